@@ -1,0 +1,153 @@
+#include "base/AnsiCodePage.h"
+
+#include "base/Strings.h"
+
+#include <unicode/ucnv.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace
+{
+struct AnsiTables
+{
+    uint32_t codePage = 0;
+    std::array<WChar, 256> toWide{};
+    std::unordered_map<WChar, unsigned char> fromWide;
+    std::array<unsigned char, 256> lower{};
+};
+
+// Builds the tables of a single-byte page through ICU; null when ICU has no
+// such page or the page is not single-byte.
+AnsiTables* BuildTables(uint32_t codePage)
+{
+    const std::string names[] = {"windows-" + std::to_string(codePage),
+                                 "cp" + std::to_string(codePage),
+                                 "ibm-" + std::to_string(codePage)};
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* conv = nullptr;
+    for (const auto& name : names)
+    {
+        status = U_ZERO_ERROR;
+        conv = ucnv_open(name.c_str(), &status);
+        if (U_SUCCESS(status) && conv)
+            break;
+        conv = nullptr;
+    }
+    if (!conv)
+        return nullptr;
+    if (ucnv_getMaxCharSize(conv) != 1)
+    {
+        ucnv_close(conv);
+        return nullptr;
+    }
+    auto tables = std::make_unique<AnsiTables>();
+    tables->codePage = codePage;
+    for (unsigned b = 0; b < 256; ++b)
+    {
+        const char in = static_cast<char>(b);
+        UChar out[4] = {};
+        status = U_ZERO_ERROR;
+        ucnv_reset(conv);
+        const int32_t n = ucnv_toUChars(conv, out, 4, &in, 1, &status);
+        WChar w = (U_SUCCESS(status) && n == 1) ? static_cast<WChar>(out[0]) : WChar(0xFFFD);
+        if (w == 0x1A && b != 0x1A)
+            w = 0xFFFD; // ICU's substitution character for an undefined byte
+        tables->toWide[b] = w;
+        if (w != 0xFFFD && !tables->fromWide.count(w))
+            tables->fromWide.emplace(w, static_cast<unsigned char>(b));
+    }
+    ucnv_close(conv);
+    for (unsigned b = 0; b < 256; ++b)
+    {
+        const WChar w = tables->toWide[b];
+        unsigned char folded = static_cast<unsigned char>(b);
+        if (w != 0xFFFD)
+        {
+            const auto it = tables->fromWide.find(ToLowerChar(w));
+            if (it != tables->fromWide.end())
+                folded = it->second;
+        }
+        tables->lower[b] = folded;
+    }
+    return tables.release();
+}
+
+std::atomic<AnsiTables*> g_tables{nullptr};
+std::mutex g_buildLock;
+
+const AnsiTables& Tables()
+{
+    AnsiTables* t = g_tables.load(std::memory_order_acquire);
+    if (t)
+        return *t;
+    std::lock_guard<std::mutex> guard(g_buildLock);
+    t = g_tables.load(std::memory_order_acquire);
+    if (!t)
+    {
+        t = BuildTables(1252);
+        g_tables.store(t, std::memory_order_release);
+    }
+    return *t;
+}
+} // namespace
+
+bool SetAnsiCodePage(uint32_t codePage)
+{
+    std::lock_guard<std::mutex> guard(g_buildLock);
+    AnsiTables* t = BuildTables(codePage);
+    if (!t)
+        return false;
+    // Earlier tables are kept: a thread may still be reading them.
+    g_tables.store(t, std::memory_order_release);
+    return true;
+}
+
+uint32_t GetAnsiCodePage() { return Tables().codePage; }
+
+WChar AnsiByteToWide(unsigned char b) { return Tables().toWide[b]; }
+
+unsigned char WideToAnsiByte(WChar c, unsigned char defaultByte)
+{
+    const auto& t = Tables();
+    const auto it = t.fromWide.find(c);
+    return it == t.fromWide.end() ? defaultByte : it->second;
+}
+
+bool AnsiHasChar(WChar c) { return Tables().fromWide.count(c) != 0; }
+
+std::string WideToAnsi(WStringView text, unsigned char defaultByte)
+{
+    const auto& t = Tables();
+    std::string out(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const auto it = t.fromWide.find(text[i]);
+        out[i] = static_cast<char>(it == t.fromWide.end() ? defaultByte : it->second);
+    }
+    return out;
+}
+
+WString AnsiToWide(std::string_view bytes)
+{
+    const auto& t = Tables();
+    WString out(bytes.size(), u'\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        out[i] = t.toWide[static_cast<unsigned char>(bytes[i])];
+    return out;
+}
+
+const unsigned char* GetAnsiLowerTable() { return Tables().lower.data(); }
+
+void MakeLowerBufferA(char* p, size_t len)
+{
+    const unsigned char* lower = GetAnsiLowerTable();
+    for (size_t i = 0; i < len; ++i)
+        p[i] = static_cast<char>(lower[static_cast<unsigned char>(p[i])]);
+}
+
+void MakeLowerA(std::string& s) { MakeLowerBufferA(s.data(), s.size()); }

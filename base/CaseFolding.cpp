@@ -1,0 +1,129 @@
+// The one case folding of the library: per UTF-16 code unit, from Unicode's
+// simple case mappings, so folding never changes a string's length.
+#include "base/Strings.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucol.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace
+{
+struct CaseTables
+{
+    WChar lower[65536];
+    WChar upper[65536];
+
+    CaseTables()
+    {
+        for (uint32_t c = 0; c < 65536; ++c)
+        {
+            if (c >= 0xD800 && c <= 0xDFFF)
+            {
+                lower[c] = upper[c] = static_cast<WChar>(c);
+                continue;
+            }
+            const UChar32 l = u_tolower(static_cast<UChar32>(c));
+            const UChar32 u = u_toupper(static_cast<UChar32>(c));
+            lower[c] = static_cast<WChar>(l <= 0xFFFF ? l : c);
+            upper[c] = static_cast<WChar>(u <= 0xFFFF ? u : c);
+        }
+    }
+};
+
+const CaseTables& Case()
+{
+    static const CaseTables* tables = new CaseTables();
+    return *tables;
+}
+
+struct Collators
+{
+    UCollator* exact = nullptr;
+    UCollator* noCase = nullptr;
+};
+
+std::mutex g_collatorLock;
+std::atomic<Collators*> g_collators{nullptr};
+
+Collators* OpenCollators(const char* language)
+{
+    auto c = std::make_unique<Collators>();
+    UErrorCode status = U_ZERO_ERROR;
+    c->exact = ucol_open(language, &status);
+    if (U_FAILURE(status))
+    {
+        status = U_ZERO_ERROR;
+        c->exact = ucol_open("", &status);
+    }
+    status = U_ZERO_ERROR;
+    c->noCase = ucol_clone(c->exact, &status);
+    ucol_setStrength(c->noCase, UCOL_SECONDARY);
+    return c.release();
+}
+
+const Collators& GetCollators()
+{
+    Collators* c = g_collators.load(std::memory_order_acquire);
+    if (c)
+        return *c;
+    std::lock_guard<std::mutex> guard(g_collatorLock);
+    c = g_collators.load(std::memory_order_acquire);
+    if (!c)
+    {
+        c = OpenCollators("en");
+        g_collators.store(c, std::memory_order_release);
+    }
+    return *c;
+}
+
+int Sign(UCollationResult r) { return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0); }
+} // namespace
+
+WChar ToLowerChar(WChar c) { return Case().lower[c]; }
+WChar ToUpperChar(WChar c) { return Case().upper[c]; }
+
+void MakeLowerBuffer(WChar* p, size_t len)
+{
+    const WChar* lower = Case().lower;
+    for (size_t i = 0; i < len; ++i)
+        p[i] = lower[p[i]];
+}
+
+void MakeLower(WString& s) { MakeLowerBuffer(s.data(), s.size()); }
+
+void MakeUpper(WString& s)
+{
+    const WChar* upper = Case().upper;
+    for (auto& c : s)
+        c = upper[c];
+}
+
+void SetCollationLanguage(const char* language)
+{
+    std::lock_guard<std::mutex> guard(g_collatorLock);
+    // Collators handed out earlier stay valid: they are never closed.
+    g_collators.store(OpenCollators(language), std::memory_order_release);
+}
+
+int CompareCollate(const WString& a, const WString& b)
+{
+    return Sign(ucol_strcoll(GetCollators().exact, a.data(), static_cast<int32_t>(a.size()),
+                             b.data(), static_cast<int32_t>(b.size())));
+}
+
+int CompareNoCase(const WString& a, const WString& b)
+{
+    return Sign(ucol_strcoll(GetCollators().noCase, a.data(), static_cast<int32_t>(a.size()),
+                             b.data(), static_cast<int32_t>(b.size())));
+}
+
+int CompareNoCasePtr(const WChar* a, const WChar* b)
+{
+    if (!a || !b)
+        return (a ? 1 : 0) - (b ? 1 : 0);
+    return Sign(ucol_strcoll(GetCollators().noCase, a, -1, b, -1));
+}

@@ -1,0 +1,80 @@
+// Free functions over wide (UTF-16) and narrow strings: numbers to text and
+// back, case folding, comparison, trimming, tokens and fields, replacement,
+// joining, byte-size display and hexadecimal text.
+//
+// Conversions never fail: a text that does not convert gives a fixed value
+// (see each function). Number formats are those of the "C" locale whatever
+// the user's locale.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <string>
+#include <vector>
+
+// Number to text.
+WString IntToStr(int32_t v);
+WString UIntToStr(uint32_t v);
+WString UInt64ToStr(uint64_t v);
+WString UInt64ToHexStr(uint64_t v); // lower-case digits, no prefix, no padding
+WString DoubleToStr(double v);      // six decimals: 2.5 gives 2.500000
+
+// Text to number. Leading white space is skipped, then an optional sign.
+// StrToInt: 0x7FFFFFFF when no digit follows. StrToUInt: 0xFFFFFFFF when no
+// digit follows. Both take the decimal value modulo 2^32 (a minus gives the
+// two's complement), so an out-of-range number gives its low 32 bits.
+int32_t StrToInt(const WString& s);
+uint32_t StrToUInt(const WString& s);
+// 0 when nothing converts; values past the range give 0xFFFFFFFFFFFFFFFF.
+// A minus negates the value modulo 2^64; "0x" may precede hex digits.
+uint64_t StrToUInt64(const WString& s);
+uint64_t HexStrToUInt64(const WString& s);
+double StrToDouble(const WString& s); // 0.0 when nothing converts
+
+// Case: one folding for every matcher, a 64 K table built once from Unicode
+// data; folding never changes the length.
+void MakeUpper(WString& s);
+void MakeLower(WString& s);
+void MakeLowerBuffer(WChar* p, size_t len);
+WChar ToLowerChar(WChar c);
+WChar ToUpperChar(WChar c);
+// The narrow twins fold the letters of the process's ANSI code page.
+void MakeLowerBufferA(char* p, size_t len);
+void MakeLowerA(std::string& s);
+// The 256-entry table MakeLowerBufferA folds through.
+const unsigned char* GetAnsiLowerTable();
+
+// Collation of the interface language (ICU), case-sensitive and not.
+int CompareCollate(const WString& a, const WString& b);
+int CompareNoCase(const WString& a, const WString& b);
+// Either may be null: null sorts before any string, two nulls are equal.
+int CompareNoCasePtr(const WChar* a, const WChar* b);
+// Chooses the collation language ("en", "ru"); set once at start-up.
+void SetCollationLanguage(const char* language);
+
+// Trim, replace, split, join.
+void Trim(WString& s);
+size_t ReplaceChar(WString& s, WChar from, WChar to);
+// An empty find text changes nothing and answers 0.
+size_t ReplaceAll(WString& s, const WString& find, const WString& replacement);
+size_t ReplaceAllA(std::string& s, const std::string& find, const std::string& replacement);
+WString GetNextToken(const WString& text, size_t& pos, const WString& delims);
+WString GetNextField(const WString& text, size_t& pos, const WString& delims);
+void SplitByWhitespace(const WString& text, std::vector<WString>& out);
+WString JoinWithSemicolons(const std::vector<WString>& items);
+WString JoinTwoWithSemicolons(const std::vector<WString>& first,
+                              const std::vector<WString>& second);
+
+// Sizes.
+void InsertThousandsSeparators(WString& s);
+WString FormatByteSize(uint64_t v);
+uint64_t ParseSizeWithUnit(const WString& s);
+
+// Hexadecimal.
+void ToHexString(WString& s);
+void FromHexString(WString& s);
+void NormalizeHexDigit(WChar& c);
+bool HexStrToBytes(const WString& hex, uint16_t* buffer, size_t& size);
+
+// ASCII-only helpers for the narrow edges of formats and protocols.
+WString AsciiToWide(std::string_view s);

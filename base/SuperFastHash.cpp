@@ -1,0 +1,50 @@
+#include "base/SuperFastHash.h"
+
+namespace
+{
+inline uint32_t Get16(const unsigned char* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
+} // namespace
+
+uint32_t SuperFastHash(const void* data, size_t length)
+{
+    if (!data)
+        return 0;
+    const auto* p = static_cast<const unsigned char*>(data);
+    uint32_t h = static_cast<uint32_t>(length);
+    const size_t remainder = length & 3;
+    for (size_t groups = length >> 2; groups > 0; --groups)
+    {
+        h += Get16(p);
+        const uint32_t tmp = (Get16(p + 2) << 11) ^ h;
+        h = (h << 16) ^ tmp;
+        p += 4;
+        h += h >> 11;
+    }
+    switch (remainder)
+    {
+    case 3:
+        h += Get16(p);
+        h ^= h << 16;
+        h ^= static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(p[2]))) << 18;
+        h += h >> 11;
+        break;
+    case 2:
+        h += Get16(p);
+        h ^= h << 11;
+        h += h >> 17;
+        break;
+    case 1:
+        h += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(p[0])));
+        h ^= h << 10;
+        h += h >> 1;
+        break;
+    default:
+        break;
+    }
+    h ^= h << 3;
+    h += h >> 5;
+    h ^= h << 2;
+    h += h >> 15;
+    h ^= h << 10;
+    return h;
+}

@@ -1,0 +1,9 @@
+#include "bench/varkel-bench/Commands.h"
+
+const std::vector<BenchCommand>& GetBenchCommands()
+{
+    static const std::vector<BenchCommand> commands = {
+        {"selftest", "run a few base functions and print ok", RunSelfTest},
+    };
+    return commands;
+}

@@ -1,0 +1,17 @@
+// The commands of varkel-bench; each lives in its own source file and adds
+// itself to the table in Commands.cpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct BenchCommand
+{
+    const char* name;
+    const char* help;
+    int (*run)(const std::vector<std::string>& args);
+};
+
+const std::vector<BenchCommand>& GetBenchCommands();
+
+int RunSelfTest(const std::vector<std::string>& args);

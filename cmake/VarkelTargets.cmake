@@ -1,0 +1,69 @@
+# Helpers that keep the library layout honest.
+#
+# varkel_core_library(name SOURCES...) makes a static library of code that needs
+# no window. Such a library must never link Qt, directly or through another
+# library: varkel_check_core_libraries() fails the configure step if it does.
+
+set_property(GLOBAL PROPERTY VARKEL_CORE_LIBRARIES "")
+
+function(varkel_core_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY VARKEL_CORE_LIBRARIES ${name})
+endfunction()
+
+# A library of Qt code (a subsystem's ui/ part).
+function(varkel_ui_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC Qt6::Widgets)
+endfunction()
+
+function(_varkel_collect_links target out_var)
+  set(seen ${${out_var}})
+  get_target_property(type ${target} TYPE)
+  set(props INTERFACE_LINK_LIBRARIES)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    list(APPEND props LINK_LIBRARIES)
+  endif()
+  foreach(prop ${props})
+    get_target_property(links ${target} ${prop})
+    if(NOT links)
+      continue()
+    endif()
+    foreach(lib ${links})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+      if(lib IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${lib})
+      if(TARGET ${lib})
+        _varkel_collect_links(${lib} seen)
+      endif()
+    endforeach()
+  endforeach()
+  set(${out_var} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(varkel_check_core_libraries)
+  get_property(cores GLOBAL PROPERTY VARKEL_CORE_LIBRARIES)
+  foreach(core ${cores})
+    set(all "")
+    _varkel_collect_links(${core} all)
+    foreach(lib ${all})
+      if(lib MATCHES "^Qt[0-9]*::" OR lib MATCHES "Qt[0-9]*(Core|Gui|Widgets)")
+        message(FATAL_ERROR "Core library '${core}' links Qt ('${lib}'); move that code to a ui/ library.")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# varkel_test(name SOURCES... LIBS ...) builds one GoogleTest executable and
+# registers each of its cases with ctest.
+function(varkel_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})
+endfunction()

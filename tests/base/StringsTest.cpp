@@ -1,0 +1,228 @@
+#include "base/AnsiCodePage.h"
+#include "base/Strings.h"
+
+#include <gtest/gtest.h>
+
+TEST(Strings, NumbersToText)
+{
+    EXPECT_EQ(IntToStr(-2147483647 - 1), u"-2147483648");
+    EXPECT_EQ(UIntToStr(4294967295u), u"4294967295");
+    EXPECT_EQ(UInt64ToStr(18446744073709551615ull), u"18446744073709551615");
+    EXPECT_EQ(UInt64ToHexStr(0xABCDEF0123ull), u"abcdef0123");
+    EXPECT_EQ(UInt64ToHexStr(0), u"0");
+    EXPECT_EQ(DoubleToStr(2.5), u"2.500000");
+    EXPECT_EQ(DoubleToStr(-0.125), u"-0.125000");
+}
+
+TEST(Strings, TextToNumbersAndFailureValues)
+{
+    struct Case
+    {
+        const char16_t* text;
+        int32_t asInt;
+        uint32_t asUInt;
+        uint64_t asUInt64;
+        uint64_t asHex;
+        double asDouble;
+    };
+    const Case cases[] = {
+        {u"", 0x7FFFFFFF, 0xFFFFFFFFu, 0, 0, 0.0},
+        {u"abc", 0x7FFFFFFF, 0xFFFFFFFFu, 0, 0xABC, 0.0},
+        {u"  42xyz", 42, 42, 42, 0x42, 42.0},
+        {u"-1", -1, 0xFFFFFFFFu, 0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull, -1.0},
+        {u"+7", 7, 7, 7, 7, 7.0},
+        {u"1,5", 1, 1, 1, 0x1, 1.0},
+        {u"4294967295", -1, 0xFFFFFFFFu, 4294967295ull, 0x4294967295ull, 4294967295.0},
+        // Out of the 32-bit range: the low 32 bits of the value.
+        {u"4294967296", 0, 0, 4294967296ull, 0x4294967296ull, 4294967296.0},
+        {u"2147483648", -2147483647 - 1, 0x80000000u, 2147483648ull, 0x2147483648ull, 2147483648.0},
+        // Past 32 bits: the low 32 bits; past 64 bits: saturation.
+        {u"99999999999999999999999", -159383553, 4135583743u, 0xFFFFFFFFFFFFFFFFull,
+         0xFFFFFFFFFFFFFFFFull, 1e23},
+        {u"0x1F", 0, 0, 0, 0x1F, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+        EXPECT_EQ(StrToInt(c.text), c.asInt);
+        EXPECT_EQ(StrToUInt(c.text), c.asUInt);
+        EXPECT_EQ(StrToUInt64(c.text), c.asUInt64);
+        EXPECT_EQ(HexStrToUInt64(c.text), c.asHex);
+        EXPECT_DOUBLE_EQ(StrToDouble(c.text), c.asDouble);
+    }
+}
+
+TEST(Strings, FormatByteSize)
+{
+    const std::pair<uint64_t, const char16_t*> cases[] = {
+        {0, u"0"},
+        {1000, u"1,000"},
+        {1023, u"1,023"},
+        {1024, u"1 KB"},
+        {1126, u"1.09 KB"},
+        {1536, u"1.5 KB"},
+        {1048575, u"1,023.99 KB"},
+        {1048576, u"1 MB"},
+        {1101005, u"1.05 MB"},
+        {(1ull << 30) - 1, u"1,023.99 MB"},
+        {1ull << 30, u"1 GB"},
+        {5000000000ull, u"4.65 GB"},
+        {1ull << 40, u"1,024 GB"},
+        {0xFFFFFFFFFFFFFFFEull, u"17,179,869,183.99 GB"},
+        {0xFFFFFFFFFFFFFFFFull, u""},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(FormatByteSize(value), text) << value;
+}
+
+TEST(Strings, ParseSizeWithUnit)
+{
+    const std::pair<const char16_t*, uint64_t> cases[] = {
+        {u"10", 10},      {u"10K", 10240},  {u"10 K", 10240},         {u"10 KB", 10240},
+        {u"2 M", 2097152}, {u"10 k", 10},   {u"5 G", 5368709120ull}, {u"7x", 7},
+        {u"K", 0},        {u"", 0},         {u"1.5G", 1},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(ParseSizeWithUnit(text), value);
+}
+
+TEST(Strings, TrimReplaceJoin)
+{
+    WString s = u" \t\r\n ";
+    Trim(s);
+    EXPECT_EQ(s, u" \t\r\n "); // only blanks: unchanged
+    s = u"  two words \n";
+    Trim(s);
+    EXPECT_EQ(s, u"two words");
+
+    s = u"aaaa";
+    EXPECT_EQ(ReplaceAll(s, u"aa", u"a"), 2u);
+    EXPECT_EQ(s, u"aa");
+    s = u"abc";
+    EXPECT_EQ(ReplaceAll(s, u"", u"x"), 0u);
+    EXPECT_EQ(s, u"abc");
+    s = u"a.b";
+    EXPECT_EQ(ReplaceAll(s, u".", u".."), 1u); // the replacement is not scanned again
+    EXPECT_EQ(s, u"a..b");
+    std::string n = "x--x";
+    EXPECT_EQ(ReplaceAllA(n, "-", "+"), 2u);
+    EXPECT_EQ(ReplaceChar(s, u'.', u'/'), 2u);
+
+    EXPECT_EQ(JoinWithSemicolons({u"a", u"b"}), u"a;b");
+    EXPECT_EQ(JoinWithSemicolons({u""}), u"");
+    EXPECT_EQ(JoinWithSemicolons({}), u"");
+    EXPECT_EQ(JoinTwoWithSemicolons({u"a"}, {u"b", u"c"}), u"a;b;c");
+}
+
+TEST(Strings, TokensAndFields)
+{
+    struct Case
+    {
+        const char16_t* text;
+        bool fields;
+        std::vector<WString> expected;
+    };
+    const Case cases[] = {
+        {u";;a;;b;;", false, {u"a", u"b", u""}},
+        {u"a;;b", true, {u"a", u"", u"b"}},
+        {u"a;b;;", true, {u"a", u"b", u""}},
+        {u";a", true, {u"", u"a"}},
+        {u";;;", true, {u""}},
+        {u"", true, {u""}},
+    };
+    for (const auto& c : cases)
+    {
+        const WString text = c.text;
+        size_t pos = 0;
+        std::vector<WString> got;
+        do
+            got.push_back(c.fields ? GetNextField(text, pos, u";") : GetNextToken(text, pos, u";"));
+        while (pos < text.size());
+        if (!c.fields && !got.back().empty())
+            got.push_back(GetNextToken(text, pos, u";"));
+        EXPECT_EQ(got, c.expected) << std::string(text.begin(), text.end());
+        EXPECT_EQ(pos, text.size());
+    }
+    std::vector<WString> words;
+    SplitByWhitespace(u"\t one  two\nthree ", words);
+    EXPECT_EQ(words, (std::vector<WString>{u"one", u"two", u"three"}));
+}
+
+TEST(Strings, Hexadecimal)
+{
+    WString s = u"AZ";
+    ToHexString(s);
+    EXPECT_EQ(s, u"415A");
+    s = u"41004";
+    FromHexString(s);
+    EXPECT_EQ(s, u"A @");
+    s = u"4G";
+    FromHexString(s); // G reads as 0
+    EXPECT_EQ(s, u"@");
+
+    uint16_t buf[4] = {7, 7, 7, 7};
+    size_t size = 1;
+    EXPECT_FALSE(HexStrToBytes(u"4142", buf, size));
+    EXPECT_EQ(size, 1u);
+    EXPECT_EQ(buf[0], 7);
+    size = 4;
+    EXPECT_TRUE(HexStrToBytes(u"00fF1", buf, size));
+    EXPECT_EQ(size, 3u);
+    EXPECT_EQ(buf[0], 0);
+    EXPECT_EQ(buf[1], 0xFF);
+    EXPECT_EQ(buf[2], 0x10);
+
+    WChar c = u'x';
+    NormalizeHexDigit(c);
+    EXPECT_EQ(c, u'0');
+    c = u'e';
+    NormalizeHexDigit(c);
+    EXPECT_EQ(c, u'e');
+    WString thousands = u"1234567";
+    InsertThousandsSeparators(thousands);
+    EXPECT_EQ(thousands, u"1,234,567");
+}
+
+TEST(Strings, CaseFoldingKeepsLength)
+{
+    WString s = u"ПРИВЕТ Straße ÀÉÎ İ ǅ";
+    const size_t len = s.size();
+    MakeLower(s);
+    EXPECT_EQ(s.size(), len);
+    EXPECT_EQ(s.substr(0, 6), u"привет");
+    EXPECT_EQ(s.substr(14, 3), u"àéî");
+    MakeUpper(s);
+    EXPECT_EQ(s.substr(0, 6), u"ПРИВЕТ");
+    EXPECT_EQ(s.size(), len);
+
+    // Lone surrogates and NUL pass through.
+    WString odd = {u'A', 0xD800, u'\0', 0xDC80, u'Б'};
+    MakeLower(odd);
+    EXPECT_EQ(odd, (WString{u'a', 0xD800, u'\0', 0xDC80, u'б'}));
+}
+
+TEST(Strings, NarrowFoldingFollowsAnsiCodePage)
+{
+    ASSERT_TRUE(SetAnsiCodePage(1251));
+    std::string s = "\xCF\xD0\xC8\xC2\xC5\xD2 ABC"; // "ПРИВЕТ ABC" in 1251
+    MakeLowerA(s);
+    EXPECT_EQ(s, "\xEF\xF0\xE8\xE2\xE5\xF2 abc");
+    ASSERT_TRUE(SetAnsiCodePage(1252));
+    s = "\xC9T\xC9";
+    MakeLowerA(s);
+    EXPECT_EQ(s, "\xE9t\xE9");
+    EXPECT_EQ(AnsiByteToWide(0x80), u'€');
+    EXPECT_EQ(WideToAnsiByte(u'Ж'), '?');
+    EXPECT_FALSE(SetAnsiCodePage(65001)); // not a single-byte page
+    EXPECT_EQ(GetAnsiCodePage(), 1252u);
+}
+
+TEST(Strings, Collation)
+{
+    EXPECT_LT(CompareCollate(u"apple", u"Banana"), 0);
+    EXPECT_NE(CompareCollate(u"a", u"A"), 0);
+    EXPECT_EQ(CompareNoCase(u"HeLLo", u"hello"), 0);
+    EXPECT_LT(CompareNoCasePtr(nullptr, u""), 0);
+    EXPECT_GT(CompareNoCasePtr(u"", nullptr), 0);
+    EXPECT_EQ(CompareNoCasePtr(nullptr, nullptr), 0);
+}
