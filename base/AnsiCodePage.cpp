@@ -9,7 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -17,7 +18,8 @@ struct AnsiTables
 {
     uint32_t codePage = 0;
     std::array<WChar, 256> toWide{};
-    std::unordered_map<WChar, unsigned char> fromWide;
+    // Per UTF-16 unit: 0 when the page lacks it, else its byte + 1.
+    std::vector<uint16_t> fromWide = std::vector<uint16_t>(65536, 0);
     std::array<unsigned char, 256> lower{};
 };
 
@@ -58,8 +60,8 @@ AnsiTables* BuildTables(uint32_t codePage)
         if (w == 0x1A && b != 0x1A)
             w = 0xFFFD; // ICU's substitution character for an undefined byte
         tables->toWide[b] = w;
-        if (w != 0xFFFD && !tables->fromWide.count(w))
-            tables->fromWide.emplace(w, static_cast<unsigned char>(b));
+        if (w != 0xFFFD && tables->fromWide[w] == 0)
+            tables->fromWide[w] = static_cast<uint16_t>(b + 1);
     }
     ucnv_close(conv);
     for (unsigned b = 0; b < 256; ++b)
@@ -68,9 +70,9 @@ AnsiTables* BuildTables(uint32_t codePage)
         unsigned char folded = static_cast<unsigned char>(b);
         if (w != 0xFFFD)
         {
-            const auto it = tables->fromWide.find(ToLowerChar(w));
-            if (it != tables->fromWide.end())
-                folded = it->second;
+            const uint16_t to = tables->fromWide[ToLowerChar(w)];
+            if (to != 0)
+                folded = static_cast<unsigned char>(to - 1);
         }
         tables->lower[b] = folded;
     }
@@ -79,6 +81,25 @@ AnsiTables* BuildTables(uint32_t codePage)
 
 std::atomic<AnsiTables*> g_tables{nullptr};
 std::mutex g_buildLock;
+// Every table built stays alive to the end: a thread may still be reading
+// one after the page changed.
+std::map<uint32_t, std::unique_ptr<AnsiTables>>& Built()
+{
+    static auto* built = new std::map<uint32_t, std::unique_ptr<AnsiTables>>();
+    return *built;
+}
+
+AnsiTables* FindOrBuild(uint32_t codePage)
+{
+    auto& built = Built();
+    auto it = built.find(codePage);
+    if (it != built.end())
+        return it->second.get();
+    AnsiTables* t = BuildTables(codePage);
+    if (t)
+        built.emplace(codePage, std::unique_ptr<AnsiTables>(t));
+    return t;
+}
 
 const AnsiTables& Tables()
 {
@@ -89,7 +110,7 @@ const AnsiTables& Tables()
     t = g_tables.load(std::memory_order_acquire);
     if (!t)
     {
-        t = BuildTables(1252);
+        t = FindOrBuild(1252);
         g_tables.store(t, std::memory_order_release);
     }
     return *t;
@@ -99,10 +120,9 @@ const AnsiTables& Tables()
 bool SetAnsiCodePage(uint32_t codePage)
 {
     std::lock_guard<std::mutex> guard(g_buildLock);
-    AnsiTables* t = BuildTables(codePage);
+    AnsiTables* t = FindOrBuild(codePage);
     if (!t)
         return false;
-    // Earlier tables are kept: a thread may still be reading them.
     g_tables.store(t, std::memory_order_release);
     return true;
 }
@@ -113,12 +133,11 @@ WChar AnsiByteToWide(unsigned char b) { return Tables().toWide[b]; }
 
 unsigned char WideToAnsiByte(WChar c, unsigned char defaultByte)
 {
-    const auto& t = Tables();
-    const auto it = t.fromWide.find(c);
-    return it == t.fromWide.end() ? defaultByte : it->second;
+    const uint16_t to = Tables().fromWide[c];
+    return to == 0 ? defaultByte : static_cast<unsigned char>(to - 1);
 }
 
-bool AnsiHasChar(WChar c) { return Tables().fromWide.count(c) != 0; }
+bool AnsiHasChar(WChar c) { return Tables().fromWide[c] != 0; }
 
 std::string WideToAnsi(WStringView text, unsigned char defaultByte)
 {
@@ -126,8 +145,8 @@ std::string WideToAnsi(WStringView text, unsigned char defaultByte)
     std::string out(text.size(), '\0');
     for (size_t i = 0; i < text.size(); ++i)
     {
-        const auto it = t.fromWide.find(text[i]);
-        out[i] = static_cast<char>(it == t.fromWide.end() ? defaultByte : it->second);
+        const uint16_t to = t.fromWide[text[i]];
+        out[i] = static_cast<char>(to == 0 ? defaultByte : to - 1);
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -106,6 +107,9 @@ void SetCollationLanguage(const char* language)
 {
     std::lock_guard<std::mutex> guard(g_collatorLock);
     // Collators handed out earlier stay valid: they are never closed.
+    static auto* retired = new std::vector<Collators*>();
+    if (Collators* old = g_collators.load(std::memory_order_acquire))
+        retired->push_back(old);
     g_collators.store(OpenCollators(language), std::memory_order_release);
 }
 
