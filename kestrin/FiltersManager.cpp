@@ -1,0 +1,249 @@
+#include "kestrin/FiltersManager.h"
+
+#include "base/LogManager.h"
+#include "base/Strings.h"
+#include "kestrin/FilterI.h"
+#include "kestrin/FilterNone.h"
+
+namespace
+{
+WString NameOf(const FilterI* filter)
+{
+    WString name;
+    filter->GetName(name);
+    return name;
+}
+} // namespace
+
+FiltersManager::FiltersManager() = default;
+
+FiltersManager::~FiltersManager() { Clear(); }
+
+FiltersManager* FiltersManager::ConstructSingleton()
+{
+    static FiltersManager* instance = [] {
+        static FiltersManager manager;
+        manager.m_bSingleton = true;
+        return &manager;
+    }();
+    return instance;
+}
+
+FiltersManager* GetFiltersManager() { return FiltersManager::ConstructSingleton(); }
+
+void FiltersManager::Clear()
+{
+    std::lock_guard lock(m_cs);
+    m_vecByExt.clear();
+    m_byExt.clear();
+    m_pDefault = m_pNone = m_pBits = nullptr;
+    m_byName.clear();
+    if (!m_bSingleton)
+        for (FilterI* filter : m_setFilters)
+            delete filter;
+    m_setFilters.clear();
+}
+
+FilterI* FiltersManager::GetFilter(const WString& extension)
+{
+    std::lock_guard lock(m_cs);
+    if (m_nMode == ModeNone)
+        return GetNoneFilter();
+    if (m_nMode == ModeBytes)
+        return GetBitsFilter();
+    WString key = extension;
+    MakeLower(key);
+    auto it = m_byExt.find(key);
+    if (it != m_byExt.end() && m_vecByExt[it->second].second)
+        return m_vecByExt[it->second].second;
+    return m_pDefault;
+}
+
+bool FiltersManager::ContainsLocked(FilterI* filter) const
+{
+    if (!filter)
+        return false;
+    return m_setFilters.count(filter) || m_byName.count(NameOf(filter));
+}
+
+bool FiltersManager::Contains(FilterI* filter)
+{
+    std::lock_guard lock(m_cs);
+    return ContainsLocked(filter);
+}
+
+bool FiltersManager::AddFilterLocked(FilterI* filter)
+{
+    if (!filter || ContainsLocked(filter))
+        return false;
+    m_setFilters.insert(filter);
+    m_byName.emplace(NameOf(filter), filter);
+    return true;
+}
+
+bool FiltersManager::AddFilter(FilterI* filter)
+{
+    std::lock_guard lock(m_cs);
+    return AddFilterLocked(filter);
+}
+
+FilterI* FiltersManager::FindByNameLocked(const WString& name) const
+{
+    auto it = m_byName.find(name);
+    return it == m_byName.end() ? nullptr : it->second;
+}
+
+FilterI* FiltersManager::FindFilterByName(const WString& name)
+{
+    std::lock_guard lock(m_cs);
+    return FindByNameLocked(name);
+}
+
+bool FiltersManager::BindLocked(const WString& key, FilterI* filter)
+{
+    auto it = m_byExt.find(key);
+    if (it != m_byExt.end())
+    {
+        m_vecByExt[it->second].second = filter;
+        return false;
+    }
+    m_byExt.emplace(key, m_vecByExt.size());
+    m_vecByExt.emplace_back(key, filter);
+    return true;
+}
+
+bool FiltersManager::RegisterExtension(const WString& extension, FilterI* filter)
+{
+    if (!filter)
+        return false;
+    std::lock_guard lock(m_cs);
+    FilterI* use = nullptr;
+    if (m_bSingleton)
+    {
+        if (AddFilterLocked(filter))
+            use = filter;
+    }
+    else if (!ContainsLocked(filter))
+    {
+        FilterI* clone = filter->Clone();
+        if (AddFilterLocked(clone))
+            use = clone;
+        else
+        {
+            ReportAssertion(u"false", u"FiltersManager", __LINE__);
+            delete clone;
+        }
+    }
+    if (!use)
+    {
+        use = FindByNameLocked(NameOf(filter));
+        if (!use)
+        {
+            ReportAssertion(u"pFilterI_Old != 0", u"FiltersManager", __LINE__);
+            return false;
+        }
+    }
+    WString key = extension;
+    Trim(key);
+    MakeLower(key);
+    if (key == u"*")
+        m_pDefault = use;
+    const bool added = BindLocked(key, use);
+    use->AddExtension(key);
+    return added;
+}
+
+void FiltersManager::SetDefaultCharset(const WString& charset)
+{
+    std::lock_guard lock(m_cs);
+    for (FilterI* filter : m_setFilters)
+        filter->SetDefaultCharset(charset);
+}
+
+void FiltersManager::SetProcessFileNames(bool on)
+{
+    std::lock_guard lock(m_cs);
+    for (FilterI* filter : m_setFilters)
+        filter->SetProcessFileNames(on);
+}
+
+void FiltersManager::SetStopEnum(IStopEnum* stop)
+{
+    std::lock_guard lock(m_cs);
+    for (FilterI* filter : m_setFilters)
+        filter->SetStopEnum(stop);
+}
+
+void FiltersManager::GetFilters(std::vector<FilterI*>& filters)
+{
+    std::lock_guard lock(m_cs);
+    filters.assign(m_setFilters.begin(), m_setFilters.end());
+}
+
+bool FiltersManager::CopyFrom(const FiltersManager& source)
+{
+    if (m_bSingleton)
+    {
+        ReportAssertion(u"!m_bSingleton", u"FiltersManager", __LINE__);
+        return false;
+    }
+    if (&source == this)
+        return true;
+    Clear();
+    std::lock_guard lock(m_cs);
+    m_nMode = source.m_nMode;
+    for (FilterI* filter : source.m_setFilters)
+    {
+        if (FindByNameLocked(NameOf(filter)))
+            continue;
+        FilterI* clone = filter->Clone();
+        if (!AddFilterLocked(clone))
+            delete clone;
+    }
+    bool result = true;
+    auto cloneOf = [&](const FilterI* original) -> FilterI* {
+        if (!original)
+            return nullptr;
+        FilterI* clone = FindByNameLocked(NameOf(original));
+        if (!clone)
+            ReportAssertion(u"pFilterI != 0", u"FiltersManager", __LINE__);
+        return clone;
+    };
+    for (const auto& [key, filter] : source.m_vecByExt)
+    {
+        FilterI* clone = cloneOf(filter);
+        if (filter && clone && AddFilterLocked(clone))
+            ReportAssertion(u"bCheck == false", u"FiltersManager", __LINE__);
+        if (!BindLocked(key, clone))
+        {
+            ReportAssertion(u"false", u"FiltersManager", __LINE__);
+            result = false;
+        }
+    }
+    m_pDefault = cloneOf(source.m_pDefault);
+    m_pNone = cloneOf(source.m_pNone);
+    m_pBits = cloneOf(source.m_pBits);
+    return result;
+}
+
+FilterI* FiltersManager::GetNoneFilter()
+{
+    if (!m_pNone)
+    {
+        FilterI* held = FindByNameLocked(FilterNone::Name());
+        if (dynamic_cast<FilterNone*>(held))
+            m_pNone = held;
+    }
+    return m_pNone;
+}
+
+FilterI* FiltersManager::GetBitsFilter()
+{
+    if (!m_pBits)
+    {
+        FilterI* held = FindByNameLocked(FilterBits::Name());
+        if (dynamic_cast<FilterBits*>(held))
+            m_pBits = held;
+    }
+    return m_pBits;
+}

@@ -1,0 +1,68 @@
+// Resource processors: what a walk feeds.
+//
+// A processor sees, per walk: BeginWalk; for each item with content
+// DetachDataStream, BeginResource, SetResourceSize, SetDataStream, then
+// SetCharset and ProcessData per block, possibly ProcessName, EndResource,
+// ResourceDone; for each container item BeginResource, SetDataStream (its
+// find data only), EndResource, ResourceDone, DetachDataStream; finally
+// EndWalk. The walk's order is fixed by ResourceSpider and FilterI::Process.
+//
+// ResourceProcessorImpl supplies the usual defaults (charset mapping and the
+// counter object); this base holds only the charset name and the mapper
+// context that every processor carries.
+#pragma once
+
+#include "base/Types.h"
+
+class DataStreamI;
+class Index2FileBase;
+
+class IResourceProcessor
+{
+public:
+    IResourceProcessor() = default;
+    virtual ~IResourceProcessor() = default;
+    IResourceProcessor(const IResourceProcessor&) = delete;
+    IResourceProcessor& operator=(const IResourceProcessor&) = delete;
+
+    virtual void Clear() = 0;
+    // The charset of the blocks that follow.
+    virtual void SetCharset(const WString& charset) { m_strCharset = charset; }
+    virtual void SetMapperContext(const uint32_t& context) { m_nMapperContext = context; }
+    // Whether ProcessData and ProcessName change the bytes in place.
+    virtual bool ModifiesData() = 0;
+    virtual bool NeedsContent() = 0;
+    virtual void BeginResource() = 0;
+    virtual void SetResourceSize(uint64_t size) = 0;
+    // One block; false ends the resource.
+    virtual bool ProcessData(BYTE* bytes, uint32_t length) = 0;
+    // The file name in the thread's ANSI code page.
+    virtual bool ProcessName(BYTE* bytes, uint32_t length) = 0;
+    virtual bool IsReady() = 0;
+    virtual void SetDataStream(DataStreamI* stream) = 0;
+    virtual void EndResource() = 0;
+    // The stream given by SetDataStream is going away.
+    virtual void DetachDataStream() = 0;
+    virtual void BeginWalk(uint32_t sizeHint) = 0;
+    // A resource and its records [first, last] are complete; recordedBefore
+    // is true when the record was already given once (container, then content).
+    virtual bool ResourceDone(uint32_t first, uint32_t last, bool recordedBefore) = 0;
+    virtual void EndWalk() = 0;
+    // Binds the resource tree and reserves this processor's block of words.
+    virtual void SetIndex2File(Index2FileBase* tree) = 0;
+    virtual Index2FileBase* GetIndex2File() = 0;
+    virtual void GetName(WString& name) = 0;
+    // Words per resource record that the processor stores.
+    virtual uint32_t GetBlockSize() = 0;
+    // First word of its block, -1 when none.
+    virtual int32_t GetBlockStart() = 0;
+    virtual bool WritesIndex() = 0;
+
+    const WString& GetCharset() const { return m_strCharset; }
+    uint32_t GetMapperContext() const { return m_nMapperContext; }
+
+protected:
+    WString m_strCharset;
+    // 0, 1 or 2: handed to the charset mappers, recorded by index writers.
+    uint32_t m_nMapperContext = 0;
+};

@@ -1,0 +1,441 @@
+#include "kestrin/Index2File.h"
+
+#include "base/LogManager.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace
+{
+const WChar* ExtensionOf(const WChar* name)
+{
+    const WChar* dot = nullptr;
+    for (const WChar* p = name; *p; ++p)
+        if (*p == u'.')
+            dot = p;
+    return dot ? dot + 1 : u"";
+}
+} // namespace
+
+Index2File::Index2File(uint32_t words, uint32_t poolBlockSize)
+    : Index2FileBase(poolBlockSize), m_store(words)
+{
+    m_chain1.reserve(256);
+    m_chain2.reserve(256);
+    m_strPath.reserve(1024);
+}
+
+Index2File::~Index2File() { Clear(); }
+
+Index2FileBase* CreateIndex2File(uint8_t words)
+{
+    if (words > Index2File::kMaxWords)
+        return nullptr;
+    static const uint32_t blockSize = [] {
+        const long page = sysconf(_SC_PAGESIZE);
+        return page > 0 ? uint32_t(page) * 16 : 65536u;
+    }();
+    return new Index2File(words == 0 ? 1 : words, blockSize);
+}
+
+size_t Index2File::GetDataMemoryUsage() const
+{
+    return Index2FileBase::GetDataMemoryUsage() + size_t(m_store.GetDataMemoryUsage()) +
+           m_strPath.capacity() * 2 + (m_chain1.capacity() + m_chain2.capacity()) * 4;
+}
+
+void Index2File::Clear()
+{
+    m_store.FreeAll();
+    m_nSize = 0;
+    m_nSizeMax = 0;
+}
+
+void Index2File::Reserve(uint32_t extra)
+{
+    if (m_nSize > m_nSizeMax)
+        ReportAssertion(u"m_nSize <= m_nSizeMax", u"Index2File", __LINE__);
+    const uint32_t capacity = uint32_t(std::min<uint64_t>(uint64_t(m_nSizeMax) + extra, cUIMax - 1));
+    if (m_pRIdxReMapper)
+    {
+        std::unique_ptr<uint32_t[]> table(new uint32_t[capacity ? capacity : 1]);
+        std::copy_n(m_pRIdxReMapper.get(), std::min(m_nSizeMax, capacity), table.get());
+        if (capacity > m_nSizeMax)
+            std::fill(table.get() + m_nSizeMax, table.get() + capacity, cUIMax);
+        m_pRIdxReMapper = std::move(table);
+    }
+    m_store.Resize(capacity);
+    m_nSizeMax = capacity;
+}
+
+void Index2File::ClearFrom(uint32_t first)
+{
+    for (uint32_t i = first; i < m_nSize && m_store.Exists(i); ++i)
+    {
+        m_store.Name(i) = nullptr;
+        m_store.Parent(i) = cUIMax;
+    }
+    if (m_pRIdxReMapper)
+        for (uint32_t i = first; i < m_nSize && i < m_nSizeMax; ++i)
+            m_pRIdxReMapper[i] = cUIMax;
+}
+
+void Index2File::ApplyRemap(uint32_t first)
+{
+    if (!m_pRIdxReMapper)
+        return;
+    const uint32_t tableSize = m_nSizeMax;
+    for (uint32_t i = first; i < m_nSize && m_store.Exists(i); ++i)
+    {
+        uint32_t& parent = m_store.Parent(i);
+        if (parent == cUIMax)
+            continue;
+        const uint32_t mapped = parent < tableSize ? m_pRIdxReMapper[parent] : cUIMax;
+        if (mapped == cUIMax)
+            ReportAssertion(u"cUIMax != item.m_nParent", u"Index2File", __LINE__);
+        parent = mapped;
+    }
+    if (m_nSize > m_nSizeMax)
+        ReportAssertion(u"m_nSize <= m_nSizeMax", u"Index2File", __LINE__);
+    // The table covers the whole store: every record a place or cUIMax.
+    std::vector<uint32_t> places(std::max(m_store.GetCapacity(), tableSize), cUIMax);
+    std::copy_n(m_pRIdxReMapper.get(), tableSize, places.begin());
+    m_store.Reorder(first, places.data());
+    m_pRIdxReMapper.reset();
+    m_nSizeMax = m_nSize;
+    m_store.Resize(m_nSizeMax);
+}
+
+void Index2File::Compact(uint32_t* map)
+{
+    const uint32_t capacity = m_store.GetCapacity();
+    std::vector<uint32_t> local;
+    if (!map)
+    {
+        local.resize(capacity);
+        map = local.data();
+    }
+    std::fill_n(map, capacity, cUIMax);
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < capacity; ++i)
+    {
+        if (!m_store.GetName(i))
+            continue;
+        if (next != i)
+            m_store.CopyRecord(next, i);
+        map[i] = next++;
+    }
+    // What lies behind the compacted records in their last chunk is stale.
+    const uint32_t chunk = PlaceResourceManager::m_nChunkSize;
+    const uint32_t usedChunks = (next + chunk - 1) / chunk;
+    const uint32_t end = std::min(capacity, usedChunks * chunk);
+    for (uint32_t i = next; i < end; ++i)
+        m_store.ClearRecord(i);
+    m_store.FreeChunksFrom(usedChunks);
+    m_store.SetLastSize(next == 0 ? 0 : (next % chunk == 0 ? chunk : next % chunk));
+    for (uint32_t i = 0; i < next; ++i)
+    {
+        uint32_t& parent = m_store.Parent(i);
+        if (parent == cUIMax)
+            continue;
+        // A parent that was dropped leaves its child a root.
+        parent = parent < capacity ? map[parent] : cUIMax;
+        if (parent != cUIMax && parent >= next)
+            ReportAssertion(u"m_pMem_MapPlace_Resource[ i ][ j ].m_nParent < nSizeNew",
+                            u"Index2File", __LINE__);
+    }
+}
+
+void Index2File::CompactNamed(uint32_t* ids, uint32_t count)
+{
+    const uint32_t capacity = m_store.GetCapacity();
+    if (uint64_t(count) * 2 >= capacity)
+        return;
+    std::vector<uint32_t> map(capacity, cUIMax);
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < capacity; ++i)
+        if (m_store.GetName(i))
+            map[i] = kept++;
+    for (uint32_t k = 0; k < count; ++k)
+        ids[k] = ids[k] < capacity ? map[ids[k]] : cUIMax;
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < capacity; ++i)
+    {
+        if (!m_store.GetName(i))
+            continue;
+        uint32_t parent = m_store.GetParent(i);
+        if (parent != cUIMax)
+            parent = parent < capacity ? map[parent] : cUIMax;
+        if (!(parent < kept || parent == cUIMax))
+            ReportAssertion(u"item->m_nParent < kSave || item->m_nParent == cUIMax", u"Index2File",
+                            __LINE__);
+        if (next != i)
+            m_store.CopyRecord(next, i);
+        m_store.Parent(next) = parent;
+        ++next;
+    }
+    for (uint32_t i = kept; i < capacity && i / PlaceResourceManager::m_nChunkSize ==
+                                               kept / PlaceResourceManager::m_nChunkSize;
+         ++i)
+        m_store.ClearRecord(i);
+    m_store.Resize(kept);
+    m_nSize = kept;
+    m_nSizeMax = kept;
+}
+
+uint32_t Index2File::SetItem(const WChar* name, uint32_t parent)
+{
+    if (!m_store.Exists(m_nSize))
+    {
+        ReportAssertion(u"m_nSize < m_nSizeMax", u"Index2File", __LINE__);
+        return cUIMax;
+    }
+    m_store.Name(m_nSize) = name;
+    m_store.Parent(m_nSize) = parent;
+    return m_nSize;
+}
+
+uint32_t Index2File::SetItemAt(const WChar* name, uint32_t record, uint32_t parent)
+{
+    if (record >= m_nSize || !m_store.Exists(record))
+    {
+        ReportAssertion(u"nResId < m_nSize", u"Index2File", __LINE__);
+        return cUIMax;
+    }
+    m_store.Name(record) = name;
+    m_store.Parent(record) = parent;
+    return record;
+}
+
+uint32_t Index2File::GetParent(uint32_t record)
+{
+    std::lock_guard lock(m_cs);
+    return record < m_nSize ? m_store.GetParent(record) : cUIMax;
+}
+
+const WChar* Index2File::GetResourceName(uint32_t record)
+{
+    std::lock_guard lock(m_cs);
+    return m_store.GetName(record);
+}
+
+WString Index2File::GetResourceNameText(uint32_t record)
+{
+    std::lock_guard lock(m_cs);
+    const WChar* name = record < m_nSize ? m_store.GetName(record) : nullptr;
+    return name ? WString(name) : WString();
+}
+
+bool Index2File::HasName(uint32_t record)
+{
+    std::lock_guard lock(m_cs);
+    return record < m_nSize && m_store.GetName(record) != nullptr;
+}
+
+void Index2File::SetResourceName(uint32_t record, const WString& name)
+{
+    std::lock_guard lock(m_cs);
+    if (record >= m_nSize || !m_store.Exists(record))
+        return;
+    m_dict.SetReadOnly(false);
+    m_store.Name(record) = Intern(name);
+}
+
+uint32_t Index2File::GetWord(uint32_t record, uint8_t word) const
+{
+    if (record >= m_nSize || !m_store.GetName(record))
+        return 0;
+    return m_store.GetWord(record, word);
+}
+
+bool Index2File::SetWord(uint32_t record, uint32_t value, uint8_t word)
+{
+    if (record >= m_nSize || !m_store.Exists(record))
+    {
+        ReportAssertion(u"0 <= nPlace && nPlace < m_nSize", u"Index2File", __LINE__);
+        return false;
+    }
+    if (word >= m_store.GetWordCount())
+        return false;
+    m_store.Words(record)[word] = value;
+    return true;
+}
+
+bool Index2File::SetLastWord(uint32_t value, uint8_t word)
+{
+    if (m_nSize == 0)
+    {
+        ReportAssertion(u"0 <= nPlace && nPlace < m_nSize", u"Index2File", __LINE__);
+        return false;
+    }
+    return SetWord(m_nSize - 1, value, word);
+}
+
+void Index2File::CollectChain(uint32_t record, bool withSelf, std::vector<uint32_t>& chain) const
+{
+    chain.clear();
+    if (withSelf)
+        chain.push_back(record);
+    uint32_t p = m_store.GetParent(record);
+    if (p == record)
+        return;
+    for (uint32_t steps = 0; p != cUIMax && p < m_nSize && steps < m_nSize; ++steps)
+    {
+        if (m_store.GetName(p))
+            chain.push_back(p);
+        const uint32_t up = m_store.GetParent(p);
+        if (up == p)
+            break;
+        p = up;
+    }
+}
+
+WString Index2File::GetResourcePath(uint32_t record)
+{
+    std::lock_guard lock(m_cs);
+    if (record >= m_nSize || !m_store.GetName(record))
+        return WString();
+    CollectChain(record, true, m_chain1);
+    m_strPath.clear();
+    for (size_t k = m_chain1.size(); k-- > 0;)
+    {
+        m_strPath += m_store.GetName(m_chain1[k]);
+        if (k > 0)
+            m_strPath += u'/';
+    }
+    return m_strPath;
+}
+
+bool Index2File::GetPathNames(uint32_t record, std::vector<const WChar*>& names)
+{
+    std::lock_guard lock(m_cs);
+    names.clear();
+    if (record >= m_nSize || !m_store.GetName(record))
+        return false;
+    std::vector<uint32_t> chain;
+    CollectChain(record, true, chain);
+    for (uint32_t r : chain)
+        names.push_back(m_store.GetName(r));
+    return true;
+}
+
+int Index2File::CompareChains(std::vector<uint32_t>& a, std::vector<uint32_t>& b) const
+{
+    while (!a.empty() && !b.empty())
+    {
+        const int c = CompareText(m_store.GetName(a.back()), m_store.GetName(b.back()));
+        if (c != 0)
+            return c;
+        a.pop_back();
+        b.pop_back();
+    }
+    if (a.empty() && b.empty())
+        return 0;
+    return a.empty() ? -1 : 1;
+}
+
+int Index2File::CompareParentPaths(uint32_t a, uint32_t b)
+{
+    if (!m_store.GetName(a) || !m_store.GetName(b))
+        ReportAssertion(u"item1->m_name != 0 && item2->m_name != 0", u"Index2File", __LINE__);
+    CollectChain(a, false, m_chain1);
+    CollectChain(b, false, m_chain2);
+    return CompareChains(m_chain1, m_chain2);
+}
+
+int Index2File::ComparePaths(uint32_t a, uint32_t b)
+{
+    if (!m_store.GetName(a) || !m_store.GetName(b))
+        ReportAssertion(u"item1->m_name != 0 && item2->m_name != 0", u"Index2File", __LINE__);
+    CollectChain(a, true, m_chain1);
+    CollectChain(b, true, m_chain2);
+    return CompareChains(m_chain1, m_chain2);
+}
+
+int Index2File::CompareNames(uint32_t a, uint32_t b)
+{
+    const WChar* na = m_store.GetName(a);
+    const WChar* nb = m_store.GetName(b);
+    if (na == nb)
+        return 0;
+    if (!na)
+        return -1;
+    if (!nb)
+        return 1;
+    return CompareText(na, nb);
+}
+
+int Index2File::CompareExtensions(uint32_t a, uint32_t b)
+{
+    const WChar* na = m_store.GetName(a);
+    const WChar* nb = m_store.GetName(b);
+    if (na == nb)
+        return 0;
+    if (!na)
+        return -1;
+    if (!nb)
+        return 1;
+    return CompareText(ExtensionOf(na), ExtensionOf(nb));
+}
+
+uint32_t Index2File::FindResourceByPath(const WString& path)
+{
+    // Linux names are case-sensitive: paths match exactly.
+    for (uint32_t i = 0; i < m_nSize; ++i)
+        if (GetResourcePath(i) == path)
+            return i;
+    return cUIMax;
+}
+
+template <class F> void Index2File::ForEachNamedRecord(F&& f) const
+{
+    const uint32_t capacity = m_store.GetCapacity();
+    for (uint32_t i = 0; i < capacity; ++i)
+        if (m_store.GetName(i))
+            f(i);
+}
+
+uint64_t Index2File::CountZeroWords() const
+{
+    uint64_t n = 0;
+    const uint32_t words = m_store.GetWordCount();
+    ForEachNamedRecord([&](uint32_t i) {
+        for (uint32_t j = 0; j < words; ++j)
+            n += m_store.GetWord(i, j) == 0;
+    });
+    return n;
+}
+
+uint64_t Index2File::CountZeroHalfWords() const
+{
+    uint64_t n = 0;
+    const uint32_t words = m_store.GetWordCount();
+    ForEachNamedRecord([&](uint32_t i) {
+        for (uint32_t j = 0; j < words; ++j)
+        {
+            const uint32_t w = m_store.GetWord(i, j);
+            n += (w & 0xFFFFu) == 0;
+            n += (w >> 16) == 0;
+        }
+    });
+    return n;
+}
+
+uint64_t Index2File::CountZeroBytes() const
+{
+    uint64_t n = 0;
+    const uint32_t words = m_store.GetWordCount();
+    ForEachNamedRecord([&](uint32_t i) {
+        for (uint32_t j = 0; j < words; ++j)
+        {
+            const uint32_t w = m_store.GetWord(i, j);
+            for (int b = 0; b < 4; ++b)
+                n += ((w >> (8 * b)) & 0xFFu) == 0;
+        }
+    });
+    return n;
+}
+
+bool Index2File::Save(ByteOutStream&) { return false; }
+
+bool Index2File::Load(ByteInStream&) { return false; }
