@@ -38,9 +38,12 @@ void FiltersManager::Clear()
     m_byExt.clear();
     m_pDefault = m_pNone = m_pBits = nullptr;
     m_byName.clear();
+    // A private manager owns its clones; a prototype added to it directly
+    // stays with its own owner.
     if (!m_bSingleton)
         for (FilterI* filter : m_setFilters)
-            delete filter;
+            if (!filter->IsPrototype())
+                delete filter;
     m_setFilters.clear();
 }
 

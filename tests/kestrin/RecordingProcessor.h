@@ -79,6 +79,9 @@ public:
         return paths;
     }
 
+    // The text of the current (or last) resource.
+    const std::string& Text() const { return m_current; }
+
     std::vector<std::string> m_calls;
     std::vector<Done> m_done;
     std::vector<std::string> m_names;
