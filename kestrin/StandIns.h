@@ -84,3 +84,52 @@ inline bool IsUrlPath(const WString& path)
     };
     return starts("ftp:") || starts("http:");
 }
+
+#include <vector>
+
+class MaskProcessor
+{
+public:
+    bool SetMask(const WString& line)
+    {
+        m_masks.clear();
+        size_t pos = 0;
+        while (pos <= line.size())
+        {
+            size_t end = line.find(u';', pos);
+            if (end == WString::npos)
+                end = line.size();
+            if (end > pos)
+                m_masks.push_back(line.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        return !m_masks.empty();
+    }
+    bool Match(WString text) const
+    {
+        for (const auto& m : m_masks)
+            if (Glob(m.c_str(), text.c_str()))
+                return true;
+        return false;
+    }
+    void CopyFrom(const MaskProcessor& other) { m_masks = other.m_masks; }
+
+private:
+    static bool Glob(const WChar* p, const WChar* t)
+    {
+        if (!*p)
+            return !*t;
+        if (*p == u'*')
+            return Glob(p + 1, t) || (*t && Glob(p, t + 1));
+        if (!*t)
+            return false;
+        WChar a = *p, b = *t;
+        if (a < 128 && b < 128 && (a | 0x20) >= 'a' && (a | 0x20) <= 'z')
+        {
+            a |= 0x20;
+            b |= 0x20;
+        }
+        return (*p == u'?' || a == b) && Glob(p + 1, t + 1);
+    }
+    std::vector<WString> m_masks;
+};
