@@ -32,5 +32,5 @@ const ClassTables& Tables()
 }
 } // namespace
 
-bool IsAlnumW(WChar c) { return Tables().alnum[c]; }
-bool IsDigitW(WChar c) { return Tables().digit[c]; }
+bool IsAlnumWSlow(WChar c) { return Tables().alnum[c]; }
+bool IsDigitWSlow(WChar c) { return Tables().digit[c]; }

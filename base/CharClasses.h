@@ -6,7 +6,21 @@
 
 #include "platform/WinTypes.h"
 
+bool IsAlnumWSlow(WChar c);
+bool IsDigitWSlow(WChar c);
+
 // Letters and decimal digits of any script.
-bool IsAlnumW(WChar c);
+inline bool IsAlnumW(WChar c)
+{
+    if (c < 0x80)
+        return (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z');
+    return IsAlnumWSlow(c);
+}
+
 // Decimal digits of any script (general category Nd).
-bool IsDigitW(WChar c);
+inline bool IsDigitW(WChar c)
+{
+    if (c < 0x80)
+        return c >= u'0' && c <= u'9';
+    return IsDigitWSlow(c);
+}

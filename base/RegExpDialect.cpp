@@ -366,7 +366,9 @@ private:
     {
         const WChar lower = ToLowerChar(c);
         const WChar upper = ToUpperChar(c);
-        if (m_matchCase || (lower == c && upper == c))
+        // Case forms that are all ASCII are left to the engine's own caseless
+        // mode, which keeps its fast scan for a literal first character.
+        if (m_matchCase || (lower == c && upper == c) || (c < 0x80 && lower < 0x80 && upper < 0x80))
         {
             AppendUnit(out, c);
             return;

@@ -22,8 +22,9 @@
 //
 // The translation emits every character as a \x{...} escape, so nothing the
 // user types reaches PCRE2 as syntax of its own. Without match case, each
-// literal and set is widened by the library's case folding (which covers
-// every script, unlike PCRE2's own caseless mode without Unicode support).
+// set and each non-ASCII literal is widened by the library's case folding
+// (which covers every script, unlike PCRE2's own caseless mode without
+// Unicode support); ASCII letters are left to PCRE2's caseless mode.
 #pragma once
 
 #include "platform/WinTypes.h"

@@ -135,6 +135,7 @@ void WildcardsProcessor::Compile()
 {
     m_elements.clear();
     m_ranges.clear();
+    m_lowBits.clear();
     for (size_t i = 0; i < m_pattern.size();)
     {
         const Token t = ReadToken(m_pattern, i);
@@ -185,6 +186,15 @@ void WildcardsProcessor::Compile()
                 }
             }
             e.rangeCount = static_cast<uint32_t>(m_ranges.size()) - e.firstRange;
+            LowBits bits{};
+            for (uint32_t r = 0; r < e.rangeCount; ++r)
+            {
+                const Range& range = m_ranges[e.firstRange + r];
+                for (uint32_t c = range.lo; c <= range.hi && c < 256; ++c)
+                    bits[c >> 6] |= uint64_t(1) << (c & 63);
+            }
+            e.lowBits = static_cast<uint32_t>(m_lowBits.size());
+            m_lowBits.push_back(bits);
             break;
         }
         }
@@ -213,7 +223,7 @@ void WildcardsProcessor::BuildSegments()
     m_segments.push_back(current);
 }
 
-bool WildcardsProcessor::ElementMatches(const Element& e, WChar c) const
+inline bool WildcardsProcessor::ElementMatches(const Element& e, WChar c) const
 {
     switch (e.kind)
     {
@@ -226,6 +236,11 @@ bool WildcardsProcessor::ElementMatches(const Element& e, WChar c) const
     case Kind::Set:
     case Kind::NotSet:
     {
+        if (c < 256)
+        {
+            const bool member = (m_lowBits[e.lowBits][c >> 6] >> (c & 63)) & 1;
+            return member == (e.kind == Kind::Set);
+        }
         bool in = false;
         for (uint32_t r = 0; r < e.rangeCount && !in; ++r)
         {
@@ -317,8 +332,33 @@ int64_t WildcardsProcessor::Scan(const View& v, size_t& start, size_t& matchLen,
         s.cacheValid = false;
     uint64_t tried = 0;
     size_t t = 0;
+    const Segment& first = m_segments[0];
+    const Element* lead = first.count > 0 ? &m_elements[first.first] : nullptr;
+    if (lead && lead->kind == Kind::Any)
+        lead = nullptr;
     while (t < v.len && tried < startLimit)
     {
+        // Positions whose first character does not fit fail at once; skip
+        // them here (they still count against the start limit).
+        if (lead && lead->kind == Kind::Literal)
+        {
+            const WChar want = lead->ch;
+            while (t < v.len && tried < startLimit && !v.Ended(t) && v.At(t) != want)
+            {
+                ++t;
+                ++tried;
+            }
+        }
+        else if (lead)
+        {
+            while (t < v.len && tried < startLimit && !v.Ended(t) && !ElementMatches(*lead, v.At(t)))
+            {
+                ++t;
+                ++tried;
+            }
+        }
+        if (t >= v.len || tried >= startLimit)
+            break;
         ++tried;
         size_t end = t;
         const Outcome o = Attempt(v, t, end);

@@ -23,6 +23,7 @@
 
 #include "platform/WinTypes.h"
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -68,7 +69,9 @@ private:
         WChar ch = 0;
         uint32_t firstRange = 0; // sets: their ranges in m_ranges
         uint32_t rangeCount = 0;
+        uint32_t lowBits = 0; // sets: their members below U+0100 in m_lowBits
     };
+    using LowBits = std::array<uint64_t, 4>;
     struct Range
     {
         WChar lo;
@@ -109,6 +112,7 @@ private:
 
     std::vector<Element> m_elements; // in the current direction
     std::vector<Range> m_ranges;
+    std::vector<LowBits> m_lowBits;
     std::vector<Segment> m_segments;
 };
 

@@ -71,6 +71,7 @@ TEST(RegExpDialect, Translations)
         {u"a{2}", true, u"(?:\\x{61}(\\x{32}))"}, // no counts: '{' always opens a group
         {u"(?:x)", false, nullptr},                // PCRE syntax is not the dialect's
         {u"Ж1", false, u"(?:[\\x{416}\\x{436}]\\x{31})"},
+        {u"aB", false, u"(?:\\x{61}\\x{42})"}, // ASCII letters: the engine's caseless mode
         {u"[a-b]", false, u"(?:[\\x{41}-\\x{42}\\x{61}-\\x{62}])"},
         {u"(*UTF)a", true, nullptr},
     };
