@@ -32,5 +32,11 @@ const ClassTables& Tables()
 }
 } // namespace
 
-bool IsAlnumWSlow(WChar c) { return Tables().alnum[c]; }
-bool IsDigitWSlow(WChar c) { return Tables().digit[c]; }
+bool IsAlnumWSlow(WChar c)
+{
+    return Tables().alnum[c];
+}
+bool IsDigitWSlow(WChar c)
+{
+    return Tables().digit[c];
+}

@@ -19,7 +19,10 @@ constexpr size_t kJitStackMax = 1024 * 1024;
 
 const WChar kEmptyText[1] = {0};
 
-PCRE2_SPTR16 Units(const WChar* p) { return reinterpret_cast<PCRE2_SPTR16>(p); }
+PCRE2_SPTR16 Units(const WChar* p)
+{
+    return reinterpret_cast<PCRE2_SPTR16>(p);
+}
 } // namespace
 
 struct CompiledRegExp::Engine
@@ -41,7 +44,10 @@ struct CompiledRegExp::Engine
 CompiledRegExp::CompiledRegExp() = default;
 CompiledRegExp::~CompiledRegExp() = default;
 
-bool CompiledRegExp::IsCompiled() const { return m_engine != nullptr; }
+bool CompiledRegExp::IsCompiled() const
+{
+    return m_engine != nullptr;
+}
 
 bool CompiledRegExp::Parse(WStringView expression, bool caseSensitive)
 {
@@ -108,8 +114,8 @@ CompiledRegExp::Result CompiledRegExp::Search(const WChar* text, size_t len, siz
     if (!m_limitLogged)
     {
         m_limitLogged = true;
-        WString expr = m_expression.size() > 200 ? m_expression.substr(0, 200) + u"..."
-                                                 : m_expression;
+        WString expr =
+            m_expression.size() > 200 ? m_expression.substr(0, 200) + u"..." : m_expression;
         LogLine(u"Regular expression search stopped at the engine's limit and found nothing: " +
                     expr,
                 LOG_ERROR);

@@ -335,8 +335,8 @@ bool MaskProcessor::IsSubsetOf(const MaskProcessor& other) const
         return m_lowNumber <= other.m_lowNumber && other.m_highNumber <= m_highNumber;
     if (m_textRange)
     {
-        const bool lowOk = m_lowText.empty() ||
-                           (!other.m_lowText.empty() && CompareCollate(other.m_lowText, m_lowText) >= 0);
+        const bool lowOk = m_lowText.empty() || (!other.m_lowText.empty() &&
+                                                 CompareCollate(other.m_lowText, m_lowText) >= 0);
         const bool highOk =
             m_highText.empty() ||
             (!other.m_highText.empty() && CompareCollate(other.m_highText, m_highText) <= 0);

@@ -39,9 +39,9 @@ void AppendUnit(WString& out, WChar c)
 // Sorts and merges ranges, then writes them as the body of a PCRE2 class.
 void AppendRanges(WString& out, std::vector<Range> ranges)
 {
-    std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) {
-        return a.lo < b.lo || (a.lo == b.lo && a.hi < b.hi);
-    });
+    std::sort(ranges.begin(), ranges.end(),
+              [](const Range& a, const Range& b)
+              { return a.lo < b.lo || (a.lo == b.lo && a.hi < b.hi); });
     std::vector<Range> merged;
     for (const Range& r : ranges)
     {

@@ -4,8 +4,7 @@ bool SetupExactStrCheck(SEHelpExactStrCheck& checker, const FindReplaceRequest& 
 {
     if (request.m_patternKind != FIND_HEX_DIGITS)
         return checker.SetPattern(request.m_findText.data(), request.m_findText.size(),
-                                  request.m_matchCase, request.m_wholeWord,
-                                  request.m_patternKind);
+                                  request.m_matchCase, request.m_wholeWord, request.m_patternKind);
     const WString& hex = request.m_findText;
     size_t size = hex.size() / 2 + hex.size() % 2;
     std::vector<uint16_t> bytes(size);

@@ -141,7 +141,8 @@ public:
         m_windowB = other.m_windowB;
         m_wildcardsProcessor.reset();
         if (other.m_wildcardsProcessor)
-            m_wildcardsProcessor = std::make_unique<WildcardsProcessor>(*other.m_wildcardsProcessor);
+            m_wildcardsProcessor =
+                std::make_unique<WildcardsProcessor>(*other.m_wildcardsProcessor);
         m_regExpProcessor.reset();
         if (other.m_regExpProcessor)
         {
@@ -232,7 +233,8 @@ private:
         for (size_t k = 0; k < m; ++k)
         {
             const int64_t p = first + int64_t(k);
-            const Ch c = p < 0 ? m_tail[size_t(int64_t(m_nTail) + p)] : At<Backward>(chunk, len, size_t(p));
+            const Ch c =
+                p < 0 ? m_tail[size_t(int64_t(m_nTail) + p)] : At<Backward>(chunk, len, size_t(p));
             if (c != m_scanPattern[k])
                 return false;
         }

@@ -23,9 +23,9 @@ struct Token
     TokenKind kind = TokenKind::Literal;
     size_t begin = 0; // the element's text: [begin, end)
     size_t end = 0;
-    WChar ch = 0;           // literals
-    bool negated = false;   // sets
-    size_t setBegin = 0;    // sets: the characters between '[' or '[!' and ']'
+    WChar ch = 0;         // literals
+    bool negated = false; // sets
+    size_t setBegin = 0;  // sets: the characters between '[' or '[!' and ']'
     size_t setEnd = 0;
 };
 
@@ -351,7 +351,8 @@ int64_t WildcardsProcessor::Scan(const View& v, size_t& start, size_t& matchLen,
         }
         else if (lead)
         {
-            while (t < v.len && tried < startLimit && !v.Ended(t) && !ElementMatches(*lead, v.At(t)))
+            while (t < v.len && tried < startLimit && !v.Ended(t) &&
+                   !ElementMatches(*lead, v.At(t)))
             {
                 ++t;
                 ++tried;
@@ -369,9 +370,8 @@ int64_t WildcardsProcessor::Scan(const View& v, size_t& start, size_t& matchLen,
             ++t;
             continue;
         }
-        const bool counts =
-            !m_wholeWord || ((t == 0 || !IsAlnumW(v.At(t - 1))) &&
-                             (end >= v.len || !IsAlnumW(v.At(end))));
+        const bool counts = !m_wholeWord || ((t == 0 || !IsAlnumW(v.At(t - 1))) &&
+                                             (end >= v.len || !IsAlnumW(v.At(end))));
         if (counts)
         {
             start = t;

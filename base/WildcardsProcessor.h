@@ -102,8 +102,9 @@ private:
     template <typename View> Outcome MatchAt(const View& v, const Segment& s, size_t q) const;
     template <typename View> int64_t SearchSegment(const View& v, Segment& s, size_t pos);
     template <typename View> Outcome Attempt(const View& v, size_t t, size_t& end);
-    template <typename View> int64_t Scan(const View& v, size_t& start, size_t& matchLen,
-                                          uint64_t startLimit, bool jumpPastRejected);
+    template <typename View>
+    int64_t Scan(const View& v, size_t& start, size_t& matchLen, uint64_t startLimit,
+                 bool jumpPastRejected);
 
     WString m_pattern; // as given, case-folded unless matching case
     bool m_matchCase = false;

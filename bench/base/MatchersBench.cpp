@@ -22,11 +22,12 @@ constexpr size_t kTextChars = 2 * 1024 * 1024;
 
 const WString& Document()
 {
-    static const WString text = [] {
+    static const WString text = []
+    {
         const std::vector<WString> words = {
-            u"The",    u"quick",  u"brown",  u"fox",   u"jumps",  u"over",   u"lazy",
-            u"dog",    u"Search", u"index",  u"file",  u"needles", u"haystack", u"Привет",
-            u"мир",    u"2024",   u"value",  u"Table", u"result", u"Window", u"é"};
+            u"The", u"quick",  u"brown", u"fox",   u"jumps",   u"over",     u"lazy",
+            u"dog", u"Search", u"index", u"file",  u"needles", u"haystack", u"Привет",
+            u"мир", u"2024",   u"value", u"Table", u"result",  u"Window",   u"é"};
         std::mt19937 rng(42);
         WString t;
         t.reserve(kTextChars + 32);

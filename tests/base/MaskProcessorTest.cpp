@@ -1,6 +1,6 @@
+#include "base/MaskProcessor.h"
 #include "base/DateTimeParse.h"
 #include "base/LogManager.h"
-#include "base/MaskProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -151,8 +151,7 @@ TEST(MaskProcessor, PrefixesAndLists)
 
     MaskProcessor m;
     m.SetMask(u"*a*b*;x;**");
-    const std::vector<std::vector<WString>> parts = {
-        {u"", u"a", u"b", u""}, {u"x"}, {u"", u""}};
+    const std::vector<std::vector<WString>> parts = {{u"", u"a", u"b", u""}, {u"x"}, {u"", u""}};
     EXPECT_EQ(m.GetFileMasks(), parts);
     // The count flag survives a later line without one; n does not.
     m.SetMask(u"/${9}x");
@@ -298,7 +297,8 @@ TEST(MaskProcessor, CopyFromBuildsItsOwnMatchers)
             expected.push_back(original->Match(t));
         original.reset(); // the copy owns everything it uses
         for (size_t i = 0; i < std::size(texts); ++i)
-            EXPECT_EQ(copy.Match(texts[i]), expected[i]) << Narrow(line) << " / " << Narrow(texts[i]);
+            EXPECT_EQ(copy.Match(texts[i]), expected[i])
+                << Narrow(line) << " / " << Narrow(texts[i]);
     }
 }
 

@@ -1,6 +1,6 @@
+#include "base/RegExpProcessor.h"
 #include "base/LogManager.h"
 #include "base/RegExpDialect.h"
-#include "base/RegExpProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST(RegExpDialect, Translations)
         {u"<.>", true, u"(?:\\x{3c}.\\x{3e})"},
         {u"\\.\\*\\e\\t", true, u"(?:\\x{2e}\\x{2a}\\x{65}\\x{9})"},
         {u"a{2}", true, u"(?:\\x{61}(\\x{32}))"}, // no counts: '{' always opens a group
-        {u"(?:x)", false, nullptr},                // PCRE syntax is not the dialect's
+        {u"(?:x)", false, nullptr},               // PCRE syntax is not the dialect's
         {u"Ж1", false, u"(?:[\\x{416}\\x{436}]\\x{31})"},
         {u"aB", false, u"(?:\\x{61}\\x{42})"}, // ASCII letters: the engine's caseless mode
         {u"[a-b]", false, u"(?:[\\x{41}-\\x{42}\\x{61}-\\x{62}])"},
@@ -91,9 +91,9 @@ TEST(RegExpDialect, Translations)
 TEST(RegExpDialect, RejectedExpressions)
 {
     const char16_t* rejected[] = {
-        u"[", u"(", u"{", u"\\", u"a\\", u"[a", u"[a\\", u"(a", u"{a)", u")", u"a}", u"]",
-        u"*a", u"a**", u"a*?*", u"a|+", u"(?a)", u"[]", u"[^]", u"[b-a]", u"a^b", u"a$b",
-        u"(a$)", u"", u"!", u"a!", u"(!)", u"a|!", u"^*",
+        u"[",   u"(",   u"{",    u"\\",  u"a\\",  u"[a",  u"[a\\", u"(a",  u"{a)", u")",
+        u"a}",  u"]",   u"*a",   u"a**", u"a*?*", u"a|+", u"(?a)", u"[]",  u"[^]", u"[b-a]",
+        u"a^b", u"a$b", u"(a$)", u"",    u"!",    u"a!",  u"(!)",  u"a|!", u"^*",
     };
     for (const char16_t* expr : rejected)
     {

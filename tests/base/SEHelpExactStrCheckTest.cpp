@@ -75,7 +75,10 @@ Hit ScanOne(const WString& pattern, WString text, bool backward, bool matchCase 
     return Scan(c, text, {}, backward);
 }
 
-bool IsWordW(WChar c) { return IsAlnumW(c); }
+bool IsWordW(WChar c)
+{
+    return IsAlnumW(c);
+}
 
 // The answer the chunked scan must give: forward the leftmost occurrence,
 // backward the rightmost, that passes the whole-word rule, where a match that
@@ -84,9 +87,8 @@ int64_t Expected(const WString& pattern, const WString& text, const std::vector<
                  bool backward, bool wholeWord)
 {
     const size_t m = pattern.size(), n = text.size();
-    auto isCut = [&](size_t b) {
-        return b == 0 || b == n || std::find(cuts.begin(), cuts.end(), b) != cuts.end();
-    };
+    auto isCut = [&](size_t b)
+    { return b == 0 || b == n || std::find(cuts.begin(), cuts.end(), b) != cuts.end(); };
     std::vector<int64_t> starts;
     for (size_t i = 0; i + m <= n; ++i)
         if (text.compare(i, m, pattern) == 0)
@@ -237,15 +239,15 @@ TEST(SEHelpExactStrCheck, EveryChunkSplit)
                         const Hit h = Scan(checker, text, cuts, backward);
                         const int64_t want = Expected(pattern, original, cuts, backward, wholeWord);
                         ASSERT_EQ(h.position, want)
-                            << Narrow(pattern) << " in " << Narrow(original) << " cuts " << i
-                            << "," << j << (backward ? " back" : "") << (wholeWord ? " word" : "");
+                            << Narrow(pattern) << " in " << Narrow(original) << " cuts " << i << ","
+                            << j << (backward ? " back" : "") << (wholeWord ? " word" : "");
                         if (want >= 0)
                         {
                             ASSERT_EQ(h.length, pattern.size());
                             // The flag says whether the match began in an earlier chunk.
-                            const bool outside =
-                                backward ? want >= int64_t(h.chunkStart + h.chunkLength)
-                                         : want < int64_t(h.chunkStart);
+                            const bool outside = backward
+                                                     ? want >= int64_t(h.chunkStart + h.chunkLength)
+                                                     : want < int64_t(h.chunkStart);
                             ASSERT_EQ(h.straddles, outside);
                         }
                     }
@@ -260,27 +262,32 @@ TEST(SEHelpExactStrCheck, StraddlingMatchIsReportedExplicitly)
     ASSERT_TRUE(c.SetPattern(p.data(), p.size(), true, false, 0));
 
     // Forward: one character back gives offset -1, which is still a match.
-    WString text = u"xxxxxn" u"eedle";
+    WString text = u"xxxxxn"
+                   u"eedle";
     Hit h = Scan(c, text, {6}, false);
     EXPECT_EQ(h.position, 5);
     EXPECT_EQ(h.chunkIndex, 1);
     EXPECT_TRUE(h.straddles);
 
     // Backward: the last character lies in the chunk after the reporting one.
-    text = u"needl" u"exxxx";
+    text = u"needl"
+           u"exxxx";
     h = Scan(c, text, {5}, true);
     EXPECT_EQ(h.position, 5);
     EXPECT_EQ(h.chunkIndex, 1); // the second chunk fed, the text's first
     EXPECT_TRUE(h.straddles);
 
     // A pattern longer than the first chunks is collected in the tail.
-    text = u"ne" u"ed" u"le";
+    text = u"ne"
+           u"ed"
+           u"le";
     h = Scan(c, text, {2, 4}, false);
     EXPECT_EQ(h.position, 0);
     EXPECT_TRUE(h.straddles);
 
     // Inside one chunk the flag stays clear.
-    text = u"ab" u"needle";
+    text = u"ab"
+           u"needle";
     h = Scan(c, text, {2}, false);
     EXPECT_EQ(h.position, 2);
     EXPECT_FALSE(h.straddles);
@@ -293,15 +300,19 @@ TEST(SEHelpExactStrCheck, WholeWordAtChunkEdges)
     ASSERT_TRUE(c.SetPattern(p.data(), p.size(), true, true, 0));
     // 'ab' at the very end of a chunk counts even if the next chunk goes on
     // with a letter: the next chunk is not looked at.
-    WString text = u"x ab" u"cd";
+    WString text = u"x ab"
+                   u"cd";
     EXPECT_EQ(Scan(c, text, {4}, false).position, 2);
     // The character before a match at the start of a chunk is in the tail and
     // is tested.
-    text = u"x" u"ab y";
+    text = u"x"
+           u"ab y";
     EXPECT_EQ(Scan(c, text, {1}, false).position, -1);
-    text = u"ab" u"x y";
+    text = u"ab"
+           u"x y";
     EXPECT_EQ(Scan(c, text, {2}, true).position, -1);
-    text = u"ab" u" y";
+    text = u"ab"
+           u" y";
     EXPECT_EQ(Scan(c, text, {2}, true).position, 1);
 }
 
@@ -361,10 +372,8 @@ TEST(SEHelpExactStrCheck, RegularExpressionAndWildcardModes)
         size_t length;
     };
     const Case cases[] = {
-        {u":z", 1, u"ab 12 345", false, 3, 2},
-        {u":z", 1, u"ab 12 345", true, 8, 3},
-        {u"a*c", 2, u"xabcbc", false, 1, 3},
-        {u"a*c", 2, u"xabcbc", true, 5, 5},
+        {u":z", 1, u"ab 12 345", false, 3, 2}, {u":z", 1, u"ab 12 345", true, 8, 3},
+        {u"a*c", 2, u"xabcbc", false, 1, 3},   {u"a*c", 2, u"xabcbc", true, 5, 5},
         {u"A?C", 2, u"xAbC", false, 1, 3}, // folded on both sides
     };
     for (const auto& c : cases)
@@ -378,7 +387,8 @@ TEST(SEHelpExactStrCheck, RegularExpressionAndWildcardModes)
     SEHelpExactStrCheck c;
     const WString p = u"ab";
     ASSERT_TRUE(c.SetPattern(p.data(), p.size(), true, false, 2));
-    WString text = u"xa" u"bx";
+    WString text = u"xa"
+                   u"bx";
     EXPECT_EQ(Scan(c, text, {2}, false).position, -1);
 }
 
@@ -423,7 +433,10 @@ namespace
 struct ByteRule
 {
     static constexpr const WChar* kSourceName = u"SEHelpExactStrCheckA";
-    static uint64_t SumValue(char c) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(c))); }
+    static uint64_t SumValue(char c)
+    {
+        return static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(c)));
+    }
     static bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
     static void LowerBuffer(char* p, size_t n) { MakeLowerBufferA(p, n); }
 };
@@ -433,9 +446,12 @@ using ByteChecker = SEHelpExactStrCheckT<char, ByteRule>;
 TEST(SEHelpExactStrCheck, ByteFormSharesTheTemplate)
 {
     ByteChecker c;
-    const std::string p = "N\xE9" "e";
+    const std::string p = "N\xE9"
+                          "e";
     ASSERT_TRUE(c.SetPattern(p.data(), p.size(), true, true, 0));
-    const std::string original = "xN\xE9" "e N\xE9" "e";
+    const std::string original = "xN\xE9"
+                                 "e N\xE9"
+                                 "e";
     for (size_t cut = 0; cut <= original.size(); ++cut)
     {
         std::string text = original;

@@ -24,8 +24,8 @@ struct Found
 };
 
 Found FindIn(const WString& pattern, const WString& text, bool backward = false,
-          bool wholeWord = false, bool matchCase = true,
-          uint64_t limit = WildcardsProcessor::kNoStartLimit)
+             bool wholeWord = false, bool matchCase = true,
+             uint64_t limit = WildcardsProcessor::kNoStartLimit)
 {
     WildcardsProcessor w;
     w.SetPattern(pattern, matchCase, wholeWord);
@@ -171,7 +171,10 @@ Ref RefMatch(const std::vector<RefElement>& el, size_t i, At at, Ended ended, si
     return RefMatch(el, i + 1, at, ended, pos + 1, end);
 }
 
-bool RefAlnum(WChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }
+bool RefAlnum(WChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
 
 Found RefFind(const WString& pattern, const WString& text, bool backward, bool wholeWord,
               uint64_t limit)
@@ -202,7 +205,8 @@ Found RefFind(const WString& pattern, const WString& text, bool backward, bool w
                 ++t;
                 continue;
             }
-            if (!wholeWord || ((t == 0 || !RefAlnum(text[t - 1])) && (end >= n || !RefAlnum(text[end]))))
+            if (!wholeWord ||
+                ((t == 0 || !RefAlnum(text[t - 1])) && (end >= n || !RefAlnum(text[end]))))
                 return {static_cast<int64_t>(t), end - t};
             t = end > t ? end : t + 1;
         }
@@ -305,11 +309,8 @@ TEST(WildcardsProcessor, WholeWordStartLimitAndCase)
 TEST(WildcardsProcessor, ReversePattern)
 {
     const std::pair<const char16_t*, const char16_t*> cases[] = {
-        {u"a[!xy]*\\?b**", u"*b\\?*[!xy]a"},
-        {u"ab\\", u"ba"},
-        {u"***", u"*"},
-        {u"[a-c]#\\[", u"\\[#[a-c]"},
-        {u"", u""},
+        {u"a[!xy]*\\?b**", u"*b\\?*[!xy]a"}, {u"ab\\", u"ba"}, {u"***", u"*"},
+        {u"[a-c]#\\[", u"\\[#[a-c]"},        {u"", u""},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(ReverseWildcardPattern(in), out) << Narrow(in);
@@ -320,7 +321,7 @@ TEST(WildcardsProcessor, ReversePattern)
 TEST(WildcardsProcessor, AgreesWithBacktrackingReference)
 {
     std::mt19937 rng(12345);
-    const std::vector<WString> tokens = {u"a", u"b",   u"?",    u"#",     u"*",  u"**",
+    const std::vector<WString> tokens = {u"a",    u"b",    u"?",     u"#",   u"*", u"**",
                                          u"[ab]", u"[!a]", u"[0-9]", u"\\*", u" ", u"a"};
     const WString letters = u"aab1 *b";
     for (int iter = 0; iter < 20000; ++iter)
