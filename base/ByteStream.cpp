@@ -36,9 +36,18 @@ template <typename T> bool ReadLE(ByteInStream& s, T& v)
 }
 } // namespace
 
-bool ByteOutStream::WriteUInt16(uint16_t v) { return WriteLE(*this, v); }
-bool ByteOutStream::WriteUInt32(uint32_t v) { return WriteLE(*this, v); }
-bool ByteOutStream::WriteUInt64(uint64_t v) { return WriteLE(*this, v); }
+bool ByteOutStream::WriteUInt16(uint16_t v)
+{
+    return WriteLE(*this, v);
+}
+bool ByteOutStream::WriteUInt32(uint32_t v)
+{
+    return WriteLE(*this, v);
+}
+bool ByteOutStream::WriteUInt64(uint64_t v)
+{
+    return WriteLE(*this, v);
+}
 
 bool ByteOutStream::WriteUtf16(const WChar* text, size_t count)
 {
@@ -58,9 +67,18 @@ bool ByteOutStream::WriteUtf16(const WChar* text, size_t count)
     return true;
 }
 
-bool ByteInStream::ReadUInt16(uint16_t& v) { return ReadLE(*this, v); }
-bool ByteInStream::ReadUInt32(uint32_t& v) { return ReadLE(*this, v); }
-bool ByteInStream::ReadUInt64(uint64_t& v) { return ReadLE(*this, v); }
+bool ByteInStream::ReadUInt16(uint16_t& v)
+{
+    return ReadLE(*this, v);
+}
+bool ByteInStream::ReadUInt32(uint32_t& v)
+{
+    return ReadLE(*this, v);
+}
+bool ByteInStream::ReadUInt64(uint64_t& v)
+{
+    return ReadLE(*this, v);
+}
 
 bool ByteInStream::ReadUtf16(WChar* text, size_t count)
 {

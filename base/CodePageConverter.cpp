@@ -2,9 +2,9 @@
 
 #include "base/CodePages.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
-#include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/uset.h>
 
@@ -23,7 +23,10 @@ void SubstituteReplacementChar(const void*, UConverterToUnicodeArgs* args, const
 }
 } // namespace
 
-CodePageConverter::~CodePageConverter() { Close(); }
+CodePageConverter::~CodePageConverter()
+{
+    Close();
+}
 
 void CodePageConverter::Close()
 {
@@ -154,9 +157,9 @@ bool CodePageConverter::FromWide(WStringView text, std::string& out, WChar defau
     {
         UErrorCode status = U_ZERO_ERROR;
         ucnv_resetFromUnicode(m_pConverter);
-        const int32_t n = ucnv_fromUChars(m_pConverter, out.data(), static_cast<int32_t>(out.size()),
-                                          reinterpret_cast<const UChar*>(source.data()),
-                                          inLength, &status);
+        const int32_t n =
+            ucnv_fromUChars(m_pConverter, out.data(), static_cast<int32_t>(out.size()),
+                            reinterpret_cast<const UChar*>(source.data()), inLength, &status);
         if (status == U_BUFFER_OVERFLOW_ERROR)
         {
             out.resize(size_t(n) + 1);

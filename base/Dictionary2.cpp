@@ -18,9 +18,18 @@ constexpr uint32_t kHashMask = 0x7FFFFFFFu;
 RBNodeB g_nil = {&g_nil, &g_nil, &g_nil, nullptr, 0};
 RBNodeB* const kNil = &g_nil;
 
-inline bool IsRed(const RBNodeB* n) { return (n->hashAndColour & kRed) != 0; }
-inline void SetRed(RBNodeB* n) { n->hashAndColour |= kRed; }
-inline void SetBlack(RBNodeB* n) { n->hashAndColour &= kHashMask; }
+inline bool IsRed(const RBNodeB* n)
+{
+    return (n->hashAndColour & kRed) != 0;
+}
+inline void SetRed(RBNodeB* n)
+{
+    n->hashAndColour |= kRed;
+}
+inline void SetBlack(RBNodeB* n)
+{
+    n->hashAndColour &= kHashMask;
+}
 } // namespace
 
 uint32_t HashStringBytes(const WChar* text, uint32_t length)
@@ -38,7 +47,10 @@ RBTreeB::RBTreeB(uint32_t length, uint32_t chunkSize)
 {
 }
 
-RBTreeB::~RBTreeB() { FreeChunks(); }
+RBTreeB::~RBTreeB()
+{
+    FreeChunks();
+}
 
 RBTreeB::RBTreeB(RBTreeB&& other) noexcept
     : m_nLength(other.m_nLength), m_nCount(other.m_nCount), m_pRoot(other.m_pRoot),
@@ -268,7 +280,10 @@ Dictionary2::Dictionary2(uint32_t poolBlockSize)
     m_lookup.Init(kBucketCount);
 }
 
-Dictionary2::~Dictionary2() { m_pool.Clear(); }
+Dictionary2::~Dictionary2()
+{
+    m_pool.Clear();
+}
 
 const WChar* Dictionary2::AddString(const WChar* text, size_t length)
 {

@@ -23,7 +23,10 @@ static_assert(std::endian::native == std::endian::little, "UTF-16LE is copied as
 
 CStdioFile::CStdioFile() : m_buffer(kBufferSize) {}
 
-CStdioFile::~CStdioFile() { Close(); }
+CStdioFile::~CStdioFile()
+{
+    Close();
+}
 
 bool CStdioFile::Open(const WString& fileName, uint32_t openFlags, CFileException* error)
 {
@@ -93,7 +96,10 @@ bool CStdioFile::FlushWrite()
     return ok;
 }
 
-bool CStdioFile::Flush() { return FlushWrite(); }
+bool CStdioFile::Flush()
+{
+    return FlushWrite();
+}
 
 bool CStdioFile::FillBuffer()
 {
@@ -357,8 +363,8 @@ bool CStdioFileEx::Open(const WString& fileName, uint32_t openFlags, CFileExcept
         if (!(length == 0 && access == modeReadWrite))
         {
             unsigned char mark[2] = {};
-            m_bIsUnicodeText = Read(mark, 2) == 2 && mark[0] == kUtf16Bom[0] &&
-                               mark[1] == kUtf16Bom[1];
+            m_bIsUnicodeText =
+                Read(mark, 2) == 2 && mark[0] == kUtf16Bom[0] && mark[1] == kUtf16Bom[1];
             CStdioFile::Seek(0, begin);
         }
     }
@@ -427,7 +433,7 @@ bool CStdioFileEx::ToWide(const std::string& bytes, WString& out)
     {
         // Bytes that are not UTF-8 become escapes that write back as the
         // same bytes, so rewriting a file never changes what it did not touch.
-        out = Utf8ToWide(bytes);
+        Utf8ToWide(bytes, out);
         return true;
     }
     if (PrepareConverter(codePage))

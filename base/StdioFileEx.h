@@ -127,7 +127,8 @@ public:
 
     // A file opened neither to create nor to write only is UTF-16 exactly
     // when it starts with FF FE, whatever the flag said.
-    bool Open(const WString& fileName, uint32_t openFlags, CFileException* error = nullptr) override;
+    bool Open(const WString& fileName, uint32_t openFlags,
+              CFileException* error = nullptr) override;
     // Re-arms the skip of the byte-order mark for a read at position 0.
     int64_t Seek(int64_t offset, int from) override;
     // Converts and writes the text (no line end added); at position 0 the

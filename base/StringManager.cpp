@@ -6,7 +6,10 @@
 #include <cstring>
 #include <new>
 
-StringManager::~StringManager() { Clear(); }
+StringManager::~StringManager()
+{
+    Clear();
+}
 
 WChar* StringManager::AllocateBlock() const
 {

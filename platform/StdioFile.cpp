@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-StdioFileHandle::~StdioFileHandle() { Close(); }
+StdioFileHandle::~StdioFileHandle()
+{
+    Close();
+}
 
 bool StdioFileHandle::Open(const std::string& path, Access access, bool create, bool truncate)
 {

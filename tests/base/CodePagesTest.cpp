@@ -1,6 +1,6 @@
+#include "base/CodePages.h"
 #include "base/AnsiCodePage.h"
 #include "base/CodePageConverter.h"
-#include "base/CodePages.h"
 
 #include <gtest/gtest.h>
 
@@ -77,10 +77,18 @@ TEST(CodePages, FindByNameIsAContainmentTestInTableOrder)
         uint32_t cp;
     };
     const Case cases[] = {
-        {u"UTF-8", 65001},      {u"koi8-r", 20866}, {u"iso-8859-1", 28591},
-        {u"euc-jp", 20932},     {u"", 0},           {u"cp1251", 0},
-        {u"asmo-449", 709},     {u"windows-125", 1250}, {u"WINDOWS-1251", 1251},
-        {u"shift_jis", 932},    {u"gb18030", 54936},    {u"cyrillic (dos)", 866},
+        {u"UTF-8", 65001},
+        {u"koi8-r", 20866},
+        {u"iso-8859-1", 28591},
+        {u"euc-jp", 20932},
+        {u"", 0},
+        {u"cp1251", 0},
+        {u"asmo-449", 709},
+        {u"windows-125", 1250},
+        {u"WINDOWS-1251", 1251},
+        {u"shift_jis", 932},
+        {u"gb18030", 54936},
+        {u"cyrillic (dos)", 866},
         {u"no such charset", 0},
     };
     for (const auto& c : cases)
@@ -107,7 +115,8 @@ TEST(CodePages, GroupsByKeyword)
         EXPECT_EQ(it->second.size(), count) << std::u16string(keyword).size();
         EXPECT_TRUE(std::is_sorted(it->second.begin(), it->second.end()));
     }
-    auto numbers = [&](const char16_t* keyword) {
+    auto numbers = [&](const char16_t* keyword)
+    {
         std::vector<uint32_t> cps;
         for (uint32_t i : groups.at(keyword))
             cps.push_back(pages.GetEntries()[i].m_nCodePage);

@@ -11,7 +11,10 @@ namespace
 {
 using StrTable = hashtableStr<elem_str, int>;
 
-WString Key(uint32_t i) { return u"item-" + UIntToStr(i); }
+WString Key(uint32_t i)
+{
+    return u"item-" + UIntToStr(i);
+}
 
 std::vector<int> ValuesInOrder(const StrTable& table)
 {
@@ -29,8 +32,8 @@ TEST(HashtableStr, PicksTheBucketCountFromThePrimeTable)
         uint32_t requested, buckets;
     };
     const Case cases[] = {
-        {0, 8629},       {1000, 8629},          {5000, 8629},         {5001, 8629},
-        {8628, 8629},    {8629, 10007},         {1000619, 1100837},   {9000010, 9000011},
+        {0, 8629},          {1000, 8629},       {5000, 8629},          {5001, 8629},
+        {8628, 8629},       {8629, 10007},      {1000619, 1100837},    {9000010, 9000011},
         {9000011, 9999991}, {9999991, 9999991}, {0xFFFFFFFF, 9999991},
     };
     for (const auto& c : cases)

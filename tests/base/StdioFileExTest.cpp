@@ -1,5 +1,5 @@
-#include "base/LogManager.h"
 #include "base/StdioFileEx.h"
+#include "base/LogManager.h"
 #include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -140,8 +140,8 @@ TEST_F(StdioFileExTest, WritesTheMarkFirstWhenAsked)
 TEST_F(StdioFileExTest, ReadsLinesOfEveryShape)
 {
     const WString longLine(10000, u'ж');
-    const std::vector<WString> lines = {u"first", u"", u"with\rinner CR", longLine, u"crlf",
-                                        u"last without LF"};
+    const std::vector<WString> lines = {u"first", u"",     u"with\rinner CR",
+                                        longLine, u"crlf", u"last without LF"};
     std::string utf16 = kFFFE, utf8 = kUtf8Bom, plain;
     for (size_t i = 0; i < lines.size(); ++i)
     {
@@ -259,7 +259,8 @@ TEST_F(StdioFileExTest, InvalidBytesAreSubstitutedAndReadingGoesOn)
     {
         CStdioFileEx file;
         file.SetCodePage(932);
-        ASSERT_TRUE(file.Open(Make("badsjis.txt", "\x93\xFA\xFF\n\x96\x7B\n"), CStdioFile::modeRead));
+        ASSERT_TRUE(
+            file.Open(Make("badsjis.txt", "\x93\xFA\xFF\n\x96\x7B\n"), CStdioFile::modeRead));
         EXPECT_EQ(ReadAll(file), (std::vector<WString>{u"日\uFFFD", u"本"}));
     }
 }

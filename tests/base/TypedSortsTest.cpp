@@ -111,8 +111,8 @@ TEST(TypedSorts, SortParallelKeysOrdersByEveryGivenArray)
 
 TEST(TypedSorts, CompareStringListsComparesRunsUntilNull)
 {
-    const WChar* lists[] = {u"x", u"y", nullptr, u"x", nullptr, u"X", nullptr,
-                            u"a", u"b", nullptr, u"a", u"c", nullptr, nullptr};
+    const WChar* lists[] = {u"x", u"y", nullptr, u"x", nullptr, u"X",    nullptr,
+                            u"a", u"b", nullptr, u"a", u"c",    nullptr, nullptr};
     struct Case
     {
         uint32_t a, b;
