@@ -1,0 +1,130 @@
+#include "base/CompiledRegExp.h"
+
+#include "base/LogManager.h"
+#include "base/RegExpDialect.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+namespace
+{
+// Bounds of one search. The step bound admits ordinary expressions over a
+// 64 K chunk many times over and stops exponential backtracking within a
+// fraction of a second.
+constexpr uint32_t kMatchLimit = 5000000;
+constexpr uint32_t kDepthLimit = 100000;
+constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+constexpr size_t kJitStackStart = 32 * 1024;
+constexpr size_t kJitStackMax = 1024 * 1024;
+
+const WChar kEmptyText[1] = {0};
+
+PCRE2_SPTR16 Units(const WChar* p)
+{
+    return reinterpret_cast<PCRE2_SPTR16>(p);
+}
+} // namespace
+
+struct CompiledRegExp::Engine
+{
+    pcre2_code_16* code = nullptr;
+    pcre2_match_data_16* matchData = nullptr;
+    pcre2_match_context_16* matchContext = nullptr;
+    pcre2_jit_stack_16* jitStack = nullptr;
+
+    ~Engine()
+    {
+        pcre2_jit_stack_free_16(jitStack);
+        pcre2_match_context_free_16(matchContext);
+        pcre2_match_data_free_16(matchData);
+        pcre2_code_free_16(code);
+    }
+};
+
+CompiledRegExp::CompiledRegExp() = default;
+CompiledRegExp::~CompiledRegExp() = default;
+
+bool CompiledRegExp::IsCompiled() const
+{
+    return m_engine != nullptr;
+}
+
+bool CompiledRegExp::Parse(WStringView expression, bool caseSensitive)
+{
+    m_engine.reset();
+    m_limitLogged = false;
+    m_expression.assign(expression.data(), expression.size());
+    m_caseSensitive = caseSensitive;
+
+    WString pattern;
+    if (!TranslateRegExpDialect(expression, caseSensitive, pattern))
+        return false;
+
+    auto engine = std::make_unique<Engine>();
+    // Code units, not UTF-16: lone surrogates in file names stay matchable,
+    // and '.' takes one unit as the dialect defines it.
+    uint32_t options = PCRE2_DOTALL | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP | PCRE2_NEVER_BACKSLASH_C;
+    if (!caseSensitive)
+        options |= PCRE2_CASELESS; // back-references; literals are widened already
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    engine->code = pcre2_compile_16(Units(pattern.data()), pattern.size(), options, &errorCode,
+                                    &errorOffset, nullptr);
+    if (!engine->code)
+        return false;
+    // Without JIT the interpreter runs under the same bounds.
+    pcre2_jit_compile_16(engine->code, PCRE2_JIT_COMPLETE);
+    engine->matchData = pcre2_match_data_create_from_pattern_16(engine->code, nullptr);
+    engine->matchContext = pcre2_match_context_create_16(nullptr);
+    if (!engine->matchData || !engine->matchContext)
+        return false;
+    pcre2_set_match_limit_16(engine->matchContext, kMatchLimit);
+    pcre2_set_depth_limit_16(engine->matchContext, kDepthLimit);
+    pcre2_set_heap_limit_16(engine->matchContext, kHeapLimitKiB);
+    engine->jitStack = pcre2_jit_stack_create_16(kJitStackStart, kJitStackMax, nullptr);
+    if (engine->jitStack)
+        pcre2_jit_stack_assign_16(engine->matchContext, nullptr, engine->jitStack);
+    m_engine = std::move(engine);
+    return true;
+}
+
+CompiledRegExp::Result CompiledRegExp::Search(const WChar* text, size_t len, size_t start,
+                                              size_t& matchStart, size_t& matchEnd)
+{
+    matchStart = matchEnd = 0;
+    if (!m_engine || start > len)
+        return Result::NoMatch;
+    if (!text)
+    {
+        if (len != 0)
+            return Result::NoMatch;
+        text = kEmptyText;
+    }
+    const int rc = pcre2_match_16(m_engine->code, Units(text), len, start, 0, m_engine->matchData,
+                                  m_engine->matchContext);
+    if (rc >= 0)
+    {
+        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(m_engine->matchData);
+        matchStart = ov[0];
+        matchEnd = ov[1] < ov[0] ? ov[0] : ov[1];
+        return Result::Match;
+    }
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return Result::NoMatch;
+    if (!m_limitLogged)
+    {
+        m_limitLogged = true;
+        WString expr =
+            m_expression.size() > 200 ? m_expression.substr(0, 200) + u"..." : m_expression;
+        LogLine(u"Regular expression search stopped at the engine's limit and found nothing: " +
+                    expr,
+                LOG_ERROR);
+    }
+    return Result::Limit;
+}
+
+bool CompiledRegExp::Matches(const WChar* text, size_t len)
+{
+    size_t s = 0, e = 0;
+    return Search(text, len, 0, s, e) == Result::Match;
+}

@@ -1,0 +1,53 @@
+// CompiledRegExp holds one expression of the users' dialect (RegExpDialect.h)
+// compiled for PCRE2 over UTF-16 code units, with JIT when the machine has it.
+//
+// Every search runs under fixed bounds (backtracking steps, memory, JIT
+// stack), so a pathological expression such as "(a*)*b" ends quickly. A search
+// stopped by a bound reports no match, and the first such stop of an
+// expression writes one line to the log.
+//
+// One object is used by one thread at a time; its match buffers are made at
+// compile time, so searching allocates nothing.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <cstddef>
+#include <memory>
+
+class CompiledRegExp
+{
+public:
+    enum class Result
+    {
+        Match,
+        NoMatch,
+        Limit // stopped by a bound: treated as no match
+    };
+
+    CompiledRegExp();
+    ~CompiledRegExp();
+    CompiledRegExp(const CompiledRegExp&) = delete;
+    CompiledRegExp& operator=(const CompiledRegExp&) = delete;
+
+    // False (and nothing compiled) when the dialect or the engine rejects it.
+    bool Parse(WStringView expression, bool caseSensitive);
+    bool IsCompiled() const;
+    const WString& GetExpression() const { return m_expression; }
+    bool IsCaseSensitive() const { return m_caseSensitive; }
+
+    // The leftmost match that starts at or after start; '^' matches only at
+    // the text's true start.
+    Result Search(const WChar* text, size_t len, size_t start, size_t& matchStart,
+                  size_t& matchEnd);
+    // Whether the expression matches anywhere in the text.
+    bool Matches(const WChar* text, size_t len);
+    bool HasHitLimit() const { return m_limitLogged; }
+
+private:
+    struct Engine;
+    std::unique_ptr<Engine> m_engine;
+    WString m_expression;
+    bool m_caseSensitive = false;
+    bool m_limitLogged = false;
+};
