@@ -105,6 +105,7 @@ void CFileFilterInfo::CopyFrom(const CFileFilterInfo& other)
     m_lastAccess = other.m_lastAccess;
     for (int i = 0; i < FlagCount; ++i)
         m_flags[i] = other.m_flags[i];
+    std::scoped_lock lock(m_maskLock, other.m_maskLock);
     m_mask.CopyFrom(other.m_mask);
 }
 
@@ -121,9 +122,17 @@ bool CFileFilterInfo::IsEqual(const CFileFilterInfo& other) const
     return true;
 }
 
-void CFileFilterInfo::PrepareMask() { m_mask.SetMask(m_strMask); }
+void CFileFilterInfo::PrepareMask()
+{
+    std::lock_guard lock(m_maskLock);
+    m_mask.SetMask(m_strMask);
+}
 
-bool CFileFilterInfo::MatchName(const WString& name) const { return m_mask.Match(name); }
+bool CFileFilterInfo::MatchName(const WString& name) const
+{
+    std::lock_guard lock(m_maskLock);
+    return m_mask.Match(name);
+}
 
 bool CFileFilterInfo::MatchTimesAndRules(uint64_t creationUtc, uint64_t writeUtc,
                                          uint64_t accessUtc, DWORD attributes, bool isFolder,

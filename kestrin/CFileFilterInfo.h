@@ -8,10 +8,11 @@
 // and store such records; the job hands one to the walk through CFileFilter.
 #pragma once
 
+#include "base/MaskProcessor.h"
 #include "base/Types.h"
-#include "kestrin/StandIns.h"
-
 #include "platform/FileTimes.h"
+
+#include <mutex>
 
 // A date of a criteria window: local time in 100 ns units since 1601-01-01
 // (negative before), with a validity status. An invalid bound never excludes.
@@ -105,5 +106,7 @@ public:
     int32_t m_flags[FlagCount] = {};
 
 private:
-    MaskProcessor m_mask;
+    // The matcher keeps scratch state; one job's threads may share a filter.
+    mutable std::mutex m_maskLock;
+    mutable MaskProcessor m_mask;
 };
