@@ -204,7 +204,7 @@ uint32_t SymbolsCounterN::GetCount(uint32_t code)
     if (m_bHashMode)
         return *m_mapCounter.Find(code);
     const uint32_t* end = m_mapComb + m_nonZeros;
-    const uint32_t* it = std::lower_bound(m_mapComb, end, code);
+    const uint32_t* it = std::lower_bound(static_cast<const uint32_t*>(m_mapComb), end, code);
     const uint32_t nIdx = it != end && *it == code ? uint32_t(it - m_mapComb) : m_nonZeros;
     VARKEL_ASSERT(nIdx < m_nonZeros);
     return nIdx < m_nonZeros ? m_mapNumb[nIdx] : 0;
