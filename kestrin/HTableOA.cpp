@@ -58,12 +58,18 @@ bool HTableOA::Increment(uint32_t key)
     if (m_nSize == 0 || key == m_nFree)
         return false;
     IndexProbe probe(key, m_nSize);
+    bool grown = false;
     for (uint32_t i = 0; i < m_nSize; ++i)
     {
-        if (NeedsGrowth(i))
+        if (!grown && NeedsGrowth(i))
         {
+            // The key may sit at an earlier probe of the new table, so the
+            // probing starts over there; one growth per key is enough (a
+            // rebuild at the same size would otherwise repeat forever).
             Grow();
+            grown = true;
             probe = IndexProbe(key, m_nSize);
+            i = 0;
         }
         const uint32_t h = probe.Slot(i);
         const uint32_t present = m_table[h];

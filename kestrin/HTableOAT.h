@@ -51,12 +51,17 @@ public:
         if (key == 0)
             return m_pNotFound;
         IndexProbe probe(key, m_nSize ? m_nSize : 1);
+        bool grown = false;
         for (uint32_t i = 0; i < m_nSize; ++i)
         {
-            if ((i > 30 && m_nCount > uint64_t(m_nSize) * 5 / 6) || i > 1000)
+            if (!grown && ((i > 30 && m_nCount > uint64_t(m_nSize) * 5 / 6) || i > 1000))
             {
+                // Probing starts over in the new table, where the key may
+                // sit at an earlier probe; one growth per key.
                 Grow();
+                grown = true;
                 probe = IndexProbe(key, m_nSize);
+                i = 0;
             }
             const uint32_t h = probe.Slot(i);
             if (m_keys[h] == key)
