@@ -8,6 +8,39 @@
 #include <cstring>
 #include <vector>
 
+namespace
+{
+// Sorts codes ascending with two 16-bit radix passes through scratch (at
+// least count entries). A resource's few hundred thousand codes sort several
+// times faster so than by comparisons, and the order is the same.
+void SortCodes(uint32_t* codes, uint32_t count, uint32_t* scratch)
+{
+    if (count < 4096)
+    {
+        std::sort(codes, codes + count);
+        return;
+    }
+    std::vector<uint32_t> histogram(65536);
+    for (unsigned shift : {0u, 16u})
+    {
+        std::fill(histogram.begin(), histogram.end(), 0);
+        for (uint32_t i = 0; i < count; ++i)
+            ++histogram[(codes[i] >> shift) & 0xFFFF];
+        uint32_t sum = 0;
+        for (uint32_t& h : histogram)
+        {
+            const uint32_t n = h;
+            h = sum;
+            sum += n;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            scratch[histogram[(codes[i] >> shift) & 0xFFFF]++] = codes[i];
+        std::swap(codes, scratch);
+    }
+    // Two passes: the sorted codes are back in the caller's array.
+}
+} // namespace
+
 void SymbolsCounterNIteratorH::Next()
 {
     VARKEL_ASSERT(m_curr < m_pMapCounter->m_nCount);
@@ -124,7 +157,8 @@ void SymbolsCounterN::Collect()
         return;
     }
     const uint32_t c = m_nonZeros;
-    SortUInt32Array(m_mapComb, c);
+    // The count array is free until the runs are written to it.
+    SortCodes(m_mapComb, c, m_mapNumb);
     uint32_t k = 0;
     for (uint32_t i = 0; i < c;)
     {
