@@ -6,11 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace
-{
-constexpr uint32_t kItemsStep = 100000;
-}
-
 HTableOA::~HTableOA() { Release(); }
 
 void HTableOA::Release()
@@ -40,15 +35,7 @@ void HTableOA::Init(uint32_t slots)
 
 void HTableOA::AddItem(uint32_t slot)
 {
-    if (m_nCount == m_nItemsMax)
-    {
-        auto* grown = new uint32_t[size_t(m_nItemsMax) + kItemsStep];
-        if (m_pItems)
-            std::memcpy(grown, m_pItems, size_t(m_nCount) * sizeof(uint32_t));
-        delete[] m_pItems;
-        m_pItems = grown;
-        m_nItemsMax += kItemsStep;
-    }
+    GrowIndexItems(m_pItems, m_nItemsMax, m_nCount);
     m_pItems[m_nCount++] = slot;
 }
 

@@ -18,7 +18,6 @@ template <typename Value> class HTableOAT
 {
 public:
     static constexpr uint32_t kChunkRecords = 20000;
-    static constexpr uint32_t kItemsStep = 100000;
     static constexpr uint32_t kChunksStep = 20;
 
     HTableOAT() = default;
@@ -68,8 +67,7 @@ public:
                 return m_values[h];
             if (m_keys[h] == 0)
             {
-                if (m_nCount == m_nItemsMax)
-                    GrowItems();
+                GrowIndexItems(m_pItems, m_nItemsMax, m_nCount);
                 m_keys[h] = key;
                 m_values[h] = TakeRecord();
                 m_pItems[m_nCount++] = h;
@@ -116,16 +114,6 @@ private:
         m_pItems = nullptr;
         m_nItemsMax = 0;
         m_nSize = m_nSizeLess1 = 0;
-    }
-
-    void GrowItems()
-    {
-        auto* grown = new uint32_t[size_t(m_nItemsMax) + kItemsStep];
-        if (m_pItems)
-            std::memcpy(grown, m_pItems, size_t(m_nCount) * sizeof(uint32_t));
-        delete[] m_pItems;
-        m_pItems = grown;
-        m_nItemsMax += kItemsStep;
     }
 
     Value* TakeRecord()

@@ -1,14 +1,10 @@
 #include "kestrin/IndexPrimes.h"
 
-#include <algorithm>
-#include <iterator>
+#include "base/HashtableStr.h"
 
-const uint32_t g_nIndexBucketPrimes[45] = {
-    29,      229,     883,     1671,    2791,    4801,    8629,    10007,   15289,
-    25303,   34843,   65269,   99709,   129403,  147673,  166669,  201403,  222163,
-    242729,  261431,  303491,  320237,  402761,  501131,  602309,  701507,  800999,
-    900551,  1000619, 1100837, 1200359, 1300021, 1400017, 1500007, 1750009, 2000003,
-    2500009, 3000017, 4000037, 5000011, 6000011, 7000003, 8000009, 9000011, 9999991};
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 
 const uint32_t g_nIndexGrowthPrimes[80] = {
     201403,   222163,   242729,   261431,   303491,   320237,   402761,   501131,
@@ -25,12 +21,12 @@ const uint32_t g_nIndexGrowthPrimes[80] = {
 uint32_t GetIndexBucketCount(uint32_t request, bool exact)
 {
     const uint32_t x = (exact || request >= 5000) ? request : 5000;
-    for (size_t i = 0; i + 1 < std::size(g_nIndexBucketPrimes); ++i)
+    for (size_t i = 0; i + 1 < std::size(g_nHashtablePrimes); ++i)
     {
-        if (g_nIndexBucketPrimes[i] > x)
-            return g_nIndexBucketPrimes[i];
+        if (g_nHashtablePrimes[i] > x)
+            return g_nHashtablePrimes[i];
     }
-    return g_nIndexBucketPrimes[std::size(g_nIndexBucketPrimes) - 1];
+    return g_nHashtablePrimes[std::size(g_nHashtablePrimes) - 1];
 }
 
 uint32_t GetIndexGrowthSize(uint32_t size, uint32_t count, uint32_t maxKey)
@@ -54,4 +50,17 @@ uint32_t GetIndexGrowthSize(uint32_t size, uint32_t count, uint32_t maxKey)
             return prime;
     }
     return target;
+}
+
+void GrowIndexItems(uint32_t*& items, uint32_t& capacity, uint32_t count)
+{
+    if (count < capacity)
+        return;
+    constexpr uint32_t kStep = 100000;
+    auto* grown = new uint32_t[size_t(capacity) + kStep];
+    if (items)
+        std::memcpy(grown, items, size_t(count) * sizeof(uint32_t));
+    delete[] items;
+    items = grown;
+    capacity += kStep;
 }

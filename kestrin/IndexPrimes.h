@@ -9,13 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// The 45 bucket sizes (1671, the one entry that is not prime, included).
-extern const uint32_t g_nIndexBucketPrimes[45];
 // The 80 growth sizes.
 extern const uint32_t g_nIndexGrowthPrimes[80];
 
 // Buckets of a chained table asked for request entries: the first of entries
-// 0..43 above x, else entry 44, where x is the request when exact is set or
+// 0..43 of g_nHashtablePrimes above x, else entry 44, where x is the request when exact is set or
 // the request is 5000 or more, and 5000 otherwise.
 uint32_t GetIndexBucketCount(uint32_t request, bool exact);
 
@@ -39,3 +37,7 @@ struct IndexProbe
     uint32_t m_nH1;
     uint32_t m_nStep;
 };
+
+// Makes room for one more entry in an insertion-order array of slot indexes,
+// which grows in steps of 100,000 entries.
+void GrowIndexItems(uint32_t*& items, uint32_t& capacity, uint32_t count);
