@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
-HTableOA::~HTableOA() { Release(); }
+HTableOA::~HTableOA()
+{
+    Release();
+}
 
 void HTableOA::Release()
 {

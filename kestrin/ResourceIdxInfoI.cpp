@@ -61,9 +61,9 @@ bool ResourceIdxInfoBase::ProcessText(const unsigned char* symbols, uint32_t len
 {
     if (m_pCounter->GetSymbols() != 0)
         ReportAssertionA("m_theCounter.GetSymbols() == 0", "ResourceIdxInfo", __LINE__);
-    return ForEachRun(symbols, length, [this](const unsigned char* run, uint32_t n) {
-        return ProcessSegment(run, n);
-    });
+    return ForEachRun(symbols, length,
+                      [this](const unsigned char* run, uint32_t n)
+                      { return ProcessSegment(run, n); });
 }
 
 bool ResourceIdxInfo_1::ProcessSegment(const unsigned char* s, uint32_t length)
@@ -95,13 +95,18 @@ bool ResourceIdxInfo_3::ProcessSegment(const unsigned char* s, uint32_t length)
 
 bool ResourceIdxInfo_W::ProcessText(const unsigned char* symbols, uint32_t length)
 {
-    return ForEachRun(symbols, length, [this](const unsigned char* run, uint32_t n) {
-        m_theCounter.AddWord(run, n);
-        return true;
-    });
+    return ForEachRun(symbols, length,
+                      [this](const unsigned char* run, uint32_t n)
+                      {
+                          m_theCounter.AddWord(run, n);
+                          return true;
+                      });
 }
 
-bool ResourceIdxInfo_N::StopRequested() const { return IsStopRequested(m_pStop); }
+bool ResourceIdxInfo_N::StopRequested() const
+{
+    return IsStopRequested(m_pStop);
+}
 
 bool ResourceIdxInfo_N::ProcessSegment(const unsigned char* s, uint32_t length)
 {
@@ -132,10 +137,12 @@ bool ResourceIdxInfo_N::ProcessData(const unsigned char* s, uint32_t length)
     switch (m_nSegmentMode)
     {
     case 0:
-        return ForEachRun(s, length, [this](const unsigned char* run, uint32_t n) {
-            ProcessSegment(run, n);
-            return !StopRequested();
-        });
+        return ForEachRun(s, length,
+                          [this](const unsigned char* run, uint32_t n)
+                          {
+                              ProcessSegment(run, n);
+                              return !StopRequested();
+                          });
     case 1:
     {
         uint32_t i = 0;

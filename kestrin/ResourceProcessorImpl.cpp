@@ -134,7 +134,10 @@ RPDefault::RPDefault(ResourceIdxInfoI* counter, bool borrowed) : m_bBorrowed(bor
     SetResourceIdxInfo(counter);
 }
 
-RPDefault::~RPDefault() { RPDefault::Clear(); }
+RPDefault::~RPDefault()
+{
+    RPDefault::Clear();
+}
 
 void RPDefault::Clear()
 {

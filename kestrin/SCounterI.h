@@ -70,7 +70,10 @@ public:
 // least significant first, with 0x80 on every byte but the last. No values
 // give no bytes. Returns the bytes written; out needs MaxEncodedCounts(count).
 uint32_t EncodeCounts(const uint32_t* values, uint32_t count, unsigned char* out);
-constexpr size_t MaxEncodedCounts(uint32_t count) { return (size_t(count) + 1) * 5; }
+constexpr size_t MaxEncodedCounts(uint32_t count)
+{
+    return (size_t(count) + 1) * 5;
+}
 // Decodes up to maxValues values; returns how many, or UINT32_MAX when the
 // bytes are broken (a varint running past the end or past 32 bits, a value
 // past 32 bits, or more values than maxValues).

@@ -23,7 +23,10 @@ template <typename T> SymbolsCounter<T>::SymbolsCounter() : m_iterator(m_mapCoun
     m_iterator.Reset();
 }
 
-template <typename T> SymbolsCounter<T>::~SymbolsCounter() { FreeArrays(); }
+template <typename T> SymbolsCounter<T>::~SymbolsCounter()
+{
+    FreeArrays();
+}
 
 template <typename T> void SymbolsCounter<T>::AddWord(const unsigned char*, uint32_t)
 {
@@ -125,7 +128,8 @@ template <typename T> bool SymbolsCounter<T>::Save(ByteOutStream& out)
 
 template <typename T> bool SymbolsCounter<T>::Load(ByteInStream& in)
 {
-    auto refuse = [this] {
+    auto refuse = [this]
+    {
         Clear();
         return false;
     };

@@ -110,8 +110,8 @@ void SymbolsCounterN::UseHashMode()
     if (!m_bHashMode && m_mapCounter.m_table)
     {
         const uint32_t used = std::max(m_nCollectedMax, m_nonZeros);
-        const uint32_t n = used == cUIMax ? m_mapCounter.m_nSize
-                                          : std::min(used, m_mapCounter.m_nSize);
+        const uint32_t n =
+            used == cUIMax ? m_mapCounter.m_nSize : std::min(used, m_mapCounter.m_nSize);
         std::fill(m_mapCounter.m_table, m_mapCounter.m_table + n, kFreeMarker);
         m_mapCounter.ForgetItems();
         m_nCollectedMax = 0;

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <utility>
 
-SymbolsMapperFactory::SymbolsMapperFactory() { m_mappers.Init(5000); }
+SymbolsMapperFactory::SymbolsMapperFactory()
+{
+    m_mappers.Init(5000);
+}
 
 SymbolsMapperFactory::~SymbolsMapperFactory()
 {
@@ -129,7 +132,8 @@ void BuildQueryMapper(SymbolsMapperI& target, const uint32_t counts[256], Symbol
     unsigned char* table = target.GetTable();
     std::memset(table, 0, 256);
     const unsigned char* in = input.GetTable();
-    auto assign = [&](unsigned v, unsigned symbol) {
+    auto assign = [&](unsigned v, unsigned symbol)
+    {
         const auto s = static_cast<unsigned char>(std::min(symbol, 255u));
         for (unsigned b = 0; b < 256; ++b)
             if (in[b] == v)

@@ -122,10 +122,7 @@ public:
     uint32_t GetCount() const { return m_nCount; }
     uint32_t GetSize() const { return m_nSize; }
     // Whether a node came from the preallocated pool.
-    bool InPool(const Node* n) const
-    {
-        return m_pPool && n >= m_pPool && n < m_pPool + m_nSize;
-    }
+    bool InPool(const Node* n) const { return m_pPool && n >= m_pPool && n < m_pPool + m_nSize; }
 
     uint32_t m_nSize = 0;
     uint32_t m_nCount = 0;

@@ -40,14 +40,53 @@ std::string TempPath(const char* name)
 std::vector<std::string> Vocabulary()
 {
     static const char* const base[] = {
-        "the", "of", "and", "to", "in", "is", "that", "for", "it", "as", "with", "was", "on",
-        "be", "by", "search", "index", "file", "folder", "engine", "resource", "symbol",
-        "counter", "walk", "filter", "processor", "stream", "block", "query", "result",
-        "document", "archive", "network", "volume", "record", "letter", "number", "system",
-        "\xD0\xBF\xD0\xBE\xD0\xB8\xD1\x81\xD0\xBA",             // поиск
-        "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB",                     // файл
-        "\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0",                     // ёлка
-        "caf\xC3\xA9", "na\xC3\xAFve", "r\xC3\xA9sum\xC3\xA9", "2024", "42", "x86_64",
+        "the",
+        "of",
+        "and",
+        "to",
+        "in",
+        "is",
+        "that",
+        "for",
+        "it",
+        "as",
+        "with",
+        "was",
+        "on",
+        "be",
+        "by",
+        "search",
+        "index",
+        "file",
+        "folder",
+        "engine",
+        "resource",
+        "symbol",
+        "counter",
+        "walk",
+        "filter",
+        "processor",
+        "stream",
+        "block",
+        "query",
+        "result",
+        "document",
+        "archive",
+        "network",
+        "volume",
+        "record",
+        "letter",
+        "number",
+        "system",
+        "\xD0\xBF\xD0\xBE\xD0\xB8\xD1\x81\xD0\xBA", // поиск
+        "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB",         // файл
+        "\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0",         // ёлка
+        "caf\xC3\xA9",
+        "na\xC3\xAFve",
+        "r\xC3\xA9sum\xC3\xA9",
+        "2024",
+        "42",
+        "x86_64",
     };
     std::vector<std::string> words(std::begin(base), std::end(base));
     std::mt19937 rng(5);
@@ -170,8 +209,14 @@ void Count(benchmark::State& state, bool html)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
-void BM_CountPlainText(benchmark::State& state) { Count(state, false); }
-void BM_CountHtml(benchmark::State& state) { Count(state, true); }
+void BM_CountPlainText(benchmark::State& state)
+{
+    Count(state, false);
+}
+void BM_CountHtml(benchmark::State& state)
+{
+    Count(state, true);
+}
 } // namespace
 
 BENCHMARK(BM_CountPlainText)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->MinTime(2.0);

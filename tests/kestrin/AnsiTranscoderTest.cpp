@@ -1,5 +1,5 @@
-#include "base/AnsiCodePage.h"
 #include "kestrin/AnsiTranscoder.h"
+#include "base/AnsiCodePage.h"
 #include "kestrin/FilterNone.h"
 
 #include "BlockStream.h"
@@ -57,14 +57,23 @@ TEST_F(AnsiPage, TranscodesValidUtf8AndLeavesOtherBytes)
         {{"plain ascii"}, "plain ascii"},
         {{"x " + yolka + " y"}, "x \xB8\xEB\xEA\xE0 y"},
         {{"Caf\xC3\xA9!"}, "Caf?!"},
-        {{"\xEF\xBB\xBF" "ab" + yolka}, "ab\xB8\xEB\xEA\xE0"}, // the mark is dropped
+        {{"\xEF\xBB\xBF"
+          "ab" +
+          yolka},
+         "ab\xB8\xEB\xEA\xE0"}, // the mark is dropped
         // A sequence cut by the block's end, even a block of one byte.
-        {{"a\xD1", "\x91" "b"}, "a\xB8" "b"},
+        {{"a\xD1", "\x91"
+                   "b"},
+         "a\xB8"
+         "b"},
         {{"\xF0\x9F", "\x98", "\x80!"}, "?!"},
         // Windows-1251 bytes are no UTF-8: they pass unchanged.
         {{"\xB8\xEB\xEA\xE0"}, "\xB8\xEB\xEA\xE0"},
         // Valid at first, then not: what was held back comes out raw too.
-        {{yolka + "\xD1", "\xFF" "z"}, "\xB8\xEB\xEA\xE0\xD1\xFF" "z"},
+        {{yolka + "\xD1", "\xFF"
+                          "z"},
+         "\xB8\xEB\xEA\xE0\xD1\xFF"
+         "z"},
         {{"ab\xD0", "\xBBxyz", "\xC0"}, "ab\xEBxyz\xC0"},
         // Overlong and surrogate forms are not UTF-8.
         {{"\xC0\xAF"}, "\xC0\xAF"},

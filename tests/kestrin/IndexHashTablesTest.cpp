@@ -16,13 +16,21 @@ TEST(IndexPrimes, BucketCountRule)
         uint32_t buckets;
     };
     const Case cases[] = {
-        {100, false, 8629},  {100, true, 229},         {200, true, 229},
-        {0, true, 29},       {5000, false, 8629},      {8000, false, 8629},
-        {65000, false, 65269}, {100000, true, 129403}, {1000619, false, 1100837},
-        {9000011, false, 9999991}, {0xFFFFFFFF, true, 9999991},
+        {100, false, 8629},
+        {100, true, 229},
+        {200, true, 229},
+        {0, true, 29},
+        {5000, false, 8629},
+        {8000, false, 8629},
+        {65000, false, 65269},
+        {100000, true, 129403},
+        {1000619, false, 1100837},
+        {9000011, false, 9999991},
+        {0xFFFFFFFF, true, 9999991},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GetIndexBucketCount(c.request, c.exact), c.buckets) << c.request << " " << c.exact;
+        EXPECT_EQ(GetIndexBucketCount(c.request, c.exact), c.buckets)
+            << c.request << " " << c.exact;
 }
 
 TEST(IndexPrimes, GrowthTarget)
@@ -34,7 +42,7 @@ TEST(IndexPrimes, GrowthTarget)
     const Case cases[] = {
         {201403, 180000, 300000, 222163}, // 201403 + 20140 = 221543
         {201403, 180000, 209999, 222163},
-        {201403, 1000, 99999, 201403}, // keys all small: the first entry above the largest
+        {201403, 1000, 99999, 201403},          // keys all small: the first entry above the largest
         {1000619, 2000000, 0xFFFFFFF, 1100837}, // d = 20: 1050649
         {18068441, 15000000, 0xFFFFFFF, 18429809}, // past the table: T itself
     };

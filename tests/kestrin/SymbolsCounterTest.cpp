@@ -1,6 +1,6 @@
+#include "kestrin/SymbolsCounter.h"
 #include "AssertCatcher.h"
 #include "base/ByteStream.h"
-#include "kestrin/SymbolsCounter.h"
 #include "kestrin/SymbolsCounterN.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +141,8 @@ TYPED_TEST(SavedCounter, SaveLoadRoundTripAndCorruptStreamsRefused)
         EXPECT_EQ(back.GetCollected(), 0u);
         EXPECT_EQ(back.GetNonZeros(), 0u);
     }
-    auto corrupt = [&](auto edit) {
+    auto corrupt = [&](auto edit)
+    {
         std::vector<uint8_t> bytes = saved;
         edit(bytes);
         MemoryInStream bad(bytes);
@@ -151,14 +152,20 @@ TYPED_TEST(SavedCounter, SaveLoadRoundTripAndCorruptStreamsRefused)
     EXPECT_FALSE(corrupt([](auto& b) { b[3] = 0x7F; })) << "entries past the end";
     EXPECT_FALSE(corrupt([&](auto& b) { b[lengthAt + 3] = 0x40; })) << "counts past the end";
     EXPECT_FALSE(corrupt([&](auto& b) { b.back() |= 0x80; })) << "broken last varint";
-    EXPECT_FALSE(corrupt([&](auto& b) {
-        b[lengthAt] -= 1;
-        b.pop_back();
-    })) << "one count missing";
-    EXPECT_FALSE(corrupt([&](auto& b) {
-        b[lengthAt] += 1;
-        b.push_back(0);
-    })) << "one count too many";
+    EXPECT_FALSE(corrupt(
+        [&](auto& b)
+        {
+            b[lengthAt] -= 1;
+            b.pop_back();
+        }))
+        << "one count missing";
+    EXPECT_FALSE(corrupt(
+        [&](auto& b)
+        {
+            b[lengthAt] += 1;
+            b.push_back(0);
+        }))
+        << "one count too many";
 }
 
 TEST(SymbolsCounterN, ArrayModeCollectsRuns)

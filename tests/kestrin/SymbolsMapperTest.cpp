@@ -42,22 +42,45 @@ TEST(SymbolsMapper, CharsetSpotChecks)
         int symbol;
     };
     const Case cases[] = {
-        {u"", 'A', 1},            {u"", 'z', 26},           {u"", '0', 59},
-        {u"", '9', 68},           {u"", '-', 0},            {u"", 0xC0, 27},
-        {u"", 0xE0, 27},          {u"", 0xFF, 58},          {u"", 0xA8, 0},
+        {u"", 'A', 1},
+        {u"", 'z', 26},
+        {u"", '0', 59},
+        {u"", '9', 68},
+        {u"", '-', 0},
+        {u"", 0xC0, 27},
+        {u"", 0xE0, 27},
+        {u"", 0xFF, 58},
+        {u"", 0xA8, 0},
         // Cyrillic: А/а, Я/я, Ё/ё, Ukrainian І/і fold to Latin I, Ѕ/ѕ to S
-        {u"windows-1251", 0xC0, 27}, {u"windows-1251", 0xE0, 27}, {u"windows-1251", 0xDF, 58},
-        {u"windows-1251", 0xFF, 58}, {u"windows-1251", 0xA8, 77}, {u"windows-1251", 0xB8, 77},
-        {u"windows-1251", 0xB2, 9},  {u"windows-1251", 0xB3, 9},  {u"windows-1251", 0xBD, 19},
+        {u"windows-1251", 0xC0, 27},
+        {u"windows-1251", 0xE0, 27},
+        {u"windows-1251", 0xDF, 58},
+        {u"windows-1251", 0xFF, 58},
+        {u"windows-1251", 0xA8, 77},
+        {u"windows-1251", 0xB8, 77},
+        {u"windows-1251", 0xB2, 9},
+        {u"windows-1251", 0xB3, 9},
+        {u"windows-1251", 0xBD, 19},
         {u"cp1251", 0xB8, 77},
         // Latin: É/é, Š/š, Ÿ/ÿ, the multiplication sign
-        {u"windows-1252", 0xC9, 27 + 9}, {u"windows-1252", 0xE9, 27 + 9},
-        {u"windows-1252", 0x8A, 69}, {u"windows-1252", 0x9A, 69}, {u"windows-1252", 0x9F, 50},
-        {u"windows-1252", 0xFF, 50}, {u"windows-1252", 0xD7, 0},
-        {u"iso-8859-1", 0xFF, 50},   {u"iso-8859-1", 0xF7, 0},   {u"iso-8859-1", 0x8A, 0},
-        {u"windows-1250", 0xA3, 74}, {u"windows-1250", 0xB3, 74}, {u"windows-1250", 0xFF, 0},
-        {u"windows-1250", 0xBC, 50}, {u"windows-1253", 0xBA, 27}, {u"windows-1253", 0xD2, 0},
-        {u"windows-1253", 0xE0, 72}, {u"windows-1253", 0xFC, 69},
+        {u"windows-1252", 0xC9, 27 + 9},
+        {u"windows-1252", 0xE9, 27 + 9},
+        {u"windows-1252", 0x8A, 69},
+        {u"windows-1252", 0x9A, 69},
+        {u"windows-1252", 0x9F, 50},
+        {u"windows-1252", 0xFF, 50},
+        {u"windows-1252", 0xD7, 0},
+        {u"iso-8859-1", 0xFF, 50},
+        {u"iso-8859-1", 0xF7, 0},
+        {u"iso-8859-1", 0x8A, 0},
+        {u"windows-1250", 0xA3, 74},
+        {u"windows-1250", 0xB3, 74},
+        {u"windows-1250", 0xFF, 0},
+        {u"windows-1250", 0xBC, 50},
+        {u"windows-1253", 0xBA, 27},
+        {u"windows-1253", 0xD2, 0},
+        {u"windows-1253", 0xE0, 72},
+        {u"windows-1253", 0xFC, 69},
         {u"Windows-1251", 0xB8, 0}, // names compare exactly: the DEFAULT table
     };
     SymbolsMapperFactory factory;
@@ -71,8 +94,12 @@ TEST(SymbolsMapper, CharsetSpotChecks)
         const char16_t* charset;
         uint32_t symbols;
     };
-    const Count counts[] = {{u"", 69},           {u"iso-8859-1", 69},   {u"windows-1252", 72},
-                            {u"windows-1250", 78}, {u"windows-1251", 81}, {u"windows-1253", 73}};
+    const Count counts[] = {{u"", 69},
+                            {u"iso-8859-1", 69},
+                            {u"windows-1252", 72},
+                            {u"windows-1250", 78},
+                            {u"windows-1251", 81},
+                            {u"windows-1253", 73}};
     for (const Count& c : counts)
         EXPECT_EQ(factory.Get(c.charset)->GetSymbolCount(), c.symbols);
 }

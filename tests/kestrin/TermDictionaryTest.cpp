@@ -1,5 +1,5 @@
-#include "base/ByteStream.h"
 #include "kestrin/TermDictionary.h"
+#include "base/ByteStream.h"
 
 #include <gtest/gtest.h>
 
