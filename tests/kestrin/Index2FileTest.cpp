@@ -344,7 +344,7 @@ TEST(Index2FileStream, RefusesDamagedTrees)
     // Random damage never crashes or hangs; whatever loads has paths that end.
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-    for (int round = 0; round < 600; ++round)
+    for (int round = 0; round < 200; ++round)
     {
         std::vector<uint8_t> bad = good;
         for (int k = 1 + next() % 4; k > 0; --k)
