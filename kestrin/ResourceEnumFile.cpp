@@ -147,11 +147,6 @@ bool ResourceEnumFile::OpenCurrent(ResourceEnumI*& nested)
     m_bHasContent = false;
     if (!m_pResourceEnumAbstractFactory)
         ReportAssertion(u"m_pResourceEnumAbstractFactory != 0", u"ResourceEnumFile", __LINE__);
-    if (!m_pFiltersManager)
-    {
-        ReportAssertion(u"m_pFiltersManager != 0", u"ResourceEnumFile", __LINE__);
-        return false;
-    }
     if (m_index >= m_streams.size())
         return false;
     const bool unnamed = m_index == 0;
@@ -160,14 +155,12 @@ bool ResourceEnumFile::OpenCurrent(ResourceEnumI*& nested)
     const WString fileName = LastComponent(m_strPath);
     const WString extension = GetFileExtension(unnamed ? fileName : streamName);
     const bool special = (m_fileData.dwFileAttributes & kNoContent) != 0;
-    m_pCurrentFilter = special ? nullptr : m_pFiltersManager->GetFilter(extension);
+    m_pCurrentFilter = ChooseFilter(extension, special, u"ResourceEnumFile");
     if (!m_pCurrentFilter)
-        m_pCurrentFilter = m_pFiltersManager->GetNoneFilter();
-    DataStreamI* stream = GetDataStream();
-    stream->SetName(unnamed ? fileName : streamName);
-    stream->SetFullName(unnamed ? m_strPath : m_strPath + u':' + streamName);
-    stream->SetSize(m_streams[m_index].size);
-    stream->SetFindData(m_streamData);
+        return false;
+    PrepareStream(unnamed ? fileName : streamName,
+                  unnamed ? m_strPath : m_strPath + u':' + streamName, m_streams[m_index].size,
+                  m_streamData);
     m_bHasContent = true;
     return false;
 }
