@@ -5,6 +5,8 @@ const std::vector<BenchCommand>& GetBenchCommands()
     static const std::vector<BenchCommand> commands = {
         {"selftest", "run a few base functions and print ok", RunSelfTest},
         {"walk", "[--depth N] PATH...: walk like a search job, print every resource", RunWalk},
+        {"search", "[--case] [--word] [--scores] TEXT PATH...: search without an index",
+         RunSearch},
     };
     return commands;
 }

@@ -16,3 +16,4 @@ const std::vector<BenchCommand>& GetBenchCommands();
 
 int RunSelfTest(const std::vector<std::string>& args);
 int RunWalk(const std::vector<std::string>& args);
+int RunSearch(const std::vector<std::string>& args);
