@@ -96,12 +96,15 @@ void SEHelpExactStrCheckA::Check(BYTE* block, uint32_t length)
             LowerBlock(bytes, length);
         // Most blocks do not hold the text at all. When no window inside the
         // block does, only the windows that begin in the previous blocks'
-        // tail can match: the scan sees the block's first m - 1 bytes, then
-        // restarts on its last m bytes, which leaves it exactly as a scan of
-        // the whole block would (window sums and tail of the last m bytes).
+        // tail can match. The scan sees the block's first m bytes (those
+        // windows end before the last of them, so the byte after each is
+        // there for the whole-word test; the window of all m bytes lies
+        // inside the block and cannot match), then restarts on the block's
+        // last m bytes, which leaves it exactly as a scan of the whole block
+        // would (window sums and tail of the last m bytes).
         if (!memmem(bytes, length, m_plain.GetPattern(), m))
         {
-            m_bFound = m_plain.CheckForward(bytes, m - 1).found;
+            m_bFound = m_plain.CheckForward(bytes, m).found;
             if (!m_bFound)
             {
                 m_plain.StartForward();
