@@ -43,9 +43,15 @@ int64_t WriteAt(int fd, const void* buffer, size_t size, uint64_t offset);
 // Cuts or extends an open file to `size` bytes.
 bool TruncateFile(int fd, uint64_t size);
 
+// Forces what was written to an open file onto the disk.
+bool SyncFileData(int fd);
+
 bool MakeFolder(const PathRef& folder, uint32_t permissions = 0777);
 bool RemoveFile(const PathRef& file);
 bool RemoveFolder(const PathRef& folder);
+// Renames an item, replacing an existing target in one step; a final link
+// is renamed itself, never followed.
+bool RenameItem(const PathRef& from, const PathRef& to);
 
 // Applies Windows attribute bits: only read-only has a Linux form (every
 // write bit cleared; cleared again gives the owner the write bit). A symlink

@@ -7,6 +7,8 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"walk", "[--depth N] PATH...: walk like a search job, print every resource", RunWalk},
         {"search", "[--case] [--word] [--scores] TEXT PATH...: search without an index",
          RunSearch},
+        {"index", "--out FILE.idx [--small] [--phrase] [--temp DIR] PATH...: build an index file",
+         RunIndex},
     };
     return commands;
 }

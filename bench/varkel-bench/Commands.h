@@ -17,3 +17,4 @@ const std::vector<BenchCommand>& GetBenchCommands();
 int RunSelfTest(const std::vector<std::string>& args);
 int RunWalk(const std::vector<std::string>& args);
 int RunSearch(const std::vector<std::string>& args);
+int RunIndex(const std::vector<std::string>& args);
