@@ -376,23 +376,8 @@ void ResultStructure::Add(uint8_t indexId, uint32_t resourceId, bool hold)
         Report(u"m_pK == 0", __LINE__);
     if (m_pProb)
         Report(u"m_pProb == 0", __LINE__);
-    EnsureRoom();
-    if (m_nResult >= m_nResultMax)
-        return;
-    m_pIndexId[m_nResult] = indexId;
-    m_pResourceId[m_nResult] = resourceId;
     // A row added where score arrays exist ranks with neutral keys.
-    if (m_pK)
-        m_pK[m_nResult] = 1;
-    if (m_pProb)
-        m_pProb[m_nResult] = 0.0;
-    if (m_pExtraKey)
-        m_pExtraKey[m_nResult] = 0;
-    if (!hold)
-    {
-        MarkRow(indexId, resourceId);
-        ++m_nResult;
-    }
+    PutRow(indexId, resourceId, 1, 0.0, 0, hold);
 }
 
 void ResultStructure::AddScored(uint8_t indexId, uint32_t resourceId, uint32_t k, double prob,
@@ -401,6 +386,12 @@ void ResultStructure::AddScored(uint8_t indexId, uint32_t resourceId, uint32_t k
     std::lock_guard lock(m_cs);
     if (!m_pK || !m_pProb)
         Report(u"m_pK != 0 && m_pProb != 0", __LINE__);
+    PutRow(indexId, resourceId, k, prob, hasExtra ? extra : 0, hold);
+}
+
+void ResultStructure::PutRow(uint8_t indexId, uint32_t resourceId, uint32_t k, double prob,
+                             uint32_t extra, bool hold)
+{
     EnsureRoom();
     if (m_nResult >= m_nResultMax)
         return;
@@ -411,7 +402,7 @@ void ResultStructure::AddScored(uint8_t indexId, uint32_t resourceId, uint32_t k
     if (m_pProb)
         m_pProb[m_nResult] = prob;
     if (m_pExtraKey)
-        m_pExtraKey[m_nResult] = hasExtra ? extra : 0;
+        m_pExtraKey[m_nResult] = extra;
     if (!hold)
     {
         MarkRow(indexId, resourceId);

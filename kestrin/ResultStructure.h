@@ -158,6 +158,10 @@ private:
     // Every word of the block in hexadecimal.
     void BlockText(WString& text, uint32_t position, CachedBlock which);
     void EnsureRoom();
+    // Writes the row at m_nResult (the score values into the arrays that
+    // exist) and, unless held, counts it.
+    void PutRow(uint8_t indexId, uint32_t resourceId, uint32_t k, double prob, uint32_t extra,
+                bool hold);
     // Moves row from to row to in every array.
     void MoveRow(uint32_t from, uint32_t to);
     void MarkRow(uint8_t indexId, uint32_t resourceId);
