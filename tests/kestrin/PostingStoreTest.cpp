@@ -193,9 +193,9 @@ TEST(SymbolsBufferO, ChainsComeOutOldestFirst)
     EXPECT_EQ(level1.Add(a, 2, 200), 2u); // delta 191: 0xFE 0x05
     EXPECT_EQ(a.m_nLastResource, 200u);
     unsigned char out[32];
-    const uint32_t n = level1.Extract(a.m_nLastL1, out);
+    const uint32_t n = level1.Extract(a.m_nLastL1, out, 4);
     EXPECT_EQ(Bytes(out, out + n), (Bytes{0x15, 0x13, 0xFE, 0x05}));
-    EXPECT_EQ(Bytes(out, out + level1.Extract(b.m_nLastL1, out)), (Bytes{0x18, 0x04}));
+    EXPECT_EQ(Bytes(out, out + level1.Extract(b.m_nLastL1, out, 2)), (Bytes{0x18, 0x04}));
 }
 
 TEST(PostingStore, AnyBufferSizesGiveTheSameLists)
