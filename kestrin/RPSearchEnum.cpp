@@ -87,12 +87,14 @@ void RPSearchEnum::SetQuery(const std::string& text, bool matchCase, bool wholeW
     SetTargetMappers(nullptr, nullptr);
     GetMapperManager().Clear();
 
+    bool refused = false;
     if (!text.empty())
     {
         m_pChecker = std::make_unique<SEHelpExactStrCheckA>();
         // An unknown mode leaves a checker without a pattern: it finds
         // nothing, so the search yields no rows.
-        if (!m_pChecker->SetPattern(text, matchCase, wholeWord, mode))
+        refused = !m_pChecker->SetPattern(text, matchCase, wholeWord, mode);
+        if (refused)
             m_pChecker = std::make_unique<SEHelpExactStrCheckA>();
         SetIndexKind(uint8_t(std::min<size_t>(text.size(), kLargestKind)));
     }
@@ -141,7 +143,7 @@ void RPSearchEnum::SetQuery(const std::string& text, bool matchCase, bool wholeW
         SetMapperContext(GetMapperContext());
         distinct = m_pQueryCounter->GetCounter()->GetCollected();
     }
-    if (m_pChecker && m_pChecker->GetMode() != 0)
+    if (refused || (m_pChecker && m_pChecker->GetMode() != 0))
         distinct = 0;
     m_nSearchStatNonZeros = distinct;
     m_pResourceCounter->Init(distinct ? kCounterSize : 0);
