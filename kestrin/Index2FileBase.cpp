@@ -45,12 +45,11 @@ uint32_t Index2FileBase::AddResource(const WString& name, uint32_t parent)
     std::lock_guard lock(m_cs);
     if (name.empty())
         return AddEmptyResource(name, parent);
-    WString stored = name;
-    if (stored.back() == u'/')
-        stored.pop_back();
+    // One trailing separator is dropped.
+    const size_t length = name.size() - (name.back() == u'/' ? 1 : 0);
     if (m_nSize == m_nSizeMax)
         Reserve(kGrowStep);
-    if (SetItem(Intern(stored), parent) == cUIMax)
+    if (SetItem(m_dict.AddString(name.data(), length), parent) == cUIMax)
         return cUIMax;
     return m_nSize++;
 }

@@ -42,6 +42,7 @@ void ResourceEnumFile::SetFindData(const WIN32_FIND_DATAW& data)
 void ResourceEnumFile::SetPath(const WString& path)
 {
     m_strPath = path;
+    m_nativePath.clear();
     if (!m_bFindDataKnown)
     {
         if (!::GetFindData(path, m_fileData))
@@ -81,14 +82,20 @@ bool ResourceEnumFile::First()
     const DWORD attributes = m_fileData.dwFileAttributes;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return false;
-    m_streams.push_back(StreamInfo{std::string(), FindDataSize(m_fileData)});
+    std::vector<StreamInfo> named;
     // Links, FIFOs and devices carry no streams of their own.
     if (!(attributes & kNoContent))
     {
-        std::vector<StreamInfo> named;
-        if (ListStreams(NativePath(m_strPath), named))
-            m_streams.insert(m_streams.end(), named.begin(), named.end());
+        if (m_nativePath.empty())
+            m_nativePath = NativePath(m_strPath);
+        ListStreams(m_nativePath, named);
     }
+    // The common case, a file of a folder without streams, ends here.
+    if (named.empty() && !m_bIncludeUnnamed)
+        return false;
+    m_streams.reserve(named.size() + 1);
+    m_streams.push_back(StreamInfo{std::string(), FindDataSize(m_fileData)});
+    m_streams.insert(m_streams.end(), named.begin(), named.end());
     return Settle();
 }
 

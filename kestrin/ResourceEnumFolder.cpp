@@ -6,6 +6,7 @@
 #include "kestrin/DataStreamPlain.h"
 #include "kestrin/FilterI.h"
 #include "kestrin/FiltersManager.h"
+#include "kestrin/ResourceEnumFile.h"
 #include "kestrin/ResourceEnumAbstractFactory.h"
 #include "kestrin/ResourceFilterI.h"
 #include "platform/FileAccess.h"
@@ -149,6 +150,8 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
             nested->m_pAskLoginPassword = m_pAskLoginPassword;
             nested->SetPath(m_strPath + name);
             nested->SetRemainingDepth(NestedDepth());
+            if (auto* file = dynamic_cast<ResourceEnumFile*>(nested))
+                file->SetNativePath(m_nativePath + m_entry.name);
         }
     }
 

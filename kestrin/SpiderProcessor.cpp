@@ -125,12 +125,11 @@ void SpiderProcessor::ProcessItem(ResourceEnumI* nested, uint32_t parent)
     uint32_t record = cUIMax;
     if (m_pIndex2File)
     {
-        WString name;
         if (parent == cUIMax)
-            name = nested->GetPath();
+            m_strName = nested->GetPath();
         else
-            nested->getObjectName(name);
-        record = m_pIndex2File->AddResource(name, parent);
+            nested->getObjectName(m_strName);
+        record = m_pIndex2File->AddResource(m_strName, parent);
         nested->SetDirIndex(record);
         if (m_pCopyData && findData && (findData->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             m_pCopyData->BeginFolder(m_pIndex2File->GetResourcePath(record));
@@ -164,9 +163,8 @@ void SpiderProcessor::ProcessContent(ResourceEnumI* e, uint32_t record)
     bool recordedBefore = true;
     if (m_pIndex2File && record == cUIMax)
     {
-        WString name;
-        e->getObjectName(name);
-        record = m_pIndex2File->AddPath(name, e->GetDirIndex());
+        e->getObjectName(m_strName);
+        record = m_pIndex2File->AddPath(m_strName, e->GetDirIndex());
         recordedBefore = false;
     }
     if (m_pProcessor)
