@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -340,4 +341,28 @@ TEST(DuplicateProcessors, SizeCollectorCountsEachResourceOnce)
     EXPECT_EQ(collector.GetFolders(), 2u);
     EXPECT_EQ(collector.GetStreams(), 1u);
     EXPECT_EQ(collector.GetTotalBytes(), (uint64_t(5) << 32) + 10);
+}
+
+TEST(DuplicateProcessors, DigestOfTheStoredBytesWhenTranscodingIsOff)
+{
+    // UTF-8 text would reach the mappers in the ANSI code page; a checksum
+    // must see the bytes as stored, also in a clone made for a job.
+    const std::string text = "caf\xC3\xA9 na\xC3\xAFve";
+    FilterBits prototype;
+    prototype.SetTranscoding(false);
+    std::unique_ptr<FilterI> bits(prototype.Clone());
+    EXPECT_FALSE(static_cast<FilterBits*>(bits.get())->GetTranscoding());
+    for (bool transcoding : {false, true})
+    {
+        static_cast<FilterBits*>(bits.get())->SetTranscoding(transcoding);
+        RPMD5Sum md5;
+        BlockStream stream({text.substr(0, 4), text.substr(4)});
+        ASSERT_TRUE(bits->Process(&md5, &stream));
+        MD5Context c;
+        MD5Init(c);
+        MD5Update(c, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        uint8_t expected[16];
+        MD5Final(expected, c);
+        EXPECT_EQ(std::memcmp(md5.GetDigest(), expected, 16) == 0, !transcoding);
+    }
 }
