@@ -16,3 +16,5 @@ const std::vector<BenchCommand>& GetBenchCommands();
 
 int RunSelfTest(const std::vector<std::string>& args);
 int RunWalk(const std::vector<std::string>& args);
+int RunDupes(const std::vector<std::string>& args);
+int RunSizes(const std::vector<std::string>& args);

@@ -1,0 +1,289 @@
+// varkel-bench dupes and sizes: the duplicate and size jobs.
+//
+// dupes --by size|timesize|crc32|md5 [--min N] [--read-all] PATH...
+//   Walks the start paths as a duplicate job does and prints every group of
+//   at least N (2) files, one path per line, groups separated by an empty
+//   line. With a checksum the walk reads no content; afterwards only the
+//   files that still share their size, and then their first 4 KiB, with
+//   another file are read whole (--read-all reads every file in the walk,
+//   as the job does when it keeps every row). Compare the groups with
+//   jdupes -r -z -H PATH.
+// sizes PATH...
+//   Prints "bytes<TAB>path" for each start path: the folder sum of the
+//   resource tree (the total size of the files below). Compare with the
+//   sum of find PATH -type f -printf '%s\n'.
+// Timings go to standard error.
+#include "base/FileQueries.h"
+#include "base/Strings.h"
+#include "bench/varkel-bench/Commands.h"
+#include "kestrin/CFileFilter.h"
+#include "kestrin/DuplicateContentReader.h"
+#include "kestrin/FilterHtml.h"
+#include "kestrin/FilterNone.h"
+#include "kestrin/FiltersManager.h"
+#include "kestrin/Index2File.h"
+#include "kestrin/RPCRC32.h"
+#include "kestrin/RPMD5Sum.h"
+#include "kestrin/RPSearchEnum.h"
+#include "kestrin/RPSizeCollector.h"
+#include "kestrin/RPTimeSize.h"
+#include "kestrin/ResourceEnumAbstractFactory.h"
+#include "kestrin/ResourceEnumFile.h"
+#include "kestrin/ResourceEnumFolder.h"
+#include "kestrin/ResourceProcessorComposite.h"
+#include "kestrin/ResultStructure.h"
+#include "kestrin/SpiderProcessor.h"
+#include "kestrin/SpiderProcessorFactory.h"
+#include "platform/Utf8.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// What start-up registers in the process-wide registries.
+void RegisterEngine()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    static ResourceEnumFolderFactory folders;
+    static ResourceEnumFileFactory files;
+    ResourceEnumAbstractFactory* registry = GetResourceEnumAbstractFactory();
+    registry->RegisterFactory(u"*?folder", &folders);
+    registry->RegisterFactory(u"*?file", &files);
+    FiltersManager* filters = GetFiltersManager();
+    for (const WString& ext : GetFilterBits()->GetExtensions())
+        filters->RegisterExtension(ext, GetFilterBits());
+    filters->AddFilter(GetFilterNone());
+    filters->RegisterExtension(u"html", GetFilterHtml());
+    filters->RegisterExtension(u"htm", GetFilterHtml());
+}
+
+// The private registries of one job and its walk of one start path.
+struct Job
+{
+    explicit Job(int32_t mode) : fileFilter(CFileFilterInfo())
+    {
+        RegisterEngine();
+        filters.CopyFrom(*GetFiltersManager());
+        filters.m_nMode = mode;
+        // Checksums are of the bytes as stored.
+        if (auto* bits = dynamic_cast<FilterBits*>(filters.GetBitsFilter()))
+            bits->SetTranscoding(false);
+        registry.CopyFrom(*GetResourceEnumAbstractFactory());
+        spiders.AddFactory(new SpiderProcessorFactory, true);
+    }
+
+    // The spider owns what it is given: a composite of borrowed children.
+    bool Walk(const WString& path, const std::vector<IResourceProcessor*>& processors,
+              Index2FileBase* tree)
+    {
+        std::unique_ptr<SpiderProcessor> spider(spiders.CreateSpiderProcessor(path, nullptr));
+        if (!spider)
+            return false;
+        auto* composite = new ResourceProcessorComposite;
+        for (IResourceProcessor* p : processors)
+            composite->AddChild(p);
+        spider->m_pProcessor = composite;
+        spider->m_pFileFilter = &fileFilter;
+        spider->m_pFiltersManager = &filters;
+        spider->m_pResourceEnumAbstractFactory = &registry;
+        spider->SetStartPaths({path});
+        spider->SetIndex2File(tree);
+        composite->BeginWalk(0);
+        const bool ok = spider->Run(-1);
+        composite->EndWalk();
+        return ok;
+    }
+
+    FiltersManager filters;
+    ResourceEnumAbstractFactory registry;
+    SpiderProcessorAbstractFactory spiders;
+    CFileFilter fileFilter;
+};
+
+bool ParsePaths(const std::vector<std::string>& args, size_t from, std::vector<WString>& paths,
+                bool keepNested)
+{
+    for (size_t i = from; i < args.size(); ++i)
+        paths.push_back(Utf8ToWide(args[i]));
+    NormalizeStartFolders(paths, keepNested);
+    return !paths.empty();
+}
+} // namespace
+
+int RunDupes(const std::vector<std::string>& args)
+{
+    using Key = ResultStructure::DuplicateKey;
+    Key key = Key::MD5;
+    uint32_t minimum = 2;
+    bool readAll = false;
+    unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    size_t i = 0;
+    for (; i < args.size(); ++i)
+    {
+        if (args[i] == "--by" && i + 1 < args.size())
+        {
+            const std::string& by = args[++i];
+            if (by == "size")
+                key = Key::Size;
+            else if (by == "timesize")
+                key = Key::TimeSize;
+            else if (by == "crc32")
+                key = Key::CRC32;
+            else if (by == "md5")
+                key = Key::MD5;
+            else
+                break;
+        }
+        else if (args[i] == "--min" && i + 1 < args.size())
+            minimum = uint32_t(StrToUInt64(Utf8ToWide(args[++i])));
+        else if (args[i] == "--read-all")
+            readAll = true;
+        else if (args[i] == "--threads" && i + 1 < args.size())
+            threads = std::max(1u, unsigned(StrToUInt64(Utf8ToWide(args[++i]))));
+        else
+            break;
+    }
+    std::vector<WString> paths;
+    if (!ParsePaths(args, i, paths, false) || minimum < 2)
+    {
+        std::fprintf(stderr, "usage: varkel-bench dupes --by size|timesize|crc32|md5 [--min N>=2] "
+                             "[--read-all] PATH...\n");
+        return 2;
+    }
+    const auto start = Clock::now();
+    const bool checksum = key == Key::CRC32 || key == Key::MD5;
+    // Without reading everything, the walk reads no content at all.
+    Job job(checksum && readAll ? FiltersManager::ModeBytes : FiltersManager::ModeNone);
+
+    RPTimeSize timeSize;
+    RPCRC32 crc;
+    RPMD5Sum md5;
+    IResourceProcessor* digest = key == Key::CRC32 ? static_cast<IResourceProcessor*>(&crc)
+                                                   : static_cast<IResourceProcessor*>(&md5);
+    RPSearchEnum search;
+    search.SetQuery(std::string(), false, false, 0);
+    std::vector<IResourceProcessor*> processors = {&timeSize, &search};
+    if (checksum)
+        processors.push_back(digest);
+    uint32_t words = 0;
+    for (IResourceProcessor* p : processors)
+        words += p->GetBlockSize();
+
+    ResultStructure result;
+    for (const WString& path : paths)
+    {
+        Index2FileBase* tree = CreateIndex2File(uint8_t(words));
+        if (!result.AddIndex2File(tree))
+        {
+            delete tree;
+            std::fprintf(stderr, "too many start paths\n");
+            return 1;
+        }
+        search.SetResultHolder(&result);
+        search.SetFlushPosition(result.GetResult());
+        job.Walk(path, processors, tree);
+        search.FlushResults();
+        RPTimeSize::SumFolderSizes(tree);
+    }
+    const double walked = Since(start);
+    size_t sameSize = 0, sameHead = 0;
+    if (checksum && !readAll)
+    {
+        DuplicateContentReader reader(result, job.filters.GetBitsFilter(), nullptr, threads);
+        std::vector<uint32_t> rows = reader.SelectBySize();
+        sameSize = rows.size();
+        const auto h0 = Clock::now();
+        rows = reader.SelectByHead(rows);
+        sameHead = rows.size();
+        std::fprintf(stderr, "head pass %.3f s\n", Since(h0));
+        // One checksum processor per thread.
+        std::vector<std::unique_ptr<IResourceProcessor>> more;
+        std::vector<IResourceProcessor*> digests = {digest};
+        for (unsigned t = 1; t < threads; ++t)
+        {
+            if (key == Key::CRC32)
+                more.emplace_back(new RPCRC32);
+            else
+                more.emplace_back(new RPMD5Sum);
+            digests.push_back(more.back().get());
+        }
+        const auto c0 = Clock::now();
+        reader.ReadContent(rows, digests);
+        std::fprintf(stderr, "content pass %.3f s\n", Since(c0));
+    }
+    const double read = Since(start);
+
+    std::vector<uint32_t> first;
+    result.KeepDuplicateGroups(key, minimum, &first);
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
+    WString path;
+    for (size_t g = 0; g < first.size(); ++g)
+    {
+        if (g > 0)
+            std::fputc('\n', stdout);
+        const uint32_t end = g + 1 < first.size() ? first[g + 1] : result.GetResult();
+        for (uint32_t row = first[g]; row < end; ++row)
+        {
+            result.GetResourcePath(path, row);
+            const std::string text = WideToUtf8(path);
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fputc('\n', stdout);
+        }
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "dupes: %zu groups, %u files; walk %.3f s, %zu same size, %zu same head, "
+                 "content %.3f s, total %.3f s\n",
+                 first.size(), result.GetResult() - 1, walked, sameSize, sameHead, read - walked,
+                 Since(start));
+    return 0;
+}
+
+int RunSizes(const std::vector<std::string>& args)
+{
+    std::vector<WString> paths;
+    // Each start path gets its own line, a folder inside another too.
+    if (!ParsePaths(args, 0, paths, true))
+    {
+        std::fprintf(stderr, "usage: varkel-bench sizes PATH...\n");
+        return 2;
+    }
+    const auto start = Clock::now();
+    Job job(FiltersManager::ModeNone);
+    RPSize size;
+    RPSizeCollector collector;
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    for (const WString& path : paths)
+    {
+        std::unique_ptr<Index2FileBase> tree(CreateIndex2File(uint8_t(size.GetBlockSize())));
+        job.Walk(path, {&size, &collector}, tree.get());
+        RPSize::SumFolderSizes(tree.get());
+        const Index2FileBase::Block block = tree->GetBlock(u"Size");
+        const uint64_t bytes =
+            tree->GetSize() == 0
+                ? 0
+                : uint64_t(tree->GetWord(0, uint8_t(block.m_nStart + 1))) << 32 |
+                      tree->GetWord(0, uint8_t(block.m_nStart));
+        std::printf("%llu\t%s\n", (unsigned long long)bytes,
+                    WideToUtf8(tree->GetSize() ? tree->GetResourcePath(0) : path).c_str());
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "sizes: %llu files, %llu folders, %llu streams; Collected Size: %s; %.3f s\n",
+                 (unsigned long long)collector.GetFiles(), (unsigned long long)collector.GetFolders(),
+                 (unsigned long long)collector.GetStreams(),
+                 WideToUtf8(FormatByteSize(collector.GetTotalBytes())).c_str(), Since(start));
+    return 0;
+}
