@@ -8,6 +8,8 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"dupes", "--by size|timesize|crc32|md5 [--min N] [--read-all] PATH...: groups of equal files",
          RunDupes},
         {"sizes", "PATH...: total bytes of the files below each path", RunSizes},
+        {"classify", "--learn FILE.cls [--small] DIR... | FILE.cls... PATH...: document classes",
+         RunClassify},
     };
     return commands;
 }
