@@ -11,6 +11,7 @@
 #include "kestrin/ResourceEnumI.h"
 #include "platform/XattrStreams.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,9 @@ private:
 
     std::string m_nativePath;
     WIN32_FIND_DATAW m_fileData;
-    WIN32_FIND_DATAW m_streamData;
+    // Made when there is a stream to list: a walk keeps one enumerator per
+    // file waiting, so the waiting ones stay small.
+    std::unique_ptr<WIN32_FIND_DATAW> m_streamData;
     std::vector<StreamInfo> m_streams; // [0] is the unnamed stream
     size_t m_index = 0;
     bool m_bListed = false;

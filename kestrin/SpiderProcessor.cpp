@@ -77,12 +77,8 @@ bool SpiderProcessor::Run(int32_t depth)
             result = false;
             continue;
         }
-        e->m_pFileFilter = m_pFileFilter;
-        e->m_pFiltersManager = m_pFiltersManager;
-        e->m_pResourceEnumAbstractFactory = m_pResourceEnumAbstractFactory;
-        e->m_pProgress = m_pProgress;
-        e->m_pStopEnum = m_pStopEnum;
-        e->m_pAskLoginPassword = m_pAskLoginPassword;
+        e->SetContext(m_pFileFilter, m_pFiltersManager, m_pResourceEnumAbstractFactory, m_pProgress,
+                      m_pStopEnum, m_pAskLoginPassword);
         e->SetRemainingDepth(depth);
         if (e->GetDirIndex() != cUIMax)
             ReportAssertion(u"dirIndex == cUIMax", u"SpiderProcessor", __LINE__);
@@ -177,7 +173,10 @@ void SpiderProcessor::ProcessContent(ResourceEnumI* e, uint32_t record)
         m_pProcessor->ResourceDone(record, record, recordedBefore);
 }
 
-void SpiderProcessor::SetMainProgressMonitor(IOperationProgress* monitor) { g_mainProgress = monitor; }
+void SpiderProcessor::SetMainProgressMonitor(IOperationProgress* monitor)
+{
+    g_mainProgress = monitor;
+}
 
 void SpiderProcessor::SetMainProgressDone(uint64_t done)
 {

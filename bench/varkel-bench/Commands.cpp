@@ -5,6 +5,8 @@ const std::vector<BenchCommand>& GetBenchCommands()
     static const std::vector<BenchCommand> commands = {
         {"selftest", "run a few base functions and print ok", RunSelfTest},
         {"walk", "[--depth N] PATH...: walk like a search job, print every resource", RunWalk},
+        {"search", "[--case] [--word] [--scores] TEXT PATH...: search without an index",
+         RunSearch},
         {"dupes", "--by size|timesize|crc32|md5 [--min N] [--read-all] PATH...: groups of equal files",
          RunDupes},
         {"sizes", "PATH...: total bytes of the files below each path", RunSizes},

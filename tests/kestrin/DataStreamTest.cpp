@@ -32,7 +32,8 @@ TEST(DataStream, BufferedReads)
 
 TEST(DataStream, StepBack)
 {
-    BlockStream s({"ab", "\xff" "c"});
+    BlockStream s({"ab", "\xff"
+                         "c"});
     ASSERT_TRUE(s.Open());
     EXPECT_EQ(s.StepBack('x'), -1) << "at position 0";
     EXPECT_EQ(s.GetChar(), 'a');

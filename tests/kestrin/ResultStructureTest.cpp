@@ -525,7 +525,7 @@ TEST(ResultStructure, CorruptBlocksAreRefused)
 
 // A view reads rows while the walk adds them: every row below the count it
 // reads is complete. Run under ThreadSanitizer as well.
-TEST(ResultStructure, RowsReadWhileTheWalkAdds)
+TEST(ResultStructure, ConcurrentRowsReadWhileTheWalkAdds)
 {
     ResultStructure rs;
     Index2FileBase* tree = CreateIndex2File(1);

@@ -108,8 +108,8 @@ TEST(SpiderFactory, GenericFactoryRefusesUrls)
     EXPECT_EQ(name, u"SpiderProcessorFactory");
     EXPECT_EQ(f.m_nPriority, 1);
     const std::pair<const char16_t*, bool> cases[] = {
-        {u"/home/u/", true},      {u"smb://srv/share/", true}, {u"ftp://host/", false},
-        {u"FTP://host/", false}, {u"http://host/x", false},    {u"relative/dir", true},
+        {u"/home/u/", true},     {u"smb://srv/share/", true}, {u"ftp://host/", false},
+        {u"FTP://host/", false}, {u"http://host/x", false},   {u"relative/dir", true},
     };
     for (const auto& [path, accepted] : cases)
         EXPECT_EQ(f.Accepts(path), accepted);
