@@ -88,7 +88,7 @@ bool ResourceEnumFileList::OpenCurrent(ResourceEnumI*& nested)
     bool content = false;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && !special && m_pResourceEnumAbstractFactory)
     {
-        nested = m_pResourceEnumAbstractFactory->CreateEnumerator(extension);
+        nested = m_pResourceEnumAbstractFactory->CreateEnumerator(RegistryKeyOf(extension));
         if (!nested && m_bUseDefaultKey)
         {
             nested = m_pResourceEnumAbstractFactory->CreateEnumerator(u"*?file");

@@ -140,7 +140,7 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
     const bool special = (attributes & kNoContent) != 0;
     if (!special && m_pResourceEnumAbstractFactory)
     {
-        nested = m_pResourceEnumAbstractFactory->CreateEnumerator(extension);
+        nested = m_pResourceEnumAbstractFactory->CreateEnumerator(RegistryKeyOf(extension));
         if (!nested)
             nested = m_pResourceEnumAbstractFactory->CreateEnumerator(u"*?file");
         if (nested)

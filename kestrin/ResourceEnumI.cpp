@@ -1,6 +1,7 @@
 #include "kestrin/ResourceEnumI.h"
 
 #include "base/LogManager.h"
+#include "base/Strings.h"
 #include "kestrin/DataStreamI.h"
 #include "kestrin/FiltersManager.h"
 
@@ -69,4 +70,11 @@ void ResourceEnumI::PrepareStream(const WString& name, const WString& fullName, 
     stream->SetFullName(fullName);
     stream->SetSize(size);
     stream->SetFindData(findData);
+}
+
+WString ResourceEnumI::RegistryKeyOf(const WString& extension)
+{
+    WString key = extension;
+    MakeLower(key);
+    return key;
 }

@@ -84,6 +84,9 @@ protected:
     // none or the item is never to be opened (a link, a FIFO, a device).
     // Null (reported) without a filters manager.
     FilterI* ChooseFilter(const WString& extension, bool neverOpen, const char16_t* source) const;
+    // The registry key of a file extension: keys are lower-case, so "A.ZIP"
+    // opens like "a.zip".
+    static WString RegistryKeyOf(const WString& extension);
     // Fills the data stream for the current item.
     void PrepareStream(const WString& name, const WString& fullName, uint64_t size,
                        const WIN32_FIND_DATAW& findData);

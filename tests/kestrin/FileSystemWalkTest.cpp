@@ -1,5 +1,6 @@
 // The walk over real folders made by the tests: enumerators, streams and the
 // resource tree together, as a search job runs them.
+#include "FakeTree.h"
 #include "RecordingProcessor.h"
 
 #include "base/ErrorPrompt.h"
@@ -288,6 +289,22 @@ TEST_F(FileSystemWalk, BindMountLoopIsNotListedTwice)
     if (WEXITSTATUS(status) == 77)
         GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(FileSystemWalk, ArchivesOpenThroughTheirExtension)
+{
+    // An archive source registered for "zip" lists what is inside; the
+    // archive file's own bytes are filtered as well.
+    const FakeNode inside = Folder(u"archive", {File(u"inner.txt", "I")});
+    FakeEnumFactory archives(&inside);
+    m_registry.RegisterFactory(u"zip", &archives);
+    Put("A.ZIP", "zipdata");
+    Put("b.zip", "more");
+    const Seen seen = Walk({""});
+    EXPECT_EQ(seen, (Seen{{"A.ZIP", "zipdata"},
+                          {"A.ZIP/inner.txt", "I"},
+                          {"b.zip", "more"},
+                          {"b.zip/inner.txt", "I"}}));
 }
 
 TEST_F(FileSystemWalk, FileListResolvesEntriesAndStreams)

@@ -1,3 +1,4 @@
+#include "base/OperationProgress.h"
 #include "kestrin/CopyDataI.h"
 #include "kestrin/ParamsHolder.h"
 #include "kestrin/SpiderProcessor.h"
@@ -140,4 +141,17 @@ TEST(ParamsHolder, NamesAreUniqueAndSpidersPickTheirs)
     SpiderWithParams bare(nullptr);
     EXPECT_EQ(bare.Copy(), nullptr);
     EXPECT_EQ(bare.Login(), nullptr);
+}
+
+TEST(SpiderProcessor, MainProgressForwards)
+{
+    SpiderProcessor::SetMainProgressDone(5); // nothing installed: nothing happens
+    ProgressCounter main;
+    SpiderProcessor::SetMainProgressMonitor(&main);
+    SpiderProcessor::SetMainProgressRange(200);
+    SpiderProcessor::SetMainProgressDone(40);
+    SpiderProcessor::SetMainProgressMonitor(nullptr);
+    EXPECT_EQ(main.GetStart(), 0u);
+    EXPECT_EQ(main.GetEnd(), 200u);
+    EXPECT_EQ(main.GetCurrent(), 40u);
 }
