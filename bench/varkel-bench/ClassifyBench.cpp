@@ -8,23 +8,15 @@
 //   "class<TAB>path" for every file given or found below a folder given;
 //   "*" where no class fits.
 #include "base/FileQueries.h"
+#include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
-#include "kestrin/CFileFilter.h"
 #include "kestrin/ClassProcessor.h"
 #include "kestrin/ClassesInfo.h"
 #include "kestrin/Classifier.h"
 #include "kestrin/DataStreamI.h"
-#include "kestrin/FilterHtml.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/FiltersManager.h"
 #include "kestrin/Index2File.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
-#include "kestrin/ResourceEnumFile.h"
-#include "kestrin/ResourceEnumFolder.h"
-#include "kestrin/ResourceProcessorComposite.h"
 #include "kestrin/ResourceProcessorImpl.h"
 #include "kestrin/SpiderProcessor.h"
-#include "kestrin/SpiderProcessorFactory.h"
 #include "platform/Utf8.h"
 
 #include <chrono>
@@ -33,49 +25,6 @@
 
 namespace
 {
-void RegisterEngine()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    static ResourceEnumFolderFactory folders;
-    static ResourceEnumFileFactory files;
-    ResourceEnumAbstractFactory* registry = GetResourceEnumAbstractFactory();
-    registry->RegisterFactory(u"*?folder", &folders);
-    registry->RegisterFactory(u"*?file", &files);
-    FiltersManager* filters = GetFiltersManager();
-    for (const WString& ext : GetFilterBits()->GetExtensions())
-        filters->RegisterExtension(ext, GetFilterBits());
-    filters->AddFilter(GetFilterNone());
-    filters->RegisterExtension(u"html", GetFilterHtml());
-    filters->RegisterExtension(u"htm", GetFilterHtml());
-}
-
-// Walks one start path with the processor (the spider takes it over).
-bool Walk(const WString& path, IResourceProcessor* processor, Index2FileBase* tree, int32_t mode)
-{
-    RegisterEngine();
-    FiltersManager filters;
-    filters.CopyFrom(*GetFiltersManager());
-    filters.m_nMode = mode;
-    ResourceEnumAbstractFactory registry;
-    registry.CopyFrom(*GetResourceEnumAbstractFactory());
-    SpiderProcessorAbstractFactory spiders;
-    spiders.AddFactory(new SpiderProcessorFactory, true);
-    CFileFilter fileFilter{CFileFilterInfo()};
-    std::unique_ptr<SpiderProcessor> spider(spiders.CreateSpiderProcessor(path, nullptr));
-    if (!spider)
-        return false;
-    spider->m_pProcessor = processor;
-    spider->m_pFileFilter = &fileFilter;
-    spider->m_pFiltersManager = &filters;
-    spider->m_pResourceEnumAbstractFactory = &registry;
-    spider->SetStartPaths({path});
-    spider->SetIndex2File(tree);
-    return spider->Run(-1);
-}
-
 // Collects the files a walk meets (no content is read).
 class FileLister : public RPDefault
 {
@@ -137,16 +86,25 @@ int Learn(const std::vector<std::string>& args)
     const size_t slash = clsFile.rfind(u'/');
     processor.SetFolder(slash == WString::npos ? WString() : clsFile.substr(0, slash + 1));
     processor.SetFileName(slash == WString::npos ? clsFile : clsFile.substr(slash + 1));
+    // The job's one walk over all the sample folders: the processor sums
+    // them and writes the file at its end.
+    BenchJob job(FiltersManager::ModeByExtension);
+    std::unique_ptr<Index2FileBase> tree(CreateIndex2File(uint8_t(processor.GetBlockSize())));
+    std::unique_ptr<SpiderProcessor> spider(
+        job.m_spiders.CreateSpiderProcessor(folders[0], &job.m_params));
+    if (!spider)
+        return Usage();
+    spider->m_pFileFilter = &job.m_fileFilter;
+    spider->m_pFiltersManager = &job.m_filters;
+    spider->m_pResourceEnumAbstractFactory = &job.m_registry;
+    spider->m_pStopEnum = &job.m_stop;
+    spider->m_pProcessor = &processor;
+    spider->SetStartPaths(folders);
+    spider->SetIndex2File(tree.get());
     processor.BeginWalk(0);
-    for (const WString& folder : folders)
-    {
-        std::unique_ptr<Index2FileBase> tree(CreateIndex2File(uint8_t(processor.GetBlockSize())));
-        // The spider owns what it is given: a composite that borrows.
-        auto* composite = new ResourceProcessorComposite;
-        composite->AddChild(&processor);
-        Walk(folder, composite, tree.get(), FiltersManager::ModeByExtension);
-    }
+    spider->Run(-1);
     processor.EndWalk();
+    spider->m_pProcessor = nullptr;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!processor.IsWritten())
@@ -181,7 +139,9 @@ int RunClassify(const std::vector<std::string>& args)
             continue;
         }
         std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
-        Walk(path, new FileLister(files), tree.get(), FiltersManager::ModeNone);
+        BenchJob job(FiltersManager::ModeNone);
+        FileLister lister(files);
+        job.Walk(path, &lister, tree.get());
     }
     WString name;
     for (const WString& file : files)

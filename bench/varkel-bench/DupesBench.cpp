@@ -15,25 +15,18 @@
 // Timings go to standard error.
 #include "base/FileQueries.h"
 #include "base/Strings.h"
+#include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
-#include "kestrin/CFileFilter.h"
 #include "kestrin/DuplicateContentReader.h"
-#include "kestrin/FilterHtml.h"
 #include "kestrin/FilterNone.h"
-#include "kestrin/FiltersManager.h"
 #include "kestrin/Index2File.h"
 #include "kestrin/RPCRC32.h"
 #include "kestrin/RPMD5Sum.h"
 #include "kestrin/RPSearchEnum.h"
 #include "kestrin/RPSizeCollector.h"
 #include "kestrin/RPTimeSize.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
-#include "kestrin/ResourceEnumFile.h"
-#include "kestrin/ResourceEnumFolder.h"
 #include "kestrin/ResourceProcessorComposite.h"
 #include "kestrin/ResultStructure.h"
-#include "kestrin/SpiderProcessor.h"
-#include "kestrin/SpiderProcessorFactory.h"
 #include "platform/Utf8.h"
 
 #include <chrono>
@@ -50,76 +43,21 @@ double Since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// What start-up registers in the process-wide registries.
-void RegisterEngine()
+// A job whose checksums are of the bytes as stored.
+void RawBytes(BenchJob& job)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    static ResourceEnumFolderFactory folders;
-    static ResourceEnumFileFactory files;
-    ResourceEnumAbstractFactory* registry = GetResourceEnumAbstractFactory();
-    registry->RegisterFactory(u"*?folder", &folders);
-    registry->RegisterFactory(u"*?file", &files);
-    FiltersManager* filters = GetFiltersManager();
-    for (const WString& ext : GetFilterBits()->GetExtensions())
-        filters->RegisterExtension(ext, GetFilterBits());
-    filters->AddFilter(GetFilterNone());
-    filters->RegisterExtension(u"html", GetFilterHtml());
-    filters->RegisterExtension(u"htm", GetFilterHtml());
+    if (auto* bits = dynamic_cast<FilterBits*>(job.m_filters.GetBitsFilter()))
+        bits->SetTranscoding(false);
 }
 
-// The private registries of one job and its walk of one start path.
-struct Job
+// Walks one start path with the job's processors joined in a composite.
+bool Walk(BenchJob& job, const WString& path, const std::vector<IResourceProcessor*>& processors,
+          Index2FileBase* tree)
 {
-    explicit Job(int32_t mode) : fileFilter(CFileFilterInfo())
-    {
-        RegisterEngine();
-        filters.CopyFrom(*GetFiltersManager());
-        filters.m_nMode = mode;
-        // Checksums are of the bytes as stored.
-        if (auto* bits = dynamic_cast<FilterBits*>(filters.GetBitsFilter()))
-            bits->SetTranscoding(false);
-        registry.CopyFrom(*GetResourceEnumAbstractFactory());
-        spiders.AddFactory(new SpiderProcessorFactory, true);
-    }
-
-    // The spider owns what it is given: a composite of borrowed children.
-    bool Walk(const WString& path, const std::vector<IResourceProcessor*>& processors,
-              Index2FileBase* tree)
-    {
-        std::unique_ptr<SpiderProcessor> spider(spiders.CreateSpiderProcessor(path, nullptr));
-        if (!spider)
-            return false;
-        auto* composite = new ResourceProcessorComposite;
-        for (IResourceProcessor* p : processors)
-            composite->AddChild(p);
-        spider->m_pProcessor = composite;
-        spider->m_pFileFilter = &fileFilter;
-        spider->m_pFiltersManager = &filters;
-        spider->m_pResourceEnumAbstractFactory = &registry;
-        spider->SetStartPaths({path});
-        spider->SetIndex2File(tree);
-        composite->BeginWalk(0);
-        const bool ok = spider->Run(-1);
-        composite->EndWalk();
-        return ok;
-    }
-
-    FiltersManager filters;
-    ResourceEnumAbstractFactory registry;
-    SpiderProcessorAbstractFactory spiders;
-    CFileFilter fileFilter;
-};
-
-bool ParsePaths(const std::vector<std::string>& args, size_t from, std::vector<WString>& paths,
-                bool keepNested)
-{
-    for (size_t i = from; i < args.size(); ++i)
-        paths.push_back(Utf8ToWide(args[i]));
-    NormalizeStartFolders(paths, keepNested);
-    return !paths.empty();
+    ResourceProcessorComposite composite;
+    for (IResourceProcessor* p : processors)
+        composite.AddChild(p);
+    return job.Walk(path, &composite, tree);
 }
 } // namespace
 
@@ -156,8 +94,9 @@ int RunDupes(const std::vector<std::string>& args)
         else
             break;
     }
-    std::vector<WString> paths;
-    if (!ParsePaths(args, i, paths, false) || minimum < 2)
+    const std::vector<WString> paths =
+        StartPathsFromArgs(std::vector<std::string>(args.begin() + long(i), args.end()));
+    if (paths.empty() || minimum < 2)
     {
         std::fprintf(stderr, "usage: varkel-bench dupes --by size|timesize|crc32|md5 [--min N>=2] "
                              "[--read-all] PATH...\n");
@@ -166,7 +105,8 @@ int RunDupes(const std::vector<std::string>& args)
     const auto start = Clock::now();
     const bool checksum = key == Key::CRC32 || key == Key::MD5;
     // Without reading everything, the walk reads no content at all.
-    Job job(checksum && readAll ? FiltersManager::ModeBytes : FiltersManager::ModeNone);
+    BenchJob job(checksum && readAll ? FiltersManager::ModeBytes : FiltersManager::ModeNone);
+    RawBytes(job);
 
     RPTimeSize timeSize;
     RPCRC32 crc;
@@ -194,7 +134,7 @@ int RunDupes(const std::vector<std::string>& args)
         }
         search.SetResultHolder(&result);
         search.SetFlushPosition(result.GetResult());
-        job.Walk(path, processors, tree);
+        Walk(job, path, processors, tree);
         search.FlushResults();
         RPTimeSize::SumFolderSizes(tree);
     }
@@ -202,7 +142,7 @@ int RunDupes(const std::vector<std::string>& args)
     size_t sameSize = 0, sameHead = 0;
     if (checksum && !readAll)
     {
-        DuplicateContentReader reader(result, job.filters.GetBitsFilter(), nullptr, threads);
+        DuplicateContentReader reader(result, job.m_filters.GetBitsFilter(), nullptr, threads);
         std::vector<uint32_t> rows = reader.SelectBySize();
         sameSize = rows.size();
         const auto h0 = Clock::now();
@@ -254,22 +194,25 @@ int RunDupes(const std::vector<std::string>& args)
 
 int RunSizes(const std::vector<std::string>& args)
 {
-    std::vector<WString> paths;
     // Each start path gets its own line, a folder inside another too.
-    if (!ParsePaths(args, 0, paths, true))
+    std::vector<WString> paths;
+    for (const std::string& a : args)
+        paths.push_back(Utf8ToWide(a));
+    NormalizeStartFolders(paths, true);
+    if (paths.empty())
     {
         std::fprintf(stderr, "usage: varkel-bench sizes PATH...\n");
         return 2;
     }
     const auto start = Clock::now();
-    Job job(FiltersManager::ModeNone);
+    BenchJob job(FiltersManager::ModeNone);
     RPSize size;
     RPSizeCollector collector;
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     for (const WString& path : paths)
     {
         std::unique_ptr<Index2FileBase> tree(CreateIndex2File(uint8_t(size.GetBlockSize())));
-        job.Walk(path, {&size, &collector}, tree.get());
+        Walk(job, path, {&size, &collector}, tree.get());
         RPSize::SumFolderSizes(tree.get());
         const Index2FileBase::Block block = tree->GetBlock(u"Size");
         const uint64_t bytes =
