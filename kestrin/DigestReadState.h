@@ -13,8 +13,9 @@
 // - BeginResource came for this resource (the stream opened or the item was
 //   shown), and
 // - the item is not a folder, link or device by its find data, and
-// - the stream had nothing more to give after the last block or, when no
-//   block came, the item's known size is 0.
+// - the stream had nothing more to give after the last block, and not
+//   because it gave up early, or, when no block came, the item's known
+//   size is 0.
 #pragma once
 
 #include "kestrin/DataStreamI.h"
@@ -50,7 +51,7 @@ public:
     {
         m_bContentSeen = true;
         if (m_pStream)
-            m_bAtEnd = !m_pStream->HasMore();
+            m_bAtEnd = !m_pStream->HasMore() && !m_pStream->EndedEarly();
     }
     void Detach() { m_pStream = nullptr; }
     bool Complete() const

@@ -16,7 +16,7 @@ uint32_t MakeAttributeWord(DWORD attributes)
     return word;
 }
 
-bool RPFindDataBase::ResourceDone(uint32_t first, uint32_t, bool)
+bool RPFindDataBase::ResourceDone(uint32_t first, uint32_t, bool recordedBefore)
 {
     if (!m_pIndex2File)
         return false;
@@ -24,6 +24,10 @@ bool RPFindDataBase::ResourceDone(uint32_t first, uint32_t, bool)
     uint32_t words[16] = {};
     WIN32_FIND_DATAW data;
     const bool known = m_pStream && m_pStream->FetchFindData(data) == 0;
+    // A file whose content did not open comes back without a stream; the
+    // words it got when it was first recorded stay.
+    if (!known && recordedBefore)
+        return false;
     if (known)
         FillWords(data, words);
     bool ok = true;

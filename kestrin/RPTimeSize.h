@@ -8,6 +8,10 @@
 // folder: it says "size not summed yet" until SumFolderSizes, run after the
 // walk of a start path, adds each non-empty file's size to all its
 // ancestors and clears the bit on them.
+//
+// A resource without find data gets zero words, unless it was recorded
+// before (a file listed as a container, whose content then failed to open):
+// it keeps what it was recorded with.
 #pragma once
 
 #include "kestrin/ResourceProcessorImpl.h"

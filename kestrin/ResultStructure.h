@@ -119,8 +119,8 @@ public:
     void KeepMD5Groups(uint32_t minimum);
     // The same over other keys of the rows' files: the size, the last write
     // time and size, or the CRC-32 with the size (from "TimeSize" and
-    // "CRC32"). Folders, links and devices, and files without a checksum,
-    // never join a group. firstRows, when given, receives the first row of
+    // "CRC32"). Folders, links and devices, records without find data and
+    // files without a checksum never join a group. firstRows, when given, receives the first row of
     // each run kept (of each run, with a minimum of 0 or 1).
     enum class DuplicateKey
     {

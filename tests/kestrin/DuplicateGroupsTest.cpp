@@ -26,7 +26,8 @@ struct Row
 };
 
 // Files of equal content with other times, equal sizes with other content,
-// empty files, files not read whole, folders and links.
+// empty files, files not read whole, folders, links, devices and records
+// without find data.
 const Row kRows[] = {
     {"a1", FILE_ATTRIBUTE_ARCHIVE, 10, 100, 0x1111, 'A'},
     {"a2", FILE_ATTRIBUTE_ARCHIVE, 10, 100, 0x1111, 'A'},
@@ -43,6 +44,9 @@ const Row kRows[] = {
     {"l2", FILE_ATTRIBUTE_REPARSE_POINT, 0, 100, 0, '-'},
     {"f1", FILE_ATTRIBUTE_DEVICE, 0, 100, 0, '-'},
     {"f2", FILE_ATTRIBUTE_DEVICE, 0, 100, 0, '-'},
+    // Recorded without find data: all words 0.
+    {"n1", 0, 0, 0, 0, '-'},
+    {"n2", 0, 0, 0, 0, '-'},
 };
 
 void Write(Index2FileBase& tree, uint32_t record, const WString& block, uint32_t k, uint32_t v)

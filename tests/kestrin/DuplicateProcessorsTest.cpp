@@ -293,6 +293,11 @@ TEST(DuplicateProcessors, FindDataProcessorsWithoutDataOrTree)
     for (uint32_t k = 0; k < 12; ++k)
         EXPECT_EQ(tree->GetWord(r, uint8_t(k)), 0u) << k;
 
+    // Recorded before (listed as a container): a failed open keeps the words.
+    tree->SetWord(r, 42, uint8_t(size.GetBlockStart()));
+    EXPECT_FALSE(size.ResourceDone(r, r, true));
+    EXPECT_EQ(Word(*tree, r, u"Size", 0), 42u);
+
     // A stream of a vanished file with no find data of its own.
     DataStreamMem stream;
     stream.SetFullName(u"/nonexistent/varkel/file");
