@@ -9,33 +9,14 @@ RPCRC32::RPCRC32()
     GetCrc32Table();
 }
 
-void RPCRC32::BeginResource()
+void RPCRC32::Update(const BYTE* bytes, uint32_t length) { m_nCRC = Crc32Update(m_nCRC, bytes, length); }
+
+void RPCRC32::Finish()
 {
-    m_nCRC = 0xFFFFFFFFu;
-    m_bContentSeen = false;
-    m_state.Begin();
+    m_nCRC = m_bContentSeen ? ~m_nCRC : 0;
 }
 
-bool RPCRC32::ProcessData(BYTE* bytes, uint32_t length)
+bool RPCRC32::Record(uint32_t record, bool complete)
 {
-    m_bContentSeen = true;
-    m_nCRC = Crc32Update(m_nCRC, bytes, length);
-    m_state.Data();
-    return true;
-}
-
-void RPCRC32::EndResource()
-{
-    m_nCRC = ~m_nCRC;
-    if (!m_bContentSeen)
-        m_nCRC = 0;
-}
-
-bool RPCRC32::ResourceDone(uint32_t first, uint32_t, bool)
-{
-    const uint32_t crc = m_state.Complete() ? m_nCRC : 0;
-    m_state.Done();
-    if (!m_pIndex2File)
-        return false;
-    return m_pIndex2File->SetWord(first, crc, uint8_t(m_nBlockStart));
+    return m_pIndex2File->SetWord(record, complete ? m_nCRC : 0, uint8_t(m_nBlockStart));
 }

@@ -11,46 +11,29 @@
 #pragma once
 
 #include "base/Checksums.h"
-#include "kestrin/DigestReadState.h"
-#include "kestrin/ResourceProcessorImpl.h"
+#include "kestrin/RPContentDigest.h"
 
 // The word value of every word of the "no digest" mark.
 constexpr uint32_t cMD5NoDigestWord = cUIMax;
 
-inline bool IsMD5NoDigest(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
-{
-    return (w0 & w1 & w2 & w3) == cMD5NoDigestWord;
-}
-
-class RPMD5Sum : public ResourceProcessorImpl
+class RPMD5Sum : public RPContentDigest
 {
 public:
     RPMD5Sum() = default;
 
-    void Clear() override {}
-    bool ModifiesData() override { return false; }
-    bool NeedsContent() override { return m_bNeedsContent; }
-    void BeginResource() override;
-    void SetResourceSize(uint64_t) override {}
-    bool ProcessData(BYTE* bytes, uint32_t length) override;
-    bool ProcessName(BYTE*, uint32_t) override { return true; }
-    void SetDataStream(DataStreamI* stream) override { m_state.SetStream(stream); }
-    void EndResource() override;
-    void DetachDataStream() override { m_state.Detach(); }
-    void BeginWalk(uint32_t) override {}
-    bool ResourceDone(uint32_t first, uint32_t last, bool recordedBefore) override;
-    void EndWalk() override {}
     void GetName(WString& name) override { name = u"MD5Sum"; }
     uint32_t GetBlockSize() override { return 4; }
 
     // The digest of the last resource, valid after EndResource.
     const uint8_t* GetDigest() const { return m_digest; }
-    bool IsComplete() const { return m_state.Complete(); }
+
+protected:
+    void Start() override;
+    void Update(const BYTE* bytes, uint32_t length) override;
+    void Finish() override;
+    bool Record(uint32_t record, bool complete) override;
 
 private:
     MD5Context m_context{};
     uint8_t m_digest[16] = {};
-    bool m_bContentSeen = false;
-    bool m_bNeedsContent = false;
-    DigestReadState m_state;
 };

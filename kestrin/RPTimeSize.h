@@ -25,8 +25,9 @@ constexpr uint32_t cAttrWordNotSummed = 0x80000000u;
 constexpr uint32_t cAttrStreamItem = 0x20000u;
 constexpr uint32_t cAttrNtfsFolder = 0x10000000u;
 
-// What RPTimeSize and RPSize share: they differ only in the block's name and
-// layout.
+// What the find-data processors share: they read no content and see each
+// resource through its stream's find data. RPTimeSize and RPSize differ
+// only in the block's name and layout; RPSizeCollector only counts.
 class RPFindDataBase : public ResourceProcessorImpl
 {
 public:

@@ -1,12 +1,13 @@
 // Learning document classes from sample folders and classifying files with
 // them, on a small corpus of English, German and French prose made here.
 #include "AssertCatcher.h"
+#include "TempFolder.h"
 
 #include "base/ByteStream.h"
-#include "base/FileOperations.h"
 #include "kestrin/ClassProcessor.h"
 #include "kestrin/ClassesInfo.h"
 #include "kestrin/Classifier.h"
+#include "kestrin/FilterHtml.h"
 #include "kestrin/FilterNone.h"
 #include "kestrin/FiltersManager.h"
 #include "kestrin/Index2File.h"
@@ -54,26 +55,15 @@ class Classification : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = ::testing::TempDir() + "kestrin_cls_" + info->name() + "/";
-        Remove();
-        ASSERT_TRUE(MakeFolder(m_root));
+        m_folder = std::make_unique<TempFolder>("kestrin_cls_");
+        m_root = m_folder->Root();
         m_registry.RegisterFactory(u"*?folder", &m_folders);
         m_filters.RegisterExtension(u"*", GetFilterBits());
     }
-    void TearDown() override { Remove(); }
-    void Remove()
-    {
-        DeleteItem(Utf8ToWide(m_root), FILE_ATTRIBUTE_DIRECTORY, nullptr, nullptr, nullptr);
-    }
+    void TearDown() override { m_folder.reset(); }
 
-    WString Path(const std::string& rel) { return Utf8ToWide(m_root + rel); }
-    void Put(const std::string& rel, const std::string& content)
-    {
-        FileHandle fd(OpenFileForWrite(m_root + rel, OpenMode::CreateAlways));
-        ASSERT_TRUE(fd.IsValid()) << rel;
-        ASSERT_EQ(WriteAt(fd.Get(), content.data(), content.size(), 0), int64_t(content.size()));
-    }
+    WString Path(const std::string& rel) { return m_folder->Path(rel); }
+    void Put(const std::string& rel, const std::string& content) { m_folder->Put(rel, content); }
     template <size_t N> void Samples(const std::string& folder, const char* const (&texts)[N])
     {
         ASSERT_TRUE(MakeFolder(m_root + folder));
@@ -121,6 +111,7 @@ protected:
         return WideToUtf8(name);
     }
 
+    std::unique_ptr<TempFolder> m_folder;
     std::string m_root;
     ResourceEnumFolderFactory m_folders;
     ResourceEnumAbstractFactory m_registry;
@@ -335,4 +326,31 @@ TEST_F(Classification, DamagedClassTablesAreRefused)
         EXPECT_FALSE(loaded.Load(in));
         EXPECT_EQ(loaded.GetClassCount(), 0u);
     }
+}
+
+TEST_F(Classification, ReadsFilesThroughTheSharedFilters)
+{
+    // The process-wide registry as start-up fills it; the find dialog may
+    // have left it in "<none>" mode, which must not make files unreadable.
+    FiltersManager* shared = GetFiltersManager();
+    shared->RegisterExtension(u"*", GetFilterBits());
+    shared->RegisterExtension(u"html", GetFilterHtml());
+    shared->AddFilter(GetFilterNone());
+    shared->m_nMode = FiltersManager::ModeNone;
+
+    Samples("en", kEnglish);
+    ASSERT_TRUE(Learn({"en"}, "english.cls", 3));
+    // Tag names full of triples no class has: read as text, only the words
+    // between the tags count.
+    Put("page.html", "<xqzvw><jkqzx class=\"qqq\">The children walked along the river "
+                     "with their father.</jkqzx></xqzvw>");
+    Put("page.txt", "<xqzvw>The children walked along the river.</xqzvw>");
+    Classifier classifier;
+    ASSERT_TRUE(classifier.GetClassesInfo().AddClassFile(Path("english.cls")));
+    EXPECT_EQ(Classify(classifier, "page.html"), "english");
+    EXPECT_EQ(Classify(classifier, "page.txt"), "*");
+    std::vector<FilterI*> held;
+    classifier.GetFiltersManager().GetFilters(held);
+    EXPECT_EQ(held.size(), 3u);
+    EXPECT_EQ(shared->m_nMode, FiltersManager::ModeNone);
 }

@@ -2,8 +2,9 @@
 // the walk that reads every file, and the walk that reads nothing followed
 // by reading only what can still match, must keep the same groups; files
 // that cannot be read whole, links and FIFOs never join one.
+#include "TempFolder.h"
+
 #include "base/ErrorPrompt.h"
-#include "base/FileOperations.h"
 #include "kestrin/DuplicateContentReader.h"
 #include "kestrin/FilterNone.h"
 #include "kestrin/FiltersManager.h"
@@ -40,27 +41,16 @@ class DuplicateFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = ::testing::TempDir() + "kestrin_dupes_" + info->name() + "/";
-        Remove();
-        ASSERT_TRUE(MakeFolder(m_root));
+        m_folder = std::make_unique<TempFolder>("kestrin_dupes_");
+        m_root = m_folder->Root();
         m_registry.RegisterFactory(u"*?folder", &m_folders);
         m_registry.RegisterFactory(u"*?file", &m_files);
         m_filters.RegisterExtension(u"*", GetFilterBits());
         m_filters.AddFilter(GetFilterNone()->Clone());
         static_cast<FilterBits*>(m_filters.GetBitsFilter())->SetTranscoding(false);
     }
-    void TearDown() override { Remove(); }
-    void Remove()
-    {
-        DeleteItem(Utf8ToWide(m_root), FILE_ATTRIBUTE_DIRECTORY, nullptr, nullptr, nullptr);
-    }
-    void Put(const std::string& rel, const std::string& content)
-    {
-        FileHandle fd(OpenFileForWrite(m_root + rel, OpenMode::CreateAlways));
-        ASSERT_TRUE(fd.IsValid()) << rel;
-        ASSERT_EQ(WriteAt(fd.Get(), content.data(), content.size(), 0), int64_t(content.size()));
-    }
+    void TearDown() override { m_folder.reset(); }
+    void Put(const std::string& rel, const std::string& content) { m_folder->Put(rel, content); }
 
     // A tree with duplicates, unreadable copies, links and a FIFO.
     void MakeTree()
@@ -169,6 +159,7 @@ protected:
         return groups;
     }
 
+    std::unique_ptr<TempFolder> m_folder;
     std::string m_root;
     ResourceEnumFolderFactory m_folders;
     ResourceEnumFileFactory m_files;
