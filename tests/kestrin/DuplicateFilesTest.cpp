@@ -186,7 +186,7 @@ TEST_F(DuplicateFiles, OnlyWholeContentGroups)
         }
 }
 
-TEST_F(DuplicateFiles, ReadingOnSeveralThreadsKeepsTheGroups)
+TEST_F(DuplicateFiles, ConcurrentReadingKeepsTheGroups)
 {
     MakeTree();
     ASSERT_EQ(::unlink((m_root + "locked").c_str()), 0);
