@@ -118,3 +118,45 @@ inline void ForEachRunCode(const unsigned char* s, uint32_t length, Emit&& emit)
         }
     }
 }
+
+// The codes of a whole mapped block in one pass: the same codes, in the same
+// order, as ForEachRunCode over every run that ForEachSymbolRun finds, for
+// counters that take no per-run action.
+template <int Kind, typename Emit>
+inline void ForEachBlockCode(const unsigned char* s, uint32_t length, Emit&& emit)
+{
+    static_assert(Kind >= 1 && Kind <= 4);
+    uint32_t run = 0;  // symbols of the current run seen so far
+    uint32_t code = 0; // the current code (kind 4), or the last symbols
+    for (uint32_t i = 0; i < length; ++i)
+    {
+        const unsigned char b = s[i];
+        if (b == 0)
+        {
+            // A run shorter than the n-gram gives one code of what it has.
+            if (run != 0 && run < uint32_t(Kind))
+                emit(code);
+            run = 0;
+            continue;
+        }
+        if constexpr (Kind == 1)
+            emit(uint32_t(b));
+        else if constexpr (Kind == 4)
+        {
+            const uint32_t spread = ngram_detail::Spread(b);
+            code = run == 0 ? spread : 2 * (code & 0x77777777u) | spread;
+            if (run >= 3)
+                emit(code);
+        }
+        else
+        {
+            constexpr uint32_t mask = Kind == 2 ? 0xFFFFu : 0xFFFFFFu;
+            code = run == 0 ? uint32_t(b) : ((code << 8) | b) & mask;
+            if (run + 1 >= uint32_t(Kind))
+                emit(code);
+        }
+        ++run;
+    }
+    if (run != 0 && run < uint32_t(Kind))
+        emit(code);
+}

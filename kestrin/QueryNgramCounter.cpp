@@ -142,7 +142,21 @@ bool QueryNgramCounter::ProcessSegment(const unsigned char* s, uint32_t length)
 
 bool QueryNgramCounter::ProcessData(const unsigned char* symbols, uint32_t length)
 {
-    return ForEachSymbolRun(symbols, length,
-                            [this](const unsigned char* run, uint32_t n)
-                            { return ProcessSegment(run, n); });
+    auto count = [this](uint32_t code) { m_stats.Count(code); };
+    switch (m_nKind)
+    {
+    case 1:
+        ForEachBlockCode<1>(symbols, length, count);
+        break;
+    case 2:
+        ForEachBlockCode<2>(symbols, length, count);
+        break;
+    case 3:
+        ForEachBlockCode<3>(symbols, length, count);
+        break;
+    default:
+        ForEachBlockCode<4>(symbols, length, count);
+        break;
+    }
+    return true;
 }

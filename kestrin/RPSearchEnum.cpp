@@ -58,7 +58,8 @@ void RPSearchEnum::Clear()
 {
     // The counters belong to this processor, not to the base.
     m_deferred.clear();
-    m_bDeferred = false;
+    m_nDeferred = 0;
+    m_nDeferredBytes = 0;
 }
 
 void RPSearchEnum::SetIndexKind(uint8_t kind)
@@ -219,17 +220,24 @@ void RPSearchEnum::BeginResource()
     ResourceProcessorImpl::BeginResource();
     if (m_pChecker)
         m_pChecker->Reset();
-    m_bDeferred = false;
+    m_nDeferred = 0;
+    m_nDeferredBytes = 0;
 }
 
 void RPSearchEnum::CountDeferred()
 {
-    m_bDeferred = false;
     // The resource's mapper is chosen at the first block counted, from the
     // charset the filter had set for that block.
-    std::swap(m_strCharset, m_strDeferredCharset);
-    ResourceProcessorImpl::ProcessData(m_deferred.data(), uint32_t(m_deferred.size()));
-    std::swap(m_strCharset, m_strDeferredCharset);
+    const WString current = m_strCharset;
+    for (size_t k = 0; k < m_nDeferred; ++k)
+    {
+        DeferredBlock& block = m_deferred[k];
+        m_strCharset = block.charset;
+        ResourceProcessorImpl::ProcessData(block.bytes.data(), uint32_t(block.bytes.size()));
+    }
+    m_strCharset = current;
+    m_nDeferred = 0;
+    m_nDeferredBytes = 0;
 }
 
 bool RPSearchEnum::ProcessData(BYTE* bytes, uint32_t length)
@@ -238,18 +246,22 @@ bool RPSearchEnum::ProcessData(BYTE* bytes, uint32_t length)
         m_pChecker->Check(bytes, length);
     if (m_nSearchStatNonZeros == 0 || m_nSearchStatNonZeros == cUIMax)
         return true;
-    // Blocks are counted in order, each once a later one shows it may
-    // matter; the last block of a resource without the text is never
-    // counted.
-    if (m_bDeferred)
-        CountDeferred();
+    // Blocks are counted in order; those before the text turns up wait, and
+    // a resource without the text is never counted (unless it is so large
+    // that its blocks have to be counted on the way).
     if (m_pChecker && !m_pChecker->IsFound())
     {
-        m_deferred.assign(bytes, bytes + length);
-        m_strDeferredCharset = m_strCharset;
-        m_bDeferred = true;
+        if (m_nDeferredBytes + length > kMaxDeferredBytes)
+            CountDeferred();
+        if (m_nDeferred == m_deferred.size())
+            m_deferred.emplace_back();
+        DeferredBlock& block = m_deferred[m_nDeferred++];
+        block.bytes.assign(bytes, bytes + length);
+        block.charset = m_strCharset;
+        m_nDeferredBytes += length;
         return true;
     }
+    CountDeferred();
     const bool goOn = ResourceProcessorImpl::ProcessData(bytes, length);
     return m_pChecker ? true : goOn;
 }
@@ -277,6 +289,7 @@ void RPSearchEnum::BeginWalk(uint32_t)
 void RPSearchEnum::EndWalk()
 {
     DetachCounter();
+    Clear();
 }
 
 void RPSearchEnum::Score(uint32_t& exponent, double& mantissa, uint32_t& matched)

@@ -13,9 +13,10 @@
 //
 // Text is mapped into the query's own alphabet (the query's symbols plus one
 // for every other letter), so the statistics stay small; only the query's
-// n-grams and the total are counted (QueryNgramCounter). A block in which the
-// text has not been found yet is counted only once a later block arrives, so
-// resources without the text cost the exact check alone.
+// n-grams and the total are counted (QueryNgramCounter). Blocks in which the
+// text has not been found yet are held back (up to 32 MiB) and counted only
+// once it turns up, so resources without the text cost the exact check
+// alone.
 //
 // The job: SetQuery once; per start path AddIndex2File on the holder,
 // SetResultHolder, SetFlushPosition(holder rows), the walk, FlushResults.
@@ -39,6 +40,8 @@ class RPSearchEnum : public ResourceProcessorImpl
 public:
     static constexpr uint8_t kLargestKind = 4;
     static constexpr uint32_t kCounterSize = 1000619;
+    // Text held back uncounted per resource before it is counted anyway.
+    static constexpr size_t kMaxDeferredBytes = size_t(32) << 20;
 
     RPSearchEnum();
     ~RPSearchEnum() override;
@@ -74,6 +77,7 @@ public:
 private:
     // Whether this resource may still become a row that needs its counts.
     bool Counting() const;
+    // Counts the held-back blocks in order and forgets them.
     void CountDeferred();
     void AttachCounter();
     void DetachCounter();
@@ -90,8 +94,15 @@ private:
     uint8_t m_nIndexId = 255;
     uint32_t m_nMaxMissing = 3;
     uint32_t m_nFlushPos = 0;
-    // A block not yet counted, waiting to see whether the text turns up.
-    std::vector<BYTE> m_deferred;
-    WString m_strDeferredCharset;
-    bool m_bDeferred = false;
+    // Blocks not yet counted, waiting to see whether the text turns up, each
+    // with the charset the filter had set for it. Slots keep their memory
+    // from resource to resource; m_nDeferred are in use.
+    struct DeferredBlock
+    {
+        std::vector<BYTE> bytes;
+        WString charset;
+    };
+    std::vector<DeferredBlock> m_deferred;
+    size_t m_nDeferred = 0;
+    size_t m_nDeferredBytes = 0;
 };
