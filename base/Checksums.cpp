@@ -45,7 +45,10 @@ inline void StoreLE32(uint8_t* p, uint32_t v)
     p[3] = uint8_t(v >> 24);
 }
 
-inline uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+inline uint32_t RotateLeft(uint32_t x, int n)
+{
+    return (x << n) | (x >> (32 - n));
+}
 
 // One 64-byte block through the four rounds of RFC 1321.
 void MD5Transform(uint32_t state[4], const uint8_t block[64])
@@ -144,7 +147,10 @@ void MD5Transform(uint32_t state[4], const uint8_t block[64])
 }
 } // namespace
 
-const uint32_t* GetCrc32Table() { return Tables().t[0]; }
+const uint32_t* GetCrc32Table()
+{
+    return Tables().t[0];
+}
 
 uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t length)
 {
@@ -181,7 +187,8 @@ void MD5Init(MD5Context& context)
 void MD5Update(MD5Context& context, const uint8_t* data, size_t length)
 {
     size_t used = (context.count[0] >> 3) & 0x3F;
-    const uint64_t bits = (uint64_t(context.count[1]) << 32 | context.count[0]) + uint64_t(length) * 8;
+    const uint64_t bits =
+        (uint64_t(context.count[1]) << 32 | context.count[0]) + uint64_t(length) * 8;
     context.count[0] = uint32_t(bits);
     context.count[1] = uint32_t(bits >> 32);
 

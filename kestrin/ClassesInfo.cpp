@@ -13,7 +13,10 @@ namespace
 constexpr uint64_t kMaxClassFileSize = uint64_t(1) << 30;
 constexpr uint32_t kMaxNameLength = 65535;
 
-bool ValidKind(uint8_t kind) { return kind >= 1 && kind <= 5; }
+bool ValidKind(uint8_t kind)
+{
+    return kind >= 1 && kind <= 5;
+}
 
 bool Fits(const ByteInStream& in, uint64_t bytes)
 {
@@ -53,7 +56,10 @@ ResourceIdxInfoI* CreateEmptyClassCounter(uint8_t kind)
     return counter;
 }
 
-ClassesInfo::~ClassesInfo() { ClassesInfo::Clear(); }
+ClassesInfo::~ClassesInfo()
+{
+    ClassesInfo::Clear();
+}
 
 void ClassesInfo::CheckSizes() const
 {

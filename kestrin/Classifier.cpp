@@ -27,7 +27,10 @@ constexpr int64_t kMaxExponent = int64_t(cUIMax) - 1;
 // The table size of a kind-4 file counter (prime, as the searches use).
 constexpr uint32_t kNgramTableSize = 1000619;
 
-bool InBounds(double v) { return cdNegLBound < v && v < cdLBound; }
+bool InBounds(double v)
+{
+    return cdNegLBound < v && v < cdLBound;
+}
 } // namespace
 
 Classifier::Classifier() : m_pClassesInfo(new ClassesInfo), m_pFiltersManager(new FiltersManager) {}
@@ -100,8 +103,7 @@ void Classifier::Classify(WString& name, const WString& path)
         entry.counter->Clear();
     }
     if (count > 0xFF)
-        ReportAssertion(u"nNumberOfClasses == ((GUChar)nNumberOfClasses)", u"Classifier",
-                        __LINE__);
+        ReportAssertion(u"nNumberOfClasses == ((GUChar)nNumberOfClasses)", u"Classifier", __LINE__);
     if (count > m_nCapacity)
     {
         m_pExponents.reset(new uint32_t[count]);
@@ -118,10 +120,10 @@ void Classifier::Classify(WString& name, const WString& path)
         // than the class in total can move it past either end of a u32.
         int64_t exponent = 0;
         bool impossible = false;
-        SCounterI* classStats = classes.m_vecClassInfo[i] ? classes.m_vecClassInfo[i]->GetCounter()
-                                                           : nullptr;
-        ResourceIdxInfoI* fileInfo = classStats ? CountFile(path, classes.m_vecClassType[i])
-                                                : nullptr;
+        SCounterI* classStats =
+            classes.m_vecClassInfo[i] ? classes.m_vecClassInfo[i]->GetCounter() : nullptr;
+        ResourceIdxInfoI* fileInfo =
+            classStats ? CountFile(path, classes.m_vecClassType[i]) : nullptr;
         if (!fileInfo)
         {
             ReportAssertion(u"0 != fileInfo", u"Classifier", __LINE__);
@@ -201,8 +203,8 @@ void Classifier::Classify(WString& name, const WString& path)
     if (best == count)
         return;
     const bool untouched = m_pMantissas[best] == 1.0 && m_pExponents[best] == 0;
-    const bool impossible = m_pMantissas[best] == kImpossibleMantissa &&
-                            m_pExponents[best] == kImpossibleExponent;
+    const bool impossible =
+        m_pMantissas[best] == kImpossibleMantissa && m_pExponents[best] == kImpossibleExponent;
     if (!untouched && !impossible)
         name = classes.m_vecClass[best];
 }

@@ -79,14 +79,17 @@ DuplicateContentReader::DuplicateContentReader(ResultStructure& result, FilterI*
 {
 }
 
-bool DuplicateContentReader::StopRequested() const { return IsStopRequested(m_pStop); }
+bool DuplicateContentReader::StopRequested() const
+{
+    return IsStopRequested(m_pStop);
+}
 
 bool DuplicateContentReader::HasContent(uint32_t row)
 {
     if (m_result.GetIndexId(row) == ResultStructure::cUChMax)
         return false;
-    return (m_result.GetAttributes(row) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                                           FILE_ATTRIBUTE_DEVICE)) == 0;
+    return (m_result.GetAttributes(row) &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 std::vector<DuplicateContentReader::Item>

@@ -9,7 +9,10 @@ RPCRC32::RPCRC32()
     GetCrc32Table();
 }
 
-void RPCRC32::Update(const BYTE* bytes, uint32_t length) { m_nCRC = Crc32Update(m_nCRC, bytes, length); }
+void RPCRC32::Update(const BYTE* bytes, uint32_t length)
+{
+    m_nCRC = Crc32Update(m_nCRC, bytes, length);
+}
 
 void RPCRC32::Finish()
 {

@@ -10,7 +10,10 @@ void RPMD5Sum::Start()
     MD5Init(m_context);
 }
 
-void RPMD5Sum::Update(const BYTE* bytes, uint32_t length) { MD5Update(m_context, bytes, length); }
+void RPMD5Sum::Update(const BYTE* bytes, uint32_t length)
+{
+    MD5Update(m_context, bytes, length);
+}
 
 void RPMD5Sum::Finish()
 {

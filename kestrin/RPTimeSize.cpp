@@ -79,7 +79,8 @@ void RPFindDataBase::SumFolderSizes(Index2FileBase* tree, const WString& blockNa
     {
         if (!reached[r])
             continue;
-        const uint64_t sum = (uint64_t(tree->GetWord(r, hi)) << 32 | tree->GetWord(r, lo)) + added[r];
+        const uint64_t sum =
+            (uint64_t(tree->GetWord(r, hi)) << 32 | tree->GetWord(r, lo)) + added[r];
         tree->SetWord(r, uint32_t(sum), lo);
         tree->SetWord(r, uint32_t(sum >> 32), hi);
         tree->SetWord(r, tree->GetWord(r, at) & ~cAttrWordNotSummed, at);

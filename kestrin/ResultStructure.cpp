@@ -1024,9 +1024,9 @@ void ResultStructure::KeepDuplicateGroups(DuplicateKey key, uint32_t minimum,
             // Folders, links and devices have no content to compare; no
             // attributes at all means the walk had no find data.
             const uint32_t attributes = tree->GetWord(record, WordAt(times, 8));
-            if (attributes == 0 || (attributes & (FILE_ATTRIBUTE_DIRECTORY |
-                                                  FILE_ATTRIBUTE_REPARSE_POINT |
-                                                  FILE_ATTRIBUTE_DEVICE)))
+            if (attributes == 0 ||
+                (attributes &
+                 (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
                 continue;
             size = uint64_t(tree->GetWord(record, WordAt(times, 7))) << 32 |
                    tree->GetWord(record, WordAt(times, 6));

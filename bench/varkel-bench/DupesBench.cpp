@@ -215,18 +215,18 @@ int RunSizes(const std::vector<std::string>& args)
         Walk(job, path, {&size, &collector}, tree.get());
         RPSize::SumFolderSizes(tree.get());
         const Index2FileBase::Block block = tree->GetBlock(u"Size");
-        const uint64_t bytes =
-            tree->GetSize() == 0
-                ? 0
-                : uint64_t(tree->GetWord(0, uint8_t(block.m_nStart + 1))) << 32 |
-                      tree->GetWord(0, uint8_t(block.m_nStart));
+        const uint64_t bytes = tree->GetSize() == 0
+                                   ? 0
+                                   : uint64_t(tree->GetWord(0, uint8_t(block.m_nStart + 1))) << 32 |
+                                         tree->GetWord(0, uint8_t(block.m_nStart));
         std::printf("%llu\t%s\n", (unsigned long long)bytes,
                     WideToUtf8(tree->GetSize() ? tree->GetResourcePath(0) : path).c_str());
     }
     std::fflush(stdout);
-    std::fprintf(stderr, "sizes: %llu files, %llu folders, %llu streams; Collected Size: %s; %.3f s\n",
-                 (unsigned long long)collector.GetFiles(), (unsigned long long)collector.GetFolders(),
-                 (unsigned long long)collector.GetStreams(),
-                 WideToUtf8(FormatByteSize(collector.GetTotalBytes())).c_str(), Since(start));
+    std::fprintf(
+        stderr, "sizes: %llu files, %llu folders, %llu streams; Collected Size: %s; %.3f s\n",
+        (unsigned long long)collector.GetFiles(), (unsigned long long)collector.GetFolders(),
+        (unsigned long long)collector.GetStreams(),
+        WideToUtf8(FormatByteSize(collector.GetTotalBytes())).c_str(), Since(start));
     return 0;
 }

@@ -20,7 +20,10 @@ std::string Hex(const uint8_t* bytes, size_t n)
     return s;
 }
 
-const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+const uint8_t* Bytes(const std::string& s)
+{
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
 
 std::string MD5Of(const std::string& text, size_t chunk)
 {
@@ -57,11 +60,10 @@ const Vector kVectors[] = {
     {"abcdefghijklmnopqrstuvwxyz", 0x4c2750bd, "c3fcd3d76192e4007dfb496cca67e13b"},
     {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 0x1fc2e6d2,
      "d174ab98d277d9f5a5611c2c9f419d9f"},
-    {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-     0x7ca94a72, "57edf4a22be3c955ac49da2e2107b67a"},
+    {"12345678901234567890123456789012345678901234567890123456789012345678901234567890", 0x7ca94a72,
+     "57edf4a22be3c955ac49da2e2107b67a"},
     {"123456789", 0xcbf43926, "25f9e794323b453885f5181f1b624d0b"},
-    {"The quick brown fox jumps over the lazy dog", 0x414fa339,
-     "9e107d9d372bb6826bd81d3542a419d6"},
+    {"The quick brown fox jumps over the lazy dog", 0x414fa339, "9e107d9d372bb6826bd81d3542a419d6"},
 };
 } // namespace
 
@@ -90,10 +92,8 @@ TEST(Checksums, PaddingBoundariesAndLongInput)
         const char* md5;
     };
     const Case cases[] = {
-        {55, "ef1772b6dff9a122358552954ad0df65"},
-        {56, "3b0c8ac703f828b04c6c197006d17218"},
-        {57, "652b906d60af96844ebd21b674f35e93"},
-        {64, "014842d480b571495a4a0363793f7367"},
+        {55, "ef1772b6dff9a122358552954ad0df65"},      {56, "3b0c8ac703f828b04c6c197006d17218"},
+        {57, "652b906d60af96844ebd21b674f35e93"},      {64, "014842d480b571495a4a0363793f7367"},
         {1000000, "7707d6ae4e027c70eea2a935c2296f21"},
     };
     for (const Case& c : cases)

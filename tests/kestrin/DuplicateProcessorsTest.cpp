@@ -53,8 +53,8 @@ struct AllProcessors
 {
     AllProcessors()
     {
-        for (IResourceProcessor* p : std::initializer_list<IResourceProcessor*>{
-                 &crc, &md5, &timeSize, &size, &collector})
+        for (IResourceProcessor* p :
+             std::initializer_list<IResourceProcessor*>{&crc, &md5, &timeSize, &size, &collector})
             composite.AddChild(p);
     }
     RPCRC32 crc;
@@ -68,10 +68,10 @@ struct AllProcessors
 
 TEST(DuplicateProcessors, WalkRecordsDigestsTimesAndSizes)
 {
-    const FakeNode root = Folder(
-        u"root", {File(u"abc.txt", "abc"), File(u"empty.txt", ""),
-                  Folder(u"sub", {File(u"again.txt", "abc"), File(u"other.txt", "abd"),
-                                  Folder(u"nothing", {File(u"zero.txt", "")})})});
+    const FakeNode root =
+        Folder(u"root", {File(u"abc.txt", "abc"), File(u"empty.txt", ""),
+                         Folder(u"sub", {File(u"again.txt", "abc"), File(u"other.txt", "abd"),
+                                         Folder(u"nothing", {File(u"zero.txt", "")})})});
     FakeEnumFactory factory(&root);
     ResourceEnumAbstractFactory registry;
     registry.RegisterFactory(u"*?folder", &factory);
@@ -144,10 +144,10 @@ TEST(DuplicateProcessors, ContentNotSeenWholeGetsNoDigest)
 {
     enum Run
     {
-        Whole,      // the filter reads every block
-        NotOpened,  // the stream did not open: only ResourceDone comes
-        Stopped,    // a stop request after the first block
-        NamesOnly,  // the "<none>" filter: never opened
+        Whole,     // the filter reads every block
+        NotOpened, // the stream did not open: only ResourceDone comes
+        Stopped,   // a stop request after the first block
+        NamesOnly, // the "<none>" filter: never opened
     };
     struct Case
     {
@@ -159,7 +159,11 @@ TEST(DuplicateProcessors, ContentNotSeenWholeGetsNoDigest)
         const char* md5;
     };
     const Case cases[] = {
-        {"file read whole", {"ab", "c"}, FILE_ATTRIBUTE_ARCHIVE, Whole, true,
+        {"file read whole",
+         {"ab", "c"},
+         FILE_ATTRIBUTE_ARCHIVE,
+         Whole,
+         true,
          "900150983cd24fb0d6963f7d28e17f72"},
         {"empty file", {}, FILE_ATTRIBUTE_ARCHIVE, Whole, true, nullptr},
         {"unreadable file", {"xyz"}, FILE_ATTRIBUTE_ARCHIVE, NotOpened, false, nullptr},
