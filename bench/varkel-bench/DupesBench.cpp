@@ -1,13 +1,13 @@
 // varkel-bench dupes and sizes: the duplicate and size jobs.
 //
-// dupes --by size|timesize|crc32|md5 [--min N] [--read-all] PATH...
+// dupes --by size|timesize|crc32|md5 [--min N] [--read-all] [--threads T] PATH...
 //   Walks the start paths as a duplicate job does and prints every group of
 //   at least N (2) files, one path per line, groups separated by an empty
 //   line. With a checksum the walk reads no content; afterwards only the
 //   files that still share their size, and then their first 4 KiB, with
-//   another file are read whole (--read-all reads every file in the walk,
-//   as the job does when it keeps every row). Compare the groups with
-//   jdupes -r -z -H PATH.
+//   another file are read whole, on T threads (4 or the cores, if fewer).
+//   --read-all reads every file in the walk instead, as the job does when
+//   it keeps every row. Compare the groups with jdupes -r -z -H PATH.
 // sizes PATH...
 //   Prints "bytes<TAB>path" for each start path: the folder sum of the
 //   resource tree (the total size of the files below). Compare with the
@@ -99,7 +99,7 @@ int RunDupes(const std::vector<std::string>& args)
     if (paths.empty() || minimum < 2)
     {
         std::fprintf(stderr, "usage: varkel-bench dupes --by size|timesize|crc32|md5 [--min N>=2] "
-                             "[--read-all] PATH...\n");
+                             "[--read-all] [--threads T] PATH...\n");
         return 2;
     }
     const auto start = Clock::now();
@@ -139,16 +139,16 @@ int RunDupes(const std::vector<std::string>& args)
         RPTimeSize::SumFolderSizes(tree);
     }
     const double walked = Since(start);
+    double heads = walked;
     size_t sameSize = 0, sameHead = 0;
     if (checksum && !readAll)
     {
-        DuplicateContentReader reader(result, job.m_filters.GetBitsFilter(), nullptr, threads);
+        DuplicateContentReader reader(result, job.m_filters.GetBitsFilter(), &job.m_stop, threads);
         std::vector<uint32_t> rows = reader.SelectBySize();
         sameSize = rows.size();
-        const auto h0 = Clock::now();
         rows = reader.SelectByHead(rows);
         sameHead = rows.size();
-        std::fprintf(stderr, "head pass %.3f s\n", Since(h0));
+        heads = Since(start);
         // One checksum processor per thread.
         std::vector<std::unique_ptr<IResourceProcessor>> more;
         std::vector<IResourceProcessor*> digests = {digest};
@@ -160,9 +160,7 @@ int RunDupes(const std::vector<std::string>& args)
                 more.emplace_back(new RPMD5Sum);
             digests.push_back(more.back().get());
         }
-        const auto c0 = Clock::now();
         reader.ReadContent(rows, digests);
-        std::fprintf(stderr, "content pass %.3f s\n", Since(c0));
     }
     const double read = Since(start);
 
@@ -185,10 +183,10 @@ int RunDupes(const std::vector<std::string>& args)
     }
     std::fflush(stdout);
     std::fprintf(stderr,
-                 "dupes: %zu groups, %u files; walk %.3f s, %zu same size, %zu same head, "
-                 "content %.3f s, total %.3f s\n",
-                 first.size(), result.GetResult() - 1, walked, sameSize, sameHead, read - walked,
-                 Since(start));
+                 "dupes: %zu groups, %u files; walk %.3f s; %zu of the same size, heads %.3f s; "
+                 "%zu of the same head, content %.3f s; total %.3f s\n",
+                 first.size(), result.GetResult() - 1, walked, sameSize, heads - walked, sameHead,
+                 read - heads, Since(start));
     return 0;
 }
 
