@@ -119,18 +119,21 @@ inline void ForEachRunCode(const unsigned char* s, uint32_t length, Emit&& emit)
     }
 }
 
-// The codes of a whole mapped block in one pass: the same codes, in the same
-// order, as ForEachRunCode over every run that ForEachSymbolRun finds, for
-// counters that take no per-run action.
-template <int Kind, typename Emit>
-inline void ForEachBlockCode(const unsigned char* s, uint32_t length, Emit&& emit)
+// The codes of a whole block in one pass: the same codes, in the same order,
+// as ForEachRunCode over every run that ForEachSymbolRun finds in the block
+// mapped by symbolOf (byte to symbol), for counters that take no per-run
+// action. How a mapper shortens runs of separators makes no difference to
+// the codes, so the block may be given unmapped with its mapper's table.
+template <int Kind, typename Emit, typename SymbolOf>
+inline void ForEachBlockCode(const unsigned char* s, uint32_t length, Emit&& emit,
+                             SymbolOf&& symbolOf)
 {
     static_assert(Kind >= 1 && Kind <= 4);
     uint32_t run = 0;  // symbols of the current run seen so far
     uint32_t code = 0; // the current code (kind 4), or the last symbols
     for (uint32_t i = 0; i < length; ++i)
     {
-        const unsigned char b = s[i];
+        const unsigned char b = symbolOf(s[i]);
         if (b == 0)
         {
             // A run shorter than the n-gram gives one code of what it has.
@@ -159,4 +162,10 @@ inline void ForEachBlockCode(const unsigned char* s, uint32_t length, Emit&& emi
     }
     if (run != 0 && run < uint32_t(Kind))
         emit(code);
+}
+
+template <int Kind, typename Emit>
+inline void ForEachBlockCode(const unsigned char* s, uint32_t length, Emit&& emit)
+{
+    ForEachBlockCode<Kind>(s, length, emit, [](unsigned char b) { return b; });
 }

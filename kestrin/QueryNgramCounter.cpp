@@ -8,7 +8,10 @@
 void QueryNgramStats::SetQueryCodes(const uint32_t* codes, uint32_t count)
 {
     m_queryCodes.assign(codes, codes + count);
-    m_counts.assign(count, 0);
+    // Spare counts past the query's, for CountBlock4.
+    m_counts.assign(size_t(count) + kSpares, 1);
+    std::fill_n(m_counts.begin(), count, 0);
+    m_slots.clear();
     m_touched.clear();
     m_touched.reserve(count);
     m_nTotal = 0;
@@ -27,8 +30,12 @@ void QueryNgramStats::SetQueryCodes(const uint32_t* codes, uint32_t count)
         // A small alphabet (the usual query) keeps every code below 2^16:
         // one load per code.
         m_direct.assign(size_t(largest) + 1, cUIMax);
+        m_slots.assign(size_t(largest) + 2, count);
         for (uint32_t i = 0; i < count; ++i)
+        {
             m_direct[codes[i]] = i;
+            m_slots[codes[i]] = i;
+        }
         return;
     }
     uint32_t bits = 4;
@@ -119,6 +126,71 @@ void QueryNgramCounter::SetQuery(SCounterI& query)
     m_stats.SetQueryCodes(codes.data(), n);
 }
 
+template <int Kind, typename SymbolOf>
+void QueryNgramStats::CountBlock(const unsigned char* s, uint32_t length, SymbolOf&& symbolOf)
+{
+    // The hot loop keeps its state in locals; the hash is asked only for
+    // codes beyond the direct table, and only when the query needed one.
+    uint32_t total = m_nTotal;
+    const uint32_t* direct = m_direct.data();
+    const uint32_t directSize = uint32_t(m_direct.size());
+    const bool hashed = !m_hashKeys.empty();
+    uint32_t* counts = m_counts.data();
+    auto emit = [&](uint32_t code) __attribute__((always_inline))
+    {
+        ++total;
+        uint32_t i = cUIMax;
+        if (code < directSize)
+            i = direct[code];
+        else if (hashed)
+            i = Lookup(code);
+        if (i != cUIMax && counts[i]++ == 0)
+            m_touched.push_back(i);
+    };
+    ForEachBlockCode<Kind>(s, length, emit, symbolOf);
+    m_nTotal = total;
+}
+
+template <typename SymbolOf>
+void QueryNgramStats::CountBlock4(const unsigned char* s, uint32_t length, SymbolOf&& symbolOf)
+{
+    const uint32_t* slots = m_slots.data();
+    const uint32_t past = uint32_t(m_slots.size()) - 1;
+    uint32_t* counts = m_counts.data();
+    uint32_t total = m_nTotal;
+    uint32_t run = 0;
+    uint32_t code = 0;
+    const uint32_t spare = uint32_t(m_queryCodes.size());
+    // Every code not of the query is counted in a spare, a different one
+    // from byte to byte so that the increments do not wait for each other.
+    auto count = [&](bool emit, uint32_t emitted, uint32_t i) __attribute__((always_inline))
+    {
+        total += emit;
+        uint32_t slot = slots[emit ? std::min(emitted, past) : past];
+        slot += slot == spare ? (i & (kSpares - 1)) : 0;
+        if (counts[slot]++ == 0)
+            m_touched.push_back(slot);
+    };
+    for (uint32_t i = 0; i < length; ++i)
+    {
+        const unsigned char b = symbolOf(s[i]);
+        const bool symbol = b != 0;
+        const uint32_t next = 2 * (code & 0x77777777u) | ngram_detail::Spread(b);
+        // This symbol completes a 4-gram, or a separator ends a shorter run
+        // (run - 1 wraps for an empty one), which gives one code of its own.
+        const bool full = symbol && run >= 3;
+        const bool shortEnd = !symbol && run - 1 < 3;
+        count(full || shortEnd, symbol ? next : code, i);
+        code = symbol ? next : 0;
+        run = symbol ? run + 1 : 0;
+    }
+    if (run - 1 < 3)
+        count(true, code, 0);
+    // A spare count must not come back to 0.
+    std::fill_n(counts + spare, kSpares, 1u);
+    m_nTotal = total;
+}
+
 bool QueryNgramCounter::ProcessSegment(const unsigned char* s, uint32_t length)
 {
     auto count = [this](uint32_t code) { m_stats.Count(code); };
@@ -140,23 +212,41 @@ bool QueryNgramCounter::ProcessSegment(const unsigned char* s, uint32_t length)
     return true;
 }
 
-bool QueryNgramCounter::ProcessData(const unsigned char* symbols, uint32_t length)
+namespace
 {
-    auto count = [this](uint32_t code) { m_stats.Count(code); };
-    switch (m_nKind)
+template <typename SymbolOf>
+void CountKind(QueryNgramStats& stats, uint8_t kind, const unsigned char* s, uint32_t length,
+               SymbolOf&& symbolOf)
+{
+    switch (kind)
     {
     case 1:
-        ForEachBlockCode<1>(symbols, length, count);
+        stats.CountBlock<1>(s, length, symbolOf);
         break;
     case 2:
-        ForEachBlockCode<2>(symbols, length, count);
+        stats.CountBlock<2>(s, length, symbolOf);
         break;
     case 3:
-        ForEachBlockCode<3>(symbols, length, count);
+        stats.CountBlock<3>(s, length, symbolOf);
         break;
     default:
-        ForEachBlockCode<4>(symbols, length, count);
+        if (stats.HasDirectTable())
+            stats.CountBlock4(s, length, symbolOf);
+        else
+            stats.CountBlock<4>(s, length, symbolOf);
         break;
     }
+}
+} // namespace
+
+bool QueryNgramCounter::ProcessData(const unsigned char* symbols, uint32_t length)
+{
+    CountKind(m_stats, m_nKind, symbols, length, [](unsigned char b) { return b; });
     return true;
+}
+
+void QueryNgramCounter::ProcessUnmapped(const unsigned char* table, const unsigned char* bytes,
+                                        uint32_t length)
+{
+    CountKind(m_stats, m_nKind, bytes, length, [table](unsigned char b) { return table[b]; });
 }

@@ -45,6 +45,15 @@ public:
         if (i != cUIMax && m_counts[i]++ == 0)
             m_touched.push_back(i);
     }
+    // Counts the codes of kind Kind of a block whose bytes symbolOf maps.
+    template <int Kind, typename SymbolOf>
+    void CountBlock(const unsigned char* s, uint32_t length, SymbolOf&& symbolOf);
+    // The same for 4-grams when every query code fits the direct table,
+    // without a branch on the text: words of random lengths would mispredict
+    // at every separator.
+    template <typename SymbolOf>
+    void CountBlock4(const unsigned char* s, uint32_t length, SymbolOf&& symbolOf);
+    bool HasDirectTable() const { return !m_slots.empty(); }
 
     void AddWord(const unsigned char* text, uint32_t length) override;
     void Add(uint32_t code) override { Count(code); }
@@ -70,11 +79,16 @@ private:
     static constexpr uint32_t kFree = 0xFFFFFFFFu;
     // Codes below this are looked up directly.
     static constexpr uint32_t kDirectLimit = 1u << 16;
+    static constexpr uint32_t kSpares = 8;
 
     uint32_t Hash(uint32_t code) const { return (code * 0x9E3779B1u) >> m_hashShift; }
 
     std::vector<uint32_t> m_queryCodes;
     std::vector<uint32_t> m_direct;
+    // The direct table for CountBlock4: query index per code, the spare
+    // index (a count that never starts at 0) for every other code and, in
+    // the last entry, for codes past the table.
+    std::vector<uint32_t> m_slots;
     std::vector<uint32_t> m_hashKeys;
     std::vector<uint32_t> m_hashValues;
     uint32_t m_hashMask = 0;
@@ -119,6 +133,8 @@ public:
     bool Save(ByteOutStream&) override { return false; }
     bool Load(ByteInStream&) override { return false; }
     bool ProcessData(const unsigned char* symbols, uint32_t length) override;
+    // The same for a block not yet mapped, given its mapper's table.
+    void ProcessUnmapped(const unsigned char* table, const unsigned char* bytes, uint32_t length);
     bool ProcessSegment(const unsigned char* symbols, uint32_t length) override;
     SCounterI* GetCounter() override { return &m_stats; }
 

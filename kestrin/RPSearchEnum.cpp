@@ -233,7 +233,7 @@ void RPSearchEnum::CountDeferred()
     {
         DeferredBlock& block = m_deferred[k];
         m_strCharset = block.charset;
-        ResourceProcessorImpl::ProcessData(block.bytes.data(), uint32_t(block.bytes.size()));
+        CountBlock(block.bytes.data(), uint32_t(block.bytes.size()));
     }
     m_strCharset = current;
     m_nDeferred = 0;
@@ -262,8 +262,19 @@ bool RPSearchEnum::ProcessData(BYTE* bytes, uint32_t length)
         return true;
     }
     CountDeferred();
-    const bool goOn = ResourceProcessorImpl::ProcessData(bytes, length);
-    return m_pChecker ? true : goOn;
+    CountBlock(bytes, length);
+    return true;
+}
+
+void RPSearchEnum::CountBlock(const BYTE* bytes, uint32_t length)
+{
+    // Mapping and counting in one pass: the block is not rewritten (no
+    // processor after this one sees it), and the mapper's shortening of
+    // separator runs does not change the codes.
+    if (!m_pCurrentMapper)
+        m_pCurrentMapper = ChooseMapper();
+    if (m_pResourceIdxInfoI == m_pResourceCounter)
+        m_pResourceCounter->ProcessUnmapped(m_pCurrentMapper->GetTable(), bytes, length);
 }
 
 bool RPSearchEnum::ProcessName(BYTE* bytes, uint32_t length)

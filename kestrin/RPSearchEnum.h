@@ -79,6 +79,7 @@ private:
     bool Counting() const;
     // Counts the held-back blocks in order and forgets them.
     void CountDeferred();
+    void CountBlock(const BYTE* bytes, uint32_t length);
     void AttachCounter();
     void DetachCounter();
     // Score of the collected resource statistics against the query's.

@@ -6,18 +6,24 @@
 
 #include "base/AnsiCodePage.h"
 #include "base/OperationProgress.h"
+#include "base/Strings.h"
+#include "kestrin/FilterHtml.h"
 #include "kestrin/FilterNone.h"
 #include "kestrin/Index2File.h"
 #include "kestrin/QueryNgramCounter.h"
 #include "kestrin/ResourceEnumAbstractFactory.h"
+#include "kestrin/ResourceEnumFile.h"
+#include "kestrin/ResourceEnumFolder.h"
 #include "kestrin/ResultStructure.h"
 #include "kestrin/SpiderProcessor.h"
+#include "kestrin/SymbolsMapper.h"
 #include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -120,16 +126,32 @@ TEST(RPSearchEnum, ExactMatchTable)
         {"whole word at a block's end", "ab", false, true, {"xx ab", "cd"}, true},
         {"whole word, letter in the tail", "ab", false, true, {"xx x", "ab yy"}, false},
         {"whole word at the start", "ab", false, true, {"ab"}, true},
-        {"UTF-8 file, ANSI query", Ansi(u"caf\u00e9"), false, false, {Utf8(u"un caf\u00e9 noir")},
+        {"UTF-8 file, ANSI query",
+         Ansi(u"caf\u00e9"),
+         false,
+         false,
+         {Utf8(u"un caf\u00e9 noir")},
          true},
-        {"UTF-8 file, capital query", Ansi(u"CAF\u00c9"), false, false, {Utf8(u"un caf\u00e9")},
+        {"UTF-8 file, capital query",
+         Ansi(u"CAF\u00c9"),
+         false,
+         false,
+         {Utf8(u"un caf\u00e9")},
          true},
-        {"UTF-8 character split across blocks", Ansi(u"caf\u00e9 noir"), false, false,
-         {"un caf\xc3", "\xa9 noir"}, true},
+        {"UTF-8 character split across blocks",
+         Ansi(u"caf\u00e9 noir"),
+         false,
+         false,
+         {"un caf\xc3", "\xa9 noir"},
+         true},
         {"code-page file", Ansi(u"caf\u00e9"), false, false, {"un caf\xe9 noir"}, true},
         {"whole word ends at a page letter", "caf", false, true, {Utf8(u"un caf\u00e9")}, false},
-        {"whole word before a page letter", Ansi(u"\u00e9t\u00e9"), false, true,
-         {Utf8(u"l'\u00e9t\u00e9 chaud")}, true},
+        {"whole word before a page letter",
+         Ansi(u"\u00e9t\u00e9"),
+         false,
+         true,
+         {Utf8(u"l'\u00e9t\u00e9 chaud")},
+         true},
         {"runs at the query's edges extended", "ab cd", false, false, {"xab cdx"}, true},
         {"one-byte query", "q", false, false, {"zzz q zzz"}, true},
         {"two-byte query", "qu", false, false, {"a quiet one"}, true},
@@ -172,8 +194,7 @@ TEST(RPSearchEnum, CaseFoldingReachesTheBlock)
     proc.BeginResource();
     std::string block = "A NEEDLE";
     proc.ProcessData(reinterpret_cast<BYTE*>(block.data()), uint32_t(block.size()));
-    // The block the later processors see is lower-cased (and, once found,
-    // mapped into the query's symbols).
+    // The block the later processors see is lower-cased.
     EXPECT_NE(block, "A NEEDLE");
     EXPECT_EQ(block.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos);
 }
@@ -256,8 +277,8 @@ TEST(RPSearchEnum, EmptyQueryAndExpressionModes)
     };
     const Case cases[] = {
         {"ne+dle", 1, "a neeeedle", true}, {"ne+dle", 1, "a nedl", false},
-        {"n*dle", 2, "a noodle", true},     {"n?dle", 2, "a noodle", false},
-        {"NE+DLE", 1, "a NEEDLE", true},    {"needle", 7, "needle", false},
+        {"n*dle", 2, "a noodle", true},    {"n?dle", 2, "a noodle", false},
+        {"NE+DLE", 1, "a NEEDLE", true},   {"needle", 7, "needle", false},
     };
     for (const Case& c : cases)
     {
@@ -332,7 +353,8 @@ TEST(RPSearchEnum, RestrictedCounterMatchesTheFullOne)
         for (int trial = 0; trial < 20; ++trial)
         {
             const int alphabet = trial < 10 ? 6 : 60; // small: direct table, large: hash
-            auto text = [&](size_t n) {
+            auto text = [&](size_t n)
+            {
                 std::vector<unsigned char> t(n);
                 for (auto& b : t)
                     b = rng() % 5 == 0 ? 0 : uint8_t(1 + rng() % alphabet);
@@ -359,7 +381,8 @@ TEST(RPSearchEnum, RestrictedCounterMatchesTheFullOne)
                 // Blocks cut anywhere, as the filters deliver them: both
                 // counters see the same blocks.
                 const uint32_t cut = uint32_t(rng() % r.size());
-                for (ResourceIdxInfoI* c : {full.get(), static_cast<ResourceIdxInfoI*>(&restricted)})
+                for (ResourceIdxInfoI* c :
+                     {full.get(), static_cast<ResourceIdxInfoI*>(&restricted)})
                 {
                     c->ProcessData(r.data(), cut);
                     c->ProcessData(r.data() + cut, uint32_t(r.size()) - cut);
@@ -388,6 +411,58 @@ TEST(RPSearchEnum, RestrictedCounterMatchesTheFullOne)
                 EXPECT_EQ(got, want) << int(kind) << " " << trial;
                 EXPECT_EQ(s->GetSymbols(), f->GetSymbols()) << int(kind) << " " << trial;
             }
+        }
+}
+
+// Counting a raw block through its mapper's table gives what counting the
+// block mapped in place gives, whatever the mapper does with runs of
+// separators (one kept, or two in mapper context 1).
+TEST(RPSearchEnum, UnmappedBlocksCountAsMapped)
+{
+    std::mt19937 rng(5);
+    for (uint32_t context : {0u, 1u})
+        for (uint8_t kind = 1; kind <= 4; ++kind)
+        {
+            std::unique_ptr<SymbolsMapperI> mapper(MakeSymbolsMapper<WINDOWS_1252>(context));
+            std::string raw(20000, ' ');
+            const std::string alphabet = "abcdefgh ,.!\xe9\xc9XYZ\n";
+            for (char& c : raw)
+                c = alphabet[rng() % alphabet.size()];
+            std::string query = raw.substr(100, 30);
+            MakeLowerA(query);
+            std::unique_ptr<ResourceIdxInfoI> q(CreateResourceIdxInfo(kind));
+            std::string mappedQuery = query;
+            uint32_t n = uint32_t(mappedQuery.size());
+            mapper->Reset();
+            mapper->Map(reinterpret_cast<unsigned char*>(mappedQuery.data()), n);
+            q->Init(1000);
+            q->ProcessData(reinterpret_cast<const unsigned char*>(mappedQuery.data()), n);
+            q->Collect();
+            q->GetCounter()->Sort();
+
+            std::unique_ptr<ResourceIdxInfoI> full(CreateResourceIdxInfo(kind));
+            full->Init(100000);
+            full->SetResourceSize(uint32_t(raw.size()), false);
+            std::string mapped = raw;
+            uint32_t m = uint32_t(mapped.size());
+            mapper->Reset();
+            mapper->Map(reinterpret_cast<unsigned char*>(mapped.data()), m);
+            full->ProcessData(reinterpret_cast<const unsigned char*>(mapped.data()), m);
+            full->Collect();
+            full->GetCounter()->Sort();
+
+            QueryNgramCounter restricted(kind);
+            restricted.SetQuery(*q->GetCounter());
+            restricted.ProcessUnmapped(mapper->GetTable(),
+                                       reinterpret_cast<const unsigned char*>(raw.data()),
+                                       uint32_t(raw.size()));
+            restricted.Collect();
+            SCounterI* f = full->GetCounter();
+            SCounterI* r = restricted.GetCounter();
+            EXPECT_EQ(r->GetSymbols(), f->GetSymbols()) << int(kind) << " " << context;
+            ASSERT_GT(r->GetCollected(), 0u);
+            for (uint32_t i = 0; i < r->GetCollected(); ++i)
+                EXPECT_EQ(r->GetCounts()[i], f->GetCount(r->GetSymbolAt(i)));
         }
 }
 
@@ -441,6 +516,77 @@ TEST(RPSearchEnum, WalkOfTwoStartPaths)
         paths.push_back(WideToUtf8(p.substr(dir.string().size() + 1)));
     }
     std::sort(paths.begin(), paths.end());
-    EXPECT_EQ(paths, (std::vector<std::string>{"one/a.txt", "one/sub/c.txt", "two/d.txt",
-                                               "two/e.txt"}));
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{"one/a.txt", "one/sub/c.txt", "two/d.txt", "two/e.txt"}));
+}
+
+// The same over real folders with the file-system enumerators: two start
+// paths, files in several folders (each folder's stream reads into the
+// spider's one buffer), a file larger than a block with the text past the
+// first block, a UTF-8 file and a name that is not UTF-8.
+TEST(RPSearchEnum, SearchOnDisk)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "rpsearch_disk";
+    fs::remove_all(dir);
+    auto put = [&](const std::string& rel, const std::string& content) {
+        fs::create_directories((dir / rel).parent_path());
+        std::ofstream(dir / rel, std::ios::binary) << content;
+    };
+    std::string big(9 << 20, 'x');
+    for (size_t i = 80; i < big.size(); i += 81)
+        big[i] = '\n';
+    big.replace(big.size() - 100, 6, "Needle");
+    put("one/a/hit.txt", "a needle here");
+    put("one/a/miss.txt", "nothing");
+    put("one/b/big.log", big);
+    put("one/b/c/deep.txt", "NEEDLE");
+    put("two/utf8.txt", "caf\xc3\xa9 needle");
+    put("two/name\xff.txt", "needle");
+    put("two/page.html", "<p>nee<b>dle</b></p>");
+
+    ResourceEnumFolderFactory folders;
+    ResourceEnumFileFactory files;
+    ResourceEnumAbstractFactory registry;
+    registry.RegisterFactory(u"*?folder", &folders);
+    registry.RegisterFactory(u"*?file", &files);
+    FiltersManager filters;
+    filters.RegisterExtension(u"*", GetFilterBits());
+    filters.RegisterExtension(u"html", GetFilterHtml());
+    StopFlag stop;
+    ResultStructure holder;
+    RPSearchEnum search;
+    search.SetQuery("needle", false, false, 0);
+    for (const char* start : {"one", "two"})
+    {
+        Index2FileBase* tree = CreateIndex2File(1);
+        holder.AddIndex2File(tree);
+        search.SetResultHolder(&holder);
+        search.SetFlushPosition(holder.GetResult());
+        SpiderProcessor spider(nullptr);
+        spider.m_pProcessor = &search;
+        spider.m_pFiltersManager = &filters;
+        spider.m_pResourceEnumAbstractFactory = &registry;
+        spider.m_pStopEnum = &stop;
+        spider.SetIndex2File(tree);
+        spider.SetStartPaths({Utf8ToWide((dir / start).string())});
+        search.BeginWalk(0);
+        EXPECT_TRUE(spider.Run(-1));
+        search.EndWalk();
+        search.FlushResults();
+        spider.m_pProcessor = nullptr;
+    }
+    holder.SortByRank();
+    std::vector<std::string> found;
+    for (uint32_t r = 1; r < holder.GetResult(); ++r)
+    {
+        WString p;
+        holder.GetResourcePath(p, r);
+        found.push_back(WideToUtf8(p).substr(dir.string().size() + 1));
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"one/a/hit.txt", "one/b/big.log", "one/b/c/deep.txt",
+                                               "two/name\xff.txt", "two/page.html",
+                                               "two/utf8.txt"}));
+    fs::remove_all(dir);
 }
