@@ -80,7 +80,6 @@ int Learn(const std::vector<std::string>& args)
     if (folders.empty())
         return Usage();
     const auto start = std::chrono::steady_clock::now();
-    // One processor sums every sample folder, as the job's single walk does.
     ClassProcessor processor;
     processor.SetIndexKind(kind);
     const size_t slash = clsFile.rfind(u'/');
