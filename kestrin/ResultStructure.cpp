@@ -377,23 +377,8 @@ void ResultStructure::Add(uint8_t indexId, uint32_t resourceId, bool hold)
         Report(u"m_pK == 0", __LINE__);
     if (m_pProb)
         Report(u"m_pProb == 0", __LINE__);
-    EnsureRoom();
-    if (m_nResult >= m_nResultMax)
-        return;
-    m_pIndexId[m_nResult] = indexId;
-    m_pResourceId[m_nResult] = resourceId;
     // A row added where score arrays exist ranks with neutral keys.
-    if (m_pK)
-        m_pK[m_nResult] = 1;
-    if (m_pProb)
-        m_pProb[m_nResult] = 0.0;
-    if (m_pExtraKey)
-        m_pExtraKey[m_nResult] = 0;
-    if (!hold)
-    {
-        MarkRow(indexId, resourceId);
-        ++m_nResult;
-    }
+    PutRow(indexId, resourceId, 1, 0.0, 0, hold);
 }
 
 void ResultStructure::AddScored(uint8_t indexId, uint32_t resourceId, uint32_t k, double prob,
@@ -402,6 +387,12 @@ void ResultStructure::AddScored(uint8_t indexId, uint32_t resourceId, uint32_t k
     std::lock_guard lock(m_cs);
     if (!m_pK || !m_pProb)
         Report(u"m_pK != 0 && m_pProb != 0", __LINE__);
+    PutRow(indexId, resourceId, k, prob, hasExtra ? extra : 0, hold);
+}
+
+void ResultStructure::PutRow(uint8_t indexId, uint32_t resourceId, uint32_t k, double prob,
+                             uint32_t extra, bool hold)
+{
     EnsureRoom();
     if (m_nResult >= m_nResultMax)
         return;
@@ -412,7 +403,7 @@ void ResultStructure::AddScored(uint8_t indexId, uint32_t resourceId, uint32_t k
     if (m_pProb)
         m_pProb[m_nResult] = prob;
     if (m_pExtraKey)
-        m_pExtraKey[m_nResult] = hasExtra ? extra : 0;
+        m_pExtraKey[m_nResult] = extra;
     if (!hold)
     {
         MarkRow(indexId, resourceId);
@@ -740,43 +731,17 @@ void ResultStructure::SetAttributes(uint32_t position, uint32_t attributes)
     WriteTimeSizeWord(position, 8, attributes);
 }
 
-FILETIME ResultStructure::GetLastAccessTime(uint32_t position)
+FILETIME ResultStructure::ReadTime(uint32_t position, uint32_t low)
 {
     std::lock_guard lock(m_cs);
-    return FILETIME{ReadTimeSizeWord(position, 0), ReadTimeSizeWord(position, 1)};
+    return FILETIME{ReadTimeSizeWord(position, low), ReadTimeSizeWord(position, low + 1)};
 }
 
-void ResultStructure::SetLastAccessTime(uint32_t position, const FILETIME& time)
+void ResultStructure::WriteTime(uint32_t position, uint32_t low, const FILETIME& time)
 {
     std::lock_guard lock(m_cs);
-    WriteTimeSizeWord(position, 0, time.dwLowDateTime);
-    WriteTimeSizeWord(position, 1, time.dwHighDateTime);
-}
-
-FILETIME ResultStructure::GetCreationTime(uint32_t position)
-{
-    std::lock_guard lock(m_cs);
-    return FILETIME{ReadTimeSizeWord(position, 2), ReadTimeSizeWord(position, 3)};
-}
-
-void ResultStructure::SetCreationTime(uint32_t position, const FILETIME& time)
-{
-    std::lock_guard lock(m_cs);
-    WriteTimeSizeWord(position, 2, time.dwLowDateTime);
-    WriteTimeSizeWord(position, 3, time.dwHighDateTime);
-}
-
-FILETIME ResultStructure::GetLastWriteTime(uint32_t position)
-{
-    std::lock_guard lock(m_cs);
-    return FILETIME{ReadTimeSizeWord(position, 4), ReadTimeSizeWord(position, 5)};
-}
-
-void ResultStructure::SetLastWriteTime(uint32_t position, const FILETIME& time)
-{
-    std::lock_guard lock(m_cs);
-    WriteTimeSizeWord(position, 4, time.dwLowDateTime);
-    WriteTimeSizeWord(position, 5, time.dwHighDateTime);
+    WriteTimeSizeWord(position, low, time.dwLowDateTime);
+    WriteTimeSizeWord(position, low + 1, time.dwHighDateTime);
 }
 
 uint32_t ResultStructure::GetCRC32(uint32_t position)
@@ -793,20 +758,7 @@ uint32_t ResultStructure::GetCRC32(uint32_t position)
 
 void ResultStructure::GetCRC32Text(WString& text, uint32_t position)
 {
-    std::lock_guard lock(m_cs);
-    text.clear();
-    Index2FileBase* tree = TreeOfRow(position, u"m_pIndexId[ nIndex ] < GetIndex2FileSize()");
-    if (!tree)
-        return;
-    const Index2FileBase::Block block = FindCRC32Block(m_pIndexId[position]);
-    if (block.m_nStart == cUIMax)
-        return;
-    WString words;
-    for (uint32_t k = 0; k < block.m_nLen; ++k)
-        AppendHexWord(words, tree->GetWord(m_pResourceId[position], WordAt(block, k)));
-    // A file whose content was not read whole shows no digest at all.
-    if (block.m_nLen != 4 || words != WString(32, u'f'))
-        text = words;
+    BlockText(text, position, CacheCRC32);
 }
 
 void ResultStructure::GetMD5(uint8_t digest[16], uint32_t position)
@@ -825,18 +777,26 @@ void ResultStructure::GetMD5(uint8_t digest[16], uint32_t position)
 
 void ResultStructure::GetMD5Text(WString& text, uint32_t position)
 {
+    BlockText(text, position, CacheMD5);
+}
+
+void ResultStructure::BlockText(WString& text, uint32_t position, CachedBlock which)
+{
     std::lock_guard lock(m_cs);
     text.clear();
     Index2FileBase* tree = TreeOfRow(position, u"m_pIndexId[ nIndex ] < GetIndex2FileSize()");
     if (!tree)
         return;
-    const Index2FileBase::Block block = FindMD5SumBlock(m_pIndexId[position]);
+    const uint8_t id = m_pIndexId[position];
+    const Index2FileBase::Block block =
+        which == CacheCRC32 ? FindCRC32Block(id) : FindMD5SumBlock(id);
     if (block.m_nStart == cUIMax)
         return;
     WString words;
     for (uint32_t k = 0; k < block.m_nLen; ++k)
         AppendHexWord(words, tree->GetWord(m_pResourceId[position], WordAt(block, k)));
-    // A file whose content was not read whole shows no digest at all.
+    // The "no digest" mark of an MD5 block (content not read whole) shows
+    // as no digest at all.
     if (block.m_nLen != 4 || words != WString(32, u'f'))
         text = words;
 }

@@ -98,12 +98,12 @@ public:
     void SetSize(uint32_t position, uint64_t size);
     uint32_t GetAttributes(uint32_t position);
     void SetAttributes(uint32_t position, uint32_t attributes);
-    FILETIME GetLastAccessTime(uint32_t position);
-    void SetLastAccessTime(uint32_t position, const FILETIME& time);
-    FILETIME GetCreationTime(uint32_t position);
-    void SetCreationTime(uint32_t position, const FILETIME& time);
-    FILETIME GetLastWriteTime(uint32_t position);
-    void SetLastWriteTime(uint32_t position, const FILETIME& time);
+    FILETIME GetLastAccessTime(uint32_t position) { return ReadTime(position, 0); }
+    void SetLastAccessTime(uint32_t position, const FILETIME& t) { WriteTime(position, 0, t); }
+    FILETIME GetCreationTime(uint32_t position) { return ReadTime(position, 2); }
+    void SetCreationTime(uint32_t position, const FILETIME& t) { WriteTime(position, 2, t); }
+    FILETIME GetLastWriteTime(uint32_t position) { return ReadTime(position, 4); }
+    void SetLastWriteTime(uint32_t position, const FILETIME& t) { WriteTime(position, 4, t); }
     uint32_t GetCRC32(uint32_t position);
     void GetCRC32Text(WString& text, uint32_t position);
     // Words 3, 2, 1, 0 of "MD5Sum", each little-endian.
@@ -170,7 +170,16 @@ private:
     Index2FileBase::Block FindBlock(uint8_t indexId, CachedBlock which, const WChar* name);
     uint32_t ReadTimeSizeWord(uint32_t position, uint32_t word);
     void WriteTimeSizeWord(uint32_t position, uint32_t word, uint32_t value);
+    // A FILETIME in "TimeSize" words low and low + 1.
+    FILETIME ReadTime(uint32_t position, uint32_t low);
+    void WriteTime(uint32_t position, uint32_t low, const FILETIME& time);
+    // Every word of the block in hexadecimal.
+    void BlockText(WString& text, uint32_t position, CachedBlock which);
     void EnsureRoom();
+    // Writes the row at m_nResult (the score values into the arrays that
+    // exist) and, unless held, counts it.
+    void PutRow(uint8_t indexId, uint32_t resourceId, uint32_t k, double prob, uint32_t extra,
+                bool hold);
     // Moves row from to row to in every array.
     void MoveRow(uint32_t from, uint32_t to);
     // Sorts the rows by (a, b) and, with a minimum above 1, keeps the runs

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -536,6 +537,7 @@ TEST(ResultStructure, ConcurrentRowsReadWhileTheWalkAdds)
     std::atomic<bool> done{false};
     std::atomic<uint32_t> checked{0};
     std::atomic<uint32_t> bad{0};
+    std::atomic<uint32_t> passes{0};
     std::thread reader(
         [&]
         {
@@ -554,6 +556,7 @@ TEST(ResultStructure, ConcurrentRowsReadWhileTheWalkAdds)
                         ++bad;
                     ++checked;
                 }
+                ++passes;
             }
         });
     for (uint32_t i = 0; i < kRows; ++i)
@@ -561,8 +564,15 @@ TEST(ResultStructure, ConcurrentRowsReadWhileTheWalkAdds)
         const uint32_t record = tree->AddResource(u"f" + WString(1, WChar(u'a' + i % 26)), root);
         rs.Reserve(1, true, true);
         rs.AddScored(0, record, record % 11, 0.5, 0, true, false);
-        if (i % 1000 == 0)
-            std::this_thread::yield();
+        // Every thousand rows the walk waits for a pass of the reader, so the
+        // two really overlap however the threads are scheduled.
+        if (i % 1000 == 999)
+        {
+            const uint32_t seen = passes.load();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (passes.load() == seen && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+        }
     }
     done = true;
     reader.join();
