@@ -7,6 +7,12 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"walk", "[--depth N] PATH...: walk like a search job, print every resource", RunWalk},
         {"search", "[--case] [--word] [--scores] TEXT PATH...: search without an index",
          RunSearch},
+        {"dupes",
+         "--by size|timesize|crc32|md5 [--min N] [--read-all] [--threads T] PATH...: equal files",
+         RunDupes},
+        {"sizes", "PATH...: total bytes of the files below each path", RunSizes},
+        {"classify", "--learn FILE.cls [--small] DIR... | FILE.cls... PATH...: document classes",
+         RunClassify},
         {"index", "--out FILE.idx [--small] [--phrase] [--temp DIR] PATH...: build an index file",
          RunIndex},
     };
