@@ -80,6 +80,12 @@ bool SymbolsFilesInfoQ_O2::Fail(const WString& operation, int code, const WStrin
     return false;
 }
 
+bool SymbolsFilesInfoQ_O2::WriteTemp(IndexTempFile& file, uint64_t pos, const void* data,
+                                     size_t size)
+{
+    return file.WriteAt(pos, data, size) || Fail(kOpWrite, file.GetError(), file.GetPath());
+}
+
 bool SymbolsFilesInfoQ_O2::TooLarge(const WString& path)
 {
     if (!m_error.IsSet())
@@ -205,8 +211,8 @@ bool SymbolsFilesInfoQ_O2::FlushLevel1()
         if (uint64_t(n) + a + 8 > m_nMax && n > 0)
         {
             copyBatch();
-            if (!m_runFile.WriteAt(p, m_pBuffer.get(), n))
-                return Fail(kOpWrite, m_runFile.GetError(), m_runFile.GetPath());
+            if (!WriteTemp(m_runFile, p, m_pBuffer.get(), n))
+                return false;
             p += n;
             n = 0;
         }
@@ -229,8 +235,8 @@ bool SymbolsFilesInfoQ_O2::FlushLevel1()
         n += a;
     }
     copyBatch();
-    if (!m_runFile.WriteAt(p, m_pBuffer.get(), n))
-        return Fail(kOpWrite, m_runFile.GetError(), m_runFile.GetPath());
+    if (!WriteTemp(m_runFile, p, m_pBuffer.get(), n))
+        return false;
     m_nRunEnd = p + n;
     m_level1.Reset();
     return true;
@@ -254,8 +260,8 @@ bool SymbolsFilesInfoQ_O2::FlushLevel2()
         const uint64_t need = uint64_t(s.m_nBytesL2) + kMaxVarintBytes + kLinkBytes;
         if (n + need > m_nMaxII && n > 0)
         {
-            if (!m_blockFile.WriteAt(p, m_pBufferII.get(), n))
-                return Fail(kOpWrite, m_blockFile.GetError(), m_blockFile.GetPath());
+            if (!WriteTemp(m_blockFile, p, m_pBufferII.get(), n))
+                return false;
             p += n;
             n = 0;
         }
@@ -275,8 +281,8 @@ bool SymbolsFilesInfoQ_O2::FlushLevel2()
                 if (s.m_fileLast + kLinkBytes <= p + n)
                     std::memcpy(m_pBufferII.get() + (s.m_fileLast - p), link, kLinkBytes);
             }
-            else if (!m_blockFile.WriteAt(s.m_fileLast, link, kLinkBytes))
-                return Fail(kOpWrite, m_blockFile.GetError(), m_blockFile.GetPath());
+            else if (!WriteTemp(m_blockFile, s.m_fileLast, link, kLinkBytes))
+                return false;
         }
         n += m_level2.Extract(s.m_nFirstL2, m_pBufferII.get() + n, s.m_nBytesL2);
         s.m_nFirstL2 = s.m_nLastL2 = cUIMax;
@@ -285,8 +291,8 @@ bool SymbolsFilesInfoQ_O2::FlushLevel2()
         PutUInt32(m_pBufferII.get() + n, kLastLink);
         n += kLinkBytes;
     }
-    if (!m_blockFile.WriteAt(p, m_pBufferII.get(), n))
-        return Fail(kOpWrite, m_blockFile.GetError(), m_blockFile.GetPath());
+    if (!WriteTemp(m_blockFile, p, m_pBufferII.get(), n))
+        return false;
     m_nBlockEnd = p + n;
     m_level2.Reset();
     return true;

@@ -130,6 +130,7 @@ private:
     bool FlushAll();
     bool Fail(const WString& operation, int code, const WString& path);
     bool TooLarge(const WString& path);
+    bool WriteTemp(IndexTempFile& file, uint64_t pos, const void* data, size_t size);
     static void GrowBuffer(std::unique_ptr<unsigned char[]>& buffer, uint32_t& capacity,
                            uint32_t need, uint32_t used);
 
