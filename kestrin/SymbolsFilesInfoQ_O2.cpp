@@ -391,6 +391,8 @@ bool SymbolsFilesInfoQ_O2::Merge(IndexOutFile& out, uint32_t resourceTotal)
                         return TooLarge(out.GetPath());
                     s.m_nStart = uint32_t(start);
                 }
+                if (uint64_t(s.m_nBytes) + bytes > UINT32_MAX)
+                    return TooLarge(out.GetPath());
                 s.m_nBytes += bytes;
                 if (!CopyRun(out, runs, run, bytes, n))
                     return false;
