@@ -112,11 +112,16 @@ WString SIndexB_O::FirstOutputPath() const
 
 bool SIndexB_O::SetIndexPath(const WString& folder)
 {
+    m_error = IndexBuildError();
     m_strIndexFolder = folder;
     AddTrailingSeparator(m_strIndexFolder);
     errno = 0;
-    if (!CreateFolderPath(m_strIndexFolder) && !PathExists(m_strIndexFolder))
-        return Fail(kOpSaveDir, errno != 0 ? errno : ENOTDIR, m_strIndexFolder);
+    if (!CreateFolderPath(m_strIndexFolder))
+    {
+        const int code = errno;
+        if (!PathExists(m_strIndexFolder))
+            return Fail(kOpSaveDir, code != 0 ? code : ENOTDIR, m_strIndexFolder);
+    }
     WString work;
     if (m_strTempFolder.empty())
         work = m_strIndexFolder;

@@ -44,15 +44,17 @@ SymbolsFilesInfoQBaseO2::SymbolsFilesInfoQBaseO2()
 
 bool SymbolsFilesInfoQBaseO2::SetWorkFolder(const WString& folder)
 {
+    m_error = IndexBuildError();
     m_strWorkFolder = folder;
     AddTrailingSeparator(m_strWorkFolder);
     errno = 0;
-    if (!CreateFolderPath(m_strWorkFolder) && !PathExists(m_strWorkFolder))
-    {
-        m_error.Set(kOpSaveDir, errno != 0 ? errno : ENOTDIR, m_strWorkFolder);
-        return false;
-    }
-    return true;
+    if (CreateFolderPath(m_strWorkFolder))
+        return true;
+    const int code = errno;
+    if (PathExists(m_strWorkFolder))
+        return true;
+    m_error.Set(kOpSaveDir, code != 0 ? code : ENOTDIR, m_strWorkFolder);
+    return false;
 }
 
 SymbolsFilesInfoQ_O2::~SymbolsFilesInfoQ_O2()
