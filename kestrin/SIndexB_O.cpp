@@ -221,9 +221,7 @@ bool SIndexB_O::WriteIndexFile(uint32_t resourceTotal)
     {
         if (out.GetPosition() > m_nLimit)
         {
-            LogLine(u"Index: " + out.GetPath() + u" would need positions past 4 GiB; the build "
-                                                 u"is refused.",
-                    LOG_ERROR);
+            LogIndexTooLarge(out.GetPath());
             return Fail(kOpWrite, EFBIG, out.GetPath());
         }
         at = uint32_t(out.GetPosition());

@@ -120,7 +120,10 @@ public:
         return m_writer.Succeeded();
     }
 
-    Bytes File(const std::string& name = "x.idx") const { return ReadAll(m_tmp.Path("out/" + name)); }
+    Bytes File(const std::string& name = "x.idx") const
+    {
+        return ReadAll(m_tmp.Path("out/" + name));
+    }
 
     const TempTree& m_tmp;
     Index2File m_tree;
@@ -139,8 +142,9 @@ void FeedTinyCorpus(Build& b)
 void FeedGeneratedCorpus(Build& b, uint32_t files)
 {
     std::mt19937 rng(11);
-    const char* words[] = {"index", "posting", "merge", "flush", "buffer", "the", "of", "zebra",
-                           "quartz", "Kestrin", "walk", "symbol", "run", "block", "4096"};
+    const char* words[] = {"index", "posting", "merge", "flush",  "buffer",
+                           "the",   "of",      "zebra", "quartz", "Kestrin",
+                           "walk",  "symbol",  "run",   "block",  "4096"};
     for (uint32_t f = 0; f < files; ++f)
     {
         std::string text;
@@ -303,8 +307,8 @@ TEST(SIndexB_O, SeparateFilesHoldTheSameParts)
         TempTree parts;
         Options o;
         o.fileName = u"";
-        o.tempFolder = c.tempFolder.rfind("/", 0) == 0 ? parts.Path(c.tempFolder.substr(1))
-                                                       : c.tempFolder;
+        o.tempFolder =
+            c.tempFolder.rfind("/", 0) == 0 ? parts.Path(c.tempFolder.substr(1)) : c.tempFolder;
         Build b(parts, o);
         ASSERT_TRUE(b.Start());
         // Only the temporary files go into the private folder.
@@ -365,7 +369,7 @@ TEST(SIndexB_O, FailuresKeepTheOldIndex)
         const char* name;
         FileOp op;
         int code;
-        bool atStart;     // refused by SetIndexPath, before any walk
+        bool atStart; // refused by SetIndexPath, before any walk
         uint64_t limit;
         std::string operation;
     };
@@ -406,8 +410,8 @@ TEST(SIndexB_O, FailuresKeepTheOldIndex)
         const IndexBuildError& error = b.m_writer.GetError();
         EXPECT_EQ(WideToUtf8(error.m_strOperation), c.operation) << c.name;
         EXPECT_EQ(error.m_nCode, c.code ? c.code : EFBIG) << c.name;
-        EXPECT_EQ(ReadAll(tmp.Path("out/x.idx")), Bytes({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ',
-                                                         'i', 'n', 'd', 'e', 'x'}))
+        EXPECT_EQ(ReadAll(tmp.Path("out/x.idx")),
+                  Bytes({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'i', 'n', 'd', 'e', 'x'}))
             << c.name;
         // The work folder stays, empty.
         EXPECT_EQ(Names(outFolder), (std::set<std::string>{"temp", "x.idx"})) << c.name;
@@ -422,7 +426,8 @@ TEST(SIndexB_O, FailureDuringTheWalkAsksForAStop)
     o.level1 = 40;
     Build b(tmp, o);
     ASSERT_TRUE(b.Start());
-    ScopedFileFault fault([](FileOp op, std::string_view) { return op == FileOp::Write ? ENOSPC : 0; });
+    ScopedFileFault fault([](FileOp op, std::string_view)
+                          { return op == FileOp::Write ? ENOSPC : 0; });
     EXPECT_FALSE(b.m_stop.IsStopRequested());
     FeedGeneratedCorpus(b, 5);
     EXPECT_TRUE(b.m_stop.IsStopRequested());
