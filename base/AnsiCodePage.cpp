@@ -1,5 +1,6 @@
 #include "base/AnsiCodePage.h"
 
+#include "base/CodePages.h"
 #include "base/Strings.h"
 
 #include <unicode/ucnv.h>
@@ -27,13 +28,19 @@ struct AnsiTables
 // such page or the page is not single-byte.
 AnsiTables* BuildTables(uint32_t codePage)
 {
-    const std::string names[] = {"windows-" + std::to_string(codePage),
+    // The code-page table's converter first; pages it does not list may
+    // still be known to ICU under one of the usual names.
+    const char* listed = GetCodePageConverterName(codePage);
+    const std::string names[] = {listed ? listed : "",
+                                 "windows-" + std::to_string(codePage),
                                  "cp" + std::to_string(codePage),
                                  "ibm-" + std::to_string(codePage)};
     UErrorCode status = U_ZERO_ERROR;
     UConverter* conv = nullptr;
     for (const auto& name : names)
     {
+        if (name.empty())
+            continue;
         status = U_ZERO_ERROR;
         conv = ucnv_open(name.c_str(), &status);
         if (U_SUCCESS(status) && conv)

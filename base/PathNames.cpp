@@ -4,7 +4,7 @@
 
 WString ExtractFileName(const WString& path)
 {
-    const size_t sep = path.find_last_of(u"/\\");
+    const size_t sep = path.rfind(u'/');
     if (sep == WString::npos)
         return path;
     return path.substr(sep + 1);

@@ -1,11 +1,11 @@
 // Pure helpers that take the names apart in a path text; nothing touches the
-// disk. Both '/' and '\' end a component here, as in the engine's paths.
+// disk. '/' is the only separator: backslash is an ordinary name character.
 #pragma once
 
 #include "platform/WinTypes.h"
 
-// The text after the last '/' or '\'; the whole path without either; empty
-// when the path ends with a separator.
+// The text after the last '/'; the whole path without one; empty when the
+// path ends with a separator.
 WString ExtractFileName(const WString& path);
 // ExtractFileName cut before its last '.'; unchanged without a dot.
 WString ExtractFileTitle(const WString& path);

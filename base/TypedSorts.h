@@ -1,8 +1,11 @@
 // In-place sorts of parallel arrays: the keys are sorted ascending and every
 // exchange is applied to the values too. Quicksort with a median-of-three
-// pivot, insertion sort for short ranges, recursion only into the smaller
-// half so the stack stays logarithmic.
+// pivot, insertion sort (or selection sort) for short ranges, the smaller
+// half first so the stack stays logarithmic. Also the compare of
+// null-terminated runs of string pointers that the result store sorts by.
 #pragma once
+
+#include "platform/WinTypes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +76,123 @@ void QuickSort(K* keys, V* values, ptrdiff_t lo, ptrdiff_t hi, Less less)
     }
     InsertionSort(keys, values, lo, hi, less);
 }
+
+// The quicksort of the C run time's qsort over indexes: compare(i, j) answers
+// <0, 0 or >0 for the elements at i and j, swap(i, j) exchanges them in every
+// array. Ranges of 8 or fewer are finished by selection (largest to the end);
+// larger ones are split around the median of the first, middle and last
+// element, and the larger part waits on an explicit stack.
+template <typename Compare, typename Swap>
+void QuickSortIndexed(size_t count, Compare compare, Swap swap)
+{
+    if (count < 2)
+        return;
+    // The smaller part is always taken first, so the stack never holds more
+    // than log2(count) ranges.
+    ptrdiff_t loStack[64], hiStack[64];
+    int depth = 0;
+    ptrdiff_t lo = 0, hi = static_cast<ptrdiff_t>(count) - 1;
+    for (;;)
+    {
+        const ptrdiff_t size = hi - lo + 1;
+        if (size <= 8)
+        {
+            for (ptrdiff_t end = hi; end > lo; --end)
+            {
+                ptrdiff_t max = lo;
+                for (ptrdiff_t p = lo + 1; p <= end; ++p)
+                {
+                    if (compare(p, max) > 0)
+                        max = p;
+                }
+                if (max != end)
+                    swap(max, end);
+            }
+        }
+        else
+        {
+            ptrdiff_t mid = lo + size / 2;
+            if (compare(lo, mid) > 0)
+                swap(lo, mid);
+            if (compare(lo, hi) > 0)
+                swap(lo, hi);
+            if (compare(mid, hi) > 0)
+                swap(mid, hi);
+            ptrdiff_t loGuy = lo, hiGuy = hi;
+            for (;;)
+            {
+                if (mid > loGuy)
+                {
+                    do
+                        ++loGuy;
+                    while (loGuy < mid && compare(loGuy, mid) <= 0);
+                }
+                if (mid <= loGuy)
+                {
+                    do
+                        ++loGuy;
+                    while (loGuy <= hi && compare(loGuy, mid) <= 0);
+                }
+                do
+                    --hiGuy;
+                while (hiGuy > mid && compare(hiGuy, mid) > 0);
+                if (hiGuy < loGuy)
+                    break;
+                swap(loGuy, hiGuy);
+                // The pivot is tracked by index and follows its element.
+                if (mid == hiGuy)
+                    mid = loGuy;
+            }
+            ++hiGuy;
+            if (mid < hiGuy)
+            {
+                do
+                    --hiGuy;
+                while (hiGuy > mid && compare(hiGuy, mid) == 0);
+            }
+            if (mid >= hiGuy)
+            {
+                do
+                    --hiGuy;
+                while (hiGuy > lo && compare(hiGuy, mid) == 0);
+            }
+            // Left part [lo, hiGuy], right part [loGuy, hi].
+            if (hiGuy - lo >= hi - loGuy)
+            {
+                if (lo < hiGuy)
+                {
+                    loStack[depth] = lo;
+                    hiStack[depth] = hiGuy;
+                    ++depth;
+                }
+                if (loGuy < hi)
+                {
+                    lo = loGuy;
+                    continue;
+                }
+            }
+            else
+            {
+                if (loGuy < hi)
+                {
+                    loStack[depth] = loGuy;
+                    hiStack[depth] = hi;
+                    ++depth;
+                }
+                if (lo < hiGuy)
+                {
+                    hi = hiGuy;
+                    continue;
+                }
+            }
+        }
+        if (depth == 0)
+            return;
+        --depth;
+        lo = loStack[depth];
+        hi = hiStack[depth];
+    }
+}
 } // namespace sorts_detail
 
 template <typename K, typename V, typename Less>
@@ -92,3 +212,15 @@ template <typename K, typename V> void CoSortAsc(K* keys, V* values, size_t coun
 void CoSortUInt64Asc(uint64_t* keys, uint32_t* values, size_t count);
 // 32-bit keys ascending (unsigned comparison), values following.
 void SortKeysWithValues(uint32_t* keys, uint32_t* values, size_t count);
+
+// Unsigned 32-bit values ascending, in place.
+void SortUInt32Array(uint32_t* values, size_t count);
+// Four parallel arrays sorted together: by key (unsigned), then score, then id
+// (only when ids is given), then flag (only when flags is given). Every swap
+// moves the elements of all given arrays.
+void SortParallelKeys(uint32_t* keys, double* scores, uint32_t* ids, uint8_t* flags, size_t count);
+
+// Compares the two runs of one array that start at a and at b, each ending
+// at a null pointer, element by element without regard to case; the first
+// difference decides, and a run that ends first sorts first.
+int CompareStringLists(uint32_t a, uint32_t b, const WChar* const* lists);

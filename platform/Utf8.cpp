@@ -53,14 +53,22 @@ size_t DecodeOne(std::string_view s, size_t i, char32_t& cp)
 WString Utf8ToWide(std::string_view bytes)
 {
     WString out;
-    out.reserve(bytes.size());
+    Utf8ToWide(bytes, out);
+    return out;
+}
+
+void Utf8ToWide(std::string_view bytes, WString& out)
+{
+    // Never more units than bytes: a 4-byte sequence gives 2 units.
+    out.resize(bytes.size());
+    WChar* dst = out.data();
     size_t i = 0;
     while (i < bytes.size())
     {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x80)
         {
-            out.push_back(WChar(b));
+            *dst++ = WChar(b);
             ++i;
             continue;
         }
@@ -68,21 +76,21 @@ WString Utf8ToWide(std::string_view bytes)
         const size_t len = DecodeOne(bytes, i, cp);
         if (len == 0)
         {
-            out.push_back(WChar(0xDC00 + b));
+            *dst++ = WChar(0xDC00 + b);
             ++i;
             continue;
         }
         if (cp >= 0x10000)
         {
             cp -= 0x10000;
-            out.push_back(WChar(0xD800 + (cp >> 10)));
-            out.push_back(WChar(0xDC00 + (cp & 0x3FF)));
+            *dst++ = WChar(0xD800 + (cp >> 10));
+            *dst++ = WChar(0xDC00 + (cp & 0x3FF));
         }
         else
-            out.push_back(WChar(cp));
+            *dst++ = WChar(cp);
         i += len;
     }
-    return out;
+    out.resize(static_cast<size_t>(dst - out.data()));
 }
 
 std::string WideToUtf8(WStringView text)

@@ -14,6 +14,9 @@
 #include <string_view>
 
 WString Utf8ToWide(std::string_view bytes);
+// The same into out, reusing its capacity (for readers that convert line
+// after line).
+void Utf8ToWide(std::string_view bytes, WString& out);
 std::string WideToUtf8(WStringView text);
 
 // True when the bytes are entirely valid UTF-8 (no escapes would be needed).

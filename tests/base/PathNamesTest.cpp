@@ -18,7 +18,7 @@ TEST(PathNames, NamesTitlesExtensions)
         {u"/a.b/c", u"c", u"c", u"b/c"}, // the dot need not be in the last part
         {u"archive.tar.gz", u"archive.tar.gz", u"archive.tar", u"gz"},
         {u"/x/a.zip/dir/f.", u"f.", u"f", u""},
-        {u"C:\\dir\\f.doc", u"f.doc", u"f", u"doc"},
+        {u"/d/a\\b:c.doc", u"a\\b:c.doc", u"a\\b:c", u"doc"}, // '\\' and ':' are name characters
         {u".bashrc", u".bashrc", u"", u"bashrc"},
     };
     for (const auto& c : cases)

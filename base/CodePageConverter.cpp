@@ -1,0 +1,178 @@
+#include "base/CodePageConverter.h"
+
+#include "base/CodePages.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/unorm2.h>
+#include <unicode/uset.h>
+
+namespace
+{
+// Every undefined or invalid input becomes U+FFFD, whatever the page's own
+// substitution character would be (ICU gives U+001A for some 8-bit pages).
+void SubstituteReplacementChar(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                               UConverterCallbackReason reason, UErrorCode* err)
+{
+    if (reason > UCNV_IRREGULAR)
+        return;
+    static const UChar replacement = 0xFFFD;
+    *err = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
+}
+} // namespace
+
+CodePageConverter::~CodePageConverter()
+{
+    Close();
+}
+
+void CodePageConverter::Close()
+{
+    if (m_pConverter)
+        ucnv_close(m_pConverter);
+    if (m_pRoundTrip)
+        uset_close(m_pRoundTrip);
+    m_pConverter = nullptr;
+    m_pRoundTrip = nullptr;
+    m_nCodePage = 0;
+    m_substitute = 0;
+}
+
+bool CodePageConverter::Open(uint32_t codePage)
+{
+    Close();
+    const char* name = GetCodePageConverterName(codePage);
+    if (!name)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* conv = ucnv_open(name, &status);
+    if (U_FAILURE(status) || !conv)
+        return false;
+    status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(conv, SubstituteReplacementChar, nullptr, nullptr, nullptr, &status);
+    m_pConverter = conv;
+    m_nCodePage = codePage;
+    return true;
+}
+
+int CodePageConverter::GetMinCharSize() const
+{
+    return m_pConverter ? ucnv_getMinCharSize(m_pConverter) : 0;
+}
+
+bool CodePageConverter::ToWide(std::string_view bytes, WString& out)
+{
+    out.clear();
+    if (!m_pConverter)
+        return false;
+    if (bytes.empty())
+        return true;
+    const auto inLength = static_cast<int32_t>(bytes.size());
+    out.resize(bytes.size() + 16);
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_resetToUnicode(m_pConverter);
+        const int32_t n =
+            ucnv_toUChars(m_pConverter, reinterpret_cast<UChar*>(out.data()),
+                          static_cast<int32_t>(out.size()), bytes.data(), inLength, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR)
+        {
+            out.resize(size_t(n) + 1);
+            continue;
+        }
+        if (U_FAILURE(status))
+        {
+            out.clear();
+            return false;
+        }
+        out.resize(size_t(n));
+        return true;
+    }
+    out.clear();
+    return false;
+}
+
+WStringView CodePageConverter::ComposeForPage(WStringView text)
+{
+    bool hasMark = false;
+    for (WChar c : text)
+    {
+        if (c >= 0x300 && u_getCombiningClass(c) != 0)
+        {
+            hasMark = true;
+            break;
+        }
+    }
+    if (!hasMark)
+        return text;
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+    if (U_FAILURE(status))
+        return text;
+    if (!m_pRoundTrip)
+    {
+        m_pRoundTrip = uset_openEmpty();
+        ucnv_getUnicodeSet(m_pConverter, m_pRoundTrip, UCNV_ROUNDTRIP_SET, &status);
+        if (U_FAILURE(status))
+            uset_clear(m_pRoundTrip);
+    }
+    m_composed.clear();
+    m_composed.reserve(text.size());
+    for (WChar c : text)
+    {
+        if (!m_composed.empty() && u_getCombiningClass(c) != 0)
+        {
+            const UChar32 joined = unorm2_composePair(nfc, m_composed.back(), c);
+            if (joined >= 0 && joined <= 0xFFFF && uset_contains(m_pRoundTrip, joined))
+            {
+                m_composed.back() = static_cast<WChar>(joined);
+                continue;
+            }
+        }
+        m_composed.push_back(c);
+    }
+    return m_composed;
+}
+
+bool CodePageConverter::FromWide(WStringView text, std::string& out, WChar defaultChar)
+{
+    out.clear();
+    if (!m_pConverter)
+        return false;
+    if (text.empty())
+        return true;
+    if (defaultChar != m_substitute)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setSubstString(m_pConverter, reinterpret_cast<const UChar*>(&defaultChar), 1, &status);
+        m_substitute = defaultChar;
+    }
+    const WStringView source = ComposeForPage(text);
+    const auto inLength = static_cast<int32_t>(source.size());
+    out.resize(UCNV_GET_MAX_BYTES_FOR_STRING(source.size(), ucnv_getMaxCharSize(m_pConverter)));
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_resetFromUnicode(m_pConverter);
+        const int32_t n =
+            ucnv_fromUChars(m_pConverter, out.data(), static_cast<int32_t>(out.size()),
+                            reinterpret_cast<const UChar*>(source.data()), inLength, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR)
+        {
+            out.resize(size_t(n) + 1);
+            continue;
+        }
+        if (U_FAILURE(status))
+        {
+            out.clear();
+            return false;
+        }
+        out.resize(size_t(n));
+        return true;
+    }
+    out.clear();
+    return false;
+}

@@ -1,0 +1,371 @@
+#include "base/FilePaths.h"
+
+#include "base/Strings.h"
+#include "platform/MountTable.h"
+#include "platform/Utf8.h"
+
+namespace
+{
+constexpr WChar kSep = u'/';
+
+bool StartsWithNoCase(const WString& text, const WString& lowerPrefix)
+{
+    if (text.size() < lowerPrefix.size())
+        return false;
+    WString head = text.substr(0, lowerPrefix.size());
+    MakeLower(head);
+    return head == lowerPrefix;
+}
+
+std::vector<WString> SplitComponents(const WString& path, size_t from = 0)
+{
+    std::vector<WString> parts;
+    size_t pos = from;
+    while (pos < path.size())
+    {
+        const size_t end = path.find(kSep, pos);
+        const size_t stop = end == WString::npos ? path.size() : end;
+        if (stop > pos)
+            parts.push_back(path.substr(pos, stop - pos));
+        pos = stop + 1;
+    }
+    return parts;
+}
+
+// The scheme part ("ftp:", "http:", "smb:") of an address, or 0.
+size_t SchemeLength(const WString& path)
+{
+    for (const WChar* scheme : {u"ftp:", u"http:", u"smb:"})
+        if (StartsWithNoCase(path, scheme))
+            return std::char_traits<WChar>::length(scheme);
+    return 0;
+}
+
+const MountEntry* MountOf(const WString& path,
+                          std::shared_ptr<const std::vector<MountEntry>>& table)
+{
+    if (path.empty() || path[0] != kSep)
+        return nullptr;
+    table = GetCurrentMountTable();
+    return FindMountOfPath(*table, WideToUtf8(path));
+}
+} // namespace
+
+void ToLongPath(WString&) {}
+
+void StripLongPathPrefix(WString&) {}
+
+void RemoveTrailingSeparators(WString& path)
+{
+    while (!path.empty() && path.back() == kSep)
+        path.pop_back();
+}
+
+void AddTrailingSeparator(WString& path)
+{
+    RemoveTrailingSeparators(path);
+    path.push_back(kSep);
+}
+
+bool AddBackslashIfMissing(WString& path)
+{
+    if (path.empty() || path.back() == kSep)
+        return false;
+    path.push_back(kSep);
+    return true;
+}
+
+void TrimLeadingSeparators(WString& path)
+{
+    const size_t first = path.find_first_not_of(kSep);
+    path.erase(0, first == WString::npos ? path.size() : first);
+}
+
+WString GetPathFolder(const WString& path)
+{
+    const size_t sep = path.rfind(kSep);
+    return sep == WString::npos ? path : path.substr(0, sep);
+}
+
+WString GetParentFolderPath(const WString& path)
+{
+    const size_t last = path.rfind(kSep);
+    if (last == WString::npos)
+        return path;
+    const size_t prev = last == 0 ? WString::npos : path.rfind(kSep, last - 1);
+    if (prev == WString::npos)
+        return last == 0 ? WString() : path;
+    return path.substr(0, prev);
+}
+
+WString GetDriveOfPath(const WString& path)
+{
+    std::shared_ptr<const std::vector<MountEntry>> table;
+    if (path.empty() || path[0] != kSep)
+        return WString();
+    const MountEntry* mount = MountOf(path, table);
+    return mount ? Utf8ToWide(mount->mountPoint) : WString(u"/");
+}
+
+WString GetDriveName(const WString& path)
+{
+    return GetDriveOfPath(path);
+}
+
+bool IsDriveRootPath(const WString& path)
+{
+    const WString drive = GetDriveName(path);
+    if (drive.empty())
+        return false;
+    WString bare = path;
+    RemoveTrailingSeparators(bare);
+    if (bare.empty())
+        bare = u"/";
+    return bare == drive;
+}
+
+WString GetVolumeRelativePath(const WString& path)
+{
+    WString rest;
+    if (!path.empty() && path[0] == kSep)
+    {
+        const WString drive = GetDriveOfPath(path);
+        rest = drive == u"/" ? path : path.substr(std::min(drive.size(), path.size()));
+    }
+    else
+    {
+        const auto parts = SplitComponents(path);
+        for (size_t i = 1; i < parts.size(); ++i)
+            rest += u"/" + parts[i];
+    }
+    if (rest.find_first_not_of(kSep) == WString::npos)
+        return WString();
+    if (rest[0] != kSep)
+        rest.insert(rest.begin(), kSep);
+    return rest;
+}
+
+WString GetComponentAfter(const WString& name, const WString& path)
+{
+    const auto parts = SplitComponents(path);
+    if (parts.size() >= 2 && CompareNoCase(parts[0], name) == 0)
+        return parts[1];
+    return WString();
+}
+
+bool IsFtpPath(const WString& path)
+{
+    return StartsWithNoCase(path, u"ftp:");
+}
+
+bool IsHttpPath(const WString& path)
+{
+    return StartsWithNoCase(path, u"http:");
+}
+
+bool IsUrlPath(const WString& path)
+{
+    return IsFtpPath(path) || IsHttpPath(path);
+}
+
+bool IsSmbPath(const WString& path)
+{
+    return StartsWithNoCase(path, u"smb://");
+}
+
+namespace
+{
+WString NormalizeUrl(const WString& text, const WString& scheme)
+{
+    const auto parts = SplitComponents(text);
+    if (parts.empty())
+        return text;
+    WString first = parts[0];
+    MakeLower(first);
+    if (first != scheme)
+        return text;
+    WString out = scheme + u"//";
+    for (size_t i = 1; i < parts.size(); ++i)
+        out += parts[i] + u"/";
+    return out;
+}
+} // namespace
+
+WString NormalizeFtpUrl(const WString& text)
+{
+    return NormalizeUrl(text, u"ftp:");
+}
+
+WString NormalizeHttpUrl(const WString& text)
+{
+    return NormalizeUrl(text, u"http:");
+}
+
+void CanonicalizePath(WString& path)
+{
+    if (path.empty())
+        return;
+    WString root;
+    size_t from = 0;
+    bool rooted = true;
+    if (const size_t scheme = SchemeLength(path))
+    {
+        size_t hostStart = path.find_first_not_of(kSep, scheme);
+        if (hostStart == WString::npos)
+            hostStart = path.size();
+        size_t hostEnd = path.find(kSep, hostStart);
+        if (hostEnd == WString::npos)
+            hostEnd = path.size();
+        root = path.substr(0, scheme) + u"//" + path.substr(hostStart, hostEnd - hostStart);
+        from = hostEnd;
+    }
+    else if (path[0] == kSep)
+        root = u"/";
+    else
+        rooted = false;
+
+    std::vector<WString> kept;
+    for (auto& part : SplitComponents(path, from))
+    {
+        if (part == u".")
+            continue;
+        if (part == u"..")
+        {
+            // Never above the root, nor above a relative path's first part.
+            if (kept.size() < (rooted ? 1u : 2u))
+                break;
+            kept.pop_back();
+            continue;
+        }
+        kept.push_back(std::move(part));
+    }
+
+    WString out = root;
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        if (i > 0 || (rooted && out.back() != kSep))
+            out.push_back(kSep);
+        out += kept[i];
+    }
+    path = std::move(out);
+}
+
+void SplitFolderListEntries(std::vector<WString>& paths)
+{
+    const size_t count = paths.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (paths[i].find(u';') == WString::npos)
+            continue;
+        const WString entry = paths[i];
+        size_t pos = 0;
+        bool first = true;
+        while (pos <= entry.size())
+        {
+            size_t end = entry.find(u';', pos);
+            if (end == WString::npos)
+                end = entry.size();
+            WString part = entry.substr(pos, end - pos);
+            pos = end + 1;
+            if (first)
+            {
+                paths[i] = part;
+                first = false;
+            }
+            else if (!part.empty())
+                paths.push_back(part);
+        }
+    }
+}
+
+bool IsNetworkPathName(const WString& path)
+{
+    if (IsSmbPath(path))
+        return true;
+    WString lower = path;
+    MakeLower(lower);
+    for (const WChar* whole :
+         {u"network", u"net", u"сеть", u"microsoft windows network", u"microsoft windows network/"})
+        if (lower == whole)
+            return true;
+    for (const WChar* head : {u"network/", u"net/", u"сеть/"})
+        if (lower.compare(0, std::char_traits<WChar>::length(head), head) == 0)
+            return true;
+    return false;
+}
+
+bool IsNetworkPath(const WString& path)
+{
+    if (IsNetworkPathName(path))
+        return true;
+    std::shared_ptr<const std::vector<MountEntry>> table;
+    const MountEntry* mount = MountOf(path, table);
+    return mount && GetMountDriveType(*mount) == DRIVE_REMOTE;
+}
+
+bool IsIpRangePath(const WString& path)
+{
+    if (path.size() < 6)
+        return false;
+    const WString head = path.substr(0, 3);
+    if (head != u"\\\\[" && head != u"//[")
+        return false;
+    return path.back() == u']' || (path[path.size() - 2] == u']' && path.back() == u'\\');
+}
+
+bool ParseIpRangePath(const WString& path, WString& from, WString& to)
+{
+    from.clear();
+    to.clear();
+    if (!IsIpRangePath(path))
+        return false;
+    const size_t close = path.rfind(u']');
+    const WString inner = path.substr(3, close - 3);
+    const size_t dash = inner.find(u'-');
+    if (dash == WString::npos)
+    {
+        from = to = inner;
+    }
+    else
+    {
+        from = inner.substr(0, dash);
+        to = inner.substr(dash + 1);
+    }
+    Trim(from);
+    Trim(to);
+    return true;
+}
+
+WString FormatFileAttributes(DWORD a)
+{
+    if (a == 0)
+        return WString();
+    struct Letter
+    {
+        DWORD bit;
+        WChar letter;
+    };
+    static const Letter kLetters[] = {
+        {FILE_ATTRIBUTE_DIRECTORY, u'D'},
+        {FILE_ATTRIBUTE_STREAM_ITEM, u'S'},
+        {FILE_ATTRIBUTE_READONLY, u'R'},
+        {FILE_ATTRIBUTE_ARCHIVE, u'A'},
+        {FILE_ATTRIBUTE_HIDDEN, u'H'},
+        {FILE_ATTRIBUTE_SYSTEM, u'S'},
+        {FILE_ATTRIBUTE_COMPRESSED, u'C'},
+        {FILE_ATTRIBUTE_ENCRYPTED, u'E'},
+        {FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, u'N'},
+        {FILE_ATTRIBUTE_SPARSE_FILE, u'S'},
+        {FILE_ATTRIBUTE_TEMPORARY, u'T'},
+        {FILE_ATTRIBUTE_DEVICE, u'D'},
+        {FILE_ATTRIBUTE_NORMAL, u'N'},
+        {FILE_ATTRIBUTE_REPARSE_POINT, u'R'},
+        {FILE_ATTRIBUTE_OFFLINE, u'O'},
+        {0x10000, u'V'},
+    };
+    WString out;
+    out.push_back((a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_STREAM_ITEM)) ? u'_' : u'F');
+    for (const auto& l : kLetters)
+        out.push_back((a & l.bit) ? l.letter : u'_');
+    return out;
+}

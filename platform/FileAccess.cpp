@@ -1,0 +1,300 @@
+#include "platform/FileAccess.h"
+
+#include "platform/FileFaults.h"
+#include "platform/FileHandle.h"
+#include "platform/FileTimes.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace
+{
+bool Usable(const PathRef& item, FileOp op)
+{
+    if (item.Error() != 0)
+    {
+        errno = item.Error();
+        return false;
+    }
+    return CheckFileFault(op, item.NameText()) == 0;
+}
+} // namespace
+
+int OpenFileForRead(const PathRef& file, bool followLink)
+{
+    if (!Usable(file, FileOp::Open))
+        return -1;
+    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
+    int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (!followLink)
+        flags |= O_NOFOLLOW;
+    FileHandle fd(::openat(file.Dir(), file.Name(), flags));
+    if (!fd.IsValid())
+        return -1;
+    struct stat st;
+    if (::fstat(fd.Get(), &st) != 0)
+        return -1;
+    if (S_ISDIR(st.st_mode))
+    {
+        errno = EISDIR;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    const int fl = ::fcntl(fd.Get(), F_GETFL);
+    if (fl >= 0)
+        ::fcntl(fd.Get(), F_SETFL, fl & ~O_NONBLOCK);
+    return fd.Release();
+}
+
+int OpenFileForWrite(const PathRef& file, OpenMode mode, uint32_t permissions)
+{
+    if (!Usable(file, FileOp::Open))
+        return -1;
+    int flags = O_RDWR | O_CLOEXEC | O_NOCTTY;
+    switch (mode)
+    {
+    case OpenMode::OpenExisting:
+        break;
+    case OpenMode::CreateNew:
+        flags |= O_CREAT | O_EXCL;
+        break;
+    case OpenMode::CreateAlways:
+        flags |= O_CREAT | O_TRUNC;
+        break;
+    case OpenMode::OpenAlways:
+        flags |= O_CREAT;
+        break;
+    }
+    return ::openat(file.Dir(), file.Name(), flags, permissions);
+}
+
+int OpenFolder(const PathRef& folder, bool followLink)
+{
+    if (!Usable(folder, FileOp::Open))
+        return -1;
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (!followLink)
+        flags |= O_NOFOLLOW;
+    return ::openat(folder.Dir(), folder.Name(), flags);
+}
+
+int OpenItem(const PathRef& item, bool followLink)
+{
+    if (!Usable(item, FileOp::Open))
+        return -1;
+    return ::openat(item.Dir(), item.Name(), O_PATH | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+}
+
+bool TruncateFile(int fd, uint64_t size)
+{
+    if (CheckFileFault(FileOp::Write, std::string_view()) != 0)
+        return false;
+    if (size > uint64_t(INT64_MAX))
+    {
+        errno = EINVAL;
+        return false;
+    }
+    return ::ftruncate(fd, off_t(size)) == 0;
+}
+
+int64_t ReadAt(int fd, void* buffer, size_t size, uint64_t offset)
+{
+    if (CheckFileFault(FileOp::Read, std::string_view()) != 0)
+        return -1;
+    if (offset > uint64_t(INT64_MAX))
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    auto* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < size)
+    {
+        const ssize_t n = ::pread(fd, p + done, size - done, off_t(offset + done));
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return done > 0 ? int64_t(done) : -1;
+        }
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return int64_t(done);
+}
+
+int64_t WriteAt(int fd, const void* buffer, size_t size, uint64_t offset)
+{
+    if (CheckFileFault(FileOp::Write, std::string_view()) != 0)
+        return -1;
+    if (offset > uint64_t(INT64_MAX))
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    const auto* p = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < size)
+    {
+        const ssize_t n = ::pwrite(fd, p + done, size - done, off_t(offset + done));
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+        {
+            errno = ENOSPC;
+            return -1;
+        }
+        done += size_t(n);
+    }
+    return int64_t(done);
+}
+
+bool MakeFolder(const PathRef& folder, uint32_t permissions)
+{
+    if (!Usable(folder, FileOp::MakeFolder))
+        return false;
+    return ::mkdirat(folder.Dir(), folder.Name(), permissions) == 0;
+}
+
+bool RemoveFile(const PathRef& file)
+{
+    if (!Usable(file, FileOp::RemoveFile))
+        return false;
+    return ::unlinkat(file.Dir(), file.Name(), 0) == 0;
+}
+
+bool RemoveFolder(const PathRef& folder)
+{
+    if (!Usable(folder, FileOp::RemoveFolder))
+        return false;
+    return ::unlinkat(folder.Dir(), folder.Name(), AT_REMOVEDIR) == 0;
+}
+
+bool ApplyWindowsAttributes(const PathRef& item, DWORD attributes)
+{
+    if (!Usable(item, FileOp::SetAttributes))
+        return false;
+    // Work on the inode that was opened, so that an item swapped for a link
+    // between the look and the change cannot redirect the change.
+    FileHandle fd(::openat(item.Dir(), item.Name(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.IsValid())
+        return false;
+    struct stat st;
+    if (::fstat(fd.Get(), &st) != 0)
+        return false;
+    if (S_ISLNK(st.st_mode))
+        return true;
+    mode_t mode = st.st_mode & 07777;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+    else if ((mode & S_IWUSR) == 0)
+        mode |= S_IWUSR;
+    if (mode == (st.st_mode & 07777))
+        return true;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
+    return ::chmod(self.c_str(), mode) == 0;
+}
+
+bool SetItemTimes(const PathRef& item, uint64_t accessTime, uint64_t writeTime)
+{
+    if (!Usable(item, FileOp::SetTimes))
+        return false;
+    timespec times[2];
+    times[0] = accessTime ? FileTimeToTimespec(accessTime) : timespec{0, UTIME_OMIT};
+    times[1] = writeTime ? FileTimeToTimespec(writeTime) : timespec{0, UTIME_OMIT};
+    return ::utimensat(item.Dir(), item.Name(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+namespace
+{
+constexpr const char* kAclAttribute = "system.posix_acl_access";
+}
+
+bool GetItemPermissions(const PathRef& item, uint32_t& permissions, std::string& acl)
+{
+    if (!Usable(item, FileOp::Stat))
+        return false;
+    struct stat st;
+    if (::fstatat(item.Dir(), item.Name(), &st, 0) != 0)
+        return false;
+    permissions = st.st_mode & 0777;
+    acl.clear();
+    const std::string path = item.PathForCall();
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const ssize_t need = ::getxattr(path.c_str(), kAclAttribute, nullptr, 0);
+        if (need <= 0)
+            return true; // no list, or a file system without them
+        acl.resize(size_t(need));
+        const ssize_t got = ::getxattr(path.c_str(), kAclAttribute, acl.data(), acl.size());
+        if (got >= 0)
+        {
+            acl.resize(size_t(got));
+            return true;
+        }
+        if (errno != ERANGE)
+        {
+            acl.clear();
+            return true;
+        }
+    }
+    acl.clear();
+    return true;
+}
+
+bool SetItemPermissions(const PathRef& item, uint32_t permissions, const std::string& acl)
+{
+    if (!Usable(item, FileOp::SetAttributes))
+        return false;
+    struct stat st;
+    if (::fstatat(item.Dir(), item.Name(), &st, 0) != 0)
+        return false;
+    const mode_t mode = (st.st_mode & 07000) | (permissions & 0777);
+    if (::fchmodat(item.Dir(), item.Name(), mode, 0) != 0)
+        return false;
+    const std::string path = item.PathForCall();
+    if (!acl.empty())
+        return ::setxattr(path.c_str(), kAclAttribute, acl.data(), acl.size(), 0) == 0;
+    if (::removexattr(path.c_str(), kAclAttribute) != 0 && errno != ENODATA && errno != ENOTSUP &&
+        errno != EOPNOTSUPP)
+        return false;
+    return true;
+}
+
+bool ReadLinkTarget(const PathRef& link, std::string& target)
+{
+    if (!Usable(link, FileOp::Stat))
+        return false;
+    std::string buffer(256, '\0');
+    for (;;)
+    {
+        const ssize_t n = ::readlinkat(link.Dir(), link.Name(), buffer.data(), buffer.size());
+        if (n < 0)
+            return false;
+        if (size_t(n) < buffer.size())
+        {
+            buffer.resize(size_t(n));
+            target = std::move(buffer);
+            return true;
+        }
+        if (buffer.size() >= (1u << 20))
+        {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}

@@ -1,0 +1,65 @@
+// The file functions the rest of the system reads and changes the disk with:
+// opening by path or relative to an open folder, positioned reads and writes,
+// folders, removal, the read-only bit and times. Each answers false or -1 with
+// errno set on failure (the errno is what the error boxes show), and each
+// passes the fault-injection seam first.
+//
+// Removal, attribute and time changes act on the item itself and never
+// follow a final symlink.
+#pragma once
+
+#include "platform/PathRef.h"
+#include "platform/WinTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum class OpenMode
+{
+    OpenExisting, // fails when missing
+    CreateNew,    // fails when present
+    CreateAlways, // created or truncated
+    OpenAlways,   // created when missing, kept when present
+};
+
+// Opens a regular file for reading. FIFOs, sockets and devices are refused
+// with EINVAL without blocking on them; a folder gives EISDIR.
+int OpenFileForRead(const PathRef& file, bool followLink = true);
+// Opens a file for writing (read and write access), mode bits for new files.
+int OpenFileForWrite(const PathRef& file, OpenMode mode, uint32_t permissions = 0666);
+// Opens a folder for listing or as the base of *at calls.
+int OpenFolder(const PathRef& folder, bool followLink = true);
+// A descriptor of the item itself (O_PATH; a final link is the item unless
+// asked to follow): proves the item is there and pins it for *at calls.
+int OpenItem(const PathRef& item, bool followLink = false);
+
+// Positioned reads and writes, repeated until done, the end, or an error.
+// Answer the bytes moved, or -1 with errno.
+int64_t ReadAt(int fd, void* buffer, size_t size, uint64_t offset);
+int64_t WriteAt(int fd, const void* buffer, size_t size, uint64_t offset);
+
+// Cuts or extends an open file to `size` bytes.
+bool TruncateFile(int fd, uint64_t size);
+
+bool MakeFolder(const PathRef& folder, uint32_t permissions = 0777);
+bool RemoveFile(const PathRef& file);
+bool RemoveFolder(const PathRef& folder);
+
+// Applies Windows attribute bits: only read-only has a Linux form (every
+// write bit cleared; cleared again gives the owner the write bit). A symlink
+// is left as it is, and the other bits are ignored.
+bool ApplyWindowsAttributes(const PathRef& item, DWORD attributes);
+
+// Sets the access and last-write times (Windows file times; 0 leaves a time
+// unchanged) on the item itself, a symlink included.
+bool SetItemTimes(const PathRef& item, uint64_t accessTime, uint64_t writeTime);
+
+// The access rights of an item: its permission bits (0777) and its POSIX
+// access list ("system.posix_acl_access", empty when it has none). Setting
+// them never changes the owner or the set-id bits.
+bool GetItemPermissions(const PathRef& item, uint32_t& permissions, std::string& acl);
+bool SetItemPermissions(const PathRef& item, uint32_t permissions, const std::string& acl);
+
+// The bytes of a symlink's target.
+bool ReadLinkTarget(const PathRef& link, std::string& target);

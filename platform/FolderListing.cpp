@@ -1,0 +1,104 @@
+#include "platform/FolderListing.h"
+
+#include "platform/FileAccess.h"
+#include "platform/FileFaults.h"
+#include "platform/FileHandle.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr size_t kBufferSize = 32 * 1024;
+// The fixed head of a linux_dirent64 record: d_ino, d_off, d_reclen, d_type.
+constexpr size_t kHeadSize = 8 + 8 + 2 + 1;
+} // namespace
+
+FolderReader::FolderReader(int folderFd) : m_fd(folderFd), m_buffer(kBufferSize) {}
+
+bool FolderReader::Fill()
+{
+    for (;;)
+    {
+        const long n = ::syscall(SYS_getdents64, m_fd, m_buffer.data(), m_buffer.size());
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            m_error = errno;
+            return false;
+        }
+        m_pos = 0;
+        m_len = size_t(n);
+        if (n == 0)
+            m_end = true;
+        return n > 0;
+    }
+}
+
+bool FolderReader::Next(FolderEntry& entry)
+{
+    while (!m_end && m_error == 0)
+    {
+        if (m_pos >= m_len && !Fill())
+            return false;
+        const char* rec = m_buffer.data() + m_pos;
+        const size_t left = m_len - m_pos;
+        uint16_t reclen = 0;
+        if (left >= kHeadSize)
+            std::memcpy(&reclen, rec + 16, sizeof(reclen));
+        if (reclen <= kHeadSize || reclen > left)
+        {
+            m_error = EIO; // a record the kernel would never give
+            return false;
+        }
+        m_pos += reclen;
+        const char* name = rec + kHeadSize;
+        const size_t nameLen = strnlen(name, reclen - kHeadSize);
+        if ((nameLen == 1 && name[0] == '.') || (nameLen == 2 && name[0] == '.' && name[1] == '.'))
+            continue;
+        std::memcpy(&entry.inode, rec, sizeof(entry.inode));
+        entry.type = static_cast<uint8_t>(rec[18]);
+        entry.name.assign(name, nameLen);
+        return true;
+    }
+    return false;
+}
+
+bool ListFolder(const PathRef& folder, std::vector<FolderEntry>& entries, bool followLink)
+{
+    entries.clear();
+    FileHandle fd(OpenFolder(folder, followLink));
+    if (!fd.IsValid())
+        return false;
+    if (CheckFileFault(FileOp::ListFolder, folder.NameText()) != 0)
+        return false;
+    FolderReader reader(fd.Get());
+    FolderEntry entry;
+    while (reader.Next(entry))
+        entries.push_back(entry);
+    if (reader.Error() != 0)
+    {
+        errno = reader.Error();
+        return false;
+    }
+    return true;
+}
+
+bool GetEntryStatus(int folderFd, const std::string& name, FileStatus& status)
+{
+    return GetFileStatus(PathRef(folderFd, name), status, false);
+}
+
+bool GetEntryFindData(int folderFd, const std::string& name, WIN32_FIND_DATAW& data)
+{
+    FileStatus status;
+    if (!GetEntryStatus(folderFd, name, status))
+        return false;
+    FillFindData(status, name, data);
+    return true;
+}

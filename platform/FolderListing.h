@@ -1,0 +1,53 @@
+// Listing folders with getdents64, and the find data of their entries.
+//
+// FolderReader walks the entries of an open folder in the order the file
+// system keeps them, "." and ".." left out; it reads 32 KiB of entries per
+// call and holds no more. ListFolder collects the names of a whole folder.
+// Entry find data is read relative to the open folder and never follows a
+// link, so a walk built on it never leaves through a symlink.
+#pragma once
+
+#include "platform/FileStatus.h"
+#include "platform/PathRef.h"
+#include "platform/WinTypes.h"
+
+#include <string>
+#include <vector>
+
+struct FolderEntry
+{
+    std::string name;
+    uint64_t inode = 0;
+    uint8_t type = 0; // DT_* as the file system reports it; DT_UNKNOWN is common
+};
+
+class FolderReader
+{
+public:
+    // Borrows the descriptor, which must be a folder opened for reading.
+    explicit FolderReader(int folderFd);
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+
+    // False at the end or on a read error (Error() tells which).
+    bool Next(FolderEntry& entry);
+    int Error() const { return m_error; }
+
+private:
+    bool Fill();
+
+    int m_fd;
+    std::vector<char> m_buffer;
+    size_t m_pos = 0;
+    size_t m_len = 0;
+    int m_error = 0;
+    bool m_end = false;
+};
+
+// All entries of a folder (names only); false with errno when it cannot be
+// opened or read.
+bool ListFolder(const PathRef& folder, std::vector<FolderEntry>& entries, bool followLink = true);
+
+// The status and find data of one entry of an open folder.
+bool GetEntryStatus(int folderFd, const std::string& name, FileStatus& status);
+bool GetEntryFindData(int folderFd, const std::string& name, WIN32_FIND_DATAW& data);

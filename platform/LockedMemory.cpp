@@ -1,0 +1,44 @@
+#include "platform/LockedMemory.h"
+
+#include <mutex>
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+namespace
+{
+// Raise the lock limit to what the administrator allows, once.
+void RaiseLockLimit()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       rlimit rl{};
+                       if (::getrlimit(RLIMIT_MEMLOCK, &rl) == 0 && rl.rlim_cur < rl.rlim_max)
+                       {
+                           rl.rlim_cur = rl.rlim_max;
+                           ::setrlimit(RLIMIT_MEMLOCK, &rl);
+                       }
+                   });
+}
+} // namespace
+
+void* AllocateLockedMemory(size_t size)
+{
+    if (size == 0)
+        return nullptr;
+    RaiseLockLimit();
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    ::mlock(p, size); // may fail past the limit; the memory stays usable
+    return p;
+}
+
+void FreeLockedMemory(void* data, size_t size)
+{
+    if (!data || size == 0)
+        return;
+    ::munlock(data, size);
+    ::munmap(data, size);
+}

@@ -1,0 +1,13 @@
+// What the process may do beyond an ordinary user's rights.
+//
+// "Administrator" here means what the raw-volume reader needs: reading block
+// devices. That takes root or a capability that overrides file permissions
+// (CAP_DAC_OVERRIDE or CAP_DAC_READ_SEARCH). The program never elevates
+// itself.
+#pragma once
+
+// The effective rights of this process now.
+bool CanReadRawDevices();
+// Whether the user could get those rights: already has them, is root by real
+// id, or belongs to a group that administers the machine (sudo, wheel, admin).
+bool UserCanAdminister();

@@ -1,0 +1,36 @@
+#include "platform/SystemFolders.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+std::string GetHomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    const struct passwd* pw = ::getpwuid(::getuid());
+    if (pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return pw->pw_dir;
+    return std::string();
+}
+
+std::string GetSystemTempFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    if (folder.back() != '/')
+        folder.push_back('/');
+    return folder;
+}
+
+std::string GetWorkingFolder()
+{
+    // glibc sizes the buffer itself, past PATH_MAX when it must.
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd)
+        return std::string();
+    std::string folder(cwd);
+    std::free(cwd);
+    return folder;
+}

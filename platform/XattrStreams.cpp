@@ -1,0 +1,153 @@
+#include "platform/XattrStreams.h"
+
+#include "platform/FileFaults.h"
+
+#include <cerrno>
+#include <cstring>
+#include <linux/limits.h>
+#include <sys/xattr.h>
+
+namespace
+{
+bool Usable(const PathRef& file, FileOp op)
+{
+    if (file.Error() != 0)
+    {
+        errno = file.Error();
+        return false;
+    }
+    return CheckFileFault(op, file.NameText()) == 0;
+}
+
+// Stream names become attribute names; an empty name or one with a NUL has
+// no attribute form.
+bool AttributeName(const std::string& stream, std::string& name)
+{
+    if (stream.empty() || stream.find('\0') != std::string::npos)
+    {
+        errno = EINVAL;
+        return false;
+    }
+    name = kStreamAttributePrefix + stream;
+    if (name.size() > XATTR_NAME_MAX)
+    {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    return true;
+}
+
+bool NoAttributes(int error)
+{
+    return error == ENOTSUP || error == EOPNOTSUPP;
+}
+} // namespace
+
+bool ListStreams(const PathRef& file, std::vector<StreamInfo>& streams)
+{
+    streams.clear();
+    if (!Usable(file, FileOp::ListStreams))
+        return false;
+    const std::string path = file.PathForCall();
+    std::string names;
+    for (int attempt = 0;; ++attempt)
+    {
+        const ssize_t need = ::llistxattr(path.c_str(), nullptr, 0);
+        if (need < 0)
+            return NoAttributes(errno);
+        names.resize(size_t(need));
+        const ssize_t got = need == 0 ? 0 : ::llistxattr(path.c_str(), names.data(), names.size());
+        if (got >= 0)
+        {
+            names.resize(size_t(got));
+            break;
+        }
+        // The list grew between the two calls: ask again.
+        if (errno != ERANGE || attempt > 8)
+            return false;
+    }
+    const size_t prefixLen = std::strlen(kStreamAttributePrefix);
+    size_t pos = 0;
+    while (pos < names.size())
+    {
+        const size_t end = names.find('\0', pos);
+        const std::string name =
+            names.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        pos = end == std::string::npos ? names.size() : end + 1;
+        if (name.size() <= prefixLen || name.compare(0, prefixLen, kStreamAttributePrefix) != 0)
+            continue;
+        const ssize_t size = ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0)
+            continue; // removed since the list was read
+        streams.push_back(StreamInfo{name.substr(prefixLen), uint64_t(size)});
+    }
+    return true;
+}
+
+bool GetStreamSize(const PathRef& file, const std::string& stream, uint64_t& size)
+{
+    std::string name;
+    if (!Usable(file, FileOp::ReadStream) || !AttributeName(stream, name))
+        return false;
+    const ssize_t n = ::lgetxattr(file.PathForCall().c_str(), name.c_str(), nullptr, 0);
+    if (n < 0)
+        return false;
+    size = uint64_t(n);
+    return true;
+}
+
+bool ReadStream(const PathRef& file, const std::string& stream, std::string& data)
+{
+    std::string name;
+    if (!Usable(file, FileOp::ReadStream) || !AttributeName(stream, name))
+        return false;
+    const std::string path = file.PathForCall();
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const ssize_t need = ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (need < 0)
+            return false;
+        data.resize(size_t(need));
+        const ssize_t got =
+            need == 0 ? 0 : ::lgetxattr(path.c_str(), name.c_str(), data.data(), data.size());
+        if (got >= 0)
+        {
+            data.resize(size_t(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    return false;
+}
+
+bool WriteStream(const PathRef& file, const std::string& stream, const std::string& data)
+{
+    std::string name;
+    if (!Usable(file, FileOp::WriteStream) || !AttributeName(stream, name))
+        return false;
+    return ::lsetxattr(file.PathForCall().c_str(), name.c_str(), data.data(), data.size(), 0) == 0;
+}
+
+bool RemoveStream(const PathRef& file, const std::string& stream)
+{
+    std::string name;
+    if (!Usable(file, FileOp::RemoveStream) || !AttributeName(stream, name))
+        return false;
+    return ::lremovexattr(file.PathForCall().c_str(), name.c_str()) == 0;
+}
+
+bool SplitStreamPath(const std::string& path, std::string& file, std::string& stream)
+{
+    const size_t colon = path.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == path.size())
+        return false;
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > colon)
+        return false;
+    if (slash != std::string::npos && slash + 1 == colon)
+        return false; // "/dir/:s" has no file part
+    file = path.substr(0, colon);
+    stream = path.substr(colon + 1);
+    return true;
+}

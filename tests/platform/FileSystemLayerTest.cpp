@@ -1,0 +1,315 @@
+// The file-system layer on real temporary trees: statx find data and the
+// attribute mapping, getdents64 listings, long paths, opening rules, the
+// read-only bit and times, and the fault-injection seam.
+#include "platform/FileAccess.h"
+#include "platform/FileFaults.h"
+#include "platform/FileStatus.h"
+#include "platform/FolderListing.h"
+#include "platform/PathRef.h"
+#include "platform/Utf8.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <set>
+#include <sys/stat.h>
+
+namespace
+{
+WString Name(const WIN32_FIND_DATAW& data)
+{
+    return WString(data.cFileName);
+}
+
+bool Find(const std::string& path, WIN32_FIND_DATAW& data)
+{
+    FileStatus st;
+    if (!GetFileStatus(path, st))
+        return false;
+    const size_t slash = path.rfind('/');
+    FillFindData(st, path.substr(slash + 1), data);
+    return true;
+}
+} // namespace
+
+TEST(FileStatus, AttributeMappingOnRealItems)
+{
+    TempTree t;
+    t.File("plain.txt", "12345");
+    t.File("locked.txt", "ab", 0444);
+    t.File(".hidden", "");
+    t.Folder("dir");
+    t.Folder("rodir", 0555);
+    t.Link("link", "plain.txt");
+    ASSERT_EQ(::mkfifo(t.Path("fifo").c_str(), 0644), 0);
+
+    struct Case
+    {
+        const char* name;
+        DWORD attributes;
+        uint64_t size;
+    };
+    const Case cases[] = {
+        {"plain.txt", FILE_ATTRIBUTE_NORMAL, 5},
+        {"locked.txt", FILE_ATTRIBUTE_READONLY, 2},
+        {".hidden", FILE_ATTRIBUTE_HIDDEN, 0},
+        {"dir", FILE_ATTRIBUTE_DIRECTORY, 0},
+        {"rodir", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY, 0},
+        {"link", FILE_ATTRIBUTE_REPARSE_POINT, 0}, // never the folder bit, size 0
+        {"fifo", FILE_ATTRIBUTE_DEVICE, 0},
+    };
+    for (const auto& c : cases)
+    {
+        WIN32_FIND_DATAW data;
+        ASSERT_TRUE(Find(t.Path(c.name), data)) << c.name;
+        EXPECT_EQ(data.dwFileAttributes, c.attributes) << c.name;
+        EXPECT_EQ(FindDataSize(data), c.size) << c.name;
+        EXPECT_EQ(Name(data), Utf8ToWide(c.name));
+    }
+    WIN32_FIND_DATAW link;
+    ASSERT_TRUE(Find(t.Path("link"), link));
+    EXPECT_EQ(link.dwReserved0, IO_REPARSE_TAG_SYMLINK);
+}
+
+TEST(FileStatus, TimesAndLinkFollowing)
+{
+    TempTree t;
+    t.File("f", "data");
+    t.Link("l", "f");
+    // 2001-09-09 01:46:40 UTC plus half a second.
+    const timespec times[2] = {{1000000000, 500000000}, {1000000000, 500000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, t.Path("f").c_str(), times, 0), 0);
+    FileStatus st;
+    ASSERT_TRUE(GetFileStatus(t.Path("f"), st));
+    const uint64_t expected = (1000000000ULL + 11644473600ULL) * 10000000ULL + 5000000ULL;
+    EXPECT_EQ(st.writeTime, expected);
+    EXPECT_EQ(st.accessTime, expected);
+    EXPECT_NE(st.creationTime, 0u);
+
+    FileStatus linkSelf, target;
+    ASSERT_TRUE(GetFileStatus(t.Path("l"), linkSelf));
+    ASSERT_TRUE(GetFileStatus(t.Path("l"), target, true));
+    EXPECT_TRUE(linkSelf.IsLink());
+    EXPECT_TRUE(target.IsRegular());
+    EXPECT_EQ(target.inode, st.inode);
+}
+
+TEST(FolderListing, NamesOfAnyBytesRoundTripAndDotsAreLeftOut)
+{
+    TempTree t;
+    t.Folder("d");
+    const std::string names[] = {
+        "plain", "bad\xFF\xFEutf8", "new\nline", "back\\slash", "co:lon", "пример", " lead",
+    };
+    for (const auto& n : names)
+        t.File("d/" + n);
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(ListFolder(t.Path("d"), entries));
+    std::set<std::string> got;
+    for (const auto& e : entries)
+        got.insert(e.name);
+    EXPECT_EQ(got, std::set<std::string>(std::begin(names), std::end(names)));
+
+    // The UTF-16 name of the find data converts back to the same bytes.
+    FileHandle fd(OpenFolder(t.Path("d")));
+    ASSERT_TRUE(fd.IsValid());
+    for (const auto& n : names)
+    {
+        WIN32_FIND_DATAW data;
+        ASSERT_TRUE(GetEntryFindData(fd.Get(), n, data));
+        EXPECT_EQ(WideToUtf8(Name(data)), n);
+    }
+}
+
+TEST(FolderListing, LargeFolderSpansManyReads)
+{
+    TempTree t;
+    t.Folder("big");
+    const int count = 3000; // well past one 32 KiB getdents buffer
+    for (int i = 0; i < count; ++i)
+        t.File("big/entry-with-a-longish-name-" + std::to_string(i), "");
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(ListFolder(t.Path("big"), entries));
+    std::set<std::string> unique;
+    for (const auto& e : entries)
+        unique.insert(e.name);
+    EXPECT_EQ(entries.size(), size_t(count));
+    EXPECT_EQ(unique.size(), size_t(count));
+}
+
+TEST(FolderListing, RefusesFilesAndLinksWhenAsked)
+{
+    TempTree t;
+    t.File("f");
+    t.Folder("d");
+    t.Link("l", "d");
+    std::vector<FolderEntry> entries;
+    EXPECT_FALSE(ListFolder(t.Path("f"), entries));
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_FALSE(ListFolder(t.Path("missing"), entries));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_TRUE(ListFolder(t.Path("l"), entries));
+    EXPECT_FALSE(ListFolder(t.Path("l"), entries, false));
+}
+
+TEST(PathRef, LongPathsAreWalked)
+{
+    TempTree t;
+    const std::string deep = t.DeepFolder("deep", PATH_MAX + 600);
+    const std::string full = t.Path(deep);
+    ASSERT_GT(full.size(), size_t(PATH_MAX));
+
+    ASSERT_TRUE(MakeFolder(full + "/inner"));
+    FileHandle fd(OpenFileForWrite(full + "/inner/f.txt", OpenMode::CreateNew));
+    ASSERT_TRUE(fd.IsValid());
+    ASSERT_EQ(WriteAt(fd.Get(), "hello", 5, 0), 5);
+    FileStatus st;
+    ASSERT_TRUE(GetFileStatus(full + "/inner/f.txt", st));
+    EXPECT_EQ(st.size, 5u);
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(ListFolder(full + "/inner", entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(RemoveFile(full + "/inner/f.txt"));
+    EXPECT_TRUE(RemoveFolder(full + "/inner"));
+    EXPECT_FALSE(GetFileStatus(full + "/inner", st));
+}
+
+TEST(PathRef, BadPathsFailCleanly)
+{
+    struct Case
+    {
+        std::string path;
+        int error;
+    };
+    const Case cases[] = {
+        {std::string("/tmp/a\0b", 8), EINVAL}, // a NUL must not cut the path short
+        {"", ENOENT},
+        {"/" + std::string(PATH_MAX + 10, 'x'), ENAMETOOLONG}, // one component too long to walk
+    };
+    for (const auto& c : cases)
+    {
+        FileStatus st;
+        EXPECT_FALSE(GetFileStatus(c.path, st));
+        EXPECT_EQ(errno, c.error);
+        EXPECT_FALSE(RemoveFile(c.path));
+        EXPECT_EQ(errno, c.error);
+    }
+}
+
+TEST(FileAccess, OpenForReadTakesOnlyRegularFiles)
+{
+    TempTree t;
+    t.File("f", "content");
+    t.Folder("d");
+    t.Link("l", "f");
+    ASSERT_EQ(::mkfifo(t.Path("fifo").c_str(), 0644), 0);
+
+    FileHandle fd(OpenFileForRead(t.Path("f")));
+    ASSERT_TRUE(fd.IsValid());
+    char buf[16] = {};
+    EXPECT_EQ(ReadAt(fd.Get(), buf, sizeof(buf), 3), 4);
+    EXPECT_EQ(std::string(buf, 4), "tent");
+    EXPECT_EQ(ReadAt(fd.Get(), buf, sizeof(buf), 100), 0);
+
+    // A FIFO with no writer would block an ordinary open.
+    EXPECT_EQ(OpenFileForRead(t.Path("fifo")), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(OpenFileForRead(t.Path("d")), -1);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(OpenFileForRead(t.Path("l"), false), -1);
+    FileHandle viaLink(OpenFileForRead(t.Path("l")));
+    EXPECT_TRUE(viaLink.IsValid());
+}
+
+TEST(FileAccess, OpenModes)
+{
+    TempTree t;
+    t.File("present", "old");
+    struct Case
+    {
+        const char* name;
+        OpenMode mode;
+        bool opens;
+        int64_t sizeAfter; // -1: no file
+    };
+    const Case cases[] = {
+        {"present", OpenMode::OpenExisting, true, 3},
+        {"missing1", OpenMode::OpenExisting, false, -1},
+        {"present", OpenMode::CreateNew, false, 3},
+        {"missing2", OpenMode::CreateNew, true, 0},
+        {"present", OpenMode::OpenAlways, true, 3},
+        {"missing3", OpenMode::OpenAlways, true, 0},
+        {"present", OpenMode::CreateAlways, true, 0},
+        {"missing4", OpenMode::CreateAlways, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        FileHandle fd(OpenFileForWrite(t.Path(c.name), c.mode));
+        EXPECT_EQ(fd.IsValid(), c.opens) << c.name;
+        FileStatus st;
+        const bool exists = GetFileStatus(t.Path(c.name), st);
+        EXPECT_EQ(exists, c.sizeAfter >= 0) << c.name;
+        if (exists)
+        {
+            EXPECT_EQ(int64_t(st.size), c.sizeAfter) << c.name;
+        }
+    }
+}
+
+TEST(FileAccess, ReadOnlyBitAndTimesLeaveLinkTargetsAlone)
+{
+    TempTree t;
+    t.File("f", "x", 0664);
+    t.File("target", "x", 0644);
+    t.Link("l", "target");
+
+    ASSERT_TRUE(
+        ApplyWindowsAttributes(t.Path("f"), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(t.Mode("f") & 0777, 0444u);
+    ASSERT_TRUE(ApplyWindowsAttributes(t.Path("f"), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(t.Mode("f") & 0777, 0644u); // the owner gets the write bit back, nobody else
+
+    ASSERT_TRUE(ApplyWindowsAttributes(t.Path("l"), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(t.Mode("target") & 0777, 0644u);
+
+    FileStatus before, linkBefore;
+    ASSERT_TRUE(GetFileStatus(t.Path("target"), before));
+    ASSERT_TRUE(GetFileStatus(t.Path("l"), linkBefore));
+    const uint64_t when = (1200000000ULL + 11644473600ULL) * 10000000ULL;
+    ASSERT_TRUE(SetItemTimes(t.Path("l"), 0, when));
+    FileStatus link, after;
+    ASSERT_TRUE(GetFileStatus(t.Path("l"), link));
+    ASSERT_TRUE(GetFileStatus(t.Path("target"), after));
+    EXPECT_EQ(link.writeTime, when);
+    EXPECT_EQ(after.writeTime, before.writeTime);
+    EXPECT_EQ(link.accessTime, linkBefore.accessTime); // 0 left the access time alone
+}
+
+TEST(FileFaults, HookFailsTheChosenCallWithoutTouchingTheDisk)
+{
+    TempTree t;
+    t.File("keep.txt");
+    t.File("other.txt");
+    int calls = 0;
+    {
+        ScopedFileFault fault(
+            [&](FileOp op, std::string_view name)
+            {
+                if (op == FileOp::RemoveFile && name.size() >= 8 &&
+                    name.substr(name.size() - 8) == "keep.txt")
+                {
+                    ++calls;
+                    return EACCES;
+                }
+                return 0;
+            });
+        EXPECT_FALSE(RemoveFile(t.Path("keep.txt")));
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_TRUE(t.Exists("keep.txt"));
+        EXPECT_TRUE(RemoveFile(t.Path("other.txt")));
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(RemoveFile(t.Path("keep.txt"))); // the hook is gone
+}
