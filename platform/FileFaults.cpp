@@ -44,6 +44,8 @@ const char* FileOpName(FileOp op)
         return "WriteStream";
     case FileOp::RemoveStream:
         return "RemoveStream";
+    case FileOp::Rename:
+        return "Rename";
     }
     return "?";
 }

@@ -26,6 +26,7 @@ enum class FileOp
     ReadStream,
     WriteStream,
     RemoveStream,
+    Rename,
 };
 
 const char* FileOpName(FileOp op);
