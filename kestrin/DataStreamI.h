@@ -12,8 +12,8 @@
 // closes it once per item.
 #pragma once
 
+#include "base/LockedBuffer.h"
 #include "base/Types.h"
-#include "kestrin/StandIns.h"
 
 class CopyDataI;
 

@@ -15,7 +15,16 @@ WString NameOf(const FilterI* filter)
 }
 } // namespace
 
-FiltersManager::FiltersManager() = default;
+namespace
+{
+constexpr uint32_t kTableSize = 5000;
+} // namespace
+
+FiltersManager::FiltersManager()
+{
+    m_byName.Init(kTableSize);
+    m_byExt.Init(kTableSize);
+}
 
 FiltersManager::~FiltersManager() { Clear(); }
 
@@ -34,10 +43,9 @@ FiltersManager* GetFiltersManager() { return FiltersManager::ConstructSingleton(
 void FiltersManager::Clear()
 {
     std::lock_guard lock(m_cs);
-    m_vecByExt.clear();
-    m_byExt.clear();
+    m_byExt.Clear();
     m_pDefault = m_pNone = m_pBits = nullptr;
-    m_byName.clear();
+    m_byName.Clear();
     // A private manager owns its clones; a prototype added to it directly
     // stays with its own owner.
     if (!m_bSingleton)
@@ -56,9 +64,9 @@ FilterI* FiltersManager::GetFilter(const WString& extension)
         return GetBitsFilter();
     WString key = extension;
     MakeLower(key);
-    auto it = m_byExt.find(key);
-    if (it != m_byExt.end() && m_vecByExt[it->second].second)
-        return m_vecByExt[it->second].second;
+    auto* e = m_byExt.Find(key);
+    if (e && e->value)
+        return e->value;
     return m_pDefault;
 }
 
@@ -66,7 +74,7 @@ bool FiltersManager::ContainsLocked(FilterI* filter) const
 {
     if (!filter)
         return false;
-    return m_setFilters.count(filter) || m_byName.count(NameOf(filter));
+    return m_setFilters.count(filter) || m_byName.Find(NameOf(filter));
 }
 
 bool FiltersManager::Contains(FilterI* filter)
@@ -80,7 +88,7 @@ bool FiltersManager::AddFilterLocked(FilterI* filter)
     if (!filter || ContainsLocked(filter))
         return false;
     m_setFilters.insert(filter);
-    m_byName.emplace(NameOf(filter), filter);
+    m_byName.Insert(NameOf(filter), filter, true);
     return true;
 }
 
@@ -92,8 +100,8 @@ bool FiltersManager::AddFilter(FilterI* filter)
 
 FilterI* FiltersManager::FindByNameLocked(const WString& name) const
 {
-    auto it = m_byName.find(name);
-    return it == m_byName.end() ? nullptr : it->second;
+    auto* e = m_byName.Find(name);
+    return e ? e->value : nullptr;
 }
 
 FilterI* FiltersManager::FindFilterByName(const WString& name)
@@ -104,14 +112,12 @@ FilterI* FiltersManager::FindFilterByName(const WString& name)
 
 bool FiltersManager::BindLocked(const WString& key, FilterI* filter)
 {
-    auto it = m_byExt.find(key);
-    if (it != m_byExt.end())
+    if (auto* e = m_byExt.Find(key))
     {
-        m_vecByExt[it->second].second = filter;
+        e->value = filter;
         return false;
     }
-    m_byExt.emplace(key, m_vecByExt.size());
-    m_vecByExt.emplace_back(key, filter);
+    m_byExt.Insert(key, filter, true);
     return true;
 }
 
@@ -212,8 +218,11 @@ bool FiltersManager::CopyFrom(const FiltersManager& source)
             ReportAssertion(u"pFilterI != 0", u"FiltersManager", __LINE__);
         return clone;
     };
-    for (const auto& [key, filter] : source.m_vecByExt)
+    m_byExt.Init(source.m_byExt.GetBucketCount());
+    for (auto* e = source.m_byExt.GetHead(); e; e = e->listNext)
     {
+        const WString key(e->key, e->keyLength);
+        FilterI* filter = e->value;
         FilterI* clone = cloneOf(filter);
         if (filter && clone && AddFilterLocked(clone))
             ReportAssertion(u"bCheck == false", u"FiltersManager", __LINE__);

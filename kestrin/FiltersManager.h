@@ -10,11 +10,11 @@
 // CopyFrom's source takes the manager's lock.
 #pragma once
 
+#include "base/HashtableStr.h"
 #include "base/Types.h"
 
 #include <mutex>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 class FilterI;
@@ -69,10 +69,10 @@ private:
     mutable std::mutex m_cs;
     bool m_bSingleton = false;
     std::set<FilterI*> m_setFilters;
-    std::unordered_map<WString, FilterI*> m_byName;
-    // Extension bindings in the order they were made, with an index by key.
-    std::vector<std::pair<WString, FilterI*>> m_vecByExt;
-    std::unordered_map<WString, size_t> m_byExt;
+    hashtableStr<elem_str, FilterI*> m_byName;
+    // Filter by lower-case extension, "*" for the default; iterates in the
+    // order the extensions were first bound.
+    hashtableStr<elem_str, FilterI*> m_byExt;
     FilterI* m_pDefault = nullptr;
     FilterI* m_pNone = nullptr;
     FilterI* m_pBits = nullptr;

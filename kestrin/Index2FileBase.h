@@ -16,8 +16,8 @@
 // at run time by CreateIndex2File.
 #pragma once
 
+#include "base/Dictionary2.h"
 #include "base/Types.h"
-#include "kestrin/StandIns.h"
 
 #include <map>
 #include <memory>

@@ -4,7 +4,12 @@
 #include "base/Strings.h"
 #include "kestrin/ResourceEnumI.h"
 
-ResourceEnumAbstractFactory::ResourceEnumAbstractFactory() = default;
+namespace
+{
+constexpr uint32_t kKeyTableSize = 1000;
+} // namespace
+
+ResourceEnumAbstractFactory::ResourceEnumAbstractFactory() { m_keys.Init(kKeyTableSize); }
 
 ResourceEnumAbstractFactory::~ResourceEnumAbstractFactory() = default;
 
@@ -25,8 +30,8 @@ ResourceEnumAbstractFactory* GetResourceEnumAbstractFactory()
 
 ResourceEnumFactoryI* ResourceEnumAbstractFactory::Find(const WString& key) const
 {
-    auto it = m_mapKeys.find(key);
-    return it == m_mapKeys.end() ? nullptr : m_vecKeys[it->second].second;
+    auto* e = m_keys.Find(key);
+    return e ? e->value : nullptr;
 }
 
 ResourceEnumI* ResourceEnumAbstractFactory::CreateEnumerator(const WString& key)
@@ -41,14 +46,12 @@ bool ResourceEnumAbstractFactory::RegisterFactory(const WString& key, ResourceEn
     std::lock_guard lock(m_cs);
     if (factory)
         m_setFactories.insert(factory);
-    auto it = m_mapKeys.find(key);
-    if (it != m_mapKeys.end())
+    if (auto* e = m_keys.Find(key))
     {
-        m_vecKeys[it->second].second = factory;
+        e->value = factory;
         return false;
     }
-    m_mapKeys.emplace(key, m_vecKeys.size());
-    m_vecKeys.emplace_back(key, factory);
+    m_keys.Insert(key, factory, true);
     return true;
 }
 
@@ -76,15 +79,16 @@ bool ResourceEnumAbstractFactory::CopyFrom(const ResourceEnumAbstractFactory& so
         return true;
     std::lock_guard lock(m_cs);
     m_setFactories = source.m_setFactories;
-    m_vecKeys = source.m_vecKeys;
-    m_mapKeys = source.m_mapKeys;
+    m_keys.Init(source.m_keys.GetBucketCount());
+    for (auto* e = source.m_keys.GetHead(); e; e = e->listNext)
+        m_keys.Insert(WStringView(e->key, e->keyLength), e->value, true);
     return true;
 }
 
 void ResourceEnumAbstractFactory::GetKeysOf(std::set<WString>& keys,
                                             ResourceEnumFactoryI* factory) const
 {
-    for (const auto& [key, bound] : m_vecKeys)
-        if (bound == factory)
-            keys.insert(key);
+    for (auto* e = m_keys.GetHead(); e; e = e->listNext)
+        if (e->value == factory)
+            keys.emplace(e->key, e->keyLength);
 }

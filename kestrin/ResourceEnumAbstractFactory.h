@@ -9,12 +9,11 @@
 // CopyFrom's source takes the registry's lock.
 #pragma once
 
+#include "base/HashtableStr.h"
 #include "base/Types.h"
 
 #include <mutex>
 #include <set>
-#include <unordered_map>
-#include <vector>
 
 class ResourceEnumFactoryI;
 class ResourceEnumI;
@@ -50,9 +49,8 @@ private:
     mutable std::mutex m_cs;
     bool m_bSingleton = false;
     std::set<ResourceEnumFactoryI*> m_setFactories;
-    // Bindings in the order the keys were first bound, with an index by key.
-    std::vector<std::pair<WString, ResourceEnumFactoryI*>> m_vecKeys;
-    std::unordered_map<WString, size_t> m_mapKeys;
+    // Factory by key; iterates in the order the keys were first bound.
+    hashtableStr<elem_str, ResourceEnumFactoryI*> m_keys;
 };
 
 // The process-wide registry, built on first use.

@@ -1,5 +1,6 @@
 #include "kestrin/SpiderProcessor.h"
 
+#include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "base/OperationProgress.h"
 #include "kestrin/CopyDataI.h"
@@ -10,7 +11,6 @@
 #include "kestrin/ResourceEnumAbstractFactory.h"
 #include "kestrin/ResourceEnumI.h"
 #include "kestrin/ResourceFilterI.h"
-#include "kestrin/StandIns.h"
 
 #include <atomic>
 

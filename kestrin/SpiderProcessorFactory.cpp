@@ -1,7 +1,7 @@
 #include "kestrin/SpiderProcessorFactory.h"
 
+#include "base/FilePaths.h"
 #include "kestrin/SpiderProcessor.h"
-#include "kestrin/StandIns.h"
 
 SpiderProcessor* SpiderProcessorFactory::Create(ParamsHolder* params)
 {

@@ -208,6 +208,16 @@ bool ApplyWindowsAttributes(const PathRef& item, DWORD attributes)
     return ::chmod(self.c_str(), mode) == 0;
 }
 
+bool ApplyWindowsAttributes(const PathRef& item, DWORD attributes, const FileStatus& known)
+{
+    const bool readOnly = (known.mode & S_IWUSR) == 0;
+    const bool wantReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    const bool noWriteBits = (known.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (known.IsLink() || (wantReadOnly ? noWriteBits : !readOnly))
+        return Usable(item, FileOp::SetAttributes);
+    return ApplyWindowsAttributes(item, attributes);
+}
+
 bool SetItemTimes(const PathRef& item, uint64_t accessTime, uint64_t writeTime)
 {
     if (!Usable(item, FileOp::SetTimes))

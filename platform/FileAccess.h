@@ -8,6 +8,7 @@
 // follow a final symlink.
 #pragma once
 
+#include "platform/FileStatus.h"
 #include "platform/PathRef.h"
 #include "platform/WinTypes.h"
 
@@ -50,6 +51,9 @@ bool RemoveFolder(const PathRef& folder);
 // write bit cleared; cleared again gives the owner the write bit). A symlink
 // is left as it is, and the other bits are ignored.
 bool ApplyWindowsAttributes(const PathRef& item, DWORD attributes);
+// The same for an item whose status was just read: when its bits already
+// agree (or it is a link) nothing more is asked of the system.
+bool ApplyWindowsAttributes(const PathRef& item, DWORD attributes, const FileStatus& known);
 
 // Sets the access and last-write times (Windows file times; 0 leaves a time
 // unchanged) on the item itself, a symlink included.

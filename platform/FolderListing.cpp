@@ -18,6 +18,8 @@ constexpr size_t kBufferSize = 32 * 1024;
 constexpr size_t kHeadSize = 8 + 8 + 2 + 1;
 } // namespace
 
+bool FolderEntry::MayBeFolder() const { return type == DT_DIR || type == DT_UNKNOWN; }
+
 FolderReader::FolderReader(int folderFd) : m_fd(folderFd), m_buffer(kBufferSize) {}
 
 bool FolderReader::Fill()
@@ -78,6 +80,25 @@ bool ListFolder(const PathRef& folder, std::vector<FolderEntry>& entries, bool f
     if (CheckFileFault(FileOp::ListFolder, folder.NameText()) != 0)
         return false;
     FolderReader reader(fd.Get());
+    FolderEntry entry;
+    while (reader.Next(entry))
+        entries.push_back(entry);
+    if (reader.Error() != 0)
+    {
+        errno = reader.Error();
+        return false;
+    }
+    return true;
+}
+
+bool ReadFolderEntries(int folderFd, std::vector<FolderEntry>& entries, std::string_view name)
+{
+    entries.clear();
+    if (CheckFileFault(FileOp::ListFolder, name) != 0)
+        return false;
+    if (::lseek(folderFd, 0, SEEK_SET) < 0)
+        return false;
+    FolderReader reader(folderFd);
     FolderEntry entry;
     while (reader.Next(entry))
         entries.push_back(entry);

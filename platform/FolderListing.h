@@ -12,6 +12,7 @@
 #include "platform/WinTypes.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct FolderEntry
@@ -19,6 +20,10 @@ struct FolderEntry
     std::string name;
     uint64_t inode = 0;
     uint8_t type = 0; // DT_* as the file system reports it; DT_UNKNOWN is common
+
+    // False only when the listing itself says the entry is not a folder, so
+    // a status call can be spared.
+    bool MayBeFolder() const;
 };
 
 class FolderReader
@@ -47,6 +52,10 @@ private:
 // All entries of a folder (names only); false with errno when it cannot be
 // opened or read.
 bool ListFolder(const PathRef& folder, std::vector<FolderEntry>& entries, bool followLink = true);
+
+// All entries of an open folder, read again from its start. `name` is what
+// the folder was opened as, for the fault seam.
+bool ReadFolderEntries(int folderFd, std::vector<FolderEntry>& entries, std::string_view name = {});
 
 // The status and find data of one entry of an open folder.
 bool GetEntryStatus(int folderFd, const std::string& name, FileStatus& status);

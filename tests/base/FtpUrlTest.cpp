@@ -1,0 +1,141 @@
+#include "base/FtpUrl.h"
+
+#include <gtest/gtest.h>
+
+TEST(FtpUrl, SplitAddresses)
+{
+    struct Case
+    {
+        const char16_t* address;
+        bool ok;
+        const char16_t *scheme, *user, *password, *host, *port, *path;
+        bool active;
+    };
+    const Case cases[] = {
+        {u"FTP://user:pass@host:21!/pub/dir/", true, u"ftp://", u"user", u"pass", u"host", u"21",
+         u"pub/dir", true},
+        {u"ftp://host!", true, u"ftp://", u"", u"", u"host", u"", u"", true},
+        {u"ftp://host:", true, u"ftp://", u"", u"", u"host", u"", u"", false},
+        {u"ftp://user@host", true, u"ftp://", u"user", u"", u"host", u"", u"", false},
+        {u"ftp://host/pub", true, u"ftp://", u"", u"", u"host", u"", u"pub", false},
+        {u"Http://h/a/b", true, u"http://", u"", u"", u"h", u"", u"a/b", false},
+        // Credentials only before the first '/', up to the last '@' there.
+        {u"ftp://u:p@ss@host/pub", true, u"ftp://", u"u", u"p@ss", u"host", u"", u"pub", false},
+        {u"ftp://host/a@b", true, u"ftp://", u"", u"", u"host", u"", u"a@b", false},
+        {u"ftp://u:p@host:2121/x@y:z", true, u"ftp://", u"u", u"p", u"host", u"2121", u"x@y:z",
+         false},
+        // A ':' in the path is no port.
+        {u"ftp://host/dir:x", true, u"ftp://", u"", u"", u"host", u"", u"dir:x", false},
+        {u"ftp://host:/dir", true, u"ftp://", u"", u"", u"host", u"", u"dir", false},
+        {u"ftp://[::1]:2121/pub", true, u"ftp://", u"", u"", u"[::1]", u"2121", u"pub", false},
+        {u"ftp://[::1]", true, u"ftp://", u"", u"", u"[::1]", u"", u"", false},
+        {u"ftp://", true, u"ftp://", u"", u"", u"", u"", u"", false},
+    };
+    for (const auto& c : cases)
+    {
+        WString scheme, user = u"x", password = u"x", host = u"x", port = u"x", path = u"x";
+        bool active = false;
+        ASSERT_EQ(SplitUrl(c.address, scheme, user, password, host, port, path, active), c.ok);
+        EXPECT_EQ(scheme, c.scheme);
+        EXPECT_EQ(user, c.user);
+        EXPECT_EQ(password, c.password);
+        EXPECT_EQ(host, c.host);
+        EXPECT_EQ(port, c.port);
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(active, c.active);
+    }
+}
+
+TEST(FtpUrl, RefusedAndEmptyAddresses)
+{
+    WString scheme = u"s", user = u"u", password = u"p", host = u"h", port = u"1", path = u"d";
+    bool active = true;
+    for (const char16_t* bad :
+         {u"\\\\srv\\share", u"/local/path", u"smb://srv/share", u"ftp:/host"})
+    {
+        EXPECT_FALSE(SplitUrl(bad, scheme, user, password, host, port, path, active));
+        EXPECT_EQ(scheme + user + password + host + port + path, u"suph1d"); // nothing changed
+        EXPECT_TRUE(active);
+    }
+    EXPECT_TRUE(SplitUrl(u"", scheme, user, password, host, port, path, active));
+    EXPECT_EQ(scheme, u"s"); // the scheme and the flag are left alone
+    EXPECT_EQ(user + password + host + port + path, u"");
+    EXPECT_TRUE(active);
+    // The flag is only ever set here.
+    EXPECT_TRUE(SplitUrl(u"ftp://h", scheme, user, password, host, port, path, active));
+    EXPECT_TRUE(active);
+}
+
+TEST(FtpUrl, BuildWritesTheNormalisedForm)
+{
+    EXPECT_EQ(BuildUrl(u"ftp://", u"user", u"pass", u"host", u"21", u"pub/dir", true),
+              u"ftp://user:pass@host:21!/pub/dir");
+    EXPECT_EQ(BuildUrl(u"ftp://", u"user", u"", u"host", u"", u"", false), u"ftp://user:@host");
+    EXPECT_EQ(BuildUrl(u"ftp://", u"", u"pw", u"host", u"", u"", false), u"ftp://:pw@host");
+    EXPECT_EQ(BuildUrl(u"http://", u"", u"", u"h", u"", u"", false), u"http://h");
+
+    // Split then build gives the same address, scheme in lower case, no
+    // trailing '/'.
+    const char16_t* addresses[] = {u"FTP://user:pass@host:21!/pub/dir/", u"ftp://u:p@ss@h/a@b:c",
+                                   u"ftp://[::1]:21/x", u"ftp://host!/d"};
+    const char16_t* normal[] = {u"ftp://user:pass@host:21!/pub/dir", u"ftp://u:p@ss@h/a@b:c",
+                                u"ftp://[::1]:21/x", u"ftp://host!/d"};
+    for (size_t i = 0; i < std::size(addresses); ++i)
+    {
+        WString s, u, p, h, po, pa;
+        bool a = false;
+        ASSERT_TRUE(SplitUrl(addresses[i], s, u, p, h, po, pa, a));
+        EXPECT_EQ(BuildUrl(s, u, p, h, po, pa, a), normal[i]);
+    }
+}
+
+TEST(FtpUrl, LoginInfo)
+{
+    FtpLoginInfo info;
+    ASSERT_TRUE(info.ParseUrl(u"FTP://bob:secret@host:2121/pub/"));
+    EXPECT_EQ(info.m_strAddress, u"ftp://bob:secret@host:2121/pub");
+    EXPECT_EQ(info.m_strUser, u"bob");
+    EXPECT_EQ(info.m_strPassword, u"secret");
+    EXPECT_FALSE(info.m_bActiveMode);
+    EXPECT_EQ(info.GetDisplayAddress(), u"ftp://bob:***@host:2121/pub");
+
+    info.m_strUser = u"alice";
+    info.m_strPassword = u"other";
+    info.m_bActiveMode = true;
+    EXPECT_EQ(info.ApplyToUrl(false, false, false), u"ftp://bob:secret@host:2121/pub");
+    EXPECT_EQ(info.ApplyToUrl(true, false, false), u"ftp://alice:secret@host:2121/pub");
+    EXPECT_EQ(info.ApplyToUrl(true, true, true), u"ftp://alice:other@host:2121!/pub");
+
+    ASSERT_TRUE(info.ParseUrl(u"ftp://h!"));
+    EXPECT_TRUE(info.m_bActiveMode);
+    EXPECT_EQ(info.m_strAddress, u"ftp://h!");
+
+    EXPECT_FALSE(info.ParseUrl(u"\\\\srv\\share"));
+    EXPECT_EQ(info.m_strAddress, u"");
+    EXPECT_EQ(info.m_strUser, u"");
+    EXPECT_FALSE(info.m_bActiveMode);
+
+    info.m_strAddress = u"not an address";
+    EXPECT_EQ(info.ApplyToUrl(true, true, true), u"not an address");
+}
+
+TEST(FtpUrl, Redaction)
+{
+    struct Case
+    {
+        const char16_t* in;
+        const char16_t* out;
+    };
+    const Case cases[] = {
+        {u"ftp://u:p@h/x", u"ftp://u:***@h/x"},
+        {u"FTP://u:p@ss@h", u"FTP://u:***@h"},
+        {u"ftp://u:@h", u"ftp://u:***@h"},
+        {u"ftp://u@h/x", u"ftp://u@h/x"},     // no password
+        {u"ftp://h/a:b@c", u"ftp://h/a:b@c"}, // '@' in the path
+        {u"smb://u:p@srv/share", u"smb://u:***@srv/share"},
+        {u"/local/a:b@c", u"/local/a:b@c"},
+        {u"", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RedactUrlPassword(c.in), c.out);
+}
