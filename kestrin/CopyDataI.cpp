@@ -1,5 +1,6 @@
 #include "kestrin/CopyDataI.h"
 
+#include "base/ErrorTexts.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
@@ -61,6 +62,11 @@ void CopyDataI::AddBytes(uint64_t count) { m_nCopiedBytes += count; }
 void CopyDataI::FileDone() { ++m_nCopiedFiles; }
 
 void CopyDataI::ShowCurrentFiles() {}
+
+int CopyDataI::OnError(const WString& api, const WString& path, int code, UINT type)
+{
+    return ShowApiErrorBox(api, code, path, m_hParent, type);
+}
 
 bool CopyDataI::ConnectFtp() { return false; }
 

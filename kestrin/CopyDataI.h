@@ -38,6 +38,7 @@
 // Everything runs on the job's worker thread.
 #pragma once
 
+#include "base/ErrorPrompt.h"
 #include "base/OperationProgress.h"
 #include "kestrin/ParamsHolder.h"
 #include "platform/FileHandle.h"
@@ -148,7 +149,7 @@ public:
     int32_t m_nSecurityMode = SecurityDefault;
     int32_t m_nLayout = LayoutMirror;
     bool m_bKeepSource = true;
-    void* m_hParent = nullptr;
+    HWND m_hParent = nullptr;
     IStopEnum* m_pStopEnum = nullptr;
     // How many items the user chose to copy (0 not known). A missing folderTo
     // is taken as the new name of the copy only for a single file; otherwise

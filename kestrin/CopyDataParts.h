@@ -3,6 +3,7 @@
 // path helpers. Not for use outside CopyDataI.
 #pragma once
 
+#include "base/ErrorPrompt.h"
 #include "kestrin/CopyDataI.h"
 #include "platform/Utf8.h"
 
@@ -10,18 +11,10 @@
 
 namespace CopyParts
 {
-// TEMPORARY: the box types and answers of the error prompt, until the
-// prompt's own header is merged.
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDABORT = 3;
-constexpr int IDRETRY = 4;
-constexpr int IDIGNORE = 5;
-
 // Message-box types the copy asks with (all with the error icon).
-constexpr UINT kBoxOk = 0x10;
-constexpr UINT kBoxAbortRetryIgnore = 0x12;
-constexpr UINT kBoxRetryCancel = 0x15;
+constexpr UINT kBoxOk = MB_OK | MB_ICONERROR;                             // 16
+constexpr UINT kBoxAbortRetryIgnore = MB_ABORTRETRYIGNORE | MB_ICONERROR; // 18
+constexpr UINT kBoxRetryCancel = MB_RETRYCANCEL | MB_ICONERROR;           // 21
 
 // Copies of at least this size get their room reserved up front.
 constexpr uint64_t kReserveFrom = 8u << 20;
@@ -124,9 +117,9 @@ CopyDataI::Outcome CopyDataI::Attempt(const WChar* api, const WString& path, UIN
         if (code == 0)
             return Outcome::Done;
         const int answer = OnError(api, path, code, type);
-        if (answer == CopyParts::IDRETRY)
+        if (answer == IDRETRY)
             continue;
-        if (answer == CopyParts::IDABORT)
+        if (answer == IDABORT)
         {
             Abort();
             return Outcome::Aborted;
