@@ -281,15 +281,14 @@ void CopyDataI::FlushRemovals()
             return;
         }
     }
+    // Copies completed before a stop or an abort still count: their sources
+    // go, unless the user aborts the removals themselves.
     for (const Removal& removal : batch)
-    {
-        if (m_bStopped)
+        if (!RemoveSource(removal))
             return;
-        RemoveSource(removal);
-    }
 }
 
-void CopyDataI::RemoveSource(const Removal& removal)
+bool CopyDataI::RemoveSource(const Removal& removal)
 {
     const std::string file = Native(removal.file);
     const WString shown = removal.stream.empty() ? removal.file : removal.file + u":" + removal.stream;
@@ -304,12 +303,12 @@ void CopyDataI::RemoveSource(const Removal& removal)
     if (!same)
     {
         LogLine(shown + u" changed while it was moved and stays where it is", LOG_ERROR);
-        return;
+        return true;
     }
-    Attempt(u"DeleteFile", shown, kBoxAbortRetryIgnore, [&] {
-        return removal.stream.empty() ? RemoveFile(file)
-                                      : RemoveStream(file, Native(removal.stream));
-    });
+    return Attempt(u"DeleteFile", shown, kBoxAbortRetryIgnore, [&] {
+               return removal.stream.empty() ? RemoveFile(file)
+                                             : RemoveStream(file, Native(removal.stream));
+           }) != Outcome::Aborted;
 }
 
 void CopyDataI::CompleteFolders()

@@ -201,7 +201,7 @@ private:
                              FileHandle& out);
     void QueueSourceRemoval();
     void FlushRemovals();
-    void RemoveSource(const Removal& removal);
+    bool RemoveSource(const Removal& removal);
 
     std::unique_ptr<Target> m_cur;
     // The open target folder and its path.
