@@ -12,6 +12,7 @@
 #include "platform/Utf8.h"
 #include "platform/XattrStreams.h"
 
+#include <algorithm>
 #include <cerrno>
 
 using namespace CopyParts;
@@ -526,7 +527,14 @@ bool CopyDataI::WriteData(uint32_t& size, const BYTE* bytes)
     }
     const uint32_t length = size;
     const Outcome wrote = Attempt(u"WriteFile", m_strFilePathTo, kBoxAbortRetryIgnore, [&] {
-        return WriteAt(t.fd.Get(), bytes, length, m_nWritten) == int64_t(length);
+        for (uint32_t done = 0; done < length;)
+        {
+            const uint32_t portion = std::min(length - done, kWritePortion);
+            if (WriteAt(t.fd.Get(), bytes + done, portion, m_nWritten + done) != int64_t(portion))
+                return false;
+            done += portion;
+        }
+        return true;
     });
     if (wrote != Outcome::Done)
     {

@@ -16,6 +16,10 @@ constexpr UINT kBoxOk = MB_OK | MB_ICONERROR;                             // 16
 constexpr UINT kBoxAbortRetryIgnore = MB_ABORTRETRYIGNORE | MB_ICONERROR; // 18
 constexpr UINT kBoxRetryCancel = MB_RETRYCANCEL | MB_ICONERROR;           // 21
 
+// A block goes out in writes of this size: one write of several MiB was
+// measured two to four times slower than the same bytes in writes of
+// 128 to 512 KiB.
+constexpr uint32_t kWritePortion = 256u << 10;
 // Copies of at least this size get their room reserved up front.
 constexpr uint64_t kReserveFrom = 8u << 20;
 // A move's sources are removed in batches, each after one flush of the

@@ -49,6 +49,8 @@ struct OverwriteCase
     bool stopped;
 };
 
+void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.what; }
+
 const OverwriteCase kOverwriteCases[] = {
     {"yes, no, append",
      {{CopyDataI::ToDoOverwrite, false}, {CopyDataI::ToDoSkip, false}, {CopyDataI::ToDoAppend, false}},
@@ -199,6 +201,8 @@ struct ErrorCase
     std::vector<std::string> expected; // listing of dst
     bool stopped;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.what; }
 
 const ErrorCase kErrorCases[] = {
     {"create, ignored: that file stays uncopied, the next is copied",

@@ -77,6 +77,8 @@ struct Answering
     const char* what;
     int answer;
 };
+
+void PrintTo(const Answering& c, std::ostream* os) { *os << c.what; }
 const Answering kAnswers[] = {{"ignore each", IDIGNORE}, {"abort at once", IDABORT}};
 
 class FullDisk : public ::testing::TestWithParam<Answering>
