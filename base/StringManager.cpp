@@ -105,7 +105,7 @@ bool StringManager::Load(ByteInStream& in)
 {
     Clear();
     uint32_t blockSize = 0, count = 0;
-    if (!in.ReadUInt32(blockSize) || !in.ReadUInt32(count))
+    if (!in.ReadUInt32(blockSize) || !in.ReadUInt32(count) || blockSize > kMaxLoadedBlockSize)
         return false;
     try
     {

@@ -23,6 +23,10 @@ class StringManager : public IMemoryCounter
 public:
     // The block size a pool takes when its first string arrives uninitialised.
     static constexpr uint32_t kDefaultBlockSize = 0x10000;
+    // The largest block size a loaded pool may ask for (32 MiB per block): a
+    // block is allocated whole, so a few damaged bytes must not be able to
+    // ask for gigabytes.
+    static constexpr uint32_t kMaxLoadedBlockSize = 1u << 24;
 
     StringManager() = default;
     ~StringManager() override;

@@ -1,5 +1,6 @@
 #include "kestrin/DataStreamI.h"
 
+#include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "kestrin/CopyDataI.h"
 
@@ -156,7 +157,7 @@ BYTE* DataStreamI::GetBufferData()
         ReportAssertion(u"0 != m_pBuff", u"DataStreamI", __LINE__);
         return nullptr;
     }
-    return m_pBuff->m_pData;
+    return m_pBuff->GetData();
 }
 
 uint32_t DataStreamI::GetBufferCapacity()
@@ -166,7 +167,7 @@ uint32_t DataStreamI::GetBufferCapacity()
         ReportAssertion(u"0 != m_pBuff", u"DataStreamI", __LINE__);
         return 0;
     }
-    return m_pBuff->m_nSize;
+    return m_pBuff->GetSize();
 }
 
 DataStreamI* DataStreamI::Reset()
@@ -188,6 +189,5 @@ int DataStreamI::FetchFindData(WIN32_FIND_DATAW& data)
         data = m_findData;
         return 0;
     }
-    // TODO(platform): look the full name up in the file system.
-    return -1;
+    return GetFindData(m_strFullName, data) ? 0 : -1;
 }

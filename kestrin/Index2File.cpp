@@ -1,8 +1,10 @@
 #include "kestrin/Index2File.h"
 
+#include "base/ByteStream.h"
 #include "base/LogManager.h"
 
 #include <algorithm>
+#include <new>
 #include <unistd.h>
 
 namespace
@@ -436,6 +438,197 @@ uint64_t Index2File::CountZeroBytes() const
     return n;
 }
 
-bool Index2File::Save(ByteOutStream&) { return false; }
+namespace
+{
+// Where a pooled name lies: its block and its offset in characters.
+class PoolLocator
+{
+public:
+    explicit PoolLocator(const StringManager& pool) : m_size(pool.GetBlockSize())
+    {
+        for (size_t i = 0; i < pool.GetBlockCount(); ++i)
+            m_blocks.emplace_back(pool.GetBlock(i), uint32_t(i));
+        std::sort(m_blocks.begin(), m_blocks.end(), [](const auto& a, const auto& b) {
+            return std::less<const WChar*>()(a.first, b.first);
+        });
+    }
+    bool Locate(const WChar* name, uint32_t& block, uint32_t& offset) const
+    {
+        auto it = std::upper_bound(m_blocks.begin(), m_blocks.end(), name,
+                                   [](const WChar* p, const auto& b) {
+                                       return std::less<const WChar*>()(p, b.first);
+                                   });
+        if (it == m_blocks.begin())
+            return false;
+        --it;
+        const size_t shift = size_t(name - it->first);
+        if (shift >= m_size)
+            return false;
+        block = it->second;
+        offset = uint32_t(shift);
+        return true;
+    }
 
-bool Index2File::Load(ByteInStream&) { return false; }
+private:
+    uint32_t m_size;
+    std::vector<std::pair<const WChar*, uint32_t>> m_blocks;
+};
+
+// Every parent chain must end at a root (cUIMax or a record that is its own
+// parent); a chain that comes back to itself would never end.
+bool ParentsFormATree(const PlaceResourceManager& store, uint32_t count)
+{
+    std::vector<uint8_t> state(count, 0); // 0 unseen, 1 on the current chain, 2 ends well
+    std::vector<uint32_t> chain;
+    for (uint32_t start = 0; start < count; ++start)
+    {
+        chain.clear();
+        uint32_t r = start;
+        while (r != cUIMax && state[r] == 0)
+        {
+            state[r] = 1;
+            chain.push_back(r);
+            const uint32_t up = store.GetParent(r);
+            r = up == r ? cUIMax : up;
+        }
+        if (r != cUIMax && state[r] == 1)
+            return false;
+        for (uint32_t c : chain)
+            state[c] = 2;
+    }
+    return true;
+}
+} // namespace
+
+bool Index2File::Save(ByteOutStream& out)
+{
+    ApplyRemap(0);
+    bool ok = out.WriteUInt32(uint32_t(m_mapBlocks.size()));
+    for (const auto& [name, block] : m_mapBlocks)
+        ok = ok && out.WriteUInt32(block.m_nStart) && out.WriteUInt32(block.m_nLen) &&
+             out.WriteUInt32(uint32_t(name.size())) && out.WriteUtf16(name.data(), name.size());
+    ok = ok && out.WriteUInt32(m_nSymbols) && m_dict.Save(out);
+    const uint32_t words = m_store.GetWordCount();
+    ok = ok && out.WriteUInt32(m_nSize) && out.WriteUInt32(words);
+    const PoolLocator locator(m_dict.GetPool());
+    std::vector<uint32_t> record(words + 3);
+    std::vector<uint8_t> bytes(record.size() * 4);
+    for (uint32_t i = 0; ok && i < m_nSize; ++i)
+    {
+        record[0] = m_store.GetParent(i);
+        record[1] = record[2] = cUIMax;
+        if (const WChar* name = m_store.GetName(i))
+            if (!locator.Locate(name, record[1], record[2]))
+                ReportAssertion(u"nShift < m_nSize", u"StringManager", __LINE__);
+        for (uint32_t j = 0; j < words; ++j)
+            record[3 + j] = m_store.GetWord(i, j);
+        for (size_t k = 0; k < record.size(); ++k)
+            for (int b = 0; b < 4; ++b)
+                bytes[k * 4 + b] = uint8_t(record[k] >> (8 * b));
+        ok = out.Write(bytes.data(), bytes.size());
+    }
+    return ok;
+}
+
+bool Index2File::Load(ByteInStream& in)
+{
+    Clear();
+    m_mapBlocks.clear();
+    m_nSymbols = 0;
+    m_pRIdxReMapper.reset();
+    auto refuse = [this] {
+        Clear();
+        m_mapBlocks.clear();
+        m_nSymbols = 0;
+        LogLine(u"Index2File: refused a damaged resource tree", LOG_ERROR);
+        return false;
+    };
+    try
+    {
+        uint32_t blocks = 0;
+        if (!in.ReadUInt32(blocks))
+            return refuse();
+        for (uint32_t b = 0; b < blocks; ++b)
+        {
+            Block block;
+            uint32_t length = 0;
+            if (!in.ReadUInt32(block.m_nStart) || !in.ReadUInt32(block.m_nLen) ||
+                !in.ReadUInt32(length) || uint64_t(length) * 2 > in.GetRemaining())
+                return refuse();
+            WString name;
+            // Read in pieces: a length that the stream cannot back is
+            // refused before much is allocated for it.
+            while (name.size() < length)
+            {
+                const size_t piece = std::min<size_t>(length - name.size(), 4096);
+                const size_t at = name.size();
+                name.resize(at + piece);
+                if (!in.ReadUtf16(name.data() + at, piece))
+                    return refuse();
+            }
+            if (length > 0)
+                m_mapBlocks[name] = block;
+        }
+        uint32_t records = 0, words = 0;
+        if (!in.ReadUInt32(m_nSymbols) || !m_dict.Load(in) || !in.ReadUInt32(records) ||
+            !in.ReadUInt32(words) || records == cUIMax)
+            return refuse();
+        const uint64_t recordBytes = (uint64_t(words) + 3) * 4;
+        const uint64_t remaining = in.GetRemaining();
+        if (remaining != ByteInStream::kUnknownRemaining && records > remaining / recordBytes)
+            return refuse();
+
+        const StringManager& pool = m_dict.GetPool();
+        const uint32_t mine = m_store.GetWordCount();
+        const uint32_t chunk = PlaceResourceManager::m_nChunkSize;
+        // Records are read whole when they are of a sane size, word by word
+        // otherwise (a huge word count then fails where the stream ends).
+        const bool whole = recordBytes <= 4096;
+        std::vector<uint8_t> bytes(whole ? size_t(recordBytes) : 12);
+        auto word = [&bytes](size_t k) {
+            return uint32_t(bytes[k * 4]) | uint32_t(bytes[k * 4 + 1]) << 8 |
+                   uint32_t(bytes[k * 4 + 2]) << 16 | uint32_t(bytes[k * 4 + 3]) << 24;
+        };
+        uint32_t value = 0;
+        for (uint32_t i = 0; i < records; ++i)
+        {
+            // Chunks are made as their records arrive.
+            if (i % chunk == 0)
+                m_store.Resize(std::min<uint32_t>(records, i + chunk));
+            if (!in.Read(bytes.data(), bytes.size()))
+                return refuse();
+            const uint32_t parent = word(0), block = word(1), offset = word(2);
+            if (parent != cUIMax && parent >= records)
+                return refuse();
+            const WChar* name = nullptr;
+            if (block != cUIMax || offset != cUIMax)
+            {
+                if (block >= pool.GetBlockCount() || offset >= pool.GetBlockSize())
+                    return refuse();
+                name = pool.GetBlock(block) + offset;
+            }
+            m_store.Parent(i) = parent;
+            m_store.Name(i) = name;
+            uint32_t* dest = m_store.Words(i);
+            for (uint32_t j = 0; j < words; ++j)
+            {
+                if (whole)
+                    value = word(3 + j);
+                else if (!in.ReadUInt32(value))
+                    return refuse();
+                if (j < mine)
+                    dest[j] = value;
+            }
+        }
+        m_store.Resize(records);
+        m_nSize = records;
+        m_nSizeMax = records;
+        if (!ParentsFormATree(m_store, records))
+            return refuse();
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return refuse();
+    }
+}

@@ -187,6 +187,8 @@ TEST(StringManager, RefusesBrokenStreamsAndStaysUsable)
         {"used above the block size", Bytes().U32(4).U32(1).U32(5).Text(u"abcd").Zeros(1).data},
         {"more blocks than bytes", Bytes().U32(0x10000).U32(0xFFFFFFFF).Zeros(8).data},
         {"huge blocks, few bytes", Bytes().U32(0xFFFFFFFF).U32(3).Zeros(8).data},
+        {"one huge last block", Bytes().U32(0x40000000).U32(1).U32(1).Zeros(2).data},
+        {"a huge block size without blocks", Bytes().U32(0x40000000).U32(0).data},
         {"last block cut", truncated},
         {"used count missing", Bytes().U32(4).U32(2).Text(u"ab", 4).data},
         {"full block not ending in 0", Bytes().U32(4).U32(2).Text(u"abcd").U32(0).data},

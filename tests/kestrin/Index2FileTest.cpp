@@ -1,5 +1,7 @@
 #include "kestrin/Index2File.h"
 
+#include "base/ByteStream.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -195,4 +197,162 @@ TEST(Index2File, CompactAndCompactNamed)
     EXPECT_EQ(map[x], 0u);
     EXPECT_EQ(map[y], 1u);
     EXPECT_EQ(other->GetResourcePath(map[y]), u"x/y");
+}
+
+namespace
+{
+std::vector<uint8_t> Saved(Index2FileBase& tree)
+{
+    MemoryOutStream out;
+    EXPECT_TRUE(tree.Save(out));
+    return out.GetData();
+}
+
+// A small tree with blocks, words, odd names and an unnamed record.
+std::unique_ptr<Index2FileBase> SampleTree(uint8_t words)
+{
+    auto tree = NewTree(words);
+    tree->AllocateBlock(u"TimeSize", 2);
+    tree->AllocateBlock(u"CRC32", 1);
+    const uint32_t root = tree->AddResource(u"/data/", cUIMax);
+    const uint32_t dir = tree->AddResource(u"dir", root);
+    const uint32_t f = tree->AddResource(u"n\\a:m\ne\xDC80", dir);
+    tree->AddRecords(1);
+    const uint32_t g = tree->AddPath(u"x.zip/in/g.txt", dir);
+    for (uint8_t j = 0; j < words; ++j)
+    {
+        tree->SetWord(f, 100 + j, j);
+        tree->SetWord(g, 200 + j, j);
+    }
+    return tree;
+}
+
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
+{
+    for (int b = 0; b < 4; ++b)
+        bytes[at + b] = uint8_t(v >> (8 * b));
+}
+
+uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at)
+{
+    uint32_t v = 0;
+    for (int b = 0; b < 4; ++b)
+        v |= uint32_t(bytes[at + b]) << (8 * b);
+    return v;
+}
+
+// Where the record part starts: R, then W, then R records.
+size_t RecordsOffset(const std::vector<uint8_t>& bytes, uint32_t words, uint32_t records)
+{
+    return bytes.size() - size_t(records) * (words + 3) * 4;
+}
+} // namespace
+
+TEST(Index2FileStream, SaveLoadSaveIsByteIdentical)
+{
+    auto tree = SampleTree(9);
+    const std::vector<uint8_t> first = Saved(*tree);
+    auto loaded = NewTree(9);
+    MemoryInStream in(first);
+    ASSERT_TRUE(loaded->Load(in));
+    EXPECT_EQ(in.GetRemaining(), 0u);
+    EXPECT_EQ(Saved(*loaded), first);
+    for (uint32_t r = 0; r < tree->GetSize(); ++r)
+    {
+        EXPECT_EQ(loaded->GetResourcePath(r), tree->GetResourcePath(r));
+        EXPECT_EQ(loaded->HasName(r), tree->HasName(r));
+    }
+    EXPECT_EQ(loaded->GetBlock(u"CRC32").m_nStart, 2u);
+    EXPECT_EQ(loaded->GetSymbolsUsed(), 3u);
+    EXPECT_EQ(loaded->GetResourcePath(2), u"/data/dir/n\\a:m\ne\xDC80");
+    // A loaded tree takes new records.
+    const uint32_t more = loaded->AddResource(u"more", 1);
+    EXPECT_EQ(loaded->GetResourcePath(more), u"/data/dir/more");
+
+    auto empty = NewTree();
+    const std::vector<uint8_t> none = Saved(*empty);
+    auto back = NewTree();
+    MemoryInStream in2(none);
+    ASSERT_TRUE(back->Load(in2));
+    EXPECT_EQ(back->GetSize(), 0u);
+    EXPECT_EQ(Saved(*back), none);
+}
+
+TEST(Index2FileStream, LoadsIntoOtherWordCounts)
+{
+    auto tree = SampleTree(9);
+    const std::vector<uint8_t> bytes = Saved(*tree);
+    const uint32_t g = tree->GetSize() - 1;
+    auto narrow = NewTree(3);
+    MemoryInStream in(bytes);
+    ASSERT_TRUE(narrow->Load(in));
+    EXPECT_EQ(narrow->GetWord(g, 2), 202u);
+    auto wide = NewTree(12);
+    MemoryInStream in2(bytes);
+    ASSERT_TRUE(wide->Load(in2));
+    EXPECT_EQ(wide->GetWord(g, 8), 208u);
+    EXPECT_EQ(wide->GetWord(g, 9), 0u);
+    EXPECT_EQ(wide->GetWord(g, 11), 0u);
+}
+
+TEST(Index2FileStream, RefusesDamagedTrees)
+{
+    auto tree = SampleTree(2);
+    const std::vector<uint8_t> good = Saved(*tree);
+    const uint32_t records = tree->GetSize();
+    const size_t recs = RecordsOffset(good, 2, records);
+    ASSERT_EQ(GetU32(good, recs - 8), records);
+    auto record = [&](uint32_t i) { return recs + size_t(i) * 5 * 4; };
+
+    struct Case
+    {
+        const char* what;
+        void (*damage)(std::vector<uint8_t>&, size_t recs, size_t rec1, size_t rec2);
+    };
+    const Case cases[] = {
+        {"a parent cycle", [](auto& b, size_t, size_t r1, size_t r2) {
+             PutU32(b, r1, 2); // record 1 under 2, 2 under 1
+             PutU32(b, r2, 1);
+         }},
+        {"a parent beyond the records", [](auto& b, size_t, size_t r1, size_t) { PutU32(b, r1, 1000); }},
+        {"a pool block out of range", [](auto& b, size_t, size_t r1, size_t) { PutU32(b, r1 + 4, 7); }},
+        {"an offset beyond its block", [](auto& b, size_t, size_t r1, size_t) { PutU32(b, r1 + 8, 0x7FFFFFF0); }},
+        {"a huge record count", [](auto& b, size_t recs, size_t, size_t) { PutU32(b, recs - 8, 0x40000000); }},
+        {"record count all ones", [](auto& b, size_t recs, size_t, size_t) { PutU32(b, recs - 8, cUIMax); }},
+        {"a huge word count", [](auto& b, size_t recs, size_t, size_t) { PutU32(b, recs - 4, 0x7FFFFFFF); }},
+        {"a huge block count", [](auto& b, size_t, size_t, size_t) { PutU32(b, 0, 0xFFFFFFFF); }},
+        {"a huge block name", [](auto& b, size_t, size_t, size_t) { PutU32(b, 12, 0x7FFFFFFF); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = good;
+        c.damage(bad, recs, record(1), record(2));
+        auto loaded = NewTree(2);
+        MemoryInStream in(bad);
+        EXPECT_FALSE(loaded->Load(in));
+        EXPECT_EQ(loaded->GetSize(), 0u);
+        EXPECT_EQ(loaded->GetResourcePath(0), u"");
+    }
+    // Every cut-short stream is refused.
+    for (size_t n = 0; n < good.size(); ++n)
+    {
+        auto loaded = NewTree(2);
+        MemoryInStream in(good.data(), n);
+        EXPECT_FALSE(loaded->Load(in)) << n;
+    }
+    // Random damage never crashes or hangs; whatever loads has paths that end.
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 200; ++round)
+    {
+        std::vector<uint8_t> bad = good;
+        for (int k = 1 + next() % 4; k > 0; --k)
+            bad[next() % bad.size()] ^= uint8_t(1 + next() % 255);
+        auto loaded = NewTree(2);
+        MemoryInStream in(bad);
+        if (loaded->Load(in))
+            for (uint32_t r = 0; r < loaded->GetSize(); ++r)
+                loaded->GetResourcePath(r);
+    }
 }
