@@ -140,7 +140,8 @@ bool CopyDataI::ComputeTarget(const WString& fullName, const WString& name, bool
         t.sourceStream = name;
     }
     t.sourceFile = item;
-    const WString itemName = streamItem ? ExtractFileName(item) : name;
+    // The unnamed stream of a file opened as a start path has no name of its own.
+    const WString itemName = streamItem || name.empty() ? ExtractFileName(item) : name;
     const WString& root = m_strFolderTo;
     WString rel;
     const bool below = RelativeBelow(item, m_strFolderFrom, rel);

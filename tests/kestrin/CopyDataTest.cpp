@@ -271,7 +271,8 @@ TEST_P(CopyErrors, EachAnswerDoesWhatItSays)
     ScopedErrorPrompt installed(&prompt);
     std::atomic<int> failures{1}; // the first such call fails once
     ScopedFileFault fault([&](FileOp op, std::string_view name) {
-        if (op != c.op || (op == FileOp::Open && name.find("1.txt") == std::string_view::npos))
+        // Opens: only the target's, which is opened by its name in its folder.
+        if (op != c.op || (op == FileOp::Open && name != "1.txt"))
             return 0;
         return failures-- > 0 ? EIO : 0;
     });
@@ -296,7 +297,9 @@ INSTANTIATE_TEST_SUITE_P(Boxes, CopyErrors, ::testing::ValuesIn(kErrorCases));
 // stays as well.
 TEST_F(CopyTest, FailedOverwriteKeepsOldTargetAndSource)
 {
-    t.File("src/big.txt", std::string(20000, 'n'));
+    // Three writes of 256 KiB; the third fails.
+    const std::string content(600000, 'n');
+    t.File("src/big.txt", content);
     t.File("dst/big.txt", "old content");
     ScriptedErrorPrompt prompt{IDIGNORE};
     ScopedErrorPrompt installed(&prompt);
@@ -311,8 +314,9 @@ TEST_F(CopyTest, FailedOverwriteKeepsOldTargetAndSource)
     WalkAndCopy(copy, Starts({"src/big.txt"}), &stop);
     copy.CompleteFolders();
     EXPECT_EQ(Listing(t.Path("dst")), std::vector<std::string>{"big.txt=old content"});
-    EXPECT_EQ(ReadAll(t.Path("src/big.txt")), std::string(20000, 'n'));
-    EXPECT_EQ(prompt.GetRequestCount(), 1u);
+    EXPECT_TRUE(ReadAll(t.Path("src/big.txt")) == content);
+    ASSERT_EQ(prompt.GetRequestCount(), 1u);
+    EXPECT_EQ(prompt.GetRequests()[0].code, ENOSPC);
 }
 
 // Refusals that keep data safe: a file onto itself, a folder into its own
@@ -393,7 +397,6 @@ TEST_F(CopyTest, HostileNamesStayInsideTheTarget)
         {CopyDataI::LayoutMirror, "elsewhere/arch.zip/x", "../escape.txt"},
         {CopyDataI::LayoutMirror, "elsewhere/arch.zip/x", "sub/../../escape.txt"},
         {CopyDataI::LayoutMirror, "elsewhere/arch.zip/x", ".."},
-        {CopyDataI::LayoutMirror, "elsewhere/arch.zip/x", ""},
         {CopyDataI::LayoutMirrorContents, "src/arch.zip/../../escape.txt", "escape.txt"},
         {CopyDataI::LayoutMirrorContents, "src/x/./../../escape.txt", "escape.txt"},
     };

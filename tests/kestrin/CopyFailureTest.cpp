@@ -38,10 +38,10 @@ void ExpectNothingLost(const TempTree& t, const std::string& target,
     {
         const bool atSource = t.Exists("src/" + rel);
         if (atSource)
-            EXPECT_EQ(ReadAll(t.Path("src/" + rel)), content) << rel << " changed at its source";
+            EXPECT_TRUE(ReadAll(t.Path("src/" + rel)) == content) << rel << " changed at its source";
         else
         {
-            EXPECT_EQ(ReadAll(target + "/" + rel), content) << rel << " gone and not complete";
+            EXPECT_TRUE(ReadAll(target + "/" + rel) == content) << rel << " gone and not complete";
             ++moved;
         }
     }
@@ -53,7 +53,7 @@ void ExpectNothingLost(const TempTree& t, const std::string& target,
         const size_t eq = item.find('=');
         const std::string rel = item.substr(0, eq);
         ASSERT_TRUE(files.count(rel)) << "left behind: " << rel;
-        EXPECT_EQ(item.substr(eq + 1), files.at(rel)) << rel << " is partial";
+        EXPECT_TRUE(item.substr(eq + 1) == files.at(rel)) << rel << " is partial";
     }
 }
 
@@ -162,10 +162,16 @@ TEST(CopyStop, StopMidwayLosesNothing)
         }
         uint64_t m_stopAfter = 0;
     };
-    for (const uint64_t after : {uint64_t(1), uint64_t(60000), uint64_t(200000)})
+    // The large file is read in several blocks: a stop after the first of
+    // them comes while it is being written.
+    const uint64_t kLarge = 20u << 20;
+    for (const uint64_t after : {uint64_t(1), uint64_t(60000), uint64_t(10u << 20)})
     {
         TempTree t;
-        const auto files = MakeSources(t);
+        auto files = MakeSources(t);
+        const std::string large(kLarge, 'L');
+        t.File("src/deep/large.bin", large);
+        files["deep/large.bin"] = large;
         StopFlag stop;
         StoppingCopy copy;
         copy.m_stopAfter = after;
@@ -174,6 +180,11 @@ TEST(CopyStop, StopMidwayLosesNothing)
         ExpectNothingLost(t, t.Path("to"), files, moved);
         EXPECT_TRUE(stop.IsStopRequested());
         EXPECT_LT(moved, files.size()) << after;
+        if (after > 1000000)
+        {
+            EXPECT_TRUE(t.Exists("src/deep/large.bin")) << "stopped while it was written";
+            EXPECT_FALSE(t.Exists("to/deep/large.bin"));
+        }
     }
 }
 } // namespace

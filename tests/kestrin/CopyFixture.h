@@ -2,19 +2,29 @@
 // from a script, a driver that feeds it the way the walk and the data
 // streams do, and a listing of a tree (folders, files with their contents,
 // streams) to compare source and target trees by.
+
 #pragma once
 
 #include "../support/TempTree.h"
 
 #include "base/FileQueries.h"
 #include "base/OperationProgress.h"
+#include "RecordingProcessor.h"
 #include "kestrin/CopyDataI.h"
+#include "kestrin/FilterNone.h"
+#include "kestrin/FiltersManager.h"
+#include "kestrin/Index2FileBase.h"
+#include "kestrin/ResourceEnumAbstractFactory.h"
+#include "kestrin/ResourceEnumFile.h"
+#include "kestrin/ResourceEnumFolder.h"
+#include "kestrin/SpiderProcessor.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/xattr.h>
@@ -104,54 +114,35 @@ inline std::vector<std::string> StreamNames(const std::string& path)
     return names;
 }
 
-// The walk over real folders, in the order the engine's walk keeps: a
-// folder is begun before its items, a file's content comes before its
-// streams, names in byte order, links never followed.
-inline void WalkAndCopy(CopyDataI& copy, const std::vector<std::string>& starts,
+// A copy job's walk: the engine's spider over real folders, every resource
+// read whole through the "Bytes Filter", the hook in the spider's
+// parameters.
+inline bool WalkAndCopy(CopyDataI& copy, const std::vector<std::string>& starts,
                         IStopEnum* stop = nullptr)
 {
-    namespace fs = std::filesystem;
-    struct Walker
-    {
-        CopyDataI& copy;
-        IStopEnum* stop;
-        void File(const fs::path& p)
-        {
-            FeedResource(copy, p.string(), p.filename().string(), stop);
-            for (const std::string& s : StreamNames(p.string()))
-                if (!IsStopRequested(stop))
-                    FeedResource(copy, p.string() + ":" + s, s, stop);
-        }
-        void Folder(const fs::path& p)
-        {
-            copy.BeginFolder(Utf8ToWide(p.string()));
-            std::vector<fs::path> items;
-            std::error_code ec;
-            for (const auto& e : fs::directory_iterator(p, ec))
-                items.push_back(e.path());
-            std::sort(items.begin(), items.end());
-            for (const fs::path& item : items)
-            {
-                if (IsStopRequested(stop))
-                    return;
-                const auto st = fs::symlink_status(item, ec);
-                if (fs::is_directory(st))
-                    Folder(item);
-                else if (fs::is_regular_file(st))
-                    File(item);
-            }
-        }
-    } walker{copy, stop};
+    ResourceEnumFolderFactory folders;
+    ResourceEnumFileFactory files;
+    ResourceEnumAbstractFactory registry;
+    registry.RegisterFactory(u"*?folder", &folders);
+    registry.RegisterFactory(u"*?file", &files);
+    FiltersManager filters;
+    filters.m_nMode = FiltersManager::ModeBytes;
+    filters.RegisterExtension(u"*", GetFilterBits());
+    filters.SetStopEnum(stop);
+    std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
+    ParamsHolder params;
+    params.Add(&copy);
+    SpiderProcessor spider(&params);
+    spider.m_pProcessor = new RecordingProcessor;
+    spider.m_pFiltersManager = &filters;
+    spider.m_pResourceEnumAbstractFactory = &registry;
+    spider.m_pStopEnum = stop;
+    spider.SetIndex2File(tree.get());
+    std::vector<WString> paths;
     for (const std::string& s : starts)
-    {
-        if (IsStopRequested(stop))
-            break;
-        std::error_code ec;
-        if (fs::is_directory(fs::symlink_status(s, ec)))
-            walker.Folder(s);
-        else
-            walker.File(s);
-    }
+        paths.push_back(Utf8ToWide(s));
+    spider.SetStartPaths(paths);
+    return spider.Run(-1);
 }
 
 // Every item below `root`, sorted: "dir/" for folders, "file=content" for
