@@ -213,9 +213,10 @@ CopyDataI::Outcome CopyDataI::OpenOrMakeFolder(int parentFd, const WString& fold
     done.permissions = templ.mode & 07777;
     done.accessTime = templ.accessTime;
     done.writeTime = templ.writeTime;
+    ItemExtras extras;
     std::string failed;
-    size_t copied = 0;
-    if (!CopyStreamsToOpenItem(Native(templateFolder), out.Get(), copied, failed))
+    if (!ReadItemExtras(Native(templateFolder), extras) ||
+        !WriteStreamsToOpenItem(out.Get(), extras, failed))
         LogLine(u"The streams of " + templateFolder + u" were not all copied to " + folder,
                 LOG_ERROR);
     if (m_nSecurityMode != SecurityBaseTarget)
@@ -225,14 +226,16 @@ CopyDataI::Outcome CopyDataI::OpenOrMakeFolder(int parentFd, const WString& fold
             !SetOpenItemOwner(out.Get(), templ.uid, templ.gid))
             done.permissions &= 0777 | 01000;
     }
-    Security security;
-    if (m_nSecurityMode == SecuritySource && LoadSecurity(templateFolder, security))
-        done.acl = security.acl;
-    else if (m_nSecurityMode == SecurityBaseTarget && LoadSecurity(m_strFolderTo, security) &&
-             security.present)
+    if (m_nSecurityMode == SecuritySource)
+        done.acl = extras.acl;
+    else if (m_nSecurityMode == SecurityBaseTarget)
     {
-        done.permissions = security.permissions;
-        done.acl = security.acl;
+        Security security;
+        if (LoadSecurity(m_strFolderTo, security) && security.present)
+        {
+            done.permissions = security.permissions;
+            done.acl = security.acl;
+        }
     }
     m_vecFoldersMade.push_back(std::move(done));
     return outcome;

@@ -286,7 +286,8 @@ bool CopyDataI::CreateTargetFile(const WString& fullName, const WString& name,
         ConnectFtp();
     else
     {
-        t.sourceKnown = GetFileStatus(Native(t.sourceFile), t.source);
+        t.nativeSource = Native(t.sourceFile);
+        t.sourceKnown = GetFileStatus(t.nativeSource, t.source);
         LookAtTarget();
         if (!RefuseTarget())
         {
@@ -333,15 +334,15 @@ bool CopyDataI::CreateTargetFile(const WString& fullName, const WString& name,
             t.kind = Target::Kind::Ftp;
         return true;
     }
-    if (m_nSecurityMode == SecuritySource && !LoadSecurity(t.sourceFile, t.security))
+    // The base target's rights are the same for every file: read once.
+    if (m_nSecurityMode == SecurityBaseTarget && !m_bBaseSecurityKnown)
     {
-        m_cur.reset();
-        return false;
-    }
-    if (m_nSecurityMode == SecurityBaseTarget && !LoadSecurity(m_strFolderTo, t.security))
-    {
-        m_cur.reset();
-        return false;
+        if (!LoadSecurity(m_strFolderTo, m_baseSecurity))
+        {
+            m_cur.reset();
+            return false;
+        }
+        m_bBaseSecurityKnown = true;
     }
     switch (OpenFolderChain(ParentPath(t.sourceFile), t.folder))
     {
@@ -372,11 +373,14 @@ bool CopyDataI::CreateTargetFile(const WString& fullName, const WString& name,
 void CopyDataI::LookAtTarget()
 {
     Target& t = *m_cur;
-    t.targetExists = GetFileStatus(Native(t.file), t.targetStatus);
+    // Files mostly go into the folder the one before went into.
+    const bool inOpenFolder = m_folderFd.IsValid() && t.folder == m_strOpenFolder;
+    const PathRef target = inOpenFolder ? PathRef(m_folderFd.Get(), t.name) : PathRef(Native(t.file));
+    t.targetExists = GetFileStatus(target, t.targetStatus);
     if (t.targetExists && !t.stream.empty())
     {
         uint64_t size = 0;
-        t.targetExists = GetStreamSize(Native(t.file), Native(t.stream), size);
+        t.targetExists = GetStreamSize(target, Native(t.stream), size);
     }
 }
 
@@ -472,9 +476,6 @@ CopyDataI::Outcome CopyDataI::OpenTarget()
         t.start = t.kind == Target::Kind::Append ? opened.size : 0;
     }
     m_nWritten = t.start;
-    // Room for the whole copy, without changing the size the file shows.
-    if (t.expected >= kReserveFrom)
-        ReserveFileSpace(t.fd.Get(), t.start + t.expected);
     return Outcome::Done;
 }
 
@@ -647,37 +648,44 @@ bool CopyDataI::ApplySourceMetadata()
 {
     Target& t = *m_cur;
     const int fd = t.fd.Get();
+    ItemExtras extras;
     if (t.sourceKnown && t.sourceStream.empty())
     {
+        const Outcome read = Attempt(u"GetFileSecurity", t.sourceFile, kBoxAbortRetryIgnore,
+                                     [&] { return ReadItemExtras(t.nativeSource, extras); });
+        if (read == Outcome::Aborted)
+            return false;
+        t.errorLeft |= read == Outcome::GaveUp;
         std::string failed;
-        size_t copied = 0;
-        const Outcome streams = Attempt(u"WriteFile", m_strFilePathTo, kBoxAbortRetryIgnore, [&] {
-            return CopyStreamsToOpenItem(Native(t.sourceFile), fd, copied, failed);
-        });
+        const Outcome streams = Attempt(u"WriteFile", m_strFilePathTo, kBoxAbortRetryIgnore,
+                                        [&] { return WriteStreamsToOpenItem(fd, extras, failed); });
         if (streams == Outcome::Aborted)
             return false;
         t.errorLeft |= streams == Outcome::GaveUp;
-        t.streamsCopied = streams == Outcome::Done && copied > 0;
+        t.streamsCopied = read == Outcome::Done && streams == Outcome::Done && !extras.streams.empty();
     }
     uint32_t permissions = t.sourceKnown ? (t.source.mode & 07777)
                                          : FallbackPermissions(m_findData.dwFileAttributes);
     std::string acl;
+    bool ownerKept = true;
     if (m_nSecurityMode == SecurityBaseTarget)
     {
         // A folder's rights on a file: without the search bits.
-        if (t.security.present)
-            permissions = t.security.permissions & 0666;
-        acl = t.security.acl;
+        if (m_baseSecurity.present)
+            permissions = m_baseSecurity.permissions & 0666;
+        acl = m_baseSecurity.acl;
+        ownerKept = false;
     }
     else if (t.sourceKnown)
     {
         if (m_nSecurityMode == SecuritySource)
-            acl = t.security.acl;
-        // Set-id bits only stay with the owner they were given by.
+            acl = extras.acl;
         const bool sameOwner = t.source.uid == t.written.uid && t.source.gid == t.written.gid;
-        if (!sameOwner && !SetOpenItemOwner(fd, t.source.uid, t.source.gid))
-            permissions &= 0777 | 01000;
+        ownerKept = sameOwner || SetOpenItemOwner(fd, t.source.uid, t.source.gid);
     }
+    // Set-id bits only stay with the owner they were given by.
+    if (!ownerKept)
+        permissions &= 01777;
     const Outcome rights = Attempt(u"SetFileAttributes", m_strFilePathTo, kBoxAbortRetryIgnore,
                                    [&] { return SetOpenItemPermissions(fd, permissions, acl); });
     if (rights == Outcome::Aborted)

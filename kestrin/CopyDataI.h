@@ -210,6 +210,9 @@ private:
     // folderTo had a trailing ':' or names a file: the data goes into its streams.
     bool m_bStreamBase = false;
     bool m_bStopped = false;
+    // The rights of folderTo, for SecurityBaseTarget.
+    Security m_baseSecurity;
+    bool m_bBaseSecurityKnown = false;
     bool m_bCompleted = false;
     // Targets written by this job (device and inode, mixed into one key).
     std::unordered_set<uint64_t> m_setWritten;

@@ -20,8 +20,6 @@ constexpr UINT kBoxRetryCancel = MB_RETRYCANCEL | MB_ICONERROR;           // 21
 // measured two to four times slower than the same bytes in writes of
 // 128 to 512 KiB.
 constexpr uint32_t kWritePortion = 256u << 10;
-// Copies of at least this size get their room reserved up front.
-constexpr uint64_t kReserveFrom = 8u << 20;
 // A move's sources are removed in batches, each after one flush of the
 // target file system: this many files, or this many bytes.
 constexpr size_t kRemovalBatchFiles = 1000;
@@ -85,9 +83,9 @@ struct CopyDataI::Target
     std::string data; // a stream target's bytes
     WString sourceFile;   // the source, or the file of a source stream
     WString sourceStream; // the source stream, empty for a file
+    std::string nativeSource;
     bool sourceKnown = false;
     FileStatus source;
-    Security security;
 };
 
 struct CopyDataI::FolderDone

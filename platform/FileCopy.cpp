@@ -54,8 +54,8 @@ std::string UniqueSuffix()
     return s;
 }
 
-// The names of the item's user attributes, with their prefix.
-bool ListStreamAttributes(const std::string& path, std::vector<std::string>& names)
+// The names of the item's attributes.
+bool ListAttributes(const std::string& path, std::vector<std::string>& names)
 {
     names.clear();
     std::string list;
@@ -74,12 +74,11 @@ bool ListStreamAttributes(const std::string& path, std::vector<std::string>& nam
         if (errno != ERANGE || attempt > 8)
             return false;
     }
-    const size_t prefix = std::strlen(kStreamAttributePrefix);
     for (size_t pos = 0; pos < list.size();)
     {
         const size_t end = list.find('\0', pos);
         const size_t stop = end == std::string::npos ? list.size() : end;
-        if (stop - pos > prefix && list.compare(pos, prefix, kStreamAttributePrefix) == 0)
+        if (stop > pos)
             names.emplace_back(list, pos, stop - pos);
         pos = stop + 1;
     }
@@ -177,36 +176,46 @@ bool RenameInFolder(int folderFd, const std::string& from, const std::string& to
     return true;
 }
 
-bool CopyStreamsToOpenItem(const PathRef& source, int targetFd, size_t& copied,
-                           std::string& failed)
+bool ReadItemExtras(const PathRef& item, ItemExtras& extras)
 {
-    copied = 0;
-    failed.clear();
-    if (!Usable(source, FileOp::ListStreams))
+    extras = ItemExtras();
+    if (!Usable(item, FileOp::ListStreams))
         return false;
-    const std::string path = source.PathForCall();
+    const std::string path = item.PathForCall();
     std::vector<std::string> names;
-    if (!ListStreamAttributes(path, names))
+    if (!ListAttributes(path, names))
         return false;
     const size_t prefix = std::strlen(kStreamAttributePrefix);
     std::string value;
     for (const std::string& name : names)
     {
+        const bool stream =
+            name.size() > prefix && name.compare(0, prefix, kStreamAttributePrefix) == 0;
+        if (!stream && name != kAclAttribute)
+            continue;
         if (!ReadAttribute(path, name, value))
         {
             if (errno == ENODATA)
                 continue; // removed since the list was read
-            failed = name.substr(prefix);
             return false;
         }
-        if (CheckFileFault(FileOp::WriteStream, name.substr(prefix)) != 0 ||
-            ::fsetxattr(targetFd, name.c_str(), value.data(), value.size(), 0) != 0)
-        {
-            failed = name.substr(prefix);
-            return false;
-        }
-        ++copied;
+        if (stream)
+            extras.streams.emplace_back(name.substr(prefix), value);
+        else
+            extras.acl = value;
     }
+    return true;
+}
+
+bool WriteStreamsToOpenItem(int fd, const ItemExtras& extras, std::string& failed)
+{
+    failed.clear();
+    for (const auto& [stream, value] : extras.streams)
+        if (!WriteStreamOfOpenItem(fd, stream, value))
+        {
+            failed = stream;
+            return false;
+        }
     return true;
 }
 
@@ -215,7 +224,13 @@ bool ItemHasStreams(const PathRef& item)
     if (item.Error() != 0)
         return false;
     std::vector<std::string> names;
-    return ListStreamAttributes(item.PathForCall(), names) && !names.empty();
+    if (!ListAttributes(item.PathForCall(), names))
+        return false;
+    const size_t prefix = std::strlen(kStreamAttributePrefix);
+    for (const std::string& name : names)
+        if (name.size() > prefix && name.compare(0, prefix, kStreamAttributePrefix) == 0)
+            return true;
+    return false;
 }
 
 bool ReadStreamOfOpenItem(int fd, const std::string& stream, std::string& data)
@@ -281,13 +296,6 @@ bool SetOpenItemTimes(int fd, uint64_t accessTime, uint64_t writeTime)
     times[0] = accessTime ? FileTimeToTimespec(accessTime) : timespec{0, UTIME_OMIT};
     times[1] = writeTime ? FileTimeToTimespec(writeTime) : timespec{0, UTIME_OMIT};
     return ::futimens(fd, times) == 0;
-}
-
-bool ReserveFileSpace(int fd, uint64_t size)
-{
-    if (size == 0 || size > uint64_t(INT64_MAX))
-        return false;
-    return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) == 0;
 }
 
 bool FlushFileSystem(int fd)

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Creates a new empty file with a fresh hidden name derived from `baseName`
 // in the open folder (O_CREAT | O_EXCL: an existing item of that name,
@@ -31,12 +33,19 @@ int OpenRegularFileForUpdate(const PathRef& file, bool create, uint32_t permissi
 // existing `to` is kept and the call fails with EEXIST.
 bool RenameInFolder(int folderFd, const std::string& from, const std::string& to, bool replace);
 
-// Copies every stream (user attribute) of the source item onto the open
-// item and counts them. On failure `failed` names the stream that could not
-// be copied. A source on a file system without user attributes has nothing
-// to copy.
-bool CopyStreamsToOpenItem(const PathRef& source, int targetFd, size_t& copied,
-                           std::string& failed);
+// What an item carries besides its data and mode: its streams (user
+// attributes) and its POSIX access list. Read with one listing, so an item
+// without any costs one call.
+struct ItemExtras
+{
+    std::vector<std::pair<std::string, std::string>> streams; // name, value
+    std::string acl; // "system.posix_acl_access", empty when none
+};
+// A file system without attributes answers an empty set.
+bool ReadItemExtras(const PathRef& item, ItemExtras& extras);
+// Writes every stream onto the open item; on failure `failed` names the
+// stream that could not be written.
+bool WriteStreamsToOpenItem(int fd, const ItemExtras& extras, std::string& failed);
 // Whether the item has at least one stream.
 bool ItemHasStreams(const PathRef& item);
 // One stream of an open item: read (false with ENODATA when missing) and
@@ -53,10 +62,6 @@ bool SetOpenItemOwner(int fd, uint32_t uid, uint32_t gid);
 bool SetOpenItemPermissions(int fd, uint32_t permissions, const std::string& acl);
 bool SetOpenItemTimes(int fd, uint64_t accessTime, uint64_t writeTime);
 
-// Asks the file system to keep room for `size` bytes without changing the
-// file's size, so a large copy is laid out in one piece. False when the
-// file system cannot (nothing changes then).
-bool ReserveFileSpace(int fd, uint64_t size);
 // Flushes every written block of the file system the open item lies on.
 bool FlushFileSystem(int fd);
 // Closes a descriptor and reports what the close says (a late write error

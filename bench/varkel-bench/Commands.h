@@ -15,3 +15,4 @@ struct BenchCommand
 const std::vector<BenchCommand>& GetBenchCommands();
 
 int RunSelfTest(const std::vector<std::string>& args);
+int RunCopy(const std::vector<std::string>& args);
