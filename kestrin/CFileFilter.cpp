@@ -18,16 +18,19 @@ bool CFileFilter::MatchSize(uint64_t size) const
     return m_info.IsIncludeMode() ? ok : !ok;
 }
 
-bool CFileFilter::AreFilesExcluded() const { return m_info.m_flags[CFileFilterInfo::ExcludeFiles] != 0; }
+bool CFileFilter::AreFilesExcluded() const
+{
+    return m_info.m_flags[CFileFilterInfo::ExcludeFiles] != 0;
+}
 
-bool CFileFilter::MatchRecord(bool testSize, uint64_t size, uint64_t creationUtc,
-                              uint64_t writeUtc, uint64_t accessUtc, DWORD attributes,
-                              bool isFolder, const WString& name) const
+bool CFileFilter::MatchRecord(bool testSize, uint64_t size, uint64_t creationUtc, uint64_t writeUtc,
+                              uint64_t accessUtc, DWORD attributes, bool isFolder,
+                              const WString& name) const
 {
     if (m_bAcceptAll)
         return true;
-    const bool ok = (!testSize || m_info.MatchSizeWindow(size)) &&
-                    m_info.MatchTimesAndRules(creationUtc, writeUtc, accessUtc, attributes,
-                                              isFolder, name);
+    const bool ok =
+        (!testSize || m_info.MatchSizeWindow(size)) &&
+        m_info.MatchTimesAndRules(creationUtc, writeUtc, accessUtc, attributes, isFolder, name);
     return m_info.IsIncludeMode() ? ok : !ok;
 }

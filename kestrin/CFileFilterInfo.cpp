@@ -18,7 +18,10 @@ int64_t DaysSince1601(int64_t y, int64_t m, int64_t d)
     return daysSince1970 + 134774; // 1601-01-01 is 134774 days before 1970
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 FilterDateWindow DefaultWindow()
 {
@@ -76,7 +79,10 @@ bool FilterDateWindow::Contains(const FilterDate& time) const
     return true;
 }
 
-CFileFilterInfo::CFileFilterInfo() { Reset(); }
+CFileFilterInfo::CFileFilterInfo()
+{
+    Reset();
+}
 
 void CFileFilterInfo::Reset()
 {
@@ -138,7 +144,8 @@ bool CFileFilterInfo::MatchTimesAndRules(uint64_t creationUtc, uint64_t writeUtc
                                          uint64_t accessUtc, DWORD attributes, bool isFolder,
                                          const WString& name) const
 {
-    auto local = [](uint64_t utc) { return FilterDate::FromLocalFileTime(FileTimeToLocalFileTime(utc)); };
+    auto local = [](uint64_t utc)
+    { return FilterDate::FromLocalFileTime(FileTimeToLocalFileTime(utc)); };
     if (!m_lastWrite.Contains(local(writeUtc)) || !m_creation.Contains(local(creationUtc)) ||
         !m_lastAccess.Contains(local(accessUtc)))
         return false;
@@ -155,10 +162,9 @@ bool CFileFilterInfo::MatchTimesAndRules(uint64_t creationUtc, uint64_t writeUtc
 bool CFileFilterInfo::Match(const WIN32_FIND_DATAW& item) const
 {
     bool ok = MatchSizeWindow(FindDataSize(item)) &&
-              MatchTimesAndRules(FileTimeToU64(item.ftCreationTime),
-                                 FileTimeToU64(item.ftLastWriteTime),
-                                 FileTimeToU64(item.ftLastAccessTime), item.dwFileAttributes,
-                                 (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                                 WString(item.cFileName));
+              MatchTimesAndRules(
+                  FileTimeToU64(item.ftCreationTime), FileTimeToU64(item.ftLastWriteTime),
+                  FileTimeToU64(item.ftLastAccessTime), item.dwFileAttributes,
+                  (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, WString(item.cFileName));
     return m_nInclude ? ok : !ok;
 }

@@ -65,10 +65,13 @@ public:
         FlagCount
     };
     // The attribute bit behind each of the first seven flags.
-    static constexpr DWORD kFlagAttributes[7] = {
-        FILE_ATTRIBUTE_READONLY,   FILE_ATTRIBUTE_ARCHIVE,   FILE_ATTRIBUTE_HIDDEN,
-        FILE_ATTRIBUTE_SYSTEM,     FILE_ATTRIBUTE_COMPRESSED, FILE_ATTRIBUTE_ENCRYPTED,
-        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED};
+    static constexpr DWORD kFlagAttributes[7] = {FILE_ATTRIBUTE_READONLY,
+                                                 FILE_ATTRIBUTE_ARCHIVE,
+                                                 FILE_ATTRIBUTE_HIDDEN,
+                                                 FILE_ATTRIBUTE_SYSTEM,
+                                                 FILE_ATTRIBUTE_COMPRESSED,
+                                                 FILE_ATTRIBUTE_ENCRYPTED,
+                                                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED};
 
     CFileFilterInfo();
     virtual ~CFileFilterInfo() = default;

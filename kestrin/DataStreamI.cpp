@@ -9,14 +9,23 @@
 
 namespace
 {
-void ReportUnsupported() { ReportAssertion(u"0", u"DataStreamI", __LINE__); }
+void ReportUnsupported()
+{
+    ReportAssertion(u"0", u"DataStreamI", __LINE__);
+}
 } // namespace
 
 DataStreamI::DataStreamI() : m_pBuff(&m_buff) {}
 
-DataStreamI::~DataStreamI() { m_buff.Free(); }
+DataStreamI::~DataStreamI()
+{
+    m_buff.Free();
+}
 
-int64_t DataStreamI::Tell() { return m_nPosition; }
+int64_t DataStreamI::Tell()
+{
+    return m_nPosition;
+}
 
 size_t DataStreamI::Read(void* buffer, size_t elementSize, size_t count)
 {
@@ -69,7 +78,10 @@ int DataStreamI::GetChar()
     return Read(&b, 1, 1) == 1 ? int(b) : -1;
 }
 
-int DataStreamI::ReadChar() { return GetChar(); }
+int DataStreamI::ReadChar()
+{
+    return GetChar();
+}
 
 size_t DataStreamI::Write(const void*, size_t, size_t)
 {
@@ -98,28 +110,36 @@ int DataStreamI::StepBack(int value)
     return value;
 }
 
-bool DataStreamI::IsEOF() { return m_nPushedBack < 0 && m_nBuffRead >= m_nBuffOut && !HasMore(); }
-
-int DataStreamI::Seek(int64_t offset, int origin)
+bool DataStreamI::IsEOF()
 {
-    int64_t target;
+    return m_nPushedBack < 0 && m_nBuffRead >= m_nBuffOut && !HasMore();
+}
+
+bool DataStreamI::SeekTarget(int64_t offset, int origin, int64_t current, uint64_t size,
+                             uint64_t unknownSize, int64_t& target)
+{
     switch (origin)
     {
     case 0:
         target = offset;
-        break;
+        return true;
     case 1:
-        target = m_nPosition + offset;
-        break;
+        target = current + offset;
+        return true;
     case 2:
-        if (m_nSize == kUnknownStreamSize)
-            return -1;
-        target = int64_t(m_nSize) + offset;
-        break;
+        target = int64_t(size) + offset;
+        return size != unknownSize;
     default:
-        target = m_nPosition;
-        break;
+        return false;
     }
+}
+
+int DataStreamI::Seek(int64_t offset, int origin)
+{
+    int64_t target = m_nPosition; // an unknown origin stays where it is
+    if (!SeekTarget(offset, origin, m_nPosition, m_nSize, kUnknownStreamSize, target) &&
+        origin == 2)
+        return -1;
     if (target < 0)
         return -1;
     ResetBuffer();
@@ -146,9 +166,15 @@ void DataStreamI::ResetBuffer()
     m_bHasNext = true;
 }
 
-void DataStreamI::SetBuffer(LockedBuffer* buffer) { m_pBuff = buffer; }
+void DataStreamI::SetBuffer(LockedBuffer* buffer)
+{
+    m_pBuff = buffer;
+}
 
-LockedBuffer* DataStreamI::GetBuffer() { return m_pBuff; }
+LockedBuffer* DataStreamI::GetBuffer()
+{
+    return m_pBuff;
+}
 
 BYTE* DataStreamI::GetBufferData()
 {

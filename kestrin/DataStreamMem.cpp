@@ -32,7 +32,10 @@ bool DataStreamMem::Close(bool)
     return result;
 }
 
-bool DataStreamMem::HasMore() { return m_bHasNext; }
+bool DataStreamMem::HasMore()
+{
+    return m_bHasNext;
+}
 
 uint32_t DataStreamMem::ReadBlock(uint64_t&, int)
 {
@@ -46,6 +49,12 @@ uint32_t DataStreamMem::ReadBlock(uint64_t&, int)
     return length;
 }
 
-LockedBuffer* DataStreamMem::GetBuffer() { return nullptr; }
+LockedBuffer* DataStreamMem::GetBuffer()
+{
+    return nullptr;
+}
 
-BYTE* DataStreamMem::GetBufferData() { return m_pMemory; }
+BYTE* DataStreamMem::GetBufferData()
+{
+    return m_pMemory;
+}

@@ -17,14 +17,18 @@ namespace
 {
 uint32_t PageSize()
 {
-    static const uint32_t size = [] {
+    static const uint32_t size = []
+    {
         const long page = sysconf(_SC_PAGESIZE);
         return page > 0 ? uint32_t(page) : 4096u;
     }();
     return size;
 }
 
-void ReportUnsupported() { ReportAssertion(u"0", u"IfStreamPlain", __LINE__); }
+void ReportUnsupported()
+{
+    ReportAssertion(u"0", u"IfStreamPlain", __LINE__);
+}
 } // namespace
 
 IfStreamPlain::IfStreamPlain() : m_nOnceRead(PageSize() * 1024) {}
@@ -128,8 +132,8 @@ uint32_t IfStreamPlain::ReadBlock()
         if (n < 0)
         {
             const int code = errno;
-            const int answer = ShowApiErrorBox(u"pread", code, m_strPath, nullptr,
-                                               MB_RETRYCANCEL | MB_ICONERROR);
+            const int answer =
+                ShowApiErrorBox(u"pread", code, m_strPath, nullptr, MB_RETRYCANCEL | MB_ICONERROR);
             if (answer == IDRETRY)
                 continue;
             // Cancel gives the resource up: asking again for every later
@@ -162,7 +166,10 @@ size_t IfStreamPlain::ReadDirect(void* buffer, size_t size)
     return size_t(n);
 }
 
-int64_t DataStreamPlain::Tell() { return int64_t(m_reader.m_nOffset); }
+int64_t DataStreamPlain::Tell()
+{
+    return int64_t(m_reader.m_nOffset);
+}
 
 size_t DataStreamPlain::Read(void* buffer, size_t elementSize, size_t count)
 {
@@ -181,7 +188,10 @@ size_t DataStreamPlain::Read(void* buffer, size_t elementSize, size_t count)
     return m_reader.ReadDirect(buffer, elementSize * count) / elementSize;
 }
 
-int DataStreamPlain::GetChar() { return ReadChar(); }
+int DataStreamPlain::GetChar()
+{
+    return ReadChar();
+}
 
 int DataStreamPlain::ReadChar()
 {
@@ -205,24 +215,9 @@ int DataStreamPlain::StepBack(int value)
 
 int DataStreamPlain::Seek(int64_t offset, int origin)
 {
-    int64_t target;
-    switch (origin)
-    {
-    case 0:
-        target = offset;
-        break;
-    case 1:
-        target = int64_t(m_reader.m_nOffset) + offset;
-        break;
-    case 2:
-        if (m_reader.m_nSize == ~0ull)
-            return -1;
-        target = int64_t(m_reader.m_nSize) + offset;
-        break;
-    default:
-        return -1;
-    }
-    if (target < 0 || uint64_t(target) > m_reader.m_nSize)
+    int64_t target = 0;
+    if (!SeekTarget(offset, origin, int64_t(m_reader.m_nOffset), m_reader.m_nSize, ~0ull, target) ||
+        target < 0 || uint64_t(target) > m_reader.m_nSize)
         return -1;
     m_reader.m_nOffset = uint64_t(target);
     return 0;

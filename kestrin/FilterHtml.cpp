@@ -30,7 +30,10 @@ const WString& FilterHtml::Name()
     return name;
 }
 
-void FilterHtml::GetName(WString& name) const { name = Name(); }
+void FilterHtml::GetName(WString& name) const
+{
+    name = Name();
+}
 
 FilterI* FilterHtml::Clone() const
 {
@@ -66,7 +69,8 @@ uint32_t FilterHtml::Convert(BYTE* bytes, uint32_t n)
     uint32_t j = 0;
     // Writes one byte of output: straight into the block while nothing is
     // held back, else behind what is held back.
-    auto emit = [&](BYTE b) {
+    auto emit = [&](BYTE b)
+    {
         if (m_nCarryRead < m_carry.size())
             m_carry.push_back(b);
         else

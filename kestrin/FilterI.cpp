@@ -32,7 +32,10 @@ void FilterI::CopyFrom(const FilterI& other)
     m_setExtensions = other.m_setExtensions;
 }
 
-bool FilterI::IsStopRequested() const { return m_pStopEnum && m_pStopEnum->IsStopRequested(); }
+bool FilterI::IsStopRequested() const
+{
+    return m_pStopEnum && m_pStopEnum->IsStopRequested();
+}
 
 bool FilterI::ProcessFileName(IResourceProcessor* processor, DataStreamI* stream)
 {
@@ -120,7 +123,8 @@ bool FilterI::ReadText(BYTE* buffer, uint32_t& size, DataStreamI* stream)
         return false;
     Begin();
     uint32_t written = 0;
-    auto append = [&](const BYTE* data, uint32_t n) {
+    auto append = [&](const BYTE* data, uint32_t n)
+    {
         if (n > room - written)
             return false;
         std::memcpy(buffer + written, data, n);

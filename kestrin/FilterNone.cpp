@@ -6,11 +6,11 @@
 const std::set<WString>& GetDefaultFilterExtensions()
 {
     static const std::set<WString> extensions = {
-        u"pdf", u"txt", u"html", u"htm", u"djvu", u"djv", u"doc",  u"docx", u"rtf", u"xls",
-        u"ppt", u"ps",  u"mht",  u"chm", u"cpp",  u"c",   u"hpp",  u"h",    u"java", u"php",
-        u"nfo", u"mp3", u"wav",  u"avi", u"wmv",  u"wma", u"mpg",  u"mpeg", u"mp4", u"mov",
-        u"jpg", u"jpeg", u"png", u"gif", u"bmp",  u"rar", u"zip",  u"7z",   u"jar", u"war",
-        u"dll", u"exe", u"com",  u"bat", u"ini",  u"*",
+        u"pdf", u"txt",  u"html", u"htm", u"djvu", u"djv", u"doc", u"docx", u"rtf",  u"xls",
+        u"ppt", u"ps",   u"mht",  u"chm", u"cpp",  u"c",   u"hpp", u"h",    u"java", u"php",
+        u"nfo", u"mp3",  u"wav",  u"avi", u"wmv",  u"wma", u"mpg", u"mpeg", u"mp4",  u"mov",
+        u"jpg", u"jpeg", u"png",  u"gif", u"bmp",  u"rar", u"zip", u"7z",   u"jar",  u"war",
+        u"dll", u"exe",  u"com",  u"bat", u"ini",  u"*",
     };
     return extensions;
 }
@@ -27,7 +27,10 @@ const WString& FilterNone::Name()
     return name;
 }
 
-void FilterNone::GetName(WString& name) const { name = Name(); }
+void FilterNone::GetName(WString& name) const
+{
+    name = Name();
+}
 
 FilterI* FilterNone::Clone() const
 {
@@ -69,7 +72,10 @@ const WString& FilterBits::Name()
     return name;
 }
 
-void FilterBits::GetName(WString& name) const { name = Name(); }
+void FilterBits::GetName(WString& name) const
+{
+    name = Name();
+}
 
 FilterI* FilterBits::Clone() const
 {

@@ -26,11 +26,15 @@ FiltersManager::FiltersManager()
     m_byExt.Init(kTableSize);
 }
 
-FiltersManager::~FiltersManager() { Clear(); }
+FiltersManager::~FiltersManager()
+{
+    Clear();
+}
 
 FiltersManager* FiltersManager::ConstructSingleton()
 {
-    static FiltersManager* instance = [] {
+    static FiltersManager* instance = []
+    {
         static FiltersManager manager;
         manager.m_bSingleton = true;
         return &manager;
@@ -38,7 +42,10 @@ FiltersManager* FiltersManager::ConstructSingleton()
     return instance;
 }
 
-FiltersManager* GetFiltersManager() { return FiltersManager::ConstructSingleton(); }
+FiltersManager* GetFiltersManager()
+{
+    return FiltersManager::ConstructSingleton();
+}
 
 void FiltersManager::Clear()
 {
@@ -210,7 +217,8 @@ bool FiltersManager::CopyFrom(const FiltersManager& source)
             delete clone;
     }
     bool result = true;
-    auto cloneOf = [&](const FilterI* original) -> FilterI* {
+    auto cloneOf = [&](const FilterI* original) -> FilterI*
+    {
         if (!original)
             return nullptr;
         FilterI* clone = FindByNameLocked(NameOf(original));
@@ -238,24 +246,25 @@ bool FiltersManager::CopyFrom(const FiltersManager& source)
     return result;
 }
 
+namespace
+{
+// The held filter of that name when it is of class T; remembered in cache.
+template <class T> FilterI* FindBuiltIn(FilterI*& cache, FilterI* held)
+{
+    if (!cache && dynamic_cast<T*>(held))
+        cache = held;
+    return cache;
+}
+} // namespace
+
 FilterI* FiltersManager::GetNoneFilter()
 {
-    if (!m_pNone)
-    {
-        FilterI* held = FindByNameLocked(FilterNone::Name());
-        if (dynamic_cast<FilterNone*>(held))
-            m_pNone = held;
-    }
-    return m_pNone;
+    return FindBuiltIn<FilterNone>(m_pNone,
+                                   m_pNone ? m_pNone : FindByNameLocked(FilterNone::Name()));
 }
 
 FilterI* FiltersManager::GetBitsFilter()
 {
-    if (!m_pBits)
-    {
-        FilterI* held = FindByNameLocked(FilterBits::Name());
-        if (dynamic_cast<FilterBits*>(held))
-            m_pBits = held;
-    }
-    return m_pBits;
+    return FindBuiltIn<FilterBits>(m_pBits,
+                                   m_pBits ? m_pBits : FindByNameLocked(FilterBits::Name()));
 }

@@ -27,13 +27,17 @@ Index2File::Index2File(uint32_t words, uint32_t poolBlockSize)
     m_strPath.reserve(1024);
 }
 
-Index2File::~Index2File() { Clear(); }
+Index2File::~Index2File()
+{
+    Clear();
+}
 
 Index2FileBase* CreateIndex2File(uint8_t words)
 {
     if (words > Index2File::kMaxWords)
         return nullptr;
-    static const uint32_t blockSize = [] {
+    static const uint32_t blockSize = []
+    {
         const long page = sysconf(_SC_PAGESIZE);
         return page > 0 ? uint32_t(page) * 16 : 65536u;
     }();
@@ -57,7 +61,8 @@ void Index2File::Reserve(uint32_t extra)
 {
     if (m_nSize > m_nSizeMax)
         ReportAssertion(u"m_nSize <= m_nSizeMax", u"Index2File", __LINE__);
-    const uint32_t capacity = uint32_t(std::min<uint64_t>(uint64_t(m_nSizeMax) + extra, cUIMax - 1));
+    const uint32_t capacity =
+        uint32_t(std::min<uint64_t>(uint64_t(m_nSizeMax) + extra, cUIMax - 1));
     if (m_pRIdxReMapper)
     {
         std::unique_ptr<uint32_t[]> table(new uint32_t[capacity ? capacity : 1]);
@@ -177,7 +182,7 @@ void Index2File::CompactNamed(uint32_t* ids, uint32_t count)
         ++next;
     }
     for (uint32_t i = kept; i < capacity && i / PlaceResourceManager::m_nChunkSize ==
-                                               kept / PlaceResourceManager::m_nChunkSize;
+                                                kept / PlaceResourceManager::m_nChunkSize;
          ++i)
         m_store.ClearRecord(i);
     m_store.Resize(kept);
@@ -338,36 +343,34 @@ int Index2File::CompareChains(std::vector<uint32_t>& a, std::vector<uint32_t>& b
 
 int Index2File::CompareParentPaths(uint32_t a, uint32_t b)
 {
-    if (!m_store.GetName(a) || !m_store.GetName(b))
-        ReportAssertion(u"item1->m_name != 0 && item2->m_name != 0", u"Index2File", __LINE__);
-    CollectChain(a, false, m_chain1);
-    CollectChain(b, false, m_chain2);
-    return CompareChains(m_chain1, m_chain2);
+    return ComparePathsFrom(a, b, false);
 }
 
 int Index2File::ComparePaths(uint32_t a, uint32_t b)
 {
+    return ComparePathsFrom(a, b, true);
+}
+
+int Index2File::ComparePathsFrom(uint32_t a, uint32_t b, bool withSelf)
+{
     if (!m_store.GetName(a) || !m_store.GetName(b))
         ReportAssertion(u"item1->m_name != 0 && item2->m_name != 0", u"Index2File", __LINE__);
-    CollectChain(a, true, m_chain1);
-    CollectChain(b, true, m_chain2);
+    CollectChain(a, withSelf, m_chain1);
+    CollectChain(b, withSelf, m_chain2);
     return CompareChains(m_chain1, m_chain2);
 }
 
 int Index2File::CompareNames(uint32_t a, uint32_t b)
 {
-    const WChar* na = m_store.GetName(a);
-    const WChar* nb = m_store.GetName(b);
-    if (na == nb)
-        return 0;
-    if (!na)
-        return -1;
-    if (!nb)
-        return 1;
-    return CompareText(na, nb);
+    return CompareNamesBy(a, b, false);
 }
 
 int Index2File::CompareExtensions(uint32_t a, uint32_t b)
+{
+    return CompareNamesBy(a, b, true);
+}
+
+int Index2File::CompareNamesBy(uint32_t a, uint32_t b, bool extensions) const
 {
     const WChar* na = m_store.GetName(a);
     const WChar* nb = m_store.GetName(b);
@@ -377,7 +380,7 @@ int Index2File::CompareExtensions(uint32_t a, uint32_t b)
         return -1;
     if (!nb)
         return 1;
-    return CompareText(ExtensionOf(na), ExtensionOf(nb));
+    return extensions ? CompareText(ExtensionOf(na), ExtensionOf(nb)) : CompareText(na, nb);
 }
 
 uint32_t Index2File::FindResourceByPath(const WString& path)
@@ -397,45 +400,39 @@ template <class F> void Index2File::ForEachNamedRecord(F&& f) const
             f(i);
 }
 
-uint64_t Index2File::CountZeroWords() const
+template <class F> uint64_t Index2File::CountOverWords(F&& zerosIn) const
 {
     uint64_t n = 0;
     const uint32_t words = m_store.GetWordCount();
-    ForEachNamedRecord([&](uint32_t i) {
-        for (uint32_t j = 0; j < words; ++j)
-            n += m_store.GetWord(i, j) == 0;
-    });
+    ForEachNamedRecord(
+        [&](uint32_t i)
+        {
+            for (uint32_t j = 0; j < words; ++j)
+                n += zerosIn(m_store.GetWord(i, j));
+        });
     return n;
+}
+
+uint64_t Index2File::CountZeroWords() const
+{
+    return CountOverWords([](uint32_t w) { return w == 0 ? 1u : 0u; });
 }
 
 uint64_t Index2File::CountZeroHalfWords() const
 {
-    uint64_t n = 0;
-    const uint32_t words = m_store.GetWordCount();
-    ForEachNamedRecord([&](uint32_t i) {
-        for (uint32_t j = 0; j < words; ++j)
-        {
-            const uint32_t w = m_store.GetWord(i, j);
-            n += (w & 0xFFFFu) == 0;
-            n += (w >> 16) == 0;
-        }
-    });
-    return n;
+    return CountOverWords([](uint32_t w) { return ((w & 0xFFFFu) == 0) + ((w >> 16) == 0); });
 }
 
 uint64_t Index2File::CountZeroBytes() const
 {
-    uint64_t n = 0;
-    const uint32_t words = m_store.GetWordCount();
-    ForEachNamedRecord([&](uint32_t i) {
-        for (uint32_t j = 0; j < words; ++j)
+    return CountOverWords(
+        [](uint32_t w)
         {
-            const uint32_t w = m_store.GetWord(i, j);
+            unsigned n = 0;
             for (int b = 0; b < 4; ++b)
                 n += ((w >> (8 * b)) & 0xFFu) == 0;
-        }
-    });
-    return n;
+            return n;
+        });
 }
 
 namespace
@@ -448,16 +445,15 @@ public:
     {
         for (size_t i = 0; i < pool.GetBlockCount(); ++i)
             m_blocks.emplace_back(pool.GetBlock(i), uint32_t(i));
-        std::sort(m_blocks.begin(), m_blocks.end(), [](const auto& a, const auto& b) {
-            return std::less<const WChar*>()(a.first, b.first);
-        });
+        std::sort(m_blocks.begin(), m_blocks.end(),
+                  [](const auto& a, const auto& b)
+                  { return std::less<const WChar*>()(a.first, b.first); });
     }
     bool Locate(const WChar* name, uint32_t& block, uint32_t& offset) const
     {
         auto it = std::upper_bound(m_blocks.begin(), m_blocks.end(), name,
-                                   [](const WChar* p, const auto& b) {
-                                       return std::less<const WChar*>()(p, b.first);
-                                   });
+                                   [](const WChar* p, const auto& b)
+                                   { return std::less<const WChar*>()(p, b.first); });
         if (it == m_blocks.begin())
             return false;
         --it;
@@ -536,7 +532,8 @@ bool Index2File::Load(ByteInStream& in)
     m_mapBlocks.clear();
     m_nSymbols = 0;
     m_pRIdxReMapper.reset();
-    auto refuse = [this] {
+    auto refuse = [this]
+    {
         Clear();
         m_mapBlocks.clear();
         m_nSymbols = 0;
@@ -585,7 +582,8 @@ bool Index2File::Load(ByteInStream& in)
         // otherwise (a huge word count then fails where the stream ends).
         const bool whole = recordBytes <= 4096;
         std::vector<uint8_t> bytes(whole ? size_t(recordBytes) : 12);
-        auto word = [&bytes](size_t k) {
+        auto word = [&bytes](size_t k)
+        {
             return uint32_t(bytes[k * 4]) | uint32_t(bytes[k * 4 + 1]) << 8 |
                    uint32_t(bytes[k * 4 + 2]) << 16 | uint32_t(bytes[k * 4 + 3]) << 24;
         };

@@ -52,7 +52,12 @@ private:
     // records (so a damaged chain cannot loop).
     void CollectChain(uint32_t record, bool withSelf, std::vector<uint32_t>& chain) const;
     int CompareChains(std::vector<uint32_t>& a, std::vector<uint32_t>& b) const;
+    int ComparePathsFrom(uint32_t a, uint32_t b, bool withSelf);
+    // Names, or their extensions; a record without a name sorts first.
+    int CompareNamesBy(uint32_t a, uint32_t b, bool extensions) const;
     template <class F> void ForEachNamedRecord(F&& f) const;
+    // Sums zerosIn(word) over every word of every named record.
+    template <class F> uint64_t CountOverWords(F&& zerosIn) const;
 
     PlaceResourceManager m_store;
     std::vector<uint32_t> m_chain1;

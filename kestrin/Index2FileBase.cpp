@@ -28,16 +28,20 @@ const WChar* Index2FileBase::Intern(const WString& name)
     return m_dict.AddString(name.data(), uint32_t(name.size()));
 }
 
+uint32_t Index2FileBase::AppendRecord(const WChar* name, size_t length, uint32_t parent)
+{
+    if (m_nSize == m_nSizeMax)
+        Reserve(kGrowStep);
+    if (SetItem(m_dict.AddString(name, length), parent) == cUIMax)
+        return cUIMax;
+    return m_nSize++;
+}
+
 uint32_t Index2FileBase::AddEmptyResource(const WString& path, uint32_t parent)
 {
     if (!path.empty())
         ReportAssertion(u"resPath.empty()", u"Index2FileBase", __LINE__);
-    if (m_nSize == m_nSizeMax)
-        Reserve(kGrowStep);
-    const uint32_t index = SetItem(Intern(WString()), parent);
-    if (index == cUIMax)
-        return cUIMax;
-    return m_nSize++;
+    return AppendRecord(u"", 0, parent);
 }
 
 uint32_t Index2FileBase::AddResource(const WString& name, uint32_t parent)
@@ -45,14 +49,8 @@ uint32_t Index2FileBase::AddResource(const WString& name, uint32_t parent)
     std::lock_guard lock(m_cs);
     if (name.empty())
         return AddEmptyResource(name, parent);
-    WString stored = name;
-    if (stored.back() == u'/')
-        stored.pop_back();
-    if (m_nSize == m_nSizeMax)
-        Reserve(kGrowStep);
-    if (SetItem(Intern(stored), parent) == cUIMax)
-        return cUIMax;
-    return m_nSize++;
+    // One trailing separator is dropped.
+    return AppendRecord(name.data(), name.size() - (name.back() == u'/' ? 1 : 0), parent);
 }
 
 uint32_t Index2FileBase::AddPath(const WString& path, uint32_t parent)
@@ -68,12 +66,10 @@ uint32_t Index2FileBase::AddPath(const WString& path, uint32_t parent)
         WString component = GetNextToken(path, pos, delims);
         if (component.empty())
             break;
-        if (m_nSize == m_nSizeMax)
-            Reserve(kGrowStep);
-        if (SetItem(Intern(component), parent) == cUIMax)
+        const uint32_t added = AppendRecord(component.data(), component.size(), parent);
+        if (added == cUIMax)
             break;
-        last = m_nSize++;
-        parent = last;
+        last = parent = added;
     }
     if (last == cUIMax && m_nSize == 0)
         ReportAssertion(u"m_nSize > 0", u"Index2FileBase", __LINE__);
@@ -85,11 +81,7 @@ uint32_t Index2FileBase::AddResourceName(const WString& name, uint32_t parent)
     std::lock_guard lock(m_cs);
     if (name.find(u'/') != WString::npos)
         ReportAssertion(u"resName has no separator", u"Index2FileBase", __LINE__);
-    if (m_nSize == m_nSizeMax)
-        Reserve(kGrowStep);
-    if (SetItem(Intern(name), parent) == cUIMax)
-        return cUIMax;
-    return m_nSize++;
+    return AppendRecord(name.data(), name.size(), parent);
 }
 
 void Index2FileBase::SetResourceAt(const WString& name, uint32_t record, uint32_t parent)

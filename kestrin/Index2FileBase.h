@@ -105,6 +105,9 @@ public:
 
 protected:
     const WChar* Intern(const WString& name);
+    // A new record at m_nSize, growing the store when full; cUIMax when it
+    // could not be made.
+    uint32_t AppendRecord(const WChar* name, size_t length, uint32_t parent);
 
     mutable std::recursive_mutex m_cs;
     Dictionary2 m_dict;

@@ -42,6 +42,12 @@ ParamsI* ParamsHolder::Find(const WString& name) const
     return nullptr;
 }
 
-void ParamCacheSizeI::GetName(WString& name) const { name = kParamNameCacheSize; }
+void ParamCacheSizeI::GetName(WString& name) const
+{
+    name = kParamNameCacheSize;
+}
 
-void AskLoginPasswordI::GetName(WString& name) const { name = kParamNameAskLogin; }
+void AskLoginPasswordI::GetName(WString& name) const
+{
+    name = kParamNameAskLogin;
+}

@@ -70,6 +70,6 @@ public:
     virtual bool ShowDialog2() = 0;
 };
 
-extern const WChar* const kParamNameCopyData;      // "CopyDataI"
-extern const WChar* const kParamNameAskLogin;      // "AskLoginPassword"
-extern const WChar* const kParamNameCacheSize;     // "ParamCacheSizeI"
+extern const WChar* const kParamNameCopyData;  // "CopyDataI"
+extern const WChar* const kParamNameAskLogin;  // "AskLoginPassword"
+extern const WChar* const kParamNameCacheSize; // "ParamCacheSizeI"

@@ -92,7 +92,8 @@ void PlaceResourceManager::Reorder(uint32_t first, const uint32_t* newPlaces)
     std::vector<std::unique_ptr<ChunkData>> fresh;
     for (size_t c = firstChunk; c < m_chunks.size(); ++c)
         fresh.push_back(NewChunk());
-    auto freshChunk = [&](uint32_t i) -> ChunkData& { return *fresh[i / m_nChunkSize - firstChunk]; };
+    auto freshChunk = [&](uint32_t i) -> ChunkData&
+    { return *fresh[i / m_nChunkSize - firstChunk]; };
     const uint32_t chunkStart = uint32_t(firstChunk) * m_nChunkSize;
     for (uint32_t i = chunkStart; i < first; ++i)
     {

@@ -9,13 +9,17 @@ namespace
 constexpr uint32_t kKeyTableSize = 1000;
 } // namespace
 
-ResourceEnumAbstractFactory::ResourceEnumAbstractFactory() { m_keys.Init(kKeyTableSize); }
+ResourceEnumAbstractFactory::ResourceEnumAbstractFactory()
+{
+    m_keys.Init(kKeyTableSize);
+}
 
 ResourceEnumAbstractFactory::~ResourceEnumAbstractFactory() = default;
 
 ResourceEnumAbstractFactory* ResourceEnumAbstractFactory::ConstructSingleton()
 {
-    static ResourceEnumAbstractFactory* instance = [] {
+    static ResourceEnumAbstractFactory* instance = []
+    {
         static ResourceEnumAbstractFactory registry;
         registry.m_bSingleton = true;
         return &registry;

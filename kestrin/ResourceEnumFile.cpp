@@ -42,6 +42,7 @@ void ResourceEnumFile::SetFindData(const WIN32_FIND_DATAW& data)
 void ResourceEnumFile::SetPath(const WString& path)
 {
     m_strPath = path;
+    m_nativePath.clear();
     if (!m_bFindDataKnown)
     {
         if (!::GetFindData(path, m_fileData))
@@ -61,15 +62,18 @@ DataStreamI* ResourceEnumFile::GetDataStream()
 void ResourceEnumFile::MakeStreamRecord()
 {
     const StreamInfo& s = m_streams[m_index];
-    m_streamData = m_fileData;
-    SetFindDataSize(m_streamData, s.size);
+    if (!m_streamData)
+        m_streamData = std::make_unique<WIN32_FIND_DATAW>();
+    WIN32_FIND_DATAW& record = *m_streamData;
+    record = m_fileData;
+    SetFindDataSize(record, s.size);
     if (m_index > 0)
     {
-        m_streamData.dwFileAttributes |= FILE_ATTRIBUTE_STREAM_ITEM;
+        record.dwFileAttributes |= FILE_ATTRIBUTE_STREAM_ITEM;
         const WString name = Utf8ToWide(s.name);
         const size_t n = std::min(name.size(), MAX_PATH - 1);
-        name.copy(m_streamData.cFileName, n);
-        m_streamData.cFileName[n] = 0;
+        name.copy(record.cFileName, n);
+        record.cFileName[n] = 0;
     }
 }
 
@@ -81,14 +85,20 @@ bool ResourceEnumFile::First()
     const DWORD attributes = m_fileData.dwFileAttributes;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return false;
-    m_streams.push_back(StreamInfo{std::string(), FindDataSize(m_fileData)});
+    std::vector<StreamInfo> named;
     // Links, FIFOs and devices carry no streams of their own.
     if (!(attributes & kNoContent))
     {
-        std::vector<StreamInfo> named;
-        if (ListStreams(NativePath(m_strPath), named))
-            m_streams.insert(m_streams.end(), named.begin(), named.end());
+        if (m_nativePath.empty())
+            m_nativePath = NativePath(m_strPath);
+        ListStreams(m_nativePath, named);
     }
+    // The common case, a file of a folder without streams, ends here.
+    if (named.empty() && !m_bIncludeUnnamed)
+        return false;
+    m_streams.reserve(named.size() + 1);
+    m_streams.push_back(StreamInfo{std::string(), FindDataSize(m_fileData)});
+    m_streams.insert(m_streams.end(), named.begin(), named.end());
     return Settle();
 }
 
@@ -99,7 +109,7 @@ bool ResourceEnumFile::Settle()
         if (m_index == 0 && !m_bIncludeUnnamed)
             continue;
         MakeStreamRecord();
-        if (m_pFileFilter && !m_pFileFilter->Match(m_streamData))
+        if (m_pFileFilter && !m_pFileFilter->Match(*m_streamData))
             continue;
         return true;
     }
@@ -140,11 +150,6 @@ bool ResourceEnumFile::OpenCurrent(ResourceEnumI*& nested)
     m_bHasContent = false;
     if (!m_pResourceEnumAbstractFactory)
         ReportAssertion(u"m_pResourceEnumAbstractFactory != 0", u"ResourceEnumFile", __LINE__);
-    if (!m_pFiltersManager)
-    {
-        ReportAssertion(u"m_pFiltersManager != 0", u"ResourceEnumFile", __LINE__);
-        return false;
-    }
     if (m_index >= m_streams.size())
         return false;
     const bool unnamed = m_index == 0;
@@ -153,14 +158,12 @@ bool ResourceEnumFile::OpenCurrent(ResourceEnumI*& nested)
     const WString fileName = LastComponent(m_strPath);
     const WString extension = GetFileExtension(unnamed ? fileName : streamName);
     const bool special = (m_fileData.dwFileAttributes & kNoContent) != 0;
-    m_pCurrentFilter = special ? nullptr : m_pFiltersManager->GetFilter(extension);
+    m_pCurrentFilter = ChooseFilter(extension, special, u"ResourceEnumFile");
     if (!m_pCurrentFilter)
-        m_pCurrentFilter = m_pFiltersManager->GetNoneFilter();
-    DataStreamI* stream = GetDataStream();
-    stream->SetName(unnamed ? fileName : streamName);
-    stream->SetFullName(unnamed ? m_strPath : m_strPath + u':' + streamName);
-    stream->SetSize(m_streams[m_index].size);
-    stream->SetFindData(m_streamData);
+        return false;
+    PrepareStream(unnamed ? fileName : streamName,
+                  unnamed ? m_strPath : m_strPath + u':' + streamName, m_streams[m_index].size,
+                  *m_streamData);
     m_bHasContent = true;
     return false;
 }

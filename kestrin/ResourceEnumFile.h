@@ -11,6 +11,8 @@
 #include "kestrin/ResourceEnumI.h"
 #include "platform/XattrStreams.h"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 // The text after the last ':' (the whole text without one), and before it.
@@ -36,6 +38,8 @@ public:
     // A file whose record is not known yet is looked up, and its own content
     // is listed too.
     void SetPath(const WString& path) override;
+    // The path's native form, when the creator has it at hand.
+    void SetNativePath(std::string path) { m_nativePath = std::move(path); }
 
 private:
     bool Settle();
@@ -43,8 +47,11 @@ private:
     // size and name, marked as a stream item when it is a named one.
     void MakeStreamRecord();
 
+    std::string m_nativePath;
     WIN32_FIND_DATAW m_fileData;
-    WIN32_FIND_DATAW m_streamData;
+    // Made when there is a stream to list: a walk keeps one enumerator per
+    // file waiting, so the waiting ones stay small.
+    std::unique_ptr<WIN32_FIND_DATAW> m_streamData;
     std::vector<StreamInfo> m_streams; // [0] is the unnamed stream
     size_t m_index = 0;
     bool m_bListed = false;

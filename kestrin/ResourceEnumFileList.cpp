@@ -88,7 +88,7 @@ bool ResourceEnumFileList::OpenCurrent(ResourceEnumI*& nested)
     bool content = false;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && !special && m_pResourceEnumAbstractFactory)
     {
-        nested = m_pResourceEnumAbstractFactory->CreateEnumerator(extension);
+        nested = m_pResourceEnumAbstractFactory->CreateEnumerator(RegistryKeyOf(extension));
         if (!nested && m_bUseDefaultKey)
         {
             nested = m_pResourceEnumAbstractFactory->CreateEnumerator(u"*?file");
@@ -98,30 +98,12 @@ bool ResourceEnumFileList::OpenCurrent(ResourceEnumI*& nested)
     else if (special)
         content = true;
     if (nested)
-    {
-        nested->SetFindData(m_current);
-        nested->m_pFiltersManager = m_pFiltersManager;
-        nested->m_pResourceEnumAbstractFactory = m_pResourceEnumAbstractFactory;
-        nested->m_pStopEnum = m_pStopEnum;
-        nested->m_pAskLoginPassword = m_pAskLoginPassword;
-        nested->SetPath(m_strPath + entry);
-        nested->SetRemainingDepth(NestedDepth());
-    }
+        HandOn(nested, m_current, m_strPath + entry);
     if (content)
     {
-        if (!m_pFiltersManager)
-        {
-            ReportAssertion(u"m_pFiltersManager != 0", u"ResourceEnumFileList", __LINE__);
-            return nested != nullptr;
-        }
-        m_pCurrentFilter = special ? nullptr : m_pFiltersManager->GetFilter(extension);
-        if (!m_pCurrentFilter)
-            m_pCurrentFilter = m_pFiltersManager->GetNoneFilter();
-        DataStreamI* stream = GetDataStream();
-        stream->SetName(WString(m_current.cFileName));
-        stream->SetFullName(entry);
-        stream->SetSize(FindDataSize(m_current));
-        stream->SetFindData(m_current);
+        m_pCurrentFilter = ChooseFilter(extension, special, u"ResourceEnumFileList");
+        if (m_pCurrentFilter)
+            PrepareStream(WString(m_current.cFileName), entry, FindDataSize(m_current), m_current);
     }
     return nested != nullptr;
 }

@@ -7,6 +7,7 @@
 #include "kestrin/FilterI.h"
 #include "kestrin/FiltersManager.h"
 #include "kestrin/ResourceEnumAbstractFactory.h"
+#include "kestrin/ResourceEnumFile.h"
 #include "kestrin/ResourceFilterI.h"
 #include "platform/FileAccess.h"
 #include "platform/FileStatus.h"
@@ -18,7 +19,10 @@ namespace
 constexpr DWORD kNoContent = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
 } // namespace
 
-ResourceEnumFolder::~ResourceEnumFolder() { Close(); }
+ResourceEnumFolder::~ResourceEnumFolder()
+{
+    Close();
+}
 
 void ResourceEnumFolder::SetPath(const WString& path)
 {
@@ -103,7 +107,10 @@ bool ResourceEnumFolder::Close()
     return closed;
 }
 
-void ResourceEnumFolder::getObjectName(WString& name) { name.assign(m_current.cFileName); }
+void ResourceEnumFolder::getObjectName(WString& name)
+{
+    name.assign(m_current.cFileName);
+}
 
 bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
 {
@@ -119,12 +126,8 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
             return false;
         auto* folder = new ResourceEnumFolder;
         folder->SetFindData(m_current);
-        folder->m_pFileFilter = m_pFileFilter;
-        folder->m_pFiltersManager = m_pFiltersManager;
-        folder->m_pResourceEnumAbstractFactory = m_pResourceEnumAbstractFactory;
-        folder->m_pProgress = m_pProgress;
-        folder->m_pStopEnum = m_pStopEnum;
-        folder->m_pAskLoginPassword = m_pAskLoginPassword;
+        folder->SetContext(m_pFileFilter, m_pFiltersManager, m_pResourceEnumAbstractFactory,
+                           m_pProgress, m_pStopEnum, m_pAskLoginPassword);
         folder->m_strPath = m_strPath + name + u'/';
         folder->m_nativePath = m_nativePath + m_entry.name + '/';
         folder->SetRemainingDepth(NestedDepth());
@@ -137,35 +140,23 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
     const bool special = (attributes & kNoContent) != 0;
     if (!special && m_pResourceEnumAbstractFactory)
     {
-        nested = m_pResourceEnumAbstractFactory->CreateEnumerator(extension);
+        nested = m_pResourceEnumAbstractFactory->CreateEnumerator(RegistryKeyOf(extension));
         if (!nested)
             nested = m_pResourceEnumAbstractFactory->CreateEnumerator(u"*?file");
         if (nested)
         {
-            nested->SetFindData(m_current);
-            nested->m_pFiltersManager = m_pFiltersManager;
-            nested->m_pResourceEnumAbstractFactory = m_pResourceEnumAbstractFactory;
-            nested->m_pStopEnum = m_pStopEnum;
-            nested->m_pAskLoginPassword = m_pAskLoginPassword;
-            nested->SetPath(m_strPath + name);
-            nested->SetRemainingDepth(NestedDepth());
+            HandOn(nested, m_current, m_strPath + name);
+            if (auto* file = dynamic_cast<ResourceEnumFile*>(nested))
+                file->SetNativePath(m_nativePath + m_entry.name);
         }
     }
 
-    if (!m_pFiltersManager)
+    m_pCurrentFilter = ChooseFilter(extension, special, u"ResourceEnumFolder");
+    if (m_pCurrentFilter)
     {
-        ReportAssertion(u"m_pFiltersManager != 0", u"ResourceEnumFolder", __LINE__);
-        return nested != nullptr;
+        PrepareStream(name, m_strPath + name, FindDataSize(m_current), m_current);
+        m_bHasContent = true;
     }
-    m_pCurrentFilter = special ? nullptr : m_pFiltersManager->GetFilter(extension);
-    if (!m_pCurrentFilter)
-        m_pCurrentFilter = m_pFiltersManager->GetNoneFilter();
-    DataStreamI* stream = GetDataStream();
-    stream->SetName(name);
-    stream->SetFullName(m_strPath + name);
-    stream->SetSize(FindDataSize(m_current));
-    stream->SetFindData(m_current);
-    m_bHasContent = true;
     return nested != nullptr;
 }
 

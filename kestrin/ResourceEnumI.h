@@ -52,6 +52,10 @@ public:
     virtual void SetPath(const WString& path);
 
     void ReleaseDataStream();
+    // Sets every borrowed pointer at once.
+    void SetContext(ResourceFilterI* fileFilter, FiltersManager* filters,
+                    ResourceEnumAbstractFactory* registry, IOperationProgress* progress,
+                    IStopEnum* stop, AskLoginPasswordI* login);
 
     const WString& GetPath() const { return m_strPath; }
     bool HasContent() const { return m_bHasContent; }
@@ -71,6 +75,22 @@ public:
     AskLoginPasswordI* m_pAskLoginPassword = nullptr;
 
 protected:
+    // Readies a nested enumerator made for the item at path: the item, the
+    // filters manager, the registry, the stop and login interfaces, the path
+    // and one level less of depth. Its file filter and progress monitor come
+    // from its factory.
+    void HandOn(ResourceEnumI* nested, const WIN32_FIND_DATAW& item, const WString& path) const;
+    // The filter for an item's content: by extension, "<none>" when there is
+    // none or the item is never to be opened (a link, a FIFO, a device).
+    // Null (reported) without a filters manager.
+    FilterI* ChooseFilter(const WString& extension, bool neverOpen, const char16_t* source) const;
+    // The registry key of a file extension: keys are lower-case, so "A.ZIP"
+    // opens like "a.zip".
+    static WString RegistryKeyOf(const WString& extension);
+    // Fills the data stream for the current item.
+    void PrepareStream(const WString& name, const WString& fullName, uint64_t size,
+                       const WIN32_FIND_DATAW& findData);
+
     WString m_strPath;
     uint32_t m_nDirIndex = cUIMax;
     bool m_bHasContent = false;

@@ -13,9 +13,15 @@ bool ResourceSpider::SetStartPaths(const std::vector<WString>& paths)
     return !m_vecStartPaths.empty();
 }
 
-void ResourceSpider::SetIndex2File(Index2FileBase* tree) { m_pIndex2File = tree; }
+void ResourceSpider::SetIndex2File(Index2FileBase* tree)
+{
+    m_pIndex2File = tree;
+}
 
-bool ResourceSpider::StopRequested() const { return IsStopRequested(m_pStopEnum); }
+bool ResourceSpider::StopRequested() const
+{
+    return IsStopRequested(m_pStopEnum);
+}
 
 WString ResourceSpider::GetResourcePath(uint32_t record)
 {

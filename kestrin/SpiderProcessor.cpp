@@ -77,12 +77,8 @@ bool SpiderProcessor::Run(int32_t depth)
             result = false;
             continue;
         }
-        e->m_pFileFilter = m_pFileFilter;
-        e->m_pFiltersManager = m_pFiltersManager;
-        e->m_pResourceEnumAbstractFactory = m_pResourceEnumAbstractFactory;
-        e->m_pProgress = m_pProgress;
-        e->m_pStopEnum = m_pStopEnum;
-        e->m_pAskLoginPassword = m_pAskLoginPassword;
+        e->SetContext(m_pFileFilter, m_pFiltersManager, m_pResourceEnumAbstractFactory, m_pProgress,
+                      m_pStopEnum, m_pAskLoginPassword);
         e->SetRemainingDepth(depth);
         if (e->GetDirIndex() != cUIMax)
             ReportAssertion(u"dirIndex == cUIMax", u"SpiderProcessor", __LINE__);
@@ -125,12 +121,11 @@ void SpiderProcessor::ProcessItem(ResourceEnumI* nested, uint32_t parent)
     uint32_t record = cUIMax;
     if (m_pIndex2File)
     {
-        WString name;
         if (parent == cUIMax)
-            name = nested->GetPath();
+            m_strName = nested->GetPath();
         else
-            nested->getObjectName(name);
-        record = m_pIndex2File->AddResource(name, parent);
+            nested->getObjectName(m_strName);
+        record = m_pIndex2File->AddResource(m_strName, parent);
         nested->SetDirIndex(record);
         if (m_pCopyData && findData && (findData->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             m_pCopyData->BeginFolder(m_pIndex2File->GetResourcePath(record));
@@ -164,9 +159,8 @@ void SpiderProcessor::ProcessContent(ResourceEnumI* e, uint32_t record)
     bool recordedBefore = true;
     if (m_pIndex2File && record == cUIMax)
     {
-        WString name;
-        e->getObjectName(name);
-        record = m_pIndex2File->AddPath(name, e->GetDirIndex());
+        e->getObjectName(m_strName);
+        record = m_pIndex2File->AddPath(m_strName, e->GetDirIndex());
         recordedBefore = false;
     }
     if (m_pProcessor)
@@ -179,7 +173,10 @@ void SpiderProcessor::ProcessContent(ResourceEnumI* e, uint32_t record)
         m_pProcessor->ResourceDone(record, record, recordedBefore);
 }
 
-void SpiderProcessor::SetMainProgressMonitor(IOperationProgress* monitor) { g_mainProgress = monitor; }
+void SpiderProcessor::SetMainProgressMonitor(IOperationProgress* monitor)
+{
+    g_mainProgress = monitor;
+}
 
 void SpiderProcessor::SetMainProgressDone(uint64_t done)
 {

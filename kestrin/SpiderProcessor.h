@@ -54,4 +54,5 @@ protected:
 private:
     // Carries each container item's find data to the processor.
     DataStreamMem m_itemStream;
+    WString m_strName;
 };

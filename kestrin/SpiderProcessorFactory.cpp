@@ -8,9 +8,15 @@ SpiderProcessor* SpiderProcessorFactory::Create(ParamsHolder* params)
     return new SpiderProcessor(params);
 }
 
-void SpiderProcessorFactory::GetName(WString& name) const { name = u"SpiderProcessorFactory"; }
+void SpiderProcessorFactory::GetName(WString& name) const
+{
+    name = u"SpiderProcessorFactory";
+}
 
-bool SpiderProcessorFactory::Accepts(const WString& path) const { return !IsUrlPath(path); }
+bool SpiderProcessorFactory::Accepts(const WString& path) const
+{
+    return !IsUrlPath(path);
+}
 
 SpiderProcessorFactory* SpiderProcessorFactory::Clone() const
 {
@@ -19,7 +25,10 @@ SpiderProcessorFactory* SpiderProcessorFactory::Clone() const
     return copy;
 }
 
-SpiderProcessorAbstractFactory::~SpiderProcessorAbstractFactory() { Clear(); }
+SpiderProcessorAbstractFactory::~SpiderProcessorAbstractFactory()
+{
+    Clear();
+}
 
 SpiderProcessor* SpiderProcessorAbstractFactory::CreateSpiderProcessor(const WString& path,
                                                                        ParamsHolder* params)

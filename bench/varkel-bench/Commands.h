@@ -15,4 +15,5 @@ struct BenchCommand
 const std::vector<BenchCommand>& GetBenchCommands();
 
 int RunSelfTest(const std::vector<std::string>& args);
+int RunWalk(const std::vector<std::string>& args);
 int RunCopy(const std::vector<std::string>& args);

@@ -33,7 +33,7 @@ private:
     bool m_had = false;
 };
 
-uint64_t Utc(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0)
+SYSTEMTIME Time(WORD y, WORD mo, WORD d, WORD h, WORD mi)
 {
     SYSTEMTIME st;
     st.wYear = y;
@@ -41,20 +41,19 @@ uint64_t Utc(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0)
     st.wDay = d;
     st.wHour = h;
     st.wMinute = mi;
+    return st;
+}
+
+uint64_t Utc(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0)
+{
     uint64_t ft = 0;
-    EXPECT_TRUE(SystemTimeToFileTime(st, ft));
+    EXPECT_TRUE(SystemTimeToFileTime(Time(y, mo, d, h, mi), ft));
     return ft;
 }
 
 FilterDate Local(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0)
 {
-    SYSTEMTIME st;
-    st.wYear = y;
-    st.wMonth = mo;
-    st.wDay = d;
-    st.wHour = h;
-    st.wMinute = mi;
-    return FilterDate::FromSystemTime(st);
+    return FilterDate::FromSystemTime(Time(y, mo, d, h, mi));
 }
 
 WIN32_FIND_DATAW Item(const char16_t* name, uint64_t size, DWORD attributes, uint64_t written)
@@ -96,16 +95,19 @@ TEST(CFileFilter, CriteriaTable)
          Item(u"A.doc", 5, file, t), true},
         {"a regular-expression mask", [](CFileFilterInfo& f) { f.m_strMask = u"/@^r.*[0-9]$"; },
          Item(u"report7", 5, file, t), true},
-        {"a regular-expression mask rejects", [](CFileFilterInfo& f) { f.m_strMask = u"/@^r.*[0-9]$"; },
-         Item(u"report", 5, file, t), false},
-        {"exclude mode inverts the mask", [](CFileFilterInfo& f) { f.m_strMask = u"*.txt", f.m_nInclude = 0; },
+        {"a regular-expression mask rejects",
+         [](CFileFilterInfo& f) { f.m_strMask = u"/@^r.*[0-9]$"; }, Item(u"report", 5, file, t),
+         false},
+        {"exclude mode inverts the mask",
+         [](CFileFilterInfo& f) { f.m_strMask = u"*.txt", f.m_nInclude = 0; },
          Item(u"a.doc", 5, file, t), true},
-        {"exclude mode rejects the mask", [](CFileFilterInfo& f) { f.m_strMask = u"*.txt", f.m_nInclude = 0; },
+        {"exclude mode rejects the mask",
+         [](CFileFilterInfo& f) { f.m_strMask = u"*.txt", f.m_nInclude = 0; },
          Item(u"a.txt", 5, file, t), false},
         {"max size is inclusive", [](CFileFilterInfo& f) { f.m_nMaxSize = 100; },
          Item(u"a", 100, file, t), true},
-        {"one byte over", [](CFileFilterInfo& f) { f.m_nMaxSize = 100; },
-         Item(u"a", 101, file, t), false},
+        {"one byte over", [](CFileFilterInfo& f) { f.m_nMaxSize = 100; }, Item(u"a", 101, file, t),
+         false},
         {"min size", [](CFileFilterInfo& f) { f.m_nMinSize = 1ull << 33; },
          Item(u"a", (1ull << 33) - 1, file, t), false},
         {"64-bit size", [](CFileFilterInfo& f) { f.m_nMinSize = 1ull << 33; },
@@ -121,20 +123,23 @@ TEST(CFileFilter, CriteriaTable)
         {"access window", [](CFileFilterInfo& f) { f.m_lastAccess.m_to = Local(2024, 5, 1); },
          Item(u"a", 1, file, t), false},
         {"an invalid bound never rejects",
-         [](CFileFilterInfo& f) { f.m_lastWrite.m_to = FilterDate(); },
-         Item(u"a", 1, file, t), true},
+         [](CFileFilterInfo& f) { f.m_lastWrite.m_to = FilterDate(); }, Item(u"a", 1, file, t),
+         true},
         {"read-only excluded",
          [](CFileFilterInfo& f) { f.m_flags[CFileFilterInfo::ExcludeReadOnly] = 1; },
          Item(u"a", 1, file | FILE_ATTRIBUTE_READONLY, t), false},
-        {"read-only kept", [](CFileFilterInfo&) {}, Item(u"a", 1, file | FILE_ATTRIBUTE_READONLY, t),
-         true},
-        {"hidden excluded", [](CFileFilterInfo& f) { f.m_flags[CFileFilterInfo::ExcludeHidden] = 1; },
+        {"read-only kept", [](CFileFilterInfo&) {},
+         Item(u"a", 1, file | FILE_ATTRIBUTE_READONLY, t), true},
+        {"hidden excluded",
+         [](CFileFilterInfo& f) { f.m_flags[CFileFilterInfo::ExcludeHidden] = 1; },
          Item(u".a", 1, FILE_ATTRIBUTE_HIDDEN, t), false},
         {"hidden excluded in exclude mode passes",
-         [](CFileFilterInfo& f) { f.m_flags[CFileFilterInfo::ExcludeHidden] = 1, f.m_nInclude = 0; },
+         [](CFileFilterInfo& f)
+         { f.m_flags[CFileFilterInfo::ExcludeHidden] = 1, f.m_nInclude = 0; },
          Item(u".a", 1, FILE_ATTRIBUTE_HIDDEN, t), true},
         {"and every other file fails",
-         [](CFileFilterInfo& f) { f.m_flags[CFileFilterInfo::ExcludeHidden] = 1, f.m_nInclude = 0; },
+         [](CFileFilterInfo& f)
+         { f.m_flags[CFileFilterInfo::ExcludeHidden] = 1, f.m_nInclude = 0; },
          Item(u"a", 1, file, t), false},
         {"compressed excluded",
          [](CFileFilterInfo& f) { f.m_flags[CFileFilterInfo::ExcludeCompressed] = 1; },
@@ -144,12 +149,15 @@ TEST(CFileFilter, CriteriaTable)
         {"files excluded keeps folders",
          [](CFileFilterInfo& f) { f.m_flags[CFileFilterInfo::ExcludeFiles] = 1; },
          Item(u"d", 0, dir, t), true},
-        {"folders excluded", [](CFileFilterInfo& f) { f.m_flags[CFileFilterInfo::ExcludeFolders] = 1; },
+        {"folders excluded",
+         [](CFileFilterInfo& f) { f.m_flags[CFileFilterInfo::ExcludeFolders] = 1; },
          Item(u"d", 0, dir, t), false},
         {"folders excluded in exclude mode: every folder matches",
-         [](CFileFilterInfo& f) { f.m_flags[CFileFilterInfo::ExcludeFolders] = 1, f.m_nInclude = 0; },
+         [](CFileFilterInfo& f)
+         { f.m_flags[CFileFilterInfo::ExcludeFolders] = 1, f.m_nInclude = 0; },
          Item(u"d", 0, dir, t), true},
-        {"the extra flag is not read", [](CFileFilterInfo& f) { f.m_flags[CFileFilterInfo::ExtraFlag] = 1; },
+        {"the extra flag is not read",
+         [](CFileFilterInfo& f) { f.m_flags[CFileFilterInfo::ExtraFlag] = 1; },
          Item(u"a", 1, file, t), true},
     };
     for (const auto& c : cases)

@@ -1,8 +1,14 @@
 #include "BlockStream.h"
 
 #include "kestrin/DataStreamMem.h"
+#include "kestrin/DataStreamPlain.h"
+#include "platform/FileAccess.h"
+#include "platform/Utf8.h"
+#include "platform/XattrStreams.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 TEST(DataStream, BufferedReads)
 {
@@ -32,7 +38,8 @@ TEST(DataStream, BufferedReads)
 
 TEST(DataStream, StepBack)
 {
-    BlockStream s({"ab", "\xff" "c"});
+    BlockStream s({"ab", "\xff"
+                         "c"});
     ASSERT_TRUE(s.Open());
     EXPECT_EQ(s.StepBack('x'), -1) << "at position 0";
     EXPECT_EQ(s.GetChar(), 'a');
@@ -92,4 +99,106 @@ TEST(DataStream, MemoryStream)
     WIN32_FIND_DATAW back;
     EXPECT_EQ(empty.FetchFindData(back), 0);
     EXPECT_EQ(back.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+namespace
+{
+std::string TempFile(const char* name, const std::string& content)
+{
+    const std::string path = ::testing::TempDir() + name;
+    FileHandle fd(OpenFileForWrite(path, OpenMode::CreateAlways));
+    EXPECT_TRUE(fd.IsValid());
+    EXPECT_EQ(WriteAt(fd.Get(), content.data(), content.size(), 0), int64_t(content.size()));
+    return path;
+}
+} // namespace
+
+TEST(DataStreamPlain, BlocksOfTheWholeBufferIn64KiBReads)
+{
+    std::string content(9 << 20, 'a');
+    for (size_t i = 0; i < content.size(); i += 4099)
+        content[i] = char('a' + i % 26);
+    const std::string path = TempFile("plain_blocks", content);
+    DataStreamPlain s;
+    s.SetFullName(Utf8ToWide(path));
+    ASSERT_TRUE(s.Open());
+    EXPECT_EQ(s.GetSize(), content.size());
+    const uint32_t page = uint32_t(sysconf(_SC_PAGESIZE));
+    EXPECT_GE(s.GetBufferCapacity(), page * 2048);
+    std::string read;
+    uint64_t request = kBlockRequest;
+    std::vector<uint32_t> blocks;
+    while (s.HasMore())
+    {
+        const uint32_t n = s.ReadBlock(request, 0);
+        ASSERT_GT(n, 0u);
+        EXPECT_EQ(n % IfStreamPlain::kPortion == 0 || !s.HasMore(), true);
+        blocks.push_back(n);
+        read.append(reinterpret_cast<const char*>(s.GetBufferData()), n);
+    }
+    EXPECT_EQ(blocks, (std::vector<uint32_t>{page * 2048, uint32_t(content.size()) - page * 2048}));
+    EXPECT_TRUE(read == content);
+    s.Close(true);
+}
+
+TEST(DataStreamPlain, CStyleReadsAndEdges)
+{
+    const std::string path = TempFile("plain_c", "0123456789");
+    DataStreamPlain s;
+    s.SetFullName(Utf8ToWide(path));
+    ASSERT_TRUE(s.Open());
+    char buf[16] = {};
+    EXPECT_EQ(s.Read(buf, 4, 3), 2u) << "ten bytes: two whole elements";
+    EXPECT_EQ(s.Tell(), 10) << "the reader read all ten";
+    EXPECT_EQ(s.GetChar(), -1);
+    EXPECT_EQ(s.Seek(-3, 2), 0);
+    EXPECT_EQ(s.GetChar(), '7');
+    EXPECT_EQ(s.StepBack('7'), '7');
+    EXPECT_EQ(s.ReadChar(), '7');
+    EXPECT_EQ(s.Seek(2, 1), 0);
+    EXPECT_EQ(s.GetChar(), -1);
+    EXPECT_EQ(s.Seek(11, 0), -1) << "beyond the size";
+    EXPECT_EQ(s.Seek(0, 0), 0);
+    EXPECT_EQ(s.StepBack('x'), -1) << "at position 0";
+    EXPECT_EQ(s.Read(nullptr, 1, 4), 4u);
+    EXPECT_EQ(s.GetChar(), '4');
+    EXPECT_EQ(s.Write("x", 1, 1), 0u);
+    s.Close(true);
+
+    DataStreamPlain empty;
+    empty.SetFullName(Utf8ToWide(TempFile("plain_empty", "")));
+    ASSERT_TRUE(empty.Open());
+    EXPECT_FALSE(empty.HasMore());
+    empty.Close(true);
+
+    DataStreamPlain missing;
+    missing.SetFullName(Utf8ToWide(path + ".none"));
+    EXPECT_FALSE(missing.Open());
+    EXPECT_FALSE(missing.HasMore());
+
+    // "file:stream" that names no file is read from the file's stream.
+    if (WriteStream(path, "note", "stream bytes"))
+    {
+        DataStreamPlain stream;
+        stream.SetFullName(Utf8ToWide(path + ":note"));
+        ASSERT_TRUE(stream.Open());
+        uint64_t request = kBlockRequest;
+        const uint32_t n = stream.ReadBlock(request, 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.GetBufferData()), n),
+                  "stream bytes");
+        EXPECT_FALSE(stream.HasMore());
+    }
+}
+
+TEST(DataStreamPlain, ShrunkenFileEndsAtItsRealEnd)
+{
+    const std::string path = TempFile("plain_shrunk", "abc");
+    DataStreamPlain s;
+    s.SetFullName(Utf8ToWide(path));
+    s.SetSize(100000); // what the listing said before the file shrank
+    ASSERT_TRUE(s.Open());
+    uint64_t request = kBlockRequest;
+    EXPECT_EQ(s.ReadBlock(request, 0), 3u);
+    EXPECT_FALSE(s.HasMore()) << "no endless empty blocks";
+    s.Close(true);
 }

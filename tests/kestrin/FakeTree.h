@@ -82,8 +82,8 @@ public:
             nested = e;
             return true;
         }
-        m_filter = m_pFiltersManager ? m_pFiltersManager->GetFilter(GetFileExtension(item.name))
-                                     : nullptr;
+        m_filter =
+            m_pFiltersManager ? m_pFiltersManager->GetFilter(GetFileExtension(item.name)) : nullptr;
         if (!m_filter)
             m_filter = GetFilterBits();
         auto* stream = static_cast<DataStreamMem*>(GetDataStream());
@@ -158,7 +158,10 @@ class RejectLetterFilter : public ResourceFilterI
 {
 public:
     explicit RejectLetterFilter(WChar letter) : m_letter(letter) {}
-    bool Match(const WIN32_FIND_DATAW& item) const override { return item.cFileName[0] != m_letter; }
+    bool Match(const WIN32_FIND_DATAW& item) const override
+    {
+        return item.cFileName[0] != m_letter;
+    }
     bool IsAcceptAll() const override { return false; }
     bool MatchSize(uint64_t) const override { return true; }
     bool AreFilesExcluded() const override { return false; }

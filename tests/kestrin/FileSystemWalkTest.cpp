@@ -1,5 +1,6 @@
 // The walk over real folders made by the tests: enumerators, streams and the
 // resource tree together, as a search job runs them.
+#include "FakeTree.h"
 #include "RecordingProcessor.h"
 
 #include "base/ErrorPrompt.h"
@@ -120,7 +121,9 @@ TEST_F(FileSystemWalk, EveryPathAndTextComesBackExactly)
     Put("a.txt", "alpha");
     Put("sub/b\\c:d.txt", "backslash and colon");
     Put("sub/new\nline", "newline");
-    Put("sub/bad\xff\xfe" "name", "invalid utf-8");
+    Put("sub/bad\xff\xfe"
+        "name",
+        "invalid utf-8");
     Put("sub/deeper/page.html", "<p>Hi <b>there</b></p>");
     Put("sub/deeper/empty", "");
     Put(".hidden", "h");
@@ -129,7 +132,9 @@ TEST_F(FileSystemWalk, EveryPathAndTextComesBackExactly)
         {"sub", ""},
         {"sub/b\\c:d.txt", "backslash and colon"},
         {"sub/new\nline", "newline"},
-        {"sub/bad\xff\xfe" "name", "invalid utf-8"},
+        {"sub/bad\xff\xfe"
+         "name",
+         "invalid utf-8"},
         {"sub/deeper", ""},
         {"sub/deeper/page.html", "Hi there"},
         {"sub/deeper/empty", ""},
@@ -157,7 +162,7 @@ TEST_F(FileSystemWalk, LinksFifosAndLoopsAreListedNeverEntered)
     ASSERT_EQ(symlink("missing", (m_root + "d/dangling").c_str()), 0);
     ASSERT_EQ(mkfifo((m_root + "d/fifo").c_str(), 0600), 0);
     const Seen seen = Walk({""});
-    const Seen expected = {{"d", ""},         {"d/f.txt", "data"}, {"d/up", ""},   {"d/root", ""},
+    const Seen expected = {{"d", ""},          {"d/f.txt", "data"}, {"d/up", ""},  {"d/root", ""},
                            {"d/link.txt", ""}, {"d/dangling", ""},  {"d/fifo", ""}};
     EXPECT_EQ(seen, expected);
     for (const char* link : {"d/up", "d/root", "d/link.txt", "d/dangling"})
@@ -172,13 +177,15 @@ TEST_F(FileSystemWalk, StreamsAreResourcesOfTheirFile)
         GTEST_SKIP() << "no user extended attributes here";
     ASSERT_TRUE(WriteStream(m_root + "f.txt", "b.html", "<i>x</i>y"));
     const Seen seen = Walk({""});
-    EXPECT_EQ(seen, (Seen{{"f.txt", "main"}, {"f.txt/comment", "stream text"}, {"f.txt/b.html", "xy"}}));
+    EXPECT_EQ(seen,
+              (Seen{{"f.txt", "main"}, {"f.txt/comment", "stream text"}, {"f.txt/b.html", "xy"}}));
     EXPECT_TRUE(m_attributes["f.txt/comment"] & FILE_ATTRIBUTE_STREAM_ITEM);
     EXPECT_FALSE(m_attributes["f.txt"] & FILE_ATTRIBUTE_STREAM_ITEM);
 
     // A file as the start path lists its own content first, by the empty name.
     const Seen direct = Walk({"f.txt"});
-    EXPECT_EQ(direct, (Seen{{"f.txt/", "main"}, {"f.txt/comment", "stream text"}, {"f.txt/b.html", "xy"}}));
+    EXPECT_EQ(direct,
+              (Seen{{"f.txt/", "main"}, {"f.txt/comment", "stream text"}, {"f.txt/b.html", "xy"}}));
     ASSERT_GE(m_processor->m_done.size(), 1u);
     EXPECT_EQ(m_tree->GetResourceNameText(m_processor->m_done[0].record), u"");
 }
@@ -194,11 +201,13 @@ TEST_F(FileSystemWalk, UnreadableFolderAndFileDoNotStopTheWalk)
     ScopedErrorPrompt installed(&prompt);
     const std::string closed = m_root + "closed/";
     const std::string bad = m_root + "open/bad";
-    ScopedFileFault fault([&](FileOp op, std::string_view name) {
-        if (op == FileOp::Open && (name == closed || name == bad))
-            return EACCES;
-        return 0;
-    });
+    ScopedFileFault fault(
+        [&](FileOp op, std::string_view name)
+        {
+            if (op == FileOp::Open && (name == closed || name == bad))
+                return EACCES;
+            return 0;
+        });
     const Seen seen = Walk({""});
     EXPECT_EQ(seen, (Seen{{"closed", ""}, {"open", ""}, {"open/a", "A"}, {"open/bad", ""}}));
     EXPECT_EQ(prompt.GetRequestCount(), 0u) << "a file that does not open asks nothing";
@@ -208,11 +217,13 @@ TEST_F(FileSystemWalk, ReadErrorAsksRetryOrCancel)
 {
     Put("f", std::string(200000, 'x'));
     int failures = 1;
-    ScopedFileFault fault([&](FileOp op, std::string_view) {
-        if (op == FileOp::Read && failures > 0)
-            return --failures, EIO;
-        return 0;
-    });
+    ScopedFileFault fault(
+        [&](FileOp op, std::string_view)
+        {
+            if (op == FileOp::Read && failures > 0)
+                return --failures, EIO;
+            return 0;
+        });
     {
         ScriptedErrorPrompt prompt{IDRETRY};
         ScopedErrorPrompt installed(&prompt);
@@ -261,7 +272,8 @@ TEST_F(FileSystemWalk, BindMountLoopIsNotListedTwice)
     if (child == 0)
     {
         // A private mount namespace: the loop exists only in this process.
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount(top.c_str(), inner.c_str(), nullptr, MS_BIND, nullptr) != 0)
             _exit(77);
         const Seen seen = Walk({"top"});
@@ -279,12 +291,29 @@ TEST_F(FileSystemWalk, BindMountLoopIsNotListedTwice)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST_F(FileSystemWalk, ArchivesOpenThroughTheirExtension)
+{
+    // An archive source registered for "zip" lists what is inside; the
+    // archive file's own bytes are filtered as well.
+    const FakeNode inside = Folder(u"archive", {File(u"inner.txt", "I")});
+    FakeEnumFactory archives(&inside);
+    m_registry.RegisterFactory(u"zip", &archives);
+    Put("A.ZIP", "zipdata");
+    Put("b.zip", "more");
+    const Seen seen = Walk({""});
+    EXPECT_EQ(seen, (Seen{{"A.ZIP", "zipdata"},
+                          {"A.ZIP/inner.txt", "I"},
+                          {"b.zip", "more"},
+                          {"b.zip/inner.txt", "I"}}));
+}
+
 TEST_F(FileSystemWalk, FileListResolvesEntriesAndStreams)
 {
     Put("a.txt", "A");
     Put("b:c", "plain colon name");
     const bool streams = WriteStream(m_root + "a.txt", "note", "N");
-    auto* list = static_cast<ResourceEnumFileList*>(ResourceEnumFileListFactory::GetInstance().Create());
+    auto* list =
+        static_cast<ResourceEnumFileList*>(ResourceEnumFileListFactory::GetInstance().Create());
     list->m_vecPaths = {Utf8ToWide(m_root + "a.txt"), Utf8ToWide(m_root + "missing"),
                         Utf8ToWide(m_root + "b:c")};
     if (streams)

@@ -60,10 +60,11 @@ TEST(FilterHtml, MetaCharset)
         const char16_t* charset;
     };
     const Case cases[] = {
-        {"http-equiv", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">",
+        {"http-equiv",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">",
          u"windows-1251"},
-        {"tag name in capitals, value lower-cased",
-         "<META content='text/html; charset=KOI8-R'>", u"koi8-r"},
+        {"tag name in capitals, value lower-cased", "<META content='text/html; charset=KOI8-R'>",
+         u"koi8-r"},
         {"quoted short form", "<meta charset=\"UTF-8\">", u"utf-8"},
         {"single-quoted short form", "<meta charset='utf-8'/>", u"utf-8"},
         {"bare value, self-closing", "<meta charset=utf-8 />", u"utf-8"},
@@ -110,8 +111,7 @@ TEST(FilterHtml, OverLongPseudoTagComesBackAsText)
                                              "more text"};
     EXPECT_EQ(Html(blocks).text, "t1<" + head + std::string(20, 'm') + "tail" + "more text");
     // The same when the resource ends right after.
-    EXPECT_EQ(Html({"t1<" + head, std::string(20, 'm')}).text,
-              "t1<" + head + std::string(20, 'm'));
+    EXPECT_EQ(Html({"t1<" + head, std::string(20, 'm')}).text, "t1<" + head + std::string(20, 'm'));
 }
 
 TEST(FilterHtml, ConvertNeverRunsAheadOfItsInput)

@@ -41,10 +41,10 @@ TEST(FiltersManager, ModesAndExtensionLookup)
         const char16_t* filter;
     };
     const Case cases[] = {
-        {0, u"html", u"Html Filter"},  {0, u"HTM", u"Html Filter"},
-        {0, u"txt", u"Bytes Filter"},  {0, u"unknown", u"Bytes Filter"},
-        {0, u"", u"Bytes Filter"},     {1, u"html", u"<none>"},
-        {1, u"txt", u"<none>"},        {2, u"html", u"Bytes Filter"},
+        {0, u"html", u"Html Filter"},     {0, u"HTM", u"Html Filter"},
+        {0, u"txt", u"Bytes Filter"},     {0, u"unknown", u"Bytes Filter"},
+        {0, u"", u"Bytes Filter"},        {1, u"html", u"<none>"},
+        {1, u"txt", u"<none>"},           {2, u"html", u"Bytes Filter"},
         {2, u"unknown", u"Bytes Filter"},
     };
     for (const auto& c : cases)

@@ -170,10 +170,10 @@ TEST(Index2File, CompactAndCompactNamed)
     auto tree = NewTree();
     tree->Clear();
     tree->Reserve(10);
-    tree->AddRecords(1);                            // 0 unnamed
+    tree->AddRecords(1);                                // 0 unnamed
     const uint32_t a = tree->AddResource(u"a", cUIMax); // 1
-    tree->AddRecords(1);                            // 2 unnamed
-    const uint32_t b = tree->AddResource(u"b", a);  // 3
+    tree->AddRecords(1);                                // 2 unnamed
+    const uint32_t b = tree->AddResource(u"b", a);      // 3
     ASSERT_EQ(tree->GetCapacity(), 10u);
 
     uint32_t ids5[5] = {0, 1, 2, 3, 4};
@@ -310,16 +310,24 @@ TEST(Index2FileStream, RefusesDamagedTrees)
         void (*damage)(std::vector<uint8_t>&, size_t recs, size_t rec1, size_t rec2);
     };
     const Case cases[] = {
-        {"a parent cycle", [](auto& b, size_t, size_t r1, size_t r2) {
+        {"a parent cycle",
+         [](auto& b, size_t, size_t r1, size_t r2)
+         {
              PutU32(b, r1, 2); // record 1 under 2, 2 under 1
              PutU32(b, r2, 1);
          }},
-        {"a parent beyond the records", [](auto& b, size_t, size_t r1, size_t) { PutU32(b, r1, 1000); }},
-        {"a pool block out of range", [](auto& b, size_t, size_t r1, size_t) { PutU32(b, r1 + 4, 7); }},
-        {"an offset beyond its block", [](auto& b, size_t, size_t r1, size_t) { PutU32(b, r1 + 8, 0x7FFFFFF0); }},
-        {"a huge record count", [](auto& b, size_t recs, size_t, size_t) { PutU32(b, recs - 8, 0x40000000); }},
-        {"record count all ones", [](auto& b, size_t recs, size_t, size_t) { PutU32(b, recs - 8, cUIMax); }},
-        {"a huge word count", [](auto& b, size_t recs, size_t, size_t) { PutU32(b, recs - 4, 0x7FFFFFFF); }},
+        {"a parent beyond the records",
+         [](auto& b, size_t, size_t r1, size_t) { PutU32(b, r1, 1000); }},
+        {"a pool block out of range",
+         [](auto& b, size_t, size_t r1, size_t) { PutU32(b, r1 + 4, 7); }},
+        {"an offset beyond its block",
+         [](auto& b, size_t, size_t r1, size_t) { PutU32(b, r1 + 8, 0x7FFFFFF0); }},
+        {"a huge record count",
+         [](auto& b, size_t recs, size_t, size_t) { PutU32(b, recs - 8, 0x40000000); }},
+        {"record count all ones",
+         [](auto& b, size_t recs, size_t, size_t) { PutU32(b, recs - 8, cUIMax); }},
+        {"a huge word count",
+         [](auto& b, size_t recs, size_t, size_t) { PutU32(b, recs - 4, 0x7FFFFFFF); }},
         {"a huge block count", [](auto& b, size_t, size_t, size_t) { PutU32(b, 0, 0xFFFFFFFF); }},
         {"a huge block name", [](auto& b, size_t, size_t, size_t) { PutU32(b, 12, 0x7FFFFFFF); }},
     };

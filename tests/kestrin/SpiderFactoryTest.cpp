@@ -1,3 +1,4 @@
+#include "base/OperationProgress.h"
 #include "kestrin/CopyDataI.h"
 #include "kestrin/ParamsHolder.h"
 #include "kestrin/SpiderProcessor.h"
@@ -108,8 +109,8 @@ TEST(SpiderFactory, GenericFactoryRefusesUrls)
     EXPECT_EQ(name, u"SpiderProcessorFactory");
     EXPECT_EQ(f.m_nPriority, 1);
     const std::pair<const char16_t*, bool> cases[] = {
-        {u"/home/u/", true},      {u"smb://srv/share/", true}, {u"ftp://host/", false},
-        {u"FTP://host/", false}, {u"http://host/x", false},    {u"relative/dir", true},
+        {u"/home/u/", true},     {u"smb://srv/share/", true}, {u"ftp://host/", false},
+        {u"FTP://host/", false}, {u"http://host/x", false},   {u"relative/dir", true},
     };
     for (const auto& [path, accepted] : cases)
         EXPECT_EQ(f.Accepts(path), accepted);
@@ -140,4 +141,17 @@ TEST(ParamsHolder, NamesAreUniqueAndSpidersPickTheirs)
     SpiderWithParams bare(nullptr);
     EXPECT_EQ(bare.Copy(), nullptr);
     EXPECT_EQ(bare.Login(), nullptr);
+}
+
+TEST(SpiderProcessor, MainProgressForwards)
+{
+    SpiderProcessor::SetMainProgressDone(5); // nothing installed: nothing happens
+    ProgressCounter main;
+    SpiderProcessor::SetMainProgressMonitor(&main);
+    SpiderProcessor::SetMainProgressRange(200);
+    SpiderProcessor::SetMainProgressDone(40);
+    SpiderProcessor::SetMainProgressMonitor(nullptr);
+    EXPECT_EQ(main.GetStart(), 0u);
+    EXPECT_EQ(main.GetEnd(), 200u);
+    EXPECT_EQ(main.GetCurrent(), 40u);
 }

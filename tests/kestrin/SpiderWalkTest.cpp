@@ -104,17 +104,37 @@ TEST_F(SpiderWalk, OrderAndDepth)
         std::vector<std::string> paths;
     };
     const Case cases[] = {
-        {"depth-first", true, 0, -1, true,
+        {"depth-first",
+         true,
+         0,
+         -1,
+         true,
          {"a", "b.txt", "c", "c/c1.txt", "a/a1.txt", "a/aa", "a/aa/aa1.txt"}},
-        {"breadth-first", true, 1, -1, true,
+        {"breadth-first",
+         true,
+         1,
+         -1,
+         true,
          {"a", "b.txt", "c", "a/a1.txt", "a/aa", "c/c1.txt", "a/aa/aa1.txt"}},
-        {"recursive", false, 0, -1, true,
+        {"recursive",
+         false,
+         0,
+         -1,
+         true,
          {"a", "a/a1.txt", "a/aa", "a/aa/aa1.txt", "b.txt", "c", "c/c1.txt"}},
         {"depth 1", true, 0, 1, true, {"a", "b.txt", "c"}},
         {"depth 2", true, 0, 2, true, {"a", "b.txt", "c", "c/c1.txt", "a/a1.txt", "a/aa"}},
-        {"depth 2 breadth-first", true, 1, 2, true,
+        {"depth 2 breadth-first",
+         true,
+         1,
+         2,
+         true,
          {"a", "b.txt", "c", "a/a1.txt", "a/aa", "c/c1.txt"}},
-        {"depth 2 recursive", false, 0, 2, true,
+        {"depth 2 recursive",
+         false,
+         0,
+         2,
+         true,
          {"a", "a/a1.txt", "a/aa", "b.txt", "c", "c/c1.txt"}},
         {"depth 0", true, 0, 0, false, {}},
         {"depth 0 recursive", false, 0, 0, false, {}},
@@ -141,11 +161,11 @@ TEST_F(SpiderWalk, ContainerThenContentCallOrder)
     auto spider = MakeSpider(p);
     m_root = Folder(u"root", {Folder(u"d", {}), File(u"f.txt", "xyz")});
     ASSERT_TRUE(spider->Run(-1));
-    const std::vector<std::string> expected = {
-        // the folder: find data only, then detached
-        "Begin", "Stream", "End", "Done", "Detach",
-        // the file: detached first, then the filter loop
-        "Detach", "Begin", "Size", "Stream", "Data", "End", "Done"};
+    const std::vector<std::string> expected = {// the folder: find data only, then detached
+                                               "Begin", "Stream", "End", "Done", "Detach",
+                                               // the file: detached first, then the filter loop
+                                               "Detach", "Begin", "Size", "Stream", "Data", "End",
+                                               "Done"};
     EXPECT_EQ(p->m_calls, expected);
     ASSERT_EQ(p->m_done.size(), 2u);
     EXPECT_EQ(p->m_done[0].attributes, FILE_ATTRIBUTE_DIRECTORY);

@@ -1,0 +1,172 @@
+// varkel-bench walk: walks folders the way a search job does, with the
+// "<none>" filter mode (names and attributes, no content read), and prints
+// the path of every resource handed to the processor once, one per line, as
+// the exact bytes of the name. Compare with find PATH -printf '%s %T@ %p\n'.
+#include "base/FileQueries.h"
+#include "base/Strings.h"
+#include "bench/varkel-bench/Commands.h"
+#include "kestrin/CFileFilter.h"
+#include "kestrin/FilterHtml.h"
+#include "kestrin/FilterNone.h"
+#include "kestrin/FiltersManager.h"
+#include "kestrin/IResourceProcessor.h"
+#include "kestrin/Index2File.h"
+#include "kestrin/ResourceEnumAbstractFactory.h"
+#include "kestrin/ResourceEnumFile.h"
+#include "kestrin/ResourceEnumFolder.h"
+#include "kestrin/SpiderProcessor.h"
+#include "kestrin/SpiderProcessorFactory.h"
+#include "platform/Utf8.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+// Prints each resource the first time it is handed over.
+class PrintingProcessor : public IResourceProcessor
+{
+public:
+    explicit PrintingProcessor(std::FILE* out) : m_out(out) {}
+    ~PrintingProcessor() override { Flush(); }
+
+    void Clear() override {}
+    bool ModifiesData() override { return false; }
+    bool NeedsContent() override { return false; }
+    void BeginResource() override {}
+    void SetResourceSize(uint64_t) override {}
+    bool ProcessData(BYTE*, uint32_t) override { return true; }
+    bool ProcessName(BYTE*, uint32_t) override { return true; }
+    bool IsReady() override { return true; }
+    void SetDataStream(DataStreamI*) override {}
+    void EndResource() override {}
+    void DetachDataStream() override {}
+    void BeginWalk(uint32_t) override {}
+    bool ResourceDone(uint32_t first, uint32_t, bool recordedBefore) override
+    {
+        if (recordedBefore || !m_pTree)
+            return true;
+        // Items come folder by folder: the parent's path is built once.
+        const uint32_t parent = m_pTree->GetParent(first);
+        if (parent == cUIMax)
+            m_buffer += WideToUtf8(m_pTree->GetResourcePath(first));
+        else
+        {
+            if (parent != m_nParent)
+            {
+                m_nParent = parent;
+                m_parentPath = WideToUtf8(m_pTree->GetResourcePath(parent));
+                m_parentPath += '/';
+            }
+            m_buffer += m_parentPath;
+            const WChar* name = m_pTree->GetResourceName(first);
+            m_buffer += WideToUtf8(name ? WStringView(name) : WStringView());
+        }
+        m_buffer += '\n';
+        ++m_nCount;
+        if (m_buffer.size() > (1u << 20))
+            Flush();
+        return true;
+    }
+    void EndWalk() override { Flush(); }
+    void SetIndex2File(Index2FileBase* tree) override { m_pTree = tree; }
+    Index2FileBase* GetIndex2File() override { return m_pTree; }
+    void GetName(WString& name) override { name = u"Print"; }
+    uint32_t GetBlockSize() override { return 0; }
+    int32_t GetBlockStart() override { return -1; }
+    bool WritesIndex() override { return false; }
+
+    uint64_t GetCount() const { return m_nCount; }
+
+private:
+    void Flush()
+    {
+        std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_out);
+        m_buffer.clear();
+    }
+
+    std::FILE* m_out;
+    Index2FileBase* m_pTree = nullptr;
+    std::string m_buffer;
+    uint32_t m_nParent = cUIMax;
+    std::string m_parentPath;
+    uint64_t m_nCount = 0;
+};
+
+// What start-up registers in the process-wide registries.
+void RegisterEngine()
+{
+    static ResourceEnumFolderFactory folders;
+    static ResourceEnumFileFactory files;
+    ResourceEnumAbstractFactory* registry = GetResourceEnumAbstractFactory();
+    registry->RegisterFactory(u"*?folder", &folders);
+    registry->RegisterFactory(u"*?file", &files);
+    FiltersManager* filters = GetFiltersManager();
+    for (const WString& ext : GetFilterBits()->GetExtensions())
+        filters->RegisterExtension(ext, GetFilterBits());
+    filters->AddFilter(GetFilterNone());
+    filters->RegisterExtension(u"html", GetFilterHtml());
+    filters->RegisterExtension(u"htm", GetFilterHtml());
+}
+} // namespace
+
+int RunWalk(const std::vector<std::string>& args)
+{
+    int32_t depth = -1;
+    std::vector<WString> paths;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--depth" && i + 1 < args.size())
+            depth = StrToInt(Utf8ToWide(args[++i]));
+        else
+            paths.push_back(Utf8ToWide(args[i]));
+    }
+    if (paths.empty())
+    {
+        std::fprintf(stderr, "usage: varkel-bench walk [--depth N] PATH...\n");
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    RegisterEngine();
+    NormalizeStartFolders(paths, false);
+
+    // The job's private copies, as a search job makes them.
+    FiltersManager filters;
+    filters.CopyFrom(*GetFiltersManager());
+    filters.m_nMode = FiltersManager::ModeNone;
+    ResourceEnumAbstractFactory registry;
+    registry.CopyFrom(*GetResourceEnumAbstractFactory());
+    CFileFilter fileFilter{CFileFilterInfo()};
+    SpiderProcessorAbstractFactory spiders;
+    spiders.AddFactory(new SpiderProcessorFactory, true);
+
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
+    uint64_t resources = 0;
+    bool ok = true;
+    for (const WString& path : paths)
+    {
+        std::unique_ptr<SpiderProcessor> spider(spiders.CreateSpiderProcessor(path, nullptr));
+        if (!spider)
+            continue;
+        std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
+        auto* printer = new PrintingProcessor(stdout);
+        spider->m_pProcessor = printer;
+        spider->m_pFileFilter = &fileFilter;
+        spider->m_pFiltersManager = &filters;
+        spider->m_pResourceEnumAbstractFactory = &registry;
+        spider->SetStartPaths({path});
+        spider->SetIndex2File(tree.get());
+        printer->BeginWalk(0);
+        ok = spider->Run(depth) && ok;
+        printer->EndWalk();
+        resources += printer->GetCount();
+    }
+    std::fflush(stdout);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "walk: %llu resources in %.3f s%s\n", (unsigned long long)resources,
+                 seconds, ok ? "" : " (a start path could not be listed or was empty)");
+    return 0;
+}
