@@ -5,25 +5,22 @@
 #include <bit>
 #include <iterator>
 
-namespace
-{
-constexpr uint32_t kPrimes[45] = {
+const uint32_t g_nHashtablePrimes[45] = {
     29,      229,     883,     1671,    2791,    4801,    8629,    10007,   15289,
     25303,   34843,   65269,   99709,   129403,  147673,  166669,  201403,  222163,
     242729,  261431,  303491,  320237,  402761,  501131,  602309,  701507,  800999,
     900551,  1000619, 1100837, 1200359, 1300021, 1400017, 1500007, 1750009, 2000003,
     2500009, 3000017, 4000037, 5000011, 6000011, 7000003, 8000009, 9000011, 9999991};
-} // namespace
 
 uint32_t GetHashtableStrBucketCount(uint32_t requested)
 {
     const uint32_t floor = requested > 5000 ? requested : 5000;
-    for (size_t i = 0; i + 1 < std::size(kPrimes); ++i)
+    for (size_t i = 0; i + 1 < std::size(g_nHashtablePrimes); ++i)
     {
-        if (kPrimes[i] > floor)
-            return kPrimes[i];
+        if (g_nHashtablePrimes[i] > floor)
+            return g_nHashtablePrimes[i];
     }
-    return kPrimes[std::size(kPrimes) - 1];
+    return g_nHashtablePrimes[std::size(g_nHashtablePrimes) - 1];
 }
 
 uint32_t GetHashtableStrBucket(const WChar* key, size_t length, uint32_t bucketCount)

@@ -30,6 +30,11 @@ struct elem_ptr
 {
 };
 
+// The 45 bucket counts of the engine's chained hash tables (1671, the one
+// entry that is not prime, included); the index code sizes its tables from
+// them too.
+extern const uint32_t g_nHashtablePrimes[45];
+
 // The bucket count Init picks: the first of its 45 primes that is greater
 // than max(requested, 5000), or the largest one.
 uint32_t GetHashtableStrBucketCount(uint32_t requested);

@@ -84,6 +84,14 @@ FilterI* FilterBits::Clone() const
     return copy;
 }
 
+uint32_t FilterBits::Convert(BYTE* bytes, uint32_t length)
+{
+    const uint32_t n = m_transcoder.Convert(bytes, length);
+    if (m_transcoder.IsTranscoding())
+        m_strCharset = GetAnsiCharsetName();
+    return n;
+}
+
 FilterNone* GetFilterNone()
 {
     static FilterNone prototype(true);

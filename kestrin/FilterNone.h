@@ -2,10 +2,13 @@
 //
 // FilterNone ("<none>") gives a processor the item without reading its
 // content (find data and, when asked, the file name); FilterBits ("Bytes
-// Filter") gives the raw bytes. Both prototypes start registered for the same
-// list of common extensions and for "*", the default.
+// Filter") gives the raw bytes, except that UTF-8 text is transcoded into
+// the ANSI code page (and its charset named so) for the symbol mappers.
+// Both prototypes start registered for the same list of common extensions
+// and for "*", the default.
 #pragma once
 
+#include "kestrin/AnsiTranscoder.h"
 #include "kestrin/FilterI.h"
 
 class FilterNone : public FilterI
@@ -30,9 +33,15 @@ public:
 
     void GetName(WString& name) const override;
     FilterI* Clone() const override;
-    uint32_t Convert(BYTE* bytes, uint32_t length) override { return length; }
+    void Begin() override { m_transcoder.Begin(); }
+    uint32_t Convert(BYTE* bytes, uint32_t length) override;
+    bool NeedsConversion() const override { return true; }
+    uint32_t ConvertTail(BYTE*& data) override { return m_transcoder.Tail(data); }
 
     static const WString& Name();
+
+private:
+    AnsiTranscoder m_transcoder;
 };
 
 // The extensions both prototypes start with ("*" included).

@@ -1,0 +1,68 @@
+#include "kestrin/SCounterI.h"
+
+#include <algorithm>
+
+namespace
+{
+unsigned char* PutVarint(uint32_t v, unsigned char* out)
+{
+    while (v >= 0x80)
+    {
+        *out++ = static_cast<unsigned char>(v | 0x80);
+        v >>= 7;
+    }
+    *out++ = static_cast<unsigned char>(v);
+    return out;
+}
+
+// False when the varint runs past end or does not fit 32 bits.
+bool GetVarint(const unsigned char*& p, const unsigned char* end, uint32_t& v)
+{
+    uint64_t value = 0;
+    for (unsigned shift = 0; p < end && shift < 35; shift += 7)
+    {
+        const unsigned char b = *p++;
+        value |= uint64_t(b & 0x7F) << shift;
+        if ((b & 0x80) == 0)
+        {
+            if (value > UINT32_MAX)
+                return false;
+            v = static_cast<uint32_t>(value);
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+uint32_t EncodeCounts(const uint32_t* values, uint32_t count, unsigned char* out)
+{
+    if (count == 0)
+        return 0;
+    const uint32_t m = *std::min_element(values, values + count);
+    unsigned char* p = PutVarint(m, out);
+    for (uint32_t i = 0; i < count; ++i)
+        p = PutVarint(values[i] - m, p);
+    return static_cast<uint32_t>(p - out);
+}
+
+uint32_t DecodeCounts(const unsigned char* bytes, uint32_t length, uint32_t* values,
+                      uint32_t maxValues)
+{
+    if (length == 0)
+        return 0;
+    const unsigned char* p = bytes;
+    const unsigned char* end = bytes + length;
+    uint32_t m = 0;
+    if (!GetVarint(p, end, m))
+        return UINT32_MAX;
+    uint32_t n = 0;
+    while (p < end)
+    {
+        uint32_t d = 0;
+        if (!GetVarint(p, end, d) || d > UINT32_MAX - m || n == maxValues)
+            return UINT32_MAX;
+        values[n++] = m + d;
+    }
+    return n;
+}

@@ -1,0 +1,77 @@
+#include "kestrin/StringManagerA.h"
+
+#include "base/ByteStream.h"
+
+#include <cstring>
+
+void StringManagerA::Clear()
+{
+    for (char* chunk : m_chunks)
+        delete[] chunk;
+    m_chunks.clear();
+    m_nChunkSize = 0;
+    m_nUsed = 0;
+}
+
+void StringManagerA::Init(uint32_t chunkSize)
+{
+    Clear();
+    m_nChunkSize = chunkSize;
+    if (chunkSize > 0)
+        AddChunk();
+}
+
+void StringManagerA::AddChunk()
+{
+    m_chunks.push_back(new char[m_nChunkSize]());
+    m_nUsed = 0;
+}
+
+const char* StringManagerA::AddString(const char* text, uint32_t length)
+{
+    if (m_nChunkSize == 0)
+        Init(kDefaultChunkSize);
+    if (uint64_t(length) + 1 > m_nChunkSize)
+        return nullptr;
+    if (uint64_t(m_nUsed) + length + 1 > m_nChunkSize)
+        AddChunk();
+    char* p = m_chunks.back() + m_nUsed;
+    if (length > 0)
+        std::memcpy(p, text, length);
+    p[length] = 0;
+    m_nUsed += length + 1;
+    return p;
+}
+
+bool StringManagerA::Locate(const char* p, uint32_t& chunk, uint32_t& offset) const
+{
+    for (size_t i = m_chunks.size(); i-- > 0;)
+    {
+        const char* start = m_chunks[i];
+        if (p >= start && p < start + m_nChunkSize)
+        {
+            chunk = uint32_t(i);
+            offset = uint32_t(p - start);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool StringManagerA::Save(ByteOutStream& out) const
+{
+    const auto n = uint32_t(m_chunks.size());
+    if (!out.WriteUInt32(m_nChunkSize) || !out.WriteUInt32(n))
+        return false;
+    if (n == 0)
+        return true;
+    for (uint32_t i = 0; i + 1 < n; ++i)
+        if (!out.Write(m_chunks[i], m_nChunkSize))
+            return false;
+    return out.WriteUInt32(m_nUsed) && out.Write(m_chunks.back(), m_nUsed);
+}
+
+size_t StringManagerA::GetDataMemoryUsage() const
+{
+    return m_chunks.size() * size_t(m_nChunkSize) + m_chunks.capacity() * sizeof(char*);
+}

@@ -1,0 +1,64 @@
+// TermDictionary: the process-wide word list of the word-counting index
+// kind. Every word met in mapped text gets a term id, from 0 upward in the
+// order of first meeting, never reused while the process runs. The words
+// live in a StringManagerA; a chained hash table (bucketed by SuperFastHash
+// of the word's bytes) finds them. The index writer saves the dictionary;
+// it is never loaded (a searching process builds its own ids).
+//
+// No lock: only one thread may count words at a time.
+//
+// Saved form: the pool's stream, u32 T, then T entries of three u32: term
+// id, chunk index of the word and its byte offset in that chunk (cUIMax,
+// cUIMax for a term without a word).
+#pragma once
+
+#include "kestrin/StringManagerA.h"
+
+#include <cstdint>
+
+class ByteOutStream;
+
+class TermDictionary
+{
+public:
+    static constexpr uint32_t kChunkSize = 100000;
+    static constexpr uint32_t kTermsStep = 10000;
+
+    TermDictionary();
+    ~TermDictionary();
+    TermDictionary(const TermDictionary&) = delete;
+    TermDictionary& operator=(const TermDictionary&) = delete;
+
+    static TermDictionary& GetInstance();
+
+    // The word's term id, adding the word when new. A word longer than a
+    // chunk can hold is cut to that length first.
+    uint32_t AddWord(const unsigned char* word, uint32_t length);
+    bool Save(ByteOutStream& out) const;
+
+    uint32_t GetCount() const { return m_nSize; }
+    uint32_t GetCapacity() const { return m_nSizeMax; }
+    // The word of a term id (0-terminated), null when out of range.
+    const char* GetWord(uint32_t id) const { return id < m_nSize ? m_ppTerms[id] : nullptr; }
+    const StringManagerA& GetPool() const { return m_pool; }
+    uint32_t GetBucketCount() const { return m_nBuckets; }
+
+private:
+    struct Node
+    {
+        const char* m_pWord;
+        uint32_t m_nId;
+        Node* m_pNext;
+        Node* m_pListNext;
+    };
+
+    StringManagerA m_pool;
+    uint32_t m_nBuckets = 0;
+    Node** m_ppBuckets = nullptr;
+    Node* m_pNodes = nullptr; // pool of m_nBuckets nodes
+    Node* m_pHead = nullptr;
+    Node* m_pTail = nullptr;
+    const char** m_ppTerms = nullptr;
+    uint32_t m_nSizeMax = 0;
+    uint32_t m_nSize = 0;
+};
