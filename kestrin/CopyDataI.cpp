@@ -281,13 +281,13 @@ bool CopyDataI::CreateTargetFile(const WString& fullName, const WString& name,
         m_cur.reset();
         return true;
     }
+    t.nativeSource = Native(t.sourceFile);
+    t.sourceKnown = GetFileStatus(t.nativeSource, t.source);
     t.ftp = IsUrlPath(t.file);
     if (t.ftp)
         ConnectFtp();
     else
     {
-        t.nativeSource = Native(t.sourceFile);
-        t.sourceKnown = GetFileStatus(t.nativeSource, t.source);
         LookAtTarget();
         if (!RefuseTarget())
         {

@@ -189,6 +189,112 @@ TEST_F(CopyTest, TimesModesAndOwnerAreCarriedOver)
     }
 }
 
+// Access lists go with the security mode: none of the source's in the
+// default mode, the source's own in mode 1, folderTo's in mode 2.
+TEST_F(CopyTest, AccessListsFollowTheSecurityMode)
+{
+    // A POSIX access list in its stored form: version 2, then (tag, perm, id)
+    // entries: owner rw, user 1234 r, group r, mask r, other none.
+    auto acl = [](uint32_t user) {
+        std::string a("\x02\x00\x00\x00", 4);
+        const struct
+        {
+            uint16_t tag, perm;
+            uint32_t id;
+        } entries[] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 4, user}, {0x04, 4, 0xFFFFFFFF},
+                       {0x10, 4, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
+        for (const auto& e : entries)
+            a.append(reinterpret_cast<const char*>(&e), sizeof e);
+        return a;
+    };
+    auto aclOf = [](const std::string& path) {
+        std::string value(256, '\0');
+        const ssize_t n =
+            ::lgetxattr(path.c_str(), "system.posix_acl_access", value.data(), value.size());
+        value.resize(n < 0 ? 0 : size_t(n));
+        return value;
+    };
+    t.File("src/f.txt", "F", 0640);
+    if (::lsetxattr(t.Path("src/f.txt").c_str(), "system.posix_acl_access", acl(1234).data(),
+                    acl(1234).size(), 0) != 0)
+        GTEST_SKIP() << "no access lists here";
+    ASSERT_EQ(::lsetxattr(t.Path("dst").c_str(), "system.posix_acl_access", acl(4321).data(),
+                          acl(4321).size(), 0),
+              0);
+    struct Case
+    {
+        int32_t mode;
+        std::string expected;
+    };
+    const Case cases[] = {{CopyDataI::SecurityDefault, ""},
+                          {CopyDataI::SecuritySource, acl(1234)},
+                          {CopyDataI::SecurityBaseTarget, acl(4321)}};
+    for (const Case& c : cases)
+    {
+        ::unlink(t.Path("dst/f.txt").c_str());
+        ScriptedCopy copy;
+        Setup(copy);
+        copy.m_nSecurityMode = c.mode;
+        WalkAndCopy(copy, Starts({"src/f.txt"}), &stop);
+        copy.CompleteFolders();
+        EXPECT_EQ(ReadAll(t.Path("dst/f.txt")), "F") << c.mode;
+        EXPECT_TRUE(aclOf(t.Path("dst/f.txt")) == c.expected) << c.mode;
+    }
+}
+
+// An FTP target goes through the owner's four FTP operations; a move keeps
+// a source whose upload failed.
+TEST_F(CopyTest, FtpTargetsGoThroughTheOwner)
+{
+    class FtpCopy : public ScriptedCopy
+    {
+    public:
+        bool ConnectFtp() override
+        {
+            m_calls.push_back("connect");
+            return true;
+        }
+        bool CreateFtpFolders(const WString&, const WString& target) override
+        {
+            m_calls.push_back("folders " + WideToUtf8(target));
+            return true;
+        }
+        bool OpenFtpFile() override
+        {
+            m_calls.push_back("open " + WideToUtf8(m_strFilePathTo));
+            return true;
+        }
+        bool WriteFtp(uint32_t& size, const BYTE* bytes) override
+        {
+            if (WideToUtf8(m_strFilePathTo).find("bad") != std::string::npos)
+                return false;
+            m_uploaded[WideToUtf8(m_strFilePathTo)].append(reinterpret_cast<const char*>(bytes),
+                                                           size);
+            return true;
+        }
+        std::vector<std::string> m_calls;
+        std::map<std::string, std::string> m_uploaded;
+    };
+    t.Folder("src/sub");
+    t.File("src/sub/good.txt", "good");
+    t.File("src/sub/bad.txt", "bad");
+    FtpCopy copy;
+    copy.SetFolderFrom(Utf8ToWide(t.Path("src")));
+    copy.SetFolderTo(u"ftp://user@host/up");
+    copy.m_pStopEnum = &stop;
+    copy.m_bKeepSource = false;
+    WalkAndCopy(copy, Starts({"src/sub/good.txt", "src/sub/bad.txt"}), &stop);
+    copy.CompleteFolders();
+    EXPECT_EQ(copy.m_uploaded,
+              (std::map<std::string, std::string>{{"ftp://user@host/up/sub/good.txt", "good"}}));
+    EXPECT_EQ(copy.m_calls, (std::vector<std::string>{
+                                "connect", "folders ftp://user@host/up/sub",
+                                "open ftp://user@host/up/sub/good.txt", "connect",
+                                "folders ftp://user@host/up/sub", "open ftp://user@host/up/sub/bad.txt"}));
+    EXPECT_EQ(Listing(t.Path("src")), (std::vector<std::string>{"sub/", "sub/bad.txt=bad"}));
+    EXPECT_EQ(copy.m_nCopiedFiles, 1u);
+}
+
 // The error boxes: which call failed, with which box type, and what each
 // answer does.
 struct ErrorCase

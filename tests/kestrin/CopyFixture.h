@@ -152,10 +152,23 @@ inline std::vector<std::string> Listing(const std::string& root)
     namespace fs = std::filesystem;
     std::vector<std::string> out;
     std::error_code ec;
+    auto streams = [&](const std::string& path, const std::string& rel) {
+        for (const std::string& s : StreamNames(path))
+        {
+            std::string value(65536, '\0');
+            const ssize_t n =
+                ::lgetxattr(path.c_str(), ("user." + s).c_str(), value.data(), value.size());
+            value.resize(n < 0 ? 0 : size_t(n));
+            out.push_back(rel + ":" + s + "=" + value);
+        }
+    };
     if (!fs::is_directory(fs::symlink_status(root, ec)))
     {
         if (fs::exists(fs::symlink_status(root, ec)))
+        {
             out.push_back("=" + ReadAll(root));
+            streams(root, "");
+        }
         return out;
     }
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
@@ -169,14 +182,7 @@ inline std::vector<std::string> Listing(const std::string& root)
             out.push_back(rel + "/");
         else
             out.push_back(rel + "=" + ReadAll(it->path().string()));
-        for (const std::string& s : StreamNames(it->path().string()))
-        {
-            std::string value(65536, '\0');
-            const ssize_t n = ::lgetxattr(it->path().c_str(), ("user." + s).c_str(), value.data(),
-                                          value.size());
-            value.resize(n < 0 ? 0 : size_t(n));
-            out.push_back(rel + ":" + s + "=" + value);
-        }
+        streams(it->path().string(), rel);
     }
     std::sort(out.begin(), out.end());
     return out;

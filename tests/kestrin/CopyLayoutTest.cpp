@@ -198,5 +198,14 @@ TEST(CopyLayoutStreams, StreamsFollowTheirFile)
     FeedResource(copy, t.Path("src/a/x.txt:note"), "note");
     copy.CompleteFolders();
     EXPECT_EQ(Listing(t.Path("dst/a")), (std::vector<std::string>{"x.txt:note=N1", "x.txt=X"}));
+
+    // A stream of a file outside folderFrom: under its file's name, straight
+    // into folderTo.
+    ScriptedCopy outside;
+    outside.SetFolderFrom(Utf8ToWide(t.Path("src/a/sub")));
+    outside.SetFolderTo(Utf8ToWide(t.Path("dst")));
+    FeedResource(outside, t.Path("src/a/x.txt:other"), "other");
+    outside.CompleteFolders();
+    EXPECT_EQ(Listing(t.Path("dst/x.txt")), (std::vector<std::string>{"=", ":other=N2"}));
 }
 } // namespace
