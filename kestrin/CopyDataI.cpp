@@ -344,29 +344,13 @@ bool CopyDataI::CreateTargetFile(const WString& fullName, const WString& name,
         }
         m_bBaseSecurityKnown = true;
     }
-    switch (OpenFolderChain(ParentPath(t.sourceFile), t.folder))
-    {
-    case Outcome::Done:
-        break;
-    case Outcome::Aborted:
+    Outcome opened = OpenFolderChain(ParentPath(t.sourceFile), t.folder);
+    if (opened == Outcome::Done)
+        opened = OpenTarget();
+    // Given up: the file stays uncopied and the walk goes on.
+    if (opened != Outcome::Done)
         m_cur.reset();
-        return false;
-    case Outcome::GaveUp:
-        m_cur.reset();
-        return true;
-    }
-    switch (OpenTarget())
-    {
-    case Outcome::Done:
-        return true;
-    case Outcome::Aborted:
-        m_cur.reset();
-        return false;
-    case Outcome::GaveUp:
-        m_cur.reset();
-        return true;
-    }
-    return true;
+    return opened != Outcome::Aborted;
 }
 
 // Whether the target exists, and what it is.

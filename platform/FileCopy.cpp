@@ -1,5 +1,6 @@
 #include "platform/FileCopy.h"
 
+#include "platform/AttributeCalls.h"
 #include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
 #include "platform/FileTimes.h"
@@ -54,57 +55,6 @@ std::string UniqueSuffix()
     return s;
 }
 
-// The names of the item's attributes.
-bool ListAttributes(const std::string& path, std::vector<std::string>& names)
-{
-    names.clear();
-    std::string list;
-    for (int attempt = 0;; ++attempt)
-    {
-        const ssize_t need = ::llistxattr(path.c_str(), nullptr, 0);
-        if (need < 0)
-            return NoAttributes(errno);
-        list.resize(size_t(need));
-        const ssize_t got = need == 0 ? 0 : ::llistxattr(path.c_str(), list.data(), list.size());
-        if (got >= 0)
-        {
-            list.resize(size_t(got));
-            break;
-        }
-        if (errno != ERANGE || attempt > 8)
-            return false;
-    }
-    for (size_t pos = 0; pos < list.size();)
-    {
-        const size_t end = list.find('\0', pos);
-        const size_t stop = end == std::string::npos ? list.size() : end;
-        if (stop > pos)
-            names.emplace_back(list, pos, stop - pos);
-        pos = stop + 1;
-    }
-    return true;
-}
-
-bool ReadAttribute(const std::string& path, const std::string& name, std::string& value)
-{
-    for (int attempt = 0; attempt < 8; ++attempt)
-    {
-        const ssize_t need = ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
-        if (need < 0)
-            return false;
-        value.resize(size_t(need));
-        const ssize_t got =
-            need == 0 ? 0 : ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
-        if (got >= 0)
-        {
-            value.resize(size_t(got));
-            return true;
-        }
-        if (errno != ERANGE)
-            return false;
-    }
-    return false;
-}
 } // namespace
 
 int CreateTempFileInFolder(int folderFd, const std::string& baseName, uint32_t permissions,
@@ -183,7 +133,7 @@ bool ReadItemExtras(const PathRef& item, ItemExtras& extras)
         return false;
     const std::string path = item.PathForCall();
     std::vector<std::string> names;
-    if (!ListAttributes(path, names))
+    if (!ListAttributeNames(path, names))
         return false;
     const size_t prefix = std::strlen(kStreamAttributePrefix);
     std::string value;
@@ -193,7 +143,7 @@ bool ReadItemExtras(const PathRef& item, ItemExtras& extras)
             name.size() > prefix && name.compare(0, prefix, kStreamAttributePrefix) == 0;
         if (!stream && name != kAclAttribute)
             continue;
-        if (!ReadAttribute(path, name, value))
+        if (!ReadAttributeValue(path, name, value))
         {
             if (errno == ENODATA)
                 continue; // removed since the list was read
@@ -224,7 +174,7 @@ bool ItemHasStreams(const PathRef& item)
     if (item.Error() != 0)
         return false;
     std::vector<std::string> names;
-    if (!ListAttributes(item.PathForCall(), names))
+    if (!ListAttributeNames(item.PathForCall(), names))
         return false;
     const size_t prefix = std::strlen(kStreamAttributePrefix);
     for (const std::string& name : names)
@@ -237,23 +187,7 @@ bool ReadStreamOfOpenItem(int fd, const std::string& stream, std::string& data)
 {
     if (CheckFileFault(FileOp::ReadStream, stream) != 0)
         return false;
-    const std::string name = kStreamAttributePrefix + stream;
-    for (int attempt = 0; attempt < 8; ++attempt)
-    {
-        const ssize_t need = ::fgetxattr(fd, name.c_str(), nullptr, 0);
-        if (need < 0)
-            return false;
-        data.resize(size_t(need));
-        const ssize_t got = need == 0 ? 0 : ::fgetxattr(fd, name.c_str(), data.data(), data.size());
-        if (got >= 0)
-        {
-            data.resize(size_t(got));
-            return true;
-        }
-        if (errno != ERANGE)
-            return false;
-    }
-    return false;
+    return ReadOpenAttributeValue(fd, kStreamAttributePrefix + stream, data);
 }
 
 bool WriteStreamOfOpenItem(int fd, const std::string& stream, const std::string& data)
