@@ -410,55 +410,51 @@ CopyDataI::Outcome CopyDataI::OpenTarget()
         t.kind = Target::Kind::Stream;
         return Outcome::Done;
     }
-    for (int round = 0; round < 2; ++round)
-    {
-        if (t.targetExists && !t.mayReplace)
-            return Outcome::GaveUp;
-        bool raced = false;
-        const Outcome opened = Attempt(u"CreateFile", m_strFilePathTo, kBoxAbortRetryIgnore, [&] {
-            if (t.targetExists && t.append)
-            {
-                t.fd.Reset(OpenRegularFileForUpdate(PathRef(folder, t.name), false));
-                t.kind = Target::Kind::Append;
-            }
-            else if (t.targetExists)
-            {
-                t.fd.Reset(CreateTempFileInFolder(folder, t.name, 0600, t.tempName));
-                t.kind = Target::Kind::TempFile;
-            }
-            else
-            {
-                t.fd.Reset(OpenFileForWrite(PathRef(folder, t.name), OpenMode::CreateNew, 0600));
-                t.kind = Target::Kind::NewFile;
-                // Made since it was looked at: decide again.
-                raced = !t.fd.IsValid() && errno == EEXIST;
-                if (raced)
-                    return true;
-            }
-            return t.fd.IsValid();
-        });
-        if (opened != Outcome::Done)
-        {
-            t.kind = Target::Kind::None;
-            return opened;
-        }
-        if (!raced)
-            break;
-        LookAtTarget();
-        if (!t.targetExists || !RefuseTarget())
-            return Outcome::GaveUp;
-    }
-    if (!t.fd.IsValid())
-    {
-        t.kind = Target::Kind::None;
+    if (t.targetExists && !t.mayReplace)
         return Outcome::GaveUp;
-    }
-    FileStatus opened;
-    if (GetOpenFileStatus(t.fd.Get(), opened))
+    bool appeared = false;
+    const Outcome opened = Attempt(u"CreateFile", m_strFilePathTo, kBoxAbortRetryIgnore, [&] {
+        if (t.targetExists && t.append)
+        {
+            t.fd.Reset(OpenRegularFileForUpdate(PathRef(folder, t.name), false));
+            t.kind = Target::Kind::Append;
+        }
+        else if (t.targetExists)
+        {
+            // A folder of that name is reported now, not after the copy.
+            if (t.targetStatus.IsFolder())
+            {
+                LookAtTarget();
+                if (t.targetExists && t.targetStatus.IsFolder())
+                {
+                    errno = EISDIR;
+                    return false;
+                }
+            }
+            t.fd.Reset(CreateTempFileInFolder(folder, t.name, 0600, t.tempName));
+            t.kind = Target::Kind::TempFile;
+        }
+        else
+        {
+            t.fd.Reset(OpenFileForWrite(PathRef(folder, t.name), OpenMode::CreateNew, 0600));
+            t.kind = Target::Kind::NewFile;
+            // Made by someone else since it was looked at: nobody was asked
+            // whether it may be replaced, so it is kept.
+            appeared = !t.fd.IsValid() && errno == EEXIST;
+            if (appeared)
+                return true;
+        }
+        return t.fd.IsValid();
+    });
+    if (opened != Outcome::Done || appeared)
     {
-        t.written = opened;
-        t.start = t.kind == Target::Kind::Append ? opened.size : 0;
+        if (appeared)
+            LogLine(m_strFilePathTo + u" appeared while it was copied to and was kept", LOG_ERROR);
+        t.kind = Target::Kind::None;
+        return appeared ? Outcome::GaveUp : opened;
     }
+    if (GetOpenFileStatus(t.fd.Get(), t.written))
+        t.start = t.kind == Target::Kind::Append ? t.written.size : 0;
     m_nWritten = t.start;
     return Outcome::Done;
 }
