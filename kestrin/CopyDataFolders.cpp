@@ -163,15 +163,18 @@ CopyDataI::Outcome CopyDataI::OpenTrustedFolder(const WString& sourceFolder, con
     if (errno == ENOENT && folder != u"/" && folder != u".")
     {
         FileHandle parent;
-        const Outcome outcome = OpenTrustedFolder(ParentPath(sourceFolder), ParentPath(folder), parent);
+        const Outcome outcome =
+            OpenTrustedFolder(ParentPath(sourceFolder), ParentPath(folder), parent);
         if (outcome != Outcome::Done)
             return outcome;
         return OpenOrMakeFolder(parent.Get(), folder, sourceFolder, out);
     }
-    return Attempt(u"CreateDirectoryEx", folder, kBoxAbortRetryIgnore, [&] {
-        out.Reset(OpenFolder(native, true));
-        return out.IsValid();
-    });
+    return Attempt(u"CreateDirectoryEx", folder, kBoxAbortRetryIgnore,
+                   [&]
+                   {
+                       out.Reset(OpenFolder(native, true));
+                       return out.IsValid();
+                   });
 }
 
 // Opens the folder `folder` inside the open parent without following a
@@ -188,19 +191,22 @@ CopyDataI::Outcome CopyDataI::OpenOrMakeFolder(int parentFd, const WString& fold
                            RelativeBelow(templateFolder, m_strFolderFrom, rel)) &&
                           GetFileStatus(Native(templateFolder), templ, true) && templ.IsFolder();
     bool made = false;
-    const Outcome outcome = Attempt(u"CreateDirectoryEx", folder, kBoxAbortRetryIgnore, [&] {
-        out.Reset(OpenFolder(PathRef(parentFd, name), false));
-        if (out.IsValid())
-            return true;
-        if (errno != ENOENT)
-            return false;
-        if (MakeFolder(PathRef(parentFd, name), mirrored ? 0700 : 0777))
-            made = true;
-        else if (errno != EEXIST)
-            return false;
-        out.Reset(OpenFolder(PathRef(parentFd, name), false));
-        return out.IsValid();
-    });
+    const Outcome outcome =
+        Attempt(u"CreateDirectoryEx", folder, kBoxAbortRetryIgnore,
+                [&]
+                {
+                    out.Reset(OpenFolder(PathRef(parentFd, name), false));
+                    if (out.IsValid())
+                        return true;
+                    if (errno != ENOENT)
+                        return false;
+                    if (MakeFolder(PathRef(parentFd, name), mirrored ? 0700 : 0777))
+                        made = true;
+                    else if (errno != EEXIST)
+                        return false;
+                    out.Reset(OpenFolder(PathRef(parentFd, name), false));
+                    return out.IsValid();
+                });
     if (outcome != Outcome::Done)
         return outcome;
     if (folder == m_strFolderTo)
@@ -294,7 +300,8 @@ void CopyDataI::FlushRemovals()
 bool CopyDataI::RemoveSource(const Removal& removal)
 {
     const std::string file = Native(removal.file);
-    const WString shown = removal.stream.empty() ? removal.file : removal.file + u":" + removal.stream;
+    const WString shown =
+        removal.stream.empty() ? removal.file : removal.file + u":" + removal.stream;
     FileStatus now;
     bool same = GetFileStatus(file, now) && SameItem(now, removal.status);
     if (same && removal.stream.empty())
@@ -308,10 +315,12 @@ bool CopyDataI::RemoveSource(const Removal& removal)
         LogLine(shown + u" changed while it was moved and stays where it is", LOG_ERROR);
         return true;
     }
-    return Attempt(u"DeleteFile", shown, kBoxAbortRetryIgnore, [&] {
-               return removal.stream.empty() ? RemoveFile(file)
-                                             : RemoveStream(file, Native(removal.stream));
-           }) != Outcome::Aborted;
+    return Attempt(u"DeleteFile", shown, kBoxAbortRetryIgnore,
+                   [&]
+                   {
+                       return removal.stream.empty() ? RemoveFile(file)
+                                                     : RemoveStream(file, Native(removal.stream));
+                   }) != Outcome::Aborted;
 }
 
 void CopyDataI::CompleteFolders()

@@ -35,8 +35,7 @@ WString CleanBase(const WString& path)
 bool IsStreamName(const WString& stream)
 {
     const std::string native = Native(stream);
-    return !native.empty() && native.find('\0') == std::string::npos &&
-           native.size() + 5 <= 255;
+    return !native.empty() && native.find('\0') == std::string::npos && native.size() + 5 <= 255;
 }
 
 uint32_t FallbackPermissions(DWORD attributes)
@@ -47,9 +46,15 @@ uint32_t FallbackPermissions(DWORD attributes)
 
 CopyDataI::CopyDataI() = default;
 
-CopyDataI::~CopyDataI() { CompleteFolders(); }
+CopyDataI::~CopyDataI()
+{
+    CompleteFolders();
+}
 
-void CopyDataI::GetName(WString& name) const { name = kParamNameCopyData; }
+void CopyDataI::GetName(WString& name) const
+{
+    name = kParamNameCopyData;
+}
 
 bool CopyDataI::AskOverwrite()
 {
@@ -58,9 +63,15 @@ bool CopyDataI::AskOverwrite()
     return true;
 }
 
-void CopyDataI::AddBytes(uint64_t count) { m_nCopiedBytes += count; }
+void CopyDataI::AddBytes(uint64_t count)
+{
+    m_nCopiedBytes += count;
+}
 
-void CopyDataI::FileDone() { ++m_nCopiedFiles; }
+void CopyDataI::FileDone()
+{
+    ++m_nCopiedFiles;
+}
 
 void CopyDataI::ShowCurrentFiles() {}
 
@@ -69,11 +80,20 @@ int CopyDataI::OnError(const WString& api, const WString& path, int code, UINT t
     return ShowApiErrorBox(api, code, path, m_hParent, type);
 }
 
-bool CopyDataI::ConnectFtp() { return false; }
+bool CopyDataI::ConnectFtp()
+{
+    return false;
+}
 
-bool CopyDataI::CreateFtpFolders(const WString&, const WString&) { return false; }
+bool CopyDataI::CreateFtpFolders(const WString&, const WString&)
+{
+    return false;
+}
 
-bool CopyDataI::OpenFtpFile() { return false; }
+bool CopyDataI::OpenFtpFile()
+{
+    return false;
+}
 
 bool CopyDataI::WriteFtp(uint32_t& size, const BYTE*)
 {
@@ -120,7 +140,10 @@ void CopyDataI::Abort()
         m_pStopEnum->RequestStop();
 }
 
-bool CopyDataI::TargetExists() const { return m_cur && m_cur->targetExists; }
+bool CopyDataI::TargetExists() const
+{
+    return m_cur && m_cur->targetExists;
+}
 
 // Where the current item goes: the target file and, for data that goes into
 // a named stream, the stream. False when a name would leave folderTo.
@@ -311,9 +334,9 @@ bool CopyDataI::CreateTargetFile(const WString& fullName, const WString& name,
     }
     if (m_nToDoTask != ToDoOverwrite && m_nToDoTask != ToDoAppend && m_nToDoTask != ToDoSkip)
     {
-        ReportAssertion(
-            u"m_nToDoTask == 1 || m_nToDoTask == 3 || ( m_nToDoTask == 2 && m_bForAll && !bFileExist )",
-            u"CopyDataI", __LINE__);
+        ReportAssertion(u"m_nToDoTask == 1 || m_nToDoTask == 3 || ( m_nToDoTask == 2 && m_bForAll "
+                        u"&& !bFileExist )",
+                        u"CopyDataI", __LINE__);
         m_cur.reset();
         return true;
     }
@@ -359,7 +382,8 @@ void CopyDataI::LookAtTarget()
     Target& t = *m_cur;
     // Files mostly go into the folder the one before went into.
     const bool inOpenFolder = m_folderFd.IsValid() && t.folder == m_strOpenFolder;
-    const PathRef target = inOpenFolder ? PathRef(m_folderFd.Get(), t.name) : PathRef(Native(t.file));
+    const PathRef target =
+        inOpenFolder ? PathRef(m_folderFd.Get(), t.name) : PathRef(Native(t.file));
     t.targetExists = GetFileStatus(target, t.targetStatus);
     if (t.targetExists && !t.stream.empty())
     {
@@ -397,10 +421,13 @@ CopyDataI::Outcome CopyDataI::OpenTarget()
     const int folder = m_folderFd.Get();
     if (!t.stream.empty())
     {
-        const Outcome opened = Attempt(u"CreateFile", m_strFilePathTo, kBoxAbortRetryIgnore, [&] {
-            t.fd.Reset(OpenRegularFileForUpdate(PathRef(folder, t.name), true, 0666));
-            return t.fd.IsValid();
-        });
+        const Outcome opened =
+            Attempt(u"CreateFile", m_strFilePathTo, kBoxAbortRetryIgnore,
+                    [&]
+                    {
+                        t.fd.Reset(OpenRegularFileForUpdate(PathRef(folder, t.name), true, 0666));
+                        return t.fd.IsValid();
+                    });
         if (opened != Outcome::Done)
             return opened;
         if (t.append && !ReadStreamOfOpenItem(t.fd.Get(), Native(t.stream), t.data))
@@ -413,39 +440,42 @@ CopyDataI::Outcome CopyDataI::OpenTarget()
     if (t.targetExists && !t.mayReplace)
         return Outcome::GaveUp;
     bool appeared = false;
-    const Outcome opened = Attempt(u"CreateFile", m_strFilePathTo, kBoxAbortRetryIgnore, [&] {
-        if (t.targetExists && t.append)
+    const Outcome opened = Attempt(
+        u"CreateFile", m_strFilePathTo, kBoxAbortRetryIgnore,
+        [&]
         {
-            t.fd.Reset(OpenRegularFileForUpdate(PathRef(folder, t.name), false));
-            t.kind = Target::Kind::Append;
-        }
-        else if (t.targetExists)
-        {
-            // A folder of that name is reported now, not after the copy.
-            if (t.targetStatus.IsFolder())
+            if (t.targetExists && t.append)
             {
-                LookAtTarget();
-                if (t.targetExists && t.targetStatus.IsFolder())
-                {
-                    errno = EISDIR;
-                    return false;
-                }
+                t.fd.Reset(OpenRegularFileForUpdate(PathRef(folder, t.name), false));
+                t.kind = Target::Kind::Append;
             }
-            t.fd.Reset(CreateTempFileInFolder(folder, t.name, 0600, t.tempName));
-            t.kind = Target::Kind::TempFile;
-        }
-        else
-        {
-            t.fd.Reset(OpenFileForWrite(PathRef(folder, t.name), OpenMode::CreateNew, 0600));
-            t.kind = Target::Kind::NewFile;
-            // Made by someone else since it was looked at: nobody was asked
-            // whether it may be replaced, so it is kept.
-            appeared = !t.fd.IsValid() && errno == EEXIST;
-            if (appeared)
-                return true;
-        }
-        return t.fd.IsValid();
-    });
+            else if (t.targetExists)
+            {
+                // A folder of that name is reported now, not after the copy.
+                if (t.targetStatus.IsFolder())
+                {
+                    LookAtTarget();
+                    if (t.targetExists && t.targetStatus.IsFolder())
+                    {
+                        errno = EISDIR;
+                        return false;
+                    }
+                }
+                t.fd.Reset(CreateTempFileInFolder(folder, t.name, 0600, t.tempName));
+                t.kind = Target::Kind::TempFile;
+            }
+            else
+            {
+                t.fd.Reset(OpenFileForWrite(PathRef(folder, t.name), OpenMode::CreateNew, 0600));
+                t.kind = Target::Kind::NewFile;
+                // Made by someone else since it was looked at: nobody was asked
+                // whether it may be replaced, so it is kept.
+                appeared = !t.fd.IsValid() && errno == EEXIST;
+                if (appeared)
+                    return true;
+            }
+            return t.fd.IsValid();
+        });
     if (opened != Outcome::Done || appeared)
     {
         if (appeared)
@@ -508,16 +538,20 @@ bool CopyDataI::WriteData(uint32_t& size, const BYTE* bytes)
         return true;
     }
     const uint32_t length = size;
-    const Outcome wrote = Attempt(u"WriteFile", m_strFilePathTo, kBoxAbortRetryIgnore, [&] {
-        for (uint32_t done = 0; done < length;)
-        {
-            const uint32_t portion = std::min(length - done, kWritePortion);
-            if (WriteAt(t.fd.Get(), bytes + done, portion, m_nWritten + done) != int64_t(portion))
-                return false;
-            done += portion;
-        }
-        return true;
-    });
+    const Outcome wrote =
+        Attempt(u"WriteFile", m_strFilePathTo, kBoxAbortRetryIgnore,
+                [&]
+                {
+                    for (uint32_t done = 0; done < length;)
+                    {
+                        const uint32_t portion = std::min(length - done, kWritePortion);
+                        if (WriteAt(t.fd.Get(), bytes + done, portion, m_nWritten + done) !=
+                            int64_t(portion))
+                            return false;
+                        done += portion;
+                    }
+                    return true;
+                });
     if (wrote != Outcome::Done)
     {
         // Writing on after a lost block would shift everything behind it:
@@ -580,9 +614,10 @@ bool CopyDataI::FinishFile()
     switch (t.kind)
     {
     case Target::Kind::Stream:
-        kept = Attempt(u"WriteFile", m_strFilePathTo, kBoxAbortRetryIgnore, [&] {
-                   return WriteStreamOfOpenItem(t.fd.Get(), Native(t.stream), t.data);
-               }) == Outcome::Done;
+        kept = Attempt(u"WriteFile", m_strFilePathTo, kBoxAbortRetryIgnore,
+                       [&] {
+                           return WriteStreamOfOpenItem(t.fd.Get(), Native(t.stream), t.data);
+                       }) == Outcome::Done;
         break;
     case Target::Kind::Append:
         kept = SetTimes();
@@ -604,9 +639,9 @@ bool CopyDataI::FinishFile()
         return false;
     }
     if (t.kind == Target::Kind::TempFile &&
-        Attempt(u"MoveFileEx", m_strFilePathTo, kBoxAbortRetryIgnore, [&] {
-            return RenameInFolder(m_folderFd.Get(), t.tempName, t.name, true);
-        }) != Outcome::Done)
+        Attempt(u"MoveFileEx", m_strFilePathTo, kBoxAbortRetryIgnore,
+                [&] { return RenameInFolder(m_folderFd.Get(), t.tempName, t.name, true); }) !=
+            Outcome::Done)
     {
         DiscardTarget();
         return false;
@@ -642,10 +677,11 @@ bool CopyDataI::ApplySourceMetadata()
         if (streams == Outcome::Aborted)
             return false;
         t.errorLeft |= streams == Outcome::GaveUp;
-        t.streamsCopied = read == Outcome::Done && streams == Outcome::Done && !extras.streams.empty();
+        t.streamsCopied =
+            read == Outcome::Done && streams == Outcome::Done && !extras.streams.empty();
     }
-    uint32_t permissions = t.sourceKnown ? (t.source.mode & 07777)
-                                         : FallbackPermissions(m_findData.dwFileAttributes);
+    uint32_t permissions =
+        t.sourceKnown ? (t.source.mode & 07777) : FallbackPermissions(m_findData.dwFileAttributes);
     std::string acl;
     bool ownerKept = true;
     if (m_nSecurityMode == SecurityBaseTarget)

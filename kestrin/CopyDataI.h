@@ -195,8 +195,7 @@ private:
     bool IsRefusedSource(const WString& path) const;
     bool RefuseFolderIntoItself(const WString& sourceFolder, const WString& targetFolder);
     Outcome OpenFolderChain(const WString& sourceFolder, const WString& targetFolder);
-    Outcome OpenTrustedFolder(const WString& sourceFolder, const WString& folder,
-                              FileHandle& out);
+    Outcome OpenTrustedFolder(const WString& sourceFolder, const WString& folder, FileHandle& out);
     Outcome OpenOrMakeFolder(int parentFd, const WString& folder, const WString& templateFolder,
                              FileHandle& out);
     void QueueSourceRemoval();

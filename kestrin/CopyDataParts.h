@@ -25,7 +25,10 @@ constexpr uint32_t kWritePortion = 256u << 10;
 constexpr size_t kRemovalBatchFiles = 1000;
 constexpr uint64_t kRemovalBatchBytes = 256ull << 20;
 
-inline std::string Native(const WString& path) { return WideToUtf8(path); }
+inline std::string Native(const WString& path)
+{
+    return WideToUtf8(path);
+}
 
 // The part of `path` strictly below `base`, starting with '/'; false when
 // the path is not below it (an empty base has nothing below it).
@@ -75,12 +78,12 @@ struct CopyDataI::Target
     bool append = false;
     // The copy itself, once opened (device and inode for the written set).
     FileStatus written;
-    uint64_t start = 0;    // an append's old size
-    uint64_t expected = 0; // bytes the source gives
-    bool failed = false;   // given up: discarded at the close
+    uint64_t start = 0;     // an append's old size
+    uint64_t expected = 0;  // bytes the source gives
+    bool failed = false;    // given up: discarded at the close
     bool errorLeft = false; // an error was given up: a move keeps the source
     bool streamsCopied = false;
-    std::string data; // a stream target's bytes
+    std::string data;     // a stream target's bytes
     WString sourceFile;   // the source, or the file of a source stream
     WString sourceStream; // the source stream, empty for a file
     std::string nativeSource;
@@ -106,8 +109,7 @@ struct CopyDataI::Removal
 };
 
 template <class Call>
-CopyDataI::Outcome CopyDataI::Attempt(const WChar* api, const WString& path, UINT type,
-                                      Call&& call)
+CopyDataI::Outcome CopyDataI::Attempt(const WChar* api, const WString& path, UINT type, Call&& call)
 {
     for (;;)
     {

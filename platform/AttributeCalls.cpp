@@ -6,8 +6,7 @@
 namespace
 {
 // Asks `call` for the size, then for the bytes; again while they grow.
-template <class Call>
-bool ReadSized(std::string& out, Call&& call)
+template <class Call> bool ReadSized(std::string& out, Call&& call)
 {
     for (int attempt = 0; attempt < 8; ++attempt)
     {
@@ -32,9 +31,8 @@ bool ListAttributeNames(const std::string& path, std::vector<std::string>& names
 {
     names.clear();
     std::string list;
-    if (!ReadSized(list, [&](char* buffer, size_t size) {
-            return ::llistxattr(path.c_str(), buffer, size);
-        }))
+    if (!ReadSized(list, [&](char* buffer, size_t size)
+                   { return ::llistxattr(path.c_str(), buffer, size); }))
         return errno == ENOTSUP || errno == EOPNOTSUPP;
     for (size_t pos = 0; pos < list.size();)
     {
@@ -50,14 +48,12 @@ bool ListAttributeNames(const std::string& path, std::vector<std::string>& names
 
 bool ReadAttributeValue(const std::string& path, const std::string& name, std::string& value)
 {
-    return ReadSized(value, [&](char* buffer, size_t size) {
-        return ::lgetxattr(path.c_str(), name.c_str(), buffer, size);
-    });
+    return ReadSized(value, [&](char* buffer, size_t size)
+                     { return ::lgetxattr(path.c_str(), name.c_str(), buffer, size); });
 }
 
 bool ReadOpenAttributeValue(int fd, const std::string& name, std::string& value)
 {
-    return ReadSized(value, [&](char* buffer, size_t size) {
-        return ::fgetxattr(fd, name.c_str(), buffer, size);
-    });
+    return ReadSized(value, [&](char* buffer, size_t size)
+                     { return ::fgetxattr(fd, name.c_str(), buffer, size); });
 }

@@ -32,7 +32,10 @@ bool Usable(const PathRef& item, FileOp op)
     return CheckFileFault(op, item.NameText()) == 0;
 }
 
-bool NoAttributes(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+bool NoAttributes(int error)
+{
+    return error == ENOTSUP || error == EOPNOTSUPP;
+}
 
 // Six characters that differ from call to call and from process to process.
 std::string UniqueSuffix()
@@ -68,9 +71,9 @@ int CreateTempFileInFolder(int folderFd, const std::string& baseName, uint32_t p
         std::string name = "." + base + "." + UniqueSuffix() + ".tmp";
         if (CheckFileFault(FileOp::Open, name) != 0)
             return -1;
-        const int fd = ::openat(folderFd, name.c_str(),
-                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                                permissions);
+        const int fd =
+            ::openat(folderFd, name.c_str(),
+                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, permissions);
         if (fd >= 0)
         {
             tempName = std::move(name);
@@ -218,8 +221,7 @@ bool SetOpenItemPermissions(int fd, uint32_t permissions, const std::string& acl
         return false;
     if (acl.empty())
         return true;
-    return ::fsetxattr(fd, kAclAttribute, acl.data(), acl.size(), 0) == 0 ||
-           NoAttributes(errno);
+    return ::fsetxattr(fd, kAclAttribute, acl.data(), acl.size(), 0) == 0 || NoAttributes(errno);
 }
 
 bool SetOpenItemTimes(int fd, uint64_t accessTime, uint64_t writeTime)

@@ -134,7 +134,8 @@ int RunCopy(const std::vector<std::string>& args)
 
     // The walk and the copy take absolute paths.
     const WString here = GetCurrentFolder();
-    auto absolute = [&](const std::string& arg) {
+    auto absolute = [&](const std::string& arg)
+    {
         WString path = Utf8ToWide(arg);
         if (path.empty() || path[0] != u'/')
             path = here + path;

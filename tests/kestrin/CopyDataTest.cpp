@@ -49,11 +49,16 @@ struct OverwriteCase
     bool stopped;
 };
 
-void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const OverwriteCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 const OverwriteCase kOverwriteCases[] = {
     {"yes, no, append",
-     {{CopyDataI::ToDoOverwrite, false}, {CopyDataI::ToDoSkip, false}, {CopyDataI::ToDoAppend, false}},
+     {{CopyDataI::ToDoOverwrite, false},
+      {CopyDataI::ToDoSkip, false},
+      {CopyDataI::ToDoAppend, false}},
      {"1.txt=new1", "2.txt=old2", "3.txt=old3new3", "4.txt=new4"},
      3,
      false},
@@ -111,16 +116,18 @@ TEST_F(CopyTest, MoveRemovesEachSourceOnlyAfterItsCopyIsComplete)
     std::vector<std::string> violations;
     std::vector<std::string> removed;
     const std::string srcRoot = t.Path("src") + "/";
-    ScopedFileFault watch([&](FileOp op, std::string_view name) {
-        if (op != FileOp::RemoveFile || name.substr(0, srcRoot.size()) != srcRoot)
+    ScopedFileFault watch(
+        [&](FileOp op, std::string_view name)
+        {
+            if (op != FileOp::RemoveFile || name.substr(0, srcRoot.size()) != srcRoot)
+                return 0;
+            const std::string rel(name.substr(srcRoot.size()));
+            removed.push_back(rel);
+            auto it = moved.find(rel);
+            if (it == moved.end() || ReadAll(t.Path("dst/" + rel)) != it->second)
+                violations.push_back(rel);
             return 0;
-        const std::string rel(name.substr(srcRoot.size()));
-        removed.push_back(rel);
-        auto it = moved.find(rel);
-        if (it == moved.end() || ReadAll(t.Path("dst/" + rel)) != it->second)
-            violations.push_back(rel);
-        return 0;
-    });
+        });
     ScriptedCopy copy;
     Setup(copy);
     copy.m_bKeepSource = false;
@@ -147,9 +154,9 @@ TEST_F(CopyTest, TimesModesAndOwnerAreCarriedOver)
         bool folder;
     };
     const Item items[] = {
-        {"src/d", 0750, true},         {"src/d/plain.txt", 0640, false},
-        {"src/d/tool", 0755, false},   {"src/d/ro.txt", 0444, false},
-        {"src/d/setid", 04755, false}, {"src/d/inner", 0555, true},
+        {"src/d", 0750, true},          {"src/d/plain.txt", 0640, false},
+        {"src/d/tool", 0755, false},    {"src/d/ro.txt", 0444, false},
+        {"src/d/setid", 04755, false},  {"src/d/inner", 0555, true},
         {"src/d/inner/f", 0600, false},
     };
     for (const Item& i : items)
@@ -195,19 +202,24 @@ TEST_F(CopyTest, AccessListsFollowTheSecurityMode)
 {
     // A POSIX access list in its stored form: version 2, then (tag, perm, id)
     // entries: owner rw, user 1234 r, group r, mask r, other none.
-    auto acl = [](uint32_t user) {
+    auto acl = [](uint32_t user)
+    {
         std::string a("\x02\x00\x00\x00", 4);
         const struct
         {
             uint16_t tag, perm;
             uint32_t id;
-        } entries[] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 4, user}, {0x04, 4, 0xFFFFFFFF},
-                       {0x10, 4, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
+        } entries[] = {{0x01, 6, 0xFFFFFFFF},
+                       {0x02, 4, user},
+                       {0x04, 4, 0xFFFFFFFF},
+                       {0x10, 4, 0xFFFFFFFF},
+                       {0x20, 0, 0xFFFFFFFF}};
         for (const auto& e : entries)
             a.append(reinterpret_cast<const char*>(&e), sizeof e);
         return a;
     };
-    auto aclOf = [](const std::string& path) {
+    auto aclOf = [](const std::string& path)
+    {
         std::string value(256, '\0');
         const ssize_t n =
             ::lgetxattr(path.c_str(), "system.posix_acl_access", value.data(), value.size());
@@ -287,10 +299,10 @@ TEST_F(CopyTest, FtpTargetsGoThroughTheOwner)
     copy.CompleteFolders();
     EXPECT_EQ(copy.m_uploaded,
               (std::map<std::string, std::string>{{"ftp://user@host/up/sub/good.txt", "good"}}));
-    EXPECT_EQ(copy.m_calls, (std::vector<std::string>{
-                                "connect", "folders ftp://user@host/up/sub",
-                                "open ftp://user@host/up/sub/good.txt", "connect",
-                                "folders ftp://user@host/up/sub", "open ftp://user@host/up/sub/bad.txt"}));
+    EXPECT_EQ(copy.m_calls, (std::vector<std::string>{"connect", "folders ftp://user@host/up/sub",
+                                                      "open ftp://user@host/up/sub/good.txt",
+                                                      "connect", "folders ftp://user@host/up/sub",
+                                                      "open ftp://user@host/up/sub/bad.txt"}));
     EXPECT_EQ(Listing(t.Path("src")), (std::vector<std::string>{"sub/", "sub/bad.txt=bad"}));
     EXPECT_EQ(copy.m_nCopiedFiles, 1u);
 }
@@ -308,7 +320,10 @@ struct ErrorCase
     bool stopped;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 const ErrorCase kErrorCases[] = {
     {"create, ignored: that file stays uncopied, the next is copied",
@@ -318,13 +333,7 @@ const ErrorCase kErrorCases[] = {
      {IDIGNORE},
      {"2.txt=two"},
      false},
-    {"create, aborted: the job stops",
-     FileOp::Open,
-     "CreateFile",
-     18,
-     {IDABORT},
-     {},
-     true},
+    {"create, aborted: the job stops", FileOp::Open, "CreateFile", 18, {IDABORT}, {}, true},
     {"create, retried: copied",
      FileOp::Open,
      "CreateFile",
@@ -376,12 +385,14 @@ TEST_P(CopyErrors, EachAnswerDoesWhatItSays)
         prompt.AddAnswer(a);
     ScopedErrorPrompt installed(&prompt);
     std::atomic<int> failures{1}; // the first such call fails once
-    ScopedFileFault fault([&](FileOp op, std::string_view name) {
-        // Opens: only the target's, which is opened by its name in its folder.
-        if (op != c.op || (op == FileOp::Open && name != "1.txt"))
-            return 0;
-        return failures-- > 0 ? EIO : 0;
-    });
+    ScopedFileFault fault(
+        [&](FileOp op, std::string_view name)
+        {
+            // Opens: only the target's, which is opened by its name in its folder.
+            if (op != c.op || (op == FileOp::Open && name != "1.txt"))
+                return 0;
+            return failures-- > 0 ? EIO : 0;
+        });
     ScriptedCopy copy;
     Setup(copy);
     WalkAndCopy(copy, Starts({"src/1.txt", "src/2.txt"}), &stop);
@@ -410,9 +421,8 @@ TEST_F(CopyTest, FailedOverwriteKeepsOldTargetAndSource)
     ScriptedErrorPrompt prompt{IDIGNORE};
     ScopedErrorPrompt installed(&prompt);
     int writes = 0;
-    ScopedFileFault fault([&](FileOp op, std::string_view) {
-        return op == FileOp::Write && ++writes == 3 ? ENOSPC : 0;
-    });
+    ScopedFileFault fault([&](FileOp op, std::string_view)
+                          { return op == FileOp::Write && ++writes == 3 ? ENOSPC : 0; });
     ScriptedCopy copy;
     Setup(copy);
     copy.m_bKeepSource = false;
@@ -457,9 +467,8 @@ TEST_F(CopyTest, FolderIntoItsOwnSubtreeIsRefused)
     WalkAndCopy(copy, Starts({"src/a", "src/b"}), &stop);
     copy.CompleteFolders();
     // The refused folder is left whole; the other one is moved.
-    EXPECT_EQ(Listing(t.Path("src")),
-              (std::vector<std::string>{"a/", "a/inner/", "a/inner/b/", "a/inner/b/y.txt=Y",
-                                        "a/x.txt=X"}));
+    EXPECT_EQ(Listing(t.Path("src")), (std::vector<std::string>{"a/", "a/inner/", "a/inner/b/",
+                                                                "a/inner/b/y.txt=Y", "a/x.txt=X"}));
     ASSERT_EQ(prompt.GetRequestCount(), 1u);
     EXPECT_EQ(prompt.GetRequests()[0].operation, u"CreateDirectoryEx");
 }
@@ -482,8 +491,7 @@ TEST_F(CopyTest, TwoSourcesNeverLandOnOneTarget)
     copy.CompleteFolders();
     EXPECT_EQ(Listing(t.Path("dst")), std::vector<std::string>{"same.txt=from p"});
     // A first-level folder of this layout is folderTo itself: it stays.
-    EXPECT_EQ(Listing(t.Path("src")),
-              (std::vector<std::string>{"p/", "q/", "q/same.txt=from q"}));
+    EXPECT_EQ(Listing(t.Path("src")), (std::vector<std::string>{"p/", "q/", "q/same.txt=from q"}));
     ASSERT_EQ(prompt.GetRequestCount(), 1u);
     EXPECT_EQ(prompt.GetRequests()[0].code, EEXIST);
 }

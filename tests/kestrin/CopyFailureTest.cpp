@@ -38,7 +38,8 @@ void ExpectNothingLost(const TempTree& t, const std::string& target,
     {
         const bool atSource = t.Exists("src/" + rel);
         if (atSource)
-            EXPECT_TRUE(ReadAll(t.Path("src/" + rel)) == content) << rel << " changed at its source";
+            EXPECT_TRUE(ReadAll(t.Path("src/" + rel)) == content)
+                << rel << " changed at its source";
         else
         {
             EXPECT_TRUE(ReadAll(target + "/" + rel) == content) << rel << " gone and not complete";
@@ -63,9 +64,10 @@ void MoveAll(const TempTree& t, const std::string& target, IStopEnum* stop, Copy
     copy.SetFolderTo(Utf8ToWide(target));
     copy.m_bKeepSource = false;
     copy.m_pStopEnum = stop;
-    WalkAndCopy(copy, {t.Path("src/deep"), t.Path("src/1.bin"), t.Path("src/2.bin"),
-                       t.Path("src/4.bin"), t.Path("src/5.bin"), t.Path("src/7.bin"),
-                       t.Path("src/8.bin"), t.Path("src/10.bin"), t.Path("src/11.bin")},
+    WalkAndCopy(copy,
+                {t.Path("src/deep"), t.Path("src/1.bin"), t.Path("src/2.bin"), t.Path("src/4.bin"),
+                 t.Path("src/5.bin"), t.Path("src/7.bin"), t.Path("src/8.bin"),
+                 t.Path("src/10.bin"), t.Path("src/11.bin")},
                 stop);
     copy.CompleteFolders();
 }
@@ -78,7 +80,10 @@ struct Answering
     int answer;
 };
 
-void PrintTo(const Answering& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const Answering& c, std::ostream* os)
+{
+    *os << c.what;
+}
 const Answering kAnswers[] = {{"ignore each", IDIGNORE}, {"abort at once", IDABORT}};
 
 class FullDisk : public ::testing::TestWithParam<Answering>

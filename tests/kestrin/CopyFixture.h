@@ -7,9 +7,9 @@
 
 #include "../support/TempTree.h"
 
+#include "RecordingProcessor.h"
 #include "base/FileQueries.h"
 #include "base/OperationProgress.h"
-#include "RecordingProcessor.h"
 #include "kestrin/CopyDataI.h"
 #include "kestrin/FilterNone.h"
 #include "kestrin/FiltersManager.h"
@@ -152,7 +152,8 @@ inline std::vector<std::string> Listing(const std::string& root)
     namespace fs = std::filesystem;
     std::vector<std::string> out;
     std::error_code ec;
-    auto streams = [&](const std::string& path, const std::string& rel) {
+    auto streams = [&](const std::string& path, const std::string& rel)
+    {
         for (const std::string& s : StreamNames(path))
         {
             std::string value(65536, '\0');

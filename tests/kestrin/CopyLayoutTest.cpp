@@ -32,7 +32,10 @@ struct LayoutCase
     bool needsStreams = false;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 const LayoutCase kLayoutCases[] = {
     {"mirror: a folder and a file into an existing folder",
