@@ -104,8 +104,10 @@ bool CopyDataI::WriteFtp(uint32_t& size, const BYTE*)
 void CopyDataI::SetFolderFrom(const WString& path)
 {
     m_strFolderFrom = CleanBase(path);
-    const DWORD attributes = GetFileAttributesLong(m_strFolderFrom);
-    m_dwBaseCopyFrom = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes;
+    FileStatus status;
+    m_dwBaseCopyFrom = 0;
+    if (GetFileStatus(Native(m_strFolderFrom), status, true))
+        m_dwBaseCopyFrom = GetWindowsAttributes(status, Native(ExtractFileName(m_strFolderFrom)));
 }
 
 void CopyDataI::SetFolderTo(const WString& path)
@@ -120,8 +122,12 @@ void CopyDataI::SetFolderTo(const WString& path)
         m_strFolderTo.pop_back();
         m_bStreamBase = true;
     }
-    const DWORD attributes = GetFileAttributesLong(m_strFolderTo);
-    m_dwBaseCopyTo = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes;
+    // The item itself (a link taken to what it names: the owner chose the
+    // path), never a "file:stream" resolved from its text.
+    FileStatus status;
+    m_dwBaseCopyTo = 0;
+    if (!IsUrlPath(m_strFolderTo) && GetFileStatus(Native(m_strFolderTo), status, true))
+        m_dwBaseCopyTo = GetWindowsAttributes(status, Native(ExtractFileName(m_strFolderTo)));
     if (m_dwBaseCopyTo & FILE_ATTRIBUTE_STREAM_ITEM)
     {
         ReportAssertion(u"( m_dwBaseCopyTo & FILE_ATTRIBUTE_STREAM ) != FILE_ATTRIBUTE_STREAM",

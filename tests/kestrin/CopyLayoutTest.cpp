@@ -17,6 +17,7 @@ void MakeSource(const TempTree& t)
     t.File("src/c.txt", "C");
     t.Folder("dst");
     t.File("dst/file.txt", "F");
+    t.Link("dstlink", t.Path("dst"));
 }
 
 struct LayoutCase
@@ -87,6 +88,14 @@ const LayoutCase kLayoutCases[] = {
      "new",
      {"deeper/", "deeper/a/", "deeper/a/empty/", "deeper/a/sub/", "deeper/a/sub/y.txt=Y",
       "deeper/a/x.txt=X"}},
+    {"mirror: folderTo a link to a folder is that folder",
+     CopyDataI::LayoutMirror,
+     "src",
+     "dstlink",
+     {"src/b.txt"},
+     1,
+     "dst",
+     {"b.txt=B", "file.txt=F"}},
     {"mirror: a file outside the base goes straight in",
      CopyDataI::LayoutMirror,
      "src/a",
