@@ -206,8 +206,11 @@ bool CopyDataI::ComputeTarget(const WString& fullName, const WString& name, bool
                 t.file = JoinPath(root, u"/" + itemName);
             break;
         default:
-            if (below && m_dwBaseCopyTo == 0 && m_nSourceItems == 1)
-                t.file = root; // a copy under a new name
+            // A single file chosen in folderFrom, to a name that does not
+            // exist yet: a copy under that new name.
+            if (below && m_dwBaseCopyTo == 0 && m_nSourceItems == 1 &&
+                rel.find(u'/', 1) == WString::npos)
+                t.file = root;
             else
                 t.file = JoinPath(root, below ? rel : u"/" + itemName);
             break;
@@ -269,7 +272,12 @@ bool CopyDataI::BeginFolder(const WString& sourceFolder)
     }
     if (RefuseFolderIntoItself(source, m_strFilePathTo))
         return false;
-    if (!EnsureTargetFolder(source, m_strFilePathTo))
+    const Outcome made = OpenFolderChain(source, m_strFilePathTo);
+    // A folder given up is skipped with everything in it, without asking
+    // again for each item.
+    if (made == Outcome::GaveUp)
+        m_vecRefused.push_back(source);
+    if (made != Outcome::Done)
         return false;
     // A folder whose contents go straight into folderTo is not moved itself.
     if (!m_bKeepSource && !rel.empty())

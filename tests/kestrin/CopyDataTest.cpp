@@ -556,7 +556,8 @@ TEST_F(CopyTest, LinksInTheTargetAreNeverFollowed)
     EXPECT_EQ(Listing(t.Path("elsewhere")), std::vector<std::string>{"victim.txt=precious"});
     EXPECT_EQ(Listing(t.Path("dst")),
               (std::vector<std::string>{"a->" + t.Path("elsewhere"), "b.txt=B"}));
-    ASSERT_GE(prompt.GetRequestCount(), 1u);
+    // Given up once, the folder is skipped with what is in it.
+    ASSERT_EQ(prompt.GetRequestCount(), 1u);
     EXPECT_EQ(prompt.GetRequests()[0].operation, u"CreateDirectoryEx");
     EXPECT_NE(prompt.GetRequests()[0].code, 0);
 }
