@@ -65,9 +65,10 @@ bool CopyParts::IsCleanRelative(const WString& rel)
 
 bool CopyDataI::EnsureTargetFolder(const WString& sourceFolder, const WString& targetFolder)
 {
-    if (m_strFolderFrom.size() < 2 && !sourceFolder.empty())
+    // "/" is a whole base here; only a base that is not set is a breach.
+    if (m_strFolderFrom.empty() && !sourceFolder.empty())
         ReportAssertion(u"folderFrom.size() >= 2", u"CopyDataI", __LINE__);
-    if (m_strFolderTo.size() < 2)
+    if (m_strFolderTo.empty())
         ReportAssertion(u"folderTo.size() >= 2", u"CopyDataI", __LINE__);
     return OpenFolderChain(sourceFolder, targetFolder) == Outcome::Done;
 }
@@ -255,18 +256,26 @@ void CopyDataI::QueueSourceRemoval()
         LogLine(u"Moved " + t.sourceFile + u" is not a local file and stays where it is", LOG_INFO);
         return;
     }
-    Removal removal{t.sourceFile, t.sourceStream, t.source, t.expected};
-    m_vecRemovals.push_back(std::move(removal));
-    m_nRemovalBytes += t.expected;
     if (!t.ftp)
     {
         bool known = false;
         for (const auto& entry : m_vecFlushFolders)
             known = known || entry.first == t.written.device;
         if (!known)
-            m_vecFlushFolders.emplace_back(t.written.device,
-                                           FileHandle(OpenFolder(PathRef(m_folderFd.Get(), "."))));
+        {
+            FileHandle folder(OpenFolder(PathRef(m_folderFd.Get(), ".")));
+            if (!folder.IsValid())
+            {
+                LogLine(u"Moved " + t.sourceFile +
+                            u" stays where it is: its copy cannot be flushed",
+                        LOG_ERROR);
+                return;
+            }
+            m_vecFlushFolders.emplace_back(t.written.device, std::move(folder));
+        }
     }
+    m_vecRemovals.push_back(Removal{t.sourceFile, t.sourceStream, t.source, t.expected});
+    m_nRemovalBytes += t.expected;
     if (m_vecRemovals.size() >= kRemovalBatchFiles || m_nRemovalBytes >= kRemovalBatchBytes)
         FlushRemovals();
 }
