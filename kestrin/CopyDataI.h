@@ -20,8 +20,8 @@
 // What keeps data safe:
 //   - an existing target is replaced through a temporary file in its folder
 //     and a rename, so a failed copy leaves it as it was; a new target that
-//     fails is removed; nothing is ever pre-sized, so a cut copy never looks
-//     whole;
+//     fails is removed, an append that fails is cut back to the old size;
+//     nothing is ever pre-sized, so a cut copy never looks whole;
 //   - a copy counts as complete only when every byte of the source was
 //     written and the file closed without an error; only then is a move's
 //     source removed, after the written data was flushed to the target's
