@@ -533,6 +533,18 @@ TEST_F(CopyTest, HostileNamesStayInsideTheTarget)
         ASSERT_EQ(prompt.GetRequestCount(), 1u) << c.full << " " << c.name;
         EXPECT_EQ(prompt.GetRequests()[0].code, EINVAL);
     }
+    // A folder of such a name is refused with everything in it.
+    ScriptedErrorPrompt prompt;
+    ScopedErrorPrompt installed(&prompt);
+    ScriptedCopy copy;
+    Setup(copy);
+    EXPECT_FALSE(copy.BeginFolder(Utf8ToWide(t.Path("src/arch.zip/../../escape"))));
+    WIN32_FIND_DATAW data;
+    copy.CreateTargetFile(Utf8ToWide(t.Path("src/arch.zip/../../escape/f")), u"f", data);
+    copy.CloseTargetFile();
+    copy.CompleteFolders();
+    EXPECT_EQ(Listing(t.Root()), (std::vector<std::string>{"dst/", "src/"}));
+    EXPECT_EQ(prompt.GetRequestCount(), 1u);
 }
 
 // A link in the target folder is never followed: one at the target name is
