@@ -111,8 +111,11 @@ TEST_F(CopyTest, MoveRemovesEachSourceOnlyAfterItsCopyIsComplete)
     t.File("src/a/x.txt", std::string(100000, 'x'));
     t.File("src/a/sub/ro.txt", "read-only", 0444);
     t.File("src/b.txt", "B");
-    const std::map<std::string, std::string> moved = {
-        {"a/x.txt", std::string(100000, 'x')}, {"a/sub/ro.txt", "read-only"}, {"b.txt", "B"}};
+    t.File("src/a/empty", "");
+    const std::map<std::string, std::string> moved = {{"a/x.txt", std::string(100000, 'x')},
+                                                      {"a/sub/ro.txt", "read-only"},
+                                                      {"a/empty", ""},
+                                                      {"b.txt", "B"}};
     std::vector<std::string> violations;
     std::vector<std::string> removed;
     const std::string srcRoot = t.Path("src") + "/";
@@ -137,10 +140,10 @@ TEST_F(CopyTest, MoveRemovesEachSourceOnlyAfterItsCopyIsComplete)
     EXPECT_EQ(removed.size(), moved.size());
     EXPECT_EQ(Listing(t.Path("src")), std::vector<std::string>{}) << "emptied folders go too";
     EXPECT_EQ(Listing(t.Path("dst")),
-              (std::vector<std::string>{"a/", "a/sub/", "a/sub/ro.txt=read-only",
+              (std::vector<std::string>{"a/", "a/empty=", "a/sub/", "a/sub/ro.txt=read-only",
                                         "a/x.txt=" + std::string(100000, 'x'), "b.txt=B"}));
     EXPECT_EQ(t.Mode("dst/a/sub/ro.txt") & 0777, 0444u);
-    EXPECT_EQ(copy.m_nCopiedFiles, 3u);
+    EXPECT_EQ(copy.m_nCopiedFiles, 4u);
     EXPECT_EQ(copy.m_nCopiedBytes, 100000u + 9 + 1);
 }
 
