@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times `varkel-bench copy` against `cp -a` on the same file system: one
 # 2 GiB file and 100 000 files of 4 KiB in 100 folders. Each round runs both
-# tools in turn on a warm cache, after a sync, into fresh target folders;
-# the best and the median of the rounds are printed with their ratio.
+# tools in turn (alternating which goes first) on a warm cache, after a
+# sync, into fresh target folders; the best and the median of the rounds
+# are printed with their ratio.
 #
 #   bench/scripts/copy_vs_cp.sh [BUILD_DIR] [WORK_DIR] [ROUNDS]
 #
@@ -46,14 +47,29 @@ stats() { # prints "best median" of the numbers given
   printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {printf "%.3f %.3f", a[1], a[int((NR+1)/2)]}'
 }
 
+run_cp() { cp -a "$1" out-cp/; }
+run_vk() { "$BENCH" copy out-vk "$1"; }
+
 for case in big/big.bin small; do
+  # The first round checks that both tools made the same tree.
+  rm -rf out-cp out-vk
+  mkdir out-cp out-vk
+  run_cp "$case" && run_vk "$case" > /dev/null 2>&1
+  diff -rq out-cp out-vk > /dev/null || { echo "outputs differ for $case" >&2; exit 1; }
   cp_times=() vk_times=()
   for ((i = 0; i < ROUNDS; i++)); do
-    rm -rf out-cp out-vk
-    mkdir out-cp out-vk
-    cp_times+=("$(timed cp -a "$case" out-cp/)")
-    vk_times+=("$(timed "$BENCH" copy out-vk "$case")")
-    diff -rq out-cp out-vk > /dev/null || { echo "outputs differ for $case" >&2; exit 1; }
+    # Each run starts from the same state (targets removed and flushed);
+    # the order alternates, since a run right after another pays for the
+    # memory the first one left dirty or cached.
+    for tool in $( ((i % 2)) && echo "vk cp" || echo "cp vk"); do
+      rm -rf out-cp out-vk
+      mkdir out-cp out-vk
+      if [[ $tool == cp ]]; then
+        cp_times+=("$(timed run_cp "$case")")
+      else
+        vk_times+=("$(timed run_vk "$case")")
+      fi
+    done
   done
   rm -rf out-cp out-vk
   read -r cp_best cp_median <<< "$(stats "${cp_times[@]}")"
