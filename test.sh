@@ -24,3 +24,12 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan -j "$JOBS" --output-on-failure --timeout 900
 fi
+
+# Tests named Concurrent* read what another thread is writing: run them
+# under ThreadSanitizer too.
+if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE_THREAD=ON \
+    -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF
+  cmake --build build-tsan -j "$JOBS" --target kestrin_tests
+  TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/kestrin/kestrin_tests --gtest_filter='*.Concurrent*'
+fi

@@ -167,7 +167,10 @@ void SpiderProcessor::ProcessContent(ResourceEnumI* e, uint32_t record)
         m_pProcessor->DetachDataStream();
     DataStreamI* stream = e->GetDataStream();
     if (stream)
+    {
         stream->SetCopyData(m_pCopyData);
+        stream->SetBuffer(&m_streamBuffer);
+    }
     filter->Process(m_pProcessor, stream);
     if (m_pProcessor)
         m_pProcessor->ResourceDone(record, record, recordedBefore);

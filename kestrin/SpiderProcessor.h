@@ -54,5 +54,9 @@ protected:
 private:
     // Carries each container item's find data to the processor.
     DataStreamMem m_itemStream;
+    // The block buffer every content stream of the walk reads into, one
+    // stream after the other: a stream per folder would otherwise map, fault
+    // in and unmap a buffer of its own.
+    LockedBuffer m_streamBuffer;
     WString m_strName;
 };

@@ -31,7 +31,11 @@ void* AllocateLockedMemory(size_t size)
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return nullptr;
-    ::mlock(p, size); // may fail past the limit; the memory stays usable
+    // Pages are locked as they are first touched, not all at once: a stream
+    // buffer of 8 MiB that holds a 4 KiB file costs one page, not 2048.
+    // Locking may fail past the limit; the memory stays usable.
+    if (::mlock2(p, size, MLOCK_ONFAULT) != 0)
+        ::mlock(p, size);
     return p;
 }
 

@@ -4,6 +4,7 @@
 // the exact bytes of the name. Compare with find PATH -printf '%s %T@ %p\n'.
 #include "base/FileQueries.h"
 #include "base/Strings.h"
+#include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
 #include "kestrin/CFileFilter.h"
 #include "kestrin/FilterHtml.h"
@@ -95,21 +96,6 @@ private:
     uint64_t m_nCount = 0;
 };
 
-// What start-up registers in the process-wide registries.
-void RegisterEngine()
-{
-    static ResourceEnumFolderFactory folders;
-    static ResourceEnumFileFactory files;
-    ResourceEnumAbstractFactory* registry = GetResourceEnumAbstractFactory();
-    registry->RegisterFactory(u"*?folder", &folders);
-    registry->RegisterFactory(u"*?file", &files);
-    FiltersManager* filters = GetFiltersManager();
-    for (const WString& ext : GetFilterBits()->GetExtensions())
-        filters->RegisterExtension(ext, GetFilterBits());
-    filters->AddFilter(GetFilterNone());
-    filters->RegisterExtension(u"html", GetFilterHtml());
-    filters->RegisterExtension(u"htm", GetFilterHtml());
-}
 } // namespace
 
 int RunWalk(const std::vector<std::string>& args)
