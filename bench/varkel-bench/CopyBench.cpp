@@ -10,16 +10,11 @@
 // standard output, the time to standard error.
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
+#include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
 #include "kestrin/CopyDataI.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/FiltersManager.h"
-#include "kestrin/IResourceProcessor.h"
 #include "kestrin/Index2FileBase.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
-#include "kestrin/ResourceEnumFile.h"
-#include "kestrin/ResourceEnumFolder.h"
-#include "kestrin/SpiderProcessor.h"
+#include "kestrin/ResourceProcessorImpl.h"
 #include "platform/Utf8.h"
 
 #include <chrono>
@@ -54,32 +49,12 @@ private:
 };
 
 // Takes every block and keeps nothing: a copy job reads all it copies.
-class ReadAllProcessor : public IResourceProcessor
+class ReadAllProcessor : public RPDefault
 {
 public:
-    void Clear() override {}
     bool ModifiesData() override { return false; }
-    bool NeedsContent() override { return true; }
-    void BeginResource() override {}
-    void SetResourceSize(uint64_t) override {}
     bool ProcessData(BYTE*, uint32_t) override { return true; }
     bool ProcessName(BYTE*, uint32_t) override { return true; }
-    bool IsReady() override { return true; }
-    void SetDataStream(DataStreamI*) override {}
-    void EndResource() override {}
-    void DetachDataStream() override {}
-    void BeginWalk(uint32_t) override {}
-    bool ResourceDone(uint32_t, uint32_t, bool) override { return true; }
-    void EndWalk() override {}
-    void SetIndex2File(Index2FileBase* tree) override { m_pTree = tree; }
-    Index2FileBase* GetIndex2File() override { return m_pTree; }
-    void GetName(WString& name) override { name = u"ReadAll"; }
-    uint32_t GetBlockSize() override { return 0; }
-    int32_t GetBlockStart() override { return -1; }
-    bool WritesIndex() override { return false; }
-
-private:
-    Index2FileBase* m_pTree = nullptr;
 };
 
 int Usage()
@@ -154,33 +129,17 @@ int RunCopy(const std::vector<std::string>& args)
     copy.SetFolderFrom(from.empty() && paths[0][0] == u'/' ? WString(u"/") : from);
     copy.SetFolderTo(absolute(rest[0]));
 
-    StopFlag stop;
-    copy.m_pStopEnum = &stop;
-    ResourceEnumFolderFactory folders;
-    ResourceEnumFileFactory files;
-    ResourceEnumAbstractFactory registry;
-    registry.RegisterFactory(u"*?folder", &folders);
-    registry.RegisterFactory(u"*?file", &files);
-    FiltersManager filters;
-    filters.m_nMode = FiltersManager::ModeBytes;
-    filters.RegisterExtension(u"*", GetFilterBits());
-    filters.SetStopEnum(&stop);
+    BenchJob job(FiltersManager::ModeBytes);
+    job.m_params.Add(&copy);
+    copy.m_pStopEnum = &job.m_stop;
     std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
-    ParamsHolder params;
-    params.Add(&copy);
+    ReadAllProcessor processor;
 
     const auto start = std::chrono::steady_clock::now();
-    bool walked;
-    {
-        SpiderProcessor spider(&params);
-        spider.m_pProcessor = new ReadAllProcessor;
-        spider.m_pFiltersManager = &filters;
-        spider.m_pResourceEnumAbstractFactory = &registry;
-        spider.m_pStopEnum = &stop;
-        spider.SetIndex2File(tree.get());
-        spider.SetStartPaths(paths);
-        walked = spider.Run(-1);
-    }
+    bool walked = true;
+    for (const WString& path : paths)
+        if (!job.m_stop.IsStopRequested())
+            walked = job.Walk(path, &processor, tree.get()) && walked;
     copy.CompleteFolders();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -189,5 +148,5 @@ int RunCopy(const std::vector<std::string>& args)
                 static_cast<unsigned long long>(copy.m_nCopiedFiles),
                 static_cast<unsigned long long>(copy.m_nCopiedBytes));
     std::fprintf(stderr, "copy: %.3f s\n", seconds);
-    return walked && !stop.IsStopRequested() ? 0 : 1;
+    return walked && !job.m_stop.IsStopRequested() ? 0 : 1;
 }
