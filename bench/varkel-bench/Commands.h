@@ -20,4 +20,5 @@ int RunSearch(const std::vector<std::string>& args);
 int RunDupes(const std::vector<std::string>& args);
 int RunSizes(const std::vector<std::string>& args);
 int RunClassify(const std::vector<std::string>& args);
+int RunCopy(const std::vector<std::string>& args);
 int RunIndex(const std::vector<std::string>& args);
