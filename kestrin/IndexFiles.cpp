@@ -2,13 +2,13 @@
 
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
-#include "base/PathNames.h"
 #include "platform/FileAccess.h"
+#include "platform/FileCopy.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 namespace
 {
@@ -18,18 +18,7 @@ constexpr size_t kMaxWindow = 1 << 20;
 // More regions than this share windows (a region then rereads what another
 // pushed out; only tiny level-1 buffers make that many).
 constexpr size_t kMaxWindows = 4096;
-constexpr int kNameAttempts = 64;
 
-WString RandomSuffix()
-{
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
-    static const char16_t digits[] = u"0123456789abcdefghijklmnopqrstuv";
-    uint64_t bits = generator();
-    WString suffix;
-    for (int i = 0; i < 10; ++i, bits >>= 5)
-        suffix.push_back(digits[bits & 31]);
-    return suffix;
-}
 } // namespace
 
 void IndexBuildError::Set(const WString& operation, int code, const WString& path)
@@ -49,17 +38,11 @@ void LogIndexTooLarge(const WString& path)
 
 WString MakePrivateFolder(const WString& parent, const WString& prefix)
 {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt)
-    {
-        WString path = parent + prefix + RandomSuffix();
-        // mkdir fails on anything already there, a link included, so the
-        // folder is always new and ours.
-        if (MakeFolder(NativePath(path), 0700))
-            return path + u"/";
-        if (errno != EEXIST)
-            return WString();
-    }
-    return WString();
+    FileHandle folder(OpenFolder(NativePath(parent)));
+    std::string name;
+    if (!folder.IsValid() || !CreatePrivateFolderInFolder(folder.Get(), NativePath(prefix), name))
+        return WString();
+    return parent + Utf8ToWide(name) + u"/";
 }
 
 bool IndexTempFile::Create(const WString& path)
@@ -165,20 +148,19 @@ bool IndexOutFile::Create(const WString& path)
     m_buffer.clear();
     m_buffer.reserve(kOutBufferSize);
     // A hidden name beside the target, so that the rename stays inside one
-    // file system and a crash leaves nothing that looks like an index.
-    const WString folder = path.substr(0, path.rfind(u'/') + 1);
-    const WString name = ExtractFileName(path);
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt)
-    {
-        m_strTempPath = folder + u"." + name + u"." + RandomSuffix() + u".tmp";
-        m_fd.Reset(OpenFileForWrite(NativePath(m_strTempPath), OpenMode::CreateNew, 0666));
-        if (m_fd.IsValid())
-            return true;
-        if (errno != EEXIST)
-            break;
-    }
-    m_strTempPath.clear();
-    return Fail(errno);
+    // folder and a crash leaves nothing that looks like an index.
+    const size_t slash = path.rfind(u'/');
+    const WString folder = slash == WString::npos ? u"." : path.substr(0, slash + 1);
+    m_strName = NativePath(path.substr(slash == WString::npos ? 0 : slash + 1));
+    m_folder.Reset(OpenFolder(NativePath(folder)));
+    if (m_folder.IsValid())
+        m_fd.Reset(CreateTempFileInFolder(m_folder.Get(), m_strName, 0666, m_strTempName));
+    if (m_fd.IsValid())
+        return true;
+    const int code = errno;
+    m_strTempName.clear();
+    m_folder.Reset();
+    return Fail(code);
 }
 
 bool IndexOutFile::Fail(int code)
@@ -244,28 +226,24 @@ bool IndexOutFile::Commit()
         Abandon();
         return Fail(EBADF);
     }
-    if (!SyncFileData(m_fd.Get()))
+    if (!SyncFileData(m_fd.Get()) ||
+        !RenameInFolder(m_folder.Get(), m_strTempName, m_strName, true))
     {
         Fail(errno);
         Abandon();
         return false;
     }
     m_fd.Reset();
-    if (!RenameItem(NativePath(m_strTempPath), NativePath(m_strPath)))
-    {
-        Fail(errno);
-        RemoveFile(NativePath(m_strTempPath));
-        m_strTempPath.clear();
-        return false;
-    }
-    m_strTempPath.clear();
+    m_folder.Reset();
+    m_strTempName.clear();
     return true;
 }
 
 void IndexOutFile::Abandon()
 {
     m_fd.Reset();
-    if (!m_strTempPath.empty())
-        RemoveFile(NativePath(m_strTempPath));
-    m_strTempPath.clear();
+    if (!m_strTempName.empty())
+        RemoveFile(PathRef(m_folder.Get(), m_strTempName));
+    m_strTempName.clear();
+    m_folder.Reset();
 }

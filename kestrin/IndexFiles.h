@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Positions that the index format records are unsigned 32-bit, and cUIMax
@@ -45,8 +46,9 @@ struct IndexBuildError
 // kMaxIndexPosition.
 void LogIndexTooLarge(const WString& path);
 
-// Creates parent + prefix + a random suffix as a new folder with mode 0700;
-// answers its path with a trailing '/', or empty with errno set.
+// Creates a new folder with mode 0700 and a fresh hidden name made from
+// prefix in parent (which ends with '/'); answers its path with a trailing
+// '/', or empty with errno set.
 WString MakePrivateFolder(const WString& parent, const WString& prefix);
 
 class IndexTempFile
@@ -132,9 +134,12 @@ private:
     bool FlushBuffer();
     bool Fail(int code);
 
+    FileHandle m_folder;
     FileHandle m_fd;
     WString m_strPath;
-    WString m_strTempPath;
+    // The target's and the unfinished file's names in the folder.
+    std::string m_strName;
+    std::string m_strTempName;
     std::vector<unsigned char> m_buffer;
     // Bytes of the file written out before the buffer.
     uint64_t m_nWritten = 0;

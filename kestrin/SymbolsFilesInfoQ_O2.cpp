@@ -100,7 +100,7 @@ bool SymbolsFilesInfoQ_O2::SetWorkFolder(const WString& folder)
     DeleteTempFiles();
     if (!SymbolsFilesInfoQBaseO2::SetWorkFolder(folder))
         return false;
-    m_strTempFolder = MakePrivateFolder(m_strWorkFolder, u".varkel-index-");
+    m_strTempFolder = MakePrivateFolder(m_strWorkFolder, u"varkel-index");
     if (m_strTempFolder.empty())
         return Fail(kOpSaveDir, errno, m_strWorkFolder);
     if (!m_runFile.Create(m_strTempFolder + m_strRunName))

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -181,13 +180,6 @@ bool RemoveFolder(const PathRef& folder)
     if (!Usable(folder, FileOp::RemoveFolder))
         return false;
     return ::unlinkat(folder.Dir(), folder.Name(), AT_REMOVEDIR) == 0;
-}
-
-bool RenameItem(const PathRef& from, const PathRef& to)
-{
-    if (!Usable(from, FileOp::Rename) || !Usable(to, FileOp::Rename))
-        return false;
-    return ::renameat(from.Dir(), from.Name(), to.Dir(), to.Name()) == 0;
 }
 
 bool SyncFileData(int fd)

@@ -49,9 +49,6 @@ bool SyncFileData(int fd);
 bool MakeFolder(const PathRef& folder, uint32_t permissions = 0777);
 bool RemoveFile(const PathRef& file);
 bool RemoveFolder(const PathRef& folder);
-// Renames an item, replacing an existing target in one step; a final link
-// is renamed itself, never followed.
-bool RenameItem(const PathRef& from, const PathRef& to);
 
 // Applies Windows attribute bits: only read-only has a Linux form (every
 // write bit cleared; cleared again gives the owner the write bit). A symlink

@@ -10,7 +10,7 @@
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes ReadAll(const std::string& path)
+inline Bytes ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

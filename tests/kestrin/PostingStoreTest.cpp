@@ -94,7 +94,7 @@ public:
         if (!m_store.FinishToStream(out, total, m_nDirectory))
             return false;
         EXPECT_TRUE(out.Commit());
-        m_file = ReadAll(m_tmp.Path("out.bin"));
+        m_file = ReadFileBytes(m_tmp.Path("out.bin"));
         return true;
     }
 
@@ -286,7 +286,7 @@ TEST(PostingStore, TemporaryFilesLiveInAPrivateFolder)
     ASSERT_TRUE(store.SetWorkFolder(Utf8ToWide(tmp.Path("a/b"))));
     EXPECT_EQ(store.GetWorkFolder(), Utf8ToWide(tmp.Path("a/b/")));
     const std::string folder = WideToUtf8(store.GetTempFolder());
-    ASSERT_EQ(folder.rfind(tmp.Path("a/b/.varkel-index-"), 0), 0u) << folder;
+    ASSERT_EQ(folder.rfind(tmp.Path("a/b/.varkel-index."), 0), 0u) << folder;
     EXPECT_EQ(tmp.Mode(folder.substr(tmp.Root().size() + 1)) & 07777, 0700u);
     EXPECT_EQ(WideToUtf8(store.GetRunFilePath()), folder + "Index.tmp");
     EXPECT_EQ(WideToUtf8(store.GetBlockFilePath()), folder + "Index.tmp.II");
@@ -296,8 +296,8 @@ TEST(PostingStore, TemporaryFilesLiveInAPrivateFolder)
     // ones go with their folder.
     EXPECT_TRUE(store.AddPosting(3, 1, 1));
     ASSERT_TRUE(store.FinishToFiles(2));
-    EXPECT_EQ(ReadAll(tmp.Path("a/b/TestAddSymbolOpt")), (Bytes{0x05}));
-    EXPECT_EQ(ReadAll(tmp.Path("a/b/InfoSymbol")),
+    EXPECT_EQ(ReadFileBytes(tmp.Path("a/b/TestAddSymbolOpt")), (Bytes{0x05}));
+    EXPECT_EQ(ReadFileBytes(tmp.Path("a/b/InfoSymbol")),
               (Bytes{3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_FALSE(tmp.Exists(folder.substr(tmp.Root().size() + 1)));
     EXPECT_TRUE(store.GetTempFolder().empty());

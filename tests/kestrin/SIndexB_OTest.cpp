@@ -122,7 +122,7 @@ public:
 
     Bytes File(const std::string& name = "x.idx") const
     {
-        return ReadAll(m_tmp.Path("out/" + name));
+        return ReadFileBytes(m_tmp.Path("out/" + name));
     }
 
     const TempTree& m_tmp;
@@ -318,13 +318,13 @@ TEST(SIndexB_O, SeparateFilesHoldTheSameParts)
         FeedTinyCorpus(b);
         ASSERT_TRUE(b.Finish()) << c.work;
 
-        EXPECT_EQ(ReadAll(parts.Path(c.work + "/TestAddSymbolOpt")),
+        EXPECT_EQ(ReadFileBytes(parts.Path(c.work + "/TestAddSymbolOpt")),
                   Bytes(idx.begin() + 31, idx.begin() + directory));
         Bytes info(idx.begin() + directory, idx.begin() + treePos);
         for (size_t at = 12; at < info.size(); at += 16)
             info[at] -= 31; // list positions count from the postings file's start
-        EXPECT_EQ(ReadAll(parts.Path(c.work + "/InfoSymbol")), info);
-        EXPECT_EQ(ReadAll(parts.Path("out/Index2File.txt")),
+        EXPECT_EQ(ReadFileBytes(parts.Path(c.work + "/InfoSymbol")), info);
+        EXPECT_EQ(ReadFileBytes(parts.Path("out/Index2File.txt")),
                   Bytes(idx.begin() + treePos + 4, idx.begin() + termPos));
         std::set<std::string> expected = {"TestAddSymbolOpt", "InfoSymbol"};
         if (c.work == "out")
@@ -352,7 +352,7 @@ TEST(SIndexB_O, WordIndexCarriesTheTermDictionary)
         ASSERT_TRUE(TermDictionary::GetInstance().Save(terms));
         if (separate)
         {
-            EXPECT_EQ(ReadAll(tmp.Path("out/TermDictionary.txt")), terms.GetData());
+            EXPECT_EQ(ReadFileBytes(tmp.Path("out/TermDictionary.txt")), terms.GetData());
             continue;
         }
         const Bytes file = b.File();
@@ -395,8 +395,8 @@ TEST(SIndexB_O, FailuresKeepTheOldIndex)
             {
                 if (op != c.op)
                     return 0;
-                // Opening: only new files in the index folder.
-                if (op == FileOp::Open && name.rfind(outFolder, 0) != 0)
+                // Opening: only the new index file.
+                if (op == FileOp::Open && name.find(".x.idx.") == std::string_view::npos)
                     return 0;
                 return c.code;
             });
@@ -410,7 +410,7 @@ TEST(SIndexB_O, FailuresKeepTheOldIndex)
         const IndexBuildError& error = b.m_writer.GetError();
         EXPECT_EQ(WideToUtf8(error.m_strOperation), c.operation) << c.name;
         EXPECT_EQ(error.m_nCode, c.code ? c.code : EFBIG) << c.name;
-        EXPECT_EQ(ReadAll(tmp.Path("out/x.idx")),
+        EXPECT_EQ(ReadFileBytes(tmp.Path("out/x.idx")),
                   Bytes({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'i', 'n', 'd', 'e', 'x'}))
             << c.name;
         // The work folder stays, empty.
@@ -473,7 +473,7 @@ TEST(SIndexB_O, WalkedFolderPostingsPointAtTheirFiles)
     ASSERT_TRUE(writer->Succeeded());
 
     // Read the file back: the tree, and the list of "bcd" (0x020304).
-    const Bytes file = ReadAll(tmp.Path("out/w.idx"));
+    const Bytes file = ReadFileBytes(tmp.Path("out/w.idx"));
     const uint32_t directory = U32(file, 19), treePos = U32(file, 23);
     MemoryInStream in(file.data() + treePos + 4, file.size() - treePos - 4);
     std::unique_ptr<Index2FileBase> loaded(CreateIndex2File(uint8_t(U32(file, treePos))));
