@@ -1,39 +1,8 @@
 #include "kestrin/SCounterI.h"
 
+#include "kestrin/Varint.h"
+
 #include <algorithm>
-
-namespace
-{
-unsigned char* PutVarint(uint32_t v, unsigned char* out)
-{
-    while (v >= 0x80)
-    {
-        *out++ = static_cast<unsigned char>(v | 0x80);
-        v >>= 7;
-    }
-    *out++ = static_cast<unsigned char>(v);
-    return out;
-}
-
-// False when the varint runs past end or does not fit 32 bits.
-bool GetVarint(const unsigned char*& p, const unsigned char* end, uint32_t& v)
-{
-    uint64_t value = 0;
-    for (unsigned shift = 0; p < end && shift < 35; shift += 7)
-    {
-        const unsigned char b = *p++;
-        value |= uint64_t(b & 0x7F) << shift;
-        if ((b & 0x80) == 0)
-        {
-            if (value > UINT32_MAX)
-                return false;
-            v = static_cast<uint32_t>(value);
-            return true;
-        }
-    }
-    return false;
-}
-} // namespace
 
 uint32_t EncodeCounts(const uint32_t* values, uint32_t count, unsigned char* out)
 {

@@ -182,6 +182,17 @@ bool RemoveFolder(const PathRef& folder)
     return ::unlinkat(folder.Dir(), folder.Name(), AT_REMOVEDIR) == 0;
 }
 
+bool SyncFileData(int fd)
+{
+    if (CheckFileFault(FileOp::Write, std::string_view()) != 0)
+        return false;
+    int rc;
+    do
+        rc = ::fdatasync(fd);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
 bool ApplyWindowsAttributes(const PathRef& item, DWORD attributes)
 {
     if (!Usable(item, FileOp::SetAttributes))

@@ -43,6 +43,9 @@ int64_t WriteAt(int fd, const void* buffer, size_t size, uint64_t offset);
 // Cuts or extends an open file to `size` bytes.
 bool TruncateFile(int fd, uint64_t size);
 
+// Forces what was written to an open file onto the disk.
+bool SyncFileData(int fd);
+
 bool MakeFolder(const PathRef& folder, uint32_t permissions = 0777);
 bool RemoveFile(const PathRef& file);
 bool RemoveFolder(const PathRef& folder);

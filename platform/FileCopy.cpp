@@ -86,6 +86,28 @@ int CreateTempFileInFolder(int folderFd, const std::string& baseName, uint32_t p
     return -1;
 }
 
+bool CreatePrivateFolderInFolder(int folderFd, const std::string& baseName,
+                                 std::string& folderName)
+{
+    constexpr size_t kExtra = 1 + 1 + 6;
+    const std::string base = baseName.substr(0, NAME_MAX - kExtra);
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        std::string name = "." + base + "." + UniqueSuffix();
+        if (CheckFileFault(FileOp::MakeFolder, name) != 0)
+            return false;
+        if (::mkdirat(folderFd, name.c_str(), 0700) == 0)
+        {
+            folderName = std::move(name);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
 int OpenRegularFileForUpdate(const PathRef& file, bool create, uint32_t permissions)
 {
     if (!Usable(file, FileOp::Open))

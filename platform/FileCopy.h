@@ -24,6 +24,12 @@
 int CreateTempFileInFolder(int folderFd, const std::string& baseName, uint32_t permissions,
                            std::string& tempName);
 
+// Creates a new folder with a fresh hidden name derived from `baseName` in
+// the open folder, for the owner only (mode 0700; mkdir never takes an item
+// that is already there, a link included). Answers the name given to it.
+bool CreatePrivateFolderInFolder(int folderFd, const std::string& baseName,
+                                 std::string& folderName);
+
 // Opens a regular file for reading and writing without following a final
 // link; anything but a regular file is refused (EINVAL; a folder EISDIR).
 // With `create` a missing file is made with the permissions given.

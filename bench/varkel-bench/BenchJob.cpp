@@ -45,7 +45,15 @@ BenchJob::BenchJob(int32_t mode)
 bool BenchJob::Walk(const WString& path, IResourceProcessor* processor, Index2FileBase* tree,
                     int32_t depth)
 {
-    std::unique_ptr<SpiderProcessor> spider(m_spiders.CreateSpiderProcessor(path, &m_params));
+    return WalkAll({path}, processor, tree, 0, depth);
+}
+
+bool BenchJob::WalkAll(const std::vector<WString>& paths, IResourceProcessor* processor,
+                       Index2FileBase* tree, uint32_t sizeHint, int32_t depth)
+{
+    if (paths.empty())
+        return false;
+    std::unique_ptr<SpiderProcessor> spider(m_spiders.CreateSpiderProcessor(paths[0], &m_params));
     if (!spider)
         return false;
     spider->m_pFileFilter = &m_fileFilter;
@@ -53,9 +61,9 @@ bool BenchJob::Walk(const WString& path, IResourceProcessor* processor, Index2Fi
     spider->m_pResourceEnumAbstractFactory = &m_registry;
     spider->m_pStopEnum = &m_stop;
     spider->m_pProcessor = processor;
-    spider->SetStartPaths({path});
+    spider->SetStartPaths(paths);
     spider->SetIndex2File(tree);
-    processor->BeginWalk(0);
+    processor->BeginWalk(sizeHint);
     const bool ok = spider->Run(depth);
     processor->EndWalk();
     // The job owns its processors; the spider only borrowed this one.

@@ -37,6 +37,10 @@ public:
     // unlimited. False when the path could not be walked completely.
     bool Walk(const WString& path, IResourceProcessor* processor, Index2FileBase* tree,
               int32_t depth = -1);
+    // Walks every path with one spider and one BeginWalk (sizeHint) and
+    // EndWalk, as a job whose paths form one group.
+    bool WalkAll(const std::vector<WString>& paths, IResourceProcessor* processor,
+                 Index2FileBase* tree, uint32_t sizeHint, int32_t depth = -1);
 
     FiltersManager m_filters;
     ResourceEnumAbstractFactory m_registry;

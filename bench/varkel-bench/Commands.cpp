@@ -14,6 +14,8 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"classify", "--learn FILE.cls [--small] DIR... | FILE.cls... PATH...: document classes",
          RunClassify},
         {"copy", "[--move] [--layout N] [--answer A] TARGET PATH...: copy like a copy job", RunCopy},
+        {"index", "--out FILE.idx [--small] [--phrase] [--temp DIR] PATH...: build an index file",
+         RunIndex},
     };
     return commands;
 }
