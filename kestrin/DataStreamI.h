@@ -56,6 +56,10 @@ public:
     virtual BYTE* GetBufferData();
     virtual uint32_t GetBufferCapacity();
     virtual DataStreamI* Reset();
+    // While open: whether the stream stopped giving data before its end (a
+    // read error given up, a source that turned out shorter than its size),
+    // so that HasMore's false does not mean "all read".
+    virtual bool EndedEarly() { return false; }
 
     // The item's find data: its own when it has one, else looked up by the
     // full name. 0 on success, -1 on failure.

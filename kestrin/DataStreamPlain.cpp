@@ -259,6 +259,12 @@ bool DataStreamPlain::HasMore()
     return m_reader.IsOpen() && !m_reader.m_bError && m_reader.m_nOffset < m_reader.m_nSize;
 }
 
+bool DataStreamPlain::EndedEarly()
+{
+    // The reader's size shrinks to what the file really held.
+    return m_reader.m_bError || m_reader.m_nSize < m_nSize;
+}
+
 uint32_t DataStreamPlain::ReadBlock(uint64_t&, int)
 {
     m_nBuffOut = m_reader.ReadBlock();

@@ -81,11 +81,14 @@ FilterI* FilterBits::Clone() const
 {
     auto* copy = new FilterBits(false);
     copy->CopyFrom(*this);
+    copy->m_bTranscode = m_bTranscode;
     return copy;
 }
 
 uint32_t FilterBits::Convert(BYTE* bytes, uint32_t length)
 {
+    if (!m_bTranscode)
+        return length;
     const uint32_t n = m_transcoder.Convert(bytes, length);
     if (m_transcoder.IsTranscoding())
         m_strCharset = GetAnsiCharsetName();

@@ -36,12 +36,19 @@ public:
     void Begin() override { m_transcoder.Begin(); }
     uint32_t Convert(BYTE* bytes, uint32_t length) override;
     bool NeedsConversion() const override { return true; }
-    uint32_t ConvertTail(BYTE*& data) override { return m_transcoder.Tail(data); }
+    uint32_t ConvertTail(BYTE*& data) override
+    {
+        return m_bTranscode ? m_transcoder.Tail(data) : 0;
+    }
+    // Off: the bytes pass exactly as stored, for checksums of the content.
+    void SetTranscoding(bool on) { m_bTranscode = on; }
+    bool GetTranscoding() const { return m_bTranscode; }
 
     static const WString& Name();
 
 private:
     AnsiTranscoder m_transcoder;
+    bool m_bTranscode = true;
 };
 
 // The extensions both prototypes start with ("*" included).

@@ -8,10 +8,8 @@
 void QueryNgramStats::SetQueryCodes(const uint32_t* codes, uint32_t count)
 {
     m_queryCodes.assign(codes, codes + count);
-    // Spare counts past the query's, for CountBlock4.
-    m_counts.assign(size_t(count) + kSpares, 1);
-    std::fill_n(m_counts.begin(), count, 0);
-    m_slots.clear();
+    m_counts.assign(count, 0);
+    m_bits.clear();
     m_touched.clear();
     m_touched.reserve(count);
     m_nTotal = 0;
@@ -30,11 +28,13 @@ void QueryNgramStats::SetQueryCodes(const uint32_t* codes, uint32_t count)
         // A small alphabet (the usual query) keeps every code below 2^16:
         // one load per code.
         m_direct.assign(size_t(largest) + 1, cUIMax);
-        m_slots.assign(size_t(largest) + 2, count);
+        // One bit more than the codes: codes past the table are looked up
+        // there, and it stays clear.
+        m_bits.assign((size_t(largest) + 2 + 63) / 64, 0);
         for (uint32_t i = 0; i < count; ++i)
         {
             m_direct[codes[i]] = i;
-            m_slots[codes[i]] = i;
+            m_bits[codes[i] / 64] |= uint64_t(1) << (codes[i] % 64);
         }
         return;
     }
@@ -154,22 +154,25 @@ void QueryNgramStats::CountBlock(const unsigned char* s, uint32_t length, Symbol
 template <typename SymbolOf>
 void QueryNgramStats::CountBlock4(const unsigned char* s, uint32_t length, SymbolOf&& symbolOf)
 {
-    const uint32_t* slots = m_slots.data();
-    const uint32_t past = uint32_t(m_slots.size()) - 1;
+    const uint64_t* bits = m_bits.data();
+    const uint32_t past = uint32_t(m_direct.size());
+    const uint32_t* direct = m_direct.data();
     uint32_t* counts = m_counts.data();
     uint32_t total = m_nTotal;
     uint32_t run = 0;
     uint32_t code = 0;
-    const uint32_t spare = uint32_t(m_queryCodes.size());
-    // Every code not of the query is counted in a spare, a different one
-    // from byte to byte so that the increments do not wait for each other.
-    auto count = [&](bool emit, uint32_t emitted, uint32_t i) __attribute__((always_inline))
+    // A bitmap of the query's codes (a few KiB) answers for nearly every
+    // code; the index is looked up only for the codes of the query.
+    auto count = [&](bool emit, uint32_t emitted) __attribute__((always_inline))
     {
         total += emit;
-        uint32_t slot = slots[emit ? std::min(emitted, past) : past];
-        slot += slot == spare ? (i & (kSpares - 1)) : 0;
-        if (counts[slot]++ == 0)
-            m_touched.push_back(slot);
+        const uint32_t c = std::min(emitted, past);
+        if (emit & ((bits[c / 64] >> (c % 64)) & 1))
+        {
+            const uint32_t i = direct[c];
+            if (counts[i]++ == 0)
+                m_touched.push_back(i);
+        }
     };
     for (uint32_t i = 0; i < length; ++i)
     {
@@ -180,14 +183,12 @@ void QueryNgramStats::CountBlock4(const unsigned char* s, uint32_t length, Symbo
         // (run - 1 wraps for an empty one), which gives one code of its own.
         const bool full = symbol && run >= 3;
         const bool shortEnd = !symbol && run - 1 < 3;
-        count(full || shortEnd, symbol ? next : code, i);
+        count(full || shortEnd, symbol ? next : code);
         code = symbol ? next : 0;
         run = symbol ? run + 1 : 0;
     }
     if (run - 1 < 3)
-        count(true, code, 0);
-    // A spare count must not come back to 0.
-    std::fill_n(counts + spare, kSpares, 1u);
+        count(true, code);
     m_nTotal = total;
 }
 

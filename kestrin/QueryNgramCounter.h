@@ -53,7 +53,7 @@ public:
     // at every separator.
     template <typename SymbolOf>
     void CountBlock4(const unsigned char* s, uint32_t length, SymbolOf&& symbolOf);
-    bool HasDirectTable() const { return !m_slots.empty(); }
+    bool HasDirectTable() const { return !m_bits.empty(); }
 
     void AddWord(const unsigned char* text, uint32_t length) override;
     void Add(uint32_t code) override { Count(code); }
@@ -79,16 +79,14 @@ private:
     static constexpr uint32_t kFree = 0xFFFFFFFFu;
     // Codes below this are looked up directly.
     static constexpr uint32_t kDirectLimit = 1u << 16;
-    static constexpr uint32_t kSpares = 8;
 
     uint32_t Hash(uint32_t code) const { return (code * 0x9E3779B1u) >> m_hashShift; }
 
     std::vector<uint32_t> m_queryCodes;
     std::vector<uint32_t> m_direct;
-    // The direct table for CountBlock4: query index per code, the spare
-    // index (a count that never starts at 0) for every other code and, in
-    // the last entry, for codes past the table.
-    std::vector<uint32_t> m_slots;
+    // The query's codes as bits over the direct table's range, for
+    // CountBlock4.
+    std::vector<uint64_t> m_bits;
     std::vector<uint32_t> m_hashKeys;
     std::vector<uint32_t> m_hashValues;
     uint32_t m_hashMask = 0;

@@ -5,6 +5,7 @@
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "base/TypedSorts.h"
+#include "kestrin/RPMD5Sum.h"
 #include "kestrin/ResourceFilterI.h"
 #include "kestrin/ResultSorts.h"
 
@@ -791,8 +792,13 @@ void ResultStructure::BlockText(WString& text, uint32_t position, CachedBlock wh
         which == CacheCRC32 ? FindCRC32Block(id) : FindMD5SumBlock(id);
     if (block.m_nStart == cUIMax)
         return;
+    WString words;
     for (uint32_t k = 0; k < block.m_nLen; ++k)
-        AppendHexWord(text, tree->GetWord(m_pResourceId[position], WordAt(block, k)));
+        AppendHexWord(words, tree->GetWord(m_pResourceId[position], WordAt(block, k)));
+    // The "no digest" mark of an MD5 block (content not read whole) shows
+    // as no digest at all.
+    if (block.m_nLen != 4 || words != WString(32, u'f'))
+        text = words;
 }
 
 void ResultStructure::SortRange(uint32_t first, uint32_t count)
@@ -883,17 +889,21 @@ void ResultStructure::MoveRow(uint32_t from, uint32_t to)
 
 void ResultStructure::KeepMD5Groups(uint32_t minimum)
 {
-    std::lock_guard lock(m_cs);
-    if (m_nResult <= 1)
-        return;
+    KeepDuplicateGroups(DuplicateKey::MD5, minimum);
+}
+
+void ResultStructure::CollectMD5Keys(std::vector<uint64_t>& a, std::vector<uint64_t>& b)
+{
     const uint32_t n = m_nResult - 1;
-    std::vector<uint64_t> a(n), b(n);
     bool missing = false;
     for (uint32_t i = 0; i < n; ++i)
     {
         const uint32_t row = i + 1;
         const uint8_t id = m_pIndexId[row];
-        uint32_t w[4] = {};
+        // A row without a digest (content not read whole, an item without
+        // content, no block at all) carries the "no digest" mark: it sorts
+        // last and never joins a group.
+        uint32_t w[4] = {cMD5NoDigestWord, cMD5NoDigestWord, cMD5NoDigestWord, cMD5NoDigestWord};
         if (id < m_vecIndex2File.size())
         {
             Index2FileBase* tree = m_vecIndex2File[id];
@@ -909,22 +919,112 @@ void ResultStructure::KeepMD5Groups(uint32_t minimum)
     }
     if (missing)
         Report(u"cUIMax != pi.m_nStart", __LINE__);
+}
+
+void ResultStructure::KeepEqualRuns(std::vector<uint64_t>& a, std::vector<uint64_t>& b,
+                                    uint32_t minimum, std::vector<uint32_t>* firstRows)
+{
+    const uint32_t n = m_nResult - 1;
     SortDigests(a.data(), b.data(), m_pResourceId.get() + 1, m_pIndexId.get() + 1, n);
     if (minimum <= 1)
+    {
+        for (uint32_t i = 0; firstRows && i < n; ++i)
+            if (i == 0 || a[i] != a[i - 1] || b[i] != b[i - 1])
+                firstRows->push_back(i + 1);
         return;
+    }
     uint32_t kept = 0;
     for (uint32_t i = 0; i < n;)
     {
         uint32_t j = i + 1;
         while (j < n && a[j] == a[i] && b[j] == b[i])
             ++j;
-        if (j - i >= minimum)
+        if (j - i >= minimum && !(a[i] == kNoGroupKey && b[i] == kNoGroupKey))
+        {
+            if (firstRows)
+                firstRows->push_back(1 + kept);
             for (uint32_t r = i; r < j; ++r)
                 MoveRow(r + 1, 1 + kept++);
+        }
         i = j;
     }
     m_nResult = 1 + kept;
     m_bMarksValid = false;
+}
+
+void ResultStructure::KeepDuplicateGroups(DuplicateKey key, uint32_t minimum,
+                                          std::vector<uint32_t>* firstRows)
+{
+    std::lock_guard lock(m_cs);
+    if (firstRows)
+        firstRows->clear();
+    if (m_nResult <= 1)
+        return;
+    const uint32_t n = m_nResult - 1;
+    std::vector<uint64_t> a(n, kNoGroupKey), b(n, kNoGroupKey);
+    if (key == DuplicateKey::MD5)
+    {
+        CollectMD5Keys(a, b);
+        KeepEqualRuns(a, b, minimum, firstRows);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const uint32_t row = i + 1;
+        const uint8_t id = m_pIndexId[row];
+        if (id >= m_vecIndex2File.size())
+            continue;
+        Index2FileBase* tree = m_vecIndex2File[id];
+        const uint32_t record = m_pResourceId[row];
+        const Index2FileBase::Block times = tree->GetBlock(kTimeSize);
+        uint64_t size = 0;
+        bool sized = false;
+        if (times.m_nStart != cUIMax)
+        {
+            // Folders, links and devices have no content to compare; no
+            // attributes at all means the walk had no find data.
+            const uint32_t attributes = tree->GetWord(record, WordAt(times, 8));
+            if (attributes == 0 ||
+                (attributes &
+                 (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
+                continue;
+            size = uint64_t(tree->GetWord(record, WordAt(times, 7))) << 32 |
+                   tree->GetWord(record, WordAt(times, 6));
+            sized = true;
+        }
+        switch (key)
+        {
+        case DuplicateKey::Size:
+            if (sized)
+                a[i] = b[i] = size;
+            break;
+        case DuplicateKey::TimeSize:
+            if (sized)
+            {
+                a[i] = uint64_t(tree->GetWord(record, WordAt(times, 5))) << 32 |
+                       tree->GetWord(record, WordAt(times, 4));
+                b[i] = size;
+            }
+            break;
+        case DuplicateKey::CRC32:
+        {
+            const Index2FileBase::Block crc = tree->GetBlock(kCRC32);
+            if (crc.m_nStart == cUIMax)
+                break;
+            // 0 is also what a file not read whole gets: with a size to tell
+            // them apart, only an empty file's 0 is a checksum.
+            const uint32_t value = tree->GetWord(record, WordAt(crc, 0));
+            if (value == 0 && (!sized || size != 0))
+                break;
+            a[i] = sized ? size : 0;
+            b[i] = value;
+            break;
+        }
+        case DuplicateKey::MD5:
+            break;
+        }
+    }
+    KeepEqualRuns(a, b, minimum, firstRows);
 }
 
 void ResultStructure::SortByKindAndName()

@@ -112,7 +112,25 @@ public:
 
     // Whole-set operations.
     void SortByRank();
+    // Sorts the rows by their "MD5Sum" digest and, with a minimum above 1,
+    // keeps the runs of at least minimum equal digests. Rows without a
+    // digest (the "no digest" mark, or no block) sort last and never form
+    // a run.
     void KeepMD5Groups(uint32_t minimum);
+    // The same over other keys of the rows' files: the size, the last write
+    // time and size, or the CRC-32 with the size (from "TimeSize" and
+    // "CRC32"). Folders, links and devices, records without find data and
+    // files without a checksum never join a group. firstRows, when given, receives the first row of
+    // each run kept (of each run, with a minimum of 0 or 1).
+    enum class DuplicateKey
+    {
+        Size,
+        TimeSize,
+        CRC32,
+        MD5,
+    };
+    void KeepDuplicateGroups(DuplicateKey key, uint32_t minimum,
+                             std::vector<uint32_t>* firstRows = nullptr);
     void SortByKindAndName();
     void SortRange(uint32_t first, uint32_t count);
     void RemapResourceIds();
@@ -164,6 +182,12 @@ private:
                 bool hold);
     // Moves row from to row to in every array.
     void MoveRow(uint32_t from, uint32_t to);
+    // Sorts the rows by (a, b) and, with a minimum above 1, keeps the runs
+    // of equal keys of at least minimum rows; kNoGroupKey in both is no key.
+    static constexpr uint64_t kNoGroupKey = ~uint64_t(0);
+    void KeepEqualRuns(std::vector<uint64_t>& a, std::vector<uint64_t>& b, uint32_t minimum,
+                       std::vector<uint32_t>* firstRows);
+    void CollectMD5Keys(std::vector<uint64_t>& a, std::vector<uint64_t>& b);
     void MarkRow(uint8_t indexId, uint32_t resourceId);
     void RebuildMarks();
 

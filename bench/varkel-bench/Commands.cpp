@@ -9,6 +9,12 @@ const std::vector<BenchCommand>& GetBenchCommands()
          RunSearch},
         {"index", "--out FILE.idx [--small] [--phrase] [--temp DIR] PATH...: build an index file",
          RunIndex},
+        {"dupes",
+         "--by size|timesize|crc32|md5 [--min N] [--read-all] [--threads T] PATH...: equal files",
+         RunDupes},
+        {"sizes", "PATH...: total bytes of the files below each path", RunSizes},
+        {"classify", "--learn FILE.cls [--small] DIR... | FILE.cls... PATH...: document classes",
+         RunClassify},
     };
     return commands;
 }

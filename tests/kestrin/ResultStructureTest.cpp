@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -522,6 +523,50 @@ TEST(ResultStructure, CorruptBlocksAreRefused)
     MemoryInStream in(noScores);
     EXPECT_FALSE(target.Load(in));
     EXPECT_TRUE(asserts.Saw("bUseProbs"));
+}
+
+// Random damage to a saved block: every load either succeeds with rows that
+// all name records of the loaded trees, or fails and leaves a new structure.
+// Under the sanitizers this is the loader's fuzzing.
+TEST(ResultStructure, RandomDamageIsSafe)
+{
+    ResultStructure rs;
+    rs.AddIndex2File(MakeTree({9, true}, {u"a", u"b", u"c"}));
+    rs.AddIndex2File(MakeTree({2}, {u"d"}, u"/e"));
+    rs.Reserve(4, true, true);
+    rs.AddScored(0, 1, 4, 0.5, 1, true, false);
+    rs.AddScored(1, 1, 5, 0.25, 0, true, false);
+    rs.AddScored(0, 3, 6, 2.5, 2, true, false);
+    rs.SetSearchPaths(u"/data;/e");
+    const std::vector<uint8_t> good = Saved(rs);
+    std::mt19937 rng(17);
+    AssertCatcher quiet;
+    for (int trial = 0; trial < 3000; ++trial)
+    {
+        std::vector<uint8_t> bytes = good;
+        const int flips = 1 + int(rng() % 4);
+        for (int f = 0; f < flips; ++f)
+            bytes[rng() % bytes.size()] = uint8_t(rng());
+        if (rng() % 4 == 0)
+            bytes.resize(rng() % bytes.size());
+        ResultStructure target;
+        MemoryInStream in(bytes);
+        if (target.Load(in))
+        {
+            for (uint32_t r = 0; r < target.GetResult(); ++r)
+            {
+                const uint8_t id = target.GetIndexId(r);
+                if (id == ResultStructure::cUChMax)
+                    continue;
+                ASSERT_LT(id, target.GetIndex2FileSize());
+                ASSERT_LT(target.GetResourceId(r), target.GetIndex2File(id)->GetSize());
+                WString path;
+                target.GetResourcePath(path, r);
+            }
+        }
+        else
+            ExpectNew(target);
+    }
 }
 
 // A view reads rows while the walk adds them: every row below the count it

@@ -1,0 +1,230 @@
+// varkel-bench dupes and sizes: the duplicate and size jobs.
+//
+// dupes --by size|timesize|crc32|md5 [--min N] [--read-all] [--threads T] PATH...
+//   Walks the start paths as a duplicate job does and prints every group of
+//   at least N (2) files, one path per line, groups separated by an empty
+//   line. With a checksum the walk reads no content; afterwards only the
+//   files that still share their size, and then their first 4 KiB, with
+//   another file are read whole, on T threads (4 or the cores, if fewer).
+//   --read-all reads every file in the walk instead, as the job does when
+//   it keeps every row. Compare the groups with jdupes -r -z -H PATH.
+// sizes PATH...
+//   Prints "bytes<TAB>path" for each start path: the folder sum of the
+//   resource tree (the total size of the files below). Compare with the
+//   sum of find PATH -type f -printf '%s\n'.
+// Timings go to standard error.
+#include "base/FileQueries.h"
+#include "base/Strings.h"
+#include "bench/varkel-bench/BenchJob.h"
+#include "bench/varkel-bench/Commands.h"
+#include "kestrin/DuplicateContentReader.h"
+#include "kestrin/FilterNone.h"
+#include "kestrin/Index2File.h"
+#include "kestrin/RPCRC32.h"
+#include "kestrin/RPMD5Sum.h"
+#include "kestrin/RPSearchEnum.h"
+#include "kestrin/RPSizeCollector.h"
+#include "kestrin/RPTimeSize.h"
+#include "kestrin/ResourceProcessorComposite.h"
+#include "kestrin/ResultStructure.h"
+#include "platform/Utf8.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A job whose checksums are of the bytes as stored.
+void RawBytes(BenchJob& job)
+{
+    if (auto* bits = dynamic_cast<FilterBits*>(job.m_filters.GetBitsFilter()))
+        bits->SetTranscoding(false);
+}
+
+// Walks one start path with the job's processors joined in a composite.
+bool Walk(BenchJob& job, const WString& path, const std::vector<IResourceProcessor*>& processors,
+          Index2FileBase* tree)
+{
+    ResourceProcessorComposite composite;
+    for (IResourceProcessor* p : processors)
+        composite.AddChild(p);
+    return job.Walk(path, &composite, tree);
+}
+} // namespace
+
+int RunDupes(const std::vector<std::string>& args)
+{
+    using Key = ResultStructure::DuplicateKey;
+    Key key = Key::MD5;
+    uint32_t minimum = 2;
+    bool readAll = false;
+    unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    size_t i = 0;
+    for (; i < args.size(); ++i)
+    {
+        if (args[i] == "--by" && i + 1 < args.size())
+        {
+            const std::string& by = args[++i];
+            if (by == "size")
+                key = Key::Size;
+            else if (by == "timesize")
+                key = Key::TimeSize;
+            else if (by == "crc32")
+                key = Key::CRC32;
+            else if (by == "md5")
+                key = Key::MD5;
+            else
+                break;
+        }
+        else if (args[i] == "--min" && i + 1 < args.size())
+            minimum = uint32_t(StrToUInt64(Utf8ToWide(args[++i])));
+        else if (args[i] == "--read-all")
+            readAll = true;
+        else if (args[i] == "--threads" && i + 1 < args.size())
+            threads = std::max(1u, unsigned(StrToUInt64(Utf8ToWide(args[++i]))));
+        else
+            break;
+    }
+    const std::vector<WString> paths =
+        StartPathsFromArgs(std::vector<std::string>(args.begin() + long(i), args.end()));
+    if (paths.empty() || minimum < 2)
+    {
+        std::fprintf(stderr, "usage: varkel-bench dupes --by size|timesize|crc32|md5 [--min N>=2] "
+                             "[--read-all] [--threads T] PATH...\n");
+        return 2;
+    }
+    const auto start = Clock::now();
+    const bool checksum = key == Key::CRC32 || key == Key::MD5;
+    // Without reading everything, the walk reads no content at all.
+    BenchJob job(checksum && readAll ? FiltersManager::ModeBytes : FiltersManager::ModeNone);
+    RawBytes(job);
+
+    RPTimeSize timeSize;
+    RPCRC32 crc;
+    RPMD5Sum md5;
+    IResourceProcessor* digest = key == Key::CRC32 ? static_cast<IResourceProcessor*>(&crc)
+                                                   : static_cast<IResourceProcessor*>(&md5);
+    RPSearchEnum search;
+    search.SetQuery(std::string(), false, false, 0);
+    std::vector<IResourceProcessor*> processors = {&timeSize, &search};
+    if (checksum)
+        processors.push_back(digest);
+    uint32_t words = 0;
+    for (IResourceProcessor* p : processors)
+        words += p->GetBlockSize();
+
+    ResultStructure result;
+    for (const WString& path : paths)
+    {
+        Index2FileBase* tree = CreateIndex2File(uint8_t(words));
+        if (!result.AddIndex2File(tree))
+        {
+            delete tree;
+            std::fprintf(stderr, "too many start paths\n");
+            return 1;
+        }
+        search.SetResultHolder(&result);
+        search.SetFlushPosition(result.GetResult());
+        Walk(job, path, processors, tree);
+        search.FlushResults();
+        RPTimeSize::SumFolderSizes(tree);
+    }
+    const double walked = Since(start);
+    double heads = walked;
+    size_t sameSize = 0, sameHead = 0;
+    if (checksum && !readAll)
+    {
+        DuplicateContentReader reader(result, job.m_filters.GetBitsFilter(), &job.m_stop, threads);
+        std::vector<uint32_t> rows = reader.SelectBySize();
+        sameSize = rows.size();
+        rows = reader.SelectByHead(rows);
+        sameHead = rows.size();
+        heads = Since(start);
+        // One checksum processor per thread.
+        std::vector<std::unique_ptr<IResourceProcessor>> more;
+        std::vector<IResourceProcessor*> digests = {digest};
+        for (unsigned t = 1; t < threads; ++t)
+        {
+            if (key == Key::CRC32)
+                more.emplace_back(new RPCRC32);
+            else
+                more.emplace_back(new RPMD5Sum);
+            digests.push_back(more.back().get());
+        }
+        reader.ReadContent(rows, digests);
+    }
+    const double read = Since(start);
+
+    std::vector<uint32_t> first;
+    result.KeepDuplicateGroups(key, minimum, &first);
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
+    WString path;
+    for (size_t g = 0; g < first.size(); ++g)
+    {
+        if (g > 0)
+            std::fputc('\n', stdout);
+        const uint32_t end = g + 1 < first.size() ? first[g + 1] : result.GetResult();
+        for (uint32_t row = first[g]; row < end; ++row)
+        {
+            result.GetResourcePath(path, row);
+            const std::string text = WideToUtf8(path);
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fputc('\n', stdout);
+        }
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "dupes: %zu groups, %u files; walk %.3f s; %zu of the same size, heads %.3f s; "
+                 "%zu of the same head, content %.3f s; total %.3f s\n",
+                 first.size(), result.GetResult() - 1, walked, sameSize, heads - walked, sameHead,
+                 read - heads, Since(start));
+    return 0;
+}
+
+int RunSizes(const std::vector<std::string>& args)
+{
+    // Each start path gets its own line, a folder inside another too.
+    std::vector<WString> paths;
+    for (const std::string& a : args)
+        paths.push_back(Utf8ToWide(a));
+    NormalizeStartFolders(paths, true);
+    if (paths.empty())
+    {
+        std::fprintf(stderr, "usage: varkel-bench sizes PATH...\n");
+        return 2;
+    }
+    const auto start = Clock::now();
+    BenchJob job(FiltersManager::ModeNone);
+    RPSize size;
+    RPSizeCollector collector;
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    for (const WString& path : paths)
+    {
+        std::unique_ptr<Index2FileBase> tree(CreateIndex2File(uint8_t(size.GetBlockSize())));
+        Walk(job, path, {&size, &collector}, tree.get());
+        RPSize::SumFolderSizes(tree.get());
+        const Index2FileBase::Block block = tree->GetBlock(u"Size");
+        const uint64_t bytes = tree->GetSize() == 0
+                                   ? 0
+                                   : uint64_t(tree->GetWord(0, uint8_t(block.m_nStart + 1))) << 32 |
+                                         tree->GetWord(0, uint8_t(block.m_nStart));
+        std::printf("%llu\t%s\n", (unsigned long long)bytes,
+                    WideToUtf8(tree->GetSize() ? tree->GetResourcePath(0) : path).c_str());
+    }
+    std::fflush(stdout);
+    std::fprintf(
+        stderr, "sizes: %llu files, %llu folders, %llu streams; Collected Size: %s; %.3f s\n",
+        (unsigned long long)collector.GetFiles(), (unsigned long long)collector.GetFolders(),
+        (unsigned long long)collector.GetStreams(),
+        WideToUtf8(FormatByteSize(collector.GetTotalBytes())).c_str(), Since(start));
+    return 0;
+}
