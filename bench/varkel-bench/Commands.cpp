@@ -5,7 +5,9 @@ const std::vector<BenchCommand>& GetBenchCommands()
     static const std::vector<BenchCommand> commands = {
         {"selftest", "run a few base functions and print ok", RunSelfTest},
         {"walk", "[--depth N] PATH...: walk like a search job, print every resource", RunWalk},
-        {"search", "[--case] [--word] [--scores] TEXT PATH...: search without an index",
+        {"search",
+         "[--case] [--word] [--scores] TEXT PATH...: search without an index; "
+         "--index FILE.idx [--index FILE.idx]... [--missing N] [--scores] TEXT: search indexes",
          RunSearch},
         {"index", "--out FILE.idx [--small] [--phrase] [--temp DIR] PATH...: build an index file",
          RunIndex},

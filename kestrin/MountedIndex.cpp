@@ -1,0 +1,212 @@
+#include "kestrin/MountedIndex.h"
+
+#include "base/LogManager.h"
+#include "base/Strings.h"
+#include "kestrin/Index2FileBase.h"
+#include "kestrin/TermDictionary.h"
+
+#include <algorithm>
+
+namespace
+{
+// Directory entries read per request.
+constexpr uint32_t kScanEntries = 64 * 1024;
+
+uint32_t U32At(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// A 16-bit fingerprint of a symbol: a first, cheap test of whether a
+// directory entry can be one of the query's.
+uint32_t Fingerprint(uint32_t symbol)
+{
+    return (symbol * 0x9E3779B1u) >> 16;
+}
+} // namespace
+
+MountedIndex::MountedIndex() = default;
+MountedIndex::~MountedIndex() = default;
+
+bool MountedIndex::Refuse(const WString& reason)
+{
+    m_strError = reason;
+    m_pSource.reset();
+    m_pOwnedTree.reset();
+    m_pTree = nullptr;
+    m_pTerms.reset();
+    return false;
+}
+
+bool MountedIndex::Mount(std::unique_ptr<IndexSource> source)
+{
+    m_strError.clear();
+    m_pSource = std::move(source);
+    if (!m_pSource)
+        return Refuse(u"no file");
+    const uint64_t size = m_pSource->GetSize();
+    uint8_t header[kHeaderSize];
+    if (!m_pSource->ReadAt(0, header, kHeaderSize))
+        return Refuse(u"too short for an index header");
+    m_nKind = header[0];
+    m_nTableSize = U32At(header + 3);
+    const uint32_t bits = U32At(header + 11);
+    m_nDirectoryPos = U32At(header + 19);
+    m_nTreePos = U32At(header + 23);
+    m_nTermsPos = U32At(header + 27);
+    if (m_nKind < 1 || m_nKind > 5)
+        return Refuse(u"index kind " + UIntToStr(m_nKind) + u" is unknown");
+    if (bits > kMaxBits)
+        return Refuse(u"posting lists with " + UIntToStr(bits) + u" count bits");
+    m_nBits = uint8_t(bits);
+    // The tree part starts with its word count and the segment mode
+    // follows the tree (and the dictionary): both need their four bytes.
+    if (m_nDirectoryPos < kHeaderSize || m_nDirectoryPos > m_nTreePos ||
+        uint64_t(m_nTreePos) + 4 > m_nTermsPos || uint64_t(m_nTermsPos) + 4 > size)
+        return Refuse(u"part positions out of order or past the end of the file");
+    if ((m_nTreePos - m_nDirectoryPos) % kEntrySize != 0)
+        return Refuse(u"the directory is not a whole number of entries");
+
+    uint8_t word[4];
+    if (!m_pSource->ReadAt(m_nTreePos, word, 4))
+        return Refuse(u"unreadable");
+    const uint32_t words = U32At(word);
+    // The build always writes a tree; without one no row could be named.
+    if (words == 0)
+        return Refuse(u"no resource tree");
+    if (words > 99)
+        return Refuse(u"resource tree with " + UIntToStr(words) + u" words per record");
+    m_pOwnedTree.reset(CreateIndex2File(uint8_t(words)));
+    m_pTree = m_pOwnedTree.get();
+    {
+        IndexSourceStream tree(*m_pSource, uint64_t(m_nTreePos) + 4, m_nTermsPos);
+        if (!m_pTree->Load(tree))
+            return Refuse(u"damaged resource tree");
+        if (tree.GetRemaining() != 0)
+            return Refuse(u"the resource tree does not end where the header says");
+    }
+    const Index2FileBase::Block totals = m_pTree->GetBlock(u"IndexB_O");
+    if (totals.m_nStart == cUIMax || totals.m_nLen != 1 ||
+        totals.m_nStart >= m_pTree->GetSymbolCount())
+        return Refuse(u"the resource tree has no symbol totals");
+    m_nTotalWord = uint8_t(totals.m_nStart);
+
+    // The term-dictionary position is where the tree ends: kinds 1-4 keep
+    // the segment mode there; the word kind keeps its dictionary there,
+    // and the segment mode after it.
+    uint64_t modePos = m_nTermsPos;
+    if (m_nKind == 5)
+    {
+        IndexSourceStream terms(*m_pSource, m_nTermsPos, size - 4);
+        m_pTerms = std::make_unique<TermDictionary>();
+        if (!m_pTerms->Load(terms))
+            return Refuse(u"damaged term dictionary");
+        modePos = terms.GetPosition();
+    }
+    if (!m_pSource->ReadAt(modePos, word, 4))
+        return Refuse(u"no segment mode");
+    const uint32_t mode = U32At(word);
+    if (mode > 0xFF)
+        ReportAssertion(u"nFullCollect == ((GUChar)nFullCollect)", u"SSearch_N", __LINE__);
+    m_nSegmentMode = (mode == 1 || mode == 2) ? mode : 0;
+    return true;
+}
+
+bool MountedIndex::CheckEntry(IndexDirectoryEntry& e)
+{
+    if (e.m_nPos == cUIMax && e.m_nBytes == 0)
+    {
+        // Left out of the lists: there is nothing to intersect with.
+        e.m_nResources = 0;
+        return true;
+    }
+    if (e.m_nBytes == 0 && e.m_nResources == 0)
+        return true;
+    const bool inside = e.m_nPos >= kHeaderSize &&
+                        uint64_t(e.m_nPos) + e.m_nBytes <= m_nDirectoryPos;
+    // Every posting takes at least one byte and names another record.
+    if (!inside || e.m_nResources == 0 || e.m_nResources > e.m_nBytes ||
+        e.m_nResources > m_pTree->GetSize())
+    {
+        m_strError = u"the directory entry of symbol " + UIntToStr(e.m_nSymbol) +
+                     u" does not fit the file";
+        return false;
+    }
+    return true;
+}
+
+bool MountedIndex::FindEntries(const uint32_t* symbols, uint32_t count,
+                               IndexDirectoryEntry* entries)
+{
+    if (!m_pSource)
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        entries[i] = IndexDirectoryEntry{symbols[i], 0, 0, cUIMax};
+    if (count == 0)
+        return true;
+    // The distinct symbols in order, each with where its answer goes.
+    std::vector<uint32_t> wanted(symbols, symbols + count);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<IndexDirectoryEntry> found(wanted.size());
+    std::vector<bool> seen(wanted.size(), false);
+    std::vector<uint64_t> filter(65536 / 64, 0);
+    for (uint32_t s : wanted)
+        filter[Fingerprint(s) / 64] |= uint64_t(1) << (Fingerprint(s) % 64);
+
+    size_t left = wanted.size();
+    std::vector<uint8_t> chunk;
+    const uint32_t total = GetDirectoryCount();
+    for (uint32_t first = 0; first < total && left > 0; first += kScanEntries)
+    {
+        const uint32_t n = std::min(kScanEntries, total - first);
+        chunk.resize(size_t(n) * kEntrySize);
+        if (!m_pSource->ReadAt(uint64_t(m_nDirectoryPos) + uint64_t(first) * kEntrySize,
+                               chunk.data(), chunk.size()))
+        {
+            m_strError = u"the directory cannot be read";
+            return false;
+        }
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const uint8_t* p = chunk.data() + size_t(i) * kEntrySize;
+            const uint32_t symbol = U32At(p);
+            const uint32_t f = Fingerprint(symbol);
+            if (!(filter[f / 64] >> (f % 64) & 1))
+                continue;
+            const auto it = std::lower_bound(wanted.begin(), wanted.end(), symbol);
+            if (it == wanted.end() || *it != symbol)
+                continue;
+            const size_t k = size_t(it - wanted.begin());
+            // The first entry of a symbol is the one that counts.
+            if (seen[k])
+                continue;
+            seen[k] = true;
+            --left;
+            found[k] = IndexDirectoryEntry{symbol, U32At(p + 4), U32At(p + 8), U32At(p + 12)};
+            if (!CheckEntry(found[k]))
+                return false;
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const size_t k = size_t(std::lower_bound(wanted.begin(), wanted.end(), symbols[i]) -
+                                wanted.begin());
+        if (seen[k])
+            entries[i] = found[k];
+    }
+    return true;
+}
+
+bool MountedIndex::ReadList(const IndexDirectoryEntry& entry, uint8_t* buffer)
+{
+    if (!m_pSource)
+        return false;
+    if (!m_pSource->ReadAt(entry.m_nPos, buffer, entry.m_nBytes))
+    {
+        m_strError = u"the posting list of symbol " + UIntToStr(entry.m_nSymbol) +
+                     u" cannot be read";
+        return false;
+    }
+    return true;
+}
