@@ -128,7 +128,12 @@ uint32_t IfStreamPlain::ReadBlock()
     uint32_t got = 0;
     while (got + kPortion <= capacity)
     {
-        const int64_t n = ReadSource(data + got, kPortion, m_nOffset);
+        // Asking for no more than the size known at opening spares the read
+        // that would only find the end of a file that has not grown.
+        const uint32_t want = uint32_t(std::min<uint64_t>(kPortion, m_nSize - std::min(m_nSize, m_nOffset)));
+        if (want == 0)
+            break;
+        const int64_t n = ReadSource(data + got, want, m_nOffset);
         if (n < 0)
         {
             const int code = errno;
@@ -143,11 +148,10 @@ uint32_t IfStreamPlain::ReadBlock()
         }
         got += uint32_t(n);
         m_nOffset += uint64_t(n);
-        if (n < kPortion)
+        if (n < want)
         {
             // The file ended before the size it had when it was opened.
-            if (n == 0 || m_nOffset < m_nSize)
-                m_nSize = std::min(m_nSize, m_nOffset);
+            m_nSize = std::min(m_nSize, m_nOffset);
             break;
         }
     }

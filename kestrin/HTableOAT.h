@@ -9,6 +9,7 @@
 
 #include "base/LogManager.h"
 #include "kestrin/IndexPrimes.h"
+#include "kestrin/LargeArray.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -34,11 +35,10 @@ public:
     {
         ResetKeys();
         ReleaseArrays();
-        if (slots > 0)
-        {
-            m_keys = new uint32_t[slots]();
-            m_values = new Value*[slots]();
-        }
+        // Zeroed lazily: a table of ten million slots costs memory only
+        // where keys land.
+        m_keys.Allocate(slots);
+        m_values.Allocate(slots);
         m_nSize = slots;
         m_nSizeLess1 = slots > 0 ? slots - 1 : 0;
     }
@@ -77,6 +77,32 @@ public:
         return m_pNotFound;
     }
 
+    // Hints for a caller that knows its next keys, some keys ahead: the
+    // key's first slot, and later, once that slot is at hand, its record.
+    // Probing stays as it is; a key off its first slot is simply not helped.
+    // Inlined by force: a call to a function that only prefetches passes
+    // for one without effect, and the compiler drops it.
+    [[gnu::always_inline]] void PrefetchSlot(uint32_t key) const
+    {
+        if (m_nSize == 0)
+            return;
+        const uint32_t h = key % m_nSize;
+        __builtin_prefetch(&m_keys[h]);
+        __builtin_prefetch(&m_values[h]);
+    }
+    [[gnu::always_inline]] void PrefetchValue(uint32_t key) const
+    {
+        if (m_nSize == 0)
+            return;
+        const uint32_t h = key % m_nSize;
+        if (m_keys[h] == key)
+        {
+            const char* record = reinterpret_cast<const char*>(m_values[h]);
+            __builtin_prefetch(record);
+            __builtin_prefetch(record + sizeof(Value) - 1);
+        }
+    }
+
     // Empties the table and releases its arrays and the whole value pool.
     void Clear()
     {
@@ -106,11 +132,9 @@ private:
 
     void ReleaseArrays()
     {
-        delete[] m_keys;
-        delete[] m_values;
+        m_keys.Reset();
+        m_values.Reset();
         delete[] m_pItems;
-        m_keys = nullptr;
-        m_values = nullptr;
         m_pItems = nullptr;
         m_nItemsMax = 0;
         m_nSize = m_nSizeLess1 = 0;
@@ -143,8 +167,8 @@ private:
         for (uint32_t i = 0; i < m_nCount; ++i)
             maxKey = std::max(maxKey, m_keys[m_pItems[i]]);
         const uint32_t size = GetIndexGrowthSize(m_nSize, m_nCount, maxKey);
-        auto* keys = new uint32_t[size]();
-        auto* values = new Value*[size]();
+        LargeArray<uint32_t> keys(size);
+        LargeArray<Value*> values(size);
         uint32_t kept = 0;
         for (uint32_t n = 0; n < m_nCount; ++n)
         {
@@ -164,10 +188,8 @@ private:
             }
             VARKEL_ASSERT(t < size);
         }
-        delete[] m_keys;
-        delete[] m_values;
-        m_keys = keys;
-        m_values = values;
+        m_keys = std::move(keys);
+        m_values = std::move(values);
         m_nCount = kept;
         m_nSize = size;
         m_nSizeLess1 = size - 1;
@@ -176,8 +198,8 @@ private:
     uint32_t m_nSize = 0;
     uint32_t m_nCount = 0;
     uint32_t m_nSizeLess1 = 0;
-    uint32_t* m_keys = nullptr;
-    Value** m_values = nullptr;
+    LargeArray<uint32_t> m_keys;
+    LargeArray<Value*> m_values;
     uint32_t* m_pItems = nullptr;
     uint32_t m_nItemsMax = 0;
     Value* m_pNotFound = nullptr;

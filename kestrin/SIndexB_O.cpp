@@ -147,15 +147,16 @@ bool SIndexB_O::ResourceDone(uint32_t resource, uint32_t postingResource, bool)
     if (!m_pResourceIdxInfoI || !m_pStore)
         return false;
     SCounterI* counter = m_pResourceIdxInfoI->GetCounter();
-    bool accepted = true;
+    m_vecSymbols.clear();
+    m_vecCounts.clear();
     for (SCounterIteratorI* it = counter->GetIterator(); it->IsValid(); it->Next())
     {
-        if (!m_pStore->AddPosting(it->GetSymbol(), it->GetCount(), postingResource))
-        {
-            accepted = false;
-            break;
-        }
+        m_vecSymbols.push_back(it->GetSymbol());
+        m_vecCounts.push_back(it->GetCount());
     }
+    const uint32_t count = uint32_t(m_vecSymbols.size());
+    const bool accepted = m_pStore->AddPostings(m_vecSymbols.data(), m_vecCounts.data(), count,
+                                                postingResource) == count;
     if (m_pStore->Failed() && m_pStop && !m_pStop->IsStopRequested())
         m_pStop->RequestStop();
     if (m_pIndex2File && accepted)

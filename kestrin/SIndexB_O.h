@@ -38,6 +38,7 @@
 #include "kestrin/SymbolsFilesInfoQ_O2.h"
 
 #include <memory>
+#include <vector>
 
 class IStopEnum;
 
@@ -114,6 +115,9 @@ private:
     uint32_t m_nBits = 0;
     uint32_t m_nLevel2Size = 0;
 
+    // One resource's symbols and counts, handed to the store together.
+    std::vector<uint32_t> m_vecSymbols;
+    std::vector<uint32_t> m_vecCounts;
     IStopEnum* m_pStop = nullptr;
     std::unique_ptr<IndexOutFile> m_pOut;
     IndexBuildError m_error;

@@ -39,7 +39,7 @@ void SymbolsBufferO::Init(uint32_t capacity, uint32_t nBits)
     m_nBits = CheckedBits(nBits, u"SymbolsBufferO");
     m_nMask = uint8_t(255 >> (8 - m_nBits));
     m_nSize = capacity;
-    m_pBuffer.reset(new unsigned char[std::max<uint32_t>(capacity, 1)]);
+    m_pBuffer.Allocate(std::max<uint32_t>(capacity, 1));
     m_nFree = 1;
 }
 
@@ -69,43 +69,56 @@ uint32_t SymbolsBufferO::Add(SymbolQueueSL& state, uint32_t value, uint32_t reso
     return uint32_t(end - posting);
 }
 
-uint32_t SymbolsBufferO::Extract(uint32_t last, unsigned char* dest)
+void SymbolsBufferO::ExtractChains(Chain* chains, uint32_t count)
 {
-    if (last == cUIMax)
-    {
-        ReportAssertion(u"nStart < cUIMax", u"SymbolsBufferO", __LINE__);
-        return 0;
-    }
     const unsigned char* buffer = m_pBuffer.get();
     const unsigned char* end = buffer + m_nFree;
-    m_vecStack.clear();
-    uint32_t pos = last;
-    while (pos < m_nFree)
+    uint32_t active = count;
+    while (active > 0)
     {
-        const unsigned char* p = buffer + pos;
-        uint32_t back = 0;
-        if (!GetVarint(p, end, back))
-            break;
-        m_vecStack.push_back(uint32_t(p - buffer));
-        if (back == 0)
-            break;
-        if (back > pos)
+        for (uint32_t j = 0; j < active;)
         {
-            ReportAssertion(u"nStart >= nTmp", u"SymbolsBufferO", __LINE__);
-            break;
+            Chain& c = chains[j];
+            uint32_t back = 0;
+            if (c.m_nPos == cUIMax || c.m_nPos >= m_nFree)
+                ReportAssertion(u"nStart < cUIMax", u"SymbolsBufferO", __LINE__);
+            else
+            {
+                const unsigned char* p = buffer + c.m_nPos;
+                GetVarint(p, end, back);
+                const uint32_t length = PostingLength(p, m_nMask);
+                if (length > uint32_t(c.m_pEnd - c.m_pBegin))
+                    back = 0; // more postings than bytes recorded: reported below
+                else
+                {
+                    c.m_pEnd -= length;
+                    std::memcpy(c.m_pEnd, p, length);
+                }
+                if (back > c.m_nPos)
+                {
+                    ReportAssertion(u"nStart >= nTmp", u"SymbolsBufferO", __LINE__);
+                    back = 0;
+                }
+            }
+            if (back != 0 && back != c.m_nPos)
+            {
+                c.m_nPos -= back;
+                __builtin_prefetch(buffer + c.m_nPos);
+                ++j;
+                continue;
+            }
+            if (c.m_pEnd != c.m_pBegin)
+                ReportAssertion(u"nBytes == info->m_nBytes", u"SymbolsBufferO", __LINE__);
+            std::swap(c, chains[--active]);
         }
-        pos -= back;
-        if (pos == 0)
-            break;
     }
-    unsigned char* out = dest;
-    for (auto it = m_vecStack.rbegin(); it != m_vecStack.rend(); ++it)
-    {
-        const uint32_t length = PostingLength(buffer + *it, m_nMask);
-        std::memcpy(out, buffer + *it, length);
-        out += length;
-    }
-    return uint32_t(out - dest);
+}
+
+uint32_t SymbolsBufferO::Extract(uint32_t last, unsigned char* dest, uint32_t bytes)
+{
+    Chain chain{last, dest, dest + bytes};
+    ExtractChains(&chain, 1);
+    return uint32_t(dest + bytes - chain.m_pEnd);
 }
 
 void SymbolsBuffer::Init(uint32_t capacity, uint32_t nBits)
@@ -113,8 +126,8 @@ void SymbolsBuffer::Init(uint32_t capacity, uint32_t nBits)
     m_nBits = CheckedBits(nBits, u"SymbolsBuffer");
     m_nMask = uint8_t(255 >> (8 - m_nBits));
     m_nSize = capacity;
-    m_pBuffer.reset(new unsigned char[std::max<uint32_t>(capacity, 1)]);
-    m_pLinks.reset(new uint32_t[std::max<uint32_t>(capacity, 1)]);
+    m_pBuffer.Allocate(std::max<uint32_t>(capacity, 1));
+    m_pLinks.Allocate(std::max<uint32_t>(capacity, 1));
     m_nFree = 0;
 }
 

@@ -11,7 +11,7 @@
 // Level 1, SymbolsBufferO, takes every posting of the walk. Each symbol's
 // postings form a chain linked backwards inside the buffer: an entry is a
 // varint back-distance to the symbol's previous entry (0 for the first)
-// followed by the posting. Extract copies one chain out oldest first.
+// followed by the posting. A flush copies the chains out oldest first.
 //
 // Level 2, SymbolsBuffer, records the runs that level-1 flushes wrote:
 // one posting per run, its delta in run-file positions and its value the
@@ -23,10 +23,10 @@
 #pragma once
 
 #include "base/Types.h"
+#include "kestrin/LargeArray.h"
 #include "kestrin/Varint.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 struct SymbolQueueSL
@@ -110,9 +110,27 @@ public:
     // bytes (without the back-distance). The caller has checked HasRoom and
     // that the resource follows the symbol's last one.
     uint32_t Add(SymbolQueueSL& state, uint32_t value, uint32_t resource);
-    // Copies the chain ending at last into dest, oldest posting first;
+    // One chain to copy out: the position of its newest entry, and its
+    // place in the destination, which is filled from the end backwards so
+    // that the postings land oldest first.
+    struct Chain
+    {
+        uint32_t m_nPos;
+        unsigned char* m_pBegin;
+        unsigned char* m_pEnd;
+    };
+    // Copies several chains, walking them in turns: the reads of one chain
+    // overlap those of the others instead of waiting one by one. The chains
+    // come back reordered.
+    void ExtractChains(Chain* chains, uint32_t count);
+    // A chain that ExtractChains will soon start at pos.
+    [[gnu::always_inline]] void Prefetch(uint32_t pos) const
+    {
+        __builtin_prefetch(m_pBuffer.get() + pos);
+    }
+    // Copies the chain ending at last, of bytes posting bytes, into dest;
     // answers the bytes copied.
-    uint32_t Extract(uint32_t last, unsigned char* dest);
+    uint32_t Extract(uint32_t last, unsigned char* dest, uint32_t bytes);
     // Empties the buffer (free position back to 1).
     void Reset() { m_nFree = 1; }
 
@@ -127,11 +145,8 @@ private:
     // Next byte to write; position 0 holds no entry.
     uint32_t m_nFree = 1;
     uint32_t m_nSize = 0;
-    // Left uninitialised: every byte read was written first, and a large
-    // buffer then costs memory only as it fills.
-    std::unique_ptr<unsigned char[]> m_pBuffer;
-    // Entry positions of the chain being extracted, newest first.
-    std::vector<uint32_t> m_vecStack;
+    // Costs memory only as it fills.
+    LargeArray<unsigned char> m_pBuffer;
 };
 
 class SymbolsBuffer
@@ -160,9 +175,9 @@ private:
     uint8_t m_nMask = 0;
     uint32_t m_nFree = 0;
     uint32_t m_nSize = 0;
-    std::unique_ptr<unsigned char[]> m_pBuffer;
+    LargeArray<unsigned char> m_pBuffer;
     // m_pLinks[p]: the position of the symbol's next entry after the one at
     // p, cUIMax for none. Set when an entry is written, so the table needs
     // no filling.
-    std::unique_ptr<uint32_t[]> m_pLinks;
+    LargeArray<uint32_t> m_pLinks;
 };

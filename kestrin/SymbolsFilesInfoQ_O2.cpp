@@ -19,6 +19,11 @@ constexpr uint32_t kLastLink = 0xFFFFFFFF;
 // The merge's read windows over the two temporary files.
 constexpr size_t kRunWindows = 32 << 20;
 constexpr size_t kBlockWindows = 8 << 20;
+// Chains a level-1 flush copies at once.
+constexpr uint32_t kChainBatch = 32;
+// How far ahead of a posting the hash slot of its symbol is fetched; its
+// record follows half as far ahead.
+constexpr uint32_t kPrefetchAhead = 16;
 
 void PutUInt32(unsigned char* p, uint32_t v)
 {
@@ -73,6 +78,12 @@ bool SymbolsFilesInfoQ_O2::Fail(const WString& operation, int code, const WStrin
 {
     m_error.Set(operation, code, path);
     return false;
+}
+
+bool SymbolsFilesInfoQ_O2::WriteTemp(IndexTempFile& file, uint64_t pos, const void* data,
+                                     size_t size)
+{
+    return file.WriteAt(pos, data, size) || Fail(kOpWrite, file.GetError(), file.GetPath());
 }
 
 bool SymbolsFilesInfoQ_O2::TooLarge(const WString& path)
@@ -145,6 +156,21 @@ bool SymbolsFilesInfoQ_O2::AddPosting(uint32_t symbol, uint32_t value, uint32_t 
     return true;
 }
 
+uint32_t SymbolsFilesInfoQ_O2::AddPostings(const uint32_t* symbols, const uint32_t* values,
+                                           uint32_t count, uint32_t resource)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (i + kPrefetchAhead < count)
+            m_table.PrefetchSlot(symbols[i + kPrefetchAhead]);
+        if (i + kPrefetchAhead / 2 < count)
+            m_table.PrefetchValue(symbols[i + kPrefetchAhead / 2]);
+        if (!AddPosting(symbols[i], values[i], resource))
+            return i;
+    }
+    return count;
+}
+
 void SymbolsFilesInfoQ_O2::GrowBuffer(std::unique_ptr<unsigned char[]>& buffer,
                                       uint32_t& capacity, uint32_t need, uint32_t used)
 {
@@ -167,6 +193,14 @@ bool SymbolsFilesInfoQ_O2::FlushLevel1()
     uint64_t p = m_nRunEnd;
     m_vecRunRegions.push_back(p);
     uint32_t n = 0;
+    // Runs wait in a batch for their chains to be copied together.
+    SymbolsBufferO::Chain batch[kChainBatch];
+    uint32_t batched = 0;
+    auto copyBatch = [&]
+    {
+        m_level1.ExtractChains(batch, batched);
+        batched = 0;
+    };
     const uint32_t count = m_table.GetCount();
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -176,8 +210,9 @@ bool SymbolsFilesInfoQ_O2::FlushLevel1()
         const uint32_t a = s.m_nBytes;
         if (uint64_t(n) + a + 8 > m_nMax && n > 0)
         {
-            if (!m_runFile.WriteAt(p, m_pBuffer.get(), n))
-                return Fail(kOpWrite, m_runFile.GetError(), m_runFile.GetPath());
+            copyBatch();
+            if (!WriteTemp(m_runFile, p, m_pBuffer.get(), n))
+                return false;
             p += n;
             n = 0;
         }
@@ -191,15 +226,17 @@ bool SymbolsFilesInfoQ_O2::FlushLevel1()
         s.m_nBytesL2 += m_level2.Add(s, a, uint32_t(runPosition));
         if (s.m_nFirstL2 == cUIMax)
             s.m_nFirstL2 = s.m_nLastL2;
-        const uint32_t c = m_level1.Extract(s.m_nLastL1, m_pBuffer.get() + n);
-        if (c != a)
-            ReportAssertion(u"nBytes == info->m_nBytes", u"SymbolsFilesInfoQ_O2", __LINE__);
+        m_level1.Prefetch(s.m_nLastL1);
+        batch[batched++] = {s.m_nLastL1, m_pBuffer.get() + n, m_pBuffer.get() + n + a};
+        if (batched == kChainBatch)
+            copyBatch();
         s.m_nFirstL1 = s.m_nLastL1 = cUIMax;
         s.m_nBytes = 0;
-        n += c;
+        n += a;
     }
-    if (!m_runFile.WriteAt(p, m_pBuffer.get(), n))
-        return Fail(kOpWrite, m_runFile.GetError(), m_runFile.GetPath());
+    copyBatch();
+    if (!WriteTemp(m_runFile, p, m_pBuffer.get(), n))
+        return false;
     m_nRunEnd = p + n;
     m_level1.Reset();
     return true;
@@ -223,8 +260,8 @@ bool SymbolsFilesInfoQ_O2::FlushLevel2()
         const uint64_t need = uint64_t(s.m_nBytesL2) + kMaxVarintBytes + kLinkBytes;
         if (n + need > m_nMaxII && n > 0)
         {
-            if (!m_blockFile.WriteAt(p, m_pBufferII.get(), n))
-                return Fail(kOpWrite, m_blockFile.GetError(), m_blockFile.GetPath());
+            if (!WriteTemp(m_blockFile, p, m_pBufferII.get(), n))
+                return false;
             p += n;
             n = 0;
         }
@@ -244,8 +281,8 @@ bool SymbolsFilesInfoQ_O2::FlushLevel2()
                 if (s.m_fileLast + kLinkBytes <= p + n)
                     std::memcpy(m_pBufferII.get() + (s.m_fileLast - p), link, kLinkBytes);
             }
-            else if (!m_blockFile.WriteAt(s.m_fileLast, link, kLinkBytes))
-                return Fail(kOpWrite, m_blockFile.GetError(), m_blockFile.GetPath());
+            else if (!WriteTemp(m_blockFile, s.m_fileLast, link, kLinkBytes))
+                return false;
         }
         n += m_level2.Extract(s.m_nFirstL2, m_pBufferII.get() + n, s.m_nBytesL2);
         s.m_nFirstL2 = s.m_nLastL2 = cUIMax;
@@ -254,8 +291,8 @@ bool SymbolsFilesInfoQ_O2::FlushLevel2()
         PutUInt32(m_pBufferII.get() + n, kLastLink);
         n += kLinkBytes;
     }
-    if (!m_blockFile.WriteAt(p, m_pBufferII.get(), n))
-        return Fail(kOpWrite, m_blockFile.GetError(), m_blockFile.GetPath());
+    if (!WriteTemp(m_blockFile, p, m_pBufferII.get(), n))
+        return false;
     m_nBlockEnd = p + n;
     m_level2.Reset();
     return true;

@@ -97,6 +97,12 @@ public:
     bool FinishToStream(IndexOutFile& out, uint32_t resourceTotal,
                         uint32_t& directoryPos) override;
     bool AddPosting(uint32_t symbol, uint32_t value, uint32_t resource) override;
+    // AddPosting for each symbol of one resource in turn, up to the first
+    // refusal; answers how many were taken. Knowing the symbols ahead, it
+    // fetches their states early, which a walk over millions of symbols
+    // otherwise spends most of its time waiting for.
+    uint32_t AddPostings(const uint32_t* symbols, const uint32_t* values, uint32_t count,
+                         uint32_t resource);
 
     // The largest position the files may record; tests lower it to reach
     // the limit with small files.
@@ -124,6 +130,7 @@ private:
     bool FlushAll();
     bool Fail(const WString& operation, int code, const WString& path);
     bool TooLarge(const WString& path);
+    bool WriteTemp(IndexTempFile& file, uint64_t pos, const void* data, size_t size);
     static void GrowBuffer(std::unique_ptr<unsigned char[]>& buffer, uint32_t& capacity,
                            uint32_t need, uint32_t used);
 

@@ -49,9 +49,8 @@ int OpenFileForRead(const PathRef& file, bool followLink)
         errno = EINVAL;
         return -1;
     }
-    const int fl = ::fcntl(fd.Get(), F_GETFL);
-    if (fl >= 0)
-        ::fcntl(fd.Get(), F_SETFL, fl & ~O_NONBLOCK);
+    // O_NONBLOCK stays: reads of a regular file ignore it, and clearing it
+    // would cost two more calls for every file a walk reads.
     return fd.Release();
 }
 

@@ -9,14 +9,14 @@ const std::vector<BenchCommand>& GetBenchCommands()
          "[--case] [--word] [--scores] TEXT PATH...: search without an index; "
          "--index FILE.idx [--index FILE.idx]... [--missing N] [--scores] TEXT: search indexes",
          RunSearch},
-        {"index", "--out FILE.idx [--small] [--phrase] [--temp DIR] PATH...: build an index file",
-         RunIndex},
         {"dupes",
          "--by size|timesize|crc32|md5 [--min N] [--read-all] [--threads T] PATH...: equal files",
          RunDupes},
         {"sizes", "PATH...: total bytes of the files below each path", RunSizes},
         {"classify", "--learn FILE.cls [--small] DIR... | FILE.cls... PATH...: document classes",
          RunClassify},
+        {"index", "--out FILE.idx [--small] [--phrase] [--temp DIR] PATH...: build an index file",
+         RunIndex},
     };
     return commands;
 }

@@ -17,7 +17,7 @@ const std::vector<BenchCommand>& GetBenchCommands();
 int RunSelfTest(const std::vector<std::string>& args);
 int RunWalk(const std::vector<std::string>& args);
 int RunSearch(const std::vector<std::string>& args);
-int RunIndex(const std::vector<std::string>& args);
 int RunDupes(const std::vector<std::string>& args);
 int RunSizes(const std::vector<std::string>& args);
 int RunClassify(const std::vector<std::string>& args);
+int RunIndex(const std::vector<std::string>& args);

@@ -3,6 +3,7 @@
 // the ratio limit, the private folder of the temporary files and its
 // failures.
 #include "AssertCatcher.h"
+#include "IndexBytes.h"
 
 #include "kestrin/IndexFiles.h"
 #include "kestrin/SymbolsBuffers.h"
@@ -14,27 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
 using Postings = std::vector<std::pair<uint32_t, uint32_t>>; // resource, count
-
-Bytes ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-uint32_t U32(const Bytes& b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
-}
 
 Postings Decode(const Bytes& file, uint32_t pos, uint32_t length, uint8_t nBits)
 {
@@ -193,9 +179,9 @@ TEST(SymbolsBufferO, ChainsComeOutOldestFirst)
     EXPECT_EQ(level1.Add(a, 2, 200), 2u); // delta 191: 0xFE 0x05
     EXPECT_EQ(a.m_nLastResource, 200u);
     unsigned char out[32];
-    const uint32_t n = level1.Extract(a.m_nLastL1, out);
+    const uint32_t n = level1.Extract(a.m_nLastL1, out, 4);
     EXPECT_EQ(Bytes(out, out + n), (Bytes{0x15, 0x13, 0xFE, 0x05}));
-    EXPECT_EQ(Bytes(out, out + level1.Extract(b.m_nLastL1, out)), (Bytes{0x18, 0x04}));
+    EXPECT_EQ(Bytes(out, out + level1.Extract(b.m_nLastL1, out, 2)), (Bytes{0x18, 0x04}));
 }
 
 TEST(PostingStore, AnyBufferSizesGiveTheSameLists)

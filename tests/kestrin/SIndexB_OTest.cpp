@@ -1,10 +1,12 @@
 // The index writer: the .idx file byte for byte, the same file whatever the
 // buffer sizes, the separate files and where they go, the segment mode, and
 // failures that must leave the old index as it was.
+#include "IndexBytes.h"
+
+#include "base/OperationProgress.h"
 #include "kestrin/Index2File.h"
 #include "kestrin/SIndexB_O.h"
 #include "kestrin/TermDictionary.h"
-#include "base/OperationProgress.h"
 #include "platform/FileFaults.h"
 #include "platform/Utf8.h"
 #include "tests/support/TempTree.h"
@@ -13,27 +15,11 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <set>
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
-
-Bytes ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-uint32_t U32(const Bytes& b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
-}
-
 // Builds expected bytes from the format's fields.
 struct Expect
 {

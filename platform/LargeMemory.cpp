@@ -1,0 +1,27 @@
+#include "platform/LargeMemory.h"
+
+#include <sys/mman.h>
+
+namespace
+{
+// Below this the huge-page hint is not worth a mapping of its own.
+constexpr size_t kHugeHintFrom = 4 << 20;
+} // namespace
+
+void* AllocateLargeMemory(size_t size)
+{
+    if (size == 0)
+        return nullptr;
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    if (size >= kHugeHintFrom)
+        ::madvise(p, size, MADV_HUGEPAGE); // a hint: refused, the memory works the same
+    return p;
+}
+
+void FreeLargeMemory(void* data, size_t size)
+{
+    if (data && size > 0)
+        ::munmap(data, size);
+}

@@ -1,0 +1,13 @@
+// Large tables and buffers that are filled at random places (hash tables of
+// millions of slots, buffers of hundreds of MB): zero-filled by the system
+// as they are first touched, so the part never used costs nothing, and
+// backed by huge pages where the system offers them, which saves most page
+// faults and translation misses of random access.
+#pragma once
+
+#include <cstddef>
+
+// Null when the system refuses the memory (or size is 0).
+void* AllocateLargeMemory(size_t size);
+// `size` must be the size it was allocated with; null is ignored.
+void FreeLargeMemory(void* data, size_t size);
