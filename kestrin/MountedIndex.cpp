@@ -9,8 +9,9 @@
 
 namespace
 {
-// Directory entries read per request.
-constexpr uint32_t kScanEntries = 64 * 1024;
+// Directory entries read per request: a small buffer that stays in the
+// cache and reuses the same memory, however long the directory.
+constexpr uint32_t kScanEntries = 4 * 1024;
 
 uint32_t U32At(const uint8_t* p)
 {
@@ -155,21 +156,20 @@ bool MountedIndex::FindEntries(const uint32_t* symbols, uint32_t count,
         filter[Fingerprint(s) / 64] |= uint64_t(1) << (Fingerprint(s) % 64);
 
     size_t left = wanted.size();
-    std::vector<uint8_t> chunk;
+    const std::unique_ptr<uint8_t[]> chunk(new uint8_t[size_t(kScanEntries) * kEntrySize]);
     const uint32_t total = GetDirectoryCount();
     for (uint32_t first = 0; first < total && left > 0; first += kScanEntries)
     {
         const uint32_t n = std::min(kScanEntries, total - first);
-        chunk.resize(size_t(n) * kEntrySize);
         if (!m_pSource->ReadAt(uint64_t(m_nDirectoryPos) + uint64_t(first) * kEntrySize,
-                               chunk.data(), chunk.size()))
+                               chunk.get(), size_t(n) * kEntrySize))
         {
             m_strError = u"the directory cannot be read";
             return false;
         }
         for (uint32_t i = 0; i < n; ++i)
         {
-            const uint8_t* p = chunk.data() + size_t(i) * kEntrySize;
+            const uint8_t* p = chunk.get() + size_t(i) * kEntrySize;
             const uint32_t symbol = U32At(p);
             const uint32_t f = Fingerprint(symbol);
             if (!(filter[f / 64] >> (f % 64) & 1))

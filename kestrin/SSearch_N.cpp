@@ -26,8 +26,7 @@ struct SSearch_N::Mounted
 };
 
 SSearch_N::SSearch_N(uint32_t mapperContext, const WString& defaultCharset, bool processFileNames)
-    : m_nMapperContext(mapperContext), m_strDefaultCharset(defaultCharset),
-      m_bProcessFileNames(processFileNames)
+    : m_strDefaultCharset(defaultCharset), m_bProcessFileNames(processFileNames)
 {
     m_mappers.SetMapperContext(mapperContext);
 }

@@ -66,7 +66,6 @@ private:
     void Skip(const WString& name, const WString& reason);
     ResourceIdxInfoI* CounterOf(uint8_t kind);
 
-    uint32_t m_nMapperContext;
     WString m_strDefaultCharset;
     bool m_bProcessFileNames;
     std::vector<std::unique_ptr<Mounted>> m_vecIndexes;
