@@ -1,6 +1,7 @@
 #include "kestrin/IndexFiles.h"
 
 #include "base/FileQueries.h"
+#include "base/LogManager.h"
 #include "base/PathNames.h"
 #include "platform/FileAccess.h"
 
@@ -38,6 +39,12 @@ void IndexBuildError::Set(const WString& operation, int code, const WString& pat
     m_strOperation = operation;
     m_nCode = code != 0 ? code : EIO;
     m_strPath = path;
+}
+
+void LogIndexTooLarge(const WString& path)
+{
+    LogLine(u"Index: " + path + u" would need positions past 4 GiB; the build is refused.",
+            LOG_ERROR);
 }
 
 WString MakePrivateFolder(const WString& parent, const WString& prefix)

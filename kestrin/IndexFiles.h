@@ -41,6 +41,10 @@ struct IndexBuildError
     void Set(const WString& operation, int code, const WString& path);
 };
 
+// Logs that a build is refused because path would need a position past
+// kMaxIndexPosition.
+void LogIndexTooLarge(const WString& path);
+
 // Creates parent + prefix + a random suffix as a new folder with mode 0700;
 // answers its path with a trailing '/', or empty with errno set.
 WString MakePrivateFolder(const WString& parent, const WString& prefix);

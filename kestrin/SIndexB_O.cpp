@@ -112,11 +112,16 @@ WString SIndexB_O::FirstOutputPath() const
 
 bool SIndexB_O::SetIndexPath(const WString& folder)
 {
+    m_error = IndexBuildError();
     m_strIndexFolder = folder;
     AddTrailingSeparator(m_strIndexFolder);
     errno = 0;
-    if (!CreateFolderPath(m_strIndexFolder) && !PathExists(m_strIndexFolder))
-        return Fail(kOpSaveDir, errno != 0 ? errno : ENOTDIR, m_strIndexFolder);
+    if (!CreateFolderPath(m_strIndexFolder))
+    {
+        const int code = errno;
+        if (!PathExists(m_strIndexFolder))
+            return Fail(kOpSaveDir, code != 0 ? code : ENOTDIR, m_strIndexFolder);
+    }
     WString work;
     if (m_strTempFolder.empty())
         work = m_strIndexFolder;
@@ -216,9 +221,7 @@ bool SIndexB_O::WriteIndexFile(uint32_t resourceTotal)
     {
         if (out.GetPosition() > m_nLimit)
         {
-            LogLine(u"Index: " + out.GetPath() + u" would need positions past 4 GiB; the build "
-                                                 u"is refused.",
-                    LOG_ERROR);
+            LogIndexTooLarge(out.GetPath());
             return Fail(kOpWrite, EFBIG, out.GetPath());
         }
         at = uint32_t(out.GetPosition());

@@ -65,8 +65,8 @@ public:
     // ignored arguments keep the caller's argument order.
     void Init(uint8_t kind, uint32_t tableSize, uint32_t ignored1, uint32_t level1Size,
               uint32_t nBits, uint32_t ignored2, uint32_t ignored3, const WString& runFile,
-              const WString& postingsFile, const WString& blockFile,
-              const WString& directoryFile, const WString& tempFolder);
+              const WString& postingsFile, const WString& blockFile, const WString& directoryFile,
+              const WString& tempFolder);
     // Empty: write the separate files.
     void SetIndexFileName(const WString& name) { m_strIndexFileName = name; }
     // Makes the index folder, the work folder and the temporary files, and

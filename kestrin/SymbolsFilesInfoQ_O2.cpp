@@ -44,15 +44,17 @@ SymbolsFilesInfoQBaseO2::SymbolsFilesInfoQBaseO2()
 
 bool SymbolsFilesInfoQBaseO2::SetWorkFolder(const WString& folder)
 {
+    m_error = IndexBuildError();
     m_strWorkFolder = folder;
     AddTrailingSeparator(m_strWorkFolder);
     errno = 0;
-    if (!CreateFolderPath(m_strWorkFolder) && !PathExists(m_strWorkFolder))
-    {
-        m_error.Set(kOpSaveDir, errno != 0 ? errno : ENOTDIR, m_strWorkFolder);
-        return false;
-    }
-    return true;
+    if (CreateFolderPath(m_strWorkFolder))
+        return true;
+    const int code = errno;
+    if (PathExists(m_strWorkFolder))
+        return true;
+    m_error.Set(kOpSaveDir, code != 0 ? code : ENOTDIR, m_strWorkFolder);
+    return false;
 }
 
 SymbolsFilesInfoQ_O2::~SymbolsFilesInfoQ_O2()
@@ -89,8 +91,7 @@ bool SymbolsFilesInfoQ_O2::WriteTemp(IndexTempFile& file, uint64_t pos, const vo
 bool SymbolsFilesInfoQ_O2::TooLarge(const WString& path)
 {
     if (!m_error.IsSet())
-        LogLine(u"Index: " + path + u" would need positions past 4 GiB; the build is refused.",
-                LOG_ERROR);
+        LogIndexTooLarge(path);
     return Fail(kOpWrite, EFBIG, path);
 }
 
@@ -171,8 +172,8 @@ uint32_t SymbolsFilesInfoQ_O2::AddPostings(const uint32_t* symbols, const uint32
     return count;
 }
 
-void SymbolsFilesInfoQ_O2::GrowBuffer(std::unique_ptr<unsigned char[]>& buffer,
-                                      uint32_t& capacity, uint32_t need, uint32_t used)
+void SymbolsFilesInfoQ_O2::GrowBuffer(std::unique_ptr<unsigned char[]>& buffer, uint32_t& capacity,
+                                      uint32_t need, uint32_t used)
 {
     if (need <= capacity)
         return;
@@ -375,8 +376,7 @@ bool SymbolsFilesInfoQ_O2::Merge(IndexOutFile& out, uint32_t resourceTotal)
                 if (!GetPosting(e, end, level2Bits, delta, bytes))
                     break;
                 if (bytes == 0)
-                    ReportAssertion(u"nBufferByteCounter > 0", u"SymbolsFilesInfoQ_O2",
-                                    __LINE__);
+                    ReportAssertion(u"nBufferByteCounter > 0", u"SymbolsFilesInfoQ_O2", __LINE__);
                 run = run == cUIMax ? delta : run + delta;
                 if (uint64_t(n) + bytes > m_nMax && n > 0)
                 {
@@ -391,6 +391,8 @@ bool SymbolsFilesInfoQ_O2::Merge(IndexOutFile& out, uint32_t resourceTotal)
                         return TooLarge(out.GetPath());
                     s.m_nStart = uint32_t(start);
                 }
+                if (uint64_t(s.m_nBytes) + bytes > UINT32_MAX)
+                    return TooLarge(out.GetPath());
                 s.m_nBytes += bytes;
                 if (!CopyRun(out, runs, run, bytes, n))
                     return false;
@@ -406,8 +408,7 @@ bool SymbolsFilesInfoQ_O2::Merge(IndexOutFile& out, uint32_t resourceTotal)
             block = next;
         }
         if (lastLink != s.m_fileLast)
-            ReportAssertion(u"fileNextPrev == info->m_fileLast", u"SymbolsFilesInfoQ_O2",
-                            __LINE__);
+            ReportAssertion(u"fileNextPrev == info->m_fileLast", u"SymbolsFilesInfoQ_O2", __LINE__);
     }
     if (n > 0 && !out.Write(m_pBuffer.get(), n))
         return Fail(kOpWrite, out.GetError(), out.GetPath());

@@ -41,8 +41,8 @@ public:
     // file, the block file and the directory file.
     virtual void Init(uint32_t tableSize, uint32_t ignored, uint32_t level1Size,
                       uint32_t level1Bits, uint32_t level2Size, uint32_t level2Bits,
-                      const WString& runFile, const WString& postingsFile,
-                      const WString& blockFile, const WString& directoryFile) = 0;
+                      const WString& runFile, const WString& postingsFile, const WString& blockFile,
+                      const WString& directoryFile) = 0;
     // Keeps the folder (with a trailing '/'), made with its parents when
     // missing; false when it neither exists nor can be made.
     virtual bool SetWorkFolder(const WString& folder);
@@ -94,8 +94,7 @@ public:
     bool WriteDirectoryFile() override;
     bool WriteDirectory(ByteOutStream& out) override;
     bool FinishToFiles(uint32_t resourceTotal) override;
-    bool FinishToStream(IndexOutFile& out, uint32_t resourceTotal,
-                        uint32_t& directoryPos) override;
+    bool FinishToStream(IndexOutFile& out, uint32_t resourceTotal, uint32_t& directoryPos) override;
     bool AddPosting(uint32_t symbol, uint32_t value, uint32_t resource) override;
     // AddPosting for each symbol of one resource in turn, up to the first
     // refusal; answers how many were taken. Knowing the symbols ahead, it
@@ -124,8 +123,7 @@ private:
     bool FlushLevel1();
     bool FlushLevel2();
     bool Merge(IndexOutFile& out, uint32_t resourceTotal);
-    bool CopyRun(IndexOutFile& out, RegionReader& runs, uint64_t pos, uint32_t length,
-                 uint32_t& n);
+    bool CopyRun(IndexOutFile& out, RegionReader& runs, uint64_t pos, uint32_t length, uint32_t& n);
     // Both levels out, the level buffers released.
     bool FlushAll();
     bool Fail(const WString& operation, int code, const WString& path);

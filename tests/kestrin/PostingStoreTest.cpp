@@ -49,7 +49,8 @@ std::vector<Entry> Directory(const Bytes& file, size_t directoryPos)
 {
     std::vector<Entry> entries;
     for (size_t at = directoryPos; at + 16 <= file.size(); at += 16)
-        entries.push_back({U32(file, at), U32(file, at + 4), U32(file, at + 8), U32(file, at + 12)});
+        entries.push_back(
+            {U32(file, at), U32(file, at + 4), U32(file, at + 8), U32(file, at + 12)});
     return entries;
 }
 
@@ -65,8 +66,8 @@ class StoreRun
 public:
     StoreRun(const TempTree& tmp, Sizes sizes, uint8_t nBits = 2) : m_tmp(tmp), m_nBits(nBits)
     {
-        m_store.Init(1000, 0, sizes.level1, nBits, sizes.level2, 0, u"Run.tmp",
-                     u"TestAddSymbolOpt", u"Run.tmp.II", u"InfoSymbol");
+        m_store.Init(1000, 0, sizes.level1, nBits, sizes.level2, 0, u"Run.tmp", u"TestAddSymbolOpt",
+                     u"Run.tmp.II", u"InfoSymbol");
         EXPECT_TRUE(m_store.SetWorkFolder(Utf8ToWide(tmp.Path("work"))));
     }
 
@@ -151,7 +152,8 @@ TEST(PostingEncoding, BytesByBitCount)
     {
         unsigned char buffer[kMaxPostingBytes];
         const unsigned char* end = PutPosting(buffer, c.delta, c.value, c.nBits);
-        EXPECT_EQ(Bytes(static_cast<const unsigned char*>(buffer), end), c.bytes) << c.delta << " " << c.value;
+        EXPECT_EQ(Bytes(static_cast<const unsigned char*>(buffer), end), c.bytes)
+            << c.delta << " " << c.value;
         const unsigned char* p = buffer;
         uint32_t delta = 0, value = 0;
         ASSERT_TRUE(GetPosting(p, end, c.nBits, delta, value));
@@ -334,7 +336,8 @@ TEST(PostingStore, FailuresAreKeptAndNothingIsLeftBehind)
         const std::string temp = WideToUtf8(run.m_store.GetTempFolder());
         bool added = true;
         {
-            ScopedFileFault fault([&](FileOp op, std::string_view) { return op == c.op ? c.code : 0; });
+            ScopedFileFault fault([&](FileOp op, std::string_view)
+                                  { return op == c.op ? c.code : 0; });
             added = run.Add(RandomPostings(3, 100, 20));
             added = run.Finish(10000) && added;
         }

@@ -3,9 +3,16 @@
 // failures that must leave the old index as it was.
 #include "IndexBytes.h"
 
+#include "base/ByteStream.h"
 #include "base/OperationProgress.h"
+#include "kestrin/FilterNone.h"
+#include "kestrin/FiltersManager.h"
 #include "kestrin/Index2File.h"
+#include "kestrin/ResourceEnumAbstractFactory.h"
+#include "kestrin/ResourceEnumFile.h"
+#include "kestrin/ResourceEnumFolder.h"
 #include "kestrin/SIndexB_O.h"
+#include "kestrin/SpiderProcessor.h"
 #include "kestrin/TermDictionary.h"
 #include "platform/FileFaults.h"
 #include "platform/Utf8.h"
@@ -113,7 +120,10 @@ public:
         return m_writer.Succeeded();
     }
 
-    Bytes File(const std::string& name = "x.idx") const { return ReadAll(m_tmp.Path("out/" + name)); }
+    Bytes File(const std::string& name = "x.idx") const
+    {
+        return ReadAll(m_tmp.Path("out/" + name));
+    }
 
     const TempTree& m_tmp;
     Index2File m_tree;
@@ -132,8 +142,9 @@ void FeedTinyCorpus(Build& b)
 void FeedGeneratedCorpus(Build& b, uint32_t files)
 {
     std::mt19937 rng(11);
-    const char* words[] = {"index", "posting", "merge", "flush", "buffer", "the", "of", "zebra",
-                           "quartz", "Kestrin", "walk", "symbol", "run", "block", "4096"};
+    const char* words[] = {"index", "posting", "merge", "flush",  "buffer",
+                           "the",   "of",      "zebra", "quartz", "Kestrin",
+                           "walk",  "symbol",  "run",   "block",  "4096"};
     for (uint32_t f = 0; f < files; ++f)
     {
         std::string text;
@@ -296,8 +307,8 @@ TEST(SIndexB_O, SeparateFilesHoldTheSameParts)
         TempTree parts;
         Options o;
         o.fileName = u"";
-        o.tempFolder = c.tempFolder.rfind("/", 0) == 0 ? parts.Path(c.tempFolder.substr(1))
-                                                       : c.tempFolder;
+        o.tempFolder =
+            c.tempFolder.rfind("/", 0) == 0 ? parts.Path(c.tempFolder.substr(1)) : c.tempFolder;
         Build b(parts, o);
         ASSERT_TRUE(b.Start());
         // Only the temporary files go into the private folder.
@@ -358,7 +369,7 @@ TEST(SIndexB_O, FailuresKeepTheOldIndex)
         const char* name;
         FileOp op;
         int code;
-        bool atStart;     // refused by SetIndexPath, before any walk
+        bool atStart; // refused by SetIndexPath, before any walk
         uint64_t limit;
         std::string operation;
     };
@@ -399,8 +410,8 @@ TEST(SIndexB_O, FailuresKeepTheOldIndex)
         const IndexBuildError& error = b.m_writer.GetError();
         EXPECT_EQ(WideToUtf8(error.m_strOperation), c.operation) << c.name;
         EXPECT_EQ(error.m_nCode, c.code ? c.code : EFBIG) << c.name;
-        EXPECT_EQ(ReadAll(tmp.Path("out/x.idx")), Bytes({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ',
-                                                         'i', 'n', 'd', 'e', 'x'}))
+        EXPECT_EQ(ReadAll(tmp.Path("out/x.idx")),
+                  Bytes({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'i', 'n', 'd', 'e', 'x'}))
             << c.name;
         // The work folder stays, empty.
         EXPECT_EQ(Names(outFolder), (std::set<std::string>{"temp", "x.idx"})) << c.name;
@@ -415,10 +426,83 @@ TEST(SIndexB_O, FailureDuringTheWalkAsksForAStop)
     o.level1 = 40;
     Build b(tmp, o);
     ASSERT_TRUE(b.Start());
-    ScopedFileFault fault([](FileOp op, std::string_view) { return op == FileOp::Write ? ENOSPC : 0; });
+    ScopedFileFault fault([](FileOp op, std::string_view)
+                          { return op == FileOp::Write ? ENOSPC : 0; });
     EXPECT_FALSE(b.m_stop.IsStopRequested());
     FeedGeneratedCorpus(b, 5);
     EXPECT_TRUE(b.m_stop.IsStopRequested());
     EXPECT_FALSE(b.Finish());
     EXPECT_EQ(b.m_writer.GetError().m_nCode, ENOSPC);
+}
+
+TEST(SIndexB_O, WalkedFolderPostingsPointAtTheirFiles)
+{
+    TempTree tmp;
+    tmp.Folder("c/sub");
+    tmp.File("c/a.txt", "abcd");
+    tmp.File("c/sub/b.txt", "xbcd");
+    tmp.File("c/sub/c.txt", "zzz");
+
+    ResourceEnumFolderFactory folders;
+    ResourceEnumFileFactory files;
+    ResourceEnumAbstractFactory registry;
+    registry.RegisterFactory(u"*?folder", &folders);
+    registry.RegisterFactory(u"*?file", &files);
+    FiltersManager filters;
+    filters.RegisterExtension(u"*", GetFilterBits());
+    StopFlag stop;
+
+    auto* writer = new SIndexB_O;
+    writer->Init(3, 201403, 0, 10000000, 3, 0, 0, u"Index.tmp", u"TestAddSymbolOpt",
+                 u"Index.tmp.II", u"InfoSymbol", u"");
+    writer->SetIndexFileName(u"w.idx");
+    writer->SetStopRequest(&stop);
+    ASSERT_TRUE(writer->SetIndexPath(Utf8ToWide(tmp.Path("out"))));
+    std::unique_ptr<Index2FileBase> tree(CreateIndex2File(uint8_t(writer->GetBlockSize())));
+    SpiderProcessor spider(nullptr);
+    spider.m_pProcessor = writer; // the spider owns it
+    spider.m_pFiltersManager = &filters;
+    spider.m_pResourceEnumAbstractFactory = &registry;
+    spider.m_pStopEnum = &stop;
+    spider.SetIndex2File(tree.get());
+    spider.SetStartPaths({Utf8ToWide(tmp.Path("c"))});
+    writer->SetMapperContext(0);
+    writer->BeginWalk(1000619);
+    ASSERT_TRUE(spider.Run(-1));
+    writer->EndWalk();
+    ASSERT_TRUE(writer->Succeeded());
+
+    // Read the file back: the tree, and the list of "bcd" (0x020304).
+    const Bytes file = ReadAll(tmp.Path("out/w.idx"));
+    const uint32_t directory = U32(file, 19), treePos = U32(file, 23);
+    MemoryInStream in(file.data() + treePos + 4, file.size() - treePos - 4);
+    std::unique_ptr<Index2FileBase> loaded(CreateIndex2File(uint8_t(U32(file, treePos))));
+    ASSERT_TRUE(loaded->Load(in));
+    std::set<std::string> found;
+    for (uint32_t at = directory; at < treePos; at += 16)
+    {
+        if (U32(file, at) != 0x020304)
+            continue;
+        const unsigned char* p = file.data() + U32(file, at + 12);
+        const unsigned char* end = p + U32(file, at + 8);
+        uint32_t record = 0, delta = 0, count = 0;
+        while (GetPosting(p, end, 3, delta, count))
+        {
+            record += delta;
+            const std::string path = WideToUtf8(loaded->GetResourcePath(record));
+            found.insert(path.substr(tmp.Path("c").size()));
+            EXPECT_EQ(count, 1u);
+        }
+    }
+    EXPECT_EQ(found, (std::set<std::string>{"/a.txt", "/sub/b.txt"}));
+    const Index2FileBase::Block block = loaded->GetBlock(u"IndexB_O");
+    ASSERT_EQ(block.m_nLen, 1u);
+    for (uint32_t r = 0; r < loaded->GetSize(); ++r)
+    {
+        const std::string path = WideToUtf8(loaded->GetResourcePath(r));
+        const uint32_t total = loaded->GetWord(r, uint8_t(block.m_nStart));
+        const std::string name = path.substr(path.rfind('/') + 1);
+        const uint32_t expected = name == "a.txt" ? 2 : name == "c.txt" ? 1 : total;
+        EXPECT_EQ(total, expected) << path;
+    }
 }
