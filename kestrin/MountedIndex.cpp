@@ -6,12 +6,18 @@
 #include "kestrin/TermDictionary.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace
 {
 // Directory entries read per request: a small buffer that stays in the
 // cache and reuses the same memory, however long the directory.
 constexpr uint32_t kScanEntries = 4 * 1024;
+// At most this many parts of a directory are read at once, each of at
+// least this many entries.
+constexpr uint32_t kMaxScanParts = 4;
+constexpr uint32_t kEntriesPerScanPart = 256 * 1024;
 
 uint32_t U32At(const uint8_t* p)
 {
@@ -136,6 +142,75 @@ bool MountedIndex::CheckEntry(IndexDirectoryEntry& e)
     return true;
 }
 
+namespace
+{
+// What one scan of a range of the directory looks for and finds.
+struct DirectoryScan
+{
+    const std::vector<uint32_t>* m_pWanted = nullptr;
+    const std::vector<uint64_t>* m_pFilter = nullptr;
+    uint32_t m_nPart = 0;
+    uint32_t m_nFirst = 0;
+    uint32_t m_nEnd = 0;
+    // Per wanted symbol, its first entry in the range (m_nPos cUIMax and
+    // m_nSymbol unset when none).
+    std::vector<IndexDirectoryEntry> m_found;
+    std::vector<bool> m_seen;
+    bool m_bReadFailed = false;
+};
+
+// The lowest part that has seen every wanted symbol: parts above it can
+// stop, since an earlier entry always wins.
+void ScanRange(IndexSource& source, uint64_t directoryPos, DirectoryScan& scan,
+               std::atomic<uint32_t>& lowestComplete)
+{
+    const std::vector<uint32_t>& wanted = *scan.m_pWanted;
+    const std::vector<uint64_t>& filter = *scan.m_pFilter;
+    scan.m_found.assign(wanted.size(), IndexDirectoryEntry{});
+    scan.m_seen.assign(wanted.size(), false);
+    size_t left = wanted.size();
+    const std::unique_ptr<uint8_t[]> chunk(
+        new uint8_t[size_t(kScanEntries) * MountedIndex::kEntrySize]);
+    for (uint32_t first = scan.m_nFirst; first < scan.m_nEnd && left > 0; first += kScanEntries)
+    {
+        if (lowestComplete.load(std::memory_order_relaxed) < scan.m_nPart)
+            return;
+        const uint32_t n = std::min(kScanEntries, scan.m_nEnd - first);
+        if (!source.ReadAt(directoryPos + uint64_t(first) * MountedIndex::kEntrySize, chunk.get(),
+                           size_t(n) * MountedIndex::kEntrySize))
+        {
+            scan.m_bReadFailed = true;
+            return;
+        }
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const uint8_t* p = chunk.get() + size_t(i) * MountedIndex::kEntrySize;
+            const uint32_t symbol = U32At(p);
+            const uint32_t f = Fingerprint(symbol);
+            if (!(filter[f / 64] >> (f % 64) & 1))
+                continue;
+            const auto it = std::lower_bound(wanted.begin(), wanted.end(), symbol);
+            if (it == wanted.end() || *it != symbol)
+                continue;
+            const size_t k = size_t(it - wanted.begin());
+            // The first entry of a symbol is the one that counts.
+            if (scan.m_seen[k])
+                continue;
+            scan.m_seen[k] = true;
+            --left;
+            scan.m_found[k] = IndexDirectoryEntry{symbol, U32At(p + 4), U32At(p + 8), U32At(p + 12)};
+        }
+    }
+    if (left == 0)
+    {
+        uint32_t lowest = lowestComplete.load();
+        while (scan.m_nPart < lowest && !lowestComplete.compare_exchange_weak(lowest, scan.m_nPart))
+        {
+        }
+    }
+}
+} // namespace
+
 bool MountedIndex::FindEntries(const uint32_t* symbols, uint32_t count,
                                IndexDirectoryEntry* entries)
 {
@@ -149,44 +224,56 @@ bool MountedIndex::FindEntries(const uint32_t* symbols, uint32_t count,
     std::vector<uint32_t> wanted(symbols, symbols + count);
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    std::vector<IndexDirectoryEntry> found(wanted.size());
-    std::vector<bool> seen(wanted.size(), false);
     std::vector<uint64_t> filter(65536 / 64, 0);
     for (uint32_t s : wanted)
         filter[Fingerprint(s) / 64] |= uint64_t(1) << (Fingerprint(s) % 64);
 
-    size_t left = wanted.size();
-    const std::unique_ptr<uint8_t[]> chunk(new uint8_t[size_t(kScanEntries) * kEntrySize]);
+    // A large directory is read in parts side by side: reading it costs
+    // far more than looking at it, and a query whose symbols the index
+    // lacks reads all of it.
     const uint32_t total = GetDirectoryCount();
-    for (uint32_t first = 0; first < total && left > 0; first += kScanEntries)
+    const uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const uint32_t parts =
+        std::max(1u, std::min({kMaxScanParts, cores, total / kEntriesPerScanPart}));
+    std::vector<DirectoryScan> scans(parts);
+    std::atomic<uint32_t> lowestComplete{parts};
+    for (uint32_t k = 0; k < parts; ++k)
     {
-        const uint32_t n = std::min(kScanEntries, total - first);
-        if (!m_pSource->ReadAt(uint64_t(m_nDirectoryPos) + uint64_t(first) * kEntrySize,
-                               chunk.get(), size_t(n) * kEntrySize))
+        scans[k].m_pWanted = &wanted;
+        scans[k].m_pFilter = &filter;
+        scans[k].m_nPart = k;
+        scans[k].m_nFirst = uint32_t(uint64_t(total) * k / parts);
+        scans[k].m_nEnd = uint32_t(uint64_t(total) * (k + 1) / parts);
+    }
+    std::vector<std::thread> threads;
+    for (uint32_t k = 1; k < parts; ++k)
+        threads.emplace_back(ScanRange, std::ref(*m_pSource), uint64_t(m_nDirectoryPos),
+                             std::ref(scans[k]), std::ref(lowestComplete));
+    ScanRange(*m_pSource, m_nDirectoryPos, scans[0], lowestComplete);
+    for (std::thread& t : threads)
+        t.join();
+
+    std::vector<IndexDirectoryEntry> found(wanted.size());
+    std::vector<bool> seen(wanted.size(), false);
+    for (const DirectoryScan& scan : scans)
+    {
+        if (scan.m_bReadFailed)
         {
             m_strError = u"the directory cannot be read";
             return false;
         }
-        for (uint32_t i = 0; i < n; ++i)
+        for (size_t k = 0; k < wanted.size(); ++k)
         {
-            const uint8_t* p = chunk.get() + size_t(i) * kEntrySize;
-            const uint32_t symbol = U32At(p);
-            const uint32_t f = Fingerprint(symbol);
-            if (!(filter[f / 64] >> (f % 64) & 1))
-                continue;
-            const auto it = std::lower_bound(wanted.begin(), wanted.end(), symbol);
-            if (it == wanted.end() || *it != symbol)
-                continue;
-            const size_t k = size_t(it - wanted.begin());
-            // The first entry of a symbol is the one that counts.
-            if (seen[k])
+            if (seen[k] || !scan.m_seen[k])
                 continue;
             seen[k] = true;
-            --left;
-            found[k] = IndexDirectoryEntry{symbol, U32At(p + 4), U32At(p + 8), U32At(p + 12)};
+            found[k] = scan.m_found[k];
             if (!CheckEntry(found[k]))
                 return false;
         }
+        // Parts above the first complete one may have stopped early.
+        if (std::find(seen.begin(), seen.end(), false) == seen.end())
+            break;
     }
     for (uint32_t i = 0; i < count; ++i)
     {

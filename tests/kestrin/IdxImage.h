@@ -10,6 +10,7 @@
 #include "kestrin/TermDictionary.h"
 #include "kestrin/Varint.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct IdxList
 {
     uint32_t m_nSymbol;
     std::vector<IdxPosting> m_postings;
+    // The directory entry goes last, after IdxSpec::m_after.
+    bool m_bLate = false;
 };
 
 struct IdxSpec
@@ -38,6 +41,11 @@ struct IdxSpec
     std::vector<uint32_t> m_totals;
     std::vector<IdxList> m_lists;
     std::vector<std::string> m_terms;
+    // Directory entries of symbols left out of the lists (never a query's)
+    // before the lists' entries, and raw entries (symbol, resources,
+    // bytes, position) after them.
+    uint32_t m_nFillerBefore = 0;
+    std::vector<std::array<uint32_t, 4>> m_after;
 };
 
 struct IdxLayout
@@ -106,14 +114,35 @@ inline IdxBytes MakeIdxImage(const IdxSpec& spec, IdxLayout* layout = nullptr)
         bytes.push_back(uint32_t(b.size()) - at.m_listPos.back());
     }
     at.m_nDirectoryPos = uint32_t(b.size());
-    for (size_t i = 0; i < spec.m_lists.size(); ++i)
+    for (uint32_t i = 0; i < spec.m_nFillerBefore; ++i)
     {
         const size_t e = b.size();
-        PutIdxU32(b, e, spec.m_lists[i].m_nSymbol);
-        PutIdxU32(b, e + 4, uint32_t(spec.m_lists[i].m_postings.size()));
-        PutIdxU32(b, e + 8, bytes[i]);
-        PutIdxU32(b, e + 12, at.m_listPos[i]);
+        PutIdxU32(b, e, 0x10000000u + i);
+        PutIdxU32(b, e + 4, 0);
+        PutIdxU32(b, e + 8, 0);
+        PutIdxU32(b, e + 12, cUIMax);
     }
+    auto entries = [&](bool late)
+    {
+        for (size_t i = 0; i < spec.m_lists.size(); ++i)
+        {
+            if (spec.m_lists[i].m_bLate != late)
+                continue;
+            const size_t e = b.size();
+            PutIdxU32(b, e, spec.m_lists[i].m_nSymbol);
+            PutIdxU32(b, e + 4, uint32_t(spec.m_lists[i].m_postings.size()));
+            PutIdxU32(b, e + 8, bytes[i]);
+            PutIdxU32(b, e + 12, at.m_listPos[i]);
+        }
+    };
+    entries(false);
+    for (const auto& raw : spec.m_after)
+    {
+        const size_t e = b.size();
+        for (size_t w = 0; w < 4; ++w)
+            PutIdxU32(b, e + 4 * w, raw[w]);
+    }
+    entries(true);
     at.m_nTreePos = uint32_t(b.size());
     Index2File tree(1, 64);
     tree.AllocateBlock(u"IndexB_O", 1);

@@ -423,6 +423,41 @@ TEST(SSearch_N, LongPostingListIsDecodedWhole)
     EXPECT_TRUE(search.GetMessages().empty());
 }
 
+// A directory long enough to be read in parts side by side: a symbol's
+// first entry counts wherever the parts meet, a later duplicate (here a
+// damaged one) is never used, and a symbol found only near the end is
+// found.
+TEST(SSearch_N, ConcurrentPartsOfALongDirectory)
+{
+    const uint32_t a = SymbolOf('a'), b = SymbolOf('b'), c = SymbolOf('c');
+    IdxSpec spec;
+    spec.m_names = {u"a", u"abc"};
+    spec.m_totals = {0, 10, 10};
+    spec.m_nFillerBefore = 300000;
+    spec.m_lists = {{a, {{1, 1}, {2, 1}}}, {b, {{2, 1}}}, {c, {{2, 1}}, true}};
+    for (uint32_t i = 0; i < 400000; ++i)
+        spec.m_after.push_back({0x20000000u + i, 0, 0, cUIMax});
+    spec.m_after.push_back({a, 1, 1, 0xFFFFFFF0u});
+    const IdxBytes built = MakeIdxImage(spec);
+
+    for (const auto& [query, expected] :
+         std::vector<std::pair<std::string, std::set<std::string>>>{
+             {"a", {"a", "abc"}}, {"ab", {"abc"}}, {"abc", {"abc"}}, {"c", {"abc"}}})
+    {
+        ResultStructure result;
+        SSearch_N search(0, WString(), false);
+        search.SetResultHolder(&result);
+        ASSERT_TRUE(search.MountSource(
+            std::make_unique<IndexMemorySource>(built.data(), built.size()), u"/long.idx"));
+        search.Search(query);
+        std::set<std::string> names;
+        for (const auto& [name, row] : Rows(result))
+            names.insert(name);
+        EXPECT_EQ(names, expected) << query;
+        EXPECT_TRUE(search.GetMessages().empty()) << query;
+    }
+}
+
 // The word kind: query words take the ids of the index's own saved
 // dictionary, which this process never built; the process-wide dictionary
 // is left as it was.
