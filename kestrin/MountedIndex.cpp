@@ -129,14 +129,14 @@ bool MountedIndex::CheckEntry(IndexDirectoryEntry& e)
     }
     if (e.m_nBytes == 0 && e.m_nResources == 0)
         return true;
-    const bool inside = e.m_nPos >= kHeaderSize &&
-                        uint64_t(e.m_nPos) + e.m_nBytes <= m_nDirectoryPos;
+    const bool inside =
+        e.m_nPos >= kHeaderSize && uint64_t(e.m_nPos) + e.m_nBytes <= m_nDirectoryPos;
     // Every posting takes at least one byte and names another record.
     if (!inside || e.m_nResources == 0 || e.m_nResources > e.m_nBytes ||
         e.m_nResources > m_pTree->GetSize())
     {
-        m_strError = u"the directory entry of symbol " + UIntToStr(e.m_nSymbol) +
-                     u" does not fit the file";
+        m_strError =
+            u"the directory entry of symbol " + UIntToStr(e.m_nSymbol) + u" does not fit the file";
         return false;
     }
     return true;
@@ -198,7 +198,8 @@ void ScanRange(IndexSource& source, uint64_t directoryPos, DirectoryScan& scan,
                 continue;
             scan.m_seen[k] = true;
             --left;
-            scan.m_found[k] = IndexDirectoryEntry{symbol, U32At(p + 4), U32At(p + 8), U32At(p + 12)};
+            scan.m_found[k] =
+                IndexDirectoryEntry{symbol, U32At(p + 4), U32At(p + 8), U32At(p + 12)};
         }
     }
     if (left == 0)
@@ -277,8 +278,8 @@ bool MountedIndex::FindEntries(const uint32_t* symbols, uint32_t count,
     }
     for (uint32_t i = 0; i < count; ++i)
     {
-        const size_t k = size_t(std::lower_bound(wanted.begin(), wanted.end(), symbols[i]) -
-                                wanted.begin());
+        const size_t k =
+            size_t(std::lower_bound(wanted.begin(), wanted.end(), symbols[i]) - wanted.begin());
         if (seen[k])
             entries[i] = found[k];
     }
@@ -291,8 +292,8 @@ bool MountedIndex::ReadList(const IndexDirectoryEntry& entry, uint8_t* buffer)
         return false;
     if (!m_pSource->ReadAt(entry.m_nPos, buffer, entry.m_nBytes))
     {
-        m_strError = u"the posting list of symbol " + UIntToStr(entry.m_nSymbol) +
-                     u" cannot be read";
+        m_strError =
+            u"the posting list of symbol " + UIntToStr(entry.m_nSymbol) + u" cannot be read";
         return false;
     }
     return true;

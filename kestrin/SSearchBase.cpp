@@ -87,8 +87,7 @@ bool SSearchBase::Decode(MountedIndex& index, const IndexDirectoryEntry& entry,
     uint64_t resource = 0;
     auto damaged = [&](const char16_t* what)
     {
-        index.SetError(u"the posting list of symbol " + UIntToStr(entry.m_nSymbol) + u" " +
-                       what);
+        index.SetError(u"the posting list of symbol " + UIntToStr(entry.m_nSymbol) + u" " + what);
         pairs.clear();
         return false;
     };
@@ -121,8 +120,8 @@ bool SSearchBase::Decode(MountedIndex& index, const IndexDirectoryEntry& entry,
     return true;
 }
 
-void SSearchBase::SymbolScore(MountedIndex& index, uint32_t resource, uint32_t count,
-                              uint32_t q, uint64_t& k, double& p) const
+void SSearchBase::SymbolScore(MountedIndex& index, uint32_t resource, uint32_t count, uint32_t q,
+                              uint64_t& k, double& p) const
 {
     const uint32_t total = index.GetTree()->GetWord(resource, index.GetTotalWord());
     if (total >= 0xFFFFFFFDu)
@@ -135,8 +134,7 @@ void SSearchBase::SymbolScore(MountedIndex& index, uint32_t resource, uint32_t c
     ReduceScore(p, k);
 }
 
-void SSearchBase::SetCandidates(MountedIndex& index, const std::vector<uint32_t>& pairs,
-                                uint32_t q)
+void SSearchBase::SetCandidates(MountedIndex& index, const std::vector<uint32_t>& pairs, uint32_t q)
 {
     const auto n = uint32_t(pairs.size() / 2);
     Resize(n);

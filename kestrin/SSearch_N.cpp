@@ -183,9 +183,8 @@ bool SSearch_N::Search(const std::string& query)
         if (m_nResult == 0)
             continue;
         m_pResultHolder->Reserve(m_nResult, scored, tolerant);
-        m_pResultHolder->AddBlock(m_nResult, m_vecResource.data(), m_vecK.data(),
-                                  m_vecProb.data(), tolerant ? m_vecMissing.data() : nullptr,
-                                  index.GetTree());
+        m_pResultHolder->AddBlock(m_nResult, m_vecResource.data(), m_vecK.data(), m_vecProb.data(),
+                                  tolerant ? m_vecMissing.data() : nullptr, index.GetTree());
     }
     return true;
 }

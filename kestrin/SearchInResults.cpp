@@ -33,8 +33,8 @@ bool SearchInResults::WalkContainer(const WString& path, int32_t depth, bool& wa
     if (!FindContainerFile(path, container) || !m_pResourceEnumAbstractFactory)
         return false;
     // A copy takes the archive itself as a file.
-    if (m_pCopyData && (CompareCollate(path, container) == 0 ||
-                        CompareCollate(path, container + u"/") == 0))
+    if (m_pCopyData &&
+        (CompareCollate(path, container) == 0 || CompareCollate(path, container + u"/") == 0))
         return false;
     ResourceEnumI* e = m_pResourceEnumAbstractFactory->CreateEnumerator(
         ResourceEnumI::RegistryKeyOf(GetFileExtension(container)));

@@ -212,8 +212,8 @@ void WordsCounter::AddWord(const unsigned char* text, uint32_t length)
     uint32_t id = m_pDictionary->FindWord(text, length);
     if (id == cUIMax)
     {
-        const auto [it, added] = m_unknown.emplace(
-            std::string(reinterpret_cast<const char*>(text), length), 0);
+        const auto [it, added] =
+            m_unknown.emplace(std::string(reinterpret_cast<const char*>(text), length), 0);
         if (added)
             it->second = cUIMax - uint32_t(m_unknown.size());
         id = it->second;

@@ -160,7 +160,6 @@ int RunSearch(const std::vector<std::string>& args)
 
     PrintRows(result, scores);
     std::fprintf(stderr, "search: %u found in %.3f s%s\n", result.GetResult() - 1,
-                 SecondsSince(start),
-                 ok ? "" : " (a start path could not be walked completely)");
+                 SecondsSince(start), ok ? "" : " (a start path could not be walked completely)");
     return 0;
 }

@@ -4,21 +4,13 @@
 #include "kestrin/SearchInResults.h"
 
 #include "AssertCatcher.h"
+#include "DiskEngine.h"
 #include "RecordingProcessor.h"
 
-#include "base/OperationProgress.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/FiltersManager.h"
 #include "kestrin/Index2File.h"
-#include "kestrin/RPSearchEnum.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
-#include "kestrin/ResourceEnumFile.h"
-#include "kestrin/ResourceEnumFolder.h"
 #include "kestrin/ResultStructure.h"
-#include "kestrin/SIndexB_O.h"
 #include "kestrin/SSearch_N.h"
 #include "platform/Utf8.h"
-#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -27,64 +19,6 @@
 namespace
 {
 using Names = std::set<std::string>;
-
-class Engine
-{
-public:
-    Engine()
-    {
-        m_registry.RegisterFactory(u"*?folder", &m_folders);
-        m_registry.RegisterFactory(u"*?file", &m_files);
-        m_filters.RegisterExtension(u"*", GetFilterBits());
-    }
-
-    // Runs the spider with the processor into the tree.
-    void Run(SpiderProcessor& spider, IResourceProcessor& processor, Index2FileBase* tree,
-             uint32_t sizeHint = 0)
-    {
-        spider.m_pProcessor = &processor;
-        spider.m_pFiltersManager = &m_filters;
-        spider.m_pResourceEnumAbstractFactory = &m_registry;
-        spider.m_pStopEnum = &m_stop;
-        spider.SetIndex2File(tree);
-        processor.BeginWalk(sizeHint);
-        EXPECT_TRUE(spider.Run(-1));
-        processor.EndWalk();
-        spider.m_pProcessor = nullptr;
-    }
-
-    // The search without an index for text, over a folder or, with
-    // earlier set, over that result's rows.
-    void Scan(ResultStructure& into, const std::string& text, const std::string& folder,
-              ResultStructure* earlier)
-    {
-        RPSearchEnum search;
-        search.SetQuery(text, false, false, 0);
-        Index2FileBase* tree = CreateIndex2File(1);
-        into.AddIndex2File(tree);
-        search.SetResultHolder(&into);
-        search.SetFlushPosition(into.GetResult());
-        if (earlier)
-        {
-            SearchInResults spider(nullptr);
-            spider.SetResultStructure(earlier);
-            Run(spider, search, tree);
-        }
-        else
-        {
-            SpiderProcessor spider(nullptr);
-            spider.SetStartPaths({Utf8ToWide(folder)});
-            Run(spider, search, tree);
-        }
-        search.FlushResults();
-    }
-
-    ResourceEnumFolderFactory m_folders;
-    ResourceEnumFileFactory m_files;
-    ResourceEnumAbstractFactory m_registry;
-    FiltersManager m_filters;
-    StopFlag m_stop;
-};
 
 // The rows' file names (a row of a search in results is named by its path).
 Names FileNames(ResultStructure& result)
@@ -137,25 +71,18 @@ TEST(SearchInResults, NarrowsAnEarlierResult)
     tmp.File("docs/sub/alpha.txt", "only alpha");
     tmp.File("docs/beta.txt", "only beta");
     tmp.File("docs/gone.txt", "alpha beta, deleted later");
-    Engine engine;
+    DiskEngine engine;
 
     ResultStructure scanned;
-    engine.Scan(scanned, "alpha", tmp.Path("docs"), nullptr);
+    SpiderProcessor walk(nullptr);
+    walk.SetStartPaths({Utf8ToWide(tmp.Path("docs"))});
+    engine.Scan(scanned, "alpha", walk);
     EXPECT_EQ(FileNames(scanned), (Names{"both.txt", "alpha.txt", "gone.txt"}));
 
-    SIndexB_O writer;
-    writer.Init(4, 222163, 0, 10000000, 2, 0, 0, u"Index.tmp", u"TestAddSymbolOpt",
-                u"Index.tmp.II", u"InfoSymbol", Utf8ToWide(tmp.Path("work")));
-    writer.SetIndexFileName(u"docs.idx");
-    ASSERT_TRUE(writer.SetIndexPath(Utf8ToWide(tmp.Path("idx"))));
-    std::unique_ptr<Index2FileBase> indexTree(CreateIndex2File(1));
-    SpiderProcessor walker(nullptr);
-    walker.SetStartPaths({Utf8ToWide(tmp.Path("docs"))});
-    engine.Run(walker, writer, indexTree.get(), 1000619);
-    ASSERT_TRUE(writer.Succeeded());
+    const std::string index = engine.BuildIndex(tmp, "docs", "docs.idx", 4);
     ResultStructure indexed;
     SSearch_N search(0, WString(), false);
-    search.SetIndexFiles({Utf8ToWide(tmp.Path("idx/docs.idx"))});
+    search.SetIndexFiles({Utf8ToWide(index)});
     search.SetResultHolder(&indexed);
     search.MountIndexes();
     search.Search("alpha");
@@ -165,7 +92,9 @@ TEST(SearchInResults, NarrowsAnEarlierResult)
     for (ResultStructure* earlier : {&scanned, &indexed})
     {
         ResultStructure narrowed;
-        engine.Scan(narrowed, "beta", "", earlier);
+        SearchInResults spider(nullptr);
+        spider.SetResultStructure(earlier);
+        engine.Scan(narrowed, "beta", spider);
         EXPECT_EQ(FileNames(narrowed), Names{"both.txt"});
         // Each row names its file by its whole path.
         WString path;
@@ -181,18 +110,16 @@ TEST(SearchInResults, WalksStartPathsWithoutAResult)
     TempTree tmp;
     tmp.File("a.txt", "A");
     tmp.File("b.txt", "B");
-    Engine engine;
+    DiskEngine engine;
     RecordingProcessor processor;
     std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
     SearchInResults spider(nullptr);
     ResultStructure ignored;
     spider.SetResultStructure(&ignored);
-    ASSERT_TRUE(spider.SetStartPaths({Utf8ToWide(tmp.Path("a.txt")),
-                                      Utf8ToWide(tmp.Path("b.txt:")),
+    ASSERT_TRUE(spider.SetStartPaths({Utf8ToWide(tmp.Path("a.txt")), Utf8ToWide(tmp.Path("b.txt:")),
                                       Utf8ToWide(tmp.Path("missing.txt"))}));
     EXPECT_EQ(spider.GetResultStructure(), nullptr);
-    engine.Run(spider, processor, tree.get());
-    spider.m_pProcessor = nullptr;
+    engine.Walk(spider, processor, tree.get());
     Names texts;
     for (const auto& d : processor.m_done)
         if (d.recordedBefore)
@@ -201,6 +128,6 @@ TEST(SearchInResults, WalksStartPathsWithoutAResult)
 
     AssertCatcher asserts;
     SearchInResults empty(nullptr);
-    engine.Run(empty, processor, tree.get());
+    engine.Walk(empty, processor, tree.get());
     EXPECT_TRUE(asserts.Saw("0 != m_vecFolderNames.size()"));
 }
