@@ -28,7 +28,7 @@ struct SSearch_N::Mounted
 SSearch_N::SSearch_N(uint32_t mapperContext, const WString& defaultCharset, bool processFileNames)
     : m_strDefaultCharset(defaultCharset), m_bProcessFileNames(processFileNames)
 {
-    m_mappers.SetMapperContext(mapperContext);
+    m_mapper.SetContext(mapperContext);
 }
 
 SSearch_N::~SSearch_N()
@@ -145,9 +145,8 @@ bool SSearch_N::Search(const std::string& query)
     m_nResult = 0;
     std::vector<unsigned char> mapped(query.begin(), query.end());
     auto length = uint32_t(mapped.size());
-    SymbolsMapperI* mapper = m_mappers.Get(WString());
-    mapper->Reset();
-    mapper->Map(mapped.data(), length);
+    m_mapper.Reset();
+    m_mapper.Map(mapped.data(), length);
     // The query's own size bounds its distinct symbols.
     const uint32_t hint =
         length > 0 ? uint32_t(std::min<uint64_t>(2 * uint64_t(length) + 16, kLargestHint)) : 0;

@@ -21,7 +21,7 @@
 
 #include "base/Types.h"
 #include "kestrin/SSearchBase.h"
-#include "kestrin/SymbolsMapperFactory.h"
+#include "kestrin/SymbolsMapper.h"
 
 #include <memory>
 #include <string>
@@ -71,7 +71,9 @@ private:
     std::vector<std::unique_ptr<Mounted>> m_vecIndexes;
     std::vector<WString> m_vecPaths;
     std::vector<WString> m_vecMessages;
-    SymbolsMapperFactory m_mappers;
+    // The query is in the ANSI code page, which has no charset name: the
+    // default mapper serves it, with the job's mapper context.
+    DEFAULT m_mapper;
     // The query's counter object per kind, made on first need.
     std::unique_ptr<ResourceIdxInfoI> m_counters[6];
 };
