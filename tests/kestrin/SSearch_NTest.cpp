@@ -339,6 +339,15 @@ TEST(SSearch_N, SeveralIndexes)
 
     IndexSearch harbour({i1, i2});
     EXPECT_EQ(harbour.Find("harbour", root), (Paths{"one/a.txt"}));
+    // The loaded trees renumber and save with the rows as a walk's do.
+    both.m_result.RemapResourceIds();
+    EXPECT_EQ(RowPaths(both.m_result, root), (Paths{"one/a.txt", "two/c.txt"}));
+    MemoryOutStream saved;
+    ASSERT_TRUE(both.m_result.Save(saved));
+    ResultStructure loaded;
+    MemoryInStream in(saved.GetData());
+    ASSERT_TRUE(loaded.Load(in));
+    EXPECT_EQ(RowPaths(loaded, root), (Paths{"one/a.txt", "two/c.txt"}));
 
     IndexSearch all({i1, i2});
     const Paths everything = all.Find("", root);
