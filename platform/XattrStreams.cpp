@@ -1,5 +1,6 @@
 #include "platform/XattrStreams.h"
 
+#include "platform/AttributeCalls.h"
 #include "platform/FileFaults.h"
 
 #include <cerrno>
@@ -36,11 +37,6 @@ bool AttributeName(const std::string& stream, std::string& name)
     }
     return true;
 }
-
-bool NoAttributes(int error)
-{
-    return error == ENOTSUP || error == EOPNOTSUPP;
-}
 } // namespace
 
 bool ListStreams(const PathRef& file, std::vector<StreamInfo>& streams)
@@ -49,31 +45,12 @@ bool ListStreams(const PathRef& file, std::vector<StreamInfo>& streams)
     if (!Usable(file, FileOp::ListStreams))
         return false;
     const std::string path = file.PathForCall();
-    std::string names;
-    for (int attempt = 0;; ++attempt)
-    {
-        const ssize_t need = ::llistxattr(path.c_str(), nullptr, 0);
-        if (need < 0)
-            return NoAttributes(errno);
-        names.resize(size_t(need));
-        const ssize_t got = need == 0 ? 0 : ::llistxattr(path.c_str(), names.data(), names.size());
-        if (got >= 0)
-        {
-            names.resize(size_t(got));
-            break;
-        }
-        // The list grew between the two calls: ask again.
-        if (errno != ERANGE || attempt > 8)
-            return false;
-    }
+    std::vector<std::string> names;
+    if (!ListAttributeNames(path, names))
+        return false;
     const size_t prefixLen = std::strlen(kStreamAttributePrefix);
-    size_t pos = 0;
-    while (pos < names.size())
+    for (const std::string& name : names)
     {
-        const size_t end = names.find('\0', pos);
-        const std::string name =
-            names.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        pos = end == std::string::npos ? names.size() : end + 1;
         if (name.size() <= prefixLen || name.compare(0, prefixLen, kStreamAttributePrefix) != 0)
             continue;
         const ssize_t size = ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
@@ -101,24 +78,7 @@ bool ReadStream(const PathRef& file, const std::string& stream, std::string& dat
     std::string name;
     if (!Usable(file, FileOp::ReadStream) || !AttributeName(stream, name))
         return false;
-    const std::string path = file.PathForCall();
-    for (int attempt = 0; attempt < 8; ++attempt)
-    {
-        const ssize_t need = ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
-        if (need < 0)
-            return false;
-        data.resize(size_t(need));
-        const ssize_t got =
-            need == 0 ? 0 : ::lgetxattr(path.c_str(), name.c_str(), data.data(), data.size());
-        if (got >= 0)
-        {
-            data.resize(size_t(got));
-            return true;
-        }
-        if (errno != ERANGE)
-            return false;
-    }
-    return false;
+    return ReadAttributeValue(file.PathForCall(), name, data);
 }
 
 bool WriteStream(const PathRef& file, const std::string& stream, const std::string& data)

@@ -17,6 +17,7 @@ const std::vector<BenchCommand>& GetBenchCommands()
          RunClassify},
         {"index", "--out FILE.idx [--small] [--phrase] [--temp DIR] PATH...: build an index file",
          RunIndex},
+        {"copy", "[--move] [--layout N] [--answer A] TARGET PATH...: copy like a copy job", RunCopy},
     };
     return commands;
 }

@@ -21,3 +21,4 @@ int RunDupes(const std::vector<std::string>& args);
 int RunSizes(const std::vector<std::string>& args);
 int RunClassify(const std::vector<std::string>& args);
 int RunIndex(const std::vector<std::string>& args);
+int RunCopy(const std::vector<std::string>& args);

@@ -38,6 +38,9 @@ int main(int argc, char** argv)
                                                      QFileDevice::ExeOwner);
         setenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit().constData(), 1);
     }
+    QTemporaryDir testDir;
+    if (testDir.isValid())
+        setenv("TEST_TMPDIR", testDir.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,14 @@
+// The raw extended-attribute calls that the stream functions and the copy
+// functions share: listing every attribute name of an item and reading one
+// value whole, retried while the value grows between the size query and the
+// read. Links are never followed. There is no fault-injection seam here:
+// the public functions that use these check it first.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A file system without attributes answers true with no names.
+bool ListAttributeNames(const std::string& path, std::vector<std::string>& names);
+bool ReadAttributeValue(const std::string& path, const std::string& name, std::string& value);
+bool ReadOpenAttributeValue(int fd, const std::string& name, std::string& value);

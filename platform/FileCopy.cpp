@@ -1,0 +1,248 @@
+#include "platform/FileCopy.h"
+
+#include "platform/AttributeCalls.h"
+#include "platform/FileFaults.h"
+#include "platform/FileHandle.h"
+#include "platform/FileTimes.h"
+#include "platform/XattrStreams.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr const char* kAclAttribute = "system.posix_acl_access";
+
+bool Usable(const PathRef& item, FileOp op)
+{
+    if (item.Error() != 0)
+    {
+        errno = item.Error();
+        return false;
+    }
+    return CheckFileFault(op, item.NameText()) == 0;
+}
+
+bool NoAttributes(int error)
+{
+    return error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Six characters that differ from call to call and from process to process.
+std::string UniqueSuffix()
+{
+    static std::atomic<uint64_t> counter{0};
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t x = (uint64_t(::getpid()) << 32) ^ uint64_t(now.tv_nsec) ^
+                 (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull);
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 33;
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string s(6, 'a');
+    for (char& c : s)
+    {
+        c = digits[x % 36];
+        x /= 36;
+    }
+    return s;
+}
+
+} // namespace
+
+int CreateTempFileInFolder(int folderFd, const std::string& baseName, uint32_t permissions,
+                           std::string& tempName)
+{
+    // "." + base + "." + six characters + ".tmp" must stay a legal name.
+    constexpr size_t kExtra = 1 + 1 + 6 + 4;
+    const std::string base = baseName.substr(0, NAME_MAX - kExtra);
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        std::string name = "." + base + "." + UniqueSuffix() + ".tmp";
+        if (CheckFileFault(FileOp::Open, name) != 0)
+            return -1;
+        const int fd =
+            ::openat(folderFd, name.c_str(),
+                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, permissions);
+        if (fd >= 0)
+        {
+            tempName = std::move(name);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int OpenRegularFileForUpdate(const PathRef& file, bool create, uint32_t permissions)
+{
+    if (!Usable(file, FileOp::Open))
+        return -1;
+    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
+    int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (create)
+        flags |= O_CREAT;
+    FileHandle fd(::openat(file.Dir(), file.Name(), flags, permissions));
+    if (!fd.IsValid())
+        return -1;
+    struct stat st;
+    if (::fstat(fd.Get(), &st) != 0)
+        return -1;
+    if (!S_ISREG(st.st_mode))
+    {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int fl = ::fcntl(fd.Get(), F_GETFL);
+    if (fl >= 0)
+        ::fcntl(fd.Get(), F_SETFL, fl & ~O_NONBLOCK);
+    return fd.Release();
+}
+
+bool RenameInFolder(int folderFd, const std::string& from, const std::string& to, bool replace)
+{
+    if (CheckFileFault(FileOp::Rename, to) != 0)
+        return false;
+    if (replace)
+        return ::renameat(folderFd, from.c_str(), folderFd, to.c_str()) == 0;
+    if (::renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename: a hard link fails on an
+    // existing name just the same, and the old name then goes.
+    if (::linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) != 0)
+        return false;
+    ::unlinkat(folderFd, from.c_str(), 0);
+    return true;
+}
+
+bool ReadItemExtras(const PathRef& item, ItemExtras& extras)
+{
+    extras = ItemExtras();
+    if (!Usable(item, FileOp::ListStreams))
+        return false;
+    const std::string path = item.PathForCall();
+    std::vector<std::string> names;
+    if (!ListAttributeNames(path, names))
+        return false;
+    const size_t prefix = std::strlen(kStreamAttributePrefix);
+    std::string value;
+    for (const std::string& name : names)
+    {
+        const bool stream =
+            name.size() > prefix && name.compare(0, prefix, kStreamAttributePrefix) == 0;
+        if (!stream && name != kAclAttribute)
+            continue;
+        if (!ReadAttributeValue(path, name, value))
+        {
+            if (errno == ENODATA)
+                continue; // removed since the list was read
+            return false;
+        }
+        if (stream)
+            extras.streams.emplace_back(name.substr(prefix), value);
+        else
+            extras.acl = value;
+    }
+    return true;
+}
+
+bool WriteStreamsToOpenItem(int fd, const ItemExtras& extras, std::string& failed)
+{
+    failed.clear();
+    for (const auto& [stream, value] : extras.streams)
+        if (!WriteStreamOfOpenItem(fd, stream, value))
+        {
+            failed = stream;
+            return false;
+        }
+    return true;
+}
+
+bool ItemHasStreams(const PathRef& item)
+{
+    if (item.Error() != 0)
+        return false;
+    std::vector<std::string> names;
+    if (!ListAttributeNames(item.PathForCall(), names))
+        return false;
+    const size_t prefix = std::strlen(kStreamAttributePrefix);
+    for (const std::string& name : names)
+        if (name.size() > prefix && name.compare(0, prefix, kStreamAttributePrefix) == 0)
+            return true;
+    return false;
+}
+
+bool ReadStreamOfOpenItem(int fd, const std::string& stream, std::string& data)
+{
+    if (CheckFileFault(FileOp::ReadStream, stream) != 0)
+        return false;
+    return ReadOpenAttributeValue(fd, kStreamAttributePrefix + stream, data);
+}
+
+bool WriteStreamOfOpenItem(int fd, const std::string& stream, const std::string& data)
+{
+    if (stream.empty() || stream.find('\0') != std::string::npos)
+    {
+        errno = EINVAL;
+        return false;
+    }
+    if (CheckFileFault(FileOp::WriteStream, stream) != 0)
+        return false;
+    const std::string name = kStreamAttributePrefix + stream;
+    return ::fsetxattr(fd, name.c_str(), data.data(), data.size(), 0) == 0;
+}
+
+bool SetOpenItemOwner(int fd, uint32_t uid, uint32_t gid)
+{
+    if (CheckFileFault(FileOp::SetAttributes, std::string_view()) != 0)
+        return false;
+    return ::fchown(fd, uid, gid) == 0;
+}
+
+bool SetOpenItemPermissions(int fd, uint32_t permissions, const std::string& acl)
+{
+    if (CheckFileFault(FileOp::SetAttributes, std::string_view()) != 0)
+        return false;
+    if (::fchmod(fd, permissions & 07777) != 0)
+        return false;
+    if (acl.empty())
+        return true;
+    return ::fsetxattr(fd, kAclAttribute, acl.data(), acl.size(), 0) == 0 || NoAttributes(errno);
+}
+
+bool SetOpenItemTimes(int fd, uint64_t accessTime, uint64_t writeTime)
+{
+    if (CheckFileFault(FileOp::SetTimes, std::string_view()) != 0)
+        return false;
+    timespec times[2];
+    times[0] = accessTime ? FileTimeToTimespec(accessTime) : timespec{0, UTIME_OMIT};
+    times[1] = writeTime ? FileTimeToTimespec(writeTime) : timespec{0, UTIME_OMIT};
+    return ::futimens(fd, times) == 0;
+}
+
+bool FlushFileSystem(int fd)
+{
+    if (CheckFileFault(FileOp::Write, std::string_view()) != 0)
+        return false;
+    return ::syncfs(fd) == 0;
+}
+
+bool CloseFileChecked(int fd)
+{
+    // The descriptor is gone whatever close answers: never close it twice.
+    return ::close(fd) == 0 || errno == EINTR;
+}

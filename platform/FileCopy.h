@@ -1,0 +1,69 @@
+// The calls a copy makes beyond opening and writing: new files that never
+// replace anything (a temporary name in the target folder, or the final name
+// created exclusively), the rename that puts a finished copy into place, and
+// what is carried from the source onto the open copy (streams, owner, access
+// rights, times). Every call that names an item works relative to an open
+// folder and never follows a final symlink, so that a name in the target
+// folder cannot send a write somewhere else.
+//
+// Each answers false or -1 with errno set on failure and passes the
+// fault-injection seam first.
+#pragma once
+
+#include "platform/PathRef.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Creates a new empty file with a fresh hidden name derived from `baseName`
+// in the open folder (O_CREAT | O_EXCL: an existing item of that name,
+// a link included, is never opened). Answers its descriptor (read and write)
+// and the name given to it.
+int CreateTempFileInFolder(int folderFd, const std::string& baseName, uint32_t permissions,
+                           std::string& tempName);
+
+// Opens a regular file for reading and writing without following a final
+// link; anything but a regular file is refused (EINVAL; a folder EISDIR).
+// With `create` a missing file is made with the permissions given.
+int OpenRegularFileForUpdate(const PathRef& file, bool create, uint32_t permissions = 0600);
+
+// Renames `from` to `to`, both in the open folder. Without `replace` an
+// existing `to` is kept and the call fails with EEXIST.
+bool RenameInFolder(int folderFd, const std::string& from, const std::string& to, bool replace);
+
+// What an item carries besides its data and mode: its streams (user
+// attributes) and its POSIX access list. Read with one listing, so an item
+// without any costs one call.
+struct ItemExtras
+{
+    std::vector<std::pair<std::string, std::string>> streams; // name, value
+    std::string acl; // "system.posix_acl_access", empty when none
+};
+// A file system without attributes answers an empty set.
+bool ReadItemExtras(const PathRef& item, ItemExtras& extras);
+// Writes every stream onto the open item; on failure `failed` names the
+// stream that could not be written.
+bool WriteStreamsToOpenItem(int fd, const ItemExtras& extras, std::string& failed);
+// Whether the item has at least one stream.
+bool ItemHasStreams(const PathRef& item);
+// One stream of an open item: read (false with ENODATA when missing) and
+// write (created or replaced as a whole).
+bool ReadStreamOfOpenItem(int fd, const std::string& stream, std::string& data);
+bool WriteStreamOfOpenItem(int fd, const std::string& stream, const std::string& data);
+// The largest stream a file system takes in one piece.
+constexpr size_t kMaxStreamSize = 65536;
+
+// Metadata of an open item. Permissions are the mode bits 07777; `acl` is
+// the item's POSIX access list ("system.posix_acl_access"), left alone when
+// empty. Times are Windows file times; 0 leaves a time unchanged.
+bool SetOpenItemOwner(int fd, uint32_t uid, uint32_t gid);
+bool SetOpenItemPermissions(int fd, uint32_t permissions, const std::string& acl);
+bool SetOpenItemTimes(int fd, uint64_t accessTime, uint64_t writeTime);
+
+// Flushes every written block of the file system the open item lies on.
+bool FlushFileSystem(int fd);
+// Closes a descriptor and reports what the close says (a late write error
+// of a network file system shows here).
+bool CloseFileChecked(int fd);

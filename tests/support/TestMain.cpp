@@ -1,0 +1,25 @@
+// The main of every test program: each run gets a private temporary folder
+// (what ::testing::TempDir() answers), so that runs of the same tests at the
+// same time never share fixture files, and the folder goes when the run ends.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/varkel-run-XXXXXX";
+    const bool haveDir = ::mkdtemp(pattern.data()) != nullptr;
+    if (haveDir)
+        ::setenv("TEST_TMPDIR", pattern.c_str(), 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    if (haveDir)
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(pattern, ec);
+    }
+    return result;
+}
