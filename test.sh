@@ -25,6 +25,20 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
     ctest --test-dir build-asan -j "$JOBS" --output-on-failure --timeout 900
 fi
 
+# The fuzz targets, built with clang and libFuzzer, run over their seed
+# corpus only (written by the build's seed tool): a quick check that every
+# seed still loads cleanly. Fuzzing itself is run by hand.
+if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF -DVARKEL_BUILD_TESTS=OFF
+  cmake --build build-fuzz -j "$JOBS" --target idx_loader_fuzz idx_fuzz_seeds
+  SEEDS=$(mktemp -d)
+  build-fuzz/tests/fuzz/idx_fuzz_seeds "$SEEDS"
+  build-fuzz/tests/fuzz/idx_loader_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
+fi
+
 # Tests named Concurrent* read what another thread is writing: run them
 # under ThreadSanitizer too.
 if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then

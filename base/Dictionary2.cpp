@@ -292,6 +292,8 @@ const WChar* Dictionary2::AddString(const WChar* text, size_t length)
     if (length > UINT32_MAX - 1 || (text == nullptr && length > 0))
         return nullptr;
     const auto len = static_cast<uint32_t>(length);
+    if (m_bLookupStale)
+        RebuildLookup();
     RBTreeB& tree = m_lookup.TreeFor(len);
     const uint32_t hash = HashStringBytes(text, len) & kHashMask;
     RBNodeB* parent = nullptr;
@@ -309,13 +311,17 @@ void Dictionary2::SetReadOnly(bool readOnly)
         return;
     m_bReadOnly = readOnly;
     if (readOnly)
+    {
         m_lookup.Clear();
+        m_bLookupStale = false;
+    }
     else
         RebuildLookup();
 }
 
 void Dictionary2::RebuildLookup()
 {
+    m_bLookupStale = false;
     m_lookup.Init(kBucketCount);
     const uint32_t blockSize = m_pool.GetBlockSize();
     for (size_t b = 0; b < m_pool.GetBlockCount(); ++b)
@@ -349,14 +355,13 @@ bool Dictionary2::Load(ByteInStream& in)
     {
         m_pool.Clear();
         m_bReadOnly = false;
+        m_bLookupStale = false;
         m_lookup.Init(kBucketCount);
         return false;
     }
     m_bReadOnly = readOnly != 0;
-    if (m_bReadOnly)
-        m_lookup.Clear();
-    else
-        RebuildLookup();
+    m_lookup.Clear();
+    m_bLookupStale = !m_bReadOnly;
     return true;
 }
 

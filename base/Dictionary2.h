@@ -2,7 +2,9 @@
 // text, so equal texts share one pointer. The copies live in a StringManager;
 // the lookup, set4Str, keeps one red-black tree (RBTreeB) per string length.
 // A read-only dictionary drops its lookup and keeps only the pool, whose
-// pointers stay valid; switching back rebuilds the lookup from the pool.
+// pointers stay valid; switching back rebuilds the lookup from the pool. A
+// loaded dictionary rebuilds its lookup only when a string is first added,
+// so trees that are loaded to be read never pay for it.
 //
 // No locks: the owner serialises every call that adds strings or switches
 // the read-only state.
@@ -133,6 +135,8 @@ private:
     void RebuildLookup();
 
     bool m_bReadOnly = false;
+    // The lookup does not yet hold the pool's strings.
+    bool m_bLookupStale = false;
     StringManager m_pool;
     set4Str m_lookup;
 };

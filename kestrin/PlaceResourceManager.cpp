@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 PlaceResourceManager::PlaceResourceManager(uint32_t words) : m_nWords(words) {}
 
@@ -14,8 +15,11 @@ std::unique_ptr<PlaceResourceManager::ChunkData> PlaceResourceManager::NewChunk(
     auto chunk = std::make_unique<ChunkData>();
     chunk->parents.reset(new uint32_t[m_nChunkSize]);
     std::fill_n(chunk->parents.get(), m_nChunkSize, cUIMax);
-    chunk->names.reset(new const WChar*[m_nChunkSize]());
-    chunk->words.reset(new uint32_t[size_t(m_nChunkSize) * m_nWords]());
+    chunk->names.reset(static_cast<const WChar**>(std::calloc(m_nChunkSize, sizeof(WChar*))));
+    chunk->words.reset(
+        static_cast<uint32_t*>(std::calloc(size_t(m_nChunkSize) * m_nWords, sizeof(uint32_t))));
+    if (!chunk->names || !chunk->words)
+        throw std::bad_alloc();
     return chunk;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/Types.h"
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -58,11 +59,18 @@ public:
     uint64_t GetDataMemoryUsage() const;
 
 private:
+    // The zeroed arrays come from calloc: a chunk's untouched tail then
+    // costs no memory, which matters for the many trees far smaller than a
+    // chunk (a loaded index or result, a small walk).
+    struct FreeDeleter
+    {
+        void operator()(void* p) const { std::free(p); }
+    };
     struct ChunkData
     {
         std::unique_ptr<uint32_t[]> parents;
-        std::unique_ptr<const WChar*[]> names;
-        std::unique_ptr<uint32_t[]> words;
+        std::unique_ptr<const WChar*[], FreeDeleter> names;
+        std::unique_ptr<uint32_t[], FreeDeleter> words;
     };
     std::unique_ptr<ChunkData> NewChunk() const;
     ChunkData& Chunk(uint32_t i) { return *m_chunks[i / m_nChunkSize]; }

@@ -4,18 +4,16 @@
 #include "kestrin/QueryNgramCounter.h"
 #include "kestrin/ResultStructure.h"
 #include "kestrin/SEHelpExactStrCheckA.h"
+#include "kestrin/ScoreKeys.h"
 
 #include <algorithm>
 #include <cfloat>
-#include <cmath>
 
 namespace
 {
 const WChar* const kSource = u"RPSearchEnum";
 constexpr double cdLBound = DBL_MIN;
 constexpr double cdNegLBound = -DBL_MIN;
-// 8^q stays finite up to this q (floor(ln(DBL_MAX) / ln 8)).
-constexpr uint32_t kMaxDirectPower = 341;
 
 void Report(const WChar* expression, uint32_t line)
 {
@@ -331,49 +329,16 @@ void RPSearchEnum::Score(uint32_t& exponent, double& mantissa, uint32_t& matched
             continue;
         }
         const uint32_t q = qCounts[i];
-        double e = total / double(rCounts[j]) - 1.0;
-        uint64_t n = 0;
-        while (e > 8)
-        {
-            e *= 0.125;
-            ++n;
-        }
-        uint64_t E = n * q;
-        double f;
-        if (q <= kMaxDirectPower)
-            f = std::pow(e, double(q));
-        else if (e > 0)
-        {
-            const double J = double(q) * std::log(e) / std::log(8.0);
-            const double whole = std::floor(J);
-            if (whole >= 0)
-            {
-                f = std::pow(8.0, J - whole);
-                E += uint64_t(whole);
-            }
-            else
-                // A factor below 1 goes into the mantissa, as it does for
-                // small q: an exponent cannot go below 0.
-                f = std::pow(8.0, J);
-        }
-        else
-            f = 0.0;
+        uint64_t E = 0;
+        double f = ScoreFactor(total / double(rCounts[j]) - 1.0, q, E);
         if (Tiny(f))
             Report(u"cdNegLBound >= dTmp || dTmp >= cdLBound", __LINE__);
-        while (f > 8)
-        {
-            f *= 0.125;
-            ++exp;
-        }
+        ReduceScore(f, exp);
         m *= f;
         exp += E;
         if (Tiny(m))
             Report(u"cdNegLBound >= dProb || dProb >= cdLBound", __LINE__);
-        while (m > 8)
-        {
-            m *= 0.125;
-            ++exp;
-        }
+        ReduceScore(m, exp);
         ++matched;
         ++i;
         ++j;

@@ -65,6 +65,9 @@ public:
     void SetRemainingDepth(int32_t depth) { m_nRemainingDepth = depth; }
     // The depth a nested enumerator gets: one less, unlimited (-1) stays.
     int32_t NestedDepth() const { return m_nRemainingDepth < 0 ? -1 : m_nRemainingDepth - 1; }
+    // The registry key of a file extension: keys are lower-case, so "A.ZIP"
+    // opens like "a.zip".
+    static WString RegistryKeyOf(const WString& extension);
 
     // Borrowed configuration; null where not needed.
     ResourceFilterI* m_pFileFilter = nullptr;
@@ -84,9 +87,6 @@ protected:
     // none or the item is never to be opened (a link, a FIFO, a device).
     // Null (reported) without a filters manager.
     FilterI* ChooseFilter(const WString& extension, bool neverOpen, const char16_t* source) const;
-    // The registry key of a file extension: keys are lower-case, so "A.ZIP"
-    // opens like "a.zip".
-    static WString RegistryKeyOf(const WString& extension);
     // Fills the data stream for the current item.
     void PrepareStream(const WString& name, const WString& fullName, uint64_t size,
                        const WIN32_FIND_DATAW& findData);

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 class IStopEnum;
+class TermDictionary;
 
 class ResourceIdxInfoI
 {
@@ -43,6 +44,9 @@ public:
     virtual void SetResourceSize(uint32_t size, bool force) {}
     // Reports a counter that still holds codes of an earlier resource.
     virtual void CheckEmpty() {}
+    // The dictionary a word counter looks words up in (kind 5 only; null
+    // for the process-wide one that counting adds to).
+    virtual void SetTermDictionary(const TermDictionary* dict) {}
 
     void SetStopRequest(IStopEnum* stop) { m_pStop = stop; }
     void SetSegmentMode(uint32_t mode) { m_nSegmentMode = mode; }
@@ -116,6 +120,10 @@ public:
     // Each run is one word.
     bool ProcessText(const unsigned char* symbols, uint32_t length) override;
     bool ProcessSegment(const unsigned char*, uint32_t) override { return false; }
+    void SetTermDictionary(const TermDictionary* dict) override
+    {
+        m_theCounter.SetDictionary(dict);
+    }
 
 private:
     WordsCounter m_theCounter;

@@ -71,6 +71,51 @@ bool StringManagerA::Save(ByteOutStream& out) const
     return out.WriteUInt32(m_nUsed) && out.Write(m_chunks.back(), m_nUsed);
 }
 
+bool StringManagerA::Load(ByteInStream& in)
+{
+    Clear();
+    uint32_t size = 0, count = 0;
+    if (!in.ReadUInt32(size) || !in.ReadUInt32(count))
+        return false;
+    if (count == 0)
+    {
+        m_nChunkSize = size <= kMaxLoadChunkSize ? size : 0;
+        return true;
+    }
+    if (size == 0 || size > kMaxLoadChunkSize)
+        return false;
+    // The whole chunks are in the stream: a count it cannot back is refused
+    // before anything is allocated for it.
+    const uint64_t remaining = in.GetRemaining();
+    if (remaining != ByteInStream::kUnknownRemaining &&
+        (uint64_t(count) - 1) * size + 4 > remaining)
+        return false;
+    m_nChunkSize = size;
+    for (uint32_t i = 0; i + 1 < count; ++i)
+    {
+        AddChunk();
+        if (!in.Read(m_chunks.back(), size))
+        {
+            Clear();
+            return false;
+        }
+    }
+    uint32_t used = 0;
+    if (!in.ReadUInt32(used) || used > size)
+    {
+        Clear();
+        return false;
+    }
+    AddChunk();
+    if (!in.Read(m_chunks.back(), used))
+    {
+        Clear();
+        return false;
+    }
+    m_nUsed = used;
+    return true;
+}
+
 size_t StringManagerA::GetDataMemoryUsage() const
 {
     return m_chunks.size() * size_t(m_nChunkSize) + m_chunks.capacity() * sizeof(char*);

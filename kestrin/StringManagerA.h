@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+class ByteInStream;
 class ByteOutStream;
 
 class StringManagerA : public IMemoryCounter
@@ -37,11 +38,21 @@ public:
     bool Locate(const char* p, uint32_t& chunk, uint32_t& offset) const;
 
     bool Save(ByteOutStream& out) const;
+    // Replaces the pool with a saved one; false, and the pool left empty,
+    // when the stream is cut short or breaks the format (a chunk size of 0
+    // or above kMaxLoadChunkSize, more bytes used than a chunk holds).
+    bool Load(ByteInStream& in);
+    static constexpr uint32_t kMaxLoadChunkSize = 64u << 20;
 
     size_t GetDataMemoryUsage() const override;
     uint32_t GetChunkSize() const { return m_nChunkSize; }
     size_t GetChunkCount() const { return m_chunks.size(); }
     const char* GetChunk(size_t i) const { return m_chunks[i]; }
+    // Bytes of chunk i that hold strings: whole chunks but the last.
+    uint32_t GetChunkUsed(size_t i) const
+    {
+        return i + 1 < m_chunks.size() ? m_nChunkSize : GetUsedInLastChunk();
+    }
     uint32_t GetUsedInLastChunk() const { return m_chunks.empty() ? 0 : m_nUsed; }
 
 private:

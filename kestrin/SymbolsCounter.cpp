@@ -204,7 +204,39 @@ template class SymbolsCounter<unsigned int>;
 
 void WordsCounter::AddWord(const unsigned char* text, uint32_t length)
 {
-    Count(TermDictionary::GetInstance().AddWord(text, length));
+    if (!m_pDictionary)
+    {
+        Count(TermDictionary::GetInstance().AddWord(text, length));
+        return;
+    }
+    uint32_t id = m_pDictionary->FindWord(text, length);
+    if (id == cUIMax)
+    {
+        const auto [it, added] =
+            m_unknown.emplace(std::string(reinterpret_cast<const char*>(text), length), 0);
+        if (added)
+            it->second = cUIMax - uint32_t(m_unknown.size());
+        id = it->second;
+    }
+    Count(id);
+}
+
+void WordsCounter::Reset(uint32_t request, bool exact)
+{
+    SymbolsCounter<unsigned int>::Reset(request, exact);
+    m_unknown.clear();
+}
+
+void WordsCounter::Clear()
+{
+    SymbolsCounter<unsigned int>::Clear();
+    m_unknown.clear();
+}
+
+void WordsCounter::SetDictionary(const TermDictionary* dict)
+{
+    m_pDictionary = dict;
+    m_unknown.clear();
 }
 
 void WordsCounter::Add(uint32_t)

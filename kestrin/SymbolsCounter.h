@@ -5,13 +5,19 @@
 //   u32 entries n, u32 total, n symbols of sizeof(T) bytes (little-endian),
 //   u32 L, L bytes of EncodeCounts over the n counts.
 //
-// WordsCounter counts words as term ids of the process-wide TermDictionary.
+// WordsCounter counts words as term ids of the process-wide TermDictionary,
+// or, for a query against an index, as the ids of that index's saved
+// dictionary (SetDictionary): a word the index does not know then gets an id
+// of its own from the top of the id range, one per distinct word, so it
+// finds nothing and still counts as a symbol of its own.
 #pragma once
 
 #include "kestrin/SCounterI.h"
 #include "kestrin/hashtableNum.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 using CounterMap = hashtableNum<uint32_t>;
 
@@ -81,11 +87,23 @@ extern template class SymbolsCounter<unsigned char>;
 extern template class SymbolsCounter<unsigned short>;
 extern template class SymbolsCounter<unsigned int>;
 
+class TermDictionary;
+
 class WordsCounter : public SymbolsCounter<unsigned int>
 {
 public:
-    // Counts the word's term id, adding the word to the dictionary when new.
+    // Counts the word's term id, adding the word to the dictionary when new
+    // (only looking it up in a dictionary set by SetDictionary).
     void AddWord(const unsigned char* text, uint32_t length) override;
     // Not for words: reported and ignored.
     void Add(uint32_t symbol) override;
+    void Reset(uint32_t request, bool exact) override;
+    void Clear() override;
+    // Words are looked up, read-only, in dict; null goes back to the
+    // process-wide dictionary.
+    void SetDictionary(const TermDictionary* dict);
+
+private:
+    const TermDictionary* m_pDictionary = nullptr;
+    std::map<std::string, uint32_t> m_unknown;
 };

@@ -2,20 +2,24 @@
 // kind. Every word met in mapped text gets a term id, from 0 upward in the
 // order of first meeting, never reused while the process runs. The words
 // live in a StringManagerA; a chained hash table (bucketed by SuperFastHash
-// of the word's bytes) finds them. The index writer saves the dictionary;
-// it is never loaded (a searching process builds its own ids).
+// of the word's bytes) finds them. The index writer saves the dictionary.
 //
 // No lock: only one thread may count words at a time.
 //
 // Saved form: the pool's stream, u32 T, then T entries of three u32: term
 // id, chunk index of the word and its byte offset in that chunk (cUIMax,
 // cUIMax for a term without a word).
+//
+// A searching process reads the dictionary saved in an index (Load) and
+// looks the query's words up in it (FindWord), so that they get the ids the
+// index was built with.
 #pragma once
 
 #include "kestrin/StringManagerA.h"
 
 #include <cstdint>
 
+class ByteInStream;
 class ByteOutStream;
 
 class TermDictionary
@@ -34,7 +38,14 @@ public:
     // The word's term id, adding the word when new. A word longer than a
     // chunk can hold is cut to that length first.
     uint32_t AddWord(const unsigned char* word, uint32_t length);
+    // The word's term id, cUIMax when the dictionary lacks it.
+    uint32_t FindWord(const unsigned char* word, uint32_t length) const;
     bool Save(ByteOutStream& out) const;
+    // Replaces the whole dictionary with a saved one; false, and the
+    // dictionary left empty, when the stream is cut short or breaks the
+    // format (ids out of order, a word reference outside the pool or without
+    // its terminator).
+    bool Load(ByteInStream& in);
 
     uint32_t GetCount() const { return m_nSize; }
     uint32_t GetCapacity() const { return m_nSizeMax; }
@@ -44,6 +55,13 @@ public:
     uint32_t GetBucketCount() const { return m_nBuckets; }
 
 private:
+    // Empties the dictionary; the buckets and the node pool stay.
+    void Reset();
+    // Deletes the nodes allocated beyond the pool.
+    void FreeExtraNodes();
+    void Insert(const char* word, uint32_t length, uint32_t id);
+    void Reserve(uint32_t capacity);
+
     struct Node
     {
         const char* m_pWord;

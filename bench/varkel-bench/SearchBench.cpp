@@ -5,6 +5,11 @@
 // order; with --scores each line starts with the rank keys (missing n-grams,
 // power of 8, mantissa) and a tab. Timings go to standard error. Compare the
 // found set with rg -F -i -l -j1 --no-ignore --hidden -a TEXT DIR.
+//
+// With --index FILE.idx (repeatable) it searches those index files instead,
+// as the index search job does: SSearch_N mounts them, takes --missing N as
+// its tolerance for missing symbols, searches, and the rows are ranked. The
+// time to mount and the whole time go to standard error.
 #include "base/AnsiCodePage.h"
 #include "base/Strings.h"
 #include "bench/varkel-bench/BenchJob.h"
@@ -12,14 +17,96 @@
 #include "kestrin/Index2File.h"
 #include "kestrin/RPSearchEnum.h"
 #include "kestrin/ResultStructure.h"
+#include "kestrin/SSearch_N.h"
 #include "platform/Utf8.h"
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void PrintRows(ResultStructure& result, bool scores)
+{
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
+    WString path;
+    for (uint32_t r = 1; r < result.GetResult(); ++r)
+    {
+        if (scores)
+            std::printf("%u %u %.9g\t", result.GetExtraKey(r), result.GetK(r), result.GetProb(r));
+        result.GetResourcePath(path, r);
+        const std::string line = WideToUtf8(path);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    std::fflush(stdout);
+}
+
+int RunIndexSearch(const std::vector<std::string>& args)
+{
+    bool scores = false;
+    uint32_t missing = 0;
+    std::vector<WString> indexes;
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--scores")
+            scores = true;
+        else if (args[i] == "--index" && i + 1 < args.size())
+            indexes.push_back(Utf8ToWide(args[++i]));
+        else if (args[i] == "--missing" && i + 1 < args.size())
+            missing = StrToUInt(Utf8ToWide(args[++i]));
+        else
+            rest.push_back(args[i]);
+    }
+    if (indexes.empty() || rest.size() != 1)
+    {
+        std::fprintf(stderr, "usage: varkel-bench search --index FILE.idx [--index FILE.idx]... "
+                             "[--missing N] [--scores] TEXT\n");
+        return 2;
+    }
+    const auto start = Clock::now();
+    const WString text = Utf8ToWide(rest[0]);
+    ResultStructure result;
+    SSearch_N search(0, WString(), false);
+    search.Clear();
+    search.SetIndexFiles(indexes);
+    search.SetResultHolder(&result);
+    search.MountIndexes();
+    const double mounted = SecondsSince(start);
+    search.SetMaxMissing(missing);
+    search.Search(WideToAnsi(text));
+    if (result.GetResult() > 1)
+    {
+        if (!text.empty())
+            result.SortByRank();
+        else
+            result.SortByKindAndName();
+    }
+    result.SetSearchPaths(JoinWithSemicolons(indexes));
+    PrintRows(result, scores);
+    for (const WString& message : search.GetMessages())
+        std::fprintf(stderr, "search: %s\n", WideToUtf8(message).c_str());
+    std::fprintf(stderr, "search: %u found in %.3f s (%u of %zu indexes mounted in %.3f s)\n",
+                 result.GetResult() - 1, SecondsSince(start), search.GetMountedCount(),
+                 indexes.size(), mounted);
+    return search.GetMountedCount() == indexes.size() ? 0 : 1;
+}
+} // namespace
+
 int RunSearch(const std::vector<std::string>& args)
 {
+    for (const std::string& a : args)
+        if (a == "--index")
+            return RunIndexSearch(args);
+
     bool matchCase = false, wholeWord = false, scores = false;
     uint32_t mode = 0;
     std::vector<std::string> rest;
@@ -42,7 +129,7 @@ int RunSearch(const std::vector<std::string>& args)
                              "TEXT PATH...\n");
         return 2;
     }
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     const WString text = Utf8ToWide(rest[0]);
     const std::vector<WString> paths =
         StartPathsFromArgs(std::vector<std::string>(rest.begin() + 1, rest.end()));
@@ -71,21 +158,8 @@ int RunSearch(const std::vector<std::string>& args)
     std::vector<WString> joined(paths.begin(), paths.end());
     result.SetSearchPaths(JoinWithSemicolons(joined));
 
-    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
-    WString path;
-    for (uint32_t r = 1; r < result.GetResult(); ++r)
-    {
-        if (scores)
-            std::printf("%u %u %.9g\t", result.GetExtraKey(r), result.GetK(r), result.GetProb(r));
-        result.GetResourcePath(path, r);
-        const std::string line = WideToUtf8(path);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-    }
-    std::fflush(stdout);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "search: %u found in %.3f s%s\n", result.GetResult() - 1, seconds,
-                 ok ? "" : " (a start path could not be walked completely)");
+    PrintRows(result, scores);
+    std::fprintf(stderr, "search: %u found in %.3f s%s\n", result.GetResult() - 1,
+                 SecondsSince(start), ok ? "" : " (a start path could not be walked completely)");
     return 0;
 }

@@ -75,3 +75,42 @@ TEST(TermDictionary, SavedLayout)
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(U32(b, 23 + 4 * i), entries[i]) << i;
 }
+
+// A saved dictionary read back finds every word under its saved id (words
+// over several chunks among them) and adds nothing when a word is missing.
+TEST(TermDictionary, LoadedDictionaryFindsTheSavedIds)
+{
+    TermDictionary saved;
+    for (uint32_t i = 0; i < 30000; ++i)
+        Add(saved, "word" + std::to_string(i * 7));
+    MemoryOutStream out;
+    ASSERT_TRUE(saved.Save(out));
+    ASSERT_GT(saved.GetPool().GetChunkCount(), 1u);
+
+    TermDictionary loaded;
+    Add(loaded, "leftover");
+    MemoryInStream in(out.GetData());
+    ASSERT_TRUE(loaded.Load(in));
+    EXPECT_EQ(in.GetRemaining(), 0u);
+    EXPECT_EQ(loaded.GetCount(), 30000u);
+    for (uint32_t i = 0; i < 30000; i += 101)
+    {
+        const std::string w = "word" + std::to_string(i * 7);
+        EXPECT_EQ(
+            loaded.FindWord(reinterpret_cast<const unsigned char*>(w.data()), uint32_t(w.size())),
+            i);
+    }
+    const std::string absent = "leftover";
+    EXPECT_EQ(loaded.FindWord(reinterpret_cast<const unsigned char*>(absent.data()),
+                              uint32_t(absent.size())),
+              cUIMax);
+    EXPECT_EQ(loaded.GetCount(), 30000u);
+
+    // Cut short anywhere: refused, and the dictionary is left empty.
+    for (size_t cut : {size_t(3), size_t(9), out.GetData().size() / 2, out.GetData().size() - 1})
+    {
+        MemoryInStream part(out.GetData().data(), cut);
+        EXPECT_FALSE(loaded.Load(part)) << cut;
+        EXPECT_EQ(loaded.GetCount(), 0u) << cut;
+    }
+}

@@ -1,0 +1,98 @@
+// The engine set up as a job sets it up for folders on the disk: the folder
+// and file enumerators, every file through the Bytes Filter, a stop flag.
+// Walk runs a spider with a processor into a tree; Scan runs the search
+// without an index as the search job does; BuildIndex makes an index file
+// of a folder the way the index job does.
+#pragma once
+
+#include "base/OperationProgress.h"
+#include "kestrin/FilterNone.h"
+#include "kestrin/FiltersManager.h"
+#include "kestrin/Index2FileBase.h"
+#include "kestrin/RPSearchEnum.h"
+#include "kestrin/ResourceEnumAbstractFactory.h"
+#include "kestrin/ResourceEnumFile.h"
+#include "kestrin/ResourceEnumFolder.h"
+#include "kestrin/ResultStructure.h"
+#include "kestrin/SIndexB_O.h"
+#include "kestrin/SpiderProcessor.h"
+#include "platform/Utf8.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+class DiskEngine
+{
+public:
+    DiskEngine()
+    {
+        m_registry.RegisterFactory(u"*?folder", &m_folders);
+        m_registry.RegisterFactory(u"*?file", &m_files);
+        m_filters.RegisterExtension(u"*", GetFilterBits());
+    }
+
+    // BeginWalk (sizeHint), the spider's run, EndWalk.
+    void Walk(SpiderProcessor& spider, IResourceProcessor& processor, Index2FileBase* tree,
+              uint32_t sizeHint = 0)
+    {
+        spider.m_pProcessor = &processor;
+        spider.m_pFiltersManager = &m_filters;
+        spider.m_pResourceEnumAbstractFactory = &m_registry;
+        spider.m_pStopEnum = &m_stop;
+        spider.SetIndex2File(tree);
+        processor.BeginWalk(sizeHint);
+        EXPECT_TRUE(spider.Run(-1));
+        processor.EndWalk();
+        spider.m_pProcessor = nullptr;
+    }
+
+    void Walk(const std::string& start, IResourceProcessor& processor, Index2FileBase* tree,
+              uint32_t sizeHint = 0)
+    {
+        SpiderProcessor spider(nullptr);
+        spider.SetStartPaths({Utf8ToWide(start)});
+        Walk(spider, processor, tree, sizeHint);
+    }
+
+    // The search without an index for the query, walked by the spider into
+    // a new tree of the result.
+    void Scan(ResultStructure& into, const std::string& query, SpiderProcessor& spider,
+              bool matchCase = false, bool wholeWord = false)
+    {
+        RPSearchEnum search;
+        search.SetQuery(query, matchCase, wholeWord, 0);
+        Index2FileBase* tree = CreateIndex2File(1);
+        into.AddIndex2File(tree);
+        search.SetResultHolder(&into);
+        search.SetFlushPosition(into.GetResult());
+        Walk(spider, search, tree);
+        search.FlushResults();
+    }
+
+    // Builds tmp/idx/NAME of the folder tmp/FOLDER; answers its path.
+    std::string BuildIndex(const TempTree& tmp, const std::string& folder, const std::string& name,
+                           uint8_t kind, uint32_t context = 0)
+    {
+        SIndexB_O writer;
+        const bool four = kind == 4;
+        writer.Init(kind, four ? 222163 : 201403, 0, 10000000, four ? 2 : 3, 0, 0, u"Index.tmp",
+                    u"TestAddSymbolOpt", u"Index.tmp.II", u"InfoSymbol",
+                    Utf8ToWide(tmp.Path("work")));
+        writer.SetIndexFileName(Utf8ToWide(name));
+        EXPECT_TRUE(writer.SetIndexPath(Utf8ToWide(tmp.Path("idx"))));
+        std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
+        writer.SetMapperContext(context);
+        Walk(tmp.Path(folder), writer, tree.get(), 1000619);
+        EXPECT_TRUE(writer.Succeeded());
+        return tmp.Path("idx/" + name);
+    }
+
+    ResourceEnumFolderFactory m_folders;
+    ResourceEnumFileFactory m_files;
+    ResourceEnumAbstractFactory m_registry;
+    FiltersManager m_filters;
+    StopFlag m_stop;
+};
