@@ -1,5 +1,7 @@
 #include "kestrin/BinaryFile.h"
 
+#include "kestrin/IndexFiles.h"
+
 #include "base/FileQueries.h"
 #include "platform/FileAccess.h"
 #include "platform/StdioFile.h"
@@ -31,14 +33,8 @@ BinaryFileRead ReadBinaryFile(const WString& path, std::vector<uint8_t>& data, u
 
 bool WriteBinaryFile(const WString& path, const std::vector<uint8_t>& data)
 {
-    const std::string native = NativePath(path);
-    StdioFileHandle file;
-    if (!file.Open(native, StdioFileHandle::Access::Write, true, true))
-        return false;
-    const bool written = file.WriteAt(0, data.data(), data.size());
-    const bool closed = file.Close();
-    if (written && closed)
-        return true;
-    RemoveFile(native);
-    return false;
+    // Written beside the target and renamed over it only when complete, so a
+    // failed rewrite of a class file keeps the one learnt before.
+    IndexOutFile out;
+    return out.Create(path) && out.Write(data.data(), data.size()) && out.Commit();
 }

@@ -15,12 +15,16 @@
 #include "kestrin/ResourceEnumFolder.h"
 #include "kestrin/SpiderProcessor.h"
 #include "platform/FileAccess.h"
+#include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
 #include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -326,6 +330,31 @@ TEST_F(Classification, DamagedClassTablesAreRefused)
         EXPECT_FALSE(loaded.Load(in));
         EXPECT_EQ(loaded.GetClassCount(), 0u);
     }
+}
+
+TEST_F(Classification, AFailedRelearnKeepsTheOldClassFile)
+{
+    Samples("en", kEnglish);
+    Samples("de", kGerman);
+    ASSERT_TRUE(Learn({"en"}, "lang.cls", 3));
+    const auto read = [&] {
+        std::ifstream in(m_root + "lang.cls", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = read();
+    ASSERT_FALSE(before.empty());
+    for (FileOp op : {FileOp::Write, FileOp::Rename})
+    {
+        SCOPED_TRACE(FileOpName(op));
+        ScopedFileFault fault([op](FileOp o, std::string_view) { return o == op ? ENOSPC : 0; });
+        EXPECT_FALSE(Learn({"de"}, "lang.cls", 3));
+    }
+    EXPECT_EQ(read(), before);
+    // Nothing but the samples and the class file is left in the folder.
+    std::set<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(m_root))
+        names.insert(item.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"de", "en", "lang.cls"}));
 }
 
 TEST_F(Classification, ReadsFilesThroughTheSharedFilters)
