@@ -1,6 +1,7 @@
 // The index writer: the .idx file byte for byte, the same file whatever the
 // buffer sizes, the separate files and where they go, the segment mode, and
 // failures that must leave the old index as it was.
+#include "DiskEngine.h"
 #include "IndexBytes.h"
 
 #include "base/ByteStream.h"
@@ -443,37 +444,10 @@ TEST(SIndexB_O, WalkedFolderPostingsPointAtTheirFiles)
     tmp.File("c/sub/b.txt", "xbcd");
     tmp.File("c/sub/c.txt", "zzz");
 
-    ResourceEnumFolderFactory folders;
-    ResourceEnumFileFactory files;
-    ResourceEnumAbstractFactory registry;
-    registry.RegisterFactory(u"*?folder", &folders);
-    registry.RegisterFactory(u"*?file", &files);
-    FiltersManager filters;
-    filters.RegisterExtension(u"*", GetFilterBits());
-    StopFlag stop;
-
-    auto* writer = new SIndexB_O;
-    writer->Init(3, 201403, 0, 10000000, 3, 0, 0, u"Index.tmp", u"TestAddSymbolOpt",
-                 u"Index.tmp.II", u"InfoSymbol", u"");
-    writer->SetIndexFileName(u"w.idx");
-    writer->SetStopRequest(&stop);
-    ASSERT_TRUE(writer->SetIndexPath(Utf8ToWide(tmp.Path("out"))));
-    std::unique_ptr<Index2FileBase> tree(CreateIndex2File(uint8_t(writer->GetBlockSize())));
-    SpiderProcessor spider(nullptr);
-    spider.m_pProcessor = writer; // the spider owns it
-    spider.m_pFiltersManager = &filters;
-    spider.m_pResourceEnumAbstractFactory = &registry;
-    spider.m_pStopEnum = &stop;
-    spider.SetIndex2File(tree.get());
-    spider.SetStartPaths({Utf8ToWide(tmp.Path("c"))});
-    writer->SetMapperContext(0);
-    writer->BeginWalk(1000619);
-    ASSERT_TRUE(spider.Run(-1));
-    writer->EndWalk();
-    ASSERT_TRUE(writer->Succeeded());
+    const std::string index = DiskEngine().BuildIndex(tmp, "c", "w.idx", 3);
 
     // Read the file back: the tree, and the list of "bcd" (0x020304).
-    const Bytes file = ReadFileBytes(tmp.Path("out/w.idx"));
+    const Bytes file = ReadFileBytes(index);
     const uint32_t directory = U32(file, 19), treePos = U32(file, 23);
     MemoryInStream in(file.data() + treePos + 4, file.size() - treePos - 4);
     std::unique_ptr<Index2FileBase> loaded(CreateIndex2File(uint8_t(U32(file, treePos))));
