@@ -63,12 +63,12 @@ int main(int argc, char** argv)
     const char* const words[] = {"needle", "haystack", "abcd"};
     for (uint8_t kind = 1; kind <= 4; ++kind)
     {
-        IdxSpec spec;
-        spec.m_nKind = kind;
-        spec.m_nBits = kind == 4 ? 2 : 3;
-        spec.m_nMode = 0;
-        spec.m_names = {u"one.txt", u"two.txt", u"three.txt"};
-        spec.m_totals = {0, 40, 300, 9};
+        IdxContents contents;
+        contents.m_nKind = kind;
+        contents.m_nBits = kind == 4 ? 2 : 3;
+        contents.m_nMode = 0;
+        contents.m_names = {u"one.txt", u"two.txt", u"three.txt"};
+        contents.m_totals = {0, 40, 300, 9};
         std::vector<uint32_t> seen;
         uint32_t r = 0;
         for (const char* w : words)
@@ -88,13 +88,13 @@ int main(int argc, char** argv)
                     list.m_postings.push_back({2, 1 + r % 5});
                 if (r % 3 == 0)
                     list.m_postings.push_back({3, 200 + r});
-                spec.m_lists.push_back(list);
+                contents.m_lists.push_back(list);
                 ++r;
             }
         }
-        Write(folder, "kind" + std::to_string(kind) + ".idx", MakeIdxImage(spec));
+        Write(folder, "kind" + std::to_string(kind) + ".idx", MakeIdxImage(contents));
     }
-    IdxSpec words5;
+    IdxContents words5;
     words5.m_nKind = 5;
     words5.m_names = {u"a.txt", u"b.txt"};
     words5.m_totals = {0, 3, 2};
@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     }
     words5.m_lists = {{0, {{1, 1}}}, {1, {{1, 1}}}, {2, {{1, 1}, {2, 1}}}, {3, {{1, 2}, {2, 4}}}};
     Write(folder, "kind5.idx", MakeIdxImage(words5));
-    IdxSpec empty;
+    IdxContents empty;
     Write(folder, "empty.idx", MakeIdxImage(empty));
     return 0;
 }

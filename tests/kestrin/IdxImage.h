@@ -27,11 +27,11 @@ struct IdxList
 {
     uint32_t m_nSymbol;
     std::vector<IdxPosting> m_postings;
-    // The directory entry goes last, after IdxSpec::m_after.
+    // The directory entry goes last, after IdxContents::m_after.
     bool m_bLate = false;
 };
 
-struct IdxSpec
+struct IdxContents
 {
     uint8_t m_nKind = 1;
     uint32_t m_nBits = 3;
@@ -80,20 +80,20 @@ inline void AppendIdxVarint(IdxBytes& b, uint32_t v)
     b.insert(b.end(), buf, end);
 }
 
-inline IdxBytes MakeIdxImage(const IdxSpec& spec, IdxLayout* layout = nullptr)
+inline IdxBytes MakeIdxImage(const IdxContents& contents, IdxLayout* layout = nullptr)
 {
     IdxLayout local;
     IdxLayout& at = layout ? *layout : local;
     IdxBytes b(31, 0);
-    b[0] = spec.m_nKind;
+    b[0] = contents.m_nKind;
     PutIdxU32(b, 3, 201403);
     PutIdxU32(b, 7, 10000000);
-    PutIdxU32(b, 11, spec.m_nBits);
+    PutIdxU32(b, 11, contents.m_nBits);
     PutIdxU32(b, 15, 1000000);
-    const uint32_t mask = spec.m_nBits < 8 ? (1u << spec.m_nBits) - 1 : 0;
+    const uint32_t mask = contents.m_nBits < 8 ? (1u << contents.m_nBits) - 1 : 0;
     std::vector<uint32_t> bytes;
     at.m_listPos.clear();
-    for (const IdxList& list : spec.m_lists)
+    for (const IdxList& list : contents.m_lists)
     {
         at.m_listPos.push_back(uint32_t(b.size()));
         uint32_t previous = 0;
@@ -104,17 +104,17 @@ inline IdxBytes MakeIdxImage(const IdxSpec& spec, IdxLayout* layout = nullptr)
             first = false;
             previous = p.m_nResource;
             if (p.m_nCount >= 1 && p.m_nCount <= mask)
-                AppendIdxVarint(b, delta << spec.m_nBits | p.m_nCount);
+                AppendIdxVarint(b, delta << contents.m_nBits | p.m_nCount);
             else
             {
-                AppendIdxVarint(b, delta << spec.m_nBits);
+                AppendIdxVarint(b, delta << contents.m_nBits);
                 AppendIdxVarint(b, p.m_nCount);
             }
         }
         bytes.push_back(uint32_t(b.size()) - at.m_listPos.back());
     }
     at.m_nDirectoryPos = uint32_t(b.size());
-    for (uint32_t i = 0; i < spec.m_nFillerBefore; ++i)
+    for (uint32_t i = 0; i < contents.m_nFillerBefore; ++i)
     {
         const size_t e = b.size();
         PutIdxU32(b, e, 0x10000000u + i);
@@ -124,19 +124,19 @@ inline IdxBytes MakeIdxImage(const IdxSpec& spec, IdxLayout* layout = nullptr)
     }
     auto entries = [&](bool late)
     {
-        for (size_t i = 0; i < spec.m_lists.size(); ++i)
+        for (size_t i = 0; i < contents.m_lists.size(); ++i)
         {
-            if (spec.m_lists[i].m_bLate != late)
+            if (contents.m_lists[i].m_bLate != late)
                 continue;
             const size_t e = b.size();
-            PutIdxU32(b, e, spec.m_lists[i].m_nSymbol);
-            PutIdxU32(b, e + 4, uint32_t(spec.m_lists[i].m_postings.size()));
+            PutIdxU32(b, e, contents.m_lists[i].m_nSymbol);
+            PutIdxU32(b, e + 4, uint32_t(contents.m_lists[i].m_postings.size()));
             PutIdxU32(b, e + 8, bytes[i]);
             PutIdxU32(b, e + 12, at.m_listPos[i]);
         }
     };
     entries(false);
-    for (const auto& raw : spec.m_after)
+    for (const auto& raw : contents.m_after)
     {
         const size_t e = b.size();
         for (size_t w = 0; w < 4; ++w)
@@ -147,26 +147,26 @@ inline IdxBytes MakeIdxImage(const IdxSpec& spec, IdxLayout* layout = nullptr)
     Index2File tree(1, 64);
     tree.AllocateBlock(u"IndexB_O", 1);
     tree.AddResource(u"/idx", cUIMax);
-    for (const std::u16string& name : spec.m_names)
+    for (const std::u16string& name : contents.m_names)
         tree.AddResource(name, 0);
-    for (uint32_t r = 0; r < spec.m_totals.size() && r < tree.GetSize(); ++r)
-        tree.SetWord(r, spec.m_totals[r], 0);
+    for (uint32_t r = 0; r < contents.m_totals.size() && r < tree.GetSize(); ++r)
+        tree.SetWord(r, contents.m_totals[r], 0);
     MemoryOutStream treeBytes;
     treeBytes.WriteUInt32(tree.GetSymbolsUsed());
     tree.Save(treeBytes);
     b.insert(b.end(), treeBytes.GetData().begin(), treeBytes.GetData().end());
     at.m_nTermsPos = uint32_t(b.size());
     at.m_nRecordsAt = at.m_nTermsPos - tree.GetSize() * 16;
-    if (spec.m_nKind == 5)
+    if (contents.m_nKind == 5)
     {
         TermDictionary terms;
-        for (const std::string& w : spec.m_terms)
+        for (const std::string& w : contents.m_terms)
             terms.AddWord(reinterpret_cast<const unsigned char*>(w.data()), uint32_t(w.size()));
         MemoryOutStream out;
         terms.Save(out);
         b.insert(b.end(), out.GetData().begin(), out.GetData().end());
     }
-    PutIdxU32(b, b.size(), spec.m_nMode);
+    PutIdxU32(b, b.size(), contents.m_nMode);
     PutIdxU32(b, 19, at.m_nDirectoryPos);
     PutIdxU32(b, 23, at.m_nTreePos);
     PutIdxU32(b, 27, at.m_nTermsPos);

@@ -19,7 +19,7 @@
 namespace
 {
 // A tree of n words with named files under one root; blocks as asked.
-struct TreeSpec
+struct TreeShape
 {
     uint8_t words = 1;
     bool timeSize = false;
@@ -27,15 +27,15 @@ struct TreeSpec
     bool md5 = false;
 };
 
-Index2FileBase* MakeTree(const TreeSpec& spec, const std::vector<WString>& files,
+Index2FileBase* MakeTree(const TreeShape& shape, const std::vector<WString>& files,
                          const WString& root = u"/data")
 {
-    Index2FileBase* tree = CreateIndex2File(spec.words);
-    if (spec.timeSize)
+    Index2FileBase* tree = CreateIndex2File(shape.words);
+    if (shape.timeSize)
         tree->AllocateBlock(u"TimeSize", 9);
-    if (spec.crc)
+    if (shape.crc)
         tree->AllocateBlock(u"CRC32", 1);
-    if (spec.md5)
+    if (shape.md5)
         tree->AllocateBlock(u"MD5Sum", 4);
     const uint32_t r = tree->AddResource(root, cUIMax);
     for (const WString& f : files)

@@ -235,11 +235,11 @@ TEST(SSearch_N, DiffersFromTheScanByDesign)
 TEST(SSearch_N, ScoresAsTheFormulaGives)
 {
     const uint32_t a = SymbolOf('a');
-    IdxSpec spec;
-    spec.m_names = {u"r1", u"r101", u"zero", u"half", u"equal"};
-    spec.m_totals = {0, 101, 101, 0, 150, 7};
-    spec.m_lists = {{a, {{1, 1}, {2, 101}, {3, 4}, {4, 100}, {5, 7}}}};
-    const IdxBytes image = MakeIdxImage(spec);
+    IdxContents contents;
+    contents.m_names = {u"r1", u"r101", u"zero", u"half", u"equal"};
+    contents.m_totals = {0, 101, 101, 0, 150, 7};
+    contents.m_lists = {{a, {{1, 1}, {2, 101}, {3, 4}, {4, 100}, {5, 7}}}};
+    const IdxBytes image = MakeIdxImage(contents);
 
     struct Case
     {
@@ -281,11 +281,11 @@ TEST(SSearch_N, ScoresAsTheFormulaGives)
 TEST(SSearch_N, StrictAndTolerant)
 {
     const uint32_t a = SymbolOf('a'), b = SymbolOf('b'), c = SymbolOf('c');
-    IdxSpec spec;
-    spec.m_names = {u"abc", u"ab", u"a", u"c", u"none"};
-    spec.m_totals = {0, 30, 20, 10, 10, 10};
-    spec.m_lists = {{a, {{1, 1}, {2, 1}, {3, 1}}}, {b, {{1, 1}, {2, 1}}}, {c, {{1, 1}, {4, 1}}}};
-    const IdxBytes image = MakeIdxImage(spec);
+    IdxContents contents;
+    contents.m_names = {u"abc", u"ab", u"a", u"c", u"none"};
+    contents.m_totals = {0, 30, 20, 10, 10, 10};
+    contents.m_lists = {{a, {{1, 1}, {2, 1}, {3, 1}}}, {b, {{1, 1}, {2, 1}}}, {c, {{1, 1}, {4, 1}}}};
+    const IdxBytes image = MakeIdxImage(contents);
 
     struct Case
     {
@@ -363,17 +363,17 @@ TEST(SSearch_N, LongPostingListIsDecodedWhole)
 {
     const uint32_t a = SymbolOf('a');
     constexpr uint32_t kResources = 260000;
-    IdxSpec spec;
-    spec.m_nBits = 0;
-    spec.m_names.assign(kResources, u"f");
-    spec.m_totals.assign(kResources + 1, 0xFFFFFFF0u);
+    IdxContents contents;
+    contents.m_nBits = 0;
+    contents.m_names.assign(kResources, u"f");
+    contents.m_totals.assign(kResources + 1, 0xFFFFFFF0u);
     IdxList list{a, {}};
     // Counts of 2^28 take five bytes: six bytes a posting.
     for (uint32_t r = 1; r <= kResources; ++r)
         list.m_postings.push_back({r, (1u << 28) + r});
-    spec.m_lists = {list};
+    contents.m_lists = {list};
     IdxLayout layout;
-    const IdxBytes image = MakeIdxImage(spec, &layout);
+    const IdxBytes image = MakeIdxImage(contents, &layout);
     ASSERT_GT(layout.m_nDirectoryPos - layout.m_listPos[0], SSearchBase::kDecodeBufferSize);
 
     Outcome outcome;
@@ -390,15 +390,15 @@ TEST(SSearch_N, LongPostingListIsDecodedWhole)
 TEST(SSearch_N, ConcurrentPartsOfALongDirectory)
 {
     const uint32_t a = SymbolOf('a'), b = SymbolOf('b'), c = SymbolOf('c');
-    IdxSpec spec;
-    spec.m_names = {u"a", u"abc"};
-    spec.m_totals = {0, 10, 10};
-    spec.m_nFillerBefore = 300000;
-    spec.m_lists = {{a, {{1, 1}, {2, 1}}}, {b, {{2, 1}}}, {c, {{2, 1}}, true}};
+    IdxContents contents;
+    contents.m_names = {u"a", u"abc"};
+    contents.m_totals = {0, 10, 10};
+    contents.m_nFillerBefore = 300000;
+    contents.m_lists = {{a, {{1, 1}, {2, 1}}}, {b, {{2, 1}}}, {c, {{2, 1}}, true}};
     for (uint32_t i = 0; i < 400000; ++i)
-        spec.m_after.push_back({0x20000000u + i, 0, 0, cUIMax});
-    spec.m_after.push_back({a, 1, 1, 0xFFFFFFF0u});
-    const IdxBytes built = MakeIdxImage(spec);
+        contents.m_after.push_back({0x20000000u + i, 0, 0, cUIMax});
+    contents.m_after.push_back({a, 1, 1, 0xFFFFFFF0u});
+    const IdxBytes built = MakeIdxImage(contents);
 
     for (const auto& [query, expected] : std::vector<std::pair<std::string, std::set<std::string>>>{
              {"a", {"a", "abc"}}, {"ab", {"abc"}}, {"abc", {"abc"}}, {"c", {"abc"}}})
@@ -414,13 +414,13 @@ TEST(SSearch_N, ConcurrentPartsOfALongDirectory)
 // is left as it was.
 TEST(SSearch_N, WordIndexUsesItsSavedDictionary)
 {
-    IdxSpec spec;
-    spec.m_nKind = 5;
-    spec.m_terms = {Mapped("zzfiller"), Mapped("quince"), Mapped("needle"), Mapped("hay")};
-    spec.m_names = {u"needle-and-hay", u"quince-only"};
-    spec.m_totals = {0, 2, 1};
-    spec.m_lists = {{2, {{1, 1}}}, {3, {{1, 1}}}, {1, {{2, 1}}}};
-    const IdxBytes image = MakeIdxImage(spec);
+    IdxContents contents;
+    contents.m_nKind = 5;
+    contents.m_terms = {Mapped("zzfiller"), Mapped("quince"), Mapped("needle"), Mapped("hay")};
+    contents.m_names = {u"needle-and-hay", u"quince-only"};
+    contents.m_totals = {0, 2, 1};
+    contents.m_lists = {{2, {{1, 1}}}, {3, {{1, 1}}}, {1, {{2, 1}}}};
+    const IdxBytes image = MakeIdxImage(contents);
     const uint32_t before = TermDictionary::GetInstance().GetCount();
 
     struct Case
@@ -449,12 +449,12 @@ TEST(SSearch_N, SegmentModeAndProgramRelativePaths)
     // Modes other than 1 and 2 mount as 0.
     for (uint32_t stored : {1u, 2u, 7u, 0x1000u})
     {
-        IdxSpec spec;
-        spec.m_nMode = stored;
-        spec.m_names = {u"f"};
-        spec.m_totals = {0, 3};
-        spec.m_lists = {{a, {{1, 1}}}};
-        EXPECT_EQ(SearchImage(MakeIdxImage(spec), "a").size(), 1u) << stored;
+        IdxContents contents;
+        contents.m_nMode = stored;
+        contents.m_names = {u"f"};
+        contents.m_totals = {0, 3};
+        contents.m_lists = {{a, {{1, 1}}}};
+        EXPECT_EQ(SearchImage(MakeIdxImage(contents), "a").size(), 1u) << stored;
     }
     SSearch_N search(0, WString(), false);
     EXPECT_FALSE(search.SetIndexFiles({}));
@@ -472,13 +472,13 @@ TEST(SSearch_N, SegmentModeAndProgramRelativePaths)
 TEST(SSearch_N, DamagedIndexesAreSkipped)
 {
     const uint32_t a = SymbolOf('a'), b = SymbolOf('b');
-    IdxSpec spec;
-    spec.m_names = {u"one", u"two", u"three"};
-    spec.m_totals = {0, 10, 10, 10};
-    spec.m_lists = {{a, {{1, 1}, {2, 5}, {3, 1}}}, {b, {{2, 1}}}};
+    IdxContents contents;
+    contents.m_names = {u"one", u"two", u"three"};
+    contents.m_totals = {0, 10, 10, 10};
+    contents.m_lists = {{a, {{1, 1}, {2, 5}, {3, 1}}}, {b, {{2, 1}}}};
     IdxLayout at;
-    const IdxBytes sound = MakeIdxImage(spec, &at);
-    IdxSpec words = spec;
+    const IdxBytes sound = MakeIdxImage(contents, &at);
+    IdxContents words = contents;
     words.m_nKind = 5;
     words.m_terms = {"x", "y"};
     IdxLayout wordsAt;
