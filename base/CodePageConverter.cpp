@@ -21,6 +21,27 @@ void SubstituteReplacementChar(const void*, UConverterToUnicodeArgs* args, const
     *err = U_ZERO_ERROR;
     ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
 }
+// Runs an ICU conversion into out, once more with the exact size when the
+// first guess was too small; out holds the result, or is empty on failure.
+template <typename Buffer, typename Convert> bool ConvertIntoGrowing(Buffer& out, Convert&& convert)
+{
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t n = convert(out, status);
+        if (status == U_BUFFER_OVERFLOW_ERROR)
+        {
+            out.resize(size_t(n) + 1);
+            continue;
+        }
+        if (U_FAILURE(status))
+            break;
+        out.resize(size_t(n));
+        return true;
+    }
+    out.clear();
+    return false;
+}
 } // namespace
 
 CodePageConverter::~CodePageConverter()
@@ -71,28 +92,15 @@ bool CodePageConverter::ToWide(std::string_view bytes, WString& out)
         return true;
     const auto inLength = static_cast<int32_t>(bytes.size());
     out.resize(bytes.size() + 16);
-    for (int attempt = 0; attempt < 2; ++attempt)
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_resetToUnicode(m_pConverter);
-        const int32_t n =
-            ucnv_toUChars(m_pConverter, reinterpret_cast<UChar*>(out.data()),
-                          static_cast<int32_t>(out.size()), bytes.data(), inLength, &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR)
-        {
-            out.resize(size_t(n) + 1);
-            continue;
-        }
-        if (U_FAILURE(status))
-        {
-            out.clear();
-            return false;
-        }
-        out.resize(size_t(n));
-        return true;
-    }
-    out.clear();
-    return false;
+    return ConvertIntoGrowing(out,
+                              [&](WString& buffer, UErrorCode& status)
+                              {
+                                  ucnv_resetToUnicode(m_pConverter);
+                                  return ucnv_toUChars(m_pConverter,
+                                                       reinterpret_cast<UChar*>(buffer.data()),
+                                                       static_cast<int32_t>(buffer.size()),
+                                                       bytes.data(), inLength, &status);
+                              });
 }
 
 WStringView CodePageConverter::ComposeForPage(WStringView text)
@@ -153,26 +161,13 @@ bool CodePageConverter::FromWide(WStringView text, std::string& out, WChar defau
     const WStringView source = ComposeForPage(text);
     const auto inLength = static_cast<int32_t>(source.size());
     out.resize(UCNV_GET_MAX_BYTES_FOR_STRING(source.size(), ucnv_getMaxCharSize(m_pConverter)));
-    for (int attempt = 0; attempt < 2; ++attempt)
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_resetFromUnicode(m_pConverter);
-        const int32_t n =
-            ucnv_fromUChars(m_pConverter, out.data(), static_cast<int32_t>(out.size()),
-                            reinterpret_cast<const UChar*>(source.data()), inLength, &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR)
+    return ConvertIntoGrowing(
+        out,
+        [&](std::string& buffer, UErrorCode& status)
         {
-            out.resize(size_t(n) + 1);
-            continue;
-        }
-        if (U_FAILURE(status))
-        {
-            out.clear();
-            return false;
-        }
-        out.resize(size_t(n));
-        return true;
-    }
-    out.clear();
-    return false;
+            ucnv_resetFromUnicode(m_pConverter);
+            return ucnv_fromUChars(m_pConverter, buffer.data(), static_cast<int32_t>(buffer.size()),
+                                   reinterpret_cast<const UChar*>(source.data()), inLength,
+                                   &status);
+        });
 }
