@@ -44,6 +44,8 @@ fi
 if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE_THREAD=ON \
     -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF
-  cmake --build build-tsan -j "$JOBS" --target kestrin_tests
-  TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/kestrin/kestrin_tests --gtest_filter='*.Concurrent*'
+  cmake --build build-tsan -j "$JOBS"
+  for t in build-tsan/tests/kestrin/kestrin_*_tests; do
+    TSAN_OPTIONS=halt_on_error=1 "$t" --gtest_filter='*.Concurrent*'
+  done
 fi

@@ -1,12 +1,12 @@
 #include "bench/varkel-bench/BenchJob.h"
 
 #include "base/FileQueries.h"
-#include "kestrin/FilterHtml.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/IResourceProcessor.h"
-#include "kestrin/ResourceEnumFile.h"
-#include "kestrin/ResourceEnumFolder.h"
-#include "kestrin/SpiderProcessor.h"
+#include "kestrin/core/IResourceProcessor.h"
+#include "kestrin/filters/FilterHtml.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/walk/ResourceEnumFile.h"
+#include "kestrin/walk/ResourceEnumFolder.h"
+#include "kestrin/walk/SpiderProcessor.h"
 #include "platform/Utf8.h"
 
 #include <memory>

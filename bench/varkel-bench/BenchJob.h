@@ -13,11 +13,11 @@
 
 #include "base/OperationProgress.h"
 #include "base/Types.h"
-#include "kestrin/CFileFilter.h"
-#include "kestrin/FiltersManager.h"
-#include "kestrin/ParamsHolder.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
-#include "kestrin/SpiderProcessorFactory.h"
+#include "kestrin/core/ParamsHolder.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/walk/CFileFilter.h"
+#include "kestrin/walk/ResourceEnumAbstractFactory.h"
+#include "kestrin/walk/SpiderProcessorFactory.h"
 
 #include <string>
 #include <vector>

@@ -12,9 +12,9 @@
 #include "base/FileQueries.h"
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
-#include "kestrin/CopyDataI.h"
-#include "kestrin/Index2FileBase.h"
-#include "kestrin/ResourceProcessorImpl.h"
+#include "kestrin/copy/CopyDataI.h"
+#include "kestrin/core/ResourceProcessorImpl.h"
+#include "kestrin/tree/Index2FileBase.h"
 #include "platform/Utf8.h"
 
 #include <chrono>

@@ -11,8 +11,8 @@
 #include "base/PathNames.h"
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
-#include "kestrin/Index2FileBase.h"
-#include "kestrin/SIndexB_O.h"
+#include "kestrin/index/SIndexB_O.h"
+#include "kestrin/tree/Index2FileBase.h"
 #include "platform/SystemFolders.h"
 #include "platform/Utf8.h"
 

@@ -14,10 +14,10 @@
 #include "base/Strings.h"
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
-#include "kestrin/Index2File.h"
-#include "kestrin/RPSearchEnum.h"
-#include "kestrin/ResultStructure.h"
-#include "kestrin/SSearch_N.h"
+#include "kestrin/results/ResultStructure.h"
+#include "kestrin/search/RPSearchEnum.h"
+#include "kestrin/search/SSearch_N.h"
+#include "kestrin/tree/Index2File.h"
 #include "platform/Utf8.h"
 
 #include <chrono>

@@ -7,18 +7,18 @@
 
 #include "../support/TempTree.h"
 
-#include "RecordingProcessor.h"
 #include "base/FileQueries.h"
 #include "base/OperationProgress.h"
-#include "kestrin/CopyDataI.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/FiltersManager.h"
-#include "kestrin/Index2FileBase.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
-#include "kestrin/ResourceEnumFile.h"
-#include "kestrin/ResourceEnumFolder.h"
-#include "kestrin/SpiderProcessor.h"
+#include "kestrin/copy/CopyDataI.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/tree/Index2FileBase.h"
+#include "kestrin/walk/ResourceEnumAbstractFactory.h"
+#include "kestrin/walk/ResourceEnumFile.h"
+#include "kestrin/walk/ResourceEnumFolder.h"
+#include "kestrin/walk/SpiderProcessor.h"
 #include "platform/Utf8.h"
+#include "tests/kestrin/RecordingProcessor.h"
 
 #include <algorithm>
 #include <deque>

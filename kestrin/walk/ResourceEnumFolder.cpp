@@ -1,0 +1,169 @@
+#include "kestrin/walk/ResourceEnumFolder.h"
+
+#include "base/FileQueries.h"
+#include "base/LogManager.h"
+#include "base/PathNames.h"
+#include "kestrin/core/ResourceFilterI.h"
+#include "kestrin/filters/FilterI.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/streams/DataStreamPlain.h"
+#include "kestrin/walk/ResourceEnumAbstractFactory.h"
+#include "kestrin/walk/ResourceEnumFile.h"
+#include "platform/FileAccess.h"
+#include "platform/FileStatus.h"
+#include "platform/Utf8.h"
+
+namespace
+{
+// Items that are listed but never opened and never descended.
+constexpr DWORD kNoContent = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+} // namespace
+
+ResourceEnumFolder::~ResourceEnumFolder()
+{
+    Close();
+}
+
+void ResourceEnumFolder::SetPath(const WString& path)
+{
+    m_strPath = path;
+    if (m_strPath.empty() || m_strPath.back() != u'/')
+        m_strPath += u'/';
+    m_nativePath = NativePath(m_strPath);
+}
+
+DataStreamI* ResourceEnumFolder::GetDataStream()
+{
+    if (!m_pDataStream)
+        m_pDataStream = new DataStreamPlain;
+    return m_pDataStream;
+}
+
+bool ResourceEnumFolder::First()
+{
+    m_reader.reset();
+    m_bDotItem = false;
+    m_dir.Reset(OpenFolder(m_nativePath, false));
+    if (!m_dir.IsValid())
+    {
+        if (m_nRemainingDepth == -1)
+            return false;
+        const DWORD attributes = GetFileAttributesLong(m_strPath);
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return false;
+        // A folder that cannot be listed shows as one "." item.
+        m_current = WIN32_FIND_DATAW();
+        m_current.dwFileAttributes = attributes;
+        m_current.cFileName[0] = u'.';
+        m_bDotItem = true;
+        return true;
+    }
+    FileStatus status;
+    if (GetOpenFileStatus(m_dir.Get(), status))
+    {
+        for (const Ancestor* a = m_ancestors.get(); a; a = a->parent.get())
+            if (a->device == status.device && a->inode == status.inode)
+            {
+                LogLine(u"Folder loop skipped: " + m_strPath, LOG_INFO);
+                m_dir.Reset();
+                return false;
+            }
+        m_ancestors = std::make_shared<const Ancestor>(
+            Ancestor{status.device, status.inode, std::move(m_ancestors)});
+    }
+    m_reader = std::make_unique<FolderReader>(m_dir.Get());
+    return Settle();
+}
+
+bool ResourceEnumFolder::Settle()
+{
+    if (!m_reader)
+        return false;
+    while (m_reader->Next(m_entry))
+    {
+        if (!GetEntryFindData(m_dir.Get(), m_entry.name, m_current))
+            continue; // gone since it was listed
+        if (m_pFileFilter && !(m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !m_pFileFilter->Match(m_current))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+bool ResourceEnumFolder::Next()
+{
+    if (m_bDotItem)
+        return false;
+    return Settle();
+}
+
+bool ResourceEnumFolder::Close()
+{
+    ReleaseDataStream();
+    m_reader.reset();
+    const bool closed = m_dir.IsValid();
+    m_dir.Reset();
+    return closed;
+}
+
+void ResourceEnumFolder::getObjectName(WString& name)
+{
+    name.assign(m_current.cFileName);
+}
+
+bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
+{
+    nested = nullptr;
+    m_pCurrentFilter = nullptr;
+    m_bHasContent = false;
+    const WString name(m_current.cFileName);
+    const DWORD attributes = m_current.dwFileAttributes;
+
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+    {
+        if (m_bDotItem || name == u"." || name == u"..")
+            return false;
+        auto* folder = new ResourceEnumFolder;
+        folder->SetFindData(m_current);
+        folder->SetContext(m_pFileFilter, m_pFiltersManager, m_pResourceEnumAbstractFactory,
+                           m_pProgress, m_pStopEnum, m_pAskLoginPassword);
+        folder->m_strPath = m_strPath + name + u'/';
+        folder->m_nativePath = m_nativePath + m_entry.name + '/';
+        folder->SetRemainingDepth(NestedDepth());
+        folder->m_ancestors = m_ancestors;
+        nested = folder;
+        return true;
+    }
+
+    const WString extension = GetFileExtension(name);
+    const bool special = (attributes & kNoContent) != 0;
+    if (!special && m_pResourceEnumAbstractFactory)
+    {
+        nested = m_pResourceEnumAbstractFactory->CreateEnumerator(RegistryKeyOf(extension));
+        if (!nested)
+            nested = m_pResourceEnumAbstractFactory->CreateEnumerator(u"*?file");
+        if (nested)
+        {
+            HandOn(nested, m_current, m_strPath + name);
+            if (auto* file = dynamic_cast<ResourceEnumFile*>(nested))
+                file->SetNativePath(m_nativePath + m_entry.name);
+        }
+    }
+
+    m_pCurrentFilter = ChooseFilter(extension, special, u"ResourceEnumFolder");
+    if (m_pCurrentFilter)
+    {
+        PrepareStream(name, m_strPath + name, FindDataSize(m_current), m_current);
+        m_bHasContent = true;
+    }
+    return nested != nullptr;
+}
+
+ResourceEnumI* ResourceEnumFolderFactory::Create()
+{
+    auto* e = new ResourceEnumFolder;
+    e->m_pFileFilter = m_pFileFilter;
+    e->m_pProgress = m_pProgress;
+    return e;
+}
