@@ -6,10 +6,33 @@
 
 set_property(GLOBAL PROPERTY VARKEL_CORE_LIBRARIES "")
 
+# Layers: source folders (relative to the project) in the order they may
+# include each other, lowest first. varkel_layer(folder...) appends folders;
+# every library's own folder is appended when the library is made, so the
+# order is the order of add_subdirectory. The "layers" test (tests/) checks
+# that no file includes from a layer above its own (cmake/CheckLayers.cmake).
+set_property(GLOBAL PROPERTY VARKEL_LAYERS "")
+
+function(varkel_layer)
+  get_property(layers GLOBAL PROPERTY VARKEL_LAYERS)
+  foreach(folder ${ARGN})
+    if(NOT folder IN_LIST layers)
+      list(APPEND layers ${folder})
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY VARKEL_LAYERS "${layers}")
+endfunction()
+
+function(_varkel_own_layer)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  varkel_layer(${folder})
+endfunction()
+
 function(varkel_core_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY VARKEL_CORE_LIBRARIES ${name})
+  _varkel_own_layer()
 endfunction()
 
 # A library of Qt code (a subsystem's ui/ part).
@@ -17,6 +40,7 @@ function(varkel_ui_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC Qt6::Widgets)
+  _varkel_own_layer()
 endfunction()
 
 function(_varkel_collect_links target out_var)

@@ -41,6 +41,7 @@
 #include "base/ErrorPrompt.h"
 #include "base/OperationProgress.h"
 #include "kestrin/core/ParamsHolder.h"
+#include "kestrin/streams/CopyHookI.h"
 #include "platform/FileHandle.h"
 #include "platform/FileStatus.h"
 
@@ -50,7 +51,7 @@
 #include <utility>
 #include <vector>
 
-class CopyDataI : public ParamsI
+class CopyDataI : public ParamsI, public CopyHookI
 {
 public:
     // m_nToDoTask values.
@@ -103,14 +104,12 @@ public:
     void SetFolderFrom(const WString& path);
     void SetFolderTo(const WString& path);
 
-    // The calls of the walk and the data streams. Virtual so that a walk can
-    // be watched through a stand-in hook.
-    virtual bool BeginFolder(const WString& sourceFolder);
-    virtual bool CreateTargetFile(const WString& fullName, const WString& name,
-                                  const WIN32_FIND_DATAW& findData);
-    // size in: bytes given; out: bytes written.
-    virtual bool WriteData(uint32_t& size, const BYTE* bytes);
-    virtual bool CloseTargetFile();
+    // The calls of the walk and the data streams (CopyHookI).
+    bool BeginFolder(const WString& sourceFolder) override;
+    bool CreateTargetFile(const WString& fullName, const WString& name,
+                          const WIN32_FIND_DATAW& findData) override;
+    bool WriteData(uint32_t& size, const BYTE* bytes) override;
+    bool CloseTargetFile() override;
     // The block writer of the volume reader: writes at once (there are no
     // pending writes here) and answers null.
     void* WriteSectorsAsync(uint32_t& size, const BYTE* bytes);

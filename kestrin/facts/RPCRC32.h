@@ -9,14 +9,15 @@
 #pragma once
 
 #include "kestrin/facts/RPContentDigest.h"
+#include "kestrin/tree/RecordBlocks.h"
 
 class RPCRC32 : public RPContentDigest
 {
 public:
     RPCRC32();
 
-    void GetName(WString& name) override { name = u"CRC32"; }
-    uint32_t GetBlockSize() override { return 1; }
+    void GetName(WString& name) override { name = kBlockCRC32; }
+    uint32_t GetBlockSize() override { return kCRC32Words; }
 
     // The CRC of the last resource, valid after EndResource.
     uint32_t GetCRC() const { return m_nCRC; }

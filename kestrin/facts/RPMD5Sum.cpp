@@ -25,7 +25,7 @@ void RPMD5Sum::Finish()
 
 bool RPMD5Sum::Record(uint32_t record, bool complete)
 {
-    for (uint32_t j = 0; j < 4; ++j)
+    for (uint32_t j = 0; j < kMD5SumWords; ++j)
     {
         const uint8_t* d = m_digest + 4 * j;
         const uint32_t word = complete ? uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 |

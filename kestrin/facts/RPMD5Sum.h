@@ -12,17 +12,15 @@
 
 #include "base/Checksums.h"
 #include "kestrin/facts/RPContentDigest.h"
-
-// The word value of every word of the "no digest" mark.
-constexpr uint32_t cMD5NoDigestWord = cUIMax;
+#include "kestrin/tree/RecordBlocks.h"
 
 class RPMD5Sum : public RPContentDigest
 {
 public:
     RPMD5Sum() = default;
 
-    void GetName(WString& name) override { name = u"MD5Sum"; }
-    uint32_t GetBlockSize() override { return 4; }
+    void GetName(WString& name) override { name = kBlockMD5Sum; }
+    uint32_t GetBlockSize() override { return kMD5SumWords; }
 
     // The digest of the last resource, valid after EndResource.
     const uint8_t* GetDigest() const { return m_digest; }

@@ -89,30 +89,33 @@ void RPFindDataBase::SumFolderSizes(Index2FileBase* tree, const WString& blockNa
 
 void RPTimeSize::FillWords(const WIN32_FIND_DATAW& data, uint32_t* words)
 {
-    words[0] = data.ftLastAccessTime.dwLowDateTime;
-    words[1] = data.ftLastAccessTime.dwHighDateTime;
-    words[2] = data.ftCreationTime.dwLowDateTime;
-    words[3] = data.ftCreationTime.dwHighDateTime;
-    words[4] = data.ftLastWriteTime.dwLowDateTime;
-    words[5] = data.ftLastWriteTime.dwHighDateTime;
-    words[6] = data.nFileSizeLow;
-    words[7] = data.nFileSizeHigh;
-    words[8] = MakeAttributeWord(data.dwFileAttributes);
+    using namespace TimeSizeWord;
+    words[LastAccessLow] = data.ftLastAccessTime.dwLowDateTime;
+    words[LastAccessHigh] = data.ftLastAccessTime.dwHighDateTime;
+    words[CreationLow] = data.ftCreationTime.dwLowDateTime;
+    words[CreationHigh] = data.ftCreationTime.dwHighDateTime;
+    words[LastWriteLow] = data.ftLastWriteTime.dwLowDateTime;
+    words[LastWriteHigh] = data.ftLastWriteTime.dwHighDateTime;
+    words[SizeLow] = data.nFileSizeLow;
+    words[SizeHigh] = data.nFileSizeHigh;
+    words[Attributes] = MakeAttributeWord(data.dwFileAttributes);
 }
 
 void RPTimeSize::SumFolderSizes(Index2FileBase* tree)
 {
-    RPFindDataBase::SumFolderSizes(tree, u"TimeSize", 6, 8, u"RPTimeSize");
+    RPFindDataBase::SumFolderSizes(tree, kBlockTimeSize, TimeSizeWord::SizeLow,
+                                   TimeSizeWord::Attributes, u"RPTimeSize");
 }
 
 void RPSize::FillWords(const WIN32_FIND_DATAW& data, uint32_t* words)
 {
-    words[0] = data.nFileSizeLow;
-    words[1] = data.nFileSizeHigh;
-    words[2] = MakeAttributeWord(data.dwFileAttributes);
+    words[SizeWord::SizeLow] = data.nFileSizeLow;
+    words[SizeWord::SizeHigh] = data.nFileSizeHigh;
+    words[SizeWord::Attributes] = MakeAttributeWord(data.dwFileAttributes);
 }
 
 void RPSize::SumFolderSizes(Index2FileBase* tree)
 {
-    RPFindDataBase::SumFolderSizes(tree, u"Size", 0, 2, u"RPSize");
+    RPFindDataBase::SumFolderSizes(tree, kBlockSize, SizeWord::SizeLow, SizeWord::Attributes,
+                                   u"RPSize");
 }

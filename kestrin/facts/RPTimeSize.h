@@ -15,15 +15,12 @@
 #pragma once
 
 #include "kestrin/core/ResourceProcessorImpl.h"
+#include "kestrin/tree/RecordBlocks.h"
 
 class Index2FileBase;
 
 // The find data's attributes as stored in the attribute word.
 uint32_t MakeAttributeWord(DWORD attributes);
-
-constexpr uint32_t cAttrWordNotSummed = 0x80000000u;
-constexpr uint32_t cAttrStreamItem = 0x20000u;
-constexpr uint32_t cAttrNtfsFolder = 0x10000000u;
 
 // What the find-data processors share: they read no content and see each
 // resource through its stream's find data. RPTimeSize and RPSize differ
@@ -60,8 +57,8 @@ protected:
 class RPTimeSize : public RPFindDataBase
 {
 public:
-    void GetName(WString& name) override { name = u"TimeSize"; }
-    uint32_t GetBlockSize() override { return 9; }
+    void GetName(WString& name) override { name = kBlockTimeSize; }
+    uint32_t GetBlockSize() override { return TimeSizeWord::Count; }
     static void SumFolderSizes(Index2FileBase* tree);
 
 protected:
@@ -71,8 +68,8 @@ protected:
 class RPSize : public RPFindDataBase
 {
 public:
-    void GetName(WString& name) override { name = u"Size"; }
-    uint32_t GetBlockSize() override { return 3; }
+    void GetName(WString& name) override { name = kBlockSize; }
+    uint32_t GetBlockSize() override { return SizeWord::Count; }
     static void SumFolderSizes(Index2FileBase* tree);
 
 protected:

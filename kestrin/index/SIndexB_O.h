@@ -36,6 +36,7 @@
 #include "kestrin/core/ResourceProcessorImpl.h"
 #include "kestrin/index/IndexFiles.h"
 #include "kestrin/index/SymbolsFilesInfoQ_O2.h"
+#include "kestrin/tree/RecordBlocks.h"
 
 #include <memory>
 #include <vector>
@@ -82,7 +83,7 @@ public:
     // their total in the resource's record.
     bool ResourceDone(uint32_t resource, uint32_t postingResource, bool recordedBefore) override;
     void EndWalk() override;
-    void GetName(WString& name) override { name = u"IndexB_O"; }
+    void GetName(WString& name) override { name = kBlockIndexTotals; }
     uint32_t GetBlockSize() override { return 1; }
     bool WritesIndex() override { return true; }
 

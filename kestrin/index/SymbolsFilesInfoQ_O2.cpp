@@ -1,5 +1,6 @@
 #include "kestrin/index/SymbolsFilesInfoQ_O2.h"
 
+#include "base/ByteStream.h"
 #include "base/FileOperations.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
@@ -24,17 +25,6 @@ constexpr uint32_t kChainBatch = 32;
 // How far ahead of a posting the hash slot of its symbol is fetched; its
 // record follows half as far ahead.
 constexpr uint32_t kPrefetchAhead = 16;
-
-void PutUInt32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-uint32_t GetUInt32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 } // namespace
 
 SymbolsFilesInfoQBaseO2::SymbolsFilesInfoQBaseO2()
@@ -274,7 +264,7 @@ bool SymbolsFilesInfoQ_O2::FlushLevel2()
             s.m_nStart = uint32_t(blockPosition);
         else
         {
-            PutUInt32(link, uint32_t(blockPosition));
+            StoreLE32(link, uint32_t(blockPosition));
             if (s.m_fileLast >= p)
             {
                 ReportAssertion(u"flush->m_fileLast < currenPos", u"SymbolsFilesInfoQ_O2",
@@ -289,7 +279,7 @@ bool SymbolsFilesInfoQ_O2::FlushLevel2()
         s.m_nFirstL2 = s.m_nLastL2 = cUIMax;
         s.m_nBytesL2 = 0;
         s.m_fileLast = uint32_t(p + n);
-        PutUInt32(m_pBufferII.get() + n, kLastLink);
+        StoreLE32(m_pBufferII.get() + n, kLastLink);
         n += kLinkBytes;
     }
     if (!WriteTemp(m_blockFile, p, m_pBufferII.get(), n))
@@ -400,7 +390,7 @@ bool SymbolsFilesInfoQ_O2::Merge(IndexOutFile& out, uint32_t resourceTotal)
             if (e != end)
                 ReportAssertion(u"i == nBytes", u"SymbolsFilesInfoQ_O2", __LINE__);
             lastLink = body + length;
-            const uint32_t next = GetUInt32(m_pBufferII.get() + length);
+            const uint32_t next = LoadLE32(m_pBufferII.get() + length);
             // Blocks of a symbol lie ever further into the file; a link
             // back would loop.
             if (next != kLastLink && next <= block)
@@ -427,10 +417,10 @@ bool SymbolsFilesInfoQ_O2::WriteDirectory(ByteOutStream& out)
         for (; i < last; ++i, p += kEntry)
         {
             const SymbolQueueSL& s = *m_table.GetValue(i);
-            PutUInt32(p, m_table.GetKey(i));
-            PutUInt32(p + 4, s.m_nResources);
-            PutUInt32(p + 8, s.m_nBytes);
-            PutUInt32(p + 12, s.m_nStart);
+            StoreLE32(p, m_table.GetKey(i));
+            StoreLE32(p + 4, s.m_nResources);
+            StoreLE32(p + 8, s.m_nBytes);
+            StoreLE32(p + 12, s.m_nStart);
         }
         if (!out.Write(m_pBuffer.get(), size_t(p - m_pBuffer.get())))
             return false;

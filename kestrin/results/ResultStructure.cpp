@@ -6,8 +6,8 @@
 #include "base/LogManager.h"
 #include "base/TypedSorts.h"
 #include "kestrin/core/ResourceFilterI.h"
-#include "kestrin/facts/RPMD5Sum.h"
 #include "kestrin/results/ResultSorts.h"
+#include "kestrin/tree/RecordBlocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,9 +15,6 @@
 namespace
 {
 const WChar* const kSource = u"ResultStructure";
-const WChar* const kTimeSize = u"TimeSize";
-const WChar* const kCRC32 = u"CRC32";
-const WChar* const kMD5Sum = u"MD5Sum";
 
 void Report(const WChar* expression, uint32_t line)
 {
@@ -85,35 +82,6 @@ bool ReadArray(ByteInStream& in, std::vector<T>& values, uint32_t count, Get get
             values.push_back(get(&bytes[size_t(i) * sizeof(T)]));
     }
     return true;
-}
-
-void PutU32(uint8_t* p, uint32_t v)
-{
-    for (int b = 0; b < 4; ++b)
-        p[b] = uint8_t(v >> (8 * b));
-}
-
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void PutF64(uint8_t* p, double d)
-{
-    uint64_t v;
-    std::memcpy(&v, &d, 8);
-    for (int b = 0; b < 8; ++b)
-        p[b] = uint8_t(v >> (8 * b));
-}
-
-double GetF64(const uint8_t* p)
-{
-    uint64_t v = 0;
-    for (int b = 0; b < 8; ++b)
-        v |= uint64_t(p[b]) << (8 * b);
-    double d;
-    std::memcpy(&d, &v, 8);
-    return d;
 }
 } // namespace
 
@@ -638,17 +606,17 @@ Index2FileBase::Block ResultStructure::FindBlock(uint8_t indexId, CachedBlock wh
 
 Index2FileBase::Block ResultStructure::FindMD5SumBlock(uint8_t indexId)
 {
-    return FindBlock(indexId, CacheMD5, kMD5Sum);
+    return FindBlock(indexId, CacheMD5, kBlockMD5Sum);
 }
 
 Index2FileBase::Block ResultStructure::FindCRC32Block(uint8_t indexId)
 {
-    return FindBlock(indexId, CacheCRC32, kCRC32);
+    return FindBlock(indexId, CacheCRC32, kBlockCRC32);
 }
 
 Index2FileBase::Block ResultStructure::FindTimeSizeBlock(uint8_t indexId)
 {
-    return FindBlock(indexId, CacheTimeSize, kTimeSize);
+    return FindBlock(indexId, CacheTimeSize, kBlockTimeSize);
 }
 
 void ResultStructure::EnableBlockCache()
@@ -706,29 +674,30 @@ uint64_t ResultStructure::GetSize(uint32_t position)
         if (block.m_nStart == cUIMax)
             return 0;
         Index2FileBase* tree = m_vecIndex2File[0];
-        return uint64_t(tree->GetWord(0, WordAt(block, 7))) << 32 |
-               tree->GetWord(0, WordAt(block, 6));
+        return uint64_t(tree->GetWord(0, WordAt(block, TimeSizeWord::SizeHigh))) << 32 |
+               tree->GetWord(0, WordAt(block, TimeSizeWord::SizeLow));
     }
-    return uint64_t(ReadTimeSizeWord(position, 7)) << 32 | ReadTimeSizeWord(position, 6);
+    return uint64_t(ReadTimeSizeWord(position, TimeSizeWord::SizeHigh)) << 32 |
+           ReadTimeSizeWord(position, TimeSizeWord::SizeLow);
 }
 
 void ResultStructure::SetSize(uint32_t position, uint64_t size)
 {
     std::lock_guard lock(m_cs);
-    WriteTimeSizeWord(position, 6, uint32_t(size));
-    WriteTimeSizeWord(position, 7, uint32_t(size >> 32));
+    WriteTimeSizeWord(position, TimeSizeWord::SizeLow, uint32_t(size));
+    WriteTimeSizeWord(position, TimeSizeWord::SizeHigh, uint32_t(size >> 32));
 }
 
 uint32_t ResultStructure::GetAttributes(uint32_t position)
 {
     std::lock_guard lock(m_cs);
-    return ReadTimeSizeWord(position, 8);
+    return ReadTimeSizeWord(position, TimeSizeWord::Attributes);
 }
 
 void ResultStructure::SetAttributes(uint32_t position, uint32_t attributes)
 {
     std::lock_guard lock(m_cs);
-    WriteTimeSizeWord(position, 8, attributes);
+    WriteTimeSizeWord(position, TimeSizeWord::Attributes, attributes);
 }
 
 FILETIME ResultStructure::ReadTime(uint32_t position, uint32_t low)
@@ -771,8 +740,9 @@ void ResultStructure::GetMD5(uint8_t digest[16], uint32_t position)
     const Index2FileBase::Block block = FindMD5SumBlock(m_pIndexId[position]);
     if (block.m_nStart == cUIMax)
         return;
-    for (uint32_t j = 0; j < 4; ++j)
-        PutU32(digest + 4 * j, tree->GetWord(m_pResourceId[position], WordAt(block, 3 - j)));
+    for (uint32_t j = 0; j < kMD5SumWords; ++j)
+        StoreLE32(digest + 4 * j,
+                  tree->GetWord(m_pResourceId[position], WordAt(block, kMD5SumWords - 1 - j)));
 }
 
 void ResultStructure::GetMD5Text(WString& text, uint32_t position)
@@ -797,7 +767,7 @@ void ResultStructure::BlockText(WString& text, uint32_t position, CachedBlock wh
         AppendHexWord(words, tree->GetWord(m_pResourceId[position], WordAt(block, k)));
     // The "no digest" mark of an MD5 block (content not read whole) shows
     // as no digest at all.
-    if (block.m_nLen != 4 || words != WString(32, u'f'))
+    if (block.m_nLen != kMD5SumWords || words != WString(8 * kMD5SumWords, u'f'))
         text = words;
 }
 
@@ -903,15 +873,16 @@ void ResultStructure::CollectMD5Keys(std::vector<uint64_t>& a, std::vector<uint6
         // A row without a digest (content not read whole, an item without
         // content, no block at all) carries the "no digest" mark: it sorts
         // last and never joins a group.
-        uint32_t w[4] = {cMD5NoDigestWord, cMD5NoDigestWord, cMD5NoDigestWord, cMD5NoDigestWord};
+        uint32_t w[kMD5SumWords] = {cMD5NoDigestWord, cMD5NoDigestWord, cMD5NoDigestWord,
+                                    cMD5NoDigestWord};
         if (id < m_vecIndex2File.size())
         {
             Index2FileBase* tree = m_vecIndex2File[id];
-            const Index2FileBase::Block block = tree->GetBlock(kMD5Sum);
+            const Index2FileBase::Block block = tree->GetBlock(kBlockMD5Sum);
             if (block.m_nStart == cUIMax)
                 missing = true;
             else
-                for (uint32_t k = 0; k < 4; ++k)
+                for (uint32_t k = 0; k < kMD5SumWords; ++k)
                     w[k] = tree->GetWord(m_pResourceId[row], WordAt(block, k));
         }
         a[i] = uint64_t(w[1]) << 32 | w[0];
@@ -976,20 +947,21 @@ void ResultStructure::KeepDuplicateGroups(DuplicateKey key, uint32_t minimum,
             continue;
         Index2FileBase* tree = m_vecIndex2File[id];
         const uint32_t record = m_pResourceId[row];
-        const Index2FileBase::Block times = tree->GetBlock(kTimeSize);
+        const Index2FileBase::Block times = tree->GetBlock(kBlockTimeSize);
         uint64_t size = 0;
         bool sized = false;
         if (times.m_nStart != cUIMax)
         {
             // Folders, links and devices have no content to compare; no
             // attributes at all means the walk had no find data.
-            const uint32_t attributes = tree->GetWord(record, WordAt(times, 8));
+            const uint32_t attributes =
+                tree->GetWord(record, WordAt(times, TimeSizeWord::Attributes));
             if (attributes == 0 ||
                 (attributes &
                  (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
                 continue;
-            size = uint64_t(tree->GetWord(record, WordAt(times, 7))) << 32 |
-                   tree->GetWord(record, WordAt(times, 6));
+            size = uint64_t(tree->GetWord(record, WordAt(times, TimeSizeWord::SizeHigh))) << 32 |
+                   tree->GetWord(record, WordAt(times, TimeSizeWord::SizeLow));
             sized = true;
         }
         switch (key)
@@ -1001,14 +973,15 @@ void ResultStructure::KeepDuplicateGroups(DuplicateKey key, uint32_t minimum,
         case DuplicateKey::TimeSize:
             if (sized)
             {
-                a[i] = uint64_t(tree->GetWord(record, WordAt(times, 5))) << 32 |
-                       tree->GetWord(record, WordAt(times, 4));
+                a[i] = uint64_t(tree->GetWord(record, WordAt(times, TimeSizeWord::LastWriteHigh)))
+                           << 32 |
+                       tree->GetWord(record, WordAt(times, TimeSizeWord::LastWriteLow));
                 b[i] = size;
             }
             break;
         case DuplicateKey::CRC32:
         {
-            const Index2FileBase::Block crc = tree->GetBlock(kCRC32);
+            const Index2FileBase::Block crc = tree->GetBlock(kBlockCRC32);
             if (crc.m_nStart == cUIMax)
                 break;
             // 0 is also what a file not read whole gets: with a size to tell
@@ -1047,9 +1020,9 @@ void ResultStructure::SortByKindAndName()
             Index2FileBase* tree = m_vecIndex2File[id];
             const uint32_t record = m_pResourceId[row];
             name = tree->GetResourceName(record);
-            const Index2FileBase::Block block = tree->GetBlock(kTimeSize);
+            const Index2FileBase::Block block = tree->GetBlock(kBlockTimeSize);
             if (block.m_nStart != cUIMax)
-                attributes = tree->GetWord(record, WordAt(block, 8));
+                attributes = tree->GetWord(record, WordAt(block, TimeSizeWord::Attributes));
             else if (askDisk)
             {
                 WString path = tree->GetResourcePath(record);
@@ -1120,16 +1093,17 @@ bool ResultStructure::ApplyFileFilter(const ResourceFilterI* filter)
                 std::copy_n(name, len, data.cFileName);
                 data.cFileName[len] = 0;
             }
-            const Index2FileBase::Block block = tree->GetBlock(kTimeSize);
+            const Index2FileBase::Block block = tree->GetBlock(kBlockTimeSize);
             if (block.m_nStart != cUIMax)
             {
+                using namespace TimeSizeWord;
                 auto word = [&](uint32_t k) { return tree->GetWord(record, WordAt(block, k)); };
-                data.dwFileAttributes = word(8);
-                data.ftCreationTime = FILETIME{word(2), word(3)};
-                data.ftLastAccessTime = FILETIME{word(0), word(1)};
-                data.ftLastWriteTime = FILETIME{word(4), word(5)};
-                data.nFileSizeHigh = word(7);
-                data.nFileSizeLow = word(6);
+                data.dwFileAttributes = word(Attributes);
+                data.ftCreationTime = FILETIME{word(CreationLow), word(CreationHigh)};
+                data.ftLastAccessTime = FILETIME{word(LastAccessLow), word(LastAccessHigh)};
+                data.ftLastWriteTime = FILETIME{word(LastWriteLow), word(LastWriteHigh)};
+                data.nFileSizeHigh = word(SizeHigh);
+                data.nFileSizeLow = word(SizeLow);
             }
         }
         if (filter->Match(data))
@@ -1153,14 +1127,14 @@ bool ResultStructure::Save(ByteOutStream& out)
     bool ok = out.WriteUInt32(rows) && out.WriteUInt8(hasExtra ? 1 : 0) &&
               out.WriteUInt8(hasScores ? 1 : 0);
     ok = ok && (rows == 0 || out.Write(m_pIndexId.get(), rows));
-    ok = ok && WriteArray(out, m_pResourceId.get(), rows, PutU32);
+    ok = ok && WriteArray(out, m_pResourceId.get(), rows, StoreLE32);
     if (hasScores)
     {
-        ok = ok && WriteArray(out, m_pK.get(), rows, PutU32);
-        ok = ok && WriteArray(out, m_pProb.get(), rows, PutF64);
+        ok = ok && WriteArray(out, m_pK.get(), rows, StoreLE32);
+        ok = ok && WriteArray(out, m_pProb.get(), rows, StoreLEDouble);
     }
     if (hasExtra)
-        ok = ok && WriteArray(out, m_pExtraKey.get(), rows, PutU32);
+        ok = ok && WriteArray(out, m_pExtraKey.get(), rows, StoreLE32);
     ok = ok && out.WriteUInt32(uint32_t(m_vecIndex2File.size()));
     for (Index2FileBase* tree : m_vecIndex2File)
     {
@@ -1216,11 +1190,12 @@ bool ResultStructure::Load(ByteInStream& in)
     std::vector<uint32_t> resourceIds, kValues, extraKeys;
     std::vector<double> probs;
     auto getByte = [](const uint8_t* p) { return *p; };
-    if (!ReadArray(in, indexIds, rows, getByte) || !ReadArray(in, resourceIds, rows, GetU32))
+    if (!ReadArray(in, indexIds, rows, getByte) || !ReadArray(in, resourceIds, rows, LoadLE32))
         return refuse();
-    if (hasScores && (!ReadArray(in, kValues, rows, GetU32) || !ReadArray(in, probs, rows, GetF64)))
+    if (hasScores &&
+        (!ReadArray(in, kValues, rows, LoadLE32) || !ReadArray(in, probs, rows, LoadLEDouble)))
         return refuse();
-    if (hasExtra && !ReadArray(in, extraKeys, rows, GetU32))
+    if (hasExtra && !ReadArray(in, extraKeys, rows, LoadLE32))
         return refuse();
 
     uint32_t trees = 0;

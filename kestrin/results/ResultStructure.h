@@ -22,6 +22,7 @@
 #include "base/MemoryCounter.h"
 #include "base/Types.h"
 #include "kestrin/tree/Index2FileBase.h"
+#include "kestrin/tree/RecordBlocks.h"
 
 #include <memory>
 #include <mutex>
@@ -98,12 +99,30 @@ public:
     void SetSize(uint32_t position, uint64_t size);
     uint32_t GetAttributes(uint32_t position);
     void SetAttributes(uint32_t position, uint32_t attributes);
-    FILETIME GetLastAccessTime(uint32_t position) { return ReadTime(position, 0); }
-    void SetLastAccessTime(uint32_t position, const FILETIME& t) { WriteTime(position, 0, t); }
-    FILETIME GetCreationTime(uint32_t position) { return ReadTime(position, 2); }
-    void SetCreationTime(uint32_t position, const FILETIME& t) { WriteTime(position, 2, t); }
-    FILETIME GetLastWriteTime(uint32_t position) { return ReadTime(position, 4); }
-    void SetLastWriteTime(uint32_t position, const FILETIME& t) { WriteTime(position, 4, t); }
+    FILETIME GetLastAccessTime(uint32_t position)
+    {
+        return ReadTime(position, TimeSizeWord::LastAccessLow);
+    }
+    void SetLastAccessTime(uint32_t position, const FILETIME& t)
+    {
+        WriteTime(position, TimeSizeWord::LastAccessLow, t);
+    }
+    FILETIME GetCreationTime(uint32_t position)
+    {
+        return ReadTime(position, TimeSizeWord::CreationLow);
+    }
+    void SetCreationTime(uint32_t position, const FILETIME& t)
+    {
+        WriteTime(position, TimeSizeWord::CreationLow, t);
+    }
+    FILETIME GetLastWriteTime(uint32_t position)
+    {
+        return ReadTime(position, TimeSizeWord::LastWriteLow);
+    }
+    void SetLastWriteTime(uint32_t position, const FILETIME& t)
+    {
+        WriteTime(position, TimeSizeWord::LastWriteLow, t);
+    }
     uint32_t GetCRC32(uint32_t position);
     void GetCRC32Text(WString& text, uint32_t position);
     // Words 3, 2, 1, 0 of "MD5Sum", each little-endian.

@@ -1,9 +1,11 @@
 #include "kestrin/search/MountedIndex.h"
 
+#include "base/ByteStream.h"
 #include "base/LogManager.h"
 #include "base/Strings.h"
 #include "kestrin/counting/TermDictionary.h"
 #include "kestrin/tree/Index2FileBase.h"
+#include "kestrin/tree/RecordBlocks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,11 +20,6 @@ constexpr uint32_t kScanEntries = 4 * 1024;
 // least this many entries.
 constexpr uint32_t kMaxScanParts = 4;
 constexpr uint32_t kEntriesPerScanPart = 256 * 1024;
-
-uint32_t U32At(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // A 16-bit fingerprint of a symbol: a first, cheap test of whether a
 // directory entry can be one of the query's.
@@ -56,11 +53,11 @@ bool MountedIndex::Mount(std::unique_ptr<IndexSource> source)
     if (!m_pSource->ReadAt(0, header, kHeaderSize))
         return Refuse(u"too short for an index header");
     m_nKind = header[0];
-    m_nTableSize = U32At(header + 3);
-    const uint32_t bits = U32At(header + 11);
-    m_nDirectoryPos = U32At(header + 19);
-    m_nTreePos = U32At(header + 23);
-    m_nTermsPos = U32At(header + 27);
+    m_nTableSize = LoadLE32(header + 3);
+    const uint32_t bits = LoadLE32(header + 11);
+    m_nDirectoryPos = LoadLE32(header + 19);
+    m_nTreePos = LoadLE32(header + 23);
+    m_nTermsPos = LoadLE32(header + 27);
     if (m_nKind < 1 || m_nKind > 5)
         return Refuse(u"index kind " + UIntToStr(m_nKind) + u" is unknown");
     if (bits > kMaxBits)
@@ -77,7 +74,7 @@ bool MountedIndex::Mount(std::unique_ptr<IndexSource> source)
     uint8_t word[4];
     if (!m_pSource->ReadAt(m_nTreePos, word, 4))
         return Refuse(u"unreadable");
-    const uint32_t words = U32At(word);
+    const uint32_t words = LoadLE32(word);
     // The build always writes a tree; without one no row could be named.
     if (words == 0)
         return Refuse(u"no resource tree");
@@ -92,7 +89,7 @@ bool MountedIndex::Mount(std::unique_ptr<IndexSource> source)
         if (tree.GetRemaining() != 0)
             return Refuse(u"the resource tree does not end where the header says");
     }
-    const Index2FileBase::Block totals = m_pTree->GetBlock(u"IndexB_O");
+    const Index2FileBase::Block totals = m_pTree->GetBlock(kBlockIndexTotals);
     if (totals.m_nStart == cUIMax || totals.m_nLen != 1 ||
         totals.m_nStart >= m_pTree->GetSymbolCount())
         return Refuse(u"the resource tree has no symbol totals");
@@ -112,7 +109,7 @@ bool MountedIndex::Mount(std::unique_ptr<IndexSource> source)
     }
     if (!m_pSource->ReadAt(modePos, word, 4))
         return Refuse(u"no segment mode");
-    const uint32_t mode = U32At(word);
+    const uint32_t mode = LoadLE32(word);
     if (mode > 0xFF)
         ReportAssertion(u"nFullCollect == ((GUChar)nFullCollect)", u"SSearch_N", __LINE__);
     m_nSegmentMode = (mode == 1 || mode == 2) ? mode : 0;
@@ -185,7 +182,7 @@ void ScanRange(IndexSource& source, uint64_t directoryPos, DirectoryScan& scan,
         for (uint32_t i = 0; i < n; ++i)
         {
             const uint8_t* p = chunk.get() + size_t(i) * MountedIndex::kEntrySize;
-            const uint32_t symbol = U32At(p);
+            const uint32_t symbol = LoadLE32(p);
             const uint32_t f = Fingerprint(symbol);
             if (!(filter[f / 64] >> (f % 64) & 1))
                 continue;
@@ -199,7 +196,7 @@ void ScanRange(IndexSource& source, uint64_t directoryPos, DirectoryScan& scan,
             scan.m_seen[k] = true;
             --left;
             scan.m_found[k] =
-                IndexDirectoryEntry{symbol, U32At(p + 4), U32At(p + 8), U32At(p + 12)};
+                IndexDirectoryEntry{symbol, LoadLE32(p + 4), LoadLE32(p + 8), LoadLE32(p + 12)};
         }
     }
     if (left == 0)

@@ -2,7 +2,7 @@
 
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
-#include "kestrin/copy/CopyDataI.h"
+#include "kestrin/streams/CopyHookI.h"
 
 #include <algorithm>
 #include <cstring>

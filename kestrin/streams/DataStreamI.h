@@ -15,7 +15,7 @@
 #include "base/LockedBuffer.h"
 #include "base/Types.h"
 
-class CopyDataI;
+class CopyHookI;
 
 // The unknown size: all ones in the low word, 0 in the high word.
 constexpr uint64_t kUnknownStreamSize = 0xFFFFFFFFull;
@@ -75,8 +75,8 @@ public:
     const WIN32_FIND_DATAW& GetFindDataRecord() const { return m_findData; }
     void SetFindData(const WIN32_FIND_DATAW& data);
     void ClearFindData() { m_bHasFindData = false; }
-    CopyDataI* GetCopyData() const { return m_pCopyData; }
-    void SetCopyData(CopyDataI* copyData) { m_pCopyData = copyData; }
+    CopyHookI* GetCopyData() const { return m_pCopyData; }
+    void SetCopyData(CopyHookI* copyData) { m_pCopyData = copyData; }
 
 protected:
     // The position a Seek aims at: origin 0 start, 1 current, 2 end. False
@@ -95,7 +95,7 @@ protected:
     uint64_t m_nReadOffset = 0;
     bool m_bHasFindData = false;
     WIN32_FIND_DATAW m_findData;
-    CopyDataI* m_pCopyData = nullptr;
+    CopyHookI* m_pCopyData = nullptr;
     // Bytes consumed through Read and GetChar since the last ResetBuffer.
     // 64-bit so that resources past 2 GiB read correctly.
     int64_t m_nPosition = 0;

@@ -1,6 +1,6 @@
 #include "kestrin/streams/DataStreamMem.h"
 
-#include "kestrin/copy/CopyDataI.h"
+#include "kestrin/streams/CopyHookI.h"
 
 void DataStreamMem::SetMemory(BYTE* data, uint32_t size)
 {

@@ -3,9 +3,10 @@
 #include "base/ErrorTexts.h"
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
-#include "kestrin/copy/CopyDataI.h"
+#include "kestrin/streams/CopyHookI.h"
 #include "platform/FileAccess.h"
 #include "platform/FileStatus.h"
+#include "platform/LargeMemory.h"
 #include "platform/XattrStreams.h"
 
 #include <algorithm>
@@ -15,23 +16,13 @@
 
 namespace
 {
-uint32_t PageSize()
-{
-    static const uint32_t size = []
-    {
-        const long page = sysconf(_SC_PAGESIZE);
-        return page > 0 ? uint32_t(page) : 4096u;
-    }();
-    return size;
-}
-
 void ReportUnsupported()
 {
     ReportAssertion(u"0", u"IfStreamPlain", __LINE__);
 }
 } // namespace
 
-IfStreamPlain::IfStreamPlain() : m_nOnceRead(PageSize() * 1024) {}
+IfStreamPlain::IfStreamPlain() : m_nOnceRead(uint32_t(GetPageSize()) * 1024) {}
 
 bool IfStreamPlain::Open(const WString& fullName, uint64_t size)
 {
@@ -90,7 +81,7 @@ bool IfStreamPlain::PrepareBuffer(LockedBuffer* buffer)
         return false;
     }
     if (buffer->GetSize() < m_nOnceRead)
-        buffer->Reserve(PageSize() * 2048);
+        buffer->Reserve(uint32_t(GetPageSize()) * 2048);
     if (buffer->GetSize() < m_nOnceRead)
         ReportAssertion(u"m_nOnceRead <= nSize", u"IfStreamPlain", __LINE__);
     return buffer->GetData() != nullptr;

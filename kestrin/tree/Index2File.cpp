@@ -2,10 +2,10 @@
 
 #include "base/ByteStream.h"
 #include "base/LogManager.h"
+#include "platform/LargeMemory.h"
 
 #include <algorithm>
 #include <new>
-#include <unistd.h>
 
 namespace
 {
@@ -36,11 +36,8 @@ Index2FileBase* CreateIndex2File(uint8_t words)
 {
     if (words > Index2File::kMaxWords)
         return nullptr;
-    static const uint32_t blockSize = []
-    {
-        const long page = sysconf(_SC_PAGESIZE);
-        return page > 0 ? uint32_t(page) * 16 : 65536u;
-    }();
+    // The name pool grows in blocks of 16 pages.
+    const uint32_t blockSize = uint32_t(GetPageSize()) * 16;
     return new Index2File(words == 0 ? 1 : words, blockSize);
 }
 
@@ -582,11 +579,7 @@ bool Index2File::Load(ByteInStream& in)
         // otherwise (a huge word count then fails where the stream ends).
         const bool whole = recordBytes <= 4096;
         std::vector<uint8_t> bytes(whole ? size_t(recordBytes) : 12);
-        auto word = [&bytes](size_t k)
-        {
-            return uint32_t(bytes[k * 4]) | uint32_t(bytes[k * 4 + 1]) << 8 |
-                   uint32_t(bytes[k * 4 + 2]) << 16 | uint32_t(bytes[k * 4 + 3]) << 24;
-        };
+        auto word = [&bytes](size_t k) { return LoadLE32(bytes.data() + k * 4); };
         uint32_t value = 0;
         for (uint32_t i = 0; i < records; ++i)
         {

@@ -3,11 +3,11 @@
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "base/OperationProgress.h"
-#include "kestrin/copy/CopyDataI.h"
 #include "kestrin/core/IResourceProcessor.h"
 #include "kestrin/core/ParamsHolder.h"
 #include "kestrin/core/ResourceFilterI.h"
 #include "kestrin/filters/FilterI.h"
+#include "kestrin/streams/CopyHookI.h"
 #include "kestrin/tree/Index2FileBase.h"
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "kestrin/walk/ResourceEnumI.h"
@@ -30,9 +30,9 @@ SpiderProcessor::SpiderProcessor(ParamsHolder* params) : m_pParams(params)
     {
         p->GetName(name);
         if (!m_pCopyData && name == kParamNameCopyData)
-            m_pCopyData = static_cast<CopyDataI*>(p);
+            m_pCopyData = dynamic_cast<CopyHookI*>(p);
         else if (!m_pAskLoginPassword && name == kParamNameAskLogin)
-            m_pAskLoginPassword = static_cast<AskLoginPasswordI*>(p);
+            m_pAskLoginPassword = dynamic_cast<AskLoginPasswordI*>(p);
     }
 }
 

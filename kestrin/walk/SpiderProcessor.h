@@ -15,7 +15,7 @@
 #include "kestrin/walk/ResourceSpider.h"
 
 class AskLoginPasswordI;
-class CopyDataI;
+class CopyHookI;
 class IResourceProcessor;
 class ParamsHolder;
 
@@ -48,7 +48,7 @@ public:
 
 protected:
     ParamsHolder* m_pParams;
-    CopyDataI* m_pCopyData = nullptr;
+    CopyHookI* m_pCopyData = nullptr;
     AskLoginPasswordI* m_pAskLoginPassword = nullptr;
 
 private:

@@ -62,7 +62,7 @@ class SpiderWithParams : public SpiderProcessor
 {
 public:
     using SpiderProcessor::SpiderProcessor;
-    CopyDataI* Copy() const { return m_pCopyData; }
+    CopyHookI* Copy() const { return m_pCopyData; }
     AskLoginPasswordI* Login() const { return m_pAskLoginPassword; }
 };
 } // namespace
