@@ -1,15 +1,11 @@
 #include "bench/varkel-bench/BenchJob.h"
 
 #include "base/FileQueries.h"
-#include "kestrin/core/IResourceProcessor.h"
 #include "kestrin/filters/FilterHtml.h"
 #include "kestrin/filters/FilterNone.h"
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
-#include "kestrin/walk/SpiderProcessor.h"
 #include "platform/Utf8.h"
-
-#include <memory>
 
 void RegisterEngine()
 {
@@ -34,41 +30,8 @@ void RegisterEngine()
 BenchJob::BenchJob(int32_t mode)
 {
     RegisterEngine();
-    m_filters.CopyFrom(*GetFiltersManager());
-    m_filters.m_nMode = mode;
-    m_filters.SetStopEnum(&m_stop);
-    m_registry.CopyFrom(*GetResourceEnumAbstractFactory());
-    m_spiders.AddFactory(new SpiderProcessorFactory, true);
+    CopyProcessRegistries(mode);
     m_params.Add(&m_cacheSize);
-}
-
-bool BenchJob::Walk(const WString& path, IResourceProcessor* processor, Index2FileBase* tree,
-                    int32_t depth)
-{
-    return WalkAll({path}, processor, tree, 0, depth);
-}
-
-bool BenchJob::WalkAll(const std::vector<WString>& paths, IResourceProcessor* processor,
-                       Index2FileBase* tree, uint32_t sizeHint, int32_t depth)
-{
-    if (paths.empty())
-        return false;
-    std::unique_ptr<SpiderProcessor> spider(m_spiders.CreateSpiderProcessor(paths[0], &m_params));
-    if (!spider)
-        return false;
-    spider->m_pFileFilter = &m_fileFilter;
-    spider->m_pFiltersManager = &m_filters;
-    spider->m_pResourceEnumAbstractFactory = &m_registry;
-    spider->m_pStopEnum = &m_stop;
-    spider->m_pProcessor = processor;
-    spider->SetStartPaths(paths);
-    spider->SetIndex2File(tree);
-    processor->BeginWalk(sizeHint);
-    const bool ok = spider->Run(depth);
-    processor->EndWalk();
-    // The job owns its processors; the spider only borrowed this one.
-    spider->m_pProcessor = nullptr;
-    return ok;
 }
 
 std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args)

@@ -139,7 +139,7 @@ int RunCopy(const std::vector<std::string>& args)
     bool walked = true;
     for (const WString& path : paths)
         if (!job.m_stop.IsStopRequested())
-            walked = job.Walk(path, &processor, tree.get()) && walked;
+            walked = job.Walk({path}, processor, tree.get()) && walked;
     copy.CompleteFolders();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -27,6 +27,7 @@
 #include "kestrin/results/ResultStructure.h"
 #include "kestrin/search/RPSearchEnum.h"
 #include "kestrin/tree/Index2File.h"
+#include "kestrin/tree/RecordBlocks.h"
 #include "platform/Utf8.h"
 
 #include <chrono>
@@ -57,7 +58,7 @@ bool Walk(BenchJob& job, const WString& path, const std::vector<IResourceProcess
     ResourceProcessorComposite composite;
     for (IResourceProcessor* p : processors)
         composite.AddChild(p);
-    return job.Walk(path, &composite, tree);
+    return job.Walk({path}, composite, tree);
 }
 } // namespace
 
@@ -212,11 +213,11 @@ int RunSizes(const std::vector<std::string>& args)
         std::unique_ptr<Index2FileBase> tree(CreateIndex2File(uint8_t(size.GetBlockSize())));
         Walk(job, path, {&size, &collector}, tree.get());
         RPSize::SumFolderSizes(tree.get());
-        const Index2FileBase::Block block = tree->GetBlock(u"Size");
-        const uint64_t bytes = tree->GetSize() == 0
-                                   ? 0
-                                   : uint64_t(tree->GetWord(0, uint8_t(block.m_nStart + 1))) << 32 |
-                                         tree->GetWord(0, uint8_t(block.m_nStart));
+        const Index2FileBase::Block block = tree->GetBlock(kBlockSize);
+        const auto word = [&](uint32_t k) { return tree->GetWord(0, uint8_t(block.m_nStart + k)); };
+        const uint64_t bytes = tree->GetSize() == 0 ? 0
+                                                    : uint64_t(word(SizeWord::SizeHigh)) << 32 |
+                                                          word(SizeWord::SizeLow);
         std::printf("%llu\t%s\n", (unsigned long long)bytes,
                     WideToUtf8(tree->GetSize() ? tree->GetResourcePath(0) : path).c_str());
     }

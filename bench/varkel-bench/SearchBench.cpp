@@ -145,7 +145,7 @@ int RunSearch(const std::vector<std::string>& args)
         result.AddIndex2File(tree);
         search.SetResultHolder(&result);
         search.SetFlushPosition(result.GetResult());
-        ok = job.Walk(path, &search, tree) && ok;
+        ok = job.Walk({path}, search, tree) && ok;
         search.FlushResults();
     }
     if (result.GetResult() > 1)

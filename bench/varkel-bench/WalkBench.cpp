@@ -7,16 +7,8 @@
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
 #include "kestrin/core/IResourceProcessor.h"
-#include "kestrin/filters/FilterHtml.h"
-#include "kestrin/filters/FilterNone.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/tree/Index2File.h"
-#include "kestrin/walk/CFileFilter.h"
-#include "kestrin/walk/ResourceEnumAbstractFactory.h"
-#include "kestrin/walk/ResourceEnumFile.h"
-#include "kestrin/walk/ResourceEnumFolder.h"
-#include "kestrin/walk/SpiderProcessor.h"
-#include "kestrin/walk/SpiderProcessorFactory.h"
 #include "platform/Utf8.h"
 
 #include <chrono>
@@ -119,35 +111,17 @@ int RunWalk(const std::vector<std::string>& args)
     NormalizeStartFolders(paths, false);
 
     // The job's private copies, as a search job makes them.
-    FiltersManager filters;
-    filters.CopyFrom(*GetFiltersManager());
-    filters.m_nMode = FiltersManager::ModeNone;
-    ResourceEnumAbstractFactory registry;
-    registry.CopyFrom(*GetResourceEnumAbstractFactory());
-    CFileFilter fileFilter{CFileFilterInfo()};
-    SpiderProcessorAbstractFactory spiders;
-    spiders.AddFactory(new SpiderProcessorFactory, true);
+    BenchJob job(FiltersManager::ModeNone);
 
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
     uint64_t resources = 0;
     bool ok = true;
     for (const WString& path : paths)
     {
-        std::unique_ptr<SpiderProcessor> spider(spiders.CreateSpiderProcessor(path, nullptr));
-        if (!spider)
-            continue;
         std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
-        auto* printer = new PrintingProcessor(stdout);
-        spider->m_pProcessor = printer;
-        spider->m_pFileFilter = &fileFilter;
-        spider->m_pFiltersManager = &filters;
-        spider->m_pResourceEnumAbstractFactory = &registry;
-        spider->SetStartPaths({path});
-        spider->SetIndex2File(tree.get());
-        printer->BeginWalk(0);
-        ok = spider->Run(depth) && ok;
-        printer->EndWalk();
-        resources += printer->GetCount();
+        PrintingProcessor printer(stdout);
+        ok = job.Walk({path}, printer, tree.get(), 0, depth) && ok;
+        resources += printer.GetCount();
     }
     std::fflush(stdout);
     const double seconds =

@@ -4,13 +4,6 @@ const WChar* const kParamNameCopyData = u"CopyDataI";
 const WChar* const kParamNameAskLogin = u"AskLoginPassword";
 const WChar* const kParamNameCacheSize = u"ParamCacheSizeI";
 
-ParamsHolder::~ParamsHolder()
-{
-    for (auto& [owned, param] : m_vecParams)
-        if (owned)
-            delete param;
-}
-
 bool ParamsHolder::Add(ParamsI* param)
 {
     if (!param)
@@ -19,25 +12,23 @@ bool ParamsHolder::Add(ParamsI* param)
     param->GetName(name);
     if (Find(name))
         return false;
-    m_vecParams.emplace_back(false, param);
+    m_vecParams.push_back(param);
     return true;
 }
 
 void ParamsHolder::GetParams(std::vector<ParamsI*>& params) const
 {
-    params.clear();
-    for (const auto& entry : m_vecParams)
-        params.push_back(entry.second);
+    params = m_vecParams;
 }
 
 ParamsI* ParamsHolder::Find(const WString& name) const
 {
     WString other;
-    for (const auto& entry : m_vecParams)
+    for (ParamsI* param : m_vecParams)
     {
-        entry.second->GetName(other);
+        param->GetName(other);
         if (other == name)
-            return entry.second;
+            return param;
     }
     return nullptr;
 }

@@ -8,7 +8,6 @@
 
 #include "base/Types.h"
 
-#include <utility>
 #include <vector>
 
 class ParamsI
@@ -22,7 +21,6 @@ class ParamsHolder
 {
 public:
     ParamsHolder() = default;
-    ~ParamsHolder();
     ParamsHolder(const ParamsHolder&) = delete;
     ParamsHolder& operator=(const ParamsHolder&) = delete;
 
@@ -33,8 +31,8 @@ public:
     ParamsI* Find(const WString& name) const;
 
 private:
-    // (owned, parameter); Add never sets owned: the holder borrows.
-    std::vector<std::pair<bool, ParamsI*>> m_vecParams;
+    // Borrowed, in the order they were added.
+    std::vector<ParamsI*> m_vecParams;
 };
 
 // The size of the block cache a source may keep, at least 32 MiB.

@@ -28,13 +28,11 @@ SIndexB_O::~SIndexB_O()
     m_pOut.reset();
 }
 
-void SIndexB_O::Init(uint8_t kind, uint32_t tableSize, uint32_t, uint32_t level1Size,
-                     uint32_t nBits, uint32_t, uint32_t, const WString& runFile,
-                     const WString& postingsFile, const WString& blockFile,
-                     const WString& directoryFile, const WString& tempFolder)
+void SIndexB_O::Init(const IndexBuildOptions& options)
 {
+    const uint8_t kind = options.kind;
     m_strIndex2FileName = u"Index2File.txt";
-    m_strTempFolder = tempFolder;
+    m_strTempFolder = options.tempFolder;
     m_strTermDictionaryName.clear();
     m_pStore = std::make_unique<SymbolsFilesInfoQ_O2>();
     m_pStore->SetPositionLimit(m_nLimit);
@@ -51,12 +49,12 @@ void SIndexB_O::Init(uint8_t kind, uint32_t tableSize, uint32_t, uint32_t level1
         m_strTermDictionaryName = u"TermDictionary.txt";
     m_nKind = kind;
     m_nReserved1 = m_nReserved2 = 0;
-    m_nTableSize = tableSize;
-    m_nLevel1Size = level1Size;
-    m_nBits = nBits;
+    m_nTableSize = options.tableSize;
+    m_nLevel1Size = options.level1Size;
+    m_nBits = options.nBits;
     m_nLevel2Size = kLevel2Size;
-    m_pStore->Init(tableSize, 0, level1Size, nBits, kLevel2Size, 0, runFile, postingsFile,
-                   blockFile, directoryFile);
+    m_pStore->Init(options.tableSize, 0, options.level1Size, options.nBits, kLevel2Size, 0,
+                   options.runFile, options.postingsFile, options.blockFile, options.directoryFile);
     if (m_pResourceIdxInfoI)
         m_pResourceIdxInfoI->Init(kCounterHint);
 }

@@ -43,6 +43,25 @@
 
 class IStopEnum;
 
+// What an index build is made with: the index kind, the sizes of the
+// posting store, the names of its files and the folder they go to. The
+// defaults are those of the index job's small size.
+struct IndexBuildOptions
+{
+    uint8_t kind = 3;
+    // Slots of the posting store's symbol table.
+    uint32_t tableSize = 201403;
+    // Bytes of the level-1 posting buffer.
+    uint32_t level1Size = 10000000;
+    // Bits of a posting's count kept beside its delta.
+    uint32_t nBits = 3;
+    WString runFile = u"Index.tmp";
+    WString postingsFile = u"TestAddSymbolOpt";
+    WString blockFile = u"Index.tmp.II";
+    WString directoryFile = u"InfoSymbol";
+    WString tempFolder;
+};
+
 class SIndexB : public ResourceProcessorImpl
 {
 public:
@@ -62,12 +81,8 @@ public:
     ~SIndexB_O() override;
 
     // The posting store and the counter object of the kind (a kind without
-    // one is reported and leaves the writer without counter). The three
-    // ignored arguments keep the caller's argument order.
-    void Init(uint8_t kind, uint32_t tableSize, uint32_t ignored1, uint32_t level1Size,
-              uint32_t nBits, uint32_t ignored2, uint32_t ignored3, const WString& runFile,
-              const WString& postingsFile, const WString& blockFile, const WString& directoryFile,
-              const WString& tempFolder);
+    // one is reported and leaves the writer without counter).
+    void Init(const IndexBuildOptions& options);
     // Empty: write the separate files.
     void SetIndexFileName(const WString& name) { m_strIndexFileName = name; }
     // Makes the index folder, the work folder and the temporary files, and

@@ -38,8 +38,13 @@ SpiderProcessor::SpiderProcessor(ParamsHolder* params) : m_pParams(params)
 
 SpiderProcessor::~SpiderProcessor()
 {
-    delete m_pProcessor;
     m_pParams = nullptr;
+}
+
+void SpiderProcessor::AdoptProcessor(std::unique_ptr<IResourceProcessor> processor)
+{
+    m_ownedProcessor = std::move(processor);
+    m_pProcessor = m_ownedProcessor.get();
 }
 
 void SpiderProcessor::SetIndex2File(Index2FileBase* tree)

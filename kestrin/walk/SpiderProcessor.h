@@ -7,12 +7,16 @@
 // and lets the item's filter feed the processor. The network, FTP and NTFS
 // spiders derive from it and reuse both.
 //
-// The spider owns its processor. The copy hook and the login parameter are
-// picked from the ParamsHolder it is built with.
+// The processor is the job's: m_pProcessor only points to it, unless it
+// was handed over with AdoptProcessor, and then it goes with the spider.
+// WalkRunner sets a spider up and runs it. The copy hook and the login
+// parameter are picked from the ParamsHolder the spider is built with.
 #pragma once
 
 #include "kestrin/streams/DataStreamMem.h"
 #include "kestrin/walk/ResourceSpider.h"
+
+#include <memory>
 
 class AskLoginPasswordI;
 class CopyHookI;
@@ -38,8 +42,10 @@ public:
     static void SetMainProgressRange(uint64_t value);
     static void SetMainProgressMonitor(IOperationProgress* monitor);
 
-    // Owned; deleted with the spider.
+    // The processor the walk feeds (borrowed).
     IResourceProcessor* m_pProcessor = nullptr;
+    // Makes the processor the one the walk feeds and the spider's own.
+    void AdoptProcessor(std::unique_ptr<IResourceProcessor> processor);
     // false selects the recursive walk.
     bool m_bIterative = true;
     // Read by the result-list spider: list entries without an enumerator of
@@ -52,6 +58,7 @@ protected:
     AskLoginPasswordI* m_pAskLoginPassword = nullptr;
 
 private:
+    std::unique_ptr<IResourceProcessor> m_ownedProcessor;
     // Carries each container item's find data to the processor.
     DataStreamMem m_itemStream;
     // The block buffer every content stream of the walk reads into, one

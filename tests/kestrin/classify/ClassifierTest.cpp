@@ -13,7 +13,7 @@
 #include "kestrin/tree/Index2File.h"
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
-#include "kestrin/walk/SpiderProcessor.h"
+#include "kestrin/walk/WalkRunner.h"
 #include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
@@ -78,24 +78,16 @@ protected:
     // The classifier job: one ClassProcessor over the sample folders.
     bool Learn(const std::vector<std::string>& folders, const std::string& clsFile, uint32_t kind)
     {
-        auto* processor = new ClassProcessor;
-        processor->SetIndexKind(kind);
-        processor->SetFolder(Utf8ToWide(m_root));
-        processor->SetFileName(Utf8ToWide(clsFile));
-        std::unique_ptr<Index2FileBase> tree(CreateIndex2File(uint8_t(processor->GetBlockSize())));
-        SpiderProcessor spider(nullptr);
-        spider.m_pProcessor = processor;
-        spider.m_pFiltersManager = &m_filters;
-        spider.m_pResourceEnumAbstractFactory = &m_registry;
-        spider.SetIndex2File(tree.get());
+        ClassProcessor processor;
+        processor.SetIndexKind(kind);
+        processor.SetFolder(Utf8ToWide(m_root));
+        processor.SetFileName(Utf8ToWide(clsFile));
+        std::unique_ptr<Index2FileBase> tree(CreateIndex2File(uint8_t(processor.GetBlockSize())));
         std::vector<WString> paths;
         for (const auto& f : folders)
             paths.push_back(Path(f));
-        spider.SetStartPaths(paths);
-        processor->BeginWalk(0);
-        spider.Run(-1);
-        processor->EndWalk();
-        return processor->IsWritten();
+        m_runner.Walk(paths, processor, tree.get());
+        return processor.IsWritten();
     }
 
     void LearnLanguages(uint32_t kind)
@@ -118,8 +110,9 @@ protected:
     std::unique_ptr<TempFolder> m_folder;
     std::string m_root;
     ResourceEnumFolderFactory m_folders;
-    ResourceEnumAbstractFactory m_registry;
-    FiltersManager m_filters;
+    WalkRunner m_runner;
+    ResourceEnumAbstractFactory& m_registry = m_runner.m_registry;
+    FiltersManager& m_filters = m_runner.m_filters;
 };
 
 // New sentences made of the samples' words.

@@ -18,7 +18,7 @@
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
-#include "kestrin/walk/SpiderProcessor.h"
+#include "kestrin/walk/WalkRunner.h"
 #include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
@@ -112,25 +112,17 @@ protected:
         for (unsigned t = 0; t < std::max(1u, threads); ++t)
             digests.emplace_back(key == Key::CRC32 ? static_cast<IResourceProcessor*>(new RPCRC32)
                                                    : new RPMD5Sum);
-        auto* composite = new ResourceProcessorComposite;
-        composite->AddChild(&timeSize);
-        composite->AddChild(&search);
-        composite->AddChild(digests[0].get());
+        ResourceProcessorComposite composite;
+        composite.AddChild(&timeSize);
+        composite.AddChild(&search);
+        composite.AddChild(digests[0].get());
 
         ResultStructure result;
-        Index2FileBase* tree = CreateIndex2File(uint8_t(composite->GetBlockSize()));
+        Index2FileBase* tree = CreateIndex2File(uint8_t(composite.GetBlockSize()));
         result.AddIndex2File(tree);
         search.SetResultHolder(&result);
         search.SetFlushPosition(result.GetResult());
-        SpiderProcessor spider(nullptr);
-        spider.m_pProcessor = composite;
-        spider.m_pFiltersManager = &m_filters;
-        spider.m_pResourceEnumAbstractFactory = &m_registry;
-        spider.SetIndex2File(tree);
-        spider.SetStartPaths({Utf8ToWide(m_root)});
-        composite->BeginWalk(0);
-        spider.Run(-1);
-        composite->EndWalk();
+        m_runner.Walk({Utf8ToWide(m_root)}, composite, tree);
         search.FlushResults();
 
         if (!readAll)
@@ -163,8 +155,9 @@ protected:
     std::string m_root;
     ResourceEnumFolderFactory m_folders;
     ResourceEnumFileFactory m_files;
-    ResourceEnumAbstractFactory m_registry;
-    FiltersManager m_filters;
+    WalkRunner m_runner;
+    ResourceEnumAbstractFactory& m_registry = m_runner.m_registry;
+    FiltersManager& m_filters = m_runner.m_filters;
     int m_nCutReads = -1;
 };
 

@@ -10,7 +10,7 @@
 #include "kestrin/facts/RPTimeSize.h"
 #include "kestrin/tree/Index2File.h"
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
-#include "kestrin/walk/SpiderProcessor.h"
+#include "kestrin/walk/WalkRunner.h"
 #include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -73,10 +73,9 @@ TEST(DuplicateProcessors, WalkRecordsDigestsTimesAndSizes)
                          Folder(u"sub", {File(u"again.txt", "abc"), File(u"other.txt", "abd"),
                                          Folder(u"nothing", {File(u"zero.txt", "")})})});
     FakeEnumFactory factory(&root);
-    ResourceEnumAbstractFactory registry;
-    registry.RegisterFactory(u"*?folder", &factory);
-    FiltersManager filters;
-    filters.RegisterExtension(u"*", GetFilterBits());
+    WalkRunner runner;
+    runner.m_registry.RegisterFactory(u"*?folder", &factory);
+    runner.m_filters.RegisterExtension(u"*", GetFilterBits());
 
     const auto start = std::filesystem::path(::testing::TempDir()) / "dupes_walk";
     std::filesystem::create_directories(start);
@@ -85,16 +84,7 @@ TEST(DuplicateProcessors, WalkRecordsDigestsTimesAndSizes)
     auto* all = new AllProcessors;
     EXPECT_EQ(all->composite.GetBlockSize(), 1u + 4 + 9 + 3);
     std::unique_ptr<Index2FileBase> tree(CreateIndex2File(uint8_t(all->composite.GetBlockSize())));
-    SpiderProcessor spider(nullptr);
-    spider.m_pProcessor = &all->composite;
-    spider.m_pFiltersManager = &filters;
-    spider.m_pResourceEnumAbstractFactory = &registry;
-    spider.SetIndex2File(tree.get());
-    spider.SetStartPaths({startText});
-    all->composite.BeginWalk(0);
-    ASSERT_TRUE(spider.Run(-1));
-    all->composite.EndWalk();
-    spider.m_pProcessor = nullptr;
+    ASSERT_TRUE(runner.Walk({startText}, all->composite, tree.get()));
 
     auto rec = [&](const char* relative)
     {

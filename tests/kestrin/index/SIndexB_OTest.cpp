@@ -82,9 +82,13 @@ public:
     Build(const TempTree& tmp, const Options& o) : m_tmp(tmp), m_tree(1, 16)
     {
         const bool small = o.kind != 4;
-        m_writer.Init(o.kind, small ? 201403 : 222163, 0, o.level1, small ? 3 : 2, 0, 0,
-                      u"Index.tmp", u"TestAddSymbolOpt", u"Index.tmp.II", u"InfoSymbol",
-                      Utf8ToWide(o.tempFolder));
+        IndexBuildOptions options;
+        options.kind = o.kind;
+        options.tableSize = small ? 201403 : 222163;
+        options.level1Size = o.level1;
+        options.nBits = small ? 3 : 2;
+        options.tempFolder = Utf8ToWide(o.tempFolder);
+        m_writer.Init(options);
         m_writer.SetIndexFileName(o.fileName);
         m_writer.SetStopRequest(&m_stop);
         m_context = o.context;

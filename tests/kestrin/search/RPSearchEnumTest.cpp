@@ -16,7 +16,7 @@
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
-#include "kestrin/walk/SpiderProcessor.h"
+#include "kestrin/walk/WalkRunner.h"
 #include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -476,37 +476,24 @@ TEST(RPSearchEnum, WalkOfTwoStartPaths)
     FakeNode one = Folder(u"one", {File(u"a.txt", "the needle"), File(u"b.txt", "no"),
                                    Folder(u"sub", {File(u"c.txt", "NEEDLE!")})});
     FakeNode two = Folder(u"two", {File(u"d.txt", "needles"), File(u"e.txt", "needle")});
-    FiltersManager filters;
-    filters.RegisterExtension(u"*", GetFilterBits());
-    StopFlag stop;
-
     ResultStructure holder;
-    auto* proc = new RPSearchEnum;
+    auto proc = std::make_unique<RPSearchEnum>();
     proc->SetQuery("needle", false, false, 0);
     for (FakeNode* root : {&one, &two})
     {
         const WString start = Utf8ToWide((dir / WideToUtf8(root->name)).string() + "/");
         FakeEnumFactory factory(root);
-        ResourceEnumAbstractFactory registry;
-        registry.RegisterFactory(u"*?folder", &factory);
+        WalkRunner runner;
+        runner.m_filters.RegisterExtension(u"*", GetFilterBits());
+        runner.m_registry.RegisterFactory(u"*?folder", &factory);
         Index2FileBase* tree = CreateIndex2File(1);
         holder.AddIndex2File(tree);
         proc->SetResultHolder(&holder);
         proc->SetFlushPosition(holder.GetResult());
-        SpiderProcessor spider(nullptr);
-        spider.m_pProcessor = proc;
-        spider.m_pFiltersManager = &filters;
-        spider.m_pResourceEnumAbstractFactory = &registry;
-        spider.m_pStopEnum = &stop;
-        spider.SetIndex2File(tree);
-        spider.SetStartPaths({start});
-        proc->BeginWalk(0);
-        EXPECT_TRUE(spider.Run(-1));
-        proc->EndWalk();
+        EXPECT_TRUE(runner.Walk({start}, *proc, tree));
         proc->FlushResults();
-        spider.m_pProcessor = nullptr; // the job owns the processor
     }
-    delete proc;
+    proc.reset();
     holder.SortByRank();
     std::vector<std::string> paths;
     for (uint32_t r = 1; r < holder.GetResult(); ++r)
@@ -548,13 +535,11 @@ TEST(RPSearchEnum, SearchOnDisk)
 
     ResourceEnumFolderFactory folders;
     ResourceEnumFileFactory files;
-    ResourceEnumAbstractFactory registry;
-    registry.RegisterFactory(u"*?folder", &folders);
-    registry.RegisterFactory(u"*?file", &files);
-    FiltersManager filters;
-    filters.RegisterExtension(u"*", GetFilterBits());
-    filters.RegisterExtension(u"html", GetFilterHtml());
-    StopFlag stop;
+    WalkRunner runner;
+    runner.m_registry.RegisterFactory(u"*?folder", &folders);
+    runner.m_registry.RegisterFactory(u"*?file", &files);
+    runner.m_filters.RegisterExtension(u"*", GetFilterBits());
+    runner.m_filters.RegisterExtension(u"html", GetFilterHtml());
     ResultStructure holder;
     RPSearchEnum search;
     search.SetQuery("needle", false, false, 0);
@@ -564,18 +549,8 @@ TEST(RPSearchEnum, SearchOnDisk)
         holder.AddIndex2File(tree);
         search.SetResultHolder(&holder);
         search.SetFlushPosition(holder.GetResult());
-        SpiderProcessor spider(nullptr);
-        spider.m_pProcessor = &search;
-        spider.m_pFiltersManager = &filters;
-        spider.m_pResourceEnumAbstractFactory = &registry;
-        spider.m_pStopEnum = &stop;
-        spider.SetIndex2File(tree);
-        spider.SetStartPaths({Utf8ToWide((dir / start).string())});
-        search.BeginWalk(0);
-        EXPECT_TRUE(spider.Run(-1));
-        search.EndWalk();
+        EXPECT_TRUE(runner.Walk({Utf8ToWide((dir / start).string())}, search, tree));
         search.FlushResults();
-        spider.m_pProcessor = nullptr;
     }
     holder.SortByRank();
     std::vector<std::string> found;

@@ -15,6 +15,7 @@
 #include "kestrin/walk/ResourceEnumFileList.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "kestrin/walk/SpiderProcessor.h"
+#include "kestrin/walk/WalkRunner.h"
 #include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
 #include "platform/Utf8.h"
@@ -67,19 +68,13 @@ protected:
                                             bool iterative = true)
     {
         m_tree.reset(CreateIndex2File(1));
-        m_processor = new RecordingProcessor;
-        SpiderProcessor spider(nullptr);
-        spider.m_pProcessor = m_processor;
-        spider.m_pFiltersManager = &m_filters;
-        spider.m_pResourceEnumAbstractFactory = &m_registry;
-        spider.m_pStopEnum = &m_stop;
-        spider.m_bIterative = iterative;
-        spider.SetIndex2File(m_tree.get());
+        m_processorOwner = std::make_unique<RecordingProcessor>();
+        m_processor = m_processorOwner.get();
+        m_runner.m_bIterative = iterative;
         std::vector<WString> paths;
         for (const auto& s : starts)
             paths.push_back(Utf8ToWide(m_root + s));
-        spider.SetStartPaths(paths);
-        m_result = spider.Run(depth);
+        m_result = m_runner.Walk(paths, *m_processor, m_tree.get(), 0, depth);
         std::map<std::string, std::string> seen;
         for (const auto& d : m_processor->m_done)
         {
@@ -93,17 +88,15 @@ protected:
             seen[rel] += d.data;
             m_attributes[rel] = d.attributes;
         }
-        spider.m_pProcessor = nullptr;
-        m_processorOwner.reset(m_processor);
         return seen;
     }
 
     std::string m_root;
     ResourceEnumFolderFactory m_folders;
     ResourceEnumFileFactory m_files;
-    ResourceEnumAbstractFactory m_registry;
-    FiltersManager m_filters;
-    StopFlag m_stop;
+    WalkRunner m_runner;
+    ResourceEnumAbstractFactory& m_registry = m_runner.m_registry;
+    FiltersManager& m_filters = m_runner.m_filters;
     std::unique_ptr<Index2FileBase> m_tree;
     RecordingProcessor* m_processor = nullptr;
     std::unique_ptr<RecordingProcessor> m_processorOwner;
@@ -323,7 +316,7 @@ TEST_F(FileSystemWalk, FileListResolvesEntriesAndStreams)
     m_tree.reset(CreateIndex2File(1));
     auto* p = new RecordingProcessor;
     SpiderProcessor spider(nullptr);
-    spider.m_pProcessor = p;
+    spider.AdoptProcessor(std::unique_ptr<IResourceProcessor>(p));
     spider.m_pFiltersManager = &m_filters;
     spider.m_pResourceEnumAbstractFactory = &m_registry;
     spider.SetIndex2File(m_tree.get());

@@ -58,7 +58,7 @@ protected:
     std::unique_ptr<SpiderProcessor> MakeSpider(IResourceProcessor* processor)
     {
         auto spider = std::make_unique<SpiderProcessor>(nullptr);
-        spider->m_pProcessor = processor;
+        spider->AdoptProcessor(std::unique_ptr<IResourceProcessor>(processor));
         spider->m_pFiltersManager = &m_filters;
         spider->m_pResourceEnumAbstractFactory = &m_registry;
         spider->m_pStopEnum = &m_stop;
