@@ -7,30 +7,22 @@
 #include "kestrin/filters/FilterI.h"
 #include "kestrin/filters/FilterNone.h"
 #include "kestrin/filters/FiltersManager.h"
+#include "kestrin/search/ScoreKeys.h"
 #include "kestrin/streams/DataStreamPlain.h"
 
+#include <algorithm>
 #include <cfloat>
-#include <cmath>
 #include <vector>
 
 namespace
 {
-constexpr double cdLBound = DBL_MIN;
-constexpr double cdNegLBound = -DBL_MIN;
-// The largest power of 8 that stays finite: floor(ln(DBL_MAX) / ln 8).
-constexpr uint32_t kMaxDirectPower = 341;
 // The score of a class that lacks an n-gram of the file.
 constexpr double kImpossibleMantissa = DBL_MAX;
 constexpr uint32_t kImpossibleExponent = cUIMax;
 // The largest exponent a possible score keeps.
-constexpr int64_t kMaxExponent = int64_t(cUIMax) - 1;
+constexpr uint64_t kMaxExponent = uint64_t(cUIMax) - 1;
 // The table size of a kind-4 file counter (prime, as the searches use).
 constexpr uint32_t kNgramTableSize = 1000619;
-
-bool InBounds(double v)
-{
-    return cdNegLBound < v && v < cdLBound;
-}
 } // namespace
 
 Classifier::Classifier() : m_pClassesInfo(new ClassesInfo), m_pFiltersManager(new FiltersManager) {}
@@ -116,9 +108,8 @@ void Classifier::Classify(WString& name, const WString& path)
     for (size_t i = 0; i < count; ++i)
     {
         double mantissa = 1.0;
-        // Signed and wide: a large power or an n-gram the file has more often
-        // than the class in total can move it past either end of a u32.
-        int64_t exponent = 0;
+        // Wide: a large power can move it past the end of a u32.
+        uint64_t exponent = 0;
         bool impossible = false;
         SCounterI* classStats =
             classes.m_vecClassInfo[i] ? classes.m_vecClassInfo[i]->GetCounter() : nullptr;
@@ -144,42 +135,16 @@ void Classifier::Classify(WString& name, const WString& path)
                     impossible = true;
                     break;
                 }
-                double e = total / double(fileCount) - 1.0;
-                int64_t n = 0;
-                while (e > 8)
-                {
-                    e *= 0.125;
-                    ++n;
-                }
-                int64_t power = n * int64_t(c);
-                double t;
-                if (c <= kMaxDirectPower || e <= 0)
-                    t = std::pow(e, double(c));
-                else
-                {
-                    const double j = double(c) * std::log(e) / std::log(8.0);
-                    const double whole = std::floor(j);
-                    t = std::pow(8.0, j - whole);
-                    power += int64_t(whole);
-                }
-                if (InBounds(t))
+                // The class's statistics play the resource's part of the
+                // search: (T / f - 1) to the power c.
+                const ScoreStep step =
+                    MultiplyScore(mantissa, exponent, total / double(fileCount) - 1.0, c);
+                if (step.tinyFactor)
                     ReportAssertion(u"cdNegLBound >= dTmp || dTmp >= cdLBound", u"Classifier",
                                     __LINE__);
-                while (t > 8)
-                {
-                    t *= 0.125;
-                    ++exponent;
-                }
-                exponent += power;
-                mantissa *= t;
-                if (InBounds(mantissa))
+                if (step.tinyProduct)
                     ReportAssertion(u"cdNegLBound >= dProbability || dProbability >= cdLBound",
                                     u"Classifier", __LINE__);
-                while (mantissa > 8)
-                {
-                    mantissa *= 0.125;
-                    ++exponent;
-                }
             }
         }
         if (impossible)
@@ -190,7 +155,7 @@ void Classifier::Classify(WString& name, const WString& path)
         else
         {
             m_pMantissas[i] = mantissa;
-            m_pExponents[i] = uint32_t(std::clamp<int64_t>(exponent, 0, kMaxExponent));
+            m_pExponents[i] = uint32_t(std::min(exponent, kMaxExponent));
         }
     }
 

@@ -4,7 +4,9 @@
 // use, and every class is scored as in the search without an index: over
 // the n-grams of the file, (T / f - 1) raised to c, where T is the class's
 // total count, f the file's count and c the class's count of the n-gram,
-// kept as a mantissa times a power of 8. The smallest score wins; a file
+// kept as a mantissa times a power of 8, with the search's own arithmetic
+// (ScoreKeys.h: a base at or below 0, as a class whose total is below the
+// file's count gives, makes the factor 0). The smallest score wins; a file
 // with an n-gram no class has, a file without n-grams, or an empty class
 // set gives "*".
 //

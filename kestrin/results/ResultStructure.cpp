@@ -489,6 +489,14 @@ Index2FileBase* ResultStructure::TreeOfRow(uint32_t position, const WChar* repor
     return m_vecIndex2File[id];
 }
 
+Index2FileBase* ResultStructure::TreeOfRowOrReport(uint32_t position) const
+{
+    Index2FileBase* tree = TreeOfRow(position, u"nIndexId < cUChMax");
+    if (!tree && position < m_nResult && m_pIndexId[position] == cUChMax)
+        Report(u"nIndexId < cUChMax", __LINE__);
+    return tree;
+}
+
 uint8_t ResultStructure::GetIndexId(uint32_t position) const
 {
     std::lock_guard lock(m_cs);
@@ -537,26 +545,18 @@ void ResultStructure::GetResourcePath(WString& path, uint32_t position)
 const WChar* ResultStructure::GetResourceName(uint32_t position)
 {
     std::lock_guard lock(m_cs);
-    Index2FileBase* tree = TreeOfRow(position, u"nIndexId < cUChMax");
+    Index2FileBase* tree = TreeOfRowOrReport(position);
     if (!tree)
-    {
-        if (position < m_nResult && m_pIndexId[position] == cUChMax)
-            Report(u"nIndexId < cUChMax", __LINE__);
         return nullptr;
-    }
     return tree->GetResourceName(m_pResourceId[position]);
 }
 
 void ResultStructure::SetResourceName(uint32_t position, const WString& name)
 {
     std::lock_guard lock(m_cs);
-    Index2FileBase* tree = TreeOfRow(position, u"nIndexId < cUChMax");
+    Index2FileBase* tree = TreeOfRowOrReport(position);
     if (!tree)
-    {
-        if (position < m_nResult && m_pIndexId[position] == cUChMax)
-            Report(u"nIndexId < cUChMax", __LINE__);
         return;
-    }
     tree->SetResourceName(m_pResourceId[position], name);
 }
 
@@ -564,13 +564,9 @@ bool ResultStructure::GetPathNames(uint32_t position, std::vector<const WChar*>&
 {
     std::lock_guard lock(m_cs);
     names.clear();
-    Index2FileBase* tree = TreeOfRow(position, u"nIndexId < cUChMax");
+    Index2FileBase* tree = TreeOfRowOrReport(position);
     if (!tree)
-    {
-        if (position < m_nResult && m_pIndexId[position] == cUChMax)
-            Report(u"nIndexId < cUChMax", __LINE__);
         return false;
-    }
     return tree->GetPathNames(m_pResourceId[position], names);
 }
 
@@ -578,13 +574,9 @@ void ResultStructure::GetIndexName(WString& name, uint32_t position)
 {
     std::lock_guard lock(m_cs);
     name.clear();
-    Index2FileBase* tree = TreeOfRow(position, u"nIndexId < cUChMax");
+    Index2FileBase* tree = TreeOfRowOrReport(position);
     if (!tree)
-    {
-        if (position < m_nResult && m_pIndexId[position] == cUChMax)
-            Report(u"nIndexId < cUChMax", __LINE__);
         return;
-    }
     name = tree->GetSourcePath();
 }
 
@@ -648,13 +640,9 @@ uint32_t ResultStructure::ReadTimeSizeWord(uint32_t position, uint32_t word)
 
 void ResultStructure::WriteTimeSizeWord(uint32_t position, uint32_t word, uint32_t value)
 {
-    Index2FileBase* tree = TreeOfRow(position, u"nIndexId < cUChMax");
+    Index2FileBase* tree = TreeOfRowOrReport(position);
     if (!tree)
-    {
-        if (position < m_nResult && m_pIndexId[position] == cUChMax)
-            Report(u"nIndexId < cUChMax", __LINE__);
         return;
-    }
     const Index2FileBase::Block block = FindTimeSizeBlock(m_pIndexId[position]);
     if (block.m_nStart == cUIMax)
         return;

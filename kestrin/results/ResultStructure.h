@@ -185,6 +185,9 @@ private:
     // The tree of a row, or null (nothing reported) for id 255; an unknown id
     // is reported with the given text.
     Index2FileBase* TreeOfRow(uint32_t position, const WChar* report) const;
+    // The same for a row that must name a record: a row without a tree is
+    // reported too.
+    Index2FileBase* TreeOfRowOrReport(uint32_t position) const;
     bool ValidPosition(uint32_t position) const;
     Index2FileBase::Block FindBlock(uint8_t indexId, CachedBlock which, const WChar* name);
     uint32_t ReadTimeSizeWord(uint32_t position, uint32_t word);

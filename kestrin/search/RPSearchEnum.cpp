@@ -7,22 +7,14 @@
 #include "kestrin/search/ScoreKeys.h"
 
 #include <algorithm>
-#include <cfloat>
 
 namespace
 {
 const WChar* const kSource = u"RPSearchEnum";
-constexpr double cdLBound = DBL_MIN;
-constexpr double cdNegLBound = -DBL_MIN;
 
 void Report(const WChar* expression, uint32_t line)
 {
     ReportAssertion(expression, kSource, line);
-}
-
-bool Tiny(double v)
-{
-    return cdNegLBound < v && v < cdLBound;
 }
 } // namespace
 
@@ -328,22 +320,16 @@ void RPSearchEnum::Score(uint32_t& exponent, double& mantissa, uint32_t& matched
             ++j;
             continue;
         }
-        const uint32_t q = qCounts[i];
-        uint64_t E = 0;
-        double f = ScoreFactor(total / double(rCounts[j]) - 1.0, q, E);
-        if (Tiny(f))
+        const ScoreStep step = MultiplyScore(m, exp, total / double(rCounts[j]) - 1.0, qCounts[i]);
+        if (step.tinyFactor)
             Report(u"cdNegLBound >= dTmp || dTmp >= cdLBound", __LINE__);
-        ReduceScore(f, exp);
-        m *= f;
-        exp += E;
-        if (Tiny(m))
+        if (step.tinyProduct)
             Report(u"cdNegLBound >= dProb || dProb >= cdLBound", __LINE__);
-        ReduceScore(m, exp);
         ++matched;
         ++i;
         ++j;
     }
-    if (Tiny(m))
+    if (IsTinyScore(m))
         m = 0.0;
     exponent = uint32_t(std::min<uint64_t>(exp, cUIMax));
     mantissa = m;

@@ -1,5 +1,6 @@
 #include "kestrin/search/ScoreKeys.h"
 
+#include <cfloat>
 #include <cmath>
 
 double ScoreFactor(double base, uint32_t q, uint64_t& exponent)
@@ -24,6 +25,25 @@ double ScoreFactor(double base, uint32_t q, uint64_t& exponent)
     const double whole = std::floor(g);
     exponent += uint64_t(whole);
     return std::pow(8.0, g - whole);
+}
+
+bool IsTinyScore(double value)
+{
+    return -DBL_MIN < value && value < DBL_MIN;
+}
+
+ScoreStep MultiplyScore(double& mantissa, uint64_t& exponent, double base, uint32_t q)
+{
+    uint64_t factorExponent = 0;
+    double factor = ScoreFactor(base, q, factorExponent);
+    ScoreStep step;
+    step.tinyFactor = IsTinyScore(factor);
+    ReduceScore(factor, exponent);
+    mantissa *= factor;
+    exponent += factorExponent;
+    step.tinyProduct = IsTinyScore(mantissa);
+    ReduceScore(mantissa, exponent);
+    return step;
 }
 
 void ReduceScore(double& mantissa, uint64_t& exponent)

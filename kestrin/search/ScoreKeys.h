@@ -25,3 +25,17 @@ double ScoreFactor(double base, uint32_t q, uint64_t& exponent);
 // Divides the mantissa by 8 while it is above 8, adding 1 to the exponent
 // each time.
 void ReduceScore(double& mantissa, uint64_t& exponent);
+
+// Whether a mantissa has fallen below the smallest normal double (0
+// included): the scorers report it, as a score that lost its precision.
+bool IsTinyScore(double value);
+
+// Multiplies a score (mantissa at most 8, exponent) by one shared n-gram's
+// factor base^q, and reduces it again. The answer tells the caller what to
+// report: whether the factor, and then the product, was tiny.
+struct ScoreStep
+{
+    bool tinyFactor;
+    bool tinyProduct;
+};
+ScoreStep MultiplyScore(double& mantissa, uint64_t& exponent, double base, uint32_t q);

@@ -377,3 +377,36 @@ TEST_F(Classification, ReadsFilesThroughTheSharedFilters)
     EXPECT_EQ(held.size(), 3u);
     EXPECT_EQ(shared->m_nMode, FiltersManager::ModeNone);
 }
+
+// A class is scored with the search's arithmetic: a class whose total is
+// below the file's count of an n-gram (or equal to it) has a base at or
+// below 0, which makes its score 0, the best there is, and reports the lost
+// precision. The competitor's small positive score ((4 / 3 - 1) to the 4th)
+// would win over any positive score the base could have given.
+TEST_F(Classification, ABaseAtOrBelowZeroScoresZero)
+{
+    struct Case
+    {
+        const char* what;
+        const char* sample; // pairs "ab": the class total and count of the n-gram
+    };
+    const Case cases[] = {{"negative base", "ab ab"}, {"zero base", "ab ab ab"}};
+    const char* const competitor[] = {"ab ab ab ab"};
+    Samples("close", competitor);
+    ASSERT_TRUE(Learn({"close"}, "close.cls", 2));
+    Put("probe.txt", "ab ab ab");
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].what);
+        const std::string folder = "low" + std::to_string(i);
+        const char* const sample[] = {cases[i].sample};
+        Samples(folder, sample);
+        ASSERT_TRUE(Learn({folder}, folder + ".cls", 2));
+        Classifier classifier;
+        ASSERT_TRUE(classifier.GetClassesInfo().AddClassFile(Path("close.cls")));
+        ASSERT_TRUE(classifier.GetClassesInfo().AddClassFile(Path(folder + ".cls")));
+        AssertCatcher asserts;
+        EXPECT_EQ(Classify(classifier, "probe.txt"), folder);
+        EXPECT_TRUE(asserts.Saw("cdNegLBound >= dTmp || dTmp >= cdLBound"));
+    }
+}
