@@ -45,8 +45,6 @@ public:
     bool AddClassFile(const WString& path);
 
     size_t GetClassCount() const { return m_vecClass.size(); }
-    // The number of distinct names.
-    size_t GetNameCount() const { return m_mapClass.size(); }
 
     std::map<WString, uint32_t> m_mapClass;
     std::vector<WString> m_vecClass;

@@ -53,7 +53,6 @@ public:
     void SetTargetMappers(SymbolsMapperI* output, SymbolsMapperI* input);
     SymbolsMapperFactory& GetMapperFactory() { return *m_pMapperFactory; }
     DynamicMapperManager& GetMapperManager() { return *m_pMapperManager; }
-    SymbolsMapperI* GetCurrentMapper() const { return m_pCurrentMapper; }
 
 protected:
     // The mapper of the current charset, chosen once per resource.
@@ -77,7 +76,6 @@ public:
     RPDefault(ResourceIdxInfoI* counter, bool borrowed);
     ~RPDefault() override;
 
-    void SetBorrowed(bool borrowed) { m_bBorrowed = borrowed; }
     void Clear() override;
     bool ResourceDone(uint32_t, uint32_t, bool) override { return true; }
     void EndWalk() override {}

@@ -31,7 +31,6 @@ public:
     // Every used slot gets the free marker and count 0.
     void Clear();
 
-    uint32_t GetFreeMarker() const { return m_nFree; }
     // Slot index of the i-th stored key.
     uint32_t GetItem(uint32_t i) const { return m_pItems[i]; }
     uint32_t* GetItems() { return m_pItems; }

@@ -45,7 +45,6 @@ public:
     static constexpr uint32_t kMaxLoadChunkSize = 64u << 20;
 
     size_t GetDataMemoryUsage() const override;
-    uint32_t GetChunkSize() const { return m_nChunkSize; }
     size_t GetChunkCount() const { return m_chunks.size(); }
     const char* GetChunk(size_t i) const { return m_chunks[i]; }
     // Bytes of chunk i that hold strings: whole chunks but the last.

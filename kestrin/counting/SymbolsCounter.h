@@ -62,8 +62,6 @@ public:
     const uint32_t* GetCounts() const override { return m_pCounts; }
     uint32_t GetSymbolAt(uint32_t i) const override { return m_pSymbols[i]; }
 
-    const CounterMap& GetMap() const { return m_mapCounter; }
-
 protected:
     void Count(uint32_t symbol)
     {

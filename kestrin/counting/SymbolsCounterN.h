@@ -103,7 +103,6 @@ public:
     // table are dropped.
     void UseArrayMode();
     uint32_t GetSlots() const { return m_mapCounter.m_nSize; }
-    uint32_t GetCollectedMax() const { return m_nCollectedMax; }
     const HTableOA& GetTable() const { return m_mapCounter; }
 
 private:

@@ -19,9 +19,6 @@ public:
     void GetName(WString& name) override { name = kBlockCRC32; }
     uint32_t GetBlockSize() override { return kCRC32Words; }
 
-    // The CRC of the last resource, valid after EndResource.
-    uint32_t GetCRC() const { return m_nCRC; }
-
 protected:
     void Start() override { m_nCRC = 0xFFFFFFFFu; }
     void Update(const BYTE* bytes, uint32_t length) override;

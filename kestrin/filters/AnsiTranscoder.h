@@ -29,8 +29,6 @@ public:
     uint32_t Tail(BYTE*& data);
     // Whether the resource's text is being transcoded.
     bool IsTranscoding() const { return m_mode == Mode::Utf8; }
-    // Whether the text has been found not to be UTF-8.
-    bool IsRaw() const { return m_mode == Mode::Raw; }
 
 private:
     enum class Mode

@@ -135,7 +135,6 @@ public:
     void Reset() { m_nFree = 1; }
 
     bool HasRoom() const { return uint64_t(m_nFree) + kMaxEntryBytes < m_nSize; }
-    uint32_t GetFree() const { return m_nFree; }
     uint32_t GetCapacity() const { return m_nSize; }
     uint8_t GetBits() const { return m_nBits; }
 
@@ -167,7 +166,6 @@ public:
     void Reset() { m_nFree = 0; }
 
     bool HasRoom() const { return uint64_t(m_nFree) + kMaxPostingBytes < m_nSize; }
-    uint32_t GetFree() const { return m_nFree; }
     uint8_t GetBits() const { return m_nBits; }
 
 private:

@@ -110,7 +110,6 @@ public:
     // The states in first-seen order.
     uint32_t GetSymbolCount() const { return m_table.GetCount(); }
     uint32_t GetSymbolAt(uint32_t i) const { return m_table.GetKey(i); }
-    const SymbolQueueSL* GetStateAt(uint32_t i) const { return m_table.GetValue(i); }
     uint8_t GetBits() const { return m_level1.GetBits(); }
     uint32_t GetLevel1Flushes() const { return uint32_t(m_vecRunRegions.size()); }
     uint32_t GetLevel2Flushes() const { return uint32_t(m_vecBlockRegions.size()); }

@@ -56,7 +56,6 @@ public:
 
     uint8_t GetKind() const { return m_nKind; }
     uint8_t GetBits() const { return m_nBits; }
-    uint32_t GetTableSize() const { return m_nTableSize; }
     uint32_t GetSegmentMode() const { return m_nSegmentMode; }
     uint32_t GetDirectoryCount() const { return (m_nTreePos - m_nDirectoryPos) / kEntrySize; }
     // The tree, owned by the index until ReleaseTree hands it on.

@@ -175,12 +175,6 @@ void RPSearchEnum::SetFlushPosition(uint32_t position)
     m_nFlushPos = position;
 }
 
-uint32_t RPSearchEnum::GetFlushPosition() const
-{
-    std::lock_guard lock(m_cs);
-    return m_nFlushPos;
-}
-
 void RPSearchEnum::FlushResults()
 {
     std::lock_guard lock(m_cs);

@@ -52,7 +52,6 @@ public:
     void SetQuery(const std::string& text, bool matchCase, bool wholeWord, uint32_t mode);
     void SetResultHolder(ResultStructure* holder);
     void SetFlushPosition(uint32_t position);
-    uint32_t GetFlushPosition() const;
     void FlushResults();
 
     uint8_t GetIndexKind() const { return m_nKind; }

@@ -53,7 +53,6 @@ public:
     bool IsFound() const { return m_bFound; }
     uint32_t GetMode() const { return m_plain.GetMode(); }
     bool IsMatchCase() const { return m_plain.IsMatchCase(); }
-    bool HasPattern() const { return m_plain.GetPatternLength() != 0; }
 
 private:
     SEHelpExactStrCheckT<char, AnsiExactStrRule> m_plain;

@@ -54,7 +54,6 @@ public:
 
     // How many query symbols a result may lack; 0 is the strict search.
     void SetMaxMissing(uint32_t missing) { m_nMaxMissing = missing; }
-    uint32_t GetMaxMissing() const { return m_nMaxMissing; }
     uint32_t GetDecodeBufferSize() const { return m_nMax; }
 
 protected:

@@ -75,7 +75,6 @@ public:
     const WIN32_FIND_DATAW& GetFindDataRecord() const { return m_findData; }
     void SetFindData(const WIN32_FIND_DATAW& data);
     void ClearFindData() { m_bHasFindData = false; }
-    CopyHookI* GetCopyData() const { return m_pCopyData; }
     void SetCopyData(CopyHookI* copyData) { m_pCopyData = copyData; }
 
 protected:

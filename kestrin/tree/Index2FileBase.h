@@ -99,7 +99,6 @@ public:
     uint32_t GetSize() const { return m_nSize; }
     uint32_t GetSizeMax() const { return m_nSizeMax; }
     uint32_t GetSymbolsUsed() const { return m_nSymbols; }
-    const std::map<WString, Block>& GetBlocks() const { return m_mapBlocks; }
     const WString& GetSourcePath() const { return m_strSourcePath; }
     void SetSourcePath(const WString& path) { m_strSourcePath = path; }
 

@@ -27,7 +27,6 @@ public:
     // (chunks - 1) x chunk size + records of the last chunk.
     uint32_t GetCapacity() const;
     size_t GetChunkCount() const { return m_chunks.size(); }
-    uint32_t GetLastSize() const { return m_nLastSize; }
     void SetLastSize(uint32_t n) { m_nLastSize = n; }
 
     // Exactly count / chunk size + 1 chunks; the last one holds count mod

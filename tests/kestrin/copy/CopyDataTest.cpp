@@ -577,3 +577,31 @@ TEST_F(CopyTest, LinksInTheTargetAreNeverFollowed)
     EXPECT_NE(prompt.GetRequests()[0].code, 0);
 }
 } // namespace
+
+// What the volume reader uses: a target folder made on demand with the
+// rights of its source folders, and blocks written at once.
+TEST_F(CopyTest, TargetFoldersOnDemandAndImmediateBlocks)
+{
+    t.Folder("src/a/b", 0750);
+    t.File("src/a/b/f.txt", "sector data");
+    CopyDataI copy;
+    Setup(copy);
+    EXPECT_TRUE(
+        copy.EnsureTargetFolder(Utf8ToWide(t.Path("src/a/b")), Utf8ToWide(t.Path("dst/a/b"))));
+    EXPECT_TRUE(
+        copy.EnsureTargetFolder(Utf8ToWide(t.Path("src/a/b")), Utf8ToWide(t.Path("dst/a/b"))))
+        << "an existing folder is fine";
+    WIN32_FIND_DATAW data;
+    ASSERT_TRUE(GetFindData(Utf8ToWide(t.Path("src/a/b/f.txt")), data));
+    copy.CreateTargetFile(Utf8ToWide(t.Path("src/a/b/f.txt")), u"f.txt", data);
+    uint32_t n = 11;
+    EXPECT_EQ(copy.WriteSectorsAsync(n, reinterpret_cast<const BYTE*>("sector data")), nullptr);
+    EXPECT_EQ(n, 11u);
+    EXPECT_TRUE(copy.CloseTargetFile());
+    copy.CompleteFolders();
+    EXPECT_EQ(Listing(t.Path("dst")),
+              (std::vector<std::string>{"a/", "a/b/", "a/b/f.txt=sector data"}));
+    struct stat st;
+    ASSERT_EQ(::stat(t.Path("dst/a/b").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+}

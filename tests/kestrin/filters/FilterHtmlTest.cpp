@@ -89,9 +89,13 @@ TEST(FilterHtml, MetaCharset)
     BlockStream first({"<meta charset=koi8-r>a", "b"});
     ASSERT_TRUE(filter.Process(&p, &first));
     EXPECT_EQ(p.m_charsets, (std::vector<WString>{u"koi8-r", u"koi8-r"}));
+    EXPECT_EQ(filter.GetCharset(), u"koi8-r");
+    EXPECT_EQ(p.GetCharset(), u"koi8-r");
     BlockStream second({"plain"});
     ASSERT_TRUE(filter.Process(&p, &second));
     EXPECT_EQ(p.m_charsets.back(), u"dflt");
+    EXPECT_EQ(filter.GetCharset(), u"dflt");
+    EXPECT_EQ(p.GetCharset(), u"dflt");
 }
 
 TEST(FilterHtml, OverLongPseudoTagComesBackAsText)

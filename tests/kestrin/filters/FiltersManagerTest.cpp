@@ -68,6 +68,8 @@ TEST(FiltersManager, RegisterExtension)
     EXPECT_EQ(NameOf(m.GetFilter(u"html")), u"Bytes Filter");
     EXPECT_TRUE(m.RegisterExtension(u"xhtml", GetFilterHtml())) << "the held clone is reused";
     EXPECT_EQ(m.GetFilter(u"xhtml"), html);
+    EXPECT_EQ(m.FindFilterByName(u"Html Filter"), html);
+    EXPECT_EQ(m.FindFilterByName(u"html"), nullptr) << "names, not extensions";
     EXPECT_EQ(m.GetFilter(u"nothing"), nullptr);
     EXPECT_TRUE(m.RegisterExtension(u"*", GetFilterNone()));
     EXPECT_EQ(NameOf(m.GetFilter(u"nothing")), u"<none>");

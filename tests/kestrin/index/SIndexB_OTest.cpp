@@ -339,6 +339,24 @@ TEST(SIndexB_O, SeparateFilesHoldTheSameParts)
     }
 }
 
+// The separate tree file takes the name the job gives it, in the index
+// folder.
+TEST(SIndexB_O, SeparateTreeFileTakesItsName)
+{
+    TempTree tmp;
+    Options o;
+    o.fileName = u"";
+    Build b(tmp, o);
+    b.m_writer.SetIndex2FileName(u"Tree.bin");
+    ASSERT_TRUE(b.Start());
+    EXPECT_EQ(b.m_writer.GetIndexFolder(), Utf8ToWide(tmp.Path("out/")));
+    FeedTinyCorpus(b);
+    ASSERT_TRUE(b.Finish());
+    const std::set<std::string> names = Names(tmp.Path("out"));
+    EXPECT_EQ(names.count("Tree.bin"), 1u);
+    EXPECT_EQ(names.count("Index2File.txt"), 0u);
+}
+
 TEST(SIndexB_O, WordIndexCarriesTheTermDictionary)
 {
     for (bool separate : {false, true})

@@ -146,6 +146,7 @@ TEST(DataStreamPlain, CStyleReadsAndEdges)
     const std::string path = TempFile("plain_c", "0123456789");
     DataStreamPlain s;
     s.SetFullName(Utf8ToWide(path));
+    EXPECT_EQ(s.GetFullName(), Utf8ToWide(path));
     ASSERT_TRUE(s.Open());
     char buf[16] = {};
     EXPECT_EQ(s.Read(buf, 4, 3), 2u) << "ten bytes: two whole elements";

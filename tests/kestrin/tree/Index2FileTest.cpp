@@ -1,5 +1,7 @@
 #include "kestrin/tree/Index2File.h"
 
+#include "tests/kestrin/AssertCatcher.h"
+
 #include "base/ByteStream.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +49,16 @@ TEST(Index2File, AddAndRebuildPaths)
     const uint32_t last = tree->AddPath(u"a.zip/inner//f.txt", dir);
     EXPECT_EQ(tree->GetResourcePath(last), u"/home/u/dir/a.zip/inner/f.txt");
     EXPECT_EQ(tree->GetResourcePath(tree->GetParent(last)), u"/home/u/dir/a.zip/inner");
+    // A name the caller cut already is kept whole; one with a separator is
+    // reported, and still kept whole.
+    const uint32_t cut = tree->AddResourceName(u"inner", dir);
+    EXPECT_EQ(tree->GetResourcePath(cut), u"/home/u/dir/inner");
+    {
+        AssertCatcher asserts;
+        const uint32_t whole = tree->AddResourceName(u"x/y", dir);
+        EXPECT_EQ(tree->GetResourceNameText(whole), u"x/y");
+        EXPECT_TRUE(asserts.Saw("resName has no separator"));
+    }
     const uint32_t size = tree->GetSize();
     EXPECT_EQ(tree->AddPath(u"///", dir), cUIMax) << "only separators: nothing added";
     EXPECT_EQ(tree->GetSize(), size);

@@ -194,11 +194,13 @@ TEST(CFileFilter, AcceptAllAndEquality)
     sized.m_nMaxSize = 10;
     sized.m_flags[CFileFilterInfo::ExcludeFiles] = 1;
     CFileFilter f(sized);
+    EXPECT_TRUE(f.GetCriteria().IsEqual(sized));
     EXPECT_FALSE(f.IsAcceptAll());
     EXPECT_TRUE(f.MatchSize(10));
     EXPECT_FALSE(f.MatchSize(11));
     EXPECT_TRUE(f.AreFilesExcluded());
     sized.m_nInclude = 0;
+    EXPECT_FALSE(f.GetCriteria().IsEqual(sized)) << "the filter keeps its own copy";
     EXPECT_TRUE(CFileFilter(sized).MatchSize(11));
     EXPECT_FALSE(f.MatchRecord(false, 99, 0, 0, 0, 0, false, u"x")) << "files excluded";
     EXPECT_TRUE(f.MatchRecord(true, 5, 0, 0, 0, FILE_ATTRIBUTE_DIRECTORY, true, u"x"));
