@@ -125,8 +125,7 @@ int RunCopy(const std::vector<std::string>& args)
     copy.m_bKeepSource = !move;
     copy.m_nSecurityMode = CopyDataI::SecuritySource;
     copy.m_nSourceItems = uint32_t(paths.size());
-    WString from = GetPathFolder(paths[0]);
-    copy.SetFolderFrom(from.empty() && paths[0][0] == u'/' ? WString(u"/") : from);
+    copy.SetFolderFrom(GetPathFolder(paths[0]));
     copy.SetFolderTo(absolute(rest[0]));
 
     BenchJob job(FiltersManager::ModeBytes);
