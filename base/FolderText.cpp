@@ -24,19 +24,14 @@ void TrimList(WString& list)
         list.clear();
 }
 
+// The pieces between ';', empty ones skipped.
 std::vector<WString> SplitList(const WString& list)
 {
     std::vector<WString> pieces;
-    size_t start = 0;
-    while (start <= list.size())
-    {
-        size_t end = list.find(u';', start);
-        if (end == WString::npos)
-            end = list.size();
-        if (end > start)
-            pieces.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
+    size_t pos = 0;
+    for (WString piece = GetNextToken(list, pos, u";"); !piece.empty();
+         piece = GetNextToken(list, pos, u";"))
+        pieces.push_back(std::move(piece));
     return pieces;
 }
 } // namespace
