@@ -110,9 +110,8 @@ public:
                           const WIN32_FIND_DATAW& findData) override;
     bool WriteData(uint32_t& size, const BYTE* bytes) override;
     bool CloseTargetFile() override;
-    // The block writer of the volume reader: writes at once (there are no
-    // pending writes here) and answers null.
-    void* WriteSectorsAsync(uint32_t& size, const BYTE* bytes);
+    // Writes at once (there are no pending writes here) and answers null.
+    void* WriteSectorsAsync(uint32_t& size, const BYTE* bytes) override;
 
     // Makes sure the target folder exists, creating what is missing with
     // the matching source folders as templates. False when it cannot.
