@@ -34,10 +34,12 @@ public:
     }
 };
 
-void ItemIndexFiltered(benchmark::State& state)
+// Argument 1: every row filtered; 0: no filter.
+void ItemIndex(benchmark::State& state)
 {
     Model model;
-    model.FilterAllShuffled();
+    if (state.range(0))
+        model.FilterAllShuffled();
     for (auto _ : state)
     {
         uint64_t sum = 0;
@@ -47,21 +49,7 @@ void ItemIndexFiltered(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(ItemIndexFiltered)->Unit(benchmark::kMillisecond);
-
-void ItemIndexUnfiltered(benchmark::State& state)
-{
-    Model model;
-    for (auto _ : state)
-    {
-        uint64_t sum = 0;
-        for (uint32_t r = 0; r < kRows; ++r)
-            sum += model.GetItemIndex(r);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
-}
-BENCHMARK(ItemIndexUnfiltered)->Unit(benchmark::kMillisecond);
+BENCHMARK(ItemIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 1,000 blocks of 100 rows, one every 1,000 rows.
 void RemoveTenPercentFiltered(benchmark::State& state)

@@ -127,7 +127,7 @@ TEST(DataDisplay4Base, ItemIndexInEveryState)
 
 TEST(DataDisplay4Base, SortAndFlipKeepHeadAndTailRows)
 {
-    //                  head                     tail
+    // Row 0 is the head row, row 6 the tail row.
     const std::vector<int> keys = {9, 3, 1, 4, 1, 5, 0};
     struct Case
     {

@@ -20,6 +20,19 @@
 
 namespace
 {
+struct CategoryCase
+{
+    const char16_t* extension;
+    const char16_t* category;
+};
+
+template <size_t N>
+void ExpectCategories(const ExtensionsCategoriesManager& categories, const CategoryCase (&cases)[N])
+{
+    for (const auto& c : cases)
+        EXPECT_EQ(categories.GetCategory(c.extension), c.category) << WideToUtf8(c.extension);
+}
+
 // Fills the system's filter-handler tables for one test and empties them after.
 class SystemFilters : public ::testing::Test
 {
@@ -39,12 +52,7 @@ protected:
 TEST(ExtensionsCategoriesManager, BuiltInCategories)
 {
     ExtensionsCategoriesManager categories;
-    struct Case
-    {
-        const char16_t* extension;
-        const char16_t* category;
-    };
-    const Case cases[] = {
+    const CategoryCase cases[] = {
         // Listed by the archive factory, yet text first.
         {u"doc", u"Text"},
         {u"xls", u"Text"},
@@ -67,8 +75,7 @@ TEST(ExtensionsCategoriesManager, BuiltInCategories)
         {u"qqq", u"Other"},
         {u"DOC", u"Other"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(categories.GetCategory(c.extension), c.category) << WideToUtf8(c.extension);
+    ExpectCategories(categories, cases);
     EXPECT_EQ(categories.m_setCategories,
               (std::set<WString>{u"Archive", u"Multimedia", u"Other", u"Other (simple)", u"Text"}));
     const std::vector<WString> order(categories.m_setCategories.begin(),
@@ -91,12 +98,7 @@ TEST_F(SystemFilters, SystemExtensionsGetTheirHandlersCategory)
     Add(u"foo", u"{FOO}", u"Foo Decoder");
     ExtensionsCategoriesManager categories;
     categories.AddSystemIFilters();
-    struct Case
-    {
-        const char16_t* extension;
-        const char16_t* category;
-    };
-    const Case cases[] = {
+    const CategoryCase cases[] = {
         {u"pdf", u"Text"},  // a built-in extension keeps its category
         {u"Xyz", u"Other"}, // "null filter" wins over "pdf ifilter"
         {u"nohandler", u"Other (simple)"},
@@ -106,8 +108,7 @@ TEST_F(SystemFilters, SystemExtensionsGetTheirHandlersCategory)
         {u"vsdx", u"Text"},
         {u"foo", u"Other"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(categories.GetCategory(c.extension), c.category) << WideToUtf8(c.extension);
+    ExpectCategories(categories, cases);
     EXPECT_EQ(categories.m_setCategories.size(), 5u);
 }
 
