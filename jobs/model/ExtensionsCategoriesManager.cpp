@@ -8,11 +8,12 @@
 
 namespace
 {
-const WString kText = u"Text";
-const WString kMultimedia = u"Multimedia";
-const WString kArchive = u"Archive";
-const WString kOther = u"Other";
-const WString kOtherSimple = u"Other (simple)";
+// Plain arrays: the tables may be built while other statics still are.
+const char16_t kText[] = u"Text";
+const char16_t kMultimedia[] = u"Multimedia";
+const char16_t kArchive[] = u"Archive";
+const char16_t kOther[] = u"Other";
+const char16_t kOtherSimple[] = u"Other (simple)";
 
 // Handler names (lower-case parts) whose extensions hold text.
 const char16_t* const kTextHandlers[] = {
@@ -28,7 +29,7 @@ const char16_t* const kTextHandlers[] = {
     u"ms.internal.io.packaging.xpsfilter",
 };
 
-void Insert(std::map<WString, WString>& table, const WString& category,
+void Insert(std::map<WString, WString>& table, const char16_t* category,
             std::initializer_list<const char16_t*> extensions)
 {
     for (const char16_t* extension : extensions)
@@ -36,7 +37,7 @@ void Insert(std::map<WString, WString>& table, const WString& category,
 }
 
 // The category of a system extension by the name of its handler.
-const WString& CategoryOfHandler(const WString& name)
+const char16_t* CategoryOfHandler(const WString& name)
 {
     if (name.empty())
         return kOtherSimple;
@@ -98,5 +99,6 @@ const WString& ExtensionsCategoriesManager::GetCategory(const WString& extension
     auto it = m_mapCategories.find(extension);
     if (it == m_mapCategories.end())
         it = m_mapCategories.find(u"*");
-    return it != m_mapCategories.end() ? it->second : kOther;
+    static const WString other = kOther;
+    return it != m_mapCategories.end() ? it->second : other;
 }
