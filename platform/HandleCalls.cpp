@@ -1,0 +1,112 @@
+#include "platform/HandleCalls.h"
+
+#include "platform/FileFaults.h"
+#include "platform/FileHandle.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool SetFilePosition(int fd, uint64_t offset)
+{
+    if (offset > uint64_t(INT64_MAX))
+    {
+        errno = EINVAL;
+        return false;
+    }
+    return ::lseek(fd, off_t(offset), SEEK_SET) >= 0;
+}
+
+bool GetFilePosition(int fd, uint64_t& offset)
+{
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at < 0)
+        return false;
+    offset = uint64_t(at);
+    return true;
+}
+
+int64_t ReadAtPosition(int fd, void* buffer, size_t size)
+{
+    if (CheckFileFault(FileOp::Read, std::string_view()) != 0)
+        return -1;
+    auto* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < size)
+    {
+        const ssize_t n = ::read(fd, p + done, size - done);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return done > 0 ? int64_t(done) : -1;
+        }
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return int64_t(done);
+}
+
+int64_t WriteAtPosition(int fd, const void* buffer, size_t size)
+{
+    if (CheckFileFault(FileOp::Write, std::string_view()) != 0)
+        return -1;
+    const auto* p = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < size)
+    {
+        const ssize_t n = ::write(fd, p + done, size - done);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+        {
+            errno = ENOSPC;
+            return -1;
+        }
+        done += size_t(n);
+    }
+    return int64_t(done);
+}
+
+int OpenBlockDeviceForRead(const PathRef& device)
+{
+    if (device.Error() != 0)
+    {
+        errno = device.Error();
+        return -1;
+    }
+    if (CheckFileFault(FileOp::Open, device.NameText()) != 0)
+        return -1;
+    // O_NONBLOCK: a FIFO named here must not hold the open; it is refused below.
+    FileHandle fd(
+        ::openat(device.Dir(), device.Name(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.IsValid())
+        return -1;
+    struct stat st;
+    if (::fstat(fd.Get(), &st) != 0)
+        return -1;
+    if (!S_ISBLK(st.st_mode))
+    {
+        errno = ENOTBLK;
+        return -1;
+    }
+    return fd.Release();
+}
+
+bool GetBlockDeviceSize(int fd, uint64_t& size)
+{
+    uint64_t bytes = 0;
+    if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0)
+        return false;
+    size = bytes;
+    return true;
+}
