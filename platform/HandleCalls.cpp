@@ -3,6 +3,7 @@
 #include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -73,6 +74,35 @@ int64_t WriteAtPosition(int fd, const void* buffer, size_t size)
             return -1;
         }
         done += size_t(n);
+    }
+    return int64_t(done);
+}
+
+int64_t CopyFileRange(int from, uint64_t offset, int to, uint64_t count)
+{
+    if (CheckFileFault(FileOp::Read, std::string_view()) != 0 ||
+        CheckFileFault(FileOp::Write, std::string_view()) != 0)
+        return -1;
+    if (offset > uint64_t(INT64_MAX))
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    loff_t at = loff_t(offset);
+    uint64_t done = 0;
+    while (done < count)
+    {
+        const size_t piece = size_t(std::min<uint64_t>(count - done, 1u << 30));
+        const ssize_t n = ::copy_file_range(from, &at, to, nullptr, piece, 0);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return done > 0 ? int64_t(done) : -1;
+        }
+        if (n == 0)
+            break;
+        done += uint64_t(n);
     }
     return int64_t(done);
 }

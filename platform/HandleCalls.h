@@ -20,6 +20,13 @@ bool GetFilePosition(int fd, uint64_t& offset);
 int64_t ReadAtPosition(int fd, void* buffer, size_t size);
 int64_t WriteAtPosition(int fd, const void* buffer, size_t size);
 
+// Copies count bytes of `from`, starting at offset, to `to` at its position
+// (moved on) inside the kernel, without passing them through this process.
+// Answers the bytes copied, fewer at the end of `from`; -1 when nothing
+// could be copied (errno says why: EXDEV, EINVAL or ENOSYS where the file
+// systems cannot, else the read's or the write's error).
+int64_t CopyFileRange(int from, uint64_t offset, int to, uint64_t count);
+
 // Opens a block device for reading; anything else is refused with ENOTBLK
 // (and never blocks in the open).
 int OpenBlockDeviceForRead(const PathRef& device);

@@ -89,3 +89,8 @@ const uint8_t* BufferControl::SpanAt(uint64_t offset, uint64_t& available, bool)
     available = m_length - offset;
     return m_storage.get() + offset;
 }
+
+uint64_t BufferControl::CopyToFile(uint64_t, uint64_t, int)
+{
+    return 0;
+}

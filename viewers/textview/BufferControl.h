@@ -39,6 +39,11 @@ public:
     // (`available`); null and 0 at or past the end. A file buffer leaves its
     // file open for the next call when `keepOpen` is set.
     virtual const uint8_t* SpanAt(uint64_t offset, uint64_t& available, bool keepOpen);
+    // Beyond the operations above: copies bytes from offset straight into
+    // an open output file, inside the kernel, as far as the buffer can
+    // without reading them (a file buffer whose file a walk holds open).
+    // Answers how many; 0 leaves the bytes to SpanAt.
+    virtual uint64_t CopyToFile(uint64_t offset, uint64_t count, int out);
 
     uint64_t GetLength() const { return m_length; }
     uint64_t GetCapacity() const { return m_capacity; }

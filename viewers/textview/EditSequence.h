@@ -109,8 +109,9 @@ private:
     void CopyFromBuffer(uint32_t buffer, uint64_t offset, uint8_t* destination, uint64_t count);
     // Hands every byte of the document, in order, to the sink, taking each
     // span through SpanAt chunk by chunk with the files held open; closes
-    // every buffer afterwards.
-    template <class Sink> bool WriteSpans(Sink&& sink);
+    // every buffer afterwards. With an output file, the bytes a buffer can
+    // copy into it directly go that way.
+    template <class Sink> bool WriteSpans(Sink&& sink, int out);
     // Whether a buffer that still reads from its file reads the target.
     bool AnyBufferReads(const WString& target) const;
 

@@ -64,9 +64,10 @@ int FindSaveTarget(const WString& path, WString& file)
 }
 } // namespace
 
-template <class Sink> bool EditSequence::WriteSpans(Sink&& sink)
+template <class Sink> bool EditSequence::WriteSpans(Sink&& sink, int out)
 {
     bool written = true;
+    bool kernelCopy = out != INVALID_HANDLE_VALUE;
     for (Span* span = m_chain.First(); written && span != m_chain.Tail(); span = span->next)
     {
         BufferControl& buffer = *m_buffers[span->buffer];
@@ -74,6 +75,17 @@ template <class Sink> bool EditSequence::WriteSpans(Sink&& sink)
         uint64_t left = span->length;
         while (left > 0)
         {
+            if (kernelCopy && buffer.IsOpen())
+            {
+                // A copy that fails is left to the reads and writes below,
+                // which ask the user about it.
+                const uint64_t copied = buffer.CopyToFile(offset, left, out);
+                kernelCopy = copied > 0;
+                offset += copied;
+                left -= copied;
+                if (left == 0)
+                    break;
+            }
             uint64_t available = 0;
             const uint8_t* data = buffer.SpanAt(offset, available, true);
             if (!data || available == 0)
@@ -150,7 +162,8 @@ bool EditSequence::Save(const WString& path)
 
     bool saved =
         WriteSpans([&](const uint8_t* data, uint64_t count)
-                   { return RetryWriteFile(temporary, out, nullptr, data, size_t(count)); });
+                   { return RetryWriteFile(temporary, out, nullptr, data, size_t(count)); },
+                   out);
     saved = saved && RetryFlushFileBuffers(temporary, out, nullptr);
     saved = RetryCloseHandle(temporary, &out, nullptr) == RETRY_DONE && saved;
     if (saved && exists)
@@ -178,5 +191,6 @@ bool EditSequence::WriteTo(ByteOutStream* archive)
     if (!archive)
         return false;
     return WriteSpans([&](const uint8_t* data, uint64_t count)
-                      { return archive->Write(data, size_t(count)); });
+                      { return archive->Write(data, size_t(count)); },
+                      INVALID_HANDLE_VALUE);
 }

@@ -233,3 +233,14 @@ const uint8_t* FileBufferControl::SpanAt(uint64_t offset, uint64_t& available, b
     available = count - (offset - start);
     return m_storage.get() + (offset - start);
 }
+
+uint64_t FileBufferControl::CopyToFile(uint64_t offset, uint64_t count, int out)
+{
+    // Only inside a walk that SpanAt opened (and so checked the file for);
+    // whatever cannot be copied here goes through SpanAt and its boxes.
+    if (!IsOpen() || m_whole || offset >= m_fileSize)
+        return 0;
+    const int64_t copied =
+        CopyFileRange(m_handle, offset, out, std::min(count, m_fileSize - offset));
+    return copied > 0 ? uint64_t(copied) : 0;
+}

@@ -30,6 +30,7 @@ public:
     void Append(const void* bytes, uint64_t count) override;
     const uint8_t* DataAt(uint64_t offset, uint64_t count) override;
     const uint8_t* SpanAt(uint64_t offset, uint64_t& available, bool keepOpen) override;
+    uint64_t CopyToFile(uint64_t offset, uint64_t count, int out) override;
 
     // kUnknown until the file was found.
     uint64_t GetFileSize() const { return m_fileSize; }
