@@ -1,5 +1,6 @@
 #include "platform/HandleCalls.h"
 
+#include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
 
@@ -31,51 +32,28 @@ bool GetFilePosition(int fd, uint64_t& offset)
     return true;
 }
 
+// The positioned calls of FileAccess.h do the work; the position is moved
+// past what they moved.
 int64_t ReadAtPosition(int fd, void* buffer, size_t size)
 {
-    if (CheckFileFault(FileOp::Read, std::string_view()) != 0)
+    uint64_t at = 0;
+    if (!GetFilePosition(fd, at))
         return -1;
-    auto* p = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < size)
-    {
-        const ssize_t n = ::read(fd, p + done, size - done);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return done > 0 ? int64_t(done) : -1;
-        }
-        if (n == 0)
-            break;
-        done += size_t(n);
-    }
-    return int64_t(done);
+    const int64_t n = ReadAt(fd, buffer, size, at);
+    if (n > 0 && !SetFilePosition(fd, at + uint64_t(n)))
+        return -1;
+    return n;
 }
 
 int64_t WriteAtPosition(int fd, const void* buffer, size_t size)
 {
-    if (CheckFileFault(FileOp::Write, std::string_view()) != 0)
+    uint64_t at = 0;
+    if (!GetFilePosition(fd, at))
         return -1;
-    const auto* p = static_cast<const char*>(buffer);
-    size_t done = 0;
-    while (done < size)
-    {
-        const ssize_t n = ::write(fd, p + done, size - done);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-        {
-            errno = ENOSPC;
-            return -1;
-        }
-        done += size_t(n);
-    }
-    return int64_t(done);
+    const int64_t n = WriteAt(fd, buffer, size, at);
+    if (n > 0 && !SetFilePosition(fd, at + uint64_t(n)))
+        return -1;
+    return n;
 }
 
 int64_t CopyFileRange(int from, uint64_t offset, int to, uint64_t count)

@@ -73,16 +73,7 @@ bool EditSequence::OpenFile(const WString& path, bool readOnly)
         Clear();
         return false;
     }
-    m_buffers.push_back(std::move(file));
-    m_modifyBuffer = 1;
-    m_length = size;
-    if (size > 0)
-    {
-        Span* span = NewSpan(0, size, 1);
-        SpanChain::LinkAfter(m_chain.Head(), span);
-        if (readOnly)
-            m_main = span;
-    }
+    AddContent(std::move(file), size, readOnly);
     return true;
 }
 
@@ -97,17 +88,21 @@ bool EditSequence::OpenBytes(const void* bytes, uint64_t count, bool readOnly)
         return false;
     }
     buffer->Append(bytes, count);
+    AddContent(std::move(buffer), count, readOnly);
+    return true;
+}
+
+void EditSequence::AddContent(std::unique_ptr<BufferControl> buffer, uint64_t length, bool readOnly)
+{
     m_buffers.push_back(std::move(buffer));
     m_modifyBuffer = 1;
-    m_length = count;
-    if (count > 0)
-    {
-        Span* span = NewSpan(0, count, 1);
-        SpanChain::LinkAfter(m_chain.Head(), span);
-        if (readOnly)
-            m_main = span;
-    }
-    return true;
+    m_length = length;
+    if (length == 0)
+        return;
+    Span* span = NewSpan(0, length, 1);
+    SpanChain::LinkAfter(m_chain.Head(), span);
+    if (readOnly)
+        m_main = span;
 }
 
 void EditSequence::CopyFromBuffer(uint32_t buffer, uint64_t offset, uint8_t* destination,

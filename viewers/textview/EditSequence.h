@@ -93,6 +93,8 @@ public:
     size_t GetBufferCount() const { return m_buffers.size(); }
 
 private:
+    // Buffer 1, the document's content, and the one span over it.
+    void AddContent(std::unique_ptr<BufferControl> buffer, uint64_t length, bool readOnly);
     bool InsertBytes(uint64_t position, const void* bytes, uint64_t count, uint32_t kind);
     bool EraseBytes(uint64_t position, uint64_t count, uint32_t kind);
     // Takes [position, position + count) out of the chain from `first` (the
