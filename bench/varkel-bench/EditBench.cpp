@@ -5,8 +5,7 @@
 //             in bursts of --burst characters (a user types words, not
 //             letters, at a place): time, undo events, spans, peak memory;
 //   replaces  N replaces at increasing positions spread over the file, the
-//             time of the first and the last tenth (close to linear when
-//             they are close);
+//             time of each tenth of them (alike when the cost is linear);
 //   save      FILE edited in three places, saved beside it, against `cp` of
 //             FILE on the same file system (and `cp` followed by a sync of
 //             its copy, since a save flushes), best of --rounds each.
@@ -116,29 +115,29 @@ bool Replaces(const WString& file, uint64_t count)
 {
     EditSequence seq;
     ResetPeakMemory();
-    if (!seq.OpenFile(file, false) || seq.GetLength() < 2 * count)
+    if (!seq.OpenFile(file, false) || count < 10 || seq.GetLength() < 2 * count)
         return false;
     const uint64_t step = seq.GetLength() / count;
-    const uint64_t tenth = std::max<uint64_t>(count / 10, 1);
-    double first = 0;
-    double last = 0;
+    std::vector<double> tenths;
     const auto start = Clock::now();
     auto lap = start;
     for (uint64_t i = 0; i < count; ++i)
     {
-        // Every replace changes the length by one byte; the next position
-        // keeps ahead of it.
+        // Every replace makes the document one byte longer; the next
+        // position keeps ahead of it.
         if (!seq.Replace(i * step + i, 1, "xy", 2))
             return false;
-        if (i + 1 == tenth)
-            first = Since(lap);
-        if (i + 1 == count - tenth)
+        if ((i + 1) % (count / 10) == 0 && tenths.size() < 10)
+        {
+            tenths.push_back(Since(lap));
             lap = Clock::now();
+        }
     }
-    last = Since(lap);
     Report("increasing replaces", seq, Since(start));
-    std::printf("  first tenth %.3f s, last tenth %.3f s (ratio %.2f)\n", first, last,
-                first > 0 ? last / first : 0.0);
+    std::printf("  each tenth (s):");
+    for (double t : tenths)
+        std::printf(" %.3f", t);
+    std::printf("\n");
     return true;
 }
 
