@@ -8,7 +8,8 @@
 //             time of each tenth of them (alike when the cost is linear);
 //   save      FILE edited in three places, saved beside it, against `cp` of
 //             FILE on the same file system (and `cp` followed by a sync of
-//             its copy, since a save flushes), best of --rounds each.
+//             its copy, since a save flushes), --rounds times each: the
+//             best and the median.
 // The copies are made next to FILE and removed. Results go to standard
 // output.
 #include "base/ErrorPrompt.h"
@@ -141,12 +142,22 @@ bool Replaces(const WString& file, uint64_t count)
     return true;
 }
 
+// "best median" of the times.
+std::string BestMedian(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "best %7.3f s  median %7.3f s", times.front(),
+                  times[times.size() / 2]);
+    return text;
+}
+
 bool Saves(const std::string& path, int rounds)
 {
     const std::string saved = path + ".varkel-save";
     const std::string copied = path + ".cp";
-    double bestSave = 1e9, bestCp = 1e9, bestCpSync = 1e9;
-    // Both read the file from the page cache.
+    std::vector<double> save, cp, cpSync;
+    // Every run starts from the page cache and a clean disk.
     {
         std::ifstream in(path, std::ios::binary);
         std::vector<char> buffer(1 << 20);
@@ -166,27 +177,32 @@ bool Saves(const std::string& path, int rounds)
         auto start = Clock::now();
         if (!seq.Save(Utf8ToWide(saved)))
             return false;
-        bestSave = std::min(bestSave, Since(start));
+        save.push_back(Since(start));
         ::unlink(saved.c_str());
 
         RunTool({"sync"});
         start = Clock::now();
         if (!RunTool({"cp", path, copied}))
             return false;
-        bestCp = std::min(bestCp, Since(start));
+        cp.push_back(Since(start));
         ::unlink(copied.c_str());
 
         RunTool({"sync"});
         start = Clock::now();
         if (!RunTool({"cp", path, copied}) || !RunTool({"sync", copied}))
             return false;
-        bestCpSync = std::min(bestCpSync, Since(start));
+        cpSync.push_back(Since(start));
         ::unlink(copied.c_str());
     }
-    std::printf("%-22s %8.3f s\n", "save, 3 edits", bestSave);
-    std::printf("%-22s %8.3f s  (save / cp %.2f)\n", "cp", bestCp, bestSave / bestCp);
-    std::printf("%-22s %8.3f s  (save / cp+sync %.2f)\n", "cp + sync of the copy", bestCpSync,
-                bestSave / bestCpSync);
+    std::sort(save.begin(), save.end());
+    std::sort(cp.begin(), cp.end());
+    std::sort(cpSync.begin(), cpSync.end());
+    const size_t mid = save.size() / 2;
+    std::printf("%-22s %s\n", "save, 3 edits", BestMedian(save).c_str());
+    std::printf("%-22s %s  (save / cp: best %.2f, median %.2f)\n", "cp", BestMedian(cp).c_str(),
+                save[0] / cp[0], save[mid] / cp[mid]);
+    std::printf("%-22s %s  (save / cp+sync: best %.2f, median %.2f)\n", "cp + sync of the copy",
+                BestMedian(cpSync).c_str(), save[0] / cpSync[0], save[mid] / cpSync[mid]);
     return true;
 }
 
@@ -203,7 +219,7 @@ int RunEdit(const std::vector<std::string>& args)
     uint64_t typing = 1000000;
     uint64_t burst = 64;
     uint64_t replaces = 100000;
-    int rounds = 3;
+    int rounds = 5;
     std::string file;
     for (size_t i = 0; i < args.size(); ++i)
     {

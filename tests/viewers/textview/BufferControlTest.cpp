@@ -209,6 +209,38 @@ TEST(FileBufferControl, ShortReadAsksAndCancelFailsTheRead)
     EXPECT_FALSE(buffer.IsOpen());
 }
 
+// A read that fails leaves no window behind: the next read goes to the disk
+// again instead of answering what the storage happened to hold, and a file
+// opened for a read that failed is not left open.
+TEST(FileBufferControl, FailedReadsLeaveNoWindowAndNoOpenFile)
+{
+    TempTree t;
+    const std::string path = t.Path("big.bin");
+    ASSERT_TRUE(WritePatternFile(path, kWindow + 5000));
+    FileBufferControl buffer(W(path), 1);
+    EXPECT_EQ(FromSpan(buffer.DataAt(7, 10), 10), PatternBytes(7, 10));
+    {
+        ScriptedErrorPrompt prompt{IDCANCEL};
+        ScopedErrorPrompt installed(&prompt);
+        ScopedFileFault fault([](FileOp op, std::string_view)
+                              { return op == FileOp::Read ? EIO : 0; });
+        uint64_t available = 0;
+        EXPECT_EQ(buffer.SpanAt(kWindow + 10, available, false), nullptr);
+        EXPECT_EQ(buffer.GetWindowOffset(), FileBufferControl::kUnknown);
+        EXPECT_FALSE(buffer.IsOpen());
+        EXPECT_EQ(prompt.GetRequests().at(0).operation, u"ReadFile");
+    }
+    EXPECT_EQ(FromSpan(buffer.DataAt(7, 10), 10), PatternBytes(7, 10));
+
+    t.File("small.txt", "hello");
+    ScriptedErrorPrompt prompt{IDCANCEL};
+    ScopedErrorPrompt installed(&prompt);
+    ScopedFileFault fault([](FileOp op, std::string_view) { return op == FileOp::Read ? EIO : 0; });
+    FileBufferControl small(W(t.Path("small.txt")), 1);
+    EXPECT_FALSE(small.IsWhole());
+    EXPECT_FALSE(small.IsOpen());
+}
+
 // Kinds of items that are not files are refused when opened, without
 // waiting on them (a FIFO with no writer would block a plain open).
 TEST(FileBufferControl, FoldersFifosAndCharacterDevicesAreRefusedAtOnce)

@@ -221,6 +221,48 @@ TEST(EditSequenceSave, FullDiskMidwayKeepsTheTarget)
     }
 }
 
+// The user frees space and answers Retry: the write that failed midway is
+// made again from where it began, and the saved file is exact.
+TEST(EditSequenceSave, RetryAfterAFullDiskWritesTheSameBytesAgain)
+{
+    TempTree t;
+    const std::string path = t.Path("doc.bin");
+    ASSERT_TRUE(WritePatternFile(path, 300000));
+    EditSequence seq;
+    ASSERT_TRUE(seq.OpenFile(W(path), false));
+    std::string model = ReadFileBytes(path);
+    EditThreePlaces(seq, model);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    class FreeSpace : public IErrorPrompt
+    {
+    public:
+        explicit FreeSpace(const rlimit& limit) : m_limit(limit) {}
+        int Ask(const ErrorPromptRequest& request) override
+        {
+            m_asked.push_back(request.operation);
+            ::setrlimit(RLIMIT_FSIZE, &m_limit);
+            return IDRETRY;
+        }
+        std::vector<WString> m_asked;
+
+    private:
+        rlimit m_limit;
+    } prompt(old);
+    ScopedErrorPrompt installed(&prompt);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = seq.Save(W(path));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(ReadFileBytes(path) == model);
+    ASSERT_EQ(prompt.m_asked.size(), 1u);
+    EXPECT_EQ(prompt.m_asked[0], u"WriteFile");
+}
+
 TEST(EditSequenceSave, FolderOrDeviceTargetIsRefused)
 {
     TempTree t;
