@@ -47,6 +47,18 @@ Span* SpanChain::Find(uint64_t position, uint64_t& start)
         span = m_hint;
         at = m_hintStart;
     }
+    else if (m_hintStart - position < position)
+    {
+        // Nearer the hint than the start (a view reading its way back up):
+        // walk back from the hint. The head's start is 0, so this ends.
+        span = m_hint;
+        at = m_hintStart;
+        while (at > position)
+        {
+            span = span->prev;
+            at -= span->length;
+        }
+    }
     for (; span != &m_tail; span = span->next)
     {
         if (position - at < span->length)

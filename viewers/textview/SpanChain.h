@@ -52,7 +52,8 @@ public:
 
     // The span with start <= position < start + length, and its start; the
     // tail (start = total length) for the position just past the end; null
-    // beyond. The walk begins at the hint when the position lies after it.
+    // beyond. The walk begins at the hint when the position lies after it,
+    // or nearer to it than to the start.
     Span* Find(uint64_t position, uint64_t& start);
     // A span in the chain and its start, from which the next Find may walk.
     // Whoever changes the chain before it must set it again (or reset it).
