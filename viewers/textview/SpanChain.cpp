@@ -1,19 +1,5 @@
 #include "viewers/textview/SpanChain.h"
 
-uint64_t SpanRun::ByteLength() const
-{
-    if (boundary || !first)
-        return 0;
-    uint64_t total = 0;
-    for (const Span* s = first;; s = s->next)
-    {
-        total += s->length;
-        if (s == last)
-            break;
-    }
-    return total;
-}
-
 SpanChain::SpanChain() : m_hint(&m_head)
 {
     m_head.next = &m_tail;

@@ -31,8 +31,6 @@ struct SpanRun
     bool boundary = false;
 
     static SpanRun Boundary(Span* before, Span* after) { return SpanRun{before, after, true}; }
-    // The spans of a run that is not a boundary, counted.
-    uint64_t ByteLength() const;
 };
 
 class SpanChain
