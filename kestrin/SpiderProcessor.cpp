@@ -9,6 +9,8 @@
 #include "kestrin/Index2FileBase.h"
 #include "kestrin/ParamsHolder.h"
 #include "kestrin/ResourceEnumAbstractFactory.h"
+#include "kestrin/ResourceEnumFile.h"
+#include "kestrin/ResourceEnumFolder.h"
 #include "kestrin/ResourceEnumI.h"
 #include "kestrin/ResourceFilterI.h"
 
@@ -69,8 +71,9 @@ bool SpiderProcessor::Run(int32_t depth)
             ReportAssertion(u"m_pResourceEnumAbstractFactory != 0", u"SpiderProcessor", __LINE__);
             return false;
         }
-        ResourceEnumI* e =
-            m_pResourceEnumAbstractFactory->CreateEnumerator(folder ? u"*?folder" : u"*?file");
+        ResourceEnumI* e = m_pResourceEnumAbstractFactory->CreateEnumerator(
+            folder ? ResourceEnumFolderFactory::GetDefaultKey()
+                   : ResourceEnumFileFactory::GetDefaultKey());
         if (!e)
         {
             // The job registers both keys; without them the path yields nothing.

@@ -20,6 +20,8 @@ const std::vector<BenchCommand>& GetBenchCommands()
          "[--typing N] [--burst N] [--replaces N] [--rounds N] FILE: edit and save like the "
          "text editor",
          RunEdit},
+        {"config", "[--plugins DIR]: configure the search library on an empty extension map",
+         RunConfig},
     };
     return commands;
 }
