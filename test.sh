@@ -44,7 +44,8 @@ fi
 if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE_THREAD=ON \
     -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF
-  TSAN_TESTS=(kestrin/kestrin_tests base/base_tests jobs/model/jobs_model_tests app/core/app_core_tests)
+  TSAN_TESTS=(kestrin/kestrin_tests base/base_tests jobs/model/jobs_model_tests app/core/app_core_tests
+    mainframe/config/mainframe_config_tests)
   cmake --build build-tsan -j "$JOBS" --target "${TSAN_TESTS[@]##*/}"
   for t in "${TSAN_TESTS[@]}"; do
     TSAN_OPTIONS=halt_on_error=1 "build-tsan/tests/$t" --gtest_filter='*.Concurrent*'

@@ -1,5 +1,6 @@
 #include "platform/FileAccess.h"
 
+#include "platform/FileCopy.h"
 #include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
 #include "platform/FileTimes.h"
@@ -172,25 +173,14 @@ int64_t WriteAt(int fd, const void* buffer, size_t size, uint64_t offset)
 
 int OpenFileForAppend(const PathRef& file, bool truncate, uint32_t permissions)
 {
-    if (!Usable(file, FileOp::Open))
-        return -1;
-    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
-    FileHandle fd(::openat(file.Dir(), file.Name(),
-                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                           permissions));
+    FileHandle fd(OpenRegularFileForUpdate(file, true, permissions));
     if (!fd.IsValid())
         return -1;
-    struct stat st;
-    if (::fstat(fd.Get(), &st) != 0)
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags | O_APPEND) != 0)
         return -1;
-    if (!S_ISREG(st.st_mode))
-    {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return -1;
-    }
     if (truncate && ::ftruncate(fd.Get(), 0) != 0)
         return -1;
-    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
     return fd.Release();
 }
 

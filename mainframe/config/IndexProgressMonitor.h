@@ -13,6 +13,7 @@
 #pragma once
 
 #include "base/OperationProgress.h"
+#include "base/TimedMutex.h"
 
 #include <cstdint>
 #include <mutex>
@@ -111,14 +112,14 @@ public:
 
     // The lock of the listeners, the text target and the sink; the main
     // window holds it while it sets up its bars.
-    std::timed_mutex& GetLock() { return m_lock; }
+    TimedMutex& GetLock() { return m_lock; }
 
 private:
     // Under the lock: every live bar.
     template <class Call> void ForEachBar(Call call);
     void Notify(uint32_t code, uint64_t first, uint64_t second);
 
-    mutable std::timed_mutex m_lock;
+    mutable TimedMutex m_lock;
     IProgressTextTarget* m_pTextTarget = nullptr;
     IMainWindowProgressSink* m_pMainWindow = nullptr;
     std::vector<IProgressBarListener*> m_vecListeners;

@@ -227,13 +227,13 @@ TEST(IndexProgressMonitorThreads, ConcurrentReportsWhileBarsComeAndGo)
     monitor.SetMainWindowSink(&window);
     monitor.SetTextTarget(&window);
     CountingBar bars[4];
-    std::atomic<bool> stop{false};
+    std::atomic<int> running{8};
     std::vector<std::thread> workers;
     for (int w = 0; w < 8; ++w)
         workers.emplace_back(
-            [&monitor, &stop, w]
+            [&monitor, &running, w]
             {
-                for (uint64_t i = 0; !stop.load(std::memory_order_relaxed); ++i)
+                for (uint64_t i = 0; i < 3000; ++i)
                 {
                     switch ((i + w) % 5)
                     {
@@ -253,8 +253,9 @@ TEST(IndexProgressMonitorThreads, ConcurrentReportsWhileBarsComeAndGo)
                         monitor.SetText(u"item");
                     }
                 }
+                running.fetch_sub(1);
             });
-    for (int round = 0; round < 2000; ++round)
+    for (int round = 0; running.load() > 0; ++round)
     {
         CountingBar& bar = bars[round % 4];
         if (round % 8 < 4)
@@ -267,9 +268,7 @@ TEST(IndexProgressMonitorThreads, ConcurrentReportsWhileBarsComeAndGo)
             monitor.RemoveListener(&bar);
             bar.m_registered.store(false, std::memory_order_release);
         }
-        std::this_thread::yield();
     }
-    stop.store(true);
     for (auto& t : workers)
         t.join();
     int calls = 0;
