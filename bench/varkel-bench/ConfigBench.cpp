@@ -34,7 +34,7 @@ int RunConfig(const std::vector<std::string>& args)
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (const auto& [extension, name] : map)
-        std::printf("ext\t%s\t%s\n", WideToUtf8(extension).c_str(), WideToUtf8(name).c_str());
+        std::printf("%s\t%s\n", WideToUtf8(extension).c_str(), WideToUtf8(name).c_str());
     for (const auto& plugin : config.GetPlugins())
         std::printf("plugin\t%s\n", WideToUtf8(plugin.path).c_str());
     std::fprintf(stderr, "Initialize: %.2f ms (%.2f ms CPU), %zu extensions, %zu plug-ins\n", ms,
