@@ -72,6 +72,18 @@ ResourceEnumFactoryI* ResourceEnumAbstractFactory::FindFactoryByName(const WStri
     return nullptr;
 }
 
+ResourceEnumFactoryI* ResourceEnumAbstractFactory::FindFactory(const WString& key)
+{
+    std::lock_guard lock(m_cs);
+    return Find(key);
+}
+
+void ResourceEnumAbstractFactory::GetFactories(std::vector<ResourceEnumFactoryI*>& factories)
+{
+    std::lock_guard lock(m_cs);
+    factories.assign(m_setFactories.begin(), m_setFactories.end());
+}
+
 bool ResourceEnumAbstractFactory::CopyFrom(const ResourceEnumAbstractFactory& source)
 {
     if (m_bSingleton)

@@ -14,6 +14,7 @@
 
 #include <mutex>
 #include <set>
+#include <vector>
 
 class ResourceEnumFactoryI;
 class ResourceEnumI;
@@ -36,6 +37,10 @@ public:
     // switches the key off.
     bool RegisterFactory(const WString& key, ResourceEnumFactoryI* factory);
     ResourceEnumFactoryI* FindFactoryByName(const WString& name);
+    // The factory bound to the key, or null.
+    ResourceEnumFactoryI* FindFactory(const WString& key);
+    // Every factory ever registered (a switched-off key keeps its factory here).
+    void GetFactories(std::vector<ResourceEnumFactoryI*>& factories);
     // Fills a private registry from another one; false on the process-wide one.
     bool CopyFrom(const ResourceEnumAbstractFactory& source);
     // Every key bound to the factory, in the order they were bound.

@@ -168,6 +168,12 @@ bool ResourceEnumFile::OpenCurrent(ResourceEnumI*& nested)
     return false;
 }
 
+const WString& ResourceEnumFileFactory::GetDefaultKey()
+{
+    static const WString key = u"*?file";
+    return key;
+}
+
 ResourceEnumI* ResourceEnumFileFactory::Create()
 {
     auto* e = new ResourceEnumFile;

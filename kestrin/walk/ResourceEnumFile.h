@@ -64,6 +64,10 @@ class ResourceEnumFileFactory : public ResourceEnumFactoryI
 {
 public:
     ResourceEnumI* Create() override;
-    void GetMask(WString& mask) const override { mask = u"*?file"; }
+    void GetMask(WString& mask) const override { mask = GetDefaultKey(); }
     void GetName(WString& name) const override { name = u"file"; }
+
+    // "*?file", the key the factory is registered under and the one walks
+    // ask for when a file's extension has no enumerator of its own.
+    static const WString& GetDefaultKey();
 };

@@ -91,7 +91,8 @@ bool ResourceEnumFileList::OpenCurrent(ResourceEnumI*& nested)
         nested = m_pResourceEnumAbstractFactory->CreateEnumerator(RegistryKeyOf(extension));
         if (!nested && m_bUseDefaultKey)
         {
-            nested = m_pResourceEnumAbstractFactory->CreateEnumerator(u"*?file");
+            nested = m_pResourceEnumAbstractFactory->CreateEnumerator(
+                ResourceEnumFileFactory::GetDefaultKey());
             content = true;
         }
     }

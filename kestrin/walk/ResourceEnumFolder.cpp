@@ -142,7 +142,8 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
     {
         nested = m_pResourceEnumAbstractFactory->CreateEnumerator(RegistryKeyOf(extension));
         if (!nested)
-            nested = m_pResourceEnumAbstractFactory->CreateEnumerator(u"*?file");
+            nested = m_pResourceEnumAbstractFactory->CreateEnumerator(
+                ResourceEnumFileFactory::GetDefaultKey());
         if (nested)
         {
             HandOn(nested, m_current, m_strPath + name);
@@ -158,6 +159,12 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         m_bHasContent = true;
     }
     return nested != nullptr;
+}
+
+const WString& ResourceEnumFolderFactory::GetDefaultKey()
+{
+    static const WString key = u"*?folder";
+    return key;
 }
 
 ResourceEnumI* ResourceEnumFolderFactory::Create()

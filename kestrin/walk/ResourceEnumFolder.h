@@ -64,6 +64,9 @@ class ResourceEnumFolderFactory : public ResourceEnumFactoryI
 {
 public:
     ResourceEnumI* Create() override;
-    void GetMask(WString& mask) const override { mask = u"*?folder"; }
+    void GetMask(WString& mask) const override { mask = GetDefaultKey(); }
     void GetName(WString& name) const override { name = u"folder"; }
+
+    // "*?folder", the key the factory is registered under.
+    static const WString& GetDefaultKey();
 };

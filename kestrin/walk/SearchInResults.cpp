@@ -126,7 +126,7 @@ SpiderProcessor* SearchInResultsFactory::Create(ParamsHolder* params)
 
 bool SearchInResultsFactory::Accepts(const WString& path) const
 {
-    return CompareCollate(path, kStartPath) == 0;
+    return CompareNoCase(path, kStartPath) == 0;
 }
 
 SpiderProcessorFactory* SearchInResultsFactory::Clone() const

@@ -10,6 +10,8 @@
 #include "kestrin/streams/CopyHookI.h"
 #include "kestrin/tree/Index2FileBase.h"
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
+#include "kestrin/walk/ResourceEnumFile.h"
+#include "kestrin/walk/ResourceEnumFolder.h"
 #include "kestrin/walk/ResourceEnumI.h"
 
 #include <atomic>
@@ -74,8 +76,9 @@ bool SpiderProcessor::Run(int32_t depth)
             ReportAssertion(u"m_pResourceEnumAbstractFactory != 0", u"SpiderProcessor", __LINE__);
             return false;
         }
-        ResourceEnumI* e =
-            m_pResourceEnumAbstractFactory->CreateEnumerator(folder ? u"*?folder" : u"*?file");
+        ResourceEnumI* e = m_pResourceEnumAbstractFactory->CreateEnumerator(
+            folder ? ResourceEnumFolderFactory::GetDefaultKey()
+                   : ResourceEnumFileFactory::GetDefaultKey());
         if (!e)
         {
             // The job registers both keys; without them the path yields nothing.

@@ -46,10 +46,8 @@ TEST(SearchInResults, FactoryTakesOnlyItsStartPath)
         bool inResults;
     };
     const Case cases[] = {
-        {u"SearchResults", true},
-        {u"/home/SearchResults", false},
-        {u"SearchResults2", false},
-        {u"/tmp", false},
+        {u"SearchResults", true},   {u"SEARCHRESULTS", true}, {u"/home/SearchResults", false},
+        {u"SearchResults2", false}, {u"/tmp", false},
     };
     for (const Case& c : cases)
     {
