@@ -59,17 +59,6 @@ bool IsWritableEntry(const WChar* entry)
            name.front() != u'[' && name.front() != u';';
 }
 
-int HexDigit(WChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
-
 void LogDropped(size_t count, const char16_t* what)
 {
     if (count)
@@ -395,8 +384,8 @@ bool CProfileStore::GetProfileBinary(const WChar* section, const WChar* entry,
     bool ok = hex.size() % 2 == 0;
     for (size_t i = 0; ok && i < hex.size(); i += 2)
     {
-        const int high = HexDigit(hex[i]);
-        const int low = HexDigit(hex[i + 1]);
+        const int high = HexValue(hex[i]);
+        const int low = HexValue(hex[i + 1]);
         ok = high >= 0 && low >= 0;
         if (ok)
             data.push_back(BYTE(high << 4 | low));
@@ -412,14 +401,8 @@ bool CProfileStore::GetProfileBinary(const WChar* section, const WChar* entry,
 bool CProfileStore::WriteProfileBinary(const WChar* section, const WChar* entry, const BYTE* data,
                                        UINT bytes)
 {
-    static const char16_t digits[] = u"0123456789ABCDEF";
-    WString hex;
-    hex.reserve(size_t(bytes) * 2);
-    for (UINT i = 0; data && i < bytes; ++i)
-    {
-        hex += digits[data[i] >> 4];
-        hex += digits[data[i] & 0xF];
-    }
+    WString hex = data ? WString(data, data + bytes) : WString();
+    ToHexString(hex);
     return WriteProfileString(section, entry, hex.c_str());
 }
 

@@ -189,14 +189,7 @@ protected:                                                                      
          return 1;                                                                                 \
      }},
 
-#define ON_COMMAND_EX(id, memberFxn)                                                               \
-    {WM_COMMAND,                                                                                   \
-     UINT(CN_COMMAND),                                                                             \
-     UINT(id),                                                                                     \
-     UINT(id),                                                                                     \
-     AfxSig_cmdEx,                                                                                 \
-     +[](CCmdTarget* p, const AFX_MSGCALL& c) -> LRESULT                                           \
-     { return (VARKEL_MSG_TARGET(p)->*(memberFxn))(c.nID) ? 1 : 0; }},
+#define ON_COMMAND_EX(id, memberFxn) ON_COMMAND_EX_RANGE(id, id, memberFxn)
 
 #define ON_COMMAND_EX_RANGE(id, idLast, memberFxn)                                                 \
     {WM_COMMAND,                                                                                   \
@@ -207,17 +200,7 @@ protected:                                                                      
      +[](CCmdTarget* p, const AFX_MSGCALL& c) -> LRESULT                                           \
      { return (VARKEL_MSG_TARGET(p)->*(memberFxn))(c.nID) ? 1 : 0; }},
 
-#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                        \
-    {WM_COMMAND,                                                                                   \
-     UINT(CN_UPDATE_COMMAND_UI),                                                                   \
-     UINT(id),                                                                                     \
-     UINT(id),                                                                                     \
-     AfxSig_update,                                                                                \
-     +[](CCmdTarget* p, const AFX_MSGCALL& c) -> LRESULT                                           \
-     {                                                                                             \
-         (VARKEL_MSG_TARGET(p)->*(memberFxn))(static_cast<CCmdUI*>(c.pExtra));                     \
-         return 1;                                                                                 \
-     }},
+#define ON_UPDATE_COMMAND_UI(id, memberFxn) ON_UPDATE_COMMAND_UI_RANGE(id, id, memberFxn)
 
 #define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                          \
     {WM_COMMAND,                                                                                   \

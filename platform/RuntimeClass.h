@@ -71,6 +71,17 @@ public:
     static const CRuntimeClass classCObject;
 };
 
+// A new object of the class as a T; null, with nothing left behind, when
+// the class is missing, not made at run time or not a T.
+template <class T> T* CreateObjectAs(const CRuntimeClass* pClass)
+{
+    CObject* object = pClass ? pClass->CreateObject() : nullptr;
+    T* typed = dynamic_cast<T*>(object);
+    if (!typed)
+        delete object;
+    return typed;
+}
+
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
 
 #define DECLARE_DYNAMIC(class_name)                                                                \

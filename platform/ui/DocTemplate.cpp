@@ -79,28 +79,18 @@ bool CDocTemplate::HasClasses() const
 
 CDocument* CDocTemplate::CreateNewDocument()
 {
-    const CRuntimeClass* docClass = m_pDocClass.Resolve();
-    CObject* object = docClass ? docClass->CreateObject() : nullptr;
-    auto* doc = dynamic_cast<CDocument*>(object);
+    auto* doc = CreateObjectAs<CDocument>(m_pDocClass.Resolve());
     if (!doc)
-    {
-        delete object;
         return nullptr;
-    }
     AddDocument(doc);
     return doc;
 }
 
 CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther)
 {
-    const CRuntimeClass* frameClass = m_pFrameClass.Resolve();
-    CObject* object = frameClass ? frameClass->CreateObject() : nullptr;
-    auto* frame = dynamic_cast<CFrameWnd*>(object);
+    auto* frame = CreateObjectAs<CFrameWnd>(m_pFrameClass.Resolve());
     if (!frame)
-    {
-        delete object;
         return nullptr;
-    }
     CCreateContext context;
     context.m_pCurrentFrame = pOther;
     context.m_pCurrentDoc = pDoc;

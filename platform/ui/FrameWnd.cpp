@@ -62,15 +62,7 @@ CFrameWnd::~CFrameWnd()
 bool CFrameWnd::LoadFrame(UINT nIDResource, DWORD, CWnd* pParentWnd, CCreateContext* pContext)
 {
     m_nIDHelp = nIDResource;
-    CREATESTRUCT cs;
-    cs.lpCreateParams = pContext;
-    cs.hwndParent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
-    if (SendMessage(WM_CREATE, 0, LPARAM(&cs)) == -1)
-    {
-        DestroyWindow();
-        return false;
-    }
-    return true;
+    return SendCreate(pParentWnd, pContext);
 }
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs)
@@ -99,11 +91,9 @@ CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID)
                 LOG_ERROR);
         return nullptr;
     }
-    CObject* object = viewClass->CreateObject();
-    CWnd* view = dynamic_cast<CWnd*>(object);
+    CWnd* view = CreateObjectAs<CWnd>(viewClass);
     if (!view)
     {
-        delete object;
         LogLine(u"CreateView: " + AsciiToWide(viewClass->m_lpszClassName) +
                     u" is not a window made at run time",
                 LOG_ERROR);

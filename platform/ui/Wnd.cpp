@@ -60,8 +60,13 @@ bool CWnd::Create(CWnd* pParentWnd, UINT nID, CCreateContext* pContext)
     m_nID = int(nID);
     if (pParentWnd && pParentWnd->GetWidget())
         GetWidget()->setParent(pParentWnd->GetWidget());
+    return SendCreate(pParentWnd, pContext);
+}
+
+bool CWnd::SendCreate(CWnd* pParentWnd, void* lpCreateParams)
+{
     CREATESTRUCT cs;
-    cs.lpCreateParams = pContext;
+    cs.lpCreateParams = lpCreateParams;
     cs.hwndParent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
     if (SendMessage(WM_CREATE, 0, LPARAM(&cs)) == -1)
     {

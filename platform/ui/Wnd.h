@@ -92,6 +92,9 @@ protected:
     // After DestroyWindow: hides the widget and deletes it on the next turn
     // of the event loop.
     virtual void PostNcDestroy();
+    // WM_CREATE with the parameters; false, the window destroyed, when
+    // OnCreate answers -1.
+    bool SendCreate(CWnd* pParentWnd, void* lpCreateParams);
     // Ends the handle and the timers (destructors call it first, so that
     // nothing reaches a half-destroyed window).
     void ReleaseHandle();
