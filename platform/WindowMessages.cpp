@@ -6,21 +6,21 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <unordered_map>
 
 namespace
 {
-// A call another thread waits for. Shared, so that the GUI thread can wake
-// the caller after letting go of the lock (the caller then finds the lock
-// free instead of waking twice).
+// A call another thread waits for. It has a semaphore of its own, so that
+// the waiting thread wakes without contending for the queue's lock; it is
+// shared, so that the GUI thread can still signal it after the waiter left.
 struct SentCall
 {
     void (*fn)(void*) = nullptr;
     void* context = nullptr;
-    bool done = false;
-    bool ran = false;
-    std::condition_variable finished;
+    bool ran = false; // written before the release, read after the acquire
+    std::binary_semaphore finished{0};
 };
 
 struct PostedMessage
@@ -47,6 +47,8 @@ struct GuiState
     std::thread::id guiThread;
     std::function<void()> wake;
     bool wakePending = false;
+    // Wakes being made outside the lock; wake is not replaced while any is.
+    std::atomic<int> wakesInFlight{0};
     std::deque<std::shared_ptr<SentCall>> sent;
     std::deque<PostedMessage> posted;
 
@@ -60,21 +62,37 @@ GuiState& State()
     return *state;
 }
 
-// Under the lock.
-void WakeLoop(GuiState& s)
+// Under the lock: whether the caller is to wake the event loop, which it
+// then does with MakeWake once it has let go of the lock (so that the woken
+// GUI thread does not find the lock still held).
+bool TakeWake(GuiState& s)
 {
-    if (!s.wakePending && s.wake)
-    {
-        s.wakePending = true;
-        s.wake();
-    }
+    if (s.wakePending || !s.wake)
+        return false;
+    s.wakePending = true;
+    s.wakesInFlight.fetch_add(1);
+    return true;
 }
 
-// Under the lock; the caller wakes the waiter once the lock is free.
+void MakeWake(GuiState& s, bool take)
+{
+    if (!take)
+        return;
+    s.wake();
+    s.wakesInFlight.fetch_sub(1);
+}
+
+// Under the lock, before the wake function changes.
+void WaitForWakesInFlight(GuiState& s)
+{
+    while (s.wakesInFlight.load() != 0)
+        std::this_thread::yield();
+}
+
 void Finish(SentCall& call, bool ran)
 {
-    call.done = true;
     call.ran = ran;
+    call.finished.release();
 }
 
 // Runs the waiting calls; GUI thread only.
@@ -87,10 +105,7 @@ void RunSentCalls(GuiState& s)
         s.sent.pop_front();
         lk.unlock();
         call->fn(call->context);
-        lk.lock();
         Finish(*call, true);
-        lk.unlock();
-        call->finished.notify_one();
         lk.lock();
     }
 }
@@ -111,11 +126,13 @@ bool Post(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, std::unique_ptr
     if (!hWnd)
         return false;
     GuiState& s = State();
-    std::lock_guard<std::mutex> lk(s.lock);
+    std::unique_lock<std::mutex> lk(s.lock);
     if (!s.attached || !s.windows.count(uintptr_t(hWnd)))
         return false;
     s.posted.push_back(PostedMessage{hWnd, message, wParam, lParam, std::move(notify)});
-    WakeLoop(s);
+    const bool wake = TakeWake(s);
+    lk.unlock();
+    MakeWake(s, wake);
     return true;
 }
 } // namespace
@@ -174,13 +191,15 @@ HWND GetMainWindowHandle()
 void AttachGuiThread(std::function<void()> wake)
 {
     GuiState& s = State();
-    std::lock_guard<std::mutex> lk(s.lock);
+    std::unique_lock<std::mutex> lk(s.lock);
+    WaitForWakesInFlight(s);
     s.attached = true;
     s.guiThread = std::this_thread::get_id();
     s.wake = std::move(wake);
     s.wakePending = false;
-    if (!s.sent.empty() || !s.posted.empty())
-        WakeLoop(s);
+    const bool pending = (!s.sent.empty() || !s.posted.empty()) && TakeWake(s);
+    lk.unlock();
+    MakeWake(s, pending);
 }
 
 void DetachGuiThread()
@@ -188,13 +207,11 @@ void DetachGuiThread()
     GuiState& s = State();
     std::lock_guard<std::mutex> lk(s.lock);
     s.attached = false;
+    WaitForWakesInFlight(s);
     s.wake = nullptr;
     s.wakePending = false;
     for (const auto& call : s.sent)
-    {
         Finish(*call, false);
-        call->finished.notify_one();
-    }
     s.sent.clear();
     s.posted.clear();
     ++s.wakeSerial;
@@ -234,18 +251,20 @@ void ServeGuiThreadQueue()
             return;
         if (budget == 0)
         {
-            WakeLoop(s);
+            const bool wake = TakeWake(s);
+            lk.unlock();
+            MakeWake(s, wake);
             return;
         }
         --budget;
         PostedMessage message = std::move(s.posted.front());
         s.posted.pop_front();
         // A handler may run a modal loop of its own: wake it for the rest.
-        if (!s.posted.empty())
-            WakeLoop(s);
+        const bool wake = !s.posted.empty() && TakeWake(s);
         const auto it = s.windows.find(uintptr_t(message.hWnd));
         IMessageTarget* target = it == s.windows.end() ? nullptr : it->second;
         lk.unlock();
+        MakeWake(s, wake);
         if (target)
             target->WindowProc(message.message, message.wParam,
                                message.notify ? LPARAM(message.notify.get()) : message.lParam);
@@ -270,8 +289,10 @@ bool CallOnGuiThread(void (*fn)(void*), void* context)
     s.sent.push_back(call);
     ++s.wakeSerial;
     s.waiters.notify_all();
-    WakeLoop(s);
-    call->finished.wait(lk, [&] { return call->done; });
+    const bool wake = TakeWake(s);
+    lk.unlock();
+    MakeWake(s, wake);
+    call->finished.acquire();
     return call->ran;
 }
 

@@ -111,8 +111,8 @@ void SetMainWindowHandle(HWND hWnd);
 HWND GetMainWindowHandle();
 
 // The GUI thread. Attach on that thread with a function that makes its
-// event loop call ServeGuiThreadQueue soon (it is called from any thread,
-// under this layer's lock, and must not call back into it). Detaching
+// event loop call ServeGuiThreadQueue soon (it is called from any thread and
+// must not call back into this layer). Detaching
 // answers every waiting sender 0 and drops what is posted; from then on
 // sends answer 0 and posts false until a thread attaches again.
 void AttachGuiThread(std::function<void()> wake);

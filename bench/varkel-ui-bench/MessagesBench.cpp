@@ -91,6 +91,11 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+double Best(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
 void Posting(int total, const std::function<void()>& postOne, const std::function<bool()>& done)
 {
     std::vector<std::thread> posters;
@@ -115,10 +120,15 @@ long ArgValue(const std::vector<std::string>& args, const char* name, long fallb
     return fallback;
 }
 
-void Report(const char* what, const char* unit, double ours, double peer)
+// Each round times both in turn; the best round shows the cost with the
+// least interference from other processes, the median the usual one.
+void Report(const char* what, const std::vector<double>& ours, const std::vector<double>& peer,
+            double scale)
 {
-    std::printf("%-24s ours %10.1f %s   qt %10.1f %s   ratio %.2f\n", what, ours, unit, peer, unit,
-                ours / peer);
+    std::printf("%-18s best:   ours %9.1f ns  qt %9.1f ns  ratio %.2f\n", what, Best(ours) * scale,
+                Best(peer) * scale, Best(ours) / Best(peer));
+    std::printf("%-18s median: ours %9.1f ns  qt %9.1f ns  ratio %.2f\n", what,
+                Median(ours) * scale, Median(peer) * scale, Median(ours) / Median(peer));
 }
 } // namespace
 
@@ -126,7 +136,7 @@ int RunMessages(const std::vector<std::string>& args)
 {
     const long sends = ArgValue(args, "--sends", 20000);
     const int posts = int(ArgValue(args, "--posts", 400000)) / kPosters * kPosters;
-    const int rounds = int(std::max(1L, ArgValue(args, "--rounds", 5)));
+    const int rounds = int(std::max(1L, ArgValue(args, "--rounds", 9)));
     CBenchWnd wnd;
     CPeer peer;
 
@@ -169,10 +179,9 @@ int RunMessages(const std::vector<std::string>& args)
                     [&] { return peer.posts.load() == posts; });
             }));
     }
-    const double ns = 1e9 / double(sends);
-    std::printf("messages: %ld sends from one worker, %d posts from %d threads, median of %d\n",
-                sends, posts, kPosters, rounds);
-    Report("send round trip", "ns", Median(oursSend) * ns, Median(qtSend) * ns);
-    Report("posts to delivery", "ns", Median(oursPost) * 1e9 / posts, Median(qtPost) * 1e9 / posts);
+    std::printf("messages: %ld sends from one worker, %d posts from %d threads, %d rounds\n", sends,
+                posts, kPosters, rounds);
+    Report("send round trip", oursSend, qtSend, 1e9 / double(sends));
+    Report("post to delivery", oursPost, qtPost, 1e9 / double(posts));
     return 0;
 }
