@@ -142,11 +142,9 @@ protected:                                                                      
     static const AFX_MSGMAP* GetThisMessageMap();                                                  \
     const AFX_MSGMAP* GetMessageMap() const override;
 
+// clang-format off
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                     \
-    const AFX_MSGMAP* theClass::GetMessageMap() const                                              \
-    {                                                                                              \
-        return GetThisMessageMap();                                                                \
-    }                                                                                              \
+    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }              \
     const AFX_MSGMAP* theClass::GetThisMessageMap()                                                \
     {                                                                                              \
         using ThisClass [[maybe_unused]] = theClass;                                               \
@@ -154,138 +152,59 @@ protected:                                                                      
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 
 #define END_MESSAGE_MAP()                                                                          \
-    {                                                                                              \
-        0, 0, 0, 0, AfxSig_end, nullptr                                                            \
-    }                                                                                              \
-    }                                                                                              \
-    ;                                                                                              \
-    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]};  \
-    return &messageMap;                                                                            \
+            {0, 0, 0, 0, AfxSig_end, nullptr}};                                                    \
+        static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap,                   \
+                                              &_messageEntries[0]};                                \
+        return &messageMap;                                                                        \
     }
 
+// One entry: the handler runs as `body` with p (the target) and c (the
+// call); body ends with a return.
+#define VARKEL_MAP_ENTRY(message, code, id, idLast, sig, body)                                     \
+    {UINT(message), UINT(code), UINT(id), UINT(idLast), sig,                                      \
+     +[](CCmdTarget* p, const AFX_MSGCALL& c) -> LRESULT { body; }},
 #define VARKEL_MSG_TARGET(p) (static_cast<ThisClass*>(p))
 
 #define ON_COMMAND(id, memberFxn)                                                                  \
-    {WM_COMMAND,                                                                                   \
-     UINT(CN_COMMAND),                                                                             \
-     UINT(id),                                                                                     \
-     UINT(id),                                                                                     \
-     AfxSig_cmd,                                                                                   \
-     +[](CCmdTarget* p, const AFX_MSGCALL&) -> LRESULT                                             \
-     {                                                                                             \
-         (VARKEL_MSG_TARGET(p)->*(memberFxn))();                                                   \
-         return 1;                                                                                 \
-     }},
-
+    VARKEL_MAP_ENTRY(WM_COMMAND, CN_COMMAND, id, id, AfxSig_cmd,                                   \
+                     (VARKEL_MSG_TARGET(p)->*(memberFxn))(); return 1)
 #define ON_COMMAND_RANGE(id, idLast, memberFxn)                                                    \
-    {WM_COMMAND,                                                                                   \
-     UINT(CN_COMMAND),                                                                             \
-     UINT(id),                                                                                     \
-     UINT(idLast),                                                                                 \
-     AfxSig_cmd,                                                                                   \
-     +[](CCmdTarget* p, const AFX_MSGCALL& c) -> LRESULT                                           \
-     {                                                                                             \
-         (VARKEL_MSG_TARGET(p)->*(memberFxn))(c.nID);                                              \
-         return 1;                                                                                 \
-     }},
-
-#define ON_COMMAND_EX(id, memberFxn) ON_COMMAND_EX_RANGE(id, id, memberFxn)
-
+    VARKEL_MAP_ENTRY(WM_COMMAND, CN_COMMAND, id, idLast, AfxSig_cmd,                               \
+                     (VARKEL_MSG_TARGET(p)->*(memberFxn))(c.nID); return 1)
 #define ON_COMMAND_EX_RANGE(id, idLast, memberFxn)                                                 \
-    {WM_COMMAND,                                                                                   \
-     UINT(CN_COMMAND),                                                                             \
-     UINT(id),                                                                                     \
-     UINT(idLast),                                                                                 \
-     AfxSig_cmdEx,                                                                                 \
-     +[](CCmdTarget* p, const AFX_MSGCALL& c) -> LRESULT                                           \
-     { return (VARKEL_MSG_TARGET(p)->*(memberFxn))(c.nID) ? 1 : 0; }},
-
-#define ON_UPDATE_COMMAND_UI(id, memberFxn) ON_UPDATE_COMMAND_UI_RANGE(id, id, memberFxn)
-
+    VARKEL_MAP_ENTRY(WM_COMMAND, CN_COMMAND, id, idLast, AfxSig_cmdEx,                             \
+                     return (VARKEL_MSG_TARGET(p)->*(memberFxn))(c.nID) ? 1 : 0)
+#define ON_COMMAND_EX(id, memberFxn) ON_COMMAND_EX_RANGE(id, id, memberFxn)
 #define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                          \
-    {WM_COMMAND,                                                                                   \
-     UINT(CN_UPDATE_COMMAND_UI),                                                                   \
-     UINT(id),                                                                                     \
-     UINT(idLast),                                                                                 \
-     AfxSig_update,                                                                                \
-     +[](CCmdTarget* p, const AFX_MSGCALL& c) -> LRESULT                                           \
-     {                                                                                             \
-         (VARKEL_MSG_TARGET(p)->*(memberFxn))(static_cast<CCmdUI*>(c.pExtra));                     \
-         return 1;                                                                                 \
-     }},
-
+    VARKEL_MAP_ENTRY(WM_COMMAND, CN_UPDATE_COMMAND_UI, id, idLast, AfxSig_update,                  \
+                     (VARKEL_MSG_TARGET(p)->*(memberFxn))(static_cast<CCmdUI*>(c.pExtra));        \
+                     return 1)
+#define ON_UPDATE_COMMAND_UI(id, memberFxn) ON_UPDATE_COMMAND_UI_RANGE(id, id, memberFxn)
 #define ON_NOTIFY(code, id, memberFxn)                                                             \
-    {WM_NOTIFY,                                                                                    \
-     UINT(WORD(code)),                                                                             \
-     UINT(id),                                                                                     \
-     UINT(id),                                                                                     \
-     AfxSig_notify,                                                                                \
-     +[](CCmdTarget* p, const AFX_MSGCALL& c) -> LRESULT                                           \
-     {                                                                                             \
-         const AFX_NOTIFY* n = static_cast<const AFX_NOTIFY*>(c.pExtra);                           \
-         (VARKEL_MSG_TARGET(p)->*(memberFxn))(n->pNMHDR, n->pResult);                              \
-         return 1;                                                                                 \
-     }},
-
+    VARKEL_MAP_ENTRY(WM_NOTIFY, WORD(code), id, id, AfxSig_notify,                                 \
+                     const auto* n = static_cast<const AFX_NOTIFY*>(c.pExtra);                    \
+                     (VARKEL_MSG_TARGET(p)->*(memberFxn))(n->pNMHDR, n->pResult); return 1)
 #define ON_NOTIFY_RANGE(code, id, idLast, memberFxn)                                               \
-    {WM_NOTIFY,                                                                                    \
-     UINT(WORD(code)),                                                                             \
-     UINT(id),                                                                                     \
-     UINT(idLast),                                                                                 \
-     AfxSig_notify,                                                                                \
-     +[](CCmdTarget* p, const AFX_MSGCALL& c) -> LRESULT                                           \
-     {                                                                                             \
-         const AFX_NOTIFY* n = static_cast<const AFX_NOTIFY*>(c.pExtra);                           \
-         (VARKEL_MSG_TARGET(p)->*(memberFxn))(c.nID, n->pNMHDR, n->pResult);                       \
-         return 1;                                                                                 \
-     }},
-
+    VARKEL_MAP_ENTRY(WM_NOTIFY, WORD(code), id, idLast, AfxSig_notify,                             \
+                     const auto* n = static_cast<const AFX_NOTIFY*>(c.pExtra);                    \
+                     (VARKEL_MSG_TARGET(p)->*(memberFxn))(c.nID, n->pNMHDR, n->pResult); return 1)
 #define ON_MESSAGE(message, memberFxn)                                                             \
-    {UINT(message), 0, 0, 0, AfxSig_msg, +[](CCmdTarget* p, const AFX_MSGCALL& c) -> LRESULT {     \
-         return (VARKEL_MSG_TARGET(p)->*(memberFxn))(c.wParam, c.lParam);                          \
-     }},
+    VARKEL_MAP_ENTRY(message, 0, 0, 0, AfxSig_msg,                                                 \
+                     return (VARKEL_MSG_TARGET(p)->*(memberFxn))(c.wParam, c.lParam))
 
 // The window messages the framework sends, each to its fixed handler name.
 #define ON_WM_CREATE()                                                                             \
-    {WM_CREATE, 0, 0, 0, AfxSig_msg, +[](CCmdTarget* p, const AFX_MSGCALL& c) -> LRESULT {         \
-         return VARKEL_MSG_TARGET(p)->OnCreate(reinterpret_cast<LPCREATESTRUCT>(c.lParam));        \
-     }},
-
+    VARKEL_MAP_ENTRY(WM_CREATE, 0, 0, 0, AfxSig_msg,                                               \
+                     return VARKEL_MSG_TARGET(p)->OnCreate(reinterpret_cast<LPCREATESTRUCT>(c.lParam)))
 #define ON_WM_DESTROY()                                                                            \
-    {WM_DESTROY,                                                                                   \
-     0,                                                                                            \
-     0,                                                                                            \
-     0,                                                                                            \
-     AfxSig_msg,                                                                                   \
-     +[](CCmdTarget* p, const AFX_MSGCALL&) -> LRESULT                                             \
-     {                                                                                             \
-         VARKEL_MSG_TARGET(p)->OnDestroy();                                                        \
-         return 0;                                                                                 \
-     }},
-
+    VARKEL_MAP_ENTRY(WM_DESTROY, 0, 0, 0, AfxSig_msg, VARKEL_MSG_TARGET(p)->OnDestroy(); return 0)
 #define ON_WM_CLOSE()                                                                              \
-    {WM_CLOSE,                                                                                     \
-     0,                                                                                            \
-     0,                                                                                            \
-     0,                                                                                            \
-     AfxSig_msg,                                                                                   \
-     +[](CCmdTarget* p, const AFX_MSGCALL&) -> LRESULT                                             \
-     {                                                                                             \
-         VARKEL_MSG_TARGET(p)->OnClose();                                                          \
-         return 0;                                                                                 \
-     }},
-
+    VARKEL_MAP_ENTRY(WM_CLOSE, 0, 0, 0, AfxSig_msg, VARKEL_MSG_TARGET(p)->OnClose(); return 0)
 #define ON_WM_TIMER()                                                                              \
-    {WM_TIMER,                                                                                     \
-     0,                                                                                            \
-     0,                                                                                            \
-     0,                                                                                            \
-     AfxSig_msg,                                                                                   \
-     +[](CCmdTarget* p, const AFX_MSGCALL& c) -> LRESULT                                           \
-     {                                                                                             \
-         VARKEL_MSG_TARGET(p)->OnTimer(UINT_PTR(c.wParam));                                        \
-         return 0;                                                                                 \
-     }},
+    VARKEL_MAP_ENTRY(WM_TIMER, 0, 0, 0, AfxSig_msg,                                                \
+                     VARKEL_MSG_TARGET(p)->OnTimer(UINT_PTR(c.wParam)); return 0)
+
+// clang-format on
 
 // What WM_CREATE carries: lpCreateParams is the creation context of frames
 // and views.
