@@ -3,6 +3,9 @@
 #include "tests/support/FdLeakCheck.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QTest>
+#include <QToolBar>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -21,10 +24,19 @@ bool ImageHasContent(const QImage& image)
     return false;
 }
 
+QString GetTestArtifactsDir()
+{
+    const QByteArray chosen = qgetenv("VARKEL_TEST_ARTIFACTS");
+    if (!chosen.isEmpty())
+        return QString::fromLocal8Bit(chosen);
+    return QStringLiteral(VARKEL_TEST_ARTIFACTS_DIR);
+}
+
 QString SaveTestImage(const QImage& image, const QString& name)
 {
-    const QString dir = QDir::tempPath() + "/varkel-ui-grabs";
-    QDir().mkpath(dir);
+    const QString dir = GetTestArtifactsDir();
+    if (!QDir().mkpath(dir))
+        return QString();
     const QString path = dir + "/" + name + ".png";
     return image.save(path) ? path : QString();
 }
@@ -45,6 +57,16 @@ int main(int argc, char** argv)
         setenv("TEST_TMPDIR", testDir.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // Qt starts threads of its own (each with its wake-up descriptors) the
+    // first time a window is shown, and keeps them for the program's life:
+    // show one before the descriptor check starts, so no test is blamed.
+    {
+        QMainWindow warmUp;
+        warmUp.addToolBar(QStringLiteral("warm-up"))->addAction(QStringLiteral("warm-up"));
+        warmUp.show();
+        (void)QTest::qWaitForWindowExposed(&warmUp);
+        QTest::qWait(50);
+    }
     ::testing::UnitTest::GetInstance()->listeners().Append(new FdLeakCheck);
     return RUN_ALL_TESTS();
 }
