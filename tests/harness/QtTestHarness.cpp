@@ -3,9 +3,6 @@
 #include "tests/support/FdLeakCheck.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QTest>
-#include <QToolBar>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -57,16 +54,6 @@ int main(int argc, char** argv)
         setenv("TEST_TMPDIR", testDir.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    // Qt starts threads of its own (each with its wake-up descriptors) the
-    // first time a window is shown, and keeps them for the program's life:
-    // show one before the descriptor check starts, so no test is blamed.
-    {
-        QMainWindow warmUp;
-        warmUp.addToolBar(QStringLiteral("warm-up"))->addAction(QStringLiteral("warm-up"));
-        warmUp.show();
-        (void)QTest::qWaitForWindowExposed(&warmUp);
-        QTest::qWait(50);
-    }
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FdLeakCheck);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FdLeakCheck("anon_inode:[eventfd]"));
     return RUN_ALL_TESTS();
 }

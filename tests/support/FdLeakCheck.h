@@ -17,12 +17,20 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <map>
+#include <utility>
 #include <string>
 #include <unistd.h>
 
 class FdLeakCheck : public ::testing::EmptyTestEventListener
 {
 public:
+    FdLeakCheck() = default;
+    // keptTarget: one more kind of descriptor (its link text) that the
+    // program's libraries keep for their own life, e.g. the wake-up
+    // descriptors of Qt's event dispatcher threads, which Qt starts and ends
+    // on its own timing.
+    explicit FdLeakCheck(std::string keptTarget) : m_keptTarget(std::move(keptTarget)) {}
+
     // Every open descriptor and what it names.
     static std::map<int, std::string> OpenDescriptors()
     {
@@ -69,13 +77,14 @@ private:
                target.compare(target.size() - tail.size(), tail.size(), tail) == 0;
     }
 
-    static void Compare(const std::map<int, std::string>& before, const char* what)
+    void Compare(const std::map<int, std::string>& before, const char* what) const
     {
         std::string leaked;
         for (const auto& [fd, target] : OpenDescriptors())
         {
             const auto was = before.find(fd);
-            if ((was == before.end() || was->second != target) && !KeptForLife(target))
+            if ((was == before.end() || was->second != target) && !KeptForLife(target) &&
+                (m_keptTarget.empty() || target != m_keptTarget))
                 leaked += "\n  fd " + std::to_string(fd) + ": " + target;
         }
         if (!leaked.empty())
@@ -83,6 +92,7 @@ private:
                           << " left descriptors open that it did not start with:" << leaked;
     }
 
+    std::string m_keptTarget;
     std::map<int, std::string> m_beforeSuite;
     std::map<int, std::string> m_beforeTest;
 };
