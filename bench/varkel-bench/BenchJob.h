@@ -3,8 +3,9 @@
 // and classification).
 //
 // RegisterEngine does once what start-up does: the folder and file
-// enumerator factories in the process-wide registry, the built-in filters in
-// the process-wide filters manager. BenchJob holds the job's private copies
+// enumerator factories in the process-wide registry, the built-in and
+// document filters in the process-wide filters manager; it also sends the
+// document readers' notes to standard error. BenchJob holds the job's private copies
 // (filters manager and enumerator registry copied from the process-wide
 // ones, the generic spider factory, an accept-all file filter, a stop flag,
 // the parameters) and walks one start path at a time with a borrowed

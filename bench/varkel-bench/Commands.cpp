@@ -16,6 +16,9 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"copy", "[--move] [--layout N] [--answer A] TARGET PATH...: copy like a copy job", RunCopy},
         {"index", "--out FILE.idx [--small] [--phrase] [--temp DIR] PATH...: build an index file",
          RunIndex},
+        {"text", "FILE...: the text a walk's processor receives from each file's filter", RunText},
+        {"makedocs", "DIR MEGABYTES: write bench.doc, bench.rtf and bench.ppt for text",
+         RunMakeDocs},
     };
     return commands;
 }

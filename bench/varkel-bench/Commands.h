@@ -22,3 +22,5 @@ int RunSizes(const std::vector<std::string>& args);
 int RunClassify(const std::vector<std::string>& args);
 int RunCopy(const std::vector<std::string>& args);
 int RunIndex(const std::vector<std::string>& args);
+int RunText(const std::vector<std::string>& args);
+int RunMakeDocs(const std::vector<std::string>& args);

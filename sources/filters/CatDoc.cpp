@@ -65,23 +65,29 @@ CatDoc::~CatDoc() = default;
 
 void CatDoc::EnsureParagraph()
 {
-    if (m_paragraph.empty())
-        m_paragraph.resize(kParagraphUnits);
+    if (!m_paragraph)
+        m_paragraph.reset(new WChar[kParagraphUnits]);
 }
 
 void CatDoc::EnsureWork()
 {
-    if (!m_work.empty())
+    if (m_work)
         return;
-    m_work.resize(kWorkBufferSize);
-    m_converter.GetSource().SetFileBuffer(m_work.data(), m_work.size());
+    m_work.reset(new BYTE[kWorkBufferSize]);
+    m_converter.GetSource().SetFileBuffer(m_work.get(), kWorkBufferSize);
 }
 
 void CatDoc::OutputParagraph(const WChar* text, size_t length)
 {
     m_strWork.clear();
     for (size_t i = 0; i < length && text[i] != 0; ++i)
-        m_strWork += m_converter.Convert(text[i]);
+    {
+        const std::string_view converted = m_converter.Convert(text[i]);
+        if (converted.size() == 1)
+            m_strWork.push_back(converted[0]);
+        else
+            m_strWork += converted;
+    }
     m_sink.Append(m_strWork.data(), uint32_t(m_strWork.size()));
 }
 
@@ -216,7 +222,7 @@ void CatDoc::ProcessText(int64_t length)
     if (m_read.IsEOF())
         return;
     EnsureParagraph();
-    WChar* para = m_paragraph.data();
+    WChar* para = m_paragraph.get();
     m_nOffset = 0;
     m_nTextLength = length;
     bool fieldMode = false;
@@ -327,7 +333,7 @@ void CatDoc::CopyOut(const BYTE* header, size_t count)
     m_sink.Append(m_strWork.data(), uint32_t(m_strWork.size()));
     while (!m_sink.IsClosed())
     {
-        const size_t n = m_read.Read(m_work.data(), 1, m_work.size());
+        const size_t n = m_read.Read(m_work.get(), 1, kWorkBufferSize);
         if (n == 0)
             break;
         m_strWork.clear();

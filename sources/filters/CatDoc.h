@@ -17,8 +17,8 @@
 #include "base/Types.h"
 #include "sources/filters/CharConverter.h"
 
+#include <memory>
 #include <string>
-#include <vector>
 
 class DeviceStructDoc;
 class DocInputI;
@@ -70,11 +70,13 @@ private:
     ReadFunctions& m_read;
     std::string m_strWork;
     int32_t m_nCharsetKind = 0;
-    std::vector<BYTE> m_work;
+    // Both buffers are large and allocated on first use, not cleared: only
+    // what a document needs of them is ever touched.
+    std::unique_ptr<BYTE[]> m_work;
     CharConverter m_converter;
     WString m_strSourceCharset = u"cp1251";
 
-    std::vector<WChar> m_paragraph;
+    std::unique_ptr<WChar[]> m_paragraph;
     // The Word text being read: offset into it and its length.
     int64_t m_nOffset = 0;
     int64_t m_nTextLength = 0;

@@ -7,7 +7,7 @@
 #include <limits>
 
 StreamInput::StreamInput(DataStreamI* stream)
-    : m_pStream(stream), m_window(kWindow), m_nPos(stream ? stream->Tell() : 0),
+    : m_pStream(stream), m_window(new BYTE[kWindow]), m_nPos(stream ? stream->Tell() : 0),
       m_nStreamPos(m_nPos)
 {
     m_nWindowStart = m_nPos;
@@ -34,7 +34,7 @@ bool StreamInput::Fill()
     m_nWindowSize = 0;
     if (!PlaceStream(m_nPos))
         return false;
-    const size_t n = m_pStream->Read(m_window.data(), 1, m_window.size());
+    const size_t n = m_pStream->Read(m_window.get(), 1, kWindow);
     m_nWindowSize = uint32_t(n);
     m_nStreamPos = m_nPos + int64_t(n);
     return n > 0;
@@ -55,12 +55,12 @@ size_t StreamInput::Read(void* buffer, size_t size, size_t count)
         if (m_nPos >= m_nWindowStart && m_nPos < windowEnd)
         {
             const size_t n = std::min<size_t>(size_t(windowEnd - m_nPos), wanted - got);
-            std::memcpy(out + got, m_window.data() + (m_nPos - m_nWindowStart), n);
+            std::memcpy(out + got, m_window.get() + (m_nPos - m_nWindowStart), n);
             got += n;
             m_nPos += int64_t(n);
             continue;
         }
-        if (wanted - got >= m_window.size())
+        if (wanted - got >= kWindow)
         {
             // A large read goes straight into the caller's buffer.
             if (!PlaceStream(m_nPos))

@@ -17,7 +17,7 @@
 #include "base/Types.h"
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 class DataStreamI;
 
@@ -71,7 +71,7 @@ private:
     bool PlaceStream(int64_t position);
 
     DataStreamI* m_pStream;
-    std::vector<BYTE> m_window;
+    std::unique_ptr<BYTE[]> m_window; // kWindow bytes, not cleared
     int64_t m_nWindowStart = 0;
     uint32_t m_nWindowSize = 0;
     int64_t m_nPos = 0;

@@ -188,15 +188,6 @@ void SubstMap::Add(uint32_t code, const char* text)
     (*m_map[high])[code & 0xFF] = text;
 }
 
-const char* SubstMap::Find(uint32_t code) const
-{
-    const Page* page = m_map[(code >> 8) & 0xFF].get();
-    if (!page)
-        return nullptr;
-    const char* text = (*page)[code & 0xFF];
-    return text && text[0] ? text : nullptr;
-}
-
 void SubstMap::AddReplacements()
 {
     for (const Replacement& r : kReplacements)

@@ -23,7 +23,14 @@ public:
 
     void Add(uint32_t code, const char* text);
     // The text of the code, or null.
-    const char* Find(uint32_t code) const;
+    const char* Find(uint32_t code) const
+    {
+        const Page* page = m_map[(code >> 8) & 0xFF].get();
+        if (!page)
+            return nullptr;
+        const char* text = (*page)[code & 0xFF];
+        return text && text[0] ? text : nullptr;
+    }
     // Adds the built-in replacement table.
     void AddReplacements();
     void Clear();
