@@ -109,30 +109,20 @@ int StreamInput::Seek(int64_t offset, int origin)
 {
     if (!m_pStream)
         return -1;
-    int64_t target = 0;
-    switch (origin)
+    if (origin == 2)
     {
-    case 0:
-        target = offset;
-        break;
-    case 1:
-        target = m_nPos + offset;
-        break;
-    case 2:
-        if (m_pStream->Seek(offset, 2) != 0)
-        {
-            m_nStreamPos = m_pStream->Tell();
-            return -1;
-        }
+        // Only the stream knows where it ends.
+        const int result = m_pStream->Seek(offset, 2);
         m_nStreamPos = m_pStream->Tell();
+        if (result != 0)
+            return -1;
         m_nPos = m_nStreamPos;
         m_nWindowStart = m_nPos;
         m_nWindowSize = 0;
         return 0;
-    default:
-        return -1;
     }
-    if (target < 0)
+    int64_t target = 0;
+    if (!DataStreamI::SeekTarget(offset, origin, m_nPos, 0, 0, target) || target < 0)
         return -1;
     if (target >= m_nWindowStart && target <= m_nWindowStart + m_nWindowSize)
     {

@@ -1,6 +1,7 @@
 #include "sources/filters/Ole.h"
 
 #include "base/LogManager.h"
+#include "kestrin/DataStreamI.h"
 #include "sources/filters/DocDiagnostics.h"
 
 #include <algorithm>
@@ -103,18 +104,8 @@ size_t OleEntry::Read(void* buffer, size_t size, size_t count)
 int OleEntry::Seek(int64_t offset, int origin)
 {
     int64_t target = 0;
-    switch (origin)
+    if (!DataStreamI::SeekTarget(offset, origin, m_nPos, m_nLength, ~0ull, target))
     {
-    case 0:
-        target = offset;
-        break;
-    case 1:
-        target = int64_t(m_nPos) + offset;
-        break;
-    case 2:
-        target = int64_t(m_nLength) + offset;
-        break;
-    default:
         errno = EINVAL;
         return -1;
     }
