@@ -56,25 +56,44 @@ bool IsPptContainer(uint16_t type)
 }
 } // namespace
 
+namespace
+{
+thread_local CatDoc::Buffers t_buffers;
+} // namespace
+
 CatDoc::CatDoc(DeviceStructDoc& sink, ReadFunctions& read) : m_sink(sink), m_read(read)
 {
     m_converter.Init(nullptr, 0);
+    if (!t_buffers.lent)
+    {
+        t_buffers.lent = true;
+        m_pBuffers = &t_buffers;
+    }
 }
 
-CatDoc::~CatDoc() = default;
+CatDoc::~CatDoc()
+{
+    if (m_pBuffers != &m_own)
+        m_pBuffers->lent = false;
+}
 
 void CatDoc::EnsureParagraph()
 {
-    if (!m_paragraph)
-        m_paragraph.reset(new WChar[kParagraphUnits]);
+    if (m_paragraph)
+        return;
+    if (!m_pBuffers->paragraph)
+        m_pBuffers->paragraph.reset(new WChar[kParagraphUnits]);
+    m_paragraph = m_pBuffers->paragraph.get();
 }
 
 void CatDoc::EnsureWork()
 {
     if (m_work)
         return;
-    m_work.reset(new BYTE[kWorkBufferSize]);
-    m_converter.GetSource().SetFileBuffer(m_work.get(), kWorkBufferSize);
+    if (!m_pBuffers->work)
+        m_pBuffers->work.reset(new BYTE[kWorkBufferSize]);
+    m_work = m_pBuffers->work.get();
+    m_converter.GetSource().SetFileBuffer(m_work, kWorkBufferSize);
 }
 
 void CatDoc::OutputParagraph(const WChar* text, size_t length)
@@ -222,7 +241,7 @@ void CatDoc::ProcessText(int64_t length)
     if (m_read.IsEOF())
         return;
     EnsureParagraph();
-    WChar* para = m_paragraph.get();
+    WChar* para = m_paragraph;
     m_nOffset = 0;
     m_nTextLength = length;
     bool fieldMode = false;
@@ -333,7 +352,7 @@ void CatDoc::CopyOut(const BYTE* header, size_t count)
     m_sink.Append(m_strWork.data(), uint32_t(m_strWork.size()));
     while (!m_sink.IsClosed())
     {
-        const size_t n = m_read.Read(m_work.get(), 1, kWorkBufferSize);
+        const size_t n = m_read.Read(m_work, 1, kWorkBufferSize);
         if (n == 0)
             break;
         m_strWork.clear();

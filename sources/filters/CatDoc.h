@@ -32,6 +32,18 @@ public:
     // The result of a Word document that cannot be read.
     static constexpr int kUnreadable = 69;
 
+    // The work and paragraph buffers are large: a thread keeps one pair and
+    // lends it to one extraction at a time (a walk over many small documents
+    // would otherwise allocate and free them for each); an extraction that
+    // finds the pair lent has its own. They are never cleared: only what a
+    // document needs of them is touched.
+    struct Buffers
+    {
+        std::unique_ptr<BYTE[]> work;
+        std::unique_ptr<WChar[]> paragraph;
+        bool lent = false;
+    };
+
     CatDoc(DeviceStructDoc& sink, ReadFunctions& read);
     virtual ~CatDoc();
     CatDoc(const CatDoc&) = delete;
@@ -70,13 +82,13 @@ private:
     ReadFunctions& m_read;
     std::string m_strWork;
     int32_t m_nCharsetKind = 0;
-    // Both buffers are large and allocated on first use, not cleared: only
-    // what a document needs of them is ever touched.
-    std::unique_ptr<BYTE[]> m_work;
+    Buffers m_own;
+    Buffers* m_pBuffers = &m_own;
+    BYTE* m_work = nullptr;
     CharConverter m_converter;
     WString m_strSourceCharset = u"cp1251";
 
-    std::unique_ptr<WChar[]> m_paragraph;
+    WChar* m_paragraph = nullptr;
     // The Word text being read: offset into it and its length.
     int64_t m_nOffset = 0;
     int64_t m_nTextLength = 0;

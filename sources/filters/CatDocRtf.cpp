@@ -202,7 +202,7 @@ void CatDoc::ParseRtf()
     if (in.Seek(0, 0) != 0)
         return;
     EnsureParagraph();
-    WChar* para = m_paragraph.get();
+    WChar* para = m_paragraph;
     size_t i = 0;
     int32_t level = 0;
     int32_t skipLevel = 0; // 0: not skipping
