@@ -32,8 +32,8 @@ public:
     // origin 0 start, 1 current, 2 end; 0 on success, -1 on failure.
     virtual int Seek(int64_t offset, int origin) = 0;
     virtual int64_t Tell() = 0;
-    // Moves forward by count bytes; false (at the end) when the input ends
-    // first.
+    // Moves forward by count bytes; false when the input ends first (the
+    // position is then of no use).
     virtual bool Skip(uint64_t count) = 0;
 };
 
