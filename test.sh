@@ -41,6 +41,11 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   build-fuzz/tests/fuzz/idx_fuzz_seeds "$SEEDS"
   build-fuzz/tests/fuzz/idx_loader_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  build-fuzz/tests/fuzz/doc_fuzz_seeds "$SEEDS" \
+    tests/sources/filters/fixtures/fixture.{doc,rtf,ppt,xls}
+  build-fuzz/tests/fuzz/doc_filters_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
 fi
 
 # Tests named Concurrent* read what another thread is writing: every test

@@ -6,6 +6,11 @@
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "platform/Utf8.h"
+#include "sources/filters/DocDiagnostics.h"
+#include "sources/filters/FilterDoc.h"
+#include "sources/filters/FilterPpt.h"
+
+#include <cstdio>
 
 void RegisterEngine()
 {
@@ -22,6 +27,18 @@ void RegisterEngine()
         filters->AddFilter(GetFilterNone());
         filters->RegisterExtension(u"html", GetFilterHtml());
         filters->RegisterExtension(u"htm", GetFilterHtml());
+        for (FilterI* document : std::initializer_list<FilterI*>{GetFilterDoc(), GetFilterPpt()})
+            for (const WString& ext : document->GetExtensions())
+                filters->RegisterExtension(ext, document);
+        // The document readers' notes go to standard error, so that the
+        // results on standard output stay clean.
+        SetDocDiagnosticSink(
+            [](DocStream, std::string_view line, void*)
+            {
+                std::fwrite(line.data(), 1, line.size(), stderr);
+                std::fputc('\n', stderr);
+            },
+            nullptr);
         return true;
     }();
     (void)registered;

@@ -3,9 +3,10 @@
 // classification, copy).
 //
 // RegisterEngine does once what start-up does: the folder and file
-// enumerator factories in the process-wide registry, the built-in filters in
-// the process-wide filters manager. BenchJob is a walk runner with the
-// job's private copies of both (the filters in the given mode) and the
+// enumerator factories in the process-wide registry, the built-in and
+// document filters in the process-wide filters manager; it also sends the
+// document readers' notes to standard error. BenchJob is a walk runner with
+// the job's private copies of both (the filters in the given mode) and the
 // cache-size parameter.
 #pragma once
 

@@ -77,12 +77,12 @@ public:
     void ClearFindData() { m_bHasFindData = false; }
     void SetCopyData(CopyHookI* copyData) { m_pCopyData = copyData; }
 
-protected:
     // The position a Seek aims at: origin 0 start, 1 current, 2 end. False
     // for an unknown origin, or the end of a size that is not known.
     static bool SeekTarget(int64_t offset, int origin, int64_t current, uint64_t size,
                            uint64_t unknownSize, int64_t& target);
 
+protected:
     uint32_t m_nBuffOut = 0;
     uint32_t m_nBuffRead = 0;
     LockedBuffer* m_pBuff;
