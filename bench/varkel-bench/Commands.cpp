@@ -16,6 +16,7 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"copy", "[--move] [--layout N] [--answer A] TARGET PATH...: copy like a copy job", RunCopy},
         {"index", "--out FILE.idx [--small] [--phrase] [--temp DIR] PATH...: build an index file",
          RunIndex},
+        {"mft", "VOLUME: read every MFT record, print record and name of each named one", RunMft},
     };
     return commands;
 }
