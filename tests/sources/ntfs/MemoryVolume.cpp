@@ -12,7 +12,18 @@ std::atomic<MemoryVolume*> g_current{nullptr};
 PFN_NtReadFile g_previous = nullptr;
 } // namespace
 
-MemoryVolume::MemoryVolume(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes))
+MemoryVolume::MemoryVolume(std::vector<uint8_t> bytes)
+    : m_bytes(std::move(bytes)), m_data(m_bytes.data()), m_size(m_bytes.size())
+{
+    Install();
+}
+
+MemoryVolume::MemoryVolume(const uint8_t* data, size_t size) : m_data(data), m_size(size)
+{
+    Install();
+}
+
+void MemoryVolume::Install()
 {
     m_fd = ::memfd_create("memory-volume", MFD_CLOEXEC);
     if (!NtReadFile)
@@ -64,10 +75,10 @@ NTSTATUS MemoryVolume::Read(int fd, IO_STATUS_BLOCK* status, void* buffer, uint3
             if (at == offset)
                 return status->Status = failure;
     }
-    if (offset >= self->m_bytes.size())
+    if (offset >= self->m_size)
         return status->Status = STATUS_END_OF_FILE;
-    const size_t n = size_t(std::min<uint64_t>(length, self->m_bytes.size() - offset));
-    std::memcpy(buffer, self->m_bytes.data() + offset, n);
+    const size_t n = size_t(std::min<uint64_t>(length, self->m_size - offset));
+    std::memcpy(buffer, self->m_data + offset, n);
     status->Information = n;
     return STATUS_SUCCESS;
 }

@@ -16,12 +16,15 @@ class MemoryVolume
 {
 public:
     explicit MemoryVolume(std::vector<uint8_t> bytes);
+    // Serves bytes the caller keeps alive for the volume's life.
+    MemoryVolume(const uint8_t* data, size_t size);
     ~MemoryVolume();
     MemoryVolume(const MemoryVolume&) = delete;
     MemoryVolume& operator=(const MemoryVolume&) = delete;
 
     int Handle() const { return m_fd; }
-    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    const uint8_t* Data() const { return m_data; }
+    size_t Size() const { return m_size; }
 
     struct Call
     {
@@ -37,7 +40,11 @@ private:
     static NTSTATUS Read(int fd, IO_STATUS_BLOCK* status, void* buffer, uint32_t length,
                          const uint64_t* byteOffset);
 
+    void Install();
+
     std::vector<uint8_t> m_bytes;
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;
     int m_fd = -1;
     PFN_NtReadFile m_saved = nullptr;
     mutable std::mutex m_lock;
