@@ -17,7 +17,8 @@
  *   fragmented PATH SIZE CHUNK SEED     (a run per chunk)
  *   many FOLDER COUNT SIZE              (files f00000... of SIZE bytes)
  *   mftfrag COUNT                       (COUNT forced breaks in the $MFT; 0: as
- *                                        many as it takes for an attribute list)
+ *                                        many as it takes for its runs to continue
+ *                                        in an extension record)
  *
  * Byte i of a seeded file is byte i % 8 (least significant first) of
  * Mix(seed * 0x100000001B3 + i / 8), Mix being splitmix64's finaliser, so any
@@ -338,14 +339,26 @@ static int CmdMany(const char* folder, long count, s64 size)
  * the runs no longer fit into record 0 the library moves them into an
  * extension record behind an attribute list. The clusters taken stay marked
  * in use and belong to no file. */
+/* How many extents (records) the $MFT's DATA attribute has. */
+static int MftDataExtents(void)
+{
+    ntfs_attr_search_ctx* ctx = ntfs_attr_get_search_ctx(g_vol->mft_ni, NULL);
+    int extents = 0;
+    while (ctx && !ntfs_attr_lookup(AT_DATA, AT_UNNAMED, 0, CASE_SENSITIVE, 0, NULL, 0, ctx))
+        ++extents;
+    if (ctx)
+        ntfs_attr_put_search_ctx(ctx);
+    return extents;
+}
+
 static int CmdMftFrag(long count)
 {
     char path[64];
     static long serial;
     ntfs_attr* mft = g_vol->mft_na;
-    /* 0: until the runs have moved behind an attribute list. */
+    /* 0: until the runs continue in a second extent record. */
     const long limit = count > 0 ? count : 100000;
-    for (long i = 0; i < limit && (count > 0 || !NInoAttrList(g_vol->mft_ni)); ++i)
+    for (long i = 0; i < limit && (count > 0 || MftDataExtents() < 2); ++i)
     {
         LCN next = EndOfRuns(mft);
         if (next < 0 || TakeCluster(next, MFT_ZONE))

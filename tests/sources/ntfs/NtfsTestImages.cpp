@@ -61,6 +61,7 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& input, s
         TempPath("run-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
     const std::string inPath = stem + ".in";
     const std::string outPath = stem + ".out";
+    const std::string errPath = stem + ".err";
     {
         std::ofstream in(inPath, std::ios::binary);
         in << input;
@@ -70,6 +71,8 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& input, s
     posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, output ? outPath.c_str() : "/dev/null",
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -84,11 +87,15 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& input, s
         }
     if (output)
         *output = ReadWholeFile(outPath);
+    const int result = spawned != 0 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // The tools' chatter is shown only when they fail.
+    if (result != 0)
+        std::fprintf(stderr, "%s: exit %d\n%s", argv[0].c_str(), result,
+                     ReadWholeFile(errPath).c_str());
     std::remove(inPath.c_str());
     std::remove(outPath.c_str());
-    if (spawned != 0)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::remove(errPath.c_str());
+    return result;
 }
 
 bool MakeNtfsImage(const std::string& path, const NtfsVariant& variant, const std::string& script,
@@ -127,7 +134,9 @@ std::string StandardNtfsScript(const NtfsVariant& variant)
                          "file /empty 0 0\n";
     if (variant.HasCompression())
         script += "compressed /comp.txt 300000 7 mixed\n";
-    script += variant.HasMftAttributeList() ? "mftfrag 0\n" : "mftfrag 8\n";
+    // With 1 KiB records the $MFT's runs move on into a second extent, which
+    // then takes a few more.
+    script += variant.HasMftAttributeList() ? "mftfrag 0\nmftfrag 6\n" : "mftfrag 8\n";
     return script;
 }
 

@@ -49,8 +49,8 @@ const std::vector<NtfsVariant>& NtfsVariants();
 
 // Runs a program (a path, or a name looked up on PATH) with `input` on its
 // standard input and, when `output` is given, its standard output captured.
-// The exit status, or -1 when it could not be started. Standard error goes
-// to the test's own.
+// The exit status, or -1 when it could not be started. Its standard error
+// is shown only when it fails.
 int RunProgram(const std::vector<std::string>& argv, const std::string& input = std::string(),
                std::string* output = nullptr);
 
