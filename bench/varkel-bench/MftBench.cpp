@@ -6,6 +6,7 @@
 // base record in use that has a FILE_NAME: the name of the lowest namespace
 // (a long name rather than its DOS alias), also when it lives in an
 // extension record. Timings go to standard error.
+#include "base/LockedBuffer.h"
 #include "base/LogManager.h"
 #include "bench/varkel-bench/Commands.h"
 #include "platform/Utf8.h"
@@ -52,13 +53,22 @@ struct BestName
 };
 
 // The FILE_NAMEs an attribute list places in extension records.
-void ConsiderExtensions(MFTNtfsFileHandler& mft, uint64_t base, const BYTE* record, BestName& best)
+void ConsiderExtensions(MFTNtfsFileHandler& mft, ICacheFileReader& cache, uint64_t base,
+                        const BYTE* record, BestName& best)
 {
     std::vector<AttrListEntry> entries;
     AttributeListRuns list;
-    if (!CollectAttributeListEntries(record, mft.m_nRecordSize, AT_FILE_NAME, entries, list) ||
-        !list.runs.empty())
+    if (!CollectAttributeListEntries(record, mft.m_nRecordSize, AT_FILE_NAME, entries, list))
         return;
+    if (!list.runs.empty())
+    {
+        // A list never passes 256 KiB.
+        static LockedBuffer buffer;
+        if (!buffer.Reserve(0x40000) ||
+            !ReadAttributeListEntries(mft.m_nClusterSize, cache, buffer.GetData(), buffer.GetSize(),
+                                      AT_FILE_NAME, entries, list))
+            return;
+    }
     for (const AttrListEntry& e : entries)
     {
         if (e.record == base || !mft.SetRecordNumber(e.record))
@@ -112,7 +122,7 @@ int RunMft(const std::vector<std::string>& args)
         BestName best;
         if (const BYTE* attr = FindBestFileName(record, mft.m_nRecordSize))
             best.Consider(attr);
-        ConsiderExtensions(mft, r, record, best);
+        ConsiderExtensions(mft, cache, r, record, best);
         if (best.space == 0xFF)
             continue;
         ++named;

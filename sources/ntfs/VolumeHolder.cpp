@@ -25,8 +25,12 @@ std::string ResolveVolumePath(const std::string& path, const std::vector<MountEn
 HANDLE VolumeHolder::GetVolumeHandle(const WString& path)
 {
     const auto table = GetCurrentMountTable();
-    const std::string volume =
-        ResolveVolumePath(WideToUtf8(path), table ? *table : std::vector<MountEntry>());
+    return GetVolumeHandle(path, table ? *table : std::vector<MountEntry>());
+}
+
+HANDLE VolumeHolder::GetVolumeHandle(const WString& path, const std::vector<MountEntry>& mounts)
+{
+    const std::string volume = ResolveVolumePath(WideToUtf8(path), mounts);
     if (volume.empty())
         return INVALID_HANDLE_VALUE;
     auto it = m_volumes.find(volume);

@@ -25,6 +25,8 @@ public:
     // ResolveVolumePath, over the process's mount table), or the invalid
     // handle.
     HANDLE GetVolumeHandle(const WString& path);
+    // The same over a given mount table.
+    HANDLE GetVolumeHandle(const WString& path, const std::vector<MountEntry>& mounts);
 
 private:
     std::map<std::string, FileHandle> m_volumes;

@@ -75,7 +75,7 @@ private:
     FileHandle m_file;
 };
 
-using Plan = std::vector<std::pair<uint64_t, uint64_t>>; // offset, length in units
+using Plan = std::vector<std::pair<uint64_t, uint64_t>>;  // offset, length in units
 using Reads = std::vector<std::pair<uint64_t, uint32_t>>; // bytes
 
 Plan Contiguous(uint64_t first, uint64_t count, uint64_t length)
@@ -344,9 +344,9 @@ TEST(CacheTest, PendingCopyWriteDelaysTheReuseOfItsBlock)
     std::vector<uint8_t> buffer(0x10000);
     auto readBlock = [&](uint32_t i)
     {
-        EXPECT_EQ(cache.ReadAndCopy(buffer.data(), 0x10000, uint64_t(i) * 0x10000, &copy), 0x10000u);
-        EXPECT_EQ(std::memcmp(buffer.data(), VolumeBytes() + uint64_t(i) * 0x10000, 0x10000),
-                  0);
+        EXPECT_EQ(cache.ReadAndCopy(buffer.data(), 0x10000, uint64_t(i) * 0x10000, &copy),
+                  0x10000u);
+        EXPECT_EQ(std::memcmp(buffer.data(), VolumeBytes() + uint64_t(i) * 0x10000, 0x10000), 0);
     };
     readBlock(0);
     readBlock(1);

@@ -1,5 +1,5 @@
-#include "sources/ntfs/CacheSequentialFilesSet.h"
 #include "sources/ntfs/MFTNtfsFileHandler.h"
+#include "sources/ntfs/CacheSequentialFilesSet.h"
 #include "sources/ntfs/NtfsRecords.h"
 #include "tests/kestrin/AssertCatcher.h"
 #include "tests/sources/ntfs/NtfsTestImages.h"
@@ -159,8 +159,9 @@ TEST(MFTNtfsFileHandlerTest, EveryRecordAloneAndBatchedIsTheVolumesRecord)
                 {
                     const BYTE* alone = o.mft.ReadRecord();
                     ASSERT_NE(alone, nullptr) << r;
-                    EXPECT_EQ(Difference(std::string(reinterpret_cast<const char*>(alone), size), kept),
-                              "same")
+                    EXPECT_EQ(
+                        Difference(std::string(reinterpret_cast<const char*>(alone), size), kept),
+                        "same")
                         << r;
                 }
             }
@@ -256,7 +257,8 @@ TEST(MFTNtfsFileHandlerTest, RecordsWithoutTheFileSignatureAreNotInUse)
         {
             EXPECT_FALSE(IsRecordInUse(record));
             // Handed out as they are, without fixups.
-            EXPECT_EQ(std::memcmp(record, r == 20 ? std::vector<uint8_t>(1024, 0).data() : bad.data(),
+            EXPECT_EQ(std::memcmp(record,
+                                  r == 20 ? std::vector<uint8_t>(1024, 0).data() : bad.data(),
                                   1024),
                       0);
         }
@@ -309,11 +311,13 @@ TEST(MFTNtfsFileHandlerTest, OneHandlerOpensSeveralVolumesInTurn)
 {
     CacheSequentialFilesSet cache;
     MFTNtfsFileHandler mft(cache);
-    for (const NtfsVariant& v : {NtfsVariant{512, 1024}, NtfsVariant{4096, 65536}, NtfsVariant{512, 1024}})
+    for (const NtfsVariant& v :
+         {NtfsVariant{512, 1024}, NtfsVariant{4096, 65536}, NtfsVariant{512, 1024}})
     {
         ASSERT_NE(mft.OpenVolume(Utf8ToWide(StandardNtfsImage(v))), INVALID_HANDLE_VALUE);
         EXPECT_EQ(mft.m_nClusterSize, v.clusterSize);
-        EXPECT_EQ(mft.GetRecordCount(), NtfsCat(StandardNtfsImage(v), "$MFT").size() / v.RecordSize());
+        EXPECT_EQ(mft.GetRecordCount(),
+                  NtfsCat(StandardNtfsImage(v), "$MFT").size() / v.RecordSize());
     }
     EXPECT_TRUE(mft.CloseVolume());
     EXPECT_FALSE(mft.CloseVolume());
