@@ -331,7 +331,7 @@ public:
 };
 } // namespace
 
-TEST(CacheTest, PendingCopyWriteDelaysTheReuseOfItsBlock)
+TEST(CacheTest, ConcurrentPendingCopyWriteDelaysTheReuseOfItsBlock)
 {
     MemoryVolume volume(VolumeBytes(), kVolumeSize);
     PendingWrites cache;
@@ -370,7 +370,7 @@ TEST(CacheTest, PendingCopyWriteDelaysTheReuseOfItsBlock)
     cache.FinishWrites();
 }
 
-TEST(CacheTest, WaitingForAPendingWriteWhenNothingElseRemains)
+TEST(CacheTest, ConcurrentWaitForAPendingWriteWhenNothingElseRemains)
 {
     MemoryVolume volume(VolumeBytes(), kVolumeSize);
     PendingWrites cache;
