@@ -17,6 +17,7 @@ WORK=${2:-/work/tmp/varkel-mft-bench}
 ROUNDS=${3:-5}
 BENCH=$(realpath "$BUILD/bench/varkel-bench")
 FIXTURE=$(realpath "$BUILD/tests/sources/ntfs/ntfs_fixture_tool")
+source "$(dirname "$(realpath "$0")")/timing.sh"
 mkdir -p "$WORK"
 cd "$WORK"
 
@@ -32,19 +33,12 @@ if [[ ! -f $IMAGE.done ]]; then
   touch "$IMAGE.done"
 fi
 
-now() { date +%s.%N; }
 drop() { dd if="$IMAGE" iflag=nocache count=0 status=none; }
 timed() { # cold|warm command... ; prints seconds
-  local mode=$1 start end
+  local mode=$1
   shift
   if [[ $mode == cold ]]; then drop; else "$@" > /dev/null 2>&1; fi
-  start=$(now)
-  "$@" > /dev/null 2>&1
-  end=$(now)
-  awk -v a="$end" -v b="$start" 'BEGIN { printf "%.3f", a - b }'
-}
-stats() { # prints "best median" of the numbers given
-  printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {printf "%.3f %.3f", a[1], a[int((NR+1)/2)]}'
+  time_of "$@"
 }
 
 # The listing first: it must name what ntfsls names.
