@@ -9,11 +9,11 @@ void CacheEvent::Reset()
 
 void CacheEvent::Set(const IO_STATUS_BLOCK& status)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_status = status;
-        m_bSet = true;
-    }
+    // Notified under the lock: the waiter may destroy the event as soon as
+    // it sees it set, so nothing here may touch it after the unlock.
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_status = status;
+    m_bSet = true;
     m_done.notify_all();
 }
 
