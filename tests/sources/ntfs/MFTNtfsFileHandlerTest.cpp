@@ -3,6 +3,9 @@
 #include "sources/ntfs/NtfsRecords.h"
 #include "tests/kestrin/AssertCatcher.h"
 #include "tests/sources/ntfs/NtfsTestImages.h"
+#include "tests/sources/ntfs/RecordBuilder.h"
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -321,4 +324,59 @@ TEST(MFTNtfsFileHandlerTest, OneHandlerOpensSeveralVolumesInTurn)
     }
     EXPECT_TRUE(mft.CloseVolume());
     EXPECT_FALSE(mft.CloseVolume());
+}
+
+TEST(MFTNtfsFileHandlerTest, ExtensionRecordListedForSeveralAttributesIsParsedOnce)
+{
+    // A 64 KiB volume of 1 KiB clusters and records: the $MFT's first extent
+    // (records 0-7 at LCN 4) in record 0, its second (records 8-15 at LCN 20)
+    // in record 3, which the attribute list also names for the $MFT's name
+    // and bitmap.
+    Bytes volume(64 * 1024, 0);
+    std::copy_n("NTFS    ", 8, volume.begin() + 3);
+    PutLe(volume, 11, 512, 2);
+    volume[13] = 2;
+    PutLe(volume, 40, 128, 8);
+    PutLe(volume, 48, 4, 8);
+    volume[64] = 0xF6;
+    Bytes list;
+    for (const Bytes& e :
+         {ListEntry(Ntfs::AT_STANDARD_INFORMATION, 0, 0), ListEntry(Ntfs::AT_FILE_NAME, 0, 3),
+          ListEntry(Ntfs::AT_DATA, 8, 3), ListEntry(Ntfs::AT_DATA, 0, 0), ListEntry(0xB0, 0, 3)})
+        list.insert(list.end(), e.begin(), e.end());
+    RecordBuilder base;
+    base.Resident(Ntfs::AT_STANDARD_INFORMATION, Bytes(72, 0));
+    base.Resident(Ntfs::AT_ATTRIBUTE_LIST, list);
+    base.NonResident(Ntfs::AT_DATA, MappingPairs({{8, 4}}), 0, 16 * 1024);
+    RecordBuilder extension;
+    extension.Resident(Ntfs::AT_FILE_NAME,
+                       FileNameValue(5, u"$MFT", Ntfs::FILE_NAME_WIN32_AND_DOS));
+    extension.NonResident(Ntfs::AT_DATA, MappingPairs({{8, 20}}), 8);
+    extension.NonResident(0xB0, MappingPairs({{1, 30}}));
+    const Bytes r0 = base.Finish(), r3 = extension.Finish();
+    std::copy(r0.begin(), r0.end(), volume.begin() + 4 * 1024);
+    std::copy(r3.begin(), r3.end(), volume.begin() + 7 * 1024);
+    // Record 9, in the second extent, carries a mark.
+    RecordBuilder marked;
+    marked.Resident(Ntfs::AT_FILE_NAME, FileNameValue(5, u"nine", Ntfs::FILE_NAME_POSIX));
+    const Bytes r9 = marked.Finish();
+    std::copy(r9.begin(), r9.end(), volume.begin() + 21 * 1024);
+    const std::string image = ::testing::TempDir() + "extents.img";
+    std::ofstream(image, std::ios::binary)
+        .write(reinterpret_cast<const char*>(volume.data()), std::streamsize(volume.size()));
+
+    AssertCatcher asserts;
+    Opened o(image);
+    ASSERT_NE(o.handle, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(o.mft.GetBlockCount(), 2u);
+    EXPECT_EQ(o.mft.GetBlock(1)->m_nFirstRecord, 8u);
+    EXPECT_EQ(o.mft.GetRecordCount(), 16u);
+    ASSERT_TRUE(o.mft.SetRecordNumber(9));
+    EXPECT_EQ(o.mft.m_nMFTByteOffset, 21u * 1024);
+    const BYTE* nine = o.mft.ReadRecord();
+    ASSERT_NE(nine, nullptr);
+    const BYTE* name = FindBestFileName(nine, 1024);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(Ntfs::AttrValue(name)[Ntfs::kFileNameName], 'n');
+    EXPECT_EQ(asserts.Count(), 0u) << asserts.m_lines[0];
 }
