@@ -36,7 +36,8 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF -DVARKEL_BUILD_TESTS=OFF
-  cmake --build build-fuzz -j "$JOBS" --target idx_loader_fuzz idx_fuzz_seeds
+  cmake --build build-fuzz -j "$JOBS" --target idx_loader_fuzz idx_fuzz_seeds \
+    doc_filters_fuzz doc_fuzz_seeds ntfs_record_fuzz
   SEEDS=$(mktemp -d)
   build-fuzz/tests/fuzz/idx_fuzz_seeds "$SEEDS"
   build-fuzz/tests/fuzz/idx_loader_fuzz "$SEEDS"/*
@@ -46,6 +47,10 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
     tests/sources/filters/fixtures/fixture.{doc,rtf,ppt,xls}
   build-fuzz/tests/fuzz/doc_filters_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  tests/fuzz/make-ntfs-seeds.sh "$SEEDS"
+  build-fuzz/tests/fuzz/ntfs_record_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
 fi
 
 # Tests named Concurrent* read what another thread is writing: every test
@@ -53,8 +58,16 @@ fi
 # built under ThreadSanitizer, and those tests run.
 if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE_THREAD=ON \
+<<<<<<< HEAD
     -DVARKEL_BUILD_BENCH=OFF
   cmake --build build-tsan -j "$JOBS" --target concurrent_tests
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$JOBS" -R '[.]Concurrent' \
     --output-on-failure --timeout 900
+=======
+    -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF
+  cmake --build build-tsan -j "$JOBS" --target kestrin_tests sources_ntfs_tests
+  TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/kestrin/kestrin_tests --gtest_filter='*.Concurrent*'
+  TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/sources/ntfs/sources_ntfs_tests \
+    --gtest_filter='*.Concurrent*'
+>>>>>>> issue47
 fi

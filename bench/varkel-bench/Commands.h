@@ -26,3 +26,4 @@ int RunEdit(const std::vector<std::string>& args);
 int RunConfig(const std::vector<std::string>& args);
 int RunText(const std::vector<std::string>& args);
 int RunMakeDocs(const std::vector<std::string>& args);
+int RunMft(const std::vector<std::string>& args);
