@@ -1,6 +1,7 @@
 #include "kestrin/DataStreamPlain.h"
 
 #include "base/ErrorTexts.h"
+#include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "kestrin/CopyDataI.h"
@@ -46,6 +47,8 @@ bool IfStreamPlain::Open(const WString& fullName, uint64_t size)
     m_bError = false;
     m_nSize = size;
     const std::string native = NativePath(fullName);
+    if (IsSmbPath(fullName))
+        return OpenSmb(native);
     m_hFile.Reset(OpenFileForRead(native, false));
     if (!m_hFile.IsValid())
     {
@@ -70,9 +73,25 @@ bool IfStreamPlain::Open(const WString& fullName, uint64_t size)
     return true;
 }
 
+bool IfStreamPlain::OpenSmb(const std::string& address)
+{
+    SmbEntry item;
+    if (!m_smbFile.Open(address) || (m_nSize == 0 && !m_smbFile.GetItem(item)))
+    {
+        m_smbFile.Close();
+        m_nSize = 0;
+        m_bError = true;
+        return false;
+    }
+    if (m_nSize == 0)
+        m_nSize = item.size;
+    return true;
+}
+
 void IfStreamPlain::Close()
 {
     m_hFile.Reset();
+    m_smbFile.Close();
     m_bStream = false;
     m_streamData.clear();
     m_streamData.shrink_to_fit();
@@ -106,6 +125,8 @@ int64_t IfStreamPlain::ReadSource(BYTE* buffer, size_t size, uint64_t offset)
         std::memcpy(buffer, m_streamData.data() + offset, n);
         return int64_t(n);
     }
+    if (m_smbFile.IsOpen())
+        return m_smbFile.ReadAt(buffer, size, offset);
     return ReadAt(m_hFile.Get(), buffer, size, offset);
 }
 
@@ -130,15 +151,16 @@ uint32_t IfStreamPlain::ReadBlock()
     {
         // Asking for no more than the size known at opening spares the read
         // that would only find the end of a file that has not grown.
-        const uint32_t want = uint32_t(std::min<uint64_t>(kPortion, m_nSize - std::min(m_nSize, m_nOffset)));
+        const uint32_t want =
+            uint32_t(std::min<uint64_t>(kPortion, m_nSize - std::min(m_nSize, m_nOffset)));
         if (want == 0)
             break;
         const int64_t n = ReadSource(data + got, want, m_nOffset);
         if (n < 0)
         {
             const int code = errno;
-            const int answer =
-                ShowApiErrorBox(u"pread", code, m_strPath, nullptr, MB_RETRYCANCEL | MB_ICONERROR);
+            const int answer = ShowApiErrorBox(m_smbFile.IsOpen() ? u"smbc_read" : u"pread", code,
+                                               m_strPath, nullptr, MB_RETRYCANCEL | MB_ICONERROR);
             if (answer == IDRETRY)
                 continue;
             // Cancel gives the resource up: asking again for every later
