@@ -14,7 +14,9 @@
 // Read, with the address). Failures answer false or -1 with errno: EACCES or
 // EPERM when the server wants other credentials (a logon failure or access
 // denied), ENOENT for a missing item, and the socket errors of a server that
-// cannot be reached or went away.
+// cannot be reached or went away. libsmbclient keeps a session's connections
+// by host name alone: one session should not reach two servers that share a
+// host at different ports.
 #pragma once
 
 #include "platform/WinTypes.h"

@@ -8,6 +8,8 @@
 #include "kestrin/ResourceEnumFolder.h"
 #include "kestrin/SpiderProcessor.h"
 #include "platform/Utf8.h"
+#include "sources/network/NetworkScaner.h"
+#include "sources/network/NetworkSpiderProcessor.h"
 
 #include <memory>
 
@@ -20,6 +22,7 @@ void RegisterEngine()
         ResourceEnumAbstractFactory* registry = GetResourceEnumAbstractFactory();
         registry->RegisterFactory(u"*?folder", &folders);
         registry->RegisterFactory(u"*?file", &files);
+        registry->RegisterFactory(u"*?network", GetNetworkScanFactory());
         FiltersManager* filters = GetFiltersManager();
         for (const WString& ext : GetFilterBits()->GetExtensions())
             filters->RegisterExtension(ext, GetFilterBits());
@@ -38,7 +41,7 @@ BenchJob::BenchJob(int32_t mode)
     m_filters.m_nMode = mode;
     m_filters.SetStopEnum(&m_stop);
     m_registry.CopyFrom(*GetResourceEnumAbstractFactory());
-    m_spiders.AddFactory(new SpiderProcessorFactory, true);
+    AddSpiderFactories(m_spiders);
     m_params.Add(&m_cacheSize);
 }
 
@@ -71,11 +74,23 @@ bool BenchJob::WalkAll(const std::vector<WString>& paths, IResourceProcessor* pr
     return ok;
 }
 
+void AddSpiderFactories(SpiderProcessorAbstractFactory& spiders)
+{
+    spiders.AddFactory(new SpiderProcessorFactory, true);
+    spiders.AddFactory(new NetworkFactory, true);
+}
+
 std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args)
 {
-    std::vector<WString> paths;
+    // The names of the whole network go to their own spider as typed.
+    const NetworkFactory network;
+    std::vector<WString> paths, named;
     for (const std::string& a : args)
-        paths.push_back(Utf8ToWide(a));
+    {
+        const WString path = Utf8ToWide(a);
+        (network.Accepts(path) ? named : paths).push_back(path);
+    }
     NormalizeStartFolders(paths, false);
+    paths.insert(paths.end(), named.begin(), named.end());
     return paths;
 }

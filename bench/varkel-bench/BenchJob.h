@@ -2,11 +2,12 @@
 // operations the way the jobs do (walk, search, and later index, duplicates
 // and classification).
 //
-// RegisterEngine does once what start-up does: the folder and file
-// enumerator factories in the process-wide registry, the built-in filters in
-// the process-wide filters manager. BenchJob holds the job's private copies
-// (filters manager and enumerator registry copied from the process-wide
-// ones, the generic spider factory, an accept-all file filter, a stop flag,
+// RegisterEngine does once what start-up does: the folder, file and
+// network-scan enumerator factories in the process-wide registry, the
+// built-in filters in the process-wide filters manager. BenchJob holds the
+// job's private copies (filters manager and enumerator registry copied from
+// the process-wide ones, the spider factories, an accept-all file filter, a
+// stop flag,
 // the parameters) and walks one start path at a time with a borrowed
 // processor: BeginWalk, the spider's Run, EndWalk.
 #pragma once
@@ -51,5 +52,10 @@ public:
     ParamsHolder m_params;
 };
 
-// Command-line paths as start folders (UTF-8 in, normalised as a job does).
+// The spider factories start-up registers: the generic one (priority 1) and
+// the network's ("Network", "Net"; priority 10).
+void AddSpiderFactories(SpiderProcessorAbstractFactory& spiders);
+
+// Command-line paths as start folders (UTF-8 in, normalised as a job does;
+// "Network" and "Net" are kept as typed).
 std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args);

@@ -2,6 +2,7 @@
 
 #include "base/SystemProbes.h"
 #include "platform/FileTimes.h"
+#include "platform/SmbSession.h"
 #include "platform/Utf8.h"
 #include "tests/support/SmbServer.h"
 #include "tests/support/TempTree.h"
@@ -73,6 +74,7 @@ TEST(FileQueries, ItemsOfSmbSharesAreAskedOfTheirServer)
     const std::string reason = SmbServer::Unavailable();
     if (!reason.empty())
         GTEST_SKIP() << reason;
+    ScopedSmbSession session;
     SmbServer server;
     server.Folder("pub/dir");
     server.File("pub/dir/f.txt", "12345");

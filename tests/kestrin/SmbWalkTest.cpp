@@ -11,6 +11,7 @@
 #include "kestrin/FilterHtml.h"
 #include "kestrin/Index2File.h"
 #include "platform/FileFaults.h"
+#include "platform/SmbSession.h"
 #include "platform/Utf8.h"
 #include "tests/support/SmbServer.h"
 
@@ -121,6 +122,9 @@ protected:
         return walked;
     }
 
+    // A session of the test's own: a server of an earlier test may have had
+    // the same address, and sessions keep their connections.
+    ScopedSmbSession m_session;
     DiskEngine m_engine;
     std::unique_ptr<Index2FileBase> m_tree;
     bool m_result = false;

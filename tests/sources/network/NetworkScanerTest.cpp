@@ -75,6 +75,9 @@ protected:
         return ok;
     }
 
+    // A session of the test's own: a server of an earlier test may have had
+    // the same address, and sessions keep their connections.
+    ScopedSmbSession m_session;
     SmbServer m_server;
     ScriptedBrowse m_browse;
     std::string m_host;
