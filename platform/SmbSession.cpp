@@ -1,5 +1,7 @@
 #include "platform/SmbSession.h"
 
+#include "platform/SecretText.h"
+
 #include <libsmbclient.h>
 
 #include <cerrno>
@@ -12,13 +14,6 @@ namespace
 
 thread_local std::shared_ptr<SmbSession> t_ownSession;
 thread_local std::shared_ptr<SmbSession> t_scopedSession;
-
-void Wipe(std::string& secret)
-{
-    if (!secret.empty())
-        explicit_bzero(secret.data(), secret.size());
-    secret.clear();
-}
 
 void CopyOut(char* target, int size, const std::string& text)
 {
@@ -114,7 +109,7 @@ void SmbSession::SetCredentials(const std::string& server, const std::string* us
                                 const std::string& password)
 {
     Credentials& c = m_credentials[server];
-    Wipe(c.password);
+    WipeSecret(c.password);
     c.hasUser = user != nullptr;
     c.domain.clear();
     c.user.clear();
@@ -152,9 +147,9 @@ void SmbSession::WipeCredentials()
 {
     for (auto& [server, c] : m_credentials)
     {
-        Wipe(c.password);
-        Wipe(c.user);
-        Wipe(c.domain);
+        WipeSecret(c.password);
+        WipeSecret(c.user);
+        WipeSecret(c.domain);
     }
     m_credentials.clear();
 }

@@ -13,6 +13,7 @@
 # keeps the fixture between runs; it must be readable by others all the way
 # down, as the share is read by the guest account.
 set -euo pipefail
+. "$(dirname "$(realpath "$0")")/timing.sh"
 BUILD=${1:-build}
 WORK=${2:-/work/tmp/varkel-smb-bench}
 ROUNDS=${3:-5}
@@ -74,17 +75,6 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 
-now() { date +%s.%N; }
-timed() { # command... ; prints seconds
-  local start end
-  start=$(now)
-  "$@" > /dev/null 2>&1
-  end=$(now)
-  awk -v a="$end" -v b="$start" 'BEGIN { printf "%.3f", a - b }'
-}
-stats() { # prints "best median" of the numbers given
-  printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {printf "%.3f %.3f", a[1], a[int((NR+1)/2)]}'
-}
 compare() { # label name-a command-a name-b command-b
   local label=$1 an=$2 a=$3 bn=$4 b=$5 at=() bt=()
   for ((i = 0; i < ROUNDS; i++)); do

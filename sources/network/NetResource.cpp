@@ -1,12 +1,12 @@
 #include "sources/network/NetResource.h"
 
 #include "base/FilePaths.h"
+#include "platform/SecretText.h"
 #include "platform/SmbClient.h"
 #include "platform/SmbSession.h"
 #include "platform/Utf8.h"
 
 #include <cerrno>
-#include <cstring>
 
 const WChar* const kWindowsNetworkProvider = u"Microsoft Windows Network";
 const WChar* const kWebClientProvider = u"Web Client Network";
@@ -14,13 +14,6 @@ const WChar* const kTerminalProvider = u"Microsoft Terminal Services";
 
 namespace
 {
-void WipeText(std::string& text)
-{
-    if (!text.empty())
-        explicit_bzero(text.data(), text.size());
-    text.clear();
-}
-
 NETRESOURCEW MakeEntry(DWORD type, DWORD displayType, DWORD usage, const WString& remote,
                        const std::string& comment)
 {
@@ -140,8 +133,8 @@ int AddNetConnection(const NETRESOURCEW& resource, const WString* user, const WS
     std::string name = user ? WideToUtf8(*user) : std::string();
     std::string secret = WideToUtf8(password);
     const bool ok = SetSmbCredentials(address, user ? &name : nullptr, secret);
-    WipeText(secret);
-    WipeText(name);
+    WipeSecret(secret);
+    WipeSecret(name);
     return ok ? 0 : EINVAL;
 }
 

@@ -5,9 +5,9 @@
 #include "base/Strings.h"
 #include "kestrin/ParamsHolder.h"
 #include "kestrin/ResourceEnumAbstractFactory.h"
+#include "platform/SecretText.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
@@ -33,13 +33,6 @@ void Fill(NETRESOURCEW& r, DWORD type, DWORD displayType, DWORD usage, const WSt
     r.dwUsage = usage;
     r.lpRemoteName = remote;
     r.lpProvider = provider;
-}
-
-void WipeText(WString& text)
-{
-    if (!text.empty())
-        explicit_bzero(text.data(), text.size() * sizeof(WChar));
-    text.clear();
 }
 } // namespace
 
@@ -116,8 +109,8 @@ int NetworkScaner::OpenWithCredentials(const NETRESOURCEW* resource,
         WString user = login->GetUserName();
         WString password = login->GetPassword();
         const int connected = AddNetConnection(*resource, user.empty() ? nullptr : &user, password);
-        WipeText(password);
-        WipeText(user);
+        WipeSecret(password);
+        WipeSecret(user);
         if (connected != 0)
         {
             error = connected;
