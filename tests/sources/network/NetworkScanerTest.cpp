@@ -161,7 +161,17 @@ TEST(NetworkScaner, RootListsOneProviderAndUnknownProvidersDoNotOpen)
     ScriptedBrowse browse;
     NetworkScaner root;
     root.SetPath(u"Network");
-    ASSERT_TRUE(root.First());
+    {
+        // Out of order: nothing is read outside the listing, nothing is opened twice.
+        AssertCatcher asserts;
+        ResourceEnumI* none = nullptr;
+        EXPECT_FALSE(root.OpenCurrent(none));
+        EXPECT_EQ(none, nullptr);
+        EXPECT_TRUE(asserts.Saw("m_nCurrentEntry < m_nEntries"));
+        ASSERT_TRUE(root.First());
+        ASSERT_TRUE(root.First());
+        EXPECT_TRUE(asserts.Saw("m_hEnum == 0"));
+    }
     WString name;
     root.getObjectName(name);
     EXPECT_EQ(name, kProvider);
