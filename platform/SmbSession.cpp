@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <strings.h>
 
 namespace
 {
-
 thread_local std::shared_ptr<SmbSession> t_ownSession;
 thread_local std::shared_ptr<SmbSession> t_scopedSession;
 
@@ -40,8 +40,10 @@ std::string SmbServerOfUrl(const std::string& url)
         rest.erase(0, at + 1);
     std::string host;
     if (!rest.empty() && rest[0] == '[')
-        host = rest.substr(1, rest.find(']') == std::string::npos ? std::string::npos
-                                                                  : rest.find(']') - 1);
+    {
+        const size_t close = rest.find(']');
+        host = rest.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    }
     else
         host = rest.substr(0, rest.find(':'));
     for (char& c : host)
