@@ -58,16 +58,8 @@ fi
 # built under ThreadSanitizer, and those tests run.
 if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE_THREAD=ON \
-<<<<<<< HEAD
     -DVARKEL_BUILD_BENCH=OFF
   cmake --build build-tsan -j "$JOBS" --target concurrent_tests
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$JOBS" -R '[.]Concurrent' \
     --output-on-failure --timeout 900
-=======
-    -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF
-  cmake --build build-tsan -j "$JOBS" --target kestrin_tests sources_ntfs_tests
-  TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/kestrin/kestrin_tests --gtest_filter='*.Concurrent*'
-  TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/sources/ntfs/sources_ntfs_tests \
-    --gtest_filter='*.Concurrent*'
->>>>>>> issue47
 fi

@@ -8,6 +8,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileStatus.h"
 #include "platform/FolderListing.h"
+#include "platform/SmbClient.h"
 #include "platform/SystemFolders.h"
 #include "platform/Utf8.h"
 #include "platform/XattrStreams.h"
@@ -49,6 +50,17 @@ bool ResolveStream(const std::string& native, std::string& file, std::string& st
     errno = error;
     return found;
 }
+
+// An item of an SMB share, asked of its server.
+bool GetSmbFindData(const WString& path, WIN32_FIND_DATAW& data)
+{
+    SmbEntry item;
+    if (!GetSmbItem(WideToUtf8(path), item))
+        return false;
+    FillSmbFindData(item, data);
+    return true;
+}
+
 } // namespace
 
 std::string NativePath(const WString& path)
@@ -58,6 +70,9 @@ std::string NativePath(const WString& path)
 
 bool PathFileExistsLong(const WString& path)
 {
+    WIN32_FIND_DATAW smb;
+    if (IsSmbPath(path))
+        return GetSmbFindData(path, smb);
     if (!IsLocal(path))
         return false;
     const std::string native = NativePath(path);
@@ -71,6 +86,9 @@ bool PathFileExistsLong(const WString& path)
 
 DWORD GetFileAttributesLong(const WString& path)
 {
+    WIN32_FIND_DATAW smb;
+    if (IsSmbPath(path))
+        return GetSmbFindData(path, smb) ? smb.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
     if (!IsLocal(path))
         return INVALID_FILE_ATTRIBUTES;
     const std::string native = NativePath(path);
@@ -188,6 +206,8 @@ bool PathExists(const WString& path)
 
 bool GetFindData(const WString& path, WIN32_FIND_DATAW& data)
 {
+    if (IsSmbPath(path))
+        return GetSmbFindData(path, data);
     if (!IsLocal(path))
         return false;
     const std::string native = NativePath(path);
@@ -212,6 +232,9 @@ bool GetFindData(const WString& path, WIN32_FIND_DATAW& data)
 
 uint64_t GetFileSize64(const WString& path)
 {
+    WIN32_FIND_DATAW smb;
+    if (IsSmbPath(path))
+        return GetSmbFindData(path, smb) ? FindDataSize(smb) : 0;
     if (!IsLocal(path))
         return 0;
     const std::string native = NativePath(path);

@@ -9,6 +9,8 @@
 #include "sources/filters/DocDiagnostics.h"
 #include "sources/filters/FilterDoc.h"
 #include "sources/filters/FilterPpt.h"
+#include "sources/network/NetworkScaner.h"
+#include "sources/network/NetworkSpiderProcessor.h"
 
 #include <cstdio>
 
@@ -21,6 +23,7 @@ void RegisterEngine()
         ResourceEnumAbstractFactory* registry = GetResourceEnumAbstractFactory();
         registry->RegisterFactory(u"*?folder", &folders);
         registry->RegisterFactory(u"*?file", &files);
+        registry->RegisterFactory(u"*?network", GetNetworkScanFactory());
         FiltersManager* filters = GetFiltersManager();
         for (const WString& ext : GetFilterBits()->GetExtensions())
             filters->RegisterExtension(ext, GetFilterBits());
@@ -48,14 +51,22 @@ BenchJob::BenchJob(int32_t mode)
 {
     RegisterEngine();
     CopyProcessRegistries(mode);
+    // Start-up's other spider: the one for the names of the whole network.
+    m_spiders.AddFactory(new NetworkFactory, true);
     m_params.Add(&m_cacheSize);
 }
 
 std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args)
 {
-    std::vector<WString> paths;
+    // The names of the whole network go to their own spider as typed.
+    const NetworkFactory network;
+    std::vector<WString> paths, named;
     for (const std::string& a : args)
-        paths.push_back(Utf8ToWide(a));
+    {
+        const WString path = Utf8ToWide(a);
+        (network.Accepts(path) ? named : paths).push_back(path);
+    }
     NormalizeStartFolders(paths, false);
+    paths.insert(paths.end(), named.begin(), named.end());
     return paths;
 }

@@ -2,12 +2,12 @@
 // operations the way the jobs do (walk, search, index, duplicates,
 // classification, copy).
 //
-// RegisterEngine does once what start-up does: the folder and file
-// enumerator factories in the process-wide registry, the built-in and
-// document filters in the process-wide filters manager; it also sends the
-// document readers' notes to standard error. BenchJob is a walk runner with
-// the job's private copies of both (the filters in the given mode) and the
-// cache-size parameter.
+// RegisterEngine does once what start-up does: the folder, file and
+// network-scan enumerator factories in the process-wide registry, the
+// built-in and document filters in the process-wide filters manager; it also
+// sends the document readers' notes to standard error. BenchJob is a walk
+// runner with the job's private copies of both (the filters in the given
+// mode), start-up's spider factories and the cache-size parameter.
 #pragma once
 
 #include "base/Types.h"
@@ -28,5 +28,6 @@ public:
     ParamCacheSizeI m_cacheSize;
 };
 
-// Command-line paths as start folders (UTF-8 in, normalised as a job does).
+// Command-line paths as start folders (UTF-8 in, normalised as a job does;
+// "Network" and "Net" are kept as typed).
 std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args);

@@ -1,4 +1,5 @@
-// varkel-bench walk: walks folders the way a search job does, with the
+// varkel-bench walk: walks folders, SMB shares ("smb://host/share/") or the
+// network neighbourhood ("Network") the way a search job does, with the
 // "<none>" filter mode (names and attributes, no content read), and prints
 // the path of every resource handed to the processor once, one per line, as
 // the exact bytes of the name. Compare with find PATH -printf '%s %T@ %p\n'.
@@ -93,22 +94,22 @@ private:
 int RunWalk(const std::vector<std::string>& args)
 {
     int32_t depth = -1;
-    std::vector<WString> paths;
+    std::vector<std::string> texts;
     for (size_t i = 0; i < args.size(); ++i)
     {
         if (args[i] == "--depth" && i + 1 < args.size())
             depth = StrToInt(Utf8ToWide(args[++i]));
         else
-            paths.push_back(Utf8ToWide(args[i]));
+            texts.push_back(args[i]);
     }
-    if (paths.empty())
+    if (texts.empty())
     {
         std::fprintf(stderr, "usage: varkel-bench walk [--depth N] PATH...\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
     RegisterEngine();
-    NormalizeStartFolders(paths, false);
+    const std::vector<WString> paths = StartPathsFromArgs(texts);
 
     // The job's private copies, as a search job makes them.
     BenchJob job(FiltersManager::ModeNone);

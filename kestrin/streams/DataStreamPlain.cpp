@@ -1,6 +1,7 @@
 #include "kestrin/streams/DataStreamPlain.h"
 
 #include "base/ErrorTexts.h"
+#include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "kestrin/streams/CopyHookI.h"
@@ -37,6 +38,8 @@ bool IfStreamPlain::Open(const WString& fullName, uint64_t size)
     m_bError = false;
     m_nSize = size;
     const std::string native = NativePath(fullName);
+    if (IsSmbPath(fullName))
+        return OpenSmb(native);
     m_hFile.Reset(OpenFileForRead(native, false));
     if (!m_hFile.IsValid())
     {
@@ -61,9 +64,25 @@ bool IfStreamPlain::Open(const WString& fullName, uint64_t size)
     return true;
 }
 
+bool IfStreamPlain::OpenSmb(const std::string& address)
+{
+    SmbEntry item;
+    if (!m_smbFile.Open(address) || (m_nSize == 0 && !m_smbFile.GetItem(item)))
+    {
+        m_smbFile.Close();
+        m_nSize = 0;
+        m_bError = true;
+        return false;
+    }
+    if (m_nSize == 0)
+        m_nSize = item.size;
+    return true;
+}
+
 void IfStreamPlain::Close()
 {
     m_hFile.Reset();
+    m_smbFile.Close();
     m_bStream = false;
     m_streamData.clear();
     m_streamData.shrink_to_fit();
@@ -97,6 +116,8 @@ int64_t IfStreamPlain::ReadSource(BYTE* buffer, size_t size, uint64_t offset)
         std::memcpy(buffer, m_streamData.data() + offset, n);
         return int64_t(n);
     }
+    if (m_smbFile.IsOpen())
+        return m_smbFile.ReadAt(buffer, size, offset);
     return ReadAt(m_hFile.Get(), buffer, size, offset);
 }
 
@@ -129,8 +150,8 @@ uint32_t IfStreamPlain::ReadBlock()
         if (n < 0)
         {
             const int code = errno;
-            const int answer =
-                ShowApiErrorBox(u"pread", code, m_strPath, nullptr, MB_RETRYCANCEL | MB_ICONERROR);
+            const int answer = ShowApiErrorBox(m_smbFile.IsOpen() ? u"smbc_read" : u"pread", code,
+                                               m_strPath, nullptr, MB_RETRYCANCEL | MB_ICONERROR);
             if (answer == IDRETRY)
                 continue;
             // Cancel gives the resource up: asking again for every later

@@ -6,6 +6,8 @@
 // whole buffer (8 MiB with 4 KiB pages) per block. A full name of the form
 // "file:stream" that names no file is read from the file's stream instead.
 // C-style reads (Read, ReadChar) go straight to the reader at its offset.
+// A file of an SMB share ("smb://host/share/...") is read through the SMB
+// layer the same way.
 //
 // A read error asks the error prompt (Retry, Cancel): Retry reads the same
 // portion again, Cancel ends the resource.
@@ -13,6 +15,7 @@
 
 #include "kestrin/streams/DataStreamI.h"
 #include "platform/FileHandle.h"
+#include "platform/SmbClient.h"
 
 #include <string>
 
@@ -27,7 +30,7 @@ public:
     // size: what is known already (0 when not known).
     bool Open(const WString& fullName, uint64_t size);
     void Close();
-    bool IsOpen() const { return m_hFile.IsValid() || m_bStream; }
+    bool IsOpen() const { return m_hFile.IsValid() || m_bStream || m_smbFile.IsOpen(); }
     // Fills the buffer from its start; the byte count.
     uint32_t ReadBlock();
     // One direct read at the offset; the bytes read.
@@ -44,6 +47,7 @@ public:
 private:
     // The bytes of [offset, offset + size) of the source; -1 on an error.
     int64_t ReadSource(BYTE* buffer, size_t size, uint64_t offset);
+    bool OpenSmb(const std::string& address);
 
     FileHandle m_hFile;
     LockedBuffer* m_pBuff = nullptr;
@@ -51,6 +55,7 @@ private:
     // A named stream is read whole when it is opened (streams are small).
     bool m_bStream = false;
     std::string m_streamData;
+    SmbFile m_smbFile;
 };
 
 class DataStreamPlain : public DataStreamI

@@ -9,6 +9,21 @@
 
 namespace
 {
+// Whether a record name is a whole SMB address.
+bool IsAddressName(const WChar* name)
+{
+    static constexpr char16_t kScheme[] = u"smb://";
+    for (size_t i = 0; i < 6; ++i)
+    {
+        WChar c = name[i];
+        if (c >= u'A' && c <= u'Z')
+            c = WChar(c - u'A' + u'a');
+        if (c != kScheme[i])
+            return false;
+    }
+    return true;
+}
+
 const WChar* ExtensionOf(const WChar* name)
 {
     const WChar* dot = nullptr;
@@ -301,7 +316,17 @@ WString Index2File::GetResourcePath(uint32_t record)
         return WString();
     CollectChain(record, true, m_chain1);
     m_strPath.clear();
-    for (size_t k = m_chain1.size(); k-- > 0;)
+    // A network walk records each server and share under its container by
+    // its whole address ("smb://host", "smb://host/share"): the path starts
+    // over at the address nearest the record.
+    size_t from = m_chain1.size();
+    for (size_t k = 0; k < m_chain1.size(); ++k)
+        if (IsAddressName(m_store.GetName(m_chain1[k])))
+        {
+            from = k + 1;
+            break;
+        }
+    for (size_t k = from; k-- > 0;)
     {
         m_strPath += m_store.GetName(m_chain1[k]);
         if (k > 0)

@@ -1,5 +1,6 @@
 #include "kestrin/walk/ResourceEnumFile.h"
 
+#include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "base/PathNames.h"
@@ -86,8 +87,9 @@ bool ResourceEnumFile::First()
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return false;
     std::vector<StreamInfo> named;
-    // Links, FIFOs and devices carry no streams of their own.
-    if (!(attributes & kNoContent))
+    // Links, FIFOs and devices carry no streams of their own; files of SMB
+    // shares are not asked for theirs.
+    if (!(attributes & kNoContent) && !IsSmbPath(m_strPath))
     {
         if (m_nativePath.empty())
             m_nativePath = NativePath(m_strPath);

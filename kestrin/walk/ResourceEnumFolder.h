@@ -9,15 +9,22 @@
 // one of the enumerator's ancestors (a bind mount of an upper folder) is not
 // listed again. The file filter sees files only, never folders.
 //
+// A folder of an SMB share ("smb://host/share/dir/") is listed through the
+// SMB layer, whole when it is opened, and its entries carry their find data;
+// the server resolves links itself, so loops are caught by the identities it
+// gives its folders.
+//
 // ResourceEnumFolderFactory ("*?folder") makes them.
 #pragma once
 
 #include "kestrin/walk/ResourceEnumI.h"
 #include "platform/FileHandle.h"
 #include "platform/FolderListing.h"
+#include "platform/SmbClient.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class ResourceEnumFolder : public ResourceEnumI
 {
@@ -48,6 +55,14 @@ private:
 
     // Moves to the next entry the file filter accepts.
     bool Settle();
+    bool SettleSmb();
+    bool FirstSmb();
+    // Records the folder being opened among its ancestors; false when it is
+    // one of them already (a loop).
+    bool EnterFolder(uint64_t device, uint64_t inode);
+    // The single "." item of a folder that cannot be listed; false when the
+    // folder is not there at all.
+    bool MakeDotItem();
 
     std::string m_nativePath;
     FileHandle m_dir;
@@ -58,6 +73,14 @@ private:
     bool m_bDotItem = false;
     FilterI* m_pCurrentFilter = nullptr;
     std::shared_ptr<const Ancestor> m_ancestors;
+    // A folder of an SMB share: its listing and the next entry to give.
+    bool m_bSmb = false;
+    bool m_bSmbListed = false;
+    std::vector<SmbEntry> m_smbEntries;
+    size_t m_nSmbNext = 0;
+    // The identity its parent's listing gave the folder (0 when not known).
+    uint64_t m_nSmbDevice = 0;
+    uint64_t m_nSmbInode = 0;
 };
 
 class ResourceEnumFolderFactory : public ResourceEnumFactoryI

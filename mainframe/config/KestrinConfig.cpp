@@ -108,8 +108,8 @@ void KestrinConfig::Initialize(ExtFilterMap& map)
     RegisterEnumFactory(folders, &IndexProgressMonitor::GetInstance());
     static ResourceEnumFileFactory files;
     RegisterEnumFactory(files, &IndexProgressMonitor::GetInstance());
-    if (slots.makeNetworkScaner)
-        RegisterEnumFactory(GetNetworkScanFactory(), nullptr);
+    if (slots.getNetworkScanFactory)
+        RegisterEnumFactory(*slots.getNetworkScanFactory(), nullptr);
     ResourceEnum7zFactory* archives = GetResourceEnum7zFactory();
     GetResourceEnumAbstractFactory()->RegisterFactory(ResourceEnum7zFactory::DefaultKey(),
                                                       archives);

@@ -10,6 +10,13 @@
 #include <filesystem>
 #include <string>
 
+// libsmbclient keeps one allocation of its own (made through talloc when it
+// first starts) until the process ends; it is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libtalloc.so\n";
+}
+
 int main(int argc, char** argv)
 {
     const char* tmp = std::getenv("TMPDIR");

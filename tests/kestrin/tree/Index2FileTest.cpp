@@ -76,6 +76,27 @@ TEST(Index2File, AddAndRebuildPaths)
     EXPECT_EQ(tree->FindResourceByPath(u"/HOME/u/dir"), cUIMax) << "names are case-sensitive";
 }
 
+TEST(Index2File, PathsStartOverAtAnSmbAddress)
+{
+    // A network walk records servers and shares by their whole addresses
+    // under the levels above them.
+    auto tree = NewTree();
+    const uint32_t top = tree->AddResource(u"", cUIMax);
+    const uint32_t server = tree->AddResource(u"smb://srv", top);
+    const uint32_t share = tree->AddResource(u"share", server);
+    EXPECT_EQ(tree->GetResourcePath(tree->AddResource(u"f.txt", share)), u"smb://srv/share/f.txt");
+
+    const uint32_t group = tree->AddResource(u"WORKGROUP", tree->AddResource(u"Network", cUIMax));
+    const uint32_t host = tree->AddResource(u"SMB://host:445", group);
+    const uint32_t pub = tree->AddResource(u"smb://host:445/pub", host);
+    EXPECT_EQ(tree->GetResourcePath(group), u"Network/WORKGROUP");
+    EXPECT_EQ(tree->GetResourcePath(host), u"SMB://host:445");
+    EXPECT_EQ(tree->GetResourcePath(tree->AddResource(u"a.txt", pub)), u"smb://host:445/pub/a.txt");
+    // A local name that merely holds the scheme is no address.
+    const uint32_t local = tree->AddResource(u"/x", cUIMax);
+    EXPECT_EQ(tree->GetResourcePath(tree->AddResource(u"smb:", local)), u"/x/smb:");
+}
+
 TEST(Index2File, UnnamedAncestorsAndSelfParent)
 {
     auto tree = NewTree();
