@@ -228,11 +228,16 @@ TEST(IndexProgressMonitorThreads, ConcurrentReportsWhileBarsComeAndGo)
     monitor.SetTextTarget(&window);
     CountingBar bars[4];
     std::atomic<int> running{8};
+    // The workers start reporting once a bar is registered: otherwise a
+    // loaded machine may run them all to the end before the first one is.
+    std::atomic<bool> go{false};
     std::vector<std::thread> workers;
     for (int w = 0; w < 8; ++w)
         workers.emplace_back(
-            [&monitor, &running, w]
+            [&monitor, &running, &go, w]
             {
+                while (!go.load(std::memory_order_acquire))
+                    std::this_thread::yield();
                 for (uint64_t i = 0; i < 3000; ++i)
                 {
                     switch ((i + w) % 5)
@@ -262,6 +267,7 @@ TEST(IndexProgressMonitorThreads, ConcurrentReportsWhileBarsComeAndGo)
         {
             bar.m_registered.store(true, std::memory_order_release);
             monitor.AddListener(&bar);
+            go.store(true, std::memory_order_release);
         }
         else
         {
