@@ -11,6 +11,8 @@ DEPS=(
   qt6-base-dev xvfb xauth fonts-dejavu-core
   # fuzz targets (clang's libFuzzer)
   clang libclang-rt-14-dev
+  # workbooks the Excel reader's tests write
+  python3-xlwt
 )
 
 missing=()
