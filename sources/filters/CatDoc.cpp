@@ -1,9 +1,9 @@
 #include "sources/filters/CatDoc.h"
 
+#include "base/ByteStream.h"
 #include "sources/filters/DeviceStructDoc.h"
 #include "sources/filters/DocDiagnostics.h"
 #include "sources/filters/DocInput.h"
-#include "sources/filters/LittleEndian.h"
 #include "sources/filters/Ole.h"
 
 #include <algorithm>

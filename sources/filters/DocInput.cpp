@@ -1,6 +1,6 @@
 #include "sources/filters/DocInput.h"
 
-#include "kestrin/DataStreamI.h"
+#include "kestrin/streams/DataStreamI.h"
 
 #include <algorithm>
 #include <cstring>

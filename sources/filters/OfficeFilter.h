@@ -15,7 +15,7 @@
 // one filter may extract on several threads at once.
 #pragma once
 
-#include "kestrin/FilterI.h"
+#include "kestrin/filters/FilterI.h"
 #include "sources/filters/DeviceStructDoc.h"
 #include "sources/filters/DocInput.h"
 

@@ -1,9 +1,9 @@
 #include "sources/filters/Ole.h"
 
+#include "base/ByteStream.h"
 #include "base/LogManager.h"
-#include "kestrin/DataStreamI.h"
+#include "kestrin/streams/DataStreamI.h"
 #include "sources/filters/DocDiagnostics.h"
-#include "sources/filters/LittleEndian.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 #include "sources/filters/XlsParse.h"
 
+#include "base/ByteStream.h"
 #include "sources/filters/CharConverter.h"
 #include "sources/filters/DocDiagnostics.h"
 #include "sources/filters/DocInput.h"
-#include "sources/filters/LittleEndian.h"
 #include "sources/filters/SheetXls.h"
 
 #include <charconv>

@@ -3,21 +3,11 @@
 // the test support's writer, each as a compound file and as the bare
 // workbook stream (the target also wraps its input into a compound file),
 // and copies of the files named after it (the LibreOffice fixture).
+#include "tests/fuzz/FilterFuzzSupport.h"
 #include "tests/support/XlsDocs.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
-
-namespace
-{
-void Write(const std::string& folder, const std::string& name, const std::string& bytes)
-{
-    std::ofstream(folder + "/" + name, std::ios::binary)
-        .write(bytes.data(), std::streamsize(bytes.size()));
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -42,16 +32,10 @@ int main(int argc, char** argv)
     const std::string biff8 = Workbook(globals, {sheet, Label8(0, 0, 0, u"second")});
     const std::string biff5 =
         Workbook5(Xfs({15}), {Label5(0, 0, 0, "biff five") + Number(0, 1, 16, 1000)});
-    Write(folder, "biff8.xls", XlsFile(biff8));
-    Write(folder, "biff8.stream", biff8);
-    Write(folder, "biff5.xls", XlsFile(biff5, "Book"));
-    Write(folder, "biff5.stream", biff5);
-    for (int i = 2; i < argc; ++i)
-    {
-        std::ifstream in(argv[i], std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        std::string name = argv[i];
-        Write(folder, name.substr(name.rfind('/') + 1), bytes);
-    }
+    fuzz::WriteSeed(folder, "biff8.xls", XlsFile(biff8));
+    fuzz::WriteSeed(folder, "biff8.stream", biff8);
+    fuzz::WriteSeed(folder, "biff5.xls", XlsFile(biff5, "Book"));
+    fuzz::WriteSeed(folder, "biff5.stream", biff5);
+    fuzz::CopySeeds(folder, 2, argc, argv);
     return 0;
 }

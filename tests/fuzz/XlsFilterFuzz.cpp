@@ -4,29 +4,12 @@
 // a compound file made around it, so that mutations reach the records
 // directly; and once more with a small buffer. Nothing may crash, hang,
 // read outside a buffer or allocate beyond the input's size.
-#include "kestrin/DataStreamMem.h"
 #include "sources/filters/DocDiagnostics.h"
 #include "sources/filters/FilterXls.h"
+#include "tests/fuzz/FilterFuzzSupport.h"
 #include "tests/support/XlsDocs.h"
 
-#include <algorithm>
-#include <cstddef>
-#include <cstdint>
 #include <string>
-#include <vector>
-
-namespace
-{
-void Extract(FilterXls& filter, const uint8_t* data, size_t size, uint32_t room)
-{
-    std::vector<uint8_t> copy(data, data + size);
-    DataStreamMem stream;
-    stream.SetMemory(copy.data(), uint32_t(copy.size()));
-    static std::vector<BYTE> out(1 << 16);
-    uint32_t got = std::min<uint32_t>(room, uint32_t(out.size()));
-    filter.ReadText(out.data(), got, &stream);
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -37,10 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)quiet;
     static FilterXls filter;
-    Extract(filter, data, size, 1 << 16);
+    fuzz::Extract(filter, data, size, 1 << 16);
     const std::string wrapped =
         xls::XlsFile(std::string(reinterpret_cast<const char*>(data), size));
-    Extract(filter, reinterpret_cast<const uint8_t*>(wrapped.data()), wrapped.size(), 1 << 16);
-    Extract(filter, reinterpret_cast<const uint8_t*>(wrapped.data()), wrapped.size(), 100);
+    fuzz::Extract(filter, reinterpret_cast<const uint8_t*>(wrapped.data()), wrapped.size(),
+                  1 << 16);
+    fuzz::Extract(filter, reinterpret_cast<const uint8_t*>(wrapped.data()), wrapped.size(), 100);
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "sources/filters/FilterXls.h"
 #include "sources/filters/MemBuffHolder.h"
 
-#include "kestrin/FiltersManager.h"
+#include "kestrin/filters/FiltersManager.h"
 #include "tests/sources/filters/DocTestSupport.h"
 #include "tests/support/OfficeDocs.h"
 #include "tests/support/TempTree.h"

@@ -1,6 +1,6 @@
 #include "sources/filters/Ole.h"
 
-#include "kestrin/DataStreamMem.h"
+#include "kestrin/streams/DataStreamMem.h"
 #include "tests/sources/filters/DocTestSupport.h"
 #include "tests/support/CompoundFile.h"
 

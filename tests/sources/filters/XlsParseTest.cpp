@@ -153,11 +153,13 @@ TEST(SheetXls, KeepsOnlyCellsWithTextAndWritesThemInRowOrder)
     Reader r;
     SheetXls& sheet = r.sheet;
     EXPECT_FALSE(sheet.HasRows());
-    // Blank cells at the far corner cost nothing.
+    // Blank cells down to the far corner cost nothing (beyond an empty
+    // string's own room).
     for (uint32_t row = 0; row <= 0xFFFF; row += 7)
         sheet.SetCell(uint16_t(row), 0xFFFF, "");
     EXPECT_TRUE(sheet.HasRows());
     EXPECT_EQ(sheet.GetCellCount(), 0u);
+    EXPECT_LT(sheet.GetMemoryUsage(), 64u);
 
     sheet.SetCell(2, 0, "c");
     sheet.SetCell(2, 0, "c2"); // the last cell again
