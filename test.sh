@@ -37,7 +37,7 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF -DVARKEL_BUILD_TESTS=OFF
   cmake --build build-fuzz -j "$JOBS" --target idx_loader_fuzz idx_fuzz_seeds \
-    doc_filters_fuzz doc_fuzz_seeds ntfs_record_fuzz
+    doc_filters_fuzz doc_fuzz_seeds xls_filter_fuzz xls_fuzz_seeds ntfs_record_fuzz
   SEEDS=$(mktemp -d)
   build-fuzz/tests/fuzz/idx_fuzz_seeds "$SEEDS"
   build-fuzz/tests/fuzz/idx_loader_fuzz "$SEEDS"/*
@@ -46,6 +46,10 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   build-fuzz/tests/fuzz/doc_fuzz_seeds "$SEEDS" \
     tests/sources/filters/fixtures/fixture.{doc,rtf,ppt,xls}
   build-fuzz/tests/fuzz/doc_filters_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  build-fuzz/tests/fuzz/xls_fuzz_seeds "$SEEDS" tests/sources/filters/fixtures/fixture.xls
+  build-fuzz/tests/fuzz/xls_filter_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
   SEEDS=$(mktemp -d)
   tests/fuzz/make-ntfs-seeds.sh "$SEEDS"

@@ -15,6 +15,8 @@ DEPS=(
   libsmbclient-dev samba smbclient
   # fuzz targets (clang's libFuzzer)
   clang libclang-rt-14-dev
+  # workbooks the Excel reader's tests write
+  python3-xlwt
 )
 
 missing=()

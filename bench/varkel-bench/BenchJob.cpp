@@ -9,6 +9,7 @@
 #include "sources/filters/DocDiagnostics.h"
 #include "sources/filters/FilterDoc.h"
 #include "sources/filters/FilterPpt.h"
+#include "sources/filters/FilterXls.h"
 #include "sources/network/NetworkScaner.h"
 #include "sources/network/NetworkSpiderProcessor.h"
 
@@ -30,7 +31,8 @@ void RegisterEngine()
         filters->AddFilter(GetFilterNone());
         filters->RegisterExtension(u"html", GetFilterHtml());
         filters->RegisterExtension(u"htm", GetFilterHtml());
-        for (FilterI* document : std::initializer_list<FilterI*>{GetFilterDoc(), GetFilterPpt()})
+        for (FilterI* document :
+             std::initializer_list<FilterI*>{GetFilterDoc(), GetFilterXls(), GetFilterPpt()})
             for (const WString& ext : document->GetExtensions())
                 filters->RegisterExtension(ext, document);
         // The document readers' notes go to standard error, so that the

@@ -3,7 +3,8 @@
 // receives to standard output exactly as delivered (no separator between
 // files). Timings go to standard error, one line per file. The document
 // readers' notes also go to standard error (RegisterEngine sends them
-// there). Compare with catdoc -d cp1251 FILE and catppt -d cp1251 FILE.
+// there). Compare with catdoc -d cp1251 FILE, catppt -d cp1251 FILE and
+// xls2csv -d cp1251 FILE.
 #include "base/FileQueries.h"
 #include "base/PathNames.h"
 #include "bench/varkel-bench/BenchJob.h"

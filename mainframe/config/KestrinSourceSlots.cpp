@@ -2,6 +2,7 @@
 
 #include "sources/filters/FilterDoc.h"
 #include "sources/filters/FilterPpt.h"
+#include "sources/filters/FilterXls.h"
 #include "sources/network/NetworkScaner.h"
 #include "sources/network/NetworkSpiderProcessor.h"
 
@@ -19,6 +20,7 @@ KestrinSourceSlots DefaultKestrinSourceSlots()
     // The sources fill their slots here as they join the build.
     KestrinSourceSlots slots;
     slots.getFilterDoc = []() -> FilterI* { return GetFilterDoc(); };
+    slots.getFilterXls = []() -> FilterI* { return GetFilterXls(); };
     slots.getFilterPpt = []() -> FilterI* { return GetFilterPpt(); };
     slots.makeNetworkFactory = []() -> SpiderProcessorFactory* { return new NetworkFactory; };
     slots.getNetworkScanFactory = []() -> ResourceEnumFactoryI* { return GetNetworkScanFactory(); };

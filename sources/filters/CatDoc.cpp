@@ -1,5 +1,6 @@
 #include "sources/filters/CatDoc.h"
 
+#include "base/ByteStream.h"
 #include "sources/filters/DeviceStructDoc.h"
 #include "sources/filters/DocDiagnostics.h"
 #include "sources/filters/DocInput.h"
@@ -11,11 +12,6 @@
 namespace
 {
 const BYTE kOleSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-
-uint32_t U32(const BYTE* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 bool IsAsciiPunct(BYTE b)
 {
@@ -183,11 +179,11 @@ int CatDoc::ParseWordHeader(const BYTE* header, int64_t offset)
     if (flags & 0x0100)
     {
         DocDiagnosticF(DocStream::Error, "[File is encrypted. Encryption key = %08lx]",
-                       static_cast<unsigned long>(U32(header + 14)));
+                       static_cast<unsigned long>(LoadLE32(header + 14)));
         return kUnreadable;
     }
-    const int64_t textStart = int64_t(U32(header + 24)) + offset;
-    const int64_t textLength = int64_t(U32(header + 28)) - int64_t(U32(header + 24));
+    const int64_t textStart = int64_t(LoadLE32(header + 24)) + offset;
+    const int64_t textLength = int64_t(LoadLE32(header + 28)) - int64_t(LoadLE32(header + 24));
     // A start past the end leaves no text (the skip is a seek, not a read
     // of every byte on the way).
     if (textStart > 0 && !m_read.Skip(uint64_t(textStart)))
@@ -370,8 +366,8 @@ void CatDoc::ParsePpt(DocInputI& entry)
     {
         if (entry.Read(header, 1, sizeof header) != sizeof header)
             break;
-        const uint16_t type = uint16_t(header[2] | header[3] << 8);
-        const uint32_t length = U32(header + 4);
+        const uint16_t type = LoadLE16(header + 2);
+        const uint32_t length = LoadLE32(header + 4);
         if (length & 0x80000000u)
             break;
         if (IsPptContainer(type))

@@ -3,8 +3,6 @@
 #include "sources/filters/CatDoc.h"
 #include "sources/filters/Ole.h"
 
-#include <strings.h>
-
 FilterPpt::FilterPpt(bool prototype) : OfficeFilter(prototype)
 {
     if (prototype)
@@ -31,23 +29,9 @@ FilterI* FilterPpt::Clone() const
 
 void FilterPpt::Extract(DocExtraction& extraction)
 {
-    COle ole(extraction.m_input);
-    if (!ole.Open())
-        return;
     CatDoc reader(extraction.m_sink, extraction.m_read);
-    while (std::unique_ptr<OleEntry> entry = ole.ReadDir())
-    {
-        if (extraction.m_sink.IsClosed())
-            break;
-        if (entry->GetType() != OleEntry::Stream || entry->Open() != 0 ||
-            strcasecmp(entry->GetName().c_str(), "PowerPoint Document") != 0)
-            continue;
-        extraction.m_read.UseEntryReader(*entry);
-        reader.ParsePpt(*entry);
-        extraction.m_read.UseStreamReader();
-    }
-    extraction.m_read.UseStreamReader();
-    ole.Close();
+    ReadCompoundStreams(extraction, {"PowerPoint Document"},
+                        [&](OleEntry& entry) { reader.ParsePpt(entry); });
 }
 
 FilterPpt* GetFilterPpt()

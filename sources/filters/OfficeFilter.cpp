@@ -4,6 +4,9 @@
 #include "kestrin/streams/DataStreamI.h"
 #include "kestrin/core/IResourceProcessor.h"
 #include "sources/filters/MemBuffHolder.h"
+#include "sources/filters/Ole.h"
+
+#include <strings.h>
 
 const WString& OfficeFilter::TextCharset()
 {
@@ -62,4 +65,30 @@ bool OfficeFilter::ReadText(BYTE* buffer, uint32_t& size, DataStreamI* stream)
     size = extraction.m_sink.GetUsed();
     stream->Close(true);
     return true;
+}
+
+void OfficeFilter::ReadCompoundStreams(DocExtraction& extraction,
+                                       std::initializer_list<const char*> names,
+                                       const std::function<void(OleEntry&)>& read)
+{
+    COle ole(extraction.m_input);
+    if (!ole.Open())
+        return;
+    while (std::unique_ptr<OleEntry> entry = ole.ReadDir())
+    {
+        if (extraction.m_sink.IsClosed())
+            break;
+        if (entry->GetType() != OleEntry::Stream || entry->Open() != 0)
+            continue;
+        bool wanted = false;
+        for (const char* name : names)
+            wanted = wanted || strcasecmp(entry->GetName().c_str(), name) == 0;
+        if (!wanted)
+            continue;
+        extraction.m_read.UseEntryReader(*entry);
+        read(*entry);
+        extraction.m_read.UseStreamReader();
+    }
+    extraction.m_read.UseStreamReader();
+    ole.Close();
 }

@@ -19,6 +19,11 @@
 #include "sources/filters/DeviceStructDoc.h"
 #include "sources/filters/DocInput.h"
 
+#include <functional>
+#include <initializer_list>
+
+class OleEntry;
+
 class DocExtraction
 {
 public:
@@ -47,4 +52,12 @@ public:
 protected:
     // Extracts the document of the extraction's stream into its sink.
     virtual void Extract(DocExtraction& extraction) = 0;
+
+    // Opens the extraction's stream as a compound file and hands each
+    // stream entry whose name is one of names (in any case) to read, in
+    // directory order, with the entry's read functions selected. A file
+    // that is no compound file gives read nothing.
+    static void ReadCompoundStreams(DocExtraction& extraction,
+                                    std::initializer_list<const char*> names,
+                                    const std::function<void(OleEntry&)>& read);
 };

@@ -1,5 +1,6 @@
 #include "sources/filters/Ole.h"
 
+#include "base/ByteStream.h"
 #include "base/LogManager.h"
 #include "kestrin/streams/DataStreamI.h"
 #include "sources/filters/DocDiagnostics.h"
@@ -15,16 +16,6 @@ const BYTE kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr uint32_t kDirEntrySize = 128;
 constexpr uint32_t kHeaderMsatEntries = 109;
 
-uint32_t U32(const BYTE* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t U16(const BYTE* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-
 bool IsNegative(uint32_t link)
 {
     return int32_t(link) < 0;
@@ -34,7 +25,7 @@ void AppendWords(const std::vector<BYTE>& bytes, std::vector<uint32_t>& words)
 {
     words.reserve(words.size() + bytes.size() / 4);
     for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
-        words.push_back(U32(&bytes[i]));
+        words.push_back(LoadLE32(&bytes[i]));
 }
 } // namespace
 
@@ -164,9 +155,9 @@ bool COle::ReadSector(uint32_t sector, BYTE* out)
 bool COle::ReadMsat(const std::vector<BYTE>& header, std::vector<uint32_t>& msat)
 {
     for (uint32_t i = 0; i < kHeaderMsatEntries; ++i)
-        msat.push_back(U32(&header[76 + i * 4]));
-    uint32_t sector = U32(&header[68]);
-    const uint32_t count = U32(&header[72]);
+        msat.push_back(LoadLE32(&header[76 + i * 4]));
+    uint32_t sector = LoadLE32(&header[68]);
+    const uint32_t count = LoadLE32(&header[72]);
     if (IsNegative(sector))
         return true;
     if (count > m_nFileSectors)
@@ -183,8 +174,8 @@ bool COle::ReadMsat(const std::vector<BYTE>& header, std::vector<uint32_t>& msat
             break;
         seen[sector] = true;
         for (uint32_t i = 0; i < perSector; ++i)
-            msat.push_back(U32(&bytes[i * 4]));
-        sector = U32(&bytes[perSector * 4]);
+            msat.push_back(LoadLE32(&bytes[i * 4]));
+        sector = LoadLE32(&bytes[perSector * 4]);
         if (IsNegative(sector))
             break;
     }
@@ -259,7 +250,7 @@ OleEntry* COle::Open(const BYTE*, size_t)
             Close();
             return nullptr;
         }
-        const uint32_t bbdSectors = U32(&header[44]);
+        const uint32_t bbdSectors = LoadLE32(&header[44]);
         if (bbdSectors > m_nFileSectors || bbdSectors > msat.size())
         {
             DocDiagnostic(DocStream::Error, "Bad BBD entry!");
@@ -294,7 +285,7 @@ OleEntry* COle::Open(const BYTE*, size_t)
 
     try
     {
-        const uint32_t sbdStart = U32(&header[60]);
+        const uint32_t sbdStart = LoadLE32(&header[60]);
         if (int32_t(sbdStart) > 0)
         {
             std::vector<BYTE> bytes;
@@ -309,7 +300,7 @@ OleEntry* COle::Open(const BYTE*, size_t)
         return nullptr;
     }
 
-    const uint32_t dirStart = U32(&header[48]);
+    const uint32_t dirStart = LoadLE32(&header[48]);
     if (IsNegative(dirStart))
     {
         Close();
@@ -364,7 +355,7 @@ std::unique_ptr<OleEntry> COle::MakeEntry(const BYTE* record, uint32_t remaining
     if (type != OleEntry::Storage && type != OleEntry::Stream && type != OleEntry::LockBytes &&
         type != OleEntry::Root)
         return nullptr;
-    const uint16_t nameLength = U16(record + 64);
+    const uint16_t nameLength = LoadLE16(record + 64);
     if (nameLength > remaining)
     {
         ReportAssertion(u"0", u"ole", __LINE__);
@@ -379,8 +370,8 @@ std::unique_ptr<OleEntry> COle::MakeEntry(const BYTE* record, uint32_t remaining
         for (uint32_t i = 0; i < units && record[i * 2] != 0; ++i)
             entry->m_strName.push_back(char(record[i * 2]));
         entry->m_nType = type;
-        const uint32_t start = U32(record + 116);
-        entry->m_nLength = U32(record + 120);
+        const uint32_t start = LoadLE32(record + 116);
+        entry->m_nLength = LoadLE32(record + 120);
         entry->m_bBig = entry->m_nLength >= kBigEntryLength || entry->m_strName == "Root Entry";
         const uint32_t block = entry->m_bBig ? m_nSectorSize : m_nShortSectorSize;
         // Without an SBD no short sector can be placed: short streams then

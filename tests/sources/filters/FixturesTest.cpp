@@ -2,6 +2,7 @@
 // hands them to a processor.
 #include "sources/filters/FilterDoc.h"
 #include "sources/filters/FilterPpt.h"
+#include "sources/filters/FilterXls.h"
 #include "tests/sources/filters/DocTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,4 +67,14 @@ TEST(Fixtures, TheDocFilterReadsTheWorkbookAsNoWordDocument)
 {
     FilterDoc filter;
     EXPECT_EQ(ProcessFile(filter, Fixture("fixture.xls")), "");
+}
+
+TEST(Fixtures, Workbook)
+{
+    FilterXls filter;
+    // The date cell has LibreOffice's "General" format (index 164, which
+    // the workbook redefines) and shows its serial; the Boolean is an RK 1;
+    // the string formula was saved without its result.
+    EXPECT_EQ(ProcessFile(filter, Fixture("fixture.xls")),
+              "hello " + Cp1251(u"привет") + " 3.5 44197 1 0 second sheet quokkaberry ");
 }

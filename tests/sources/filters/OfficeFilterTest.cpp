@@ -1,13 +1,15 @@
-// The frame the Doc and Ppt filters share: what a processor sees, ReadText,
+// The frame the Doc, Xls and Ppt filters share: what a processor sees, ReadText,
 // the size query, the work buffers, and extractions on several threads.
 #include "sources/filters/FilterDoc.h"
 #include "sources/filters/FilterPpt.h"
+#include "sources/filters/FilterXls.h"
 #include "sources/filters/MemBuffHolder.h"
 
 #include "kestrin/filters/FiltersManager.h"
 #include "tests/sources/filters/DocTestSupport.h"
 #include "tests/support/OfficeDocs.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/XlsDocs.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,20 @@ std::string LongPptFile()
         records += office::PptChars(u"Слайд " + std::u16string(1, char16_t(u'A' + i % 26)));
     return office::PptFile(office::PptContainer(1000, records));
 }
+
+// Two sheets of Cyrillic strings from the shared-string table and numbers.
+std::string LongXlsFile()
+{
+    std::vector<std::u16string> strings;
+    std::string first, second;
+    for (uint16_t row = 0; row < 1500; ++row)
+    {
+        strings.push_back(u"Ячейка " + std::u16string(1, char16_t(u'A' + row % 26)));
+        first += xls::LabelSst(row, 0, 0, row) + xls::Number(row, 1, 0, row * 0.5);
+        second += xls::Rk(row, 0, 0, xls::RkInt(row));
+    }
+    return xls::XlsFile(xls::Workbook(xls::Xfs({}) + xls::Sst(strings), {first, second}));
+}
 } // namespace
 
 TEST(OfficeFilter, NamesAndExtensionsOfThePrototypes)
@@ -44,13 +60,22 @@ TEST(OfficeFilter, NamesAndExtensionsOfThePrototypes)
     EXPECT_EQ(name, u"Doc Filter");
     GetFilterPpt()->GetName(name);
     EXPECT_EQ(name, u"Ppt Filter");
+    GetFilterXls()->GetName(name);
+    EXPECT_EQ(name, u"Xls Filter");
     EXPECT_TRUE(GetFilterDoc()->IsPrototype());
     EXPECT_EQ(GetFilterDoc()->GetExtensions(), (std::set<WString>{u"doc", u"rtf"}));
     EXPECT_EQ(GetFilterPpt()->GetExtensions(), (std::set<WString>{u"ppt"}));
+    EXPECT_EQ(GetFilterXls()->GetExtensions(), (std::set<WString>{u"xls"}));
 
     FiltersManager manager;
     manager.RegisterExtension(u"doc", GetFilterDoc());
     manager.RegisterExtension(u"ppt", GetFilterPpt());
+    manager.RegisterExtension(u"xls", GetFilterXls());
+    FilterI* xlsClone = manager.GetFilter(u"xls");
+    ASSERT_NE(xlsClone, nullptr);
+    EXPECT_NE(xlsClone, GetFilterXls());
+    xlsClone->GetName(name);
+    EXPECT_EQ(name, u"Xls Filter");
     FilterI* clone = manager.GetFilter(u"doc");
     ASSERT_NE(clone, nullptr);
     EXPECT_NE(clone, GetFilterDoc());
@@ -130,12 +155,16 @@ TEST(OfficeFilter, ConcurrentExtractionsGiveTheSameTextAsOneAfterTheOther)
     tmp.File("long.doc", LongWordFile());
     tmp.File("long.ppt", LongPptFile());
     tmp.File("long.rtf", "{\\rtf1\\ansi\\ansicpg1252 " + std::string(20000, 'r') + " caf\\'e9}");
-    const std::string files[] = {"long.doc", "long.ppt", "long.rtf"};
+    tmp.File("long.xls", LongXlsFile());
+    const std::string files[] = {"long.doc", "long.ppt", "long.rtf", "long.xls"};
     auto extract = [&](const std::string& name)
     {
         FilterDoc doc;
         FilterPpt ppt;
-        FilterI& filter = name == "long.ppt" ? static_cast<FilterI&>(ppt) : doc;
+        FilterXls xls;
+        FilterI& filter = name == "long.ppt"   ? static_cast<FilterI&>(ppt)
+                          : name == "long.xls" ? static_cast<FilterI&>(xls)
+                                               : doc;
         return ProcessFile(filter, tmp.Path(name));
     };
     std::vector<std::string> alone;

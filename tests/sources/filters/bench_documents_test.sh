@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # varkel-bench over a folder of documents, as a user runs it: the search
 # without an index, an index build and the search through that index find
-# words that occur only inside the Word, RTF and PowerPoint fixtures, and
+# words that occur only inside the Word, RTF, PowerPoint and Excel fixtures
+# (the Excel word in one cell of the workbook's second sheet), and
 # `text` prints a document's text on standard output with the readers'
 # notes kept on standard error.
 #
@@ -12,7 +13,8 @@ FIXTURES=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/docs"
-cp "$FIXTURES"/fixture.doc "$FIXTURES"/fixture.rtf "$FIXTURES"/fixture.ppt "$work/docs/"
+cp "$FIXTURES"/fixture.doc "$FIXTURES"/fixture.rtf "$FIXTURES"/fixture.ppt \
+  "$FIXTURES"/fixture.xls "$work/docs/"
 echo "a plain file without the words" > "$work/docs/other.txt"
 cd "$work"
 
@@ -21,20 +23,22 @@ found() { # the sorted base names of the paths on standard input
   sed 's|.*/||' | sort | tr '\n' ' '
 }
 
-for word in zanzibarite pterodactylous; do
+for word in zanzibarite pterodactylous quokkaberry; do
   case $word in
     zanzibarite) want="fixture.doc fixture.rtf " ;;
     pterodactylous) want="fixture.ppt " ;;
+    quokkaberry) want="fixture.xls " ;;
   esac
   got=$("$BENCH" search "$word" docs 2>/dev/null | found)
   [[ "$got" == "$want" ]] || fail "search $word: '$got', want '$want'"
 done
 
 "$BENCH" index --out "$work/docs.idx" docs >/dev/null 2>&1 || fail "index build"
-for word in zanzibarite pterodactylous; do
+for word in zanzibarite pterodactylous quokkaberry; do
   case $word in
     zanzibarite) want="fixture.doc fixture.rtf " ;;
     pterodactylous) want="fixture.ppt " ;;
+    quokkaberry) want="fixture.xls " ;;
   esac
   got=$("$BENCH" search --index "$work/docs.idx" "$word" 2>/dev/null | found)
   [[ "$got" == "$want" ]] || fail "index search $word: '$got', want '$want'"
@@ -44,4 +48,6 @@ done
 grep -q "zanzibarite" text.out || fail "text: no text on standard output"
 grep -q "Unicode char" text.out && fail "text: notes on standard output"
 grep -q "Unicode char 1057" text.err || fail "text: no notes on standard error"
+"$BENCH" text docs/fixture.xls >text.out 2>/dev/null || fail "text xls"
+grep -q "second sheet quokkaberry" text.out || fail "text xls: no cell text"
 echo "ok"
