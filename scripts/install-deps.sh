@@ -11,6 +11,8 @@ DEPS=(
   qt6-base-dev xvfb xauth fonts-dejavu-core
   # SMB shares (libsmbclient); smbd for the tests, smbclient for the benchmarks
   libsmbclient-dev samba smbclient
+  # the echo probe's benchmark peer
+  fping
   # fuzz targets (clang's libFuzzer)
   clang libclang-rt-14-dev
 )

@@ -16,6 +16,8 @@ const std::vector<BenchCommand>& GetBenchCommands()
          RunCopy},
         {"index", "--out FILE.idx [--small] [--phrase] [--temp DIR] PATH...: build an index file",
          RunIndex},
+        {"netscan", "[--depth N] FIRST LAST: scan an IPv4 range like a network job, print items",
+         RunNetScan},
     };
     return commands;
 }

@@ -22,3 +22,4 @@ int RunSizes(const std::vector<std::string>& args);
 int RunClassify(const std::vector<std::string>& args);
 int RunCopy(const std::vector<std::string>& args);
 int RunIndex(const std::vector<std::string>& args);
+int RunNetScan(const std::vector<std::string>& args);
