@@ -19,6 +19,7 @@ if [[ "${1:-}" != --inside ]]; then
 fi
 shift
 . "$(dirname "$(realpath "$0")")/timing.sh"
+. "$(dirname "$(realpath "$0")")/smbd.sh"
 BUILD=${1:-build}
 WORK=${2:-/work/tmp/varkel-netscan-bench}
 ROUNDS=${3:-5}
@@ -38,40 +39,7 @@ if [[ ! -d share/d19 ]]; then
   chmod -R a+rX share
 fi
 
-STATE=$(mktemp -d)
-mkdir -p "$STATE"/{private,lock,var,cache,pid,ncalrpc}
-cat > "$STATE/smb.conf" <<CONF
-[global]
-  smb ports = 445
-  interfaces = 127.0.0.1
-  bind interfaces only = yes
-  disable netbios = yes
-  server role = standalone server
-  map to guest = Bad User
-  passdb backend = tdbsam:$STATE/private/passdb.tdb
-  private dir = $STATE/private
-  lock directory = $STATE/lock
-  state directory = $STATE/var
-  cache directory = $STATE/cache
-  pid directory = $STATE/pid
-  ncalrpc dir = $STATE/ncalrpc
-  log file = $STATE/smbd.log
-  load printers = no
-  printcap name = /dev/null
-  disable spoolss = yes
-[share]
-  path = $WORK/share
-  read only = yes
-  guest ok = yes
-CONF
-setsid unshare --fork --pid --kill-child /usr/sbin/smbd --foreground --no-process-group \
-  --debug-stdout -s "$STATE/smb.conf" < /dev/null > "$STATE/smbd.log" 2>&1 &
-SMBD=$!
-trap 'kill -9 -- -$SMBD 2>/dev/null; rm -rf "$STATE"' EXIT
-for _ in $(seq 200); do
-  (exec 3<>/dev/tcp/127.0.0.1/445) 2>/dev/null && break
-  sleep 0.05
-done
+start_smbd 445 "$WORK/share"
 
 run_fping() { fping -a -q -g 127.0.0.1 127.0.0.254; }
 run_probe() { "$BENCH" netscan --depth 1 127.0.0.1 127.0.0.254; }

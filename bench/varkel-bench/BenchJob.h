@@ -16,6 +16,7 @@
 #include "base/Types.h"
 #include "kestrin/CFileFilter.h"
 #include "kestrin/FiltersManager.h"
+#include "kestrin/IResourceProcessor.h"
 #include "kestrin/ParamsHolder.h"
 #include "kestrin/ResourceEnumAbstractFactory.h"
 #include "kestrin/SpiderProcessorFactory.h"
@@ -23,7 +24,6 @@
 #include <string>
 #include <vector>
 
-class IResourceProcessor;
 class Index2FileBase;
 
 void RegisterEngine();
@@ -50,6 +50,33 @@ public:
     StopFlag m_stop;
     ParamCacheSizeI m_cacheSize;
     ParamsHolder m_params;
+};
+
+// A processor that needs no content and takes every call without doing
+// anything: the commands' processors override what they look at.
+class QuietProcessor : public IResourceProcessor
+{
+public:
+    void Clear() override {}
+    bool ModifiesData() override { return false; }
+    bool NeedsContent() override { return false; }
+    void BeginResource() override {}
+    void SetResourceSize(uint64_t) override {}
+    bool ProcessData(BYTE*, uint32_t) override { return true; }
+    bool ProcessName(BYTE*, uint32_t) override { return true; }
+    bool IsReady() override { return true; }
+    void SetDataStream(DataStreamI*) override {}
+    void EndResource() override {}
+    void DetachDataStream() override {}
+    void BeginWalk(uint32_t) override {}
+    bool ResourceDone(uint32_t, uint32_t, bool) override { return true; }
+    void EndWalk() override {}
+    void SetIndex2File(Index2FileBase*) override {}
+    Index2FileBase* GetIndex2File() override { return nullptr; }
+    void GetName(WString& name) override { name = u"Quiet"; }
+    uint32_t GetBlockSize() override { return 0; }
+    int32_t GetBlockStart() override { return -1; }
+    bool WritesIndex() override { return false; }
 };
 
 // The spider factories start-up registers: the generic one (priority 1) and

@@ -22,28 +22,15 @@
 namespace
 {
 // Records every resource handed over, from any thread.
-class ReportCollector : public IResourceProcessor
+class ReportCollector : public QuietProcessor
 {
 public:
-    void Clear() override {}
-    bool ModifiesData() override { return false; }
-    bool NeedsContent() override { return false; }
-    void BeginResource() override {}
-    void SetResourceSize(uint64_t) override {}
-    bool ProcessData(BYTE*, uint32_t) override { return true; }
-    bool ProcessName(BYTE*, uint32_t) override { return true; }
-    bool IsReady() override { return true; }
-    void SetDataStream(DataStreamI*) override {}
-    void EndResource() override {}
-    void DetachDataStream() override {}
-    void BeginWalk(uint32_t) override {}
     bool ResourceDone(uint32_t first, uint32_t, bool) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_records.insert(first);
         return true;
     }
-    void EndWalk() override {}
     void SetIndex2File(Index2FileBase* tree) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -55,9 +42,6 @@ public:
         return m_pTree;
     }
     void GetName(WString& name) override { name = u"Reports"; }
-    uint32_t GetBlockSize() override { return 0; }
-    int32_t GetBlockStart() override { return -1; }
-    bool WritesIndex() override { return false; }
 
     std::set<std::string> Paths()
     {

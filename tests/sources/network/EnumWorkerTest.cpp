@@ -39,6 +39,17 @@ std::string Join(const std::set<std::string>& lines)
     return text;
 }
 
+// The folders of the shares "pub" (two files, one in a subfolder), "ADMIN$"
+// and "C$".
+void AddShareFolders(const SmbServer& server)
+{
+    server.Folder("pub/docs");
+    server.File("pub/a.txt", "alpha");
+    server.File("pub/docs/b.txt", "beta");
+    server.Folder("admin");
+    server.Folder("drive");
+}
+
 // A handler as the job fills it: thread limit 50, the engine of a disk walk
 // (its folder enumerator reads shares too), and with `recorded` a processor
 // and a tree.
@@ -346,13 +357,9 @@ protected:
         const std::string reason = SmbServer::Unavailable();
         if (!reason.empty())
             GTEST_SKIP() << reason;
-        m_server.Folder("pub/docs");
-        m_server.File("pub/a.txt", "alpha");
-        m_server.File("pub/docs/b.txt", "beta");
+        AddShareFolders(m_server);
         m_server.Folder("hidden");
         m_server.File("hidden/h.txt", "h");
-        m_server.Folder("admin");
-        m_server.Folder("drive");
         m_server.Folder("priv");
         ASSERT_TRUE(m_server.Start({{"pub", "pub"},
                                     {"hidden$", "hidden"},
@@ -507,11 +514,7 @@ TEST(IpScan, HostsSharesAndFilesOfARange)
         {
             ScopedSmbSession session;
             SmbServer server;
-            server.Folder("pub/docs");
-            server.File("pub/a.txt", "alpha");
-            server.File("pub/docs/b.txt", "beta");
-            server.Folder("admin");
-            server.Folder("drive");
+            AddShareFolders(server);
             server.UsePort(445);
             if (!server.Start({{"pub", "pub"}, {"ADMIN$", "admin"}, {"C$", "drive"}}))
                 return "smbd did not start: " + server.Log();
