@@ -1,5 +1,6 @@
 #include "base/FileQueries.h"
 
+#include "base/ByteStream.h"
 #include "base/FilePaths.h"
 #include "base/Strings.h"
 #include "base/SystemProbes.h"
@@ -60,16 +61,6 @@ bool GetSmbFindData(const WString& path, WIN32_FIND_DATAW& data)
     return true;
 }
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 } // namespace
 
 std::string NativePath(const WString& path)
@@ -185,8 +176,9 @@ bool GetFileSecurityLong(const WString& path, std::vector<uint8_t>& descriptor)
     std::string acl;
     if (!GetItemPermissions(NativePath(path), permissions, acl))
         return false;
-    PutU32(descriptor, permissions);
-    PutU32(descriptor, uint32_t(acl.size()));
+    descriptor.resize(8);
+    StoreLE32(descriptor.data(), permissions);
+    StoreLE32(descriptor.data() + 4, uint32_t(acl.size()));
     descriptor.insert(descriptor.end(), acl.begin(), acl.end());
     return true;
 }
@@ -198,13 +190,13 @@ bool SetFileSecurityLong(const WString& path, const std::vector<uint8_t>& descri
         errno = ENOENT;
         return false;
     }
-    if (descriptor.size() < 8 || GetU32(descriptor.data() + 4) != descriptor.size() - 8)
+    if (descriptor.size() < 8 || LoadLE32(descriptor.data() + 4) != descriptor.size() - 8)
     {
         errno = EINVAL;
         return false;
     }
     const std::string acl(descriptor.begin() + 8, descriptor.end());
-    return SetItemPermissions(NativePath(path), GetU32(descriptor.data()) & 0777, acl);
+    return SetItemPermissions(NativePath(path), LoadLE32(descriptor.data()) & 0777, acl);
 }
 
 bool PathExists(const WString& path)

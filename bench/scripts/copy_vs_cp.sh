@@ -15,6 +15,7 @@ BUILD=${1:-build}
 WORK=${2:-/work/tmp/varkel-copy-bench}
 ROUNDS=${3:-5}
 BENCH=$(realpath "$BUILD/bench/varkel-bench")
+source "$(dirname "$(realpath "$0")")/timing.sh"
 mkdir -p "$WORK"
 cd "$WORK"
 

@@ -1,14 +1,17 @@
-# Timing helpers for the comparison scripts (sourced, not run).
+# Helpers the benchmark scripts share (sourced, not run).
 
 now() { date +%s.%N; }
-
-timed() { # command... ; prints the seconds it took, after a sync
-  sync
+time_of() { # command... ; runs it with its output discarded, prints seconds
   local start end
   start=$(now)
   "$@" > /dev/null 2>&1
   end=$(now)
   awk -v a="$end" -v b="$start" 'BEGIN { printf "%.3f", a - b }'
+}
+
+timed() { # command... ; prints the seconds it took, after a sync
+  sync
+  time_of "$@"
 }
 
 stats() { # prints "best median" of the numbers given

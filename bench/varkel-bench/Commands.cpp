@@ -16,6 +16,16 @@ const std::vector<BenchCommand>& GetBenchCommands()
          RunCopy},
         {"index", "--out FILE.idx [--small] [--phrase] [--temp DIR] PATH...: build an index file",
          RunIndex},
+        {"edit",
+         "[--typing N] [--burst N] [--replaces N] [--rounds N] FILE: edit and save like the "
+         "text editor",
+         RunEdit},
+        {"config", "[--plugins DIR]: configure the search library on an empty extension map",
+         RunConfig},
+        {"text", "FILE...: the text a walk's processor receives from each file's filter", RunText},
+        {"makedocs", "DIR MEGABYTES: write bench.doc, bench.rtf and bench.ppt for text",
+         RunMakeDocs},
+        {"mft", "VOLUME: read every MFT record, print record and name of each named one", RunMft},
         {"netscan", "[--depth N] FIRST LAST: scan an IPv4 range like a network job, print items",
          RunNetScan},
     };

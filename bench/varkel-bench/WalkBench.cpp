@@ -7,17 +7,9 @@
 #include "base/Strings.h"
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
-#include "kestrin/CFileFilter.h"
-#include "kestrin/FilterHtml.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/FiltersManager.h"
-#include "kestrin/IResourceProcessor.h"
-#include "kestrin/Index2File.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
-#include "kestrin/ResourceEnumFile.h"
-#include "kestrin/ResourceEnumFolder.h"
-#include "kestrin/SpiderProcessor.h"
-#include "kestrin/SpiderProcessorFactory.h"
+#include "kestrin/core/IResourceProcessor.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/tree/Index2File.h"
 #include "platform/Utf8.h"
 
 #include <chrono>
@@ -105,35 +97,17 @@ int RunWalk(const std::vector<std::string>& args)
     const std::vector<WString> paths = StartPathsFromArgs(texts);
 
     // The job's private copies, as a search job makes them.
-    FiltersManager filters;
-    filters.CopyFrom(*GetFiltersManager());
-    filters.m_nMode = FiltersManager::ModeNone;
-    ResourceEnumAbstractFactory registry;
-    registry.CopyFrom(*GetResourceEnumAbstractFactory());
-    CFileFilter fileFilter{CFileFilterInfo()};
-    SpiderProcessorAbstractFactory spiders;
-    AddSpiderFactories(spiders);
+    BenchJob job(FiltersManager::ModeNone);
 
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
     uint64_t resources = 0;
     bool ok = true;
     for (const WString& path : paths)
     {
-        std::unique_ptr<SpiderProcessor> spider(spiders.CreateSpiderProcessor(path, nullptr));
-        if (!spider)
-            continue;
         std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
-        auto* printer = new PrintingProcessor(stdout);
-        spider->m_pProcessor = printer;
-        spider->m_pFileFilter = &fileFilter;
-        spider->m_pFiltersManager = &filters;
-        spider->m_pResourceEnumAbstractFactory = &registry;
-        spider->SetStartPaths({path});
-        spider->SetIndex2File(tree.get());
-        printer->BeginWalk(0);
-        ok = spider->Run(depth) && ok;
-        printer->EndWalk();
-        resources += printer->GetCount();
+        PrintingProcessor printer(stdout);
+        ok = job.Walk({path}, printer, tree.get(), 0, depth) && ok;
+        resources += printer.GetCount();
     }
     std::fflush(stdout);
     const double seconds =

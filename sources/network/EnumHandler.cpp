@@ -1,9 +1,9 @@
 #include "sources/network/EnumHandler.h"
 
 #include "base/LogManager.h"
-#include "kestrin/DataStreamMem.h"
-#include "kestrin/IResourceProcessor.h"
-#include "kestrin/Index2FileBase.h"
+#include "kestrin/core/IResourceProcessor.h"
+#include "kestrin/streams/DataStreamMem.h"
+#include "kestrin/tree/Index2FileBase.h"
 #include "sources/network/EnumWorker.h"
 
 CEnumHandler::CEnumHandler() : m_echoProbe(EchoHost) {}

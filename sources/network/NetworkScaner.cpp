@@ -3,8 +3,8 @@
 #include "base/FilePaths.h"
 #include "base/LogManager.h"
 #include "base/Strings.h"
-#include "kestrin/ParamsHolder.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
+#include "kestrin/core/ParamsHolder.h"
+#include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "platform/SecretText.h"
 
 #include <algorithm>

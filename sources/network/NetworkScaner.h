@@ -20,7 +20,7 @@
 // level; GetNetworkScanFactory is the process-wide one.
 #pragma once
 
-#include "kestrin/ResourceEnumI.h"
+#include "kestrin/walk/ResourceEnumI.h"
 #include "sources/network/NetResource.h"
 
 #include <functional>

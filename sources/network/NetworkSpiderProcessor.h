@@ -9,8 +9,8 @@
 // are kept in memory for its length only.
 #pragma once
 
-#include "kestrin/SpiderProcessor.h"
-#include "kestrin/SpiderProcessorFactory.h"
+#include "kestrin/walk/SpiderProcessor.h"
+#include "kestrin/walk/SpiderProcessorFactory.h"
 
 class NetworkSpiderProcessor : public SpiderProcessor
 {

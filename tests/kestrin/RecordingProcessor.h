@@ -1,9 +1,9 @@
 // A processor for tests: records every call it gets, in order.
 #pragma once
 
-#include "kestrin/DataStreamI.h"
-#include "kestrin/IResourceProcessor.h"
-#include "kestrin/Index2FileBase.h"
+#include "kestrin/core/IResourceProcessor.h"
+#include "kestrin/streams/DataStreamI.h"
+#include "kestrin/tree/Index2FileBase.h"
 
 #include <string>
 #include <vector>

@@ -7,9 +7,9 @@
 
 #include "base/ErrorPrompt.h"
 #include "base/FileQueries.h"
-#include "kestrin/DataStreamPlain.h"
-#include "kestrin/FilterHtml.h"
-#include "kestrin/Index2File.h"
+#include "kestrin/streams/DataStreamPlain.h"
+#include "kestrin/filters/FilterHtml.h"
+#include "kestrin/tree/Index2File.h"
 #include "platform/FileFaults.h"
 #include "platform/SmbSession.h"
 #include "platform/Utf8.h"

@@ -6,7 +6,7 @@
 // hosts that answer or addresses beyond loopback.
 #include "ScanRecorder.h"
 
-#include "kestrin/Index2File.h"
+#include "kestrin/tree/Index2File.h"
 #include "platform/FileFaults.h"
 #include "platform/SmbSession.h"
 #include "sources/network/EnumHandler.h"
@@ -63,9 +63,9 @@ struct Scan
             handler.m_pProcessor = &recorder;
             handler.m_pIndex2File = tree.get();
         }
-        handler.m_pFiltersManager = &engine.m_filters;
-        handler.m_pResourceEnumAbstractFactory = &engine.m_registry;
-        handler.m_pStopEnum = &engine.m_stop;
+        handler.m_pFiltersManager = &engine.m_runner.m_filters;
+        handler.m_pResourceEnumAbstractFactory = &engine.m_runner.m_registry;
+        handler.m_pStopEnum = &engine.m_runner.m_stop;
     }
 
     // Starts the worker and waits as the job does.
@@ -214,7 +214,7 @@ TEST(EnumerateIPAddresses, StopEndsTheWalkBetweenAddresses)
     scan.handler.m_echoProbe = [&](const WString&)
     {
         if (++asked == 3)
-            scan.engine.m_stop.RequestStop();
+            scan.engine.m_runner.m_stop.RequestStop();
         return false;
     };
     scan.Run(new CEnumerateIPAddresses(&scan.handler, Ip(10, 0, 0, 1), Ip(10, 0, 0, 9), 1, -1));

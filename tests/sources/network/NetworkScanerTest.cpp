@@ -5,7 +5,7 @@
 #include "ScriptedLogin.h"
 
 #include "base/ErrorPrompt.h"
-#include "kestrin/Index2File.h"
+#include "kestrin/tree/Index2File.h"
 #include "platform/SmbSession.h"
 #include "sources/network/NetworkScaner.h"
 #include "sources/network/NetworkSpiderProcessor.h"
@@ -66,9 +66,9 @@ protected:
         spider->SetStartPaths({u"Network"});
         spider->m_bIterative = false; // the network spider walks iteratively anyway
         spider->m_pProcessor = &processor;
-        spider->m_pFiltersManager = &m_engine.m_filters;
-        spider->m_pResourceEnumAbstractFactory = &m_engine.m_registry;
-        spider->m_pStopEnum = &m_engine.m_stop;
+        spider->m_pFiltersManager = &m_engine.m_runner.m_filters;
+        spider->m_pResourceEnumAbstractFactory = &m_engine.m_runner.m_registry;
+        spider->m_pStopEnum = &m_engine.m_runner.m_stop;
         spider->SetIndex2File(m_tree.get());
         const bool ok = spider->Run(depth);
         spider->m_pProcessor = nullptr;
@@ -282,7 +282,7 @@ TEST_F(NetworkWalk, ServerLevelListsItsSharesAndNeverOpensIpc)
 {
     NetworkScaner server;
     server.SetPath(Utf8ToWide(m_server.Address()));
-    server.m_pResourceEnumAbstractFactory = &m_engine.m_registry;
+    server.m_pResourceEnumAbstractFactory = &m_engine.m_runner.m_registry;
     server.SetRemainingDepth(5);
     ASSERT_TRUE(server.First());
     std::map<std::string, std::string> opened; // remote name -> nested path, "" when none

@@ -6,9 +6,9 @@
 // made without the handler's lock would be caught interleaving.
 #pragma once
 
-#include "kestrin/DataStreamI.h"
-#include "kestrin/IResourceProcessor.h"
-#include "kestrin/Index2FileBase.h"
+#include "kestrin/core/IResourceProcessor.h"
+#include "kestrin/streams/DataStreamI.h"
+#include "kestrin/tree/Index2FileBase.h"
 #include "platform/Utf8.h"
 
 #include <map>

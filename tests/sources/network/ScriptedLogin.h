@@ -2,7 +2,7 @@
 // would, and records what it was asked about.
 #pragma once
 
-#include "kestrin/ParamsHolder.h"
+#include "kestrin/core/ParamsHolder.h"
 #include "platform/Utf8.h"
 
 #include <deque>
