@@ -36,8 +36,8 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF -DVARKEL_BUILD_TESTS=OFF
-  cmake --build build-fuzz -j "$JOBS" --target idx_loader_fuzz idx_fuzz_seeds \
-    doc_filters_fuzz doc_fuzz_seeds xls_filter_fuzz xls_fuzz_seeds ntfs_record_fuzz
+  # The fuzz build holds only the libraries and the fuzz targets: build it all.
+  cmake --build build-fuzz -j "$JOBS"
   SEEDS=$(mktemp -d)
   build-fuzz/tests/fuzz/idx_fuzz_seeds "$SEEDS"
   build-fuzz/tests/fuzz/idx_loader_fuzz "$SEEDS"/*
@@ -54,6 +54,10 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   SEEDS=$(mktemp -d)
   tests/fuzz/make-ntfs-seeds.sh "$SEEDS"
   build-fuzz/tests/fuzz/ntfs_record_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  build-fuzz/tests/fuzz/echo_fuzz_seeds "$SEEDS"
+  build-fuzz/tests/fuzz/echo_reply_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
 fi
 

@@ -13,6 +13,8 @@ DEPS=(
   ntfs-3g ntfs-3g-dev
   # SMB shares (libsmbclient); smbd for the tests, smbclient for the benchmarks
   libsmbclient-dev samba smbclient
+  # the echo probe's benchmark peer
+  fping
   # fuzz targets (clang's libFuzzer)
   clang libclang-rt-14-dev
   # workbooks the Excel reader's tests write

@@ -14,6 +14,7 @@
 # down, as the share is read by the guest account.
 set -euo pipefail
 . "$(dirname "$(realpath "$0")")/timing.sh"
+. "$(dirname "$(realpath "$0")")/smbd.sh"
 BUILD=${1:-build}
 WORK=${2:-/work/tmp/varkel-smb-bench}
 ROUNDS=${3:-5}
@@ -40,40 +41,7 @@ fi
 
 # A private smbd on a free port, stopped by killing its PID namespace.
 PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-STATE=$(mktemp -d)
-mkdir -p "$STATE"/{private,lock,var,cache,pid,ncalrpc}
-cat > "$STATE/smb.conf" <<EOF
-[global]
-  smb ports = $PORT
-  interfaces = 127.0.0.1
-  bind interfaces only = yes
-  disable netbios = yes
-  server role = standalone server
-  map to guest = Bad User
-  passdb backend = tdbsam:$STATE/private/passdb.tdb
-  private dir = $STATE/private
-  lock directory = $STATE/lock
-  state directory = $STATE/var
-  cache directory = $STATE/cache
-  pid directory = $STATE/pid
-  ncalrpc dir = $STATE/ncalrpc
-  log file = $STATE/smbd.log
-  load printers = no
-  printcap name = /dev/null
-  disable spoolss = yes
-[share]
-  path = $WORK/share
-  read only = yes
-  guest ok = yes
-EOF
-setsid unshare --fork --pid --kill-child /usr/sbin/smbd --foreground --no-process-group \
-  --debug-stdout -s "$STATE/smb.conf" < /dev/null > "$STATE/smbd.log" 2>&1 &
-SMBD=$!
-trap 'kill -9 -- -$SMBD 2>/dev/null; rm -rf "$STATE"' EXIT
-for _ in $(seq 200); do
-  (exec 3<>/dev/tcp/127.0.0.1/$PORT) 2>/dev/null && break
-  sleep 0.05
-done
+start_smbd "$PORT" "$WORK/share"
 
 compare() { # label name-a command-a name-b command-b
   local label=$1 an=$2 a=$3 bn=$4 b=$5 at=() bt=()

@@ -26,6 +26,8 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"makedocs", "DIR MEGABYTES: write bench.doc, bench.rtf and bench.ppt for text",
          RunMakeDocs},
         {"mft", "VOLUME: read every MFT record, print record and name of each named one", RunMft},
+        {"netscan", "[--depth N] FIRST LAST: scan an IPv4 range like a network job, print items",
+         RunNetScan},
     };
     return commands;
 }

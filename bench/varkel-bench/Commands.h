@@ -27,3 +27,4 @@ int RunConfig(const std::vector<std::string>& args);
 int RunText(const std::vector<std::string>& args);
 int RunMakeDocs(const std::vector<std::string>& args);
 int RunMft(const std::vector<std::string>& args);
+int RunNetScan(const std::vector<std::string>& args);

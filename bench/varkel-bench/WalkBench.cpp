@@ -20,24 +20,12 @@
 namespace
 {
 // Prints each resource the first time it is handed over.
-class PrintingProcessor : public IResourceProcessor
+class PrintingProcessor : public QuietProcessor
 {
 public:
     explicit PrintingProcessor(std::FILE* out) : m_out(out) {}
     ~PrintingProcessor() override { Flush(); }
 
-    void Clear() override {}
-    bool ModifiesData() override { return false; }
-    bool NeedsContent() override { return false; }
-    void BeginResource() override {}
-    void SetResourceSize(uint64_t) override {}
-    bool ProcessData(BYTE*, uint32_t) override { return true; }
-    bool ProcessName(BYTE*, uint32_t) override { return true; }
-    bool IsReady() override { return true; }
-    void SetDataStream(DataStreamI*) override {}
-    void EndResource() override {}
-    void DetachDataStream() override {}
-    void BeginWalk(uint32_t) override {}
     bool ResourceDone(uint32_t first, uint32_t, bool recordedBefore) override
     {
         if (recordedBefore || !m_pTree)
@@ -68,9 +56,6 @@ public:
     void SetIndex2File(Index2FileBase* tree) override { m_pTree = tree; }
     Index2FileBase* GetIndex2File() override { return m_pTree; }
     void GetName(WString& name) override { name = u"Print"; }
-    uint32_t GetBlockSize() override { return 0; }
-    int32_t GetBlockStart() override { return -1; }
-    bool WritesIndex() override { return false; }
 
     uint64_t GetCount() const { return m_nCount; }
 

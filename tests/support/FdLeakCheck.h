@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <map>
-#include <utility>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 class FdLeakCheck : public ::testing::EmptyTestEventListener
 {
@@ -69,12 +69,17 @@ public:
 private:
     // Descriptors the program keeps open on purpose for the rest of its
     // life once something has used them, so that a test may be the first to
-    // open them: the watch on the mount table.
+    // open them: the watch on the mount table, and libsmbclient's name
+    // cache, which it opens the first time it resolves a server name.
     static bool KeptForLife(const std::string& target)
     {
-        const std::string tail = "/mountinfo";
-        return target.rfind("/proc/", 0) == 0 && target.size() > tail.size() &&
-               target.compare(target.size() - tail.size(), tail.size(), tail) == 0;
+        const auto endsWith = [&target](const std::string& tail)
+        {
+            return target.size() > tail.size() &&
+                   target.compare(target.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        return (target.rfind("/proc/", 0) == 0 && endsWith("/mountinfo")) ||
+               endsWith("/gencache.tdb");
     }
 
     void Compare(const std::map<int, std::string>& before, const char* what) const

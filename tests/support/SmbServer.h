@@ -123,7 +123,7 @@ public:
             return false;
         for (int attempt = 0; attempt < 3; ++attempt)
         {
-            m_port = FreePort();
+            m_port = m_fixedPort != 0 ? m_fixedPort : FreePort();
             if (m_port == 0 || !WriteConfig(shares))
                 return false;
             for (const auto& [user, password] : passwords)
@@ -154,6 +154,10 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         m_pid = -1;
     }
+
+    // Serves on this port instead of a free one: 445 inside a private
+    // network (PrivateNetwork.h), where clients that know no port find it.
+    void UsePort(int port) { m_fixedPort = port; }
 
     bool Running() const { return m_pid > 0; }
     int Port() const { return m_port; }
@@ -360,5 +364,6 @@ private:
     std::string m_base;
     std::string m_data;
     int m_port = 0;
+    int m_fixedPort = 0;
     pid_t m_pid = -1;
 };

@@ -1,0 +1,90 @@
+// The shared state of one network scan: what its workers report into, how
+// many of them run on threads of their own, and the wait for all of them.
+//
+// The job code fills a handler, creates the first workers on it (one per
+// domain, one for an address range, or one per server), starts them, and
+// calls WaitAllDone: it returns once every worker that got a thread of its
+// own, including all those spawned by other workers, has finished. The
+// handler owns every worker made on it and destroys them with itself, after
+// their threads have ended.
+//
+// At most m_nThreadLimit workers run on threads of their own at once (0: no
+// limit; jobs set 50); a worker started beyond the limit runs at once on the
+// thread that starts it. The all-done event is set whenever no worker thread
+// runs and reset when the first one starts; both happen in one step with the
+// count, so a worker that ends while the job starts another cannot leave the
+// event set behind a running thread.
+//
+// The processor and the tree may be null: the scan still walks, and records
+// nothing. The processor receives reports from several workers and share
+// walks at once: each report's three calls are made under one lock, but a
+// processor given here must take calls from several threads.
+#pragma once
+
+#include "base/Types.h"
+#include "platform/Threads.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+class CEnumWorker;
+class FiltersManager;
+class IOperationProgress;
+class IResourceProcessor;
+class IStopEnum;
+class Index2FileBase;
+class ParamsHolder;
+class ResourceEnumAbstractFactory;
+class ResourceFilterI;
+
+// Whether a host answers at a dotted IPv4 address.
+using EchoProbe = std::function<bool(const WString& address)>;
+
+class CEnumHandler
+{
+public:
+    CEnumHandler();
+    ~CEnumHandler();
+    CEnumHandler(const CEnumHandler&) = delete;
+    CEnumHandler& operator=(const CEnumHandler&) = delete;
+
+    // Called by every worker's constructor.
+    void AddWorker(CEnumWorker* worker);
+    // The job code's wait: without a time-out, for the all-done event.
+    void WaitAllDone();
+
+    // Count changes of the workers' threads, with the event changes they
+    // bring.
+    void ThreadStarting();
+    void ThreadEnded();
+
+    // Reports one found item: a record (name, parent) in the tree and the
+    // item's find data, with only the attributes set, to the processor.
+    // The record's index, -1 when nothing was recorded.
+    int32_t Report(const WString& name, int32_t parent, DWORD attributes);
+
+    std::vector<CEnumWorker*> m_vecWorkers;
+    std::mutex m_workersLock;
+    std::atomic<int32_t> m_nThreadCount{0};
+    uint32_t m_nThreadLimit = 0;
+    // Auto-reset, created set.
+    ThreadEvent m_allDone{ThreadEvent::Reset::Auto, true};
+
+    IResourceProcessor* m_pProcessor = nullptr;
+    Index2FileBase* m_pIndex2File = nullptr;
+    // The walk context of the share walks.
+    ResourceFilterI* m_pFileFilter = nullptr;
+    FiltersManager* m_pFiltersManager = nullptr;
+    ResourceEnumAbstractFactory* m_pResourceEnumAbstractFactory = nullptr;
+    IOperationProgress* m_pProgress = nullptr;
+    IStopEnum* m_pStopEnum = nullptr;
+    ParamsHolder* m_pParams = nullptr;
+
+    // How address workers probe a host: EchoHost.
+    EchoProbe m_echoProbe;
+
+private:
+    std::mutex m_reportLock;
+};
