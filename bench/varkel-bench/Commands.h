@@ -23,3 +23,4 @@ int RunClassify(const std::vector<std::string>& args);
 int RunCopy(const std::vector<std::string>& args);
 int RunIndex(const std::vector<std::string>& args);
 int RunMft(const std::vector<std::string>& args);
+int RunNtfsRead(const std::vector<std::string>& args);

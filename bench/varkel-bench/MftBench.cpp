@@ -7,8 +7,8 @@
 // (a long name rather than its DOS alias), also when it lives in an
 // extension record. Timings go to standard error.
 #include "base/LockedBuffer.h"
-#include "base/LogManager.h"
 #include "bench/varkel-bench/Commands.h"
+#include "bench/varkel-bench/StderrLog.h"
 #include "platform/Utf8.h"
 #include "sources/ntfs/CacheSequentialFilesSet.h"
 #include "sources/ntfs/MFTNtfsFileHandler.h"
@@ -23,18 +23,6 @@ using namespace Ntfs;
 
 namespace
 {
-// The reader's log lines (checks of damaged structures) on standard error.
-class StderrLog : public ILogPublisher
-{
-public:
-    StderrLog() { LogManager::GetInstance().AddPublisher(u"stderr", this); }
-    ~StderrLog() { LogManager::GetInstance().RemovePublisher(u"stderr"); }
-    void Publish(const WString& line, int) override
-    {
-        std::fprintf(stderr, "%s\n", WideToUtf8(line).c_str());
-    }
-};
-
 struct BestName
 {
     uint8_t space = 0xFF;
