@@ -32,7 +32,8 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF -DVARKEL_BUILD_TESTS=OFF
-  cmake --build build-fuzz -j "$JOBS" --target idx_loader_fuzz idx_fuzz_seeds ntfs_record_fuzz
+  cmake --build build-fuzz -j "$JOBS" --target idx_loader_fuzz idx_fuzz_seeds ntfs_record_fuzz \
+    ntfs_stream_fuzz ntfs_stream_seeds
   SEEDS=$(mktemp -d)
   build-fuzz/tests/fuzz/idx_fuzz_seeds "$SEEDS"
   build-fuzz/tests/fuzz/idx_loader_fuzz "$SEEDS"/*
@@ -40,6 +41,10 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   SEEDS=$(mktemp -d)
   tests/fuzz/make-ntfs-seeds.sh "$SEEDS"
   build-fuzz/tests/fuzz/ntfs_record_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  tests/fuzz/make-ntfs-stream-seeds.sh build-fuzz/tests/fuzz/ntfs_stream_seeds "$SEEDS"
+  build-fuzz/tests/fuzz/ntfs_stream_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
 fi
 

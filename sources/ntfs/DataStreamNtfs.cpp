@@ -70,6 +70,7 @@ bool DataStreamNtfs::Open()
 {
     // A stream with a size but no runs to read it from has nothing to give.
     m_bEndedEarly = m_nRuns == 0 && m_nRealSize > 0;
+    m_bReadFailed = false;
     m_nHighWater = 0;
     if (m_pCopyData)
         m_pCopyData->CreateTargetFile(m_strFullName, m_strName, m_findData);
@@ -125,6 +126,17 @@ uint64_t DataStreamNtfs::UnitBytes() const
     return nUnitBytes;
 }
 
+void DataStreamNtfs::EndAtFailedRead()
+{
+    // What could not be read counts as no data, and nothing after it is
+    // read: the stream comes out shorter. Going on past it would only shift
+    // later bytes, and a run list damaged to point off the volume would
+    // fail piece after piece for as long as its runs claim.
+    m_bReadFailed = true;
+    m_bEndedEarly = true;
+    ConsumeAllRuns();
+}
+
 void DataStreamNtfs::ConsumeAllRuns()
 {
     m_nIdx = m_nRuns;
@@ -176,8 +188,10 @@ uint32_t DataStreamNtfs::ReadBlock(uint64_t& requested, int skip)
         VARKEL_ASSERT(m_nIdxK == 0);
         if (m_bHasNext)
         {
-            // The runs ended before the real size: the stream is shorter.
-            VARKEL_ASSERT(m_nReadOffset == m_nRealSize);
+            // The runs ended before the real size (or a read failed): the
+            // stream is shorter.
+            if (!m_bReadFailed)
+                VARKEL_ASSERT(m_nReadOffset == m_nRealSize);
             m_bEndedEarly = true;
         }
         m_bHasNext = false;
@@ -257,7 +271,6 @@ uint64_t DataStreamNtfs::ReadPlain(uint64_t requested, bool skip)
         VARKEL_ASSERT(runBytes >= m_nIdxK);
         const uint64_t rest = runBytes > m_nIdxK ? runBytes - m_nIdxK : 0;
         const uint64_t take = std::min(rest, nReadBlockSize - nRetSize);
-        bool counted = true;
         if (take > 0 && !skip)
         {
             BYTE* at = data + nRetSize;
@@ -273,15 +286,12 @@ uint64_t DataStreamNtfs::ReadPlain(uint64_t requested, bool skip)
             }
             else if (ReadRun(at, take, m_pOffset[m_nIdx], m_nIdxK, m_nRunOffset, true) != take)
             {
-                // A piece that could not be read is not counted: the
-                // stream comes out shorter.
                 VARKEL_ASSERT(false);
-                counted = false;
-                m_bEndedEarly = true;
+                EndAtFailedRead();
+                break;
             }
         }
-        if (counted)
-            nRetSize += take;
+        nRetSize += take;
         m_nRunOffset += take;
         if (take == rest)
         {
@@ -364,7 +374,8 @@ uint64_t DataStreamNtfs::ReadCompressed(uint64_t requested, bool skip)
             // A unit without holes is stored as it is: read straight into
             // the output. Otherwise the real clusters are compressed data.
             BYTE* const target = hole ? input : out;
-            if (hole)
+            // Only a damaged unit has holes between its real clusters.
+            if (realAfterHole)
                 std::memset(input, 0, size_t(nUnitBytes));
             uint64_t realBytes = 0;
             for (const UnitPiece& piece : m_unitPieces)
@@ -385,7 +396,6 @@ uint64_t DataStreamNtfs::ReadCompressed(uint64_t requested, bool skip)
             }
             if (readOk && hole)
             {
-                std::memset(out, 0, size_t(nUnitBytes));
                 uint32_t finalSize = 0;
                 const bool decompressed =
                     realBytes == 0 ||
@@ -393,20 +403,22 @@ uint64_t DataStreamNtfs::ReadCompressed(uint64_t requested, bool skip)
                      RtlDecompressBuffer(COMPRESSION_FORMAT_LZNT1, out, uint32_t(nUnitBytes), input,
                                          uint32_t(realBytes), &finalSize) == STATUS_SUCCESS);
                 VARKEL_ASSERT(decompressed);
+                // What the data does not fill is zeros; a damaged unit
+                // reads as zeros whole.
                 if (!decompressed)
                 {
-                    // A damaged unit reads as zeros.
-                    std::memset(out, 0, size_t(nUnitBytes));
+                    finalSize = 0;
                     m_bEndedEarly = true;
                 }
+                finalSize = std::min<uint32_t>(finalSize, uint32_t(nUnitBytes));
+                std::memset(out + finalSize, 0, size_t(nUnitBytes - finalSize));
             }
         }
         m_nRunOffset = unitOffset + nUnitBytes;
         if (!readOk)
         {
-            // The unit is not counted: the stream comes out shorter.
-            m_bEndedEarly = true;
-            continue;
+            EndAtFailedRead();
+            break;
         }
         const uint64_t nWrite = std::min(nUnitBytes, left - nRetSize);
         VARKEL_ASSERT(nReadBlockSize - nRetSize >= nWrite);

@@ -99,9 +99,12 @@ private:
     // cluster `target` (a compressed one).
     void SeekRuns(uint64_t target, uint64_t clusterBytes);
     void ConsumeAllRuns();
+    // A read of the volume came back short: the stream ends there.
+    void EndAtFailedRead();
 
     bool m_bOpen = false;
     bool m_bEndedEarly = false;
+    bool m_bReadFailed = false;
     // The stream offset of the run position, and the furthest offset read
     // through the read-ahead since Open: reads behind it (after a seek back)
     // are read directly, so that the read-ahead plan of the files set is
