@@ -11,6 +11,7 @@
 #include "sources/ntfs/NtfsStreamRuns.h"
 #include "tests/fuzz/NtfsStreamFuzz.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -57,7 +58,8 @@ bool WriteSeed(const std::string& path, MFTNtfsFileHandler& mft, ICacheFileReade
         end = runs.vcns[i] + runs.lengths[i];
         ++kept;
     }
-    const uint64_t size = std::min({runs.info.m_nRealSize, end * cluster, kStreamFuzzMaxSize});
+    const uint64_t size =
+        std::min<uint64_t>({runs.info.m_nRealSize, end * cluster, kStreamFuzzMaxSize});
     std::string seed;
     Put(seed, uint64_t(shift), 1);
     Put(seed, runs.info.m_nCompressionUnit, 1);

@@ -62,8 +62,12 @@ struct ImageVolume
     }
     NtfsStreamRuns Runs(const std::string& image, const TestStream& s)
     {
+        static std::map<std::string, uint64_t> records;
+        auto it = records.find(image + "|" + s.path);
+        if (it == records.end())
+            it = records.emplace(image + "|" + s.path, NtfsRecordOf(image, s.path)).first;
+        const uint64_t record = it->second;
         NtfsStreamRuns runs;
-        const uint64_t record = NtfsRecordOf(image, s.path);
         EXPECT_TRUE(ReadStreamRuns(mft, record, Utf8ToWide(s.stream), runs)) << Label(s);
         return runs;
     }
