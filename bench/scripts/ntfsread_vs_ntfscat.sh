@@ -34,13 +34,6 @@ if [[ ! -f $IMAGE.done ]]; then
 fi
 
 record() { ntfsls -a -i "$IMAGE" | awk -v n="$1" '$2 == n {print $1}'; }
-drop() { dd if="$IMAGE" iflag=nocache count=0 status=none; }
-timed() { # cold|warm command... ; prints seconds
-  local mode=$1
-  shift
-  if [[ $mode == cold ]]; then drop; else "$@" > /dev/null 2>&1; fi
-  time_of "$@"
-}
 
 for file in frag.bin comp.txt; do
   rec=$(record "$file")
@@ -49,8 +42,8 @@ for file in frag.bin comp.txt; do
   for mode in warm cold; do
     vk=() cat=()
     for ((i = 0; i < ROUNDS; i++)); do
-      vk+=("$(timed "$mode" "$BENCH" ntfsread "$IMAGE" "$rec")")
-      cat+=("$(timed "$mode" ntfscat "$IMAGE" "/$file")")
+      vk+=("$(timed "$mode" "$IMAGE" "$BENCH" ntfsread "$IMAGE" "$rec")")
+      cat+=("$(timed "$mode" "$IMAGE" ntfscat "$IMAGE" "/$file")")
     done
     read -r vk_best vk_med <<< "$(stats "${vk[@]}")"
     read -r cat_best cat_med <<< "$(stats "${cat[@]}")"

@@ -9,7 +9,7 @@
 // Timings go to standard error.
 #include "base/TypedSorts.h"
 #include "bench/varkel-bench/Commands.h"
-#include "bench/varkel-bench/StderrLog.h"
+#include "bench/varkel-bench/NtfsBench.h"
 #include "platform/Utf8.h"
 #include "sources/ntfs/CacheSequentialFilesSet.h"
 #include "sources/ntfs/DataStreamNtfs.h"
@@ -63,12 +63,8 @@ int RunNtfsRead(const std::vector<std::string>& args)
     const auto start = std::chrono::steady_clock::now();
     CacheSequentialFilesSet cache;
     MFTNtfsFileHandler mft(cache);
-    if (mft.OpenVolume(Utf8ToWide(args[0])) == INVALID_HANDLE_VALUE)
-    {
-        std::fprintf(stderr, "varkel-bench: %s is not an NTFS volume that can be read\n",
-                     args[0].c_str());
+    if (!OpenBenchVolume(mft, args[0]))
         return 1;
-    }
     NtfsStreamRuns runs;
     if (!ReadStreamRuns(mft, record, stream, runs))
     {
@@ -110,13 +106,11 @@ int RunNtfsRead(const std::vector<std::string>& args)
     const bool whole = !data.EndedEarly();
     data.Close(false);
     const auto end = std::chrono::steady_clock::now();
-    const auto ms = [](auto a, auto b)
-    { return std::chrono::duration<double, std::milli>(b - a).count(); };
     std::fprintf(stderr,
                  "bytes %" PRIu64 " of %" PRIu64 " runs %u records %u cluster size %" PRIu64
                  "\nopen %.1f ms, read %.1f ms, total %.1f ms\n",
-                 written, info.m_nRealSize, count, runs.records, cluster, ms(start, opened),
-                 ms(opened, end), ms(start, end));
+                 written, info.m_nRealSize, count, runs.records, cluster,
+                 Milliseconds(start, opened), Milliseconds(opened, end), Milliseconds(start, end));
     if (!whole)
         std::fprintf(stderr, "varkel-bench: the stream could not be read whole\n");
     return whole ? 0 : 1;

@@ -443,14 +443,7 @@ size_t DataStreamNtfs::Read(void* buffer, size_t elementSize, size_t count)
         count = SIZE_MAX / elementSize;
     const size_t wanted = elementSize * count;
     BYTE* out = static_cast<BYTE*>(buffer);
-    size_t got = 0;
-    if (m_nPushedBack >= 0)
-    {
-        if (out)
-            out[0] = BYTE(m_nPushedBack);
-        m_nPushedBack = -1;
-        got = 1;
-    }
+    size_t got = TakePushedBack(out);
     while (got < wanted && (m_nBuffRead < m_nBuffOut || HasMore()))
     {
         if (m_nBuffRead >= m_nBuffOut)
