@@ -10,6 +10,7 @@
 # WORK_DIR (default /work/tmp/varkel-copy-bench, never inside the repository)
 # keeps the fixtures between runs; it needs about 5 GiB.
 set -euo pipefail
+. "$(dirname "$(realpath "$0")")/timing.sh"
 BUILD=${1:-build}
 WORK=${2:-/work/tmp/varkel-copy-bench}
 ROUNDS=${3:-5}
@@ -34,11 +35,6 @@ for d in range(100):
             out.write(data)
 PY
 fi
-
-timed() { # command... ; prints seconds
-  sync
-  time_of "$@"
-}
 
 run_cp() { cp -a "$1" out-cp/; }
 run_vk() { "$BENCH" copy out-vk "$1"; }

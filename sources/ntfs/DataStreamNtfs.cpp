@@ -2,7 +2,7 @@
 
 #include "base/LogManager.h"
 #include "base/SystemProbes.h"
-#include "kestrin/CopyDataI.h"
+#include "kestrin/streams/CopyHookI.h"
 #include "sources/ntfs/HardDriveInfo.h"
 #include "sources/ntfs/ICacheFileReader.h"
 #include "sources/ntfs/NtfsRecords.h"
@@ -18,7 +18,7 @@ uint64_t SaturatingMul(uint64_t a, uint64_t b)
 }
 } // namespace
 
-DataStreamNtfs::DataStreamNtfs(ICacheFileReader* cache, CopyDataI* copyData) : m_pCache(cache)
+DataStreamNtfs::DataStreamNtfs(ICacheFileReader* cache, CopyHookI* copyData) : m_pCache(cache)
 {
     SetCopyData(copyData);
     m_nSize = 0;
@@ -232,7 +232,7 @@ uint32_t DataStreamNtfs::ReadRun(BYTE* buffer, uint64_t length, uint64_t lcn, ui
         return 0;
     const uint64_t offset = lcn * m_nClusterSize + inRun;
     const uint32_t size = uint32_t(length);
-    CopyDataI* const copyData = copy ? m_pCopyData : nullptr;
+    CopyHookI* const copyData = copy ? m_pCopyData : nullptr;
     if (streamOffset < m_nHighWater)
     {
         const uint32_t got = m_pCache->ReadDirect(buffer, size, offset);

@@ -17,7 +17,7 @@
 // (pack flag 0x2000) read like unnamed ones. Positions and sizes are 64-bit.
 #pragma once
 
-#include "kestrin/DataStreamI.h"
+#include "kestrin/streams/DataStreamI.h"
 #include "sources/ntfs/NtfsFilesSetHandler.h"
 
 #include <vector>
@@ -27,7 +27,7 @@ class ICacheFileReader;
 class DataStreamNtfs : public DataStreamI
 {
 public:
-    DataStreamNtfs(ICacheFileReader* cache, CopyDataI* copyData);
+    DataStreamNtfs(ICacheFileReader* cache, CopyHookI* copyData);
     ~DataStreamNtfs() override;
 
     // Takes the runs in VCN order: a run whose VCN goes back is reported and

@@ -1,4 +1,4 @@
-#include "kestrin/CopyDataI.h"
+#include "kestrin/copy/CopyDataI.h"
 #include "platform/FileHandle.h"
 #include "platform/VolumeAccess.h"
 #include "sources/ntfs/CacheSequentialFilesSet.h"
@@ -315,7 +315,7 @@ namespace
 class PendingWrites : public CacheSequentialFilesSet
 {
 public:
-    std::shared_ptr<CacheEvent> WriteSectors(CopyDataI&, uint32_t& size, const BYTE*) override
+    std::shared_ptr<CacheEvent> WriteSectors(CopyHookI&, uint32_t& size, const BYTE*) override
     {
         m_writes.push_back(std::make_shared<CacheEvent>());
         written += size;

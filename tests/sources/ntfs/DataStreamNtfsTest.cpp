@@ -1,6 +1,6 @@
 #include "sources/ntfs/DataStreamNtfs.h"
 #include "base/TypedSorts.h"
-#include "kestrin/CopyDataI.h"
+#include "kestrin/copy/CopyDataI.h"
 #include "platform/Utf8.h"
 #include "sources/ntfs/CacheSequentialFilesSet.h"
 #include "sources/ntfs/MFTNtfsFileHandler.h"
