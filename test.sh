@@ -59,6 +59,10 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   build-fuzz/tests/fuzz/echo_fuzz_seeds "$SEEDS"
   build-fuzz/tests/fuzz/echo_reply_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  tests/fuzz/make-ntfs-stream-seeds.sh build-fuzz/tests/fuzz/ntfs_stream_seeds "$SEEDS"
+  build-fuzz/tests/fuzz/ntfs_stream_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
 fi
 
 # Tests named Concurrent* read what another thread is writing: every test

@@ -33,14 +33,6 @@ if [[ ! -f $IMAGE.done ]]; then
   touch "$IMAGE.done"
 fi
 
-drop() { dd if="$IMAGE" iflag=nocache count=0 status=none; }
-timed() { # cold|warm command... ; prints seconds
-  local mode=$1
-  shift
-  if [[ $mode == cold ]]; then drop; else "$@" > /dev/null 2>&1; fi
-  time_of "$@"
-}
-
 # The listing first: it must name what ntfsls names.
 "$BENCH" mft "$IMAGE" 2> /dev/null | sort > mft.txt
 echo "varkel-bench mft: $(wc -l < mft.txt) named records"
@@ -48,9 +40,9 @@ echo "varkel-bench mft: $(wc -l < mft.txt) named records"
 for mode in warm cold; do
   vk=() cat=() ls=()
   for ((i = 0; i < ROUNDS; i++)); do
-    vk+=("$(timed "$mode" "$BENCH" mft "$IMAGE")")
-    cat+=("$(timed "$mode" ntfscat "$IMAGE" '$MFT')")
-    ls+=("$(timed "$mode" ntfsls -R -a -i "$IMAGE")")
+    vk+=("$(timed "$mode" "$IMAGE" "$BENCH" mft "$IMAGE")")
+    cat+=("$(timed "$mode" "$IMAGE" ntfscat "$IMAGE" '$MFT')")
+    ls+=("$(timed "$mode" "$IMAGE" ntfsls -R -a -i "$IMAGE")")
   done
   read -r vk_best vk_med <<< "$(stats "${vk[@]}")"
   read -r cat_best cat_med <<< "$(stats "${cat[@]}")"

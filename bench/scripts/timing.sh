@@ -17,3 +17,12 @@ timed() { # command... ; prints the seconds it took, after a sync
 stats() { # prints "best median" of the numbers given
   printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {printf "%.3f %.3f", a[1], a[int((NR+1)/2)]}'
 }
+drop_cache() { # FILE: drops the file's pages from the page cache
+  dd if="$1" iflag=nocache count=0 status=none
+}
+timed() { # cold|warm FILE command... ; prints seconds: cold drops FILE's pages first, warm runs once before
+  local mode=$1 file=$2
+  shift 2
+  if [[ $mode == cold ]]; then drop_cache "$file"; else "$@" > /dev/null 2>&1; fi
+  time_of "$@"
+}

@@ -28,3 +28,4 @@ int RunText(const std::vector<std::string>& args);
 int RunMakeDocs(const std::vector<std::string>& args);
 int RunMft(const std::vector<std::string>& args);
 int RunNetScan(const std::vector<std::string>& args);
+int RunNtfsRead(const std::vector<std::string>& args);

@@ -7,8 +7,8 @@
 // (a long name rather than its DOS alias), also when it lives in an
 // extension record. Timings go to standard error.
 #include "base/LockedBuffer.h"
-#include "base/LogManager.h"
 #include "bench/varkel-bench/Commands.h"
+#include "bench/varkel-bench/NtfsBench.h"
 #include "platform/Utf8.h"
 #include "sources/ntfs/CacheSequentialFilesSet.h"
 #include "sources/ntfs/MFTNtfsFileHandler.h"
@@ -23,18 +23,6 @@ using namespace Ntfs;
 
 namespace
 {
-// The reader's log lines (checks of damaged structures) on standard error.
-class StderrLog : public ILogPublisher
-{
-public:
-    StderrLog() { LogManager::GetInstance().AddPublisher(u"stderr", this); }
-    ~StderrLog() { LogManager::GetInstance().RemovePublisher(u"stderr"); }
-    void Publish(const WString& line, int) override
-    {
-        std::fprintf(stderr, "%s\n", WideToUtf8(line).c_str());
-    }
-};
-
 struct BestName
 {
     uint8_t space = 0xFF;
@@ -95,12 +83,8 @@ int RunMft(const std::vector<std::string>& args)
     const auto start = std::chrono::steady_clock::now();
     CacheSequentialFilesSet cache;
     MFTNtfsFileHandler mft(cache);
-    if (mft.OpenVolume(Utf8ToWide(args[0])) == INVALID_HANDLE_VALUE)
-    {
-        std::fprintf(stderr, "varkel-bench: %s is not an NTFS volume that can be read\n",
-                     args[0].c_str());
+    if (!OpenBenchVolume(mft, args[0]))
         return 1;
-    }
     const auto opened = std::chrono::steady_clock::now();
     mft.PrepareMftReadAhead();
     const uint64_t count = mft.GetRecordCount();
@@ -130,12 +114,10 @@ int RunMft(const std::vector<std::string>& args)
     }
     std::fflush(stdout);
     const auto end = std::chrono::steady_clock::now();
-    const auto ms = [](auto a, auto b)
-    { return std::chrono::duration<double, std::milli>(b - a).count(); };
     std::fprintf(stderr,
                  "records %" PRIu64 " named %" PRIu64 " record size %u cluster size %u\n"
                  "open %.1f ms, scan %.1f ms, total %.1f ms\n",
-                 count, named, mft.m_nRecordSize, mft.m_nClusterSize, ms(start, opened),
-                 ms(opened, end), ms(start, end));
+                 count, named, mft.m_nRecordSize, mft.m_nClusterSize, Milliseconds(start, opened),
+                 Milliseconds(opened, end), Milliseconds(start, end));
     return 0;
 }

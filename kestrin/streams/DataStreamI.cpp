@@ -36,15 +36,8 @@ size_t DataStreamI::Read(void* buffer, size_t elementSize, size_t count)
     if (count > SIZE_MAX / elementSize)
         count = SIZE_MAX / elementSize;
     const size_t wanted = elementSize * count;
-    size_t got = 0;
     BYTE* out = static_cast<BYTE*>(buffer);
-    if (m_nPushedBack >= 0)
-    {
-        if (out)
-            out[0] = BYTE(m_nPushedBack);
-        m_nPushedBack = -1;
-        got = 1;
-    }
+    size_t got = TakePushedBack(out);
     while (got < wanted && (m_nBuffRead < m_nBuffOut || HasMore()))
     {
         if (m_nBuffRead >= m_nBuffOut)
@@ -70,6 +63,16 @@ size_t DataStreamI::Read(void* buffer, size_t elementSize, size_t count)
     }
     m_nPosition += int64_t(got);
     return got / elementSize;
+}
+
+size_t DataStreamI::TakePushedBack(BYTE* out)
+{
+    if (m_nPushedBack < 0)
+        return 0;
+    if (out)
+        out[0] = BYTE(m_nPushedBack);
+    m_nPushedBack = -1;
+    return 1;
 }
 
 int DataStreamI::GetChar()

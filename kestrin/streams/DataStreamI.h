@@ -81,6 +81,9 @@ public:
     // for an unknown origin, or the end of a size that is not known.
     static bool SeekTarget(int64_t offset, int origin, int64_t current, uint64_t size,
                            uint64_t unknownSize, int64_t& target);
+    // Hands out the byte StepBack gave back, when there is one, as the first
+    // byte of a Read (nothing is copied for a null buffer): the bytes given.
+    size_t TakePushedBack(BYTE* out);
 
 protected:
     uint32_t m_nBuffOut = 0;

@@ -1,7 +1,7 @@
 #include "sources/ntfs/CacheSequentialFilesSet.h"
 
 #include "base/LogManager.h"
-#include "kestrin/copy/CopyDataI.h"
+#include "kestrin/streams/CopyHookI.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,13 +23,13 @@ uint32_t CacheSequentialFilesSet::Read(BYTE* buffer, uint32_t length, uint64_t o
 }
 
 uint32_t CacheSequentialFilesSet::ReadAndCopy(BYTE* buffer, uint32_t length, uint64_t offset,
-                                              CopyDataI* pCopyData)
+                                              CopyHookI* pCopyData)
 {
     VARKEL_ASSERT(pCopyData != 0);
     return ReadPieces(buffer, length, offset, pCopyData);
 }
 
-std::shared_ptr<CacheEvent> CacheSequentialFilesSet::WriteSectors(CopyDataI& copy, uint32_t& size,
+std::shared_ptr<CacheEvent> CacheSequentialFilesSet::WriteSectors(CopyHookI& copy, uint32_t& size,
                                                                   const BYTE* bytes)
 {
     copy.WriteSectorsAsync(size, bytes);
@@ -37,7 +37,7 @@ std::shared_ptr<CacheEvent> CacheSequentialFilesSet::WriteSectors(CopyDataI& cop
 }
 
 uint32_t CacheSequentialFilesSet::ReadRestDirect(BYTE* buffer, uint32_t length, uint64_t offset,
-                                                 CopyDataI* pCopyData)
+                                                 CopyHookI* pCopyData)
 {
     const uint32_t nLengthRead = length;
     const uint32_t nResRead = ReadDirect(buffer, nLengthRead, offset);
@@ -51,7 +51,7 @@ uint32_t CacheSequentialFilesSet::ReadRestDirect(BYTE* buffer, uint32_t length, 
 }
 
 uint32_t CacheSequentialFilesSet::ReadPieces(BYTE* buffer, uint32_t length, uint64_t offset,
-                                             CopyDataI* pCopyData)
+                                             CopyHookI* pCopyData)
 {
     VARKEL_ASSERT(m_cacheBlockList.m_nLast != m_cacheBlockList.m_nSize);
     uint32_t done = 0;

@@ -20,7 +20,7 @@ public:
     void Reset() override;
     uint32_t Read(BYTE* buffer, uint32_t length, uint64_t offset) override;
     uint32_t ReadAndCopy(BYTE* buffer, uint32_t length, uint64_t offset,
-                         CopyDataI* pCopyData) override;
+                         CopyHookI* pCopyData) override;
     void HintOffset(uint64_t) override {}
 
     // The ring entry holding the offset, releasing the blocks passed over on
@@ -33,10 +33,10 @@ protected:
     // Writes a piece taken from block memory to the copy target; answers the
     // write's completion when it may still be reading that memory. The
     // engine's copy target writes at once, so this answers null.
-    virtual std::shared_ptr<CacheEvent> WriteSectors(CopyDataI& copy, uint32_t& size,
+    virtual std::shared_ptr<CacheEvent> WriteSectors(CopyHookI& copy, uint32_t& size,
                                                      const BYTE* bytes);
 
 private:
-    uint32_t ReadPieces(BYTE* buffer, uint32_t length, uint64_t offset, CopyDataI* pCopyData);
-    uint32_t ReadRestDirect(BYTE* buffer, uint32_t length, uint64_t offset, CopyDataI* pCopyData);
+    uint32_t ReadPieces(BYTE* buffer, uint32_t length, uint64_t offset, CopyHookI* pCopyData);
+    uint32_t ReadRestDirect(BYTE* buffer, uint32_t length, uint64_t offset, CopyHookI* pCopyData);
 };

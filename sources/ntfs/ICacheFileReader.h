@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-class CopyDataI;
+class CopyHookI;
 
 class ICacheFileReader
 {
@@ -35,7 +35,7 @@ public:
     virtual uint32_t Read(BYTE* buffer, uint32_t length, uint64_t offset) = 0;
     // The same, every piece also written to the copy target.
     virtual uint32_t ReadAndCopy(BYTE* buffer, uint32_t length, uint64_t offset,
-                                 CopyDataI* pCopyData) = 0;
+                                 CopyHookI* pCopyData) = 0;
     // Where the next read will be; a reader may prepare for it.
     virtual void HintOffset(uint64_t offset) = 0;
     virtual uint32_t GetCacheSize() const = 0;

@@ -315,7 +315,7 @@ namespace
 class PendingWrites : public CacheSequentialFilesSet
 {
 public:
-    std::shared_ptr<CacheEvent> WriteSectors(CopyDataI&, uint32_t& size, const BYTE*) override
+    std::shared_ptr<CacheEvent> WriteSectors(CopyHookI&, uint32_t& size, const BYTE*) override
     {
         m_writes.push_back(std::make_shared<CacheEvent>());
         written += size;

@@ -12,7 +12,7 @@
  *   file PATH SIZE SEED
  *   stream PATH NAME SIZE SEED          (the file must exist)
  *   sparse PATH SIZE SEED OFFSET:LENGTH...  (data only in the pieces given)
- *   compressed PATH SIZE SEED MODE      (MODE: random, text, zeros, mixed)
+ *   compressed PATH SIZE SEED MODE      (MODE: random, text, zeros, mixed, holes)
  *   interleave PATH1 PATH2 SIZE CHUNK SEED  (runs of the two alternate on disk)
  *   fragmented PATH SIZE CHUNK SEED     (a run per chunk)
  *   many FOLDER COUNT SIZE              (files f00000... of SIZE bytes)
@@ -161,16 +161,21 @@ static int CmdCompressed(const char* path, s64 size, uint64_t seed, const char* 
     if (!ni)
         return Fail("create", path);
     uint8_t* data = Seeded(size, seed);
-    if (strcmp(mode, "text") == 0 || strcmp(mode, "mixed") == 0)
+    const int mixed = strcmp(mode, "mixed") == 0;
+    const int holes = strcmp(mode, "holes") == 0;
+    if (strcmp(mode, "text") == 0 || mixed || holes)
     {
         static const char words[] = "the quick brown fox jumps over the lazy dog ";
         for (s64 i = 0; i < size; ++i)
         {
-            /* mixed: every third 64 KiB unit stays random, every third is zeros. */
+            /* mixed: every third 64 KiB unit stays random, every third is zeros.
+             * holes: a unit of text, then two of zeros, so that the hole after
+             * the text's compressed clusters spans three units. */
             s64 unit = i / 65536;
-            if (strcmp(mode, "mixed") == 0 && unit % 3 == 1)
+            if (mixed && unit % 3 == 1)
                 continue;
-            data[i] = (strcmp(mode, "mixed") == 0 && unit % 3 == 2) ? 0 : (uint8_t)words[i % 44];
+            data[i] = ((mixed && unit % 3 == 2) || (holes && unit % 3 != 0)) ? 0
+                                                                           : (uint8_t)words[i % 44];
         }
     }
     else if (strcmp(mode, "zeros") == 0)

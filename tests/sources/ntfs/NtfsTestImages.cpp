@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -30,6 +31,21 @@ uint64_t Mix(uint64_t x)
 std::string TempPath(const std::string& name)
 {
     return ::testing::TempDir() + name;
+}
+
+// A line of `ntfsls -i`: "     64 name", the record number right-aligned,
+// one space, the name.
+bool ParseLsLine(const std::string& line, uint64_t& record, std::string& name)
+{
+    const size_t pos = line.find_first_not_of(' ');
+    if (pos == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[pos])))
+        return false;
+    const size_t space = line.find(' ', pos);
+    if (space == std::string::npos)
+        return false;
+    record = std::stoull(line.substr(pos, space - pos));
+    name = line.substr(space + 1);
+    return true;
 }
 
 std::string ReadWholeFile(const std::string& path)
@@ -131,9 +147,15 @@ std::string StandardNtfsScript(const NtfsVariant& variant)
                          "sparse /sparse.bin 1000000 6 0:4096 500000:10000\n"
                          "interleave /i1 /i2 50000 8192 8\n"
                          "fragmented /frag.bin 100000 4096 10\n"
-                         "file /empty 0 0\n";
+                         "file /empty 0 0\n"
+                         "sparse /holefirst.bin 300000 13 200000:5000\n";
+    // A run per chunk, and a cluster taken after each: chunks of a cluster
+    // at least.
+    script += "fragmented /longfrag.bin 2867200 " +
+              std::to_string(std::max<uint32_t>(4096, variant.clusterSize)) + " 11\n";
     if (variant.HasCompression())
-        script += "compressed /comp.txt 300000 7 mixed\n";
+        script += "compressed /comp.txt 300000 7 mixed\n"
+                  "compressed /holes.txt 400000 14 holes\n";
     // With 1 KiB records the $MFT's runs move on into a second extent, which
     // then takes a few more.
     script += variant.HasMftAttributeList() ? "mftfrag 0\nmftfrag 6\n" : "mftfrag 8\n";
@@ -187,20 +209,35 @@ std::set<std::pair<uint64_t, std::string>> NtfsLsNames(const std::string& image,
     std::string line;
     while (std::getline(lines, line))
     {
-        // "     64 name": the record number right-aligned, one space, the name.
-        size_t pos = line.find_first_not_of(' ');
-        if (pos == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[pos])))
+        uint64_t record = 0;
+        std::string name;
+        if (!ParseLsLine(line, record, name))
             continue;
-        const size_t space = line.find(' ', pos);
-        if (space == std::string::npos)
-            continue;
-        const uint64_t record = std::stoull(line.substr(pos, space - pos));
-        const std::string name = line.substr(space + 1);
         if ((name == "." && record != 5) || name == "..")
             continue;
         names.emplace(record, name);
     }
     return names;
+}
+
+uint64_t NtfsRecordOf(const std::string& image, const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = path.substr(slash + 1);
+    std::string text;
+    if (RunProgram({"ntfsls", "-a", "-i", "-p", folder, image}, std::string(), &text) != 0)
+        return UINT64_MAX;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        uint64_t record = 0;
+        std::string listed;
+        if (ParseLsLine(line, record, listed) && listed == name)
+            return record;
+    }
+    return UINT64_MAX;
 }
 
 std::string NtfsCat(const std::string& image, const std::string& path, const std::string& stream)

@@ -17,6 +17,14 @@
 //   /i1, /i2             50000 bytes each, written 8 KiB at a time in turn
 //                        (seeds 8 and 9): runs that alternate on the disk
 //   /frag.bin            100000 bytes, a run per 4 KiB (seed 10)
+//   /longfrag.bin        2867200 bytes, a run per 4 KiB or per cluster
+//                        when larger (seed 11): with 1 KiB records its
+//                        runs continue in several extension records
+//   /holefirst.bin       300000 bytes, data only at 200000:5000 (seed 13):
+//                        a sparse file that starts with a hole
+//   /holes.txt           400000 bytes compressed, a unit of text then two
+//                        of zeros, repeated (seed 14): holes that span
+//                        several units; only where /comp.txt is
 //   /empty               0 bytes
 //   /mftfragNNNNNN       empty files that made the $MFT fragmented; with
 //                        1 KiB records until its runs moved behind an
@@ -74,6 +82,10 @@ std::string SeededBytes(uint64_t seed, uint64_t offset, size_t size);
 // system files and the folders below them), without the "." and ".."
 // entries of the listed folders; the root's own name "." stays.
 std::set<std::pair<uint64_t, std::string>> NtfsLsNames(const std::string& image, bool system);
+
+// The record number of a path in an image (by `ntfsls -a -i` of its
+// folder), or UINT64_MAX.
+uint64_t NtfsRecordOf(const std::string& image, const std::string& path);
 
 // ntfscat of a file or of one of its named streams.
 std::string NtfsCat(const std::string& image, const std::string& path,
