@@ -71,7 +71,9 @@ z7::HRESULT CItemInStream::Read(void* data, uint32_t size, uint32_t* processedSi
         return z7::E_FAIL;
     while (m_nPosition >= m_nWindowStart + m_nWindowLength)
         if (!NextBlock())
-            return z7::S_OK; // at or past the end
+            // At or past the end; a damaged item ends in an error, so that
+            // the archive within does not take what came for whole.
+            return m_extraction.Failed() ? z7::E_FAIL : z7::S_OK;
     const uint64_t offset = m_nPosition - m_nWindowStart;
     const uint32_t n = uint32_t(std::min<uint64_t>(size, m_nWindowLength - offset));
     std::memcpy(data, m_buffer.GetData() + offset, n);

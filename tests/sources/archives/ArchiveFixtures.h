@@ -5,12 +5,14 @@
 #pragma once
 
 #include "kestrin/FiltersManager.h"
+#include "kestrin/Index2File.h"
 #include "kestrin/ResourceEnumAbstractFactory.h"
 #include "platform/Utf8.h"
 #include "sources/archives/ArchiveEnumFactory.h"
 #include "sources/archives/PasswordManager.h"
 #include "sources/archives/ResourceEnum7z.h"
 #include "tests/kestrin/DiskEngine.h"
+#include "tests/kestrin/RecordingProcessor.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempTree.h"
 

@@ -6,9 +6,7 @@
 #include "ArchiveFixtures.h"
 
 #include "base/Strings.h"
-#include "kestrin/Index2File.h"
 #include "sources/archives/CCodecs.h"
-#include "tests/kestrin/RecordingProcessor.h"
 #include "sources/archives/PropValue.h"
 #include "sources/archives/SevenZipLibrary.h"
 
