@@ -133,9 +133,9 @@ void CArchiveLink::OpenInner(const CCodecs& codecs, CArchiveOpenCallback* callba
             stream = sequential.As<z7::IInStream>(z7::IID_IInStream);
     }
     if (!stream)
-        stream.Attach(CItemInStream::Create(
-            outer.archive.Get(), 0,
-            callback->m_bPasswordIsDefined ? callback->m_strPassword : WString()));
+        stream.Attach(CItemInStream::Create(outer.archive.Get(), 0,
+                                            callback->m_bPasswordIsDefined ? callback->m_strPassword
+                                                                           : WString()));
 
     std::vector<int> formats;
     if (split)
@@ -143,8 +143,8 @@ void CArchiveLink::OpenInner(const CCodecs& codecs, CArchiveOpenCallback* callba
     else
     {
         const int tar = codecs.FindFormat(u"tar");
-        if (tar < 0 || !LooksLikeTar(codecs.Formats[size_t(tar)],
-                                     ReadHead(stream.Get(), kTarHeadSize)))
+        if (tar < 0 ||
+            !LooksLikeTar(codecs.Formats[size_t(tar)], ReadHead(stream.Get(), kTarHeadSize)))
             return;
         formats.push_back(tar);
     }

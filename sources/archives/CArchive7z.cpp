@@ -127,8 +127,7 @@ DWORD CArchive7z::GetAttributes() const
     PropValue value;
     uint64_t attributes = 0;
     z7::IInArchive* archive = GetInArchive();
-    if (!archive ||
-        archive->GetProperty(m_nCurrentItem, z7::kpidAttrib, value.Out()) != z7::S_OK ||
+    if (!archive || archive->GetProperty(m_nCurrentItem, z7::kpidAttrib, value.Out()) != z7::S_OK ||
         !value.GetUInt64(attributes))
         return 0;
     DWORD result = DWORD(attributes);

@@ -56,8 +56,7 @@ public:
     // Adds every item's size to the folders above it below the prefix (a
     // lower-case path inside the archive, "" for the root), at most `levels`
     // folders deep (-1: no limit). Folder names are relative to the prefix.
-    void GetFolderSizes(uint32_t levels, std::map<WString, uint64_t>& sizes,
-                        WString prefix) const;
+    void GetFolderSizes(uint32_t levels, std::map<WString, uint64_t>& sizes, WString prefix) const;
 
     // The password that opened the archive (empty when none was needed).
     WString m_strPassword;

@@ -124,8 +124,7 @@ z7::IInArchive* CCodecs::CreateInArchive(size_t formatIndex) const
     if (!lib || formatIndex >= Formats.size())
         return nullptr;
     void* object = nullptr;
-    if (lib->CreateObject(&Formats[formatIndex].ClassID, &z7::IID_IInArchive, &object) !=
-        z7::S_OK)
+    if (lib->CreateObject(&Formats[formatIndex].ClassID, &z7::IID_IInArchive, &object) != z7::S_OK)
         return nullptr;
     return static_cast<z7::IInArchive*>(object);
 }

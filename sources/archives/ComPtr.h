@@ -13,8 +13,7 @@
 #include <atomic>
 #include <utility>
 
-template <class T>
-class ComPtr
+template <class T> class ComPtr
 {
 public:
     ComPtr() = default;
@@ -58,8 +57,7 @@ public:
 
     // Asks the object for another of its interfaces; an empty holder when it
     // has none.
-    template <class U>
-    ComPtr<U> As(const z7::GUID& iid) const
+    template <class U> ComPtr<U> As(const z7::GUID& iid) const
     {
         ComPtr<U> other;
         if (m_p && m_p->QueryInterface(iid, reinterpret_cast<void**>(other.Out())) != z7::S_OK)

@@ -17,8 +17,7 @@ void ReportUnsupported()
 }
 } // namespace
 
-DataStream7z::DataStream7z(CArchive7z* archive, const WString& innerPath,
-                           const WString& sourcePath)
+DataStream7z::DataStream7z(CArchive7z* archive, const WString& innerPath, const WString& sourcePath)
     : m_pArchive(archive), m_strInnerPath(innerPath), m_strSourcePath(sourcePath)
 {
     while (m_strSourcePath.size() > 1 && m_strSourcePath.back() == u'/')
@@ -111,10 +110,9 @@ bool DataStream7z::Open()
         // The items of a.zip land below a folder a.zip of the target.
         WString target = m_strName.empty() ? ExtractFileName(fullName) : m_strName;
         const WString source = ExtractFileName(m_strSourcePath);
-        const bool endsWithTarget =
-            m_strSourcePath.size() >= target.size() &&
-            m_strSourcePath.compare(m_strSourcePath.size() - target.size(), target.size(),
-                                    target) == 0;
+        const bool endsWithTarget = m_strSourcePath.size() >= target.size() &&
+                                    m_strSourcePath.compare(m_strSourcePath.size() - target.size(),
+                                                            target.size(), target) == 0;
         if (!endsWithTarget)
             target = source + u'/' + target;
         m_pCopyData->CreateTargetFile(fullName, target, m_findData);

@@ -185,8 +185,7 @@ bool ItemExtraction::MoreComing()
     if (!m_thread.joinable())
         return false;
     std::unique_lock lock(m_block.m_lock);
-    m_block.m_changed.wait(lock,
-                           [&] { return m_block.m_bWriterWaiting || m_block.m_bIsDead; });
+    m_block.m_changed.wait(lock, [&] { return m_block.m_bWriterWaiting || m_block.m_bIsDead; });
     return !m_block.m_bIsDead;
 }
 

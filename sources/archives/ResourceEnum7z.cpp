@@ -100,8 +100,9 @@ bool ResourceEnum7z::First()
     RemoveTrailingSeparators(path);
     if (!m_pArchive || !FindContainerFile(path, m_strArchivePath))
         return false;
-    m_strInnerPath =
-        path.size() > m_strArchivePath.size() ? path.substr(m_strArchivePath.size() + 1) : WString();
+    m_strInnerPath = path.size() > m_strArchivePath.size()
+                         ? path.substr(m_strArchivePath.size() + 1)
+                         : WString();
     m_nInnerDepth =
         m_strInnerPath.empty()
             ? 0

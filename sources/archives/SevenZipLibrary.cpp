@@ -19,8 +19,7 @@ void LogRefusal(const std::string& why)
     LogLine(u"7-Zip library not used: " + Utf8ToWide(why), LOG_ERROR);
 }
 
-template <class F>
-bool Bind(const SharedLibrary& library, const char* name, F& function)
+template <class F> bool Bind(const SharedLibrary& library, const char* name, F& function)
 {
     function = reinterpret_cast<F>(library.Symbol(name));
     return function != nullptr;
@@ -116,9 +115,10 @@ bool SevenZipLibrary::CheckLayout()
     // A handler's table: two header words, then QueryInterface, AddRef,
     // Release and IInArchive's operations. A virtual destructor in the
     // library's IUnknown would put two slots in front of Open.
-    const auto* table = static_cast<void* const*>(m_library.Symbol("_ZTVN8NArchive4NZip8CHandlerE"));
-    void* open = m_library.Symbol(
-        "_ZN8NArchive4NZip8CHandler4OpenEP9IInStreamPKmP20IArchiveOpenCallback");
+    const auto* table =
+        static_cast<void* const*>(m_library.Symbol("_ZTVN8NArchive4NZip8CHandlerE"));
+    void* open =
+        m_library.Symbol("_ZN8NArchive4NZip8CHandler4OpenEP9IInStreamPKmP20IArchiveOpenCallback");
     if (!table || !open)
     {
         LogRefusal("its interface layout cannot be checked");

@@ -144,7 +144,7 @@ namespace NArcInfoFlags
 {
 // The archive holds one stream named after the archive (a compressor).
 constexpr uint32_t kKeepName = 1u << 0;
-}
+} // namespace NArcInfoFlags
 
 // Ask modes of IArchiveExtractCallback::GetStream.
 namespace NAskMode
@@ -152,7 +152,7 @@ namespace NAskMode
 constexpr int32_t kExtract = 0;
 constexpr int32_t kTest = 1;
 constexpr int32_t kSkip = 2;
-}
+} // namespace NAskMode
 
 // Results of IArchiveExtractCallback::SetOperationResult.
 namespace NOperationResult

@@ -130,7 +130,7 @@ struct Entry
     std::string recordName; // the find record's name
     bool folder = false;
     uint64_t size = 0;
-    bool content = false; // OpenCurrent offered content
+    bool content = false;   // OpenCurrent offered content
     std::string nestedPath; // a folder entry's nested enumerator path
     std::string data;       // the content read through the stream
 };

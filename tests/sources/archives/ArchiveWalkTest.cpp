@@ -34,8 +34,8 @@ protected:
     }
     void Pack(const std::string& archive, const std::string& type)
     {
-        ASSERT_TRUE(SevenZip({"a", "-t" + type, t.Path("t/" + archive), "top.txt", "sub"},
-                             t.Path("src")));
+        ASSERT_TRUE(
+            SevenZip({"a", "-t" + type, t.Path("t/" + archive), "top.txt", "sub"}, t.Path("src")));
     }
 
     std::set<std::string> Rows(ResultStructure& result)

@@ -109,18 +109,20 @@ public:
         s_originals = {{"text.txt", text}, {"noise.bin", noise}};
         for (const auto& [name, data] : s_originals)
             t.File("src/" + name, data);
-        ASSERT_TRUE(SevenZip({"a", "-tzip", t.Path("good.zip"), "text.txt", "noise.bin"},
-                             t.Path("src")));
-        ASSERT_TRUE(SevenZip({"a", "-t7z", t.Path("good.7z"), "text.txt", "noise.bin"},
-                             t.Path("src")));
-        ASSERT_TRUE(SevenZip({"a", "-ttar", t.Path("good.tar"), "text.txt", "noise.bin"},
-                             t.Path("src")));
+        ASSERT_TRUE(
+            SevenZip({"a", "-tzip", t.Path("good.zip"), "text.txt", "noise.bin"}, t.Path("src")));
+        ASSERT_TRUE(
+            SevenZip({"a", "-t7z", t.Path("good.7z"), "text.txt", "noise.bin"}, t.Path("src")));
+        ASSERT_TRUE(
+            SevenZip({"a", "-ttar", t.Path("good.tar"), "text.txt", "noise.bin"}, t.Path("src")));
         ASSERT_TRUE(SevenZip({"a", "-tgzip", t.Path("good.tar.gz"), t.Path("good.tar")}));
         // Stored, so that a patched checksum leaves the data as it was.
         ASSERT_TRUE(Python("import zipfile\n"
-                           "with zipfile.ZipFile('" + t.Path("stored.zip") + "','w') as z:\n"
-                           "    z.writestr('text.txt', open('" + t.Path("src/text.txt") +
-                           "','rb').read())\n"));
+                           "with zipfile.ZipFile('" +
+                           t.Path("stored.zip") +
+                           "','w') as z:\n"
+                           "    z.writestr('text.txt', open('" +
+                           t.Path("src/text.txt") + "','rb').read())\n"));
         t.File("secret.txt", "the secret text");
         ASSERT_TRUE(SevenZip({"a", "-pSECRET", t.Path("secret.zip"), t.Path("secret.txt")}));
     }
@@ -180,22 +182,23 @@ TEST_F(BadArchives, DamageNeverPassesForWholeData)
     {
         for (double cut : {0.1, 0.5, 0.9})
             damages.push_back({"cut at " + std::to_string(int(cut * 100)) + "%", source, true,
-                               [cut](std::string& b) { b.resize(size_t(double(b.size()) * cut)); }});
-        damages.push_back({"last byte cut", source, source != "good.zip",
-                           [](std::string& b) { b.pop_back(); }});
+                               [cut](std::string& b)
+                               { b.resize(size_t(double(b.size()) * cut)); }});
+        damages.push_back(
+            {"last byte cut", source, source != "good.zip", [](std::string& b) { b.pop_back(); }});
     }
-    damages.push_back({"data byte flipped", "good.zip", true,
-                       [](std::string& b) { Flip(b, b.size() / 2); }});
-    damages.push_back({"data byte flipped", "good.7z", true,
-                       [](std::string& b) { Flip(b, b.size() / 2); }});
+    damages.push_back(
+        {"data byte flipped", "good.zip", true, [](std::string& b) { Flip(b, b.size() / 2); }});
+    damages.push_back(
+        {"data byte flipped", "good.7z", true, [](std::string& b) { Flip(b, b.size() / 2); }});
     damages.push_back({"zip central header flipped", "good.zip", false,
                        [](std::string& b) { Flip(b, CentralDirectory(b) + 20); }});
-    damages.push_back({"7z start header flipped", "good.7z", true,
-                       [](std::string& b) { Flip(b, 13); }});
-    damages.push_back({"7z end header flipped", "good.7z", true,
-                       [](std::string& b) { Flip(b, b.size() - 20); }});
-    damages.push_back({"gz header flipped", "good.tar.gz", true,
-                       [](std::string& b) { Flip(b, 3); }});
+    damages.push_back(
+        {"7z start header flipped", "good.7z", true, [](std::string& b) { Flip(b, 13); }});
+    damages.push_back(
+        {"7z end header flipped", "good.7z", true, [](std::string& b) { Flip(b, b.size() - 20); }});
+    damages.push_back(
+        {"gz header flipped", "good.tar.gz", true, [](std::string& b) { Flip(b, 3); }});
     damages.push_back({"wrong CRC", "stored.zip", true,
                        [](std::string& b)
                        {
@@ -286,11 +289,16 @@ TEST_F(BadArchives, HostileNamesAreOnlyNames)
     const std::string escape = "varkel-escape-" + std::to_string(::getpid()) + ".txt";
     const std::string longName = std::string(1000, 'n') + ".txt";
     ASSERT_TRUE(Python("import zipfile, tarfile, io\n"
-                       "names = ['../" + escape + "', '/tmp/" + escape + "', 'aXb.txt', '" +
-                       longName + "', 'ok.txt']\n"
-                       "with zipfile.ZipFile('" + t.Path("names.zip") + "','w') as z:\n"
+                       "names = ['../" +
+                       escape + "', '/tmp/" + escape + "', 'aXb.txt', '" + longName +
+                       "', 'ok.txt']\n"
+                       "with zipfile.ZipFile('" +
+                       t.Path("names.zip") +
+                       "','w') as z:\n"
                        "    for n in names: z.writestr(n, 'content of ' + n[-7:])\n"
-                       "with tarfile.open('" + t.Path("names.tar") + "','w') as tf:\n"
+                       "with tarfile.open('" +
+                       t.Path("names.tar") +
+                       "','w') as tf:\n"
                        "    for n in names:\n"
                        "        data = ('content of ' + n[-7:]).encode()\n"
                        "        info = tarfile.TarInfo(n); info.size = len(data)\n"
@@ -339,8 +347,11 @@ TEST_F(BadArchives, LongNamesAreCutAtACharacterBoundary)
     TempTree& t = *s_tree;
     // 258 ASCII characters, then U+1F600 (a surrogate pair in UTF-16).
     ASSERT_TRUE(Python("import zipfile\n"
-                       "with zipfile.ZipFile('" + t.Path("pair.zip") + "','w') as z:\n"
-                       "    z.writestr('" + std::string(258, 'p') + "\\U0001F600.txt', 'x')\n"));
+                       "with zipfile.ZipFile('" +
+                       t.Path("pair.zip") +
+                       "','w') as z:\n"
+                       "    z.writestr('" +
+                       std::string(258, 'p') + "\\U0001F600.txt', 'x')\n"));
     const std::vector<Entry> entries = ListArchive(t.Path("pair.zip"));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].recordName, std::string(258, 'p'));
@@ -392,7 +403,9 @@ TEST_F(BadArchives, DecompressionBombStopsWithinOneBlock)
                        "c = zlib.compressobj(9, zlib.DEFLATED, -15)\n"
                        "head = c.compress(bytes(65536)) + c.flush(zlib.Z_FULL_FLUSH)\n"
                        "chunk = c.compress(bytes(1 << 20)) + c.flush(zlib.Z_FULL_FLUSH)\n"
-                       "with open('" + t.Path("bomb.gz") + "', 'wb') as f:\n"
+                       "with open('" +
+                       t.Path("bomb.gz") +
+                       "', 'wb') as f:\n"
                        "    f.write(bytes([0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3]) + head)\n"
                        "    for i in range(10240): f.write(chunk)\n"
                        "    f.write(c.flush(zlib.Z_FINISH) + bytes(8))\n"));

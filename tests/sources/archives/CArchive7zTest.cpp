@@ -40,9 +40,9 @@ TEST(CCodecs, ReadsTheLibrarysFormats)
         bool singleStream;
     };
     const Case cases[] = {
-        {u"zip", u"zip", true, false},   {u"7z", u"7z", true, false},
-        {u"tar", u"tar", true, false},   {u"gzip", u"tgz", true, true},
-        {u"bzip2", u"bz2", true, true},  {u"xz", u"txz", true, true},
+        {u"zip", u"zip", true, false},    {u"7z", u"7z", true, false},
+        {u"tar", u"tar", true, false},    {u"gzip", u"tgz", true, true},
+        {u"bzip2", u"bz2", true, true},   {u"xz", u"txz", true, true},
         {u"Split", u"001", false, false}, {u"Rar", u"rar", false, false},
     };
     for (const Case& c : cases)
@@ -115,13 +115,14 @@ TEST(CArchive7z, ItemProperties)
     ASSERT_TRUE(Python("import gzip; open('" + t.Path("noname.gz") +
                        "','wb').write(gzip.compress(b'hello there', mtime=0))"));
     ASSERT_TRUE(Python("import zipfile\n"
-                       "with zipfile.ZipFile('" + t.Path("back.zip") + "','w') as z:\n"
+                       "with zipfile.ZipFile('" +
+                       t.Path("back.zip") +
+                       "','w') as z:\n"
                        "    z.writestr('dir\\\\sub\\\\file.txt', 'x')\n"));
     // A 5 GiB file made cheaply: a sparse file in a sparse tar.
     ASSERT_EQ(RunCommand({"truncate", "-s", "5G", t.Path("big.bin")}), 0);
-    ASSERT_EQ(RunCommand({"tar", "--sparse", "-cf", t.Path("big.tar"), "big.bin"}, nullptr,
-                         t.Root()),
-              0);
+    ASSERT_EQ(
+        RunCommand({"tar", "--sparse", "-cf", t.Path("big.tar"), "big.bin"}, nullptr, t.Root()), 0);
     ::unlink(t.Path("big.bin").c_str());
 
     struct Case
@@ -212,7 +213,8 @@ public:
         TempTree& t = *s_tree;
         t.File("secret.txt", "the secret text");
         // Encrypted names: opening asks; encrypted content: reading asks.
-        ASSERT_TRUE(SevenZip({"a", "-pSECRET", "-mhe=on", t.Path("names.7z"), t.Path("secret.txt")}));
+        ASSERT_TRUE(
+            SevenZip({"a", "-pSECRET", "-mhe=on", t.Path("names.7z"), t.Path("secret.txt")}));
         ASSERT_TRUE(SevenZip({"a", "-pSECRET", t.Path("content.zip"), t.Path("secret.txt")}));
         ASSERT_TRUE(SevenZip({"a", "-pSECRET", t.Path("content.7z"), t.Path("secret.txt")}));
     }
@@ -256,7 +258,7 @@ TEST_F(ArchivePasswords, EncryptedNamesAskOncePerOpen)
             delete prompt;
         if (c.remembered)
             CPasswordManagerFor7z::GetInstance().SetPassword(Utf8ToWide(archive),
-                                                            Utf8ToWide(c.remembered));
+                                                             Utf8ToWide(c.remembered));
         // Twice: a remembered password (right or wrong) is used again.
         for (int round = 0; round < 2; ++round)
         {

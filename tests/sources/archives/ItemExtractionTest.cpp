@@ -121,8 +121,8 @@ TEST(ItemExtraction, ConcurrentLastBlockComesBeforeTheEnd)
     for (int round = 0; round < 1000; ++round)
     {
         ItemExtraction extraction;
-        ASSERT_TRUE(extraction.Start(writer.Get(), 0, WString(), buffer.data(),
-                                     uint32_t(buffer.size())));
+        ASSERT_TRUE(
+            extraction.Start(writer.Get(), 0, WString(), buffer.data(), uint32_t(buffer.size())));
         // Read without asking first whether more comes: the race between
         // the hand-over and the end of the thread is the reader's.
         std::string data;

@@ -73,9 +73,8 @@ TEST_P(ArchiveKinds, ListsFoldersWithSummedSizesThenEveryFileFlat)
 {
     const std::vector<Entry> entries = ListArchive(Archive(), -1, true);
     EXPECT_TRUE(FoldersFirst(entries));
-    EXPECT_EQ(Sorted(Names(entries)),
-              Sorted({"sub/", "sub/deeper/", "subway/", "a.txt", "sub/b.txt", "sub/deeper/c.txt",
-                      "subway/x.txt"}));
+    EXPECT_EQ(Sorted(Names(entries)), Sorted({"sub/", "sub/deeper/", "subway/", "a.txt",
+                                              "sub/b.txt", "sub/deeper/c.txt", "subway/x.txt"}));
 
     struct Case
     {
