@@ -6,8 +6,10 @@
 #include "kestrin/IResourceProcessor.h"
 #include "kestrin/ResourceEnumFile.h"
 #include "kestrin/ResourceEnumFolder.h"
+#include "kestrin/SearchInResults.h"
 #include "kestrin/SpiderProcessor.h"
 #include "platform/Utf8.h"
+#include "sources/archives/ArchiveEnumFactory.h"
 
 #include <memory>
 
@@ -20,6 +22,7 @@ void RegisterEngine()
         ResourceEnumAbstractFactory* registry = GetResourceEnumAbstractFactory();
         registry->RegisterFactory(u"*?folder", &folders);
         registry->RegisterFactory(u"*?file", &files);
+        RegisterArchiveEnumFactory(*registry, GetArchiveEnumFactory());
         FiltersManager* filters = GetFiltersManager();
         for (const WString& ext : GetFilterBits()->GetExtensions())
             filters->RegisterExtension(ext, GetFilterBits());
@@ -53,7 +56,7 @@ bool BenchJob::WalkAll(const std::vector<WString>& paths, IResourceProcessor* pr
 {
     if (paths.empty())
         return false;
-    std::unique_ptr<SpiderProcessor> spider(m_spiders.CreateSpiderProcessor(paths[0], &m_params));
+    std::unique_ptr<SpiderProcessor> spider(CreateStartSpider(m_spiders, paths[0], &m_params));
     if (!spider)
         return false;
     spider->m_pFileFilter = &m_fileFilter;
@@ -69,6 +72,15 @@ bool BenchJob::WalkAll(const std::vector<WString>& paths, IResourceProcessor* pr
     // The job owns its processors; the spider only borrowed this one.
     spider->m_pProcessor = nullptr;
     return ok;
+}
+
+SpiderProcessor* CreateStartSpider(SpiderProcessorAbstractFactory& spiders, const WString& path,
+                                   ParamsHolder* params)
+{
+    WString container;
+    if (FindContainerFile(path, container))
+        return new SearchInResults(params);
+    return spiders.CreateSpiderProcessor(path, params);
 }
 
 std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args)

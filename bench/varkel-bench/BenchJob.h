@@ -2,7 +2,7 @@
 // operations the way the jobs do (walk, search, and later index, duplicates
 // and classification).
 //
-// RegisterEngine does once what start-up does: the folder and file
+// RegisterEngine does once what start-up does: the folder, file and archive
 // enumerator factories in the process-wide registry, the built-in filters in
 // the process-wide filters manager. BenchJob holds the job's private copies
 // (filters manager and enumerator registry copied from the process-wide
@@ -24,6 +24,7 @@
 
 class IResourceProcessor;
 class Index2FileBase;
+class SpiderProcessor;
 
 void RegisterEngine();
 
@@ -50,6 +51,13 @@ public:
     ParamCacheSizeI m_cacheSize;
     ParamsHolder m_params;
 };
+
+// The spider for a start path: the job's factory's, except that an archive
+// given as a start path (or a path inside one) is walked through its
+// enumerator by the spider that walks result lists, as a job walks the
+// archive items of a result.
+SpiderProcessor* CreateStartSpider(SpiderProcessorAbstractFactory& spiders, const WString& path,
+                                   ParamsHolder* params);
 
 // Command-line paths as start folders (UTF-8 in, normalised as a job does).
 std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args);

@@ -90,7 +90,7 @@ int Learn(const std::vector<std::string>& args)
     BenchJob job(FiltersManager::ModeByExtension);
     std::unique_ptr<Index2FileBase> tree(CreateIndex2File(uint8_t(processor.GetBlockSize())));
     std::unique_ptr<SpiderProcessor> spider(
-        job.m_spiders.CreateSpiderProcessor(folders[0], &job.m_params));
+        CreateStartSpider(job.m_spiders, folders[0], &job.m_params));
     if (!spider)
         return Usage();
     spider->m_pFileFilter = &job.m_fileFilter;

@@ -133,7 +133,7 @@ int RunWalk(const std::vector<std::string>& args)
     bool ok = true;
     for (const WString& path : paths)
     {
-        std::unique_ptr<SpiderProcessor> spider(spiders.CreateSpiderProcessor(path, nullptr));
+        std::unique_ptr<SpiderProcessor> spider(CreateStartSpider(spiders, path, nullptr));
         if (!spider)
             continue;
         std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));

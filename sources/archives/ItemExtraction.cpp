@@ -18,32 +18,43 @@ z7::HRESULT CMemoryStream::Write(const void* data, uint32_t size, uint32_t* proc
 {
     if (processedSize)
         *processedSize = 0;
-    // Nothing to hand over: a block of 0 bytes would read as the end.
+    // Nothing to hand over.
     if (size == 0)
         return z7::S_OK;
     ExtractThreadBlock& b = *m_pBlock;
     std::unique_lock lock(b.m_lock);
-    b.m_bWriterWaiting = true;
-    b.m_changed.notify_all();
-    // A stop also wakes the writer, so that every later write fails at once
-    // instead of waiting for work that never comes.
-    b.m_changed.wait(lock, [&] { return b.m_bHaveWork || b.m_bWantKill; });
-    b.m_bWriterWaiting = false;
-    b.m_bHaveWork = false;
-    z7::HRESULT result = z7::E_FAIL;
-    if (!b.m_bWantKill)
+    if (!b.m_bFilling)
     {
-        const uint32_t n = std::min(size, b.m_nBufferCapacity);
-        std::memcpy(b.m_pBuffer, data, n);
-        b.m_nHandedOver = n;
-        m_nWritten += n;
-        if (processedSize)
-            *processedSize = n;
-        result = z7::S_OK;
+        b.m_bWriterWaiting = true;
+        b.m_changed.notify_all();
+        // A stop also wakes the writer, so that every later write fails at
+        // once instead of waiting for work that never comes.
+        b.m_changed.wait(lock, [&] { return b.m_bHaveWork || b.m_bWantKill; });
+        b.m_bWriterWaiting = false;
+        if (b.m_bWantKill)
+        {
+            b.m_bHaveWork = false;
+            b.m_bHaveBuffer = true;
+            b.m_changed.notify_all();
+            return z7::E_FAIL;
+        }
+        b.m_bFilling = true;
+        b.m_nHandedOver = 0;
     }
-    b.m_bHaveBuffer = true;
-    b.m_changed.notify_all();
-    return result;
+    const uint32_t n = std::min(size, b.m_nBufferCapacity - b.m_nHandedOver);
+    std::memcpy(b.m_pBuffer + b.m_nHandedOver, data, n);
+    b.m_nHandedOver += n;
+    m_nWritten += n;
+    if (processedSize)
+        *processedSize = n;
+    if (b.m_nHandedOver == b.m_nBufferCapacity)
+    {
+        b.m_bFilling = false;
+        b.m_bHaveWork = false;
+        b.m_bHaveBuffer = true;
+        b.m_changed.notify_all();
+    }
+    return z7::S_OK;
 }
 
 CDS7zExtractCallback::CDS7zExtractCallback(ExtractThreadBlock* block, const WString& password)
@@ -134,6 +145,7 @@ bool ItemExtraction::Start(z7::IInArchive* archive, uint32_t itemIndex, const WS
         std::lock_guard lock(m_block.m_lock);
         m_block.m_bWantKill = m_block.m_bIsDead = false;
         m_block.m_bHaveWork = m_block.m_bHaveBuffer = m_block.m_bWriterWaiting = false;
+        m_block.m_bFilling = false;
         m_block.m_pArchive = archive;
         m_block.m_nItemIndex = itemIndex;
         m_block.m_nBufferCapacity = capacity;
@@ -156,6 +168,13 @@ void ItemExtraction::Run(WString password)
     // Everything the thread holds goes before the end is announced.
     callback.Reset();
     std::lock_guard lock(m_block.m_lock);
+    // The block being filled goes over with the end.
+    if (m_block.m_bFilling)
+    {
+        m_block.m_bFilling = false;
+        m_block.m_bHaveWork = false;
+        m_block.m_bHaveBuffer = true;
+    }
     m_block.m_nResult = result;
     m_block.m_nErrors = errors;
     m_block.m_bIsDead = true;

@@ -8,9 +8,12 @@
 // extraction returned), have-work (the reader waits for a block) and
 // have-buffer (a block was handed over). The extraction thread sleeps in
 // the memory stream's write until the reader asks for the next block, so
-// memory stays bounded by the one buffer whatever the item's size. A block
-// that was handed over is always delivered before the end is reported, and
-// a stop ends the extraction at its next write.
+// memory stays bounded by the one buffer whatever the item's size. While the
+// reader waits, the library's writes (a few KiB each) fill the reader's
+// buffer; the block is handed over when the buffer is full or the item ends,
+// so a large item costs one hand-over per buffer, not one per write. A
+// block that was handed over is always delivered before the end is
+// reported, and a stop ends the extraction at its next write.
 //
 // The thread uses the library's archive handler, which the caller keeps
 // open until Stop (or the destructor) has joined the thread.
@@ -34,11 +37,14 @@ struct ExtractThreadBlock
     bool m_bHaveBuffer = false;
     // The memory stream waits with data for the next block.
     bool m_bWriterWaiting = false;
+    // A block is being filled: the reader waits for it.
+    bool m_bFilling = false;
 
     z7::IInArchive* m_pArchive = nullptr;
     uint32_t m_nItemIndex = 0;
     uint32_t m_nBufferCapacity = 0;
     BYTE* m_pBuffer = nullptr;
+    // The bytes in the buffer: those being filled, then those handed over.
     uint32_t m_nHandedOver = 0;
 
     // How the extraction ended (set with is-dead).
@@ -46,9 +52,9 @@ struct ExtractThreadBlock
     uint64_t m_nErrors = 0;
 };
 
-// The library's output stream of the extraction: hands each write over as
-// a block (at most the buffer's capacity; the library writes the rest in
-// further calls).
+// The library's output stream of the extraction: fills the reader's buffer
+// with the library's writes and hands it over when it is full (what does
+// not fit the library writes again, into the next block).
 class CMemoryStream final : public z7::ISequentialOutStream, private ComRefCount
 {
 public:

@@ -134,8 +134,9 @@ TEST(ItemExtraction, ConcurrentLastBlockComesBeforeTheEnd)
     }
 }
 
-// A block larger than the buffer comes in buffer-sized pieces; an empty
-// write hands nothing over (it would read as the end).
+// Writes fill the buffer, a write larger than what is left goes on in the
+// next block, and an empty write hands nothing over (it would read as the
+// end).
 TEST(ItemExtraction, BlocksAreCutToTheBuffer)
 {
     ComPtr<BlockWriter> writer(new BlockWriter({"", "0123456789", "", "abc"}));
@@ -155,7 +156,9 @@ TEST(ItemExtraction, StopEndsTheExtractionAtItsNextWrite)
     ItemExtraction extraction;
     ASSERT_TRUE(
         extraction.Start(writer.Get(), 0, WString(), buffer.data(), uint32_t(buffer.size())));
-    EXPECT_EQ(extraction.TakeBlock(), 5u);
+    // Three writes and a byte of the fourth fill the first block.
+    EXPECT_EQ(extraction.TakeBlock(), 16u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data()), 16), "blockblockblockb");
     EXPECT_TRUE(extraction.MoreComing());
     extraction.Stop();
     EXPECT_TRUE(extraction.Finished());
