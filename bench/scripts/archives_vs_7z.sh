@@ -10,12 +10,17 @@
 #
 #   bench/scripts/archives_vs_7z.sh [BUILD_DIR] [WORK_DIR] [ROUNDS]
 #
+# SOLID_FILES=N makes the solid archive of N files instead: each item of a
+# solid block is extracted alone, so the time grows with the square of N
+# (10 000 files take over an hour).
+#
 # WORK_DIR (default /work/tmp/varkel-archive-bench, never inside the
 # repository) keeps the fixtures between runs; it needs about 3 GiB.
 set -euo pipefail
 BUILD=${1:-build}
 WORK=${2:-/work/tmp/varkel-archive-bench}
 ROUNDS=${3:-5}
+SOLID_FILES=${SOLID_FILES:-10000}
 BENCH=$(realpath "$BUILD/bench/varkel-bench")
 mkdir -p "$WORK"
 cd "$WORK"
@@ -53,9 +58,10 @@ if [[ ! -f big.zip ]]; then
   (cd big && 7z a -bso0 -bsp0 -tzip -mx1 ../big.zip .)
   rm -rf big
 fi
-if [[ ! -f solid.7z ]]; then
-  rm -rf solid && make_tree solid 10000 4096 100
-  (cd solid && 7z a -bso0 -bsp0 -t7z -mx1 -ms=on ../solid.7z .)
+SOLID=solid-$SOLID_FILES.7z
+if [[ ! -f $SOLID ]]; then
+  rm -rf solid && make_tree solid "$SOLID_FILES" 4096 100
+  (cd solid && 7z a -bso0 -bsp0 -t7z -mx1 -ms=on "../$SOLID" .)
   rm -rf solid
 fi
 
@@ -96,4 +102,4 @@ compare "walk many.7z" "7z l many.7z" "$BENCH walk many.7z"
 compare "search big.zip (1 GB)" "7z x -so big.zip > /dev/null" "$BENCH search quetzalcoatl big.zip"
 # Each item of a solid block is extracted alone, so the block is decoded
 # from its start again for every item: slow, hence one round.
-ROUNDS=1 compare "search solid.7z" "7z x -so solid.7z > /dev/null" "$BENCH search quetzalcoatl solid.7z"
+ROUNDS=1 compare "search $SOLID" "7z x -so $SOLID > /dev/null" "$BENCH search quetzalcoatl $SOLID"
