@@ -23,23 +23,29 @@ z7::HRESULT CMemoryStream::Write(const void* data, uint32_t size, uint32_t* proc
         return z7::S_OK;
     ExtractThreadBlock& b = *m_pBlock;
     std::unique_lock lock(b.m_lock);
-    if (!b.m_bFilling)
+    if (!b.m_bFilling && !b.m_bWantKill)
     {
-        b.m_bWriterWaiting = true;
-        b.m_changed.notify_all();
-        // A stop also wakes the writer, so that every later write fails at
-        // once instead of waiting for work that never comes.
-        b.m_changed.wait(lock, [&] { return b.m_bHaveWork || b.m_bWantKill; });
-        b.m_bWriterWaiting = false;
-        if (b.m_bWantKill)
+        if (b.m_bFirstBlock)
+            b.m_bFirstBlock = false;
+        else
         {
-            b.m_bHaveWork = false;
-            b.m_bHaveBuffer = true;
+            b.m_bWriterWaiting = true;
             b.m_changed.notify_all();
-            return z7::E_FAIL;
+            // A stop also wakes the writer, so that every later write fails
+            // at once instead of waiting for work that never comes.
+            b.m_changed.wait(lock, [&] { return b.m_bHaveWork || b.m_bWantKill; });
+            b.m_bWriterWaiting = false;
         }
         b.m_bFilling = true;
         b.m_nHandedOver = 0;
+    }
+    if (b.m_bWantKill)
+    {
+        b.m_bFilling = false;
+        b.m_bHaveWork = false;
+        b.m_bHaveBuffer = true;
+        b.m_changed.notify_all();
+        return z7::E_FAIL;
     }
     const uint32_t n = std::min(size, b.m_nBufferCapacity - b.m_nHandedOver);
     std::memcpy(b.m_pBuffer + b.m_nHandedOver, data, n);
@@ -146,6 +152,7 @@ bool ItemExtraction::Start(z7::IInArchive* archive, uint32_t itemIndex, const WS
         m_block.m_bWantKill = m_block.m_bIsDead = false;
         m_block.m_bHaveWork = m_block.m_bHaveBuffer = m_block.m_bWriterWaiting = false;
         m_block.m_bFilling = false;
+        m_block.m_bFirstBlock = true;
         m_block.m_pArchive = archive;
         m_block.m_nItemIndex = itemIndex;
         m_block.m_nBufferCapacity = capacity;
@@ -186,11 +193,12 @@ uint32_t ItemExtraction::TakeBlock()
     if (!m_thread.joinable())
         return 0;
     std::unique_lock lock(m_block.m_lock);
-    m_block.m_nHandedOver = 0;
-    m_block.m_bHaveBuffer = false;
-    m_block.m_bHaveWork = true;
-    m_block.m_changed.notify_all();
-    m_block.m_changed.wait(lock, [&] { return m_block.m_bHaveBuffer || m_block.m_bIsDead; });
+    if (!m_block.m_bHaveBuffer)
+    {
+        m_block.m_bHaveWork = true;
+        m_block.m_changed.notify_all();
+        m_block.m_changed.wait(lock, [&] { return m_block.m_bHaveBuffer || m_block.m_bIsDead; });
+    }
     // When the thread handed its last block over and ended before this
     // thread woke, both are set: the block comes first.
     const uint32_t n = m_block.m_bHaveBuffer ? m_block.m_nHandedOver : 0;
@@ -204,8 +212,11 @@ bool ItemExtraction::MoreComing()
     if (!m_thread.joinable())
         return false;
     std::unique_lock lock(m_block.m_lock);
-    m_block.m_changed.wait(lock, [&] { return m_block.m_bWriterWaiting || m_block.m_bIsDead; });
-    return !m_block.m_bIsDead;
+    // A block ready, a writer waiting to fill the next one, or the end.
+    m_block.m_changed.wait(
+        lock,
+        [&] { return m_block.m_bHaveBuffer || m_block.m_bWriterWaiting || m_block.m_bIsDead; });
+    return m_block.m_bHaveBuffer || !m_block.m_bIsDead;
 }
 
 bool ItemExtraction::Finished()

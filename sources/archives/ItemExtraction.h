@@ -8,12 +8,14 @@
 // extraction returned), have-work (the reader waits for a block) and
 // have-buffer (a block was handed over). The extraction thread sleeps in
 // the memory stream's write until the reader asks for the next block, so
-// memory stays bounded by the one buffer whatever the item's size. While the
-// reader waits, the library's writes (a few KiB each) fill the reader's
-// buffer; the block is handed over when the buffer is full or the item ends,
-// so a large item costs one hand-over per buffer, not one per write. A
-// block that was handed over is always delivered before the end is
-// reported, and a stop ends the extraction at its next write.
+// memory stays bounded by the one buffer whatever the item's size. The
+// library's writes (a few KiB each) fill the reader's buffer; the block is
+// handed over when the buffer is full or the item ends, so a large item
+// costs one hand-over per buffer, not one per write. The first block is
+// filled as soon as the thread runs (the reader has not had the buffer back
+// yet), so a small item reaches the reader with one wake-up. A block that
+// was handed over is always delivered before the end is reported, and a
+// stop ends the extraction at its next write.
 //
 // The thread uses the library's archive handler, which the caller keeps
 // open until Stop (or the destructor) has joined the thread.
@@ -37,8 +39,10 @@ struct ExtractThreadBlock
     bool m_bHaveBuffer = false;
     // The memory stream waits with data for the next block.
     bool m_bWriterWaiting = false;
-    // A block is being filled: the reader waits for it.
+    // A block is being filled.
     bool m_bFilling = false;
+    // The item's first block may be filled before the reader asks for it.
+    bool m_bFirstBlock = false;
 
     z7::IInArchive* m_pArchive = nullptr;
     uint32_t m_nItemIndex = 0;
