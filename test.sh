@@ -32,10 +32,14 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF -DVARKEL_BUILD_TESTS=OFF
-  cmake --build build-fuzz -j "$JOBS" --target idx_loader_fuzz idx_fuzz_seeds
+  cmake --build build-fuzz -j "$JOBS" --target idx_loader_fuzz idx_fuzz_seeds archive_fuzz
   SEEDS=$(mktemp -d)
   build-fuzz/tests/fuzz/idx_fuzz_seeds "$SEEDS"
   build-fuzz/tests/fuzz/idx_loader_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  tests/fuzz/make-archive-seeds.sh "$SEEDS"
+  build-fuzz/tests/fuzz/archive_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
 fi
 
@@ -44,6 +48,8 @@ fi
 if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE_THREAD=ON \
     -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF
-  cmake --build build-tsan -j "$JOBS" --target kestrin_tests
+  cmake --build build-tsan -j "$JOBS" --target kestrin_tests sources_archives_tests
   TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/kestrin/kestrin_tests --gtest_filter='*.Concurrent*'
+  TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/sources/archives/sources_archives_tests \
+    --gtest_filter='*.Concurrent*'
 fi

@@ -11,6 +11,9 @@ DEPS=(
   qt6-base-dev xvfb xauth fonts-dejavu-core
   # fuzz targets (clang's libFuzzer)
   clang libclang-rt-14-dev
+  # archives: the 7-Zip library and tool (tests make their archives with 7z
+  # and with Python's zipfile and tarfile)
+  p7zip-full python3
 )
 
 missing=()
