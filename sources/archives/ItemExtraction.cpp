@@ -1,5 +1,6 @@
 #include "sources/archives/ItemExtraction.h"
 
+#include "platform/ThreadName.h"
 #include "sources/archives/PasswordManager.h"
 #include "sources/archives/PropValue.h"
 #include "sources/archives/SevenZipLibrary.h"
@@ -162,6 +163,7 @@ bool ItemExtraction::Start(z7::IInArchive* archive, uint32_t itemIndex, const WS
         m_block.m_nErrors = 0;
     }
     m_thread = std::thread(&ItemExtraction::Run, this, password);
+    SetThreadName(m_thread, kExtractionThreadName);
     return true;
 }
 

@@ -28,6 +28,9 @@
 #include <mutex>
 #include <thread>
 
+// The name every extraction thread carries.
+constexpr const char* kExtractionThreadName = "archive-extract";
+
 // What the extraction thread, its memory stream and the reader share.
 struct ExtractThreadBlock
 {

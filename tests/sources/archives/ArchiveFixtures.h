@@ -9,6 +9,7 @@
 #include "kestrin/ResourceEnumAbstractFactory.h"
 #include "platform/Utf8.h"
 #include "sources/archives/ArchiveEnumFactory.h"
+#include "sources/archives/ItemExtraction.h"
 #include "sources/archives/PasswordManager.h"
 #include "sources/archives/ResourceEnum7z.h"
 #include "tests/kestrin/DiskEngine.h"
@@ -20,6 +21,7 @@
 
 #include <deque>
 #include <dirent.h>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,15 +52,22 @@ inline std::string SevenZipExtract(const std::string& archive, const std::string
     return out;
 }
 
-// The threads of this process (every extraction thread counts).
-inline size_t ThreadCount()
+// The archive extraction threads of this process.
+inline size_t ExtractionThreads()
 {
     size_t n = 0;
     if (DIR* d = ::opendir("/proc/self/task"))
     {
         while (dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.')
+        {
+            if (e->d_name[0] == '.')
+                continue;
+            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name == kExtractionThreadName)
                 ++n;
+        }
         ::closedir(d);
     }
     return n;

@@ -220,7 +220,6 @@ TEST_F(BadArchives, DamageNeverPassesForWholeData)
                                PutU32(b, cd + 24, 50000000);
                        }});
 
-    const size_t threads = ThreadCount();
     const size_t descriptors = OpenDescriptors();
     for (const Damage& d : damages)
     {
@@ -245,7 +244,7 @@ TEST_F(BadArchives, DamageNeverPassesForWholeData)
             EXPECT_TRUE(!opened || early || items.size() < s_originals.size())
                 << d.what << " of " << d.source << " read as if whole";
         }
-        EXPECT_EQ(ThreadCount(), threads) << d.what;
+        EXPECT_EQ(ExtractionThreads(), 0u) << d.what;
         EXPECT_EQ(OpenDescriptors(), descriptors) << d.what;
     }
 }
@@ -433,7 +432,6 @@ TEST_F(BadArchives, DecompressionBombStopsWithinOneBlock)
         uint64_t m_nBytes = 0;
     };
 
-    const size_t threads = ThreadCount();
     const long pages = ::sysconf(_SC_PAGESIZE);
     auto rss = [&]
     {
@@ -461,8 +459,13 @@ TEST_F(BadArchives, DecompressionBombStopsWithinOneBlock)
     filter->Process(&stopper, e.GetDataStream());
     EXPECT_GT(stopper.m_nStopBlock, 0);
     EXPECT_EQ(stopper.m_nBlocks, stopper.m_nStopBlock) << "no block after the stop";
-    // One buffer of 8 MiB at most, whatever was decompressed.
+    // One buffer of 8 MiB at most, whatever was decompressed (the thread
+    // sanitizer's shadow memory would count it several times over).
+#ifndef __SANITIZE_THREAD__
     EXPECT_LT(rss(), rssBefore + (48u << 20));
+#else
+    (void)rssBefore;
+#endif
     e.Close();
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(ExtractionThreads(), 0u);
 }

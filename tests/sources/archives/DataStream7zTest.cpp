@@ -84,13 +84,12 @@ TEST(DataStream7z, CloseInTheMiddleStopsTheExtractionThread)
     TempTree t;
     t.File("half.bin", RandomBytes(50 << 20, 5));
     ASSERT_TRUE(SevenZip({"a", "-tzip", "-mx0", t.Path("half.zip"), t.Path("half.bin")}));
-    const size_t before = ThreadCount();
     {
         OpenItem item(t.Path("half.zip"));
         ASSERT_TRUE(item.ok);
         DataStreamI* stream = item.Stream();
         ASSERT_TRUE(stream->Open());
-        EXPECT_EQ(ThreadCount(), before + 1);
+        EXPECT_EQ(ExtractionThreads(), 1u);
         uint64_t read = 0;
         while (read < (25u << 20) && stream->HasMore())
         {
@@ -99,12 +98,12 @@ TEST(DataStream7z, CloseInTheMiddleStopsTheExtractionThread)
         }
         EXPECT_GE(read, 25u << 20);
         stream->Close(false);
-        EXPECT_EQ(ThreadCount(), before);
+        EXPECT_EQ(ExtractionThreads(), 0u);
         EXPECT_FALSE(stream->HasMore());
         uint64_t request = kBlockRequest;
         EXPECT_EQ(stream->ReadBlock(request, 0), 0u);
     }
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(ExtractionThreads(), 0u);
 }
 
 // Many small items of awkward sizes, read again and again: every byte of
