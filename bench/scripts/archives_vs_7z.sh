@@ -17,6 +17,7 @@
 # WORK_DIR (default /work/tmp/varkel-archive-bench, never inside the
 # repository) keeps the fixtures between runs; it needs about 3 GiB.
 set -euo pipefail
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/timing.sh"
 BUILD=${1:-build}
 WORK=${2:-/work/tmp/varkel-archive-bench}
 ROUNDS=${3:-5}
@@ -65,17 +66,6 @@ if [[ ! -f $SOLID ]]; then
   rm -rf solid
 fi
 
-now() { date +%s.%N; }
-timed() { # command... ; prints seconds
-  local start end
-  start=$(now)
-  "$@" > /dev/null 2>&1
-  end=$(now)
-  awk -v a="$end" -v b="$start" 'BEGIN { printf "%.3f", a - b }'
-}
-stats() { # prints "best median" of the numbers given
-  printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {printf "%.3f %.3f", a[1], a[int((NR+1)/2)]}'
-}
 
 compare() { # label, peer command (string), varkel command (string)
   local label=$1 peer=$2 ours=$3 p=() v=()

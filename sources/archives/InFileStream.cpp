@@ -3,8 +3,7 @@
 #include "base/FileQueries.h"
 #include "platform/FileAccess.h"
 #include "platform/FileStatus.h"
-
-#include <limits>
+#include "sources/archives/StreamSeek.h"
 
 CInFileStream* CInFileStream::Open(const WString& path)
 {
@@ -45,27 +44,10 @@ z7::HRESULT CInFileStream::Read(void* data, uint32_t size, uint32_t* processedSi
 
 z7::HRESULT CInFileStream::Seek(int64_t offset, uint32_t seekOrigin, uint64_t* newPosition)
 {
-    int64_t base = 0;
-    switch (seekOrigin)
-    {
-    case z7::STREAM_SEEK_SET:
-        break;
-    case z7::STREAM_SEEK_CUR:
-        base = int64_t(m_nPosition);
-        break;
-    case z7::STREAM_SEEK_END:
-        base = int64_t(m_nSize);
-        break;
-    default:
-        return z7::STG_E_INVALIDFUNCTION;
-    }
-    if ((offset < 0 && base + offset < 0) ||
-        (offset > 0 && base > std::numeric_limits<int64_t>::max() - offset))
-        return z7::E_INVALIDARG;
-    m_nPosition = uint64_t(base + offset);
-    if (newPosition)
+    const z7::HRESULT result = SeekTo(offset, seekOrigin, m_nPosition, m_nSize, m_nPosition);
+    if (result == z7::S_OK && newPosition)
         *newPosition = m_nPosition;
-    return z7::S_OK;
+    return result;
 }
 
 z7::HRESULT CInFileStream::GetSize(uint64_t* size)

@@ -42,10 +42,7 @@ z7::HRESULT CMemoryStream::Write(const void* data, uint32_t size, uint32_t* proc
     }
     if (b.m_bWantKill)
     {
-        b.m_bFilling = false;
-        b.m_bHaveWork = false;
-        b.m_bHaveBuffer = true;
-        b.m_changed.notify_all();
+        b.HandOverLocked();
         return z7::E_FAIL;
     }
     const uint32_t n = std::min(size, b.m_nBufferCapacity - b.m_nHandedOver);
@@ -55,12 +52,7 @@ z7::HRESULT CMemoryStream::Write(const void* data, uint32_t size, uint32_t* proc
     if (processedSize)
         *processedSize = n;
     if (b.m_nHandedOver == b.m_nBufferCapacity)
-    {
-        b.m_bFilling = false;
-        b.m_bHaveWork = false;
-        b.m_bHaveBuffer = true;
-        b.m_changed.notify_all();
-    }
+        b.HandOverLocked();
     return z7::S_OK;
 }
 
@@ -179,11 +171,7 @@ void ItemExtraction::Run(WString password)
     std::lock_guard lock(m_block.m_lock);
     // The block being filled goes over with the end.
     if (m_block.m_bFilling)
-    {
-        m_block.m_bFilling = false;
-        m_block.m_bHaveWork = false;
-        m_block.m_bHaveBuffer = true;
-    }
+        m_block.HandOverLocked();
     m_block.m_nResult = result;
     m_block.m_nErrors = errors;
     m_block.m_bIsDead = true;

@@ -57,6 +57,15 @@ struct ExtractThreadBlock
     // How the extraction ended (set with is-dead).
     z7::HRESULT m_nResult = z7::S_OK;
     uint64_t m_nErrors = 0;
+
+    // Hands the block being filled over (under the lock).
+    void HandOverLocked()
+    {
+        m_bFilling = false;
+        m_bHaveWork = false;
+        m_bHaveBuffer = true;
+        m_changed.notify_all();
+    }
 };
 
 // The library's output stream of the extraction: fills the reader's buffer

@@ -2,10 +2,10 @@
 
 #include "platform/SystemInfo.h"
 #include "sources/archives/SevenZipLibrary.h"
+#include "sources/archives/StreamSeek.h"
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 CItemInStream* CItemInStream::Create(z7::IInArchive* archive, uint32_t itemIndex,
                                      const WString& password)
@@ -85,34 +85,17 @@ z7::HRESULT CItemInStream::Read(void* data, uint32_t size, uint32_t* processedSi
 
 z7::HRESULT CItemInStream::Seek(int64_t offset, uint32_t seekOrigin, uint64_t* newPosition)
 {
-    int64_t base = 0;
-    switch (seekOrigin)
+    if (seekOrigin == z7::STREAM_SEEK_END && !m_bSizeKnown)
     {
-    case z7::STREAM_SEEK_SET:
-        break;
-    case z7::STREAM_SEEK_CUR:
-        base = int64_t(m_nPosition);
-        break;
-    case z7::STREAM_SEEK_END:
-        if (!m_bSizeKnown)
+        // The size only shows at the end: read through once.
+        if (!m_bStarted && !Restart())
+            return z7::E_FAIL;
+        while (NextBlock())
         {
-            // The size only shows at the end: read through once.
-            if ((!m_bStarted || m_bEnded) && !Restart())
-                return z7::E_FAIL;
-            while (NextBlock())
-            {
-            }
         }
-        base = int64_t(m_nSize);
-        break;
-    default:
-        return z7::STG_E_INVALIDFUNCTION;
     }
-    if ((offset < 0 && base + offset < 0) ||
-        (offset > 0 && base > std::numeric_limits<int64_t>::max() - offset))
-        return z7::E_INVALIDARG;
-    m_nPosition = uint64_t(base + offset);
-    if (newPosition)
+    const z7::HRESULT result = SeekTo(offset, seekOrigin, m_nPosition, m_nSize, m_nPosition);
+    if (result == z7::S_OK && newPosition)
         *newPosition = m_nPosition;
-    return z7::S_OK;
+    return result;
 }

@@ -23,6 +23,8 @@
 #include <dirent.h>
 #include <fstream>
 #include <mutex>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +52,25 @@ inline std::string SevenZipExtract(const std::string& archive, const std::string
     std::string out;
     RunCommand(args, &out);
     return out;
+}
+
+// Bytes that do not compress, the same for the same seed.
+inline std::string RandomBytes(size_t size, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string out(size, '\0');
+    for (char& c : out)
+        c = char(gen() & 0xFF);
+    return out;
+}
+
+// The full path of every record of a walk's tree.
+inline std::set<std::string> TreePaths(Index2FileBase& tree)
+{
+    std::set<std::string> paths;
+    for (uint32_t r = 0; r < tree.GetSize(); ++r)
+        paths.insert(WideToUtf8(tree.GetResourcePath(r)));
+    return paths;
 }
 
 // The archive extraction threads of this process.

@@ -75,9 +75,7 @@ TEST_F(ArchiveWalk, FoldersInsideAnArchiveAreRecordedWhereTheyLie)
     std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
     RecordingProcessor processor;
     engine.Walk(t.Path("t"), processor, tree.get());
-    std::set<std::string> paths;
-    for (uint32_t r = 0; r < tree->GetSize(); ++r)
-        paths.insert(WideToUtf8(tree->GetResourcePath(r)));
+    const std::set<std::string> paths = TreePaths(*tree);
     for (const char* rel : {"t/a.7z", "t/a.7z/sub", "t/a.7z/sub/deeper", "t/a.7z/top.txt",
                             "t/a.7z/sub/b.txt", "t/a.7z/sub/deeper/c.txt"})
         EXPECT_TRUE(paths.count(t.Path(rel))) << rel;

@@ -16,18 +16,6 @@
 #include <set>
 #include <thread>
 
-namespace
-{
-std::string RandomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string out(size, '\0');
-    for (char& c : out)
-        c = char(gen() & 0xFF);
-    return out;
-}
-} // namespace
-
 TEST(CCodecs, ReadsTheLibrarysFormats)
 {
     const CCodecs* codecs = GetCodecs();
@@ -193,9 +181,7 @@ TEST(CArchive7z, SplitSetsOpenFromTheirFirstVolume)
     std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
     RecordingProcessor processor;
     engine.Walk(t.Path("t"), processor, tree.get());
-    std::set<std::string> paths;
-    for (uint32_t r = 0; r < tree->GetSize(); ++r)
-        paths.insert(WideToUtf8(tree->GetResourcePath(r)));
+    const std::set<std::string> paths = TreePaths(*tree);
     EXPECT_TRUE(paths.count(t.Path("t/s.7z.001/big.bin")));
     EXPECT_TRUE(paths.count(t.Path("t/s.zip.001/big.bin")));
     EXPECT_TRUE(paths.count(t.Path("t/s.7z.002")));

@@ -14,14 +14,6 @@
 
 namespace
 {
-std::string RandomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string out(size, '\0');
-    for (char& c : out)
-        c = char(gen() & 0xFF);
-    return out;
-}
 
 // An enumerator standing on the archive's first file.
 struct OpenItem

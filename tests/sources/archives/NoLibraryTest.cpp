@@ -45,9 +45,7 @@ int Checks(const TempTree& t)
     std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
     RecordingProcessor processor;
     engine.Walk(t.Path("t"), processor, tree.get());
-    std::set<std::string> paths;
-    for (uint32_t r = 0; r < tree->GetSize(); ++r)
-        paths.insert(WideToUtf8(tree->GetResourcePath(r)));
+    const std::set<std::string> paths = TreePaths(*tree);
     check(paths.count(t.Path("t/a.zip")) == 1, "the archive is walked");
     check(paths.count(t.Path("t/a.zip/a.txt")) == 0, "nothing inside it");
     bool contentRead = false;
