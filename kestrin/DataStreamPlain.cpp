@@ -6,23 +6,18 @@
 #include "kestrin/CopyDataI.h"
 #include "platform/FileAccess.h"
 #include "platform/FileStatus.h"
+#include "platform/SystemInfo.h"
 #include "platform/XattrStreams.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace
 {
 uint32_t PageSize()
 {
-    static const uint32_t size = []
-    {
-        const long page = sysconf(_SC_PAGESIZE);
-        return page > 0 ? uint32_t(page) : 4096u;
-    }();
-    return size;
+    return GetCachedSystemInfo().dwPageSize;
 }
 
 void ReportUnsupported()

@@ -2,10 +2,10 @@
 
 #include "base/ByteStream.h"
 #include "base/LogManager.h"
+#include "platform/SystemInfo.h"
 
 #include <algorithm>
 #include <new>
-#include <unistd.h>
 
 namespace
 {
@@ -36,11 +36,7 @@ Index2FileBase* CreateIndex2File(uint8_t words)
 {
     if (words > Index2File::kMaxWords)
         return nullptr;
-    static const uint32_t blockSize = []
-    {
-        const long page = sysconf(_SC_PAGESIZE);
-        return page > 0 ? uint32_t(page) * 16 : 65536u;
-    }();
+    const uint32_t blockSize = GetCachedSystemInfo().dwPageSize * 16;
     return new Index2File(words == 0 ? 1 : words, blockSize);
 }
 
