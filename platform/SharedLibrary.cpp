@@ -1,34 +1,42 @@
 #include "platform/SharedLibrary.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-SharedLibrary::~SharedLibrary()
+void* LoadSharedLibrary(const std::string& path, std::string& error)
 {
-    Unload();
-}
-
-bool SharedLibrary::Load(const std::string& path, std::string& error)
-{
-    Unload();
-    // Local binding: the library's own symbols never stand in for ours.
-    m_handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!m_handle)
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
     {
         const char* message = ::dlerror();
-        error = message ? message : "cannot load " + path;
-        return false;
+        error = message ? message : "unknown error";
     }
+    return library;
+}
+
+void* GetSharedLibrarySymbol(void* library, const char* name)
+{
+    return library ? ::dlsym(library, name) : nullptr;
+}
+
+bool UnloadSharedLibrary(void* library)
+{
+    return library && ::dlclose(library) == 0;
+}
+
+bool IsSharedLibraryLoaded(const std::string& path)
+{
+    void* library = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!library)
+        return false;
+    // Asking counted as one more load of it.
+    ::dlclose(library);
     return true;
 }
 
-void* SharedLibrary::Symbol(const char* name) const
+bool IsTrustedForCode(const FileStatus& status)
 {
-    return m_handle ? ::dlsym(m_handle, name) : nullptr;
-}
-
-void SharedLibrary::Unload()
-{
-    if (m_handle)
-        ::dlclose(m_handle);
-    m_handle = nullptr;
+    const bool owner = status.uid == 0 || status.uid == ::geteuid();
+    return owner && (status.mode & (S_IWGRP | S_IWOTH)) == 0;
 }

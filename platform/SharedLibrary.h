@@ -1,25 +1,29 @@
-// A shared library loaded at run time (dlopen), and the addresses of its
-// exported symbols. The library stays loaded until the holder goes away.
+// Shared libraries loaded while the program runs (the plug-ins), and the
+// rule that decides whose files may be loaded at all.
+//
+//   std::string error;
+//   if (void* lib = LoadSharedLibrary(path, error))
+//       if (auto* entry = GetSharedLibrarySymbol(lib, "Entry")) ...
 #pragma once
+
+#include "platform/FileStatus.h"
 
 #include <string>
 
-class SharedLibrary
-{
-public:
-    SharedLibrary() = default;
-    ~SharedLibrary();
-    SharedLibrary(const SharedLibrary&) = delete;
-    SharedLibrary& operator=(const SharedLibrary&) = delete;
+// Loads the library with every symbol bound at once and kept to itself (a
+// second library may export the same names). Null on failure, with the
+// loader's message in `error`.
+void* LoadSharedLibrary(const std::string& path, std::string& error);
+// The address of an exported symbol, or null.
+void* GetSharedLibrarySymbol(void* library, const char* name);
+// Drops one load of the library; the code goes when the last load does.
+bool UnloadSharedLibrary(void* library);
+// Whether the file is loaded into the process now (nothing is loaded by
+// asking).
+bool IsSharedLibraryLoaded(const std::string& path);
 
-    // Loads the file with every symbol bound at once; false (and the loader's
-    // message in error) when it cannot.
-    bool Load(const std::string& path, std::string& error);
-    bool IsLoaded() const { return m_handle != nullptr; }
-    // The address of an exported symbol, null when there is none.
-    void* Symbol(const char* name) const;
-    void Unload();
-
-private:
-    void* m_handle = nullptr;
-};
+// Whether an item may hold code the program runs: owned by root or by the
+// user the program runs as, and writable by nobody else (neither the group
+// nor others have the write bit). Anyone else who can write it could make
+// the program run their code.
+bool IsTrustedForCode(const FileStatus& status);

@@ -1,5 +1,7 @@
 #include "platform/SystemInfo.h"
 
+#include "platform/LargeMemory.h"
+
 #include <unistd.h>
 
 namespace
@@ -7,8 +9,7 @@ namespace
 SYSTEM_INFO ReadSystemInfo()
 {
     SYSTEM_INFO info;
-    const long page = ::sysconf(_SC_PAGESIZE);
-    info.dwPageSize = page > 0 ? uint32_t(page) : 4096;
+    info.dwPageSize = uint32_t(GetPageSize());
     // Mappings are made in whole pages here; Windows' 64 KiB has no meaning.
     info.dwAllocationGranularity = info.dwPageSize;
     const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);

@@ -10,11 +10,12 @@
 # WORK_DIR (default /work/tmp/varkel-copy-bench, never inside the repository)
 # keeps the fixtures between runs; it needs about 5 GiB.
 set -euo pipefail
-source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/timing.sh"
+. "$(dirname "$(realpath "$0")")/timing.sh"
 BUILD=${1:-build}
 WORK=${2:-/work/tmp/varkel-copy-bench}
 ROUNDS=${3:-5}
 BENCH=$(realpath "$BUILD/bench/varkel-bench")
+source "$(dirname "$(realpath "$0")")/timing.sh"
 mkdir -p "$WORK"
 cd "$WORK"
 
@@ -34,7 +35,6 @@ for d in range(100):
             out.write(data)
 PY
 fi
-
 
 run_cp() { cp -a "$1" out-cp/; }
 run_vk() { "$BENCH" copy out-vk "$1"; }

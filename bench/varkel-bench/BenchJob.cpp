@@ -1,17 +1,20 @@
 #include "bench/varkel-bench/BenchJob.h"
 
 #include "base/FileQueries.h"
-#include "kestrin/FilterHtml.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/IResourceProcessor.h"
-#include "kestrin/ResourceEnumFile.h"
-#include "kestrin/ResourceEnumFolder.h"
-#include "kestrin/SearchInResults.h"
-#include "kestrin/SpiderProcessor.h"
+#include "jobs/model/ResourceEnum7zFactory.h"
+#include "kestrin/filters/FilterHtml.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/walk/ResourceEnumFile.h"
+#include "kestrin/walk/ResourceEnumFolder.h"
+#include "kestrin/walk/SearchInResults.h"
 #include "platform/Utf8.h"
-#include "sources/archives/ArchiveEnumFactory.h"
+#include "sources/filters/DocDiagnostics.h"
+#include "sources/filters/FilterDoc.h"
+#include "sources/filters/FilterPpt.h"
+#include "sources/network/NetworkScaner.h"
+#include "sources/network/NetworkSpiderProcessor.h"
 
-#include <memory>
+#include <cstdio>
 
 void RegisterEngine()
 {
@@ -22,72 +25,72 @@ void RegisterEngine()
         ResourceEnumAbstractFactory* registry = GetResourceEnumAbstractFactory();
         registry->RegisterFactory(u"*?folder", &folders);
         registry->RegisterFactory(u"*?file", &files);
-        RegisterArchiveEnumFactory(*registry, GetArchiveEnumFactory());
+        registry->RegisterFactory(u"*?network", GetNetworkScanFactory());
+        RegisterResourceEnum7zFactory(*registry);
         FiltersManager* filters = GetFiltersManager();
         for (const WString& ext : GetFilterBits()->GetExtensions())
             filters->RegisterExtension(ext, GetFilterBits());
         filters->AddFilter(GetFilterNone());
         filters->RegisterExtension(u"html", GetFilterHtml());
         filters->RegisterExtension(u"htm", GetFilterHtml());
+        for (FilterI* document : std::initializer_list<FilterI*>{GetFilterDoc(), GetFilterPpt()})
+            for (const WString& ext : document->GetExtensions())
+                filters->RegisterExtension(ext, document);
+        // The document readers' notes go to standard error, so that the
+        // results on standard output stay clean.
+        SetDocDiagnosticSink(
+            [](DocStream, std::string_view line, void*)
+            {
+                std::fwrite(line.data(), 1, line.size(), stderr);
+                std::fputc('\n', stderr);
+            },
+            nullptr);
         return true;
     }();
     (void)registered;
 }
 
+namespace
+{
+// An archive named as a start path (or a path inside one) is walked through
+// its enumerator by the spider that walks result lists, as a job walks the
+// archive items of a result.
+class ArchiveStartFactory : public SpiderProcessorFactory
+{
+public:
+    ArchiveStartFactory() { m_nPriority = 10; }
+    SpiderProcessor* Create(ParamsHolder* params) override { return new SearchInResults(params); }
+    void GetName(WString& name) const override { name = u"ArchiveStartFactory"; }
+    bool Accepts(const WString& path) const override
+    {
+        WString container;
+        return FindContainerFile(path, container);
+    }
+    SpiderProcessorFactory* Clone() const override { return new ArchiveStartFactory; }
+};
+} // namespace
+
 BenchJob::BenchJob(int32_t mode)
 {
     RegisterEngine();
-    m_filters.CopyFrom(*GetFiltersManager());
-    m_filters.m_nMode = mode;
-    m_filters.SetStopEnum(&m_stop);
-    m_registry.CopyFrom(*GetResourceEnumAbstractFactory());
-    m_spiders.AddFactory(new SpiderProcessorFactory, true);
+    CopyProcessRegistries(mode);
+    // Start-up's other spider: the one for the names of the whole network.
+    m_spiders.AddFactory(new NetworkFactory, true);
+    m_spiders.AddFactory(new ArchiveStartFactory, true);
     m_params.Add(&m_cacheSize);
-}
-
-bool BenchJob::Walk(const WString& path, IResourceProcessor* processor, Index2FileBase* tree,
-                    int32_t depth)
-{
-    return WalkAll({path}, processor, tree, 0, depth);
-}
-
-bool BenchJob::WalkAll(const std::vector<WString>& paths, IResourceProcessor* processor,
-                       Index2FileBase* tree, uint32_t sizeHint, int32_t depth)
-{
-    if (paths.empty())
-        return false;
-    std::unique_ptr<SpiderProcessor> spider(CreateStartSpider(m_spiders, paths[0], &m_params));
-    if (!spider)
-        return false;
-    spider->m_pFileFilter = &m_fileFilter;
-    spider->m_pFiltersManager = &m_filters;
-    spider->m_pResourceEnumAbstractFactory = &m_registry;
-    spider->m_pStopEnum = &m_stop;
-    spider->m_pProcessor = processor;
-    spider->SetStartPaths(paths);
-    spider->SetIndex2File(tree);
-    processor->BeginWalk(sizeHint);
-    const bool ok = spider->Run(depth);
-    processor->EndWalk();
-    // The job owns its processors; the spider only borrowed this one.
-    spider->m_pProcessor = nullptr;
-    return ok;
-}
-
-SpiderProcessor* CreateStartSpider(SpiderProcessorAbstractFactory& spiders, const WString& path,
-                                   ParamsHolder* params)
-{
-    WString container;
-    if (FindContainerFile(path, container))
-        return new SearchInResults(params);
-    return spiders.CreateSpiderProcessor(path, params);
 }
 
 std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args)
 {
-    std::vector<WString> paths;
+    // The names of the whole network go to their own spider as typed.
+    const NetworkFactory network;
+    std::vector<WString> paths, named;
     for (const std::string& a : args)
-        paths.push_back(Utf8ToWide(a));
+    {
+        const WString path = Utf8ToWide(a);
+        (network.Accepts(path) ? named : paths).push_back(path);
+    }
     NormalizeStartFolders(paths, false);
+    paths.insert(paths.end(), named.begin(), named.end());
     return paths;
 }

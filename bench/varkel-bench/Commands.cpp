@@ -5,17 +5,27 @@ const std::vector<BenchCommand>& GetBenchCommands()
     static const std::vector<BenchCommand> commands = {
         {"selftest", "run a few base functions and print ok", RunSelfTest},
         {"walk", "[--depth N] PATH...: walk like a search job, print every resource", RunWalk},
-        {"search", "[--case] [--word] [--scores] TEXT PATH...: search without an index",
-         RunSearch},
+        {"search", "[--case] [--word] [--scores] TEXT PATH...: search without an index", RunSearch},
         {"dupes",
          "--by size|timesize|crc32|md5 [--min N] [--read-all] [--threads T] PATH...: equal files",
          RunDupes},
         {"sizes", "PATH...: total bytes of the files below each path", RunSizes},
         {"classify", "--learn FILE.cls [--small] DIR... | FILE.cls... PATH...: document classes",
          RunClassify},
-        {"copy", "[--move] [--layout N] [--answer A] TARGET PATH...: copy like a copy job", RunCopy},
+        {"copy", "[--move] [--layout N] [--answer A] TARGET PATH...: copy like a copy job",
+         RunCopy},
         {"index", "--out FILE.idx [--small] [--phrase] [--temp DIR] PATH...: build an index file",
          RunIndex},
+        {"edit",
+         "[--typing N] [--burst N] [--replaces N] [--rounds N] FILE: edit and save like the "
+         "text editor",
+         RunEdit},
+        {"config", "[--plugins DIR]: configure the search library on an empty extension map",
+         RunConfig},
+        {"text", "FILE...: the text a walk's processor receives from each file's filter", RunText},
+        {"makedocs", "DIR MEGABYTES: write bench.doc, bench.rtf and bench.ppt for text",
+         RunMakeDocs},
+        {"mft", "VOLUME: read every MFT record, print record and name of each named one", RunMft},
     };
     return commands;
 }

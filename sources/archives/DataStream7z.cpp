@@ -2,7 +2,7 @@
 
 #include "base/LogManager.h"
 #include "base/PathNames.h"
-#include "kestrin/CopyDataI.h"
+#include "kestrin/copy/CopyDataI.h"
 #include "platform/SystemInfo.h"
 #include "sources/archives/CArchive7z.h"
 #include "sources/archives/ItemExtraction.h"

@@ -13,7 +13,7 @@
 // GetChar, Seek, ...) are refused, since an extraction cannot go back.
 #pragma once
 
-#include "kestrin/DataStreamI.h"
+#include "kestrin/streams/DataStreamI.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "base/LogManager.h"
 #include "base/PathNames.h"
 #include "base/Strings.h"
-#include "kestrin/FiltersManager.h"
+#include "kestrin/filters/FiltersManager.h"
 #include "platform/FileTimes.h"
 #include "sources/archives/CArchive7z.h"
 #include "sources/archives/DataStream7z.h"

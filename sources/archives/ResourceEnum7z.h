@@ -16,7 +16,7 @@
 // or the walk then sets its path (SetPath) and borrowed members.
 #pragma once
 
-#include "kestrin/ResourceEnumI.h"
+#include "kestrin/walk/ResourceEnumI.h"
 
 #include <map>
 #include <memory>

@@ -3,7 +3,7 @@
 // (the archive's enumerator lists every file below it in one flat sequence).
 #pragma once
 
-#include "kestrin/ResourceEnumI.h"
+#include "kestrin/walk/ResourceEnumI.h"
 
 class ResourceEnumEmpty : public ResourceEnumI
 {

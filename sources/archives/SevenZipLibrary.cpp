@@ -19,9 +19,9 @@ void LogRefusal(const std::string& why)
     LogLine(u"7-Zip library not used: " + Utf8ToWide(why), LOG_ERROR);
 }
 
-template <class F> bool Bind(const SharedLibrary& library, const char* name, F& function)
+template <class F> bool Bind(void* library, const char* name, F& function)
 {
-    function = reinterpret_cast<F>(library.Symbol(name));
+    function = reinterpret_cast<F>(GetSharedLibrarySymbol(library, name));
     return function != nullptr;
 }
 } // namespace
@@ -56,10 +56,17 @@ SevenZipLibrary* SevenZipLibrary::Get()
     return library;
 }
 
+SevenZipLibrary::~SevenZipLibrary()
+{
+    if (m_library)
+        UnloadSharedLibrary(m_library);
+}
+
 bool SevenZipLibrary::Load(const std::string& path)
 {
     std::string error;
-    if (!m_library.Load(path, error))
+    m_library = LoadSharedLibrary(path, error);
+    if (!m_library)
     {
         LogRefusal(error);
         return false;
@@ -104,7 +111,8 @@ bool SevenZipLibrary::CheckLayout()
     };
     for (const Id& id : ids)
     {
-        const auto* theirs = static_cast<const z7::GUID*>(m_library.Symbol(id.symbol));
+        const auto* theirs =
+            static_cast<const z7::GUID*>(GetSharedLibrarySymbol(m_library, id.symbol));
         if (!theirs || !(*theirs == id.ours))
         {
             LogRefusal(std::string("its ") + id.symbol + " differs from ours");
@@ -115,10 +123,10 @@ bool SevenZipLibrary::CheckLayout()
     // A handler's table: two header words, then QueryInterface, AddRef,
     // Release and IInArchive's operations. A virtual destructor in the
     // library's IUnknown would put two slots in front of Open.
-    const auto* table =
-        static_cast<void* const*>(m_library.Symbol("_ZTVN8NArchive4NZip8CHandlerE"));
-    void* open =
-        m_library.Symbol("_ZN8NArchive4NZip8CHandler4OpenEP9IInStreamPKmP20IArchiveOpenCallback");
+    const auto* table = static_cast<void* const*>(
+        GetSharedLibrarySymbol(m_library, "_ZTVN8NArchive4NZip8CHandlerE"));
+    void* open = GetSharedLibrarySymbol(
+        m_library, "_ZN8NArchive4NZip8CHandler4OpenEP9IInStreamPKmP20IArchiveOpenCallback");
     if (!table || !open)
     {
         LogRefusal("its interface layout cannot be checked");

@@ -34,10 +34,13 @@ public:
 
 private:
     SevenZipLibrary() = default;
+    ~SevenZipLibrary();
+    SevenZipLibrary(const SevenZipLibrary&) = delete;
+    SevenZipLibrary& operator=(const SevenZipLibrary&) = delete;
     bool Load(const std::string& path);
     bool CheckLayout();
 
-    SharedLibrary m_library;
+    void* m_library = nullptr;
 };
 
 // The path the library is loaded from; a test may point it elsewhere before

@@ -188,8 +188,8 @@ TEST(SEHelpExactStrCheck, SetPatternRefusals)
     FindReplaceRequest request;
     EXPECT_FALSE(SetupExactStrCheck(c, request)); // empty find text
     // An expression the dialect rejects is accepted and then finds nothing.
-    request.m_findText = u"(";
-    request.m_patternKind = FIND_REGULAR_EXPRESSION;
+    request.findText = u"(";
+    request.patternKind = FIND_REGULAR_EXPRESSION;
     EXPECT_TRUE(SetupExactStrCheck(c, request));
     WString text = u"((";
     c.StartForward();
@@ -333,9 +333,9 @@ TEST(SEHelpExactStrCheck, HexadecimalKind)
     {
         SEHelpExactStrCheck checker;
         FindReplaceRequest request;
-        request.m_findText = c.hex;
-        request.m_patternKind = FIND_HEX_DIGITS;
-        request.m_matchCase = false;
+        request.findText = c.hex;
+        request.patternKind = FIND_HEX_DIGITS;
+        request.matchCase = false;
         ASSERT_TRUE(SetupExactStrCheck(checker, request));
         EXPECT_EQ(checker.GetMode(), 0u);
         ASSERT_EQ(checker.GetPatternLength(), c.expected.size()) << Narrow(c.hex);
@@ -346,8 +346,8 @@ TEST(SEHelpExactStrCheck, HexadecimalKind)
     // Bytes are found as they are, across chunk edges; 'a' (0x61) is not 'A'.
     SEHelpExactStrCheck checker;
     FindReplaceRequest request;
-    request.m_findText = u"4142";
-    request.m_patternKind = FIND_HEX_DIGITS;
+    request.findText = u"4142";
+    request.patternKind = FIND_HEX_DIGITS;
     ASSERT_TRUE(SetupExactStrCheck(checker, request));
     WString bytes = {0x61, 0x62, 0x00, 0x41, 0xFF, 0x41, 0x42, 0x00};
     for (size_t cut = 0; cut <= bytes.size(); ++cut)

@@ -3,10 +3,10 @@
 // is the archive. It is opened, listed, and every item's stream read up to
 // a cap, through the archive enumerator as a walk does. Nothing may crash,
 // hang, leak a thread or hand more than one buffer of data at a time.
-#include "kestrin/DataStreamI.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/FiltersManager.h"
-#include "kestrin/ResourceEnumI.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/streams/DataStreamI.h"
+#include "kestrin/walk/ResourceEnumI.h"
 #include "platform/Utf8.h"
 #include "sources/archives/ResourceEnum7z.h"
 

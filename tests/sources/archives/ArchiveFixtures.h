@@ -4,11 +4,11 @@
 // that drive an archive enumerator and its streams as the walk does.
 #pragma once
 
-#include "kestrin/FiltersManager.h"
-#include "kestrin/Index2File.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
+#include "jobs/model/ResourceEnum7zFactory.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/tree/Index2File.h"
+#include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "platform/Utf8.h"
-#include "sources/archives/ArchiveEnumFactory.h"
 #include "sources/archives/ItemExtraction.h"
 #include "sources/archives/PasswordManager.h"
 #include "sources/archives/ResourceEnum7z.h"
@@ -150,7 +150,7 @@ private:
 class ArchiveEngine : public DiskEngine
 {
 public:
-    ArchiveEngine() { RegisterArchiveEnumFactory(m_registry, GetArchiveEnumFactory()); }
+    ArchiveEngine() { RegisterResourceEnum7zFactory(m_runner.m_registry); }
 };
 
 // One entry of an archive enumerator, as the walk sees it.

@@ -4,11 +4,11 @@
 // archived files are taken whole.
 #include "ArchiveFixtures.h"
 
-#include "kestrin/CopyDataI.h"
-#include "kestrin/Index2File.h"
-#include "kestrin/RPMD5Sum.h"
-#include "kestrin/ResultStructure.h"
-#include "kestrin/SpiderProcessor.h"
+#include "kestrin/copy/CopyDataI.h"
+#include "kestrin/facts/RPMD5Sum.h"
+#include "kestrin/results/ResultStructure.h"
+#include "kestrin/tree/Index2File.h"
+#include "kestrin/walk/SpiderProcessor.h"
 #include "tests/kestrin/CopyFixture.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ TEST_F(ArchiveWalk, CopyOfAnArchivesItemsLandsBelowAFolderNamedAfterIt)
     ScriptedCopy copy;
     copy.SetFolderFrom(Utf8ToWide(t.Path("t")));
     copy.SetFolderTo(Utf8ToWide(t.Path("dst")));
-    engine.m_filters.RegisterExtension(u"zip", GetFilterNone());
+    engine.m_runner.m_filters.RegisterExtension(u"zip", GetFilterNone());
     ParamsHolder params;
     params.Add(&copy);
     SpiderProcessor spider(&params);

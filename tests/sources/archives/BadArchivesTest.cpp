@@ -5,9 +5,9 @@
 // stop request. Hostile names stay names: nothing is written anywhere.
 #include "ArchiveFixtures.h"
 
-#include "kestrin/FilterNone.h"
-#include "kestrin/RPSearchEnum.h"
-#include "kestrin/SpiderProcessor.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/search/RPSearchEnum.h"
+#include "kestrin/walk/SpiderProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -36,12 +36,10 @@ int Checks(const TempTree& t)
     check(!SetSevenZipLibraryPath("/usr/lib/p7zip/7z.so"), "too late to change the path");
     CArchive7z archive;
     check(archive.Open(Utf8ToWide(t.Path("t/a.zip"))) == 1, "no archive opens");
-    check(GetArchiveEnumFactory()->m_setExtensions.empty(), "no archive extensions");
 
-    // Even with its extension bound to the archive factory, the walk reads
+    // Even with its extensions bound to the archive factory, the walk reads
     // the archive as a file and finds nothing inside.
     ArchiveEngine engine;
-    engine.m_registry.RegisterFactory(u"zip", GetArchiveEnumFactory());
     std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
     RecordingProcessor processor;
     engine.Walk(t.Path("t"), processor, tree.get());

@@ -1,0 +1,96 @@
+#include "viewers/textview/BufferControl.h"
+
+#include "base/LogManager.h"
+
+#include <cstring>
+#include <new>
+
+BufferControl::BufferControl(uint64_t capacity, uint32_t id) : m_id(id)
+{
+    Allocate(capacity);
+    m_length = 0;
+}
+
+BufferControl::~BufferControl() = default;
+
+bool BufferControl::Allocate(uint64_t capacity)
+{
+    m_storage.reset();
+    m_capacity = 0;
+    m_length = 0;
+    if (capacity == 0)
+        return true;
+    if (capacity > kMaxCapacity)
+        return false;
+    m_storage.reset(new (std::nothrow) uint8_t[size_t(capacity)]);
+    if (!m_storage)
+        return false;
+    m_capacity = capacity;
+    m_length = capacity;
+    return true;
+}
+
+void BufferControl::Close() {}
+
+WString BufferControl::GetFileName() const
+{
+    return WString();
+}
+
+WIN32_FIND_DATAW BufferControl::GetFileFindData() const
+{
+    return WIN32_FIND_DATAW();
+}
+
+bool BufferControl::IsOpen() const
+{
+    return false;
+}
+
+bool BufferControl::IsWhole() const
+{
+    return true;
+}
+
+bool BufferControl::CanAppend(uint64_t count) const
+{
+    return count <= m_capacity - m_length;
+}
+
+void BufferControl::Append(const void* bytes, uint64_t count)
+{
+    if (!CanAppend(count))
+    {
+        ReportAssertion(u"length + count <= capacity", u"BufferControl", __LINE__);
+        return;
+    }
+    if (count > 0)
+        std::memcpy(m_storage.get() + m_length, bytes, size_t(count));
+    m_length += count;
+}
+
+const uint8_t* BufferControl::DataAt(uint64_t offset, uint64_t count)
+{
+    if (offset > m_length || count > m_length - offset)
+    {
+        ReportAssertion(u"offset + len <= m_length", u"textview/BufferControl", __LINE__);
+        return nullptr;
+    }
+    return m_storage.get() + offset;
+}
+
+const uint8_t* BufferControl::SpanAt(uint64_t offset, uint64_t& available, bool)
+{
+    if (offset >= m_length)
+    {
+        available = 0;
+        return nullptr;
+    }
+    available = m_length - offset;
+    return m_storage.get() + offset;
+}
+
+uint64_t BufferControl::CopyToFile(uint64_t, uint64_t, int)
+{
+    return 0;
+}

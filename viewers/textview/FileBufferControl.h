@@ -1,0 +1,62 @@
+// A read-only view of a file through one window of at most 10 MiB, or the
+// whole file when it fits (read once at construction and never again).
+//
+// The file is opened by its path for each read and closed again, so that
+// other programs may replace or extend it; a caller that walks the whole
+// file passes keepOpen to SpanAt and closes the buffer when done. The
+// window always starts at a multiple of 512 bytes where the range asked for
+// allows. A block device shows the device; folders, FIFOs, sockets and
+// character devices cannot be opened.
+#pragma once
+
+#include "platform/WinFileConstants.h"
+#include "viewers/textview/BufferControl.h"
+
+class FileBufferControl : public BufferControl
+{
+public:
+    static constexpr uint64_t kWindowSize = 0xA00000;
+    static constexpr uint64_t kUnknown = ~uint64_t(0);
+
+    FileBufferControl(const WString& path, uint32_t id);
+    ~FileBufferControl() override;
+
+    void Close() override;
+    WString GetFileName() const override;
+    WIN32_FIND_DATAW GetFileFindData() const override;
+    bool IsOpen() const override;
+    bool IsWhole() const override;
+    bool CanAppend(uint64_t count) const override;
+    void Append(const void* bytes, uint64_t count) override;
+    const uint8_t* DataAt(uint64_t offset, uint64_t count) override;
+    const uint8_t* SpanAt(uint64_t offset, uint64_t& available, bool keepOpen) override;
+    uint64_t CopyToFile(uint64_t offset, uint64_t count, int out) override;
+
+    // kUnknown until the file was found.
+    uint64_t GetFileSize() const { return m_fileSize; }
+    // File offset of the window's first byte; kUnknown while the window
+    // holds nothing.
+    uint64_t GetWindowOffset() const { return m_offset; }
+    // Opens and closes the file: whether it can be read at all (a file too
+    // large to be held whole is not read when the buffer is made).
+    bool CanOpen();
+
+private:
+    void SetWindow(uint64_t size);
+    bool Open();
+    // Positions the open file at start and reads count bytes into the
+    // storage; the window then holds them, or nothing when that failed.
+    bool ReadWindow(uint64_t start, uint64_t count);
+    const uint8_t* InWindow(uint64_t offset, uint64_t count) const;
+
+    WString m_path;
+    WIN32_FIND_DATAW m_findData;
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    uint64_t m_fileSize = kUnknown;
+    uint64_t m_offset = kUnknown;
+    // How many bytes of the file the window holds from m_offset.
+    uint64_t m_windowBytes = 0;
+    DWORD m_creationDisposition = OPEN_EXISTING;
+    DWORD m_flagsAndAttributes = 0;
+    bool m_whole = false;
+};
