@@ -63,6 +63,10 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   tests/fuzz/make-ntfs-stream-seeds.sh build-fuzz/tests/fuzz/ntfs_stream_seeds "$SEEDS"
   build-fuzz/tests/fuzz/ntfs_stream_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  tests/fuzz/make-archive-seeds.sh "$SEEDS"
+  build-fuzz/tests/fuzz/archive_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
 fi
 
 # Tests named Concurrent* read what another thread is writing: every test

@@ -7,10 +7,10 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <map>
 #include <vector>
 
 namespace
@@ -31,8 +31,7 @@ AnsiTables* BuildTables(uint32_t codePage)
     // The code-page table's converter first; pages it does not list may
     // still be known to ICU under one of the usual names.
     const char* listed = GetCodePageConverterName(codePage);
-    const std::string names[] = {listed ? listed : "",
-                                 "windows-" + std::to_string(codePage),
+    const std::string names[] = {listed ? listed : "", "windows-" + std::to_string(codePage),
                                  "cp" + std::to_string(codePage),
                                  "ibm-" + std::to_string(codePage)};
     UErrorCode status = U_ZERO_ERROR;
@@ -134,9 +133,15 @@ bool SetAnsiCodePage(uint32_t codePage)
     return true;
 }
 
-uint32_t GetAnsiCodePage() { return Tables().codePage; }
+uint32_t GetAnsiCodePage()
+{
+    return Tables().codePage;
+}
 
-WChar AnsiByteToWide(unsigned char b) { return Tables().toWide[b]; }
+WChar AnsiByteToWide(unsigned char b)
+{
+    return Tables().toWide[b];
+}
 
 unsigned char WideToAnsiByte(WChar c, unsigned char defaultByte)
 {
@@ -144,7 +149,10 @@ unsigned char WideToAnsiByte(WChar c, unsigned char defaultByte)
     return to == 0 ? defaultByte : static_cast<unsigned char>(to - 1);
 }
 
-bool AnsiHasChar(WChar c) { return Tables().fromWide[c] != 0; }
+bool AnsiHasChar(WChar c)
+{
+    return Tables().fromWide[c] != 0;
+}
 
 std::string WideToAnsi(WStringView text, unsigned char defaultByte)
 {
@@ -176,7 +184,10 @@ bool GetSingleBytePageTable(uint32_t codePage, std::array<WChar, 256>& table)
     return true;
 }
 
-const unsigned char* GetAnsiLowerTable() { return Tables().lower.data(); }
+const unsigned char* GetAnsiLowerTable()
+{
+    return Tables().lower.data();
+}
 
 void MakeLowerBufferA(char* p, size_t len)
 {
@@ -185,4 +196,7 @@ void MakeLowerBufferA(char* p, size_t len)
         p[i] = static_cast<char>(lower[static_cast<unsigned char>(p[i])]);
 }
 
-void MakeLowerA(std::string& s) { MakeLowerBufferA(s.data(), s.size()); }
+void MakeLowerA(std::string& s)
+{
+    MakeLowerBufferA(s.data(), s.size());
+}

@@ -19,6 +19,9 @@ DEPS=(
   clang libclang-rt-14-dev
   # workbooks the Excel reader's tests write
   python3-xlwt
+  # archives: the 7-Zip library and tool (tests make their archives with 7z
+  # and with Python's zipfile and tarfile)
+  p7zip-full python3
 )
 
 missing=()

@@ -1,10 +1,12 @@
 #include "bench/varkel-bench/BenchJob.h"
 
 #include "base/FileQueries.h"
+#include "jobs/model/ResourceEnum7zFactory.h"
 #include "kestrin/filters/FilterHtml.h"
 #include "kestrin/filters/FilterNone.h"
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
+#include "kestrin/walk/SearchInResults.h"
 #include "platform/Utf8.h"
 #include "sources/filters/DocDiagnostics.h"
 #include "sources/filters/FilterDoc.h"
@@ -25,6 +27,7 @@ void RegisterEngine()
         registry->RegisterFactory(u"*?folder", &folders);
         registry->RegisterFactory(u"*?file", &files);
         registry->RegisterFactory(u"*?network", GetNetworkScanFactory());
+        RegisterResourceEnum7zFactory(*registry);
         FiltersManager* filters = GetFiltersManager();
         for (const WString& ext : GetFilterBits()->GetExtensions())
             filters->RegisterExtension(ext, GetFilterBits());
@@ -49,12 +52,33 @@ void RegisterEngine()
     (void)registered;
 }
 
+namespace
+{
+// An archive named as a start path (or a path inside one) is walked through
+// its enumerator by the spider that walks result lists, as a job walks the
+// archive items of a result.
+class ArchiveStartFactory : public SpiderProcessorFactory
+{
+public:
+    ArchiveStartFactory() { m_nPriority = 10; }
+    SpiderProcessor* Create(ParamsHolder* params) override { return new SearchInResults(params); }
+    void GetName(WString& name) const override { name = u"ArchiveStartFactory"; }
+    bool Accepts(const WString& path) const override
+    {
+        WString container;
+        return FindContainerFile(path, container);
+    }
+    SpiderProcessorFactory* Clone() const override { return new ArchiveStartFactory; }
+};
+} // namespace
+
 BenchJob::BenchJob(int32_t mode)
 {
     RegisterEngine();
     CopyProcessRegistries(mode);
     // Start-up's other spider: the one for the names of the whole network.
     m_spiders.AddFactory(new NetworkFactory, true);
+    m_spiders.AddFactory(new ArchiveStartFactory, true);
     m_params.Add(&m_cacheSize);
 }
 

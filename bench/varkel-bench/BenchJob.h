@@ -2,12 +2,13 @@
 // operations the way the jobs do (walk, search, index, duplicates,
 // classification, copy).
 //
-// RegisterEngine does once what start-up does: the folder, file and
-// network-scan enumerator factories in the process-wide registry, the
-// built-in and document filters in the process-wide filters manager; it also
-// sends the document readers' notes to standard error. BenchJob is a walk
+// RegisterEngine does once what start-up does: the folder, file,
+// network-scan and archive enumerator factories in the process-wide
+// registry, the built-in and document filters in the process-wide filters
+// manager; it also sends the document readers' notes to standard error. BenchJob is a walk
 // runner with the job's private copies of both (the filters in the given
-// mode), start-up's spider factories and the cache-size parameter.
+// mode), start-up's spider factories (and one that walks an archive named as
+// a start path through its enumerator) and the cache-size parameter.
 #pragma once
 
 #include "base/Types.h"

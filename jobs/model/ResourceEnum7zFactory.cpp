@@ -1,5 +1,8 @@
 #include "jobs/model/ResourceEnum7zFactory.h"
 
+#include "kestrin/walk/ResourceEnumAbstractFactory.h"
+#include "sources/archives/ResourceEnum7z.h"
+
 ResourceEnum7zFactory::ResourceEnum7zFactory()
 {
     // "iso" is listed twice; the set keeps it once.
@@ -16,7 +19,10 @@ ResourceEnum7zFactory::ResourceEnum7zFactory()
 
 ResourceEnumI* ResourceEnum7zFactory::Create()
 {
-    return nullptr;
+    auto* e = new ResourceEnum7z;
+    e->m_pFileFilter = m_pFileFilter;
+    e->m_pProgress = m_pProgress;
+    return e;
 }
 
 const WString& ResourceEnum7zFactory::DefaultKey()
@@ -35,4 +41,12 @@ ResourceEnum7zFactory* GetResourceEnum7zFactory()
 {
     static ResourceEnum7zFactory factory;
     return &factory;
+}
+
+void RegisterResourceEnum7zFactory(ResourceEnumAbstractFactory& registry)
+{
+    ResourceEnum7zFactory* factory = GetResourceEnum7zFactory();
+    registry.RegisterFactory(ResourceEnum7zFactory::DefaultKey(), factory);
+    for (const WString& extension : factory->m_setExtensions)
+        registry.RegisterFactory(ResourceEnumI::RegistryKeyOf(extension), factory);
 }

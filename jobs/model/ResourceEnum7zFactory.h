@@ -2,12 +2,14 @@
 // the name "7z Archive Filter", and the extensions it opens, which also
 // make those extensions "Archive" in the extension categories.
 //
-// Until the archive source is built in, Create answers no enumerator: a
-// walk then reads such a file as a plain file, as for any key without an
-// enumerator.
+// Create answers a new archive enumerator (ResourceEnum7z). Without the
+// system's 7-Zip library that enumerator opens nothing, and the walk reads
+// the archive as a plain file.
 #pragma once
 
 #include "kestrin/walk/ResourceEnumI.h"
+
+class ResourceEnumAbstractFactory;
 
 class ResourceEnum7zFactory : public ResourceEnumFactoryI
 {
@@ -24,3 +26,7 @@ public:
 
 // The process-wide factory, built on first use.
 ResourceEnum7zFactory* GetResourceEnum7zFactory();
+
+// Binds the process-wide factory in the registry under its key and each of
+// its extensions, as start-up's extension map does.
+void RegisterResourceEnum7zFactory(ResourceEnumAbstractFactory& registry);

@@ -8,8 +8,8 @@
 // configuration does not register it.
 #pragma once
 
-#include "kestrin/walk/ResourceEnumI.h"
 #include "kestrin/core/ResourceFilterI.h"
+#include "kestrin/walk/ResourceEnumI.h"
 #include "kestrin/walk/SpiderProcessorFactory.h"
 
 class SearchInFtpResultsFactory : public SpiderProcessorFactory

@@ -1,8 +1,8 @@
 #include "sources/filters/DeviceStructDoc.h"
 
 #include "base/LogManager.h"
-#include "kestrin/filters/FilterI.h"
 #include "kestrin/core/IResourceProcessor.h"
+#include "kestrin/filters/FilterI.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "sources/filters/OfficeFilter.h"
 
 #include "base/FileQueries.h"
-#include "kestrin/streams/DataStreamI.h"
 #include "kestrin/core/IResourceProcessor.h"
+#include "kestrin/streams/DataStreamI.h"
 #include "sources/filters/MemBuffHolder.h"
 #include "sources/filters/Ole.h"
 

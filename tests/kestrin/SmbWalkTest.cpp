@@ -7,8 +7,8 @@
 
 #include "base/ErrorPrompt.h"
 #include "base/FileQueries.h"
-#include "kestrin/streams/DataStreamPlain.h"
 #include "kestrin/filters/FilterHtml.h"
+#include "kestrin/streams/DataStreamPlain.h"
 #include "kestrin/tree/Index2File.h"
 #include "platform/FileFaults.h"
 #include "platform/SmbSession.h"

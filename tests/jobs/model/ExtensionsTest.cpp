@@ -11,6 +11,7 @@
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "platform/Utf8.h"
+#include "sources/archives/ResourceEnum7z.h"
 #include "tests/kestrin/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -182,10 +183,12 @@ TEST(ResourceEnum7zFactory, KeyNameAndExtensions)
     EXPECT_EQ(factory->m_setExtensions.size(), 49u) << "\"iso\" is listed twice";
     for (const char16_t* extension : {u"zip", u"lzma86", u"iso", u"doc", u"001", u"tpz"})
         EXPECT_EQ(factory->m_setExtensions.count(extension), 1u) << WideToUtf8(extension);
-    EXPECT_EQ(factory->Create(), nullptr) << "no archive enumerator yet";
+    std::unique_ptr<ResourceEnumI> created(factory->Create());
+    EXPECT_NE(dynamic_cast<ResourceEnum7z*>(created.get()), nullptr);
 }
 
-// Until archives are read, a walk reads an archive as a plain file.
+// The walk hands an archive to the archive enumerator and still reads its
+// bytes: a file that only looks like an archive opens nothing inside.
 TEST(ResourceEnum7zFactory, WalkReadsArchivesAsFiles)
 {
     TempFolder folder("ext7z_");
@@ -207,7 +210,8 @@ TEST(ResourceEnum7zFactory, WalkReadsArchivesAsFiles)
     ResourceEnumI* nested = nullptr;
     EXPECT_TRUE(walk.OpenCurrent(nested));
     std::unique_ptr<ResourceEnumI> owned(nested);
-    EXPECT_NE(dynamic_cast<ResourceEnumFile*>(nested), nullptr);
+    ASSERT_NE(dynamic_cast<ResourceEnum7z*>(nested), nullptr);
+    EXPECT_FALSE(nested->First()) << "not really an archive";
     EXPECT_TRUE(walk.HasContent());
     ASSERT_NE(walk.GetFilter(), nullptr);
     walk.GetFilter()->GetName(name);

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "base/CodePageConverter.h"
+#include "kestrin/filters/FilterI.h"
 #include "kestrin/streams/DataStreamMem.h"
 #include "kestrin/streams/DataStreamPlain.h"
-#include "kestrin/filters/FilterI.h"
 #include "platform/Utf8.h"
 #include "sources/filters/DocDiagnostics.h"
 #include "tests/kestrin/RecordingProcessor.h"
