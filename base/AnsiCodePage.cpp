@@ -7,22 +7,15 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <map>
 #include <vector>
 
 namespace
 {
-struct AnsiTables
-{
-    uint32_t codePage = 0;
-    std::array<WChar, 256> toWide{};
-    // Per UTF-16 unit: 0 when the page lacks it, else its byte + 1.
-    std::vector<uint16_t> fromWide = std::vector<uint16_t>(65536, 0);
-    std::array<unsigned char, 256> lower{};
-};
+using AnsiTables = SingleByteTables;
 
 // Builds the tables of a single-byte page through ICU; null when ICU has no
 // such page or the page is not single-byte.
@@ -31,8 +24,7 @@ AnsiTables* BuildTables(uint32_t codePage)
     // The code-page table's converter first; pages it does not list may
     // still be known to ICU under one of the usual names.
     const char* listed = GetCodePageConverterName(codePage);
-    const std::string names[] = {listed ? listed : "",
-                                 "windows-" + std::to_string(codePage),
+    const std::string names[] = {listed ? listed : "", "windows-" + std::to_string(codePage),
                                  "cp" + std::to_string(codePage),
                                  "ibm-" + std::to_string(codePage)};
     UErrorCode status = U_ZERO_ERROR;
@@ -124,6 +116,12 @@ const AnsiTables& Tables()
 }
 } // namespace
 
+const SingleByteTables* GetSingleByteTables(uint32_t codePage)
+{
+    std::lock_guard<std::mutex> guard(g_buildLock);
+    return FindOrBuild(codePage);
+}
+
 bool SetAnsiCodePage(uint32_t codePage)
 {
     std::lock_guard<std::mutex> guard(g_buildLock);
@@ -134,9 +132,15 @@ bool SetAnsiCodePage(uint32_t codePage)
     return true;
 }
 
-uint32_t GetAnsiCodePage() { return Tables().codePage; }
+uint32_t GetAnsiCodePage()
+{
+    return Tables().codePage;
+}
 
-WChar AnsiByteToWide(unsigned char b) { return Tables().toWide[b]; }
+WChar AnsiByteToWide(unsigned char b)
+{
+    return Tables().toWide[b];
+}
 
 unsigned char WideToAnsiByte(WChar c, unsigned char defaultByte)
 {
@@ -144,7 +148,10 @@ unsigned char WideToAnsiByte(WChar c, unsigned char defaultByte)
     return to == 0 ? defaultByte : static_cast<unsigned char>(to - 1);
 }
 
-bool AnsiHasChar(WChar c) { return Tables().fromWide[c] != 0; }
+bool AnsiHasChar(WChar c)
+{
+    return Tables().fromWide[c] != 0;
+}
 
 std::string WideToAnsi(WStringView text, unsigned char defaultByte)
 {
@@ -167,7 +174,10 @@ WString AnsiToWide(std::string_view bytes)
     return out;
 }
 
-const unsigned char* GetAnsiLowerTable() { return Tables().lower.data(); }
+const unsigned char* GetAnsiLowerTable()
+{
+    return Tables().lower.data();
+}
 
 void MakeLowerBufferA(char* p, size_t len)
 {
@@ -176,4 +186,7 @@ void MakeLowerBufferA(char* p, size_t len)
         p[i] = static_cast<char>(lower[static_cast<unsigned char>(p[i])]);
 }
 
-void MakeLowerA(std::string& s) { MakeLowerBufferA(s.data(), s.size()); }
+void MakeLowerA(std::string& s)
+{
+    MakeLowerBufferA(s.data(), s.size());
+}
