@@ -7,6 +7,7 @@
 
 #include "viewers/textview/TextEncodings.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -109,6 +110,66 @@ public:
         }
         m_byte = nextByte;
         m_chr = nextChr;
+        return true;
+    }
+
+    // Bytes of a format-0 text, one character each, classified through
+    // the table; the same as feeding them one by one, but characters that
+    // neither end nor cut a line go through a short loop of their own.
+    bool FeedBytes(const uint8_t* bytes, size_t count, const uint8_t* classes)
+    {
+        const uint32_t limit = m_rules.maxLength - 1; // a character below it cannot cut
+        size_t i = 0;
+        while (i < count)
+        {
+            if (!m_afterCR && m_columns < limit)
+            {
+                const uint64_t base = m_byte - i;
+                uint32_t columns = m_columns;
+                size_t lastBreak = SIZE_MAX;
+                size_t j = i;
+                while (j < count && columns < limit)
+                {
+                    const uint8_t cls = classes[bytes[j]];
+                    if (cls == CC_WORD)
+                        ++columns;
+                    else if (cls == CC_OTHER)
+                    {
+                        ++columns;
+                        lastBreak = j;
+                    }
+                    else if (cls == CC_CONTROL)
+                    {
+                        columns += 3;
+                        lastBreak = j;
+                    }
+                    else if (cls == CC_TAB)
+                    {
+                        columns += m_rules.tabStops ? m_rules.tabWidth - columns % m_rules.tabWidth
+                                                    : m_rules.tabWidth;
+                        lastBreak = j;
+                    }
+                    else
+                        break;
+                    ++j;
+                }
+                if (lastBreak != SIZE_MAX)
+                {
+                    m_haveBreak = true;
+                    m_breakByte = m_breakChr = base + lastBreak + 1;
+                    m_breakChars = m_chars + uint32_t(lastBreak - i) + 1;
+                }
+                m_columns = columns;
+                m_chars += uint32_t(j - i);
+                m_byte = m_chr = base + j;
+                i = j;
+                if (i == count)
+                    break;
+            }
+            if (!Feed(classes[bytes[i]], 1, 1))
+                return false;
+            ++i;
+        }
         return true;
     }
 

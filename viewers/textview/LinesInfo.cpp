@@ -17,6 +17,9 @@ constexpr uint64_t kCheckStep = uint64_t(1) << 20;
 // The update reads the few lines it rescans through a smaller cache.
 constexpr size_t kUpdateCacheSize = 0x10000;
 
+// Classes looked up through themselves.
+const uint8_t kSameClass[256] = {0, 1, 2, 3, 4, 5, 6};
+
 // A build's sink: every line start goes into the arrays.
 struct BuildSink
 {
@@ -233,21 +236,15 @@ bool LinesInfo::ScanFormat0(StopFlag* stopEvent, ITextDocumentWindow* window)
     {
         if (single)
         {
-            for (size_t i = 0; i < count; ++i)
-                if (!scanner.Feed(classes[bytes[i]], 1, 1))
-                    return false;
             taken = count;
-            return true;
+            return scanner.FeedBytes(bytes, count, classes);
         }
         if (m_classCache.size() < count)
             m_classCache.resize(count);
         taken = m_codec.ClassifyBytes(bytes, count, m_classCache.data(), more);
         if (taken == 0)
             taken = m_codec.ClassifyBytes(bytes, count, m_classCache.data(), false);
-        for (size_t i = 0; i < taken; ++i)
-            if (!scanner.Feed(m_classCache[i], 1, 1))
-                return false;
-        return true;
+        return scanner.FeedBytes(m_classCache.data(), taken, kSameClass);
     };
 
     uint32_t counter = 0;

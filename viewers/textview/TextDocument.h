@@ -69,6 +69,11 @@ public:
     // text as it is now is indexed again. True when an index was taken.
     bool SwapLineIndex();
     bool IsLineIndexPartial() const;
+    // Whether the running worker was asked to stop (and has not yet seen it).
+    bool IsLineIndexWorkerStopping() const
+    {
+        return m_lineInfo.hEventTerminateWork && m_lineInfo.hEventTerminateWork->IsStopRequested();
+    }
 
     // The byte-order mark at the start: its size and format; a file without
     // one whose first 64 KiB are UTF-8 with a multi-byte character is

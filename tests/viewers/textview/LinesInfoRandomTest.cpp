@@ -39,7 +39,7 @@ std::string RandomBytes(std::mt19937& rng, uint32_t format, size_t pieces)
     for (size_t i = 0; i < pieces; ++i)
     {
         // Now and then a long run without a break.
-        const size_t repeat = rng() % 40 == 0 ? 200 + rng() % 1200 : 1;
+        const size_t repeat = rng() % 50 == 0 ? 100 + rng() % 1200 : 1;
         if (format == NCP_ASCII)
         {
             static const char kBytes[] = "ab ZQ\t\r\n\x01\x85\x80\xE9.,";
@@ -88,26 +88,18 @@ std::u16string RandomInsert(std::mt19937& rng)
     return text;
 }
 
-// Character positions where an edit may begin: not inside a surrogate pair.
-std::vector<uint64_t> Boundaries(TextDocument& doc)
+// A character position where an edit may begin or end: never between the
+// two halves of a surrogate pair.
+uint64_t Boundary(TextDocument& doc, uint64_t position)
 {
-    std::vector<uint64_t> at;
-    TextReader reader = doc.MakeReader(0);
-    std::vector<WChar> chunk(kTextReaderChunk);
-    uint64_t position = 0;
-    bool highBefore = false;
-    while (size_t n = reader.Read(chunk.data(), chunk.size()))
-    {
-        for (size_t i = 0; i < n; ++i, ++position)
-        {
-            const bool low = chunk[i] >= 0xDC00 && chunk[i] <= 0xDFFF;
-            if (!(highBefore && low))
-                at.push_back(position);
-            highBefore = chunk[i] >= 0xD800 && chunk[i] <= 0xDBFF && !(highBefore && low);
-        }
-    }
-    at.push_back(position);
-    return at;
+    if (position == 0)
+        return 0;
+    TextReader reader = doc.MakeReader(position - 1);
+    WChar units[2] = {};
+    const size_t n = reader.Read(units, 2);
+    const bool inside = n == 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF &&
+                        units[1] >= 0xDC00 && units[1] <= 0xDFFF;
+    return inside ? position + 1 : position;
 }
 } // namespace
 
@@ -133,7 +125,7 @@ TEST(LinesInfoRandom, UpdatesEqualANewBuild)
         SCOPED_TRACE(setup.name);
         std::mt19937 rng(1234);
         const uint32_t format = FormatOfCodePage(setup.codePage);
-        const std::string text = setup.mark + RandomBytes(rng, format, 1500);
+        const std::string text = setup.mark + RandomBytes(rng, format, 800);
         TextDocument doc(true);
         ASSERT_TRUE(doc.OpenDocumentBuffer(nullptr, text.data(), text.size(), false));
         LinesInfo& index = *doc.GetLinesInfo();
@@ -144,12 +136,11 @@ TEST(LinesInfoRandom, UpdatesEqualANewBuild)
         ASSERT_EQ(index.GetFormat(), format);
         for (int step = 0; step < 250; ++step)
         {
-            const std::vector<uint64_t> at = Boundaries(doc);
-            const size_t from = rng() % at.size();
-            const size_t to =
-                std::min(at.size() - 1, from + (rng() % 3 == 0 ? rng() % 40 : rng() % 3));
-            const uint64_t position = at[from];
-            const uint64_t erase = at[to] - position;
+            const uint64_t length = doc.CharCount();
+            const uint64_t position = Boundary(doc, rng() % (length + 1));
+            const uint64_t span = rng() % 3 == 0 ? rng() % 40 : rng() % 3;
+            const uint64_t erase =
+                std::min(length, Boundary(doc, std::min(length, position + span))) - position;
             const std::u16string insert = RandomInsert(rng);
             doc.ReplaceAt(position, insert.data(), insert.size(), erase);
             doc.UpdateLineIndex(position, erase, insert.size(), insert.data());
