@@ -178,6 +178,7 @@ bool TextDocument::StopWorker()
     m_lineInfo.pLiResult.reset();
     m_lineInfo.pSeq.reset();
     m_lineInfo.finished.store(false, std::memory_order_relaxed);
+    m_lineInfo.ended.store(false, std::memory_order_relaxed);
     m_lineInfo.fromSnapshot = false;
     return existed;
 }
@@ -223,6 +224,7 @@ void TextDocument::LineIndexWorkerMain(LineIndexWorker* worker)
         worker->finished.store(true, std::memory_order_release);
         worker->window.PostLineIndexFinished();
     }
+    worker->ended.store(true, std::memory_order_release);
 }
 
 bool TextDocument::SwapLineIndex()

@@ -69,6 +69,11 @@ public:
     // text as it is now is indexed again. True when an index was taken.
     bool SwapLineIndex();
     bool IsLineIndexPartial() const;
+    // Whether a worker was started and has not yet come to its end.
+    bool IsLineIndexWorkerRunning() const
+    {
+        return m_lineInfo.hThread.joinable() && !m_lineInfo.ended.load(std::memory_order_acquire);
+    }
     // Whether the running worker was asked to stop (and has not yet seen it).
     bool IsLineIndexWorkerStopping() const
     {
@@ -191,9 +196,10 @@ private:
         std::thread hThread;
         std::unique_ptr<EditSequence> pSeq;
         std::unique_ptr<LinesInfo> pLiResult;
-        std::atomic<bool> finished{false};
-        uint64_t editCount = 0;    // the document's edit count the worker's text is of
-        bool fromSnapshot = false; // pSeq copies the edited document
+        std::atomic<bool> finished{false}; // built: the window was told
+        std::atomic<bool> ended{false};    // the thread is about to return
+        uint64_t editCount = 0;            // the document's edit count the worker's text is of
+        bool fromSnapshot = false;         // pSeq copies the edited document
     };
 
     bool StopWorker();

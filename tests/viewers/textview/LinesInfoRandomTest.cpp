@@ -97,8 +97,8 @@ uint64_t Boundary(TextDocument& doc, uint64_t position)
     TextReader reader = doc.MakeReader(position - 1);
     WChar units[2] = {};
     const size_t n = reader.Read(units, 2);
-    const bool inside = n == 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF &&
-                        units[1] >= 0xDC00 && units[1] <= 0xDFFF;
+    const bool inside = n == 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF && units[1] >= 0xDC00 &&
+                        units[1] <= 0xDFFF;
     return inside ? position + 1 : position;
 }
 } // namespace

@@ -1,9 +1,9 @@
 // The text document without its worker: format detection, reading text in
 // 256-byte steps, the position conversions, edits in each format, undo
 // ranges, the chunked readers and bad input.
+#include "viewers/textview/TextDocument.h"
 #include "tests/viewers/textview/LineIndexFixtures.h"
 #include "tests/viewers/textview/TextFixtures.h"
-#include "viewers/textview/TextDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -72,10 +72,20 @@ TEST(TextDocument, DetectsTheFormat)
         {"ascii", "plain\ntext", NCP_ASCII, 0, 2, u"plain"},
         {"utf-8 without a mark", "caf\xC3\xA9", NCP_UTF8, 0, 1, u"caf\u00E9"},
         {"latin-1", "caf\xE9", NCP_ASCII, 0, 1, u"caf\u00E9"},
-        {"utf-8 mark", "\xEF\xBB\xBF" "caf\xC3\xA9", NCP_UTF8, 3, 1, u"caf\u00E9"},
-        {"utf-32 mark before utf-16", std::string("\xFF\xFE\0\0" "a\0\0\0", 8), NCP_UTF32LE, 4, 1,
-         u""},
-        {"utf-16 mark", std::string("\xFF\xFE" "A\0", 4), NCP_UTF16LE, 2, 1, u"A"},
+        {"utf-8 mark",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9",
+         NCP_UTF8, 3, 1, u"caf\u00E9"},
+        {"utf-32 mark before utf-16",
+         std::string("\xFF\xFE\0\0"
+                     "a\0\0\0",
+                     8),
+         NCP_UTF32LE, 4, 1, u""},
+        {"utf-16 mark",
+         std::string("\xFF\xFE"
+                     "A\0",
+                     4),
+         NCP_UTF16LE, 2, 1, u"A"},
         {"a mark and no text", "\xFF\xFE", NCP_UTF16LE, 2, 1, u""},
         // Only the first 64 KiB are looked at; a character they cut counts.
         {"utf-8 cut at 64 KiB", cutAtTheEdge, NCP_UTF8, 0, 65, u"aaaa"},
@@ -89,9 +99,9 @@ TEST(TextDocument, DetectsTheFormat)
         for (bool fromFile : {true, false})
         {
             TextDocument doc(true);
-            ASSERT_TRUE(fromFile ? doc.OpenDocumentFile(nullptr, W(path), true)
-                                 : doc.OpenDocumentBuffer(nullptr, c.bytes.data(), c.bytes.size(),
-                                                          true))
+            ASSERT_TRUE(fromFile
+                            ? doc.OpenDocumentFile(nullptr, W(path), true)
+                            : doc.OpenDocumentBuffer(nullptr, c.bytes.data(), c.bytes.size(), true))
                 << c.name;
             uint32_t header = 9, format = 9;
             doc.DetectFormat(header, format);
@@ -120,9 +130,15 @@ TEST(TextDocument, ReadTextDecodesCharactersCutByItsStepsWhole)
          std::u16string(254, u'a') + u"\xD83D\xDE00"},
         {"cut by the end of the text", 65001, "ab\xE4\xB8", u"ab\xFFFD"},
         {"overlong", 65001, "\xC0\x80x", u"\xFFFDx"},
-        {"932 across 256 bytes", 932, std::string(255, 'a') + "\x93\xFA" "b",
+        {"932 across 256 bytes", 932,
+         std::string(255, 'a') + "\x93\xFA"
+                                 "b",
          std::u16string(255, u'a') + u"\u65E5\u200Bb"},
-        {"utf-16 odd length", 1200, std::string("\xFF\xFE" "a\0b", 5), u"a"},
+        {"utf-16 odd length", 1200,
+         std::string("\xFF\xFE"
+                     "a\0b",
+                     5),
+         u"a"},
     };
     for (const Case& c : cases)
     {
@@ -186,8 +202,15 @@ TEST(TextDocument, EditsInEachFormat)
         std::string afterErase;   // character 0 erased
     } cases[] = {
         {"1251", 1251, "abcd", "a[\xE1]bcd", "a[XYbcd", "[XYbcd"},
-        {"utf-8", 65001, "\xEF\xBB\xBF" "abcd", "\xEF\xBB\xBF" "a[\xD0\xB1]bcd",
-         "\xEF\xBB\xBF" "a[XYbcd", "\xEF\xBB\xBF" "[XYbcd"},
+        {"utf-8", 65001,
+         "\xEF\xBB\xBF"
+         "abcd",
+         "\xEF\xBB\xBF"
+         "a[\xD0\xB1]bcd",
+         "\xEF\xBB\xBF"
+         "a[XYbcd",
+         "\xEF\xBB\xBF"
+         "[XYbcd"},
         {"utf-16be", 1201, std::string("\xFE\xFF\0a\0b\0c\0d", 10),
          std::string("\xFE\xFF\0a\0[\x04\x31\0]\0b\0c\0d", 16),
          std::string("\xFE\xFF\0a\0[\0X\0Y\0b\0c\0d", 16),
@@ -211,7 +234,8 @@ TEST(TextDocument, EditsInEachFormat)
     ASSERT_TRUE(hex.OpenDocumentBuffer(nullptr, "abcd", 4, false));
     const uint8_t byte = 0xFF;
     EXPECT_TRUE(hex.ReplaceWithByte(1, &byte, 2));
-    EXPECT_EQ(Contents(hex.GetSequence()), "a\xFF" "d");
+    EXPECT_EQ(Contents(hex.GetSequence()), "a\xFF"
+                                           "d");
     EXPECT_EQ(hex.LineCount(), 0u);
 }
 
