@@ -23,3 +23,6 @@ int RunClassify(const std::vector<std::string>& args);
 int RunCopy(const std::vector<std::string>& args);
 int RunIndex(const std::vector<std::string>& args);
 int RunEdit(const std::vector<std::string>& args);
+int RunLines(const std::vector<std::string>& args);
+int RunFind(const std::vector<std::string>& args);
+int RunReplace(const std::vector<std::string>& args);

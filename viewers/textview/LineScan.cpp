@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-uint32_t ClassOfUnit(uint32_t unit)
+const uint8_t* UnitClasses()
 {
     static const std::vector<uint8_t> table = []
     {
@@ -14,13 +14,13 @@ uint32_t ClassOfUnit(uint32_t unit)
             t[c] = ClassifyCodePoint(c);
         return t;
     }();
-    return table[unit & 0xFFFF];
+    return table.data();
 }
 
 CharReader::CharReader(EditSequence& seq, uint64_t header, TextCodec& codec,
                        std::vector<uint8_t>& cache, std::vector<uint8_t>& classes)
     : m_seq(seq), m_header(header), m_codec(codec), m_format(codec.GetFormat()), m_cache(cache),
-      m_classes(classes)
+      m_classes(classes), m_unitClasses(UnitClasses())
 {
 }
 
@@ -63,7 +63,7 @@ void CharReader::Refill()
     }
 }
 
-bool CharReader::NextUtf8(uint32_t& cls, uint32_t& nb, uint32_t& nc)
+bool CharReader::NextUtf8Slow(uint32_t& cls, uint32_t& nb, uint32_t& nc)
 {
     const uint8_t* p = m_cache.data() + m_at;
     if (*p < 0x80)
@@ -84,7 +84,7 @@ bool CharReader::NextUtf8(uint32_t& cls, uint32_t& nb, uint32_t& nc)
     return true;
 }
 
-bool CharReader::NextUtf16(uint32_t& cls, uint32_t& nb, uint32_t& nc)
+bool CharReader::NextUtf16Slow(uint32_t& cls, uint32_t& nb, uint32_t& nc)
 {
     const size_t left = (m_end - m_at) / 2;
     if (left == 0)

@@ -7,6 +7,7 @@
 
 #include "viewers/textview/TextEncodings.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,8 +40,36 @@ public:
         m_haveBreak = m_afterCR = m_wrapped = false;
     }
 
-    // One character of nb bytes and nc UTF-16 units.
-    bool Feed(uint32_t cls, uint32_t nb, uint32_t nc)
+    // One character of nb bytes and nc UTF-16 units. The usual character
+    // (one that neither ends the line nor reaches its maximum) takes the
+    // short way.
+    [[gnu::always_inline]] bool Feed(uint32_t cls, uint32_t nb, uint32_t nc)
+    {
+        if (cls < CC_BREAK && !m_afterCR && m_columns + 1 < m_rules.maxLength)
+        {
+            m_byte += nb;
+            m_chr += nc;
+            if (cls != CC_WORD)
+            {
+                m_haveBreak = true;
+                m_breakByte = m_byte;
+                m_breakChr = m_chr;
+                m_breakChars = m_chars + 1;
+                if (cls == CC_TAB)
+                    m_columns += m_rules.tabStops ? m_rules.tabWidth - m_columns % m_rules.tabWidth
+                                                  : m_rules.tabWidth;
+                else
+                    m_columns += cls == CC_CONTROL ? 3 : 1;
+            }
+            else
+                ++m_columns;
+            ++m_chars;
+            return true;
+        }
+        return FeedSlow(cls, nb, nc);
+    }
+
+    [[gnu::noinline]] bool FeedSlow(uint32_t cls, uint32_t nb, uint32_t nc)
     {
         const uint64_t nextByte = m_byte + nb;
         const uint64_t nextChr = m_chr + nc;
@@ -126,47 +155,51 @@ public:
             {
                 const uint64_t base = m_byte - i;
                 uint32_t columns = m_columns;
-                size_t lastBreak = SIZE_MAX;
                 size_t j = i;
-                while (j < count && columns < limit)
+                for (;;)
                 {
+                    // Printable characters take one column each.
+                    const size_t stop = std::min<size_t>(count, j + (limit - columns));
+                    const size_t from = j;
+                    while (j < stop && classes[bytes[j]] <= CC_OTHER)
+                        ++j;
+                    columns += uint32_t(j - from);
+                    if (j >= count || columns >= limit)
+                        break;
                     const uint8_t cls = classes[bytes[j]];
-                    if (cls == CC_WORD)
-                        ++columns;
-                    else if (cls == CC_OTHER)
-                    {
-                        ++columns;
-                        lastBreak = j;
-                    }
-                    else if (cls == CC_CONTROL)
-                    {
+                    if (cls == CC_CONTROL)
                         columns += 3;
-                        lastBreak = j;
-                    }
                     else if (cls == CC_TAB)
-                    {
                         columns += m_rules.tabStops ? m_rules.tabWidth - columns % m_rules.tabWidth
                                                     : m_rules.tabWidth;
-                        lastBreak = j;
-                    }
                     else
-                        break;
+                        break; // a line break
                     ++j;
+                    if (columns >= limit)
+                        break;
                 }
-                if (lastBreak != SIZE_MAX)
+                if (j > i)
                 {
-                    m_haveBreak = true;
-                    m_breakByte = m_breakChr = base + lastBreak + 1;
-                    m_breakChars = m_chars + uint32_t(lastBreak - i) + 1;
+                    // The last word break follows the last character of the
+                    // run that is not a letter or digit.
+                    size_t k = j;
+                    while (k > i && classes[bytes[k - 1]] == CC_WORD)
+                        --k;
+                    if (k > i)
+                    {
+                        m_haveBreak = true;
+                        m_breakByte = m_breakChr = base + k;
+                        m_breakChars = m_chars + uint32_t(k - i);
+                    }
+                    m_columns = columns;
+                    m_chars += uint32_t(j - i);
+                    m_byte = m_chr = base + j;
+                    i = j;
+                    if (i == count)
+                        break;
                 }
-                m_columns = columns;
-                m_chars += uint32_t(j - i);
-                m_byte = m_chr = base + j;
-                i = j;
-                if (i == count)
-                    break;
             }
-            if (!Feed(classes[bytes[i]], 1, 1))
+            if (!FeedSlow(classes[bytes[i]], 1, 1))
                 return false;
             ++i;
         }
@@ -238,9 +271,129 @@ public:
         }
     }
 
+    // Hands every character, in order, to f(cls, nb, nc) until the end or
+    // until f answers false (then false). The common characters of UTF-8
+    // and UTF-16 are decoded right here, in one loop over the cache.
+    template <class F> bool ForEach(F&& f)
+    {
+        uint32_t cls = 0, nb = 0, nc = 0;
+        if (m_format != NCP_UTF8 && m_format != NCP_UTF16LE && m_format != NCP_UTF16BE)
+        {
+            while (Next(cls, nb, nc))
+                if (!f(cls, nb, nc))
+                    return false;
+            return true;
+        }
+        const bool big = m_format == NCP_UTF16BE;
+        for (;;)
+        {
+            if (m_end - m_at <= 8 && !m_eof)
+                Refill();
+            if (m_at >= m_end)
+                return true;
+            // Up to here a character cannot reach past what the cache holds.
+            const size_t safe = m_eof || m_end - m_at <= 8 ? m_end : m_end - 8;
+            const uint8_t* const data = m_cache.data();
+            size_t at = m_at;
+            while (at < safe)
+            {
+                const uint8_t b = data[at];
+                if (m_format == NCP_UTF8)
+                {
+                    if (b < 0x80)
+                    {
+                        cls = m_unitClasses[b];
+                        nb = 1;
+                    }
+                    else if (b >= 0xC2 && b <= 0xDF && at + 1 < m_end &&
+                             (data[at + 1] & 0xC0) == 0x80)
+                    {
+                        cls = m_unitClasses[(b & 0x1F) << 6 | (data[at + 1] & 0x3F)];
+                        nb = 2;
+                    }
+                    else
+                    {
+                        m_at = at;
+                        NextUtf8Slow(cls, nb, nc);
+                        at = m_at;
+                        if (!f(cls, nb, nc))
+                            return false;
+                        continue;
+                    }
+                }
+                else
+                {
+                    if (at + 1 >= m_end)
+                    {
+                        at = m_end; // an odd last byte
+                        break;
+                    }
+                    const uint32_t unit = big ? b << 8 | data[at + 1] : data[at + 1] << 8 | b;
+                    if (unit >= 0xD800 && unit <= 0xDFFF)
+                    {
+                        m_at = at;
+                        NextUtf16Slow(cls, nb, nc);
+                        at = m_at;
+                        if (!f(cls, nb, nc))
+                            return false;
+                        continue;
+                    }
+                    cls = m_unitClasses[unit];
+                    nb = 2;
+                }
+                at += nb;
+                if (!f(cls, nb, 1))
+                {
+                    m_at = at;
+                    return false;
+                }
+            }
+            m_at = at;
+        }
+    }
+
 private:
-    bool NextUtf8(uint32_t& cls, uint32_t& nb, uint32_t& nc);
-    bool NextUtf16(uint32_t& cls, uint32_t& nb, uint32_t& nc);
+    // ASCII and two-byte sequences here; the rest, with every rule for bad
+    // input, in NextUtf8Slow.
+    bool NextUtf8(uint32_t& cls, uint32_t& nb, uint32_t& nc)
+    {
+        const uint8_t* p = m_cache.data() + m_at;
+        if (p[0] < 0x80)
+        {
+            cls = m_unitClasses[p[0]];
+            nb = nc = 1;
+            ++m_at;
+            return true;
+        }
+        if (p[0] >= 0xC2 && p[0] <= 0xDF && m_end - m_at >= 2 && (p[1] & 0xC0) == 0x80)
+        {
+            cls = m_unitClasses[(p[0] & 0x1F) << 6 | (p[1] & 0x3F)];
+            nb = 2;
+            nc = 1;
+            m_at += 2;
+            return true;
+        }
+        return NextUtf8Slow(cls, nb, nc);
+    }
+    bool NextUtf16(uint32_t& cls, uint32_t& nb, uint32_t& nc)
+    {
+        if (m_end - m_at >= 2)
+        {
+            const uint8_t* p = m_cache.data() + m_at;
+            const uint32_t unit = m_format == NCP_UTF16BE ? p[0] << 8 | p[1] : p[1] << 8 | p[0];
+            if (unit < 0xD800 || unit > 0xDFFF)
+            {
+                cls = m_unitClasses[unit];
+                nb = 2;
+                nc = 1;
+                m_at += 2;
+                return true;
+            }
+        }
+        return NextUtf16Slow(cls, nb, nc);
+    }
+    bool NextUtf8Slow(uint32_t& cls, uint32_t& nb, uint32_t& nc);
+    bool NextUtf16Slow(uint32_t& cls, uint32_t& nb, uint32_t& nc);
     void Refill();
 
     EditSequence& m_seq;
@@ -254,7 +407,12 @@ private:
     size_t m_at = 0, m_end = 0;
     size_t m_classBase = 0, m_classified = 0; // format 0: classes of [m_classBase, m_classified)
     bool m_eof = false;
+    const uint8_t* m_unitClasses;
 };
 
-// The class of a character of the basic plane, from a table built once.
-uint32_t ClassOfUnit(uint32_t unit);
+// The class of every character of the basic plane, in a table built once.
+const uint8_t* UnitClasses();
+inline uint32_t ClassOfUnit(uint32_t unit)
+{
+    return UnitClasses()[unit & 0xFFFF];
+}

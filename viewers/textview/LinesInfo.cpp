@@ -332,31 +332,46 @@ bool LinesInfo::ScanGeneral(StopFlag* stopEvent, ITextDocumentWindow* window)
     reader.Seek(0, m_textBytes);
     uint32_t counter = 0;
     uint64_t nextCheck = kCheckStep;
-    uint32_t cls = 0, nb = 0, nc = 0;
+    // Characters may pass before the next look at stop, progress and limit.
+    uint64_t until = std::min(nextCheck, m_limit);
+    bool failed = false;
     bool atEnd = true;
-    while (reader.Next(cls, nb, nc))
-    {
-        if (!scanner.Feed(cls, nb, nc))
-            return false;
-        if (scanner.Chr() >= nextCheck)
+    reader.ForEach(
+        [&](uint32_t cls, uint32_t nb, uint32_t nc) __attribute__((always_inline))
         {
-            nextCheck += kCheckStep;
-            if (StopSignalled(stopEvent))
-                return false;
-            if (window)
+            if (!scanner.Feed(cls, nb, nc))
             {
-                window->PostLineIndexProgress(counter++);
-                if (m_pProgressMonitor)
-                    m_pProgressMonitor->SetText(WString(u"Mbs: ") + UInt64ToStr(counter));
-                ++counter;
+                failed = true;
+                return false;
             }
-        }
-        if (scanner.Chr() >= m_limit)
-        {
-            atEnd = false;
-            break;
-        }
-    }
+            if (scanner.Chr() < until)
+                return true;
+            if (scanner.Chr() >= nextCheck)
+            {
+                nextCheck += kCheckStep;
+                if (StopSignalled(stopEvent))
+                {
+                    failed = true;
+                    return false;
+                }
+                if (window)
+                {
+                    window->PostLineIndexProgress(counter++);
+                    if (m_pProgressMonitor)
+                        m_pProgressMonitor->SetText(WString(u"Mbs: ") + UInt64ToStr(counter));
+                    ++counter;
+                }
+            }
+            if (scanner.Chr() >= m_limit)
+            {
+                atEnd = false;
+                return false;
+            }
+            until = std::min(nextCheck, m_limit);
+            return true;
+        });
+    if (failed)
+        return false;
     m_complete = atEnd;
     return scanner.Finish();
 }
