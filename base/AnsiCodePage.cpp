@@ -174,6 +174,15 @@ WString AnsiToWide(std::string_view bytes)
     return out;
 }
 
+bool GetSingleBytePageTable(uint32_t codePage, std::array<WChar, 256>& table)
+{
+    const SingleByteTables* tables = GetSingleByteTables(codePage);
+    if (!tables)
+        return false;
+    table = tables->toWide;
+    return true;
+}
+
 const unsigned char* GetAnsiLowerTable()
 {
     return Tables().lower.data();

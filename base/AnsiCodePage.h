@@ -42,3 +42,8 @@ struct SingleByteTables
 // whole process (documents in their own code page read through them); null
 // when the page is not a single-byte page the converters know.
 const SingleByteTables* GetSingleByteTables(uint32_t codePage);
+
+// The UTF-16 value of every byte of a single-byte code page (U+FFFD for the
+// bytes the page leaves undefined), through the same converters as the ANSI
+// code page. False when the page is not a single-byte page they know.
+bool GetSingleBytePageTable(uint32_t codePage, std::array<WChar, 256>& table);

@@ -2,26 +2,67 @@
 
 #include <algorithm>
 
+namespace
+{
+// a - b, or 0 when b is larger: a counter's span and contribution never
+// wrap below zero.
+uint64_t Minus(uint64_t a, uint64_t b)
+{
+    return a > b ? a - b : 0;
+}
+} // namespace
+
+std::mutex& IOperationProgress::ChainLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 IOperationProgress::IOperationProgress() : m_startTime(clock()) {}
 
 IOperationProgress::~IOperationProgress()
 {
-    if (m_pParent)
-        m_pParent->RemoveChild(this);
+    IOperationProgress* parent;
+    {
+        std::lock_guard lock(ChainLock());
+        parent = m_pParent;
+    }
+    if (parent)
+        parent->RemoveChild(this);
+    std::lock_guard lock(ChainLock());
     for (auto* child : m_vecChildren)
         child->m_pParent = nullptr;
 }
 
+uint64_t IOperationProgress::GetStart() const
+{
+    std::lock_guard lock(ChainLock());
+    return m_nStart;
+}
+
+uint64_t IOperationProgress::GetEnd() const
+{
+    std::lock_guard lock(ChainLock());
+    return m_nEnd;
+}
+
+uint64_t IOperationProgress::GetCurrent() const
+{
+    std::lock_guard lock(ChainLock());
+    return m_nCurrent;
+}
+
 bool IOperationProgress::SetDone(uint64_t v)
 {
+    std::lock_guard lock(ChainLock());
     bool ok = !(m_nStart + m_nCurrent > m_nEnd) && !(m_nStart + v > m_nEnd);
     if (m_pParent)
     {
         IOperationProgress& p = *m_pParent;
-        p.m_nCurrent -= std::min(p.m_nCurrent, m_nCurrent - std::min(m_nCurrent, m_nStart));
+        p.m_nCurrent = Minus(p.m_nCurrent, Minus(m_nCurrent, m_nStart));
         if (p.m_nStart + p.m_nCurrent > p.m_nEnd)
             ok = false;
-        p.m_nCurrent += v - std::min(v, m_nStart);
+        p.m_nCurrent += Minus(v, m_nStart);
         if (p.m_nStart + p.m_nCurrent > p.m_nEnd)
             ok = false;
     }
@@ -31,16 +72,17 @@ bool IOperationProgress::SetDone(uint64_t v)
 
 bool IOperationProgress::SetRange(uint64_t a, uint64_t b)
 {
+    std::lock_guard lock(ChainLock());
     // Twice the start exceeds the end exactly when the start exceeds half of it.
     bool ok = !(m_nStart + m_nCurrent > m_nEnd) && !(a > b / 2);
     if (m_pParent)
     {
         IOperationProgress& p = *m_pParent;
-        p.m_nEnd -= std::min(p.m_nEnd, m_nEnd - std::min(m_nEnd, m_nStart));
-        p.m_nCurrent -= std::min(p.m_nCurrent, m_nCurrent - std::min(m_nCurrent, m_nStart));
+        p.m_nEnd = Minus(p.m_nEnd, Minus(m_nEnd, m_nStart));
+        p.m_nCurrent = Minus(p.m_nCurrent, Minus(m_nCurrent, m_nStart));
         if (p.m_nStart + p.m_nCurrent > p.m_nEnd)
             ok = false;
-        p.m_nEnd += b - std::min(b, a);
+        p.m_nEnd += Minus(b, a);
         if (p.m_nStart + p.m_nCurrent > p.m_nEnd)
             ok = false;
     }
@@ -52,32 +94,44 @@ bool IOperationProgress::SetRange(uint64_t a, uint64_t b)
 
 bool IOperationProgress::AddChild(IOperationProgress* child)
 {
-    if (!child || child == this ||
-        std::find(m_vecChildren.begin(), m_vecChildren.end(), child) != m_vecChildren.end())
-        return false;
-    m_vecChildren.push_back(child);
-    m_nEnd += child->m_nEnd - std::min(child->m_nEnd, child->m_nStart);
-    m_nCurrent += child->m_nCurrent - std::min(child->m_nCurrent, child->m_nStart);
-    const uint64_t current = m_nCurrent;
-    SetRange(m_nStart, m_nEnd);
+    uint64_t start, end, current;
+    {
+        std::lock_guard lock(ChainLock());
+        if (!child || child == this ||
+            std::find(m_vecChildren.begin(), m_vecChildren.end(), child) != m_vecChildren.end())
+            return false;
+        m_vecChildren.push_back(child);
+        m_nEnd += Minus(child->m_nEnd, child->m_nStart);
+        m_nCurrent += Minus(child->m_nCurrent, child->m_nStart);
+        // The child reports into this counter from now on; its totals are
+        // already counted, so none of its reports is lost or counted twice.
+        child->m_pParent = this;
+        start = m_nStart;
+        end = m_nEnd;
+        current = m_nCurrent;
+    }
+    SetRange(start, end);
     SetDone(current);
-    child->m_pParent = this;
     return true;
 }
 
 bool IOperationProgress::RemoveChild(IOperationProgress* child)
 {
-    const auto it = std::find(m_vecChildren.begin(), m_vecChildren.end(), child);
-    if (it == m_vecChildren.end())
-        return false;
-    const uint64_t span = child->m_nEnd - std::min(child->m_nEnd, child->m_nStart);
-    const uint64_t contribution = child->m_nCurrent - std::min(child->m_nCurrent, child->m_nStart);
-    m_nEnd = m_nEnd > span ? m_nEnd - span : 0;
-    m_nCurrent = m_nCurrent > contribution ? m_nCurrent - contribution : 0;
-    const uint64_t current = m_nCurrent;
-    SetRange(m_nStart, m_nEnd);
+    uint64_t start, end, current;
+    {
+        std::lock_guard lock(ChainLock());
+        const auto it = std::find(m_vecChildren.begin(), m_vecChildren.end(), child);
+        if (it == m_vecChildren.end())
+            return false;
+        m_nEnd = Minus(m_nEnd, Minus(child->m_nEnd, child->m_nStart));
+        m_nCurrent = Minus(m_nCurrent, Minus(child->m_nCurrent, child->m_nStart));
+        m_vecChildren.erase(it);
+        child->m_pParent = nullptr;
+        start = m_nStart;
+        end = m_nEnd;
+        current = m_nCurrent;
+    }
+    SetRange(start, end);
     SetDone(current);
-    m_vecChildren.erase(it);
-    child->m_pParent = nullptr;
     return true;
 }

@@ -4,12 +4,19 @@
 // parent's range is the sum of its children's spans and its amount done the
 // sum of their contributions. IStopEnum is the stop flag that walks, filters
 // and file operations poll between items.
+//
+// Children report from their own threads into one shared parent (the
+// progress windows of several jobs feed one process-wide counter), so every
+// change of the chained counters happens under one process-wide lock. The
+// lock is never held while a virtual operation runs: an override may take
+// locks of its own and call the base operations.
 #pragma once
 
 #include "platform/WinTypes.h"
 
 #include <atomic>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,12 +45,15 @@ public:
     bool AddChild(IOperationProgress* child);
     bool RemoveChild(IOperationProgress* child);
 
-    uint64_t GetStart() const { return m_nStart; }
-    uint64_t GetEnd() const { return m_nEnd; }
-    uint64_t GetCurrent() const { return m_nCurrent; }
+    uint64_t GetStart() const;
+    uint64_t GetEnd() const;
+    uint64_t GetCurrent() const;
     clock_t GetStartTime() const { return m_startTime; }
 
 protected:
+    // The lock of every counter's chained fields (the four below).
+    static std::mutex& ChainLock();
+
     clock_t m_startTime;
     uint64_t m_nStart = 0;
     uint64_t m_nEnd = 0;
@@ -63,7 +73,7 @@ public:
     bool Step() override
     {
         ++m_steps;
-        return SetDone(m_nCurrent + 1);
+        return SetDone(GetCurrent() + 1);
     }
 
     const WString& GetText() const { return m_text; }
@@ -97,4 +107,7 @@ private:
 };
 
 // True when a stop interface is given and reports a stop request.
-inline bool IsStopRequested(IStopEnum* stop) { return stop && stop->IsStopRequested(); }
+inline bool IsStopRequested(IStopEnum* stop)
+{
+    return stop && stop->IsStopRequested();
+}

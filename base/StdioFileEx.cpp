@@ -30,7 +30,7 @@ CStdioFile::~CStdioFile()
 
 bool CStdioFile::Open(const WString& fileName, uint32_t openFlags, CFileException* error)
 {
-    Close();
+    CStdioFile::Close();
     m_nLastError = 0;
     StdioFileHandle::Access access;
     switch (openFlags & 3)
@@ -52,9 +52,10 @@ bool CStdioFile::Open(const WString& fileName, uint32_t openFlags, CFileExceptio
     }
     const bool create = (openFlags & modeCreate) != 0;
     const bool truncate = create && (openFlags & modeNoTruncate) == 0;
-    if (!m_file.Open(WideToUtf8(fileName), access, create, truncate))
+    m_bWriteFailed = false;
+    if (const int failure = OpenHandle(m_file, fileName, access, create, truncate))
     {
-        m_nLastError = m_file.GetLastError();
+        m_nLastError = failure;
         if (error)
             *error = CFileException{m_nLastError, fileName};
         return false;
@@ -64,6 +65,12 @@ bool CStdioFile::Open(const WString& fileName, uint32_t openFlags, CFileExceptio
     m_nBufStart = m_nPos = 0;
     m_nBufLen = 0;
     return true;
+}
+
+int CStdioFile::OpenHandle(StdioFileHandle& file, const WString& fileName,
+                           StdioFileHandle::Access access, bool create, bool truncate)
+{
+    return file.Open(WideToUtf8(fileName), access, create, truncate) ? 0 : file.GetLastError();
 }
 
 bool CStdioFile::Close()
@@ -91,7 +98,10 @@ bool CStdioFile::FlushWrite()
         return true;
     const bool ok = m_nBufLen == 0 || m_file.WriteAt(m_nBufStart, m_buffer.data(), m_nBufLen);
     if (!ok)
+    {
         m_nLastError = m_file.GetLastError();
+        m_bWriteFailed = true;
+    }
     DropBuffer();
     return ok;
 }
@@ -164,6 +174,7 @@ bool CStdioFile::Write(const void* data, uint32_t count)
             if (!m_file.WriteAt(m_nPos, in, count))
             {
                 m_nLastError = m_file.GetLastError();
+                m_bWriteFailed = true;
                 return false;
             }
             m_nPos += count;
@@ -234,9 +245,13 @@ bool CStdioFile::SetLength(uint64_t length)
 bool CStdioFile::ReadRawLine(std::string& line, unsigned unitSize)
 {
     line.clear();
+    m_bLineCut = false;
     if (!m_file.IsOpen())
         return false;
     bool any = false;
+    // The bytes of the line so far and the last of them, kept or dropped.
+    uint64_t total = 0;
+    char last = 0;
     for (;;)
     {
         if (m_mode != BufferMode::Reading || m_nPos >= m_nBufStart + m_nBufLen)
@@ -261,9 +276,9 @@ bool CStdioFile::ReadRawLine(std::string& line, unsigned unitSize)
         {
             // A unit split by the buffer's edge: its second byte comes first.
             size_t start = 0;
-            if (line.size() % 2 == 1)
+            if (total % 2 == 1)
             {
-                if (line.back() == '\n' && avail[0] == 0)
+                if (last == '\n' && avail[0] == 0)
                 {
                     take = 1;
                     found = true;
@@ -296,7 +311,12 @@ bool CStdioFile::ReadRawLine(std::string& line, unsigned unitSize)
                 break; // the 0x0A ends the buffer: decided with the next byte
             }
         }
-        line.append(avail, take);
+        const size_t room =
+            m_nMaxLineBytes == 0 ? take : m_nMaxLineBytes - std::min(m_nMaxLineBytes, line.size());
+        line.append(avail, std::min(take, room));
+        m_bLineCut = m_bLineCut || take > room;
+        total += take;
+        last = avail[take - 1];
         m_nPos += take;
         any = true;
         if (found)

@@ -67,7 +67,7 @@ public:
     // flags have no meaning here; line ends are never translated.
     virtual bool Open(const WString& fileName, uint32_t openFlags, CFileException* error = nullptr);
     // Writes what is buffered; false when that fails.
-    bool Close();
+    virtual bool Close();
     bool IsOpen() const { return m_file.IsOpen(); }
 
     // Bytes read, 0 at the end of the file or on error.
@@ -89,8 +89,24 @@ public:
 
     int GetLastError() const { return m_nLastError; }
     const WString& GetFilePath() const { return m_strFileName; }
+    // Whether any write since the file was opened failed (also one that
+    // failed while buffered bytes went out).
+    bool HasWriteFailed() const { return m_bWriteFailed; }
+
+    // Bounds what one line may cost a reader of a file from outside: the
+    // bytes of a line past `bytes` are read and dropped (0, the default, keeps
+    // every byte). WasLineCut tells whether the last line read lost bytes.
+    void SetMaxLineLength(size_t bytes) { m_nMaxLineBytes = bytes; }
+    bool WasLineCut() const { return m_bLineCut; }
 
 protected:
+    // Opens the system file behind an Open and answers 0, or the errno of the
+    // failure. A derived class may put another file in its place (a new file
+    // that is to replace the named one).
+    virtual int OpenHandle(StdioFileHandle& file, const WString& fileName,
+                           StdioFileHandle::Access access, bool create, bool truncate);
+    int GetDescriptor() const { return m_file.GetDescriptor(); }
+
     // Bytes up to and including the next line feed (a byte 0x0A, or for
     // unitSize 2 the unit 0A 00 at an even distance from the start). False
     // at the end of the file before any byte.
@@ -115,6 +131,9 @@ private:
     size_t m_nBufLen = 0;     // bytes read into, or waiting in, the buffer
     uint64_t m_nPos = 0;      // the logical position
     int m_nLastError = 0;
+    bool m_bWriteFailed = false;
+    size_t m_nMaxLineBytes = 0;
+    bool m_bLineCut = false;
 };
 
 class CStdioFileEx : public CStdioFile

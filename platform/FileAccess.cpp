@@ -1,5 +1,6 @@
 #include "platform/FileAccess.h"
 
+#include "platform/FileCopy.h"
 #include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
 #include "platform/FileTimes.h"
@@ -21,6 +22,31 @@ bool Usable(const PathRef& item, FileOp op)
         return false;
     }
     return CheckFileFault(op, item.NameText()) == 0;
+}
+
+// Hands the bytes to `write` (pointer, count, bytes done so far) until all
+// are written; answers the count, or -1 with errno.
+template <class Write> int64_t WriteAll(const void* buffer, size_t size, Write write)
+{
+    const auto* p = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < size)
+    {
+        const ssize_t n = write(p + done, size - done, done);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+        {
+            errno = ENOSPC;
+            return -1;
+        }
+        done += size_t(n);
+    }
+    return int64_t(done);
 }
 } // namespace
 
@@ -140,25 +166,30 @@ int64_t WriteAt(int fd, const void* buffer, size_t size, uint64_t offset)
         errno = EINVAL;
         return -1;
     }
-    const auto* p = static_cast<const char*>(buffer);
-    size_t done = 0;
-    while (done < size)
-    {
-        const ssize_t n = ::pwrite(fd, p + done, size - done, off_t(offset + done));
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-        {
-            errno = ENOSPC;
-            return -1;
-        }
-        done += size_t(n);
-    }
-    return int64_t(done);
+    return WriteAll(buffer, size,
+                    [&](const char* p, size_t count, size_t done)
+                    { return ::pwrite(fd, p, count, off_t(offset + done)); });
+}
+
+int OpenFileForAppend(const PathRef& file, bool truncate, uint32_t permissions)
+{
+    FileHandle fd(OpenRegularFileForUpdate(file, true, permissions));
+    if (!fd.IsValid())
+        return -1;
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags | O_APPEND) != 0)
+        return -1;
+    if (truncate && ::ftruncate(fd.Get(), 0) != 0)
+        return -1;
+    return fd.Release();
+}
+
+int64_t AppendToFile(int fd, const void* buffer, size_t size)
+{
+    if (CheckFileFault(FileOp::Write, std::string_view()) != 0)
+        return -1;
+    return WriteAll(buffer, size,
+                    [&](const char* p, size_t count, size_t) { return ::write(fd, p, count); });
 }
 
 bool MakeFolder(const PathRef& folder, uint32_t permissions)

@@ -40,6 +40,16 @@ int OpenItem(const PathRef& item, bool followLink = false);
 int64_t ReadAt(int fd, void* buffer, size_t size, uint64_t offset);
 int64_t WriteAt(int fd, const void* buffer, size_t size, uint64_t offset);
 
+// Opens a regular file for writing at its end only: every write lands after
+// what is there at that moment, whoever else writes the file (a second
+// process that empties it leaves no hole before the next write). With
+// `truncate` the file is emptied first; a missing file is made. A final
+// symlink is not followed.
+int OpenFileForAppend(const PathRef& file, bool truncate, uint32_t permissions = 0666);
+// Writes the bytes at the end with as few calls as the system allows (one,
+// unless it takes a part only); answers the bytes written or -1.
+int64_t AppendToFile(int fd, const void* buffer, size_t size);
+
 // Cuts or extends an open file to `size` bytes.
 bool TruncateFile(int fd, uint64_t size);
 

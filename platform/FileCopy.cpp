@@ -1,8 +1,10 @@
 #include "platform/FileCopy.h"
 
 #include "platform/AttributeCalls.h"
+#include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
+#include "platform/FileStatus.h"
 #include "platform/FileTimes.h"
 #include "platform/XattrStreams.h"
 
@@ -86,8 +88,33 @@ int CreateTempFileInFolder(int folderFd, const std::string& baseName, uint32_t p
     return -1;
 }
 
-bool CreatePrivateFolderInFolder(int folderFd, const std::string& baseName,
-                                 std::string& folderName)
+int FindReplaceTarget(std::string& path)
+{
+    for (int hops = 0;; ++hops)
+    {
+        FileStatus status;
+        if (!GetFileStatus(path, status, false))
+            return 0; // a new file
+        if (status.IsFolder())
+            return EISDIR;
+        if (!status.IsLink())
+            return status.IsRegular() ? 0 : EINVAL;
+        if (hops == 40)
+            return ELOOP;
+        std::string target;
+        if (!ReadLinkTarget(path, target))
+            return errno != 0 ? errno : EINVAL;
+        if (target.empty() || target[0] != '/')
+        {
+            const size_t slash = path.rfind('/');
+            target =
+                (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+        }
+        path = target;
+    }
+}
+
+bool CreatePrivateFolderInFolder(int folderFd, const std::string& baseName, std::string& folderName)
 {
     constexpr size_t kExtra = 1 + 1 + 6;
     const std::string base = baseName.substr(0, NAME_MAX - kExtra);

@@ -39,6 +39,12 @@ int OpenRegularFileForUpdate(const PathRef& file, bool create, uint32_t permissi
 // existing `to` is kept and the call fails with EEXIST.
 bool RenameInFolder(int folderFd, const std::string& from, const std::string& to, bool replace);
 
+// The file a save that replaces `path` writes: a symlink's final target (so
+// the link stays a link), else the path itself; `path` is changed to it.
+// Answers 0, or the errno that refuses the target: a folder, a device or
+// FIFO, or a loop of links.
+int FindReplaceTarget(std::string& path);
+
 // What an item carries besides its data and mode: its streams (user
 // attributes) and its POSIX access list. Read with one listing, so an item
 // without any costs one call.

@@ -1,8 +1,12 @@
 #include "platform/ProgramDir.h"
 
+#include "platform/FileAccess.h"
+#include "platform/SystemFolders.h"
 #include "platform/Utf8.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
@@ -28,4 +32,45 @@ WString GetProgramDir()
         return WString();
     path.resize(slash);
     return path;
+}
+
+namespace
+{
+bool IsUnderUsr(const std::string& folder)
+{
+    return folder == "/usr" || folder.rfind("/usr/", 0) == 0;
+}
+
+// Makes every missing folder of the path for the owner only.
+void MakeFolders(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1))
+    {
+        const std::string part = path.substr(0, slash);
+        if (!MakeFolder(part, 0700) && errno != EEXIST)
+            return;
+        if (slash == std::string::npos)
+            return;
+    }
+}
+} // namespace
+
+WString GetSettingsFolderFor(const WString& programDir)
+{
+    const std::string program = WideToUtf8(programDir);
+    if (!program.empty() && !IsUnderUsr(program) && ::access(program.c_str(), W_OK) == 0)
+        return programDir;
+    // Relative values are to be ignored, as the XDG rules say.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string folder = config && config[0] == '/' ? config : GetHomeFolder() + "/.config";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    folder += "/Varkel";
+    MakeFolders(folder);
+    return Utf8ToWide(folder);
+}
+
+WString GetSettingsFolder()
+{
+    return GetSettingsFolderFor(GetProgramDir());
 }

@@ -28,6 +28,13 @@ public:
     bool Open(const std::string& path, Access access, bool create, bool truncate);
     bool Close();
     bool IsOpen() const { return m_fd >= 0; }
+    // Takes over a descriptor opened elsewhere; it is closed with the handle.
+    void Attach(int fd)
+    {
+        Close();
+        m_fd = fd;
+    }
+    int GetDescriptor() const { return m_fd; }
 
     // Bytes read (0 at the end of the file), or -1.
     int64_t ReadAt(uint64_t offset, void* buffer, size_t size);

@@ -20,6 +20,12 @@ const std::vector<BenchCommand>& GetBenchCommands()
          "[--typing N] [--burst N] [--replaces N] [--rounds N] FILE: edit and save like the "
          "text editor",
          RunEdit},
+        {"config", "[--plugins DIR]: configure the search library on an empty extension map",
+         RunConfig},
+        {"text", "FILE...: the text a walk's processor receives from each file's filter", RunText},
+        {"makedocs", "DIR MEGABYTES: write bench.doc, bench.rtf and bench.ppt for text",
+         RunMakeDocs},
+        {"mft", "VOLUME: read every MFT record, print record and name of each named one", RunMft},
         {"lines",
          "[--wrap N] [--codepage CP] FILE: open like the text control, time the first screen and "
          "the full line index, print the line count",

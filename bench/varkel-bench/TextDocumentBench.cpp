@@ -72,7 +72,8 @@ private:
 
 // Opens the file as the control does and waits for the whole index.
 bool OpenWhole(TextDocument& doc, BenchWindow& window, const std::string& path, bool readOnly,
-               double* firstScreen = nullptr, uint32_t codePage = 0, double* firstScreenCpu = nullptr)
+               double* firstScreen = nullptr, uint32_t codePage = 0,
+               double* firstScreenCpu = nullptr)
 {
     const auto start = Clock::now();
     const double cpu = ThreadSeconds();
@@ -195,8 +196,8 @@ int RunLines(const std::vector<std::string>& args)
     const double built = Since(build);
     const double builtCpu = ThreadSeconds() - cpu;
     std::fprintf(stderr,
-                 "build          %9.3f s   %8.1f MB/s (foreground; CPU %.3f s, %.1f MB/s)\n",
-                 built, megabytes / built, builtCpu, megabytes / builtCpu);
+                 "build          %9.3f s   %8.1f MB/s (foreground; CPU %.3f s, %.1f MB/s)\n", built,
+                 megabytes / built, builtCpu, megabytes / builtCpu);
     std::printf("%llu\n", static_cast<unsigned long long>(lines));
     return 0;
 }

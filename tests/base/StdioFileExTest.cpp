@@ -360,3 +360,35 @@ TEST_F(StdioFileExTest, ReadsBackWhatIsStillBuffered)
     EXPECT_EQ(ReadAll(file), (std::vector<WString>{u"alpha", u"beta", u"gamma"}));
     EXPECT_EQ(file.Seek(-1, CStdioFile::begin), -1);
 }
+
+// A reader of outside files bounds a line's cost: the bytes past the limit
+// are read and dropped, and the line says it was cut. Halves of 0x0A inside
+// the dropped part must not end the line early.
+TEST_F(StdioFileExTest, LinesPastTheLimitAreCut)
+{
+    const WString longLine(200000, u'\u0A0A');
+    const std::string utf16 = kFFFE + Utf16Bytes(u"ab\r\n" + longLine + u"\r\ncd");
+    const std::string narrow = "ab\r\n" + std::string(200000, 'n') + "\r\ncd";
+    struct Case
+    {
+        std::string bytes;
+        WString cutLine;
+    };
+    const Case cases[] = {
+        {utf16, WString(500, u'\u0A0A')},
+        {narrow, WString(1000, u'n')},
+    };
+    for (const Case& c : cases)
+    {
+        CStdioFileEx file;
+        ASSERT_TRUE(file.Open(Make("long.txt", c.bytes), CStdioFile::modeRead));
+        file.SetMaxLineLength(1000);
+        WString line;
+        std::vector<std::pair<WString, bool>> read;
+        while (file.ReadString(line))
+            read.emplace_back(line, file.WasLineCut());
+        const std::vector<std::pair<WString, bool>> expected = {
+            {u"ab", false}, {c.cutLine, true}, {u"cd", false}};
+        EXPECT_EQ(read, expected);
+    }
+}

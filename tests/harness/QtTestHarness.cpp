@@ -1,5 +1,7 @@
 #include "tests/harness/QtTestHarness.h"
 
+#include "tests/support/FdLeakCheck.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -19,10 +21,19 @@ bool ImageHasContent(const QImage& image)
     return false;
 }
 
+QString GetTestArtifactsDir()
+{
+    const QByteArray chosen = qgetenv("VARKEL_TEST_ARTIFACTS");
+    if (!chosen.isEmpty())
+        return QString::fromLocal8Bit(chosen);
+    return QStringLiteral(VARKEL_TEST_ARTIFACTS_DIR);
+}
+
 QString SaveTestImage(const QImage& image, const QString& name)
 {
-    const QString dir = QDir::tempPath() + "/varkel-ui-grabs";
-    QDir().mkpath(dir);
+    const QString dir = GetTestArtifactsDir();
+    if (!QDir().mkpath(dir))
+        return QString();
     const QString path = dir + "/" + name + ".png";
     return image.save(path) ? path : QString();
 }
@@ -43,5 +54,6 @@ int main(int argc, char** argv)
         setenv("TEST_TMPDIR", testDir.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FdLeakCheck("anon_inode:[eventfd]"));
     return RUN_ALL_TESTS();
 }

@@ -27,41 +27,6 @@ bool IsSameFile(const WString& a, const WString& b)
     return a == b;
 }
 
-// The file a save replaces: a symlink's final target (so the link stays a
-// link), else the path itself. Answers 0, or the errno that refuses the
-// target: a folder, a device or FIFO, or a loop of links.
-int FindSaveTarget(const WString& path, WString& file)
-{
-    std::string native = NativePath(path);
-    for (int hops = 0;; ++hops)
-    {
-        FileStatus status;
-        if (!GetFileStatus(native, status, false))
-            break; // a new file
-        if (status.IsFolder())
-            return EISDIR;
-        if (!status.IsLink())
-        {
-            if (!status.IsRegular())
-                return EINVAL;
-            break;
-        }
-        if (hops == 40)
-            return ELOOP;
-        std::string target;
-        if (!ReadLinkTarget(native, target))
-            return errno != 0 ? errno : EINVAL;
-        if (target.empty() || target[0] != '/')
-        {
-            const size_t slash = native.rfind('/');
-            target =
-                (slash == std::string::npos ? std::string() : native.substr(0, slash + 1)) + target;
-        }
-        native = target;
-    }
-    file = Utf8ToWide(native);
-    return 0;
-}
 } // namespace
 
 template <class Sink> bool EditSequence::WriteSpans(Sink&& sink, int out)
@@ -138,7 +103,9 @@ bool EditSequence::Save(const WString& path)
     WString file;
     for (;;)
     {
-        const int refused = FindSaveTarget(target, file);
+        std::string native = NativePath(target);
+        const int refused = FindReplaceTarget(native);
+        file = Utf8ToWide(native);
         if (refused == 0)
             break;
         if (AskApiErrorAction(u"CreateFile", refused, target, nullptr,

@@ -1,0 +1,362 @@
+#include "jobs/model/DataDisplay4Base.h"
+
+#include "base/LogManager.h"
+#include "base/PerfTimer.h"
+#include "base/StringResources.h"
+#include "base/Strings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+
+namespace
+{
+const WChar kSource[] = u"DataDisplay4Base";
+
+// Where each data row to be removed stands in the index order, so that a
+// removal while filtered finds its slot without searching the whole order
+// for every row. Rows are tracked only when asked for; a dense table serves
+// when the positions are small enough, a hash table otherwise.
+class SlotIndex
+{
+public:
+    static constexpr uint32_t kNone = 0xFFFFFFFF;
+
+    SlotIndex(const std::vector<uint32_t>& rows, const uint32_t* order, uint32_t count)
+    {
+        uint32_t top = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            top = std::max(top, order[i]);
+        for (uint32_t v : rows)
+            top = std::max(top, v);
+        m_bDense = uint64_t(top) < uint64_t(count) * 4 + (1u << 20);
+        if (m_bDense)
+        {
+            m_dense.assign(size_t(top) + 1, kUntracked);
+            for (uint32_t v : rows)
+                m_dense[v] = kNone;
+        }
+        else
+        {
+            m_sparse.reserve(rows.size());
+            for (uint32_t v : rows)
+                m_sparse.emplace(v, kNone);
+        }
+        // The first slot of each tracked row, as a search from the start finds it.
+        for (uint32_t i = 0; i < count; ++i)
+            if (uint32_t* slot = Find(order[i]); slot && *slot == kNone)
+                *slot = i;
+    }
+
+    // The slot of a tracked row (kNone when it is not in the order), or null
+    // for a row that is not tracked.
+    uint32_t* Find(uint32_t row)
+    {
+        if (m_bDense)
+            return row < m_dense.size() && m_dense[row] != kUntracked ? &m_dense[row] : nullptr;
+        const auto it = m_sparse.find(row);
+        return it == m_sparse.end() ? nullptr : &it->second;
+    }
+
+private:
+    static constexpr uint32_t kUntracked = 0xFFFFFFFE;
+
+    bool m_bDense = true;
+    std::vector<uint32_t> m_dense;
+    std::unordered_map<uint32_t, uint32_t> m_sparse;
+};
+} // namespace
+
+CDataDisplay4Base::CDataDisplay4Base(const ColumnMap& columns, const ColumnPositionMap& positions)
+    : m_mapColumns(columns), m_mapPositions(positions)
+{
+}
+
+CDataDisplay4Base::~CDataDisplay4Base()
+{
+    FreeArrays();
+}
+
+void CDataDisplay4Base::FreeArrays()
+{
+    delete[] m_pIndexOrder.exchange(nullptr, std::memory_order_acq_rel);
+    delete[] m_pFilteredIndexes.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+void CDataDisplay4Base::Reset()
+{
+    m_nCount = 0;
+    m_nIndexesMax = 0;
+    FreeArrays();
+    SetFilteredCount(kNoFilter);
+    m_mapFilter.clear();
+    m_nSortColumn = kNoSortColumn;
+    m_bSortAscending = 0;
+}
+
+void CDataDisplay4Base::InitIndexOrder(uint32_t& count)
+{
+    auto* order = new uint32_t[count];
+    std::iota(order, order + count, 0u);
+    auto* filtered = new uint32_t[count]();
+    FreeArrays();
+    m_nCount = count;
+    m_nIndexesMax = count;
+    m_pIndexOrder.store(order, std::memory_order_release);
+    m_pFilteredIndexes.store(filtered, std::memory_order_release);
+}
+
+void CDataDisplay4Base::AppendIndexOrder(uint32_t& count)
+{
+    if (count > 0xFFFFFFFFu - m_nIndexesMax)
+    {
+        ReportAssertion(u"m_nIndexesMax + nCount <= UINT_MAX", kSource, __LINE__);
+        return;
+    }
+    const uint32_t capacity = m_nIndexesMax + count;
+    auto* order = new uint32_t[capacity];
+    auto* filtered = new uint32_t[capacity]();
+    const uint32_t* oldOrder = GetIndexOrder();
+    const uint32_t kept = oldOrder ? std::min(m_nCount, m_nIndexesMax) : 0;
+    if (kept)
+        std::memcpy(order, oldOrder, kept * sizeof(uint32_t));
+    std::iota(order + kept, order + capacity, kept);
+    const uint32_t* oldFiltered = GetFilteredIndexes();
+    const uint32_t filteredCount = GetFilteredCount();
+    if (filteredCount != kNoFilter && oldFiltered)
+        std::memcpy(filtered, oldFiltered,
+                    std::min(filteredCount, m_nIndexesMax) * sizeof(uint32_t));
+    FreeArrays();
+    m_nIndexesMax = capacity;
+    m_pIndexOrder.store(order, std::memory_order_release);
+    m_pFilteredIndexes.store(filtered, std::memory_order_release);
+}
+
+bool CDataDisplay4Base::FilterColumn(uint8_t*, int32_t, WString, uint32_t*, uint32_t**, StopFlag*,
+                                     IFilterJobOwner**, IOperationProgress*, uint32_t, uint32_t)
+{
+    return false;
+}
+
+void CDataDisplay4Base::AllocColumnCache()
+{
+    FreeColumnCache();
+    m_ppColumnCache = std::make_unique<ColumnInfo*[]>(kColumnCacheSize);
+    m_nColumnCacheCount = kColumnCacheSize;
+}
+
+void CDataDisplay4Base::FreeColumnCache()
+{
+    m_ppColumnCache.reset();
+    m_nColumnCacheCount = 0;
+}
+
+uint32_t CDataDisplay4Base::GetItemCount() const
+{
+    if (!hasResults())
+        return 0;
+    const uint32_t filtered = GetFilteredCount();
+    return filtered != kNoFilter ? filtered : m_nCount;
+}
+
+uint32_t CDataDisplay4Base::GetItemIndex(uint32_t row) const
+{
+    // A list may still ask for rows of an older, larger count: a row past
+    // the arrays answers itself rather than a read past their end.
+    const uint32_t capacity = m_nIndexesMax;
+    const uint32_t filteredCount = GetFilteredCount();
+    const uint32_t* order = GetIndexOrder();
+    if (order && filteredCount == kNoFilter)
+        return row < capacity ? order[row] : row;
+    const uint32_t* filtered = GetFilteredIndexes();
+    if (filtered && filteredCount != kNoFilter)
+    {
+        if (row < filteredCount && row < capacity)
+            return filtered[row];
+        if (row < m_nCount && row < capacity)
+        {
+            if (!order)
+            {
+                ReportAssertion(u"0 != m_pIndexOrder", kSource, 463);
+                return row;
+            }
+            return order[row];
+        }
+    }
+    return row;
+}
+
+ColumnInfo& CDataDisplay4Base::GetColumnInfo(int32_t id)
+{
+    return m_mapColumns[id];
+}
+
+ColumnInfo& CDataDisplay4Base::GetColumnAt(int32_t position)
+{
+    auto lookUp = [this, position]() -> ColumnInfo&
+    { return m_mapColumns[m_mapPositions[position]]; };
+    if (m_nColumnCacheCount && position >= 0 && uint32_t(position) < m_nColumnCacheCount)
+    {
+        ColumnInfo*& cached = m_ppColumnCache[position];
+        if (!cached)
+            cached = &lookUp();
+        return *cached;
+    }
+    return lookUp();
+}
+
+void CDataDisplay4Base::LoadColumnTitles()
+{
+    for (auto& [id, column] : m_mapColumns)
+        column.m_strTitle = LoadStringResource(uint32_t(id));
+}
+
+void CDataDisplay4Base::Sort(bool ascending, int32_t columnId)
+{
+    if (!GetIndexOrder() || m_bBusy ||
+        (columnId == m_nSortColumn && ascending == (m_bSortAscending != 0)))
+        return;
+    if (!hasResults())
+    {
+        ReportAssertion(u"hasResults()", kSource, 242);
+        return;
+    }
+    m_bBusy = true;
+    PerfTimer timer;
+    timer.Start();
+    LogLine(u"Execute sorting...", LOG_INFO);
+
+    uint32_t* order = m_pIndexOrder.exchange(nullptr, std::memory_order_acq_rel);
+    uint32_t* filtered = m_pFilteredIndexes.exchange(nullptr, std::memory_order_acq_rel);
+    // The arrays go back whatever happens, also when a sort runs out of memory.
+    struct Reattach
+    {
+        CDataDisplay4Base& model;
+        uint32_t* order;
+        uint32_t* filtered;
+        ~Reattach()
+        {
+            model.m_pIndexOrder.store(order, std::memory_order_release);
+            model.m_pFilteredIndexes.store(filtered, std::memory_order_release);
+            model.m_bBusy = false;
+        }
+    } reattach{*this, order, filtered};
+
+    const uint32_t filteredCount = GetFilteredCount();
+    uint32_t n = 0;
+    uint32_t* range = nullptr;
+    if (filteredCount == kNoFilter)
+    {
+        const uint32_t first = std::min(m_nHeadRows, m_nCount);
+        n = m_nCount - first;
+        n = n > m_nTailRows ? n - m_nTailRows : 0;
+        range = order + first;
+    }
+    else if (filtered)
+    {
+        const uint32_t first = std::min(m_nHeadRows, filteredCount);
+        n = filteredCount - first;
+        range = filtered + first;
+    }
+
+    const bool flip = columnId == m_nSortColumn;
+    m_bSortAscending = ascending ? 1 : 0;
+    m_nSortColumn = columnId;
+    if (flip)
+        std::reverse(range, range + n);
+    else
+    {
+        AllocColumnCache();
+        SortRange(n, range);
+        FreeColumnCache();
+    }
+
+    timer.Stop();
+    LogLine(u"Sort Time: " + DoubleToStr(timer.GetSeconds()), LOG_INFO);
+}
+
+void CDataDisplay4Base::RemoveSelectedBlocks(std::vector<RowBlock>& vecSelectedBlocks)
+{
+    if (vecSelectedBlocks.empty())
+    {
+        ReportAssertion(u"vecSelectedBlocks.size() > 0", kSource, 516);
+        return;
+    }
+    const bool filteredMode = IsFilterActive();
+    uint32_t* rows = filteredMode ? GetFilteredIndexes() : GetIndexOrder();
+    const uint32_t used =
+        std::min(filteredMode ? GetFilteredCount() : m_nCount, rows ? m_nIndexesMax : 0u);
+
+    // Blocks past the rows in use, or out of order, come from a stale
+    // selection: they are cut to the rows in use so that nothing outside the
+    // arrays is read or moved.
+    uint32_t write = vecSelectedBlocks.front().first;
+    AdjustRemovalStart(write);
+    std::vector<RowBlock> blocks;
+    blocks.reserve(vecSelectedBlocks.size());
+    uint32_t read = std::min(write, used);
+    for (size_t i = 0; i < vecSelectedBlocks.size(); ++i)
+    {
+        const uint32_t begin = i == 0 ? read : std::clamp(vecSelectedBlocks[i].first, read, used);
+        const uint32_t end = std::clamp(vecSelectedBlocks[i].second, begin, used);
+        blocks.emplace_back(begin, end);
+        read = end;
+    }
+
+    if (rows)
+    {
+        if (filteredMode)
+            RemoveFilteredRows(blocks);
+        uint32_t to = blocks.front().first;
+        uint32_t from = blocks.front().second;
+        uint32_t removed = from - to;
+        for (size_t i = 1; i < blocks.size(); ++i)
+        {
+            const uint32_t keep = blocks[i].first - from;
+            std::memmove(rows + to, rows + from, keep * sizeof(uint32_t));
+            to += keep;
+            removed += blocks[i].second - blocks[i].first;
+            from = blocks[i].second;
+        }
+        std::memmove(rows + to, rows + from, (used - from) * sizeof(uint32_t));
+        if (filteredMode)
+            SetFilteredCount(used - removed);
+        else
+            m_nCount -= removed;
+    }
+    vecSelectedBlocks.clear();
+    m_strSource.clear();
+}
+
+void CDataDisplay4Base::RemoveFilteredRows(const std::vector<RowBlock>& blocks)
+{
+    // Each removed row also leaves the index order: its slot takes the last
+    // entry in use, so the index order loses its order while the filtered
+    // rows keep theirs.
+    uint32_t* order = GetIndexOrder();
+    const uint32_t* filtered = GetFilteredIndexes();
+    if (!order)
+        return;
+    std::vector<uint32_t> dataRows;
+    for (const auto& [begin, end] : blocks)
+        for (uint32_t r = begin; r < end; ++r)
+            dataRows.push_back(filtered[r]);
+    const uint32_t inUse = std::min(m_nCount, m_nIndexesMax);
+    SlotIndex slots(dataRows, order, inUse);
+    uint32_t count = inUse;
+    for (uint32_t row : dataRows)
+    {
+        uint32_t* slot = slots.Find(row);
+        if (!slot || *slot == SlotIndex::kNone || count == 0)
+            continue;
+        const uint32_t at = *slot;
+        const uint32_t last = order[count - 1];
+        order[at] = last;
+        if (uint32_t* moved = slots.Find(last); moved && *moved == count - 1)
+            *moved = at;
+        *slot = SlotIndex::kNone;
+        --count;
+    }
+    m_nCount -= inUse - count;
+}

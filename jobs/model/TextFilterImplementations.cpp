@@ -1,0 +1,7 @@
+#include "jobs/model/TextFilterImplementations.h"
+
+TextFilterImplementations* GetTextFilterImplementations()
+{
+    static TextFilterImplementations tables;
+    return &tables;
+}

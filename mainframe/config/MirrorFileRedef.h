@@ -1,0 +1,59 @@
+// A text file that replaces an existing one only once it is complete.
+//
+// Opened to be created (modeCreate without modeNoTruncate), the file is
+// written as a mirror: a new hidden file beside the real one (beside a
+// symlink's final file, so the link stays a link) that starts with the real
+// file's permission bits, owner and access list. Close writes the mirror
+// out, forces it onto the disk and renames it over the real file. A write,
+// sync or rename that fails, and a mirror destroyed without Close, remove
+// the mirror and leave the real file exactly as it was. Other open modes
+// work on the file itself.
+//
+//   CMirrorFileRedef file;
+//   if (file.Open(path, CStdioFile::modeCreate | CStdioFile::modeWrite |
+//                           CStdioFileEx::modeWriteUnicode))
+//   {
+//       file.WriteString(u"...");
+//       saved = file.Close();
+//   }
+#pragma once
+
+#include "base/StdioFileEx.h"
+#include "platform/FileHandle.h"
+
+#include <string>
+
+class CMirrorFileRedef : public CStdioFileEx
+{
+public:
+    CMirrorFileRedef() = default;
+    ~CMirrorFileRedef() override;
+
+    bool Open(const WString& fileName, uint32_t openFlags,
+              CFileException* error = nullptr) override;
+    // Opens the file itself, never a mirror.
+    virtual bool OpenLong(const WString& fileName, uint32_t openFlags,
+                          CFileException* error = nullptr);
+    // Puts a mirror in place of the real file; false, with the real file
+    // untouched and the mirror gone, when anything failed.
+    bool Close() override;
+    // Drops a mirror; the real file stays as it was.
+    void Abort();
+
+    // The hidden name of the mirror in the real file's folder while one is
+    // being written; empty otherwise.
+    const std::string& GetMirrorName() const { return m_strMirrorName; }
+
+protected:
+    int OpenHandle(StdioFileHandle& file, const WString& fileName, StdioFileHandle::Access access,
+                   bool create, bool truncate) override;
+
+private:
+    void Forget();
+
+    // Set between Open and the creation of the mirror.
+    bool m_bCreating = false;
+    FileHandle m_folder;
+    std::string m_strName;
+    std::string m_strMirrorName;
+};
