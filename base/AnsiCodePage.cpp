@@ -15,14 +15,7 @@
 
 namespace
 {
-struct AnsiTables
-{
-    uint32_t codePage = 0;
-    std::array<WChar, 256> toWide{};
-    // Per UTF-16 unit: 0 when the page lacks it, else its byte + 1.
-    std::vector<uint16_t> fromWide = std::vector<uint16_t>(65536, 0);
-    std::array<unsigned char, 256> lower{};
-};
+using AnsiTables = SingleByteTables;
 
 // Builds the tables of a single-byte page through ICU; null when ICU has no
 // such page or the page is not single-byte.
@@ -123,6 +116,12 @@ const AnsiTables& Tables()
 }
 } // namespace
 
+const SingleByteTables* GetSingleByteTables(uint32_t codePage)
+{
+    std::lock_guard<std::mutex> guard(g_buildLock);
+    return FindOrBuild(codePage);
+}
+
 bool SetAnsiCodePage(uint32_t codePage)
 {
     std::lock_guard<std::mutex> guard(g_buildLock);
@@ -177,7 +176,7 @@ WString AnsiToWide(std::string_view bytes)
 
 bool GetSingleBytePageTable(uint32_t codePage, std::array<WChar, 256>& table)
 {
-    const std::unique_ptr<AnsiTables> tables(BuildTables(codePage));
+    const SingleByteTables* tables = GetSingleByteTables(codePage);
     if (!tables)
         return false;
     table = tables->toWide;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 // False (and nothing changes) when the page is not a single-byte page that
 // the converters know.
@@ -25,6 +26,22 @@ bool AnsiHasChar(WChar c);
 
 std::string WideToAnsi(WStringView text, unsigned char defaultByte = '?');
 WString AnsiToWide(std::string_view bytes);
+
+// The byte tables of one single-byte page.
+struct SingleByteTables
+{
+    uint32_t codePage = 0;
+    // Bytes the page leaves undefined map to U+FFFD.
+    std::array<WChar, 256> toWide{};
+    // Per UTF-16 unit: 0 when the page lacks it, else its byte + 1.
+    std::vector<uint16_t> fromWide = std::vector<uint16_t>(65536, 0);
+    std::array<unsigned char, 256> lower{};
+};
+
+// The tables of any single-byte page, built on first use and kept for the
+// whole process (documents in their own code page read through them); null
+// when the page is not a single-byte page the converters know.
+const SingleByteTables* GetSingleByteTables(uint32_t codePage);
 
 // The UTF-16 value of every byte of a single-byte code page (U+FFFD for the
 // bytes the page leaves undefined), through the same converters as the ANSI

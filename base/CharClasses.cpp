@@ -40,3 +40,11 @@ bool IsDigitWSlow(WChar c)
 {
     return Tables().digit[c];
 }
+
+bool IsAlnumCodePoint(uint32_t c)
+{
+    if (c <= 0xFFFF)
+        return IsAlnumW(static_cast<WChar>(c));
+    const auto cp = static_cast<UChar32>(c);
+    return c <= 0x10FFFF && (u_isalpha(cp) || u_isdigit(cp));
+}

@@ -17,6 +17,9 @@ inline bool IsAlnumW(WChar c)
     return IsAlnumWSlow(c);
 }
 
+// The same for any code point, those above U+FFFF included.
+bool IsAlnumCodePoint(uint32_t c);
+
 // Decimal digits of any script (general category Nd).
 inline bool IsDigitW(WChar c)
 {

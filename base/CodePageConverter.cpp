@@ -103,6 +103,43 @@ bool CodePageConverter::ToWide(std::string_view bytes, WString& out)
                               });
 }
 
+size_t CodePageConverter::ToWidePartial(std::string_view bytes, bool flush, WString& out,
+                                        std::vector<int32_t>& offsets)
+{
+    out.clear();
+    offsets.clear();
+    if (!m_pConverter || bytes.empty())
+        return 0;
+    // No page turns one byte into more than two UTF-16 units.
+    out.resize(bytes.size() * 2 + 2);
+    offsets.resize(out.size());
+    ucnv_resetToUnicode(m_pConverter);
+    UChar* target = reinterpret_cast<UChar*>(out.data());
+    const char* source = bytes.data();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(m_pConverter, &target, target + out.size(), &source, bytes.data() + bytes.size(),
+                   offsets.data(), flush, &status);
+    const size_t written = size_t(target - reinterpret_cast<UChar*>(out.data()));
+    size_t consumed = size_t(source - bytes.data());
+    if (U_SUCCESS(status) && !flush)
+    {
+        // Bytes of a character the converter still waits for the rest of.
+        const int32_t pending = ucnv_toUCountPending(m_pConverter, &status);
+        if (U_SUCCESS(status) && pending > 0 && size_t(pending) <= consumed)
+            consumed -= size_t(pending);
+    }
+    ucnv_resetToUnicode(m_pConverter);
+    if (U_FAILURE(status))
+    {
+        out.clear();
+        offsets.clear();
+        return 0;
+    }
+    out.resize(written);
+    offsets.resize(written);
+    return consumed;
+}
+
 WStringView CodePageConverter::ComposeForPage(WStringView text)
 {
     bool hasMark = false;

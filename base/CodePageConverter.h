@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct UConverter;
 struct USet;
@@ -36,6 +37,12 @@ public:
     // False only when no page is open.
     bool ToWide(std::string_view bytes, WString& out);
     bool FromWide(WStringView text, std::string& out, WChar defaultChar = u'?');
+    // Decodes the bytes and answers how many were consumed. Without flush, a
+    // character cut by the end is left unconsumed for the next call; with
+    // it, that character becomes U+FFFD too. offsets[i] is the index of the
+    // byte at which the character of out[i] begins.
+    size_t ToWidePartial(std::string_view bytes, bool flush, WString& out,
+                         std::vector<int32_t>& offsets);
 
 private:
     WStringView ComposeForPage(WStringView text);

@@ -7,6 +7,7 @@
 namespace
 {
 std::atomic<IErrorPrompt*> g_prompt{nullptr};
+thread_local IErrorPrompt* t_prompt = nullptr;
 
 NonInteractiveErrorPrompt& DefaultPrompt()
 {
@@ -81,6 +82,8 @@ void SetErrorPrompt(IErrorPrompt* prompt)
 
 IErrorPrompt& GetErrorPrompt()
 {
+    if (t_prompt)
+        return *t_prompt;
     IErrorPrompt* prompt = g_prompt.load(std::memory_order_acquire);
     return prompt ? *prompt : DefaultPrompt();
 }
@@ -93,4 +96,14 @@ ScopedErrorPrompt::ScopedErrorPrompt(IErrorPrompt* prompt)
 ScopedErrorPrompt::~ScopedErrorPrompt()
 {
     g_prompt.store(m_previous, std::memory_order_release);
+}
+
+ScopedThreadErrorPrompt::ScopedThreadErrorPrompt(IErrorPrompt* prompt) : m_previous(t_prompt)
+{
+    t_prompt = prompt;
+}
+
+ScopedThreadErrorPrompt::~ScopedThreadErrorPrompt()
+{
+    t_prompt = m_previous;
 }

@@ -105,6 +105,22 @@ private:
 void SetErrorPrompt(IErrorPrompt* prompt);
 IErrorPrompt& GetErrorPrompt();
 
+// Installs a prompt for the calling thread alone, for the lifetime of the
+// object; it takes precedence over the process-wide one there. A worker whose
+// owner may be waiting for it to end installs the non-interactive prompt, so
+// that it never waits for an answer the owner's thread would have to give.
+class ScopedThreadErrorPrompt
+{
+public:
+    explicit ScopedThreadErrorPrompt(IErrorPrompt* prompt);
+    ~ScopedThreadErrorPrompt();
+    ScopedThreadErrorPrompt(const ScopedThreadErrorPrompt&) = delete;
+    ScopedThreadErrorPrompt& operator=(const ScopedThreadErrorPrompt&) = delete;
+
+private:
+    IErrorPrompt* m_previous;
+};
+
 // Installs a prompt for the lifetime of the object, then puts back the one
 // that was there.
 class ScopedErrorPrompt

@@ -30,6 +30,17 @@ const std::vector<BenchCommand>& GetBenchCommands()
          RunNetScan},
         {"ntfsread", "VOLUME RECORD[:STREAM]: write one stream's content, read from the volume",
          RunNtfsRead},
+        {"lines",
+         "[--wrap N] [--codepage CP] FILE: open like the text control, time the first screen and "
+         "the full line index, print the line count",
+         RunLines},
+        {"find",
+         "[--case] [--word] [--regex|--wildcards|--hex] [--up] TEXT FILE: repeated finds, the "
+         "character offset of every match",
+         RunFind},
+        {"replace",
+         "[same options as find] TEXT REPLACEMENT FILE OUT: replace all, save, print the count",
+         RunReplace},
     };
     return commands;
 }

@@ -29,3 +29,6 @@ int RunMakeDocs(const std::vector<std::string>& args);
 int RunMft(const std::vector<std::string>& args);
 int RunNetScan(const std::vector<std::string>& args);
 int RunNtfsRead(const std::vector<std::string>& args);
+int RunLines(const std::vector<std::string>& args);
+int RunFind(const std::vector<std::string>& args);
+int RunReplace(const std::vector<std::string>& args);

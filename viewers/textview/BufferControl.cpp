@@ -15,6 +15,12 @@ BufferControl::~BufferControl() = default;
 
 bool BufferControl::Allocate(uint64_t capacity)
 {
+    // A window set again over a file keeps its memory.
+    if (m_storage && capacity == m_capacity)
+    {
+        m_length = capacity;
+        return true;
+    }
     m_storage.reset();
     m_capacity = 0;
     m_length = 0;

@@ -92,6 +92,55 @@ bool EditSequence::OpenBytes(const void* bytes, uint64_t count, bool readOnly)
     return true;
 }
 
+bool EditSequence::OpenSnapshot(EditSequence& source)
+{
+    Clear();
+    if (&source == this)
+        return false;
+    for (size_t id = 0; id < source.m_buffers.size(); ++id)
+    {
+        BufferControl& from = *source.m_buffers[id];
+        const WString path = from.GetFileName();
+        if (!path.empty())
+        {
+            m_buffers.push_back(std::make_unique<FileBufferControl>(path, uint32_t(id)));
+            continue;
+        }
+        const uint64_t length = from.GetLength();
+        auto copy = std::make_unique<BufferControl>(length, uint32_t(id));
+        const uint8_t* bytes = length > 0 ? from.DataAt(0, length) : nullptr;
+        if (copy->GetCapacity() < length || (length > 0 && !bytes))
+        {
+            Clear();
+            return false;
+        }
+        copy->Append(bytes, length);
+        m_buffers.push_back(std::move(copy));
+    }
+    Span* last = m_chain.Head();
+    for (Span* span = source.m_chain.First(); span != source.m_chain.Tail(); span = span->next)
+    {
+        Span* copy = NewSpan(span->offset, span->length, span->buffer);
+        SpanChain::LinkAfter(last, copy);
+        last = copy;
+    }
+    m_length = source.m_length;
+    // Nothing is appended to the copies: an edit would get a buffer of its own.
+    m_modifyBuffer = uint32_t(m_buffers.size());
+    m_history.Reset();
+    return true;
+}
+
+const Span* EditSequence::GetUnchangedSpan()
+{
+    if (m_main)
+        return m_main;
+    Span* first = m_chain.First();
+    if (m_history.GetUndoSize() == 0 && first != m_chain.Tail() && first->next == m_chain.Tail())
+        return first;
+    return nullptr;
+}
+
 void EditSequence::AddContent(std::unique_ptr<BufferControl> buffer, uint64_t length, bool readOnly)
 {
     m_buffers.push_back(std::move(buffer));

@@ -43,6 +43,11 @@ public:
     bool OpenFile(const WString& path, bool readOnly);
     // A document over a copy of the bytes.
     bool OpenBytes(const void* bytes, uint64_t count, bool readOnly);
+    // A document with the source's bytes that shares nothing with it, so
+    // that another thread may read it while the source is edited: the
+    // source's file is opened anew, its memory buffers and spans copied; no
+    // undo history.
+    bool OpenSnapshot(EditSequence& source);
 
     // Copies up to count bytes from position; answers how many. Bytes a
     // buffer cannot provide (a file that went away) read as zeros.
@@ -85,6 +90,15 @@ public:
 
     // The span holding position and its start (see SpanChain::Find).
     Span* FindSpan(uint64_t position, uint64_t& start) { return m_chain.Find(position, start); }
+    // The one span that holds the whole document while it is still as it
+    // was opened (the read-only main span, or the only span of a document
+    // without undo events): readers of the whole text may take its bytes
+    // straight from its buffer. Null otherwise.
+    const Span* GetUnchangedSpan();
+    BufferControl* GetBuffer(uint32_t id)
+    {
+        return id < m_buffers.size() ? m_buffers[id].get() : nullptr;
+    }
 
     uint64_t GetLength() const { return m_length; }
     size_t GetUndoCount() const { return m_history.GetUndoSize(); }

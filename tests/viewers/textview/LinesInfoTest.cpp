@@ -1,0 +1,326 @@
+// The line rules (breaks, CR LF, columns, tabs, control characters, word
+// breaks, wraps) in every format, and the index's lookups, code page changes
+// and failures.
+#include "tests/viewers/textview/LineIndexFixtures.h"
+
+#include "base/OperationProgress.h"
+#include "viewers/textview/TextDocumentWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct IndexCase
+{
+    const char* name;
+    uint32_t codePage; // the format follows it
+    std::string bytes;
+    std::vector<uint64_t> byteStarts;      // the end included
+    std::vector<uint64_t> charStarts = {}; // empty: as the bytes
+    uint32_t maxLength = 1024;
+    bool breakAnywhere = false;
+    bool tabStops = true;
+};
+
+IndexArrays BuildOver(const IndexCase& c)
+{
+    EditSequence seq;
+    EXPECT_TRUE(seq.OpenBytes(c.bytes.data(), c.bytes.size(), false));
+    LinesInfo index(&seq);
+    index.SetLineLengthMax(c.maxLength);
+    index.SetBreakAnywhere(c.breakAnywhere);
+    index.SetTabStops(c.tabStops);
+    EXPECT_TRUE(index.SetCodePage(c.codePage)) << c.name;
+    if (index.GetFormat() == NCP_ASCII)
+    {
+        index.Reset(0, NCP_ASCII);
+        EXPECT_TRUE(index.Build()) << c.name;
+    }
+    return ReadArrays(index);
+}
+
+std::string Letters(size_t n)
+{
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        s += char('a' + i % 26);
+    return s;
+}
+} // namespace
+
+TEST(LinesInfo, LineRules)
+{
+    const std::string blankAfter1000 = Letters(1000) + " " + Letters(1999);
+    const IndexCase cases[] = {
+        {"empty", 1252, "", {0, 0}},
+        {"one letter, CR LF, one letter", 1252, "a\r\nb", {0, 3, 4}},
+        {"ends with CR LF: an empty last line", 1252, "ab\r\n", {0, 4, 4}},
+        {"every break of format 0", 1252, "a\nb\vc\fd\re\r\nf", {0, 2, 4, 6, 8, 11, 12}},
+        {"CR CR LF", 1252, "a\r\r\nb", {0, 2, 4, 5}},
+        {"LF CR", 1252, "a\n\rb", {0, 2, 3, 4}},
+        {"3000 letters", 1252, Letters(3000), {0, 1024, 2048, 3000}},
+        {"a line filled to the end has no empty line after it", 1252, Letters(1024), {0, 1024}},
+        {"a blank after the 1000th letter", 1252, blankAfter1000, {0, 1001, 2025, 3000}},
+        {"wrap after the last word break", 1252, "abc defghijkl", {0, 4, 12, 13}, {}, 8},
+        {"break anywhere", 1252, "abc defghijkl", {0, 8, 13}, {}, 8, true},
+        {"a tab at column 1 takes 3 columns", 1252, "a\tbcdefghij", {0, 6, 11}, {}, 8, true},
+        {"without tab stops 4", 1252, "a\tbcdefghij", {0, 5, 11}, {}, 8, true, false},
+        {"control characters take 3",
+         1252,
+         "\x01\x01"
+         "abcdefg",
+         {0, 4, 9},
+         {},
+         8,
+         true},
+        // Zeros are control characters: 342 to a line of 1,024 columns.
+        {"zeros", 1252, std::string(700, '\0'), {0, 342, 684, 700}},
+        // 0x85 is an ellipsis in 1252 and NEL in ISO 8859-1.
+        {"1252 byte 0x85",
+         1252,
+         "a\x85"
+         "b",
+         {0, 3}},
+        {"8859-1 byte 0x85",
+         28591,
+         "a\x85"
+         "b",
+         {0, 2, 3}},
+        {"utf-8 NEL, U+2028, U+2029",
+         65001,
+         "a\xC2\x85"
+         "b\xE2\x80\xA8"
+         "c\xE2\x80\xA9"
+         "d",
+         {0, 3, 7, 11, 12},
+         {0, 2, 4, 6, 7}},
+        {"utf-8 above U+FFFF counts two units", 65001, "\xF0\x9F\x98\x80\nx", {0, 5, 6}, {0, 3, 4}},
+        {"utf-8 invalid bytes", 65001, "\xC0\x80\n\xE4\n", {0, 3, 5, 5}, {0, 2, 4, 4}},
+        {"utf-8 mark",
+         65001,
+         "\xEF\xBB\xBF"
+         "a\r\nb",
+         {0, 3, 4}},
+        {"utf-8 wraps by characters",
+         65001,
+         "\xD0\xB1\xD0\xB1\xD0\xB1\xD0\xB1",
+         {0, 4, 8},
+         {0, 2, 4},
+         2,
+         true},
+        {"utf-16le with mark",
+         1200,
+         std::string("\xFF\xFE"
+                     "a\0\n\0b\0",
+                     8),
+         {0, 4, 6},
+         {0, 2, 3}},
+        {"utf-16be CR LF", 1201, std::string("\xFE\xFF\0a\0\r\0\n\0b", 10), {0, 6, 8}, {0, 3, 4}},
+        {"utf-16le pair and lone surrogates",
+         1200,
+         std::string("\xFF\xFE\x3D\xD8\x00\xDE\x00\xDC\x3D\xD8"
+                     "a\0\n\0",
+                     14),
+         {0, 12, 12},
+         {0, 6, 6}},
+        {"utf-16le odd length",
+         1200,
+         std::string("\xFF\xFE"
+                     "a\0\n\0b",
+                     7),
+         {0, 4, 4},
+         {0, 2, 2}},
+        {"utf-32 is one empty line",
+         12000,
+         std::string("\xFF\xFE\0\0"
+                     "a\0\0\0",
+                     8),
+         {0, 0}},
+    };
+    for (const IndexCase& c : cases)
+    {
+        const IndexArrays got = BuildOver(c);
+        EXPECT_EQ(got.bytes, c.byteStarts) << c.name << ": " << Describe(got);
+        EXPECT_EQ(got.chars, c.charStarts.empty() ? c.byteStarts : c.charStarts)
+            << c.name << ": " << Describe(got);
+    }
+}
+
+TEST(LinesInfo, LookupsByNumberAndOffset)
+{
+    EditSequence seq;
+    const std::string text = "ab\ncd\n";
+    ASSERT_TRUE(seq.OpenBytes(text.data(), text.size(), false));
+    LinesInfo index(&seq);
+    uint64_t line = 99;
+    LineSpan span;
+    // Nothing built: line 0 with zeros, true only for offset 0.
+    EXPECT_TRUE(index.LineFromOffset(0, 0, line, span));
+    EXPECT_EQ(line, 0u);
+    EXPECT_FALSE(index.LineFromOffset(1, 0, line, span));
+    ASSERT_TRUE(index.Reset(0, NCP_ASCII));
+    ASSERT_TRUE(index.Build());
+    ASSERT_EQ(index.GetLineCount(), 3u);
+    struct Case
+    {
+        uint64_t offset;
+        uint64_t lowest;
+        bool found;
+        uint64_t line;
+    } cases[] = {
+        {0, 0, true, 0},  {2, 0, true, 0},  {3, 0, true, 1}, {6, 0, true, 2}, // the end: last line
+        {7, 0, false, 0}, {1, 1, false, 0}, {4, 1, true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(index.LineFromOffset(c.offset, c.lowest, line, span), c.found) << c.offset;
+        if (c.found)
+        {
+            EXPECT_EQ(line, c.line) << c.offset;
+        }
+    }
+    EXPECT_TRUE(index.LineFromNumber(2, span));
+    EXPECT_EQ(span.charStart, 6u);
+    EXPECT_EQ(span.charLength, 0u);
+    EXPECT_FALSE(index.LineFromNumber(3, span));
+}
+
+TEST(LinesInfo, LongestLines)
+{
+    EditSequence seq;
+    std::string text;
+    for (size_t n : {3, 5, 2, 8, 8, 9, 1})
+        text += Letters(n) + "\n";
+    ASSERT_TRUE(seq.OpenBytes(text.data(), text.size(), false));
+    LinesInfo index(&seq);
+    index.Reset(0, NCP_ASCII);
+    ASSERT_TRUE(index.Build());
+    EXPECT_EQ(index.GetLongestBytes(), 10u);
+    EXPECT_EQ(std::vector<uint64_t>(index.GetLongestLinesBytes().begin(),
+                                    index.GetLongestLinesBytes().end()),
+              (std::vector<uint64_t>{0, 1, 3, 5}));
+    EXPECT_EQ(index.GetLongestLinesChars(), index.GetLongestLinesBytes());
+}
+
+TEST(LinesInfo, CodePageChoosesFormatAndHeader)
+{
+    struct Case
+    {
+        std::string bytes;
+        uint32_t codePage;
+        uint32_t format;
+        uint32_t header;
+        uint64_t chars;
+    } cases[] = {
+        // UTF-8 for a file without a mark keeps every byte: header 0.
+        {"caf\xC3\xA9", 65001, NCP_UTF8, 0, 4},
+        {"\xEF\xBB\xBF"
+         "caf\xC3\xA9",
+         65001, NCP_UTF8, 3, 4},
+        {"\xEF\xBB\xBF"
+         "caf\xC3\xA9",
+         1252, NCP_ASCII, 0, 8},
+        {std::string("\xFF\xFE"
+                     "a\0",
+                     4),
+         1200, NCP_UTF16LE, 2, 1},
+        {std::string("a\0", 2), 1200, NCP_UTF16LE, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        EditSequence seq;
+        ASSERT_TRUE(seq.OpenBytes(c.bytes.data(), c.bytes.size(), false));
+        LinesInfo index(&seq);
+        index.Reset(0, NCP_ASCII);
+        index.Build();
+        EXPECT_TRUE(index.SetCodePage(c.codePage));
+        EXPECT_EQ(index.GetFormat(), c.format);
+        EXPECT_EQ(index.GetHeaderSize(), c.header);
+        EXPECT_EQ(index.GetCodePage(), c.codePage);
+        EXPECT_EQ(index.GetIndexedChars(), c.chars);
+    }
+}
+
+TEST(LinesInfo, StopFailsTheBuildAndIsTaken)
+{
+    EditSequence seq;
+    const std::string text = Letters(3 << 20);
+    ASSERT_TRUE(seq.OpenBytes(text.data(), text.size(), false));
+    for (uint32_t codePage : {1252u, 65001u})
+    {
+        LinesInfo index(&seq);
+        index.SetCodePage(codePage);
+        index.Reset(0, index.GetFormat());
+        StopFlag stop;
+        stop.RequestStop();
+        EXPECT_FALSE(index.Build(&stop)) << codePage;
+        EXPECT_FALSE(stop.IsStopRequested());
+        EXPECT_TRUE(index.Build(&stop));
+        EXPECT_EQ(index.GetLineCount(), (3u << 20) / 1024);
+    }
+}
+
+// Arrays that cannot grow: the build fails without aborting and the lines
+// found until then stay usable.
+TEST(LinesInfo, ArraysThatCannotGrow)
+{
+    EditSequence seq;
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += Letters(9) + "\n";
+    ASSERT_TRUE(seq.OpenBytes(text.data(), text.size(), false));
+    for (uint32_t codePage : {1252u, 65001u})
+    {
+        LinesInfo index(&seq);
+        index.SetCodePage(codePage);
+        index.Reset(0, index.GetFormat());
+        index.SetMaxLineEntries(41);
+        EXPECT_FALSE(index.Build());
+        EXPECT_EQ(index.GetLineCount(), 40u);
+        LineSpan span;
+        ASSERT_TRUE(index.LineFromNumber(39, span));
+        EXPECT_EQ(span.charStart, 390u);
+        EXPECT_EQ(span.charLength, 10u);
+        EXPECT_FALSE(index.IsComplete());
+        // An edit the arrays have no room for leaves the lines before it.
+        index.SetMaxLineEntries(1000);
+        ASSERT_TRUE(index.Build());
+        index.SetMaxLineEntries(101);
+        ASSERT_TRUE(seq.Insert(55, "\n\n\n", 3));
+        EXPECT_FALSE(index.UpdateAfterEdit(55, 0, 3, u"\n\n\n", index.GetFormat()));
+        EXPECT_EQ(index.GetLineCount(), 4u);
+        ASSERT_TRUE(seq.Erase(55, 3));
+    }
+}
+
+TEST(LinesInfo, ProgressAndMbsTextReachTheWindowAndMonitor)
+{
+    struct Window : ITextDocumentWindow
+    {
+        std::vector<uint32_t> counters;
+        void PostLineIndexFinished() override {}
+        void PostLineIndexProgress(uint32_t counter) override { counters.push_back(counter); }
+    };
+    EditSequence seq;
+    const std::string text = Letters(3 << 20);
+    ASSERT_TRUE(seq.OpenBytes(text.data(), text.size(), false));
+    {
+        // Format 0 tells the window at every MiB of its buffer's chunks.
+        Window window;
+        LinesInfo index(&seq);
+        index.Reset(0, NCP_ASCII);
+        ASSERT_TRUE(index.Build(nullptr, &window));
+        EXPECT_EQ(window.counters, (std::vector<uint32_t>{0, 1, 2}));
+    }
+    {
+        // The general scan every 2^20 characters, then "Mbs: " to the monitor.
+        Window window;
+        ProgressCounter monitor;
+        LinesInfo index(&seq);
+        index.SetProgressMonitor(&monitor);
+        index.Reset(0, NCP_UTF8);
+        ASSERT_TRUE(index.Build(nullptr, &window));
+        EXPECT_EQ(window.counters, (std::vector<uint32_t>{0, 2, 4}));
+        EXPECT_EQ(monitor.GetText(), u"Mbs: 5");
+    }
+}

@@ -1,0 +1,108 @@
+#include "viewers/textview/LineScan.h"
+
+#include "viewers/textview/EditSequence.h"
+
+#include <algorithm>
+#include <cstring>
+
+const uint8_t* UnitClasses()
+{
+    static const std::vector<uint8_t> table = []
+    {
+        std::vector<uint8_t> t(65536);
+        for (uint32_t c = 0; c < 65536; ++c)
+            t[c] = ClassifyCodePoint(c);
+        return t;
+    }();
+    return table.data();
+}
+
+CharReader::CharReader(EditSequence& seq, uint64_t header, TextCodec& codec,
+                       std::vector<uint8_t>& cache, std::vector<uint8_t>& classes)
+    : m_seq(seq), m_header(header), m_codec(codec), m_format(codec.GetFormat()), m_cache(cache),
+      m_classes(classes), m_unitClasses(UnitClasses())
+{
+}
+
+void CharReader::Seek(uint64_t position, uint64_t textEnd)
+{
+    m_next = position;
+    m_textEnd = textEnd;
+    m_at = m_end = 0;
+    m_classBase = m_classified = 0;
+    m_eof = position >= textEnd;
+}
+
+void CharReader::Refill()
+{
+    // What is left moves to the front, then the cache fills up.
+    const size_t rest = m_end - m_at;
+    if (m_at > 0 && rest > 0)
+        std::memmove(m_cache.data(), m_cache.data() + m_at, rest);
+    m_at = 0;
+    m_end = rest;
+    if (!m_eof)
+    {
+        const uint64_t want = std::min<uint64_t>(m_cache.size() - m_end, m_textEnd - m_next);
+        const uint64_t got =
+            want > 0 ? m_seq.Read(m_header + m_next, m_cache.data() + m_end, want) : 0;
+        m_end += size_t(got);
+        m_next += got;
+        if (got < want || m_next >= m_textEnd)
+            m_eof = true;
+    }
+    if (m_format == NCP_ASCII)
+    {
+        if (m_classes.size() < m_cache.size())
+            m_classes.resize(m_cache.size());
+        m_classBase = 0;
+        m_classified = m_codec.ClassifyBytes(m_cache.data(), m_end, m_classes.data(), !m_eof);
+        // A character longer than the cache is never cut: the page has none.
+        if (m_classified == 0 && m_end > 0)
+            m_classified = m_codec.ClassifyBytes(m_cache.data(), m_end, m_classes.data(), false);
+    }
+}
+
+bool CharReader::NextUtf8Slow(uint32_t& cls, uint32_t& nb, uint32_t& nc)
+{
+    const uint8_t* p = m_cache.data() + m_at;
+    if (*p < 0x80)
+    {
+        cls = ClassOfUnit(*p);
+        nb = nc = 1;
+        ++m_at;
+        return true;
+    }
+    uint32_t used = 0;
+    bool cut = false;
+    const uint32_t codePoint = DecodeUtf8Char(p, m_end - m_at, used, cut);
+    nb = used;
+    nc = Utf16Length(codePoint);
+    const uint32_t shown = ShownCodePoint(codePoint);
+    cls = shown <= 0xFFFF ? ClassOfUnit(shown) : uint32_t(ClassifyCodePoint(shown));
+    m_at += used;
+    return true;
+}
+
+bool CharReader::NextUtf16Slow(uint32_t& cls, uint32_t& nb, uint32_t& nc)
+{
+    const size_t left = (m_end - m_at) / 2;
+    if (left == 0)
+    {
+        m_at = m_end; // an odd last byte
+        return false;
+    }
+    const uint8_t* p = m_cache.data() + m_at;
+    const bool big = m_format == NCP_UTF16BE;
+    WChar units[2];
+    const size_t n = std::min<size_t>(left, 2);
+    for (size_t k = 0; k < n; ++k)
+        units[k] = big ? WChar(p[2 * k] << 8 | p[2 * k + 1]) : WChar(p[2 * k + 1] << 8 | p[2 * k]);
+    uint32_t used = 0;
+    const uint32_t codePoint = DecodeUtf16Char(units, n, used);
+    nb = 2 * used;
+    nc = used;
+    cls = codePoint <= 0xFFFF ? ClassOfUnit(codePoint) : uint32_t(ClassifyCodePoint(codePoint));
+    m_at += nb;
+    return true;
+}

@@ -1,0 +1,418 @@
+// The pieces a line index scans with: the line rules as a state machine fed
+// one character at a time, and a reader that decodes a sequence's text into
+// characters with their classes and sizes. Build and the update after an
+// edit share them, so an updated index has exactly the lines a new build
+// would give.
+#pragma once
+
+#include "viewers/textview/TextEncodings.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class EditSequence;
+
+struct LineRules
+{
+    uint32_t maxLength = 1024;
+    bool breakAnywhere = false;
+    uint32_t tabWidth = 4;
+    bool tabStops = true;
+};
+
+// Feeds characters through the line rules. The sink hears of each line's
+// start once that line has ended (Emit), so every start it hears of is
+// final: what follows a start never changes it. Such a start is also a
+// clean state: scanning afresh from it gives the same lines as scanning on.
+// Emit answers false to stop the scan.
+template <class Sink> class LineScanner
+{
+public:
+    LineScanner(const LineRules& rules, Sink& sink) : m_rules(rules), m_sink(sink) {}
+
+    void Start(uint64_t byte, uint64_t chr)
+    {
+        m_byte = m_lineByte = byte;
+        m_chr = m_lineChr = chr;
+        m_columns = m_chars = 0;
+        m_haveBreak = m_afterCR = m_wrapped = false;
+    }
+
+    // One character of nb bytes and nc UTF-16 units. The usual character
+    // (one that neither ends the line nor reaches its maximum) takes the
+    // short way.
+    [[gnu::always_inline]] bool Feed(uint32_t cls, uint32_t nb, uint32_t nc)
+    {
+        if (cls < CC_BREAK && !m_afterCR && m_columns + 1 < m_rules.maxLength)
+        {
+            m_byte += nb;
+            m_chr += nc;
+            if (cls != CC_WORD)
+            {
+                m_haveBreak = true;
+                m_breakByte = m_byte;
+                m_breakChr = m_chr;
+                m_breakChars = m_chars + 1;
+                if (cls == CC_TAB)
+                    m_columns += m_rules.tabStops ? m_rules.tabWidth - m_columns % m_rules.tabWidth
+                                                  : m_rules.tabWidth;
+                else
+                    m_columns += cls == CC_CONTROL ? 3 : 1;
+            }
+            else
+                ++m_columns;
+            ++m_chars;
+            return true;
+        }
+        return FeedSlow(cls, nb, nc);
+    }
+
+    [[gnu::noinline]] bool FeedSlow(uint32_t cls, uint32_t nb, uint32_t nc)
+    {
+        const uint64_t nextByte = m_byte + nb;
+        const uint64_t nextChr = m_chr + nc;
+        if (m_afterCR)
+        {
+            m_afterCR = false;
+            if (cls == CC_LF)
+            {
+                m_byte = m_lineByte = nextByte;
+                m_chr = m_lineChr = nextChr;
+                return true;
+            }
+        }
+        if (cls >= CC_BREAK)
+        {
+            if (!m_sink.Emit(m_lineByte, m_lineChr))
+                return false;
+            m_lineByte = nextByte;
+            m_lineChr = nextChr;
+            m_columns = m_chars = 0;
+            m_haveBreak = false;
+            m_afterCR = cls == CC_CR;
+            m_wrapped = false;
+        }
+        else
+        {
+            if (cls != CC_WORD)
+            {
+                m_haveBreak = true;
+                m_breakByte = nextByte;
+                m_breakChr = nextChr;
+                m_breakChars = m_chars + 1;
+            }
+            // The character counts one column here; the rest of a tab's or
+            // a control character's width counts from the next one on.
+            if (m_columns + 1 >= m_rules.maxLength)
+            {
+                if (!m_sink.Emit(m_lineByte, m_lineChr))
+                    return false;
+                if (m_haveBreak && m_breakByte > m_lineByte && !m_rules.breakAnywhere)
+                {
+                    // Everything after the last word break is letters and
+                    // digits, one column each.
+                    m_lineByte = m_breakByte;
+                    m_lineChr = m_breakChr;
+                    m_chars = m_chars + 1 - m_breakChars;
+                }
+                else
+                {
+                    m_lineByte = nextByte;
+                    m_lineChr = nextChr;
+                    m_chars = 0;
+                }
+                m_columns = m_chars;
+                m_haveBreak = false;
+                m_wrapped = true;
+            }
+            else
+            {
+                if (cls == CC_TAB)
+                    m_columns += m_rules.tabStops ? m_rules.tabWidth - m_columns % m_rules.tabWidth
+                                                  : m_rules.tabWidth;
+                else
+                    m_columns += cls == CC_CONTROL ? 3 : 1;
+                ++m_chars;
+            }
+        }
+        m_byte = nextByte;
+        m_chr = nextChr;
+        return true;
+    }
+
+    // Bytes of a format-0 text, one character each, classified through
+    // the table; the same as feeding them one by one, but characters that
+    // neither end nor cut a line go through a short loop of their own.
+    bool FeedBytes(const uint8_t* bytes, size_t count, const uint8_t* classes)
+    {
+        const uint32_t limit = m_rules.maxLength - 1; // a character below it cannot cut
+        size_t i = 0;
+        while (i < count)
+        {
+            if (!m_afterCR && m_columns < limit)
+            {
+                const uint64_t base = m_byte - i;
+                uint32_t columns = m_columns;
+                size_t j = i;
+                for (;;)
+                {
+                    // Printable characters take one column each.
+                    const size_t stop = std::min<size_t>(count, j + (limit - columns));
+                    const size_t from = j;
+                    while (j < stop && classes[bytes[j]] <= CC_OTHER)
+                        ++j;
+                    columns += uint32_t(j - from);
+                    if (j >= count || columns >= limit)
+                        break;
+                    const uint8_t cls = classes[bytes[j]];
+                    if (cls == CC_CONTROL)
+                        columns += 3;
+                    else if (cls == CC_TAB)
+                        columns += m_rules.tabStops ? m_rules.tabWidth - columns % m_rules.tabWidth
+                                                    : m_rules.tabWidth;
+                    else
+                        break; // a line break
+                    ++j;
+                    if (columns >= limit)
+                        break;
+                }
+                if (j > i)
+                {
+                    // The last word break follows the last character of the
+                    // run that is not a letter or digit.
+                    size_t k = j;
+                    while (k > i && classes[bytes[k - 1]] == CC_WORD)
+                        --k;
+                    if (k > i)
+                    {
+                        m_haveBreak = true;
+                        m_breakByte = m_breakChr = base + k;
+                        m_breakChars = m_chars + uint32_t(k - i);
+                    }
+                    m_columns = columns;
+                    m_chars += uint32_t(j - i);
+                    m_byte = m_chr = base + j;
+                    i = j;
+                    if (i == count)
+                        break;
+                }
+            }
+            if (!FeedSlow(classes[bytes[i]], 1, 1))
+                return false;
+            ++i;
+        }
+        return true;
+    }
+
+    // The last line and the end. A text that ends with a break has an empty
+    // last line; one whose last line was just filled up to the maximum has
+    // none after it.
+    bool Finish()
+    {
+        if (!(m_wrapped && m_chars == 0) && !m_sink.Emit(m_lineByte, m_lineChr))
+            return false;
+        return m_sink.Final(m_byte, m_chr);
+    }
+
+    uint64_t Byte() const { return m_byte; }
+    uint64_t Chr() const { return m_chr; }
+
+private:
+    const LineRules m_rules;
+    Sink& m_sink;
+    uint64_t m_byte = 0, m_chr = 0; // where the next character begins
+    uint64_t m_lineByte = 0, m_lineChr = 0;
+    uint32_t m_columns = 0;
+    uint32_t m_chars = 0; // characters in the line so far
+    bool m_haveBreak = false;
+    uint64_t m_breakByte = 0, m_breakChr = 0;
+    uint32_t m_breakChars = 0;
+    bool m_afterCR = false;
+    bool m_wrapped = false; // the line began where the one before was cut
+};
+
+// The characters of a sequence's text (after its header) from a byte
+// position on, decoded as the document's reads decode them: a character a
+// refill would cut is read whole, U+FFFD stands for each invalid byte and
+// for a sequence the text's end cuts.
+class CharReader
+{
+public:
+    CharReader(EditSequence& seq, uint64_t header, TextCodec& codec, std::vector<uint8_t>& cache,
+               std::vector<uint8_t>& classes);
+
+    // Reads from this byte position up to textEnd (bytes after the header).
+    void Seek(uint64_t position, uint64_t textEnd);
+    // False at the end (an odd last byte of UTF-16 is no character).
+    bool Next(uint32_t& cls, uint32_t& nb, uint32_t& nc)
+    {
+        if (m_end - m_at < 8 && !m_eof)
+            Refill();
+        if (m_at >= m_end)
+            return false;
+        switch (m_format)
+        {
+        case NCP_ASCII:
+            if (m_at >= m_classified && (Refill(), m_at >= m_classified))
+                return false;
+            cls = m_classes[m_at - m_classBase];
+            nb = nc = 1;
+            ++m_at;
+            return true;
+        case NCP_UTF8:
+            return NextUtf8(cls, nb, nc);
+        case NCP_UTF16LE:
+        case NCP_UTF16BE:
+            return NextUtf16(cls, nb, nc);
+        default:
+            return false;
+        }
+    }
+
+    // Hands every character, in order, to f(cls, nb, nc) until the end or
+    // until f answers false (then false). The common characters of UTF-8
+    // and UTF-16 are decoded right here, in one loop over the cache.
+    template <class F> bool ForEach(F&& f)
+    {
+        uint32_t cls = 0, nb = 0, nc = 0;
+        if (m_format != NCP_UTF8 && m_format != NCP_UTF16LE && m_format != NCP_UTF16BE)
+        {
+            while (Next(cls, nb, nc))
+                if (!f(cls, nb, nc))
+                    return false;
+            return true;
+        }
+        const bool big = m_format == NCP_UTF16BE;
+        for (;;)
+        {
+            if (m_end - m_at <= 8 && !m_eof)
+                Refill();
+            if (m_at >= m_end)
+                return true;
+            // Up to here a character cannot reach past what the cache holds.
+            const size_t safe = m_eof || m_end - m_at <= 8 ? m_end : m_end - 8;
+            const uint8_t* const data = m_cache.data();
+            size_t at = m_at;
+            while (at < safe)
+            {
+                const uint8_t b = data[at];
+                if (m_format == NCP_UTF8)
+                {
+                    if (b < 0x80)
+                    {
+                        cls = m_unitClasses[b];
+                        nb = 1;
+                    }
+                    else if (b >= 0xC2 && b <= 0xDF && at + 1 < m_end &&
+                             (data[at + 1] & 0xC0) == 0x80)
+                    {
+                        cls = m_unitClasses[(b & 0x1F) << 6 | (data[at + 1] & 0x3F)];
+                        nb = 2;
+                    }
+                    else
+                    {
+                        m_at = at;
+                        NextUtf8Slow(cls, nb, nc);
+                        at = m_at;
+                        if (!f(cls, nb, nc))
+                            return false;
+                        continue;
+                    }
+                }
+                else
+                {
+                    if (at + 1 >= m_end)
+                    {
+                        at = m_end; // an odd last byte
+                        break;
+                    }
+                    const uint32_t unit = big ? b << 8 | data[at + 1] : data[at + 1] << 8 | b;
+                    if (unit >= 0xD800 && unit <= 0xDFFF)
+                    {
+                        m_at = at;
+                        NextUtf16Slow(cls, nb, nc);
+                        at = m_at;
+                        if (!f(cls, nb, nc))
+                            return false;
+                        continue;
+                    }
+                    cls = m_unitClasses[unit];
+                    nb = 2;
+                }
+                at += nb;
+                if (!f(cls, nb, 1))
+                {
+                    m_at = at;
+                    return false;
+                }
+            }
+            m_at = at;
+        }
+    }
+
+private:
+    // ASCII and two-byte sequences here; the rest, with every rule for bad
+    // input, in NextUtf8Slow.
+    bool NextUtf8(uint32_t& cls, uint32_t& nb, uint32_t& nc)
+    {
+        const uint8_t* p = m_cache.data() + m_at;
+        if (p[0] < 0x80)
+        {
+            cls = m_unitClasses[p[0]];
+            nb = nc = 1;
+            ++m_at;
+            return true;
+        }
+        if (p[0] >= 0xC2 && p[0] <= 0xDF && m_end - m_at >= 2 && (p[1] & 0xC0) == 0x80)
+        {
+            cls = m_unitClasses[(p[0] & 0x1F) << 6 | (p[1] & 0x3F)];
+            nb = 2;
+            nc = 1;
+            m_at += 2;
+            return true;
+        }
+        return NextUtf8Slow(cls, nb, nc);
+    }
+    bool NextUtf16(uint32_t& cls, uint32_t& nb, uint32_t& nc)
+    {
+        if (m_end - m_at >= 2)
+        {
+            const uint8_t* p = m_cache.data() + m_at;
+            const uint32_t unit = m_format == NCP_UTF16BE ? p[0] << 8 | p[1] : p[1] << 8 | p[0];
+            if (unit < 0xD800 || unit > 0xDFFF)
+            {
+                cls = m_unitClasses[unit];
+                nb = 2;
+                nc = 1;
+                m_at += 2;
+                return true;
+            }
+        }
+        return NextUtf16Slow(cls, nb, nc);
+    }
+    bool NextUtf8Slow(uint32_t& cls, uint32_t& nb, uint32_t& nc);
+    bool NextUtf16Slow(uint32_t& cls, uint32_t& nb, uint32_t& nc);
+    void Refill();
+
+    EditSequence& m_seq;
+    uint64_t m_header;
+    TextCodec& m_codec;
+    uint32_t m_format;
+    std::vector<uint8_t>& m_cache;
+    std::vector<uint8_t>& m_classes;
+    uint64_t m_next = 0; // text position of the next byte to read
+    uint64_t m_textEnd = 0;
+    size_t m_at = 0, m_end = 0;
+    size_t m_classBase = 0, m_classified = 0; // format 0: classes of [m_classBase, m_classified)
+    bool m_eof = false;
+    const uint8_t* m_unitClasses;
+};
+
+// The class of every character of the basic plane, in a table built once.
+const uint8_t* UnitClasses();
+inline uint32_t ClassOfUnit(uint32_t unit)
+{
+    return UnitClasses()[unit & 0xFFFF];
+}

@@ -1,0 +1,262 @@
+#include "viewers/textview/LineStarts.h"
+
+#include <algorithm>
+#include <new>
+
+void LineStarts::Reset(bool twoColumns)
+{
+    m_blocks.clear();
+    m_blocks.shrink_to_fit();
+    m_size = 0;
+    m_twoColumns = twoColumns;
+    m_lastBlock = 0;
+}
+
+size_t LineStarts::BlockOf(uint64_t i) const
+{
+    if (m_lastBlock < m_blocks.size())
+    {
+        const Block& b = m_blocks[m_lastBlock];
+        if (i >= b.first && i < b.first + b.bytes.size())
+            return m_lastBlock;
+    }
+    auto it = std::upper_bound(m_blocks.begin(), m_blocks.end(), i,
+                               [](uint64_t v, const Block& b) { return v < b.first; });
+    m_lastBlock = size_t(it - m_blocks.begin()) - 1;
+    return m_lastBlock;
+}
+
+uint64_t LineStarts::ByteAt(uint64_t i) const
+{
+    if (i >= m_size)
+        return 0;
+    const Block& b = m_blocks[BlockOf(i)];
+    return b.byteBase + b.bytes[size_t(i - b.first)];
+}
+
+uint64_t LineStarts::CharAt(uint64_t i) const
+{
+    if (!m_twoColumns)
+        return ByteAt(i);
+    if (i >= m_size)
+        return 0;
+    const Block& b = m_blocks[BlockOf(i)];
+    return b.charBase + b.chars[size_t(i - b.first)];
+}
+
+LineStarts::Entry LineStarts::At(uint64_t i) const
+{
+    if (i >= m_size)
+        return {};
+    const Block& b = m_blocks[BlockOf(i)];
+    const size_t k = size_t(i - b.first);
+    const uint64_t byte = b.byteBase + b.bytes[k];
+    return {byte, m_twoColumns ? b.charBase + b.chars[k] : byte};
+}
+
+bool LineStarts::PushInto(std::vector<Block>& blocks, uint64_t index, const Entry& e) const
+{
+    const uint64_t chr = m_twoColumns ? e.chr : e.byte;
+    Block* b = blocks.empty() ? nullptr : &blocks.back();
+    // A new block when this one is full or the offset would not fit.
+    if (!b || b->bytes.size() >= kBlockEntries || e.byte - b->byteBase > UINT32_MAX ||
+        chr - b->charBase > UINT32_MAX || e.byte < b->byteBase || chr < b->charBase)
+    {
+        blocks.emplace_back();
+        b = &blocks.back();
+        b->first = index;
+        b->byteBase = e.byte;
+        b->charBase = chr;
+        b->bytes.reserve(kBlockEntries);
+        if (m_twoColumns)
+            b->chars.reserve(kBlockEntries);
+    }
+    b->bytes.push_back(uint32_t(e.byte - b->byteBase));
+    if (m_twoColumns)
+        b->chars.push_back(uint32_t(chr - b->charBase));
+    return true;
+}
+
+bool LineStarts::Append(uint64_t byte, uint64_t chr)
+{
+    if (m_size >= m_maxEntries)
+        return false;
+    // The usual case: room in the last block and offsets that fit.
+    if (!m_blocks.empty())
+    {
+        Block& b = m_blocks.back();
+        const uint64_t c = m_twoColumns ? chr : byte;
+        if (b.bytes.size() < kBlockEntries && byte >= b.byteBase && c >= b.charBase &&
+            byte - b.byteBase <= UINT32_MAX && c - b.charBase <= UINT32_MAX)
+        {
+            b.bytes.push_back(uint32_t(byte - b.byteBase));
+            if (m_twoColumns)
+                b.chars.push_back(uint32_t(c - b.charBase));
+            ++m_size;
+            return true;
+        }
+    }
+    try
+    {
+        PushInto(m_blocks, m_size, {byte, chr});
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Blocks reserve their room when made, so only making one can fail;
+        // one that was added empty is taken back.
+        if (!m_blocks.empty() && m_blocks.back().bytes.empty())
+            m_blocks.pop_back();
+        return false;
+    }
+    ++m_size;
+    return true;
+}
+
+bool LineStarts::Pack(const std::vector<Entry>& entries, uint64_t first,
+                      std::vector<Block>& out) const
+{
+    try
+    {
+        for (size_t k = 0; k < entries.size(); ++k)
+            PushInto(out, first + k, entries[k]);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    return true;
+}
+
+bool LineStarts::Splice(uint64_t first, uint64_t last, const std::vector<Entry>& entries,
+                        int64_t byteDelta, int64_t charDelta)
+{
+    if (first > last || last > m_size)
+        return false;
+    const uint64_t newSize = m_size - (last - first) + entries.size();
+    if (newSize > m_maxEntries)
+        return false;
+    if (!m_twoColumns)
+        charDelta = byteDelta;
+    // The blocks the change touches: from the one holding `first` (or the
+    // last one, when entries are added at the end) to the one holding the
+    // entry before `last`.
+    size_t from = m_blocks.size(), to = m_blocks.size();
+    if (!m_blocks.empty())
+    {
+        from = first < m_size ? BlockOf(first) : m_blocks.size() - 1;
+        to = last > first ? BlockOf(last - 1) : from;
+        to = std::max(to, from);
+    }
+    std::vector<Entry> merged;
+    uint64_t mergedFirst = first;
+    try
+    {
+        if (from < m_blocks.size())
+        {
+            const Block& a = m_blocks[from];
+            const Block& z = m_blocks[to];
+            mergedFirst = a.first;
+            merged.reserve(size_t(z.first + z.bytes.size() - a.first) + entries.size());
+            for (uint64_t i = a.first; i < first; ++i)
+                merged.push_back(At(i));
+            merged.insert(merged.end(), entries.begin(), entries.end());
+            for (uint64_t i = last; i < z.first + z.bytes.size(); ++i)
+            {
+                Entry e = At(i);
+                e.byte = uint64_t(int64_t(e.byte) + byteDelta);
+                e.chr = uint64_t(int64_t(e.chr) + charDelta);
+                merged.push_back(e);
+            }
+        }
+        else
+            merged = entries;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    std::vector<Block> packed;
+    if (!Pack(merged, mergedFirst, packed))
+        return false;
+    const size_t after = from < m_blocks.size() ? to + 1 : m_blocks.size();
+    const size_t replaced = after - std::min(from, m_blocks.size());
+    try
+    {
+        m_blocks.reserve(m_blocks.size() - replaced + packed.size());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    const size_t at = std::min(from, m_blocks.size());
+    m_blocks.erase(m_blocks.begin() + ptrdiff_t(at), m_blocks.begin() + ptrdiff_t(after));
+    m_blocks.insert(m_blocks.begin() + ptrdiff_t(at), std::make_move_iterator(packed.begin()),
+                    std::make_move_iterator(packed.end()));
+    const int64_t countDelta = int64_t(entries.size()) - int64_t(last - first);
+    for (size_t k = at + packed.size(); k < m_blocks.size(); ++k)
+    {
+        Block& b = m_blocks[k];
+        b.first = uint64_t(int64_t(b.first) + countDelta);
+        b.byteBase = uint64_t(int64_t(b.byteBase) + byteDelta);
+        b.charBase = uint64_t(int64_t(b.charBase) + charDelta);
+    }
+    m_size = newSize;
+    m_lastBlock = 0;
+    return true;
+}
+
+void LineStarts::Truncate(uint64_t i)
+{
+    if (i >= m_size)
+        return;
+    while (!m_blocks.empty() && m_blocks.back().first >= i)
+        m_blocks.pop_back();
+    if (!m_blocks.empty())
+    {
+        Block& b = m_blocks.back();
+        b.bytes.resize(size_t(i - b.first));
+        if (m_twoColumns)
+            b.chars.resize(size_t(i - b.first));
+    }
+    m_size = i;
+    m_lastBlock = 0;
+}
+
+uint64_t LineStarts::Find(uint64_t value, uint64_t lowest, bool byChar) const
+{
+    if (m_size == 0 || lowest >= m_size)
+        return kNone;
+    byChar = byChar && m_twoColumns;
+    auto base = [byChar](const Block& b) { return byChar ? b.charBase : b.byteBase; };
+    // The last block whose first entry is at most the value.
+    auto it = std::upper_bound(m_blocks.begin(), m_blocks.end(), value,
+                               [&](uint64_t v, const Block& b) { return v < base(b); });
+    if (it == m_blocks.begin())
+        return kNone;
+    const Block& b = *(it - 1);
+    const std::vector<uint32_t>& offsets = byChar ? b.chars : b.bytes;
+    const uint64_t relative = value - base(b);
+    const uint32_t key = relative > UINT32_MAX ? UINT32_MAX : uint32_t(relative);
+    const size_t k =
+        size_t(std::upper_bound(offsets.begin(), offsets.end(), key) - offsets.begin());
+    const uint64_t found = b.first + k - 1;
+    return found < lowest ? kNone : found;
+}
+
+uint64_t LineStarts::FindByChar(uint64_t value, uint64_t lowest) const
+{
+    return Find(value, lowest, true);
+}
+
+uint64_t LineStarts::FindByByte(uint64_t value, uint64_t lowest) const
+{
+    return Find(value, lowest, false);
+}
+
+uint64_t LineStarts::MemoryBytes() const
+{
+    uint64_t total = m_blocks.capacity() * sizeof(Block);
+    for (const Block& b : m_blocks)
+        total += (b.bytes.capacity() + b.chars.capacity()) * sizeof(uint32_t);
+    return total;
+}

@@ -1,0 +1,84 @@
+// The start of every line of a text, in bytes and in characters, with one
+// more entry at the end for the text's length: the arrays of a line index.
+//
+// Starts are 64-bit but stored as 32-bit offsets from the first start of a
+// block of a few thousand lines, so a text of any size costs 4 bytes per
+// line and column. An edit replaces the entries of the lines it touched and
+// moves every later start by the same amount; the move changes one number
+// per block, so it costs little even for a file of millions of lines.
+//
+// A single-column array (format 0, where bytes are characters) answers the
+// same value for both.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class LineStarts
+{
+public:
+    struct Entry
+    {
+        uint64_t byte = 0;
+        uint64_t chr = 0;
+    };
+    static constexpr uint64_t kNone = ~uint64_t(0);
+
+    explicit LineStarts(bool twoColumns = false) : m_twoColumns(twoColumns) {}
+
+    // Empties the array and chooses its columns.
+    void Reset(bool twoColumns);
+    bool IsTwoColumns() const { return m_twoColumns; }
+    uint64_t Size() const { return m_size; }
+    bool Empty() const { return m_size == 0; }
+
+    uint64_t ByteAt(uint64_t i) const;
+    uint64_t CharAt(uint64_t i) const;
+    Entry At(uint64_t i) const;
+
+    // Adds an entry at the end (not below the last one). False when the
+    // array cannot grow; it is then unchanged.
+    bool Append(uint64_t byte, uint64_t chr);
+    // Replaces entries [first, last) by the given ones and adds the deltas
+    // to every entry from last on. False (nothing changed) when the array
+    // cannot hold the result.
+    bool Splice(uint64_t first, uint64_t last, const std::vector<Entry>& entries, int64_t byteDelta,
+                int64_t charDelta);
+    // Drops the entries from i on.
+    void Truncate(uint64_t i);
+
+    // The last entry whose character (byte) value is at most the value,
+    // looking no lower than `lowest`; kNone when there is none.
+    uint64_t FindByChar(uint64_t value, uint64_t lowest = 0) const;
+    uint64_t FindByByte(uint64_t value, uint64_t lowest = 0) const;
+
+    // The most entries the array may hold: lets a test see a build that
+    // runs out of memory.
+    void SetMaxEntries(uint64_t maxEntries) { m_maxEntries = maxEntries; }
+    // Bytes of memory the entries take.
+    uint64_t MemoryBytes() const;
+
+private:
+    struct Block
+    {
+        uint64_t first = 0; // index of the block's first entry
+        uint64_t byteBase = 0;
+        uint64_t charBase = 0;
+        std::vector<uint32_t> bytes; // offsets from the bases
+        std::vector<uint32_t> chars; // empty with one column
+    };
+    static constexpr size_t kBlockEntries = 4096;
+
+    size_t BlockOf(uint64_t i) const;
+    uint64_t Find(uint64_t value, uint64_t lowest, bool byChar) const;
+    // Packs entries into blocks numbered from `first`.
+    bool Pack(const std::vector<Entry>& entries, uint64_t first, std::vector<Block>& out) const;
+    bool PushInto(std::vector<Block>& blocks, uint64_t index, const Entry& e) const;
+
+    std::vector<Block> m_blocks;
+    uint64_t m_size = 0;
+    bool m_twoColumns = false;
+    uint64_t m_maxEntries = kNone;
+    mutable size_t m_lastBlock = 0; // where the last lookup ended
+};
