@@ -20,9 +20,17 @@ bool IsBlank(WChar c)
 }
 
 // The white space that the C run time's formatted scan skips.
-bool IsScanSpace(WChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+bool IsScanSpace(WChar c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
 
-bool IsDigit(WChar c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(WChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
 
 int HexValue(WChar c)
 {
@@ -34,6 +42,9 @@ int HexValue(WChar c)
         return c - u'A' + 10;
     return -1;
 }
+
+namespace
+{
 
 bool IsAsciiAlnum(WChar c)
 {
@@ -111,10 +122,22 @@ WString AsciiToWide(std::string_view s)
     return out;
 }
 
-WString IntToStr(int32_t v) { return FormatNumber(v); }
-WString UIntToStr(uint32_t v) { return FormatNumber(v); }
-WString UInt64ToStr(uint64_t v) { return FormatNumber(v); }
-WString UInt64ToHexStr(uint64_t v) { return FormatNumber(v, 16); }
+WString IntToStr(int32_t v)
+{
+    return FormatNumber(v);
+}
+WString UIntToStr(uint32_t v)
+{
+    return FormatNumber(v);
+}
+WString UInt64ToStr(uint64_t v)
+{
+    return FormatNumber(v);
+}
+WString UInt64ToHexStr(uint64_t v)
+{
+    return FormatNumber(v, 16);
+}
 
 WString DoubleToStr(double v)
 {
@@ -141,8 +164,14 @@ uint32_t StrToUInt(const WString& s)
     return v;
 }
 
-uint64_t StrToUInt64(const WString& s) { return ScanUnsigned64(s, 10); }
-uint64_t HexStrToUInt64(const WString& s) { return ScanUnsigned64(s, 16); }
+uint64_t StrToUInt64(const WString& s)
+{
+    return ScanUnsigned64(s, 10);
+}
+uint64_t HexStrToUInt64(const WString& s)
+{
+    return ScanUnsigned64(s, 16);
+}
 
 double StrToDouble(const WString& s)
 {
@@ -278,8 +307,7 @@ WString JoinWithSemicolons(const std::vector<WString>& items)
     return JoinTwoWithSemicolons(items, {});
 }
 
-WString JoinTwoWithSemicolons(const std::vector<WString>& first,
-                              const std::vector<WString>& second)
+WString JoinTwoWithSemicolons(const std::vector<WString>& first, const std::vector<WString>& second)
 {
     WString out;
     for (const auto& s : first)
@@ -333,8 +361,8 @@ WString FormatByteSize(uint64_t v)
     if (shift)
     {
         integerPart = v >> shift;
-        fraction = static_cast<double>(v & ((1ULL << shift) - 1)) /
-                   static_cast<double>(1ULL << shift);
+        fraction =
+            static_cast<double>(v & ((1ULL << shift) - 1)) / static_cast<double>(1ULL << shift);
     }
     VARKEL_ASSERT(fraction < 1.0);
     const unsigned hundredths = static_cast<unsigned>(fraction * 10 * 10);
@@ -409,7 +437,10 @@ unsigned DecodeHexPair(const WString& hex, size_t i)
     return static_cast<unsigned>(HexValue(hi) * 16 + HexValue(lo));
 }
 
-bool IsPrintableByte(unsigned b) { return (b >= 0x20 && b < 0x7F) || b >= 0xA0; }
+bool IsPrintableByte(unsigned b)
+{
+    return (b >= 0x20 && b < 0x7F) || b >= 0xA0;
+}
 } // namespace
 
 void FromHexString(WString& s)

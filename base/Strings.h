@@ -70,7 +70,9 @@ void InsertThousandsSeparators(WString& s);
 WString FormatByteSize(uint64_t v);
 uint64_t ParseSizeWithUnit(const WString& s);
 
-// Hexadecimal.
+// Hexadecimal. ToHexString writes two upper-case digits per character's low
+// byte; HexValue is a digit's value, -1 for any other character.
+int HexValue(WChar c);
 void ToHexString(WString& s);
 void FromHexString(WString& s);
 void NormalizeHexDigit(WChar& c);

@@ -17,6 +17,27 @@ using DWORD = uint32_t;
 using UINT = uint32_t;
 using ULONGLONG = uint64_t;
 using LONGLONG = int64_t;
+using LONG = int32_t;
+
+// An opaque window handle; code below the user interface only passes it
+// through. The window layer hands out values that are never reused in a run.
+using HWND = void*;
+
+// Points and rectangles in pixels; a rectangle's right and bottom edges lie
+// just outside it (width = right - left).
+struct POINT
+{
+    LONG x = 0;
+    LONG y = 0;
+};
+
+struct RECT
+{
+    LONG left = 0;
+    LONG top = 0;
+    LONG right = 0;
+    LONG bottom = 0;
+};
 
 // A Windows file time: 100-nanosecond intervals since 1601-01-01 UTC.
 struct FILETIME

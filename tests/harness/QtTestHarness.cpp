@@ -19,10 +19,19 @@ bool ImageHasContent(const QImage& image)
     return false;
 }
 
+QString GetTestArtifactsDir()
+{
+    const QByteArray chosen = qgetenv("VARKEL_TEST_ARTIFACTS");
+    if (!chosen.isEmpty())
+        return QString::fromLocal8Bit(chosen);
+    return QStringLiteral(VARKEL_TEST_ARTIFACTS_DIR);
+}
+
 QString SaveTestImage(const QImage& image, const QString& name)
 {
-    const QString dir = QDir::tempPath() + "/varkel-ui-grabs";
-    QDir().mkpath(dir);
+    const QString dir = GetTestArtifactsDir();
+    if (!QDir().mkpath(dir))
+        return QString();
     const QString path = dir + "/" + name + ".png";
     return image.save(path) ? path : QString();
 }

@@ -8,5 +8,9 @@
 
 // True when the image has at least two distinct pixel colours.
 bool ImageHasContent(const QImage& image);
-// Saves a grabbed image under the test's temporary folder; the path or empty.
+// Where test pictures go: $VARKEL_TEST_ARTIFACTS when set, else the build
+// folder's test-artifacts/.
+QString GetTestArtifactsDir();
+// Saves a grabbed image there as name.png, for a person to look at; the
+// path or empty.
 QString SaveTestImage(const QImage& image, const QString& name);

@@ -1,0 +1,19 @@
+// The commands of varkel-ui-bench, the offscreen Qt benchmark driver; each
+// lives in its own source file and adds itself to the table in Commands.cpp.
+// main() has made the QApplication (offscreen unless QT_QPA_PLATFORM says
+// otherwise) before a command runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct UiBenchCommand
+{
+    const char* name;
+    const char* help;
+    int (*run)(const std::vector<std::string>& args);
+};
+
+const std::vector<UiBenchCommand>& GetUiBenchCommands();
+
+int RunMessages(const std::vector<std::string>& args);

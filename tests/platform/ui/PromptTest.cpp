@@ -1,0 +1,127 @@
+#include "base/ErrorTexts.h"
+#include "base/LogManager.h"
+#include "platform/ui/GuiThread.h"
+#include "platform/ui/QtErrorPrompt.h"
+#include "tests/harness/QtTestHarness.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+// Waits for the message box to show, keeps a picture of it, then presses
+// Space on the named button the way a keyboard user answers.
+class BoxAnswerer
+{
+public:
+    BoxAnswerer(QMessageBox::StandardButton button, QString picture)
+        : m_button(button), m_picture(std::move(picture))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(10);
+    }
+
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+
+private:
+    void Poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        m_timer.stop();
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        for (QAbstractButton* b : box->buttons())
+            buttons << b->text();
+        if (!m_picture.isEmpty())
+            SaveTestImage(box->grab().toImage(), m_picture);
+        QAbstractButton* target = box->button(m_button);
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Space);
+    }
+
+    QMessageBox::StandardButton m_button;
+    QString m_picture;
+    QTimer m_timer;
+};
+} // namespace
+
+TEST(QtErrorPrompt, AWorkersQuestionIsAnsweredByTheUsersKey)
+{
+    InstallQtErrorPrompt();
+    struct Case
+    {
+        UINT type;
+        QMessageBox::StandardButton press;
+        int answer;
+        QMessageBox::Icon icon;
+        int buttons;
+    };
+    const Case cases[] = {
+        {0x12, QMessageBox::Retry, IDRETRY, QMessageBox::Critical, 3},
+        {0x12, QMessageBox::Ignore, IDIGNORE, QMessageBox::Critical, 3},
+        {0x10, QMessageBox::Ok, IDOK, QMessageBox::Critical, 1},
+        {21, QMessageBox::Cancel, IDCANCEL, QMessageBox::Critical, 2},
+        {MB_YESNO | MB_ICONQUESTION, QMessageBox::Yes, IDYES, QMessageBox::Question, 2},
+    };
+    bool first = true;
+    for (const Case& c : cases)
+    {
+        BoxAnswerer answerer(c.press, first ? QStringLiteral("framework-error-box") : QString());
+        first = false;
+        std::atomic<int> answer{0};
+        std::atomic<bool> finished{false};
+        std::thread worker(
+            [&]
+            {
+                answer = ShowApiErrorBox(u"DeleteFile", 13, u"/data/locked.txt", nullptr, c.type);
+                finished = true;
+            });
+        // The GUI thread may even wait for the worker without limit: the
+        // box is shown while it waits.
+        EXPECT_TRUE(WaitServingGuiCalls([&] { return finished.load(); }, 30000));
+        worker.join();
+        EXPECT_EQ(answer.load(), c.answer) << c.type;
+        EXPECT_EQ(answerer.title, QStringLiteral("DeleteFile Error"));
+        EXPECT_TRUE(answerer.text.startsWith(
+            QStringLiteral("/data/locked.txt: DeleteFile failed with error 13")))
+            << answerer.text.toStdString();
+        EXPECT_EQ(answerer.icon, c.icon);
+        EXPECT_EQ(answerer.buttons.size(), c.buttons);
+    }
+    SetErrorPrompt(nullptr);
+}
+
+TEST(QtErrorPrompt, WithoutAGuiTheCoreAnswerComesAtOnce)
+{
+    InstallQtErrorPrompt();
+    DetachGuiThread();
+    ErrorPromptRequest request;
+    request.caption = u"RemoveDirectory Error";
+    request.text = u"gone";
+    request.type = MB_ABORTRETRYIGNORE | MB_ICONERROR;
+    std::atomic<int> answer{0};
+    std::thread worker([&] { answer = GetErrorPrompt().Ask(request); });
+    worker.join();
+    EXPECT_EQ(answer.load(), IDABORT);
+    EXPECT_EQ(AskOnGuiThread([] { return 1; }, 2), 2);
+    EXPECT_FALSE(HasGuiThread());
+    EnsureGuiMessageQueue();
+    EXPECT_TRUE(IsGuiThread());
+    EXPECT_EQ(AskOnGuiThread([] { return 1; }, 2), 1);
+    SetErrorPrompt(nullptr);
+}
