@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless with ctest:
-# first the normal build, then the core libraries and their tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# first the normal build, then every test program under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the fuzz targets over their seeds, and the
+# Concurrent* tests under ThreadSanitizer. VARKEL_SKIP_SANITIZE=1 runs only
+# the first.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,9 +19,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
 ctest --test-dir build -j "$JOBS" --output-on-failure --timeout 600
 
+# Every test program again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the Qt ones (offscreen) included.
 if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARKEL_SANITIZE=ON \
-    -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF
+    -DVARKEL_BUILD_BENCH=OFF
   cmake --build build-asan -j "$JOBS"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan -j "$JOBS" --output-on-failure --timeout 900
@@ -32,22 +36,30 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF -DVARKEL_BUILD_TESTS=OFF
-  cmake --build build-fuzz -j "$JOBS" --target idx_loader_fuzz idx_fuzz_seeds
+  cmake --build build-fuzz -j "$JOBS" --target idx_loader_fuzz idx_fuzz_seeds \
+    doc_filters_fuzz doc_fuzz_seeds ntfs_record_fuzz
   SEEDS=$(mktemp -d)
   build-fuzz/tests/fuzz/idx_fuzz_seeds "$SEEDS"
   build-fuzz/tests/fuzz/idx_loader_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  build-fuzz/tests/fuzz/doc_fuzz_seeds "$SEEDS" \
+    tests/sources/filters/fixtures/fixture.{doc,rtf,ppt,xls}
+  build-fuzz/tests/fuzz/doc_filters_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  tests/fuzz/make-ntfs-seeds.sh "$SEEDS"
+  build-fuzz/tests/fuzz/ntfs_record_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
 fi
 
-# Tests named Concurrent* read what another thread is writing: run them
-# under ThreadSanitizer too.
+# Tests named Concurrent* read what another thread is writing: every test
+# program that has any (the build's concurrent_tests target finds them) is
+# built under ThreadSanitizer, and those tests run.
 if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE_THREAD=ON \
-    -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF
-  TSAN_TESTS=(kestrin/kestrin_tests base/base_tests jobs/model/jobs_model_tests app/core/app_core_tests
-    mainframe/config/mainframe_config_tests)
-  cmake --build build-tsan -j "$JOBS" --target "${TSAN_TESTS[@]##*/}"
-  for t in "${TSAN_TESTS[@]}"; do
-    TSAN_OPTIONS=halt_on_error=1 "build-tsan/tests/$t" --gtest_filter='*.Concurrent*'
-  done
+    -DVARKEL_BUILD_BENCH=OFF
+  cmake --build build-tsan -j "$JOBS" --target concurrent_tests
+  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$JOBS" -R '[.]Concurrent' \
+    --output-on-failure --timeout 900
 fi

@@ -167,6 +167,15 @@ WString AnsiToWide(std::string_view bytes)
     return out;
 }
 
+bool GetSingleBytePageTable(uint32_t codePage, std::array<WChar, 256>& table)
+{
+    const std::unique_ptr<AnsiTables> tables(BuildTables(codePage));
+    if (!tables)
+        return false;
+    table = tables->toWide;
+    return true;
+}
+
 const unsigned char* GetAnsiLowerTable() { return Tables().lower.data(); }
 
 void MakeLowerBufferA(char* p, size_t len)

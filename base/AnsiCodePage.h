@@ -6,6 +6,7 @@
 
 #include "platform/WinTypes.h"
 
+#include <array>
 #include <string>
 
 // False (and nothing changes) when the page is not a single-byte page that
@@ -24,3 +25,8 @@ bool AnsiHasChar(WChar c);
 
 std::string WideToAnsi(WStringView text, unsigned char defaultByte = '?');
 WString AnsiToWide(std::string_view bytes);
+
+// The UTF-16 value of every byte of a single-byte code page (U+FFFD for the
+// bytes the page leaves undefined), through the same converters as the ANSI
+// code page. False when the page is not a single-byte page they know.
+bool GetSingleBytePageTable(uint32_t codePage, std::array<WChar, 256>& table);

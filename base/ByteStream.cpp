@@ -5,24 +5,10 @@
 
 namespace
 {
-template <typename T> void PutLE(uint8_t* out, T v)
-{
-    for (size_t i = 0; i < sizeof(T); ++i)
-        out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-template <typename T> T GetLE(const uint8_t* in)
-{
-    T v = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        v |= static_cast<T>(static_cast<T>(in[i]) << (8 * i));
-    return v;
-}
-
 template <typename T> bool WriteLE(ByteOutStream& s, T v)
 {
     uint8_t bytes[sizeof(T)];
-    PutLE(bytes, v);
+    StoreLE(bytes, v);
     return s.Write(bytes, sizeof(T));
 }
 
@@ -31,7 +17,7 @@ template <typename T> bool ReadLE(ByteInStream& s, T& v)
     uint8_t bytes[sizeof(T)];
     if (!s.Read(bytes, sizeof(T)))
         return false;
-    v = GetLE<T>(bytes);
+    v = LoadLE<T>(bytes);
     return true;
 }
 } // namespace
@@ -58,7 +44,7 @@ bool ByteOutStream::WriteUtf16(const WChar* text, size_t count)
     {
         const size_t n = count < sizeof(chunk) / 2 ? count : sizeof(chunk) / 2;
         for (size_t i = 0; i < n; ++i)
-            PutLE(chunk + 2 * i, static_cast<uint16_t>(text[i]));
+            StoreLE16(chunk + 2 * i, static_cast<uint16_t>(text[i]));
         if (!Write(chunk, n * 2))
             return false;
         text += n;
@@ -87,7 +73,7 @@ bool ByteInStream::ReadUtf16(WChar* text, size_t count)
     if constexpr (std::endian::native != std::endian::little)
     {
         for (size_t i = 0; i < count; ++i)
-            text[i] = static_cast<WChar>(GetLE<uint16_t>(reinterpret_cast<uint8_t*>(text + i)));
+            text[i] = static_cast<WChar>(LoadLE16(text + i));
     }
     return true;
 }

@@ -5,13 +5,81 @@
 //
 // A reader answers false when the stream holds fewer bytes than asked for;
 // loaders stop at the first false and refuse the input.
+//
+// LoadLE*/StoreLE* are the same codec for bytes in memory (records read
+// whole, images scanned in place): the one place that knows the byte order.
 #pragma once
 
 #include "platform/WinTypes.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
+
+template <typename T> inline T LoadLE(const void* p)
+{
+    static_assert(std::is_unsigned_v<T>);
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native != std::endian::little)
+    {
+        const auto* b = static_cast<const uint8_t*>(p);
+        v = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            v = T(v | T(T(b[i]) << (8 * i)));
+    }
+    return v;
+}
+
+template <typename T> inline void StoreLE(void* p, T v)
+{
+    static_assert(std::is_unsigned_v<T>);
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(p, &v, sizeof v);
+    else
+    {
+        auto* b = static_cast<uint8_t*>(p);
+        for (size_t i = 0; i < sizeof(T); ++i)
+            b[i] = uint8_t(v >> (8 * i));
+    }
+}
+
+inline uint16_t LoadLE16(const void* p)
+{
+    return LoadLE<uint16_t>(p);
+}
+inline uint32_t LoadLE32(const void* p)
+{
+    return LoadLE<uint32_t>(p);
+}
+inline uint64_t LoadLE64(const void* p)
+{
+    return LoadLE<uint64_t>(p);
+}
+inline void StoreLE16(void* p, uint16_t v)
+{
+    StoreLE(p, v);
+}
+inline void StoreLE32(void* p, uint32_t v)
+{
+    StoreLE(p, v);
+}
+inline void StoreLE64(void* p, uint64_t v)
+{
+    StoreLE(p, v);
+}
+// A double as the little-endian bytes of its IEEE 754 bits.
+inline double LoadLEDouble(const void* p)
+{
+    return std::bit_cast<double>(LoadLE64(p));
+}
+inline void StoreLEDouble(void* p, double v)
+{
+    StoreLE64(p, std::bit_cast<uint64_t>(v));
+}
 
 class ByteOutStream
 {

@@ -1,5 +1,7 @@
 #include "base/Checksums.h"
 
+#include "base/ByteStream.h"
+
 #include <cstring>
 
 namespace
@@ -30,19 +32,6 @@ const Crc32Tables& Tables()
 {
     static const Crc32Tables tables;
     return tables;
-}
-
-inline uint32_t LoadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-inline void StoreLE32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
 }
 
 inline uint32_t RotateLeft(uint32_t x, int n)

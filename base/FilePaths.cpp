@@ -84,6 +84,8 @@ void TrimLeadingSeparators(WString& path)
 WString GetPathFolder(const WString& path)
 {
     const size_t sep = path.rfind(kSep);
+    if (sep == 0)
+        return WString(1, kSep);
     return sep == WString::npos ? path : path.substr(0, sep);
 }
 
@@ -92,9 +94,11 @@ WString GetParentFolderPath(const WString& path)
     const size_t last = path.rfind(kSep);
     if (last == WString::npos)
         return path;
-    const size_t prev = last == 0 ? WString::npos : path.rfind(kSep, last - 1);
+    const size_t prev = last == 0 ? 0 : path.rfind(kSep, last - 1);
+    if (prev == 0)
+        return WString(1, kSep);
     if (prev == WString::npos)
-        return last == 0 ? WString() : path;
+        return path;
     return path.substr(0, prev);
 }
 

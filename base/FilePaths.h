@@ -32,11 +32,12 @@ bool AddBackslashIfMissing(WString& path);
 void TrimLeadingSeparators(WString& path);
 
 // Taking paths apart (no disk access).
-// The text before the last '/'; the whole path when it has none.
+// The text before the last '/'; the whole path when it has none; "/" when
+// the root's is the last ("/x" gives "/", as the root of a drive would).
 WString GetPathFolder(const WString& path);
-// The text before the separator that precedes the last one; the whole path
-// with fewer than two separators, except that a path whose only separator
-// is its first character gives an empty text.
+// The text before the separator that precedes the last one; "/" when that
+// separator, or the only one, is the root's ("/x/" and "/x" give "/"); the
+// whole path when it has one separator that is not the first character.
 WString GetParentFolderPath(const WString& path);
 // The mount point of the drive the path lies on; empty for relative paths,
 // network paths and addresses.

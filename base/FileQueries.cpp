@@ -1,5 +1,6 @@
 #include "base/FileQueries.h"
 
+#include "base/ByteStream.h"
 #include "base/FilePaths.h"
 #include "base/Strings.h"
 #include "base/SystemProbes.h"
@@ -7,6 +8,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileStatus.h"
 #include "platform/FolderListing.h"
+#include "platform/SmbClient.h"
 #include "platform/SystemFolders.h"
 #include "platform/Utf8.h"
 #include "platform/XattrStreams.h"
@@ -49,16 +51,16 @@ bool ResolveStream(const std::string& native, std::string& file, std::string& st
     return found;
 }
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
+// An item of an SMB share, asked of its server.
+bool GetSmbFindData(const WString& path, WIN32_FIND_DATAW& data)
 {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
+    SmbEntry item;
+    if (!GetSmbItem(WideToUtf8(path), item))
+        return false;
+    FillSmbFindData(item, data);
+    return true;
 }
 
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 } // namespace
 
 std::string NativePath(const WString& path)
@@ -68,6 +70,9 @@ std::string NativePath(const WString& path)
 
 bool PathFileExistsLong(const WString& path)
 {
+    WIN32_FIND_DATAW smb;
+    if (IsSmbPath(path))
+        return GetSmbFindData(path, smb);
     if (!IsLocal(path))
         return false;
     const std::string native = NativePath(path);
@@ -81,6 +86,9 @@ bool PathFileExistsLong(const WString& path)
 
 DWORD GetFileAttributesLong(const WString& path)
 {
+    WIN32_FIND_DATAW smb;
+    if (IsSmbPath(path))
+        return GetSmbFindData(path, smb) ? smb.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
     if (!IsLocal(path))
         return INVALID_FILE_ATTRIBUTES;
     const std::string native = NativePath(path);
@@ -168,8 +176,9 @@ bool GetFileSecurityLong(const WString& path, std::vector<uint8_t>& descriptor)
     std::string acl;
     if (!GetItemPermissions(NativePath(path), permissions, acl))
         return false;
-    PutU32(descriptor, permissions);
-    PutU32(descriptor, uint32_t(acl.size()));
+    descriptor.resize(8);
+    StoreLE32(descriptor.data(), permissions);
+    StoreLE32(descriptor.data() + 4, uint32_t(acl.size()));
     descriptor.insert(descriptor.end(), acl.begin(), acl.end());
     return true;
 }
@@ -181,13 +190,13 @@ bool SetFileSecurityLong(const WString& path, const std::vector<uint8_t>& descri
         errno = ENOENT;
         return false;
     }
-    if (descriptor.size() < 8 || GetU32(descriptor.data() + 4) != descriptor.size() - 8)
+    if (descriptor.size() < 8 || LoadLE32(descriptor.data() + 4) != descriptor.size() - 8)
     {
         errno = EINVAL;
         return false;
     }
     const std::string acl(descriptor.begin() + 8, descriptor.end());
-    return SetItemPermissions(NativePath(path), GetU32(descriptor.data()) & 0777, acl);
+    return SetItemPermissions(NativePath(path), LoadLE32(descriptor.data()) & 0777, acl);
 }
 
 bool PathExists(const WString& path)
@@ -197,6 +206,8 @@ bool PathExists(const WString& path)
 
 bool GetFindData(const WString& path, WIN32_FIND_DATAW& data)
 {
+    if (IsSmbPath(path))
+        return GetSmbFindData(path, data);
     if (!IsLocal(path))
         return false;
     const std::string native = NativePath(path);
@@ -221,6 +232,9 @@ bool GetFindData(const WString& path, WIN32_FIND_DATAW& data)
 
 uint64_t GetFileSize64(const WString& path)
 {
+    WIN32_FIND_DATAW smb;
+    if (IsSmbPath(path))
+        return GetSmbFindData(path, smb) ? FindDataSize(smb) : 0;
     if (!IsLocal(path))
         return 0;
     const std::string native = NativePath(path);

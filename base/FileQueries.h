@@ -7,8 +7,10 @@
 // a final symlink (a link is an item with the reparse-point attribute), with
 // one exception said below. Stream-aware queries take "file:stream" for the
 // stream of a file when no item of that full name exists: a real file of
-// that name always wins. Network paths and addresses never reach the file
-// system here; queries on them answer false, empty or 0.
+// that name always wins. Items of SMB shares ("smb://host/share/...") are
+// asked of their server by the existence, attribute, find-data and size
+// queries; other network paths and addresses never reach the file system
+// here, and queries on them answer false, empty or 0.
 //
 // Failures answer false, empty, 0 or INVALID_FILE_ATTRIBUTES and leave errno
 // as the failing call set it.

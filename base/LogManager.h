@@ -64,3 +64,8 @@ void LogLine(const WString& line, int level = LOG_INFO);
         if (!(expr))                                                                               \
             ReportAssertionA(#expr, __FILE__, __LINE__);                                           \
     } while (0)
+
+// The same check as an expression: true when it holds, else reported and
+// false, so a loader can refuse its input in one step:
+//   if (!VARKEL_CHECK(offset <= size)) return false;
+#define VARKEL_CHECK(expr) ((expr) ? true : (ReportAssertionA(#expr, __FILE__, __LINE__), false))

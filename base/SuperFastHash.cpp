@@ -1,9 +1,6 @@
 #include "base/SuperFastHash.h"
 
-namespace
-{
-inline uint32_t Get16(const unsigned char* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
-} // namespace
+#include "base/ByteStream.h"
 
 uint32_t SuperFastHash(const void* data, size_t length)
 {
@@ -14,8 +11,8 @@ uint32_t SuperFastHash(const void* data, size_t length)
     const size_t remainder = length & 3;
     for (size_t groups = length >> 2; groups > 0; --groups)
     {
-        h += Get16(p);
-        const uint32_t tmp = (Get16(p + 2) << 11) ^ h;
+        h += LoadLE16(p);
+        const uint32_t tmp = (LoadLE16(p + 2) << 11) ^ h;
         h = (h << 16) ^ tmp;
         p += 4;
         h += h >> 11;
@@ -23,13 +20,13 @@ uint32_t SuperFastHash(const void* data, size_t length)
     switch (remainder)
     {
     case 3:
-        h += Get16(p);
+        h += LoadLE16(p);
         h ^= h << 16;
         h ^= static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(p[2]))) << 18;
         h += h >> 11;
         break;
     case 2:
-        h += Get16(p);
+        h += LoadLE16(p);
         h ^= h << 11;
         h += h >> 17;
         break;

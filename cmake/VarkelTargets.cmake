@@ -6,10 +6,33 @@
 
 set_property(GLOBAL PROPERTY VARKEL_CORE_LIBRARIES "")
 
+# Layers: source folders (relative to the project) in the order they may
+# include each other, lowest first. varkel_layer(folder...) appends folders;
+# every library's own folder is appended when the library is made, so the
+# order is the order of add_subdirectory. The "layers" test (tests/) checks
+# that no file includes from a layer above its own (cmake/CheckLayers.cmake).
+set_property(GLOBAL PROPERTY VARKEL_LAYERS "")
+
+function(varkel_layer)
+  get_property(layers GLOBAL PROPERTY VARKEL_LAYERS)
+  foreach(folder ${ARGN})
+    if(NOT folder IN_LIST layers)
+      list(APPEND layers ${folder})
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY VARKEL_LAYERS "${layers}")
+endfunction()
+
+function(_varkel_own_layer)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  varkel_layer(${folder})
+endfunction()
+
 function(varkel_core_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY VARKEL_CORE_LIBRARIES ${name})
+  _varkel_own_layer()
 endfunction()
 
 # A library of Qt code (a subsystem's ui/ part).
@@ -17,6 +40,7 @@ function(varkel_ui_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC Qt6::Widgets)
+  _varkel_own_layer()
 endfunction()
 
 function(_varkel_collect_links target out_var)
@@ -66,4 +90,50 @@ function(varkel_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})
+endfunction()
+
+# concurrent_tests: a target that builds every test program with a test
+# named Concurrent* (TEST, TEST_F or TEST_P), however the program was made.
+# test.sh builds it under ThreadSanitizer and runs those tests. Call once,
+# at the end of the top-level CMakeLists.txt.
+function(_varkel_collect_targets dir out_var)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _varkel_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out_var} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(varkel_concurrent_tests_target)
+  _varkel_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  set(programs "")
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    foreach(source ${sources})
+      if(NOT IS_ABSOLUTE "${source}")
+        set(source "${dir}/${source}")
+      endif()
+      if(NOT source MATCHES "\\.cpp$" OR NOT EXISTS "${source}")
+        continue()
+      endif()
+      file(STRINGS "${source}" hits
+           REGEX "TEST(_F|_P)?[ \t]*\\([ \t]*[A-Za-z0-9_]+[ \t]*,[ \t]*Concurrent")
+      if(hits)
+        list(APPEND programs ${target})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  add_custom_target(concurrent_tests)
+  if(programs)
+    add_dependencies(concurrent_tests ${programs})
+  endif()
+  message(STATUS "Test programs with Concurrent tests: ${programs}")
 endfunction()

@@ -1,6 +1,7 @@
 #include "platform/LargeMemory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -24,4 +25,14 @@ void FreeLargeMemory(void* data, size_t size)
 {
     if (data && size > 0)
         ::munmap(data, size);
+}
+
+size_t GetPageSize()
+{
+    static const size_t size = []
+    {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        return page > 0 ? size_t(page) : size_t(4096);
+    }();
+    return size;
 }

@@ -11,3 +11,6 @@
 void* AllocateLargeMemory(size_t size);
 // `size` must be the size it was allocated with; null is ignored.
 void FreeLargeMemory(void* data, size_t size);
+
+// The system's memory page size (4096 when it does not say), asked once.
+size_t GetPageSize();

@@ -101,6 +101,8 @@ std::string UdevFileSystemType(const MountEntry& e)
                        end == std::string::npos ? std::string::npos : end - pos - key.size());
 }
 
+} // namespace
+
 // An NTFS boot sector carries "NTFS    " as its OEM name at offset 3.
 bool HasNtfsBootSector(const std::string& device)
 {
@@ -113,7 +115,6 @@ bool HasNtfsBootSector(const std::string& device)
     return ReadAt(fd.Get(), head, sizeof(head), 0) == int64_t(sizeof(head)) &&
            std::memcmp(head + 3, "NTFS    ", 8) == 0;
 }
-} // namespace
 
 std::string UnescapeMountField(std::string_view field)
 {

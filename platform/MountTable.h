@@ -63,6 +63,10 @@ int GetMountDriveType(const MountEntry& entry);
 // otherwise the type as mountinfo gives it.
 std::string GetMountFileSystemName(const MountEntry& entry);
 
+// Whether the device or file at the absolute path starts with an NTFS boot
+// sector (the OEM name "NTFS    ").
+bool HasNtfsBootSector(const std::string& device);
+
 // The mount whose mount point is the longest component-wise prefix of the
 // absolute path (the last one mounted wins on the same point); null when the
 // path is not absolute or nothing matches.

@@ -9,6 +9,10 @@ DEPS=(
   libicu-dev libpcre2-dev
   # user interface and its headless tests
   qt6-base-dev xvfb xauth fonts-dejavu-core
+  # NTFS reader: the test images' fixture tool and the oracles
+  ntfs-3g ntfs-3g-dev
+  # SMB shares (libsmbclient); smbd for the tests, smbclient for the benchmarks
+  libsmbclient-dev samba smbclient
   # fuzz targets (clang's libFuzzer)
   clang libclang-rt-14-dev
 )

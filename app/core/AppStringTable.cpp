@@ -4,7 +4,7 @@
 #include "base/StdioFileEx.h"
 #include "base/StringResources.h"
 #include "base/Strings.h"
-#include "kestrin/IndexFiles.h"
+#include "kestrin/index/IndexFiles.h"
 
 const WChar kLocaleLocaleKey[] = u"LOCALE_LOCALE";
 const WChar kLocaleLangKey[] = u"LOCALE_LANG";

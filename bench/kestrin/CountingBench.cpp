@@ -9,10 +9,10 @@
 // counter's array mode, as most files are), so the figures leave disk
 // reading out.
 #include "base/AnsiCodePage.h"
-#include "kestrin/DataStreamI.h"
-#include "kestrin/FilterHtml.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/ResourceProcessorImpl.h"
+#include "kestrin/core/ResourceProcessorImpl.h"
+#include "kestrin/filters/FilterHtml.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/streams/DataStreamI.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,10 +10,12 @@
 # WORK_DIR (default /work/tmp/varkel-copy-bench, never inside the repository)
 # keeps the fixtures between runs; it needs about 5 GiB.
 set -euo pipefail
+. "$(dirname "$(realpath "$0")")/timing.sh"
 BUILD=${1:-build}
 WORK=${2:-/work/tmp/varkel-copy-bench}
 ROUNDS=${3:-5}
 BENCH=$(realpath "$BUILD/bench/varkel-bench")
+source "$(dirname "$(realpath "$0")")/timing.sh"
 mkdir -p "$WORK"
 cd "$WORK"
 
@@ -33,19 +35,6 @@ for d in range(100):
             out.write(data)
 PY
 fi
-
-now() { date +%s.%N; }
-timed() { # command... ; prints seconds
-  sync
-  local start end
-  start=$(now)
-  "$@" > /dev/null 2>&1
-  end=$(now)
-  awk -v a="$end" -v b="$start" 'BEGIN { printf "%.3f", a - b }'
-}
-stats() { # prints "best median" of the numbers given
-  printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {printf "%.3f %.3f", a[1], a[int((NR+1)/2)]}'
-}
 
 run_cp() { cp -a "$1" out-cp/; }
 run_vk() { "$BENCH" copy out-vk "$1"; }

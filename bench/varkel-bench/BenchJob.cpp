@@ -1,15 +1,18 @@
 #include "bench/varkel-bench/BenchJob.h"
 
 #include "base/FileQueries.h"
-#include "kestrin/FilterHtml.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/IResourceProcessor.h"
-#include "kestrin/ResourceEnumFile.h"
-#include "kestrin/ResourceEnumFolder.h"
-#include "kestrin/SpiderProcessor.h"
+#include "kestrin/filters/FilterHtml.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/walk/ResourceEnumFile.h"
+#include "kestrin/walk/ResourceEnumFolder.h"
 #include "platform/Utf8.h"
+#include "sources/filters/DocDiagnostics.h"
+#include "sources/filters/FilterDoc.h"
+#include "sources/filters/FilterPpt.h"
+#include "sources/network/NetworkScaner.h"
+#include "sources/network/NetworkSpiderProcessor.h"
 
-#include <memory>
+#include <cstdio>
 
 void RegisterEngine()
 {
@@ -20,12 +23,25 @@ void RegisterEngine()
         ResourceEnumAbstractFactory* registry = GetResourceEnumAbstractFactory();
         registry->RegisterFactory(u"*?folder", &folders);
         registry->RegisterFactory(u"*?file", &files);
+        registry->RegisterFactory(u"*?network", GetNetworkScanFactory());
         FiltersManager* filters = GetFiltersManager();
         for (const WString& ext : GetFilterBits()->GetExtensions())
             filters->RegisterExtension(ext, GetFilterBits());
         filters->AddFilter(GetFilterNone());
         filters->RegisterExtension(u"html", GetFilterHtml());
         filters->RegisterExtension(u"htm", GetFilterHtml());
+        for (FilterI* document : std::initializer_list<FilterI*>{GetFilterDoc(), GetFilterPpt()})
+            for (const WString& ext : document->GetExtensions())
+                filters->RegisterExtension(ext, document);
+        // The document readers' notes go to standard error, so that the
+        // results on standard output stay clean.
+        SetDocDiagnosticSink(
+            [](DocStream, std::string_view line, void*)
+            {
+                std::fwrite(line.data(), 1, line.size(), stderr);
+                std::fputc('\n', stderr);
+            },
+            nullptr);
         return true;
     }();
     (void)registered;
@@ -34,48 +50,23 @@ void RegisterEngine()
 BenchJob::BenchJob(int32_t mode)
 {
     RegisterEngine();
-    m_filters.CopyFrom(*GetFiltersManager());
-    m_filters.m_nMode = mode;
-    m_filters.SetStopEnum(&m_stop);
-    m_registry.CopyFrom(*GetResourceEnumAbstractFactory());
-    m_spiders.AddFactory(new SpiderProcessorFactory, true);
+    CopyProcessRegistries(mode);
+    // Start-up's other spider: the one for the names of the whole network.
+    m_spiders.AddFactory(new NetworkFactory, true);
     m_params.Add(&m_cacheSize);
-}
-
-bool BenchJob::Walk(const WString& path, IResourceProcessor* processor, Index2FileBase* tree,
-                    int32_t depth)
-{
-    return WalkAll({path}, processor, tree, 0, depth);
-}
-
-bool BenchJob::WalkAll(const std::vector<WString>& paths, IResourceProcessor* processor,
-                       Index2FileBase* tree, uint32_t sizeHint, int32_t depth)
-{
-    if (paths.empty())
-        return false;
-    std::unique_ptr<SpiderProcessor> spider(m_spiders.CreateSpiderProcessor(paths[0], &m_params));
-    if (!spider)
-        return false;
-    spider->m_pFileFilter = &m_fileFilter;
-    spider->m_pFiltersManager = &m_filters;
-    spider->m_pResourceEnumAbstractFactory = &m_registry;
-    spider->m_pStopEnum = &m_stop;
-    spider->m_pProcessor = processor;
-    spider->SetStartPaths(paths);
-    spider->SetIndex2File(tree);
-    processor->BeginWalk(sizeHint);
-    const bool ok = spider->Run(depth);
-    processor->EndWalk();
-    // The job owns its processors; the spider only borrowed this one.
-    spider->m_pProcessor = nullptr;
-    return ok;
 }
 
 std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args)
 {
-    std::vector<WString> paths;
+    // The names of the whole network go to their own spider as typed.
+    const NetworkFactory network;
+    std::vector<WString> paths, named;
     for (const std::string& a : args)
-        paths.push_back(Utf8ToWide(a));
+    {
+        const WString path = Utf8ToWide(a);
+        (network.Accepts(path) ? named : paths).push_back(path);
+    }
     NormalizeStartFolders(paths, false);
+    paths.insert(paths.end(), named.begin(), named.end());
     return paths;
 }

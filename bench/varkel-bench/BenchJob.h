@@ -1,55 +1,33 @@
 // What a job builds around a walk, for the commands that run engine
-// operations the way the jobs do (walk, search, and later index, duplicates
-// and classification).
+// operations the way the jobs do (walk, search, index, duplicates,
+// classification, copy).
 //
-// RegisterEngine does once what start-up does: the folder and file
-// enumerator factories in the process-wide registry, the built-in filters in
-// the process-wide filters manager. BenchJob holds the job's private copies
-// (filters manager and enumerator registry copied from the process-wide
-// ones, the generic spider factory, an accept-all file filter, a stop flag,
-// the parameters) and walks one start path at a time with a borrowed
-// processor: BeginWalk, the spider's Run, EndWalk.
+// RegisterEngine does once what start-up does: the folder, file and
+// network-scan enumerator factories in the process-wide registry, the
+// built-in and document filters in the process-wide filters manager; it also
+// sends the document readers' notes to standard error. BenchJob is a walk
+// runner with the job's private copies of both (the filters in the given
+// mode), start-up's spider factories and the cache-size parameter.
 #pragma once
 
-#include "base/OperationProgress.h"
 #include "base/Types.h"
-#include "kestrin/CFileFilter.h"
-#include "kestrin/FiltersManager.h"
-#include "kestrin/ParamsHolder.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
-#include "kestrin/SpiderProcessorFactory.h"
+#include "kestrin/core/ParamsHolder.h"
+#include "kestrin/walk/WalkRunner.h"
 
 #include <string>
 #include <vector>
 
-class IResourceProcessor;
-class Index2FileBase;
-
 void RegisterEngine();
 
-class BenchJob
+class BenchJob : public WalkRunner
 {
 public:
     // mode: the filters manager's mode (FiltersManager::Mode).
     explicit BenchJob(int32_t mode = FiltersManager::ModeByExtension);
 
-    // Walks path into tree with the processor (borrowed); depth -1 is
-    // unlimited. False when the path could not be walked completely.
-    bool Walk(const WString& path, IResourceProcessor* processor, Index2FileBase* tree,
-              int32_t depth = -1);
-    // Walks every path with one spider and one BeginWalk (sizeHint) and
-    // EndWalk, as a job whose paths form one group.
-    bool WalkAll(const std::vector<WString>& paths, IResourceProcessor* processor,
-                 Index2FileBase* tree, uint32_t sizeHint, int32_t depth = -1);
-
-    FiltersManager m_filters;
-    ResourceEnumAbstractFactory m_registry;
-    CFileFilter m_fileFilter{CFileFilterInfo()};
-    SpiderProcessorAbstractFactory m_spiders;
-    StopFlag m_stop;
     ParamCacheSizeI m_cacheSize;
-    ParamsHolder m_params;
 };
 
-// Command-line paths as start folders (UTF-8 in, normalised as a job does).
+// Command-line paths as start folders (UTF-8 in, normalised as a job does;
+// "Network" and "Net" are kept as typed).
 std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args);

@@ -10,13 +10,12 @@
 #include "base/FileQueries.h"
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
-#include "kestrin/ClassProcessor.h"
-#include "kestrin/ClassesInfo.h"
-#include "kestrin/Classifier.h"
-#include "kestrin/DataStreamI.h"
-#include "kestrin/Index2File.h"
-#include "kestrin/ResourceProcessorImpl.h"
-#include "kestrin/SpiderProcessor.h"
+#include "kestrin/classify/ClassProcessor.h"
+#include "kestrin/classify/ClassesInfo.h"
+#include "kestrin/classify/Classifier.h"
+#include "kestrin/core/ResourceProcessorImpl.h"
+#include "kestrin/streams/DataStreamI.h"
+#include "kestrin/tree/Index2File.h"
 #include "platform/Utf8.h"
 
 #include <chrono>
@@ -89,21 +88,7 @@ int Learn(const std::vector<std::string>& args)
     // them and writes the file at its end.
     BenchJob job(FiltersManager::ModeByExtension);
     std::unique_ptr<Index2FileBase> tree(CreateIndex2File(uint8_t(processor.GetBlockSize())));
-    std::unique_ptr<SpiderProcessor> spider(
-        job.m_spiders.CreateSpiderProcessor(folders[0], &job.m_params));
-    if (!spider)
-        return Usage();
-    spider->m_pFileFilter = &job.m_fileFilter;
-    spider->m_pFiltersManager = &job.m_filters;
-    spider->m_pResourceEnumAbstractFactory = &job.m_registry;
-    spider->m_pStopEnum = &job.m_stop;
-    spider->m_pProcessor = &processor;
-    spider->SetStartPaths(folders);
-    spider->SetIndex2File(tree.get());
-    processor.BeginWalk(0);
-    spider->Run(-1);
-    processor.EndWalk();
-    spider->m_pProcessor = nullptr;
+    job.Walk(folders, processor, tree.get());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!processor.IsWritten())
@@ -140,7 +125,7 @@ int RunClassify(const std::vector<std::string>& args)
         std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
         BenchJob job(FiltersManager::ModeNone);
         FileLister lister(files);
-        job.Walk(path, &lister, tree.get());
+        job.Walk({path}, lister, tree.get());
     }
     WString name;
     for (const WString& file : files)

@@ -22,6 +22,10 @@ const std::vector<BenchCommand>& GetBenchCommands()
          RunEdit},
         {"config", "[--plugins DIR]: configure the search library on an empty extension map",
          RunConfig},
+        {"text", "FILE...: the text a walk's processor receives from each file's filter", RunText},
+        {"makedocs", "DIR MEGABYTES: write bench.doc, bench.rtf and bench.ppt for text",
+         RunMakeDocs},
+        {"mft", "VOLUME: read every MFT record, print record and name of each named one", RunMft},
     };
     return commands;
 }

@@ -24,3 +24,6 @@ int RunCopy(const std::vector<std::string>& args);
 int RunIndex(const std::vector<std::string>& args);
 int RunEdit(const std::vector<std::string>& args);
 int RunConfig(const std::vector<std::string>& args);
+int RunText(const std::vector<std::string>& args);
+int RunMakeDocs(const std::vector<std::string>& args);
+int RunMft(const std::vector<std::string>& args);

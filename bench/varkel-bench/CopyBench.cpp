@@ -12,9 +12,9 @@
 #include "base/FileQueries.h"
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
-#include "kestrin/CopyDataI.h"
-#include "kestrin/Index2FileBase.h"
-#include "kestrin/ResourceProcessorImpl.h"
+#include "kestrin/copy/CopyDataI.h"
+#include "kestrin/core/ResourceProcessorImpl.h"
+#include "kestrin/tree/Index2FileBase.h"
 #include "platform/Utf8.h"
 
 #include <chrono>
@@ -125,8 +125,7 @@ int RunCopy(const std::vector<std::string>& args)
     copy.m_bKeepSource = !move;
     copy.m_nSecurityMode = CopyDataI::SecuritySource;
     copy.m_nSourceItems = uint32_t(paths.size());
-    WString from = GetPathFolder(paths[0]);
-    copy.SetFolderFrom(from.empty() && paths[0][0] == u'/' ? WString(u"/") : from);
+    copy.SetFolderFrom(GetPathFolder(paths[0]));
     copy.SetFolderTo(absolute(rest[0]));
 
     BenchJob job(FiltersManager::ModeBytes);
@@ -139,7 +138,7 @@ int RunCopy(const std::vector<std::string>& args)
     bool walked = true;
     for (const WString& path : paths)
         if (!job.m_stop.IsStopRequested())
-            walked = job.Walk(path, &processor, tree.get()) && walked;
+            walked = job.Walk({path}, processor, tree.get()) && walked;
     copy.CompleteFolders();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -17,16 +17,17 @@
 #include "base/Strings.h"
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
-#include "kestrin/DuplicateContentReader.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/Index2File.h"
-#include "kestrin/RPCRC32.h"
-#include "kestrin/RPMD5Sum.h"
-#include "kestrin/RPSearchEnum.h"
-#include "kestrin/RPSizeCollector.h"
-#include "kestrin/RPTimeSize.h"
-#include "kestrin/ResourceProcessorComposite.h"
-#include "kestrin/ResultStructure.h"
+#include "kestrin/core/ResourceProcessorComposite.h"
+#include "kestrin/facts/DuplicateContentReader.h"
+#include "kestrin/facts/RPCRC32.h"
+#include "kestrin/facts/RPMD5Sum.h"
+#include "kestrin/facts/RPSizeCollector.h"
+#include "kestrin/facts/RPTimeSize.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/results/ResultStructure.h"
+#include "kestrin/search/RPSearchEnum.h"
+#include "kestrin/tree/Index2File.h"
+#include "kestrin/tree/RecordBlocks.h"
 #include "platform/Utf8.h"
 
 #include <chrono>
@@ -57,7 +58,7 @@ bool Walk(BenchJob& job, const WString& path, const std::vector<IResourceProcess
     ResourceProcessorComposite composite;
     for (IResourceProcessor* p : processors)
         composite.AddChild(p);
-    return job.Walk(path, &composite, tree);
+    return job.Walk({path}, composite, tree);
 }
 } // namespace
 
@@ -212,11 +213,11 @@ int RunSizes(const std::vector<std::string>& args)
         std::unique_ptr<Index2FileBase> tree(CreateIndex2File(uint8_t(size.GetBlockSize())));
         Walk(job, path, {&size, &collector}, tree.get());
         RPSize::SumFolderSizes(tree.get());
-        const Index2FileBase::Block block = tree->GetBlock(u"Size");
-        const uint64_t bytes = tree->GetSize() == 0
-                                   ? 0
-                                   : uint64_t(tree->GetWord(0, uint8_t(block.m_nStart + 1))) << 32 |
-                                         tree->GetWord(0, uint8_t(block.m_nStart));
+        const Index2FileBase::Block block = tree->GetBlock(kBlockSize);
+        const auto word = [&](uint32_t k) { return tree->GetWord(0, uint8_t(block.m_nStart + k)); };
+        const uint64_t bytes = tree->GetSize() == 0 ? 0
+                                                    : uint64_t(word(SizeWord::SizeHigh)) << 32 |
+                                                          word(SizeWord::SizeLow);
         std::printf("%llu\t%s\n", (unsigned long long)bytes,
                     WideToUtf8(tree->GetSize() ? tree->GetResourcePath(0) : path).c_str());
     }

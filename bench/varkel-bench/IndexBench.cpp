@@ -11,8 +11,8 @@
 #include "base/PathNames.h"
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
-#include "kestrin/Index2FileBase.h"
-#include "kestrin/SIndexB_O.h"
+#include "kestrin/index/SIndexB_O.h"
+#include "kestrin/tree/Index2FileBase.h"
 #include "platform/SystemFolders.h"
 #include "platform/Utf8.h"
 
@@ -65,12 +65,16 @@ int RunIndex(const std::vector<std::string>& args)
 
     BenchJob job;
     auto writer = std::make_unique<SIndexB_O>();
-    if (small)
-        writer->Init(3, 201403, 0, 10000000, 3, 0, 0, u"Index.tmp", u"TestAddSymbolOpt",
-                     u"Index.tmp.II", u"InfoSymbol", tempFolder);
-    else
-        writer->Init(4, 10000019, 0, 150000000, 2, 0, 0, u"Index.tmp", u"TestAddSymbolOpt",
-                     u"Index.tmp.II", u"InfoSymbol", tempFolder);
+    IndexBuildOptions options;
+    options.tempFolder = tempFolder;
+    if (!small)
+    {
+        options.kind = 4;
+        options.tableSize = 10000019;
+        options.level1Size = 150000000;
+        options.nBits = 2;
+    }
+    writer->Init(options);
     writer->SetIndexFileName(ExtractFileName(outPath));
     writer->SetStopRequest(&job.m_stop);
     if (!writer->SetIndexPath(folder))
@@ -80,7 +84,7 @@ int RunIndex(const std::vector<std::string>& args)
     }
     std::unique_ptr<Index2FileBase> tree(CreateIndex2File(uint8_t(writer->GetBlockSize())));
     writer->SetMapperContext(phrase ? 1 : 0);
-    const bool walked = job.WalkAll(paths, writer.get(), tree.get(), 1000619);
+    const bool walked = job.Walk(paths, *writer, tree.get(), 1000619);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!writer->Succeeded())

@@ -14,10 +14,10 @@
 #include "base/Strings.h"
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
-#include "kestrin/Index2File.h"
-#include "kestrin/RPSearchEnum.h"
-#include "kestrin/ResultStructure.h"
-#include "kestrin/SSearch_N.h"
+#include "kestrin/results/ResultStructure.h"
+#include "kestrin/search/RPSearchEnum.h"
+#include "kestrin/search/SSearch_N.h"
+#include "kestrin/tree/Index2File.h"
 #include "platform/Utf8.h"
 
 #include <chrono>
@@ -145,7 +145,7 @@ int RunSearch(const std::vector<std::string>& args)
         result.AddIndex2File(tree);
         search.SetResultHolder(&result);
         search.SetFlushPosition(result.GetResult());
-        ok = job.Walk(path, &search, tree) && ok;
+        ok = job.Walk({path}, search, tree) && ok;
         search.FlushResults();
     }
     if (result.GetResult() > 1)

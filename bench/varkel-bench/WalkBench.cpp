@@ -1,4 +1,5 @@
-// varkel-bench walk: walks folders the way a search job does, with the
+// varkel-bench walk: walks folders, SMB shares ("smb://host/share/") or the
+// network neighbourhood ("Network") the way a search job does, with the
 // "<none>" filter mode (names and attributes, no content read), and prints
 // the path of every resource handed to the processor once, one per line, as
 // the exact bytes of the name. Compare with find PATH -printf '%s %T@ %p\n'.
@@ -6,17 +7,9 @@
 #include "base/Strings.h"
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
-#include "kestrin/CFileFilter.h"
-#include "kestrin/FilterHtml.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/FiltersManager.h"
-#include "kestrin/IResourceProcessor.h"
-#include "kestrin/Index2File.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
-#include "kestrin/ResourceEnumFile.h"
-#include "kestrin/ResourceEnumFolder.h"
-#include "kestrin/SpiderProcessor.h"
-#include "kestrin/SpiderProcessorFactory.h"
+#include "kestrin/core/IResourceProcessor.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/tree/Index2File.h"
 #include "platform/Utf8.h"
 
 #include <chrono>
@@ -101,53 +94,35 @@ private:
 int RunWalk(const std::vector<std::string>& args)
 {
     int32_t depth = -1;
-    std::vector<WString> paths;
+    std::vector<std::string> texts;
     for (size_t i = 0; i < args.size(); ++i)
     {
         if (args[i] == "--depth" && i + 1 < args.size())
             depth = StrToInt(Utf8ToWide(args[++i]));
         else
-            paths.push_back(Utf8ToWide(args[i]));
+            texts.push_back(args[i]);
     }
-    if (paths.empty())
+    if (texts.empty())
     {
         std::fprintf(stderr, "usage: varkel-bench walk [--depth N] PATH...\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
     RegisterEngine();
-    NormalizeStartFolders(paths, false);
+    const std::vector<WString> paths = StartPathsFromArgs(texts);
 
     // The job's private copies, as a search job makes them.
-    FiltersManager filters;
-    filters.CopyFrom(*GetFiltersManager());
-    filters.m_nMode = FiltersManager::ModeNone;
-    ResourceEnumAbstractFactory registry;
-    registry.CopyFrom(*GetResourceEnumAbstractFactory());
-    CFileFilter fileFilter{CFileFilterInfo()};
-    SpiderProcessorAbstractFactory spiders;
-    spiders.AddFactory(new SpiderProcessorFactory, true);
+    BenchJob job(FiltersManager::ModeNone);
 
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
     uint64_t resources = 0;
     bool ok = true;
     for (const WString& path : paths)
     {
-        std::unique_ptr<SpiderProcessor> spider(spiders.CreateSpiderProcessor(path, nullptr));
-        if (!spider)
-            continue;
         std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
-        auto* printer = new PrintingProcessor(stdout);
-        spider->m_pProcessor = printer;
-        spider->m_pFileFilter = &fileFilter;
-        spider->m_pFiltersManager = &filters;
-        spider->m_pResourceEnumAbstractFactory = &registry;
-        spider->SetStartPaths({path});
-        spider->SetIndex2File(tree.get());
-        printer->BeginWalk(0);
-        ok = spider->Run(depth) && ok;
-        printer->EndWalk();
-        resources += printer->GetCount();
+        PrintingProcessor printer(stdout);
+        ok = job.Walk({path}, printer, tree.get(), 0, depth) && ok;
+        resources += printer.GetCount();
     }
     std::fflush(stdout);
     const double seconds =

@@ -2,7 +2,7 @@
 
 #include "base/Strings.h"
 #include "jobs/model/TextFilterImplementations.h"
-#include "kestrin/FilterNone.h"
+#include "kestrin/filters/FilterNone.h"
 
 ExtensionsManager& ExtensionsManager::GetInstance()
 {

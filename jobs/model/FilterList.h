@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/Strings.h"
-#include "kestrin/FilterI.h"
+#include "kestrin/filters/FilterI.h"
 
 struct FilterList
 {

@@ -7,7 +7,7 @@
 // enumerator.
 #pragma once
 
-#include "kestrin/ResourceEnumI.h"
+#include "kestrin/walk/ResourceEnumI.h"
 
 class ResourceEnum7zFactory : public ResourceEnumFactoryI
 {

@@ -2,7 +2,7 @@
 // "New Index Parameters" dialog edits them (settings keys in the comments).
 #pragma once
 
-#include "kestrin/CFileFilterInfo.h"
+#include "kestrin/walk/CFileFilterInfo.h"
 #include "mainframe/config/KestrinConfig.h"
 
 #include <vector>

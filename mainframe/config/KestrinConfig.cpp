@@ -3,13 +3,13 @@
 #include "base/Strings.h"
 #include "jobs/model/ExtensionsManager.h"
 #include "jobs/model/ResourceEnum7zFactory.h"
-#include "kestrin/FilterHtml.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/FiltersManager.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
-#include "kestrin/ResourceEnumFile.h"
-#include "kestrin/ResourceEnumFolder.h"
-#include "kestrin/SearchInResults.h"
+#include "kestrin/filters/FilterHtml.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/walk/ResourceEnumAbstractFactory.h"
+#include "kestrin/walk/ResourceEnumFile.h"
+#include "kestrin/walk/ResourceEnumFolder.h"
+#include "kestrin/walk/SearchInResults.h"
 #include "mainframe/config/BookmarksManager.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/config/KestrinFactories.h"
@@ -108,8 +108,8 @@ void KestrinConfig::Initialize(ExtFilterMap& map)
     RegisterEnumFactory(folders, &IndexProgressMonitor::GetInstance());
     static ResourceEnumFileFactory files;
     RegisterEnumFactory(files, &IndexProgressMonitor::GetInstance());
-    if (slots.makeNetworkScaner)
-        RegisterEnumFactory(GetNetworkScanFactory(), nullptr);
+    if (slots.getNetworkScanFactory)
+        RegisterEnumFactory(*slots.getNetworkScanFactory(), nullptr);
     ResourceEnum7zFactory* archives = GetResourceEnum7zFactory();
     GetResourceEnumAbstractFactory()->RegisterFactory(ResourceEnum7zFactory::DefaultKey(),
                                                       archives);

@@ -4,24 +4,6 @@
 #include "base/Strings.h"
 #include "mainframe/config/KestrinSourceSlots.h"
 
-const WString& ResourceEnumNetworkScanFactory::GetDefaultKey()
-{
-    static const WString key = u"*?network";
-    return key;
-}
-
-ResourceEnumI* ResourceEnumNetworkScanFactory::Create()
-{
-    const auto make = GetKestrinSourceSlots().makeNetworkScaner;
-    ResourceEnumI* e = make ? make() : nullptr;
-    if (e)
-    {
-        e->m_pFileFilter = m_pFileFilter;
-        e->m_pProgress = m_pProgress;
-    }
-    return e;
-}
-
 SpiderProcessor* SearchInFtpResultsFactory::Create(ParamsHolder* params)
 {
     const auto make = GetKestrinSourceSlots().makeSearchInFtpResults;
@@ -53,10 +35,4 @@ SpiderProcessorAbstractFactory& GetSpiderProcessorAbstractFactory()
 {
     static SpiderProcessorAbstractFactory factories;
     return factories;
-}
-
-ResourceEnumNetworkScanFactory& GetNetworkScanFactory()
-{
-    static ResourceEnumNetworkScanFactory factory;
-    return factory;
 }

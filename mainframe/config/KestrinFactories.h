@@ -2,26 +2,15 @@
 // defines itself, the file filter of the plug-in walk, and the process-wide
 // spider list.
 //
-// ResourceEnumNetworkScanFactory ("*?network", "network") and
 // SearchInFtpResultsFactory ("SearchInFtpResultsFactory", the start path
-// "SearchFtpResults" in any case) make objects of the network and FTP
-// sources through their slots in the source table; without the slot they
-// make nothing, and the configuration does not register them.
+// "SearchFtpResults" in any case) makes the FTP source's spider through its
+// slot in the source table; without the slot it makes nothing, and the
+// configuration does not register it.
 #pragma once
 
-#include "kestrin/ResourceEnumI.h"
-#include "kestrin/ResourceFilterI.h"
-#include "kestrin/SpiderProcessorFactory.h"
-
-class ResourceEnumNetworkScanFactory : public ResourceEnumFactoryI
-{
-public:
-    ResourceEnumI* Create() override;
-    void GetMask(WString& mask) const override { mask = GetDefaultKey(); }
-    void GetName(WString& name) const override { name = u"network"; }
-
-    static const WString& GetDefaultKey();
-};
+#include "kestrin/walk/ResourceEnumI.h"
+#include "kestrin/core/ResourceFilterI.h"
+#include "kestrin/walk/SpiderProcessorFactory.h"
 
 class SearchInFtpResultsFactory : public SpiderProcessorFactory
 {
@@ -50,5 +39,3 @@ public:
 // The process-wide spider factory list, empty until the configuration
 // fills it; the jobs clone it.
 SpiderProcessorAbstractFactory& GetSpiderProcessorAbstractFactory();
-// The process-wide "*?network" factory (no file filter, no progress target).
-ResourceEnumNetworkScanFactory& GetNetworkScanFactory();

@@ -5,9 +5,9 @@
 // never through a symlink.
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
-#include "kestrin/FiltersManager.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
-#include "kestrin/ResourceEnumFolder.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/walk/ResourceEnumAbstractFactory.h"
+#include "kestrin/walk/ResourceEnumFolder.h"
 #include "mainframe/config/KestrinConfig.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "platform/ProgramDir.h"

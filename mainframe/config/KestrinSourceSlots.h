@@ -15,6 +15,7 @@
 
 class FilterI;
 class ParamsHolder;
+class ResourceEnumFactoryI;
 class ResourceEnumI;
 class SpiderProcessor;
 class SpiderProcessorFactory;
@@ -41,9 +42,9 @@ struct KestrinSourceSlots
     // The spider over an earlier FTP result list, made by
     // SearchInFtpResultsFactory.
     SpiderProcessor* (*makeSearchInFtpResults)(ParamsHolder* params) = nullptr;
-    // The network-neighbourhood enumerator ("NetworkScaner"), made by the
-    // "*?network" factory.
-    ResourceEnumI* (*makeNetworkScaner)() = nullptr;
+    // The process-wide factory of the network-neighbourhood enumerator
+    // ("*?network", "network").
+    ResourceEnumFactoryI* (*getNetworkScanFactory)() = nullptr;
 };
 
 // The table Initialize reads: the build's own unless a test set another.

@@ -68,8 +68,11 @@ TEST(FilePaths, FoldersAndParents)
     const Case cases[] = {
         {u"/a/b/c.txt", u"/a/b", u"/a"},
         {u"/a/b/", u"/a/b", u"/a"}, // the parent of a folder written with its separator
-        {u"/a", u"", u""},          // the only separator is the first character
-        {u"a/b", u"a", u"a/b"},     // fewer than two separators
+        {u"/a/b", u"/a", u"/"},
+        {u"/a/", u"/a", u"/"}, // the root is the parent
+        {u"/a", u"/", u"/"},   // the only separator is the root's
+        {u"/", u"/", u"/"},
+        {u"a/b", u"a", u"a/b"}, // fewer than two separators
         {u"name", u"name", u"name"},
         {u"dir\\f", u"dir\\f", u"dir\\f"},
         {u"", u"", u""},

@@ -1,7 +1,10 @@
 #include "base/FileQueries.h"
 
 #include "base/SystemProbes.h"
+#include "platform/FileTimes.h"
+#include "platform/SmbSession.h"
 #include "platform/Utf8.h"
+#include "tests/support/SmbServer.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +53,8 @@ TEST(FileQueries, ExistenceAndAttributes)
         {t.Path("f.txt:nostream"), false, INVALID_FILE_ATTRIBUTES},
         {"", false, INVALID_FILE_ATTRIBUTES},
         {"ftp://127.0.0.1/x", false, INVALID_FILE_ATTRIBUTES},
-        {"smb://srv/share", false, INVALID_FILE_ATTRIBUTES},
+        // Nothing listens on port 1: the share's server cannot be reached.
+        {"smb://127.0.0.1:1/share", false, INVALID_FILE_ATTRIBUTES},
     };
     if (streams)
         cases.push_back({t.Path("f.txt:s"), true, FILE_ATTRIBUTE_NORMAL});
@@ -63,6 +67,54 @@ TEST(FileQueries, ExistenceAndAttributes)
                                            (c.attributes & FILE_ATTRIBUTE_DIRECTORY))
             << c.path;
     }
+}
+
+TEST(FileQueries, ItemsOfSmbSharesAreAskedOfTheirServer)
+{
+    const std::string reason = SmbServer::Unavailable();
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    ScopedSmbSession session;
+    SmbServer server;
+    server.Folder("pub/dir");
+    server.File("pub/dir/f.txt", "12345");
+    server.Folder("locked");
+    ASSERT_TRUE(server.Start({{"pub", "pub"}, {"locked", "locked", SmbServer::TestUser()}}))
+        << server.Log();
+    const std::string pub = server.Address("pub");
+
+    struct Case
+    {
+        std::string path;
+        DWORD attributes;
+        uint64_t size;
+    };
+    const Case cases[] = {
+        {pub + "dir/f.txt", FILE_ATTRIBUTE_NORMAL, 5},
+        {pub + "dir", FILE_ATTRIBUTE_DIRECTORY, 0},
+        {pub + "dir/", FILE_ATTRIBUTE_DIRECTORY, 0},
+        {pub, FILE_ATTRIBUTE_DIRECTORY, 0},
+        {pub + "missing", INVALID_FILE_ATTRIBUTES, 0},
+        // A share the guest may not open, and a server (not an item of a share).
+        {server.Address("locked"), INVALID_FILE_ATTRIBUTES, 0},
+        {server.Address(), INVALID_FILE_ATTRIBUTES, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const bool exists = c.attributes != INVALID_FILE_ATTRIBUTES;
+        EXPECT_EQ(PathExists(W(c.path)), exists);
+        EXPECT_EQ(GetFileAttributesLong(W(c.path)), c.attributes);
+        EXPECT_EQ(GetFileSize64(W(c.path)), c.size);
+        WIN32_FIND_DATAW data;
+        EXPECT_EQ(GetFindData(W(c.path), data), exists);
+    }
+    WIN32_FIND_DATAW data;
+    ASSERT_TRUE(GetFindData(W(pub + "dir/f.txt"), data));
+    EXPECT_EQ(WString(data.cFileName), u"f.txt");
+    struct stat st;
+    ASSERT_EQ(::stat(server.Path("pub/dir/f.txt").c_str(), &st), 0);
+    EXPECT_EQ(FileTimeToU64(data.ftLastWriteTime), TimespecToFileTime(st.st_mtim));
 }
 
 TEST(FileQueries, FindDataOfItemsRootAndStreams)

@@ -3,10 +3,10 @@
 // searched with queries that reach the directory, the posting lists of
 // every kind, both intersections and the empty-query listing, and every
 // row's path is built. Nothing may crash, hang or allocate without bound.
-#include "kestrin/Index2FileBase.h"
-#include "kestrin/IndexSource.h"
-#include "kestrin/ResultStructure.h"
-#include "kestrin/SSearch_N.h"
+#include "kestrin/results/ResultStructure.h"
+#include "kestrin/search/IndexSource.h"
+#include "kestrin/search/SSearch_N.h"
+#include "kestrin/tree/Index2FileBase.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // reach, into the folder given as the only argument.
 #include "tests/kestrin/IdxImage.h"
 
-#include "kestrin/NgramCodes.h"
-#include "kestrin/SymbolsMapperFactory.h"
+#include "kestrin/counting/NgramCodes.h"
+#include "kestrin/counting/SymbolsMapperFactory.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,5 +1,7 @@
 #include "tests/harness/QtTestHarness.h"
 
+#include "tests/support/FdLeakCheck.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -52,5 +54,6 @@ int main(int argc, char** argv)
         setenv("TEST_TMPDIR", testDir.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FdLeakCheck("anon_inode:[eventfd]"));
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 // Headless widget tests: link this harness instead of gtest_main. It selects
-// the offscreen platform, gives the run a private XDG_RUNTIME_DIR and creates
-// the QApplication before any test runs.
+// the offscreen platform, gives the run a private XDG_RUNTIME_DIR, creates
+// the QApplication before any test runs and checks, as every test program
+// does, that each test closes the descriptors it opened.
 #pragma once
 
 #include <QImage>

@@ -1,7 +1,7 @@
 // A stream for tests that delivers a fixed list of blocks.
 #pragma once
 
-#include "kestrin/DataStreamI.h"
+#include "kestrin/streams/DataStreamI.h"
 
 #include <cstring>
 #include <string>

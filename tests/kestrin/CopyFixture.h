@@ -7,18 +7,18 @@
 
 #include "../support/TempTree.h"
 
-#include "RecordingProcessor.h"
 #include "base/FileQueries.h"
 #include "base/OperationProgress.h"
-#include "kestrin/CopyDataI.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/FiltersManager.h"
-#include "kestrin/Index2FileBase.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
-#include "kestrin/ResourceEnumFile.h"
-#include "kestrin/ResourceEnumFolder.h"
-#include "kestrin/SpiderProcessor.h"
+#include "kestrin/copy/CopyDataI.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/tree/Index2FileBase.h"
+#include "kestrin/walk/ResourceEnumAbstractFactory.h"
+#include "kestrin/walk/ResourceEnumFile.h"
+#include "kestrin/walk/ResourceEnumFolder.h"
+#include "kestrin/walk/WalkRunner.h"
 #include "platform/Utf8.h"
+#include "tests/kestrin/RecordingProcessor.h"
 
 #include <algorithm>
 #include <deque>
@@ -122,27 +122,19 @@ inline bool WalkAndCopy(CopyDataI& copy, const std::vector<std::string>& starts,
 {
     ResourceEnumFolderFactory folders;
     ResourceEnumFileFactory files;
-    ResourceEnumAbstractFactory registry;
-    registry.RegisterFactory(u"*?folder", &folders);
-    registry.RegisterFactory(u"*?file", &files);
-    FiltersManager filters;
-    filters.m_nMode = FiltersManager::ModeBytes;
-    filters.RegisterExtension(u"*", GetFilterBits());
-    filters.SetStopEnum(stop);
+    WalkRunner runner;
+    runner.m_registry.RegisterFactory(u"*?folder", &folders);
+    runner.m_registry.RegisterFactory(u"*?file", &files);
+    runner.m_filters.m_nMode = FiltersManager::ModeBytes;
+    runner.m_filters.RegisterExtension(u"*", GetFilterBits());
+    runner.m_filters.SetStopEnum(stop);
+    runner.SetStopEnum(stop);
+    runner.m_params.Add(&copy);
     std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
-    ParamsHolder params;
-    params.Add(&copy);
-    SpiderProcessor spider(&params);
-    spider.m_pProcessor = new RecordingProcessor;
-    spider.m_pFiltersManager = &filters;
-    spider.m_pResourceEnumAbstractFactory = &registry;
-    spider.m_pStopEnum = stop;
-    spider.SetIndex2File(tree.get());
     std::vector<WString> paths;
     for (const std::string& s : starts)
         paths.push_back(Utf8ToWide(s));
-    spider.SetStartPaths(paths);
-    return spider.Run(-1);
+    return runner.Walk(paths, std::make_unique<RecordingProcessor>(), tree.get());
 }
 
 // Every item below `root`, sorted: "dir/" for folders, "file=content" for

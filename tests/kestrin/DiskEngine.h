@@ -1,21 +1,19 @@
-// The engine set up as a job sets it up for folders on the disk: the folder
-// and file enumerators, every file through the Bytes Filter, a stop flag.
-// Walk runs a spider with a processor into a tree; Scan runs the search
+// The engine set up as a job sets it up for folders on the disk: a walk
+// runner with the folder and file enumerators and every file through the
+// Bytes Filter. Walk runs a spider with a processor into a tree; Scan runs the search
 // without an index as the search job does; BuildIndex makes an index file
 // of a folder the way the index job does.
 #pragma once
 
-#include "base/OperationProgress.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/FiltersManager.h"
-#include "kestrin/Index2FileBase.h"
-#include "kestrin/RPSearchEnum.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
-#include "kestrin/ResourceEnumFile.h"
-#include "kestrin/ResourceEnumFolder.h"
-#include "kestrin/ResultStructure.h"
-#include "kestrin/SIndexB_O.h"
-#include "kestrin/SpiderProcessor.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/index/SIndexB_O.h"
+#include "kestrin/results/ResultStructure.h"
+#include "kestrin/search/RPSearchEnum.h"
+#include "kestrin/tree/Index2FileBase.h"
+#include "kestrin/walk/ResourceEnumFile.h"
+#include "kestrin/walk/ResourceEnumFolder.h"
+#include "kestrin/walk/SpiderProcessor.h"
+#include "kestrin/walk/WalkRunner.h"
 #include "platform/Utf8.h"
 #include "tests/support/TempTree.h"
 
@@ -29,32 +27,22 @@ class DiskEngine
 public:
     DiskEngine()
     {
-        m_registry.RegisterFactory(u"*?folder", &m_folders);
-        m_registry.RegisterFactory(u"*?file", &m_files);
-        m_filters.RegisterExtension(u"*", GetFilterBits());
+        m_runner.m_registry.RegisterFactory(u"*?folder", &m_folders);
+        m_runner.m_registry.RegisterFactory(u"*?file", &m_files);
+        m_runner.m_filters.RegisterExtension(u"*", GetFilterBits());
     }
 
     // BeginWalk (sizeHint), the spider's run, EndWalk.
     void Walk(SpiderProcessor& spider, IResourceProcessor& processor, Index2FileBase* tree,
               uint32_t sizeHint = 0)
     {
-        spider.m_pProcessor = &processor;
-        spider.m_pFiltersManager = &m_filters;
-        spider.m_pResourceEnumAbstractFactory = &m_registry;
-        spider.m_pStopEnum = &m_stop;
-        spider.SetIndex2File(tree);
-        processor.BeginWalk(sizeHint);
-        EXPECT_TRUE(spider.Run(-1));
-        processor.EndWalk();
-        spider.m_pProcessor = nullptr;
+        EXPECT_TRUE(m_runner.RunSpider(spider, processor, tree, sizeHint));
     }
 
     void Walk(const std::string& start, IResourceProcessor& processor, Index2FileBase* tree,
               uint32_t sizeHint = 0)
     {
-        SpiderProcessor spider(nullptr);
-        spider.SetStartPaths({Utf8ToWide(start)});
-        Walk(spider, processor, tree, sizeHint);
+        EXPECT_TRUE(m_runner.Walk({Utf8ToWide(start)}, processor, tree, sizeHint));
     }
 
     // The search without an index for the query, walked by the spider into
@@ -78,9 +66,12 @@ public:
     {
         SIndexB_O writer;
         const bool four = kind == 4;
-        writer.Init(kind, four ? 222163 : 201403, 0, 10000000, four ? 2 : 3, 0, 0, u"Index.tmp",
-                    u"TestAddSymbolOpt", u"Index.tmp.II", u"InfoSymbol",
-                    Utf8ToWide(tmp.Path("work")));
+        IndexBuildOptions options;
+        options.kind = kind;
+        options.tableSize = four ? 222163 : 201403;
+        options.nBits = four ? 2 : 3;
+        options.tempFolder = Utf8ToWide(tmp.Path("work"));
+        writer.Init(options);
         writer.SetIndexFileName(Utf8ToWide(name));
         EXPECT_TRUE(writer.SetIndexPath(Utf8ToWide(tmp.Path("idx"))));
         std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
@@ -92,7 +83,5 @@ public:
 
     ResourceEnumFolderFactory m_folders;
     ResourceEnumFileFactory m_files;
-    ResourceEnumAbstractFactory m_registry;
-    FiltersManager m_filters;
-    StopFlag m_stop;
+    WalkRunner m_runner;
 };

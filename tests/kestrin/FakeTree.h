@@ -3,11 +3,11 @@
 #pragma once
 
 #include "base/PathNames.h"
-#include "kestrin/DataStreamMem.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/FiltersManager.h"
-#include "kestrin/ResourceEnumI.h"
-#include "kestrin/ResourceFilterI.h"
+#include "kestrin/core/ResourceFilterI.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/streams/DataStreamMem.h"
+#include "kestrin/walk/ResourceEnumI.h"
 
 #include <string>
 #include <vector>

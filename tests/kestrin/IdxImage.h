@@ -6,9 +6,9 @@
 #pragma once
 
 #include "base/ByteStream.h"
-#include "kestrin/Index2File.h"
-#include "kestrin/TermDictionary.h"
-#include "kestrin/Varint.h"
+#include "kestrin/counting/TermDictionary.h"
+#include "kestrin/counting/Varint.h"
+#include "kestrin/tree/Index2File.h"
 
 #include <array>
 #include <cstdint>

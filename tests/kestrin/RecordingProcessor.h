@@ -1,9 +1,9 @@
 // A processor for tests: records every call it gets, in order.
 #pragma once
 
-#include "kestrin/DataStreamI.h"
-#include "kestrin/IResourceProcessor.h"
-#include "kestrin/Index2FileBase.h"
+#include "kestrin/core/IResourceProcessor.h"
+#include "kestrin/streams/DataStreamI.h"
+#include "kestrin/tree/Index2FileBase.h"
 
 #include <string>
 #include <vector>
@@ -17,6 +17,7 @@ public:
         bool recordedBefore;
         std::string data; // the text the resource delivered
         DWORD attributes; // of the find data the stream carried
+        WIN32_FIND_DATAW findData;
     };
 
     void Clear() override {}
@@ -31,6 +32,7 @@ public:
     {
         m_current.clear();
         m_attributes = 0;
+        m_findData = WIN32_FIND_DATAW();
         m_calls.push_back("Begin");
     }
     void SetResourceSize(uint64_t size) override { m_calls.push_back("Size"); }
@@ -51,14 +53,17 @@ public:
     {
         m_calls.push_back("Stream");
         if (stream && stream->HasFindData())
-            m_attributes = stream->GetFindDataRecord().dwFileAttributes;
+        {
+            m_findData = stream->GetFindDataRecord();
+            m_attributes = m_findData.dwFileAttributes;
+        }
     }
     void EndResource() override { m_calls.push_back("End"); }
     void DetachDataStream() override { m_calls.push_back("Detach"); }
     void BeginWalk(uint32_t) override {}
     bool ResourceDone(uint32_t first, uint32_t last, bool recordedBefore) override
     {
-        m_done.push_back({first, recordedBefore, m_current, m_attributes});
+        m_done.push_back({first, recordedBefore, m_current, m_attributes, m_findData});
         m_calls.push_back("Done");
         return true;
     }
@@ -93,5 +98,6 @@ private:
     Index2FileBase* m_pTree = nullptr;
     std::string m_current;
     DWORD m_attributes = 0;
+    WIN32_FIND_DATAW m_findData;
     unsigned m_blocks = 0;
 };

@@ -4,12 +4,12 @@
 #include "jobs/model/ResourceEnum7zFactory.h"
 #include "jobs/model/TextFilterImplementations.h"
 
-#include "kestrin/FilterHtml.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/FiltersManager.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
-#include "kestrin/ResourceEnumFile.h"
-#include "kestrin/ResourceEnumFolder.h"
+#include "kestrin/filters/FilterHtml.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/walk/ResourceEnumAbstractFactory.h"
+#include "kestrin/walk/ResourceEnumFile.h"
+#include "kestrin/walk/ResourceEnumFolder.h"
 #include "platform/Utf8.h"
 #include "tests/kestrin/TempFolder.h"
 

@@ -3,12 +3,12 @@
 #include "base/FilePaths.h"
 #include "jobs/model/ExtensionsManager.h"
 #include "jobs/model/ResourceEnum7zFactory.h"
-#include "kestrin/FilterI.h"
-#include "kestrin/FilterNone.h"
-#include "kestrin/FiltersManager.h"
-#include "kestrin/ResourceEnumAbstractFactory.h"
-#include "kestrin/SearchInResults.h"
-#include "kestrin/SpiderProcessor.h"
+#include "kestrin/filters/FilterI.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/walk/ResourceEnumAbstractFactory.h"
+#include "kestrin/walk/SearchInResults.h"
+#include "kestrin/walk/SpiderProcessor.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "mainframe/config/KestrinSourceSlots.h"
 #include "platform/Utf8.h"
@@ -118,6 +118,14 @@ private:
     WIN32_FIND_DATAW m_data{};
 };
 
+class SourceScanFactory : public ResourceEnumFactoryI
+{
+public:
+    ResourceEnumI* Create() override { return new SourceScaner; }
+    void GetMask(WString& mask) const override { mask = u"*?network"; }
+    void GetName(WString& name) const override { name = u"network"; }
+};
+
 // Every slot filled as the content sources will fill them. The NTFS
 // factory's volume list includes "Net" so that two priority-10 factories
 // accept one path.
@@ -170,7 +178,11 @@ KestrinSourceSlots SourceSlots()
     };
     slots.makeSearchInFtpResults = [](ParamsHolder* params) -> SpiderProcessor*
     { return new SourceSpider(params, u"SearchInFtpResults"); };
-    slots.makeNetworkScaner = []() -> ResourceEnumI* { return new SourceScaner; };
+    slots.getNetworkScanFactory = []() -> ResourceEnumFactoryI*
+    {
+        static SourceScanFactory factory;
+        return &factory;
+    };
     return slots;
 }
 
@@ -217,7 +229,7 @@ std::string MapValue(const ExtFilterMap& map, const char16_t* key)
 }
 } // namespace
 
-// One start-up per row, with today's empty source table or with every slot
+// One start-up per row, with an empty source table or with every slot
 // filled; `then` re-applies a changed map as a job start would.
 TEST(KestrinConfig, InitializeSeedsTheMapAndFillsTheRegistries)
 {
@@ -302,8 +314,7 @@ TEST(KestrinConfig, InitializeSeedsTheMapAndFillsTheRegistries)
         InFreshProcess(
             [&]
             {
-                if (c.sources)
-                    SetKestrinSourceSlots(SourceSlots());
+                SetKestrinSourceSlots(c.sources ? SourceSlots() : KestrinSourceSlots{});
                 KestrinConfig config;
                 config.SetPluginFolder(u"/nonexistent/");
                 ExtFilterMap map = c.map;
@@ -349,8 +360,7 @@ TEST(KestrinConfig, SpiderChoiceByPriorityThenOrder)
         InFreshProcess(
             [&]
             {
-                if (sources)
-                    SetKestrinSourceSlots(SourceSlots());
+                SetKestrinSourceSlots(sources ? SourceSlots() : KestrinSourceSlots{});
                 KestrinConfig config;
                 config.SetPluginFolder(u"/nonexistent/");
                 ExtFilterMap map;

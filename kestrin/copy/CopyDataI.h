@@ -1,0 +1,227 @@
+// The copy hook of a walk: copies or moves the resources the walk reads.
+//
+// A job that copies puts a CopyDataI into the spider's parameters (name
+// "CopyDataI"). The spider calls BeginFolder for every folder it records, so
+// that empty folders are reproduced; each data stream calls CreateTargetFile
+// when it opens, WriteData for every block it reads and CloseTargetFile when
+// it closes. The result is a copy of exactly what the walk and its file
+// filter selected, with times, access rights, owner (where the process may
+// set it) and streams; in move mode each source goes once its copy is safe.
+//
+// Where a copy lands (folderTo is the base target, folderFrom the base
+// source):
+//   layout 0  the source's path below folderFrom, repeated below folderTo;
+//   layout 1  folderTo is the target file itself;
+//   layout 2  as 0 without the first component below folderFrom: the
+//             contents of each first-level item go straight into folderTo.
+// folderTo ending with ':' (or naming an existing file) sends the data into
+// named streams of that file.
+//
+// What keeps data safe:
+//   - an existing target is replaced through a temporary file in its folder
+//     and a rename, so a failed copy leaves it as it was; a new target that
+//     fails is removed, an append that fails is cut back to the old size;
+//     nothing is ever pre-sized, so a cut copy never looks whole;
+//   - a copy counts as complete only when every byte of the source was
+//     written and the file closed without an error; only then is a move's
+//     source removed, after the written data was flushed to the target's
+//     file system and the source was seen unchanged;
+//   - target names are checked and opened relative to the target folder
+//     without following links, so no name (".." or "/" from an archive, a
+//     link planted in the target) sends a write outside it;
+//   - a file is never copied onto itself, a folder never into its own
+//     subtree, and one job never writes two sources onto one target.
+//
+// The owner (the file manager's copy job, or a test) derives from it to ask
+// the overwrite question, show progress and reach FTP servers, fills the
+// public members before the walk and calls CompleteFolders after it.
+// Everything runs on the job's worker thread.
+#pragma once
+
+#include "base/ErrorPrompt.h"
+#include "base/OperationProgress.h"
+#include "kestrin/core/ParamsHolder.h"
+#include "kestrin/streams/CopyHookI.h"
+#include "platform/FileHandle.h"
+#include "platform/FileStatus.h"
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+class CopyDataI : public ParamsI, public CopyHookI
+{
+public:
+    // m_nToDoTask values.
+    enum ToDo
+    {
+        ToDoUndecided = 0,
+        ToDoOverwrite = 1,
+        ToDoSkip = 2,
+        ToDoAppend = 3,
+        ToDoCancel = 5,
+    };
+    // m_nSecurityMode values.
+    enum SecurityMode
+    {
+        SecurityDefault = 0,    // the source's permission bits
+        SecuritySource = 1,     // ... and its access list
+        SecurityBaseTarget = 2, // the permission bits and access list of folderTo
+    };
+    // m_nLayout values.
+    enum Layout
+    {
+        LayoutMirror = 0,
+        LayoutSingleFile = 1,
+        LayoutMirrorContents = 2,
+    };
+
+    CopyDataI();
+    ~CopyDataI() override;
+    CopyDataI(const CopyDataI&) = delete;
+    CopyDataI& operator=(const CopyDataI&) = delete;
+
+    void GetName(WString& name) const override;
+    // Decides m_nToDoTask (and m_bForAll) for m_strFilePathTo; answers
+    // whether the target exists. The base does not look: it overwrites unless
+    // a decision for all stands, and answers true.
+    virtual bool AskOverwrite();
+    virtual void AddBytes(uint64_t count);
+    virtual void FileDone();
+    virtual void ShowCurrentFiles();
+    // The error box of a failed call: answers the button (IDOK, IDCANCEL,
+    // IDABORT, IDRETRY, IDIGNORE). Box types: 18 Abort/Retry/Ignore, 21
+    // Retry/Cancel, 16 OK, each with the error icon.
+    virtual int OnError(const WString& api, const WString& path, int code, UINT type);
+    // FTP targets; without an FTP-capable owner they answer false.
+    virtual bool ConnectFtp();
+    virtual bool CreateFtpFolders(const WString& sourceFolder, const WString& targetFolder);
+    virtual bool OpenFtpFile();
+    virtual bool WriteFtp(uint32_t& size, const BYTE* bytes);
+
+    void SetFolderFrom(const WString& path);
+    void SetFolderTo(const WString& path);
+
+    // The calls of the walk and the data streams (CopyHookI).
+    bool BeginFolder(const WString& sourceFolder) override;
+    bool CreateTargetFile(const WString& fullName, const WString& name,
+                          const WIN32_FIND_DATAW& findData) override;
+    bool WriteData(uint32_t& size, const BYTE* bytes) override;
+    bool CloseTargetFile() override;
+    // Writes at once (there are no pending writes here) and answers null.
+    void* WriteSectorsAsync(uint32_t& size, const BYTE* bytes) override;
+
+    // Makes sure the target folder exists, creating what is missing with
+    // the matching source folders as templates. False when it cannot.
+    bool EnsureTargetFolder(const WString& sourceFolder, const WString& targetFolder);
+    // The access rights an item hands on: its permission bits and access
+    // list. Not present when the item has none to give (missing, or a file
+    // system without them). False only when the user aborted.
+    struct Security
+    {
+        bool present = false;
+        uint32_t permissions = 0;
+        std::string acl;
+    };
+    bool LoadSecurity(const WString& path, Security& security);
+
+    // After the walk: the folders this job created get their times and
+    // permission bits (set last, so that writing into them never failed on
+    // a read-only template), a move's pending removals are done, and its
+    // source folders that are left empty are removed. Called by the
+    // destructor when the owner did not.
+    void CompleteFolders();
+
+    // Whether the current target (file or stream) exists; for AskOverwrite.
+    bool TargetExists() const;
+
+    // Set by the owner before the walk.
+    WString m_strFolderFrom;
+    DWORD m_dwBaseCopyFrom = 0;
+    WString m_strFolderTo;
+    DWORD m_dwBaseCopyTo = 0;
+    int32_t m_nToDoTask = ToDoUndecided;
+    bool m_bForAll = false;
+    int32_t m_nSecurityMode = SecurityDefault;
+    int32_t m_nLayout = LayoutMirror;
+    bool m_bKeepSource = true;
+    HWND m_hParent = nullptr;
+    IStopEnum* m_pStopEnum = nullptr;
+    // How many items the user chose to copy (0 not known). A missing folderTo
+    // is taken as the new name of the copy only for a single file; otherwise
+    // it is created as a folder, so several files never land on one name.
+    uint32_t m_nSourceItems = 0;
+
+    // The current item, for display and for AskOverwrite.
+    WString m_strFilePathFrom;
+    WIN32_FIND_DATAW m_findData;
+    WString m_strFilePathTo;
+    // Bytes written into the current target (an append counts the old size).
+    uint64_t m_nWritten = 0;
+
+    // Totals over the whole job.
+    uint64_t m_nCopiedBytes = 0;
+    uint64_t m_nCopiedFiles = 0;
+
+private:
+    struct Target;
+    struct FolderDone;
+    struct Removal;
+    enum class Outcome
+    {
+        Done,
+        Aborted,
+        GaveUp, // Ignore, Cancel or OK: the call is given up, the job goes on
+    };
+
+    // Repeats `call` while it fails and the user answers Retry.
+    template <class Call>
+    Outcome Attempt(const WChar* api, const WString& path, UINT type, Call&& call);
+    void Abort();
+
+    bool ComputeTarget(const WString& fullName, const WString& name, bool streamItem);
+    void LookAtTarget();
+    bool RefuseTarget();
+    Outcome OpenTarget();
+    bool FinishFile();
+    bool ApplySourceMetadata();
+    bool SetTimes();
+    void DiscardTarget();
+
+    bool IsRefusedSource(const WString& path) const;
+    bool RefuseFolderIntoItself(const WString& sourceFolder, const WString& targetFolder);
+    Outcome OpenFolderChain(const WString& sourceFolder, const WString& targetFolder);
+    Outcome OpenTrustedFolder(const WString& sourceFolder, const WString& folder, FileHandle& out);
+    Outcome OpenOrMakeFolder(int parentFd, const WString& folder, const WString& templateFolder,
+                             FileHandle& out);
+    void QueueSourceRemoval();
+    void FlushRemovals();
+    bool RemoveSource(const Removal& removal);
+
+    std::unique_ptr<Target> m_cur;
+    // The open target folder and its path.
+    WString m_strOpenFolder;
+    FileHandle m_folderFd;
+    // folderTo had a trailing ':' or names a file: the data goes into its streams.
+    bool m_bStreamBase = false;
+    bool m_bStopped = false;
+    // The rights of folderTo, for SecurityBaseTarget.
+    Security m_baseSecurity;
+    bool m_bBaseSecurityKnown = false;
+    bool m_bCompleted = false;
+    // Targets written by this job (device and inode, mixed into one key).
+    std::unordered_set<uint64_t> m_setWritten;
+    // Sources whose streams went with the file; their stream items are done.
+    std::unordered_set<WString> m_setCopiedWithStreams;
+    // Source folders given up (copying into themselves).
+    std::vector<WString> m_vecRefused;
+    std::vector<FolderDone> m_vecFoldersMade;
+    // A move's source folders, in the order they were begun.
+    std::vector<WString> m_vecSourceFolders;
+    std::vector<Removal> m_vecRemovals;
+    uint64_t m_nRemovalBytes = 0;
+    // One open folder per target file system, to flush it before removals.
+    std::vector<std::pair<uint64_t, FileHandle>> m_vecFlushFolders;
+};

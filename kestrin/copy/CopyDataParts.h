@@ -1,0 +1,133 @@
+// The inner pieces of CopyDataI that its two source files share: the state
+// of the current target, the records kept for the end of the job, and the
+// path helpers. Not for use outside CopyDataI.
+#pragma once
+
+#include "base/ErrorPrompt.h"
+#include "kestrin/copy/CopyDataI.h"
+#include "platform/Utf8.h"
+
+#include <cerrno>
+
+namespace CopyParts
+{
+// Message-box types the copy asks with (all with the error icon).
+constexpr UINT kBoxOk = MB_OK | MB_ICONERROR;                             // 16
+constexpr UINT kBoxAbortRetryIgnore = MB_ABORTRETRYIGNORE | MB_ICONERROR; // 18
+constexpr UINT kBoxRetryCancel = MB_RETRYCANCEL | MB_ICONERROR;           // 21
+
+// A block goes out in writes of this size: one write of several MiB was
+// measured two to four times slower than the same bytes in writes of
+// 128 to 512 KiB.
+constexpr uint32_t kWritePortion = 256u << 10;
+// A move's sources are removed in batches, each after one flush of the
+// target file system: this many files, or this many bytes.
+constexpr size_t kRemovalBatchFiles = 1000;
+constexpr uint64_t kRemovalBatchBytes = 256ull << 20;
+
+inline std::string Native(const WString& path)
+{
+    return WideToUtf8(path);
+}
+
+// The part of `path` strictly below `base`, starting with '/'; false when
+// the path is not below it (an empty base has nothing below it).
+bool RelativeBelow(const WString& path, const WString& base, WString& rel);
+// base + rel, where rel starts with '/' ("/" + "/x" gives "/x").
+WString JoinPath(const WString& base, const WString& rel);
+// The folder a path lies in: "/" for "/x", "." for a bare name.
+WString ParentPath(const WString& path);
+// True when every component of rel (which starts with '/') is a real name:
+// not empty, not "." or "..". An empty rel is clean.
+bool IsCleanRelative(const WString& rel);
+
+inline bool SameItem(const FileStatus& a, const FileStatus& b)
+{
+    return a.device == b.device && a.inode == b.inode;
+}
+
+// Device and inode mixed into one key.
+inline uint64_t ItemKey(const FileStatus& st)
+{
+    return (st.inode * 0x9E3779B97F4A7C15ull) ^ st.device;
+}
+} // namespace CopyParts
+
+struct CopyDataI::Target
+{
+    enum class Kind
+    {
+        None, // nothing is written (skipped, refused, or not opened)
+        NewFile,
+        TempFile,
+        Append,
+        Stream,
+        Ftp,
+    };
+    Kind kind = Kind::None;
+    WString file;   // the target file
+    WString stream; // the stream of it that receives the data (empty: the file)
+    WString folder; // the folder the target file lies in
+    std::string name;
+    std::string tempName;
+    FileHandle fd;
+    bool ftp = false;
+    bool targetExists = false;
+    FileStatus targetStatus;
+    bool mayReplace = true;
+    bool append = false;
+    // The copy itself, once opened (device and inode for the written set).
+    FileStatus written;
+    uint64_t start = 0;     // an append's old size
+    uint64_t expected = 0;  // bytes the source gives
+    bool failed = false;    // given up: discarded at the close
+    bool errorLeft = false; // an error was given up: a move keeps the source
+    bool streamsCopied = false;
+    std::string data;     // a stream target's bytes
+    WString sourceFile;   // the source, or the file of a source stream
+    WString sourceStream; // the source stream, empty for a file
+    std::string nativeSource;
+    bool sourceKnown = false;
+    FileStatus source;
+};
+
+struct CopyDataI::FolderDone
+{
+    std::string path;
+    uint32_t permissions = 0;
+    std::string acl;
+    uint64_t accessTime = 0;
+    uint64_t writeTime = 0;
+};
+
+struct CopyDataI::Removal
+{
+    WString file;
+    WString stream;
+    FileStatus status;
+    uint64_t size = 0;
+};
+
+template <class Call>
+CopyDataI::Outcome CopyDataI::Attempt(const WChar* api, const WString& path, UINT type, Call&& call)
+{
+    for (;;)
+    {
+        errno = 0;
+        if (call())
+            return Outcome::Done;
+        const int code = errno;
+        // A call that fails without a code counts as done.
+        if (code == 0)
+            return Outcome::Done;
+        const int answer = OnError(api, path, code, type);
+        if (answer == IDRETRY)
+            continue;
+        if (answer == IDABORT)
+        {
+            Abort();
+            return Outcome::Aborted;
+        }
+        return Outcome::GaveUp;
+    }
+}

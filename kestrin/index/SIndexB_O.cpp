@@ -1,0 +1,270 @@
+#include "kestrin/index/SIndexB_O.h"
+
+#include "base/FileOperations.h"
+#include "base/FilePaths.h"
+#include "base/FileQueries.h"
+#include "base/LogManager.h"
+#include "base/OperationProgress.h"
+#include "kestrin/counting/TermDictionary.h"
+#include "kestrin/tree/Index2FileBase.h"
+
+#include <cerrno>
+
+namespace
+{
+const WChar* const kOpSaveDir = u"index.SetSaveDir";
+const WChar* const kOpWrite = u"index.Write";
+constexpr uint32_t kLevel2Size = 1000000;
+constexpr uint32_t kCounterHint = 1000619;
+// Where the three positions stand in the header, and the value they hold
+// until the file is complete.
+constexpr uint32_t kPositionsAt = 19;
+constexpr uint32_t kHeaderSize = 31;
+} // namespace
+
+SIndexB_O::~SIndexB_O()
+{
+    m_pStore.reset();
+    m_pOut.reset();
+}
+
+void SIndexB_O::Init(const IndexBuildOptions& options)
+{
+    const uint8_t kind = options.kind;
+    m_strIndex2FileName = u"Index2File.txt";
+    m_strTempFolder = options.tempFolder;
+    m_strTermDictionaryName.clear();
+    m_pStore = std::make_unique<SymbolsFilesInfoQ_O2>();
+    m_pStore->SetPositionLimit(m_nLimit);
+    ResourceIdxInfoI* counter = CreateResourceIdxInfo(kind);
+    if (!counter)
+        ReportAssertion(u"pInfoSearch != 0", u"SIndexB_O", __LINE__);
+    else
+    {
+        counter->SetStopRequest(m_pStop);
+        counter->SetSegmentMode(m_nMapperContext);
+        SetResourceIdxInfo(counter);
+    }
+    if (kind == 5)
+        m_strTermDictionaryName = u"TermDictionary.txt";
+    m_nKind = kind;
+    m_nReserved1 = m_nReserved2 = 0;
+    m_nTableSize = options.tableSize;
+    m_nLevel1Size = options.level1Size;
+    m_nBits = options.nBits;
+    m_nLevel2Size = kLevel2Size;
+    m_pStore->Init(options.tableSize, 0, options.level1Size, options.nBits, kLevel2Size, 0,
+                   options.runFile, options.postingsFile, options.blockFile, options.directoryFile);
+    if (m_pResourceIdxInfoI)
+        m_pResourceIdxInfoI->Init(kCounterHint);
+}
+
+void SIndexB_O::SetPositionLimit(uint64_t limit)
+{
+    m_nLimit = limit;
+    if (m_pStore)
+        m_pStore->SetPositionLimit(limit);
+}
+
+void SIndexB_O::SetStopRequest(IStopEnum* stop)
+{
+    m_pStop = stop;
+    if (m_pResourceIdxInfoI)
+        m_pResourceIdxInfoI->SetStopRequest(stop);
+}
+
+void SIndexB_O::SetMapperContext(const uint32_t& context)
+{
+    ResourceProcessorImpl::SetMapperContext(context);
+    // The index records the mode its text was counted in, and the search
+    // counts its queries the same way.
+    if (m_pResourceIdxInfoI)
+        m_pResourceIdxInfoI->SetSegmentMode(context);
+}
+
+void SIndexB_O::BeginWalk(uint32_t sizeHint)
+{
+    ResourceProcessorImpl::BeginWalk(sizeHint);
+    if (m_pResourceIdxInfoI)
+        m_pResourceIdxInfoI->SetSegmentMode(m_nMapperContext);
+}
+
+bool SIndexB_O::Fail(const WString& operation, int code, const WString& path)
+{
+    m_error.Set(operation, code, path);
+    return false;
+}
+
+const IndexBuildError& SIndexB_O::GetError() const
+{
+    if (!m_error.IsSet() && m_pStore && m_pStore->Failed())
+        return m_pStore->GetError();
+    return m_error;
+}
+
+WString SIndexB_O::FirstOutputPath() const
+{
+    return m_strIndexFolder +
+           (m_strIndexFileName.empty() ? m_strIndex2FileName : m_strIndexFileName);
+}
+
+bool SIndexB_O::SetIndexPath(const WString& folder)
+{
+    m_error = IndexBuildError();
+    m_strIndexFolder = folder;
+    AddTrailingSeparator(m_strIndexFolder);
+    errno = 0;
+    if (!CreateFolderPath(m_strIndexFolder))
+    {
+        const int code = errno;
+        if (!PathExists(m_strIndexFolder))
+            return Fail(kOpSaveDir, code != 0 ? code : ENOTDIR, m_strIndexFolder);
+    }
+    WString work;
+    if (m_strTempFolder.empty())
+        work = m_strIndexFolder;
+    else if (PathExists(m_strTempFolder) || m_strTempFolder[0] == u'/')
+        work = m_strTempFolder;
+    else
+        work = m_strIndexFolder + m_strTempFolder + u"/";
+    if (!m_pStore)
+        return Fail(kOpSaveDir, EINVAL, m_strIndexFolder);
+    if (!m_pStore->SetWorkFolder(work))
+        return Fail(m_pStore->GetError().m_strOperation, m_pStore->GetError().m_nCode,
+                    m_pStore->GetError().m_strPath);
+    // Starting the output now refuses a folder that takes no new file
+    // before the walk rather than after it.
+    m_pOut = std::make_unique<IndexOutFile>();
+    if (!m_pOut->Create(FirstOutputPath()))
+    {
+        Fail(kOpSaveDir, m_pOut->GetError(), m_strIndexFolder);
+        m_pOut.reset();
+        m_pStore->DeleteTempFiles();
+        return false;
+    }
+    return true;
+}
+
+bool SIndexB_O::ResourceDone(uint32_t resource, uint32_t postingResource, bool)
+{
+    if (!m_pResourceIdxInfoI || !m_pStore)
+        return false;
+    SCounterI* counter = m_pResourceIdxInfoI->GetCounter();
+    m_vecSymbols.clear();
+    m_vecCounts.clear();
+    for (SCounterIteratorI* it = counter->GetIterator(); it->IsValid(); it->Next())
+    {
+        m_vecSymbols.push_back(it->GetSymbol());
+        m_vecCounts.push_back(it->GetCount());
+    }
+    const uint32_t count = uint32_t(m_vecSymbols.size());
+    const bool accepted = m_pStore->AddPostings(m_vecSymbols.data(), m_vecCounts.data(), count,
+                                                postingResource) == count;
+    if (m_pStore->Failed() && m_pStop && !m_pStop->IsStopRequested())
+        m_pStop->RequestStop();
+    if (m_pIndex2File && accepted)
+        return m_pIndex2File->SetWord(resource, counter->GetSymbols(), uint8_t(m_nBlockStart));
+    return false;
+}
+
+bool SIndexB_O::WriteTermDictionary(ByteOutStream& out)
+{
+    return TermDictionary::GetInstance().Save(out);
+}
+
+void SIndexB_O::EndWalk()
+{
+    m_bWritten = false;
+    CreateFolderPath(m_strIndexFolder);
+    if (!m_pStore)
+    {
+        Fail(kOpWrite, EINVAL, FirstOutputPath());
+        return;
+    }
+    const uint32_t total = m_pIndex2File ? m_pIndex2File->GetSize() : 0;
+    if (!m_pOut)
+    {
+        // SetIndexPath did not run or failed: nothing can be written.
+        Fail(kOpSaveDir, EINVAL, m_strIndexFolder);
+        m_pStore->DeleteTempFiles();
+        return;
+    }
+    m_bWritten = m_strIndexFileName.empty() ? WriteSeparateFiles(total) : WriteIndexFile(total);
+    m_pOut.reset();
+    if (!m_bWritten)
+        LogLine(u"Index not written: " + GetError().m_strPath, LOG_ERROR);
+}
+
+bool SIndexB_O::WriteIndexFile(uint32_t resourceTotal)
+{
+    IndexOutFile& out = *m_pOut;
+    out.WriteUInt8(m_nKind);
+    out.WriteUInt8(m_nReserved1);
+    out.WriteUInt8(m_nReserved2);
+    out.WriteUInt32(m_nTableSize);
+    out.WriteUInt32(m_nLevel1Size);
+    // The bit count the lists were really written with.
+    out.WriteUInt32(m_pStore->GetBits());
+    out.WriteUInt32(m_nLevel2Size);
+    for (int i = 0; i < 3; ++i)
+        out.WriteUInt32(kPositionsAt);
+    if (out.Failed())
+        return Fail(kOpWrite, out.GetError(), out.GetPath());
+
+    uint32_t positions[3] = {cUIMax, cUIMax, cUIMax};
+    if (!m_pStore->FinishToStream(out, resourceTotal, positions[0]))
+        return Fail(m_pStore->GetError().m_strOperation, m_pStore->GetError().m_nCode,
+                    m_pStore->GetError().m_strPath);
+    auto position = [&](uint32_t& at)
+    {
+        if (out.GetPosition() > m_nLimit)
+        {
+            LogIndexTooLarge(out.GetPath());
+            return Fail(kOpWrite, EFBIG, out.GetPath());
+        }
+        at = uint32_t(out.GetPosition());
+        return true;
+    };
+    if (!position(positions[1]))
+        return false;
+    out.WriteUInt32(m_pIndex2File ? m_pIndex2File->GetSymbolsUsed() : 0);
+    if (m_pIndex2File)
+        m_pIndex2File->Save(out);
+    if (!position(positions[2]))
+        return false;
+    if (!m_strTermDictionaryName.empty())
+        WriteTermDictionary(out);
+    uint32_t fullCollect = m_nMapperContext;
+    if (fullCollect > 2)
+        ReportAssertion(u"0 <= nFullCollect && nFullCollect <= 2", u"SIndexB_O", __LINE__);
+    out.WriteUInt32(fullCollect);
+
+    unsigned char patch[12];
+    for (int i = 0; i < 3; ++i)
+        for (int b = 0; b < 4; ++b)
+            patch[i * 4 + b] = uint8_t(positions[i] >> (8 * b));
+    if (!out.PatchAt(kPositionsAt, patch, sizeof(patch)) || !out.Commit())
+        return Fail(kOpWrite, out.GetError(), out.GetPath());
+    static_assert(kPositionsAt + sizeof(patch) == kHeaderSize);
+    return true;
+}
+
+bool SIndexB_O::WriteSeparateFiles(uint32_t resourceTotal)
+{
+    if (!m_pStore->FinishToFiles(resourceTotal))
+        return Fail(m_pStore->GetError().m_strOperation, m_pStore->GetError().m_nCode,
+                    m_pStore->GetError().m_strPath);
+    IndexOutFile& tree = *m_pOut;
+    if (m_pIndex2File)
+        m_pIndex2File->Save(tree);
+    if (!tree.Commit())
+        return Fail(kOpWrite, tree.GetError(), tree.GetPath());
+    if (!m_strTermDictionaryName.empty())
+    {
+        IndexOutFile terms;
+        if (!terms.Create(m_strIndexFolder + m_strTermDictionaryName) ||
+            !WriteTermDictionary(terms) || !terms.Commit())
+            return Fail(kOpWrite, terms.GetError(), terms.GetPath());
+    }
+    return true;
+}

@@ -1,0 +1,108 @@
+// RPSearchEnum ("SearchEnum"): the search without an index. While the spider
+// walks, it looks in every resource's filtered text for the query and makes a
+// row of the ResultStructure for each resource that contains it.
+//
+// Two things happen per resource. The exact check (SEHelpExactStrCheckA)
+// decides whether the resource is a hit. The score ranks the hits: the
+// query's n-grams (single symbols, pairs, triples or packed 4-grams, by the
+// query's length) are compared with the resource's, each shared n-gram
+// contributing (F / c - 1)^q (q its count in the query, c in the resource,
+// F the resource's total), and the number of query n-grams the resource
+// lacks comes first. Smaller is better; the score is kept as a mantissa and
+// a power of 8 so long products neither overflow nor underflow.
+//
+// Text is mapped into the query's own alphabet (the query's symbols plus one
+// for every other letter), so the statistics stay small; only the query's
+// n-grams and the total are counted (QueryNgramCounter). Blocks in which the
+// text has not been found yet are held back (up to 32 MiB) and counted only
+// once it turns up, so resources without the text cost the exact check
+// alone.
+//
+// The job: SetQuery once; per start path AddIndex2File on the holder,
+// SetResultHolder, SetFlushPosition(holder rows), the walk, FlushResults.
+// ResourceDone and FlushResults hold the processor's lock and every holder
+// call takes the holder's lock, so views may read rows during the walk.
+#pragma once
+
+#include "kestrin/core/ResourceProcessorImpl.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QueryNgramCounter;
+class ResultStructure;
+class SEHelpExactStrCheckA;
+
+class RPSearchEnum : public ResourceProcessorImpl
+{
+public:
+    static constexpr uint8_t kLargestKind = 4;
+    static constexpr uint32_t kCounterSize = 1000619;
+    // Text held back uncounted per resource before it is counted anyway.
+    static constexpr size_t kMaxDeferredBytes = size_t(32) << 20;
+
+    RPSearchEnum();
+    ~RPSearchEnum() override;
+
+    void SetIndexKind(uint8_t kind);
+    // text is in the ANSI code page; mode 0 plain, 1 regular expression,
+    // 2 wildcards (the expression modes find hits but do not score them).
+    void SetQuery(const std::string& text, bool matchCase, bool wholeWord, uint32_t mode);
+    void SetResultHolder(ResultStructure* holder);
+    void SetFlushPosition(uint32_t position);
+    void FlushResults();
+
+    uint8_t GetIndexKind() const { return m_nKind; }
+    uint8_t GetIndexId() const { return m_nIndexId; }
+    // Distinct n-grams of the query, 0 when nothing is scored, cUIMax before
+    // SetQuery.
+    uint32_t GetSearchStatNonZeros() const { return m_nSearchStatNonZeros; }
+
+    void Clear() override;
+    bool ModifiesData() override;
+    bool NeedsContent() override;
+    void BeginResource() override;
+    bool ProcessData(BYTE* bytes, uint32_t length) override;
+    bool ProcessName(BYTE* bytes, uint32_t length) override;
+    void EndResource() override;
+    void BeginWalk(uint32_t sizeHint) override;
+    bool ResourceDone(uint32_t first, uint32_t last, bool recordedBefore) override;
+    void EndWalk() override;
+    void GetName(WString& name) override { name = u"SearchEnum"; }
+    uint32_t GetBlockSize() override { return 0; }
+
+private:
+    // Whether this resource may still become a row that needs its counts.
+    bool Counting() const;
+    // Counts the held-back blocks in order and forgets them.
+    void CountDeferred();
+    void CountBlock(const BYTE* bytes, uint32_t length);
+    void AttachCounter();
+    void DetachCounter();
+    // Score of the collected resource statistics against the query's.
+    void Score(uint32_t& exponent, double& mantissa, uint32_t& matched);
+
+    std::unique_ptr<SEHelpExactStrCheckA> m_pChecker;
+    mutable std::recursive_mutex m_cs;
+    uint8_t m_nKind = kLargestKind;
+    ResourceIdxInfoI* m_pQueryCounter = nullptr;
+    QueryNgramCounter* m_pResourceCounter = nullptr;
+    uint32_t m_nSearchStatNonZeros = cUIMax;
+    ResultStructure* m_pResultHolder = nullptr;
+    uint8_t m_nIndexId = 255;
+    uint32_t m_nMaxMissing = 3;
+    uint32_t m_nFlushPos = 0;
+    // Blocks not yet counted, waiting to see whether the text turns up, each
+    // with the charset the filter had set for it. Slots keep their memory
+    // from resource to resource; m_nDeferred are in use.
+    struct DeferredBlock
+    {
+        std::vector<BYTE> bytes;
+        WString charset;
+    };
+    std::vector<DeferredBlock> m_deferred;
+    size_t m_nDeferred = 0;
+    size_t m_nDeferredBytes = 0;
+};

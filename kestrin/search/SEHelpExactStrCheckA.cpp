@@ -1,0 +1,124 @@
+#include "kestrin/search/SEHelpExactStrCheckA.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace
+{
+// Whether the ANSI lower-case table folds ASCII as ASCII does (A-Z to a-z,
+// nothing else below 0x80), remembered per table.
+bool AsciiFoldsPlainly(const unsigned char* lower)
+{
+    static std::atomic<const unsigned char*> checked{nullptr};
+    if (checked.load(std::memory_order_acquire) == lower)
+        return true;
+    for (unsigned b = 0; b < 0x80; ++b)
+        if (lower[b] != ((b >= 'A' && b <= 'Z') ? b + 0x20 : b))
+            return false;
+    checked.store(lower, std::memory_order_release);
+    return true;
+}
+
+// MakeLowerBufferA, eight ASCII bytes at a time: the table is needed only
+// for words with bytes of 0x80 and above.
+void LowerBlock(char* p, size_t n)
+{
+    const unsigned char* lower = GetAnsiLowerTable();
+    if (!AsciiFoldsPlainly(lower))
+    {
+        MakeLowerBufferA(p, n);
+        return;
+    }
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w & highs)
+        {
+            for (size_t k = i; k < i + 8; ++k)
+                p[k] = char(lower[static_cast<unsigned char>(p[k])]);
+            continue;
+        }
+        // Bytes below 0x80: adding never carries into the next byte. The
+        // high bit of (b + 0x3F) is set from 'A' on, that of (b + 0x25) from
+        // past 'Z' on.
+        const uint64_t fromA = w + (0x80 - 'A') * ones;
+        const uint64_t pastZ = w + (0x80 - 'Z' - 1) * ones;
+        w |= ((fromA & ~pastZ) & highs) >> 2;
+        std::memcpy(p + i, &w, 8);
+    }
+    for (; i < n; ++i)
+        p[i] = char(lower[static_cast<unsigned char>(p[i])]);
+}
+} // namespace
+
+SEHelpExactStrCheckA::SEHelpExactStrCheckA() = default;
+
+SEHelpExactStrCheckA::~SEHelpExactStrCheckA() = default;
+
+bool SEHelpExactStrCheckA::SetPattern(const std::string& text, bool matchCase, bool wholeWord,
+                                      uint32_t mode)
+{
+    m_pWide.reset();
+    m_bFound = false;
+    if (!m_plain.SetPattern(text.data(), text.size(), matchCase, wholeWord, mode))
+        return false;
+    if (mode != SEHelpExactStrCheck::MODE_PLAIN)
+    {
+        const WString wide = AnsiToWide(text);
+        m_pWide = std::make_unique<SEHelpExactStrCheck>();
+        if (!m_pWide->SetPattern(wide.data(), wide.size(), matchCase, wholeWord, mode))
+            m_pWide.reset();
+    }
+    return true;
+}
+
+void SEHelpExactStrCheckA::Reset()
+{
+    m_bFound = false;
+    m_plain.StartForward();
+    if (m_pWide)
+        m_pWide->StartForward();
+}
+
+void SEHelpExactStrCheckA::Check(BYTE* block, uint32_t length)
+{
+    if (m_bFound || !block || length == 0)
+        return;
+    char* bytes = reinterpret_cast<char*>(block);
+    const size_t m = m_plain.GetPatternLength();
+    if (m_plain.GetMode() == SEHelpExactStrCheck::MODE_PLAIN && m != 0 && length >= 2 * m)
+    {
+        if (!m_plain.IsMatchCase())
+            LowerBlock(bytes, length);
+        // Most blocks do not hold the text at all. When no window inside the
+        // block does, only the windows that begin in the previous blocks'
+        // tail can match. The scan sees the block's first m bytes (those
+        // windows end before the last of them, so the byte after each is
+        // there for the whole-word test; the window of all m bytes lies
+        // inside the block and cannot match), then restarts on the block's
+        // last m bytes, which leaves it exactly as a scan of the whole block
+        // would (window sums and tail of the last m bytes).
+        if (!memmem(bytes, length, m_plain.GetPattern(), m))
+        {
+            m_bFound = m_plain.CheckForward(bytes, m).found;
+            if (!m_bFound)
+            {
+                m_plain.StartForward();
+                m_plain.CheckForward(bytes + length - m, m);
+            }
+            return;
+        }
+    }
+    // The plain scan lower-cases the block first in every mode.
+    m_bFound = m_plain.CheckForward(bytes, length).found;
+    if (m_bFound || !m_pWide)
+        return;
+    m_wideBlock.resize(length);
+    for (uint32_t i = 0; i < length; ++i)
+        m_wideBlock[i] = AnsiByteToWide(block[i]);
+    m_bFound = m_pWide->CheckForward(m_wideBlock.data(), length).found;
+}

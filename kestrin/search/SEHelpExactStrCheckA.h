@@ -1,0 +1,63 @@
+// SEHelpExactStrCheckA: the byte checker of the search without an index.
+// It tells whether a resource's text, fed block by block in the ANSI code
+// page, contains the query, and nothing else (the match's place is not
+// needed).
+//
+// Plain text (mode 0) is the 8-bit instance of the exact-string matcher
+// template: rolling sums over the byte's signed value, a tail of the last m
+// bytes so a match split across blocks is found, bytes compared only when
+// both sums agree. Whole words are bounded by letters and digits of the ANSI
+// code page (so "caf" is not a whole word inside "café").
+//
+// Regular expressions (mode 1) and wildcard patterns (mode 2) are searched in
+// each block on its own, through the wide matchers over the block's UTF-16
+// form.
+//
+// Unless matching case, every block is lower-cased in place, whatever the
+// mode: the processors that see the block afterwards get it folded.
+#pragma once
+
+#include "base/AnsiCodePage.h"
+#include "base/SEHelpExactStrCheck.h"
+
+#include <memory>
+#include <string>
+
+struct AnsiExactStrRule
+{
+    static constexpr const WChar* kSourceName = u"SEHelpExactStrCheckA";
+    // The byte's signed value: 0x80 to 0xFF count as -128 to -1.
+    static uint64_t SumValue(char c) { return uint64_t(int64_t(static_cast<signed char>(c))); }
+    static bool IsWordChar(char c)
+    {
+        return IsAlnumW(AnsiByteToWide(static_cast<unsigned char>(c)));
+    }
+    static void LowerBuffer(char* p, size_t n) { MakeLowerBufferA(p, n); }
+};
+
+class SEHelpExactStrCheckA
+{
+public:
+    SEHelpExactStrCheckA();
+    virtual ~SEHelpExactStrCheckA();
+    SEHelpExactStrCheckA(const SEHelpExactStrCheckA&) = delete;
+    SEHelpExactStrCheckA& operator=(const SEHelpExactStrCheckA&) = delete;
+
+    // False for an empty text or an unknown mode.
+    bool SetPattern(const std::string& text, bool matchCase, bool wholeWord, uint32_t mode);
+    // Starts a new resource.
+    void Reset();
+    // The next block of the resource; nothing once found.
+    void Check(BYTE* block, uint32_t length);
+
+    bool IsFound() const { return m_bFound; }
+    uint32_t GetMode() const { return m_plain.GetMode(); }
+    bool IsMatchCase() const { return m_plain.IsMatchCase(); }
+
+private:
+    SEHelpExactStrCheckT<char, AnsiExactStrRule> m_plain;
+    // Modes 1 and 2.
+    std::unique_ptr<SEHelpExactStrCheck> m_pWide;
+    WString m_wideBlock;
+    bool m_bFound = false;
+};

@@ -1,0 +1,27 @@
+// The copy hook of a walk: what a walk tells the copy of the resources it
+// reads. Each data stream calls CreateTargetFile when it opens,
+// WriteData (or, for blocks of a volume's cache, WriteSectorsAsync) for
+// every block it reads and CloseTargetFile when it closes; the spider calls
+// BeginFolder for every folder it records, so that empty folders are copied
+// too. CopyDataI implements it; the streams and the spider know only this
+// much of it.
+#pragma once
+
+#include "base/Types.h"
+
+class CopyHookI
+{
+public:
+    virtual ~CopyHookI() = default;
+
+    virtual bool BeginFolder(const WString& sourceFolder) = 0;
+    virtual bool CreateTargetFile(const WString& fullName, const WString& name,
+                                  const WIN32_FIND_DATAW& findData) = 0;
+    // size in: bytes given; out: bytes written.
+    virtual bool WriteData(uint32_t& size, const BYTE* bytes) = 0;
+    // The same for a block of the volume reader's cache; answers what the
+    // reader waits for before it reuses the block, or null when the write
+    // is done.
+    virtual void* WriteSectorsAsync(uint32_t& size, const BYTE* bytes) = 0;
+    virtual bool CloseTargetFile() = 0;
+};

@@ -1,0 +1,301 @@
+#include "kestrin/streams/DataStreamPlain.h"
+
+#include "base/ErrorTexts.h"
+#include "base/FilePaths.h"
+#include "base/FileQueries.h"
+#include "base/LogManager.h"
+#include "kestrin/streams/CopyHookI.h"
+#include "platform/FileAccess.h"
+#include "platform/FileStatus.h"
+#include "platform/LargeMemory.h"
+#include "platform/XattrStreams.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace
+{
+void ReportUnsupported()
+{
+    ReportAssertion(u"0", u"IfStreamPlain", __LINE__);
+}
+} // namespace
+
+IfStreamPlain::IfStreamPlain() : m_nOnceRead(uint32_t(GetPageSize()) * 1024) {}
+
+bool IfStreamPlain::Open(const WString& fullName, uint64_t size)
+{
+    if (IsOpen())
+    {
+        ReportAssertion(u"0 == m_hFile", u"IfStreamPlain", __LINE__);
+        Close();
+    }
+    m_strPath = fullName;
+    m_nOffset = 0;
+    m_nBytes = 0;
+    m_bError = false;
+    m_nSize = size;
+    const std::string native = NativePath(fullName);
+    if (IsSmbPath(fullName))
+        return OpenSmb(native);
+    m_hFile.Reset(OpenFileForRead(native, false));
+    if (!m_hFile.IsValid())
+    {
+        std::string file, stream;
+        if ((errno == ENOENT || errno == ENOTDIR) && SplitStreamPath(native, file, stream) &&
+            ReadStream(PathRef(file), stream, m_streamData))
+        {
+            m_bStream = true;
+            m_nSize = m_streamData.size();
+            return true;
+        }
+        m_nSize = 0;
+        m_bError = true;
+        return false;
+    }
+    if (m_nSize == 0)
+    {
+        FileStatus status;
+        m_nSize = GetOpenFileStatus(m_hFile.Get(), status) ? status.size : ~0ull;
+    }
+    m_bError = m_nSize == ~0ull;
+    return true;
+}
+
+bool IfStreamPlain::OpenSmb(const std::string& address)
+{
+    SmbEntry item;
+    if (!m_smbFile.Open(address) || (m_nSize == 0 && !m_smbFile.GetItem(item)))
+    {
+        m_smbFile.Close();
+        m_nSize = 0;
+        m_bError = true;
+        return false;
+    }
+    if (m_nSize == 0)
+        m_nSize = item.size;
+    return true;
+}
+
+void IfStreamPlain::Close()
+{
+    m_hFile.Reset();
+    m_smbFile.Close();
+    m_bStream = false;
+    m_streamData.clear();
+    m_streamData.shrink_to_fit();
+    m_nSize = 0;
+    m_nOffset = 0;
+    m_bError = false;
+}
+
+bool IfStreamPlain::PrepareBuffer(LockedBuffer* buffer)
+{
+    m_pBuff = buffer;
+    if (!buffer)
+    {
+        ReportAssertion(u"0 != m_pBuff", u"IfStreamPlain", __LINE__);
+        return false;
+    }
+    if (buffer->GetSize() < m_nOnceRead)
+        buffer->Reserve(uint32_t(GetPageSize()) * 2048);
+    if (buffer->GetSize() < m_nOnceRead)
+        ReportAssertion(u"m_nOnceRead <= nSize", u"IfStreamPlain", __LINE__);
+    return buffer->GetData() != nullptr;
+}
+
+int64_t IfStreamPlain::ReadSource(BYTE* buffer, size_t size, uint64_t offset)
+{
+    if (m_bStream)
+    {
+        if (offset >= m_streamData.size())
+            return 0;
+        const size_t n = std::min<size_t>(size, m_streamData.size() - size_t(offset));
+        std::memcpy(buffer, m_streamData.data() + offset, n);
+        return int64_t(n);
+    }
+    if (m_smbFile.IsOpen())
+        return m_smbFile.ReadAt(buffer, size, offset);
+    return ReadAt(m_hFile.Get(), buffer, size, offset);
+}
+
+uint32_t IfStreamPlain::ReadBlock()
+{
+    m_nBytes = 0;
+    if (!IsOpen() || m_bError || !m_pBuff)
+        return 0;
+    if (m_nSize - std::min(m_nSize, m_nOffset) > 0xFFFFFFFFull)
+        ReportAssertion(u"tmp4conv == (UINT64)(ULONG)tmp4conv", u"IfStreamPlain", __LINE__);
+    if (m_pBuff->GetSize() <= 0xFFFF)
+        m_pBuff->Reserve(0x20000);
+    const uint32_t capacity = m_pBuff->GetSize();
+    if (capacity < kPortion)
+    {
+        ReportAssertion(u"nReadPortion <= nSize", u"IfStreamPlain", __LINE__);
+        return 0;
+    }
+    BYTE* data = m_pBuff->GetData();
+    uint32_t got = 0;
+    while (got + kPortion <= capacity)
+    {
+        // Asking for no more than the size known at opening spares the read
+        // that would only find the end of a file that has not grown.
+        const uint32_t want =
+            uint32_t(std::min<uint64_t>(kPortion, m_nSize - std::min(m_nSize, m_nOffset)));
+        if (want == 0)
+            break;
+        const int64_t n = ReadSource(data + got, want, m_nOffset);
+        if (n < 0)
+        {
+            const int code = errno;
+            const int answer = ShowApiErrorBox(m_smbFile.IsOpen() ? u"smbc_read" : u"pread", code,
+                                               m_strPath, nullptr, MB_RETRYCANCEL | MB_ICONERROR);
+            if (answer == IDRETRY)
+                continue;
+            // Cancel gives the resource up: asking again for every later
+            // block would only repeat the question.
+            m_bError = true;
+            break;
+        }
+        got += uint32_t(n);
+        m_nOffset += uint64_t(n);
+        if (n < want)
+        {
+            // The file ended before the size it had when it was opened.
+            m_nSize = std::min(m_nSize, m_nOffset);
+            break;
+        }
+    }
+    m_nBytes = got;
+    return got;
+}
+
+size_t IfStreamPlain::ReadDirect(void* buffer, size_t size)
+{
+    if (!IsOpen() || m_bError || size == 0)
+        return 0;
+    const int64_t n = ReadSource(static_cast<BYTE*>(buffer), size, m_nOffset);
+    if (n <= 0)
+        return 0;
+    m_nOffset += uint64_t(n);
+    return size_t(n);
+}
+
+int64_t DataStreamPlain::Tell()
+{
+    return int64_t(m_reader.m_nOffset);
+}
+
+size_t DataStreamPlain::Read(void* buffer, size_t elementSize, size_t count)
+{
+    if (elementSize == 0 || count == 0)
+        return 0;
+    if (count > SIZE_MAX / elementSize)
+        count = SIZE_MAX / elementSize;
+    if (!buffer)
+    {
+        // Skipping moves the offset only.
+        const uint64_t left = m_reader.m_nSize - std::min(m_reader.m_nSize, m_reader.m_nOffset);
+        const uint64_t skip = std::min<uint64_t>(left, uint64_t(elementSize) * count);
+        m_reader.m_nOffset += skip;
+        return size_t(skip / elementSize);
+    }
+    return m_reader.ReadDirect(buffer, elementSize * count) / elementSize;
+}
+
+int DataStreamPlain::GetChar()
+{
+    return ReadChar();
+}
+
+int DataStreamPlain::ReadChar()
+{
+    BYTE b = 0;
+    return m_reader.ReadDirect(&b, 1) == 1 ? int(b) : -1;
+}
+
+size_t DataStreamPlain::Write(const void*, size_t, size_t)
+{
+    ReportUnsupported();
+    return 0;
+}
+
+int DataStreamPlain::StepBack(int value)
+{
+    if (m_reader.m_nOffset == 0 || m_reader.m_nOffset - 1 > m_reader.m_nSize)
+        return -1;
+    --m_reader.m_nOffset;
+    return value;
+}
+
+int DataStreamPlain::Seek(int64_t offset, int origin)
+{
+    int64_t target = 0;
+    if (!SeekTarget(offset, origin, int64_t(m_reader.m_nOffset), m_reader.m_nSize, ~0ull, target) ||
+        target < 0 || uint64_t(target) > m_reader.m_nSize)
+        return -1;
+    m_reader.m_nOffset = uint64_t(target);
+    return 0;
+}
+
+bool DataStreamPlain::Open()
+{
+    m_nBuffOut = 0;
+    m_nBuffRead = 0;
+    m_nPosition = 0;
+    const uint64_t known = m_nSize == kUnknownStreamSize ? 0 : m_nSize;
+    if (!m_reader.Open(m_strFullName, known) || m_reader.m_bError)
+    {
+        m_reader.Close();
+        return false;
+    }
+    m_nSize = m_reader.m_nSize;
+    if (!m_reader.PrepareBuffer(m_pBuff))
+    {
+        m_reader.Close();
+        return false;
+    }
+    if (m_pCopyData)
+        m_pCopyData->CreateTargetFile(m_strFullName, m_strName, m_findData);
+    return true;
+}
+
+bool DataStreamPlain::Close(bool)
+{
+    if (m_reader.IsOpen())
+        m_reader.Close();
+    if (m_pCopyData)
+        return m_pCopyData->CloseTargetFile();
+    return true;
+}
+
+bool DataStreamPlain::HasMore()
+{
+    return m_reader.IsOpen() && !m_reader.m_bError && m_reader.m_nOffset < m_reader.m_nSize;
+}
+
+bool DataStreamPlain::EndedEarly()
+{
+    // The reader's size shrinks to what the file really held.
+    return m_reader.m_bError || m_reader.m_nSize < m_nSize;
+}
+
+uint32_t DataStreamPlain::ReadBlock(uint64_t&, int)
+{
+    m_nBuffOut = m_reader.ReadBlock();
+    if (m_pCopyData && m_nBuffOut > 0)
+    {
+        uint32_t size = m_nBuffOut;
+        m_pCopyData->WriteData(size, GetBufferData());
+    }
+    return m_nBuffOut;
+}
+
+void DataStreamPlain::SetBuffer(LockedBuffer* buffer)
+{
+    DataStreamI::SetBuffer(buffer);
+    if (m_reader.IsOpen())
+        m_reader.PrepareBuffer(buffer);
+}

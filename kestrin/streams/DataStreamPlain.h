@@ -1,0 +1,82 @@
+// The stream of a plain file (or of one named stream of a file).
+//
+// IfStreamPlain is the native reader: it opens the file by its full name
+// for reading (never a FIFO or a device, never through a final symlink) and
+// fills the stream's locked buffer in 64 KiB positioned reads, up to the
+// whole buffer (8 MiB with 4 KiB pages) per block. A full name of the form
+// "file:stream" that names no file is read from the file's stream instead.
+// C-style reads (Read, ReadChar) go straight to the reader at its offset.
+// A file of an SMB share ("smb://host/share/...") is read through the SMB
+// layer the same way.
+//
+// A read error asks the error prompt (Retry, Cancel): Retry reads the same
+// portion again, Cancel ends the resource.
+#pragma once
+
+#include "kestrin/streams/DataStreamI.h"
+#include "platform/FileHandle.h"
+#include "platform/SmbClient.h"
+
+#include <string>
+
+class IfStreamPlain
+{
+public:
+    static constexpr uint32_t kPortion = 0x10000;
+
+    IfStreamPlain();
+    ~IfStreamPlain() { Close(); }
+
+    // size: what is known already (0 when not known).
+    bool Open(const WString& fullName, uint64_t size);
+    void Close();
+    bool IsOpen() const { return m_hFile.IsValid() || m_bStream || m_smbFile.IsOpen(); }
+    // Fills the buffer from its start; the byte count.
+    uint32_t ReadBlock();
+    // One direct read at the offset; the bytes read.
+    size_t ReadDirect(void* buffer, size_t size);
+    // Makes sure the buffer holds a whole block; false without a buffer.
+    bool PrepareBuffer(LockedBuffer* buffer);
+
+    uint64_t m_nSize = 0;
+    uint64_t m_nOffset = 0;
+    uint32_t m_nBytes = 0;
+    bool m_bError = false;
+    uint32_t m_nOnceRead;
+
+private:
+    // The bytes of [offset, offset + size) of the source; -1 on an error.
+    int64_t ReadSource(BYTE* buffer, size_t size, uint64_t offset);
+    bool OpenSmb(const std::string& address);
+
+    FileHandle m_hFile;
+    LockedBuffer* m_pBuff = nullptr;
+    WString m_strPath;
+    // A named stream is read whole when it is opened (streams are small).
+    bool m_bStream = false;
+    std::string m_streamData;
+    SmbFile m_smbFile;
+};
+
+class DataStreamPlain : public DataStreamI
+{
+public:
+    DataStreamPlain() = default;
+
+    int64_t Tell() override;
+    size_t Read(void* buffer, size_t elementSize, size_t count) override;
+    int GetChar() override;
+    int ReadChar() override;
+    size_t Write(const void* buffer, size_t elementSize, size_t count) override;
+    int StepBack(int value) override;
+    int Seek(int64_t offset, int origin) override;
+    bool Open() override;
+    bool Close(bool completed) override;
+    bool HasMore() override;
+    bool EndedEarly() override;
+    uint32_t ReadBlock(uint64_t& requested, int flag) override;
+    void SetBuffer(LockedBuffer* buffer) override;
+
+private:
+    IfStreamPlain m_reader;
+};

@@ -1,0 +1,66 @@
+// The resource tree with its records: Index2FileBase over a
+// PlaceResourceManager of n words per record.
+#pragma once
+
+#include "kestrin/tree/Index2FileBase.h"
+#include "kestrin/tree/PlaceResourceManager.h"
+
+class Index2File : public Index2FileBase
+{
+public:
+    static constexpr uint32_t kMaxWords = 99;
+
+    Index2File(uint32_t words, uint32_t poolBlockSize);
+    ~Index2File() override;
+
+    size_t GetDataMemoryUsage() const override;
+
+    void Clear() override;
+    uint32_t GetSymbolCount() const override { return m_store.GetWordCount(); }
+    void ApplyRemap(uint32_t first) override;
+    bool Save(ByteOutStream& out) override;
+    bool Load(ByteInStream& in) override;
+    void Reserve(uint32_t extra) override;
+    uint32_t GetCapacity() const override { return m_store.GetCapacity(); }
+    void Compact(uint32_t* map) override;
+    uint32_t GetParent(uint32_t record) override;
+    WString GetResourcePath(uint32_t record) override;
+    bool GetPathNames(uint32_t record, std::vector<const WChar*>& names) override;
+    int CompareParentPaths(uint32_t a, uint32_t b) override;
+    int ComparePaths(uint32_t a, uint32_t b) override;
+    WString GetResourceNameText(uint32_t record) override;
+    void SetResourceName(uint32_t record, const WString& name) override;
+    const WChar* GetResourceName(uint32_t record) override;
+    bool HasName(uint32_t record) override;
+    int CompareNames(uint32_t a, uint32_t b) override;
+    int CompareExtensions(uint32_t a, uint32_t b) override;
+    uint32_t FindResourceByPath(const WString& path) override;
+    uint32_t SetItem(const WChar* name, uint32_t parent) override;
+    uint32_t SetItemAt(const WChar* name, uint32_t record, uint32_t parent) override;
+    uint32_t GetWord(uint32_t record, uint8_t word) const override;
+    bool SetWord(uint32_t record, uint32_t value, uint8_t word) override;
+    bool SetLastWord(uint32_t value, uint8_t word) override;
+    uint64_t CountZeroWords() const override;
+    uint64_t CountZeroHalfWords() const override;
+    uint64_t CountZeroBytes() const override;
+    void ClearFrom(uint32_t first) override;
+    void CompactNamed(uint32_t* ids, uint32_t count) override;
+
+private:
+    // The record and its named ancestors, nearest first; stops at a root, at
+    // a record that is its own parent, and after as many steps as there are
+    // records (so a damaged chain cannot loop).
+    void CollectChain(uint32_t record, bool withSelf, std::vector<uint32_t>& chain) const;
+    int CompareChains(std::vector<uint32_t>& a, std::vector<uint32_t>& b) const;
+    int ComparePathsFrom(uint32_t a, uint32_t b, bool withSelf);
+    // Names, or their extensions; a record without a name sorts first.
+    int CompareNamesBy(uint32_t a, uint32_t b, bool extensions) const;
+    template <class F> void ForEachNamedRecord(F&& f) const;
+    // Sums zerosIn(word) over every word of every named record.
+    template <class F> uint64_t CountOverWords(F&& zerosIn) const;
+
+    PlaceResourceManager m_store;
+    std::vector<uint32_t> m_chain1;
+    std::vector<uint32_t> m_chain2;
+    WString m_strPath;
+};

@@ -1,0 +1,81 @@
+// The record store behind the resource tree.
+//
+// Records live in chunks of exactly 100,000, allocated whole, so a record
+// never moves when the store grows. A record is a parent index, n symbol
+// words and a pooled name; a new record has no parent (cUIMax), words 0 and
+// no name. Reads of a record whose chunk does not exist see such an empty
+// record (the sentinel) instead of failing.
+#pragma once
+
+#include "base/Types.h"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+class PlaceResourceManager
+{
+public:
+    static constexpr uint32_t m_nChunkSize = 100000;
+
+    explicit PlaceResourceManager(uint32_t words);
+    ~PlaceResourceManager();
+    PlaceResourceManager(const PlaceResourceManager&) = delete;
+    PlaceResourceManager& operator=(const PlaceResourceManager&) = delete;
+
+    uint32_t GetWordCount() const { return m_nWords; }
+    // (chunks - 1) x chunk size + records of the last chunk.
+    uint32_t GetCapacity() const;
+    size_t GetChunkCount() const { return m_chunks.size(); }
+    void SetLastSize(uint32_t n) { m_nLastSize = n; }
+
+    // Exactly count / chunk size + 1 chunks; the last one holds count mod
+    // chunk size records. Surplus chunks are freed, missing ones made new.
+    void Resize(uint32_t count);
+    // Frees every chunk.
+    void FreeAll();
+    // Frees the chunks from index first on.
+    void FreeChunksFrom(size_t first);
+
+    bool Exists(uint32_t i) const { return i / m_nChunkSize < m_chunks.size(); }
+    // Reads that fall outside the chunks see the sentinel.
+    uint32_t GetParent(uint32_t i) const;
+    const WChar* GetName(uint32_t i) const;
+    uint32_t GetWord(uint32_t i, uint32_t j) const;
+    // Writable access; the record's chunk must exist.
+    uint32_t& Parent(uint32_t i) { return Chunk(i).parents[i % m_nChunkSize]; }
+    const WChar*& Name(uint32_t i) { return Chunk(i).names[i % m_nChunkSize]; }
+    uint32_t* Words(uint32_t i) { return &Chunk(i).words[size_t(i % m_nChunkSize) * m_nWords]; }
+    // Makes record i new again.
+    void ClearRecord(uint32_t i);
+    // Copies record from into record to (both must exist).
+    void CopyRecord(uint32_t to, uint32_t from);
+
+    // Moves every record k >= first to newPlaces[k] (cUIMax drops it);
+    // records below first stay.
+    void Reorder(uint32_t first, const uint32_t* newPlaces);
+
+    uint64_t GetDataMemoryUsage() const;
+
+private:
+    // The zeroed arrays come from calloc: a chunk's untouched tail then
+    // costs no memory, which matters for the many trees far smaller than a
+    // chunk (a loaded index or result, a small walk).
+    struct FreeDeleter
+    {
+        void operator()(void* p) const { std::free(p); }
+    };
+    struct ChunkData
+    {
+        std::unique_ptr<uint32_t[]> parents;
+        std::unique_ptr<const WChar*[], FreeDeleter> names;
+        std::unique_ptr<uint32_t[], FreeDeleter> words;
+    };
+    std::unique_ptr<ChunkData> NewChunk() const;
+    ChunkData& Chunk(uint32_t i) { return *m_chunks[i / m_nChunkSize]; }
+    const ChunkData& Chunk(uint32_t i) const { return *m_chunks[i / m_nChunkSize]; }
+
+    uint32_t m_nWords;
+    std::vector<std::unique_ptr<ChunkData>> m_chunks;
+    uint32_t m_nLastSize = 0;
+};

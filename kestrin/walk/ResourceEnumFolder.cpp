@@ -1,0 +1,239 @@
+#include "kestrin/walk/ResourceEnumFolder.h"
+
+#include "base/FilePaths.h"
+#include "base/FileQueries.h"
+#include "base/LogManager.h"
+#include "base/PathNames.h"
+#include "kestrin/core/ResourceFilterI.h"
+#include "kestrin/filters/FilterI.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/streams/DataStreamPlain.h"
+#include "kestrin/walk/ResourceEnumAbstractFactory.h"
+#include "kestrin/walk/ResourceEnumFile.h"
+#include "platform/FileAccess.h"
+#include "platform/FileStatus.h"
+#include "platform/Utf8.h"
+
+namespace
+{
+// Items that are listed but never opened and never descended.
+constexpr DWORD kNoContent = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+} // namespace
+
+ResourceEnumFolder::~ResourceEnumFolder()
+{
+    Close();
+}
+
+void ResourceEnumFolder::SetPath(const WString& path)
+{
+    m_strPath = path;
+    if (m_strPath.empty() || m_strPath.back() != u'/')
+        m_strPath += u'/';
+    m_nativePath = NativePath(m_strPath);
+    m_bSmb = IsSmbPath(m_strPath);
+}
+
+DataStreamI* ResourceEnumFolder::GetDataStream()
+{
+    if (!m_pDataStream)
+        m_pDataStream = new DataStreamPlain;
+    return m_pDataStream;
+}
+
+bool ResourceEnumFolder::MakeDotItem()
+{
+    if (m_nRemainingDepth == -1)
+        return false;
+    const DWORD attributes = GetFileAttributesLong(m_strPath);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    // A folder that cannot be listed shows as one "." item.
+    m_current = WIN32_FIND_DATAW();
+    m_current.dwFileAttributes = attributes;
+    m_current.cFileName[0] = u'.';
+    m_bDotItem = true;
+    return true;
+}
+
+bool ResourceEnumFolder::EnterFolder(uint64_t device, uint64_t inode)
+{
+    for (const Ancestor* a = m_ancestors.get(); a; a = a->parent.get())
+        if (a->device == device && a->inode == inode)
+        {
+            LogLine(u"Folder loop skipped: " + m_strPath, LOG_INFO);
+            return false;
+        }
+    m_ancestors = std::make_shared<const Ancestor>(Ancestor{device, inode, std::move(m_ancestors)});
+    return true;
+}
+
+bool ResourceEnumFolder::First()
+{
+    m_reader.reset();
+    m_bDotItem = false;
+    if (m_bSmb)
+        return FirstSmb();
+    m_dir.Reset(OpenFolder(m_nativePath, false));
+    if (!m_dir.IsValid())
+        return MakeDotItem();
+    FileStatus status;
+    if (GetOpenFileStatus(m_dir.Get(), status) && !EnterFolder(status.device, status.inode))
+    {
+        m_dir.Reset();
+        return false;
+    }
+    m_reader = std::make_unique<FolderReader>(m_dir.Get());
+    return Settle();
+}
+
+bool ResourceEnumFolder::FirstSmb()
+{
+    m_nSmbNext = 0;
+    SmbEntry self;
+    if (!ListSmbFolder(m_nativePath, m_smbEntries, &self))
+    {
+        m_smbEntries.clear();
+        return MakeDotItem();
+    }
+    // A share's root has no parent entry: the server's "." names it. Both
+    // are 0 when the server gives neither.
+    const uint64_t device = self.inode != 0 ? self.device : m_nSmbDevice;
+    const uint64_t inode = self.inode != 0 ? self.inode : m_nSmbInode;
+    if (inode != 0 && !EnterFolder(device, inode))
+    {
+        m_smbEntries.clear();
+        return false;
+    }
+    m_bSmbListed = true;
+    return SettleSmb();
+}
+
+bool ResourceEnumFolder::SettleSmb()
+{
+    while (m_nSmbNext < m_smbEntries.size())
+    {
+        const SmbEntry& entry = m_smbEntries[m_nSmbNext++];
+        FillSmbFindData(entry, m_current);
+        if (m_pFileFilter && !(m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !m_pFileFilter->Match(m_current))
+            continue;
+        m_entry.name = entry.name;
+        m_entry.inode = entry.inode;
+        return true;
+    }
+    return false;
+}
+
+bool ResourceEnumFolder::Settle()
+{
+    if (m_bSmb)
+        return SettleSmb();
+    if (!m_reader)
+        return false;
+    while (m_reader->Next(m_entry))
+    {
+        if (!GetEntryFindData(m_dir.Get(), m_entry.name, m_current))
+            continue; // gone since it was listed
+        if (m_pFileFilter && !(m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !m_pFileFilter->Match(m_current))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+bool ResourceEnumFolder::Next()
+{
+    if (m_bDotItem)
+        return false;
+    return Settle();
+}
+
+bool ResourceEnumFolder::Close()
+{
+    ReleaseDataStream();
+    m_reader.reset();
+    const bool closed = m_dir.IsValid() || m_bSmbListed;
+    m_dir.Reset();
+    m_bSmbListed = false;
+    m_smbEntries.clear();
+    m_smbEntries.shrink_to_fit();
+    return closed;
+}
+
+void ResourceEnumFolder::getObjectName(WString& name)
+{
+    name.assign(m_current.cFileName);
+}
+
+bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
+{
+    nested = nullptr;
+    m_pCurrentFilter = nullptr;
+    m_bHasContent = false;
+    const WString name(m_current.cFileName);
+    const DWORD attributes = m_current.dwFileAttributes;
+
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+    {
+        if (m_bDotItem || name == u"." || name == u"..")
+            return false;
+        auto* folder = new ResourceEnumFolder;
+        folder->SetFindData(m_current);
+        folder->SetContext(m_pFileFilter, m_pFiltersManager, m_pResourceEnumAbstractFactory,
+                           m_pProgress, m_pStopEnum, m_pAskLoginPassword);
+        folder->m_strPath = m_strPath + name + u'/';
+        folder->m_nativePath = m_nativePath + m_entry.name + '/';
+        folder->SetRemainingDepth(NestedDepth());
+        folder->m_ancestors = m_ancestors;
+        folder->m_bSmb = m_bSmb;
+        if (m_bSmb)
+        {
+            folder->m_nSmbDevice = m_smbEntries[m_nSmbNext - 1].device;
+            folder->m_nSmbInode = m_entry.inode;
+        }
+        nested = folder;
+        return true;
+    }
+
+    const WString extension = GetFileExtension(name);
+    const bool special = (attributes & kNoContent) != 0;
+    if (!special && m_pResourceEnumAbstractFactory)
+    {
+        nested = m_pResourceEnumAbstractFactory->CreateEnumerator(RegistryKeyOf(extension));
+        // Named streams are extended attributes of local files; shares are
+        // not asked for theirs.
+        if (!nested && !m_bSmb)
+            nested = m_pResourceEnumAbstractFactory->CreateEnumerator(
+                ResourceEnumFileFactory::GetDefaultKey());
+        if (nested)
+        {
+            HandOn(nested, m_current, m_strPath + name);
+            if (auto* file = dynamic_cast<ResourceEnumFile*>(nested))
+                file->SetNativePath(m_nativePath + m_entry.name);
+        }
+    }
+
+    m_pCurrentFilter = ChooseFilter(extension, special, u"ResourceEnumFolder");
+    if (m_pCurrentFilter)
+    {
+        PrepareStream(name, m_strPath + name, FindDataSize(m_current), m_current);
+        m_bHasContent = true;
+    }
+    return nested != nullptr;
+}
+
+const WString& ResourceEnumFolderFactory::GetDefaultKey()
+{
+    static const WString key = u"*?folder";
+    return key;
+}
+
+ResourceEnumI* ResourceEnumFolderFactory::Create()
+{
+    auto* e = new ResourceEnumFolder;
+    e->m_pFileFilter = m_pFileFilter;
+    e->m_pProgress = m_pProgress;
+    return e;
+}

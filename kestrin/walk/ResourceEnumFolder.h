@@ -1,0 +1,95 @@
+// The entries of one folder.
+//
+// A folder entry becomes a nested ResourceEnumFolder (path + name + "/"); a
+// file entry gets both a nested enumerator chosen by its extension (an
+// archive), or the "*?file" one that lists its named streams, and its own
+// content through the filter of its extension. Symlinks, FIFOs, sockets and
+// devices are listed with no content read and are never descended: a link
+// is never a folder here, whatever it points at. A folder that is already
+// one of the enumerator's ancestors (a bind mount of an upper folder) is not
+// listed again. The file filter sees files only, never folders.
+//
+// A folder of an SMB share ("smb://host/share/dir/") is listed through the
+// SMB layer, whole when it is opened, and its entries carry their find data;
+// the server resolves links itself, so loops are caught by the identities it
+// gives its folders.
+//
+// ResourceEnumFolderFactory ("*?folder") makes them.
+#pragma once
+
+#include "kestrin/walk/ResourceEnumI.h"
+#include "platform/FileHandle.h"
+#include "platform/FolderListing.h"
+#include "platform/SmbClient.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class ResourceEnumFolder : public ResourceEnumI
+{
+public:
+    ResourceEnumFolder() = default;
+    ~ResourceEnumFolder() override;
+
+    bool First() override;
+    bool Close() override;
+    void getObjectName(WString& name) override;
+    bool OpenCurrent(ResourceEnumI*& nested) override;
+    bool Next() override;
+    FilterI* GetFilter() override { return m_pCurrentFilter; }
+    WIN32_FIND_DATAW* GetFindData() override { return &m_current; }
+    void SetFindData(const WIN32_FIND_DATAW& data) override { m_current = data; }
+    DataStreamI* GetDataStream() override;
+    // The path ends with '/' (one is added when missing).
+    void SetPath(const WString& path) override;
+
+private:
+    // A folder being listed and the folders above it, by device and inode.
+    struct Ancestor
+    {
+        uint64_t device;
+        uint64_t inode;
+        std::shared_ptr<const Ancestor> parent;
+    };
+
+    // Moves to the next entry the file filter accepts.
+    bool Settle();
+    bool SettleSmb();
+    bool FirstSmb();
+    // Records the folder being opened among its ancestors; false when it is
+    // one of them already (a loop).
+    bool EnterFolder(uint64_t device, uint64_t inode);
+    // The single "." item of a folder that cannot be listed; false when the
+    // folder is not there at all.
+    bool MakeDotItem();
+
+    std::string m_nativePath;
+    FileHandle m_dir;
+    std::unique_ptr<FolderReader> m_reader;
+    FolderEntry m_entry;
+    WIN32_FIND_DATAW m_current;
+    // The single "." item of a folder that cannot be listed.
+    bool m_bDotItem = false;
+    FilterI* m_pCurrentFilter = nullptr;
+    std::shared_ptr<const Ancestor> m_ancestors;
+    // A folder of an SMB share: its listing and the next entry to give.
+    bool m_bSmb = false;
+    bool m_bSmbListed = false;
+    std::vector<SmbEntry> m_smbEntries;
+    size_t m_nSmbNext = 0;
+    // The identity its parent's listing gave the folder (0 when not known).
+    uint64_t m_nSmbDevice = 0;
+    uint64_t m_nSmbInode = 0;
+};
+
+class ResourceEnumFolderFactory : public ResourceEnumFactoryI
+{
+public:
+    ResourceEnumI* Create() override;
+    void GetMask(WString& mask) const override { mask = GetDefaultKey(); }
+    void GetName(WString& name) const override { name = u"folder"; }
+
+    // "*?folder", the key the factory is registered under.
+    static const WString& GetDefaultKey();
+};

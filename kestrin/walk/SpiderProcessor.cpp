@@ -1,0 +1,202 @@
+#include "kestrin/walk/SpiderProcessor.h"
+
+#include "base/FileQueries.h"
+#include "base/LogManager.h"
+#include "base/OperationProgress.h"
+#include "kestrin/core/IResourceProcessor.h"
+#include "kestrin/core/ParamsHolder.h"
+#include "kestrin/core/ResourceFilterI.h"
+#include "kestrin/filters/FilterI.h"
+#include "kestrin/streams/CopyHookI.h"
+#include "kestrin/tree/Index2FileBase.h"
+#include "kestrin/walk/ResourceEnumAbstractFactory.h"
+#include "kestrin/walk/ResourceEnumFile.h"
+#include "kestrin/walk/ResourceEnumFolder.h"
+#include "kestrin/walk/ResourceEnumI.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<IOperationProgress*> g_mainProgress{nullptr};
+} // namespace
+
+SpiderProcessor::SpiderProcessor(ParamsHolder* params) : m_pParams(params)
+{
+    if (!params)
+        return;
+    std::vector<ParamsI*> all;
+    params->GetParams(all);
+    WString name;
+    for (ParamsI* p : all)
+    {
+        p->GetName(name);
+        if (!m_pCopyData && name == kParamNameCopyData)
+            m_pCopyData = dynamic_cast<CopyHookI*>(p);
+        else if (!m_pAskLoginPassword && name == kParamNameAskLogin)
+            m_pAskLoginPassword = dynamic_cast<AskLoginPasswordI*>(p);
+    }
+}
+
+SpiderProcessor::~SpiderProcessor()
+{
+    m_pParams = nullptr;
+}
+
+void SpiderProcessor::AdoptProcessor(std::unique_ptr<IResourceProcessor> processor)
+{
+    m_ownedProcessor = std::move(processor);
+    m_pProcessor = m_ownedProcessor.get();
+}
+
+void SpiderProcessor::SetIndex2File(Index2FileBase* tree)
+{
+    m_pIndex2File = tree;
+    if (m_pProcessor)
+        m_pProcessor->SetIndex2File(tree);
+}
+
+uint32_t SpiderProcessor::GetProcessNum() const
+{
+    if (m_pIndex2File && m_nProcessNum > m_pIndex2File->GetSize())
+        return m_pIndex2File->GetSize();
+    return m_nProcessNum;
+}
+
+bool SpiderProcessor::Run(int32_t depth)
+{
+    bool result = true;
+    for (const WString& path : m_vecStartPaths)
+    {
+        const DWORD attributes = GetFileAttributesLong(path);
+        const bool folder =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        if (!m_pResourceEnumAbstractFactory)
+        {
+            ReportAssertion(u"m_pResourceEnumAbstractFactory != 0", u"SpiderProcessor", __LINE__);
+            return false;
+        }
+        ResourceEnumI* e = m_pResourceEnumAbstractFactory->CreateEnumerator(
+            folder ? ResourceEnumFolderFactory::GetDefaultKey()
+                   : ResourceEnumFileFactory::GetDefaultKey());
+        if (!e)
+        {
+            // The job registers both keys; without them the path yields nothing.
+            result = false;
+            continue;
+        }
+        e->SetContext(m_pFileFilter, m_pFiltersManager, m_pResourceEnumAbstractFactory, m_pProgress,
+                      m_pStopEnum, m_pAskLoginPassword);
+        e->SetRemainingDepth(depth);
+        if (e->GetDirIndex() != cUIMax)
+            ReportAssertion(u"dirIndex == cUIMax", u"SpiderProcessor", __LINE__);
+        if (m_pIndex2File)
+            e->SetDirIndex(m_pIndex2File->AddResource(path, cUIMax));
+        if (folder && m_pCopyData)
+            m_pCopyData->BeginFolder(path);
+        e->SetPath(path);
+        const bool walked = m_bIterative ? WalkIterative(e) : WalkRecursive(e);
+        result = result && walked;
+        if (StopRequested())
+        {
+            result = false;
+            break;
+        }
+    }
+    if (m_pIndex2File)
+    {
+        m_nProcessNum = m_pIndex2File->GetSize();
+        if (m_nProcessNumStart > m_nProcessNum)
+            ReportAssertion(u"m_nProcessNumStart <= m_nProcessNum", u"SpiderProcessor", __LINE__);
+    }
+    return result;
+}
+
+void SpiderProcessor::ProcessItem(ResourceEnumI* nested, uint32_t parent)
+{
+    if (!nested)
+    {
+        ReportAssertion(u"0 != enumI", u"SpiderProcessor", __LINE__);
+        return;
+    }
+    const WIN32_FIND_DATAW* findData = nested->GetFindData();
+    bool accepted = true;
+    if (m_pFileFilter && findData)
+        accepted = m_pFileFilter->Match(*findData);
+    if (nested->GetDirIndex() != cUIMax)
+        ReportAssertion(u"dirIndex == cUIMax", u"SpiderProcessor", __LINE__);
+
+    uint32_t record = cUIMax;
+    if (m_pIndex2File)
+    {
+        if (parent == cUIMax)
+            m_strName = nested->GetPath();
+        else
+            nested->getObjectName(m_strName);
+        record = m_pIndex2File->AddResource(m_strName, parent);
+        nested->SetDirIndex(record);
+        if (m_pCopyData && findData && (findData->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            m_pCopyData->BeginFolder(m_pIndex2File->GetResourcePath(record));
+    }
+
+    if (accepted && m_pProcessor)
+    {
+        m_pProcessor->BeginResource();
+        if (findData)
+            m_itemStream.SetFindData(*findData);
+        else
+        {
+            ReportAssertion(u"!m_bHasDataFind", u"SpiderProcessor", __LINE__);
+            m_itemStream.ClearFindData();
+        }
+        m_pProcessor->SetDataStream(&m_itemStream);
+        m_pProcessor->EndResource();
+        m_pProcessor->ResourceDone(record, record, false);
+    }
+    if (m_pProcessor)
+        m_pProcessor->DetachDataStream();
+}
+
+void SpiderProcessor::ProcessContent(ResourceEnumI* e, uint32_t record)
+{
+    if (!e)
+        return;
+    FilterI* filter = e->GetFilter();
+    if (!filter)
+        return;
+    bool recordedBefore = true;
+    if (m_pIndex2File && record == cUIMax)
+    {
+        e->getObjectName(m_strName);
+        record = m_pIndex2File->AddPath(m_strName, e->GetDirIndex());
+        recordedBefore = false;
+    }
+    if (m_pProcessor)
+        m_pProcessor->DetachDataStream();
+    DataStreamI* stream = e->GetDataStream();
+    if (stream)
+    {
+        stream->SetCopyData(m_pCopyData);
+        stream->SetBuffer(&m_streamBuffer);
+    }
+    filter->Process(m_pProcessor, stream);
+    if (m_pProcessor)
+        m_pProcessor->ResourceDone(record, record, recordedBefore);
+}
+
+void SpiderProcessor::SetMainProgressMonitor(IOperationProgress* monitor)
+{
+    g_mainProgress = monitor;
+}
+
+void SpiderProcessor::SetMainProgressDone(uint64_t done)
+{
+    if (IOperationProgress* p = g_mainProgress.load())
+        p->SetDone(done);
+}
+
+void SpiderProcessor::SetMainProgressRange(uint64_t value)
+{
+    if (IOperationProgress* p = g_mainProgress.load())
+        p->SetRange(0, value);
+}

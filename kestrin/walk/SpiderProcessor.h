@@ -1,0 +1,69 @@
+// The file-system spider: walks start folders and files for one processor.
+//
+// Run opens each start path with the registry's "*?folder" or "*?file"
+// enumerator, records it as a root of the resource tree and walks it.
+// ProcessItem records a container item and shows the processor its find data
+// through a small memory stream; ProcessContent records an item with content
+// and lets the item's filter feed the processor. The network, FTP and NTFS
+// spiders derive from it and reuse both.
+//
+// The processor is the job's: m_pProcessor only points to it, unless it
+// was handed over with AdoptProcessor, and then it goes with the spider.
+// WalkRunner sets a spider up and runs it. The copy hook and the login
+// parameter are picked from the ParamsHolder the spider is built with.
+#pragma once
+
+#include "kestrin/streams/DataStreamMem.h"
+#include "kestrin/walk/ResourceSpider.h"
+
+#include <memory>
+
+class AskLoginPasswordI;
+class CopyHookI;
+class IResourceProcessor;
+class ParamsHolder;
+
+class SpiderProcessor : public ResourceSpider
+{
+public:
+    explicit SpiderProcessor(ParamsHolder* params);
+    ~SpiderProcessor() override;
+
+    void ProcessContent(ResourceEnumI* e, uint32_t record) override;
+    void ProcessItem(ResourceEnumI* nested, uint32_t parent) override;
+    void SetIndex2File(Index2FileBase* tree) override;
+    bool Run(int32_t depth) override;
+
+    // m_nProcessNum, but not more than the tree's record count.
+    uint32_t GetProcessNum() const;
+
+    // Forward to the main window's progress (installed by the application).
+    static void SetMainProgressDone(uint64_t done);
+    static void SetMainProgressRange(uint64_t value);
+    static void SetMainProgressMonitor(IOperationProgress* monitor);
+
+    // The processor the walk feeds (borrowed).
+    IResourceProcessor* m_pProcessor = nullptr;
+    // Makes the processor the one the walk feeds and the spider's own.
+    void AdoptProcessor(std::unique_ptr<IResourceProcessor> processor);
+    // false selects the recursive walk.
+    bool m_bIterative = true;
+    // Read by the result-list spider: list entries without an enumerator of
+    // their own are opened through "*?file".
+    bool m_bUseDefaultKey = true;
+
+protected:
+    ParamsHolder* m_pParams;
+    CopyHookI* m_pCopyData = nullptr;
+    AskLoginPasswordI* m_pAskLoginPassword = nullptr;
+
+private:
+    std::unique_ptr<IResourceProcessor> m_ownedProcessor;
+    // Carries each container item's find data to the processor.
+    DataStreamMem m_itemStream;
+    // The block buffer every content stream of the walk reads into, one
+    // stream after the other: a stream per folder would otherwise map, fault
+    // in and unmap a buffer of its own.
+    LockedBuffer m_streamBuffer;
+    WString m_strName;
+};

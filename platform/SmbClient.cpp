@@ -1,0 +1,359 @@
+#include "platform/SmbClient.h"
+
+#include "platform/FileFaults.h"
+#include "platform/FileStatus.h"
+#include "platform/FileTimes.h"
+#include "platform/SmbSession.h"
+
+#include <libsmbclient.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace
+{
+std::atomic<SmbBrowseLayer*> g_browseLayer{nullptr};
+
+constexpr size_t kSchemeLength = 6; // "smb://"
+
+// The session and its context, or null with errno set.
+SMBCCTX* ContextOf(const std::shared_ptr<SmbSession>& session)
+{
+    SMBCCTX* ctx = session ? session->Context() : nullptr;
+    if (!ctx)
+        errno = ENOMEM;
+    return ctx;
+}
+
+SmbEntryKind KindOf(unsigned type)
+{
+    switch (type)
+    {
+    case SMBC_WORKGROUP:
+        return SmbEntryKind::Workgroup;
+    case SMBC_SERVER:
+        return SmbEntryKind::Server;
+    case SMBC_FILE_SHARE:
+        return SmbEntryKind::FileShare;
+    case SMBC_PRINTER_SHARE:
+        return SmbEntryKind::PrinterShare;
+    case SMBC_COMMS_SHARE:
+        return SmbEntryKind::CommsShare;
+    case SMBC_IPC_SHARE:
+        return SmbEntryKind::IpcShare;
+    case SMBC_DIR:
+        return SmbEntryKind::Folder;
+    case SMBC_LINK:
+        return SmbEntryKind::Link;
+    default:
+        return SmbEntryKind::File;
+    }
+}
+
+// libsmbclient gives a stat the DOS attributes folded into the mode bits:
+// owner write clear for read-only, and for files the owner, group and other
+// execute bits for archive, system and hidden.
+DWORD AttributesFromMode(mode_t mode)
+{
+    DWORD attributes = 0;
+    if (S_ISDIR(mode))
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    else
+    {
+        if (mode & S_IXUSR)
+            attributes |= FILE_ATTRIBUTE_ARCHIVE;
+        if (mode & S_IXGRP)
+            attributes |= FILE_ATTRIBUTE_SYSTEM;
+        if (mode & S_IXOTH)
+            attributes |= FILE_ATTRIBUTE_HIDDEN;
+    }
+    if ((mode & S_IWUSR) == 0)
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    return attributes;
+}
+
+// The attribute bits of an item: the server's own, with the folder bit as the
+// item's kind says and "normal" when nothing else is set, as local items have.
+DWORD TidyAttributes(DWORD attributes, bool folder)
+{
+    attributes &= ~(FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_STREAM_ITEM);
+    if (folder)
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    else
+        attributes &= ~FILE_ATTRIBUTE_DIRECTORY;
+    if (attributes != FILE_ATTRIBUTE_NORMAL)
+        attributes &= ~FILE_ATTRIBUTE_NORMAL;
+    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
+void FillFromStat(const struct stat& st, SmbEntry& entry)
+{
+    entry.kind = S_ISDIR(st.st_mode)   ? SmbEntryKind::Folder
+                 : S_ISLNK(st.st_mode) ? SmbEntryKind::Link
+                                       : SmbEntryKind::File;
+    entry.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    entry.accessTime = TimespecToFileTime(st.st_atim);
+    entry.writeTime = TimespecToFileTime(st.st_mtim);
+    entry.changeTime = TimespecToFileTime(st.st_ctim);
+    entry.creationTime = std::min(entry.writeTime, entry.changeTime);
+    entry.device = uint64_t(st.st_dev);
+    entry.inode = uint64_t(st.st_ino);
+}
+
+std::string LastComponent(const std::string& address)
+{
+    size_t end = address.find_last_not_of('/');
+    if (end == std::string::npos || end < kSchemeLength)
+        return {};
+    const size_t slash = address.rfind('/', end);
+    return address.substr(slash + 1, end - slash);
+}
+
+bool IsDotName(const char* name)
+{
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// Calls ask for an address the fault seam may fail first.
+bool Faulted(FileOp op, const std::string& address)
+{
+    return CheckFileFault(op, address) != 0;
+}
+
+void ListBrowseLevel(SMBCCTX* ctx, SMBCFILE* dir, std::vector<SmbEntry>& entries)
+{
+    const smbc_readdir_fn readdir = smbc_getFunctionReaddir(ctx);
+    while (const struct smbc_dirent* d = readdir(ctx, dir))
+    {
+        SmbEntry entry;
+        entry.kind = KindOf(d->smbc_type);
+        entry.name.assign(d->name);
+        if (d->comment)
+            entry.comment.assign(d->comment);
+        entries.push_back(std::move(entry));
+    }
+}
+
+// libsmbclient reads a listing whole when it opens it: what follows only
+// walks what it holds.
+void ListShareFolder(SMBCCTX* ctx, SMBCFILE* dir, std::vector<SmbEntry>& entries, SmbEntry* self)
+{
+    const smbc_readdirplus2_fn readdir = smbc_getFunctionReaddirPlus2(ctx);
+    struct stat st;
+    while (const struct libsmb_file_info* info = readdir(ctx, dir, &st))
+    {
+        SmbEntry entry;
+        FillFromStat(st, entry);
+        const bool folder = entry.kind == SmbEntryKind::Folder;
+        entry.attributes = TidyAttributes(info->attrs, folder);
+        if (info->btime_ts.tv_sec != 0 || info->btime_ts.tv_nsec != 0)
+            entry.creationTime = TimespecToFileTime(info->btime_ts);
+        if (IsDotName(info->name))
+        {
+            if (self && info->name[1] == 0)
+                *self = std::move(entry);
+            continue;
+        }
+        entry.name.assign(info->name);
+        entries.push_back(std::move(entry));
+    }
+}
+} // namespace
+
+void FillSmbFindData(const SmbEntry& entry, WIN32_FIND_DATAW& data)
+{
+    data = WIN32_FIND_DATAW();
+    data.dwFileAttributes = entry.attributes;
+    data.ftCreationTime = U64ToFileTime(entry.creationTime);
+    data.ftLastAccessTime = U64ToFileTime(entry.accessTime);
+    data.ftLastWriteTime = U64ToFileTime(entry.writeTime);
+    SetFindDataSize(data, entry.kind == SmbEntryKind::File ? entry.size : 0);
+    SetFindDataName(data, entry.name);
+}
+
+std::string SmbUrlForCall(const std::string& address)
+{
+    std::string url;
+    url.reserve(address.size() + 8);
+    for (char c : address)
+    {
+        if (c == '%')
+            url += "%25";
+        else if (c == '?')
+            url += "%3F";
+        else
+            url += c;
+    }
+    return url;
+}
+
+bool IsSmbShareAddress(const std::string& address)
+{
+    if (address.size() < kSchemeLength ||
+        strncasecmp(address.c_str(), "smb://", kSchemeLength) != 0)
+        return false;
+    const size_t slash = address.find('/', kSchemeLength);
+    return slash != std::string::npos && slash + 1 < address.size();
+}
+
+bool ListSmbFolder(const std::string& address, std::vector<SmbEntry>& entries, SmbEntry* self)
+{
+    entries.clear();
+    if (Faulted(FileOp::ListFolder, address))
+        return false;
+    if (SmbBrowseLayer* layer = g_browseLayer.load())
+    {
+        int error = 0;
+        if (layer->List(address, entries, error))
+        {
+            if (error == 0)
+                return true;
+            entries.clear();
+            errno = error;
+            return false;
+        }
+    }
+    const std::shared_ptr<SmbSession> session = CurrentSmbSession();
+    SMBCCTX* ctx = ContextOf(session);
+    if (!ctx)
+        return false;
+    std::lock_guard<std::mutex> lock(SmbLibraryLock());
+    SMBCFILE* dir = smbc_getFunctionOpendir(ctx)(ctx, SmbUrlForCall(address).c_str());
+    if (!dir)
+        return false;
+    if (IsSmbShareAddress(address))
+        ListShareFolder(ctx, dir, entries, self);
+    else
+        ListBrowseLevel(ctx, dir, entries);
+    smbc_getFunctionClosedir(ctx)(ctx, dir);
+    return true;
+}
+
+bool GetSmbItem(const std::string& address, SmbEntry& item)
+{
+    if (Faulted(FileOp::Stat, address))
+        return false;
+    const std::shared_ptr<SmbSession> session = CurrentSmbSession();
+    SMBCCTX* ctx = ContextOf(session);
+    if (!ctx)
+        return false;
+    struct stat st;
+    {
+        std::lock_guard<std::mutex> lock(SmbLibraryLock());
+        if (smbc_getFunctionStat(ctx)(ctx, SmbUrlForCall(address).c_str(), &st) != 0)
+            return false;
+    }
+    item = SmbEntry();
+    FillFromStat(st, item);
+    item.attributes = TidyAttributes(AttributesFromMode(st.st_mode), S_ISDIR(st.st_mode));
+    item.name = LastComponent(address);
+    return true;
+}
+
+bool SmbFile::Open(const std::string& address)
+{
+    Close();
+    if (Faulted(FileOp::Open, address))
+        return false;
+    m_session = CurrentSmbSession();
+    SMBCCTX* ctx = ContextOf(m_session);
+    if (!ctx)
+    {
+        m_session.reset();
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(SmbLibraryLock());
+        m_file = smbc_getFunctionOpen(ctx)(ctx, SmbUrlForCall(address).c_str(), O_RDONLY, 0);
+    }
+    if (!m_file)
+    {
+        const int error = errno;
+        m_session.reset();
+        errno = error;
+        return false;
+    }
+    m_position = 0;
+    m_address = address;
+    return true;
+}
+
+void SmbFile::Close()
+{
+    if (m_file)
+    {
+        SMBCCTX* ctx = m_session->Context();
+        std::lock_guard<std::mutex> lock(SmbLibraryLock());
+        smbc_getFunctionClose(ctx)(ctx, m_file);
+        m_file = nullptr;
+    }
+    m_session.reset();
+    m_position = 0;
+}
+
+int64_t SmbFile::ReadAt(void* buffer, size_t size, uint64_t offset)
+{
+    if (!m_file)
+    {
+        errno = EBADF;
+        return -1;
+    }
+    if (Faulted(FileOp::Read, m_address))
+        return -1;
+    SMBCCTX* ctx = m_session->Context();
+    std::lock_guard<std::mutex> lock(SmbLibraryLock());
+    if (offset != m_position)
+    {
+        if (smbc_getFunctionLseek(ctx)(ctx, m_file, off_t(offset), SEEK_SET) < 0)
+            return -1;
+        m_position = offset;
+    }
+    const smbc_read_fn read = smbc_getFunctionRead(ctx);
+    size_t done = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (done < size)
+    {
+        const ssize_t n = read(ctx, m_file, bytes + done, size - done);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += size_t(n);
+        m_position += uint64_t(n);
+    }
+    return int64_t(done);
+}
+
+bool SmbFile::GetItem(SmbEntry& item)
+{
+    if (!m_file)
+    {
+        errno = EBADF;
+        return false;
+    }
+    SMBCCTX* ctx = m_session->Context();
+    struct stat st;
+    {
+        std::lock_guard<std::mutex> lock(SmbLibraryLock());
+        if (smbc_getFunctionFstat(ctx)(ctx, m_file, &st) != 0)
+            return false;
+    }
+    item = SmbEntry();
+    FillFromStat(st, item);
+    item.attributes = TidyAttributes(AttributesFromMode(st.st_mode), S_ISDIR(st.st_mode));
+    item.name = LastComponent(m_address);
+    return true;
+}
+
+void SetSmbBrowseLayer(SmbBrowseLayer* layer)
+{
+    g_browseLayer.store(layer);
+}

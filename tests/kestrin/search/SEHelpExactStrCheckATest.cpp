@@ -1,0 +1,127 @@
+#include "kestrin/search/SEHelpExactStrCheckA.h"
+
+#include "base/AnsiCodePage.h"
+#include "base/CharClasses.h"
+#include "base/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+bool WordByte(unsigned char b)
+{
+    return IsAlnumW(AnsiByteToWide(b));
+}
+
+// The answer by brute force over the whole text: an occurrence (after
+// folding) whose neighbours are no word bytes; a neighbour in a later block
+// than the match's end does not count (the checker sees one block at a
+// time).
+bool Expected(const std::string& text, const std::vector<size_t>& blockEnds,
+              const std::string& pattern, bool matchCase, bool wholeWord)
+{
+    std::string t = text, p = pattern;
+    if (!matchCase)
+    {
+        MakeLowerA(t);
+        MakeLowerA(p);
+    }
+    for (size_t at = t.find(p); at != std::string::npos; at = t.find(p, at + 1))
+    {
+        if (!wholeWord)
+            return true;
+        const size_t end = at + p.size();
+        size_t blockEnd = text.size();
+        for (size_t e : blockEnds)
+            if (e >= end)
+            {
+                blockEnd = e;
+                break;
+            }
+        const bool before = at > 0 && WordByte(static_cast<unsigned char>(t[at - 1]));
+        const bool after = end < blockEnd && WordByte(static_cast<unsigned char>(t[end]));
+        if (!before && !after)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// Random texts over a small alphabet (so near-matches abound), random
+// patterns and random block cuts: the checker, with its skipping of blocks
+// that cannot hold the text, answers what a brute-force search answers.
+TEST(SEHelpExactStrCheckA, AgreesWithBruteForce)
+{
+    std::mt19937 rng(11);
+    const std::string alphabet = "abAB \xe9\xc9.";
+    for (int trial = 0; trial < 4000; ++trial)
+    {
+        std::string text(rng() % 200, ' ');
+        for (char& c : text)
+            c = alphabet[rng() % alphabet.size()];
+        std::string pattern(1 + rng() % 6, ' ');
+        for (char& c : pattern)
+            c = alphabet[rng() % alphabet.size()];
+        if (rng() % 3 == 0 && text.size() > pattern.size())
+            text.replace(rng() % (text.size() - pattern.size()), pattern.size(), pattern);
+        const bool matchCase = rng() % 2;
+        const bool wholeWord = rng() % 2;
+        std::vector<size_t> ends;
+        for (size_t at = 0; at < text.size();)
+        {
+            at = std::min(text.size(), at + 1 + rng() % 40);
+            ends.push_back(at);
+        }
+
+        SEHelpExactStrCheckA checker;
+        ASSERT_TRUE(checker.SetPattern(pattern, matchCase, wholeWord, 0));
+        checker.Reset();
+        std::string copy = text;
+        size_t from = 0;
+        for (size_t e : ends)
+        {
+            checker.Check(reinterpret_cast<BYTE*>(copy.data() + from), uint32_t(e - from));
+            from = e;
+        }
+        ASSERT_EQ(checker.IsFound(), Expected(text, ends, pattern, matchCase, wholeWord))
+            << "trial " << trial << " text '" << text << "' pattern '" << pattern << "' case "
+            << matchCase << " word " << wholeWord;
+    }
+}
+
+// Unless matching case, every block the checker saw before the text turned
+// up comes back folded exactly as MakeLowerBufferA folds it, in every code
+// page.
+TEST(SEHelpExactStrCheckA, BlocksComeBackFolded)
+{
+    for (uint32_t page : {1252u, 1251u, 1250u})
+    {
+        ASSERT_TRUE(SetAnsiCodePage(page));
+        std::string block;
+        for (int round = 0; round < 3; ++round)
+            for (int b = 1; b < 256; ++b)
+                block += char(b);
+        std::string expected = block;
+        MakeLowerBufferA(expected.data(), expected.size());
+        SEHelpExactStrCheckA checker;
+        checker.SetPattern("zzzzzzzz", false, false, 0);
+        checker.Reset();
+        checker.Check(reinterpret_cast<BYTE*>(block.data()), uint32_t(block.size()));
+        EXPECT_FALSE(checker.IsFound());
+        EXPECT_EQ(block, expected) << page;
+    }
+    SetAnsiCodePage(1252);
+}
+
+TEST(SEHelpExactStrCheckA, SetPatternRefusals)
+{
+    SEHelpExactStrCheckA checker;
+    EXPECT_FALSE(checker.SetPattern("", false, false, 0));
+    EXPECT_FALSE(checker.SetPattern("a", false, false, 3));
+    EXPECT_TRUE(checker.SetPattern("a", false, false, 2));
+    EXPECT_EQ(checker.GetMode(), 2u);
+}

@@ -1,0 +1,205 @@
+#include "tests/kestrin/BlockStream.h"
+
+#include "kestrin/streams/DataStreamMem.h"
+#include "kestrin/streams/DataStreamPlain.h"
+#include "platform/FileAccess.h"
+#include "platform/Utf8.h"
+#include "platform/XattrStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+TEST(DataStream, BufferedReads)
+{
+    BlockStream s({"0123", "4567", "89"});
+    ASSERT_TRUE(s.Open());
+    char buf[16] = {};
+    EXPECT_EQ(s.Read(buf, 4, 3), 2u) << "10 bytes: two whole elements of 4";
+    EXPECT_EQ(std::string(buf, 10), "0123456789");
+    EXPECT_EQ(s.Tell(), 10);
+    EXPECT_EQ(s.GetChar(), -1);
+    EXPECT_TRUE(s.IsEOF());
+
+    ASSERT_EQ(s.Seek(2, 0), 0);
+    EXPECT_EQ(s.GetChar(), '2');
+    EXPECT_EQ(s.Read(nullptr, 1, 3), 3u) << "a null buffer skips";
+    EXPECT_EQ(s.Tell(), 6);
+    EXPECT_EQ(s.GetChar(), '6');
+    ASSERT_EQ(s.Seek(-3, 2), 0);
+    EXPECT_EQ(s.GetChar(), '7');
+    ASSERT_EQ(s.Seek(1, 1), 0);
+    EXPECT_EQ(s.GetChar(), '9');
+    EXPECT_EQ(s.Seek(20, 0), -1);
+    EXPECT_EQ(s.Seek(-1, 0), -1);
+    s.SetSize(kUnknownStreamSize);
+    EXPECT_EQ(s.Seek(0, 2), -1) << "the end of an unknown size";
+}
+
+TEST(DataStream, StepBack)
+{
+    BlockStream s({"ab", "\xff"
+                         "c"});
+    ASSERT_TRUE(s.Open());
+    EXPECT_EQ(s.StepBack('x'), -1) << "at position 0";
+    EXPECT_EQ(s.GetChar(), 'a');
+    EXPECT_EQ(s.StepBack('a'), 'a');
+    EXPECT_EQ(s.GetChar(), 'a');
+    EXPECT_EQ(s.GetChar(), 'b');
+    // The next byte starts a new block; stepping back over the boundary gives
+    // the last byte of the block before.
+    EXPECT_EQ(s.GetChar(), 255);
+    EXPECT_EQ(s.StepBack(255), 255);
+    EXPECT_EQ(s.StepBack('b'), 'b');
+    EXPECT_EQ(s.Tell(), 1);
+    EXPECT_EQ(s.GetChar(), 'b');
+    EXPECT_EQ(s.GetChar(), 255);
+    EXPECT_EQ(s.GetChar(), 'c');
+    EXPECT_EQ(s.GetChar(), -1);
+}
+
+TEST(DataStream, UnsupportedAndBufferless)
+{
+    BlockStream s({"x"});
+    EXPECT_EQ(s.Write("a", 1, 1), 0u);
+    EXPECT_NE(s.GetBuffer(), nullptr);
+    s.SetBuffer(nullptr);
+    EXPECT_EQ(s.GetBufferData(), nullptr);
+    EXPECT_EQ(s.GetBufferCapacity(), 0u);
+}
+
+TEST(DataStream, MemoryStream)
+{
+    DataStreamMem empty;
+    EXPECT_TRUE(empty.Open());
+    EXPECT_FALSE(empty.HasMore());
+    EXPECT_EQ(empty.GetChar(), -1);
+    EXPECT_EQ(empty.GetBuffer(), nullptr);
+
+    BYTE data[] = {'h', 'i', '!'};
+    DataStreamMem mem;
+    mem.SetMemory(data, 3);
+    ASSERT_TRUE(mem.Open());
+    EXPECT_TRUE(mem.HasMore());
+    uint64_t request = kBlockRequest;
+    EXPECT_EQ(mem.ReadBlock(request, 0), 3u);
+    EXPECT_FALSE(mem.HasMore());
+    EXPECT_EQ(mem.GetBufferData(), data);
+    mem.Rewind();
+    char out[4] = {};
+    EXPECT_EQ(mem.Read(out, 1, 4), 3u);
+    EXPECT_STREQ(out, "hi!");
+    EXPECT_TRUE(mem.Close(true));
+    EXPECT_FALSE(mem.HasMore());
+
+    WIN32_FIND_DATAW fd;
+    EXPECT_EQ(empty.FetchFindData(fd), -1) << "no find data and no name";
+    fd.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+    empty.SetFindData(fd);
+    WIN32_FIND_DATAW back;
+    EXPECT_EQ(empty.FetchFindData(back), 0);
+    EXPECT_EQ(back.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+namespace
+{
+std::string TempFile(const char* name, const std::string& content)
+{
+    const std::string path = ::testing::TempDir() + name;
+    FileHandle fd(OpenFileForWrite(path, OpenMode::CreateAlways));
+    EXPECT_TRUE(fd.IsValid());
+    EXPECT_EQ(WriteAt(fd.Get(), content.data(), content.size(), 0), int64_t(content.size()));
+    return path;
+}
+} // namespace
+
+TEST(DataStreamPlain, BlocksOfTheWholeBufferIn64KiBReads)
+{
+    std::string content(9 << 20, 'a');
+    for (size_t i = 0; i < content.size(); i += 4099)
+        content[i] = char('a' + i % 26);
+    const std::string path = TempFile("plain_blocks", content);
+    DataStreamPlain s;
+    s.SetFullName(Utf8ToWide(path));
+    ASSERT_TRUE(s.Open());
+    EXPECT_EQ(s.GetSize(), content.size());
+    const uint32_t page = uint32_t(sysconf(_SC_PAGESIZE));
+    EXPECT_GE(s.GetBufferCapacity(), page * 2048);
+    std::string read;
+    uint64_t request = kBlockRequest;
+    std::vector<uint32_t> blocks;
+    while (s.HasMore())
+    {
+        const uint32_t n = s.ReadBlock(request, 0);
+        ASSERT_GT(n, 0u);
+        EXPECT_EQ(n % IfStreamPlain::kPortion == 0 || !s.HasMore(), true);
+        blocks.push_back(n);
+        read.append(reinterpret_cast<const char*>(s.GetBufferData()), n);
+    }
+    EXPECT_EQ(blocks, (std::vector<uint32_t>{page * 2048, uint32_t(content.size()) - page * 2048}));
+    EXPECT_TRUE(read == content);
+    s.Close(true);
+}
+
+TEST(DataStreamPlain, CStyleReadsAndEdges)
+{
+    const std::string path = TempFile("plain_c", "0123456789");
+    DataStreamPlain s;
+    s.SetFullName(Utf8ToWide(path));
+    EXPECT_EQ(s.GetFullName(), Utf8ToWide(path));
+    ASSERT_TRUE(s.Open());
+    char buf[16] = {};
+    EXPECT_EQ(s.Read(buf, 4, 3), 2u) << "ten bytes: two whole elements";
+    EXPECT_EQ(s.Tell(), 10) << "the reader read all ten";
+    EXPECT_EQ(s.GetChar(), -1);
+    EXPECT_EQ(s.Seek(-3, 2), 0);
+    EXPECT_EQ(s.GetChar(), '7');
+    EXPECT_EQ(s.StepBack('7'), '7');
+    EXPECT_EQ(s.ReadChar(), '7');
+    EXPECT_EQ(s.Seek(2, 1), 0);
+    EXPECT_EQ(s.GetChar(), -1);
+    EXPECT_EQ(s.Seek(11, 0), -1) << "beyond the size";
+    EXPECT_EQ(s.Seek(0, 0), 0);
+    EXPECT_EQ(s.StepBack('x'), -1) << "at position 0";
+    EXPECT_EQ(s.Read(nullptr, 1, 4), 4u);
+    EXPECT_EQ(s.GetChar(), '4');
+    EXPECT_EQ(s.Write("x", 1, 1), 0u);
+    s.Close(true);
+
+    DataStreamPlain empty;
+    empty.SetFullName(Utf8ToWide(TempFile("plain_empty", "")));
+    ASSERT_TRUE(empty.Open());
+    EXPECT_FALSE(empty.HasMore());
+    empty.Close(true);
+
+    DataStreamPlain missing;
+    missing.SetFullName(Utf8ToWide(path + ".none"));
+    EXPECT_FALSE(missing.Open());
+    EXPECT_FALSE(missing.HasMore());
+
+    // "file:stream" that names no file is read from the file's stream.
+    if (WriteStream(path, "note", "stream bytes"))
+    {
+        DataStreamPlain stream;
+        stream.SetFullName(Utf8ToWide(path + ":note"));
+        ASSERT_TRUE(stream.Open());
+        uint64_t request = kBlockRequest;
+        const uint32_t n = stream.ReadBlock(request, 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.GetBufferData()), n),
+                  "stream bytes");
+        EXPECT_FALSE(stream.HasMore());
+    }
+}
+
+TEST(DataStreamPlain, ShrunkenFileEndsAtItsRealEnd)
+{
+    const std::string path = TempFile("plain_shrunk", "abc");
+    DataStreamPlain s;
+    s.SetFullName(Utf8ToWide(path));
+    s.SetSize(100000); // what the listing said before the file shrank
+    ASSERT_TRUE(s.Open());
+    uint64_t request = kBlockRequest;
+    EXPECT_EQ(s.ReadBlock(request, 0), 3u);
+    EXPECT_FALSE(s.HasMore()) << "no endless empty blocks";
+    s.Close(true);
+}
