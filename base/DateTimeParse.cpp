@@ -117,3 +117,116 @@ bool ParseDateTimeToFileTime(WStringView text, uint64_t& fileTime)
     SYSTEMTIME st;
     return ParseDateTime(text, st) && SystemTimeToFileTime(st, fileTime);
 }
+
+namespace
+{
+bool IsScanSpace(WChar c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+// A decimal number as a formatted scan reads it: blanks, a sign, digits.
+bool ScanNumber(WStringView text, size_t& pos, int64_t& value)
+{
+    while (pos < text.size() && IsScanSpace(text[pos]))
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == u'-' || text[pos] == u'+'))
+        negative = text[pos++] == u'-';
+    const size_t first = pos;
+    value = 0;
+    for (; pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9'; ++pos)
+        if (value < (int64_t(1) << 40)) // large enough to be no date field, small enough to stay exact
+            value = value * 10 + (text[pos] - u'0');
+    if (negative)
+        value = -value;
+    return pos > first;
+}
+
+bool IsLeapYear(int64_t y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+} // namespace
+
+DateTimeScan ParseDateTime(WStringView text, WStringView format, SYSTEMTIME& date)
+{
+    // Year, month, day, hour, minute, second.
+    int64_t fields[6] = {};
+    size_t fieldCount = 0;
+    size_t pos = 0;
+    bool matching = true; // the text still follows the format
+    size_t read = 0;
+    for (size_t f = 0; f < format.size(); ++f)
+    {
+        const WChar c = format[f];
+        if (c == u'%')
+        {
+            if (f + 1 >= format.size())
+                return DateTimeScan::Unread;
+            int slot = -1;
+            switch (format[++f])
+            {
+            case u'Y':
+                slot = 0;
+                break;
+            case u'm':
+                slot = 1;
+                break;
+            case u'd':
+                slot = 2;
+                break;
+            case u'H':
+                slot = 3;
+                break;
+            case u'M':
+                slot = 4;
+                break;
+            case u'S':
+                slot = 5;
+                break;
+            default:
+                return DateTimeScan::Unread;
+            }
+            if (++fieldCount > 6)
+                return DateTimeScan::Unread;
+            int64_t value = 0;
+            if (matching && ScanNumber(text, pos, value))
+            {
+                fields[slot] = value;
+                ++read;
+            }
+            else
+                matching = false;
+        }
+        else if (IsScanSpace(c))
+        {
+            while (pos < text.size() && IsScanSpace(text[pos]))
+                ++pos;
+        }
+        else if (matching && pos < text.size() && text[pos] == c)
+            ++pos;
+        else
+            matching = false;
+    }
+    if (read != fieldCount)
+        return DateTimeScan::Unread;
+
+    static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const auto [year, month, day, hour, minute, second] = fields;
+    const bool valid = year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+                       day <= kMonthDays[month - 1] + (month == 2 && IsLeapYear(year)) &&
+                       hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 &&
+                       second <= 59;
+    date = SYSTEMTIME();
+    if (valid)
+    {
+        date.wYear = WORD(year);
+        date.wMonth = WORD(month);
+        date.wDay = WORD(day);
+        date.wHour = WORD(hour);
+        date.wMinute = WORD(minute);
+        date.wSecond = WORD(second);
+    }
+    return valid ? DateTimeScan::Valid : DateTimeScan::Invalid;
+}

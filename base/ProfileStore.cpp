@@ -135,26 +135,6 @@ bool ReadAll(int fd, uint64_t size, std::string& bytes)
     bytes.resize(size_t(n));
     return true;
 }
-
-bool WriteReplacing(int folderFd, const std::string& name, uint32_t permissions,
-                    const std::string& bytes)
-{
-    std::string tempName;
-    FileHandle out(CreateTempFileInFolder(folderFd, name, permissions, tempName));
-    if (!out.IsValid())
-        return false;
-    const bool ok = WriteAt(out.Get(), bytes.data(), bytes.size(), 0) == int64_t(bytes.size()) &&
-                    SetOpenItemPermissions(out.Get(), permissions, std::string()) &&
-                    SyncFileData(out.Get()) && CloseFileChecked(out.Release()) &&
-                    RenameInFolder(folderFd, tempName, name, true);
-    if (!ok)
-    {
-        const int code = errno;
-        RemoveFile(PathRef(folderFd, tempName));
-        errno = code;
-    }
-    return ok;
-}
 } // namespace
 
 void CProfileStore::LoadText(WStringView text)
@@ -464,7 +444,7 @@ bool CProfileStore::FlushProfile(const WString& settingsFilePath) const
     if (!tail.found)
         appended += u"[]=\r\n";
     bytes += EncodeLike(bytes, appended + SaveText());
-    if (!WriteReplacing(folder.Get(), name, status.mode & 07777, bytes))
+    if (!ReplaceFileInFolder(folder.Get(), name, status.mode & 07777, bytes))
     {
         LogLine(u"FlushProfile: cannot write " + settingsFilePath, LOG_ERROR);
         return false;

@@ -203,6 +203,13 @@ void Trim(WString& s)
     s = s.substr(start, end - start);
 }
 
+void TrimBlanks(WString& s)
+{
+    Trim(s);
+    if (!s.empty() && IsBlank(s.front()))
+        s.clear();
+}
+
 size_t ReplaceChar(WString& s, WChar from, WChar to)
 {
     size_t n = 0;

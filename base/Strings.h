@@ -54,6 +54,8 @@ void SetCollationLanguage(const char* language);
 
 // Trim, replace, split, join.
 void Trim(WString& s);
+// Trim, except that a text of blanks alone becomes empty.
+void TrimBlanks(WString& s);
 size_t ReplaceChar(WString& s, WChar from, WChar to);
 // An empty find text changes nothing and answers 0.
 size_t ReplaceAll(WString& s, const WString& find, const WString& replacement);

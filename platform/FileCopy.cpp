@@ -178,6 +178,26 @@ bool RenameInFolder(int folderFd, const std::string& from, const std::string& to
     return true;
 }
 
+bool ReplaceFileInFolder(int folderFd, const std::string& name, uint32_t permissions,
+                         const std::string& bytes)
+{
+    std::string tempName;
+    FileHandle out(CreateTempFileInFolder(folderFd, name, permissions, tempName));
+    if (!out.IsValid())
+        return false;
+    const bool ok = WriteAt(out.Get(), bytes.data(), bytes.size(), 0) == int64_t(bytes.size()) &&
+                    SetOpenItemPermissions(out.Get(), permissions, std::string()) &&
+                    SyncFileData(out.Get()) && CloseFileChecked(out.Release()) &&
+                    RenameInFolder(folderFd, tempName, name, true);
+    if (!ok)
+    {
+        const int code = errno;
+        RemoveFile(PathRef(folderFd, tempName));
+        errno = code;
+    }
+    return ok;
+}
+
 bool ReadItemExtras(const PathRef& item, ItemExtras& extras)
 {
     extras = ItemExtras();

@@ -39,6 +39,12 @@ int OpenRegularFileForUpdate(const PathRef& file, bool create, uint32_t permissi
 // existing `to` is kept and the call fails with EEXIST.
 bool RenameInFolder(int folderFd, const std::string& from, const std::string& to, bool replace);
 
+// Replaces the file `name` of the open folder by one holding `bytes`, with
+// the permission bits given: written under a temporary name, flushed to the
+// disk and renamed over the old one. On failure the old file is left as it
+// was and the temporary file is removed (errno tells the first failure).
+bool ReplaceFileInFolder(int folderFd, const std::string& name, uint32_t permissions,
+                         const std::string& bytes);
 // The file a save that replaces `path` writes: a symlink's final target (so
 // the link stays a link), else the path itself; `path` is changed to it.
 // Answers 0, or the errno that refuses the target: a folder, a device or

@@ -24,6 +24,20 @@ std::string GetSystemTempFolder()
     return folder;
 }
 
+std::string GetUserCacheFolder()
+{
+    // Relative values are to be ignored, as the XDG rules say.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    std::string folder = cache && cache[0] == '/' ? cache : GetHomeFolder();
+    if (folder.empty())
+        return folder;
+    if (!(cache && cache[0] == '/'))
+        folder += "/.cache";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
 std::string GetWorkingFolder()
 {
     // glibc sizes the buffer itself, past PATH_MAX when it must.

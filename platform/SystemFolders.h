@@ -9,5 +9,8 @@ std::string GetHomeFolder();
 // $TMPDIR when it is an absolute path, else "/tmp"; always with a trailing
 // '/'.
 std::string GetSystemTempFolder();
+// $XDG_CACHE_HOME when it is an absolute path, else "~/.cache"; without a
+// trailing '/'. Empty when no home folder is known either.
+std::string GetUserCacheFolder();
 // The current folder (any length); empty with errno on failure.
 std::string GetWorkingFolder();

@@ -12,22 +12,6 @@ const WChar kLocaleSubLangKey[] = u"LOCALE_SUBLANG";
 
 namespace
 {
-// The white space trimmed from both ends of a translation line.
-const WChar kBlanks[] = u"\n\t\r\f\v ";
-
-// Trims blanks at both ends; a line of blanks only becomes empty.
-void TrimLine(WString& s)
-{
-    const size_t first = s.find_first_not_of(kBlanks);
-    if (first == WString::npos)
-    {
-        s.clear();
-        return;
-    }
-    const size_t last = s.find_last_not_of(kBlanks);
-    s = s.substr(first, last - first + 1);
-}
-
 // A value on one line. Backslashes are not escaped: the format never had
 // that, so a text holding "\n" itself loads back with a line feed.
 void AppendEscaped(WString& out, const WString& text)
@@ -209,7 +193,7 @@ bool CAppStringTable::LoadFromFile(const WString& path)
     WString line;
     while (file.ReadString(line))
     {
-        TrimLine(line);
+        TrimBlanks(line);
         if (line.empty() || line[0] == u'#')
         {
             if (!pending.empty())
@@ -227,8 +211,8 @@ bool CAppStringTable::LoadFromFile(const WString& path)
             if (equals != WString::npos)
                 value = line.substr(equals + 1);
         }
-        TrimLine(key);
-        TrimLine(value);
+        TrimBlanks(key);
+        TrimBlanks(value);
         MakeUpper(key);
         WString& comment = comments[key];
         if (comment.empty())

@@ -68,6 +68,42 @@ FilterDate FilterDate::FromLocalFileTime(uint64_t local)
     return date;
 }
 
+bool FilterDate::ToSystemTime(SYSTEMTIME& st) const
+{
+    if (!m_bValid)
+        return false;
+    // Floor division, so that times before 1601 land on their own day.
+    int64_t days = m_nTime / kTicksPerDay;
+    int64_t rest = m_nTime % kTicksPerDay;
+    if (rest < 0)
+    {
+        rest += kTicksPerDay;
+        --days;
+    }
+    // Howard Hinnant's civil-from-days, from 1601 shifted to 1970.
+    const int64_t z = days - 134774 + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t y = yoe + era * 400 + (m <= 2);
+    if (y < 100 || y > 9999)
+        return false;
+    st = SYSTEMTIME();
+    st.wYear = WORD(y);
+    st.wMonth = WORD(m);
+    st.wDay = WORD(d);
+    const int64_t seconds = rest / kTicksPerSecond;
+    st.wHour = WORD(seconds / 3600);
+    st.wMinute = WORD(seconds / 60 % 60);
+    st.wSecond = WORD(seconds % 60);
+    st.wMilliseconds = WORD(rest % kTicksPerSecond / 10000);
+    return true;
+}
+
 bool FilterDateWindow::Contains(const FilterDate& time) const
 {
     if (!time.m_bValid)

@@ -26,6 +26,9 @@ struct FilterDate
     static FilterDate FromSystemTime(const SYSTEMTIME& st);
     // A local file time.
     static FilterDate FromLocalFileTime(uint64_t local);
+    // The calendar fields of a valid date; false for an invalid one or one
+    // outside years 100 to 9999.
+    bool ToSystemTime(SYSTEMTIME& st) const;
 
     bool operator==(const FilterDate& other) const
     {

@@ -1,0 +1,162 @@
+#include "platform/ui/ProgressAdapters.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStatusBar>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace
+{
+// Runs the call on the GUI thread later; dropped without an application.
+template <class Call> void PostToGui(Call call)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+}
+} // namespace
+
+struct CProgressBarListener::State
+{
+    QPointer<QProgressBar> bar; // read on the GUI thread only
+    std::atomic<bool> alive{true};
+    std::mutex lock;
+    int32_t low = 0;
+    int32_t high = 100;
+    int32_t pos = 0;
+    int32_t step = kDefaultStep;
+    bool posted = false;
+
+    // Under the lock: shows the state on the GUI thread soon.
+    void Post(const std::shared_ptr<State>& self)
+    {
+        if (posted || !alive.load())
+            return;
+        posted = true;
+        PostToGui([self] { self->Show(); });
+    }
+
+    void Show()
+    {
+        int32_t l, h, p;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            posted = false;
+            l = low;
+            h = high;
+            p = pos;
+        }
+        if (QProgressBar* b = bar.data())
+        {
+            b->setRange(l, h);
+            b->setValue(p);
+        }
+    }
+};
+
+CProgressBarListener::CProgressBarListener(QProgressBar* bar) : m_state(std::make_shared<State>())
+{
+    m_state->bar = bar;
+    if (!bar)
+    {
+        m_state->alive = false;
+        return;
+    }
+    m_state->low = bar->minimum();
+    m_state->high = bar->maximum();
+    m_state->pos = bar->value() < bar->minimum() ? bar->minimum() : bar->value();
+    std::weak_ptr<State> weak = m_state;
+    QObject::connect(bar, &QObject::destroyed, bar,
+                     [weak]
+                     {
+                         if (auto state = weak.lock())
+                             state->alive = false;
+                     });
+}
+
+CProgressBarListener::~CProgressBarListener() = default;
+
+bool CProgressBarListener::IsLive() const
+{
+    return m_state->alive.load();
+}
+
+void CProgressBarListener::SetBarRange(int32_t low, int32_t high)
+{
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    m_state->low = low;
+    m_state->high = high < low ? low : high;
+    m_state->pos = std::clamp(m_state->pos, m_state->low, m_state->high);
+    m_state->Post(m_state);
+}
+
+void CProgressBarListener::SetBarPos(int32_t pos)
+{
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    m_state->pos = std::clamp(pos, m_state->low, m_state->high);
+    m_state->Post(m_state);
+}
+
+void CProgressBarListener::StepBar()
+{
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    const int64_t next = int64_t(m_state->pos) + m_state->step;
+    m_state->pos = next > m_state->high || next < m_state->low ? m_state->low : int32_t(next);
+    m_state->Post(m_state);
+}
+
+void CProgressBarListener::SetStep(int32_t step)
+{
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    m_state->step = step;
+}
+
+struct CProgressTextTarget::State
+{
+    QPointer<QStatusBar> statusBar; // read on the GUI thread only
+    QPointer<QLabel> label;
+    std::mutex lock;
+    WString text;
+    bool posted = false;
+
+    void Show()
+    {
+        QString shown;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            posted = false;
+            shown = QString::fromStdU16String(text);
+        }
+        if (QStatusBar* s = statusBar.data())
+            s->showMessage(shown);
+        if (QLabel* l = label.data())
+            l->setText(shown);
+    }
+};
+
+CProgressTextTarget::CProgressTextTarget(QStatusBar* statusBar) : m_state(std::make_shared<State>())
+{
+    m_state->statusBar = statusBar;
+}
+
+CProgressTextTarget::CProgressTextTarget(QLabel* label) : m_state(std::make_shared<State>())
+{
+    m_state->label = label;
+}
+
+CProgressTextTarget::~CProgressTextTarget() = default;
+
+void CProgressTextTarget::SetProgressText(const WString& text)
+{
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    m_state->text = text;
+    if (m_state->posted)
+        return;
+    m_state->posted = true;
+    std::shared_ptr<State> state = m_state;
+    PostToGui([state] { state->Show(); });
+}
