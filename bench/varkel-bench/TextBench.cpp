@@ -8,9 +8,9 @@
 #include "base/PathNames.h"
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
-#include "kestrin/streams/DataStreamPlain.h"
-#include "kestrin/filters/FilterI.h"
 #include "kestrin/core/IResourceProcessor.h"
+#include "kestrin/filters/FilterI.h"
+#include "kestrin/streams/DataStreamPlain.h"
 #include "platform/Utf8.h"
 
 #include <chrono>
