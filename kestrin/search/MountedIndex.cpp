@@ -80,20 +80,10 @@ bool MountedIndex::Mount(std::unique_ptr<IndexSource> source)
         return Refuse(u"no resource tree");
     if (words > 99)
         return Refuse(u"resource tree with " + UIntToStr(words) + u" words per record");
+    // The tree is filled when a search first needs its records (LoadTree).
     m_pOwnedTree.reset(CreateIndex2File(uint8_t(words)));
     m_pTree = m_pOwnedTree.get();
-    {
-        IndexSourceStream tree(*m_pSource, uint64_t(m_nTreePos) + 4, m_nTermsPos);
-        if (!m_pTree->Load(tree))
-            return Refuse(u"damaged resource tree");
-        if (tree.GetRemaining() != 0)
-            return Refuse(u"the resource tree does not end where the header says");
-    }
-    const Index2FileBase::Block totals = m_pTree->GetBlock(kBlockIndexTotals);
-    if (totals.m_nStart == cUIMax || totals.m_nLen != 1 ||
-        totals.m_nStart >= m_pTree->GetSymbolCount())
-        return Refuse(u"the resource tree has no symbol totals");
-    m_nTotalWord = uint8_t(totals.m_nStart);
+    m_treeState = TreeState::NotLoaded;
 
     // The term-dictionary position is where the tree ends: kinds 1-4 keep
     // the segment mode there; the word kind keeps its dictionary there,
@@ -116,6 +106,38 @@ bool MountedIndex::Mount(std::unique_ptr<IndexSource> source)
     return true;
 }
 
+bool MountedIndex::LoadTree()
+{
+    if (m_treeState != TreeState::NotLoaded)
+        return m_treeState == TreeState::Loaded;
+    m_treeState = TreeState::Failed;
+    if (!m_pSource || !m_pTree)
+        return false;
+    IndexSourceStream tree(*m_pSource, uint64_t(m_nTreePos) + 4, m_nTermsPos);
+    if (!m_pTree->Load(tree))
+    {
+        m_strError = u"damaged resource tree";
+        return false;
+    }
+    // Whatever fails below leaves the tree empty, so that no row can name
+    // a record of a tree that was refused.
+    auto refuse = [this](const WString& reason)
+    {
+        m_strError = reason;
+        m_pTree->Clear();
+        return false;
+    };
+    if (tree.GetRemaining() != 0)
+        return refuse(u"the resource tree does not end where the header says");
+    const Index2FileBase::Block totals = m_pTree->GetBlock(kBlockIndexTotals);
+    if (totals.m_nStart == cUIMax || totals.m_nLen != 1 ||
+        totals.m_nStart >= m_pTree->GetSymbolCount())
+        return refuse(u"the resource tree has no symbol totals");
+    m_nTotalWord = uint8_t(totals.m_nStart);
+    m_treeState = TreeState::Loaded;
+    return true;
+}
+
 bool MountedIndex::CheckEntry(IndexDirectoryEntry& e)
 {
     if (e.m_nPos == cUIMax && e.m_nBytes == 0)
@@ -128,9 +150,9 @@ bool MountedIndex::CheckEntry(IndexDirectoryEntry& e)
         return true;
     const bool inside =
         e.m_nPos >= kHeaderSize && uint64_t(e.m_nPos) + e.m_nBytes <= m_nDirectoryPos;
-    // Every posting takes at least one byte and names another record.
-    if (!inside || e.m_nResources == 0 || e.m_nResources > e.m_nBytes ||
-        e.m_nResources > m_pTree->GetSize())
+    // Every posting takes at least one byte (and names another record: the
+    // list is checked against the tree when it is read).
+    if (!inside || e.m_nResources == 0 || e.m_nResources > e.m_nBytes)
     {
         m_strError =
             u"the directory entry of symbol " + UIntToStr(e.m_nSymbol) + u" does not fit the file";
