@@ -168,6 +168,8 @@ struct DirectoryScan
 {
     const std::vector<uint32_t>* m_pWanted = nullptr;
     const std::vector<uint64_t>* m_pFilter = nullptr;
+    // The whole directory in place, or null: then it is read in pieces.
+    const uint8_t* m_pMapped = nullptr;
     uint32_t m_nPart = 0;
     uint32_t m_nFirst = 0;
     uint32_t m_nEnd = 0;
@@ -188,22 +190,26 @@ void ScanRange(IndexSource& source, uint64_t directoryPos, DirectoryScan& scan,
     scan.m_found.assign(wanted.size(), IndexDirectoryEntry{});
     scan.m_seen.assign(wanted.size(), false);
     size_t left = wanted.size();
-    const std::unique_ptr<uint8_t[]> chunk(
-        new uint8_t[size_t(kScanEntries) * MountedIndex::kEntrySize]);
+    std::unique_ptr<uint8_t[]> chunk;
+    if (!scan.m_pMapped)
+        chunk.reset(new uint8_t[size_t(kScanEntries) * MountedIndex::kEntrySize]);
     for (uint32_t first = scan.m_nFirst; first < scan.m_nEnd && left > 0; first += kScanEntries)
     {
         if (lowestComplete.load(std::memory_order_relaxed) < scan.m_nPart)
             return;
         const uint32_t n = std::min(kScanEntries, scan.m_nEnd - first);
-        if (!source.ReadAt(directoryPos + uint64_t(first) * MountedIndex::kEntrySize, chunk.get(),
-                           size_t(n) * MountedIndex::kEntrySize))
+        const uint8_t* entries = chunk.get();
+        if (scan.m_pMapped)
+            entries = scan.m_pMapped + size_t(first) * MountedIndex::kEntrySize;
+        else if (!source.ReadAt(directoryPos + uint64_t(first) * MountedIndex::kEntrySize,
+                                chunk.get(), size_t(n) * MountedIndex::kEntrySize))
         {
             scan.m_bReadFailed = true;
             return;
         }
         for (uint32_t i = 0; i < n; ++i)
         {
-            const uint8_t* p = chunk.get() + size_t(i) * MountedIndex::kEntrySize;
+            const uint8_t* p = entries + size_t(i) * MountedIndex::kEntrySize;
             const uint32_t symbol = LoadLE32(p);
             const uint32_t f = Fingerprint(symbol);
             if (!(filter[f / 64] >> (f % 64) & 1))
@@ -256,11 +262,13 @@ bool MountedIndex::FindEntries(const uint32_t* symbols, uint32_t count,
     const uint32_t parts =
         std::max(1u, std::min({kMaxScanParts, cores, total / kEntriesPerScanPart}));
     std::vector<DirectoryScan> scans(parts);
+    const uint8_t* mapped = m_pSource->View(m_nDirectoryPos, size_t(total) * kEntrySize);
     std::atomic<uint32_t> lowestComplete{parts};
     for (uint32_t k = 0; k < parts; ++k)
     {
         scans[k].m_pWanted = &wanted;
         scans[k].m_pFilter = &filter;
+        scans[k].m_pMapped = mapped;
         scans[k].m_nPart = k;
         scans[k].m_nFirst = uint32_t(uint64_t(total) * k / parts);
         scans[k].m_nEnd = uint32_t(uint64_t(total) * (k + 1) / parts);
