@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 
 #include <atomic>
 #include <memory>
@@ -21,17 +22,37 @@ struct CaseTables
     CaseTables()
     {
         for (uint32_t c = 0; c < 65536; ++c)
+            lower[c] = upper[c] = static_cast<WChar>(c);
+        // Only the few thousand characters that case mapping changes are
+        // asked for their mappings: asking all 65,536 costs more than a
+        // short program's whole run.
+        UErrorCode status = U_ZERO_ERROR;
+        const USet* changing = u_getBinaryPropertySet(UCHAR_CHANGES_WHEN_CASEMAPPED, &status);
+        if (U_FAILURE(status) || !changing)
         {
-            if (c >= 0xD800 && c <= 0xDFFF)
-            {
-                lower[c] = upper[c] = static_cast<WChar>(c);
-                continue;
-            }
-            const UChar32 l = u_tolower(static_cast<UChar32>(c));
-            const UChar32 u = u_toupper(static_cast<UChar32>(c));
-            lower[c] = static_cast<WChar>(l <= 0xFFFF ? l : c);
-            upper[c] = static_cast<WChar>(u <= 0xFFFF ? u : c);
+            for (uint32_t c = 0; c < 65536; ++c)
+                Map(c);
+            return;
         }
+        const int32_t ranges = uset_getRangeCount(changing);
+        for (int32_t r = 0; r < ranges; ++r)
+        {
+            UChar32 first = 0, last = 0;
+            if (uset_getItem(changing, r, &first, &last, nullptr, 0, &status) != 0)
+                continue;
+            for (UChar32 c = first; c <= last && c < 65536; ++c)
+                Map(uint32_t(c));
+        }
+    }
+
+    void Map(uint32_t c)
+    {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            return;
+        const UChar32 l = u_tolower(static_cast<UChar32>(c));
+        const UChar32 u = u_toupper(static_cast<UChar32>(c));
+        lower[c] = static_cast<WChar>(l <= 0xFFFF ? l : c);
+        upper[c] = static_cast<WChar>(u <= 0xFFFF ? u : c);
     }
 };
 
@@ -81,11 +102,20 @@ const Collators& GetCollators()
     return *c;
 }
 
-int Sign(UCollationResult r) { return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0); }
+int Sign(UCollationResult r)
+{
+    return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
 } // namespace
 
-WChar ToLowerChar(WChar c) { return Case().lower[c]; }
-WChar ToUpperChar(WChar c) { return Case().upper[c]; }
+WChar ToLowerChar(WChar c)
+{
+    return Case().lower[c];
+}
+WChar ToUpperChar(WChar c)
+{
+    return Case().upper[c];
+}
 
 void MakeLowerBuffer(WChar* p, size_t len)
 {
@@ -94,7 +124,10 @@ void MakeLowerBuffer(WChar* p, size_t len)
         p[i] = lower[p[i]];
 }
 
-void MakeLower(WString& s) { MakeLowerBuffer(s.data(), s.size()); }
+void MakeLower(WString& s)
+{
+    MakeLowerBuffer(s.data(), s.size());
+}
 
 void MakeUpper(WString& s)
 {

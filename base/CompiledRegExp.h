@@ -36,8 +36,9 @@ public:
     const WString& GetExpression() const { return m_expression; }
     bool IsCaseSensitive() const { return m_caseSensitive; }
 
-    // The leftmost match that starts at or after start; '^' matches only at
-    // the text's true start.
+    // The leftmost match that starts at or after start; the edges ('^', '$',
+    // '<', '>') look at the characters before start too, and take the
+    // text's own start and end as line and word edges.
     Result Search(const WChar* text, size_t len, size_t start, size_t& matchStart,
                   size_t& matchEnd);
     // Whether the expression matches anywhere in the text.

@@ -1,5 +1,6 @@
 #include "base/RegExpDialect.h"
 
+#include "base/CharClasses.h"
 #include "base/Strings.h"
 
 #include <algorithm>
@@ -83,6 +84,35 @@ std::vector<Range> CaseClosure(const std::vector<Range>& ranges)
     return out;
 }
 
+// The word characters of the whole-word test (letters and digits of every
+// script) as the body of a PCRE2 class, built once.
+const WString& WordClass()
+{
+    static const WString body = []
+    {
+        std::vector<Range> ranges;
+        for (uint32_t c = 0; c < 65536; ++c)
+        {
+            const WChar w = static_cast<WChar>(c);
+            if (!IsAlnumW(w))
+                continue;
+            if (!ranges.empty() && uint32_t(ranges.back().hi) + 1 == c)
+                ranges.back().hi = w;
+            else
+                ranges.push_back({w, w});
+        }
+        WString out;
+        AppendRanges(out, std::move(ranges));
+        return out;
+    }();
+    return body;
+}
+
+// Line edges: a line starts at the text's start and after a line break, and
+// ends at the text's end and before one; a CR LF pair is one break, so the
+// place between its two characters is neither.
+constexpr const WChar* kNotInsideCrLf = u"(?!(?<=\\x{d})\\x{a})";
+
 class DialectParser
 {
 public:
@@ -92,25 +122,12 @@ public:
     {
         if (m_s.empty())
             return Fail(0);
-        bool anchorStart = false;
-        if (m_s[0] == u'^')
-        {
-            anchorStart = true;
-            m_i = 1;
-        }
         WString body;
         if (!ParseAlternatives(body))
             return false;
         if (m_i < m_s.size()) // a stray ')' or '}'
             return Fail(m_i);
-        out.clear();
-        if (anchorStart)
-            out += u"\\A";
-        out += u"(?:";
-        out += body;
-        out += u')';
-        if (m_anchorEnd)
-            out += u"\\z";
+        out = u"(?:" + body + u')';
         return true;
     }
 
@@ -146,14 +163,6 @@ private:
             const WChar c = Peek();
             if (c == u'|' || c == u')' || c == u'}')
                 return true;
-            if (c == u'$')
-            {
-                if (m_i + 1 != m_s.size() || m_depth != 0)
-                    return Fail(m_i);
-                m_anchorEnd = true;
-                ++m_i;
-                return true;
-            }
             if (!ParseItem(out))
                 return false;
         }
@@ -165,7 +174,7 @@ private:
         if (Peek() == u'!')
         {
             const size_t at = m_i++;
-            if (AtEnd() || Peek() == u'|' || Peek() == u')' || Peek() == u'}' || Peek() == u'$')
+            if (AtEnd() || Peek() == u'|' || Peek() == u')' || Peek() == u'}')
                 return Fail(at);
             if (++m_depth > kMaxDepth)
                 return Fail(at);
@@ -176,8 +185,12 @@ private:
             --m_depth;
             return true;
         }
+        const bool edge = IsEdge(Peek());
         if (!ParseAtom(out))
             return false;
+        // An edge takes no room: there is nothing to repeat.
+        if (edge && !AtEnd() && IsRepeat(Peek()))
+            return Fail(m_i);
         if (!AtEnd() && IsRepeat(Peek()))
         {
             out += Peek();
@@ -194,6 +207,7 @@ private:
     }
 
     static bool IsRepeat(WChar c) { return c == u'*' || c == u'+' || c == u'?'; }
+    static bool IsEdge(WChar c) { return c == u'^' || c == u'$' || c == u'<' || c == u'>'; }
 
     bool ParseAtom(WString& out)
     {
@@ -226,11 +240,28 @@ private:
         }
         case u'\\':
             return ParseEscape(out);
+        case u'^':
+            ++m_i;
+            out += u"(?<![^\\x{a}\\x{d}])";
+            out += kNotInsideCrLf;
+            return true;
+        case u'$':
+            ++m_i;
+            out += u"(?![^\\x{a}\\x{d}])";
+            out += kNotInsideCrLf;
+            return true;
+        case u'<':
+            ++m_i;
+            out += u"(?<![" + WordClass() + u"])(?=[" + WordClass() + u"])";
+            return true;
+        case u'>':
+            ++m_i;
+            out += u"(?<=[" + WordClass() + u"])(?![" + WordClass() + u"])";
+            return true;
         case u'*':
         case u'+':
         case u'?':
         case u']':
-        case u'^':
             return Fail(at);
         default:
             ++m_i;
@@ -382,7 +413,6 @@ private:
     bool m_matchCase;
     size_t m_i = 0;
     int m_depth = 0;
-    bool m_anchorEnd = false;
     size_t m_error = 0;
 };
 } // namespace

@@ -11,14 +11,17 @@
 //   |            alternatives
 //   * + ?        greedy repeats; *? +? ?? lazy ones (no {m,n} counts)
 //   !x           x must not follow here (x is the next item with its repeat)
-//   ^ $          the start / end of the text, only as the expression's first /
-//                last character; they anchor the whole expression
+//   ^ $          the beginning / end of a line: the text's start or end, or
+//                beside a line break (CR, LF or CR LF, never inside CR LF)
+//   < >          the beginning / end of a word: a letter or digit of any
+//                script (the whole-word test's characters) with none before
+//                / after it; the text's start and end count as non-word
 //   \0 .. \9     the text of a capturing group
 //   \a [a-zA-Z0-9]  \b [ \t]  \c [a-zA-Z]  \d [0-9]  \h [0-9a-fA-F]
 //   \n (\r|(\r?\n))  \q a quoted string  \w [a-zA-Z]+  \z [0-9]+
 //   \t           tab; \r carriage return; '\' before any other character
 //                stands for that character
-//   < >          ordinary characters, as is everything not listed above
+//   everything not listed above is an ordinary character
 //
 // The translation emits every character as a \x{...} escape, so nothing the
 // user types reaches PCRE2 as syntax of its own. Without match case, each
@@ -34,7 +37,7 @@
 // Translates an expression of the dialect. False (with the offset of the
 // offending character) for an expression the dialect rejects: an unclosed
 // '[', '(' or '{', a stray ')', '}' or ']', a repeat with nothing to repeat,
-// a trailing '\', '^' or '$' away from the ends, an empty or reversed set, an
-// empty expression, or groups nested deeper than a fixed bound.
+// a trailing '\', a repeated edge ('^', '$', '<', '>'), an empty or reversed
+// set, an empty expression, or groups nested deeper than a fixed bound.
 bool TranslateRegExpDialect(WStringView expression, bool matchCase, WString& pcrePattern,
                             size_t* errorOffset = nullptr);

@@ -5,7 +5,7 @@
 #include "platform/FileTimes.h"
 #include "platform/SmbSession.h"
 
-#include <libsmbclient.h>
+#include "platform/SmbLibrary.h"
 
 #include <algorithm>
 #include <atomic>
@@ -126,7 +126,7 @@ bool Faulted(FileOp op, const std::string& address)
 
 void ListBrowseLevel(SMBCCTX* ctx, SMBCFILE* dir, std::vector<SmbEntry>& entries)
 {
-    const smbc_readdir_fn readdir = smbc_getFunctionReaddir(ctx);
+    const smbc_readdir_fn readdir = LoadSmbApi()->smbc_getFunctionReaddir(ctx);
     while (const struct smbc_dirent* d = readdir(ctx, dir))
     {
         SmbEntry entry;
@@ -142,7 +142,7 @@ void ListBrowseLevel(SMBCCTX* ctx, SMBCFILE* dir, std::vector<SmbEntry>& entries
 // walks what it holds.
 void ListShareFolder(SMBCCTX* ctx, SMBCFILE* dir, std::vector<SmbEntry>& entries, SmbEntry* self)
 {
-    const smbc_readdirplus2_fn readdir = smbc_getFunctionReaddirPlus2(ctx);
+    const smbc_readdirplus2_fn readdir = LoadSmbApi()->smbc_getFunctionReaddirPlus2(ctx);
     struct stat st;
     while (const struct libsmb_file_info* info = readdir(ctx, dir, &st))
     {
@@ -222,14 +222,14 @@ bool ListSmbFolder(const std::string& address, std::vector<SmbEntry>& entries, S
     if (!ctx)
         return false;
     std::lock_guard<std::mutex> lock(SmbLibraryLock());
-    SMBCFILE* dir = smbc_getFunctionOpendir(ctx)(ctx, SmbUrlForCall(address).c_str());
+    SMBCFILE* dir = LoadSmbApi()->smbc_getFunctionOpendir(ctx)(ctx, SmbUrlForCall(address).c_str());
     if (!dir)
         return false;
     if (IsSmbShareAddress(address))
         ListShareFolder(ctx, dir, entries, self);
     else
         ListBrowseLevel(ctx, dir, entries);
-    smbc_getFunctionClosedir(ctx)(ctx, dir);
+    LoadSmbApi()->smbc_getFunctionClosedir(ctx)(ctx, dir);
     return true;
 }
 
@@ -244,7 +244,7 @@ bool GetSmbItem(const std::string& address, SmbEntry& item)
     struct stat st;
     {
         std::lock_guard<std::mutex> lock(SmbLibraryLock());
-        if (smbc_getFunctionStat(ctx)(ctx, SmbUrlForCall(address).c_str(), &st) != 0)
+        if (LoadSmbApi()->smbc_getFunctionStat(ctx)(ctx, SmbUrlForCall(address).c_str(), &st) != 0)
             return false;
     }
     item = SmbEntry();
@@ -268,7 +268,8 @@ bool SmbFile::Open(const std::string& address)
     }
     {
         std::lock_guard<std::mutex> lock(SmbLibraryLock());
-        m_file = smbc_getFunctionOpen(ctx)(ctx, SmbUrlForCall(address).c_str(), O_RDONLY, 0);
+        m_file = LoadSmbApi()->smbc_getFunctionOpen(ctx)(ctx, SmbUrlForCall(address).c_str(),
+                                                         O_RDONLY, 0);
     }
     if (!m_file)
     {
@@ -288,7 +289,7 @@ void SmbFile::Close()
     {
         SMBCCTX* ctx = m_session->Context();
         std::lock_guard<std::mutex> lock(SmbLibraryLock());
-        smbc_getFunctionClose(ctx)(ctx, m_file);
+        LoadSmbApi()->smbc_getFunctionClose(ctx)(ctx, m_file);
         m_file = nullptr;
     }
     m_session.reset();
@@ -308,11 +309,11 @@ int64_t SmbFile::ReadAt(void* buffer, size_t size, uint64_t offset)
     std::lock_guard<std::mutex> lock(SmbLibraryLock());
     if (offset != m_position)
     {
-        if (smbc_getFunctionLseek(ctx)(ctx, m_file, off_t(offset), SEEK_SET) < 0)
+        if (LoadSmbApi()->smbc_getFunctionLseek(ctx)(ctx, m_file, off_t(offset), SEEK_SET) < 0)
             return -1;
         m_position = offset;
     }
-    const smbc_read_fn read = smbc_getFunctionRead(ctx);
+    const smbc_read_fn read = LoadSmbApi()->smbc_getFunctionRead(ctx);
     size_t done = 0;
     auto* bytes = static_cast<char*>(buffer);
     while (done < size)
@@ -343,7 +344,7 @@ bool SmbFile::GetItem(SmbEntry& item)
     struct stat st;
     {
         std::lock_guard<std::mutex> lock(SmbLibraryLock());
-        if (smbc_getFunctionFstat(ctx)(ctx, m_file, &st) != 0)
+        if (LoadSmbApi()->smbc_getFunctionFstat(ctx)(ctx, m_file, &st) != 0)
             return false;
     }
     item = SmbEntry();

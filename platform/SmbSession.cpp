@@ -2,7 +2,7 @@
 
 #include "platform/SecretText.h"
 
-#include <libsmbclient.h>
+#include "platform/SmbLibrary.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -53,23 +53,26 @@ std::string SmbServerOfUrl(const std::string& url)
 
 SmbSession::SmbSession()
 {
+    const SmbApi* smb = LoadSmbApi();
+    if (!smb)
+        return;
     std::lock_guard<std::mutex> lock(SmbLibraryLock());
-    SMBCCTX* ctx = smbc_new_context();
+    SMBCCTX* ctx = smb->smbc_new_context();
     if (!ctx)
         return;
     // Nothing is taken from or written to a Kerberos or winbind credential
     // cache: a walk uses what was typed for it, or connects anonymously.
-    smbc_setOptionUseKerberos(ctx, 0);
-    smbc_setOptionFallbackAfterKerberos(ctx, 1);
-    smbc_setOptionUseCCache(ctx, 0);
-    smbc_setOptionNoAutoAnonymousLogin(ctx, 1);
-    smbc_setOptionDebugToStderr(ctx, 1);
-    smbc_setDebug(ctx, 0);
-    smbc_setOptionUserData(ctx, this);
-    smbc_setFunctionAuthDataWithContext(ctx, &SmbSession::AuthData);
-    if (!smbc_init_context(ctx))
+    smb->smbc_setOptionUseKerberos(ctx, 0);
+    smb->smbc_setOptionFallbackAfterKerberos(ctx, 1);
+    smb->smbc_setOptionUseCCache(ctx, 0);
+    smb->smbc_setOptionNoAutoAnonymousLogin(ctx, 1);
+    smb->smbc_setOptionDebugToStderr(ctx, 1);
+    smb->smbc_setDebug(ctx, 0);
+    smb->smbc_setOptionUserData(ctx, this);
+    smb->smbc_setFunctionAuthDataWithContext(ctx, &SmbSession::AuthData);
+    if (!smb->smbc_init_context(ctx))
     {
-        smbc_free_context(ctx, 1);
+        smb->smbc_free_context(ctx, 1);
         return;
     }
     m_ctx = ctx;
@@ -81,7 +84,7 @@ SmbSession::~SmbSession()
     if (!m_ctx)
         return;
     std::lock_guard<std::mutex> lock(SmbLibraryLock());
-    smbc_free_context(m_ctx, 1);
+    LoadSmbApi()->smbc_free_context(m_ctx, 1);
 }
 
 void SmbSession::AuthData(SMBCCTX* ctx, const char* server, const char*, char* workgroup,
@@ -92,7 +95,7 @@ void SmbSession::AuthData(SMBCCTX* ctx, const char* server, const char*, char* w
     // name and password.
     CopyOut(user, userSize, {});
     CopyOut(password, passwordSize, {});
-    const auto* self = static_cast<const SmbSession*>(smbc_getOptionUserData(ctx));
+    const auto* self = static_cast<const SmbSession*>(LoadSmbApi()->smbc_getOptionUserData(ctx));
     if (!self || !server)
         return;
     std::string key = server;
@@ -132,7 +135,7 @@ void SmbSession::SetCredentials(const std::string& server, const std::string* us
     if (m_ctx)
     {
         std::lock_guard<std::mutex> lock(SmbLibraryLock());
-        smbc_getFunctionPurgeCachedServers(m_ctx)(m_ctx);
+        LoadSmbApi()->smbc_getFunctionPurgeCachedServers(m_ctx)(m_ctx);
     }
 }
 

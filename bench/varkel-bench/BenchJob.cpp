@@ -82,7 +82,7 @@ BenchJob::BenchJob(int32_t mode)
     m_params.Add(&m_cacheSize);
 }
 
-std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args)
+std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args, bool keepNested)
 {
     // The names of the whole network go to their own spider as typed.
     const NetworkFactory network;
@@ -90,9 +90,21 @@ std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args)
     for (const std::string& a : args)
     {
         const WString path = Utf8ToWide(a);
-        (network.Accepts(path) ? named : paths).push_back(path);
+        if (network.Accepts(path))
+        {
+            named.push_back(path);
+            continue;
+        }
+        // Normalising drops what is not there without a word; say so here.
+        WString probe = path;
+        if (!NormalizeFolderPath(probe))
+        {
+            std::fprintf(stderr, "no such file or folder: %s\n", a.c_str());
+            continue;
+        }
+        paths.push_back(path);
     }
-    NormalizeStartFolders(paths, false);
+    NormalizeStartFolders(paths, keepNested);
     paths.insert(paths.end(), named.begin(), named.end());
     return paths;
 }

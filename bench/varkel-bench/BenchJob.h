@@ -58,5 +58,8 @@ public:
 };
 
 // Command-line paths as start folders (UTF-8 in, normalised as a job does;
-// "Network" and "Net" are kept as typed).
-std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args);
+// "Network" and "Net" are kept as typed). Each path that does not exist is
+// named on standard error ("no such file or folder: PATH") and left out; a
+// command that is left with none exits non-zero.
+std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args,
+                                        bool keepNested = false);

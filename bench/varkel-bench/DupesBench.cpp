@@ -97,6 +97,8 @@ int RunDupes(const std::vector<std::string>& args)
     }
     const std::vector<WString> paths =
         StartPathsFromArgs(std::vector<std::string>(args.begin() + long(i), args.end()));
+    if (paths.empty() && i < args.size() && minimum >= 2)
+        return 1;
     if (paths.empty() || minimum < 2)
     {
         std::fprintf(stderr, "usage: varkel-bench dupes --by size|timesize|crc32|md5 [--min N>=2] "
@@ -194,10 +196,9 @@ int RunDupes(const std::vector<std::string>& args)
 int RunSizes(const std::vector<std::string>& args)
 {
     // Each start path gets its own line, a folder inside another too.
-    std::vector<WString> paths;
-    for (const std::string& a : args)
-        paths.push_back(Utf8ToWide(a));
-    NormalizeStartFolders(paths, true);
+    const std::vector<WString> paths = StartPathsFromArgs(args, true);
+    if (paths.empty() && !args.empty())
+        return 1;
     if (paths.empty())
     {
         std::fprintf(stderr, "usage: varkel-bench sizes PATH...\n");

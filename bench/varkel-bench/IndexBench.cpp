@@ -56,6 +56,8 @@ int RunIndex(const std::vector<std::string>& args)
     }
     const auto start = std::chrono::steady_clock::now();
     const std::vector<WString> paths = StartPathsFromArgs(rest);
+    if (paths.empty())
+        return 1;
     WString outPath = Utf8ToWide(out);
     if (outPath[0] != u'/')
         outPath = GetCurrentFolder() + u"/" + outPath;

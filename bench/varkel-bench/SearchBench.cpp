@@ -133,6 +133,8 @@ int RunSearch(const std::vector<std::string>& args)
     const WString text = Utf8ToWide(rest[0]);
     const std::vector<WString> paths =
         StartPathsFromArgs(std::vector<std::string>(rest.begin() + 1, rest.end()));
+    if (paths.empty())
+        return 1;
 
     BenchJob job;
     ResultStructure result;

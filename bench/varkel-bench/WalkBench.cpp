@@ -95,6 +95,8 @@ int RunWalk(const std::vector<std::string>& args)
     const auto start = std::chrono::steady_clock::now();
     RegisterEngine();
     const std::vector<WString> paths = StartPathsFromArgs(texts);
+    if (paths.empty())
+        return 1;
 
     // The job's private copies, as a search job makes them.
     BenchJob job(FiltersManager::ModeNone);

@@ -193,9 +193,9 @@ bool ClassesInfo::Load(ByteInStream& in)
     uint32_t count = 0;
     if (!in.ReadUInt32(count))
         return refuse();
-    // Each class takes at least its two name headers, kind, id and the
-    // counter's two totals.
-    if (!Fits(in, uint64_t(count) * 21))
+    // Each class takes at least its two name headers, kind and id (the
+    // 4-gram kind's counter keeps nothing).
+    if (!Fits(in, uint64_t(count) * 13))
         return refuse();
     for (uint32_t i = 0; i < count; ++i)
     {

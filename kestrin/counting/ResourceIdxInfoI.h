@@ -138,8 +138,10 @@ public:
     void Init(uint32_t sizeHint) override { m_theCounter.Reset(sizeHint, true); }
     void Clear() override { m_theCounter.Clear(); }
     void Collect() override { m_theCounter.Collect(); }
-    bool Save(ByteOutStream&) override { return false; }
-    bool Load(ByteInStream&) override { return false; }
+    // The 4-gram counts are the index build's and are never kept on their
+    // own: a class file of this kind holds its kind byte alone.
+    bool Save(ByteOutStream&) override { return true; }
+    bool Load(ByteInStream&) override { return true; }
     bool ProcessData(const unsigned char* symbols, uint32_t length) override;
     bool ProcessSegment(const unsigned char* s, uint32_t length) override;
     SCounterI* GetCounter() override { return &m_theCounter; }

@@ -1192,7 +1192,8 @@ bool ResultStructure::Load(ByteInStream& in)
     for (uint32_t t = 0; t < trees; ++t)
     {
         uint8_t words = 0;
-        if (!in.ReadUInt8(words) || words == 0)
+        // 0 words is the one-word tree, as CreateIndex2File makes it.
+        if (!in.ReadUInt8(words))
             return refuse();
         Index2FileBase* tree = CreateIndex2File(words);
         if (!tree)

@@ -37,6 +37,20 @@ bool IndexFileSource::ReadAt(uint64_t pos, void* data, size_t size)
     return ::ReadAt(m_fd.Get(), data, size, pos) == int64_t(size);
 }
 
+const uint8_t* IndexFileSource::View(uint64_t pos, size_t size)
+{
+    if (pos > m_nSize || size > m_nSize - pos || size == 0)
+        return nullptr;
+    return m_view.Map(m_fd.Get(), pos, size) ? m_view.GetData() : nullptr;
+}
+
+const uint8_t* IndexMemorySource::View(uint64_t pos, size_t size)
+{
+    if (pos > m_nSize || size > m_nSize - pos || size == 0)
+        return nullptr;
+    return m_pData + pos;
+}
+
 bool IndexMemorySource::ReadAt(uint64_t pos, void* data, size_t size)
 {
     if (pos > m_nSize || size > m_nSize - pos)

@@ -12,6 +12,7 @@
 #include "base/ByteStream.h"
 #include "base/Types.h"
 #include "platform/FileHandle.h"
+#include "platform/FileMapping.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,10 @@ public:
     virtual uint64_t GetSize() const = 0;
     // All size bytes at pos, or false.
     virtual bool ReadAt(uint64_t pos, void* data, size_t size) = 0;
+    // The size bytes at pos in place, valid until the next View or the
+    // source's end; null when the source cannot show them (callers then
+    // read them).
+    virtual const uint8_t* View(uint64_t, size_t) { return nullptr; }
 };
 
 class IndexFileSource : public IndexSource
@@ -32,10 +37,12 @@ public:
     bool Open(const WString& path);
     uint64_t GetSize() const override { return m_nSize; }
     bool ReadAt(uint64_t pos, void* data, size_t size) override;
+    const uint8_t* View(uint64_t pos, size_t size) override;
 
 private:
     FileHandle m_fd;
     uint64_t m_nSize = 0;
+    FileMapping m_view;
 };
 
 class IndexMemorySource : public IndexSource
@@ -45,6 +52,7 @@ public:
     IndexMemorySource(const uint8_t* data, size_t size) : m_pData(data), m_nSize(size) {}
     uint64_t GetSize() const override { return m_nSize; }
     bool ReadAt(uint64_t pos, void* data, size_t size) override;
+    const uint8_t* View(uint64_t pos, size_t size) override;
 
 private:
     const uint8_t* m_pData;

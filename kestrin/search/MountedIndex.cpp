@@ -80,20 +80,10 @@ bool MountedIndex::Mount(std::unique_ptr<IndexSource> source)
         return Refuse(u"no resource tree");
     if (words > 99)
         return Refuse(u"resource tree with " + UIntToStr(words) + u" words per record");
+    // The tree is filled when a search first needs its records (LoadTree).
     m_pOwnedTree.reset(CreateIndex2File(uint8_t(words)));
     m_pTree = m_pOwnedTree.get();
-    {
-        IndexSourceStream tree(*m_pSource, uint64_t(m_nTreePos) + 4, m_nTermsPos);
-        if (!m_pTree->Load(tree))
-            return Refuse(u"damaged resource tree");
-        if (tree.GetRemaining() != 0)
-            return Refuse(u"the resource tree does not end where the header says");
-    }
-    const Index2FileBase::Block totals = m_pTree->GetBlock(kBlockIndexTotals);
-    if (totals.m_nStart == cUIMax || totals.m_nLen != 1 ||
-        totals.m_nStart >= m_pTree->GetSymbolCount())
-        return Refuse(u"the resource tree has no symbol totals");
-    m_nTotalWord = uint8_t(totals.m_nStart);
+    m_treeState = TreeState::NotLoaded;
 
     // The term-dictionary position is where the tree ends: kinds 1-4 keep
     // the segment mode there; the word kind keeps its dictionary there,
@@ -116,6 +106,38 @@ bool MountedIndex::Mount(std::unique_ptr<IndexSource> source)
     return true;
 }
 
+bool MountedIndex::LoadTree()
+{
+    if (m_treeState != TreeState::NotLoaded)
+        return m_treeState == TreeState::Loaded;
+    m_treeState = TreeState::Failed;
+    if (!m_pSource || !m_pTree)
+        return false;
+    IndexSourceStream tree(*m_pSource, uint64_t(m_nTreePos) + 4, m_nTermsPos);
+    if (!m_pTree->Load(tree))
+    {
+        m_strError = u"damaged resource tree";
+        return false;
+    }
+    // Whatever fails below leaves the tree empty, so that no row can name
+    // a record of a tree that was refused.
+    auto refuse = [this](const WString& reason)
+    {
+        m_strError = reason;
+        m_pTree->Clear();
+        return false;
+    };
+    if (tree.GetRemaining() != 0)
+        return refuse(u"the resource tree does not end where the header says");
+    const Index2FileBase::Block totals = m_pTree->GetBlock(kBlockIndexTotals);
+    if (totals.m_nStart == cUIMax || totals.m_nLen != 1 ||
+        totals.m_nStart >= m_pTree->GetSymbolCount())
+        return refuse(u"the resource tree has no symbol totals");
+    m_nTotalWord = uint8_t(totals.m_nStart);
+    m_treeState = TreeState::Loaded;
+    return true;
+}
+
 bool MountedIndex::CheckEntry(IndexDirectoryEntry& e)
 {
     if (e.m_nPos == cUIMax && e.m_nBytes == 0)
@@ -128,9 +150,9 @@ bool MountedIndex::CheckEntry(IndexDirectoryEntry& e)
         return true;
     const bool inside =
         e.m_nPos >= kHeaderSize && uint64_t(e.m_nPos) + e.m_nBytes <= m_nDirectoryPos;
-    // Every posting takes at least one byte and names another record.
-    if (!inside || e.m_nResources == 0 || e.m_nResources > e.m_nBytes ||
-        e.m_nResources > m_pTree->GetSize())
+    // Every posting takes at least one byte (and names another record: the
+    // list is checked against the tree when it is read).
+    if (!inside || e.m_nResources == 0 || e.m_nResources > e.m_nBytes)
     {
         m_strError =
             u"the directory entry of symbol " + UIntToStr(e.m_nSymbol) + u" does not fit the file";
@@ -146,6 +168,8 @@ struct DirectoryScan
 {
     const std::vector<uint32_t>* m_pWanted = nullptr;
     const std::vector<uint64_t>* m_pFilter = nullptr;
+    // The whole directory in place, or null: then it is read in pieces.
+    const uint8_t* m_pMapped = nullptr;
     uint32_t m_nPart = 0;
     uint32_t m_nFirst = 0;
     uint32_t m_nEnd = 0;
@@ -166,22 +190,26 @@ void ScanRange(IndexSource& source, uint64_t directoryPos, DirectoryScan& scan,
     scan.m_found.assign(wanted.size(), IndexDirectoryEntry{});
     scan.m_seen.assign(wanted.size(), false);
     size_t left = wanted.size();
-    const std::unique_ptr<uint8_t[]> chunk(
-        new uint8_t[size_t(kScanEntries) * MountedIndex::kEntrySize]);
+    std::unique_ptr<uint8_t[]> chunk;
+    if (!scan.m_pMapped)
+        chunk.reset(new uint8_t[size_t(kScanEntries) * MountedIndex::kEntrySize]);
     for (uint32_t first = scan.m_nFirst; first < scan.m_nEnd && left > 0; first += kScanEntries)
     {
         if (lowestComplete.load(std::memory_order_relaxed) < scan.m_nPart)
             return;
         const uint32_t n = std::min(kScanEntries, scan.m_nEnd - first);
-        if (!source.ReadAt(directoryPos + uint64_t(first) * MountedIndex::kEntrySize, chunk.get(),
-                           size_t(n) * MountedIndex::kEntrySize))
+        const uint8_t* entries = chunk.get();
+        if (scan.m_pMapped)
+            entries = scan.m_pMapped + size_t(first) * MountedIndex::kEntrySize;
+        else if (!source.ReadAt(directoryPos + uint64_t(first) * MountedIndex::kEntrySize,
+                                chunk.get(), size_t(n) * MountedIndex::kEntrySize))
         {
             scan.m_bReadFailed = true;
             return;
         }
         for (uint32_t i = 0; i < n; ++i)
         {
-            const uint8_t* p = chunk.get() + size_t(i) * MountedIndex::kEntrySize;
+            const uint8_t* p = entries + size_t(i) * MountedIndex::kEntrySize;
             const uint32_t symbol = LoadLE32(p);
             const uint32_t f = Fingerprint(symbol);
             if (!(filter[f / 64] >> (f % 64) & 1))
@@ -234,11 +262,13 @@ bool MountedIndex::FindEntries(const uint32_t* symbols, uint32_t count,
     const uint32_t parts =
         std::max(1u, std::min({kMaxScanParts, cores, total / kEntriesPerScanPart}));
     std::vector<DirectoryScan> scans(parts);
+    const uint8_t* mapped = m_pSource->View(m_nDirectoryPos, size_t(total) * kEntrySize);
     std::atomic<uint32_t> lowestComplete{parts};
     for (uint32_t k = 0; k < parts; ++k)
     {
         scans[k].m_pWanted = &wanted;
         scans[k].m_pFilter = &filter;
+        scans[k].m_pMapped = mapped;
         scans[k].m_nPart = k;
         scans[k].m_nFirst = uint32_t(uint64_t(total) * k / parts);
         scans[k].m_nEnd = uint32_t(uint64_t(total) * (k + 1) / parts);

@@ -1,12 +1,15 @@
 // One .idx file opened for searching (the layout is in SIndexB_O.h).
 //
-// Mount reads and checks everything but the posting lists and the
-// directory's entries: the header (a known kind, a posting bit count the
+// Mount reads and checks the header (a known kind, a posting bit count the
 // decoder handles, positions in order and inside the file, a directory of
-// whole 16-byte entries), the resource tree (through its own validating
-// loader; it must end where the header says and carry the "IndexB_O"
-// block of symbol totals), for the word kind the saved term dictionary, and
-// the segment mode. A damaged file is refused whole, with a message.
+// whole 16-byte entries), the tree's word count, for the word kind the saved
+// term dictionary, and the segment mode; a file damaged there is refused
+// whole, with a message. The resource tree is made empty at mount and filled
+// by LoadTree when a search first needs records (a search whose query the
+// index cannot hold reads no tree at all): through its own validating
+// loader, and it must end where the header says and carry the "IndexB_O"
+// block of symbol totals. A tree refused then stays empty and every search
+// of the index fails with the reason.
 //
 // The directory is not loaded: a search finds the entries of its query's
 // symbols in one sequential pass over it (FindEntries), which costs less
@@ -58,8 +61,12 @@ public:
     uint8_t GetBits() const { return m_nBits; }
     uint32_t GetSegmentMode() const { return m_nSegmentMode; }
     uint32_t GetDirectoryCount() const { return (m_nTreePos - m_nDirectoryPos) / kEntrySize; }
-    // The tree, owned by the index until ReleaseTree hands it on.
+    // The tree, owned by the index until ReleaseTree hands it on; empty until
+    // LoadTree succeeds.
     Index2FileBase* GetTree() const { return m_pTree; }
+    // Fills the tree on the first call; false, with GetError(), when the
+    // tree is damaged (then on every call).
+    bool LoadTree();
     Index2FileBase* ReleaseTree() { return m_pOwnedTree.release(); }
     // The record word that holds a resource's symbol total.
     uint8_t GetTotalWord() const { return m_nTotalWord; }
@@ -70,8 +77,7 @@ public:
     // in any order, repeats allowed); a symbol the directory lacks, or one
     // left out of the lists, gets 0 resources. False, with GetError(), when
     // the directory cannot be read or a found entry does not fit: a list
-    // outside the posting area, more resources than list bytes or than the
-    // tree has records.
+    // outside the posting area or more resources than list bytes.
     bool FindEntries(const uint32_t* symbols, uint32_t count, IndexDirectoryEntry* entries);
     // The list's bytes into buffer, which holds at least entry.m_nBytes
     // (a checked entry's list lies inside the file, so a buffer grown for
@@ -81,6 +87,13 @@ public:
 private:
     bool Refuse(const WString& reason);
     bool CheckEntry(IndexDirectoryEntry& entry);
+
+    enum class TreeState
+    {
+        NotLoaded,
+        Loaded,
+        Failed
+    };
 
     std::unique_ptr<IndexSource> m_pSource;
     std::unique_ptr<Index2FileBase> m_pOwnedTree;
@@ -95,4 +108,5 @@ private:
     uint32_t m_nTreePos = kHeaderSize;
     uint32_t m_nTermsPos = kHeaderSize;
     uint32_t m_nSegmentMode = 0;
+    TreeState m_treeState = TreeState::NotLoaded;
 };

@@ -80,7 +80,6 @@ bool SSearchBase::Decode(MountedIndex& index, const IndexDirectoryEntry& entry,
     const uint32_t b = index.GetBits();
     const uint32_t mask = (1u << b) - 1;
     const uint32_t records = index.GetTree()->GetSize();
-    pairs.resize(size_t(entry.m_nResources) * 2);
     const unsigned char* p = m_pBuffer.get();
     const unsigned char* end = p + entry.m_nBytes;
     uint32_t n = 0;
@@ -91,6 +90,9 @@ bool SSearchBase::Decode(MountedIndex& index, const IndexDirectoryEntry& entry,
         pairs.clear();
         return false;
     };
+    if (entry.m_nResources > records)
+        return damaged(u"names more resources than the tree has records");
+    pairs.resize(size_t(entry.m_nResources) * 2);
     while (p < end)
     {
         const unsigned char first = *p;
@@ -278,6 +280,9 @@ bool SSearchBase::Intersect(SCounterI& query, MountedIndex& index)
     const uint32_t tolerance = m_nMaxMissing - unknown;
     const uint32_t* known = order.data() + unknown;
     const uint32_t present = count - unknown;
+    // Only now can records be found: the tree is read for the first time.
+    if (!index.LoadTree())
+        return false;
 
     if (!Decode(index, entries[known[0]], m_vecB))
         return false;

@@ -170,8 +170,10 @@ bool SSearch_N::Search(const std::string& query)
             ok = Intersect(*symbols, index);
             scored = true;
         }
-        else
+        else if (index.LoadTree())
             AllRecords(index, scored);
+        else
+            ok = false;
         counter->Clear();
         counter->SetTermDictionary(nullptr);
         if (!ok)

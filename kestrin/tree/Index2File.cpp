@@ -600,40 +600,52 @@ bool Index2File::Load(ByteInStream& in)
         const StringManager& pool = m_dict.GetPool();
         const uint32_t mine = m_store.GetWordCount();
         const uint32_t chunk = PlaceResourceManager::m_nChunkSize;
-        // Records are read whole when they are of a sane size, word by word
-        // otherwise (a huge word count then fails where the stream ends).
+        // Records of a sane size are read many at a time and decoded from
+        // memory; a huge word count is read word by word (and then fails
+        // where the stream ends).
         const bool whole = recordBytes <= 4096;
-        std::vector<uint8_t> bytes(whole ? size_t(recordBytes) : 12);
-        auto word = [&bytes](size_t k) { return LoadLE32(bytes.data() + k * 4); };
+        const uint32_t perRead = whole ? uint32_t(std::max<uint64_t>(1, 65536 / recordBytes)) : 1;
+        std::vector<uint8_t> bytes(whole ? size_t(recordBytes) * perRead : 12);
+        const uint8_t* at = bytes.data();
+        auto word = [&at](size_t k) { return LoadLE32(at + k * 4); };
         uint32_t value = 0;
-        for (uint32_t i = 0; i < records; ++i)
+        for (uint32_t i = 0; i < records;)
         {
             // Chunks are made as their records arrive.
             if (i % chunk == 0)
                 m_store.Resize(std::min<uint32_t>(records, i + chunk));
-            if (!in.Read(bytes.data(), bytes.size()))
+            const uint32_t n = std::min({perRead, records - i, chunk - i % chunk});
+            if (!in.Read(bytes.data(), whole ? size_t(recordBytes) * n : 12))
                 return refuse();
-            const uint32_t parent = word(0), block = word(1), offset = word(2);
-            if (parent != cUIMax && parent >= records)
-                return refuse();
-            const WChar* name = nullptr;
-            if (block != cUIMax || offset != cUIMax)
+            for (uint32_t end = i + n; i < end; ++i)
             {
-                if (block >= pool.GetBlockCount() || offset >= pool.GetBlockSize())
+                at = bytes.data() + (whole ? size_t(recordBytes) * (n - (end - i)) : 0);
+                const uint32_t parent = word(0), block = word(1), offset = word(2);
+                if (parent != cUIMax && parent >= records)
                     return refuse();
-                name = pool.GetBlock(block) + offset;
-            }
-            m_store.Parent(i) = parent;
-            m_store.Name(i) = name;
-            uint32_t* dest = m_store.Words(i);
-            for (uint32_t j = 0; j < words; ++j)
-            {
-                if (whole)
-                    value = word(3 + j);
-                else if (!in.ReadUInt32(value))
-                    return refuse();
-                if (j < mine)
-                    dest[j] = value;
+                const WChar* name = nullptr;
+                if (block != cUIMax || offset != cUIMax)
+                {
+                    if (block >= pool.GetBlockCount() || offset >= pool.GetBlockSize())
+                        return refuse();
+                    // The free part of the last block reads as an empty name
+                    // that the next name added to the pool would overwrite.
+                    if (block + 1 == pool.GetBlockCount() && offset >= pool.GetUsedInLastBlock())
+                        return refuse();
+                    name = pool.GetBlock(block) + offset;
+                }
+                m_store.Parent(i) = parent;
+                m_store.Name(i) = name;
+                uint32_t* dest = m_store.Words(i);
+                for (uint32_t j = 0; j < words; ++j)
+                {
+                    if (whole)
+                        value = word(3 + j);
+                    else if (!in.ReadUInt32(value))
+                        return refuse();
+                    if (j < mine)
+                        dest[j] = value;
+                }
             }
         }
         m_store.Resize(records);

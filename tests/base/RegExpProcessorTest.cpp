@@ -52,8 +52,9 @@ TEST(RegExpDialect, Translations)
     };
     const Case cases[] = {
         {u"abc", true, u"(?:\\x{61}\\x{62}\\x{63})"},
-        {u"^a$", true, u"\\A(?:\\x{61})\\z"},
-        {u"^a|b$", true, u"\\A(?:\\x{61}|\\x{62})\\z"}, // the anchors hold for the whole expression
+        {u"^a$", true,
+         u"(?:(?<![^\\x{a}\\x{d}])(?!(?<=\\x{d})\\x{a})\\x{61}(?![^\\x{a}\\x{d}])(?!(?<=\\x{d})\\x{"
+         u"a}))"},
         {u"{a}(b)", true, u"(?:(\\x{61})(?:\\x{62}))"},
         {u"a*?b+c??d?", true, u"(?:\\x{61}*?\\x{62}+\\x{63}??\\x{64}?)"},
         {u"a!b", true, u"(?:\\x{61}(?!\\x{62}))"},
@@ -66,7 +67,7 @@ TEST(RegExpDialect, Translations)
         {u"\\q", true, u"(?:(?:\\x{22}[^\\x{22}]*\\x{22}|\\x{27}[^\\x{27}]*\\x{27}))"},
         {u"\\w+\\z", true, u"(?:(?:[A-Za-z]+)+(?:[0-9]+))"},
         {u"{x}\\0", true, u"(?:(\\x{78})\\g{1})"},
-        {u"<.>", true, u"(?:\\x{3c}.\\x{3e})"},
+        {u"\\<.\\>", true, u"(?:\\x{3c}.\\x{3e})"},
         {u"\\.\\*\\e\\t", true, u"(?:\\x{2e}\\x{2a}\\x{65}\\x{9})"},
         {u"a{2}", true, u"(?:\\x{61}(\\x{32}))"}, // no counts: '{' always opens a group
         {u"(?:x)", false, nullptr},               // PCRE syntax is not the dialect's
@@ -91,9 +92,9 @@ TEST(RegExpDialect, Translations)
 TEST(RegExpDialect, RejectedExpressions)
 {
     const char16_t* rejected[] = {
-        u"[",   u"(",   u"{",    u"\\",  u"a\\",  u"[a",  u"[a\\", u"(a",  u"{a)", u")",
-        u"a}",  u"]",   u"*a",   u"a**", u"a*?*", u"a|+", u"(?a)", u"[]",  u"[^]", u"[b-a]",
-        u"a^b", u"a$b", u"(a$)", u"",    u"!",    u"a!",  u"(!)",  u"a|!", u"^*",
+        u"[",   u"(",  u"{",  u"\\",  u"a\\",  u"[a",  u"[a\\", u"(a",  u"{a)", u")",
+        u"a}",  u"]",  u"*a", u"a**", u"a*?*", u"a|+", u"(?a)", u"[]",  u"[^]", u"[b-a]",
+        u"a^*", u"$+", u"<?", u"",    u"!",    u"a!",  u"(!)",  u"a|!", u"^*",
     };
     for (const char16_t* expr : rejected)
     {
@@ -162,15 +163,19 @@ TEST(RegExpProcessor, FindForwardAndBackward)
         {u":i", u"a+bc", true, false, 3, 2},
         {u"ab", u"xab ab", false, true, 4, 2},
         {u"ab", u"ab xab", true, true, 1, 2},
-        {u"<.*?>", u"<abc><def>", false, false, 0, 5},
-        {u"<.*>", u"<abc><def>", false, false, 0, 10},
+        {u"\\<.*?\\>", u"<abc><def>", false, false, 0, 5},
+        {u"\\<.*\\>", u"<abc><def>", false, false, 0, 10},
         {u"a!b", u"abac", false, false, 2, 1},
         {u"{.}\\0", u"abccd", false, false, 2, 2},
         {u"a\\nb", u"a\r\nb", false, false, 0, 4},
         {u"a.b", u"a\nb", false, false, 0, 3},
         {u"^b", u"ab", false, false, -1, 0},
-        {u"^a", u"aaa", true, false, 0, 1}, // '^' holds only at the true start
-        {u"b$", u"ab\n", false, false, -1, 0},
+        {u"^a", u"aaa", true, false, 0, 1},
+        {u"b$", u"ab\n", false, false, 1, 1},
+        {u"\\r^", u"a\r\nb", false, false, -1, 0}, // CR LF is one line break
+        {u"\\r^", u"a\rb", false, false, 1, 1},
+        {u"a$", u"a\r\n", false, false, 0, 1},
+        {u"^\\z$", u"x\n12\r\n3", false, false, 2, 2},
         {u"b$", u"abab", true, false, 3, 1},
         {u"x*", u"abc", false, false, 0, 0},
         {u"x*", u"abc", true, false, 2, 0},
@@ -186,6 +191,51 @@ TEST(RegExpProcessor, FindForwardAndBackward)
         const Found f = FindIn(c.expr, c.text, c.backward, c.wholeWord);
         EXPECT_EQ(f.offset, c.offset);
         EXPECT_EQ(f.length, c.length);
+    }
+}
+
+// Every piece the find dialog's expression menu inserts, forward and
+// backward, with whole word off and on, over one text per piece.
+TEST(RegExpProcessor, ExpressionMenuPieces)
+{
+    struct Case
+    {
+        const char* piece;
+        const char16_t* expr;
+        const char16_t* text;
+        Found forward, backward, forwardWord, backwardWord;
+    };
+    const Case cases[] = {
+        {".", u"a.c", u"xabc abc axc", {1, 3}, {11, 3}, {5, 3}, {11, 3}},
+        {"*", u"ab*c", u"xac abbc", {1, 2}, {7, 4}, {4, 4}, {7, 4}},
+        {"+", u"ab+c", u"xabc ac abbc", {1, 3}, {11, 4}, {8, 4}, {11, 4}},
+        {"^", u"^ab", u"abc\r\nab x\nab", {0, 2}, {11, 2}, {5, 2}, {11, 2}},
+        {"$", u"ab$", u"xab\r\nab c\nab", {1, 2}, {11, 2}, {10, 2}, {11, 2}},
+        {"<", u"<ab", u"xab abc cab ab", {4, 2}, {13, 2}, {12, 2}, {13, 2}},
+        {">", u"ab>", u"abc xab ab", {5, 2}, {9, 2}, {8, 2}, {9, 2}},
+        {"line break", u"a\\nb", u"xa\nb a\r\nb", {1, 3}, {8, 4}, {5, 4}, {8, 4}},
+        {"[ ]", u"[xy]z", u"xyz yz xz", {1, 2}, {8, 2}, {4, 2}, {8, 2}},
+        {"[^ ]", u"[^xy]z", u"yaz bz az", {1, 2}, {8, 2}, {4, 2}, {8, 2}},
+        {"|", u"cat|dog", u"dogs cat dog", {0, 3}, {11, 3}, {5, 3}, {11, 3}},
+        {"escape", u"1\\+1", u"21+1 1+1", {1, 3}, {7, 3}, {5, 3}, {7, 3}},
+        {"{ }", u"{.}b\\0", u"xaba cbc", {1, 3}, {7, 3}, {5, 3}, {7, 3}},
+        {":i", u":i", u"9ab cd_1 +", {1, 2}, {7, 4}, {4, 4}, {7, 4}},
+        {":q", u"(:q)", u"x'a' \"b\"", {1, 3}, {7, 3}, {5, 3}, {7, 3}},
+        {":b", u"a:bb", u"xa b a\tb", {1, 3}, {7, 3}, {5, 3}, {7, 3}},
+        {":z", u":z", u"x1 22 3", {1, 1}, {6, 1}, {3, 2}, {6, 1}},
+        {"tag", u"{x+}y\\0", u"axyx xxyxx", {1, 3}, {9, 5}, {5, 5}, {9, 5}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.piece);
+        const Found want[] = {c.forward, c.backward, c.forwardWord, c.backwardWord};
+        for (int k = 0; k < 4; ++k)
+        {
+            const bool backward = k % 2 == 1, wholeWord = k >= 2;
+            const Found f = FindIn(c.expr, c.text, backward, wholeWord);
+            EXPECT_EQ(f.offset, want[k].offset) << "backward " << backward << " word " << wholeWord;
+            EXPECT_EQ(f.length, want[k].length) << "backward " << backward << " word " << wholeWord;
+        }
     }
 }
 

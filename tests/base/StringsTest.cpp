@@ -1,7 +1,8 @@
-#include "base/AnsiCodePage.h"
 #include "base/Strings.h"
+#include "base/AnsiCodePage.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 TEST(Strings, NumbersToText)
 {
@@ -78,9 +79,17 @@ TEST(Strings, FormatByteSize)
 TEST(Strings, ParseSizeWithUnit)
 {
     const std::pair<const char16_t*, uint64_t> cases[] = {
-        {u"10", 10},      {u"10K", 10240},  {u"10 K", 10240},         {u"10 KB", 10240},
-        {u"2 M", 2097152}, {u"10 k", 10},   {u"5 G", 5368709120ull}, {u"7x", 7},
-        {u"K", 0},        {u"", 0},         {u"1.5G", 1},
+        {u"10", 10},
+        {u"10K", 10240},
+        {u"10 K", 10240},
+        {u"10 KB", 10240},
+        {u"2 M", 2097152},
+        {u"10 k", 10},
+        {u"5 G", 5368709120ull},
+        {u"7x", 7},
+        {u"K", 0},
+        {u"", 0},
+        {u"1.5G", 1},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(ParseSizeWithUnit(text), value);
@@ -199,6 +208,20 @@ TEST(Strings, CaseFoldingKeepsLength)
     WString odd = {u'A', 0xD800, u'\0', 0xDC80, u'Б'};
     MakeLower(odd);
     EXPECT_EQ(odd, (WString{u'a', 0xD800, u'\0', 0xDC80, u'б'}));
+}
+
+// The folding tables hold every code unit's simple mapping (those that map
+// outside the basic plane stay themselves), whichever way they are built.
+TEST(Strings, CaseTablesFollowEveryMapping)
+{
+    for (uint32_t c = 0; c < 65536; ++c)
+    {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const UChar32 l = u_tolower(UChar32(c)), u = u_toupper(UChar32(c));
+        ASSERT_EQ(ToLowerChar(WChar(c)), WChar(l <= 0xFFFF ? l : c)) << c;
+        ASSERT_EQ(ToUpperChar(WChar(c)), WChar(u <= 0xFFFF ? u : c)) << c;
+    }
 }
 
 TEST(Strings, NarrowFoldingFollowsAnsiCodePage)

@@ -232,6 +232,41 @@ TEST_F(Classification, ClassNamesIdsAndTheClassTable)
     EXPECT_EQ(titled.GetClassCount(), 2u);
 }
 
+// Class files of every counter kind load, join a class table and come back
+// from it; the 4-gram kind keeps no counts, so its file is the kind alone
+// and a file classified against it alone is "*".
+TEST_F(Classification, ClassFilesOfEveryKindLoadAndSave)
+{
+    Samples("en", kEnglish);
+    Put("probe.txt", kProbes[0].text);
+    for (uint8_t kind = 1; kind <= 5; ++kind)
+    {
+        SCOPED_TRACE(int(kind));
+        const std::string file = "kind" + std::to_string(kind) + ".cls";
+        ASSERT_TRUE(Learn({"en"}, file, kind));
+        Classifier classifier;
+        ClassesInfo& info = classifier.GetClassesInfo();
+        ASSERT_TRUE(info.AddClassFile(Path(file)));
+        info.LoadClassFiles({Path(file)});
+        ASSERT_EQ(info.GetClassCount(), 1u);
+        EXPECT_EQ(info.m_vecClassType[0], kind);
+        MemoryOutStream out;
+        ASSERT_TRUE(info.Save(out));
+        ClassesInfo loaded;
+        MemoryInStream in(out.GetData());
+        ASSERT_TRUE(loaded.Load(in));
+        EXPECT_EQ(loaded.m_vecClassType, info.m_vecClassType);
+        MemoryOutStream again;
+        ASSERT_TRUE(loaded.Save(again));
+        EXPECT_EQ(again.GetData(), out.GetData());
+        if (kind == 4)
+        {
+            EXPECT_EQ(Classify(classifier, "probe.txt"), "*");
+            EXPECT_EQ(std::filesystem::file_size(m_root + file), 1u);
+        }
+    }
+}
+
 TEST_F(Classification, DamagedClassFilesAreSkippedWithAMessage)
 {
     Samples("en", kEnglish);

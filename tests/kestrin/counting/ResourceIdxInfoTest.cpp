@@ -205,7 +205,14 @@ TEST(ResourceIdxInfo, SavedCountersLoadBackEqual)
         for (uint32_t i = 0; i < a->GetCollected(); ++i)
             EXPECT_EQ(b->GetCount(a->GetSymbolAt(i)), a->GetCounts()[i]) << int(kind);
     }
+    // The 4-gram counts are never stored: saving and loading them write and
+    // read nothing, and succeed.
     auto n = Make(4);
     MemoryOutStream out;
-    EXPECT_FALSE(n->Save(out)) << "n-gram counts are never stored";
+    EXPECT_TRUE(n->Save(out));
+    EXPECT_TRUE(out.GetData().empty());
+    const uint8_t trailing[] = {1, 2, 3};
+    MemoryInStream in(trailing, sizeof trailing);
+    EXPECT_TRUE(n->Load(in));
+    EXPECT_EQ(in.GetRemaining(), sizeof trailing);
 }

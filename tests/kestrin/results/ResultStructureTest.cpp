@@ -479,7 +479,6 @@ TEST(ResultStructure, CorruptBlocksAreRefused)
         {"resource id beyond the tree", [&](auto& b) { PutU32(b, resIds + 4, 3); }},
         {"too many trees", [&](auto& b) { PutU32(b, trees, 256); }},
         {"tree count past the data", [&](auto& b) { PutU32(b, trees, 2); }},
-        {"words 0", [&](auto& b) { b[trees + 4] = 0; }},
         {"words 100", [&](auto& b) { b[trees + 4] = 100; }},
         {"path text past the end", [&](auto& b) { PutU32(b, b.size() - 10 - 4, 6); }},
     };
@@ -523,6 +522,33 @@ TEST(ResultStructure, CorruptBlocksAreRefused)
     MemoryInStream in(noScores);
     EXPECT_FALSE(target.Load(in));
     EXPECT_TRUE(asserts.Saw("bUseProbs"));
+}
+
+// A saved word count of 0 or 1 both give the one-word tree; the record
+// words beyond it are dropped.
+TEST(ResultStructure, WordCountsZeroAndOneLoadAsOneWordTrees)
+{
+    ResultStructure rs;
+    rs.AddIndex2File(MakeTree({3}, {u"a", u"b"}));
+    rs.Reserve(1, false, false);
+    rs.Add(0, 2, false);
+    const std::vector<uint8_t> good = Saved(rs);
+    const size_t wordsAt = 6 + 2 + 8 + 4; // rows, flags, 2 ids, 2 resource ids, tree count
+    ASSERT_EQ(good[wordsAt], 3u);
+    for (uint8_t words : {0, 1})
+    {
+        SCOPED_TRACE(int(words));
+        std::vector<uint8_t> bytes = good;
+        bytes[wordsAt] = words;
+        ResultStructure loaded;
+        MemoryInStream in(bytes);
+        ASSERT_TRUE(loaded.Load(in));
+        ASSERT_EQ(loaded.GetIndex2FileSize(), 1u);
+        EXPECT_EQ(loaded.GetIndex2File(0)->GetSymbolCount(), 1u);
+        WString p;
+        loaded.GetResourcePath(p, 1);
+        EXPECT_EQ(p, u"/data/b");
+    }
 }
 
 // Random damage to a saved block: every load either succeeds with rows that

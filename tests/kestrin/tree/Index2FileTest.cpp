@@ -355,6 +355,8 @@ TEST(Index2FileStream, RefusesDamagedTrees)
          [](auto& b, size_t, size_t r1, size_t) { PutU32(b, r1 + 4, 7); }},
         {"an offset beyond its block",
          [](auto& b, size_t, size_t r1, size_t) { PutU32(b, r1 + 8, 0x7FFFFFF0); }},
+        {"an offset past the used part of the last block",
+         [](auto& b, size_t, size_t r1, size_t) { PutU32(b, r1 + 8, 0x1000); }},
         {"a huge record count",
          [](auto& b, size_t recs, size_t, size_t) { PutU32(b, recs - 8, 0x40000000); }},
         {"record count all ones",
