@@ -13,6 +13,9 @@ DEPS=(
   ntfs-3g ntfs-3g-dev
   # SMB shares (libsmbclient); smbd for the tests, smbclient for the benchmarks
   libsmbclient-dev samba smbclient
+  # PDF and DjVu filters: the libraries, and the tools that make and read
+  # the test documents
+  libpoppler-private-dev poppler-utils libdjvulibre-dev djvulibre-bin python3-reportlab qpdf
   # fuzz targets (clang's libFuzzer)
   clang libclang-rt-14-dev
 )
