@@ -37,7 +37,7 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF -DVARKEL_BUILD_TESTS=OFF
   cmake --build build-fuzz -j "$JOBS" --target idx_loader_fuzz idx_fuzz_seeds \
-    doc_filters_fuzz doc_fuzz_seeds ntfs_record_fuzz
+    doc_filters_fuzz doc_fuzz_seeds ntfs_record_fuzz pdf_filter_fuzz djvu_filter_fuzz
   SEEDS=$(mktemp -d)
   build-fuzz/tests/fuzz/idx_fuzz_seeds "$SEEDS"
   build-fuzz/tests/fuzz/idx_loader_fuzz "$SEEDS"/*
@@ -50,6 +50,12 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   SEEDS=$(mktemp -d)
   tests/fuzz/make-ntfs-seeds.sh "$SEEDS"
   build-fuzz/tests/fuzz/ntfs_record_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  mkdir "$SEEDS/pdf" "$SEEDS/djvu"
+  tests/fuzz/make-pdf-djvu-seeds.sh "$SEEDS/pdf" "$SEEDS/djvu"
+  build-fuzz/tests/fuzz/pdf_filter_fuzz "$SEEDS"/pdf/*
+  build-fuzz/tests/fuzz/djvu_filter_fuzz "$SEEDS"/djvu/*
   rm -rf "$SEEDS"
 fi
 
