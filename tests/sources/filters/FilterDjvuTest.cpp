@@ -3,7 +3,6 @@
 // pages, an indirect document whose page files are never read, and
 // damaged files.
 #include "sources/filters/FilterDjvu.h"
-#include "base/OperationProgress.h"
 #include "kestrin/streams/DataStreamMem.h"
 #include "tests/sources/filters/PdfDjvuFixtures.h"
 
@@ -32,16 +31,6 @@ std::vector<std::string> PageTexts(const std::string& path, bool* ok = nullptr)
     return processor.pages;
 }
 
-class StopAfter : public IStopEnum
-{
-public:
-    explicit StopAfter(int n) : m_left(n) {}
-    bool IsStopRequested() override { return --m_left <= 0; }
-    void RequestStop() override { m_left = 0; }
-
-private:
-    int m_left;
-};
 } // namespace
 
 TEST(FilterDjvu, PageTextsArriveAsUtf8)

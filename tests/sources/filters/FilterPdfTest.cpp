@@ -3,7 +3,6 @@
 // pages, ReadText's error texts, and the lock that keeps two extractions
 // apart.
 #include "sources/filters/FilterPdf.h"
-#include "base/OperationProgress.h"
 #include "sources/filters/FilterPdfText.h"
 #include "tests/sources/filters/DocTestSupport.h"
 #include "tests/sources/filters/PdfDjvuFixtures.h"
@@ -39,17 +38,6 @@ std::string ToCp1251(const std::string& utf8)
     return out;
 }
 
-// Says stop on its n-th question (the filter asks once after each page).
-class StopAfter : public IStopEnum
-{
-public:
-    explicit StopAfter(int n) : m_left(n) {}
-    bool IsStopRequested() override { return --m_left <= 0; }
-    void RequestStop() override { m_left = 0; }
-
-private:
-    int m_left;
-};
 } // namespace
 
 TEST(FilterPdf, CyrillicDashAndLigatureArriveInWindows1251)

@@ -3,6 +3,7 @@
 // test temp folder, and the runs of the filters and peer tools over them.
 #pragma once
 
+#include "base/OperationProgress.h"
 #include "kestrin/filters/FilterI.h"
 #include "kestrin/streams/DataStreamPlain.h"
 #include "platform/Utf8.h"
@@ -72,6 +73,18 @@ inline const std::string& DjvuDir()
     }();
     return dir;
 }
+
+// Says stop on its n-th question (the filters ask once after each page).
+class StopAfter : public IStopEnum
+{
+public:
+    explicit StopAfter(int n) : m_left(n) {}
+    bool IsStopRequested() override { return --m_left <= 0; }
+    void RequestStop() override { m_left = 0; }
+
+private:
+    int m_left;
+};
 
 // A plain-file stream over the path, as the walk makes it.
 inline void PointAt(DataStreamPlain& stream, const std::string& path)
