@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless with ctest:
-# first the normal build, then every test program under AddressSanitizer and
+# every test program (the Qt ones offscreen) built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz targets over their seeds, and the
-# Concurrent* tests under ThreadSanitizer. VARKEL_SKIP_SANITIZE=1 runs only
-# the first.
+# Concurrent* tests under ThreadSanitizer. One build serves both the plain
+# run and the sanitizer run, which keeps the whole under half an hour on a
+# two-core machine. VARKEL_SKIP_SANITIZE=1 builds without sanitizers and runs
+# only the tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,19 +17,12 @@ XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+SANITIZE=ON
+[[ "${VARKEL_SKIP_SANITIZE:-0}" == 1 ]] && SANITIZE=OFF
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE=$SANITIZE
 cmake --build build -j "$JOBS"
-ctest --test-dir build -j "$JOBS" --output-on-failure --timeout 600
-
-# Every test program again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the Qt ones (offscreen) included.
-if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARKEL_SANITIZE=ON \
-    -DVARKEL_BUILD_BENCH=OFF
-  cmake --build build-asan -j "$JOBS"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan -j "$JOBS" --output-on-failure --timeout 900
-fi
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build -j "$JOBS" --output-on-failure --timeout 900
 
 # The fuzz targets, built with clang and libFuzzer, run over their seed
 # corpus only (written by the build's seed tool): a quick check that every
@@ -66,6 +61,12 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   SEEDS=$(mktemp -d)
   tests/fuzz/make-archive-seeds.sh "$SEEDS"
   build-fuzz/tests/fuzz/archive_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  mkdir "$SEEDS/pdf" "$SEEDS/djvu"
+  tests/fuzz/make-pdf-djvu-seeds.sh "$SEEDS/pdf" "$SEEDS/djvu"
+  build-fuzz/tests/fuzz/pdf_filter_fuzz "$SEEDS"/pdf/*
+  build-fuzz/tests/fuzz/djvu_filter_fuzz "$SEEDS"/djvu/*
   rm -rf "$SEEDS"
 fi
 

@@ -15,6 +15,9 @@ DEPS=(
   libsmbclient-dev samba smbclient
   # the echo probe's benchmark peer
   fping
+  # PDF and DjVu filters: the libraries, and the tools that make and read
+  # the test documents
+  libpoppler-private-dev poppler-utils libdjvulibre-dev djvulibre-bin python3-reportlab qpdf
   # fuzz targets (clang's libFuzzer)
   clang libclang-rt-14-dev
   # workbooks the Excel reader's tests write

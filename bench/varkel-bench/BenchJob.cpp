@@ -9,7 +9,9 @@
 #include "kestrin/walk/SearchInResults.h"
 #include "platform/Utf8.h"
 #include "sources/filters/DocDiagnostics.h"
+#include "sources/filters/FilterDjvu.h"
 #include "sources/filters/FilterDoc.h"
+#include "sources/filters/FilterPdf.h"
 #include "sources/filters/FilterPpt.h"
 #include "sources/filters/FilterXls.h"
 #include "sources/network/NetworkScaner.h"
@@ -36,6 +38,9 @@ void RegisterEngine()
         filters->RegisterExtension(u"htm", GetFilterHtml());
         for (FilterI* document :
              std::initializer_list<FilterI*>{GetFilterDoc(), GetFilterXls(), GetFilterPpt()})
+            for (const WString& ext : document->GetExtensions())
+                filters->RegisterExtension(ext, document);
+        for (FilterI* document : std::initializer_list<FilterI*>{GetFilterPdf(), GetFilterDjvu()})
             for (const WString& ext : document->GetExtensions())
                 filters->RegisterExtension(ext, document);
         // The document readers' notes go to standard error, so that the

@@ -1,6 +1,8 @@
 #include "mainframe/config/KestrinSourceSlots.h"
 
+#include "sources/filters/FilterDjvu.h"
 #include "sources/filters/FilterDoc.h"
+#include "sources/filters/FilterPdf.h"
 #include "sources/filters/FilterPpt.h"
 #include "sources/filters/FilterXls.h"
 #include "sources/network/NetworkScaner.h"
@@ -19,6 +21,8 @@ KestrinSourceSlots DefaultKestrinSourceSlots()
 {
     // The sources fill their slots here as they join the build.
     KestrinSourceSlots slots;
+    slots.getFilterPdf = []() -> FilterI* { return GetFilterPdf(); };
+    slots.getFilterDjvu = []() -> FilterI* { return GetFilterDjvu(); };
     slots.getFilterDoc = []() -> FilterI* { return GetFilterDoc(); };
     slots.getFilterXls = []() -> FilterI* { return GetFilterXls(); };
     slots.getFilterPpt = []() -> FilterI* { return GetFilterPpt(); };
