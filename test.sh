@@ -24,49 +24,45 @@ cmake --build build -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build -j "$JOBS" --output-on-failure --timeout 900
 
-# The fuzz targets, built with clang and libFuzzer, run over their seed
-# corpus only (written by the build's seed tool): a quick check that every
-# seed still loads cleanly. Fuzzing itself is run by hand.
+# The fuzz targets replay their seed corpora (written by the seed tools and
+# scripts) in the sanitized build: a quick check that every seed still goes
+# through cleanly. Fuzzing itself is run by hand in a clang build
+# (-DVARKEL_FUZZ=ON).
 if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DVARKEL_BUILD_UI=OFF -DVARKEL_BUILD_BENCH=OFF -DVARKEL_BUILD_TESTS=OFF
-  # The fuzz build holds only the libraries and the fuzz targets: build it all.
-  cmake --build build-fuzz -j "$JOBS"
   SEEDS=$(mktemp -d)
-  build-fuzz/tests/fuzz/idx_fuzz_seeds "$SEEDS"
-  build-fuzz/tests/fuzz/idx_loader_fuzz "$SEEDS"/*
+  build/tests/fuzz/idx_fuzz_seeds "$SEEDS"
+  build/tests/fuzz/idx_loader_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
   SEEDS=$(mktemp -d)
-  build-fuzz/tests/fuzz/doc_fuzz_seeds "$SEEDS" \
+  build/tests/fuzz/doc_fuzz_seeds "$SEEDS" \
     tests/sources/filters/fixtures/fixture.{doc,rtf,ppt,xls}
-  build-fuzz/tests/fuzz/doc_filters_fuzz "$SEEDS"/*
+  build/tests/fuzz/doc_filters_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
   SEEDS=$(mktemp -d)
-  build-fuzz/tests/fuzz/xls_fuzz_seeds "$SEEDS" tests/sources/filters/fixtures/fixture.xls
-  build-fuzz/tests/fuzz/xls_filter_fuzz "$SEEDS"/*
+  build/tests/fuzz/xls_fuzz_seeds "$SEEDS" tests/sources/filters/fixtures/fixture.xls
+  build/tests/fuzz/xls_filter_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
   SEEDS=$(mktemp -d)
   tests/fuzz/make-ntfs-seeds.sh "$SEEDS"
-  build-fuzz/tests/fuzz/ntfs_record_fuzz "$SEEDS"/*
+  build/tests/fuzz/ntfs_record_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
   SEEDS=$(mktemp -d)
-  build-fuzz/tests/fuzz/echo_fuzz_seeds "$SEEDS"
-  build-fuzz/tests/fuzz/echo_reply_fuzz "$SEEDS"/*
+  build/tests/fuzz/echo_fuzz_seeds "$SEEDS"
+  build/tests/fuzz/echo_reply_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
   SEEDS=$(mktemp -d)
-  tests/fuzz/make-ntfs-stream-seeds.sh build-fuzz/tests/fuzz/ntfs_stream_seeds "$SEEDS"
-  build-fuzz/tests/fuzz/ntfs_stream_fuzz "$SEEDS"/*
+  tests/fuzz/make-ntfs-stream-seeds.sh build/tests/fuzz/ntfs_stream_seeds "$SEEDS"
+  build/tests/fuzz/ntfs_stream_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
   SEEDS=$(mktemp -d)
   tests/fuzz/make-archive-seeds.sh "$SEEDS"
-  build-fuzz/tests/fuzz/archive_fuzz "$SEEDS"/*
+  build/tests/fuzz/archive_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
   SEEDS=$(mktemp -d)
   mkdir "$SEEDS/pdf" "$SEEDS/djvu"
   tests/fuzz/make-pdf-djvu-seeds.sh "$SEEDS/pdf" "$SEEDS/djvu"
-  build-fuzz/tests/fuzz/pdf_filter_fuzz "$SEEDS"/pdf/*
-  build-fuzz/tests/fuzz/djvu_filter_fuzz "$SEEDS"/djvu/*
+  build/tests/fuzz/pdf_filter_fuzz "$SEEDS"/pdf/*
+  build/tests/fuzz/djvu_filter_fuzz "$SEEDS"/djvu/*
   rm -rf "$SEEDS"
 fi
 
