@@ -99,19 +99,19 @@ int main(int argc, char** argv)
     const std::string stem = image.substr(image.rfind('/') + 1);
     for (int i = 3; i < argc; ++i)
     {
-        const std::string spec = argv[i];
-        const size_t colon = spec.find(':');
+        const std::string streamArg = argv[i];
+        const size_t colon = streamArg.find(':');
         const WString stream =
-            colon == std::string::npos ? WString() : Utf8ToWide(spec.substr(colon + 1));
+            colon == std::string::npos ? WString() : Utf8ToWide(streamArg.substr(colon + 1));
         NtfsStreamRuns runs;
-        if (!ReadStreamRuns(mft, std::stoull(spec.substr(0, colon)), stream, runs))
+        if (!ReadStreamRuns(mft, std::stoull(streamArg.substr(0, colon)), stream, runs))
         {
-            std::fprintf(stderr, "ntfs_stream_seeds: no stream %s\n", spec.c_str());
+            std::fprintf(stderr, "ntfs_stream_seeds: no stream %s\n", streamArg.c_str());
             return 1;
         }
         if (runs.resident)
             continue;
-        std::string name = stem + "-" + spec;
+        std::string name = stem + "-" + streamArg;
         for (char& c : name)
             if (c == ':')
                 c = '-';

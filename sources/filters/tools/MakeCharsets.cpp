@@ -19,10 +19,10 @@ int main(int argc, char** argv)
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     int written = 0;
-    for (const CharsetFileSpec& spec : GetCharsetFileSpecs())
+    for (const CharsetFileSpec& charset : GetCharsetFileSpecs())
     {
-        const std::string path = folder + "/" + WideToUtf8(spec.name) + ".txt";
-        if (!WriteCharsetFile(spec.codePage, path))
+        const std::string path = folder + "/" + WideToUtf8(charset.name) + ".txt";
+        if (!WriteCharsetFile(charset.codePage, path))
         {
             std::fprintf(stderr, "make_charsets: cannot write %s\n", path.c_str());
             return 1;

@@ -74,17 +74,17 @@ TEST(CharsetFiles, GeneratedFilesLieBesideTheProgramAndMatchTheConverters)
     EXPECT_TRUE(FindCharsetFile(u"utf-8"));
     EXPECT_FALSE(FindCharsetFile(u"mac-japanese"));
     EXPECT_FALSE(FindCharsetFile(u""));
-    for (const CharsetFileSpec& spec : GetCharsetFileSpecs())
+    for (const CharsetFileSpec& charset : GetCharsetFileSpecs())
     {
-        ASSERT_TRUE(FindCharsetFile(spec.name)) << WideToUtf8(spec.name);
+        ASSERT_TRUE(FindCharsetFile(charset.name)) << WideToUtf8(charset.name);
         CharSet set;
-        ASSERT_NE(set.Load(spec.name), nullptr) << WideToUtf8(spec.name);
+        ASSERT_NE(set.Load(charset.name), nullptr) << WideToUtf8(charset.name);
         std::array<WChar, 256> page{};
-        ASSERT_TRUE(GetSingleBytePageTable(spec.codePage, page));
+        ASSERT_TRUE(GetSingleBytePageTable(charset.codePage, page));
         for (unsigned b = 32; b < 256; ++b)
         {
             const unsigned expected = page[b] == 0xFFFD || page[b] > 0xFEFE ? 0xFFFE : page[b];
-            EXPECT_EQ(set[BYTE(b)], expected) << WideToUtf8(spec.name) << " byte " << b;
+            EXPECT_EQ(set[BYTE(b)], expected) << WideToUtf8(charset.name) << " byte " << b;
         }
     }
 }
