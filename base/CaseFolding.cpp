@@ -120,7 +120,31 @@ WChar ToUpperChar(WChar c)
 void MakeLowerBuffer(WChar* p, size_t len)
 {
     const WChar* lower = Case().lower;
-    for (size_t i = 0; i < len; ++i)
+    size_t i = 0;
+    // Runs of ASCII, the bulk of most texts, fold without the table in a
+    // loop the compiler turns into vector code.
+    constexpr size_t kRun = 32;
+    while (len - i >= kRun)
+    {
+        WChar any = 0;
+        for (size_t k = 0; k < kRun; ++k)
+            any |= p[i + k];
+        if (any < 0x80)
+        {
+            for (size_t k = 0; k < kRun; ++k)
+            {
+                const WChar c = p[i + k];
+                p[i + k] = WChar(c + (WChar(c - u'A') < 26 ? 32 : 0));
+            }
+        }
+        else
+        {
+            for (size_t k = 0; k < kRun; ++k)
+                p[i + k] = lower[p[i + k]];
+        }
+        i += kRun;
+    }
+    for (; i < len; ++i)
         p[i] = lower[p[i]];
 }
 

@@ -210,6 +210,24 @@ TEST(Strings, CaseFoldingKeepsLength)
     EXPECT_EQ(odd, (WString{u'a', 0xD800, u'\0', 0xDC80, u'б'}));
 }
 
+// Long buffers fold in runs: ASCII runs, runs with other letters and the
+// short tail all fold as each character alone does.
+TEST(Strings, LongBuffersFoldLikeEachCharacter)
+{
+    WString s;
+    for (int k = 0; k < 200; ++k)
+        s += k % 37 == 5 ? u"\u0416" : (k % 3 ? u"Az@[`{" : u"Q");
+    WString expected = s;
+    for (WChar& c : expected)
+        c = ToLowerChar(c);
+    for (size_t offset : {0, 1, 31, 33})
+    {
+        WString part = s.substr(offset);
+        MakeLower(part);
+        EXPECT_EQ(part, expected.substr(offset)) << offset;
+    }
+}
+
 // The folding tables hold every code unit's simple mapping (those that map
 // outside the basic plane stay themselves), whichever way they are built.
 TEST(Strings, CaseTablesFollowEveryMapping)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -14,8 +15,10 @@ namespace
 {
 constexpr size_t kChunk = kTextReaderChunk;
 // The first slice of plain text fed to the matcher; each next one is twice
-// as long, up to a whole chunk.
-constexpr size_t kFirstSlice = 0x1000;
+// as long, up to a whole chunk. A replace-all starts a search after every
+// match: a short first slice keeps it from folding the same text again and
+// again.
+constexpr size_t kFirstSlice = 0x100;
 // The window's buffer: a chunk, what a slice's cut may be moved by, and
 // room to read the next chunk before the window is moved to the front.
 constexpr size_t kWindowCapacity = 5 * kChunk;
@@ -34,13 +37,13 @@ class ForwardWindow
 {
 public:
     ForwardWindow(TextDocument& doc, uint64_t start)
-        : m_reader(doc.MakeReader(start)), m_buffer(kWindowCapacity), m_base(start)
+        : m_reader(doc.MakeReader(start)), m_buffer(new WChar[kWindowCapacity]), m_base(start)
     {
     }
 
     uint64_t Begin() const { return m_base; }
     uint64_t End() const { return m_base + (m_end - m_begin); }
-    WChar* At(uint64_t offset) { return m_buffer.data() + m_begin + size_t(offset - m_base); }
+    WChar* At(uint64_t offset) { return m_buffer.get() + m_begin + size_t(offset - m_base); }
     bool Exhausted() const { return m_exhausted; }
 
     // Reads until the window reaches `until` or the text ends.
@@ -50,15 +53,15 @@ public:
         {
             size_t want = size_t(std::min<uint64_t>(until - End(), kChunk));
             want = std::max<size_t>(want, 2); // a surrogate pair needs two
-            if (m_end + want > m_buffer.size())
+            if (m_end + want > kWindowCapacity)
             {
-                std::memmove(m_buffer.data(), m_buffer.data() + m_begin,
+                std::memmove(m_buffer.get(), m_buffer.get() + m_begin,
                              (m_end - m_begin) * sizeof(WChar));
                 m_end -= m_begin;
                 m_begin = 0;
-                want = std::min(want, m_buffer.size() - m_end);
+                want = std::min(want, kWindowCapacity - m_end);
             }
-            const size_t got = m_reader.Read(m_buffer.data() + m_end, want);
+            const size_t got = m_reader.Read(m_buffer.get() + m_end, want);
             if (got == 0)
                 m_exhausted = true;
             m_end += got;
@@ -83,7 +86,8 @@ public:
 
 private:
     TextReader m_reader;
-    std::vector<WChar> m_buffer;
+    // Not cleared: a search that ends soon touches only what it read.
+    std::unique_ptr<WChar[]> m_buffer;
     size_t m_begin = 0, m_end = 0;
     uint64_t m_base; // the offset of m_buffer[m_begin]
     bool m_exhausted = false;
@@ -94,14 +98,14 @@ class BackwardWindow
 {
 public:
     BackwardWindow(TextDocument& doc, uint64_t end)
-        : m_reader(&doc, doc.CharsToBytes(end)), m_buffer(kWindowCapacity),
+        : m_reader(&doc, doc.CharsToBytes(end)), m_buffer(new WChar[kWindowCapacity]),
           m_begin(kWindowCapacity), m_end(kWindowCapacity), m_base(end)
     {
     }
 
     uint64_t Begin() const { return m_base; }
     uint64_t End() const { return m_base + (m_end - m_begin); }
-    WChar* At(uint64_t offset) { return m_buffer.data() + m_begin + size_t(offset - m_base); }
+    WChar* At(uint64_t offset) { return m_buffer.get() + m_begin + size_t(offset - m_base); }
     // One more block before the window; false at the text's start.
     bool ReadBlock()
     {
@@ -110,12 +114,12 @@ public:
         if (m_begin < kChunk)
         {
             const size_t n = m_end - m_begin;
-            std::memmove(m_buffer.data() + m_buffer.size() - n, m_buffer.data() + m_begin,
+            std::memmove(m_buffer.get() + kWindowCapacity - n, m_buffer.get() + m_begin,
                          n * sizeof(WChar));
-            m_begin = m_buffer.size() - n;
-            m_end = m_buffer.size();
+            m_begin = kWindowCapacity - n;
+            m_end = kWindowCapacity;
         }
-        const size_t got = m_reader.Read(m_buffer.data() + m_begin - kChunk);
+        const size_t got = m_reader.Read(m_buffer.get() + m_begin - kChunk);
         if (got == 0)
         {
             m_exhausted = true;
@@ -124,7 +128,7 @@ public:
         // The block came out at the front of the room: move it against the
         // window.
         if (got < kChunk)
-            std::memmove(m_buffer.data() + m_begin - got, m_buffer.data() + m_begin - kChunk,
+            std::memmove(m_buffer.get() + m_begin - got, m_buffer.get() + m_begin - kChunk,
                          got * sizeof(WChar));
         m_begin -= got;
         m_base = m_base >= got ? m_base - got : 0;
@@ -148,7 +152,8 @@ public:
 
 private:
     BackwardTextReader m_reader;
-    std::vector<WChar> m_buffer;
+    // Not cleared: a search that ends soon touches only what it read.
+    std::unique_ptr<WChar[]> m_buffer;
     size_t m_begin, m_end;
     uint64_t m_base;
     bool m_exhausted = false;

@@ -31,6 +31,17 @@ bool IsSameFile(const WString& a, const WString& b)
 
 template <class Sink> bool EditSequence::WriteSpans(Sink&& sink, int out)
 {
+    // An edited text is mostly short spans: they are gathered into large
+    // writes. Long runs of a file still go kernel to kernel.
+    constexpr uint64_t kGather = 0x100000;
+    constexpr uint64_t kKernelCopyMin = 0x10000;
+    std::vector<uint8_t> gathered;
+    auto flush = [&]
+    {
+        const bool ok = gathered.empty() || sink(gathered.data(), gathered.size());
+        gathered.clear();
+        return ok;
+    };
     bool written = true;
     bool kernelCopy = out != INVALID_HANDLE_VALUE;
     for (Span* span = m_chain.First(); written && span != m_chain.Tail(); span = span->next)
@@ -40,8 +51,13 @@ template <class Sink> bool EditSequence::WriteSpans(Sink&& sink, int out)
         uint64_t left = span->length;
         while (left > 0)
         {
-            if (kernelCopy && buffer.IsOpen())
+            if (kernelCopy && left >= kKernelCopyMin && buffer.IsOpen())
             {
+                if (!flush())
+                {
+                    written = false;
+                    break;
+                }
                 // A copy that fails is left to the reads and writes below,
                 // which ask the user about it.
                 const uint64_t copied = buffer.CopyToFile(offset, left, out);
@@ -59,15 +75,30 @@ template <class Sink> bool EditSequence::WriteSpans(Sink&& sink, int out)
                 break;
             }
             const uint64_t chunk = std::min(available, left);
-            if (!sink(data, chunk))
+            if (gathered.size() + chunk > kGather && !flush())
             {
                 written = false;
                 break;
+            }
+            if (chunk >= kGather)
+            {
+                if (!sink(data, chunk))
+                {
+                    written = false;
+                    break;
+                }
+            }
+            else
+            {
+                if (gathered.capacity() < kGather)
+                    gathered.reserve(kGather);
+                gathered.insert(gathered.end(), data, data + chunk);
             }
             offset += chunk;
             left -= chunk;
         }
     }
+    written = written && flush();
     // The files stay open for the whole walk, so that spans lying in one
     // window are served from it, and are closed together at the end.
     for (auto& buffer : m_buffers)

@@ -31,6 +31,7 @@ void CharReader::Seek(uint64_t position, uint64_t textEnd)
     m_at = m_end = 0;
     m_classBase = m_classified = 0;
     m_eof = position >= textEnd;
+    m_readLimit = m_firstRead;
 }
 
 void CharReader::Refill()
@@ -43,7 +44,9 @@ void CharReader::Refill()
     m_end = rest;
     if (!m_eof)
     {
-        const uint64_t want = std::min<uint64_t>(m_cache.size() - m_end, m_textEnd - m_next);
+        const uint64_t want =
+            std::min<uint64_t>({m_cache.size() - m_end, m_readLimit, m_textEnd - m_next});
+        m_readLimit = m_readLimit < m_cache.size() / 2 ? m_readLimit * 2 : m_cache.size();
         const uint64_t got =
             want > 0 ? m_seq.Read(m_header + m_next, m_cache.data() + m_end, want) : 0;
         m_end += size_t(got);

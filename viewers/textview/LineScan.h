@@ -245,6 +245,10 @@ public:
 
     // Reads from this byte position up to textEnd (bytes after the header).
     void Seek(uint64_t position, uint64_t textEnd);
+    // The first refill after a seek reads at most this many bytes, each
+    // next one twice as many: a reader that will likely stop after a line
+    // or two does not read and classify a whole cache.
+    void SetFirstRead(size_t bytes) { m_firstRead = std::max<size_t>(bytes, 16); }
     // False at the end (an odd last byte of UTF-16 is no character).
     bool Next(uint32_t& cls, uint32_t& nb, uint32_t& nc)
     {
@@ -407,6 +411,8 @@ private:
     size_t m_at = 0, m_end = 0;
     size_t m_classBase = 0, m_classified = 0; // format 0: classes of [m_classBase, m_classified)
     bool m_eof = false;
+    size_t m_firstRead = SIZE_MAX;
+    size_t m_readLimit = SIZE_MAX; // of the next refill
     const uint8_t* m_unitClasses;
 };
 

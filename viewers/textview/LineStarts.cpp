@@ -137,6 +137,17 @@ bool LineStarts::Splice(uint64_t first, uint64_t last, const std::vector<Entry>&
         return false;
     if (!m_twoColumns)
         charDelta = byteDelta;
+    const int64_t countDelta = int64_t(entries.size()) - int64_t(last - first);
+    if (!m_blocks.empty() && first < m_size)
+    {
+        const size_t block = BlockOf(first);
+        if (SpliceInBlock(block, first, last, entries, byteDelta, charDelta))
+        {
+            MoveBlocks(block + 1, countDelta, byteDelta, charDelta);
+            m_size = newSize;
+            return true;
+        }
+    }
     // The blocks the change touches: from the one holding `first` (or the
     // last one, when entries are added at the end) to the one holding the
     // entry before `last`.
@@ -192,17 +203,86 @@ bool LineStarts::Splice(uint64_t first, uint64_t last, const std::vector<Entry>&
     m_blocks.erase(m_blocks.begin() + ptrdiff_t(at), m_blocks.begin() + ptrdiff_t(after));
     m_blocks.insert(m_blocks.begin() + ptrdiff_t(at), std::make_move_iterator(packed.begin()),
                     std::make_move_iterator(packed.end()));
-    const int64_t countDelta = int64_t(entries.size()) - int64_t(last - first);
-    for (size_t k = at + packed.size(); k < m_blocks.size(); ++k)
+    MoveBlocks(at + packed.size(), countDelta, byteDelta, charDelta);
+    m_size = newSize;
+    m_lastBlock = 0;
+    return true;
+}
+
+bool LineStarts::SpliceInBlock(size_t index, uint64_t first, uint64_t last,
+                               const std::vector<Entry>& entries, int64_t byteDelta,
+                               int64_t charDelta)
+{
+    Block& b = m_blocks[index];
+    const size_t count = b.bytes.size();
+    const size_t lo = size_t(first - b.first);
+    if (first < b.first || last - b.first > count)
+        return false;
+    const size_t hi = size_t(last - b.first);
+    const size_t n = entries.size();
+    // Blocks stay small enough that an edit moves few offsets; an emptied
+    // block would have no first entry.
+    const size_t newCount = count - (hi - lo) + n;
+    if (newCount == 0 || newCount > 2 * kBlockEntries)
+        return false;
+    // The block's bases are its first entry: an edit that would move that
+    // entry repacks the block.
+    if (lo == 0 &&
+        (n == 0 || entries[0].byte != b.byteBase || (m_twoColumns && entries[0].chr != b.charBase)))
+        return false;
+    auto fits = [](uint64_t value, uint64_t base)
+    { return value >= base && value - base <= UINT32_MAX; };
+    for (const Entry& e : entries)
+        if (!fits(e.byte, b.byteBase) || (m_twoColumns && !fits(e.chr, b.charBase)))
+            return false;
+    // Offsets grow along the block: its first and last moved ones bound the rest.
+    auto tailFits = [&](const std::vector<uint32_t>& offsets, int64_t delta)
+    {
+        return hi == count || (int64_t(offsets[hi]) + delta >= 0 &&
+                               int64_t(offsets[count - 1]) + delta <= int64_t(UINT32_MAX));
+    };
+    if (!tailFits(b.bytes, byteDelta) || (m_twoColumns && !tailFits(b.chars, charDelta)))
+        return false;
+    try
+    {
+        b.bytes.reserve(newCount);
+        if (m_twoColumns)
+            b.chars.reserve(newCount);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    // Nothing below allocates: both columns change or neither.
+    auto splice =
+        [&](std::vector<uint32_t>& offsets, int64_t delta, uint64_t base, uint64_t Entry::*column)
+    {
+        // Every moved offset was checked to fit: the 32-bit sum wraps to it.
+        const uint32_t move = uint32_t(uint64_t(delta));
+        for (size_t k = hi; k < count; ++k)
+            offsets[k] += move;
+        if (n > hi - lo)
+            offsets.insert(offsets.begin() + ptrdiff_t(hi), n - (hi - lo), 0);
+        else
+            offsets.erase(offsets.begin() + ptrdiff_t(lo + n), offsets.begin() + ptrdiff_t(hi));
+        for (size_t k = 0; k < n; ++k)
+            offsets[lo + k] = uint32_t(entries[k].*column - base);
+    };
+    splice(b.bytes, byteDelta, b.byteBase, &Entry::byte);
+    if (m_twoColumns)
+        splice(b.chars, charDelta, b.charBase, &Entry::chr);
+    return true;
+}
+
+void LineStarts::MoveBlocks(size_t index, int64_t countDelta, int64_t byteDelta, int64_t charDelta)
+{
+    for (size_t k = index; k < m_blocks.size(); ++k)
     {
         Block& b = m_blocks[k];
         b.first = uint64_t(int64_t(b.first) + countDelta);
         b.byteBase = uint64_t(int64_t(b.byteBase) + byteDelta);
         b.charBase = uint64_t(int64_t(b.charBase) + charDelta);
     }
-    m_size = newSize;
-    m_lastBlock = 0;
-    return true;
 }
 
 void LineStarts::Truncate(uint64_t i)

@@ -75,6 +75,12 @@ private:
     // Packs entries into blocks numbered from `first`.
     bool Pack(const std::vector<Entry>& entries, uint64_t first, std::vector<Block>& out) const;
     bool PushInto(std::vector<Block>& blocks, uint64_t index, const Entry& e) const;
+    // The usual edit, done inside the one block that holds it; false (and
+    // nothing changed) when the block cannot take it.
+    bool SpliceInBlock(size_t index, uint64_t first, uint64_t last,
+                       const std::vector<Entry>& entries, int64_t byteDelta, int64_t charDelta);
+    // Moves the blocks from `index` on.
+    void MoveBlocks(size_t index, int64_t countDelta, int64_t byteDelta, int64_t charDelta);
 
     std::vector<Block> m_blocks;
     uint64_t m_size = 0;

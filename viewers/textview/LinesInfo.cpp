@@ -16,6 +16,9 @@ constexpr uint64_t kCacheSize = uint64_t(1) << 20;
 constexpr uint64_t kCheckStep = uint64_t(1) << 20;
 // The update reads the few lines it rescans through a smaller cache.
 constexpr size_t kUpdateCacheSize = 0x10000;
+// An edit usually changes one line or two: the update reads on from the
+// line before it in small steps that grow.
+constexpr size_t kUpdateFirstRead = 0x200;
 
 // Classes looked up through themselves.
 const uint8_t kSameClass[256] = {0, 1, 2, 3, 4, 5, 6};
@@ -149,6 +152,10 @@ void LinesInfo::Clear()
     m_charCash.shrink_to_fit();
     m_classCache.clear();
     m_classCache.shrink_to_fit();
+    m_updateCache.clear();
+    m_updateCache.shrink_to_fit();
+    m_updateClasses.clear();
+    m_updateClasses.shrink_to_fit();
 }
 
 void LinesInfo::SetLineLengthMax(uint32_t n)
@@ -523,8 +530,10 @@ bool LinesInfo::UpdateAfterEdit(uint64_t position, uint64_t oldCount, uint64_t n
     UpdateSink sink{m_lineBuf, m_nLineCount, position + newCount, byteDelta, charDelta, {}};
     LineScanner<UpdateSink> scanner(rules, sink);
     scanner.Start(from.byte, from.chr);
-    std::vector<uint8_t> cache(kUpdateCacheSize), classes;
-    CharReader reader(*m_pSeq, m_nHeaderSize, m_codec, cache, classes);
+    if (m_updateCache.size() != kUpdateCacheSize)
+        m_updateCache.resize(kUpdateCacheSize);
+    CharReader reader(*m_pSeq, m_nHeaderSize, m_codec, m_updateCache, m_updateClasses);
+    reader.SetFirstRead(kUpdateFirstRead);
     reader.Seek(from.byte, textBytes);
     uint32_t cls = 0, nb = 0, nc = 0;
     bool met = false;

@@ -175,5 +175,7 @@ private:
     // The scans' byte cache: 1 MiB, or the text when shorter (at least 16).
     std::vector<uint8_t> m_charCash;
     std::vector<uint8_t> m_classCache;
+    // The caches of edit updates, kept from one edit to the next.
+    std::vector<uint8_t> m_updateCache, m_updateClasses;
     IOperationProgress* m_pProgressMonitor = nullptr;
 };

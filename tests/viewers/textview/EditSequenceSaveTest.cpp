@@ -109,6 +109,27 @@ TEST(EditSequenceSave, OntoTheLargeFileItStillReads)
     EXPECT_FALSE(seq.IsModified());
 }
 
+// Thousands of short spans between long untouched runs: the short ones are
+// gathered into large writes, the long ones copied, all in order.
+TEST(EditSequenceSave, ManySmallEditsBetweenLongRuns)
+{
+    TempTree t;
+    const std::string path = t.Path("big.bin");
+    ASSERT_TRUE(WritePatternFile(path, kWindow + 3 * 1024 * 1024));
+    EditSequence seq;
+    ASSERT_TRUE(seq.OpenFile(W(path), false));
+    std::string model = ReadFileBytes(path);
+    // Dense edits first, then a few far apart, each a short and a long run.
+    for (uint64_t at = 100; at < 4 * 1024 * 1024; at += at < 2 * 1024 * 1024 ? 997 : 300000)
+    {
+        ASSERT_TRUE(seq.Replace(at, 3, "#####", 5));
+        model.replace(size_t(at), 3, "#####");
+    }
+    const std::string copy = t.Path("copy.bin");
+    ASSERT_TRUE(seq.Save(W(copy)));
+    EXPECT_TRUE(ReadFileBytes(copy) == model);
+}
+
 // An unchanged document saved onto the file it reads, by any name of that
 // file, writes nothing.
 TEST(EditSequenceSave, UnchangedDocumentOntoItsOwnFileWritesNothing)

@@ -52,14 +52,17 @@ TEST(LineStarts, RandomSplicesMatchAPlainArray)
             model.push_back({byte, chr});
         }
         ExpectSame(starts, model);
-        for (int round = 0; round < 300; ++round)
+        for (int round = 0; round < 600; ++round)
         {
+            // Typing-sized edits (within a block) alternate with large ones.
+            const bool small = round % 2 == 0;
             const uint64_t first = rng() % model.size();
-            const uint64_t last = std::min<uint64_t>(model.size(), first + rng() % 6000);
+            const uint64_t last =
+                std::min<uint64_t>(model.size(), first + rng() % (small ? 3 : 6000));
             // New entries between the neighbours' values, then a move of the rest.
             const Entry low = first > 0 ? model[first - 1] : Entry{0, 0};
             const int64_t delta = int64_t(rng() % 5000) - 2000;
-            const uint64_t count = rng() % 5000;
+            const uint64_t count = rng() % (small ? 4 : 5000);
             std::vector<Entry> entries;
             uint64_t b = low.byte, c = low.chr;
             for (uint64_t k = 0; k < count; ++k)
