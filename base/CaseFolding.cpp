@@ -186,5 +186,8 @@ int CompareNoCasePtr(const WChar* a, const WChar* b)
 {
     if (!a || !b)
         return (a ? 1 : 0) - (b ? 1 : 0);
+    // Sorted rows share their texts: one text is equal to itself.
+    if (a == b)
+        return 0;
     return Sign(ucol_strcoll(GetCollators().noCase, a, -1, b, -1));
 }

@@ -38,7 +38,8 @@ void QuickSort(K* keys, V* values, ptrdiff_t lo, ptrdiff_t hi, Less less)
     while (hi - lo > 16)
     {
         const ptrdiff_t mid = lo + (hi - lo) / 2;
-        auto swapAt = [&](ptrdiff_t a, ptrdiff_t b) {
+        auto swapAt = [&](ptrdiff_t a, ptrdiff_t b)
+        {
             std::swap(keys[a], keys[b]);
             std::swap(values[a], values[b]);
         };
@@ -87,9 +88,12 @@ void QuickSortIndexed(size_t count, Compare compare, Swap swap)
 {
     if (count < 2)
         return;
-    // The smaller part is always taken first, so the stack never holds more
-    // than log2(count) ranges.
-    ptrdiff_t loStack[64], hiStack[64];
+    // The larger part waits on the stack and work goes on with the smaller,
+    // at most half the range. So each range on the stack is at most half the
+    // one pushed before it, and only ranges above 8 entries push: below 2^32
+    // entries no more than 30 ever wait.
+    constexpr int kStackDepth = 30;
+    ptrdiff_t loStack[kStackDepth], hiStack[kStackDepth];
     int depth = 0;
     ptrdiff_t lo = 0, hi = static_cast<ptrdiff_t>(count) - 1;
     for (;;)
@@ -208,8 +212,36 @@ template <typename K, typename V> void CoSortAsc(K* keys, V* values, size_t coun
     CoSort(keys, values, count, [](const K& a, const K& b) { return a < b; });
 }
 
-// 64-bit keys ascending, each 32-bit value moving with its key.
-void CoSortUInt64Asc(uint64_t* keys, uint32_t* values, size_t count);
+// The co-sorts of result rows. Each orders its keys and moves the prior
+// positions (0..n-1 when the sort starts, which break ties between equal
+// keys) and the rows along with them. Asc puts smaller (key, prior) pairs
+// first; Desc reverses both, so its result is exactly Asc's reversed. The
+// two 64-bit members without prior positions leave equal keys in the
+// algorithm's order. Strings compare without regard to case, null first;
+// paths are offsets of null-ended runs in `runs`, compared element by
+// element, a run that is a prefix of another first.
+struct DigestKey
+{
+    uint32_t w[4]; // w[3] most significant: the order of the digest's text
+};
+
+void CoSortStringsAsc(const WChar** keys, uint32_t* prior, uint32_t* rows, size_t n);
+void CoSortStringsDesc(const WChar** keys, uint32_t* prior, uint32_t* rows, size_t n);
+void CoSortUInt64Asc(uint64_t* keys, uint32_t* rows, size_t n);
+void CoSortUInt64Desc(uint64_t* keys, uint32_t* rows, size_t n);
+void CoSortUInt64PtrAsc(uint64_t* keys, uint32_t* prior, uint32_t* rows, size_t n);
+void CoSortUInt64PtrDesc(uint64_t* keys, uint32_t* prior, uint32_t* rows, size_t n);
+// The rows are their own keys.
+void CoSortRowsAsc(uint32_t* rows, uint32_t* prior, size_t n);
+void CoSortRowsDesc(uint32_t* rows, uint32_t* prior, size_t n);
+void CoSortPathsAsc(uint32_t* keys, uint32_t* prior, uint32_t* rows, size_t n,
+                    const WChar* const* runs);
+void CoSortPathsDesc(uint32_t* keys, uint32_t* prior, uint32_t* rows, size_t n,
+                     const WChar* const* runs);
+void CoSortDigestsAsc(DigestKey* keys, uint32_t* prior, uint32_t* rows, size_t n);
+void CoSortDigestsDesc(DigestKey* keys, uint32_t* prior, uint32_t* rows, size_t n);
+void CoSortUInt32Asc(uint32_t* keys, uint32_t* prior, uint32_t* rows, size_t n);
+void CoSortUInt32Desc(uint32_t* keys, uint32_t* prior, uint32_t* rows, size_t n);
 // 32-bit keys ascending (unsigned comparison), values following.
 void SortKeysWithValues(uint32_t* keys, uint32_t* values, size_t count);
 

@@ -41,6 +41,9 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"replace",
          "[same options as find] TEXT REPLACEMENT FILE OUT: replace all, save, print the count",
          RunReplace},
+        {"sort", "[ROWS]: the result-row co-sorts against std::stable_sort", RunSort},
+        {"watch", "[RENAMES]: the folder watcher's delay from a rename, and its idle CPU",
+         RunWatch},
     };
     return commands;
 }

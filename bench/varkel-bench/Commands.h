@@ -32,3 +32,5 @@ int RunNtfsRead(const std::vector<std::string>& args);
 int RunLines(const std::vector<std::string>& args);
 int RunFind(const std::vector<std::string>& args);
 int RunReplace(const std::vector<std::string>& args);
+int RunSort(const std::vector<std::string>& args);
+int RunWatch(const std::vector<std::string>& args);
