@@ -44,6 +44,8 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"sort", "[ROWS]: the result-row co-sorts against std::stable_sort", RunSort},
         {"watch", "[RENAMES]: the folder watcher's delay from a rename, and its idle CPU",
          RunWatch},
+        {"rows", "[N]: cell texts of Name, Size, Type and Date modified for N result rows",
+         RunRows},
     };
     return commands;
 }

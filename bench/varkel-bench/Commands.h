@@ -34,3 +34,4 @@ int RunFind(const std::vector<std::string>& args);
 int RunReplace(const std::vector<std::string>& args);
 int RunSort(const std::vector<std::string>& args);
 int RunWatch(const std::vector<std::string>& args);
+int RunRows(const std::vector<std::string>& args);

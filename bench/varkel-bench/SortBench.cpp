@@ -4,7 +4,10 @@
 #include "base/Strings.h"
 #include "base/TypedSorts.h"
 #include "bench/varkel-bench/Commands.h"
+#include "jobs/model/DataDisplay4Shell.h"
 #include "jobs/model/DirWatcher.h"
+#include "kestrin/results/ResultStructure.h"
+#include "kestrin/tree/Index2File.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -219,5 +222,47 @@ int RunWatch(const std::vector<std::string>& args)
         std::printf("rename to sink: median %.3f ms, max %.3f ms over %zu renames\n",
                     delays[delays.size() / 2] * 1e3, delays.back() * 1e3, delays.size());
     std::printf("CPU while idle for 1 s: %.3f ms\n", idleCpu * 1e3);
+    return 0;
+}
+
+// varkel-bench rows [N]: the cell texts of Name, Size, Type and Date modified
+// for N result rows (stored sizes and times: no disk reads).
+int RunRows(const std::vector<std::string>& args)
+{
+    const uint32_t rows =
+        args.empty() ? 1000000u : uint32_t(std::strtoul(args[0].c_str(), nullptr, 10));
+    std::mt19937_64 rng(7);
+    static const char* const kExtensions[] = {"txt", "jpg", "doc", "zip", "cpp", "h", "abc", "pdf"};
+    ResultStructure results;
+    Index2FileBase* tree = CreateIndex2File(14);
+    tree->AllocateBlock(u"TimeSize", 9);
+    const uint32_t root = tree->AddResource(u"/data", cUIMax);
+    results.AddIndex2File(tree);
+    results.Reserve(rows, false, false);
+    for (uint32_t i = 0; i < rows; ++i)
+    {
+        std::string name = "file";
+        name += std::to_string(i);
+        name += '.';
+        name += kExtensions[rng() % 8];
+        results.Add(0, tree->AddResource(Utf8ToWide(name), root), false);
+    }
+    for (uint32_t p = 1; p <= rows; ++p)
+    {
+        results.SetSize(p, rng() % 10000000);
+        results.SetAttributes(p, FILE_ATTRIBUTE_ARCHIVE);
+        results.SetLastWriteTime(p, U64ToFileTime(0x01D7000000000000ull + rng() % 0xFFFFFFFFFFull));
+    }
+    CDataDisplay4Shell model({}, {});
+    model.m_nHeadRows = 1;
+    model.SetResultStructure(&results);
+    size_t characters = 0;
+    const auto start = Clock::now();
+    for (uint32_t p = 1; p <= rows; ++p)
+        for (int32_t column : {304, 163, 305, 158})
+            characters += model.GetCellText(p, column).size();
+    const double seconds = Since(start);
+    std::printf("%u rows, 4 cells each: %.3f s, %.0f rows per second (%zu characters)\n", rows,
+                seconds, rows / seconds, characters);
     return 0;
 }
