@@ -34,26 +34,16 @@ struct KeyEntry
         return o.m;                                                                                \
     }
 
-WString FlagText(bool flag)
-{
-    return flag ? u"TRUE" : u"FALSE";
-}
-
-bool ReadFlag(WString value)
-{
-    MakeUpper(value);
-    return value == u"TRUE";
-}
-
 template <class Get> KeyEntry Flag(const WChar* key, Get get, bool keeps = false)
 {
     return {key,
-            [=](CProgramOptions& o, CSettingsFileWriter& w) { w.Write(key, FlagText(get(o))); },
+            [=](CProgramOptions& o, CSettingsFileWriter& w)
+            { w.Write(key, SettingsFlagText(get(o))); },
             [=](CProgramOptions& o, CSettingsFileReader& r)
             {
                 const WString value = r.FindValue(key, false);
                 if (!value.empty())
-                    get(o) = ReadFlag(value) ? 1 : 0;
+                    get(o) = ReadSettingsFlag(value) ? 1 : 0;
                 else if (!keeps)
                     get(o) = 0;
             }};
@@ -95,30 +85,22 @@ template <class Get> KeyEntry Text(const WChar* key, Get get, bool resets = fals
             }};
 }
 
-// Every value of a list key in file order, up to the first empty one.
-std::vector<WString> ReadValues(CSettingsFileReader& r, WStringView key)
+// Writes every item of a list under the key.
+template <class Get> Writer WriteItems(const WChar* key, Get get)
 {
-    std::vector<WString> values;
-    for (bool fromStart = true;; fromStart = false)
+    return [=](CProgramOptions& o, CSettingsFileWriter& w)
     {
-        WString value = r.FindValue(key, fromStart);
-        if (value.empty())
-            return values;
-        values.push_back(std::move(value));
-    }
+        for (const WString& item : get(o))
+            w.Write(key, item);
+    };
 }
 
 template <class Get> KeyEntry List(const WChar* key, Get get, bool replaces)
 {
-    return {key,
-            [=](CProgramOptions& o, CSettingsFileWriter& w)
-            {
-                for (const WString& item : get(o))
-                    w.Write(key, item);
-            },
+    return {key, WriteItems(key, get),
             [=](CProgramOptions& o, CSettingsFileReader& r)
             {
-                std::vector<WString> values = ReadValues(r, key);
+                std::vector<WString> values = ReadSettingValues(r, key);
                 auto& list = get(o);
                 if (replaces && !values.empty())
                     list.clear();
@@ -137,7 +119,7 @@ template <class Get> KeyEntry MapEntries(const WChar* key, Get get)
             },
             [=](CProgramOptions& o, CSettingsFileReader& r)
             {
-                for (const WString& line : ReadValues(r, key))
+                for (const WString& line : ReadSettingValues(r, key))
                 {
                     size_t pos = 0;
                     WString name = GetNextToken(line, pos, u",\"");
@@ -161,21 +143,15 @@ template <class Get> KeyEntry FolderLine(const WChar* key, Get get)
             },
             [=](CProgramOptions& o, CSettingsFileReader& r)
             {
-                for (const WString& line : ReadValues(r, key))
+                for (const WString& line : ReadSettingValues(r, key))
                 {
                     std::vector<WString> items;
-                    size_t start = 0;
-                    while (start <= line.size())
+                    for (WString item : SplitSettingFields(line))
                     {
-                        size_t end = line.find(u',', start);
-                        if (end == WString::npos)
-                            end = line.size();
-                        WString item = line.substr(start, end - start);
                         TrimBlanks(item);
                         if (item.empty())
                             break;
                         items.push_back(std::move(item));
-                        start = end + 1;
                     }
                     get(o) = std::move(items);
                 }
@@ -185,15 +161,10 @@ template <class Get> KeyEntry FolderLine(const WChar* key, Get get)
 // A history: most recent first, duplicates dropped, at most ten.
 template <class Get> KeyEntry History(const WChar* key, Get get, bool ignoreCase)
 {
-    return {key,
-            [=](CProgramOptions& o, CSettingsFileWriter& w)
-            {
-                for (const WString& item : get(o))
-                    w.Write(key, item);
-            },
+    return {key, WriteItems(key, get),
             [=](CProgramOptions& o, CSettingsFileReader& r)
             {
-                const std::vector<WString> values = ReadValues(r, key);
+                const std::vector<WString> values = ReadSettingValues(r, key);
                 if (values.empty())
                     return;
                 std::vector<WString> history;
@@ -213,20 +184,6 @@ template <class Get> KeyEntry History(const WChar* key, Get get, bool ignoreCase
 KeyEntry Custom(const WChar* key, Writer write, Reader read)
 {
     return {key, std::move(write), std::move(read)};
-}
-
-std::vector<WString> SplitAtCommas(const WString& value)
-{
-    std::vector<WString> fields;
-    size_t start = 0;
-    for (;;)
-    {
-        const size_t end = value.find(u',', start);
-        fields.push_back(value.substr(start, end == WString::npos ? WString::npos : end - start));
-        if (end == WString::npos)
-            return fields;
-        start = end + 1;
-    }
 }
 
 KeyEntry Font(const WChar* key, LOGFONTW ProgramSettings::*member)
@@ -250,7 +207,7 @@ KeyEntry Font(const WChar* key, LOGFONTW ProgramSettings::*member)
                 const WString value = r.FindValue(key, false);
                 if (value.empty())
                     return;
-                const std::vector<WString> fields = SplitAtCommas(value);
+                const std::vector<WString> fields = SplitSettingFields(value);
                 LOGFONTW& f = o.*member;
                 LONG* longs[] = {&f.lfHeight, &f.lfWidth, &f.lfEscapement, &f.lfOrientation,
                                  &f.lfWeight};
@@ -319,7 +276,7 @@ KeyEntry Placement()
                 if (value.empty())
                     return;
                 WINDOWPLACEMENT& p = o.m_mainFramePlacement;
-                const std::vector<WString> fields = SplitAtCommas(value);
+                const std::vector<WString> fields = SplitSettingFields(value);
                 LONG* numbers[] = {nullptr,
                                    nullptr,
                                    &p.ptMinPosition.x,
@@ -361,7 +318,7 @@ KeyEntry FtpList()
         },
         [=](CProgramOptions& o, CSettingsFileReader& r)
         {
-            const std::vector<WString> values = ReadValues(r, key);
+            const std::vector<WString> values = ReadSettingValues(r, key);
             if (values.empty())
                 return;
             o.m_vecFtps.clear();
@@ -594,7 +551,7 @@ std::vector<KeyEntry> BuildKeyTable()
         },
         [](CProgramOptions& o, CSettingsFileReader& r)
         {
-            for (WString& value : ReadValues(r, u"SEARCH_HISTORY"))
+            for (WString& value : ReadSettingValues(r, u"SEARCH_HISTORY"))
                 o.m_mapSearchHistory[std::move(value)];
         }));
     t.push_back(Custom(

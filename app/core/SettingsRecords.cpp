@@ -15,18 +15,6 @@ namespace
 constexpr WChar kDateFormat[] = u"%d/%m/%Y %H:%M:%S";
 constexpr WChar kInvalidDate[] = u"Invalid DateTime";
 
-WString FlagText(bool flag)
-{
-    return flag ? u"TRUE" : u"FALSE";
-}
-
-bool ReadFlag(const WString& value)
-{
-    WString upper = value;
-    MakeUpper(upper);
-    return upper == u"TRUE";
-}
-
 // An offset of -1 is written as its unsigned 64-bit form.
 WString OffsetText(int64_t offset)
 {
@@ -41,19 +29,6 @@ void ForEachPrefixed(CSettingsFileReader& reader, WStringView prefix, Handle han
     for (bool fromStart = true; reader.FindNextByPrefix(prefix, key, value, fromStart);
          fromStart = false)
         handle(key, value);
-}
-
-// Reads every value of the key in file order, up to the first empty one.
-template <class Handle>
-void ForEachValue(CSettingsFileReader& reader, WStringView key, Handle handle)
-{
-    for (bool fromStart = true;; fromStart = false)
-    {
-        const WString value = reader.FindValue(key, fromStart);
-        if (value.empty())
-            return;
-        handle(value);
-    }
 }
 
 // Filter record fields in their stored order.
@@ -197,21 +172,53 @@ WString BitsText(const std::vector<bool>& bits)
 std::vector<bool> ReadBits(const WString& value)
 {
     std::vector<bool> bits;
-    size_t start = 0;
-    while (start <= value.size())
+    for (const WString& piece : SplitSettingFields(value))
     {
-        size_t end = value.find(u',', start);
-        if (end == WString::npos)
-            end = value.size();
-        const WString piece = value.substr(start, end - start);
         if (piece.empty())
             break;
         bits.push_back(StrToInt(piece) != 0);
-        start = end + 1;
     }
     return bits;
 }
 } // namespace
+
+WString SettingsFlagText(bool flag)
+{
+    return flag ? u"TRUE" : u"FALSE";
+}
+
+bool ReadSettingsFlag(const WString& value)
+{
+    WString upper = value;
+    MakeUpper(upper);
+    return upper == u"TRUE";
+}
+
+std::vector<WString> ReadSettingValues(CSettingsFileReader& reader, WStringView key)
+{
+    std::vector<WString> values;
+    for (bool fromStart = true;; fromStart = false)
+    {
+        WString value = reader.FindValue(key, fromStart);
+        if (value.empty())
+            return values;
+        values.push_back(std::move(value));
+    }
+}
+
+std::vector<WString> SplitSettingFields(const WString& value)
+{
+    std::vector<WString> fields;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t end = value.find(u',', start);
+        fields.push_back(value.substr(start, end == WString::npos ? WString::npos : end - start));
+        if (end == WString::npos)
+            return fields;
+        start = end + 1;
+    }
+}
 
 bool ParseRecordIndex(WStringView text, size_t limit, size_t& index)
 {
@@ -245,7 +252,7 @@ void WriteFilterRecord(CSettingsFileWriter& writer, const WString& prefix,
             value = f.m_strName;
             break;
         case FilterField::Include:
-            value = FlagText(f.m_nInclude != 0);
+            value = SettingsFlagText(f.m_nInclude != 0);
             break;
         case FilterField::Mask:
             value = f.m_strMask;
@@ -258,7 +265,7 @@ void WriteFilterRecord(CSettingsFileWriter& writer, const WString& prefix,
             break;
         default:
             value = i < size_t(FilterField::FlagFirst) ? DateText(FilterDateAt(f, date))
-                                                       : FlagText(f.m_flags[flag] != 0);
+                                                       : SettingsFlagText(f.m_flags[flag] != 0);
         }
         writer.Write(prefix + kFilterSuffixes[i], value);
     }
@@ -275,7 +282,7 @@ bool ParseFilterField(WStringView suffix, const WString& value, CFileFilterInfo&
         filter.m_strName = value;
         return true;
     case FilterField::Include:
-        filter.m_nInclude = ReadFlag(value) ? 1 : 0;
+        filter.m_nInclude = ReadSettingsFlag(value) ? 1 : 0;
         return true;
     case FilterField::Mask:
         filter.m_strMask = value;
@@ -294,7 +301,7 @@ bool ParseFilterField(WStringView suffix, const WString& value, CFileFilterInfo&
         return false;
     if (i >= size_t(FilterField::FlagFirst))
     {
-        filter.m_flags[i - size_t(FilterField::FlagFirst)] = ReadFlag(value) ? 1 : 0;
+        filter.m_flags[i - size_t(FilterField::FlagFirst)] = ReadSettingsFlag(value) ? 1 : 0;
         return true;
     }
     SYSTEMTIME st{};
@@ -392,10 +399,10 @@ void WriteExternalCommands(CSettingsFileWriter& writer,
                                   c.m_strCommand,
                                   c.m_strArguments,
                                   c.m_strStartFolder,
-                                  FlagText(c.m_bRunInConsole),
-                                  FlagText(c.m_bRunThroughShell),
-                                  FlagText(c.m_bKeepShellWindow),
-                                  FlagText(c.m_bCloseShellWindow)};
+                                  SettingsFlagText(c.m_bRunInConsole),
+                                  SettingsFlagText(c.m_bRunThroughShell),
+                                  SettingsFlagText(c.m_bKeepShellWindow),
+                                  SettingsFlagText(c.m_bCloseShellWindow)};
         for (size_t i = 0; i < std::size(kCommandFields); ++i)
             writer.WriteLine(prefix + kCommandFields[i], values[i]);
     }
@@ -488,7 +495,7 @@ void WriteDocuments(CSettingsFileWriter& writer, const std::vector<DocumentToLoa
             std::snprintf(split, sizeof split, "%lf", doc2Load.m_vecInitialLeftSplit[0]);
             writer.Write(u"SPLIT_DOCUMENTS2LOAD_" + num, AsciiToWide(split));
         }
-        writer.Write(u"SELECTED_DOCUMENTS2LOAD_" + num, FlagText(doc2Load.m_bSelected));
+        writer.Write(u"SELECTED_DOCUMENTS2LOAD_" + num, SettingsFlagText(doc2Load.m_bSelected));
         writer.Write(u"TABS_NEXTPART_DOCUMENTS2LOAD_" + num, UIntToStr(doc2Load.m_nTabsNextPart));
         const size_t nTabs = doc2Load.m_vecTabPermanentName.size();
         VARKEL_ASSERT(nTabs == doc2Load.m_vecTabName.size());
@@ -499,7 +506,7 @@ void WriteDocuments(CSettingsFileWriter& writer, const std::vector<DocumentToLoa
         {
             const WString at = num + u"_" + UInt64ToStr(t);
             writer.Write(u"TABS_PERMANENTNAME_DOCUMENTS2LOAD_" + at,
-                         FlagText(doc2Load.m_vecTabPermanentName[t]));
+                         SettingsFlagText(doc2Load.m_vecTabPermanentName[t]));
             writer.Write(u"TABS_NAME_DOCUMENTS2LOAD_" + at, doc2Load.m_vecTabName[t]);
             writer.Write(u"TABS_PATH_DOCUMENTS2LOAD_" + at, doc2Load.m_vecTabPath[t]);
         }
@@ -592,7 +599,7 @@ void ReadDocumentFamily(CSettingsFileReader& reader, const WString& prefix,
                 doc2Load.m_viewPosition.caretOffset = int64_t(StrToUInt64(value));
                 break;
             case DocKey::Selected:
-                doc2Load.m_bSelected = ReadFlag(value);
+                doc2Load.m_bSelected = ReadSettingsFlag(value);
                 break;
             case DocKey::Split:
                 doc2Load.m_vecInitialLeftSplit[0] = StrToDouble(value);
@@ -607,7 +614,7 @@ void ReadDocumentFamily(CSettingsFileReader& reader, const WString& prefix,
                 doc2Load.m_vecTabPath[i] = value;
                 break;
             case DocKey::TabPermanentName:
-                doc2Load.m_vecTabPermanentName[i] = ReadFlag(value);
+                doc2Load.m_vecTabPermanentName[i] = ReadSettingsFlag(value);
                 break;
             case DocKey::ThumbSize:
                 doc2Load.m_vecThumbSize[i] = StrToUInt(value);
@@ -629,8 +636,8 @@ void WriteColumnSet(CSettingsFileWriter& writer, const WString& prefix, ColumnMa
         if (it == columns.end())
             it = columns.emplace(defs[row].id, MakeDefaultColumn(row)).first;
         const ColumnInfo& c = it->second;
-        const WString value = FlagText(c.m_bVisible != 0) + u"," + IntToStr(c.m_nWidth) + u"," +
-                              IntToStr(int32_t(c.m_nFormat)) + u"," +
+        const WString value = SettingsFlagText(c.m_bVisible != 0) + u"," + IntToStr(c.m_nWidth) +
+                              u"," + IntToStr(int32_t(c.m_nFormat)) + u"," +
                               UIntToStr(uint32_t(c.m_nCommand)) + u"," + IntToStr(c.m_nPosition) +
                               u"," + IntToStr(c.m_nPosition);
         writer.Write(prefix + defs[row].key, value);
@@ -727,14 +734,13 @@ bool ParseViewerPosition(const WString& value, WString& path, ViewPosition& posi
 
 void ReadViewerPositions(CSettingsFileReader& reader, std::map<WString, ViewPosition>& positions)
 {
-    ForEachValue(reader, u"VIEWER_VIEW_POS",
-                 [&](const WString& value)
-                 {
-                     WString path;
-                     ViewPosition position;
-                     if (ParseViewerPosition(value, path, position))
-                         positions[path] = position;
-                 });
+    for (const WString& value : ReadSettingValues(reader, u"VIEWER_VIEW_POS"))
+    {
+        WString path;
+        ViewPosition position;
+        if (ParseViewerPosition(value, path, position))
+            positions[path] = position;
+    }
 }
 
 void WriteTableWidths(CSettingsFileWriter& writer, const std::map<WString, WString>& widths)
@@ -748,13 +754,11 @@ void WriteTableWidths(CSettingsFileWriter& writer, const std::map<WString, WStri
 
 void ReadTableWidths(CSettingsFileReader& reader, std::map<WString, WString>& widths)
 {
-    ForEachValue(reader, u"TABLE_COLUMNS_WITH",
-                 [&](const WString& value)
-                 {
-                     // The widths never hold "...", a table's path may.
-                     const size_t split = value.rfind(u"...");
-                     if (split == WString::npos || split == 0)
-                         return;
-                     widths[value.substr(0, split)] = value.substr(split + 3);
-                 });
+    for (const WString& value : ReadSettingValues(reader, u"TABLE_COLUMNS_WITH"))
+    {
+        // The widths never hold "...", a table's path may.
+        const size_t split = value.rfind(u"...");
+        if (split != WString::npos && split != 0)
+            widths[value.substr(0, split)] = value.substr(split + 3);
+    }
 }

@@ -21,6 +21,15 @@
 #include <map>
 #include <vector>
 
+// The flag form: "TRUE"/"FALSE"; read as TRUE exactly when the value,
+// upper-cased, is "TRUE".
+WString SettingsFlagText(bool flag);
+bool ReadSettingsFlag(const WString& value);
+// Every value of a key in file order, up to the first empty one.
+std::vector<WString> ReadSettingValues(CSettingsFileReader& reader, WStringView key);
+// The value's pieces between commas (an empty value is one empty piece).
+std::vector<WString> SplitSettingFields(const WString& value);
+
 // A decimal index without sign or blanks, below the limit.
 bool ParseRecordIndex(WStringView text, size_t limit, size_t& index);
 

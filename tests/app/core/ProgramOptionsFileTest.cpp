@@ -4,6 +4,8 @@
 #include "base/Strings.h"
 #include "platform/Utf8.h"
 
+#include "tests/app/core/FakeSettingsTail.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,15 +17,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-class FakeTail : public ISettingsFileTail
-{
-public:
-    void LoadTail(WStringView text) override { loaded = WString(text); }
-    WString SaveTail() override { return saved; }
-    WString loaded;
-    WString saved;
-};
 
 class ProgramOptionsFile : public ::testing::Test
 {
@@ -98,7 +91,7 @@ protected:
     }
 
     fs::path m_dir;
-    FakeTail m_tail;
+    FakeSettingsTail m_tail;
 };
 
 TEST_F(ProgramOptionsFile, DefaultsAreWrittenAsTheGoldenFile)
