@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <tuple>
 
 namespace
 {
@@ -28,11 +30,17 @@ protected:
         fs::create_directories(m_dir);
         SetSettingsFileTail(&m_tail);
         // A fixed environment for the defaults that come from it.
-        ::setenv("SHELL", "/bin/bash", 1);
-        ::setenv("XDG_CACHE_HOME", "/cache", 1);
+        for (auto& [name, value, saved] : m_environment)
+        {
+            const char* old = std::getenv(name);
+            saved = old ? std::optional<std::string>(old) : std::nullopt;
+            ::setenv(name, value, 1);
+        }
     }
     void TearDown() override
     {
+        for (const auto& [name, value, saved] : m_environment)
+            saved ? ::setenv(name, saved->c_str(), 1) : ::unsetenv(name);
         SetSettingsFileTail(nullptr);
         fs::remove_all(m_dir);
     }
@@ -92,6 +100,8 @@ protected:
 
     fs::path m_dir;
     FakeSettingsTail m_tail;
+    std::tuple<const char*, const char*, std::optional<std::string>> m_environment[2] = {
+        {"SHELL", "/bin/bash", std::nullopt}, {"XDG_CACHE_HOME", "/cache", std::nullopt}};
 };
 
 TEST_F(ProgramOptionsFile, DefaultsAreWrittenAsTheGoldenFile)

@@ -17,6 +17,7 @@ namespace
 {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+
 class SettingsFile : public ::testing::Test
 {
 protected:
