@@ -439,6 +439,42 @@ TEST_F(ProgramOptionsFile, SixHundredViewerPositionsStayUntilTheNextStore)
     EXPECT_EQ(o.m_mapViewerPositions.count(u"/new"), 1u);
 }
 
+TEST_F(ProgramOptionsFile, DamagedLinesLoadAndSaveWithoutHarm)
+{
+    const std::string lines[] = {
+        std::string("AUTOSTART=TR\0UE", 15),
+        "SEARCH_STRING=" + std::string(1 << 20, 'x'),
+        "VEC_FILTERS_=x",
+        "VEC_FILTERS__FILTER_NAME=x",
+        "EXTERNAL_COMMAND_=x",
+        "EXTERNAL_COMMANDX=x",
+        "DOCUMENTS2LOAD_0=x",
+        "COLUMNSSET_DOCUMENTS2LOAD_0_=x",
+        "COLUMNSSET_DOCUMENTS2LOAD_0_0=x",
+        "COLUMNSSET_DOCUMENTS2LOAD_0_0_COLUMN_NOPE=x",
+        "TABS_NAME_DOCUMENTS2LOAD__=x",
+        "SPLIT_DOCUMENTS2LOAD_0=nan",
+        "INFOWNDVISIBILITY_DOCUMENTS2LOAD_0_0=,,,",
+        "VIEWER_VIEW_POS=,,,,,",
+        "VIEWER_FONT=,",
+        "MAINFRAME_PLACE=x",
+        "SIZE_COMBO_PROJ=,",
+        "SEARCH_EXT_FILTER=\"\"\"",
+        "USAGEANALYTICS_=",
+        "=value without key",
+        "[",
+    };
+    for (const std::string& line : lines)
+    {
+        CProgramOptions o;
+        LoadText(o, line + "\n[]=\n");
+        const WString out = Path("out.ini");
+        ASSERT_TRUE(o.SaveIniFile(out)) << line.substr(0, 60);
+        CProgramOptions again;
+        EXPECT_TRUE(again.LoadIniFile(out)) << line.substr(0, 60);
+    }
+}
+
 TEST(SettingsRecords, SplitSearchStringFillsTheFilter)
 {
     std::vector<CFileFilterInfo> named(1);
