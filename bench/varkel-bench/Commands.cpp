@@ -46,6 +46,10 @@ const std::vector<BenchCommand>& GetBenchCommands()
          RunWatch},
         {"rows", "[N]: cell texts of Name, Size, Type and Date modified for N result rows",
          RunRows},
+        {"settings",
+         "[--load FILE] [--fill] --save FILE: build the settings model (defaults or loaded, "
+         "--fill adds 10,000 entries) and write it",
+         RunSettings},
     };
     return commands;
 }

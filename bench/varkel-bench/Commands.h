@@ -35,3 +35,4 @@ int RunReplace(const std::vector<std::string>& args);
 int RunSort(const std::vector<std::string>& args);
 int RunWatch(const std::vector<std::string>& args);
 int RunRows(const std::vector<std::string>& args);
+int RunSettings(const std::vector<std::string>& args);
