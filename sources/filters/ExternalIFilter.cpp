@@ -19,24 +19,13 @@ using namespace ifl;
 
 namespace
 {
-int HexDigit(WChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // Reads `digits` hex digits at `pos`; false when one is not a hex digit.
 bool ReadHex(const WString& text, size_t pos, size_t digits, uint32_t& value)
 {
     value = 0;
     for (size_t i = 0; i < digits; ++i)
     {
-        const int d = HexDigit(text[pos + i]);
+        const int d = HexValue(text[pos + i]);
         if (d < 0)
             return false;
         value = (value << 4) | uint32_t(d);
