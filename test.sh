@@ -65,6 +65,10 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   build/tests/fuzz/pdf_filter_fuzz "$SEEDS"/pdf/*
   build/tests/fuzz/djvu_filter_fuzz "$SEEDS"/djvu/*
   rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  tests/fuzz/make-registry-seeds.sh "$SEEDS"
+  build/tests/fuzz/filter_registry_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
 fi
 
 # Tests named Concurrent* read what another thread is writing: every test

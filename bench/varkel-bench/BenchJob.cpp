@@ -7,6 +7,7 @@
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "kestrin/walk/SearchInResults.h"
+#include "mainframe/config/KestrinSourceSlots.h"
 #include "platform/Utf8.h"
 #include "sources/filters/DocDiagnostics.h"
 #include "sources/filters/FilterDjvu.h"
@@ -31,6 +32,15 @@ void RegisterEngine()
         registry->RegisterFactory(u"*?network", GetNetworkScanFactory());
         RegisterResourceEnum7zFactory(*registry);
         FiltersManager* filters = GetFiltersManager();
+        // The plug-in filters of the settings folder's registry file come
+        // first, as in the program's own configuration.
+        std::vector<FilterI*> external;
+        if (const auto getExternal = GetKestrinSourceSlots().getExternalIFilters)
+            getExternal(external);
+        for (FilterI* filter : external)
+            if (filters->AddFilter(filter))
+                for (const WString& ext : filter->GetExtensions())
+                    filters->RegisterExtension(ext, filter);
         for (const WString& ext : GetFilterBits()->GetExtensions())
             filters->RegisterExtension(ext, GetFilterBits());
         filters->AddFilter(GetFilterNone());

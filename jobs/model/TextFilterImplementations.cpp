@@ -1,7 +1,9 @@
 #include "jobs/model/TextFilterImplementations.h"
 
+#include "platform/ProgramDir.h"
+
 TextFilterImplementations* GetTextFilterImplementations()
 {
-    static TextFilterImplementations tables;
+    static TextFilterImplementations tables(GetSettingsFolder() + u"/" + kFilterRegistryFileName);
     return &tables;
 }

@@ -1,5 +1,8 @@
 #include "mainframe/config/KestrinSourceSlots.h"
 
+#include "jobs/model/TextFilterImplementations.h"
+#include "sources/filters/ExternalIFilter.h"
+#include "sources/filters/ExternalIFilterFactory.h"
 #include "sources/filters/FilterDjvu.h"
 #include "sources/filters/FilterDoc.h"
 #include "sources/filters/FilterPdf.h"
@@ -15,6 +18,14 @@ KestrinSourceSlots& Slots()
     static KestrinSourceSlots slots = DefaultKestrinSourceSlots();
     return slots;
 }
+
+// The filters of the declared plug-ins, built on the first call.
+void GetExternalIFilters(std::vector<FilterI*>& filters)
+{
+    static ExternalIFilterFactory factory(*GetTextFilterImplementations());
+    for (const auto& entry : factory.m_mapClsid2Filter)
+        filters.push_back(entry.second);
+}
 } // namespace
 
 KestrinSourceSlots DefaultKestrinSourceSlots()
@@ -26,6 +37,7 @@ KestrinSourceSlots DefaultKestrinSourceSlots()
     slots.getFilterDoc = []() -> FilterI* { return GetFilterDoc(); };
     slots.getFilterXls = []() -> FilterI* { return GetFilterXls(); };
     slots.getFilterPpt = []() -> FilterI* { return GetFilterPpt(); };
+    slots.getExternalIFilters = &GetExternalIFilters;
     slots.makeNetworkFactory = []() -> SpiderProcessorFactory* { return new NetworkFactory; };
     slots.getNetworkScanFactory = []() -> ResourceEnumFactoryI* { return GetNetworkScanFactory(); };
     return slots;
