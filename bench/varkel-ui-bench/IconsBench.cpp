@@ -1,0 +1,117 @@
+// icons: GetFileIconIndex over many paths of a few hundred extensions, the
+// way a list asks for its rows' icons. The first round per extension is the
+// cold lookup (the desktop's MIME database and icon theme); the rounds after
+// it run on the warm cache. Two kinds of rows: paths that do not exist on
+// disk (result rows whose files are gone, names inside archives), which the
+// extension cache answers, and real files, whose own lookup runs each time.
+#include "bench/varkel-ui-bench/Commands.h"
+#include "mainframe/ui/ExtentionIconManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double Micros(Clock::duration d)
+{
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// 300 extensions: common ones first, then made-up ones the desktop does not
+// know (those are answered by the generic icon).
+std::vector<std::string> MakeExtensions(size_t count)
+{
+    std::vector<std::string> exts = {
+        "txt",  "pdf", "doc", "docx", "xls", "xlsx", "ppt",  "pptx", "odt",  "ods", "png", "jpg",
+        "jpeg", "gif", "bmp", "svg",  "mp3", "wav",  "flac", "ogg",  "mp4",  "mkv", "avi", "mov",
+        "zip",  "7z",  "rar", "tar",  "gz",  "bz2",  "xz",   "iso",  "html", "htm", "css", "js",
+        "json", "xml", "csv", "md",   "c",   "cpp",  "h",    "hpp",  "py",   "rs",  "go",  "java",
+        "sh",   "ini", "log", "djvu", "rtf", "epub", "deb",  "rpm",  "exe",  "dll", "so",  "ttf"};
+    for (size_t i = 0; exts.size() < count; ++i)
+        exts.push_back("x" + std::to_string(i));
+    exts.resize(count);
+    return exts;
+}
+
+int Arg(const std::vector<std::string>& args, const char* name, int fallback)
+{
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == name)
+            return std::atoi(args[i + 1].c_str());
+    return fallback;
+}
+
+// ns per call over the paths.
+double TimeRound(const std::vector<WString>& paths, long& sum)
+{
+    const auto start = Clock::now();
+    for (const WString& path : paths)
+        sum += GetFileIconIndex(path);
+    return Micros(Clock::now() - start) * 1000.0 / double(paths.size());
+}
+} // namespace
+
+int RunIcons(const std::vector<std::string>& args)
+{
+    const int pathCount = Arg(args, "--paths", 100000);
+    const int extCount = Arg(args, "--exts", 300);
+    const int realCount = Arg(args, "--files", 3000);
+    const std::vector<std::string> exts = MakeExtensions(size_t(extCount));
+    ExtentionIconManager& manager = ExtentionIconManager::GetInstance();
+    manager.ResetCache();
+
+    std::vector<WString> missing;
+    missing.reserve(size_t(pathCount));
+    for (int i = 0; i < pathCount; ++i)
+        missing.push_back(QStringLiteral("/nonexistent-varkel-bench/dir%1/file%2.%3")
+                              .arg(i % 97)
+                              .arg(i)
+                              .arg(QString::fromStdString(exts[size_t(i) % exts.size()]))
+                              .toStdU16String());
+
+    long sum = 0;
+    // Cold: the first ask of each extension.
+    const auto coldStart = Clock::now();
+    for (size_t i = 0; i < exts.size(); ++i)
+        sum += GetFileIconIndex(missing[i]);
+    const double coldPerExt = Micros(Clock::now() - coldStart) / double(exts.size());
+
+    double warmBest = 1e30;
+    for (int round = 0; round < 5; ++round)
+        warmBest = std::min(warmBest, TimeRound(missing, sum));
+
+    // Real files: their own lookup (a stat and the MIME match by name) each
+    // time, by the rule that only failures fall back to the cache.
+    QTemporaryDir dir;
+    std::vector<WString> real;
+    for (int i = 0; i < realCount; ++i)
+    {
+        const QString path =
+            dir.path() + QStringLiteral("/f%1.%2").arg(i).arg(
+                             QString::fromStdString(exts[size_t(i) % exts.size()]));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            real.push_back(path.toStdU16String());
+    }
+    double realBest = 1e30;
+    for (int round = 0; round < 5 && !real.empty(); ++round)
+        realBest = std::min(realBest, TimeRound(real, sum));
+
+    std::printf("icons: %d paths of %d extensions (checksum %ld)\n", pathCount, extCount, sum);
+    std::printf("  cold first lookup per extension:       %8.1f us\n", coldPerExt);
+    std::printf("  warm, paths answered by the extension: %8.3f us per call\n", warmBest / 1000.0);
+    std::printf("  real files (%zu), own lookup each call: %8.3f us per call\n", real.size(),
+                realBest / 1000.0);
+    std::printf("  icons in the image manager: %d\n", manager.GetImageManager()->GetCount());
+    manager.ResetCache();
+    return 0;
+}

@@ -1,0 +1,159 @@
+#include "mainframe/ui/ExtentionIconManager.h"
+
+#include "base/FilePaths.h"
+#include "base/FileQueries.h"
+#include "base/PathNames.h"
+#include "base/Strings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMimeDatabase>
+#include <QStyle>
+
+namespace
+{
+constexpr UINT kExtensionFlags =
+    SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_USEFILEATTRIBUTES | SHGFI_OPENICON | SHGFI_SMALLICON;
+constexpr UINT kPathFlags = SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_OPENICON | SHGFI_SMALLICON;
+
+const QString kFolderIcon = QStringLiteral("folder");
+
+// Without a desktop that names an icon theme, the installed Adwaita theme.
+void ChooseIconTheme()
+{
+    const QString current = QIcon::themeName();
+    if (!current.isEmpty() && current != QLatin1String("hicolor"))
+        return;
+    for (const QString& root : QIcon::themeSearchPaths())
+        if (QDir(root + QStringLiteral("/Adwaita")).exists())
+        {
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+            return;
+        }
+}
+
+QString MimeIconName(const QMimeType& type)
+{
+    if (!type.isValid())
+        return {};
+    const QString specific = type.iconName();
+    if (QIcon::hasThemeIcon(specific))
+        return specific;
+    return type.genericIconName();
+}
+} // namespace
+
+int IconImageManager::GetIndexForName(const QString& iconName)
+{
+    if (iconName.isEmpty())
+        return -1;
+    auto it = m_byName.find(iconName);
+    if (it != m_byName.end())
+        return it->second;
+    QIcon icon = QIcon::fromTheme(iconName);
+    if (icon.isNull() && qApp)
+    {
+        const bool folder =
+            iconName == kFolderIcon || iconName.startsWith(QLatin1String("folder-"));
+        icon =
+            QApplication::style()->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+    }
+    int index = -1;
+    if (!icon.isNull())
+    {
+        index = int(m_icons.size());
+        m_icons.push_back(icon);
+    }
+    m_byName.emplace(iconName, index);
+    return index;
+}
+
+QIcon IconImageManager::GetIcon(int nIndex) const
+{
+    return nIndex >= 0 && size_t(nIndex) < m_icons.size() ? m_icons[size_t(nIndex)] : QIcon();
+}
+
+ExtentionIconManager& ExtentionIconManager::GetInstance()
+{
+    static ExtentionIconManager instance;
+    return instance;
+}
+
+ExtentionIconManager::ExtentionIconManager() : m_pImageManager(std::make_shared<IconImageManager>())
+{
+    ChooseIconTheme();
+}
+
+ExtentionIconManager::~ExtentionIconManager() = default;
+
+std::shared_ptr<IconImageManager> ExtentionIconManager::GetImageManager()
+{
+    if (!m_pImageManager)
+        m_pImageManager = std::make_shared<IconImageManager>();
+    return m_pImageManager;
+}
+
+void ExtentionIconManager::SetIconLookup(IconLookup lookup)
+{
+    m_lookup = std::move(lookup);
+}
+
+void ExtentionIconManager::ResetCache()
+{
+    m_extensions.clear();
+    m_pImageManager = std::make_shared<IconImageManager>();
+}
+
+QString ExtentionIconManager::LookupDesktopIconName(const WString& text, UINT flags)
+{
+    static const QMimeDatabase database;
+    if (!(flags & SHGFI_USEFILEATTRIBUTES) && (text == u"." || text == u".."))
+        return kFolderIcon;
+    if (!text.empty() && text[0] == u'.')
+        return MimeIconName(database.mimeTypeForFile(
+            QStringLiteral("x") + QString::fromStdU16String(text), QMimeDatabase::MatchExtension));
+    if (IsFolder(text))
+        return kFolderIcon;
+    return MimeIconName(database.mimeTypeForFile(QString::fromStdU16String(ExtractFileName(text)),
+                                                 QMimeDatabase::MatchExtension));
+}
+
+int ExtentionIconManager::GetSystemIconIndex(const WString& text, UINT flags)
+{
+    if (text.empty() || !m_pImageManager || IsIpRangePath(text))
+        return -1;
+    WString path = text;
+    if (text[0] != u'.' && !NormalizeFolderPath(path))
+        return -1;
+    // The text as given: NormalizeFolderPath only had to accept it.
+    const QString name = m_lookup ? m_lookup(text, flags) : LookupDesktopIconName(text, flags);
+    return m_pImageManager->GetIndexForName(name);
+}
+
+int ExtentionIconManager::GetIconIndexForExtension(const WString& extension)
+{
+    if (!m_pImageManager)
+        return -1;
+    WString key = extension;
+    MakeLower(key);
+    const size_t first = key.find_first_not_of(u"\\/");
+    const size_t last = key.find_last_not_of(u"\\/");
+    key = first == WString::npos ? WString() : key.substr(first, last - first + 1);
+    auto it = m_extensions.find(key);
+    if (it != m_extensions.end())
+        return it->second;
+    const int index = GetSystemIconIndex(u"." + key, kExtensionFlags);
+    m_extensions.emplace(key, index);
+    return index;
+}
+
+int GetFileIconIndex(const WString& path)
+{
+    ExtentionIconManager& manager = ExtentionIconManager::GetInstance();
+    const int index = manager.GetSystemIconIndex(path, kPathFlags);
+    if (index != -1)
+        return index;
+    if (IsFolder(path))
+        return manager.GetSystemIconIndex(u".", kPathFlags);
+    return manager.GetIconIndexForExtension(GetFileExtension(path));
+}
