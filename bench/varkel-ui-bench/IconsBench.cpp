@@ -2,14 +2,18 @@
 // way a list asks for its rows' icons. The first round per extension is the
 // cold lookup (the desktop's MIME database and icon theme); the rounds after
 // it run on the warm cache. Two kinds of rows: paths that do not exist on
-// disk (result rows whose files are gone, names inside archives), which the
-// extension cache answers, and real files, whose own lookup runs each time.
+// disk (result rows whose files are gone), which the extension cache answers
+// after the path's own test (what NormalizeFolderPath accepts: archive
+// items, streams, network paths) has failed, and real files, whose own
+// lookup (one probe each, the suffix's icon name cached) runs each time.
 #include "bench/varkel-ui-bench/Commands.h"
 #include "mainframe/ui/ExtentionIconManager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
@@ -62,8 +66,9 @@ double TimeRound(const std::vector<WString>& paths, long& sum)
 
 int RunIcons(const std::vector<std::string>& args)
 {
-    const int pathCount = Arg(args, "--paths", 100000);
-    const int extCount = Arg(args, "--exts", 300);
+    const int extCount = std::max(1, Arg(args, "--exts", 300));
+    // At least one path per extension: the cold round asks each once.
+    const int pathCount = std::max(extCount, Arg(args, "--paths", 100000));
     const int realCount = Arg(args, "--files", 3000);
     const std::vector<std::string> exts = MakeExtensions(size_t(extCount));
     ExtentionIconManager& manager = ExtentionIconManager::GetInstance();
@@ -84,6 +89,20 @@ int RunIcons(const std::vector<std::string>& args)
     for (size_t i = 0; i < exts.size(); ++i)
         sum += GetFileIconIndex(missing[i]);
     const double coldPerExt = Micros(Clock::now() - coldStart) / double(exts.size());
+
+    // The cache itself: the extension lookups of those paths.
+    std::vector<WString> extOfPath;
+    extOfPath.reserve(missing.size());
+    for (int i = 0; i < pathCount; ++i)
+        extOfPath.push_back(QString::fromStdString(exts[size_t(i) % exts.size()]).toStdU16String());
+    double cacheBest = 1e30;
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto start = Clock::now();
+        for (const WString& ext : extOfPath)
+            sum += manager.GetIconIndexForExtension(ext);
+        cacheBest = std::min(cacheBest, Micros(Clock::now() - start) / double(extOfPath.size()));
+    }
 
     double warmBest = 1e30;
     for (int round = 0; round < 5; ++round)
@@ -108,6 +127,7 @@ int RunIcons(const std::vector<std::string>& args)
 
     std::printf("icons: %d paths of %d extensions (checksum %ld)\n", pathCount, extCount, sum);
     std::printf("  cold first lookup per extension:       %8.1f us\n", coldPerExt);
+    std::printf("  warm extension cache alone:            %8.3f us per call\n", cacheBest);
     std::printf("  warm, paths answered by the extension: %8.3f us per call\n", warmBest / 1000.0);
     std::printf("  real files (%zu), own lookup each call: %8.3f us per call\n", real.size(),
                 realBest / 1000.0);

@@ -32,6 +32,28 @@ void ChooseIconTheme()
         }
 }
 
+bool IsBlank(WChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
+}
+
+// What NormalizeFolderPath accepts. An absolute local item that exists is
+// always accepted, and one probe tells; the full test (items inside
+// archives, streams, network paths) runs for the rest.
+bool IsAcceptedPath(const WString& text)
+{
+    if (text[0] == u'/' && !IsBlank(text.back()) && PathFileExistsLong(text))
+        return true;
+    WString path = text;
+    return NormalizeFolderPath(path);
+}
+
+const QMimeDatabase& GetMimeDatabase()
+{
+    static const QMimeDatabase database;
+    return database;
+}
+
 QString MimeIconName(const QMimeType& type)
 {
     if (!type.isValid())
@@ -101,29 +123,44 @@ void ExtentionIconManager::SetIconLookup(IconLookup lookup)
 void ExtentionIconManager::ResetCache()
 {
     m_extensions.clear();
+    m_suffixIcons.clear();
     m_pImageManager = std::make_shared<IconImageManager>();
+}
+
+QString ExtentionIconManager::LookupSuffixIconName(const WString& suffix)
+{
+    WString key = suffix;
+    MakeLower(key);
+    auto it = m_suffixIcons.find(key);
+    if (it != m_suffixIcons.end())
+        return it->second;
+    const QString name = MimeIconName(GetMimeDatabase().mimeTypeForFile(
+        QStringLiteral("x.") + QString::fromStdU16String(key), QMimeDatabase::MatchExtension));
+    m_suffixIcons.emplace(std::move(key), name);
+    return name;
 }
 
 QString ExtentionIconManager::LookupDesktopIconName(const WString& text, UINT flags)
 {
-    static const QMimeDatabase database;
     if (!(flags & SHGFI_USEFILEATTRIBUTES) && (text == u"." || text == u".."))
         return kFolderIcon;
     if (!text.empty() && text[0] == u'.')
-        return MimeIconName(database.mimeTypeForFile(
-            QStringLiteral("x") + QString::fromStdU16String(text), QMimeDatabase::MatchExtension));
+        return LookupSuffixIconName(text.substr(1));
     if (IsFolder(text))
         return kFolderIcon;
-    return MimeIconName(database.mimeTypeForFile(QString::fromStdU16String(ExtractFileName(text)),
-                                                 QMimeDatabase::MatchExtension));
+    const WString name = ExtractFileName(text);
+    const size_t dot = name.find(u'.', 1); // a leading dot marks a hidden name
+    if (dot != WString::npos && dot + 1 < name.size())
+        return LookupSuffixIconName(name.substr(dot + 1));
+    return MimeIconName(GetMimeDatabase().mimeTypeForFile(QString::fromStdU16String(name),
+                                                          QMimeDatabase::MatchExtension));
 }
 
 int ExtentionIconManager::GetSystemIconIndex(const WString& text, UINT flags)
 {
     if (text.empty() || !m_pImageManager || IsIpRangePath(text))
         return -1;
-    WString path = text;
-    if (text[0] != u'.' && !NormalizeFolderPath(path))
+    if (text[0] != u'.' && !IsAcceptedPath(text))
         return -1;
     // The text as given: NormalizeFolderPath only had to accept it.
     const QString name = m_lookup ? m_lookup(text, flags) : LookupDesktopIconName(text, flags);

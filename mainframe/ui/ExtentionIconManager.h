@@ -67,13 +67,18 @@ public:
     // Forgets the cached extensions (and the images, for a fresh start).
     void ResetCache();
 
-    // The desktop's lookup (the default).
-    // With SHGFI_USEFILEATTRIBUTES the text is a file name that need not
-    // exist; without, "." and ".." are folders.
-    static QString LookupDesktopIconName(const WString& text, UINT flags);
+    // The desktop's lookup (the default). With SHGFI_USEFILEATTRIBUTES the
+    // text is a file name that need not exist; without, "." and ".." are
+    // folders. A file is named by the MIME type of its name's suffix from
+    // the first dot ("tar.gz" of "a.tar.gz"), each suffix matched once; a
+    // name without a dot is matched whole every time.
+    QString LookupDesktopIconName(const WString& text, UINT flags);
 
 private:
+    QString LookupSuffixIconName(const WString& suffix);
+
     std::unordered_map<WString, int> m_extensions;
+    std::unordered_map<WString, QString> m_suffixIcons;
     std::shared_ptr<IconImageManager> m_pImageManager;
     IconLookup m_lookup;
 };

@@ -17,7 +17,7 @@ class MimeDatabaseWarmUp : public ::testing::Environment
 public:
     void SetUp() override
     {
-        ExtentionIconManager::LookupDesktopIconName(u".txt", SHGFI_USEFILEATTRIBUTES);
+        ExtentionIconManager::GetInstance().LookupDesktopIconName(u".txt", SHGFI_USEFILEATTRIBUTES);
     }
 };
 const auto* const g_warmUp = ::testing::AddGlobalTestEnvironment(new MimeDatabaseWarmUp);
@@ -119,6 +119,22 @@ TEST(IconCacheDesktop, TheDesktopNamesFilesAndFolders)
     EXPECT_NE(folder, text);
     EXPECT_EQ(manager.GetIconIndexForExtension(u"txt"), text);
     EXPECT_EQ(manager.GetSystemIconIndex(u".", SHGFI_SYSICONINDEX), folder);
+    // Files are named by their suffix, whatever its case; a hidden name
+    // without another dot and a double suffix are matched as they are.
+    for (const char* name : {"LOUD.TXT", "archive.tar.gz", ".hidden", "Makefile"})
+    {
+        const QString path = dir.path() + QLatin1Char('/') + QLatin1String(name);
+        QFile other(path);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.close();
+        const int index = GetFileIconIndex(path.toStdU16String());
+        EXPECT_NE(index, -1) << name;
+        if (std::string(name) == "LOUD.TXT")
+        {
+            EXPECT_EQ(index, text);
+        }
+        EXPECT_NE(index, folder) << name;
+    }
     const QIcon icon = manager.GetImageManager()->GetIcon(text);
     EXPECT_FALSE(icon.pixmap(16, 16).isNull());
     EXPECT_TRUE(manager.GetImageManager()->GetIcon(-1).isNull());
