@@ -11,6 +11,7 @@
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/UiHelpers.h"
 #include "tests/harness/QtTestHarness.h"
+#include "tests/kestrin/AssertCatcher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -334,4 +335,34 @@ TEST_F(ComboBoxTest, TheControlsWithTextAsTheUserSeesThem)
     for (QWidget* w : {static_cast<QWidget*>(m_pSearch), static_cast<QWidget*>(m_pPath),
                        static_cast<QWidget*>(hexEdit)})
         EXPECT_TRUE(ImageHasContent(w->grab().toImage()));
+}
+
+TEST_F(ComboBoxTest, FaultsAreReportedAndTheControlGoesOn)
+{
+    AssertCatcher asserts;
+    // A second registration as drop target.
+    EXPECT_TRUE(m_pSearch->Create(m_pMain, 32775));
+    EXPECT_TRUE(asserts.Saw("m_pDropTarget == 0"));
+    // A context-menu index without a popup.
+    m_pHistory->m_nContextMenu = 3;
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+    QApplication::sendEvent(m_pHistory->lineEdit(), &event);
+    EXPECT_EQ(m_pHistory->GetContextMenu(), nullptr);
+    ASSERT_EQ(asserts.Count(), 2u);
+    EXPECT_NE(asserts.m_lines[1].find("XTPErrComboBox"), std::string::npos);
+    EXPECT_TRUE(asserts.Saw("pMenu"));
+    Type(m_pHistory, QStringLiteral("still works"));
+    EXPECT_EQ(m_pHistory->currentText(), QStringLiteral("still works"));
+}
+
+TEST_F(ComboBoxTest, DestroyingTheBoxEndsItsDropTarget)
+{
+    EXPECT_TRUE(m_pPath->acceptDrops());
+    m_pPath->DestroyWindow();
+    EXPECT_FALSE(m_pPath->acceptDrops());
+    // Without a main window Enter sends nothing.
+    SetMainWindowHandle(nullptr);
+    Type(m_pSearch, QStringLiteral("alone"));
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(m_pMain->m_notes.empty());
 }
