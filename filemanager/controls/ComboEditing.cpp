@@ -126,22 +126,67 @@ void FillComboBoxFromList(QComboBox* pCombo, const std::vector<WString>& list)
         pCombo->insertItem(index++, QString::fromStdU16String(text));
 }
 
-QMenu* CreateComboEditMenu(size_t nIndex, QWidget* pParent, std::function<void(UINT)> onCommand,
-                           const WChar* source)
+void OpenComboEditMenu(QPointer<QMenu>& menu, size_t nIndex, QWidget* pOwner,
+                       std::function<void(UINT)> onCommand, const WChar* source,
+                       const QPoint& globalPos)
 {
-    QMenu* menu = CreatePopupMenu(IDR_MENU_COMBO_EDIT, nIndex, pParent,
-                                  [onCommand](UINT nID, const WString& text, QMenu* pMenu)
-                                  {
-                                      auto* action =
-                                          new QAction(QString::fromStdU16String(text), pMenu);
-                                      SetActionCommandId(action, nID);
-                                      QObject::connect(action, &QAction::triggered, pMenu,
-                                                       [onCommand, nID] { onCommand(nID); });
-                                      return action;
-                                  });
+    if (menu)
+        menu->close();
+    QPointer<QWidget> owner(pOwner);
+    menu = CreatePopupMenu(IDR_MENU_COMBO_EDIT, nIndex, pOwner,
+                           [owner, onCommand](UINT nID, const WString& text, QMenu* pMenu)
+                           {
+                               auto* action = new QAction(QString::fromStdU16String(text), pMenu);
+                               SetActionCommandId(action, nID);
+                               QObject::connect(action, &QAction::triggered, pMenu,
+                                                [owner, onCommand, nID]
+                                                {
+                                                    if (owner)
+                                                        onCommand(nID);
+                                                });
+                               return action;
+                           });
     if (!menu)
+    {
         ReportAssertion(u"pMenu", source, __LINE__);
-    return menu;
+        return;
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+bool RunComboEditCommand(QLineEdit* pEdit, UINT nID)
+{
+    WString fill;
+    if (GetQuickFillText(nID, fill))
+    {
+        pEdit->selectAll();
+        pEdit->insert(QString::fromStdU16String(fill));
+        return true;
+    }
+    switch (nID)
+    {
+    case ID_EDIT_DELETE:
+        pEdit->insert(QString());
+        return true;
+    case ID_EDIT_COPY:
+        pEdit->copy();
+        return true;
+    case ID_EDIT_CUT:
+        pEdit->cut();
+        return true;
+    case ID_EDIT_PASTE:
+        pEdit->paste();
+        return true;
+    case ID_EDIT_SELECT_ALL:
+        pEdit->selectAll();
+        return true;
+    case ID_EDIT_UNDO:
+        pEdit->undo();
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool GetDroppedFilesText(const QMimeData* pData, WString& text)

@@ -6,6 +6,8 @@
 
 #include "platform/WinTypes.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <vector>
 
@@ -14,6 +16,7 @@ class QEvent;
 class QLineEdit;
 class QMenu;
 class QMimeData;
+class QPoint;
 class QWidget;
 
 // The text a quick-fill command puts into the edit (33751 the mount points
@@ -30,10 +33,16 @@ bool HandleEditShortcut(QLineEdit* pEdit, QEvent* pEvent);
 // Inserts the strings as items 0, 1, 2... in list order.
 void FillComboBoxFromList(QComboBox* pCombo, const std::vector<WString>& list);
 
-// The popup of menu 397 at that index, its commands handed to onCommand;
-// null, reported as "pMenu" from source, when the popup is missing.
-QMenu* CreateComboEditMenu(size_t nIndex, QWidget* pParent, std::function<void(UINT)> onCommand,
-                           const WChar* source);
+// Opens the popup of menu 397 at that index at the point, closing the one
+// that menu held before; its commands are handed to onCommand while the
+// owner lives. A missing popup is reported as "pMenu" from source and
+// leaves menu null.
+void OpenComboEditMenu(QPointer<QMenu>& menu, size_t nIndex, QWidget* pOwner,
+                       std::function<void(UINT)> onCommand, const WChar* source,
+                       const QPoint& globalPos);
+// Runs a command of menu 397 on the edit (a quick fill replaces the whole
+// text, undoably); false for an id that is none of them.
+bool RunComboEditCommand(QLineEdit* pEdit, UINT nID);
 
 // The local files of a drop joined with ';' (names as their bytes, so names
 // that are not UTF-8 survive); false when the drop holds no local file.

@@ -83,58 +83,17 @@ void СXTComboBoxExError::OnEnter()
 
 void СXTComboBoxExError::OnContextCommand(UINT nID)
 {
-    QLineEdit* edit = lineEdit();
-    switch (nID)
-    {
-    case ID_EDIT_SELECT_ALL:
-        edit->selectAll();
-        break;
-    case ID_EDIT_UNDO:
-        edit->undo();
-        break;
-    case ID_EDIT_DELETE:
-        edit->insert(QString());
-        break;
-    case ID_EDIT_CUT:
-        edit->cut();
-        break;
-    case ID_EDIT_COPY:
-        edit->copy();
-        break;
-    case ID_EDIT_PASTE:
-        edit->paste();
-        break;
-    case ID_INSERT_ALL_FIXED_DRIVES:
-    {
-        WString drives;
-        GetQuickFillText(nID, drives);
-        edit->selectAll();
-        edit->insert(QString::fromStdU16String(drives));
-        break;
-    }
-    default:
-        return;
-    }
-    edit->setFocus();
+    // Its popups hold the edit commands and, in the path box, the fixed
+    // drives; Cut, Copy and Paste work as they do everywhere else.
+    if (RunComboEditCommand(lineEdit(), nID))
+        lineEdit()->setFocus();
 }
 
 void СXTComboBoxExError::OpenContextMenu(const QPoint& globalPos)
 {
-    if (m_pMenu)
-        m_pMenu->close();
-    QPointer<СXTComboBoxExError> self(this);
-    m_pMenu = CreateComboEditMenu(
-        m_nPathMode, this,
-        [self](UINT nID)
-        {
-            if (self)
-                self->OnContextCommand(nID);
-        },
-        kSource);
-    if (!m_pMenu)
-        return;
-    m_pMenu->setAttribute(Qt::WA_DeleteOnClose);
-    m_pMenu->popup(globalPos);
+    OpenComboEditMenu(
+        m_pMenu, m_nPathMode, this, [this](UINT nID) { OnContextCommand(nID); }, kSource,
+        globalPos);
 }
 
 bool СXTComboBoxExError::OnDrop(QEvent* pEvent)

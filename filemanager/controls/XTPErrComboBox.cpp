@@ -30,56 +30,14 @@ XTPErrComboBox::~XTPErrComboBox()
 
 void XTPErrComboBox::OnContextCommand(UINT nID)
 {
-    QLineEdit* edit = lineEdit();
-    WString fill;
-    if (GetQuickFillText(nID, fill))
-    {
-        edit->selectAll();
-        edit->insert(QString::fromStdU16String(fill));
-        return;
-    }
-    switch (nID)
-    {
-    case ID_EDIT_DELETE:
-        edit->insert(QString());
-        break;
-    case ID_EDIT_COPY:
-        edit->copy();
-        break;
-    case ID_EDIT_CUT:
-        edit->cut();
-        break;
-    case ID_EDIT_PASTE:
-        edit->paste();
-        break;
-    case ID_EDIT_SELECT_ALL:
-        edit->selectAll();
-        break;
-    case ID_EDIT_UNDO:
-        edit->undo();
-        break;
-    default:
-        break;
-    }
+    RunComboEditCommand(lineEdit(), nID);
 }
 
 void XTPErrComboBox::OpenContextMenu(const QPoint& globalPos)
 {
-    if (m_pMenu)
-        m_pMenu->close();
-    QPointer<XTPErrComboBox> self(this);
-    m_pMenu = CreateComboEditMenu(
-        size_t(m_nContextMenu), this,
-        [self](UINT nID)
-        {
-            if (self)
-                self->OnContextCommand(nID);
-        },
-        kSource);
-    if (!m_pMenu)
-        return;
-    m_pMenu->setAttribute(Qt::WA_DeleteOnClose);
-    m_pMenu->popup(globalPos);
+    OpenComboEditMenu(
+        m_pMenu, size_t(m_nContextMenu), this, [this](UINT nID) { OnContextCommand(nID); }, kSource,
+        globalPos);
 }
 
 bool XTPErrComboBox::IsForwardedKey(QEvent* pEvent) const

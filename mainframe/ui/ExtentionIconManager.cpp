@@ -73,7 +73,8 @@ int IconImageManager::GetIndexForName(const QString& iconName)
     if (it != m_byName.end())
         return it->second;
     QIcon icon = QIcon::fromTheme(iconName);
-    if (icon.isNull() && qApp)
+    auto* widgets = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (icon.isNull() && widgets)
     {
         const bool folder =
             iconName == kFolderIcon || iconName.startsWith(QLatin1String("folder-"));

@@ -117,6 +117,16 @@ protected:
         QApplication::sendEvent(target, &drop);
         delete data;
     }
+    // A right click on the combo's edit, through the window as the mouse
+    // gives it (the toolkit makes the context-menu event from it); the menu
+    // it opened.
+    template <class Combo> static QMenu* RightClick(Combo* combo)
+    {
+        QWidget* window = combo->window();
+        const QPoint at = combo->lineEdit()->mapTo(window, combo->lineEdit()->rect().center());
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        return combo->GetContextMenu();
+    }
     static QAction* FindAction(QMenu* menu, UINT nID)
     {
         for (QAction* action : menu ? menu->actions() : QList<QAction*>())
@@ -200,13 +210,7 @@ TEST_F(ComboBoxTest, MusicReplacesTheTypedText)
 {
     m_pHistory->m_nContextMenu = 2;
     Type(m_pHistory, QStringLiteral("typed"));
-    QTest::mouseClick(m_pHistory->lineEdit(), Qt::RightButton);
-    if (!m_pHistory->GetContextMenu())
-    {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
-        QApplication::sendEvent(m_pHistory->lineEdit(), &event);
-    }
-    QMenu* menu = m_pHistory->GetContextMenu();
+    QMenu* menu = RightClick(m_pHistory);
     ASSERT_NE(menu, nullptr);
     QAction* music = FindAction(menu, ID_INSERT_MUSIC_EXTENSIONS);
     ASSERT_NE(music, nullptr);
@@ -228,9 +232,7 @@ TEST_F(ComboBoxTest, MusicReplacesTheTypedText)
 TEST_F(ComboBoxTest, ThePathBoxMenuInsertsTheFixedDrives)
 {
     Type(m_pPath, QStringLiteral("x"));
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
-    QApplication::sendEvent(m_pPath->lineEdit(), &event);
-    QMenu* menu = m_pPath->GetContextMenu();
+    QMenu* menu = RightClick(m_pPath);
     ASSERT_NE(menu, nullptr);
     QAction* drives = FindAction(menu, ID_INSERT_ALL_FIXED_DRIVES);
     ASSERT_NE(drives, nullptr);
@@ -241,8 +243,10 @@ TEST_F(ComboBoxTest, ThePathBoxMenuInsertsTheFixedDrives)
     GetDriveList(WString(), fixed, DRIVE_FIXED);
     EXPECT_EQ(m_pPath->currentText().toStdU16String(), JoinWithSemicolons(fixed));
     // The search box's menu has only the edit commands.
-    QApplication::sendEvent(m_pSearch->lineEdit(), &event);
-    EXPECT_EQ(FindAction(m_pSearch->GetContextMenu(), ID_INSERT_ALL_FIXED_DRIVES), nullptr);
+    QMenu* search = RightClick(m_pSearch);
+    ASSERT_NE(search, nullptr);
+    EXPECT_NE(FindAction(search, ID_EDIT_UNDO), nullptr);
+    EXPECT_EQ(FindAction(search, ID_INSERT_ALL_FIXED_DRIVES), nullptr);
 }
 
 TEST_F(ComboBoxTest, DroppedFilesBecomeTheirPathsJoined)
@@ -345,9 +349,7 @@ TEST_F(ComboBoxTest, FaultsAreReportedAndTheControlGoesOn)
     EXPECT_TRUE(asserts.Saw("m_pDropTarget == 0"));
     // A context-menu index without a popup.
     m_pHistory->m_nContextMenu = 3;
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
-    QApplication::sendEvent(m_pHistory->lineEdit(), &event);
-    EXPECT_EQ(m_pHistory->GetContextMenu(), nullptr);
+    EXPECT_EQ(RightClick(m_pHistory), nullptr);
     ASSERT_EQ(asserts.Count(), 2u);
     EXPECT_NE(asserts.m_lines[1].find("XTPErrComboBox"), std::string::npos);
     EXPECT_TRUE(asserts.Saw("pMenu"));

@@ -43,6 +43,14 @@ protected:
     }
 
     QMenu* TopMenu(int index) const { return m_pBar->actions().at(index)->menu(); }
+    // The item of a command in a popup (not in its submenus).
+    static QAction* ItemOf(QMenu* menu, UINT nID)
+    {
+        for (QAction* action : menu->actions())
+            if (GetActionCommandId(action) == nID)
+                return action;
+        return nullptr;
+    }
 
     // Presses the key on the frame and answers the commands it issued.
     std::vector<UINT> Press(Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -69,19 +77,11 @@ TEST_F(MainMenuTest, AltFOpensFileAndAnItemReachesTheFrame)
 
 TEST_F(MainMenuTest, OneActionPerCommandSharedWithTheFrame)
 {
-    QMenu* file = TopMenu(0);
-    QAction* open = nullptr;
-    for (QAction* action : file->actions())
-        if (GetActionCommandId(action) == ID_FILE_OPEN)
-            open = action;
+    QAction* open = ItemOf(TopMenu(0), ID_FILE_OPEN);
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open, m_pFrame->FindCommandAction(ID_FILE_OPEN));
     // The same id under another text elsewhere issues the same command.
-    QMenu* window = TopMenu(4);
-    QAction* close = nullptr;
-    for (QAction* action : window->actions())
-        if (GetActionCommandId(action) == ID_FILE_CLOSE)
-            close = action;
+    QAction* close = ItemOf(TopMenu(4), ID_FILE_CLOSE);
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->text(), QStringLiteral("Cl&ose"));
     EXPECT_EQ(m_pFrame->FindCommandAction(ID_FILE_CLOSE)->text(), QStringLiteral("&Close"));
