@@ -6,6 +6,7 @@
 // after the path's own test (what NormalizeFolderPath accepts: archive
 // items, streams, network paths) has failed, and real files, whose own
 // lookup (one probe each, the suffix's icon name cached) runs each time.
+#include "base/FileQueries.h"
 #include "bench/varkel-ui-bench/Commands.h"
 #include "mainframe/ui/ExtentionIconManager.h"
 
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -54,13 +56,36 @@ int Arg(const std::vector<std::string>& args, const char* name, int fallback)
     return fallback;
 }
 
-// ns per call over the paths.
-double TimeRound(const std::vector<WString>& paths, long& sum)
+// The thread's CPU time in microseconds: on a busy machine the wall clock
+// also counts the time spent waiting for a core.
+double CpuMicros()
 {
-    const auto start = Clock::now();
-    for (const WString& path : paths)
-        sum += GetFileIconIndex(path);
-    return Micros(Clock::now() - start) * 1000.0 / double(paths.size());
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+struct PerCall
+{
+    double wall = 1e30;
+    double cpu = 1e30;
+};
+
+// The best of five rounds over the paths, in microseconds per call.
+PerCall TimeRounds(const std::vector<WString>& paths, long& sum)
+{
+    PerCall best;
+    for (int round = 0; round < 5 && !paths.empty(); ++round)
+    {
+        const double cpu0 = CpuMicros();
+        const auto start = Clock::now();
+        for (const WString& path : paths)
+            sum += GetFileIconIndex(path);
+        const double n = double(paths.size());
+        best.wall = std::min(best.wall, Micros(Clock::now() - start) / n);
+        best.cpu = std::min(best.cpu, (CpuMicros() - cpu0) / n);
+    }
+    return best;
 }
 } // namespace
 
@@ -104,9 +129,7 @@ int RunIcons(const std::vector<std::string>& args)
         cacheBest = std::min(cacheBest, Micros(Clock::now() - start) / double(extOfPath.size()));
     }
 
-    double warmBest = 1e30;
-    for (int round = 0; round < 5; ++round)
-        warmBest = std::min(warmBest, TimeRound(missing, sum));
+    const PerCall warm = TimeRounds(missing, sum);
 
     // Real files: their own lookup (a stat and the MIME match by name) each
     // time, by the rule that only failures fall back to the cache.
@@ -121,16 +144,25 @@ int RunIcons(const std::vector<std::string>& args)
         if (file.open(QIODevice::WriteOnly))
             real.push_back(path.toStdU16String());
     }
-    double realBest = 1e30;
+    const PerCall own = TimeRounds(real, sum);
+    // The floor of a row's own lookup: one attribute probe of its path.
+    double probeBest = 1e30;
     for (int round = 0; round < 5 && !real.empty(); ++round)
-        realBest = std::min(realBest, TimeRound(real, sum));
+    {
+        const double cpu0 = CpuMicros();
+        for (const WString& path : real)
+            sum += long(GetFileAttributesLong(path) & 1);
+        probeBest = std::min(probeBest, (CpuMicros() - cpu0) / double(real.size()));
+    }
 
-    std::printf("icons: %d paths of %d extensions (checksum %ld)\n", pathCount, extCount, sum);
-    std::printf("  cold first lookup per extension:       %8.1f us\n", coldPerExt);
-    std::printf("  warm extension cache alone:            %8.3f us per call\n", cacheBest);
-    std::printf("  warm, paths answered by the extension: %8.3f us per call\n", warmBest / 1000.0);
-    std::printf("  real files (%zu), own lookup each call: %8.3f us per call\n", real.size(),
-                realBest / 1000.0);
+    std::printf("icons: %d paths of %d extensions (checksum %ld); per call: wall / thread CPU\n",
+                pathCount, extCount, sum);
+    std::printf("  cold first lookup per extension:        %9.1f us\n", coldPerExt);
+    std::printf("  warm extension cache alone:             %9.3f us\n", cacheBest);
+    std::printf("  real files (%zu), own lookup each call: %9.3f / %.3f us\n", real.size(),
+                own.wall, own.cpu);
+    std::printf("    of which one attribute probe (CPU):  %9.3f us\n", probeBest);
+    std::printf("  missing paths, answered by extension:   %9.3f / %.3f us\n", warm.wall, warm.cpu);
     std::printf("  icons in the image manager: %d\n", manager.GetImageManager()->GetCount());
     manager.ResetCache();
     return 0;

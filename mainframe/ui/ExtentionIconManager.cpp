@@ -37,15 +37,15 @@ bool IsBlank(WChar c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
 }
 
-// What NormalizeFolderPath accepts. An absolute local item that exists is
-// always accepted, and one probe tells; the full test (items inside
-// archives, streams, network paths) runs for the rest.
-bool IsAcceptedPath(const WString& text)
+// The attributes of an absolute local item that exists, else
+// INVALID_FILE_ATTRIBUTES. NormalizeFolderPath accepts every such item, so
+// one probe settles it; the rest (items inside archives, streams, network
+// paths, text it would trim) goes through the full test.
+DWORD ProbeExistingItem(const WString& text)
 {
-    if (text[0] == u'/' && !IsBlank(text.back()) && PathFileExistsLong(text))
-        return true;
-    WString path = text;
-    return NormalizeFolderPath(path);
+    if (text[0] != u'/' || IsBlank(text.back()))
+        return INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesLong(text);
 }
 
 const QMimeDatabase& GetMimeDatabase()
@@ -143,11 +143,20 @@ QString ExtentionIconManager::LookupSuffixIconName(const WString& suffix)
 
 QString ExtentionIconManager::LookupDesktopIconName(const WString& text, UINT flags)
 {
+    return LookupDesktopIconName(text, flags, INVALID_FILE_ATTRIBUTES);
+}
+
+QString ExtentionIconManager::LookupDesktopIconName(const WString& text, UINT flags,
+                                                    DWORD attributes)
+{
     if (!(flags & SHGFI_USEFILEATTRIBUTES) && (text == u"." || text == u".."))
         return kFolderIcon;
     if (!text.empty() && text[0] == u'.')
         return LookupSuffixIconName(text.substr(1));
-    if (IsFolder(text))
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES
+                            ? (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                            : IsFolder(text);
+    if (folder)
         return kFolderIcon;
     const WString name = ExtractFileName(text);
     const size_t dot = name.find(u'.', 1); // a leading dot marks a hidden name
@@ -161,10 +170,17 @@ int ExtentionIconManager::GetSystemIconIndex(const WString& text, UINT flags)
 {
     if (text.empty() || !m_pImageManager || IsIpRangePath(text))
         return -1;
-    if (text[0] != u'.' && !IsAcceptedPath(text))
-        return -1;
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    if (text[0] != u'.')
+    {
+        attributes = ProbeExistingItem(text);
+        WString path = text;
+        if (attributes == INVALID_FILE_ATTRIBUTES && !NormalizeFolderPath(path))
+            return -1;
+    }
     // The text as given: NormalizeFolderPath only had to accept it.
-    const QString name = m_lookup ? m_lookup(text, flags) : LookupDesktopIconName(text, flags);
+    const QString name =
+        m_lookup ? m_lookup(text, flags) : LookupDesktopIconName(text, flags, attributes);
     return m_pImageManager->GetIndexForName(name);
 }
 

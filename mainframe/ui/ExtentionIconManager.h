@@ -75,6 +75,8 @@ public:
     QString LookupDesktopIconName(const WString& text, UINT flags);
 
 private:
+    // The same with the item's attributes when they are known already.
+    QString LookupDesktopIconName(const WString& text, UINT flags, DWORD attributes);
     QString LookupSuffixIconName(const WString& suffix);
 
     std::unordered_map<WString, int> m_extensions;
