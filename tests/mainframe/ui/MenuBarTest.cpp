@@ -110,6 +110,19 @@ TEST_F(MainMenuTest, TheBarShowsItsSixTitles)
     const QImage popup = tools->grab().toImage();
     SaveTestImage(popup, QStringLiteral("main-menu-tools"));
     EXPECT_TRUE(ImageHasContent(popup));
+    // A submenu shows the key texts after its items' names.
+    QMenu* manage = tools->actions().at(0)->menu();
+    ASSERT_NE(manage, nullptr);
+    manage->popup(m_pFrame->mapToGlobal(QPoint(200, 40)));
+    QTRY_VERIFY(manage->isVisible());
+    const QImage keys = manage->grab().toImage();
+    SaveTestImage(keys, QStringLiteral("main-menu-files-manage"));
+    const QRect shift = manage->actionGeometry(ItemOf(manage, 33576)); // "&Copy\tShift+F5"
+    const double scale = keys.width() / double(manage->width());
+    const QRect right(int((shift.x() + shift.width() / 2) * scale), int(shift.y() * scale),
+                      int(shift.width() / 2 * scale), int(shift.height() * scale));
+    EXPECT_TRUE(ImageHasContent(keys.copy(right)));
+    manage->close();
 }
 
 TEST_F(MainMenuTest, KeysOfTheTableSendTheirCommands)
