@@ -38,3 +38,60 @@ constexpr UINT ID_APP_EXIT = 57665;
 
 // The id of the first (and usually only) view of a frame.
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
+
+// The main window's resources: its menu and accelerator table (both 128)
+// and the tool bars of its command bars, by resource id.
+constexpr UINT IDR_MAINFRAME = 128;
+constexpr UINT IDR_TOOLBAR_FILE_EDIT = 351;
+constexpr UINT IDR_TOOLBAR_STANDARD = 128;
+constexpr UINT IDR_TOOLBAR_EXPLORER = 174;
+constexpr UINT IDR_TOOLBAR_LAYOUT = 199;
+constexpr UINT IDR_BAR_QUICK_LAUNCH = 328;
+constexpr UINT IDR_TOOLBAR_BOOKMARKS = 359;
+constexpr UINT IDR_TOOLBAR_ADVANCED = 361;
+constexpr UINT IDR_TOOLBAR_DRIVE_SELECT = 353;
+constexpr UINT IDR_TOOLBAR_PREV_NEXT = 354;
+constexpr UINT IDR_TOOLBAR_PROJECT = 32877;
+constexpr UINT IDR_BAR_QUICK_DRIVES = 372;
+constexpr UINT IDR_TOOLBAR_INDEX = 140;
+constexpr UINT IDR_TOOLBAR_CLIPBOARD = 196;
+constexpr UINT IDR_TOOLBAR_FUNCTION_KEYS = 220;
+constexpr UINT IDR_TOOLBAR_PRIORITY = 138;
+// The edit context menu of the input combo boxes (three popups).
+constexpr UINT IDR_MENU_COMBO_EDIT = 397;
+
+// Edit commands.
+constexpr UINT ID_EDIT_COPY = 57634;
+constexpr UINT ID_EDIT_CUT = 57635;
+constexpr UINT ID_EDIT_PASTE = 57637;
+constexpr UINT ID_EDIT_SELECT_ALL = 57642;
+constexpr UINT ID_EDIT_UNDO = 57643;
+constexpr UINT ID_EDIT_REDO = 57644;
+constexpr UINT ID_EDIT_DELETE = 33507;
+// Quick fills of the combo boxes' context menu.
+constexpr UINT ID_INSERT_ALL_FIXED_DRIVES = 33751;
+constexpr UINT ID_INSERT_IMAGE_EXTENSIONS = 33752;
+constexpr UINT ID_INSERT_VIDEO_EXTENSIONS = 33753;
+constexpr UINT ID_INSERT_MUSIC_EXTENSIONS = 33754;
+
+// Function-key commands: F1..F12 are twelve consecutive ids, and every
+// modifier combination has its own block of twelve.
+constexpr UINT ID_FKEY_FIRST = 33548;     // F1, no modifier
+constexpr UINT ID_FKEY_LAST = 33559;      // F12, no modifier
+constexpr UINT ID_FKEY_ALT = 33560;       // Alt+F1
+constexpr UINT ID_FKEY_SHIFT = 33572;     // Shift+F1
+constexpr UINT ID_FKEY_CTRL = 33584;      // Ctrl+F1
+constexpr UINT ID_FKEY_ALT_SHIFT = 33596; // Alt+Shift+F1
+constexpr UINT ID_FKEY_ALT_CTRL = 33608;  // Alt+Ctrl+F1
+constexpr UINT ID_FKEY_CTRL_SHIFT = 33620;
+constexpr UINT ID_FKEY_ALL = 33632;  // Alt+Ctrl+Shift+F1
+constexpr UINT ID_FKEY_BLOCK_END = 33644; // one past Alt+Ctrl+Shift+F12
+// The sticky modifier buttons of the function-key bar.
+constexpr UINT ID_STICKY_ALT = 33674;
+constexpr UINT ID_STICKY_CTRL = 33676;
+constexpr UINT ID_STICKY_SHIFT = 33678;
+
+// Notifications to the main window (WM_NOTIFY codes, control id 0).
+constexpr UINT NM_FOLDER_CHANGED = 1126;  // wParam 1: the new folder is set
+constexpr UINT NM_SET_PROJECT_PATH = 1127; // the ';' folder list as payload
+constexpr UINT NM_SEARCH_TEXT = 1141;      // the search text as payload

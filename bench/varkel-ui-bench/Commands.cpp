@@ -7,6 +7,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--sends N] [--posts N] [--rounds R]: SendMessage and PostMessage against Qt's "
          "blocking queued call and postEvent",
          RunMessages},
+        {"icons",
+         "[--paths N] [--exts E] [--files F]: GetFileIconIndex, cold per extension and on the "
+         "warm cache",
+         RunIcons},
     };
     return commands;
 }

@@ -17,3 +17,4 @@ struct UiBenchCommand
 const std::vector<UiBenchCommand>& GetUiBenchCommands();
 
 int RunMessages(const std::vector<std::string>& args);
+int RunIcons(const std::vector<std::string>& args);
