@@ -25,6 +25,13 @@ size_t LayoutCacheSlots::Find(uint64_t line, bool& fresh)
     return least;
 }
 
+void LayoutCacheSlots::DropLine(uint64_t line)
+{
+    for (Slot& slot : m_slots)
+        if (slot.uses > 0 && slot.line == line)
+            slot.uses = 0;
+}
+
 void LayoutCacheSlots::Drop()
 {
     for (Slot& slot : m_slots)
@@ -633,6 +640,14 @@ void TextViewCore::ComputeCaretX(bool trailing)
         m_caretLine = 0;
         m_caretX = m_rememberedX = 0;
         return;
+    }
+    if (line != m_caretLine)
+    {
+        // The current-line colours move with the caret.
+        m_cache.DropLine(m_caretLine);
+        m_cache.DropLine(line);
+        if (m_options & TVO_CURRENT_LINE)
+            Redraw();
     }
     m_caretLine = line;
     const uint64_t index = m_nCursorOffset - span.charStart;

@@ -80,6 +80,8 @@ public:
     // The entry for the line; fresh when it must be laid out anew.
     size_t Find(uint64_t line, bool& fresh);
     void Drop();
+    // Marks the line's entry stale (its attributes changed).
+    void DropLine(uint64_t line);
     uint32_t UseCount(size_t entry) const { return m_slots[entry].uses; }
 
 private:
