@@ -724,7 +724,7 @@ bool TextViewCore::ScrollBy(int64_t columns, int64_t lines)
         return false;
     m_firstLine += lines;
     m_firstColumn += columns;
-    Redraw();
+    ScrollWindow(columns, lines);
     UpdateScrollBars();
     return true;
 }

@@ -193,6 +193,9 @@ protected:
     // Hooks a window supplies.
     virtual void PostToSelf(UINT, WPARAM) {}
     virtual void Redraw() {}
+    // Moves what is shown of the text by whole columns and lines and
+    // repaints what that uncovers; by default repaints everything.
+    virtual void ScrollWindow(int64_t, int64_t) { Redraw(); }
     virtual void UpdateScrollBars() {}
     virtual void PlaceCaret() {}
     virtual void RecreateCaret() {}

@@ -201,6 +201,26 @@ void TextView::Redraw()
     viewport()->update();
 }
 
+void TextView::ScrollWindow(int64_t columns, int64_t lines)
+{
+    const QRect area = viewport()->rect();
+    const int64_t dx = -columns * m_avgCharWidth, dy = -lines * m_lineHeight;
+    if (std::abs(dx) >= area.width() || std::abs(dy) >= area.height())
+    {
+        Redraw();
+        return;
+    }
+    // The caret line's frame and the caret move with the text; the margin
+    // moves with the lines but not with the columns.
+    if (dy != 0)
+        viewport()->scroll(0, int(dy));
+    if (dx != 0)
+    {
+        const int margin = GetMarginWidth();
+        viewport()->scroll(int(dx), 0, QRect(margin, 0, area.width() - margin, area.height()));
+    }
+}
+
 void TextView::UpdateScrollBars()
 {
     m_updatingBars = true;

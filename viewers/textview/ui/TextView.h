@@ -91,6 +91,7 @@ protected:
     // TextViewCore's hooks.
     void PostToSelf(UINT message, WPARAM wParam) override;
     void Redraw() override;
+    void ScrollWindow(int64_t columns, int64_t lines) override;
     void UpdateScrollBars() override;
     void PlaceCaret() override;
     void RecreateCaret() override;

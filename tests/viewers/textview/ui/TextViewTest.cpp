@@ -83,7 +83,7 @@ int CountColor(const QImage& image, const QRect& rect, const QColor& color)
 std::string Lines(int count, const char* form = "line %03d\r\n")
 {
     std::string text;
-    char line[64];
+    char line[128];
     for (int i = 0; i < count; ++i)
     {
         std::snprintf(line, sizeof line, form, i);
@@ -140,7 +140,9 @@ TEST(TextViewPaint, EmptyDocumentMarginNumbersAndCurrentLine)
         // " 1 " of a count with two digits (" 10 "): right-aligned, the
         // first digit's place is blank.
         if (line < 9)
+        {
             EXPECT_GT(leftmost, numbersLeft + 2 * avg) << "line " << line;
+        }
         EXPECT_GT(rightmost, numbersRight - 2 * avg) << "line " << line;
     }
     // The mark image on line 1, none on line 9 or a line past the count.
@@ -446,7 +448,30 @@ TEST(TextViewScroll, WheelKeysAndScrollBar)
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, down.center());
     EXPECT_EQ(shown.view.GetFirstVisibleLine(), before + 1);
     EXPECT_EQ(bar->value(), int(before + 1));
+
+    // What the scrolls uncovered is painted: the page shows the lines from
+    // the first visible one, as a fresh paint of them does.
+    QApplication::processEvents();
+    const QImage scrolled = shown.Grab("scrolled");
+    shown.view.viewport()->repaint();
+    const QImage fresh =
+        shown.view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect text(shown.view.GetMarginWidth(), 0, 200,
+                     shown.view.GetVisibleLines() * shown.view.GetLineHeight());
+    EXPECT_EQ(scrolled.copy(text), fresh.copy(text));
+    EXPECT_TRUE(ImageHasContent(scrolled.copy(text)));
 }
+
+// Records the progress text the control passes on.
+class ProgressText : public IOperationProgress
+{
+public:
+    void SetText(const WString& value) override { text = value; }
+    void SetText(const std::string& value) override { text = WString(value.begin(), value.end()); }
+    void SetPercent(BYTE) override {}
+    bool Step() override { return true; }
+    WString text;
+};
 
 TEST(TextViewFile, LargeFileShowsItsStartThenAllLinesAndSaveAsReopens)
 {
@@ -459,6 +484,8 @@ TEST(TextViewFile, LargeFileShowsItsStartThenAllLinesAndSaveAsReopens)
     view.SendMessage(WM_SETFONT, WPARAM(&font));
     view.resize(500, 300);
     view.show();
+    ProgressText progress;
+    view.SetProgressMonitor(&progress);
     const WString wide(path.begin(), path.end());
     ASSERT_EQ(view.SendMessage(TVM_OPEN, 0, LPARAM(wide.c_str())), 1);
     const uint64_t firstPart = view.LineCount();
@@ -468,6 +495,7 @@ TEST(TextViewFile, LargeFileShowsItsStartThenAllLinesAndSaveAsReopens)
     SaveTestImage(view.viewport()->grab().toImage(), "textview-big-partial");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.GetDocument().IsLineIndexPartial(); }, 120000));
     EXPECT_EQ(view.LineCount(), uint64_t(3 * 1024 * 1024 / 16 + 1));
+    EXPECT_EQ(progress.text.substr(0, 5), u"Mbs: ");
     view.SendMessage(TVM_SETOPTIONS, TVO_LINE_NUMBERS, TVO_LINE_NUMBERS);
     EXPECT_EQ(view.GetLineNumberWidth(), MeasureTextWidth(view.GetFont().font, u" 196609 "));
 
@@ -480,6 +508,45 @@ TEST(TextViewFile, LargeFileShowsItsStartThenAllLinesAndSaveAsReopens)
     EXPECT_EQ(view.GetCaretOffset(), caret);
     EXPECT_EQ(view.GetCaretLine(), 1000u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.GetDocument().IsLineIndexPartial(); }, 120000));
+}
+
+TEST(TextViewFile, WordWrapFollowsTheWidthWithoutStoppingTheWindow)
+{
+    TempTree tree;
+    const std::string path = tree.Path("wide.log");
+    ASSERT_TRUE(WriteFileBytes(path, Lines(3 * 1024 * 1024 / 100, "%098d\r\n")));
+    const QFont font = TestFont();
+    // Inside a window, so that a resize reaches the control at once.
+    QWidget window;
+    window.resize(700, 400);
+    TextView view(&window);
+    view.SendMessage(WM_SETFONT, WPARAM(&font));
+    view.setGeometry(0, 0, 600, 300);
+    window.show();
+    const WString wide(path.begin(), path.end());
+    ASSERT_EQ(view.SendMessage(TVM_OPEN, 1, LPARAM(wide.c_str())), 1);
+    auto complete = [&] { return !view.GetDocument().IsLineIndexPartial(); };
+    ASSERT_TRUE(QTest::qWaitFor(complete, 120000));
+    const uint64_t unwrapped = view.LineCount();
+
+    uint32_t on = 1;
+    EXPECT_EQ(view.SendMessage(WM_USER + 32, 0, LPARAM(&on)), 1);
+    EXPECT_EQ(view.SendMessage(WM_USER + 33), 1);
+    ASSERT_TRUE(QTest::qWaitFor(complete, 120000));
+    const uint64_t wrapped = view.LineCount();
+    EXPECT_GT(wrapped, unwrapped);
+    uint64_t caret = 100 * 20 + 7;
+    view.SendMessage(TVM_SETCARET, WPARAM(&caret));
+
+    // Narrower: the first MiB at once, the rest on the worker (whose
+    // result is taken when its message is handled).
+    view.setGeometry(0, 0, 400, 300);
+    EXPECT_TRUE(view.GetDocument().IsLineIndexPartial());
+    EXPECT_EQ(view.GetCaretOffset(), caret);
+    ASSERT_TRUE(QTest::qWaitFor(complete, 120000));
+    EXPECT_GT(view.LineCount(), wrapped);
+    EXPECT_EQ(view.GetCaretOffset(), caret);
+    EXPECT_EQ(view.GetMaxFirstColumn(), 0u);
 }
 
 TEST(TextViewBadInput, OddTextLaysOutAndPaints)
