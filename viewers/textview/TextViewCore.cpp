@@ -352,34 +352,26 @@ bool TextViewCore::OpenFile(const WString& path, bool readOnly)
 {
     CloseFile();
     m_editMode = readOnly ? 0 : 1;
-    const bool opened = m_pTextDoc->OpenDocumentFile(this, path, readOnly);
-    if (!opened)
-        m_pTextDoc->ResetEmpty();
-    ResetPosition();
-    MeasureLineNumberWidth();
-    DropLayouts();
-    Relayout();
-    Redraw();
-    return opened;
+    return AfterOpen(m_pTextDoc->OpenDocumentFile(this, path, readOnly));
 }
 
 bool TextViewCore::CloseFile()
 {
     m_pTextDoc->StopLineIndexWorker();
     m_pTextDoc->ResetEmpty();
-    DropLayouts();
-    ResetPosition();
-    MeasureLineNumberWidth();
-    Relayout();
-    Redraw();
-    return true;
+    return AfterOpen(true);
 }
 
 bool TextViewCore::OpenBuffer(const void* bytes, uint64_t count, bool readOnly)
 {
     CloseFile();
     m_editMode = readOnly ? 0 : 1;
-    const bool opened = m_pTextDoc->OpenDocumentBuffer(this, bytes, count, readOnly);
+    return AfterOpen(m_pTextDoc->OpenDocumentBuffer(this, bytes, count, readOnly));
+}
+
+bool TextViewCore::AfterOpen(bool opened)
+{
+    // A failed open shows the empty document.
     if (!opened)
         m_pTextDoc->ResetEmpty();
     ResetPosition();

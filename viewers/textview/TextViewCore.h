@@ -219,6 +219,8 @@ protected:
     void MeasureLineNumberWidth();
     void ComputeCaretX(bool trailing);
     void ResetPosition();
+    // After a document was opened (or not): position, sizes, repaint.
+    bool AfterOpen(bool opened);
     // The characters of the document (its end is the last caret place).
     uint64_t DocumentEnd();
 

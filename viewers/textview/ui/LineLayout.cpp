@@ -12,16 +12,6 @@
 
 namespace
 {
-QColor ToQColor(uint32_t color)
-{
-    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
-}
-
-QString ToQString(const WString& text)
-{
-    return QString::fromStdU16String(std::u16string(text.begin(), text.end()));
-}
-
 // The first row from the top where the character leaves ink; -1 for none.
 int FirstInkRow(const QFont& font, int width, int height, int ascent, QChar c)
 {
@@ -49,6 +39,11 @@ bool IsBoxed(const CharAttr& attr, WChar c)
 }
 
 } // namespace
+
+QColor ColorRefToQColor(uint32_t color)
+{
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
 
 TextViewFont MakeTextViewFont(const QFont& font)
 {
@@ -84,7 +79,7 @@ TextViewFont MakeTextViewFont(const QFont& font)
 int MeasureTextWidth(const QFont& font, const WString& text, int length)
 {
     const WString part = length < 0 ? text : text.substr(0, size_t(length));
-    return QFontMetrics(font).horizontalAdvance(ToQString(part));
+    return QFontMetrics(font).horizontalAdvance(QString::fromStdU16String(part));
 }
 
 int LineLayout::BoxWidth(const TextViewFont& font, uint32_t displayMode, uint32_t code)
@@ -106,7 +101,7 @@ bool LineLayout::Layout(const WString& text, const std::vector<CharAttr>* attrs,
         m_attrs.assign(text.size(), CharAttr{0, 0xFFFFFF, 1});
     m_width = 0;
 
-    QString shown = ToQString(text);
+    QString shown = QString::fromStdU16String(text);
     const int blankWidth = QFontMetrics(font.font).horizontalAdvance(QChar(u' '));
     QList<QTextLayout::FormatRange> formats;
     for (int i = 0; i < shown.size(); ++i)
@@ -213,7 +208,7 @@ int LineLayout::Draw(QPainter& painter, int x, int y, int lineHeight, const QRec
         if (cell.width() <= 0)
             continue;
         const bool isSelected = (attr.flags & CA_SELECTED) != 0;
-        painter.fillRect(cell, ToQColor(isSelected ? selectionBack : attr.background));
+        painter.fillRect(cell, ColorRefToQColor(isSelected ? selectionBack : attr.background));
         if (isSelected)
             selected += cell;
         else if (attr.text != mainColor)
@@ -228,19 +223,19 @@ int LineLayout::Draw(QPainter& painter, int x, int y, int lineHeight, const QRec
     for (const auto& [color, cells] : otherColors)
         rest = rest.subtracted(cells);
     painter.setClipRegion(rest);
-    painter.setPen(ToQColor(mainColor));
+    painter.setPen(ColorRefToQColor(mainColor));
     m_layout.draw(&painter, origin);
     for (const auto& [color, cells] : otherColors)
     {
         painter.setClipRegion(cells.intersected(whole));
-        painter.setPen(ToQColor(color));
+        painter.setPen(ColorRefToQColor(color));
         m_layout.draw(&painter, origin);
     }
     // Second pass: the selected cells alone, in the selection's colour.
     if (!selected.isEmpty())
     {
         painter.setClipRegion(selected.intersected(whole));
-        painter.setPen(ToQColor(selectionText));
+        painter.setPen(ColorRefToQColor(selectionText));
         m_layout.draw(&painter, origin);
     }
     painter.setClipRect(clip);
@@ -261,14 +256,15 @@ int LineLayout::Draw(QPainter& painter, int x, int y, int lineHeight, const QRec
         const WString label = ControlCharLabel(displayMode, c);
         const int labelWidth = MeasureTextWidth(m_font.font, label);
         const int x0 = x + m_cellLeft[i] + m_font.verticalInset / 2 + 1;
-        const QColor fill = ToQColor(displayMode == TVD_HIDDEN ? backColor : textColor);
+        const QColor fill = ColorRefToQColor(displayMode == TVD_HIDDEN ? backColor : textColor);
         const QRect box(QPoint(x0 + 1, y + m_font.ascent - m_font.verticalInset - h),
                         QPoint(x0 + labelWidth + 2 * m_font.horizontalInset - 2 - 1,
                                y + m_font.ascent + m_font.verticalInset - 1));
         painter.fillRect(box, fill);
         painter.fillRect(box.adjusted(-1, 1, 1, -1), fill);
-        painter.setPen(ToQColor(backColor));
-        painter.drawText(QPoint(x0 + m_font.horizontalInset, y + m_font.ascent), ToQString(label));
+        painter.setPen(ColorRefToQColor(backColor));
+        painter.drawText(QPoint(x0 + m_font.horizontalInset, y + m_font.ascent),
+                         QString::fromStdU16String(label));
     }
     painter.restore();
     return x + m_width;

@@ -17,6 +17,7 @@
 
 #include "viewers/textview/TextViewLine.h"
 
+#include <QColor>
 #include <QFont>
 #include <QRect>
 #include <QTextLayout>
@@ -39,6 +40,9 @@ struct TextViewFont
     int horizontalInset = 2;
     int verticalInset = 1;
 };
+
+// A colour value 0x00BBGGRR.
+QColor ColorRefToQColor(uint32_t color);
 
 // Reads the metrics of a font; the cap and digit heights from where "E" and
 // "0" leave their first ink.

@@ -20,19 +20,9 @@ bool registerTextViewClass()
 
 namespace
 {
-QColor ToQColor(uint32_t color)
-{
-    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
-}
-
 uint32_t FromQColor(const QColor& color)
 {
     return RGB(uint8_t(color.red()), uint8_t(color.green()), uint8_t(color.blue()));
-}
-
-QString ToQString(const WString& text)
-{
-    return QString::fromStdU16String(std::u16string(text.begin(), text.end()));
 }
 
 } // namespace
@@ -362,18 +352,13 @@ void TextView::Notify(UINT code)
 // ---------------------------------------------------------------------------
 // Painting.
 
-bool TextView::viewportEvent(QEvent* e)
-{
-    return QAbstractScrollArea::viewportEvent(e);
-}
-
 void TextView::paintEvent(QPaintEvent* e)
 {
     QPainter painter(viewport());
     const QRect area = viewport()->rect();
     if (m_pTextDoc->size() == 0)
     {
-        painter.fillRect(area, ToQColor(GetColor(1)));
+        painter.fillRect(area, ColorRefToQColor(GetColor(1)));
         return;
     }
     const QRect update = e->rect();
@@ -386,12 +371,12 @@ void TextView::paintEvent(QPaintEvent* e)
     {
         QPainter strip(&m_strip);
         const bool caretLine = uint64_t(line) == m_caretLine && (m_options & TVO_CURRENT_LINE);
-        strip.fillRect(m_strip.rect(), ToQColor(GetColor(caretLine ? 13 : 1)));
+        strip.fillRect(m_strip.rect(), ColorRefToQColor(GetColor(caretLine ? 13 : 1)));
         const int y = int(line - m_firstLine) * m_lineHeight;
         DrawLine(strip, uint64_t(line), update.translated(0, -y));
         if (caretLine)
         {
-            strip.setPen(ToQColor(GetColor(14)));
+            strip.setPen(ColorRefToQColor(GetColor(14)));
             strip.setBrush(Qt::NoBrush);
             strip.drawRect(m_strip.rect().adjusted(0, 0, -1, -1));
         }
@@ -402,7 +387,7 @@ void TextView::paintEvent(QPaintEvent* e)
     {
         const QRect caret = CaretRect();
         if (caret.left() >= GetMarginWidth() && caret.top() >= 0)
-            painter.fillRect(caret, ToQColor(GetColor(0)));
+            painter.fillRect(caret, ColorRefToQColor(GetColor(0)));
     }
 }
 
@@ -435,7 +420,7 @@ void TextView::DrawMargin(QPainter& painter, uint64_t line)
     {
         if (m_checker.isNull())
             m_checker = QImage(8, 8, QImage::Format_RGB32);
-        const QRgb a = ToQColor(GetColor(6)).rgb(), b = ToQColor(GetColor(7)).rgb();
+        const QRgb a = ColorRefToQColor(GetColor(6)).rgb(), b = ColorRefToQColor(GetColor(7)).rgb();
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
                 m_checker.setPixel(x, y, (x + y) % 2 ? b : a);
@@ -446,16 +431,16 @@ void TextView::DrawMargin(QPainter& painter, uint64_t line)
         const int iconWidth = IconWidth();
         const int iconColumn =
             (m_options & TVO_ICONS) && m_imageList && iconWidth > 0 ? iconWidth + 4 : 20;
-        painter.fillRect(QRect(0, 0, iconColumn, m_lineHeight), ToQColor(GetColor(6)));
+        painter.fillRect(QRect(0, 0, iconColumn, m_lineHeight), ColorRefToQColor(GetColor(6)));
         if (m_options & TVO_LINE_NUMBERS)
         {
             const QRect numbers(iconColumn, 0, m_lineNumberWidth, m_lineHeight);
-            painter.fillRect(numbers, ToQColor(GetColor(9)));
+            painter.fillRect(numbers, ColorRefToQColor(GetColor(9)));
             if (line < LineCount())
             {
                 painter.setFont(m_fonts[0].font);
-                painter.setPen(ToQColor(GetColor(8)));
-                const QString text = ToQString(LineNumberText(line + 1));
+                painter.setPen(ColorRefToQColor(GetColor(8)));
+                const QString text = QString::fromStdU16String(LineNumberText(line + 1));
                 const int width = MeasureTextWidth(m_fonts[0].font, LineNumberText(line + 1));
                 const int y = m_spaceAbove + m_maxAscent - m_fonts[0].ascent + m_fonts[0].ascent;
                 painter.save();
@@ -465,7 +450,7 @@ void TextView::DrawMargin(QPainter& painter, uint64_t line)
             }
             const int dotsX = iconColumn + m_lineNumberWidth;
             const int startY = (m_lineHeight % 2 == 1 && line % 2 == 1) ? 1 : 0;
-            const QColor dots = ToQColor(GetColor(8));
+            const QColor dots = ColorRefToQColor(GetColor(8));
             for (int y = startY; y < m_lineHeight; y += 2)
                 painter.fillRect(dotsX, y, 1, 1, dots);
         }

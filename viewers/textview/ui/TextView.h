@@ -75,7 +75,6 @@ public:
 
 protected:
     bool event(QEvent* e) override;
-    bool viewportEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;

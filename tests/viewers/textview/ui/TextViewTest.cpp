@@ -31,11 +31,6 @@ QFont TestFont()
     return font;
 }
 
-QColor Color(uint32_t value)
-{
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
 // A shown control over the bytes, in the test font.
 struct Shown
 {
@@ -96,13 +91,14 @@ TEST(TextViewPaint, EmptyDocumentMarginNumbersAndCurrentLine)
 {
     Shown empty("");
     const QImage blank = empty.Grab("empty");
-    EXPECT_EQ(CountOther(blank, blank.rect(), Color(empty.view.GetColor(1))), 0);
+    EXPECT_EQ(CountOther(blank, blank.rect(), ColorRefToQColor(empty.view.GetColor(1))), 0);
 
     Shown shown(Lines(9) + "last");
     // Without icons and numbers: a 21-pixel checker strip.
     EXPECT_EQ(shown.view.GetMarginWidth(), 21);
     QImage image = shown.Grab("checker");
-    const QColor a = Color(shown.view.GetColor(6)), b = Color(shown.view.GetColor(7));
+    const QColor a = ColorRefToQColor(shown.view.GetColor(6)),
+                 b = ColorRefToQColor(shown.view.GetColor(7));
     EXPECT_EQ(CountColor(image, QRect(0, 0, 21, 10), a) + CountColor(image, QRect(0, 0, 21, 10), b),
               210);
     EXPECT_EQ(CountColor(image, QRect(0, 0, 21, 10), a), 105);
@@ -120,7 +116,7 @@ TEST(TextViewPaint, EmptyDocumentMarginNumbersAndCurrentLine)
     const int margin = shown.view.GetMarginWidth();
     const int lineHeight = shown.view.GetLineHeight();
     EXPECT_EQ(margin, 20 + shown.view.GetLineNumberWidth() + 1);
-    const QColor numberColor = Color(shown.view.GetColor(8));
+    const QColor numberColor = ColorRefToQColor(shown.view.GetColor(8));
     const int numbersLeft = 20, numbersRight = margin - 2, avg = shown.view.GetFont().averageWidth;
     for (int line = 0; line < 13; ++line)
     {
@@ -147,19 +143,21 @@ TEST(TextViewPaint, EmptyDocumentMarginNumbersAndCurrentLine)
     }
     // The mark image on line 1, none on line 9 or a line past the count.
     const QRect icons1(0, shown.LineTop(1), 20, lineHeight);
-    EXPECT_GT(CountOther(image, icons1, Color(shown.view.GetColor(6))), 20);
+    EXPECT_GT(CountOther(image, icons1, ColorRefToQColor(shown.view.GetColor(6))), 20);
     for (int line : {0, 12})
     {
         const QRect icons(0, shown.LineTop(line), 20, lineHeight);
-        EXPECT_EQ(CountOther(image, icons, Color(shown.view.GetColor(6))), 0) << line;
+        EXPECT_EQ(CountOther(image, icons, ColorRefToQColor(shown.view.GetColor(6))), 0) << line;
     }
     // The caret line: colour 13 inside, frame in colour 14.
     const int top = shown.LineTop(1);
-    EXPECT_EQ(image.pixelColor(margin + 300, top + lineHeight / 2), Color(shown.view.GetColor(13)));
-    EXPECT_EQ(image.pixelColor(margin + 300, top), Color(shown.view.GetColor(14)));
-    EXPECT_EQ(image.pixelColor(margin + 300, top + lineHeight - 1), Color(shown.view.GetColor(14)));
+    EXPECT_EQ(image.pixelColor(margin + 300, top + lineHeight / 2),
+              ColorRefToQColor(shown.view.GetColor(13)));
+    EXPECT_EQ(image.pixelColor(margin + 300, top), ColorRefToQColor(shown.view.GetColor(14)));
+    EXPECT_EQ(image.pixelColor(margin + 300, top + lineHeight - 1),
+              ColorRefToQColor(shown.view.GetColor(14)));
     EXPECT_EQ(image.pixelColor(margin + 300, shown.LineTop(2) + lineHeight / 2),
-              Color(shown.view.GetColor(1)));
+              ColorRefToQColor(shown.view.GetColor(1)));
 }
 
 TEST(TextViewPaint, ControlCharactersInEveryMode)
@@ -189,11 +187,12 @@ TEST(TextViewPaint, ControlCharactersInEveryMode)
         const QImage image = shown.Grab(("control-" + std::to_string(c.mode)).c_str());
         const int margin = shown.view.GetMarginWidth();
         const QRect cell(margin + left + 1, 0, right - left - 2, shown.view.GetLineHeight());
-        const QColor text = Color(shown.view.GetColor(0));
+        const QColor text = ColorRefToQColor(shown.view.GetColor(0));
         if (c.ink)
             EXPECT_GT(CountColor(image, cell, text), 10) << c.mode;
         else
-            EXPECT_EQ(CountOther(image, cell, Color(shown.view.GetColor(1))), 0) << c.mode;
+            EXPECT_EQ(CountOther(image, cell, ColorRefToQColor(shown.view.GetColor(1))), 0)
+                << c.mode;
     }
 }
 
@@ -208,7 +207,7 @@ TEST(TextViewPaint, LineEndsShowAsBlankOrBox)
     EXPECT_EQ(right - left, shown.view.GetFont().averageWidth);
     const QImage image = shown.Grab("line-ends");
     const int margin = shown.view.GetMarginWidth();
-    const QColor text = Color(shown.view.GetColor(0));
+    const QColor text = ColorRefToQColor(shown.view.GetColor(0));
     const int h = shown.view.GetLineHeight();
     EXPECT_EQ(CountColor(image, QRect(margin + left, 0, right - left, h), text), 0);
     for (uint64_t line : {1u, 2u})
@@ -345,7 +344,7 @@ TEST(TextViewPaint, TermsAndLongLineShading)
     for (int i : {0, 4, 8}) // foo, bar, Foo
         EXPECT_GT(CountColor(image, cell(i), red), 3) << i;
     EXPECT_EQ(CountColor(image, cell(12), red), 0);
-    const QColor shade = Color(shown.view.GetColor(11));
+    const QColor shade = ColorRefToQColor(shown.view.GetColor(11));
     EXPECT_EQ(CountColor(image, cell(79).adjusted(0, 0, 0, 0), shade), 0);
     EXPECT_GT(CountColor(image, cell(80), shade), 0);
     EXPECT_GT(CountColor(image, cell(99), shade), 0);
