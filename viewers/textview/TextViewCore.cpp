@@ -202,6 +202,8 @@ LRESULT TextViewCore::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, bool&
         const uint32_t previous = m_editMode;
         if (wParam <= 2)
             m_editMode = uint32_t(wParam);
+        if (m_editMode != 0)
+            doc.GetSequence().EndReadOnlyMain();
         return previous;
     }
     case WM_USER + 26:
@@ -391,13 +393,14 @@ bool TextViewCore::SaveAs(const WString& path)
     const bool replacesOwn = seq.CanUndo() && !current.empty() && current == path;
     if (!seq.Save(path))
         return false;
+    const bool readOnly = seq.HasReadOnlyMain();
     // Linux names are case-sensitive: another spelling is another file.
     if (current == path && !replacesOwn)
         return true;
     const uint64_t anchor = m_selAnchor, end = m_selEnd, caret = m_nCursorOffset;
     const uint64_t caretLine = m_caretLine;
     const int caretX = m_caretX;
-    if (!OpenFile(path, m_editMode == 0))
+    if (!OpenFile(path, readOnly))
         return false;
     const uint64_t last = DocumentEnd();
     m_selAnchor = std::min(anchor, last);

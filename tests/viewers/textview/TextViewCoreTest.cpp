@@ -3,6 +3,7 @@
 // scroll arithmetic and the message table.
 #include "viewers/textview/TextViewCore.h"
 
+#include "base/ErrorPrompt.h"
 #include "tests/viewers/textview/TextFixtures.h"
 
 #include <gtest/gtest.h>
@@ -327,6 +328,47 @@ TEST(TextViewScrolling, WheelCaretAndFirstLine)
     view.Relayout();
     EXPECT_EQ(view.GetFirstVisibleLine(), 0u);
     EXPECT_EQ(view.GetMaxFirstLine(), 0u);
+}
+
+TEST(TextViewProtocol, SaveAsReopensAnotherPathAsTheDocumentWas)
+{
+    TempTree tree;
+    const std::string text = NumberedLines(20);
+    ASSERT_TRUE(WriteFileBytes(tree.Path("a.txt"), text));
+    auto wide = [&](const char* name)
+    {
+        const std::string path = tree.Path(name);
+        return WString(path.begin(), path.end());
+    };
+    HeadlessView view;
+    const WString a = wide("a.txt");
+    ASSERT_EQ(Send(view, TVM_OPEN, 1, LPARAM(a.c_str())), 1);
+    uint64_t caret = 21 * 7 + 2;
+    Send(view, TVM_SETCARET, WPARAM(&caret));
+
+    // The same path: saved, nothing reopened.
+    EXPECT_EQ(Send(view, TVM_SAVEAS, 0, LPARAM(a.c_str())), 1);
+    EXPECT_EQ(view.GetDocument().GetFileName(), a);
+    // Another path (another letter case is another file here): reopened,
+    // read-only as the document was, the caret kept.
+    const WString upper = wide("A.txt");
+    EXPECT_EQ(Send(view, TVM_SAVEAS, 0, LPARAM(upper.c_str())), 1);
+    EXPECT_EQ(view.GetDocument().GetFileName(), upper);
+    EXPECT_EQ(Send(view, WM_USER + 26), 0);
+    EXPECT_EQ(view.GetCaretOffset(), caret);
+    EXPECT_EQ(view.GetCaretLine(), 7u);
+    // Made editable, the next copy opens editable.
+    Send(view, WM_USER + 25, 1);
+    const WString b = wide("b.txt");
+    EXPECT_EQ(Send(view, TVM_SAVEAS, 0, LPARAM(b.c_str())), 1);
+    EXPECT_EQ(Send(view, WM_USER + 26), 1);
+    EXPECT_EQ(view.GetCaretOffset(), caret);
+    // A folder that is not there: failed, the document unchanged.
+    const WString bad = wide("missing/c.txt");
+    ScriptedErrorPrompt prompt{IDCANCEL};
+    ScopedErrorPrompt installed(&prompt);
+    EXPECT_EQ(Send(view, TVM_SAVEAS, 0, LPARAM(bad.c_str())), 0);
+    EXPECT_EQ(view.GetDocument().GetFileName(), b);
 }
 
 TEST(TextViewProtocol, OpenMissingFileShowsEmptyDocument)
