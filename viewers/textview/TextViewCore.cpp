@@ -194,6 +194,7 @@ LRESULT TextViewCore::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, bool&
     case TVM_GETCARETLINE:
         return LRESULT(m_caretLine);
     case WM_USER + 23:
+        LineWidth(wParam); // lays the line out: it enters the layout cache
         return LRESULT(doc.OffsetOfLine(wParam));
     case WM_USER + 24:
         return LRESULT(m_nCursorOffset - doc.OffsetOfLine(m_caretLine));
@@ -668,8 +669,12 @@ void TextViewCore::SetFirstVisibleOffset(uint64_t offset)
     offset = std::min(offset, DocumentEnd());
     const uint64_t line = m_pTextDoc->LineOfOffset(offset);
     if (line != TextDocument::kNoLine)
+    {
+        // A window not shown yet keeps the line; its first resize pulls it
+        // back so that no empty lines follow the last one.
         m_firstLine =
-            int64_t(std::min<uint64_t>(line, uint64_t(std::max<int64_t>(0, m_maxFirstLine))));
+            IsShown() ? int64_t(std::min<uint64_t>(line, uint64_t(m_maxFirstLine))) : int64_t(line);
+    }
     UpdateScrollBars();
     PlaceCaret();
 }
@@ -749,7 +754,11 @@ void TextViewCore::KeepCaretVisible(int x, uint64_t line)
     const int margin = GetMarginWidth();
     const int64_t windowX = margin + x - m_firstColumn * m_avgCharWidth;
     bool changed = false;
-    if (windowX < margin)
+    if (width <= 0)
+    {
+        // No size yet: the columns are put right by the first resize.
+    }
+    else if (windowX < margin)
     {
         m_firstColumn = std::max<int64_t>(0, m_firstColumn - (margin - windowX) / m_avgCharWidth);
         changed = true;

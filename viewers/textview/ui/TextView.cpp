@@ -509,8 +509,7 @@ void TextView::focusInEvent(QFocusEvent* e)
     QAbstractScrollArea::focusInEvent(e);
     m_caretOn = true;
     m_blink.start();
-    DropLayouts();
-    Redraw();
+    Redraw(); // the selection takes the focused colours
 }
 
 void TextView::focusOutEvent(QFocusEvent* e)
@@ -518,6 +517,5 @@ void TextView::focusOutEvent(QFocusEvent* e)
     QAbstractScrollArea::focusOutEvent(e);
     m_blink.stop();
     m_caretOn = false;
-    DropLayouts();
     Redraw();
 }
