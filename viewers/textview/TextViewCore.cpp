@@ -694,6 +694,18 @@ void TextViewCore::SelectAll()
     Redraw();
 }
 
+void TextViewCore::SetBlockSelection(uint64_t anchorLine, int anchorX, uint64_t line, int x)
+{
+    m_selectionKind = 3;
+    m_blockAnchorLine = anchorLine;
+    m_blockAnchorX = anchorX;
+    m_dragLine = line;
+    m_dragX = x;
+    // Cached lines carry the linear selection in their attributes.
+    DropLayouts();
+    Redraw();
+}
+
 uint64_t TextViewCore::SelectionLength(WString* text)
 {
     if (m_selAnchor != m_selEnd)

@@ -153,6 +153,13 @@ public:
     void SetFirstVisibleOffset(uint64_t offset);
     uint64_t GetFirstVisibleOffset() const;
     void SelectAll();
+    // Block (rectangle) selection: from the anchor's line and text x to the
+    // pointer's; each line in between shows the characters between the two
+    // x positions as selected. The mouse code sets it; kind 3 lasts until
+    // the next button press (SetLinearSelection).
+    void SetBlockSelection(uint64_t anchorLine, int anchorX, uint64_t line, int x);
+    void SetLinearSelection() { m_selectionKind = 1; }
+    uint32_t GetSelectionKind() const { return m_selectionKind; }
     uint64_t SelectionLength(WString* text);
     uint64_t GetCaretOffset() const { return m_nCursorOffset; }
     uint64_t GetCaretLine() const { return m_caretLine; }
@@ -248,6 +255,10 @@ protected:
     int m_caretX = 0;
     int m_rememberedX = 0;
     uint32_t m_selectionKind = 1;
+    uint64_t m_blockAnchorLine = 0;
+    int m_blockAnchorX = 0;
+    uint64_t m_dragLine = 0;
+    int m_dragX = 0;
     uint32_t m_editMode = 1;
     int m_caretWidth = 2;
     uint32_t m_longLineColumn = 80;

@@ -400,10 +400,24 @@ void TextView::DrawLine(QPainter& painter, uint64_t line, const QRect& update)
         auto* layout = const_cast<LineLayout*>(found);
         const uint64_t start = m_pTextDoc->OffsetOfLine(line);
         if (m_selectionKind == 1)
+        {
             layout->SetSelection(int64_t(m_selAnchor) - int64_t(start),
                                  int64_t(m_selEnd) - int64_t(start));
+        }
+        else if (line >= std::min(m_blockAnchorLine, m_dragLine) &&
+                 line <= std::max(m_blockAnchorLine, m_dragLine))
+        {
+            // The block's two x positions as characters of this line.
+            int from = 0, to = 0;
+            if (layout->CharacterAtX(m_blockAnchorX, from) && layout->CharacterAtX(m_dragX, to))
+                layout->SetSelection(from, to);
+            else
+                layout->SetSelection(0, 0);
+        }
         else
+        {
             layout->SetSelection(0, 0);
+        }
         const bool focused = hasFocus();
         layout->Draw(painter, margin - int(m_firstColumn) * m_avgCharWidth, m_spaceAbove,
                      m_lineHeight, clip, m_displayMode, GetColor(focused ? 2 : 4),

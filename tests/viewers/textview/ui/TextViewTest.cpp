@@ -350,6 +350,27 @@ TEST(TextViewPaint, TermsAndLongLineShading)
     EXPECT_GT(CountColor(image, cell(99), shade), 0);
 }
 
+TEST(TextViewPaint, BlockSelectionSelectsTheSameColumnsOnEachLine)
+{
+    Shown shown(Lines(6));
+    const int avg = shown.view.GetFont().averageWidth;
+    shown.view.SetBlockSelection(3, 5 * avg + 1, 1, 2 * avg + 1);
+    QApplication::processEvents();
+    const QImage image = shown.Grab("block-selection");
+    const QColor back = ColorRefToQColor(shown.view.GetColor(shown.view.hasFocus() ? 3 : 5));
+    const int margin = shown.view.GetMarginWidth();
+    for (int line = 0; line < 6; ++line)
+    {
+        const bool inBlock = line >= 1 && line <= 3;
+        for (int column = 0; column < 8; ++column)
+        {
+            const QPoint middle(margin + column * avg + avg / 2, shown.LineTop(line) + 1);
+            const bool selected = inBlock && column >= 2 && column < 5;
+            EXPECT_EQ(image.pixelColor(middle) == back, selected) << line << "," << column;
+        }
+    }
+}
+
 class PaintCounter : public QObject
 {
 public:
