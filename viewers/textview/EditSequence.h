@@ -100,6 +100,12 @@ public:
         return id < m_buffers.size() ? m_buffers[id].get() : nullptr;
     }
 
+    // Whether a read-only document still reads straight from its file (its
+    // main span unedited); EndReadOnlyMain makes every read go through the
+    // chain, as an editable document's do.
+    bool HasReadOnlyMain() const { return m_main != nullptr; }
+    void EndReadOnlyMain() { m_main = nullptr; }
+
     uint64_t GetLength() const { return m_length; }
     size_t GetUndoCount() const { return m_history.GetUndoSize(); }
     size_t GetRedoCount() const { return m_history.GetRedoSize(); }

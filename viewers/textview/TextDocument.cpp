@@ -261,6 +261,21 @@ bool TextDocument::SwapLineIndex()
     return true;
 }
 
+bool TextDocument::Reindex()
+{
+    if (!m_pLinesInfo)
+        return false;
+    StopWorker();
+    const bool background = size() >= k4G || size() > kBackgroundSize;
+    m_pLinesInfo->Reset(m_pLinesInfo->GetHeaderSize(), m_pLinesInfo->GetFormat());
+    m_pLinesInfo->SetLimit(background ? kFirstIndexed : LinesInfo::kNoLimit);
+    const bool built = m_pLinesInfo->Build();
+    if (!background)
+        return built;
+    auto snapshot = std::make_unique<EditSequence>();
+    return snapshot->OpenSnapshot(*m_pSeq) && StartWorker(std::move(snapshot), true) && built;
+}
+
 bool TextDocument::IsLineIndexPartial() const
 {
     return m_pLinesInfo && !m_pLinesInfo->IsComplete();

@@ -69,6 +69,10 @@ public:
     // text as it is now is indexed again. True when an index was taken.
     bool SwapLineIndex();
     bool IsLineIndexPartial() const;
+    // Indexes the text again after its line rules changed (a new wrap
+    // width): a large text as at open, its first MiB at once and the rest
+    // on the worker, so that the window never waits for the whole text.
+    bool Reindex();
     // Whether a worker was started and has not yet come to its end.
     bool IsLineIndexWorkerRunning() const
     {

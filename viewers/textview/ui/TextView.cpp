@@ -1,0 +1,535 @@
+#include "viewers/textview/ui/TextView.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+bool registerTextViewClass()
+{
+    return true;
+}
+
+namespace
+{
+uint32_t FromQColor(const QColor& color)
+{
+    return RGB(uint8_t(color.red()), uint8_t(color.green()), uint8_t(color.blue()));
+}
+
+} // namespace
+
+const MarginImageList& DefaultMarginImages()
+{
+    static const MarginImageList list = []
+    {
+        MarginImageList images;
+        images.width = 16;
+        static const QColor colors[] = {QColor(30, 110, 220), QColor(220, 60, 40),
+                                        QColor(40, 160, 70), QColor(230, 160, 20)};
+        for (int i = 0; i < 10; ++i)
+        {
+            QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colors[i % 4]);
+            // A bookmark flag: a strip with a notch at its foot.
+            const QPointF flag[] = {{3, 1}, {13, 1}, {13, 15}, {8, 11}, {3, 15}};
+            painter.drawPolygon(flag, 5);
+            if (i > 0)
+            {
+                QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+                font.setPixelSize(9);
+                painter.setFont(font);
+                painter.setPen(Qt::white);
+                painter.drawText(QRect(3, 1, 10, 10), Qt::AlignCenter, QString::number(i));
+            }
+            images.images.push_back(image);
+        }
+        return images;
+    }();
+    return list;
+}
+
+QCursor MakeMarginCursor()
+{
+    // The standard arrow, mirrored left to right, on a 32 x 32 plane.
+    static const char* const rows[] = {
+        "           X           ", "          XX           ", "         X.X           ",
+        "        X..X           ", "       X...X           ", "      X....X           ",
+        "     X.....X           ", "    X......X           ", "   X.......X           ",
+        "  X........X           ", " X.........X           ", "X......XXXXX           ",
+        "   X..X                ", "   X..X                ", "  X..X                 ",
+        "  X..X                 ", " X..X                  ", " XX                    ",
+    };
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < int(std::size(rows)); ++y)
+        for (int x = 0; rows[y][x]; ++x)
+        {
+            // Shifted so that the tip lands on the hot spot (21, 5).
+            const int px = x + 10, py = y + 5;
+            if (rows[y][x] == 'X')
+                image.setPixel(px, py, qRgba(0, 0, 0, 255));
+            else if (rows[y][x] == '.')
+                image.setPixel(px, py, qRgba(255, 255, 255, 255));
+        }
+    return QCursor(QPixmap::fromImage(image), 21, 5);
+}
+
+TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setMouseTracking(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    m_marginCursor = MakeMarginCursor();
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setSingleStep(1);
+    m_blink.setInterval(std::max(100, QApplication::cursorFlashTime() / 2));
+    QObject::connect(&m_blink, &QTimer::timeout, viewport(),
+                     [this]
+                     {
+                         m_caretOn = !m_caretOn;
+                         viewport()->update(CaretRect());
+                     });
+    ReadPalette();
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    SetFontHandle(0, WPARAM(&fixed));
+    // Twice, as the original did: the second pass sees the first's sizes.
+    Relayout();
+    Relayout();
+}
+
+TextView::~TextView()
+{
+    // The document's worker posts to this window: it stops first, and no
+    // message reaches the window while it is half destroyed.
+    m_pTextDoc->StopLineIndexWorker();
+    ReleaseHandle();
+}
+
+LRESULT TextView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    bool handled = false;
+    const LRESULT result = Dispatch(message, wParam, lParam, handled);
+    return handled ? result : CWnd::WindowProc(message, wParam, lParam);
+}
+
+bool TextView::event(QEvent* e)
+{
+    const int type = int(e->type());
+    if (type >= int(WM_USER) && type < int(WM_USER) + 0x100)
+    {
+        auto* message = static_cast<TextViewMessageEvent*>(e);
+        message->result = WindowProc(UINT(type), message->wParam, message->lParam);
+        return true;
+    }
+    if (e->type() == QEvent::KeyPress)
+    {
+        // Every key is the control's, Tab included.
+        keyPressEvent(static_cast<QKeyEvent*>(e));
+        return true;
+    }
+    return QAbstractScrollArea::event(e);
+}
+
+bool TextView::focusNextPrevChild(bool)
+{
+    return false;
+}
+
+void TextView::ReadPalette()
+{
+    const QPalette p = palette();
+    auto& system = m_palette.system;
+    system.fill(FromQColor(p.color(QPalette::Button)));
+    system[COLOR_WINDOW] = FromQColor(p.color(QPalette::Active, QPalette::Base));
+    system[COLOR_WINDOWTEXT] = FromQColor(p.color(QPalette::Active, QPalette::Text));
+    system[COLOR_HIGHLIGHT] = FromQColor(p.color(QPalette::Active, QPalette::Highlight));
+    system[COLOR_HIGHLIGHTTEXT] = FromQColor(p.color(QPalette::Active, QPalette::HighlightedText));
+    system[COLOR_INACTIVECAPTION] = FromQColor(p.color(QPalette::Inactive, QPalette::Highlight));
+    system[COLOR_INACTIVECAPTIONTEXT] =
+        FromQColor(p.color(QPalette::Inactive, QPalette::HighlightedText));
+    system[COLOR_3DFACE] = FromQColor(p.color(QPalette::Button));
+    system[COLOR_3DHIGHLIGHT] = FromQColor(p.color(QPalette::Light));
+    system[COLOR_3DSHADOW] = FromQColor(p.color(QPalette::Mid));
+}
+
+void TextView::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::PaletteChange)
+    {
+        ReadPalette();
+        DropLayouts();
+        Redraw();
+    }
+    QAbstractScrollArea::changeEvent(e);
+}
+
+// ---------------------------------------------------------------------------
+// Hooks.
+
+void TextView::PostToSelf(UINT message, WPARAM wParam)
+{
+    ::PostMessage(m_hWnd, message, wParam, 0);
+}
+
+void TextView::Redraw()
+{
+    viewport()->update();
+}
+
+void TextView::ScrollWindow(int64_t columns, int64_t lines)
+{
+    const QRect area = viewport()->rect();
+    const int64_t dx = -columns * m_avgCharWidth, dy = -lines * m_lineHeight;
+    if (std::abs(dx) >= area.width() || std::abs(dy) >= area.height())
+    {
+        Redraw();
+        return;
+    }
+    // The caret line's frame and the caret move with the text; the margin
+    // moves with the lines but not with the columns.
+    if (dy != 0)
+        viewport()->scroll(0, int(dy));
+    if (dx != 0)
+    {
+        const int margin = GetMarginWidth();
+        viewport()->scroll(int(dx), 0, QRect(margin, 0, area.width() - margin, area.height()));
+    }
+}
+
+void TextView::UpdateScrollBars()
+{
+    m_updatingBars = true;
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setRange(0, int(std::min<int64_t>(m_maxFirstLine, INT32_MAX)));
+    vertical->setPageStep(std::max(1, m_visibleLines));
+    vertical->setValue(int(std::min<int64_t>(m_firstLine, INT32_MAX)));
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setRange(0, int(std::min<int64_t>(m_maxFirstColumn, INT32_MAX)));
+    horizontal->setPageStep(std::max(1, m_visibleColumns));
+    horizontal->setValue(int(std::min<int64_t>(m_firstColumn, INT32_MAX)));
+    m_updatingBars = false;
+}
+
+void TextView::scrollContentsBy(int, int)
+{
+    if (m_updatingBars)
+        return;
+    ScrollTo(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+QRect TextView::CaretRect() const
+{
+    const int x = GetMarginWidth() + m_caretX - int(m_firstColumn) * m_avgCharWidth;
+    const int64_t row = int64_t(m_caretLine) - m_firstLine;
+    return QRect(x, int(row) * m_lineHeight, std::max(1, m_caretWidth), m_lineHeight);
+}
+
+void TextView::PlaceCaret()
+{
+    if (hasFocus())
+    {
+        m_caretOn = true;
+        m_blink.start();
+    }
+    viewport()->update();
+}
+
+void TextView::RecreateCaret()
+{
+    PlaceCaret();
+}
+
+bool TextView::HasFocus() const
+{
+    return hasFocus();
+}
+
+bool TextView::IsShown() const
+{
+    return isVisible();
+}
+
+void TextView::GetClientSize(int& width, int& height) const
+{
+    width = viewport()->width();
+    height = viewport()->height();
+}
+
+int TextView::MeasureText(const WString& text) const
+{
+    return MeasureTextWidth(m_fonts[0].font, text);
+}
+
+const LineLayout* TextView::GetLineLayout(uint64_t line)
+{
+    LineSpan span;
+    if (!m_pTextDoc->LineFromNumber(line, span))
+        return nullptr;
+    bool fresh = true;
+    LineLayout* layout = &m_scratch;
+    if (m_cacheEnabled)
+    {
+        const size_t slot = m_cache.Find(line, fresh);
+        layout = &m_layouts[slot];
+        // A cached line whose start moved (an edit before it) is stale.
+        fresh = fresh || m_layoutStart[slot] != span.charStart;
+        m_layoutStart[slot] = span.charStart;
+    }
+    if (fresh)
+    {
+        WString text;
+        std::vector<CharAttr> attrs;
+        MakeLineAttributes(line, span, text, attrs);
+        const uint32_t tabWidth =
+            m_pTextDoc->GetLinesInfo() ? m_pTextDoc->GetLinesInfo()->GetTabWidth() : 4;
+        if (!layout->Layout(text, &attrs, m_fonts[0], int(tabWidth) * m_fonts[0].averageWidth,
+                            m_displayMode))
+            return nullptr;
+    }
+    return layout;
+}
+
+int TextView::XOfLineCharacter(uint64_t line, uint64_t index, bool trailing)
+{
+    const LineLayout* layout = GetLineLayout(line);
+    return layout ? layout->XOfCharacter(int(index), trailing) : 0;
+}
+
+int TextView::LineWidth(uint64_t line)
+{
+    const LineLayout* layout = GetLineLayout(line);
+    return layout ? layout->Width() : 0;
+}
+
+int TextView::IconWidth() const
+{
+    const auto* list = reinterpret_cast<const MarginImageList*>(m_imageList);
+    return list ? list->width : 0;
+}
+
+void TextView::SetFontHandle(uint32_t index, WPARAM font)
+{
+    const auto* qfont = reinterpret_cast<const QFont*>(font);
+    if (index >= kMaxFonts)
+        return;
+    m_fonts[index] =
+        MakeTextViewFont(qfont ? *qfont : QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    if (index >= m_fontCount)
+        m_fontCount = index + 1;
+    int ascent = 0, height = 0;
+    for (uint32_t i = 0; i < m_fontCount; ++i)
+    {
+        ascent = std::max(ascent, m_fonts[i].ascent);
+        height = std::max(height, m_fonts[i].height + m_fonts[i].externalLeading);
+    }
+    SetFontMetrics(m_fonts[0].averageWidth, ascent, height);
+}
+
+void TextView::Notify(UINT code)
+{
+    CWnd* parent = CWnd::FromWidgetOrAncestor(parentWidget());
+    if (!parent)
+        return;
+    NMPAYLOAD notify = MakeNotify(m_hWnd, UINT_PTR(GetDlgCtrlID()), code);
+    ::SendMessage(parent->m_hWnd, notify);
+}
+
+// ---------------------------------------------------------------------------
+// Painting.
+
+void TextView::paintEvent(QPaintEvent* e)
+{
+    QPainter painter(viewport());
+    const QRect area = viewport()->rect();
+    if (m_pTextDoc->size() == 0)
+    {
+        painter.fillRect(area, ColorRefToQColor(GetColor(1)));
+        return;
+    }
+    const QRect update = e->rect();
+    if (m_strip.width() != area.width() || m_strip.height() != m_lineHeight)
+        m_strip = QImage(std::max(1, area.width()), std::max(1, m_lineHeight),
+                         QImage::Format_ARGB32_Premultiplied);
+    const int64_t first = m_firstLine + update.top() / m_lineHeight;
+    const int64_t last = m_firstLine + update.bottom() / m_lineHeight;
+    for (int64_t line = first; line <= last; ++line)
+    {
+        QPainter strip(&m_strip);
+        const bool caretLine = uint64_t(line) == m_caretLine && (m_options & TVO_CURRENT_LINE);
+        strip.fillRect(m_strip.rect(), ColorRefToQColor(GetColor(caretLine ? 13 : 1)));
+        const int y = int(line - m_firstLine) * m_lineHeight;
+        DrawLine(strip, uint64_t(line), update.translated(0, -y));
+        if (caretLine)
+        {
+            strip.setPen(ColorRefToQColor(GetColor(14)));
+            strip.setBrush(Qt::NoBrush);
+            strip.drawRect(m_strip.rect().adjusted(0, 0, -1, -1));
+        }
+        strip.end();
+        painter.drawImage(0, y, m_strip);
+    }
+    if (m_caretOn && hasFocus())
+    {
+        const QRect caret = CaretRect();
+        if (caret.left() >= GetMarginWidth() && caret.top() >= 0)
+            painter.fillRect(caret, ColorRefToQColor(GetColor(0)));
+    }
+}
+
+void TextView::DrawLine(QPainter& painter, uint64_t line, const QRect& update)
+{
+    const int margin = GetMarginWidth();
+    const QRect clip = QRect(margin, 0, m_strip.width() - margin, m_lineHeight).intersected(update);
+    if (const LineLayout* found = GetLineLayout(line); found && !clip.isEmpty())
+    {
+        auto* layout = const_cast<LineLayout*>(found);
+        const uint64_t start = m_pTextDoc->OffsetOfLine(line);
+        if (m_selectionKind == 1)
+        {
+            layout->SetSelection(int64_t(m_selAnchor) - int64_t(start),
+                                 int64_t(m_selEnd) - int64_t(start));
+        }
+        else if (line >= std::min(m_blockAnchorLine, m_dragLine) &&
+                 line <= std::max(m_blockAnchorLine, m_dragLine))
+        {
+            // The block's two x positions as characters of this line.
+            int from = 0, to = 0;
+            if (layout->CharacterAtX(m_blockAnchorX, from) && layout->CharacterAtX(m_dragX, to))
+                layout->SetSelection(from, to);
+            else
+                layout->SetSelection(0, 0);
+        }
+        else
+        {
+            layout->SetSelection(0, 0);
+        }
+        const bool focused = hasFocus();
+        layout->Draw(painter, margin - int(m_firstColumn) * m_avgCharWidth, m_spaceAbove,
+                     m_lineHeight, clip, m_displayMode, GetColor(focused ? 2 : 4),
+                     GetColor(focused ? 3 : 5));
+    }
+    DrawMargin(painter, line);
+}
+
+void TextView::DrawMargin(QPainter& painter, uint64_t line)
+{
+    const int margin = GetMarginWidth();
+    painter.setClipping(false);
+    if (!(m_options & (TVO_ICONS | TVO_LINE_NUMBERS)))
+    {
+        if (m_checker.isNull())
+            m_checker = QImage(8, 8, QImage::Format_RGB32);
+        const QRgb a = ColorRefToQColor(GetColor(6)).rgb(), b = ColorRefToQColor(GetColor(7)).rgb();
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                m_checker.setPixel(x, y, (x + y) % 2 ? b : a);
+        painter.fillRect(QRect(0, 0, margin, m_lineHeight), QBrush(m_checker));
+    }
+    else
+    {
+        const int iconWidth = IconWidth();
+        const int iconColumn =
+            (m_options & TVO_ICONS) && m_imageList && iconWidth > 0 ? iconWidth + 4 : 20;
+        painter.fillRect(QRect(0, 0, iconColumn, m_lineHeight), ColorRefToQColor(GetColor(6)));
+        if (m_options & TVO_LINE_NUMBERS)
+        {
+            const QRect numbers(iconColumn, 0, m_lineNumberWidth, m_lineHeight);
+            painter.fillRect(numbers, ColorRefToQColor(GetColor(9)));
+            if (line < LineCount())
+            {
+                painter.setFont(m_fonts[0].font);
+                painter.setPen(ColorRefToQColor(GetColor(8)));
+                const QString text = QString::fromStdU16String(LineNumberText(line + 1));
+                const int width = MeasureTextWidth(m_fonts[0].font, LineNumberText(line + 1));
+                const int y = m_spaceAbove + m_maxAscent - m_fonts[0].ascent + m_fonts[0].ascent;
+                painter.save();
+                painter.setClipRect(numbers);
+                painter.drawText(numbers.right() + 1 - width, y, text);
+                painter.restore();
+            }
+            const int dotsX = iconColumn + m_lineNumberWidth;
+            const int startY = (m_lineHeight % 2 == 1 && line % 2 == 1) ? 1 : 0;
+            const QColor dots = ColorRefToQColor(GetColor(8));
+            for (int y = startY; y < m_lineHeight; y += 2)
+                painter.fillRect(dotsX, y, 1, 1, dots);
+        }
+    }
+    const auto* images = reinterpret_cast<const MarginImageList*>(m_imageList);
+    if (images && line < LineCount())
+    {
+        const uint32_t mark = GetLineMark(line);
+        if (mark != kNoMark && mark < images->images.size())
+        {
+            const QImage& image = images->images[mark];
+            const int y = (m_options & TVO_ICONS) ? (m_lineHeight - image.height()) / 2 : 0;
+            painter.drawImage(0, y, image);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Input this control answers itself: the size, the wheel, the scroll keys.
+
+void TextView::resizeEvent(QResizeEvent* e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    Relayout();
+}
+
+void TextView::showEvent(QShowEvent* e)
+{
+    QAbstractScrollArea::showEvent(e);
+    Relayout();
+}
+
+void TextView::wheelEvent(QWheelEvent* e)
+{
+    Wheel(e->angleDelta().y(), e->modifiers() & Qt::ShiftModifier,
+          QApplication::wheelScrollLines());
+    e->accept();
+}
+
+void TextView::keyPressEvent(QKeyEvent* e)
+{
+    // The caret keys and typing come with the editing code; until then the
+    // scroll area's own keys move the view.
+    QAbstractScrollArea::keyPressEvent(e);
+}
+
+void TextView::mouseMoveEvent(QMouseEvent* e)
+{
+    const bool overMargin = e->position().x() < GetMarginWidth();
+    viewport()->setCursor(overMargin ? m_marginCursor : QCursor(Qt::IBeamCursor));
+    QAbstractScrollArea::mouseMoveEvent(e);
+}
+
+void TextView::focusInEvent(QFocusEvent* e)
+{
+    QAbstractScrollArea::focusInEvent(e);
+    m_caretOn = true;
+    m_blink.start();
+    Redraw(); // the selection takes the focused colours
+}
+
+void TextView::focusOutEvent(QFocusEvent* e)
+{
+    QAbstractScrollArea::focusOutEvent(e);
+    m_blink.stop();
+    m_caretOn = false;
+    Redraw();
+}
