@@ -35,7 +35,9 @@ protected:
         {
             ThreadInfo* job = m_jobs.FindJob(id);
             if (job)
+            {
                 ASSERT_TRUE(job->WaitFinished(std::chrono::seconds(10)));
+            }
         }
     }
     bool WaitJobFinished(uint64_t id)
