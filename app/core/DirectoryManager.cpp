@@ -1,0 +1,39 @@
+#include "app/core/DirectoryManager.h"
+
+#include "platform/SystemFolders.h"
+#include "platform/Utf8.h"
+
+DirectoryManager::DirectoryManager()
+{
+    m_vecDirectories.push_back(GetCurrentDirectory());
+}
+
+WString DirectoryManager::GetCurrentDirectory()
+{
+    return Utf8ToWide(GetWorkingFolder());
+}
+
+void DirectoryManager::PushCurrentDirectory()
+{
+    WString folder = GetCurrentDirectory();
+    std::lock_guard lock(m_lock);
+    m_vecDirectories.push_back(std::move(folder));
+}
+
+WString DirectoryManager::GetStartupDirectory() const
+{
+    std::lock_guard lock(m_lock);
+    return m_vecDirectories.front();
+}
+
+std::vector<WString> DirectoryManager::GetDirectories() const
+{
+    std::lock_guard lock(m_lock);
+    return m_vecDirectories;
+}
+
+DirectoryManager& GetDirectoryManager()
+{
+    static DirectoryManager manager;
+    return manager;
+}
