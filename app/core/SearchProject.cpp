@@ -1,6 +1,7 @@
 #include "app/core/SearchProject.h"
 
 #include "app/core/AppStringTable.h"
+#include "app/core/ProgramOptions.h"
 #include "base/ErrorPrompt.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
@@ -152,8 +153,9 @@ void SearchProject::SetPath(const WString& path)
 
 WString SearchProject::GetPathLocked()
 {
-    if (m_strPath.empty() && g_projectPathSource)
-        m_strPath = g_projectPathSource();
+    if (m_strPath.empty())
+        m_strPath = g_projectPathSource ? g_projectPathSource()
+                                        : CProgramOptions::GetInstance().m_strProject;
     return m_strPath;
 }
 

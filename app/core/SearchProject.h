@@ -90,8 +90,8 @@ private:
 // The process-wide project, built on first use.
 SearchProject& GetSearchProject();
 
-// Where GetPath finds the settings' project path when its own is empty
-// (the settings model installs it; until then the path stays empty).
+// Where GetPath finds the settings' project path when its own is empty;
+// null (the default) reads PROJECT of the process-wide settings.
 using ProjectPathSource = WString (*)();
 void SetProjectPathSource(ProjectPathSource source);
 

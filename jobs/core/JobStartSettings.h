@@ -61,3 +61,11 @@ struct JobStartSettings
 
 // Where the starters take their settings from.
 using JobStartSettingsSource = std::function<JobStartSettings()>;
+
+class CProgramOptions;
+// The settings model's values; the extension maps point into it. The
+// similar-length tolerance asks the model when called.
+JobStartSettings ReadJobStartSettings(CProgramOptions& options);
+// The searched text of a search string "filter:/text": the text after the
+// first ":/"; a text without one is all filter part and searches nothing.
+WString GetSearchedText(const WString& searchString);

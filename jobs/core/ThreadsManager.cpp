@@ -1,6 +1,7 @@
 #include "jobs/core/ThreadsManager.h"
 
 #include "app/core/AppStringTable.h"
+#include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
 #include "base/ErrorPrompt.h"
 #include "base/FilePaths.h"
@@ -85,7 +86,13 @@ bool IsRefreshType(int type)
 
 CThreadsManager& CThreadsManager::GetInstance()
 {
-    static CThreadsManager manager;
+    static CThreadsManager& manager = []() -> CThreadsManager&
+    {
+        static CThreadsManager instance;
+        instance.SetSettingsSource(
+            [] { return ReadJobStartSettings(CProgramOptions::GetInstance()); });
+        return instance;
+    }();
     return manager;
 }
 

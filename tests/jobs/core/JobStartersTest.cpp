@@ -2,6 +2,7 @@
 #include "jobs/core/ThreadsManager.h"
 
 #include "app/core/AppStringTable.h"
+#include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/results/ResultStructure.h"
@@ -333,5 +334,67 @@ TEST_F(JobStarters, ContentCopyKeepsItsArguments)
     EXPECT_EQ(info->m_nOptions[7], 0xFFFFFFFFu);
     EXPECT_EQ(info->GetPublisher(), nullptr);
     EXPECT_TRUE(info->m_params.m_vecPaths.empty());
+}
+TEST(SearchString, SearchedTextAfterTheFilterPart)
+{
+    const std::pair<const char16_t*, const char16_t*> cases[] = {{u"*.txt:/needle", u"needle"},
+                                                                 {u":/needle", u"needle"},
+                                                                 {u"a:/b:/c", u"b:/c"},
+                                                                 {u"*.txt", u""},
+                                                                 {u"", u""},
+                                                                 {u">named:/x y", u"x y"}};
+    for (const auto& [stored, searched] : cases)
+        EXPECT_EQ(GetSearchedText(stored), searched);
+}
+
+TEST_F(JobStarters, FromTheSettingsModel)
+{
+    CProgramOptions options;
+    options.m_strSearchString = u"*.txt:/needle";
+    options.m_nSearchSimilarLength = 3;
+    options.m_nSearchSimilarPercent = 50;
+    options.SetSearchEncoding(u"koi8-u");
+    options.SetMemoryCache(12345);
+    options.m_bShowTotalProgress = 1;
+    options.m_bSearchPhraseSearch = 1;
+    options.m_bSearchAddFileNameToSearch = 0;
+    options.m_bFileNameSearchRequest = 1;
+    options.m_bSearchCollectMD5Sum = 1;
+    CIndexParamsInfo& index = options.GetIndexParams();
+    index.m_vecFolders = {u"/i1"};
+    index.m_vecObjects = {u"/i2"};
+    index.m_strIndexType = u"Small";
+    index.m_bAddPhraseSearch = 1;
+    options.m_strTemporaryFolder = u"/tmpdir";
+    CClassificatorParamsInfo& classes = options.GetClassificatorParams();
+    classes.m_vecFolders = {u"/k1"};
+    classes.m_vecObjects = {u"/k2"};
+    classes.m_strClassType = u"";
+    m_jobs.SetSettingsSource([&] { return ReadJobStartSettings(options); });
+
+    TestPublisher publisher;
+    const ISearchParams& search = ParamsOf(m_jobs.StartSearcher(&publisher, -1, false, false, 0));
+    EXPECT_EQ(search.m_strQuery, u"needle");
+    EXPECT_EQ(search.m_nSimilarDelta, 3);
+    EXPECT_EQ(search.m_strCharset, u"koi8-u");
+    EXPECT_EQ(search.m_nCacheSize, 12345u);
+    EXPECT_TRUE(search.m_bShowTotalProgress);
+    EXPECT_EQ(search.m_nPhraseMode, 2);
+    EXPECT_TRUE(search.m_bAddFileNames);
+    EXPECT_TRUE(search.m_bMD5);
+    EXPECT_EQ(search.m_vecPaths, (Paths{u"/p/docs", u"/p/more", u"/p/a.idx"}));
+
+    const ISearchParams& built = ParamsOf(m_jobs.StartIndexer());
+    EXPECT_EQ(built.m_vecPaths, (Paths{u"/i1", u"/i2"}));
+    EXPECT_EQ(built.m_strIndexType, u"Small");
+    EXPECT_EQ(built.m_strTempFolder, u"/tmpdir");
+    EXPECT_EQ(built.m_nPhraseMode, 1);
+    EXPECT_EQ(built.m_bMD5, index.m_bCollectMD5Sum != 0);
+
+    const ISearchParams& classified = ParamsOf(m_jobs.StartClassifier());
+    EXPECT_EQ(classified.m_vecPaths, (Paths{u"/k1", u"/k2"}));
+    EXPECT_EQ(classified.m_strClassSize, u"Small");
+    EXPECT_EQ(classified.m_strClassResultFileName, classes.m_strResultFileName);
+    EXPECT_EQ(classified.m_nPhraseMode, 1);
 }
 } // namespace
