@@ -82,6 +82,46 @@ bool IsRefreshType(int type)
 {
     return type == threadCopy || type == threadDelete || type == threadArchive;
 }
+
+// What every starter of types 1 to 7 sets.
+void FillCommon(ISearchParams& params, const JobStartSettings& settings)
+{
+    params.m_strQuery.clear();
+    params.m_nDepth = -1;
+    params.m_bMatchCase = false;
+    params.m_bWholeWord = false;
+    params.m_nPatternKind = 0;
+    params.m_nSimilarDelta = 0;
+    params.m_nCacheSize = settings.nMemoryCache;
+    params.m_bSearchInResults = false;
+    params.m_bShowTotalProgress = settings.bShowTotalProgress;
+}
+
+// Index builds and classifications.
+void FillBuild(ISearchParams& params, const JobStartSettings& settings, const WString& charset,
+               bool addFileNames)
+{
+    FillCommon(params, settings);
+    params.m_strCharset = charset;
+    params.m_nPhraseMode = settings.bIndexPhrase ? 1 : 0;
+    params.m_bAddFileNames = addFileNames;
+    params.m_bRemapIds = false;
+    params.m_bSortResults = false;
+    params.m_bIterativeWalk = true;
+}
+
+// Searches, duplicate searches and folder listings: a publisher's list.
+void FillListing(ISearchParams& params, const JobStartSettings& settings)
+{
+    FillCommon(params, settings);
+    params.m_bAddFileNames = settings.bSearchAddFileName || settings.bRunTimeFileNames;
+    params.m_bTimeSize = settings.bSearchTimeSize;
+    params.bUseEnum = true;
+    params.m_fileFilter = CFileFilterInfo();
+    params.m_bRemapIds = true;
+    params.m_bSortResults = true;
+    params.m_bIterativeWalk = true;
+}
 } // namespace
 
 CThreadsManager& CThreadsManager::GetInstance()
@@ -143,19 +183,6 @@ JobStartSettings CThreadsManager::ReadSettings()
     return m_settingsSource ? m_settingsSource() : JobStartSettings();
 }
 
-void CThreadsManager::FillCommon(ISearchParams& params, const JobStartSettings& settings)
-{
-    params.m_strQuery.clear();
-    params.m_nDepth = -1;
-    params.m_bMatchCase = false;
-    params.m_bWholeWord = false;
-    params.m_nPatternKind = 0;
-    params.m_nSimilarDelta = 0;
-    params.m_nCacheSize = settings.nMemoryCache;
-    params.m_bSearchInResults = false;
-    params.m_bShowTotalProgress = settings.bShowTotalProgress;
-}
-
 uint64_t CThreadsManager::StartJob(int type, IThreadStartInfo* info, bool owned,
                                    const std::function<void(ThreadInfo&)>& prepare)
 {
@@ -190,10 +217,7 @@ uint64_t CThreadsManager::StartIndexer()
     const JobStartSettings settings = ReadSettings();
     auto* info = new IThreadStartInfo;
     ISearchParams& p = info->m_params;
-    FillCommon(p, settings);
-    p.m_strCharset = settings.strIndexEncoding;
-    p.m_nPhraseMode = settings.bIndexPhrase ? 1 : 0;
-    p.m_bAddFileNames = settings.bIndexAddFileName;
+    FillBuild(p, settings, settings.strIndexEncoding, settings.bIndexAddFileName);
     p.m_bCRC32 = settings.bIndexCrc32;
     p.m_bMD5 = settings.bIndexMd5;
     p.m_bTimeSize = settings.bIndexTimeSize;
@@ -205,9 +229,6 @@ uint64_t CThreadsManager::StartIndexer()
     p.m_strIndexSaveFolder = settings.strIndexSaveFolder;
     p.m_vecPaths = Concatenate(settings.vecIndexFolders, settings.vecIndexObjects);
     p.m_fileFilter = settings.indexFilter;
-    p.m_bRemapIds = false;
-    p.m_bSortResults = false;
-    p.m_bIterativeWalk = true;
     p.m_nMinDuplicateGroup = 0;
     ApplyMap(settings.pIndexExtFilter);
     return Register(threadIndexer, info, true);
@@ -220,21 +241,23 @@ uint64_t CThreadsManager::StartClassifier()
     const JobStartSettings settings = ReadSettings();
     auto* info = new IThreadStartInfo;
     ISearchParams& p = info->m_params;
-    FillCommon(p, settings);
-    p.m_strCharset = settings.strClassEncoding;
-    p.m_nPhraseMode = settings.bIndexPhrase ? 1 : 0;
-    p.m_bAddFileNames = settings.bClassAddFileName;
+    FillBuild(p, settings, settings.strClassEncoding, settings.bClassAddFileName);
     p.bUseClassifier = true;
     p.m_strClassSize = ClassSizeText(settings.strClassType);
     p.m_strClassResultFileName = settings.strClassResultFileName;
     p.m_strClassSaveFolder = settings.strClassSaveFolder;
     p.m_vecPaths = Concatenate(settings.vecClassFolders, settings.vecClassObjects);
     p.m_fileFilter = settings.classFilter;
-    p.m_bIterativeWalk = true;
-    p.m_bRemapIds = false;
-    p.m_bSortResults = false;
     ApplyMap(settings.pSearchExtFilter);
     return Register(threadClassifier, info, true);
+}
+
+void CThreadsManager::BindPublisher(IRPublisher* publisher, const JobStartSettings& settings)
+{
+    ApplyMap(settings.pSearchExtFilter);
+    publisher->m_nItemCount = 0;
+    publisher->m_nTotalSize = 0;
+    publisher->m_pJobRegistry = this;
 }
 
 uint64_t CThreadsManager::StartSearcher(IRPublisher* publisher, int depth, bool matchCase,
@@ -246,7 +269,7 @@ uint64_t CThreadsManager::StartSearcher(IRPublisher* publisher, int depth, bool 
     NotifyThreadStarting(false);
     const JobStartSettings settings = ReadSettings();
     ISearchParams& p = publisher->m_params;
-    FillCommon(p, settings);
+    FillListing(p, settings);
     p.m_strQuery = settings.strSearchQuery;
     // "<none>" filters only file names: there is no text to look for.
     if (GetFiltersManager()->m_nMode == FiltersManager::ModeNone)
@@ -260,21 +283,12 @@ uint64_t CThreadsManager::StartSearcher(IRPublisher* publisher, int depth, bool 
     p.m_strCharset = settings.strSearchEncoding;
     p.m_bSearchInResults = settings.bSearchInResults;
     p.m_nPhraseMode = settings.bSearchPhrase ? 2 : 0;
-    p.m_bAddFileNames = settings.bSearchAddFileName || settings.bRunTimeFileNames;
     p.m_bCRC32 = settings.bSearchCrc32;
     p.m_bMD5 = settings.bSearchMd5;
-    p.m_bTimeSize = settings.bSearchTimeSize;
-    p.bUseEnum = true;
     SearchProject& project = GetSearchProject();
     p.m_vecPaths = Concatenate(project.GetFolders(), project.GetIndexFiles());
     p.m_fileFilter = settings.searchFilter;
-    p.m_bRemapIds = true;
-    p.m_bSortResults = true;
-    p.m_bIterativeWalk = true;
-    ApplyMap(settings.pSearchExtFilter);
-    publisher->m_nItemCount = 0;
-    publisher->m_nTotalSize = 0;
-    publisher->m_pJobRegistry = this;
+    BindPublisher(publisher, settings);
     return Register(threadSearcher, publisher, false,
                     [&](ThreadInfo& job)
                     {
@@ -294,23 +308,13 @@ uint64_t CThreadsManager::StartDuplicator(IRPublisher* publisher)
     NotifyThreadStarting(false);
     const JobStartSettings settings = ReadSettings();
     ISearchParams& p = publisher->m_params;
-    FillCommon(p, settings);
+    FillListing(p, settings);
     p.m_nPhraseMode = settings.bSearchPhrase ? 2 : 0;
-    p.m_bAddFileNames = settings.bSearchAddFileName || settings.bRunTimeFileNames;
     p.m_bMD5 = true;
     p.m_bCRC32 = false;
-    p.m_bTimeSize = settings.bSearchTimeSize;
-    p.bUseEnum = true;
     p.m_vecPaths = GetSearchProject().GetFolders();
-    p.m_fileFilter = CFileFilterInfo();
-    p.m_bRemapIds = true;
-    p.m_bSortResults = true;
-    p.m_bIterativeWalk = true;
     p.m_nMinDuplicateGroup = 2;
-    ApplyMap(settings.pSearchExtFilter);
-    publisher->m_nItemCount = 0;
-    publisher->m_nTotalSize = 0;
-    publisher->m_pJobRegistry = this;
+    BindPublisher(publisher, settings);
     return Register(threadDuplicator, publisher, false);
 }
 
@@ -322,22 +326,12 @@ uint64_t CThreadsManager::StartDisplayFolder(IRPublisher* publisher)
     NotifyThreadStarting(false);
     const JobStartSettings settings = ReadSettings();
     ISearchParams& p = publisher->m_params;
-    FillCommon(p, settings);
+    FillListing(p, settings);
     p.m_nDepth = publisher->m_bRecursive ? -1 : 1;
     p.m_strCharset = settings.strSearchEncoding;
-    p.m_bAddFileNames = settings.bSearchAddFileName || settings.bRunTimeFileNames;
-    p.m_bTimeSize = settings.bSearchTimeSize;
-    p.bUseEnum = true;
     p.m_vecPaths = publisher->m_vecPaths;
-    p.m_fileFilter = CFileFilterInfo();
-    p.m_bRemapIds = true;
-    p.m_bSortResults = true;
-    p.m_bIterativeWalk = true;
     p.m_bIntoArchives = true;
-    ApplyMap(settings.pSearchExtFilter);
-    publisher->m_nItemCount = 0;
-    publisher->m_nTotalSize = 0;
-    publisher->m_pJobRegistry = this;
+    BindPublisher(publisher, settings);
     return Register(threadDisplayFolder, publisher, false);
 }
 

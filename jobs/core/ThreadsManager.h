@@ -109,8 +109,9 @@ private:
     uint64_t Register(int type, IThreadStartInfo* info, bool owned,
                       const std::function<void(ThreadInfo&)>& prepare = {});
     JobStartSettings ReadSettings();
-    // Applies the defaults every starter of types 1 to 7 shares.
-    void FillCommon(ISearchParams& params, const JobStartSettings& settings);
+    // Binds the search extension map and this registry to a publisher
+    // whose job starts.
+    void BindPublisher(IRPublisher* publisher, const JobStartSettings& settings);
     void Notify(UINT code, WPARAM flag, bool synchronous);
     void CollectFreed(ThreadInfo* job, std::vector<IRPublisher*>& publishers,
                       std::vector<WString>& targets);
