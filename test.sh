@@ -58,6 +58,7 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   tests/fuzz/make-archive-seeds.sh "$SEEDS"
   build/tests/fuzz/archive_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
+  build/tests/fuzz/settings_fuzz tests/app/core/data/*.ini
   SEEDS=$(mktemp -d)
   mkdir "$SEEDS/pdf" "$SEEDS/djvu"
   tests/fuzz/make-pdf-djvu-seeds.sh "$SEEDS/pdf" "$SEEDS/djvu"

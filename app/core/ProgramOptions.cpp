@@ -48,6 +48,14 @@ bool EqualNoCase(const WString& a, const WString& b)
     return CompareNoCase(a, b) == 0;
 }
 
+// The history's form of a project: a normalised folder list.
+WString NormalizeProject(const WString& project)
+{
+    WString text = project;
+    NormalizeFolderList(text);
+    return text;
+}
+
 WString NormalizeViewerPath(const WString& path)
 {
     WString normal = path;
@@ -381,8 +389,7 @@ std::vector<WString> CProgramOptions::GetProjectHistory() const
 
 bool CProgramOptions::AddProjectToHistory(const WString& project, size_t position)
 {
-    WString text = project;
-    NormalizeFolderList(text);
+    const WString text = NormalizeProject(project);
     if (text.empty())
         return false;
     std::lock_guard lock(m_lock);
@@ -396,8 +403,7 @@ bool CProgramOptions::AddProjectToHistory(const WString& project, size_t positio
 
 bool CProgramOptions::RemoveProjectFromHistory(const WString& project)
 {
-    WString text = project;
-    NormalizeFolderList(text);
+    const WString text = NormalizeProject(project);
     if (text.empty())
         return false;
     std::lock_guard lock(m_lock);
@@ -407,8 +413,7 @@ bool CProgramOptions::RemoveProjectFromHistory(const WString& project)
 
 bool CProgramOptions::ResetProjectHistory(const WString& project)
 {
-    WString text = project;
-    NormalizeFolderList(text);
+    const WString text = NormalizeProject(project);
     if (text.empty())
         return false;
     std::lock_guard lock(m_lock);

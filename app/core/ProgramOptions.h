@@ -257,6 +257,8 @@ public:
     bool RemoveProjectFromHistory(const WString& project);
     bool ResetProjectHistory(const WString& project);
     bool AddMaskToHistory(const WString& mask);
+    // The project history as read from a file.
+    void ResetProjectHistoryTo(std::vector<WString> history);
 
     // "filter:/text", the filter part alone, ":/text" or empty.
     void SetSearchString(const WString& filterPart, const WString& text);
@@ -283,8 +285,6 @@ public:
     std::unique_ptr<CClassificatorParamsInfo> m_pClassificatorParamsInfo;
 
 private:
-    friend class ProgramOptionsFile;
-
     // Index and classificator folders, files and the default window, made
     // from the current folder at start-up.
     void CompleteFirstUse(const WString& base);

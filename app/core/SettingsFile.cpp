@@ -224,10 +224,20 @@ bool CSettingsFileReader::FindNextByPrefix(WStringView prefix, WString& key, WSt
 
 void CSettingsFileWriter::Write(WStringView key, WStringView value)
 {
+    WriteComment(key);
+    WriteLine(key, value);
+}
+
+void CSettingsFileWriter::WriteComment(WStringView key, bool again)
+{
     const auto comment = m_comments.find(WString(key));
     if (comment != m_comments.end() && !comment->second.empty() &&
-        m_written.insert(comment->first).second)
+        (m_written.insert(comment->first).second || again))
         m_text.append(comment->second).append(u"\r\n");
+}
+
+void CSettingsFileWriter::WriteLine(WStringView key, WStringView value)
+{
     // A NUL would end the text the file is written from.
     const size_t start = m_text.size();
     m_text.append(key).append(u"=").append(value);

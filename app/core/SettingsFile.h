@@ -104,6 +104,11 @@ public:
     // "KEY=value" and a line end, the key's comment before its first line.
     // NUL characters are left out.
     void Write(WStringView key, WStringView value);
+    // The key's comment alone, before its first use (or again each time), for
+    // families whose lines carry keys of their own.
+    void WriteComment(WStringView key, bool again = false);
+    // "KEY=value" and a line end without a comment.
+    void WriteLine(WStringView key, WStringView value);
     const WString& GetText() const { return m_text; }
 
     // Adds the end line and the tail hook's text and writes the file as

@@ -41,6 +41,10 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"replace",
          "[same options as find] TEXT REPLACEMENT FILE OUT: replace all, save, print the count",
          RunReplace},
+        {"settings",
+         "[--load FILE] [--fill] --save FILE: build the settings model (defaults or loaded, "
+         "--fill adds 10,000 entries) and write it",
+         RunSettings},
     };
     return commands;
 }

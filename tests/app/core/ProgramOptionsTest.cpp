@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -359,5 +361,38 @@ TEST(ProgramOptions, AdministratorTestAnswersUnderItsLock)
     EXPECT_EQ(IsRunAsAdmin(), IsRunAsAdmin());
     EXPECT_TRUE(AdminRights::GetInstance().GetLock().try_lock());
     AdminRights::GetInstance().GetLock().unlock();
+}
+} // namespace
+
+namespace
+{
+// Workers read the encoding and memory budget while the user-interface
+// thread changes them and the project history.
+TEST(ConcurrentProgramOptions, WorkersReadTheirValuesWhileTheyChange)
+{
+    CProgramOptions o;
+    std::atomic<bool> done{false};
+    std::thread worker(
+        [&]
+        {
+            while (!done.load())
+            {
+                const WorkerSettingsSnapshot snapshot = o.GetWorkerSnapshot();
+                EXPECT_TRUE(snapshot.strSearchEncoding.empty() ||
+                            snapshot.strSearchEncoding == u"utf-8" ||
+                            snapshot.strSearchEncoding == u"koi8-r");
+                EXPECT_LE(o.GetProjectHistory().size(), 10u);
+                IsRunAsAdmin();
+            }
+        });
+    for (int i = 0; i < 2000; ++i)
+    {
+        o.SetSearchEncoding(i % 2 ? u"utf-8" : u"koi8-r");
+        o.SetMemoryCache(uint64_t(i));
+        o.AddProjectToHistory(u"/p" + UIntToStr(uint32_t(i % 13)), 0);
+    }
+    done = true;
+    worker.join();
+    EXPECT_EQ(o.GetMemoryCache(), 1999u);
 }
 } // namespace

@@ -4,6 +4,8 @@
 #include "platform/FileFaults.h"
 #include "platform/Utf8.h"
 
+#include "tests/app/core/FakeSettingsTail.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,16 +17,6 @@ namespace
 {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-// A tail hook that remembers what it was given and gives back a fixed text.
-class FakeTail : public ISettingsFileTail
-{
-public:
-    void LoadTail(WStringView text) override { loaded = WString(text); }
-    WString SaveTail() override { return saved; }
-    WString loaded;
-    WString saved = u"[Fake]\r\nentry=1\r\n";
-};
 
 class SettingsFile : public ::testing::Test
 {
@@ -65,7 +57,7 @@ protected:
     }
 
     fs::path m_dir;
-    FakeTail m_tail;
+    FakeSettingsTail m_tail{u"[Fake]\r\nentry=1\r\n"};
 };
 
 std::vector<WString> Lines(std::initializer_list<const char16_t*> lines)
