@@ -1,11 +1,17 @@
 #include "jobs/core/JobStartSettings.h"
 
 #include "app/core/ProgramOptions.h"
+#include "app/core/SettingsRecords.h"
 
-WString GetSearchedText(const WString& searchString)
+WString GetSearchedText(const CProgramOptions& options)
 {
-    const size_t split = searchString.find(u":/");
-    return split == WString::npos ? WString() : searchString.substr(split + 2);
+    // The find dialog applies the filter part; the starter only wants the
+    // text, so the split works on copies.
+    WString text = options.m_strSearchString;
+    CFileFilterInfo filter = options.m_searchFilter;
+    std::vector<CFileFilterInfo> namedFilters = options.m_vecFilters;
+    SplitSearchString(text, filter, namedFilters);
+    return text;
 }
 
 JobStartSettings ReadJobStartSettings(CProgramOptions& options)
@@ -15,7 +21,7 @@ JobStartSettings ReadJobStartSettings(CProgramOptions& options)
     s.bShowTotalProgress = options.m_bShowTotalProgress != 0;
     s.pSearchExtFilter = &options.m_mapSearchExtFilter;
 
-    s.strSearchQuery = GetSearchedText(options.m_strSearchString);
+    s.strSearchQuery = GetSearchedText(options);
     s.similarLengthDelta = [&options](size_t length)
     {
         int32_t delta = 0;

@@ -66,6 +66,6 @@ class CProgramOptions;
 // The settings model's values; the extension maps point into it. The
 // similar-length tolerance asks the model when called.
 JobStartSettings ReadJobStartSettings(CProgramOptions& options);
-// The searched text of a search string "filter:/text": the text after the
-// first ":/"; a text without one is all filter part and searches nothing.
-WString GetSearchedText(const WString& searchString);
+// SEARCH_STRING without its filter part ("filter:/text" gives "text"; a
+// text without ":/" is all filter part). The settings stay as they are.
+WString GetSearchedText(const CProgramOptions& options);

@@ -343,8 +343,16 @@ TEST(SearchString, SearchedTextAfterTheFilterPart)
                                                                  {u"*.txt", u""},
                                                                  {u"", u""},
                                                                  {u">named:/x y", u"x y"}};
+    CProgramOptions options;
+    options.m_vecFilters.clear();
     for (const auto& [stored, searched] : cases)
-        EXPECT_EQ(GetSearchedText(stored), searched);
+    {
+        options.m_strSearchString = stored;
+        EXPECT_EQ(GetSearchedText(options), searched);
+    }
+    // The settings keep their filter and named filters.
+    EXPECT_EQ(options.m_strSearchString, u">named:/x y");
+    EXPECT_TRUE(options.m_vecFilters.empty());
 }
 
 TEST_F(JobStarters, FromTheSettingsModel)
