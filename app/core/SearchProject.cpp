@@ -53,7 +53,8 @@ bool ListedPathExists(const WString& path)
     WString probe = path;
     if (!probe.empty() && (probe.back() == u'/' || probe.back() == u'\\'))
         probe.pop_back();
-    return PathExists(probe) || IsNetworkPath(probe);
+    // A network path is accepted without asking the network.
+    return IsNetworkPath(probe) || PathExists(probe);
 }
 
 void LogIgnoredPath(const WString& path)

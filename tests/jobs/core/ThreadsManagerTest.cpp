@@ -178,10 +178,11 @@ TEST_F(JobRegistry, FinishedTwiceIsFreedOnceAndPublisherToldAfterThePass)
     const uint64_t id = m_jobs.StartSearcher(&publisher, -1, false, false, 0);
     EXPECT_EQ(publisher.clearCount, 1);
     ASSERT_TRUE(WaitJobFinished(id));
-    EXPECT_EQ(m_windows.GetPosts(), std::vector<HWND>{m_main});
     // The worker's result waits in the record until the pass.
     EXPECT_EQ(publisher.GetResult(), nullptr);
     EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+    // Freeing joined the worker, which posted before it ended.
+    EXPECT_EQ(m_windows.GetPosts(), std::vector<HWND>{m_main});
     EXPECT_EQ(m_jobs.FreeFinishedThreads(), 0u);
     EXPECT_EQ(publisher.readyCount, 2); // ClearResult's, then the job's
     ASSERT_NE(publisher.GetResult(), nullptr);
@@ -312,12 +313,12 @@ TEST_F(JobRegistry, RefreshTargetsOfCopyDeleteAndArchive)
     const uint64_t ids[] = {
         m_jobs.StartJob(threadCopy, new RefreshingInfo(u"/x/archive.zip//"), true),
         m_jobs.StartJob(threadDelete, new RefreshingInfo(existing + u"/"), true),
-        m_jobs.StartJob(threadArchive, new RefreshingInfo(u"smb://host/share/"), true),
+        m_jobs.StartJob(threadArchive, new RefreshingInfo(u"/no/such/list.rslt/"), true),
     };
     for (uint64_t id : ids)
         ASSERT_TRUE(WaitJobFinished(id));
     EXPECT_EQ(m_jobs.FreeFinishedThreads(), 3u);
-    EXPECT_EQ(m_refresher.paths, (std::vector<WString>{u"/x/archive.zip", u"smb://host/share"}));
+    EXPECT_EQ(m_refresher.paths, (std::vector<WString>{u"/x/archive.zip", u"/no/such/list.rslt"}));
 
     // Without a document manager the jobs are freed all the same.
     m_jobs.SetFolderRefresher(nullptr);
