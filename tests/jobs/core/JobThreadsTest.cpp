@@ -8,7 +8,7 @@
 
 namespace
 {
-class ConcurrentJobs : public ::testing::Test
+class JobThreads : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -33,7 +33,7 @@ protected:
     CThreadsManager m_jobs{&m_windows};
 };
 
-TEST_F(ConcurrentJobs, PausedJobWaitsAndAStopEndsIt)
+TEST_F(JobThreads, ConcurrentPausedJobWaitsAndAStopEndsIt)
 {
     const uint64_t id = m_jobs.StartIndexer();
     ASSERT_TRUE(WaitUntil([] { return WorkerGate::Polls() > 0; }));
@@ -49,7 +49,7 @@ TEST_F(ConcurrentJobs, PausedJobWaitsAndAStopEndsIt)
     EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
 }
 
-TEST_F(ConcurrentJobs, ResultsReachPublishersOnlyThroughTheFreeingPass)
+TEST_F(JobThreads, ConcurrentResultsReachPublishersOnlyThroughTheFreeingPass)
 {
     TestPublisher publishers[4];
     uint64_t ids[4];
@@ -77,7 +77,7 @@ TEST_F(ConcurrentJobs, ResultsReachPublishersOnlyThroughTheFreeingPass)
     EXPECT_EQ(m_windows.GetPosts().size(), 4u);
 }
 
-TEST_F(ConcurrentJobs, PublisherDestroyedWhileItsJobRuns)
+TEST_F(JobThreads, ConcurrentPublisherDestroyedWhileItsJobRuns)
 {
     auto publisher = std::make_unique<TestPublisher>();
     const uint64_t id = m_jobs.StartDuplicator(publisher.get());
@@ -92,7 +92,7 @@ TEST_F(ConcurrentJobs, PublisherDestroyedWhileItsJobRuns)
     EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
 }
 
-TEST_F(ConcurrentJobs, RegistryGoneBeforeItsPublisher)
+TEST_F(JobThreads, ConcurrentRegistryGoneBeforeItsPublisher)
 {
     TestPublisher publisher;
     {
@@ -116,7 +116,7 @@ void CountJob(ThreadInfo* info)
     info->m_bSuccess = false;
 }
 
-TEST_F(ConcurrentJobs, CountJobStopsWithItsSearch)
+TEST_F(JobThreads, ConcurrentCountJobStopsWithItsSearch)
 {
     TestPublisher publisher;
     m_jobs.SetWorkerMain(threadSearcher, CountJob);
