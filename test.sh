@@ -59,6 +59,7 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   build/tests/fuzz/archive_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
   build/tests/fuzz/settings_fuzz tests/app/core/data/*.ini
+  build/tests/fuzz/project_file_fuzz tests/app/core/data/*.prj
   SEEDS=$(mktemp -d)
   mkdir "$SEEDS/pdf" "$SEEDS/djvu"
   tests/fuzz/make-pdf-djvu-seeds.sh "$SEEDS/pdf" "$SEEDS/djvu"

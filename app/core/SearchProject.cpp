@@ -1,0 +1,395 @@
+#include "app/core/SearchProject.h"
+
+#include "app/core/AppStringTable.h"
+#include "app/core/ProgramOptions.h"
+#include "base/ErrorPrompt.h"
+#include "base/FilePaths.h"
+#include "base/FileQueries.h"
+#include "base/LogManager.h"
+#include "base/PathNames.h"
+#include "base/Strings.h"
+#include "kestrin/classify/ClassesInfo.h"
+#include "kestrin/classify/Classifier.h"
+#include "kestrin/index/IndexFiles.h"
+#include "platform/StdioFile.h"
+#include "platform/Utf8.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+// No path comes near this; a longer line is junk and is dropped whole
+// rather than kept growing.
+constexpr size_t kMaxLineBytes = 64 * 1024;
+constexpr size_t kReadChunk = 64 * 1024;
+
+ProjectPathSource g_projectPathSource = nullptr;
+
+bool ContainsEqual(const std::vector<WString>& list, const WString& path)
+{
+    return std::any_of(list.begin(), list.end(),
+                       [&](const WString& entry) { return CompareCollate(entry, path) == 0; });
+}
+
+bool AppendUnique(std::vector<WString>& list, const WString& path)
+{
+    if (ContainsEqual(list, path))
+        return false;
+    list.push_back(path);
+    return true;
+}
+
+bool ReplaceList(std::vector<WString>& list, const std::vector<WString>& given)
+{
+    const bool changed = !ProjectListsEqual(list, given);
+    list = given;
+    return changed;
+}
+
+// The test drops one trailing separator; the entry keeps it.
+bool ListedPathExists(const WString& path)
+{
+    WString probe = path;
+    if (!probe.empty() && (probe.back() == u'/' || probe.back() == u'\\'))
+        probe.pop_back();
+    // A network path is accepted without asking the network.
+    return IsNetworkPath(probe) || PathExists(probe);
+}
+
+void LogIgnoredPath(const WString& path)
+{
+    WString text = CAppStringTable::GetInstance().GetString(170, u"IDS_NOTFILEIGNOREIT");
+    ReplaceAll(text, u"%s", path);
+    LogLine(text, LOG_INFO);
+}
+
+WString DecodeLine(const std::string& bytes, bool utf8)
+{
+    if (utf8)
+        return Utf8ToWide(bytes);
+    WString line(bytes.size(), u'\0');
+    std::transform(bytes.begin(), bytes.end(), line.begin(),
+                   [](char c) { return WChar(static_cast<unsigned char>(c)); });
+    return line;
+}
+
+std::string EncodeLine(const WString& text, bool utf8)
+{
+    if (utf8)
+        return WideToUtf8(text);
+    std::string bytes(text.size(), '\0');
+    std::transform(text.begin(), text.end(), bytes.begin(),
+                   [](WChar c) { return static_cast<char>(c); });
+    return bytes;
+}
+
+bool NeedsUtf8(const std::vector<const std::vector<WString>*>& lists)
+{
+    for (const auto* list : lists)
+        for (const WString& path : *list)
+            if (std::any_of(path.begin(), path.end(), [](WChar c) { return c > 0xFF; }))
+                return true;
+    return false;
+}
+
+// Applies the reading rules to one line.
+class ProjectLineReader
+{
+public:
+    ProjectLineReader(std::vector<WString>& indexFiles, std::vector<WString>& folders,
+                      std::vector<WString>& classificatorFiles, bool checkExistence)
+        : m_lists{&indexFiles, &folders, &classificatorFiles}, m_current(&indexFiles),
+          m_bCheckExistence(checkExistence)
+    {
+    }
+
+    void OnLine(WString line)
+    {
+        Trim(line);
+        if (line.empty() || IsBlankOnly(line))
+            return;
+        if (line.front() == u'#')
+        {
+            MakeLower(line);
+            static const WChar* const kWords[] = {u"indexes", u"folders", u"classificators"};
+            for (size_t i = 0; i < 3; ++i)
+                if (line.find(kWords[i]) != WString::npos)
+                {
+                    m_current = m_lists[i];
+                    return;
+                }
+            return;
+        }
+        if (m_bCheckExistence && !ListedPathExists(line))
+        {
+            LogIgnoredPath(line);
+            return;
+        }
+        m_current->push_back(line);
+    }
+
+private:
+    static bool IsBlankOnly(const WString& s)
+    {
+        // Trim leaves a text of blanks alone as it is.
+        return std::all_of(s.begin(), s.end(),
+                           [](WChar c) { return c == u' ' || c == u'\t' || c == u'\r'; });
+    }
+
+    std::vector<WString>* m_lists[3];
+    std::vector<WString>* m_current;
+    bool m_bCheckExistence;
+};
+} // namespace
+
+SearchProject::SearchProject() : m_pClassifier(std::make_unique<Classifier>()) {}
+
+SearchProject::~SearchProject() = default;
+
+void SearchProject::SetPath(const WString& path)
+{
+    m_strPath = path;
+}
+
+WString SearchProject::GetPathLocked()
+{
+    if (m_strPath.empty())
+        m_strPath = g_projectPathSource ? g_projectPathSource()
+                                        : CProgramOptions::GetInstance().m_strProject;
+    return m_strPath;
+}
+
+WString SearchProject::GetPath()
+{
+    std::lock_guard lock(m_cs);
+    return GetPathLocked();
+}
+
+void SearchProject::RebuildClassTable()
+{
+    m_pClassifier->GetClassesInfo().LoadClassFiles(m_vecClassificatorFiles);
+}
+
+void SearchProject::LoadFromFile(const WString& path)
+{
+    std::lock_guard lock(m_cs);
+    m_vecIndexFiles.clear();
+    m_vecFolders.clear();
+    m_vecClassificatorFiles.clear();
+    m_strPath = path;
+    ReadProjectFile(path, m_vecIndexFiles, m_vecFolders, m_vecClassificatorFiles, true);
+    RebuildClassTable();
+}
+
+void SearchProject::Clear()
+{
+    std::lock_guard lock(m_cs);
+    m_vecIndexFiles.clear();
+    m_vecFolders.clear();
+    m_vecClassificatorFiles.clear();
+    RebuildClassTable();
+}
+
+bool SearchProject::SetSingleSource(const WString& path)
+{
+    std::lock_guard lock(m_cs);
+    m_vecIndexFiles.clear();
+    m_vecFolders.clear();
+    m_vecClassificatorFiles.clear();
+    if (CompareNoCase(GetFileExtension(path), u"idx") == 0)
+        m_vecIndexFiles.push_back(path);
+    else
+        m_vecFolders.push_back(path);
+    RebuildClassTable();
+    return true;
+}
+
+bool SearchProject::AddIndexFile(const WString& path)
+{
+    std::lock_guard lock(m_cs);
+    return AppendUnique(m_vecIndexFiles, path);
+}
+
+bool SearchProject::AddFolder(const WString& path)
+{
+    std::lock_guard lock(m_cs);
+    return AppendUnique(m_vecFolders, path);
+}
+
+bool SearchProject::AddClassificatorFile(const WString& path)
+{
+    std::lock_guard lock(m_cs);
+    if (!AppendUnique(m_vecClassificatorFiles, path))
+        return false;
+    m_pClassifier->GetClassesInfo().AddClassFile(path);
+    return true;
+}
+
+bool SearchProject::SetIndexFiles(const std::vector<WString>& list)
+{
+    return ReplaceList(m_vecIndexFiles, list);
+}
+
+bool SearchProject::SetFolders(const std::vector<WString>& list)
+{
+    return ReplaceList(m_vecFolders, list);
+}
+
+bool SearchProject::SetClassificatorFiles(const std::vector<WString>& list)
+{
+    return ReplaceList(m_vecClassificatorFiles, list);
+}
+
+WString SearchProject::GetDisplayName()
+{
+    std::lock_guard lock(m_cs);
+    if (m_vecIndexFiles.empty() && m_vecFolders.size() == 1)
+        return m_vecFolders.front();
+    if (m_vecIndexFiles.size() == 1 && m_vecFolders.empty())
+        return m_vecIndexFiles.front();
+    return GetPathLocked();
+}
+
+WString SearchProject::GetSourcesString()
+{
+    std::lock_guard lock(m_cs);
+    WString sources;
+    for (const auto* list : {&m_vecIndexFiles, &m_vecFolders})
+        for (const WString& path : *list)
+        {
+            sources += path;
+            sources += u';';
+        }
+    return sources;
+}
+
+std::vector<WString> SearchProject::GetIndexFiles()
+{
+    std::lock_guard lock(m_cs);
+    return m_vecIndexFiles;
+}
+
+std::vector<WString> SearchProject::GetFolders()
+{
+    std::lock_guard lock(m_cs);
+    return m_vecFolders;
+}
+
+std::vector<WString> SearchProject::GetClassificatorFiles()
+{
+    std::lock_guard lock(m_cs);
+    return m_vecClassificatorFiles;
+}
+
+SearchProject& GetSearchProject()
+{
+    static SearchProject project;
+    return project;
+}
+
+void SetProjectPathSource(ProjectPathSource source)
+{
+    g_projectPathSource = source;
+}
+
+bool WriteProjectFile(const WString& path, const std::vector<WString>& indexFiles,
+                      const std::vector<WString>& folders,
+                      const std::vector<WString>& classificatorFiles, IErrorPrompt* prompt)
+{
+    if (PathExists(path))
+    {
+        ErrorPromptRequest request;
+        request.text = path + CAppStringTable::GetInstance().GetString(133, u"IDS_EXISTREPLACE");
+        request.type = MB_OKCANCEL | MB_ICONQUESTION;
+        request.path = path;
+        IErrorPrompt& ask = prompt ? *prompt : GetErrorPrompt();
+        if (ask.Ask(request) != IDOK)
+            return false;
+    }
+
+    const bool utf8 = NeedsUtf8({&indexFiles, &folders, &classificatorFiles});
+    std::string text = utf8 ? kUtf8Mark : "";
+    const std::pair<const char*, const std::vector<WString>*> sections[] = {
+        {"# Indexes:", &indexFiles},
+        {"# Folders:", &folders},
+        {"# Classificators:", &classificatorFiles}};
+    for (const auto& [title, list] : sections)
+    {
+        text += title;
+        text += "\r\n";
+        for (const WString& entry : *list)
+        {
+            text += EncodeLine(entry, utf8);
+            text += "\r\n";
+        }
+    }
+
+    IndexOutFile out;
+    return out.Create(path) && out.Write(text.data(), text.size()) && out.Commit();
+}
+
+bool ReadProjectFile(const WString& path, std::vector<WString>& indexFiles,
+                     std::vector<WString>& folders, std::vector<WString>& classificatorFiles,
+                     bool checkExistence)
+{
+    StdioFileHandle file;
+    if (!file.Open(WideToUtf8(path), StdioFileHandle::Access::Read, false, false))
+        return false;
+
+    indexFiles.clear();
+    folders.clear();
+    classificatorFiles.clear();
+    ProjectLineReader reader(indexFiles, folders, classificatorFiles, checkExistence);
+
+    std::string chunk(kReadChunk, '\0');
+    std::string line;
+    bool first = true;
+    bool utf8 = false;
+    bool overlong = false;
+    uint64_t offset = 0;
+    auto finishLine = [&]
+    {
+        if (!overlong)
+            reader.OnLine(DecodeLine(line, utf8));
+        line.clear();
+        overlong = false;
+    };
+    for (;;)
+    {
+        const int64_t got = file.ReadAt(offset, chunk.data(), chunk.size());
+        if (got <= 0)
+            break;
+        size_t pos = 0;
+        if (first)
+        {
+            first = false;
+            if (got >= 3 && chunk.compare(0, 3, kUtf8Mark) == 0)
+            {
+                utf8 = true;
+                pos = 3;
+            }
+        }
+        offset += static_cast<uint64_t>(got);
+        for (; pos < static_cast<size_t>(got); ++pos)
+        {
+            const char c = chunk[pos];
+            if (c == '\n')
+                finishLine();
+            else if (line.size() < kMaxLineBytes)
+                line += c;
+            else
+                overlong = true;
+        }
+    }
+    finishLine();
+    return true;
+}
+
+bool ProjectListsEqual(const std::vector<WString>& current, const std::vector<WString>& given)
+{
+    if (current.size() != given.size())
+        return false;
+    return std::all_of(current.begin(), current.end(),
+                       [&](const WString& entry) { return ContainsEqual(given, entry); });
+}

@@ -1,0 +1,274 @@
+#include "app/core/SearchProject.h"
+
+#include "base/ErrorPrompt.h"
+#include "base/LogManager.h"
+#include "kestrin/classify/ClassesInfo.h"
+#include "kestrin/classify/Classifier.h"
+#include "platform/Utf8.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+using Lists = std::vector<WString>;
+
+class LogLines : public ILogPublisher
+{
+public:
+    LogLines() { LogManager::GetInstance().AddPublisher(u"ProjectTest", this); }
+    ~LogLines() { LogManager::GetInstance().RemovePublisher(u"ProjectTest"); }
+    void Publish(const WString& line, int) override { lines.push_back(line); }
+    std::vector<WString> lines;
+};
+
+class ProjectFile : public ::testing::Test
+{
+protected:
+    WString W(const std::string& rel) const { return Utf8ToWide(m_tree.Path(rel)); }
+    std::string Bytes(const std::string& rel) const
+    {
+        std::ifstream in(m_tree.Path(rel), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void Read(const std::string& rel, bool check)
+    {
+        m_index = {u"stale"};
+        m_folders.clear();
+        m_classes.clear();
+        ASSERT_TRUE(ReadProjectFile(W(rel), m_index, m_folders, m_classes, check));
+    }
+
+    TempTree m_tree;
+    Lists m_index, m_folders, m_classes;
+};
+
+TEST_F(ProjectFile, WritesAllThreeSectionsWithCrLf)
+{
+    ASSERT_TRUE(WriteProjectFile(W("a.prj"), {}, {u"/data/docs"}, {}));
+    EXPECT_EQ(Bytes("a.prj"), "# Indexes:\r\n# Folders:\r\n/data/docs\r\n# Classificators:\r\n");
+}
+
+TEST_F(ProjectFile, SectionRulesAsTable)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        Lists index, folders, classes;
+    };
+    const Case cases[] = {
+        {"paths before any section go to the index files",
+         "/a.idx\n/b.idx\n",
+         {u"/a.idx", u"/b.idx"},
+         {},
+         {}},
+        {"a section found by a word inside it", "# My Folders\n/x\n", {}, {u"/x"}, {}},
+        {"indexes tested before classificators",
+         "# classificators and indexes\n/i\n",
+         {u"/i"},
+         {},
+         {}},
+        {"a section without a word keeps the list",
+         "# Folders:\n/f\n# notes\n/g\n",
+         {},
+         {u"/f", u"/g"},
+         {}},
+        {"trimmed, CR dropped, blank lines skipped",
+         "# Classificators:\r\n  /c.cls \r\n\r\n   \n",
+         {},
+         {},
+         {u"/c.cls"}},
+        {"duplicates and order kept", "# Folders:\n/b\n/a\n/b\n", {}, {u"/b", u"/a", u"/b"}, {}},
+        {"no sections and junk",
+         std::string("\x01\x02 junk\0zz\n", 11),
+         {WString(u"\x01\x02 junk") + WChar(0) + u"zz"},
+         {},
+         {}},
+        {"an overlong line is dropped",
+         "# Folders:\n" + std::string(200000, 'x') + "\n/ok\n",
+         {},
+         {u"/ok"},
+         {}},
+        {"bytes above 0x7F are one character each",
+         "# Folders:\n/caf\xE9\n",
+         {},
+         {u"/caf\u00E9"},
+         {}},
+        {"a UTF-8 mark switches to UTF-8",
+         "\xEF\xBB\xBF# Folders:\n/\xD0\xB4\n",
+         {},
+         {u"/\u0434"},
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_tree.File("t.prj", c.text);
+        Read("t.prj", false);
+        EXPECT_EQ(m_index, c.index);
+        EXPECT_EQ(m_folders, c.folders);
+        EXPECT_EQ(m_classes, c.classes);
+    }
+}
+
+TEST_F(ProjectFile, ExistenceCheckKeepsTrailingSeparatorAndNetworkPaths)
+{
+    m_tree.Folder("docs");
+    const std::string docs = m_tree.Path("docs");
+    m_tree.File("t.prj",
+                "# Folders:\n" + docs + "/\n" + m_tree.Path("gone") + "\nsmb://server/share\n");
+    LogLines log;
+    Read("t.prj", true);
+    // The separator is dropped for the test only.
+    EXPECT_EQ(m_folders, (Lists{Utf8ToWide(docs + "/"), u"smb://server/share"}));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0],
+              u"The file with name " + W("gone") + u" doesn't exist. Varkel ignore it!");
+}
+
+TEST_F(ProjectFile, MissingFileLeavesListsAlone)
+{
+    Lists index{u"keep"}, folders, classes;
+    EXPECT_FALSE(ReadProjectFile(W("none.prj"), index, folders, classes, false));
+    EXPECT_EQ(index, Lists{u"keep"});
+}
+
+TEST_F(ProjectFile, RoundTripsOneByteAndUtf8Forms)
+{
+    const Lists latin{u"/caf\u00E9/\u00FF"};
+    const Lists wide{u"/\u0434\u043E\u043A", WString(u"/raw") + WChar(0xDC80)};
+    ASSERT_TRUE(WriteProjectFile(W("l.prj"), latin, {}, {}));
+    EXPECT_EQ(Bytes("l.prj").substr(0, 10), "# Indexes:");
+    EXPECT_NE(Bytes("l.prj").find("/caf\xE9/\xFF\r\n"), std::string::npos);
+    Read("l.prj", false);
+    EXPECT_EQ(m_index, latin);
+
+    ASSERT_TRUE(WriteProjectFile(W("w.prj"), {}, wide, {}));
+    EXPECT_EQ(Bytes("w.prj").substr(0, 3), "\xEF\xBB\xBF");
+    Read("w.prj", false);
+    EXPECT_EQ(m_folders, wide);
+}
+
+TEST_F(ProjectFile, ReplaceQuestion)
+{
+    m_tree.File("p.prj", "old");
+    ScriptedErrorPrompt cancel{IDCANCEL};
+    EXPECT_FALSE(WriteProjectFile(W("p.prj"), {u"/n.idx"}, {}, {}, &cancel));
+    EXPECT_EQ(Bytes("p.prj"), "old");
+    ASSERT_EQ(cancel.GetRequestCount(), 1u);
+    EXPECT_EQ(cancel.GetRequests()[0].text, W("p.prj") + u" exist. Replace?");
+    EXPECT_EQ(cancel.GetRequests()[0].type, MB_OKCANCEL | MB_ICONQUESTION);
+
+    ScriptedErrorPrompt ok{IDOK};
+    EXPECT_TRUE(WriteProjectFile(W("p.prj"), {u"/n.idx"}, {}, {}, &ok));
+    EXPECT_EQ(Bytes("p.prj").substr(0, 19), "# Indexes:\r\n/n.idx\r");
+}
+
+TEST_F(ProjectFile, UnwritableTargetWritesNothing)
+{
+    EXPECT_FALSE(WriteProjectFile(W("no/such/folder/p.prj"), {}, {}, {}));
+}
+
+TEST(SearchProjectLists, SingleSourceByExtension)
+{
+    struct Case
+    {
+        const char16_t* path;
+        bool index;
+    };
+    const Case cases[] = {{u"/x/A.IDX", true},
+                          {u"/x/a.idx", true},
+                          {u"/x/a.idx.backup", false},
+                          {u"/x/folder", false}};
+    SearchProject project;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(WideToUtf8(c.path));
+        project.AddFolder(u"/old");
+        EXPECT_TRUE(project.SetSingleSource(c.path));
+        EXPECT_EQ(project.m_vecIndexFiles, c.index ? Lists{c.path} : Lists{});
+        EXPECT_EQ(project.m_vecFolders, c.index ? Lists{} : Lists{c.path});
+    }
+}
+
+TEST(SearchProjectLists, AddFindsDuplicatesCaseSensitively)
+{
+    SearchProject project;
+    EXPECT_TRUE(project.AddFolder(u"/Docs"));
+    EXPECT_FALSE(project.AddFolder(u"/Docs"));
+    EXPECT_TRUE(project.AddFolder(u"/docs"));
+    EXPECT_TRUE(project.AddIndexFile(u"a.idx"));
+    EXPECT_FALSE(project.AddIndexFile(u"a.idx"));
+    EXPECT_EQ(project.GetFolders(), (Lists{u"/Docs", u"/docs"}));
+}
+
+TEST(SearchProjectLists, ListEqualityIgnoresOrder)
+{
+    struct Case
+    {
+        Lists a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {{u"/a", u"/b"}, {u"/b", u"/a"}, true},
+        {{u"/a"}, {u"/A"}, false},
+        {{u"/a"}, {u"/a", u"/a"}, false},
+        {{u"/a", u"/a"}, {u"/a", u"/b"}, true}, // duplicates are not counted
+        {{}, {}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProjectListsEqual(c.a, c.b), c.equal);
+
+    SearchProject project;
+    EXPECT_TRUE(project.SetFolders({u"/a", u"/b"}));
+    EXPECT_FALSE(project.SetFolders({u"/b", u"/a"}));
+    EXPECT_EQ(project.m_vecFolders, (Lists{u"/b", u"/a"}));
+}
+
+TEST(SearchProjectLists, DisplayNameAndSources)
+{
+    SearchProject project;
+    project.SetPath(u"/p/def.prj");
+    EXPECT_EQ(project.GetSourcesString(), u"");
+    EXPECT_EQ(project.GetDisplayName(), u"/p/def.prj");
+    project.AddFolder(u"/x");
+    EXPECT_EQ(project.GetDisplayName(), u"/x");
+    project.AddIndexFile(u"a.idx");
+    EXPECT_EQ(project.GetSourcesString(), u"a.idx;/x;");
+    EXPECT_EQ(project.GetDisplayName(), u"/p/def.prj");
+    project.Clear();
+    project.AddIndexFile(u"a.idx");
+    EXPECT_EQ(project.GetDisplayName(), u"a.idx");
+}
+
+TEST(SearchProjectLists, EmptyPathComesFromTheSettings)
+{
+    SetProjectPathSource([] { return WString(u"/settings/def.prj"); });
+    SearchProject project;
+    EXPECT_EQ(project.GetPath(), u"/settings/def.prj");
+    project.SetPath(u"/own.prj");
+    EXPECT_EQ(project.GetPath(), u"/own.prj");
+    SetProjectPathSource(nullptr);
+}
+
+TEST_F(ProjectFile, LoadFollowsClassTableAndMissingFileEmpties)
+{
+    SearchProject project;
+    project.AddFolder(u"/stale");
+    m_tree.File("p.prj", "# Classificators:\n" + m_tree.Path("no.cls") + "\n");
+    project.LoadFromFile(W("p.prj"));
+    EXPECT_TRUE(project.m_vecFolders.empty());
+    EXPECT_TRUE(project.m_vecClassificatorFiles.empty());
+    EXPECT_EQ(project.GetClassifier().GetClassesInfo().GetClassCount(), 0u);
+    EXPECT_EQ(project.GetPath(), W("p.prj"));
+
+    project.AddFolder(u"/stale");
+    project.LoadFromFile(W("missing.prj"));
+    EXPECT_TRUE(project.m_vecFolders.empty());
+    EXPECT_EQ(project.GetPath(), W("missing.prj"));
+}
+} // namespace
