@@ -41,6 +41,10 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"replace",
          "[same options as find] TEXT REPLACEMENT FILE OUT: replace all, save, print the count",
          RunReplace},
+        {"archive",
+         "list ARCHIVE [PREFIX] | extract DEST ITEMPATH... | create [--format NAME] [--level N] "
+         "[--password P] [--he] [--volume BYTES] ARCHIVE BASE ITEM...: the archive operations",
+         RunArchive},
     };
     return commands;
 }

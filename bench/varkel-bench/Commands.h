@@ -32,3 +32,4 @@ int RunNtfsRead(const std::vector<std::string>& args);
 int RunLines(const std::vector<std::string>& args);
 int RunFind(const std::vector<std::string>& args);
 int RunReplace(const std::vector<std::string>& args);
+int RunArchive(const std::vector<std::string>& args);
