@@ -1,5 +1,7 @@
 #include "sources/archives/ArchiveExtractCallback.h"
 
+#include "base/FileOperations.h"
+#include "base/FileQueries.h"
 #include "base/Strings.h"
 #include "platform/FileAccess.h"
 #include "platform/FileStatus.h"
@@ -97,8 +99,10 @@ CArchiveExtractCallback::CArchiveExtractCallback(z7::IInArchive* archive,
     if (m_strDestination.empty() || m_strDestination.back() != u'/')
         m_strDestination += u'/';
     // The destination is the caller's choice: a link to it is followed once,
-    // here, and nothing below it is.
-    m_destination.Reset(OpenFolder(WideToUtf8(m_strDestination), true));
+    // here, and nothing below it is. A missing one is made.
+    m_destination.Reset(OpenFolder(NativePath(m_strDestination), true));
+    if (!m_destination.IsValid() && errno == ENOENT && CreateFolderPath(m_strDestination))
+        m_destination.Reset(OpenFolder(NativePath(m_strDestination), true));
 }
 
 CArchiveExtractCallback::~CArchiveExtractCallback()

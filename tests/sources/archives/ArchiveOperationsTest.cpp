@@ -152,6 +152,10 @@ TEST(ExtractArchiveItems, PartsOfArchivesToAFolder)
     }
     EXPECT_EQ(ReadAll(t.Path("out0/dir/readme.txt")), "read me");
     EXPECT_EQ(ReadAll(t.Path("out6/[Content]")), "no name inside");
+    // A destination that is not there yet is made.
+    EXPECT_TRUE(
+        ExtractArchiveItems({Utf8ToWide(t.Path("a.zip/a.txt"))}, Utf8ToWide(t.Path("new/folder"))));
+    EXPECT_EQ(ReadAll(t.Path("new/folder/a.txt")), "first");
 
     // An existing read-only file is replaced; the destination without a
     // trailing separator works as well.
