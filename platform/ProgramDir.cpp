@@ -60,12 +60,7 @@ WString GetSettingsFolderFor(const WString& programDir)
     const std::string program = WideToUtf8(programDir);
     if (!program.empty() && !IsUnderUsr(program) && ::access(program.c_str(), W_OK) == 0)
         return programDir;
-    // Relative values are to be ignored, as the XDG rules say.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string folder = config && config[0] == '/' ? config : GetHomeFolder() + "/.config";
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    folder += "/Varkel";
+    std::string folder = GetUserConfigFolder() + "/Varkel";
     MakeFolders(folder);
     return Utf8ToWide(folder);
 }

@@ -1,6 +1,7 @@
 #include "platform/SystemFolders.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -24,18 +25,56 @@ std::string GetSystemTempFolder()
     return folder;
 }
 
-std::string GetUserCacheFolder()
+namespace
 {
-    // Relative values are to be ignored, as the XDG rules say.
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    std::string folder = cache && cache[0] == '/' ? cache : GetHomeFolder();
+// An XDG base folder: the variable when it is an absolute path (relative
+// values are to be ignored, as the XDG rules say), else home + fallback.
+std::string XdgFolder(const char* variable, const char* fallback)
+{
+    const char* value = std::getenv(variable);
+    std::string folder = value && value[0] == '/' ? value : GetHomeFolder();
     if (folder.empty())
         return folder;
-    if (!(cache && cache[0] == '/'))
-        folder += "/.cache";
+    if (!(value && value[0] == '/'))
+        folder += fallback;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;
+}
+} // namespace
+
+std::string GetUserCacheFolder()
+{
+    return XdgFolder("XDG_CACHE_HOME", "/.cache");
+}
+
+std::string GetUserConfigFolder()
+{
+    return XdgFolder("XDG_CONFIG_HOME", "/.config");
+}
+
+std::string GetUserDesktopFolder()
+{
+    const std::string home = GetHomeFolder();
+    if (home.empty())
+        return home;
+    const char* value = std::getenv("XDG_DESKTOP_DIR");
+    if (value && value[0] == '/')
+        return value;
+    std::ifstream dirs(GetUserConfigFolder() + "/user-dirs.dirs");
+    const std::string key = "XDG_DESKTOP_DIR=\"";
+    for (std::string line; std::getline(dirs, line);)
+    {
+        if (line.compare(0, key.size(), key) != 0 || line.size() < key.size() + 1 ||
+            line.back() != '"')
+            continue;
+        const std::string path = line.substr(key.size(), line.size() - key.size() - 1);
+        if (path.compare(0, 6, "$HOME/") == 0)
+            return home + path.substr(5);
+        if (!path.empty() && path[0] == '/')
+            return path;
+    }
+    return home + "/Desktop";
 }
 
 std::string GetWorkingFolder()

@@ -12,5 +12,13 @@ std::string GetSystemTempFolder();
 // $XDG_CACHE_HOME when it is an absolute path, else "~/.cache"; without a
 // trailing '/'. Empty when no home folder is known either.
 std::string GetUserCacheFolder();
+// $XDG_CONFIG_HOME when it is an absolute path, else "~/.config"; without a
+// trailing '/'. Empty when no home folder is known either.
+std::string GetUserConfigFolder();
+// The desktop folder of the XDG user folders: $XDG_DESKTOP_DIR when it is an
+// absolute path, else the XDG_DESKTOP_DIR line of the user-dirs.dirs file in
+// the configuration folder ("$HOME/..." or absolute), else "~/Desktop".
+// Empty when no home folder is known.
+std::string GetUserDesktopFolder();
 // The current folder (any length); empty with errno on failure.
 std::string GetWorkingFolder();

@@ -26,29 +26,6 @@ BENCH=$(realpath "$BUILD/bench/varkel-bench")
 mkdir -p "$WORK"
 cd "$WORK"
 
-# Text of made-up words; "quetzalcoatl" appears only in the last file.
-make_tree() { # folder count size-in-bytes folders
-  /usr/bin/python3 - "$@" <<'PY'
-import os, random, sys
-root, count, size, folders = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-rng = random.Random(5)
-words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 9)))
-         for _ in range(5000)]
-for i in range(count):
-    folder = os.path.join(root, 'd%03d' % (i % folders))
-    os.makedirs(folder, exist_ok=True)
-    out, n = [], 0
-    while n < size:
-        w = rng.choice(words)
-        out.append(w)
-        n += len(w) + 1
-    if i == count - 1:
-        out.append('quetzalcoatl')
-    with open(os.path.join(folder, 'f%06d.txt' % i), 'w') as f:
-        f.write(' '.join(out))
-PY
-}
-
 if [[ ! -f many.zip || ! -f many.7z ]]; then
   rm -rf many && make_tree many 100000 64 100
   (cd many && 7z a -bso0 -bsp0 -tzip -mx1 ../many.zip . && 7z a -bso0 -bsp0 -t7z -mx1 ../many.7z .)
@@ -66,22 +43,6 @@ if [[ ! -f $SOLID ]]; then
   rm -rf solid
 fi
 
-
-compare() { # label, peer command (string), varkel command (string)
-  local label=$1 peer=$2 ours=$3 p=() v=()
-  for ((i = 0; i < ROUNDS; i++)); do
-    if ((i % 2)); then
-      v+=("$(timed bash -c "$ours")") p+=("$(timed bash -c "$peer")")
-    else
-      p+=("$(timed bash -c "$peer")") v+=("$(timed bash -c "$ours")")
-    fi
-  done
-  read -r pb pm <<< "$(stats "${p[@]}")"
-  read -r vb vm <<< "$(stats "${v[@]}")"
-  awk -v l="$label" -v pb="$pb" -v pm="$pm" -v vb="$vb" -v vm="$vm" 'BEGIN {
-    printf "%-28s 7z best %7.3f s median %7.3f s | varkel best %7.3f s median %7.3f s | ratio best %.2f median %.2f\n",
-      l, pb, pm, vb, vm, vb / pb, vm / pm }'
-}
 
 # Both must see the same items and find the word.
 test "$("$BENCH" walk many.zip 2> /dev/null | grep -c 'f[0-9]*\.txt$')" = 100000

@@ -50,6 +50,10 @@ const std::vector<BenchCommand>& GetBenchCommands()
          "[--load FILE] [--fill] --save FILE: build the settings model (defaults or loaded, "
          "--fill adds 10,000 entries) and write it",
          RunSettings},
+        {"archive",
+         "list ARCHIVE [PREFIX] | extract DEST ITEMPATH... | create [--format NAME] [--level N] "
+         "[--password P] [--he] [--volume BYTES] ARCHIVE BASE ITEM...: the archive operations",
+         RunArchive},
     };
     return commands;
 }

@@ -36,3 +36,4 @@ int RunSort(const std::vector<std::string>& args);
 int RunWatch(const std::vector<std::string>& args);
 int RunRows(const std::vector<std::string>& args);
 int RunSettings(const std::vector<std::string>& args);
+int RunArchive(const std::vector<std::string>& args);

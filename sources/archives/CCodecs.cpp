@@ -129,6 +129,17 @@ z7::IInArchive* CCodecs::CreateInArchive(size_t formatIndex) const
     return static_cast<z7::IInArchive*>(object);
 }
 
+z7::IOutArchive* CCodecs::CreateOutArchive(size_t formatIndex) const
+{
+    SevenZipLibrary* lib = SevenZipLibrary::Get();
+    if (!lib || formatIndex >= Formats.size() || !Formats[formatIndex].UpdateEnabled)
+        return nullptr;
+    void* object = nullptr;
+    if (lib->CreateObject(&Formats[formatIndex].ClassID, &z7::IID_IOutArchive, &object) != z7::S_OK)
+        return nullptr;
+    return static_cast<z7::IOutArchive*>(object);
+}
+
 int CCodecs::FindFormat(const WString& name) const
 {
     for (size_t i = 0; i < Formats.size(); ++i)

@@ -47,6 +47,9 @@ public:
     // A new handler of the format, with one reference the caller owns;
     // null when the library cannot make one.
     z7::IInArchive* CreateInArchive(size_t formatIndex) const;
+    // A new writer of the format, the same way; null also for formats that
+    // cannot write.
+    z7::IOutArchive* CreateOutArchive(size_t formatIndex) const;
     // The index of the format with that name (exact), or -1.
     int FindFormat(const WString& name) const;
     // Every extension of every format, lower-case, each once, in order.

@@ -108,6 +108,12 @@ bool SevenZipLibrary::CheckLayout()
         {"IID_IArchiveOpenVolumeCallback", z7::IID_IArchiveOpenVolumeCallback},
         {"IID_IInArchiveGetStream", z7::IID_IInArchiveGetStream},
         {"IID_IInArchive", z7::IID_IInArchive},
+        {"IID_IOutStream", z7::IID_IOutStream},
+        {"IID_ICryptoGetTextPassword2", z7::IID_ICryptoGetTextPassword2},
+        {"IID_ISetProperties", z7::IID_ISetProperties},
+        {"IID_IArchiveUpdateCallback", z7::IID_IArchiveUpdateCallback},
+        {"IID_IArchiveUpdateCallback2", z7::IID_IArchiveUpdateCallback2},
+        {"IID_IOutArchive", z7::IID_IOutArchive},
     };
     for (const Id& id : ids)
     {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the seed corpus of the archive fuzz target into DIR: small archives
 # of every kind the tests make (zip, 7z, tar, tar.gz, bz2, xz, encrypted,
-# encrypted names, a split set's first volume, names 7z would not write),
+# encrypted names, a split set's first volume, names 7z would not write, a
+# link entry that leads out),
 # each behind the byte that picks its extension in the target.
 #
 #   tests/fuzz/make-archive-seeds.sh DIR
@@ -34,6 +35,15 @@ with tarfile.open('names.tar', 'w') as t:
         info = tarfile.TarInfo(n)
         info.size = 1
         t.addfile(info, io.BytesIO(b'x'))
+# A link entry that would lead the next entry out of the extraction folder.
+with tarfile.open('link.tar', 'w') as t:
+    link = tarfile.TarInfo('l')
+    link.type = tarfile.SYMTYPE
+    link.linkname = '../..'
+    t.addfile(link)
+    info = tarfile.TarInfo('l/x.txt')
+    info.size = 1
+    t.addfile(info, io.BytesIO(b'x'))
 PY
 
 # The index of each extension in the target's table.
@@ -42,7 +52,7 @@ seed() { # extension-index file
 }
 seed 0 a.zip; seed 0 enc.zip; seed 0 names.zip
 seed 1 a.7z; seed 1 enc.7z; seed 1 names.7z
-seed 2 a.tar; seed 2 names.tar
+seed 2 a.tar; seed 2 names.tar; seed 2 link.tar
 seed 3 a.tar.gz
 seed 5 a.tar.bz2
 seed 6 a.tar.xz

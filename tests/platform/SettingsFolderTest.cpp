@@ -1,40 +1,11 @@
 #include "platform/ProgramDir.h"
 #include "platform/Utf8.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
-
-namespace
-{
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-} // namespace
 
 TEST(SettingsFolder, ProgramFolderElseThePrivateConfigFolder)
 {

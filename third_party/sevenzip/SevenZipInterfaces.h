@@ -22,13 +22,19 @@ constexpr GUID IID_IProgress = MakeIID(0x00, 0x05);
 constexpr GUID IID_ISequentialInStream = MakeIID(0x03, 0x01);
 constexpr GUID IID_ISequentialOutStream = MakeIID(0x03, 0x02);
 constexpr GUID IID_IInStream = MakeIID(0x03, 0x03);
+constexpr GUID IID_IOutStream = MakeIID(0x03, 0x04);
 constexpr GUID IID_IStreamGetSize = MakeIID(0x03, 0x06);
 constexpr GUID IID_ICryptoGetTextPassword = MakeIID(0x05, 0x10);
+constexpr GUID IID_ICryptoGetTextPassword2 = MakeIID(0x05, 0x11);
+constexpr GUID IID_ISetProperties = MakeIID(0x06, 0x03);
 constexpr GUID IID_IArchiveOpenCallback = MakeIID(0x06, 0x10);
 constexpr GUID IID_IArchiveExtractCallback = MakeIID(0x06, 0x20);
 constexpr GUID IID_IArchiveOpenVolumeCallback = MakeIID(0x06, 0x30);
 constexpr GUID IID_IInArchiveGetStream = MakeIID(0x06, 0x40);
 constexpr GUID IID_IInArchive = MakeIID(0x06, 0x60);
+constexpr GUID IID_IArchiveUpdateCallback = MakeIID(0x06, 0x80);
+constexpr GUID IID_IArchiveUpdateCallback2 = MakeIID(0x06, 0x82);
+constexpr GUID IID_IOutArchive = MakeIID(0x06, 0xA0);
 
 // The pure-virtual classes below are the library's interfaces. They have
 // no destructor on purpose (see above); -Wnon-virtual-dtor does not apply.
@@ -57,6 +63,12 @@ struct IInStream : ISequentialInStream
     virtual HRESULT Seek(int64_t offset, uint32_t seekOrigin, uint64_t* newPosition) = 0;
 };
 
+struct IOutStream : ISequentialOutStream
+{
+    virtual HRESULT Seek(int64_t offset, uint32_t seekOrigin, uint64_t* newPosition) = 0;
+    virtual HRESULT SetSize(uint64_t newSize) = 0;
+};
+
 struct IStreamGetSize : IUnknown
 {
     virtual HRESULT GetSize(uint64_t* size) = 0;
@@ -71,6 +83,11 @@ struct IProgress : IUnknown
 struct ICryptoGetTextPassword : IUnknown
 {
     virtual HRESULT CryptoGetTextPassword(BSTR* password) = 0;
+};
+
+struct ICryptoGetTextPassword2 : IUnknown
+{
+    virtual HRESULT CryptoGetTextPassword2(int32_t* passwordIsDefined, BSTR* password) = 0;
 };
 
 struct IArchiveOpenCallback : IUnknown
@@ -114,6 +131,34 @@ struct IInArchive : IUnknown
 struct IInArchiveGetStream : IUnknown
 {
     virtual HRESULT GetStream(uint32_t index, ISequentialInStream** stream) = 0;
+};
+
+struct IArchiveUpdateCallback : IProgress
+{
+    virtual HRESULT GetUpdateItemInfo(uint32_t index, int32_t* newData, int32_t* newProps,
+                                      uint32_t* indexInArchive) = 0;
+    virtual HRESULT GetProperty(uint32_t index, PROPID propID, PROPVARIANT* value) = 0;
+    virtual HRESULT GetStream(uint32_t index, ISequentialInStream** inStream) = 0;
+    virtual HRESULT SetOperationResult(int32_t operationResult) = 0;
+};
+
+struct IArchiveUpdateCallback2 : IArchiveUpdateCallback
+{
+    virtual HRESULT GetVolumeSize(uint32_t index, uint64_t* size) = 0;
+    virtual HRESULT GetVolumeStream(uint32_t index, ISequentialOutStream** volumeStream) = 0;
+};
+
+struct IOutArchive : IUnknown
+{
+    virtual HRESULT UpdateItems(ISequentialOutStream* outStream, uint32_t numItems,
+                                IArchiveUpdateCallback* updateCallback) = 0;
+    virtual HRESULT GetFileTimeType(uint32_t* type) = 0;
+};
+
+struct ISetProperties : IUnknown
+{
+    virtual HRESULT SetProperties(const wchar_t* const* names, const PROPVARIANT* values,
+                                  uint32_t numProps) = 0;
 };
 
 #pragma GCC diagnostic pop

@@ -117,6 +117,7 @@ enum : PROPID
     kpidEncrypted = 15,
     kpidIsAnti = 21,
     kpidPhySize = 44,
+    kpidPosixAttrib = 53,
 };
 
 // Properties of a format handler (GetHandlerProperty2).

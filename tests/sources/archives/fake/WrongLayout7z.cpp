@@ -54,6 +54,12 @@ extern "C"
     FAKE_IID(IArchiveOpenVolumeCallback)
     FAKE_IID(IInArchiveGetStream)
     FAKE_IID(IInArchive)
+    FAKE_IID(IOutStream)
+    FAKE_IID(ICryptoGetTextPassword2)
+    FAKE_IID(ISetProperties)
+    FAKE_IID(IArchiveUpdateCallback)
+    FAKE_IID(IArchiveUpdateCallback2)
+    FAKE_IID(IOutArchive)
 
     z7::HRESULT CreateObject(const z7::GUID*, const z7::GUID*, void**)
     {

@@ -1,0 +1,269 @@
+#include "sources/archives/ArchiveOperations.h"
+
+#include "base/FilePaths.h"
+#include "base/FileQueries.h"
+#include "base/Strings.h"
+#include "platform/FileAccess.h"
+#include "platform/FileStatus.h"
+#include "platform/Utf8.h"
+#include "platform/WinFileConstants.h"
+#include "sources/archives/ArchiveExtractCallback.h"
+#include "sources/archives/ArchiveUpdateCallback.h"
+#include "sources/archives/CArchive7z.h"
+#include "sources/archives/CCodecs.h"
+#include "sources/archives/OutFileStream.h"
+#include "sources/archives/PasswordManager.h"
+#include "sources/archives/SevenZipLibrary.h"
+
+#include <cerrno>
+#include <map>
+
+namespace
+{
+// Unix archives flag the mode in the high word with this bit.
+constexpr DWORD kUnixExtension = 0x8000;
+
+// The index of the item with that path, searched from the current item on;
+// the current item moves to it, or past the end when there is none. A path
+// equal in case wins over one equal without regard to case.
+bool FindItemForward(CArchive7z& archive, const WString& inner, uint32_t& index)
+{
+    const uint32_t start = archive.m_nCurrentItem;
+    for (int pass = 0; pass < 2; ++pass)
+        for (uint32_t i = start; i < archive.m_nItemCount; ++i)
+        {
+            const WString path = archive.GetItemPath(i);
+            if (pass == 0 ? path == inner : CompareNoCase(path, inner) == 0)
+            {
+                archive.m_nCurrentItem = index = i;
+                return true;
+            }
+        }
+    archive.m_nCurrentItem = archive.m_nItemCount;
+    return false;
+}
+
+bool ExtractOneArchive(const WString& archivePath, const std::vector<WString>& items,
+                       const WString& destination)
+{
+    CArchive7z archive;
+    if (archive.Open(archivePath) != 0 || !archive.GetInArchive())
+        return false;
+    bool any = false;
+    CPasswordManagerFor7z& passwords = CPasswordManagerFor7z::GetInstance();
+    for (const WString& item : items)
+    {
+        uint32_t index = 0;
+        const bool found = item.size() > archivePath.size() &&
+                           FindItemForward(archive, item.substr(archivePath.size() + 1), index);
+        ComPtr<CArchiveExtractCallback> callback(
+            new CArchiveExtractCallback(archive.GetInArchive(), destination));
+        WString remembered = passwords.GetPassword(archivePath);
+        callback->SetPassword(remembered);
+        WipeString(remembered);
+        bool extracted = false;
+        if (found)
+        {
+            const z7::HRESULT hr = archive.GetInArchive()->Extract(&index, 1, 0, callback.Get());
+            extracted = hr == z7::S_OK && callback->GetErrorCount() == 0 &&
+                        callback->GetExtractedCount() > 0;
+        }
+        if (extracted)
+        {
+            if (callback->HasPassword())
+                passwords.SetPassword(archivePath, callback->Password());
+            any = true;
+        }
+        else if (callback->HasPassword())
+            passwords.SetPassword(archivePath, WString());
+    }
+    archive.Close();
+    return any;
+}
+
+// What the disk says of a source item; false when it is not there.
+bool ReadSourceItem(const WString& path, const WString& name, ArchiveSourceItem& item)
+{
+    FileStatus status;
+    if (!GetFileStatus(NativePath(path), status, true))
+        return false;
+    item.Size = status.IsFolder() ? 0 : status.size;
+    item.CreationTime = status.creationTime;
+    item.LastAccessTime = status.accessTime;
+    item.LastWriteTime = status.writeTime;
+    item.Name = name;
+    item.FullPath = path;
+    WString last = path;
+    RemoveTrailingSeparators(last);
+    last = last.substr(last.rfind(u'/') + 1);
+    item.Attributes =
+        (GetWindowsAttributes(status, WideToUtf8(last)) & ~DWORD(FILE_ATTRIBUTE_REPARSE_POINT)) |
+        kUnixExtension | ((status.mode & 0xFFFFu) << 16);
+    return true;
+}
+
+// Hands "x" (the level) and, when asked, "he" = "on" to the writer.
+bool SetWriterProperties(z7::IOutArchive* writer, uint32_t level, bool encryptHeaders)
+{
+    ComPtr<z7::IOutArchive> holder(writer);
+    ComPtr<z7::ISetProperties> setter = holder.As<z7::ISetProperties>(z7::IID_ISetProperties);
+    if (!setter)
+        return false;
+    const wchar_t* names[2] = {L"x", L"he"};
+    z7::PROPVARIANT values[2] = {};
+    values[0].vt = z7::VT_UI4;
+    values[0].ulVal = level;
+    values[1].vt = z7::VT_BSTR;
+    values[1].bstrVal = AllocLibraryString(u"on");
+    if (!values[1].bstrVal)
+        return false;
+    const z7::HRESULT hr = setter->SetProperties(names, values, encryptHeaders ? 2 : 1);
+    SevenZipLibrary::Get()->SysFreeString(values[1].bstrVal);
+    return hr == z7::S_OK;
+}
+} // namespace
+
+bool ExtractArchiveItems(const std::vector<WString>& itemPaths, const WString& destination)
+{
+    // Archive path -> its items, in the order given.
+    std::map<WString, std::vector<WString>> byArchive;
+    for (const WString& item : itemPaths)
+    {
+        WString archive;
+        if (FindContainerFile(item, archive))
+            byArchive[archive].push_back(item);
+    }
+    bool any = false;
+    for (const auto& [archive, items] : byArchive)
+        any = ExtractOneArchive(archive, items, destination) || any;
+    return any;
+}
+
+int TryOpenArchiveOfPath(const WString& path, WString& archivePath)
+{
+    archivePath.clear();
+    if (!FindContainerFile(path, archivePath))
+        return 1;
+    CArchive7z archive;
+    const int result = archive.Open(archivePath);
+    archive.Close();
+    return result == 0 ? 0 : 1;
+}
+
+int TryOpenArchive(const WString& path)
+{
+    WString archivePath;
+    return TryOpenArchiveOfPath(path, archivePath);
+}
+
+bool ListArchiveItems(const WString& archivePath, WString& list, WString prefix)
+{
+    size_t lead = 0;
+    while (lead < prefix.size() && (prefix[lead] == u'/' || prefix[lead] == u'\\'))
+        ++lead;
+    prefix.erase(0, lead);
+    list.clear();
+    if (archivePath.empty())
+        return true;
+    WString path = archivePath;
+    ToLongPath(path);
+    RemoveTrailingSeparators(path);
+    CArchive7z archive;
+    if (archive.Open(path) != 0 || !archive.GetInArchive())
+        return false;
+    for (uint32_t i = 0; i < archive.m_nItemCount; ++i)
+    {
+        const WString item = archive.GetItemPath(i);
+        // An item belongs to the folder when it is the folder or continues
+        // it with a separator: "subway/x" is not below "sub".
+        const bool below =
+            prefix.empty() || (item.compare(0, prefix.size(), prefix) == 0 &&
+                               (item.size() == prefix.size() || prefix.back() == u'/' ||
+                                item[prefix.size()] == u'/'));
+        if (below)
+        {
+            list += item.substr(prefix.size());
+            list += u'*';
+        }
+    }
+    archive.Close();
+    return true;
+}
+
+bool CreateArchive(const WString& formatName, const WString& password, const WString& archivePath,
+                   const WString& baseFolder, const std::vector<WString>& itemNames, uint32_t level,
+                   bool encryptHeaders, uint64_t volumeSize, IOperationProgress* progress,
+                   IStopEnum* stop)
+{
+    const CCodecs* codecs = GetCodecs();
+    if (!codecs || itemNames.empty())
+        return false;
+    ComPtr<z7::IOutArchive> writer;
+    for (size_t i = 0; i < codecs->Formats.size() && !writer; ++i)
+        if (codecs->Formats[i].UpdateEnabled &&
+            CompareNoCase(codecs->Formats[i].Name, formatName) == 0)
+            writer.Attach(codecs->CreateOutArchive(i));
+    if (!writer || !SetWriterProperties(writer.Get(), level, encryptHeaders))
+        return false;
+
+    WString base = baseFolder;
+    AddBackslashIfMissing(base);
+    std::vector<ArchiveSourceItem> items;
+    for (const WString& name : itemNames)
+    {
+        ArchiveSourceItem item;
+        if (ReadSourceItem(base + name, name, item) || ReadSourceItem(name, name, item))
+            items.push_back(std::move(item));
+    }
+    if (items.empty())
+        return false;
+
+    // The output: one new file, or volumes made as they fill.
+    const bool split = volumeSize != 0 && volumeSize != UINT64_MAX;
+    ComPtr<COutFileStream> single;
+    ComPtr<COutMultiVolStream> volumes;
+    z7::ISequentialOutStream* out = nullptr;
+    if (split)
+    {
+        volumes =
+            ComPtr<COutMultiVolStream>(new COutMultiVolStream(archivePath + u".", {volumeSize}));
+        out = volumes.Get();
+    }
+    else
+    {
+        FileHandle fd(OpenFileForWrite(NativePath(archivePath), OpenMode::CreateNew, 0666));
+        if (!fd.IsValid())
+            return false;
+        single = ComPtr<COutFileStream>(new COutFileStream(std::move(fd)));
+        out = single.Get();
+    }
+
+    ComPtr<CArchiveUpdateCallback2> callback(new CArchiveUpdateCallback2(&items, progress, stop));
+    if (split)
+        callback->VolumesSizes.push_back(volumeSize);
+    callback->SetPassword(password);
+    const z7::HRESULT hr = writer->UpdateItems(out, uint32_t(items.size()), callback.Get());
+    // Sources that could not be read were left out of a complete archive.
+    const bool allSources = callback->FailedFiles.empty();
+    writer.Reset();
+    callback.Reset();
+
+    // An archive whose writing failed or was stopped would read as a damaged
+    // one: its files go.
+    std::vector<WString> made;
+    bool written = hr == z7::S_OK;
+    if (split)
+    {
+        written = volumes->Close() && written;
+        made = volumes->VolumeNames();
+    }
+    else
+    {
+        written = single->Close() && written;
+        made.push_back(archivePath);
+    }
+    if (!written)
+        for (const WString& file : made)
+            RemoveFile(NativePath(file));
+    return written && allSources;
+}

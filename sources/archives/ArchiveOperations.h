@@ -1,0 +1,47 @@
+// The archive operations the user interface calls directly: extracting
+// named items to a folder, testing whether a path lies in an archive that
+// opens, listing the items below a folder of an archive, and making a new
+// archive (any format the library can write, with level, password,
+// encrypted headers and volumes).
+//
+// An archived item is named by the archive file's path, '/', and its path
+// inside the archive. Every operation opens and closes its archive itself;
+// only the passwords that opened archives are remembered between calls.
+#pragma once
+
+#include "base/OperationProgress.h"
+#include "base/Types.h"
+
+#include <vector>
+
+// Extracts each item below the destination with its path inside the
+// archive. Items are grouped by archive; within one archive they are found
+// in one forward pass, so they must be given in the archive's order (an item
+// that lies before the previous one is not found). Nothing is ever written
+// outside the destination (see CArchiveExtractCallback). True when at least
+// one item was extracted. A failed item of an archive opened with a password
+// makes the password store forget that password.
+bool ExtractArchiveItems(const std::vector<WString>& itemPaths, const WString& destination);
+
+// 0 when the path lies in (or is) an archive file that opens, 1 otherwise;
+// the archive file's path goes to `archivePath`.
+int TryOpenArchiveOfPath(const WString& path, WString& archivePath);
+int TryOpenArchive(const WString& path);
+
+// Appends, for every item at or below the folder `prefix` of the archive
+// (leading separators ignored; empty: every item), the item's path after the
+// prefix and "*". False only when the archive cannot be opened.
+bool ListArchiveItems(const WString& archivePath, WString& list, WString prefix);
+
+// Makes a new archive of the format (a writable format's name, any case)
+// from the items, each looked up as base folder + name, else as the name
+// alone; the name is kept inside the archive. Level goes to the writer as
+// "x", encrypted headers as "he". A volume size other than 0 and the largest
+// value splits the archive into archivePath.001, .002... The archive file (or
+// the first volume) must not exist yet. False on any failure, a stop request
+// or a source file that could not be read; the files of a failed archive are
+// removed.
+bool CreateArchive(const WString& formatName, const WString& password, const WString& archivePath,
+                   const WString& baseFolder, const std::vector<WString>& itemNames, uint32_t level,
+                   bool encryptHeaders, uint64_t volumeSize, IOperationProgress* progress,
+                   IStopEnum* stop);
