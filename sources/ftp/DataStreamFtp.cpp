@@ -244,8 +244,9 @@ bool DataStreamFtp::Open()
     m_nBuffOut = 0;
     m_nBuffRead = 0;
     m_nPosition = 0;
-    const uint64_t known = m_nSize == kUnknownStreamSize ? 0 : m_nSize;
-    if (!m_reader.Open(m_connection, m_strFullName, known, m_pStop) || m_reader.m_bFailed)
+    // The enumerators always give the listed size: 0xFFFFFFFF here is what
+    // the server listed, which the reader refuses.
+    if (!m_reader.Open(m_connection, m_strFullName, m_nSize, m_pStop) || m_reader.m_bFailed)
     {
         m_reader.Close();
         return false;

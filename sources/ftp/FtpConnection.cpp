@@ -366,11 +366,13 @@ bool FtpConnection::OpenRead(const std::string& path, uint64_t offset, IStopEnum
     if (!d.valid || !IsSendableFtpPath(path) || path.empty() || path.back() == '/')
         return false;
     d.Prepare(path, Impl::Sink::Reading, stop);
+    // No SIZE before a retrieve from the start: the caller knows the size
+    // from the listing and tells a short file by it. From an offset libcurl
+    // needs it to send the REST.
     if (offset > 0)
         curl_easy_setopt(d.easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t(offset));
-    // No SIZE before every retrieve: the caller knows the size from the
-    // listing and tells a short file by it.
-    curl_easy_setopt(d.easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    else
+        curl_easy_setopt(d.easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     if (!d.Start())
         return false;
     m_reading = true;
