@@ -64,6 +64,9 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   build/tests/fuzz/pdf_filter_fuzz "$SEEDS"/pdf/*
   build/tests/fuzz/djvu_filter_fuzz "$SEEDS"/djvu/*
   rm -rf "$SEEDS"
+  # Listings recorded from servers (pyftpdlib, a DOS-style server) and the
+  # hostile ones of the FTP tests.
+  build/tests/fuzz/ftp_listing_fuzz tests/fuzz/ftp-listings/*
 fi
 
 # Tests named Concurrent* read what another thread is writing: every test
