@@ -4,7 +4,6 @@
 #include "base/FtpUrl.h"
 #include "base/OperationProgress.h"
 #include "base/Strings.h"
-#include "platform/SecretText.h"
 #include "platform/Utf8.h"
 #include "sources/ftp/FtpConnectionHolder.h"
 #include "sources/ftp/FtpFileFind.h"
