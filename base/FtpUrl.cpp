@@ -127,20 +127,39 @@ WString BuildUrl(const WString& scheme, const WString& user, const WString& pass
     return url;
 }
 
-WString RedactUrlPassword(const WString& text)
+namespace
+{
+// Where the ":password" of an address lies: from its ':' to the '@' that
+// ends the credentials. False when the address holds no password part.
+bool FindPasswordSpan(const WString& text, size_t& colon, size_t& at)
 {
     const size_t start = AnySchemeLength(text);
     if (start == 0)
-        return text;
+        return false;
     const size_t slash = text.find(u'/', start);
     const size_t end = slash == WString::npos ? text.size() : slash;
-    const size_t at = text.rfind(u'@', end == 0 ? 0 : end - 1);
+    at = text.rfind(u'@', end == 0 ? 0 : end - 1);
     if (at == WString::npos || at < start)
-        return text;
-    const size_t colon = text.find(u':', start);
-    if (colon == WString::npos || colon > at)
+        return false;
+    colon = text.find(u':', start);
+    return colon != WString::npos && colon < at;
+}
+} // namespace
+
+WString RedactUrlPassword(const WString& text)
+{
+    size_t colon = 0, at = 0;
+    if (!FindPasswordSpan(text, colon, at))
         return text;
     return text.substr(0, colon + 1) + u"***" + text.substr(at);
+}
+
+WString StripUrlPassword(const WString& text)
+{
+    size_t colon = 0, at = 0;
+    if (!FindPasswordSpan(text, colon, at))
+        return text;
+    return text.substr(0, colon) + text.substr(at);
 }
 
 bool FtpLoginInfo::ParseUrl(const WString& address)

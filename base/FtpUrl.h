@@ -27,6 +27,10 @@ WString BuildUrl(const WString& scheme, const WString& user, const WString& pass
 // "ftp://user:***@host/..." for an address with a password; any other text
 // comes back unchanged.
 WString RedactUrlPassword(const WString& text);
+// "ftp://user@host/..." for an address with a password (the ':' and the
+// password go, everything else stays as written); any other text comes back
+// unchanged.
+WString StripUrlPassword(const WString& text);
 
 // One FTP login: the whole normalised address (with what it holds of user,
 // password, port, mode and path), the user and password to log in with and

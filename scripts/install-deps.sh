@@ -27,6 +27,8 @@ DEPS=(
   # archives: the 7-Zip library and tool (tests make their archives with 7z
   # and with Python's zipfile and tarfile)
   p7zip-full python3
+  # FTP source: libcurl; pyftpdlib for the tests, curl for the benchmark
+  libcurl4-openssl-dev python3-pyftpdlib curl
 )
 
 missing=()

@@ -15,6 +15,7 @@
 #include "sources/filters/FilterPdf.h"
 #include "sources/filters/FilterPpt.h"
 #include "sources/filters/FilterXls.h"
+#include "sources/ftp/FtpSpiderProcessor.h"
 #include "sources/network/NetworkScaner.h"
 #include "sources/network/NetworkSpiderProcessor.h"
 
@@ -93,6 +94,8 @@ BenchJob::BenchJob(int32_t mode)
     CopyProcessRegistries(mode);
     // Start-up's other spider: the one for the names of the whole network.
     m_spiders.AddFactory(new NetworkFactory, true);
+    // And those of FTP servers and of earlier FTP results.
+    m_spiders.AddFactory(MakeFtpFactory(), true);
     m_spiders.AddFactory(new ArchiveStartFactory, true);
     m_params.Add(&m_cacheSize);
 }
@@ -101,11 +104,12 @@ std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args, bo
 {
     // The names of the whole network go to their own spider as typed.
     const NetworkFactory network;
+    const FtpFactory ftp;
     std::vector<WString> paths, named;
     for (const std::string& a : args)
     {
         const WString path = Utf8ToWide(a);
-        if (network.Accepts(path))
+        if (network.Accepts(path) || ftp.Accepts(path))
         {
             named.push_back(path);
             continue;

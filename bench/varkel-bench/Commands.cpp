@@ -28,6 +28,8 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"mft", "VOLUME: read every MFT record, print record and name of each named one", RunMft},
         {"netscan", "[--depth N] FIRST LAST: scan an IPv4 range like a network job, print items",
          RunNetScan},
+        {"ftp", "mkdir|touch|delete ADDRESS: one FTP file operation (exit status 0 when done)",
+         RunFtp},
         {"ntfsread", "VOLUME RECORD[:STREAM]: write one stream's content, read from the volume",
          RunNtfsRead},
         {"lines",

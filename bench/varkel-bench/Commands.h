@@ -28,6 +28,7 @@ int RunText(const std::vector<std::string>& args);
 int RunMakeDocs(const std::vector<std::string>& args);
 int RunMft(const std::vector<std::string>& args);
 int RunNetScan(const std::vector<std::string>& args);
+int RunFtp(const std::vector<std::string>& args);
 int RunNtfsRead(const std::vector<std::string>& args);
 int RunLines(const std::vector<std::string>& args);
 int RunFind(const std::vector<std::string>& args);

@@ -22,6 +22,17 @@ DataStreamI::~DataStreamI()
     m_buff.Free();
 }
 
+uint32_t DataStreamI::DeliverBlock(uint32_t size)
+{
+    m_nBuffOut = size;
+    if (m_pCopyData && size > 0)
+    {
+        uint32_t written = size;
+        m_pCopyData->WriteData(written, GetBufferData());
+    }
+    return size;
+}
+
 int64_t DataStreamI::Tell()
 {
     return m_nPosition;

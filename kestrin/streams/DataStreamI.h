@@ -86,6 +86,10 @@ public:
     size_t TakePushedBack(BYTE* out);
 
 protected:
+    // A block just read into the buffer: it becomes the block the C-style
+    // reads serve, and the copy hook gets it first. Returns its size.
+    uint32_t DeliverBlock(uint32_t size);
+
     uint32_t m_nBuffOut = 0;
     uint32_t m_nBuffRead = 0;
     LockedBuffer* m_pBuff;

@@ -284,13 +284,7 @@ bool DataStreamPlain::EndedEarly()
 
 uint32_t DataStreamPlain::ReadBlock(uint64_t&, int)
 {
-    m_nBuffOut = m_reader.ReadBlock();
-    if (m_pCopyData && m_nBuffOut > 0)
-    {
-        uint32_t size = m_nBuffOut;
-        m_pCopyData->WriteData(size, GetBufferData());
-    }
-    return m_nBuffOut;
+    return DeliverBlock(m_reader.ReadBlock());
 }
 
 void DataStreamPlain::SetBuffer(LockedBuffer* buffer)

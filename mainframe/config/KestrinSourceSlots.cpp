@@ -8,6 +8,7 @@
 #include "sources/filters/FilterPdf.h"
 #include "sources/filters/FilterPpt.h"
 #include "sources/filters/FilterXls.h"
+#include "sources/ftp/FtpSpiderProcessor.h"
 #include "sources/network/NetworkScaner.h"
 #include "sources/network/NetworkSpiderProcessor.h"
 
@@ -40,6 +41,8 @@ KestrinSourceSlots DefaultKestrinSourceSlots()
     slots.getExternalIFilters = &GetExternalIFilters;
     slots.makeNetworkFactory = []() -> SpiderProcessorFactory* { return new NetworkFactory; };
     slots.getNetworkScanFactory = []() -> ResourceEnumFactoryI* { return GetNetworkScanFactory(); };
+    slots.makeFtpFactory = &MakeFtpFactory;
+    slots.makeSearchInFtpResults = &MakeSearchInFtpResults;
     return slots;
 }
 

@@ -148,14 +148,7 @@ uint32_t DataStream7z::ReadBlock(uint64_t&, int)
     m_nBuffRead = 0;
     if (!m_pExtractThread)
         return 0;
-    const uint32_t n = m_pExtractThread->TakeBlock();
-    if (n > 0 && m_pCopyData)
-    {
-        uint32_t size = n;
-        m_pCopyData->WriteData(size, GetBufferData());
-    }
-    m_nBuffOut = n;
-    return n;
+    return DeliverBlock(m_pExtractThread->TakeBlock());
 }
 
 void DataStream7z::SetBuffer(LockedBuffer* buffer)

@@ -139,3 +139,17 @@ TEST(FtpUrl, Redaction)
     for (const auto& c : cases)
         EXPECT_EQ(RedactUrlPassword(c.in), c.out);
 }
+
+TEST(FtpUrl, StrippingThePassword)
+{
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"ftp://u:p@h:2121!/x/", u"ftp://u@h:2121!/x/"},
+        {u"FTP://u:p@ss@h", u"FTP://u@h"},
+        {u"ftp://u:@h", u"ftp://u@h"},
+        {u"ftp://u@h/x", u"ftp://u@h/x"},
+        {u"ftp://h/a:b@c", u"ftp://h/a:b@c"},
+        {u"/local/a:b@c", u"/local/a:b@c"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(StripUrlPassword(in), out);
+}

@@ -2,7 +2,7 @@
 // listing of each level, credentials, and the whole walk from "Network" down
 // to the files of a real share (smbd on 127.0.0.1). The network and its
 // workgroups are scripted (tests/support/ScriptedBrowse.h).
-#include "ScriptedLogin.h"
+#include "tests/support/ScriptedLogin.h"
 
 #include "base/ErrorPrompt.h"
 #include "kestrin/tree/Index2File.h"
