@@ -7,6 +7,7 @@
 #include "sources/filters/FilterXls.h"
 #include "sources/network/NetworkScaner.h"
 #include "sources/network/NetworkSpiderProcessor.h"
+#include "sources/ntfs/NtfsVolume.h"
 
 namespace
 {
@@ -26,6 +27,7 @@ KestrinSourceSlots DefaultKestrinSourceSlots()
     slots.getFilterDoc = []() -> FilterI* { return GetFilterDoc(); };
     slots.getFilterXls = []() -> FilterI* { return GetFilterXls(); };
     slots.getFilterPpt = []() -> FilterI* { return GetFilterPpt(); };
+    slots.makeNtfsVolumeFactory = []() -> SpiderProcessorFactory* { return new NtfsVolumeFactory; };
     slots.makeNetworkFactory = []() -> SpiderProcessorFactory* { return new NetworkFactory; };
     slots.getNetworkScanFactory = []() -> ResourceEnumFactoryI* { return GetNetworkScanFactory(); };
     return slots;
