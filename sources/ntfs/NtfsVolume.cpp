@@ -512,7 +512,9 @@ bool NtfsVolume::WalkDirectory(uint32_t folderIndex, uint32_t depth)
         const uint64_t record = it->first;
         Pending entry = std::move(it->second);
         it = pending.erase(it);
-        if (!m_mft.SetRecordNumber(record))
+        // The volume's own files ($MFT, $Extend, ...) are listed in the root's
+        // index; as in the whole-volume scan they are not the user's files.
+        if (record < kFirstUserRecord || !m_mft.SetRecordNumber(record))
             continue;
         m_pCurrentRecord = m_mft.ReadRecordBatched(false);
         if (!m_pCurrentRecord)
@@ -891,10 +893,12 @@ bool NtfsVolume::GetBestFileInfo(MftFileInfo& info)
 {
     const BYTE* record = m_pCurrentRecord;
     const uint32_t size = m_mft.m_nRecordSize;
+    info = MftFileInfo();
     const BYTE* name = FindBestFileName(record, size);
-    if (!name)
+    if (name)
+        ReadFileName(AttrValue(name), info);
+    else if (!FindFileNameInExtensions(info))
         return false;
-    ReadFileName(AttrValue(name), info);
     info.treeIndex = 0;
     if (const BYTE* std = FindAttribute(record, size, AT_STANDARD_INFORMATION))
     {
@@ -909,6 +913,51 @@ bool NtfsVolume::GetBestFileInfo(MftFileInfo& info)
         }
     }
     return true;
+}
+
+bool NtfsVolume::FindFileNameInExtensions(MftFileInfo& info)
+{
+    // A record full of attributes moves its FILE_NAME into an extension
+    // record that its ATTRIBUTE_LIST names.
+    std::vector<AttrListEntry> entries;
+    AttributeListRuns list;
+    const uint32_t size = m_mft.m_nRecordSize;
+    if (!CollectAttributeListEntries(m_pCurrentRecord, size, AT_FILE_NAME, entries, list))
+        return false;
+    if (!list.runs.empty() &&
+        !ReadAttributeListEntries(m_mft.m_nClusterSize, m_cache, m_readBuffer.GetData(),
+                                  m_nReadBufferSize, AT_FILE_NAME, entries, list))
+        return false;
+    const uint64_t base = m_mft.m_nMFTRecNumber;
+    BYTE* const current = m_pCurrentRecord;
+    // The record buffer is reused by the reads below: the base record is
+    // put back afterwards.
+    std::vector<BYTE> saved;
+    if (current == m_mft.m_pMFTRec)
+        saved.assign(current, current + size);
+    bool found = false;
+    for (const AttrListEntry& entry : entries)
+    {
+        if (entry.record == base || !m_mft.SetRecordNumber(entry.record))
+            continue;
+        const BYTE* extension =
+            m_mft.IsInBatch(entry.record) ? m_mft.ReadRecordBatched(false) : m_mft.ReadRecord();
+        if (!extension || !IsRecordInUse(extension) ||
+            RecordOfReference(RecordBaseReference(extension)) != base)
+            continue;
+        const BYTE* name = FindBestFileName(extension, size);
+        if (!name)
+            continue;
+        const BYTE* value = AttrValue(name);
+        if (!found || value[kFileNameNamespace] < info.nameSpace)
+            ReadFileName(value, info);
+        found = true;
+    }
+    m_mft.SetRecordNumber(base);
+    if (!saved.empty())
+        std::copy(saved.begin(), saved.end(), current);
+    m_pCurrentRecord = current;
+    return found;
 }
 
 FilterI* NtfsVolume::FilterFor(const WString& name)

@@ -166,6 +166,9 @@ private:
     // those its ATTRIBUTE_LIST names); false when the list is damaged.
     bool IndexRecords(std::vector<uint64_t>& records);
     bool ReadCurrentRecord(uint64_t record, bool batched);
+    // The best FILE_NAME among the extension records the current record's
+    // ATTRIBUTE_LIST names.
+    bool FindFileNameInExtensions(MftFileInfo& info);
     void PublishReadError();
     uint32_t IndexBlockSizeOfBoot() const;
 
