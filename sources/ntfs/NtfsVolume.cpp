@@ -1226,6 +1226,7 @@ bool NtfsVolume::ProcessCollectedFiles(NtfsFilesSetHandler& set)
         if (filter && m_pProcessor)
         {
             DataStreamNtfs stream(&m_cache, m_pCopyData);
+            stream.SetBuffer(&m_contentBuffer);
             stream.SetRuns(m_mft.m_nClusterSize, set.FileRunCount(f), set.m_pOffset.get() + first,
                            set.m_pLength.get() + first, set.m_pVCNNum.get() + first, info);
             stream.SetName(name);

@@ -174,6 +174,10 @@ private:
 
     // The index block size of the folder being listed (its INDEX_ROOT's).
     uint32_t m_nIndexBlockSize = 0;
+    // The block buffer every stream of the content phase reads into, one
+    // after the other (a buffer per stream would be mapped, faulted in and
+    // unmapped for each file).
+    LockedBuffer m_contentBuffer;
     // The run's files set, while a run lasts.
     NtfsFilesSetHandler* m_pFilesSet = nullptr;
 };
