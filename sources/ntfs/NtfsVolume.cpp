@@ -344,19 +344,13 @@ bool NtfsVolume::ScanWholeVolume(const WString& driveName)
         NextProcessNum(base + r);
         if (r == kRootRecord)
             continue;
-        if (!m_mft.SetRecordNumber(r))
-            continue;
-        m_pCurrentRecord = m_mft.ReadRecordBatched(true);
-        if (!m_pCurrentRecord)
-        {
-            PublishReadError();
+        const int read = ReadScannedRecord(r, info);
+        if (read < 0)
             return false;
-        }
-        if (!IsRecordInUse(m_pCurrentRecord) || RecordBaseReference(m_pCurrentRecord) != 0 ||
-            !GetBestFileInfo(info))
+        if (read == 0)
             continue;
         const uint64_t parent = info.record < kFirstUserRecord ? kRootRecord : info.record;
-        if (m_pIndex2File && parent < total && IsRecordableName(info.name))
+        if (m_pIndex2File && parent < total)
             m_pIndex2File->SetResourceAt(info.name, base + r, base + uint32_t(parent));
     }
 
@@ -370,19 +364,10 @@ bool NtfsVolume::ScanWholeVolume(const WString& driveName)
             SetMainProgressDone(r);
         if (StopRequested())
             return false;
-        if (!m_mft.SetRecordNumber(r))
-        {
-            NextProcessNum(base + r);
-            continue;
-        }
-        m_pCurrentRecord = m_mft.ReadRecordBatched(true);
-        if (!m_pCurrentRecord)
-        {
-            PublishReadError();
+        const int read = ReadScannedRecord(r, info);
+        if (read < 0)
             return false;
-        }
-        if (!IsRecordInUse(m_pCurrentRecord) || RecordBaseReference(m_pCurrentRecord) != 0 ||
-            !GetBestFileInfo(info) || !IsRecordableName(info.name))
+        if (read == 0)
         {
             NextProcessNum(base + r);
             continue;
@@ -411,6 +396,22 @@ bool NtfsVolume::ScanWholeVolume(const WString& driveName)
     }
     SetMainProgressDone(total);
     return true;
+}
+
+int NtfsVolume::ReadScannedRecord(uint64_t record, MftFileInfo& info)
+{
+    if (!m_mft.SetRecordNumber(record))
+        return 0;
+    m_pCurrentRecord = m_mft.ReadRecordBatched(true);
+    if (!m_pCurrentRecord)
+    {
+        PublishReadError();
+        return -1;
+    }
+    return IsRecordInUse(m_pCurrentRecord) && RecordBaseReference(m_pCurrentRecord) == 0 &&
+                   GetBestFileInfo(info) && IsRecordableName(info.name)
+               ? 1
+               : 0;
 }
 
 void NtfsVolume::ProcessFileRecord(NtfsFilesSetHandler& set, MftFileInfo& file,

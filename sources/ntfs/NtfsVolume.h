@@ -166,6 +166,10 @@ private:
     // those its ATTRIBUTE_LIST names); false when the list is damaged.
     bool IndexRecords(std::vector<uint64_t>& records);
     bool ReadCurrentRecord(uint64_t record, bool batched);
+    // Makes a record of the whole-volume scan current (through the
+    // read-ahead): -1 on a read error (published), 0 when it is no named
+    // base record in use, 1 with its best name in `info`.
+    int ReadScannedRecord(uint64_t record, MftFileInfo& info);
     // The best FILE_NAME among the extension records the current record's
     // ATTRIBUTE_LIST names.
     bool FindFileNameInExtensions(MftFileInfo& info);
