@@ -653,8 +653,8 @@ bool NtfsVolume::ReadIndexEntries(const BYTE* begin, const BYTE* end, Take take)
 }
 
 template <class Take>
-bool NtfsVolume::ReadIndexAllocation(const std::vector<NtfsRun>& runs, uint64_t dataSize,
-                                     const std::vector<BYTE>& bitmap, Take take)
+bool NtfsVolume::ReadIndexAllocation(const std::vector<NtfsRun>& runs, uint64_t startVcn,
+                                     uint64_t dataSize, const std::vector<BYTE>& bitmap, Take take)
 {
     const uint32_t blockSize = m_nIndexBlockSize;
     const uint64_t cluster = m_mft.m_nClusterSize;
@@ -665,9 +665,12 @@ bool NtfsVolume::ReadIndexAllocation(const std::vector<NtfsRun>& runs, uint64_t 
     // The buffer holds whole index blocks and whole clusters of a portion.
     const uint64_t portionMax = m_nReadBufferSize / std::max<uint64_t>(cluster, blockSize) *
                                 std::max<uint64_t>(cluster, blockSize);
-    uint64_t filled = 0;    // bytes in the buffer not yet handed out as blocks
-    uint64_t streamPos = 0; // stream offset of the buffer's first byte
-    uint64_t block = 0;     // number of the buffer's first block
+    if (!VARKEL_CHECK(startVcn < UINT64_MAX / cluster))
+        return false;
+    uint64_t filled = 0; // bytes in the buffer not yet handed out as blocks
+    // The number of the buffer's first block: an extent that starts past
+    // the first cluster starts past the first block.
+    uint64_t block = startVcn * cluster / blockSize;
     const auto handBlocks = [&]() -> int
     {
         uint64_t at = 0;
@@ -690,17 +693,18 @@ bool NtfsVolume::ReadIndexAllocation(const std::vector<NtfsRun>& runs, uint64_t 
             if (first < last && !ReadIndexEntries(b + first, b + last, take))
                 return -1;
         }
-        streamPos += at;
         filled -= at;
         std::memmove(buffer, buffer + at, filled);
         return 0;
     };
-    uint64_t runStart = 0; // stream offset of the run
+    uint64_t runStart = startVcn * cluster; // stream offset of the run
     for (const NtfsRun& run : runs)
     {
         if (runStart >= dataSize)
             break;
-        const uint64_t runBytes = std::min(run.length * cluster, dataSize - runStart);
+        const uint64_t length =
+            run.length > UINT64_MAX / cluster ? UINT64_MAX : run.length * cluster;
+        const uint64_t runBytes = std::min(length, dataSize - runStart);
         for (uint64_t done = 0; done < runBytes;)
         {
             if (StopRequested())
@@ -720,9 +724,8 @@ bool NtfsVolume::ReadIndexAllocation(const std::vector<NtfsRun>& runs, uint64_t 
             if (handBlocks() < 0)
                 return false;
         }
-        runStart += run.length * cluster;
+        runStart += runBytes;
     }
-    (void)streamPos;
     return true;
 }
 
@@ -732,6 +735,7 @@ template <class Take> bool NtfsVolume::ReadIndexOfRecord(Take take)
     const uint32_t size = m_mft.m_nRecordSize;
     std::vector<NtfsRun> runs;
     uint64_t dataSize = 0;
+    uint64_t startVcn = 0;
     std::vector<BYTE> bitmap;
     bool haveAllocation = false;
     bool ok = true;
@@ -773,9 +777,10 @@ template <class Take> bool NtfsVolume::ReadIndexOfRecord(Take take)
             runs.clear();
             if (!DecodeRuns(attr, runs))
                 ok = false;
-            // Only the first extent carries the size.
-            if (AttrStartVcn(attr) == 0)
-                dataSize = AttrDataSize(attr);
+            // Only the first extent carries the size; a later one (its
+            // record named by an ATTRIBUTE_LIST) ends with its runs.
+            startVcn = AttrStartVcn(attr);
+            dataSize = startVcn == 0 ? AttrDataSize(attr) : UINT64_MAX;
             haveAllocation = true;
         }
         else if (!AttrIsNonResident(attr))
@@ -785,7 +790,7 @@ template <class Take> bool NtfsVolume::ReadIndexOfRecord(Take take)
         }
     }
     if (ok && haveAllocation && !runs.empty())
-        ok = ReadIndexAllocation(runs, dataSize, bitmap, take);
+        ok = ReadIndexAllocation(runs, startVcn, dataSize, bitmap, take);
     return ok;
 }
 

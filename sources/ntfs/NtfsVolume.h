@@ -156,10 +156,11 @@ private:
     // Entries of an index node [begin, end) handed to `take` (key, key
     // length, record); false when a damaged entry ends the node.
     template <class Take> bool ReadIndexEntries(const BYTE* begin, const BYTE* end, Take take);
-    // Every index block of INDEX_ALLOCATION runs, each handed to
+    // Every index block of the runs of an INDEX_ALLOCATION extent (from
+    // cluster `startVcn` of the allocation), each handed to
     // ReadIndexEntries; false when a damaged block or a short read ended it.
     template <class Take>
-    bool ReadIndexAllocation(const std::vector<NtfsRun>& runs, uint64_t dataSize,
+    bool ReadIndexAllocation(const std::vector<NtfsRun>& runs, uint64_t startVcn, uint64_t dataSize,
                              const std::vector<BYTE>& bitmap, Take take);
     template <class Take> bool ReadIndexOfRecord(Take take);
     // The records holding the current folder record's index (its own, or

@@ -37,9 +37,9 @@ namespace
 class RawFilter : public FilterI
 {
 public:
-    RawFilter() : FilterI(true) {}
+    explicit RawFilter(bool prototype = true) : FilterI(prototype) {}
     void GetName(WString& name) const override { name = u"Raw Test Filter"; }
-    FilterI* Clone() const override { return new RawFilter; }
+    FilterI* Clone() const override { return new RawFilter(false); }
     uint32_t Convert(BYTE*, uint32_t length) override { return length; }
 };
 
