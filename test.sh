@@ -55,6 +55,10 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   build/tests/fuzz/ntfs_stream_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
   SEEDS=$(mktemp -d)
+  tests/fuzz/make-ntfs-volume-seeds.sh "$SEEDS"
+  build/tests/fuzz/ntfs_volume_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
   tests/fuzz/make-archive-seeds.sh "$SEEDS"
   build/tests/fuzz/archive_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"

@@ -247,6 +247,11 @@ std::string GetMountFileSystemName(const MountEntry& e)
         if (UdevFileSystemType(e) == "ntfs" || HasNtfsBootSector(e.source))
             return "ntfs";
     }
+    // ntfs-3g mounts an image file as a plain "fuse" file system whose
+    // source is the image.
+    if (e.fsType == "fuse" && !e.source.empty() && e.source[0] == '/' &&
+        HasNtfsBootSector(e.source))
+        return "ntfs";
     return e.fsType;
 }
 

@@ -59,7 +59,8 @@ bool IsDriveMount(const MountEntry& entry);
 // removable, the rest fixed.
 int GetMountDriveType(const MountEntry& entry);
 // The file-system name of a mount as the probes compare it: "ntfs" for the
-// kernel's ntfs and ntfs3 drivers and for FUSE mounts of an NTFS device,
+// kernel's ntfs and ntfs3 drivers and for FUSE mounts of an NTFS device or
+// image file,
 // otherwise the type as mountinfo gives it.
 std::string GetMountFileSystemName(const MountEntry& entry);
 

@@ -93,11 +93,29 @@ BenchJob::BenchJob(int32_t mode)
     RegisterEngine();
     CopyProcessRegistries(mode);
     // Start-up's other spider: the one for the names of the whole network.
+    // The NTFS reader before the archive walker: both take a path inside an
+    // image, the reader wins when it may read the volume.
+    m_spiders.AddFactory(&m_ntfs, false);
     m_spiders.AddFactory(new NetworkFactory, true);
     // And those of FTP servers and of earlier FTP results.
     m_spiders.AddFactory(MakeFtpFactory(), true);
     m_spiders.AddFactory(new ArchiveStartFactory, true);
     m_params.Add(&m_cacheSize);
+}
+
+bool BenchJob::Walk(const std::vector<WString>& paths, IResourceProcessor& processor,
+                    Index2FileBase* tree, uint32_t sizeHint, int32_t depth)
+{
+    SetWorkerNtfsPriority(m_ntfs, depth, paths);
+    return WalkRunner::Walk(paths, processor, tree, sizeHint, depth);
+}
+
+bool BenchJob::Walk(const std::vector<WString>& paths,
+                    std::unique_ptr<IResourceProcessor> processor, Index2FileBase* tree,
+                    uint32_t sizeHint, int32_t depth)
+{
+    SetWorkerNtfsPriority(m_ntfs, depth, paths);
+    return WalkRunner::Walk(paths, std::move(processor), tree, sizeHint, depth);
 }
 
 std::vector<WString> StartPathsFromArgs(const std::vector<std::string>& args, bool keepNested)

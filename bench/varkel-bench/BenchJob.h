@@ -7,7 +7,8 @@
 // registry, the built-in and document filters in the process-wide filters
 // manager; it also sends the document readers' notes to standard error. BenchJob is a walk
 // runner with the job's private copies of both (the filters in the given
-// mode), start-up's spider factories (and one that walks an archive named as
+// mode), start-up's spider factories, the NTFS reader's under the search
+// worker's priority rule (and one that walks an archive named as
 // a start path through its enumerator) and the cache-size parameter.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "kestrin/core/IResourceProcessor.h"
 #include "kestrin/core/ParamsHolder.h"
 #include "kestrin/walk/WalkRunner.h"
+#include "sources/ntfs/NtfsVolume.h"
 
 #include <string>
 #include <vector>
@@ -27,7 +29,16 @@ public:
     // mode: the filters manager's mode (FiltersManager::Mode).
     explicit BenchJob(int32_t mode = FiltersManager::ModeByExtension);
 
+    // The walks of WalkRunner, with the NTFS reader's priority set for the
+    // paths and depth first, as the search worker sets it.
+    bool Walk(const std::vector<WString>& paths, IResourceProcessor& processor,
+              Index2FileBase* tree, uint32_t sizeHint = 0, int32_t depth = -1);
+    bool Walk(const std::vector<WString>& paths, std::unique_ptr<IResourceProcessor> processor,
+              Index2FileBase* tree, uint32_t sizeHint = 0, int32_t depth = -1);
+
     ParamCacheSizeI m_cacheSize;
+    // The worker's own NTFS factory (not owned by the factory list).
+    NtfsVolumeFactory m_ntfs;
 };
 
 // A processor that needs no content and takes every call without doing

@@ -215,12 +215,19 @@ int RunSizes(const std::vector<std::string>& args)
         Walk(job, path, {&size, &collector}, tree.get());
         RPSize::SumFolderSizes(tree.get());
         const Index2FileBase::Block block = tree->GetBlock(kBlockSize);
-        const auto word = [&](uint32_t k) { return tree->GetWord(0, uint8_t(block.m_nStart + k)); };
+        // The start path's record: the first record's topmost ancestor (the
+        // NTFS reader numbers a volume's records by MFT record, its root 5).
+        uint32_t root = 0;
+        for (uint32_t steps = 0; steps < tree->GetSize() && tree->GetParent(root) != cUIMax;
+             ++steps)
+            root = tree->GetParent(root);
+        const auto word = [&](uint32_t k)
+        { return tree->GetWord(root, uint8_t(block.m_nStart + k)); };
         const uint64_t bytes = tree->GetSize() == 0 ? 0
                                                     : uint64_t(word(SizeWord::SizeHigh)) << 32 |
                                                           word(SizeWord::SizeLow);
         std::printf("%llu\t%s\n", (unsigned long long)bytes,
-                    WideToUtf8(tree->GetSize() ? tree->GetResourcePath(0) : path).c_str());
+                    WideToUtf8(tree->GetSize() ? tree->GetResourcePath(root) : path).c_str());
     }
     std::fflush(stdout);
     std::fprintf(

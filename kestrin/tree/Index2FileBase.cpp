@@ -92,7 +92,9 @@ void Index2FileBase::SetResourceAt(const WString& name, uint32_t record, uint32_
         AddEmptyResource(name, parent);
         return;
     }
-    if (name.find(u'/') != WString::npos)
+    // A root keeps its whole path as its name (the NTFS reader names a
+    // volume's root folder so); only the names below it are single names.
+    if (parent != cUIMax && name.find(u'/') != WString::npos)
         ReportAssertion(u"resName has no separator", u"Index2FileBase", __LINE__);
     SetItemAt(Intern(name), record, parent);
 }

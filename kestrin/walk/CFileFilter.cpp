@@ -1,5 +1,7 @@
 #include "kestrin/walk/CFileFilter.h"
 
+#include "kestrin/core/MftFileInfo.h"
+
 CFileFilter::CFileFilter(const CFileFilterInfo& criteria)
 {
     m_info.CopyFrom(criteria);
@@ -33,4 +35,16 @@ bool CFileFilter::MatchRecord(bool testSize, uint64_t size, uint64_t creationUtc
         (!testSize || m_info.MatchSizeWindow(size)) &&
         m_info.MatchTimesAndRules(creationUtc, writeUtc, accessUtc, attributes, isFolder, name);
     return m_info.IsIncludeMode() ? ok : !ok;
+}
+
+bool CFileFilter::MatchNtfsFile(const MftFileInfo& info) const
+{
+    return MatchRecord(true, info.realSize, info.creation, info.modification, info.lastAccess,
+                       info.attributes, false, info.name);
+}
+
+bool CFileFilter::MatchNtfsFolder(const MftFileInfo& info) const
+{
+    return MatchRecord(false, 0, info.creation, info.modification, info.lastAccess, info.attributes,
+                       true, info.name);
 }

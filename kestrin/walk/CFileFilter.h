@@ -23,6 +23,10 @@ public:
     bool MatchRecord(bool testSize, uint64_t size, uint64_t creationUtc, uint64_t writeUtc,
                      uint64_t accessUtc, DWORD attributes, bool isFolder,
                      const WString& name) const;
+    // The NTFS reader's records: a file or stream by its real size, times,
+    // attributes and name; a folder the same without the size.
+    bool MatchNtfsFile(const MftFileInfo& info) const override;
+    bool MatchNtfsFolder(const MftFileInfo& info) const override;
 
     const CFileFilterInfo& GetCriteria() const { return m_info; }
 

@@ -11,6 +11,7 @@
 #include "sources/ftp/FtpSpiderProcessor.h"
 #include "sources/network/NetworkScaner.h"
 #include "sources/network/NetworkSpiderProcessor.h"
+#include "sources/ntfs/NtfsVolume.h"
 
 namespace
 {
@@ -39,6 +40,7 @@ KestrinSourceSlots DefaultKestrinSourceSlots()
     slots.getFilterXls = []() -> FilterI* { return GetFilterXls(); };
     slots.getFilterPpt = []() -> FilterI* { return GetFilterPpt(); };
     slots.getExternalIFilters = &GetExternalIFilters;
+    slots.makeNtfsVolumeFactory = []() -> SpiderProcessorFactory* { return new NtfsVolumeFactory; };
     slots.makeNetworkFactory = []() -> SpiderProcessorFactory* { return new NetworkFactory; };
     slots.getNetworkScanFactory = []() -> ResourceEnumFactoryI* { return GetNetworkScanFactory(); };
     slots.makeFtpFactory = &MakeFtpFactory;

@@ -1,5 +1,7 @@
 #include "kestrin/walk/CFileFilter.h"
 
+#include "kestrin/core/MftFileInfo.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -204,6 +206,42 @@ TEST(CFileFilter, AcceptAllAndEquality)
     EXPECT_TRUE(CFileFilter(sized).MatchSize(11));
     EXPECT_FALSE(f.MatchRecord(false, 99, 0, 0, 0, 0, false, u"x")) << "files excluded";
     EXPECT_TRUE(f.MatchRecord(true, 5, 0, 0, 0, FILE_ATTRIBUTE_DIRECTORY, true, u"x"));
+}
+
+// The NTFS reader's records: a file by its real size, a folder without a
+// size; the generic filter interface judges them as listing items.
+TEST(CFileFilter, NtfsRecords)
+{
+    CFileFilterInfo info;
+    info.m_nMaxSize = 100;
+    info.m_strMask = u"*.txt";
+    info.PrepareMask();
+    const CFileFilter filter(info);
+    MftFileInfo file;
+    file.name = u"a.txt";
+    file.realSize = 100;
+    file.allocatedSize = 4096; // not the size that counts
+    EXPECT_TRUE(filter.MatchNtfsFile(file));
+    file.realSize = 101;
+    EXPECT_FALSE(filter.MatchNtfsFile(file));
+    MftFileInfo folder;
+    folder.name = u"big.txt";
+    folder.realSize = 5000;
+    folder.attributes = 0x10000000;
+    EXPECT_TRUE(filter.MatchNtfsFolder(folder)) << "no size window for folders";
+    folder.name = u"docs";
+    EXPECT_FALSE(filter.MatchNtfsFolder(folder));
+    const ResourceFilterI& generic = filter;
+    file.realSize = 5;
+    EXPECT_TRUE(generic.ResourceFilterI::MatchNtfsFile(file));
+    file.realSize = 500;
+    EXPECT_FALSE(generic.ResourceFilterI::MatchNtfsFile(file));
+
+    info.m_flags[CFileFilterInfo::ExcludeFolders] = 1;
+    info.m_strMask = u"*";
+    EXPECT_FALSE(CFileFilter(info).MatchNtfsFolder(folder)) << "the criteria want files only";
+    info.m_nInclude = 0;
+    EXPECT_TRUE(CFileFilter(info).MatchNtfsFolder(folder)) << "exclude mode inverts";
 }
 
 TEST(CFileFilter, Dates)

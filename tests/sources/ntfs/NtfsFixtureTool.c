@@ -16,6 +16,7 @@
  *   interleave PATH1 PATH2 SIZE CHUNK SEED  (runs of the two alternate on disk)
  *   fragmented PATH SIZE CHUNK SEED     (a run per chunk)
  *   many FOLDER COUNT SIZE              (files f00000... of SIZE bytes)
+ *   dosname PATH SHORT                  (a DOS name beside the file's long name)
  *   mftfrag COUNT                       (COUNT forced breaks in the $MFT; 0: as
  *                                        many as it takes for its runs to continue
  *                                        in an extension record)
@@ -174,8 +175,8 @@ static int CmdCompressed(const char* path, s64 size, uint64_t seed, const char* 
             s64 unit = i / 65536;
             if (mixed && unit % 3 == 1)
                 continue;
-            data[i] = ((mixed && unit % 3 == 2) || (holes && unit % 3 != 0)) ? 0
-                                                                           : (uint8_t)words[i % 44];
+            data[i] =
+                ((mixed && unit % 3 == 2) || (holes && unit % 3 != 0)) ? 0 : (uint8_t)words[i % 44];
         }
     }
     else if (strcmp(mode, "zeros") == 0)
@@ -423,6 +424,18 @@ int main(int argc, char** argv)
                 CmdFragmented(args[1], atoll(args[2]), atoll(args[3]), strtoull(args[4], NULL, 10));
         else if (strcmp(cmd, "many") == 0 && n == 4)
             rc = CmdMany(args[1], atol(args[2]), atoll(args[3]));
+        else if (strcmp(cmd, "dosname") == 0 && n == 3)
+        {
+            char name[1024];
+            ntfs_inode* ni = ntfs_pathname_to_inode(g_vol, NULL, args[1]);
+            ntfs_inode* dir = ni ? OpenParent(args[1], name, sizeof(name)) : NULL;
+            if (ni && !dir)
+                ntfs_inode_close(ni);
+            /* Closes both inodes. */
+            rc = dir && ntfs_set_ntfs_dos_name(ni, dir, args[2], strlen(args[2]), 0) == 0
+                     ? 0
+                     : Fail("dosname", args[1]);
+        }
         else if (strcmp(cmd, "mftfrag") == 0 && n == 2)
             rc = CmdMftFrag(atol(args[1]));
         else
