@@ -1,6 +1,7 @@
 #include "viewers/textview/BufferControl.h"
 
 #include "base/LogManager.h"
+#include "platform/LargeMemory.h"
 
 #include <cstring>
 #include <new>
@@ -12,6 +13,20 @@ BufferControl::BufferControl(uint64_t capacity, uint32_t id) : m_id(id)
 }
 
 BufferControl::~BufferControl() = default;
+
+namespace
+{
+// From this size on the storage comes from the large-page allocator.
+constexpr size_t kLargeStorage = size_t(2) << 20;
+} // namespace
+
+void BufferStorageRelease::operator()(uint8_t* data) const
+{
+    if (large)
+        FreeLargeMemory(data, size);
+    else
+        delete[] data;
+}
 
 bool BufferControl::Allocate(uint64_t capacity)
 {
@@ -28,9 +43,14 @@ bool BufferControl::Allocate(uint64_t capacity)
         return true;
     if (capacity > kMaxCapacity)
         return false;
-    m_storage.reset(new (std::nothrow) uint8_t[size_t(capacity)]);
-    if (!m_storage)
+    const size_t size = size_t(capacity);
+    const bool large = size >= kLargeStorage;
+    uint8_t* data =
+        large ? static_cast<uint8_t*>(AllocateLargeMemory(size)) : new (std::nothrow) uint8_t[size];
+    if (!data)
         return false;
+    m_storage =
+        std::unique_ptr<uint8_t[], BufferStorageRelease>(data, BufferStorageRelease{size, large});
     m_capacity = capacity;
     m_length = capacity;
     return true;

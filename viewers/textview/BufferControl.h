@@ -11,6 +11,16 @@
 #include <cstdint>
 #include <memory>
 
+// Windows over files are megabytes that one read fills at once: they come
+// from the large-page allocator, where a first read costs a few page faults
+// instead of thousands.
+struct BufferStorageRelease
+{
+    size_t size = 0;
+    bool large = false;
+    void operator()(uint8_t* data) const;
+};
+
 class BufferControl
 {
 public:
@@ -61,5 +71,5 @@ protected:
     uint64_t m_length = 0;
     uint64_t m_capacity = 0;
     uint32_t m_id = 0;
-    std::unique_ptr<uint8_t[]> m_storage;
+    std::unique_ptr<uint8_t[], BufferStorageRelease> m_storage;
 };
