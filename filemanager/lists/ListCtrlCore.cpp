@@ -319,14 +319,16 @@ bool CListCtrlCore::HandleNavigationKey(const ListKeyInput& key, bool byInsert)
     if (key.bShift || byInsert)
     {
         // The rows passed over take the anchor state, the row left behind
-        // included and the landing row not, unless the move was a long one
-        // or it is an end of the list (there is no further row to move to).
+        // included and the landing row not, unless the move was a long one.
+        // At an end of the list, where the focus cannot move on, the row
+        // itself takes it, so Insert on the last row still marks it.
         if (moved < old)
             ApplyAnchor(static_cast<uint32_t>(moved + 1), static_cast<uint32_t>(old + 1));
         else if (moved > old)
             ApplyAnchor(static_cast<uint32_t>(std::max(old, 0)), static_cast<uint32_t>(moved));
         const int32_t distance = moved > old ? moved - old : old - moved;
-        if (moved >= 0 && (distance > 1 || moved == 0 || moved == last))
+        const bool stuckAtEnd = moved == old && (moved == 0 || moved == last);
+        if (moved >= 0 && (distance > 1 || stuckAtEnd))
             ApplyAnchor(static_cast<uint32_t>(moved), static_cast<uint32_t>(moved + 1));
     }
 

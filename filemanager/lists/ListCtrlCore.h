@@ -81,7 +81,8 @@ struct ListKeyInput
     bool bShift = false;
     bool bCtrl = false;
     // The row the view's own handling of the key moved the focus to (-1: it
-    // did not move it). Only navigation keys read it.
+    // did not move it). Only navigation keys read it; Insert moves as Down
+    // does.
     int32_t nViewMove = -1;
 };
 
