@@ -426,6 +426,92 @@ bool CListCtrlCore::OnChar(WChar c)
     return false;
 }
 
+void CListCtrlCore::OnLButtonDown(int32_t row, int32_t x, int32_t y, bool shift, bool ctrl)
+{
+    const uint32_t count = GetItemCount();
+    const bool valid = row >= 0 && static_cast<uint32_t>(row) < count;
+    // A press on a selected row keeps the selection for a drag.
+    if (!shift && !ctrl && !IsItemSelected(row))
+        m_blocks.Clear();
+    {
+        CSelectionBlocks::Lock lock(m_blocks);
+        DefaultLButtonDown();
+    }
+    if (valid)
+    {
+        const int32_t previous = m_nFocusedItem;
+        if (row != previous)
+            SetFocusedItem(row);
+        if (ctrl)
+            m_blocks.ToggleItemSelection(static_cast<uint32_t>(row), true, count);
+        if (shift && previous >= 0 && static_cast<uint32_t>(previous) < count)
+        {
+            m_blocks.Clear();
+            m_blocks.AddSelectionRange(static_cast<uint32_t>(std::min(previous, row)),
+                                       static_cast<uint32_t>(std::max(previous, row)) + 1, count);
+        }
+    }
+    EnsureItemVisible(m_nFocusedItem, false);
+    Repaint();
+    UpdateVisibleRange();
+    OnSelectionChanged();
+    m_ptPressX = x;
+    m_ptPressY = y;
+    if (m_nCaptureCount == 0)
+    {
+        ++m_nCaptureCount;
+        CaptureMouse();
+    }
+}
+
+void CListCtrlCore::OnMouseMove(int32_t x, int32_t y)
+{
+    if (m_nCaptureCount == 0 || m_bDragging)
+        return;
+    const int64_t dx = int64_t{x} - m_ptPressX;
+    const int64_t dy = int64_t{y} - m_ptPressY;
+    if (dx > kDragDistance || dx < -kDragDistance || dy > kDragDistance || dy < -kDragDistance)
+    {
+        m_bDragging = true;
+        NotifyBeginDrag();
+        // The drag takes the mouse from here on.
+        if (m_nCaptureCount == 1)
+        {
+            m_nCaptureCount = 0;
+            m_bDragging = false;
+            ReleaseMouse();
+        }
+    }
+}
+
+void CListCtrlCore::OnLButtonUp()
+{
+    if (m_nCaptureCount > 0)
+    {
+        --m_nCaptureCount;
+        ReleaseMouse();
+    }
+    m_bDragging = false;
+}
+
+void CListCtrlCore::OnCaptureLost()
+{
+    if (m_nCaptureCount > 0)
+        --m_nCaptureCount;
+    m_bDragging = false;
+}
+
+void CListCtrlCore::ThumbSizeForWheel(int32_t notches, int32_t& cx, int32_t& cy)
+{
+    constexpr int32_t kStep = 10, kMin = 20, kMax = 999;
+    const int64_t newCx = int64_t{cx} + int64_t{notches} * kStep;
+    const int64_t newCy = int64_t{cy} + int64_t{notches} * kStep;
+    if (newCx < kMin || newCx > kMax || newCy < kMin || newCy > kMax)
+        return;
+    cx = static_cast<int32_t>(newCx);
+    cy = static_cast<int32_t>(newCy);
+}
+
 WString CListCtrlCore::GetSelectionStatusText() const
 {
     const uint64_t selected = m_blocks.GetSelectedCount();

@@ -144,6 +144,20 @@ public:
     bool OnChar(WChar c);
     const WString& GetTypeAheadPrefix() const { return m_strTypeAhead; }
 
+    // Mouse. A left press on row (-1: none) with the modifier keys; the
+    // point is kept for the drag threshold.
+    void OnLButtonDown(int32_t row, int32_t x, int32_t y, bool shift, bool ctrl);
+    // A move with the left button down: starts a drag once the point is more
+    // than kDragDistance pixels away from the press in x or y.
+    void OnMouseMove(int32_t x, int32_t y);
+    void OnLButtonUp();
+    void OnCaptureLost();
+    bool IsDragging() const { return m_bDragging; }
+    static constexpr int32_t kDragDistance = 10;
+    // The thumbnail size after Ctrl+wheel notches (up: positive, larger);
+    // unchanged when either side would leave [20, 999].
+    static void ThumbSizeForWheel(int32_t notches, int32_t& cx, int32_t& cy);
+
     // The status-line text of the base list for the current selection.
     WString GetSelectionStatusText() const;
 
@@ -170,6 +184,12 @@ protected:
     virtual void EnsureCellVisible() {}
     virtual void Repaint() {}
     virtual void UpdateVisibleRange() {}
+    // The view's own press (runs under the selection lock).
+    virtual void DefaultLButtonDown() {}
+    virtual void CaptureMouse() {}
+    virtual void ReleaseMouse() {}
+    // The parent hears that a drag begins (LVN_BEGINDRAG).
+    virtual void NotifyBeginDrag() {}
     // The context-menu key: a right press at the focused row.
     virtual void OpenContextMenuAtFocus() {}
     // The text type-ahead compares for a row (the first shown column).
@@ -189,6 +209,10 @@ private:
     ListViewKind m_view = ListViewKind::Details;
     int32_t m_nHeaderItems = 0;
     CDataDisplay4Base* m_pDataDisplay = nullptr;
+    int32_t m_nCaptureCount = 0;
+    bool m_bDragging = false;
+    int32_t m_ptPressX = -10000;
+    int32_t m_ptPressY = -10000;
     WString m_strTypeAhead;
     uint64_t m_tTypeAhead = 0;
     Clock m_clock;

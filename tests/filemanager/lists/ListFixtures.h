@@ -97,4 +97,8 @@ protected:
         m_bLockedDuringDefault = Blocks().IsLocked();
     }
     int32_t GetFirstColumnId() override { return kNameColumn; }
+    void DefaultLButtonDown() override { m_bLockedDuringDefault = Blocks().IsLocked(); }
+    void CaptureMouse() override { m_events.push_back("capture"); }
+    void ReleaseMouse() override { m_events.push_back("release"); }
+    void NotifyBeginDrag() override { m_events.push_back("begin drag"); }
 };
