@@ -41,15 +41,18 @@ bool CSelectionBlocks::IsItemSelected(uint32_t row)
     return after > 0 && row < m_vecSelectedBlocks[after - 1].nIndexEnd;
 }
 
-bool CSelectionBlocks::AddSelectionRange(uint32_t first, uint32_t end, uint32_t count)
+bool CSelectionBlocks::CutToCount(uint32_t& first, uint32_t& end, uint32_t count)
 {
-    if (m_bSelectionLock)
-        return false;
-    Lock lock(*this);
     first = std::min(first, count);
     end = std::min(end, count);
-    if (first >= end)
+    return first < end;
+}
+
+bool CSelectionBlocks::AddSelectionRange(uint32_t first, uint32_t end, uint32_t count)
+{
+    if (m_bSelectionLock || !CutToCount(first, end, count))
         return false;
+    Lock lock(*this);
     // Every block from the one that holds or ends at first up to the last one
     // that starts at or before end is united with the range: touching blocks
     // merge.
@@ -71,13 +74,9 @@ bool CSelectionBlocks::AddSelectionRange(uint32_t first, uint32_t end, uint32_t 
 
 bool CSelectionBlocks::RemoveSelectionRange(uint32_t first, uint32_t end, uint32_t count)
 {
-    if (m_bSelectionLock)
+    if (m_bSelectionLock || !CutToCount(first, end, count))
         return false;
     Lock lock(*this);
-    first = std::min(first, count);
-    end = std::min(end, count);
-    if (first >= end)
-        return false;
     // The blocks that overlap [first, end): those that end after first and
     // start before end.
     const size_t lo = FirstEndingFrom(first + 1);

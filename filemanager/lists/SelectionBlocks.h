@@ -78,6 +78,8 @@ public:
     bool ClipToCount(uint32_t count);
 
 private:
+    // Cuts [first, end) to count rows; false when nothing is left.
+    static bool CutToCount(uint32_t& first, uint32_t& end, uint32_t count);
     // The first block that ends at or after row (the one that holds or
     // touches it, if any).
     size_t FirstEndingFrom(uint32_t row) const;

@@ -101,4 +101,5 @@ protected:
     void CaptureMouse() override { m_events.push_back("capture"); }
     void ReleaseMouse() override { m_events.push_back("release"); }
     void NotifyBeginDrag() override { m_events.push_back("begin drag"); }
+    void OpenContextMenuAtFocus() override { m_events.push_back("context menu"); }
 };

@@ -392,6 +392,16 @@ TEST(ListKeys, OtherKeysTakeTheDefaultUnderTheLock)
     EXPECT_EQ(list.m_nDefaultKeys, 1);
 }
 
+TEST(ListKeys, MenuKeyOpensTheContextMenuOnly)
+{
+    KeyList k(ListViewKind::Details, 2, {{1, 2}});
+    EXPECT_TRUE(k.list.OnKeyDown(Key(ListKey::Apps, 5, true)));
+    EXPECT_EQ(k.list.m_events, std::vector<std::string>{"context menu"});
+    EXPECT_EQ(k.list.GetFocusedItem(), 2);
+    EXPECT_EQ(k.list.m_nDefaultKeys, 0);
+    EXPECT_EQ(k.list.m_nSelectionChanged, 0);
+}
+
 TEST(ListKeys, CellModeLeftAndRightWrap)
 {
     KeyList k(ListViewKind::Details, 4);
