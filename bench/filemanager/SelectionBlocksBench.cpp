@@ -95,17 +95,11 @@ public:
     WString GetCellText(uint32_t, int32_t) override { return u"row"; }
 };
 
-class SearchList : public CListCtrlCore
-{
-protected:
-    int32_t GetFirstColumnId() override { return 1; }
-};
-
 void BM_TypeAheadMiss(benchmark::State& state)
 {
     RowsModel model;
-    SearchList list;
-    list.SetHeaderItemCount(1);
+    CListCtrlCore list;
+    list.SetColumnOrder({1});
     list.SetResultDisplayStructure(&model, true);
     for (auto _ : state)
         benchmark::DoNotOptimize(list.OnChar(u'z'));

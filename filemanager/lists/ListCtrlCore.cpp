@@ -209,10 +209,11 @@ bool CListCtrlCore::OnKeyDown(const ListKeyInput& input)
     }
 
     if ((key.key == ListKey::Left || key.key == ListKey::Right) && count > 0 &&
-        m_nHeaderItems > 0 && m_nCurrentColumn != -1)
+        GetHeaderItemCount() > 0 && m_nCurrentColumn != -1)
     {
         const int32_t step = key.key == ListKey::Right ? 1 : -1;
-        m_nCurrentColumn = (m_nCurrentColumn + step + m_nHeaderItems) % m_nHeaderItems;
+        const int32_t columns = GetHeaderItemCount();
+        m_nCurrentColumn = (m_nCurrentColumn + step + columns) % columns;
         EnsureCellVisible();
         Repaint();
         return true;
@@ -342,9 +343,76 @@ bool CListCtrlCore::HandleNavigationKey(const ListKeyInput& key, bool byInsert)
     return true;
 }
 
+int32_t CListCtrlCore::GetColumnIdAtOrder(int32_t position) const
+{
+    if (position < 0 || position >= GetHeaderItemCount())
+        return -1;
+    return m_vecColumnOrder[static_cast<size_t>(position)];
+}
+
+WString CListCtrlCore::GetCellText(int32_t row, int32_t columnPosition)
+{
+    if (columnPosition < 0 || columnPosition >= GetHeaderItemCount())
+        columnPosition = 0;
+    const int32_t column = GetColumnIdAtOrder(columnPosition);
+    if (!m_pDataDisplay || row < 0 || static_cast<uint32_t>(row) >= GetItemCount() || column < 0)
+        return WString();
+    return ModelToDisplayText(m_pDataDisplay->GetCellText(
+        m_pDataDisplay->GetItemIndex(static_cast<uint32_t>(row)), column));
+}
+
+bool CListCtrlCore::SetCellText(int32_t row, int32_t columnPosition, const WString& text)
+{
+    if (!m_pDataDisplay || row < 0 || static_cast<uint32_t>(row) >= GetItemCount())
+        return false;
+    if (GetCellText(row, columnPosition) == text)
+        return false;
+    if (columnPosition < 0 || columnPosition >= GetHeaderItemCount())
+        columnPosition = 0;
+    const int32_t column = GetColumnIdAtOrder(columnPosition);
+    if (column < 0)
+        return false;
+    m_pDataDisplay->SetCellText(m_pDataDisplay->GetItemIndex(static_cast<uint32_t>(row)), column,
+                                DisplayToModelText(text));
+    return true;
+}
+
+void CListCtrlCore::CommitCellEdit(int32_t row, int32_t columnPosition, const WString& text)
+{
+    bool changed = SetCellText(row, columnPosition, text);
+    const uint32_t count = GetItemCount();
+    WString trimmed = text;
+    TrimBlanks(trimmed);
+    if (m_pDataDisplay && count != 0 && row == static_cast<int32_t>(count - 1) && !trimmed.empty())
+    {
+        m_pDataDisplay->AppendEmptyRow();
+        SetResultDisplayStructure(m_pDataDisplay, false);
+        EnsureItemVisible(m_nFocusedItem, true);
+        changed = true;
+    }
+    if (changed)
+        NotifyModelChanged();
+    Repaint();
+}
+
+void CListCtrlCore::SortByColumnClick(int32_t columnId, bool showsDownArrowOnly)
+{
+    SortByColumnId(columnId, !showsDownArrowOnly);
+    NotifyModelChanged();
+}
+
+void CListCtrlCore::SortByColumnId(int32_t columnId, bool descending)
+{
+    if (!m_pDataDisplay)
+        return;
+    m_pDataDisplay->Sort(!descending, columnId);
+    SetResultDisplayStructure(m_pDataDisplay, true);
+    SetSortArrow(columnId, descending);
+}
+
 WString CListCtrlCore::GetTypeAheadText(uint32_t row)
 {
-    const int32_t column = GetFirstColumnId();
+    const int32_t column = GetColumnIdAtOrder(0);
     if (!m_pDataDisplay || column < 0)
         return WString();
     return m_pDataDisplay->GetCellText(m_pDataDisplay->GetItemIndex(row), column);
@@ -400,7 +468,7 @@ bool CListCtrlCore::OnChar(WChar c)
     default:
         break;
     }
-    if (m_pDataDisplay && IsAlnumW(c) && m_nHeaderItems > 0)
+    if (m_pDataDisplay && IsAlnumW(c) && GetHeaderItemCount() > 0)
     {
         const uint64_t now = Now();
         const uint64_t gap = now >= m_tTypeAhead ? now - m_tTypeAhead : kTypeAheadPause;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class CDataDisplay4Base;
 
@@ -108,9 +109,12 @@ public:
 
     ListViewKind GetViewKind() const { return m_view; }
     void SetViewKind(ListViewKind view) { m_view = view; }
-    // Header items (columns) shown.
-    int32_t GetHeaderItemCount() const { return m_nHeaderItems; }
-    void SetHeaderItemCount(int32_t count) { m_nHeaderItems = count; }
+    // The column ids of the header items in display order (the windowed
+    // list keeps it in step with its header).
+    void SetColumnOrder(std::vector<int32_t> columnIds) { m_vecColumnOrder = std::move(columnIds); }
+    int32_t GetHeaderItemCount() const { return static_cast<int32_t>(m_vecColumnOrder.size()); }
+    // The column id at a display position; -1 out of range.
+    int32_t GetColumnIdAtOrder(int32_t position) const;
     // The current cell's display position in cell mode; -1 works by rows.
     int32_t m_nCurrentColumn = -1;
     bool m_bAnchorSelects = false;
@@ -158,6 +162,26 @@ public:
     // unchanged when either side would leave [20, 999].
     static void ThumbSizeForWheel(int32_t notches, int32_t& cx, int32_t& cy);
 
+    // Cell texts: the column position is clamped to 0 when out of range;
+    // rows out of range (or no model) give an empty text and store nothing.
+    virtual WString GetCellText(int32_t row, int32_t columnPosition);
+    // Stores the text when it differs from the shown one; true then.
+    virtual bool SetCellText(int32_t row, int32_t columnPosition, const WString& text);
+    virtual WString ModelToDisplayText(const WString& text) { return text; }
+    virtual WString DisplayToModelText(const WString& text) { return text; }
+    // The end of an in-place edit: stores the text; a non-blank text in the
+    // last row asks the model for a new empty row. A change is announced to
+    // the parent (NotifyModelChanged).
+    void CommitCellEdit(int32_t row, int32_t columnPosition, const WString& text);
+
+    // Sorting by a header click: descending unless the column shows only the
+    // down arrow, so the first click sorts descending and later ones
+    // alternate. The parent hears of it.
+    void SortByColumnClick(int32_t columnId, bool showsDownArrowOnly);
+    // Sorts the model, rebinds (clearing the selection) and puts the arrow
+    // on the column.
+    void SortByColumnId(int32_t columnId, bool descending);
+
     // The status-line text of the base list for the current selection.
     WString GetSelectionStatusText() const;
 
@@ -190,13 +214,14 @@ protected:
     virtual void ReleaseMouse() {}
     // The parent hears that a drag begins (LVN_BEGINDRAG).
     virtual void NotifyBeginDrag() {}
+    // The rows or their order changed by the list's doing (1028).
+    virtual void NotifyModelChanged() {}
+    // Clears every sort arrow and shows one on the column (-1: none).
+    virtual void SetSortArrow(int32_t columnId, bool descending) {}
     // The context-menu key: a right press at the focused row.
     virtual void OpenContextMenuAtFocus() {}
     // The text type-ahead compares for a row (the first shown column).
     virtual WString GetTypeAheadText(uint32_t row);
-    // The column id shown at display position 0 (the type-ahead's column);
-    // -1 when there is none.
-    virtual int32_t GetFirstColumnId() { return -1; }
 
 private:
     bool HandleNavigationKey(const ListKeyInput& input, bool byInsert);
@@ -207,7 +232,7 @@ private:
     CSelectionBlocks m_blocks;
     int32_t m_nFocusedItem = -1;
     ListViewKind m_view = ListViewKind::Details;
-    int32_t m_nHeaderItems = 0;
+    std::vector<int32_t> m_vecColumnOrder;
     CDataDisplay4Base* m_pDataDisplay = nullptr;
     int32_t m_nCaptureCount = 0;
     bool m_bDragging = false;

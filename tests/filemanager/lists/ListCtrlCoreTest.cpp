@@ -94,7 +94,7 @@ TEST(TypeAhead, NoFocusSearchesFromTheTopAndNoModelSearchesNothing)
     EXPECT_EQ(unbound.m_nDefaultChars, 1);
 
     // Without header items there is no column to search.
-    t.list.SetHeaderItemCount(0);
+    t.list.SetColumnOrder({});
     EXPECT_FALSE(t.list.OnChar(u'd'));
     EXPECT_EQ(t.list.GetFocusedItem(), 0);
 }
@@ -200,6 +200,71 @@ TEST(ListCtrlCore, RowsOutOfRangeAreRefusedOrIgnored)
     }
     EXPECT_TRUE(list.GetSelectedBlocks().empty());
     EXPECT_EQ(list.m_nSelectionChanged, 0);
+}
+
+TEST(ListCtrlCore, CellTextsAndEdits)
+{
+    NamesModel model({u"one", u"two", u"three"});
+    RecordingList list;
+    EXPECT_EQ(list.GetCellText(0, 0), u"");
+    list.SetResultDisplayStructure(&model, true);
+    list.SetColumnOrder({77, kNameColumn});
+    EXPECT_EQ(list.GetCellText(1, 1), u"two");
+    EXPECT_EQ(list.GetCellText(1, 0), u""); // column 77 has no text
+    EXPECT_EQ(list.GetCellText(3, 1), u"");
+    EXPECT_EQ(list.GetColumnIdAtOrder(2), -1);
+    // Out-of-range positions read the first column.
+    list.SetColumnOrder({kNameColumn, 77});
+    EXPECT_EQ(list.GetCellText(2, 9), u"three");
+    EXPECT_EQ(list.GetCellText(2, -1), u"three");
+
+    EXPECT_FALSE(list.SetCellText(0, 0, u"one"));
+    EXPECT_TRUE(list.SetCellText(0, 0, u"uno"));
+    EXPECT_EQ(model.m_names[0], u"uno");
+    EXPECT_FALSE(list.SetCellText(3, 0, u"four"));
+
+    // An edit that changes nothing is not announced; one in the middle is.
+    list.CommitCellEdit(1, 0, u"two");
+    EXPECT_TRUE(list.m_events.empty());
+    list.CommitCellEdit(1, 0, u"dos");
+    EXPECT_EQ(list.m_events, std::vector<std::string>{"model changed"});
+    EXPECT_EQ(list.GetItemCount(), 3u);
+    // A text in the last row grows the model by an empty row, keeping the
+    // selection.
+    list.Blocks().SetSelectedBlocks({{0, 2}});
+    list.CommitCellEdit(2, 0, u"  tres ");
+    EXPECT_EQ(list.GetItemCount(), 4u);
+    EXPECT_EQ(list.GetCellText(3, 0), u"");
+    EXPECT_EQ(list.GetSelectedBlocks(), (SelectedBlocks{{0, 2}}));
+    // Blanks alone do not grow it.
+    list.CommitCellEdit(3, 0, u"   ");
+    EXPECT_EQ(list.GetItemCount(), 4u);
+}
+
+TEST(ListCtrlCore, HeaderClickSortsARealModel)
+{
+    constexpr uint32_t kBig = 100000;
+    std::vector<WString> names;
+    for (uint32_t i = 0; i < kBig; ++i)
+        names.push_back(Utf8ToWide(std::to_string((i * 7919u) % kBig + 1000000)));
+    NamesModel model(std::move(names));
+    RecordingList list;
+    list.SetResultDisplayStructure(&model, true);
+    list.Blocks().SetSelectedBlocks({{5, 9}});
+    list.m_events.clear();
+
+    // The first click sorts descending, the next one (only the down arrow
+    // shows) ascending.
+    list.SortByColumnClick(kNameColumn, false);
+    EXPECT_EQ(list.m_events, (std::vector<std::string>{"arrow 304 down", "model changed"}));
+    EXPECT_TRUE(list.GetSelectedBlocks().empty());
+    EXPECT_EQ(list.GetCellText(0, 0), u"1099999");
+    EXPECT_EQ(list.GetCellText(kBig - 1, 0), u"1000000");
+    list.m_events.clear();
+    list.SortByColumnClick(kNameColumn, true);
+    EXPECT_EQ(list.m_events, (std::vector<std::string>{"arrow 304 up", "model changed"}));
+    for (uint32_t row = 1; row < kBig; row += 997)
+        EXPECT_LT(list.GetCellText(row - 1, 0), list.GetCellText(row, 0));
 }
 
 TEST(ListCtrlCore, ToggleReportsNothingOnConsistentBlocks)

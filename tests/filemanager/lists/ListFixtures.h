@@ -6,6 +6,7 @@
 #include "jobs/model/DataDisplay4Base.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,27 @@ public:
     {
         return column == kNameColumn && position < m_names.size() ? m_names[position] : WString();
     }
+    void SetCellText(uint32_t position, int32_t column, const WString& text) override
+    {
+        if (column == kNameColumn && position < m_names.size())
+            m_names[position] = text;
+    }
+    // Orders by name, in the model's direction.
+    void SortRange(uint32_t& count, uint32_t*& rows) override
+    {
+        const bool ascending = IsSortAscending();
+        std::sort(rows, rows + count,
+                  [&](uint32_t a, uint32_t b)
+                  { return ascending ? m_names[a] < m_names[b] : m_names[b] < m_names[a]; });
+    }
+    bool AppendEmptyRow() override
+    {
+        m_names.emplace_back();
+        uint32_t one = 1;
+        AppendIndexOrder(one);
+        SetRowCount(GetRowCount() + 1);
+        return true;
+    }
 
     std::vector<WString> m_names;
 };
@@ -49,7 +71,7 @@ class RecordingList : public CListCtrlCore
 public:
     explicit RecordingList(Clock clock = Clock()) : CListCtrlCore(std::move(clock))
     {
-        SetHeaderItemCount(1);
+        SetColumnOrder({kNameColumn});
     }
 
     bool IsReadOnlyColumn(int32_t column) override { return m_bReadOnly; }
@@ -96,10 +118,14 @@ protected:
         ++m_nDefaultChars;
         m_bLockedDuringDefault = Blocks().IsLocked();
     }
-    int32_t GetFirstColumnId() override { return kNameColumn; }
     void DefaultLButtonDown() override { m_bLockedDuringDefault = Blocks().IsLocked(); }
     void CaptureMouse() override { m_events.push_back("capture"); }
     void ReleaseMouse() override { m_events.push_back("release"); }
     void NotifyBeginDrag() override { m_events.push_back("begin drag"); }
     void OpenContextMenuAtFocus() override { m_events.push_back("context menu"); }
+    void NotifyModelChanged() override { m_events.push_back("model changed"); }
+    void SetSortArrow(int32_t column, bool descending) override
+    {
+        m_events.push_back("arrow " + std::to_string(column) + (descending ? " down" : " up"));
+    }
 };

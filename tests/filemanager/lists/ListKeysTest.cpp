@@ -315,7 +315,7 @@ TEST(ListKeys, EnterOpensOrEditsOnlyOnce)
         k.list.m_events.clear();
         k.list.m_bReadOnly = c.readOnly;
         k.list.m_nCurrentColumn = c.currentColumn;
-        k.list.SetHeaderItemCount(3);
+        k.list.SetColumnOrder({kNameColumn, 2, 3});
         ListKeyInput in = Key(ListKey::Enter);
         in.nRepeat = c.repeat;
         k.list.OnKeyDown(in);
@@ -405,7 +405,7 @@ TEST(ListKeys, MenuKeyOpensTheContextMenuOnly)
 TEST(ListKeys, CellModeLeftAndRightWrap)
 {
     KeyList k(ListViewKind::Details, 4);
-    k.list.SetHeaderItemCount(3);
+    k.list.SetColumnOrder({kNameColumn, 2, 3});
     k.list.m_nCurrentColumn = 0;
     k.list.OnKeyDown(Key(ListKey::Left, 0));
     EXPECT_EQ(k.list.m_nCurrentColumn, 2);
