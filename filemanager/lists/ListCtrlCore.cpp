@@ -350,11 +350,15 @@ int32_t CListCtrlCore::GetColumnIdAtOrder(int32_t position) const
     return m_vecColumnOrder[static_cast<size_t>(position)];
 }
 
+int32_t CListCtrlCore::CellColumnId(int32_t columnPosition) const
+{
+    const bool inRange = columnPosition >= 0 && columnPosition < GetHeaderItemCount();
+    return GetColumnIdAtOrder(inRange ? columnPosition : 0);
+}
+
 WString CListCtrlCore::GetCellText(int32_t row, int32_t columnPosition)
 {
-    if (columnPosition < 0 || columnPosition >= GetHeaderItemCount())
-        columnPosition = 0;
-    const int32_t column = GetColumnIdAtOrder(columnPosition);
+    const int32_t column = CellColumnId(columnPosition);
     if (!m_pDataDisplay || row < 0 || static_cast<uint32_t>(row) >= GetItemCount() || column < 0)
         return WString();
     return ModelToDisplayText(m_pDataDisplay->GetCellText(
@@ -367,9 +371,7 @@ bool CListCtrlCore::SetCellText(int32_t row, int32_t columnPosition, const WStri
         return false;
     if (GetCellText(row, columnPosition) == text)
         return false;
-    if (columnPosition < 0 || columnPosition >= GetHeaderItemCount())
-        columnPosition = 0;
-    const int32_t column = GetColumnIdAtOrder(columnPosition);
+    const int32_t column = CellColumnId(columnPosition);
     if (column < 0)
         return false;
     m_pDataDisplay->SetCellText(m_pDataDisplay->GetItemIndex(static_cast<uint32_t>(row)), column,

@@ -224,6 +224,9 @@ protected:
     virtual WString GetTypeAheadText(uint32_t row);
 
 private:
+    // The column id of a cell's column position, clamped to 0 when out of
+    // range.
+    int32_t CellColumnId(int32_t columnPosition) const;
     bool HandleNavigationKey(const ListKeyInput& input, bool byInsert);
     void ApplyAnchor(uint32_t first, uint32_t end);
     int32_t FindTypeAhead();
