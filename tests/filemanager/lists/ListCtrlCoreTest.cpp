@@ -99,6 +99,13 @@ TEST(TypeAhead, NoFocusSearchesFromTheTopAndNoModelSearchesNothing)
     EXPECT_EQ(t.list.GetFocusedItem(), 0);
 }
 
+TEST(TypeAhead, LongCellTextsAreComparedByThePrefixOnly)
+{
+    TypeAheadList t({u"a", WString(1000000, u'q'), u"qz"});
+    EXPECT_EQ(t.Type('q', 1000), 1);
+    EXPECT_EQ(t.Type('z', 1100), 2);
+}
+
 TEST(ListCtrlCore, StatusTextCountsTheSelection)
 {
     NamesModel model(10u);
