@@ -139,6 +139,13 @@ bool ResourceSpider::WalkRecursive(ResourceEnumI* e)
         }
         if (e->HasContent())
             ProcessContent(e, record);
+        // A stop ends the recursive walk between items, as it ends the
+        // iterative one.
+        if (StopRequested())
+        {
+            CloseAndDelete(e);
+            return false;
+        }
     } while (e->Next());
     CloseAndDelete(e);
     return true;

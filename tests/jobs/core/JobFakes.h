@@ -138,6 +138,11 @@ public:
         std::lock_guard lock(m_lock);
         m_lines.push_back(line);
     }
+    std::vector<WString> Lines()
+    {
+        std::lock_guard lock(m_lock);
+        return m_lines;
+    }
     bool Contains(const WString& part)
     {
         std::lock_guard lock(m_lock);

@@ -1,0 +1,588 @@
+#include "jobs/core/SearcherMain.h"
+
+#include "app/core/AdminRights.h"
+#include "app/core/AppStringTable.h"
+#include "app/core/ProgramOptions.h"
+#include "base/AnsiCodePage.h"
+#include "base/ErrorTexts.h"
+#include "base/FileOperations.h"
+#include "base/FilePaths.h"
+#include "base/FileQueries.h"
+#include "base/LogManager.h"
+#include "base/PathNames.h"
+#include "base/PerfTimer.h"
+#include "base/Strings.h"
+#include "base/SystemProbes.h"
+#include "jobs/core/WorkerThreadInfo.h"
+#include "jobs/model/ResourceEnum7zFactory.h"
+#include "kestrin/classify/ClassProcessor.h"
+#include "kestrin/core/ParamsHolder.h"
+#include "kestrin/core/ResourceProcessorComposite.h"
+#include "kestrin/facts/RPCRC32.h"
+#include "kestrin/facts/RPMD5Sum.h"
+#include "kestrin/facts/RPSizeCollector.h"
+#include "kestrin/facts/RPTimeSize.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/index/SIndexB_O.h"
+#include "kestrin/results/ResultStructure.h"
+#include "kestrin/search/RPSearchEnum.h"
+#include "kestrin/search/SSearch_N.h"
+#include "kestrin/tree/Index2FileBase.h"
+#include "kestrin/walk/CFileFilter.h"
+#include "kestrin/walk/ResourceEnumAbstractFactory.h"
+#include "kestrin/walk/SearchInResults.h"
+#include "kestrin/walk/SpiderProcessor.h"
+#include "mainframe/config/IndexProgressMonitor.h"
+#include "mainframe/config/KestrinFactories.h"
+#include "platform/ProgramDir.h"
+#include "platform/Utf8.h"
+#include "sources/ntfs/NtfsVolume.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+namespace
+{
+bool EqualsNoCase(WStringView a, WStringView b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](WChar x, WChar y) { return ToLowerChar(x) == ToLowerChar(y); });
+}
+
+constexpr uint32_t kIdsSmall = 210;
+constexpr uint32_t kIndexSizeHint = 1000619;
+constexpr uint64_t kMinCache = 33554432;
+constexpr uint64_t kMaxCache = 4294967295;
+
+// A login the job cannot ask for: without a login dialog every prompt is
+// declined, so a headless job never waits.
+class CAskLoginPassword : public AskLoginPasswordI
+{
+public:
+    void SetResourceText(const WString& text) override { m_strResource = text; }
+    void SetUserName(const WString& user) override { m_strUser = user; }
+    WString GetUserName() const override { return m_strUser; }
+    void SetPassword(const WString& password) override { m_strPassword = password; }
+    WString GetPassword() const override { return m_strPassword; }
+    bool ShowDialog() override { return false; }
+    bool ShowDialog2() override { return false; }
+
+private:
+    WString m_strUser, m_strPassword, m_strResource;
+};
+
+// The size text of an index or classification is "small" in English or in
+// the current translation: the starters store the translated text.
+bool IsSmallSizeText(const WString& text)
+{
+    return EqualsNoCase(text, u"Small") ||
+           EqualsNoCase(text, CAppStringTable::GetInstance().GetString(kIdsSmall, u"IDS_SMALL"));
+}
+
+// The readers' cache: the configured size within 32 MiB and 4 GiB - 1, so a
+// setting of 4 GiB or more does not wrap around to a small value.
+uint32_t ClampCacheSize(uint64_t configured)
+{
+    return uint32_t(std::clamp(configured, kMinCache, kMaxCache));
+}
+
+void LogSeconds(const WString& label, PerfTimer& timer)
+{
+    timer.Stop();
+    LogLine(label + DoubleToStr(timer.GetSeconds()), LOG_INFO);
+    timer = PerfTimer();
+    timer.Start();
+}
+
+// What one run owns; destroyed when the worker returns.
+struct WorkerRun
+{
+    FiltersManager filters;
+    ResourceEnumAbstractFactory registry;
+    SpiderProcessorAbstractFactory spiders;
+    NtfsVolumeFactory ntfs;
+    std::unique_ptr<CFileFilter> fileFilter;
+    SIndexB_O indexer;
+    ClassProcessor classifier;
+    RPSearchEnum searchEnum;
+    RPSizeCollector sizeCollector;
+    RPMD5Sum md5;
+    RPCRC32 crc32;
+    RPTimeSize timeSize;
+    RPSize size;
+    ResourceProcessorComposite composite;
+    std::unique_ptr<ResultStructure> result;
+    Index2FileBase* tree = nullptr;
+    bool treeOwnedByResult = false;
+    ParamsHolder params;
+    std::unique_ptr<ParamCacheSizeI> cacheSize;
+    CAskLoginPassword login;
+
+    ~WorkerRun()
+    {
+        if (!treeOwnedByResult)
+            delete tree;
+    }
+};
+
+// Runs one spider over the run's shared parts.
+bool RunSpider(WorkerRun& run, SpiderProcessor& spider, IResourceProcessor* processor,
+               ThreadInfo& info, IOperationProgress* progress, uint32_t processed)
+{
+    const ISearchParams& p = info.m_params;
+    spider.m_bIterative = p.m_bIterativeWalk;
+    spider.m_nProcessNumStart = processed;
+    spider.m_pFileFilter = run.fileFilter.get();
+    spider.m_pFiltersManager = &run.filters;
+    spider.m_pResourceEnumAbstractFactory = &run.registry;
+    spider.m_pProgress = progress;
+    spider.m_pStopEnum = &info.m_stopper;
+    spider.m_pProcessor = processor;
+    spider.SetIndex2File(run.tree);
+    return spider.Run(p.m_nDepth);
+}
+
+bool IsSmbOrNetworkName(const WString& path)
+{
+    return IsNetworkPathName(path);
+}
+
+bool StartsWithNoCase(const WString& text, const WChar* prefix)
+{
+    const WStringView head(prefix);
+    return text.size() >= head.size() &&
+           EqualsNoCase(WStringView(text).substr(0, head.size()), head);
+}
+} // namespace
+
+WString ResolveJobSaveFolder(const WString& value, bool bareNames)
+{
+    if (value.size() >= 2 && value[0] == u'.' && (value[1] == u'/' || value[1] == u'\\'))
+        return GetSettingsFolder() + value.substr(1);
+    if (bareNames && !value.empty() && value.find_first_of(u"/\\") == WString::npos)
+        return GetSettingsFolder() + u"/" + value;
+    return value;
+}
+
+void ExpandSearchStartPaths(std::vector<WString>& paths, std::vector<WString>& files,
+                            std::vector<WString>& streams, std::vector<WString>& indexes,
+                            std::vector<WString>& network, std::vector<WString>& ftp,
+                            std::vector<WString>& http, FoldersByRoot& folders,
+                            const std::vector<WString>* ntfsDrives)
+{
+    for (size_t i = 0; i < paths.size();)
+    {
+        if (EqualsNoCase(paths[i], u"Computer") || EqualsNoCase(paths[i], u"Computer/") ||
+            EqualsNoCase(paths[i], u"Computer\\"))
+        {
+            paths.erase(paths.begin() + ptrdiff_t(i));
+            std::vector<WString> drives;
+            if (ntfsDrives)
+                drives = *ntfsDrives;
+            else
+                GetDriveList(u"ntfs", drives);
+            paths.insert(paths.end(), drives.begin(), drives.end());
+            continue;
+        }
+        ++i;
+    }
+    for (WString path : paths)
+    {
+        if (StartsWithNoCase(path, u"ftp:"))
+        {
+            ftp.push_back(path);
+            continue;
+        }
+        if (StartsWithNoCase(path, u"http:"))
+        {
+            http.push_back(path);
+            continue;
+        }
+        if (IsSmbOrNetworkName(path))
+        {
+            network.push_back(path);
+            continue;
+        }
+        bool marked = false;
+        if (path.size() > 2 && path.back() == u':')
+        {
+            path.pop_back();
+            marked = true;
+        }
+        if (IsFolder(path))
+        {
+            if (marked)
+                files.push_back(path + u":");
+            else
+                folders[GetDriveOfPath(path)].push_back(path);
+        }
+        else if (PathExists(path))
+        {
+            if (!marked && EqualsNoCase(GetFileExtension(path), u"idx"))
+                indexes.push_back(path);
+            else
+                files.push_back(marked ? path + u":" : path);
+        }
+        else if (const WString name = ExtractFileName(path);
+                 name.size() < path.size() && name.find(u':') != WString::npos &&
+                 PathExists(path.substr(0, path.size() - (name.size() - name.find(u':')))))
+            streams.push_back(path);
+        else if (IsNetworkPath(path))
+            network.push_back(path);
+        else if (IsPathInsideFile(path))
+            files.push_back(marked ? path + u":" : path);
+        else
+            VARKEL_ASSERT(false);
+    }
+}
+
+void SearcherMain(ThreadInfo* info)
+{
+    if (!info)
+    {
+        VARKEL_ASSERT(info != nullptr && "pParam");
+        return;
+    }
+    ThreadInfo& job = *info;
+    job.m_bSuccess = false;
+    job.m_nItemCount = 0;
+    job.m_nTotalSize = 0;
+    const ISearchParams& p = job.m_params;
+
+    const bool admin = IsRunAsAdmin();
+    PerfTimer timer;
+    timer.Start();
+    IOperationProgress* progress = &IndexProgressMonitor::GetInstance();
+
+    auto run = std::make_unique<WorkerRun>();
+    WorkerRun& r = *run;
+
+    // Private registries.
+    r.filters.CopyFrom(*GetFiltersManager());
+    r.filters.SetStopEnum(&job.m_stopper);
+    r.registry.CopyFrom(*GetResourceEnumAbstractFactory());
+    // Archives are then walked as plain files.
+    if (p.m_bNoArchives)
+    {
+        std::set<WString> keys;
+        r.registry.GetKeysOf(keys, GetResourceEnum7zFactory());
+        for (const WString& key : keys)
+            r.registry.RegisterFactory(key, nullptr);
+    }
+
+    const WString& query = p.m_strQuery;
+    if (query.empty() && !p.bUseIndex)
+        r.filters.m_nMode = p.m_bSortResults && p.m_nMinDuplicateGroup > 0
+                                ? FiltersManager::ModeBytes
+                                : FiltersManager::ModeNone;
+    if (!r.filters.FindFilterByName(u"<none>"))
+        r.filters.AddFilter(GetFilterNone()->Clone());
+    if (!r.filters.FindFilterByName(u"Bytes Filter"))
+        r.filters.AddFilter(GetFilterBits()->Clone());
+
+    r.spiders.CloneFrom(GetSpiderProcessorAbstractFactory());
+    r.ntfs.m_nPriority = p.m_nDepth == -1 ? 10 : 0;
+    if (p.m_nDepth == -1 && !admin)
+        LogLine(u"No admin privilege. This could be a reason of serious performance drawback.",
+                LOG_INFO);
+    r.spiders.AddFactory(&r.ntfs, false);
+
+    r.fileFilter = std::make_unique<CFileFilter>(p.m_fileFilter);
+    r.filters.SetDefaultCharset(p.m_strCharset);
+    r.filters.SetProcessFileNames(p.m_bAddFileNames);
+
+    ResultStructure* earlier = p.m_bSearchInResults ? job.GetSearchResults() : nullptr;
+    if (p.bUseEnum)
+        r.result = std::make_unique<ResultStructure>();
+
+    // Processor choice.
+    std::vector<IResourceProcessor*> chosen;
+    if (p.m_bCRC32)
+        chosen.push_back(&r.crc32);
+    if (p.m_bMD5)
+        chosen.push_back(&r.md5);
+    if (p.m_bTimeSize)
+        chosen.push_back(&r.timeSize);
+    if (p.m_bSize)
+        chosen.push_back(&r.size);
+    if (p.m_bSizeCollector)
+        chosen.push_back(&r.sizeCollector);
+    const size_t facts = chosen.size();
+    if (p.bUseIndex)
+        chosen.push_back(&r.indexer);
+    if (p.bUseEnum)
+        chosen.push_back(&r.searchEnum);
+    if (p.bUseClassifier)
+        chosen.push_back(&r.classifier);
+    IResourceProcessor* processor = nullptr;
+    if (facts > 0 || p.bUseCompositeResourceProcessorByDefault || chosen.size() - facts >= 2)
+    {
+        for (IResourceProcessor* child : chosen)
+            r.composite.AddChild(child);
+        processor = &r.composite;
+    }
+    else if (chosen.size() == 1)
+        processor = chosen[0];
+    else
+        VARKEL_ASSERT(p.bUseIndex || p.bUseEnum || p.bUseClassifier);
+    if (processor)
+        processor->SetMapperContext(uint32_t(p.m_nPhraseMode));
+
+    bool ok = true;
+    if (p.bUseIndex)
+    {
+        IndexBuildOptions options;
+        if (!IsSmallSizeText(p.m_strIndexType))
+        {
+            options.kind = 4;
+            options.tableSize = 10000019;
+            options.level1Size = 150000000;
+            options.nBits = 2;
+        }
+        options.directoryFile = u"InfoSymbol";
+        options.postingsFile = u"TestAddSymbolOpt";
+        options.blockFile = p.m_strIndexTempFileName + u".II";
+        options.runFile = p.m_strIndexTempFileName;
+        options.tempFolder = p.m_strTempFolder;
+        r.indexer.Init(options);
+        // The writer opens its output when it gets the folder.
+        r.indexer.SetIndex2FileName(u"Index2File.txt");
+        r.indexer.SetIndexFileName(p.m_strIndexResultFileName);
+        const WString folder = ResolveJobSaveFolder(p.m_strIndexSaveFolder, true);
+        if (!r.indexer.SetIndexPath(folder))
+        {
+            const IndexBuildError& error = r.indexer.GetError();
+            if (error.m_nCode != 0)
+                ShowApiErrorBox(u"index.SetSaveDir", error.m_nCode, folder, job.m_hWndMain,
+                                MB_ICONERROR);
+            run.reset();
+            ThreadInfo::NotifyFinished(info);
+            return;
+        }
+        r.indexer.SetStopRequest(&job.m_stopper);
+    }
+    if (p.bUseClassifier)
+    {
+        r.classifier.SetIndexKind(IsSmallSizeText(p.m_strClassSize) ? 2 : 3);
+        WString folder = ResolveJobSaveFolder(p.m_strClassSaveFolder, false);
+        AddTrailingSeparator(folder);
+        errno = 0;
+        if (!CreateFolderPath(folder) && !PathExists(folder))
+        {
+            const int code = errno;
+            if (code != 0)
+                ShowApiErrorBox(u"classifier.SetSaveDir", code, folder, job.m_hWndMain,
+                                MB_ICONERROR);
+            run.reset();
+            ThreadInfo::NotifyFinished(info);
+            return;
+        }
+        r.classifier.SetFolder(folder);
+        r.classifier.SetFileName(p.m_strClassResultFileName);
+    }
+    if (processor)
+        processor->BeginWalk(p.bUseIndex ? kIndexSizeHint : 0);
+    // Queries are searched in the ANSI code page, as the index stores text.
+    const std::string ansiQuery = WideToAnsi(query);
+    if (p.bUseEnum)
+        r.searchEnum.SetQuery(ansiQuery, p.m_bMatchCase, p.m_bWholeWord,
+                              uint32_t(p.m_nPatternKind > 0 ? p.m_nPatternKind - 1 : 0));
+
+    // Start paths.
+    std::vector<WString> paths = p.m_vecPaths;
+    NormalizeStartFolders(paths, p.m_nDepth == 1);
+    std::vector<WString> files, streams, indexes, network, ftpList, http;
+    FoldersByRoot drives;
+    ExpandSearchStartPaths(paths, files, streams, indexes, network, ftpList, http, drives);
+    if (p.m_bIntoArchives)
+        for (const WString& file : files)
+        {
+            WString container;
+            if (FindContainerFile(file, container))
+            {
+                WString ext = GetFileExtension(container);
+                MakeLower(ext);
+                r.registry.RegisterFactory(ext, GetResourceEnum7zFactory());
+            }
+        }
+    const WString description = JoinWithSemicolons(paths);
+    if (p.m_nDepth != -1)
+        for (const WString& path : paths)
+        {
+            WString lower = path;
+            MakeLower(lower);
+            if (lower.find(u"system volume information") != WString::npos)
+                r.ntfs.m_nPriority = 10;
+        }
+    paths.clear();
+
+    if (r.result && !query.empty())
+        r.result->SetUseProbs(true, p.m_nSimilarDelta != 0);
+
+    if (!indexes.empty())
+    {
+        SSearch_N search(uint32_t(p.m_nPhraseMode), p.m_strCharset, p.m_bAddFileNames);
+        search.Clear();
+        search.SetIndexFiles(indexes);
+        search.SetResultHolder(r.result.get());
+        search.MountIndexes();
+        search.SetMaxMissing(uint32_t(p.m_nSimilarDelta));
+        ok = search.Search(ansiQuery);
+        if (ok && r.result)
+            ok = r.result->ApplyFileFilter(r.fileFilter.get());
+    }
+
+    r.cacheSize = std::make_unique<ParamCacheSizeI>(ClampCacheSize(p.m_nCacheSize));
+    r.params.Add(r.cacheSize.get());
+    r.params.Add(&r.login);
+    LogSeconds(u"Init Time: ", timer);
+
+    uint32_t processed = 0;
+    r.tree = CreateIndex2File(uint8_t(processor ? processor->GetBlockSize() : 0));
+    // The walk's tree joins the result before the text search binds to it.
+    const auto bindSearch = [&]
+    {
+        if (!r.treeOwnedByResult && r.result)
+            r.treeOwnedByResult = r.result->AddIndex2File(r.tree);
+        if (p.bUseEnum && r.result)
+        {
+            r.searchEnum.SetResultHolder(r.result.get());
+            r.searchEnum.SetFlushPosition(r.result->GetResult());
+        }
+    };
+    if (earlier)
+    {
+        VARKEL_ASSERT(p.bUseEnum && r.result);
+        SearchInResults spider(&r.params);
+        spider.SetResultStructure(earlier);
+        bindSearch();
+        ok = RunSpider(r, spider, processor, job, progress, processed);
+        if (ok && p.bUseEnum)
+            r.searchEnum.FlushResults();
+    }
+    else
+    {
+        for (const auto& [drive, group] : drives)
+        {
+            if (!ok)
+                break;
+            std::unique_ptr<SpiderProcessor> spider(
+                r.spiders.CreateSpiderProcessor(group[0], &r.params));
+            if (!spider || !spider->SetStartPaths(group))
+                continue;
+            LogLine(u"Scan: " + drive, LOG_INFO);
+            bindSearch();
+            ok = RunSpider(r, *spider, processor, job, progress, processed);
+            processed = spider->GetProcessNum();
+            if (!ok)
+                break;
+            if (p.bUseEnum)
+                r.searchEnum.FlushResults();
+            if (p.m_bTimeSize)
+                RPTimeSize::SumFolderSizes(r.tree);
+            if (p.m_bSize)
+                RPSize::SumFolderSizes(r.tree);
+        }
+        std::vector<WString> single = files;
+        single.insert(single.end(), streams.begin(), streams.end());
+        if (ok && !single.empty())
+        {
+            SearchInResults spider(&r.params);
+            if (spider.SetStartPaths(single))
+            {
+                bindSearch();
+                ok = RunSpider(r, spider, processor, job, progress, processed);
+                processed = spider.GetProcessNum();
+                if (ok && p.bUseEnum)
+                    r.searchEnum.FlushResults();
+            }
+        }
+        // Network shares and FTP servers have no source on this system yet.
+        if (!network.empty())
+            LogLine(u"Network paths skipped: " + JoinWithSemicolons(network), LOG_INFO);
+        if (ok && !ftpList.empty())
+        {
+            std::unique_ptr<SpiderProcessor> spider(
+                r.spiders.CreateSpiderProcessor(ftpList[0], &r.params));
+            if (spider && spider->SetStartPaths(ftpList))
+            {
+                bindSearch();
+                ok = RunSpider(r, *spider, processor, job, progress, processed);
+                processed = spider->GetProcessNum();
+                if (ok && p.bUseEnum)
+                    r.searchEnum.FlushResults();
+            }
+            else
+                LogLine(u"FTP addresses skipped: " + JoinWithSemicolons(ftpList), LOG_INFO);
+        }
+    }
+    if (job.m_stopper.IsStopRequested())
+        ok = false;
+    if (ok && processor)
+        processor->EndWalk();
+    if (ok && p.bUseIndex && !r.indexer.Succeeded())
+        ok = false;
+    LogLine(u"Process Items: " + UIntToStr(processed), LOG_INFO);
+    LogSeconds(u"Process Time: ", timer);
+
+    if (r.result)
+    {
+        if (ok && r.result->GetResult() > 1)
+        {
+            if (p.m_bRemapIds)
+                r.result->RemapResourceIds();
+            if (p.m_bSortResults)
+            {
+                if (!query.empty())
+                    r.result->SortByRank();
+                else if (p.m_nMinDuplicateGroup == 0)
+                    r.result->SortByKindAndName();
+                else
+                    r.result->KeepMD5Groups(uint32_t(p.m_nMinDuplicateGroup));
+            }
+        }
+        if (ok && r.result->GetResult() > 1)
+        {
+            r.result->SetSearchPaths(description);
+            job.SetJobResult(r.result.release());
+        }
+    }
+    job.m_bSuccess = ok;
+    if (p.m_bSizeCollector)
+    {
+        job.m_nItemCount = r.sizeCollector.GetFiles() + r.sizeCollector.GetFolders();
+        job.m_nTotalSize = r.sizeCollector.GetTotalBytes();
+        LogLine(u"Collected Size: " + UInt64ToStr(job.m_nTotalSize), LOG_INFO);
+    }
+    LogSeconds(u"Sort/display Time: ", timer);
+    run.reset();
+    ThreadInfo::NotifyFinished(info);
+}
+
+uint64_t RunCountJob(const std::vector<WString>& paths, const CFileFilterInfo& filter,
+                     uint64_t& count, EnumProcessStoper* linkTo, bool noArchives, bool withStreams)
+{
+    count = 0;
+    ThreadInfo job(0, threadCount);
+    if (linkTo)
+        job.m_stopper.AttachCopy(*linkTo);
+    const WorkerSettingsSnapshot settings = CProgramOptions::GetInstance().GetWorkerSnapshot();
+    auto* start = new IThreadStartInfo;
+    ISearchParams& p = start->m_params;
+    p.m_nDepth = -1;
+    p.m_strCharset = settings.strSearchEncoding;
+    p.m_nCacheSize = settings.nMemoryCache;
+    p.m_bSizeCollector = true;
+    p.bUseEnum = true;
+    p.m_vecPaths = paths;
+    p.m_fileFilter = filter;
+    p.m_bNoArchives = noArchives;
+    p.m_bWithStreams = withStreams;
+    job.AttachStartInfo(start, true);
+    SearcherMain(&job);
+    count = job.m_nItemCount;
+    return job.m_nTotalSize;
+}

@@ -1,0 +1,329 @@
+// The search-family worker on real temp trees: searches with and without
+// index files, search in results, index builds, duplicates, listings, the
+// count job, the save folders and the sorting of start paths.
+#include "jobs/core/SearcherMain.h"
+
+#include "base/ErrorPrompt.h"
+#include "base/FilePaths.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/walk/ResourceEnumAbstractFactory.h"
+#include "kestrin/walk/ResourceEnumFile.h"
+#include "kestrin/walk/ResourceEnumFolder.h"
+#include "mainframe/config/KestrinFactories.h"
+#include "platform/ProgramDir.h"
+#include "platform/Utf8.h"
+#include "tests/jobs/core/JobFakes.h"
+#include "tests/support/TempTree.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace
+{
+// What start-up registers: the folder and file enumerators, every file
+// read as bytes, the generic spider.
+void RegisterDiskEngine()
+{
+    static const bool done = []
+    {
+        static ResourceEnumFolderFactory folders;
+        static ResourceEnumFileFactory files;
+        GetResourceEnumAbstractFactory()->RegisterFactory(u"*?folder", &folders);
+        GetResourceEnumAbstractFactory()->RegisterFactory(u"*?file", &files);
+        GetSpiderProcessorAbstractFactory().AddFactory(new SpiderProcessorFactory, true);
+        return true;
+    }();
+    (void)done;
+}
+
+struct JobRun
+{
+    bool success = false;
+    std::unique_ptr<ResultStructure> result;
+    uint64_t items = 0;
+    uint64_t size = 0;
+
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        if (!result)
+            return names;
+        WString path;
+        for (uint32_t r = 1; r < result->GetResult(); ++r)
+        {
+            result->GetResourcePath(path, r);
+            const std::string full = WideToUtf8(path);
+            names.push_back(full.substr(full.find_last_of('/') + 1));
+        }
+        return names;
+    }
+};
+
+class SearcherMainTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterDiskEngine();
+        // Other tests of this program apply extension maps and switch the
+        // mode of the process-wide filters: every file is read as bytes here.
+        FiltersManager& filters = *GetFiltersManager();
+        filters.Clear();
+        filters.AddFilter(GetFilterBits());
+        filters.AddFilter(GetFilterNone());
+        filters.RegisterExtension(u"*", GetFilterBits());
+        filters.m_nMode = FiltersManager::ModeByExtension;
+    }
+
+    ISearchParams Search(const std::string& query, std::vector<std::string> paths)
+    {
+        ISearchParams p;
+        p.m_strQuery = Utf8ToWide(query);
+        p.m_nDepth = -1;
+        p.bUseEnum = true;
+        p.m_bSortResults = true;
+        for (const std::string& path : paths)
+            p.m_vecPaths.push_back(Utf8ToWide(path));
+        return p;
+    }
+
+    JobRun Run(int type, const ISearchParams& params, ResultStructure* earlier = nullptr,
+               bool stopFirst = false)
+    {
+        ThreadInfo job(1, type, &m_windows);
+        job.m_params = params;
+        if (earlier)
+            job.SetSearchResults(earlier);
+        if (stopFirst)
+            job.m_stopper.RequestStop();
+        SearcherMain(&job);
+        EXPECT_TRUE(job.IsFinished());
+        JobRun run;
+        run.success = job.m_bSuccess;
+        run.result.reset(job.ReleaseJobResult());
+        run.items = job.m_nItemCount;
+        run.size = job.m_nTotalSize;
+        return run;
+    }
+
+    // An index of the folder, built by the index job.
+    std::string BuildIndex(const std::string& folder, const std::string& name)
+    {
+        ISearchParams p;
+        p.m_nDepth = -1;
+        p.bUseIndex = true;
+        p.m_strIndexType = u"Small";
+        p.m_strIndexTempFileName = u"Index.tmp";
+        p.m_strIndexResultFileName = Utf8ToWide(name);
+        p.m_strIndexSaveFolder = Utf8ToWide(m_tree.Path("idx"));
+        p.m_vecPaths = {Utf8ToWide(m_tree.Path(folder))};
+        const JobRun run = Run(threadIndexer, p);
+        EXPECT_TRUE(run.success);
+        EXPECT_EQ(run.result, nullptr);
+        return m_tree.Path("idx/" + name);
+    }
+
+    // A file with its folders.
+    void Put(const std::string& rel, const std::string& content = "x")
+    {
+        m_tree.Folder(rel.substr(0, rel.find_last_of('/')));
+        m_tree.File(rel, content);
+    }
+
+    FakeJobWindows m_windows;
+    TempTree m_tree;
+};
+
+TEST_F(SearcherMainTest, EmptyQueryListsEveryFileTheFilterPasses)
+{
+    Put("d/a.txt", "one");
+    Put("d/b.log", "two");
+    Put("d/sub/c.txt", "three");
+    ISearchParams p = Search("", {m_tree.Path("d")});
+    JobRun all = Run(threadSearcher, p);
+    ASSERT_TRUE(all.success);
+    std::vector<std::string> names = all.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.log", "c.txt", "sub"}));
+    EXPECT_EQ(WideToUtf8(all.result->GetSearchPaths()), m_tree.Path("d/"));
+
+    p.m_fileFilter.m_strMask = u"*.txt";
+    names = Run(threadSearcher, p).Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "c.txt"}));
+}
+
+TEST_F(SearcherMainTest, TextSearchThenSearchInItsResults)
+{
+    Put("d/a.txt", "the needle and the second word");
+    Put("d/b.txt", "nothing to see here at all");
+    Put("d/c.txt", "a needle alone here");
+    JobRun first = Run(threadSearcher, Search("needle", {m_tree.Path("d")}));
+    ASSERT_TRUE(first.success);
+    std::vector<std::string> names = first.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "c.txt"}));
+
+    ISearchParams again = Search("second word", {});
+    again.m_bSearchInResults = true;
+    JobRun second = Run(threadSearcher, again, first.result.release());
+    ASSERT_TRUE(second.success);
+    ASSERT_FALSE(second.Names().empty());
+    EXPECT_EQ(second.Names()[0], "a.txt");
+    for (const std::string& name : second.Names())
+        EXPECT_NE(name, "b.txt");
+}
+
+TEST_F(SearcherMainTest, IndexFileSearchedFirstThenTheFolder)
+{
+    Put("indexed/in-index.txt", "marmalade sandwich recipe");
+    Put("walked/on-disk.txt", "marmalade sandwich recipe");
+    const std::string idx = BuildIndex("indexed", "books.idx");
+    ASSERT_TRUE(m_tree.Exists("idx/books.idx"));
+
+    ISearchParams p = Search("marmalade", {idx, m_tree.Path("walked")});
+    p.m_bSortResults = false;
+    JobRun run = Run(threadSearcher, p);
+    ASSERT_TRUE(run.success);
+    EXPECT_EQ(run.Names(), (std::vector<std::string>{"in-index.txt", "on-disk.txt"}));
+}
+
+TEST_F(SearcherMainTest, UnusableIndexSaveFolderAsksAndLeavesNoResult)
+{
+    ScriptedErrorPrompt prompt{IDOK};
+    SetErrorPrompt(&prompt);
+    m_tree.File("plain", "a file where a folder should be");
+    Put("src/a.txt", "text");
+    ISearchParams p;
+    p.m_nDepth = -1;
+    p.bUseIndex = true;
+    p.m_strIndexType = u"Big";
+    p.m_strIndexResultFileName = u"x.idx";
+    p.m_strIndexSaveFolder = Utf8ToWide(m_tree.Path("plain/sub"));
+    p.m_vecPaths = {Utf8ToWide(m_tree.Path("src"))};
+    const JobRun run = Run(threadIndexer, p);
+    SetErrorPrompt(nullptr);
+    EXPECT_FALSE(run.success);
+    EXPECT_EQ(run.result, nullptr);
+    ASSERT_EQ(prompt.GetRequestCount(), 1u);
+    const ErrorPromptRequest request = prompt.GetRequests()[0];
+    EXPECT_EQ(request.operation, u"index.SetSaveDir");
+    EXPECT_EQ(request.text.rfind(request.path + u": index.SetSaveDir failed with error ", 0), 0u);
+}
+
+TEST_F(SearcherMainTest, SaveFolderForms)
+{
+    const WString settings = GetSettingsFolder();
+    struct Case
+    {
+        WString value;
+        bool bareNames;
+        WString expected;
+    } cases[] = {
+        {u"Indexes", true, settings + u"/Indexes"},       {u"Indexes", false, u"Indexes"},
+        {u"./idx/books", true, settings + u"/idx/books"}, {u".\\idx", false, settings + u"\\idx"},
+        {u"/srv/other/place", true, u"/srv/other/place"}, {u"rel/place", true, u"rel/place"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveJobSaveFolder(c.value, c.bareNames), c.expected) << WideToUtf8(c.value);
+}
+
+TEST_F(SearcherMainTest, DuplicatesKeepGroupsOfTwo)
+{
+    Put("d/a1.bin", "same content here");
+    Put("d/sub/a2.bin", "same content here");
+    Put("d/b.bin", "different content");
+    ISearchParams p = Search("", {m_tree.Path("d")});
+    p.m_bMD5 = true;
+    p.m_bTimeSize = true;
+    p.m_nMinDuplicateGroup = 2;
+    JobRun run = Run(threadDuplicator, p);
+    ASSERT_TRUE(run.success);
+    std::vector<std::string> names = run.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a1.bin", "a2.bin"}));
+}
+
+TEST_F(SearcherMainTest, StoppedListingHandsNothingOver)
+{
+    Put("d/a.txt");
+    ISearchParams p = Search("", {m_tree.Path("d")});
+    p.m_nDepth = 1;
+    const JobRun run = Run(threadDisplayFolder, p, nullptr, true);
+    EXPECT_FALSE(run.success);
+    EXPECT_EQ(run.result, nullptr);
+}
+
+TEST_F(SearcherMainTest, CountJobCountsAndEndsWithItsLinkedStop)
+{
+    Put("d/a.txt", "12345");
+    Put("d/sub/b.txt", "1234567890");
+    for (int i = 0; i < 300; ++i)
+        Put("big/f" + std::to_string(i), "x");
+    uint64_t count = 0;
+    const uint64_t size =
+        RunCountJob({Utf8ToWide(m_tree.Path("d"))}, CFileFilterInfo(), count, nullptr, false, true);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(size, 15u);
+
+    EnumProcessStoper deleteJob;
+    deleteJob.RequestStop();
+    RunCountJob({Utf8ToWide(m_tree.Path("big"))}, CFileFilterInfo(), count, &deleteJob, false,
+                true);
+    EXPECT_LT(count, 300u);
+}
+
+TEST_F(SearcherMainTest, TimingLinesInOrder)
+{
+    Put("d/a.txt", "x");
+    LogLines log;
+    ISearchParams p = Search("", {m_tree.Path("d")});
+    p.m_bSizeCollector = true;
+    Run(threadSearcher, p);
+    const std::vector<WString> order = {u"Init Time: ",      u"Scan: ",
+                                        u"Process Items: ",  u"Process Time: ",
+                                        u"Collected Size: ", u"Sort/display Time: "};
+    size_t at = 0;
+    for (const WString& line : log.Lines())
+        if (at < order.size() && line.rfind(order[at], 0) == 0)
+            ++at;
+    EXPECT_EQ(at, order.size());
+}
+
+TEST(ExpandSearchStartPaths, SortsPathsByKind)
+{
+    TempTree tree;
+    tree.File("f.txt", "x");
+    tree.File("books.IDX", "x");
+    tree.Folder("dir");
+    const std::string f = tree.Path("f.txt");
+    std::vector<WString> paths;
+    for (const std::string& p :
+         {tree.Path("dir"), tree.Path("dir") + ":", f + ":", f + ":stream", tree.Path("books.IDX"),
+          std::string("smb://server/share"), std::string("ftp://host/pub"),
+          std::string("http://host/page"), f + "/inside/archive.txt", tree.Path("missing"),
+          std::string("Computer")})
+        paths.push_back(Utf8ToWide(p));
+    const std::vector<WString> ntfs = {Utf8ToWide(tree.Path("dir"))};
+    std::vector<WString> files, streams, indexes, network, ftp, http;
+    FoldersByRoot folders;
+    LogLines log;
+    ExpandSearchStartPaths(paths, files, streams, indexes, network, ftp, http, folders, &ntfs);
+    const WString dir = Utf8ToWide(tree.Path("dir"));
+    const WString file = Utf8ToWide(f);
+    EXPECT_EQ(files,
+              (std::vector<WString>{dir + u":", file + u":", file + u"/inside/archive.txt"}));
+    EXPECT_EQ(streams, (std::vector<WString>{file + u":stream"}));
+    EXPECT_EQ(indexes, (std::vector<WString>{Utf8ToWide(tree.Path("books.IDX"))}));
+    EXPECT_EQ(network, (std::vector<WString>{u"smb://server/share"}));
+    EXPECT_EQ(ftp, (std::vector<WString>{u"ftp://host/pub"}));
+    EXPECT_EQ(http, (std::vector<WString>{u"http://host/page"}));
+    // The folder itself and once more for "Computer"'s NTFS mount.
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders.begin()->first, GetDriveOfPath(dir));
+    EXPECT_EQ(folders.begin()->second, (std::vector<WString>{dir, dir}));
+    EXPECT_TRUE(log.Contains(u"false"));
+}
+} // namespace
