@@ -327,3 +327,57 @@ TEST(ExpandSearchStartPaths, SortsPathsByKind)
     EXPECT_TRUE(log.Contains(u"false"));
 }
 } // namespace
+
+namespace
+{
+TEST_F(SearcherMainTest, ClassifierWritesItsClassFile)
+{
+    Put("docs/a.txt", "the classification of plain text files by their letters");
+    Put("docs/b.txt", "another text for the class statistics");
+    ISearchParams p;
+    p.m_nDepth = -1;
+    p.bUseClassifier = true;
+    p.m_strClassSize = u"small";
+    p.m_strClassResultFileName = u"texts.cls";
+    p.m_strClassSaveFolder = Utf8ToWide(m_tree.Path("classes/new"));
+    p.m_vecPaths = {Utf8ToWide(m_tree.Path("docs"))};
+    const JobRun run = Run(threadClassifier, p);
+    EXPECT_TRUE(run.success);
+    EXPECT_EQ(run.result, nullptr);
+    EXPECT_TRUE(m_tree.Exists("classes/new/texts.cls"));
+}
+
+// A stop before the walk: the publisher of a listing of all levels gets no
+// new result and its recursive flag turns off when the job is freed.
+TEST_F(SearcherMainTest, StoppedRecursiveListingThroughTheRegistry)
+{
+    Put("d/a.txt");
+    CThreadsManager jobs(&m_windows);
+    FakeRefresher refresher;
+    jobs.SetFolderRefresher(&refresher);
+    jobs.SetWorkerMain(threadDisplayFolder,
+                       [](ThreadInfo* info)
+                       {
+                           info->m_stopper.RequestStop();
+                           SearcherMain(info);
+                       });
+    TestPublisher publisher;
+    publisher.m_bRecursive = true;
+    publisher.m_vecPaths = {Utf8ToWide(m_tree.Path("d"))};
+    const uint64_t id = jobs.StartDisplayFolder(&publisher);
+    ASSERT_TRUE(WaitUntil([&] { return jobs.FindJob(id)->IsFinished(); }));
+    jobs.FreeFinishedThreads();
+    EXPECT_EQ(publisher.GetResult(), nullptr);
+    EXPECT_FALSE(publisher.m_bRecursive);
+
+    // The same job unstopped lists the folder.
+    jobs.SetWorkerMain(threadDisplayFolder, SearcherMain);
+    publisher.m_bRecursive = true;
+    const uint64_t again = jobs.StartDisplayFolder(&publisher);
+    ASSERT_TRUE(WaitUntil([&] { return jobs.FindJob(again)->IsFinished(); }));
+    jobs.FreeFinishedThreads();
+    ASSERT_NE(publisher.GetResult(), nullptr);
+    EXPECT_TRUE(publisher.m_bRecursive);
+    EXPECT_EQ(publisher.GetResult()->GetResult(), 2u);
+}
+} // namespace
