@@ -46,6 +46,10 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"sort", "[ROWS]: the result-row co-sorts against std::stable_sort", RunSort},
         {"watch", "[RENAMES]: the folder watcher's delay from a rename, and its idle CPU",
          RunWatch},
+        {"job",
+         "search|index|dupes|list|count [--types MASK] [--columns A,B] [--settings FILE] ...: "
+         "run a job through the job registry, print its rows",
+         RunJob},
         {"rows", "[N]: cell texts of Name, Size, Type and Date modified for N result rows",
          RunRows},
         {"settings",

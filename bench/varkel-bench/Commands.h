@@ -38,3 +38,4 @@ int RunWatch(const std::vector<std::string>& args);
 int RunRows(const std::vector<std::string>& args);
 int RunSettings(const std::vector<std::string>& args);
 int RunArchive(const std::vector<std::string>& args);
+int RunJob(const std::vector<std::string>& args);
