@@ -186,7 +186,6 @@ int RunJob(const std::vector<std::string>& args)
 
     settings.searchFilter = filter;
     settings.indexFilter = filter;
-    settings.bSearchTimeSize = true;
     CThreadsManager jobs;
     jobs.SetSettingsSource([&] { return settings; });
     SearchProject& project = GetSearchProject();
