@@ -850,8 +850,7 @@ void TextViewCore::Relayout()
     UpdateScrollBars();
 }
 
-void TextViewCore::MakeLineAttributes(uint64_t line, const LineSpan& span, WString& text,
-                                      std::vector<CharAttr>& attrs)
+void TextViewCore::ReadLineText(uint64_t line, const LineSpan& span, WString& text)
 {
     TextReader reader = m_pTextDoc->MakeLineReader(line);
     const size_t limit = size_t(std::min<uint64_t>(span.charLength, LinesInfo::kMaxLineLength));
@@ -865,6 +864,12 @@ void TextViewCore::MakeLineAttributes(uint64_t line, const LineSpan& span, WStri
         got += n;
     }
     text.resize(got);
+}
+
+void TextViewCore::MakeLineAttributes(uint64_t line, const LineSpan& span, WString& text,
+                                      std::vector<CharAttr>& attrs)
+{
+    ReadLineText(line, span, text);
 
     LineAttributeInput in;
     in.options = m_options;

@@ -93,6 +93,19 @@ private:
     std::array<Slot, kEntries> m_slots{};
 };
 
+// Character classes of a line as navigation reads them, one byte per
+// character: white space, a place the caret may stand before, a word
+// character.
+constexpr uint8_t kCharWhite = 2;
+constexpr uint8_t kCharStop = 4;
+constexpr uint8_t kCharWord = 8;
+// The classes without a shaping engine: every character is a stop except
+// combining marks and the second half of a surrogate pair.
+void DefaultCharClasses(const WString& text, std::vector<uint8_t>& classes);
+// Lines or columns one automatic-scroll tick moves for a pointer d pixels
+// beyond the text area (negative above or left).
+int AutoScrollStep(int d, uint32_t tick);
+
 class TextViewCore : public ITextDocumentWindow
 {
 public:
@@ -178,6 +191,31 @@ public:
     // Resize: visible lines and columns, scroll limits.
     void Relayout();
 
+    // Input in client coordinates. KeyDown answers false for keys the
+    // control leaves to the default procedure.
+    bool KeyDown(WORD key, bool ctrl, bool shift);
+    void MouseDown(int x, int y, bool shift, bool alt);
+    void MouseMove(int x, int y);
+    void MouseUp();
+    // Acts at the caret the press placed; nothing in the margin.
+    void DoubleClick(int x);
+    // One automatic-scroll tick for the pointer's last position; true when
+    // the view moved.
+    bool AutoScrollTick();
+    uint32_t GetMouseMode() const { return m_mouseMode; }
+    bool IsPointerOutsideText() const { return m_pointerOutside; }
+    uint64_t GetSelectionAnchor() const { return m_selAnchor; }
+    uint64_t GetSelectionEnd() const { return m_selEnd; }
+
+    // Navigation steps; true when the caret moved.
+    bool CharLeft();
+    bool CharRight();
+    bool WordLeft();
+    bool WordRight();
+    bool LineDown(int64_t lines);
+    void LineStart();
+    void LineEnd();
+
     int GetMarginWidth() const;
     int GetLineHeight() const { return m_lineHeight; }
     int GetAverageCharWidth() const { return m_avgCharWidth; }
@@ -185,6 +223,8 @@ public:
     TextDocument& GetDocument() { return *m_pTextDoc; }
     uint32_t GetEditMode() const { return m_editMode; }
 
+    // The line's characters as stored, line break included.
+    void ReadLineText(uint64_t line, const LineSpan& span, WString& text);
     // The line's drawn text and its attributes, as the layout takes them.
     void MakeLineAttributes(uint64_t line, const LineSpan& span, WString& text,
                             std::vector<CharAttr>& attrs);
@@ -215,6 +255,15 @@ protected:
     // The width of a line through its layout.
     virtual int LineWidth(uint64_t line);
     virtual int IconWidth() const { return 0; }
+    // The classes of a line's characters (text as MakeLineAttributes reads it).
+    virtual void LineCharClasses(uint64_t, const WString& text, std::vector<uint8_t>& classes)
+    {
+        DefaultCharClasses(text, classes);
+    }
+    // The character of a line at text x, and whether its trailing half was hit.
+    virtual void HitLineX(uint64_t line, int x, uint64_t& index, bool& trailing);
+    virtual void StartAutoScroll() {}
+    virtual void StopAutoScroll() {}
     // WM_SETFONT (index 0) and WM_USER+3 (the next index): the window's
     // fonts; the line metrics are set with SetFontMetrics.
     virtual void SetFontHandle(uint32_t, WPARAM) {}
@@ -230,6 +279,13 @@ protected:
     bool AfterOpen(bool opened);
     // The characters of the document (its end is the last caret place).
     uint64_t DocumentEnd();
+    // A line's text, classes and length without its line break.
+    bool ReadLine(uint64_t line, LineSpan& span, WString& text, std::vector<uint8_t>& classes,
+                  uint64_t& contentLength);
+    // Client point to line, offset and text x.
+    void HitTest(int x, int y, uint64_t& line, uint64_t& offset, int& textX);
+    // What every movement key does after its step.
+    void FinishMove(WORD key, bool ctrl, bool shift, bool trailing);
 
     std::unique_ptr<TextDocument> m_pTextDoc;
     uint32_t m_options = 0;
@@ -272,4 +328,13 @@ protected:
     std::map<uint64_t, uint32_t> m_lineMarks;
     std::map<uint64_t, uint32_t> m_offsetMarks;
     IOperationProgress* m_pProgress = nullptr;
+    uint32_t m_mouseMode = 0;
+    uint64_t m_marginStart = 0;
+    uint64_t m_marginEnd = 0;
+    int m_pointerX = 0;
+    int m_pointerY = 0;
+    bool m_pointerOutside = false;
+    uint32_t m_scrollTicks = 0;
+    bool m_movedToPrevLine = false;
+    bool m_movedToNextLine = false;
 };

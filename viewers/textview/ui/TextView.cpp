@@ -1,9 +1,12 @@
 #include "viewers/textview/ui/TextView.h"
 
+#include "platform/VirtualKeys.h"
+
 #include <QApplication>
 #include <QBitmap>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
@@ -104,6 +107,8 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
                          m_caretOn = !m_caretOn;
                          viewport()->update(CaretRect());
                      });
+    m_autoScroll.setInterval(30);
+    QObject::connect(&m_autoScroll, &QTimer::timeout, viewport(), [this] { AutoScrollTick(); });
     ReadPalette();
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     SetFontHandle(0, WPARAM(&fixed));
@@ -504,18 +509,107 @@ void TextView::wheelEvent(QWheelEvent* e)
     e->accept();
 }
 
+namespace
+{
+
+WORD VirtualKeyOf(int key)
+{
+    switch (key)
+    {
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_End:
+        return VK_END;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
 void TextView::keyPressEvent(QKeyEvent* e)
 {
-    // The caret keys and typing come with the editing code; until then the
-    // scroll area's own keys move the view.
+    const WORD key = VirtualKeyOf(e->key());
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    if (key != 0 && KeyDown(key, ctrl, shift))
+    {
+        e->accept();
+        return;
+    }
     QAbstractScrollArea::keyPressEvent(e);
+}
+
+void TextView::HitLineX(uint64_t line, int x, uint64_t& index, bool& trailing)
+{
+    index = 0;
+    trailing = false;
+    const LineLayout* layout = GetLineLayout(line);
+    int character = 0;
+    if (layout && layout->CharacterAndTrailingAtX(x, character, trailing))
+        index = uint64_t(character);
+}
+
+void TextView::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+    {
+        QAbstractScrollArea::mousePressEvent(e);
+        return;
+    }
+    const QPoint p = e->position().toPoint();
+    MouseDown(p.x(), p.y(), e->modifiers() & Qt::ShiftModifier, e->modifiers() & Qt::AltModifier);
+    e->accept();
 }
 
 void TextView::mouseMoveEvent(QMouseEvent* e)
 {
-    const bool overMargin = e->position().x() < GetMarginWidth();
-    viewport()->setCursor(overMargin ? m_marginCursor : QCursor(Qt::IBeamCursor));
-    QAbstractScrollArea::mouseMoveEvent(e);
+    const QPoint p = e->position().toPoint();
+    if (GetMouseMode() == 0)
+    {
+        const bool overMargin = p.x() < GetMarginWidth();
+        viewport()->setCursor(overMargin ? m_marginCursor : QCursor(Qt::IBeamCursor));
+    }
+    else if (GetMouseMode() == 2 && p.x() >= GetMarginWidth())
+        viewport()->setCursor(Qt::IBeamCursor);
+    MouseMove(p.x(), p.y());
+    e->accept();
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+    {
+        QAbstractScrollArea::mouseReleaseEvent(e);
+        return;
+    }
+    MouseUp();
+    e->accept();
+}
+
+void TextView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    // The second press comes as this event alone: it places the caret as a
+    // press would, then the word around it is selected.
+    const QPoint p = e->position().toPoint();
+    MouseDown(p.x(), p.y(), e->modifiers() & Qt::ShiftModifier, e->modifiers() & Qt::AltModifier);
+    MouseUp();
+    DoubleClick(p.x());
+    e->accept();
 }
 
 void TextView::focusInEvent(QFocusEvent* e)
@@ -529,6 +623,8 @@ void TextView::focusInEvent(QFocusEvent* e)
 void TextView::focusOutEvent(QFocusEvent* e)
 {
     QAbstractScrollArea::focusOutEvent(e);
+    // A drag ends with the focus.
+    MouseUp();
     m_blink.stop();
     m_caretOn = false;
     Redraw();

@@ -72,6 +72,8 @@ public:
     const LineLayout* GetLineLayout(uint64_t line);
     int GetLineNumberWidth() const { return m_lineNumberWidth; }
     bool IsCaretShown() const { return m_caretOn; }
+    // The automatic-scroll timer runs while a drag is outside the text.
+    bool IsAutoScrolling() const { return m_autoScroll.isActive(); }
 
 protected:
     bool event(QEvent* e) override;
@@ -80,7 +82,10 @@ protected:
     void showEvent(QShowEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void changeEvent(QEvent* e) override;
@@ -103,6 +108,9 @@ protected:
     int IconWidth() const override;
     void SetFontHandle(uint32_t index, WPARAM font) override;
     void Notify(UINT code) override;
+    void HitLineX(uint64_t line, int x, uint64_t& index, bool& trailing) override;
+    void StartAutoScroll() override { m_autoScroll.start(); }
+    void StopAutoScroll() override { m_autoScroll.stop(); }
 
 private:
     void ReadPalette();
@@ -119,6 +127,7 @@ private:
     QImage m_checker;
     QCursor m_marginCursor;
     QTimer m_blink;
+    QTimer m_autoScroll;
     bool m_caretOn = false;
     bool m_updatingBars = false;
 };

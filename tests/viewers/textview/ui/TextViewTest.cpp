@@ -371,6 +371,62 @@ TEST(TextViewPaint, BlockSelectionSelectsTheSameColumnsOnEachLine)
     }
 }
 
+TEST(TextViewInput, ClicksKeysAndDrags)
+{
+    Shown shown(Lines(40, "word%03d alpha beta\r\n"));
+    TextView& view = shown.view;
+    view.setFocus();
+    const int avg = view.GetFont().averageWidth;
+    const int margin = view.GetMarginWidth();
+    const int lineLength = 20; // "word000 alpha beta" + CR LF
+    auto at = [&](int column, int line)
+    { return QPoint(margin + column * avg + 1, shown.LineTop(uint64_t(line)) + 2); };
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at(8, 2));
+    EXPECT_EQ(view.GetCaretOffset(), uint64_t(2 * lineLength + 8));
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(view.GetCaretOffset(), uint64_t(2 * lineLength + 13));
+    QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(view.GetSelectionAnchor(), uint64_t(2 * lineLength + 13));
+    EXPECT_EQ(view.GetSelectionEnd(), uint64_t(2 * lineLength + 18));
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.GetCaretLine(), 3u);
+    EXPECT_EQ(view.SelectionLength(nullptr), 0u);
+
+    // A double click selects the word under the pointer.
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at(10, 4));
+    EXPECT_EQ(view.GetSelectionAnchor(), uint64_t(4 * lineLength + 8));
+    EXPECT_EQ(view.GetSelectionEnd(), uint64_t(4 * lineLength + 13));
+
+    // Alt-drag: a rectangle of columns 2..5 on lines 1..3, drawn as such,
+    // while the linear range runs from the press to the pointer.
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::AltModifier, at(2, 1));
+    QTest::mouseMove(view.viewport(), at(5, 3));
+    EXPECT_EQ(view.GetSelectionKind(), 3u);
+    EXPECT_EQ(view.GetSelectionAnchor(), uint64_t(lineLength + 2));
+    EXPECT_EQ(view.GetSelectionEnd(), uint64_t(3 * lineLength + 5));
+    QApplication::processEvents();
+    const QImage image = shown.Grab("alt-drag-block");
+    const QColor back = ColorRefToQColor(view.GetColor(view.hasFocus() ? 3 : 5));
+    for (int line = 0; line < 5; ++line)
+        for (int column = 0; column < 8; ++column)
+        {
+            const QPoint middle(margin + column * avg + avg / 2, shown.LineTop(uint64_t(line)) + 1);
+            const bool selected = line >= 1 && line <= 3 && column >= 2 && column < 5;
+            EXPECT_EQ(image.pixelColor(middle) == back, selected) << line << "," << column;
+        }
+
+    // Dragging below the text starts the 30 ms timer; moving back stops it.
+    QTest::mouseMove(view.viewport(), QPoint(at(3, 0).x(), view.viewport()->height() + 30));
+    EXPECT_TRUE(view.IsAutoScrolling());
+    EXPECT_TRUE(view.AutoScrollTick());
+    EXPECT_GT(view.GetFirstVisibleLine(), 0u);
+    QTest::mouseMove(view.viewport(), at(3, 2));
+    EXPECT_FALSE(view.IsAutoScrolling());
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, at(3, 2));
+    EXPECT_EQ(view.GetMouseMode(), 0u);
+}
+
 class PaintCounter : public QObject
 {
 public:
@@ -448,8 +504,10 @@ TEST(TextViewScroll, WheelKeysAndScrollBar)
     EXPECT_EQ(shown.view.GetFirstVisibleLine(), 0u);
 
     shown.view.setFocus();
+    // Page Down moves the caret a page; the view follows it to the last row.
     QTest::keyClick(&shown.view, Qt::Key_PageDown);
-    EXPECT_EQ(shown.view.GetFirstVisibleLine(), uint64_t(shown.view.GetVisibleLines()));
+    EXPECT_EQ(shown.view.GetCaretLine(), uint64_t(shown.view.GetVisibleLines()));
+    EXPECT_EQ(shown.view.GetFirstVisibleLine(), 1u);
 
     QScrollBar* bar = shown.view.verticalScrollBar();
     QStyleOptionSlider option;
