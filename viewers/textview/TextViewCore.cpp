@@ -1,6 +1,7 @@
 #include "viewers/textview/TextViewCore.h"
 
 #include "base/Strings.h"
+#include "platform/VirtualKeys.h"
 
 #include <algorithm>
 #include <cstring>
@@ -137,6 +138,20 @@ LRESULT TextViewCore::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, bool&
         return 0;
     case WM_GETTEXT:
         return 0;
+    case WM_UNDO:
+    case EM_UNDO:
+    case WM_USER + 14:
+        return UndoRedo(false);
+    case WM_USER + 15:
+    case WM_USER + 84:
+        return UndoRedo(true);
+    case WM_CLEAR:
+        if (m_editMode == 0 || SelectionLength(nullptr) == 0)
+            return 0;
+        return LRESULT(DeleteForward());
+    case WM_USER + 70:
+        EditKeyDown(VK_DELETE, false, DeleteKeyShift());
+        return 1;
     case EM_CANUNDO:
     case WM_USER + 16:
         return doc.GetSequence().CanUndo() ? 1 : 0;

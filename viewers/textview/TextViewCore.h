@@ -207,6 +207,24 @@ public:
     uint64_t GetSelectionAnchor() const { return m_selAnchor; }
     uint64_t GetSelectionEnd() const { return m_selEnd; }
 
+    // Editing keys (Backspace, Delete, Insert, Ctrl+Y/F10, Ctrl+Z/F11).
+    bool EditKeyDown(WORD key, bool ctrl, bool shift);
+    // A typed character; false when it was ignored or nothing was inserted.
+    bool TypeChar(WChar c, bool shift);
+    // The editing primitives: count when inserted, 1 for the deletes, 0 in
+    // read-only mode.
+    uint64_t InsertText(const WChar* text, uint64_t count);
+    uint64_t DeleteForward();
+    uint64_t DeleteBackward();
+    // 1 when something was undone (redone).
+    LRESULT UndoRedo(bool redo);
+    // The clipboard: characters copied, cut or pasted; 0 for none.
+    static constexpr uint64_t kMaxClipboardChars = 104857599;
+    LRESULT Copy();
+    LRESULT Cut();
+    LRESULT Paste();
+    void IndentSelection(bool indent);
+
     // Navigation steps; true when the caret moved.
     bool CharLeft();
     bool CharRight();
@@ -262,6 +280,10 @@ protected:
     }
     // The character of a line at text x, and whether its trailing half was hit.
     virtual void HitLineX(uint64_t line, int x, uint64_t& index, bool& trailing);
+    // Whether Shift is held now (WM_USER+70 acts as the Delete key).
+    virtual bool DeleteKeyShift() const { return false; }
+    virtual bool SetClipboardText(const WString&) { return false; }
+    virtual bool GetClipboardText(WString&) { return false; }
     virtual void StartAutoScroll() {}
     virtual void StopAutoScroll() {}
     // WM_SETFONT (index 0) and WM_USER+3 (the next index): the window's
@@ -284,6 +306,9 @@ protected:
                   uint64_t& contentLength);
     // Client point to line, offset and text x.
     void HitTest(int x, int y, uint64_t& line, uint64_t& offset, int& textX);
+    // After an edit: selection collapsed at the caret, layouts, sizes, caret.
+    void AfterEdit(bool trailing);
+    bool EraseRange(uint64_t at, uint64_t count);
     // What every movement key does after its step.
     void FinishMove(WORD key, bool ctrl, bool shift, bool trailing);
 

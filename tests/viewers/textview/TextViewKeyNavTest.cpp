@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,276 @@ TEST(TextViewMouse, AutomaticScrollSteps)
     view.MouseMove(margin + 4, 40);
     EXPECT_FALSE(view.IsPointerOutsideText());
     view.MouseUp();
+}
+
+} // namespace
+
+namespace
+{
+
+class EditView : public InputView
+{
+public:
+    using InputView::InputView;
+    WString clipboard;
+    bool hasText = true;
+    WString Text()
+    {
+        TextReader reader = GetDocument().MakeReader(0);
+        WString text;
+        WChar buffer[4096];
+        for (size_t n; (n = reader.Read(buffer, 4096)) > 0;)
+            text.append(buffer, n);
+        return text;
+    }
+    void Type(const WString& text)
+    {
+        for (WChar c : text)
+            TypeChar(c, false);
+    }
+
+protected:
+    bool SetClipboardText(const WString& text) override
+    {
+        clipboard = text;
+        return true;
+    }
+    bool GetClipboardText(WString& text) override
+    {
+        text = clipboard;
+        return hasText;
+    }
+};
+
+std::string Utf16(const std::u16string& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text)
+    {
+        bytes += char(c & 0xFF);
+        bytes += char(c >> 8);
+    }
+    return bytes;
+}
+
+TEST(TextViewEdit, TypingTable)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        uint32_t mode;
+        uint64_t caret;
+        uint64_t anchor;
+        WString typed;
+        WString expected;
+        uint64_t caretAfter;
+    } const cases[] = {
+        {"Enter in LF lines gives CR LF", "ab\ncd\n", 1, 1, 1, u"\r", u"a\r\nb\ncd\n", 3},
+        {"Ctrl+Enter gives LF", "ab\ncd\n", 1, 1, 1, u"\n", u"a\nb\ncd\n", 2},
+        {"insert", "ab\n", 1, 1, 1, u"xy", u"axyb\n", 3},
+        {"over a selection", "abcd\n", 1, 3, 1, u"Z", u"aZd\n", 2},
+        {"overwrite", "abcd\n", 2, 1, 1, u"XY", u"aXYd\n", 3},
+        {"overwrite at the line end inserts", "ab\ncd", 2, 2, 2, u"X", u"abX\ncd", 3},
+        {"overwrite a cluster", Utf16(u"xe\u0301\u0302y"), 2, 1, 1, u"E", u"xEy", 2},
+        {"control characters are ignored", "ab", 1, 1, 1, WString(u"\x01\x0B\x1F"), u"ab", 1},
+        {"read-only", "ab", 0, 1, 1, u"zz", u"ab", 1},
+    };
+    for (const Case& c : cases)
+    {
+        EditView view(c.bytes);
+        bool handled = false;
+        view.Dispatch(WM_USER + 25, c.mode, 0, handled);
+        view.SetCaretOffset(c.anchor);
+        if (c.caret != c.anchor)
+            for (uint64_t i = c.anchor; i < c.caret; ++i)
+                view.KeyDown(VK_RIGHT, false, true);
+        view.notes.clear();
+        view.Type(c.typed);
+        EXPECT_EQ(view.Text(), c.expected) << c.what;
+        EXPECT_EQ(view.GetCaretOffset(), c.caretAfter) << c.what;
+        const bool changed = c.expected != view.Text() || WString(c.expected) != WString();
+        if (c.mode == 0 || c.caretAfter == c.caret)
+            EXPECT_TRUE(view.notes.empty()) << c.what;
+        else
+            EXPECT_EQ(view.notes.back(), TVN_CHANGE) << c.what << changed;
+    }
+}
+
+TEST(TextViewEdit, UndoRedoKeysAndSteps)
+{
+    EditView view("one two\nthree\n");
+    view.SetCaretOffset(4);
+    view.KeyDown(VK_RIGHT, false, true);
+    view.KeyDown(VK_RIGHT, false, true);
+    view.Type(u"X");
+    view.Type(u"yz");
+    EXPECT_EQ(view.Text(), u"one Xyzo\nthree\n");
+    // Typing over the selection and the typing after it: one step.
+    EXPECT_TRUE(view.EditKeyDown('Z', true, false));
+    EXPECT_EQ(view.Text(), u"one two\nthree\n");
+    EXPECT_EQ(view.GetSelectionAnchor(), 4u);
+    EXPECT_EQ(view.GetSelectionEnd(), 6u);
+    view.notes.clear();
+    view.EditKeyDown(VK_F1 + 9, true, false); // Ctrl+F10 redoes
+    EXPECT_EQ(view.Text(), u"one Xyzo\nthree\n");
+    EXPECT_EQ(view.notes, std::vector<UINT>{TVN_CHANGE});
+    view.EditKeyDown(VK_F1 + 10, true, false); // Ctrl+F11 undoes
+    EXPECT_EQ(view.Text(), u"one two\nthree\n");
+    view.EditKeyDown('Y', true, false);
+    EXPECT_EQ(view.Text(), u"one Xyzo\nthree\n");
+    // The line index follows undo and redo.
+    EXPECT_EQ(view.LineCount(), 3u);
+    view.SetCaretOffset(7);
+    view.Type(u"\r");
+    EXPECT_EQ(view.LineCount(), 4u);
+    view.EditKeyDown('Z', true, false);
+    EXPECT_EQ(view.LineCount(), 3u);
+    EXPECT_EQ(view.UndoRedo(false), 1);
+    EXPECT_EQ(view.UndoRedo(false), 0); // nothing left
+    // Without Ctrl, Z and Y do nothing.
+    view.notes.clear();
+    EXPECT_TRUE(view.EditKeyDown('Y', false, false));
+    EXPECT_TRUE(view.notes.empty());
+}
+
+TEST(TextViewEdit, DeleteBackspaceAndInsertKey)
+{
+    EditView view("ab\r\ncd");
+    view.SetCaretOffset(2);
+    view.EditKeyDown(VK_DELETE, false, false); // the whole CR LF
+    EXPECT_EQ(view.Text(), u"abcd");
+    view.EditKeyDown(VK_BACK, false, false);
+    EXPECT_EQ(view.Text(), u"acd");
+    EXPECT_EQ(view.GetCaretOffset(), 1u);
+    // Delete at the end and Backspace at the start change nothing and say so.
+    view.SetCaretOffset(3);
+    view.notes.clear();
+    view.EditKeyDown(VK_DELETE, false, false);
+    view.SetCaretOffset(0);
+    view.EditKeyDown(VK_BACK, false, false);
+    EXPECT_EQ(view.Text(), u"acd");
+    EXPECT_TRUE(view.notes.empty());
+    view.EditKeyDown(VK_INSERT, false, false);
+    EXPECT_EQ(view.GetEditMode(), 2u);
+    EXPECT_EQ(view.notes, std::vector<UINT>{TVN_MODECHANGE});
+    view.EditKeyDown(VK_INSERT, false, false);
+    EXPECT_EQ(view.GetEditMode(), 1u);
+    // Read-only: every editing key does nothing; Insert does not toggle.
+    bool handled = false;
+    view.Dispatch(WM_USER + 25, 0, 0, handled);
+    view.notes.clear();
+    for (WORD key : {VK_BACK, VK_DELETE, VK_INSERT, WORD('Y'), WORD('Z')})
+        for (int mods = 0; mods < 4; ++mods)
+            view.EditKeyDown(key, mods & 1, mods & 2);
+    EXPECT_EQ(view.Text(), u"acd");
+    EXPECT_EQ(view.GetEditMode(), 0u);
+    EXPECT_TRUE(view.notes.empty());
+    EXPECT_EQ(view.Dispatch(WM_CLEAR, 0, 0, handled), 0);
+}
+
+TEST(TextViewClipboard, CopyCutPaste)
+{
+    EditView view("alpha beta\r\ngamma");
+    // Empty selection: the word at the caret from its start.
+    view.SetCaretOffset(8);
+    EXPECT_EQ(view.Copy(), 4);
+    EXPECT_EQ(view.clipboard, u"beta");
+    EXPECT_EQ(view.Cut(), 0);
+    EXPECT_EQ(view.Text(), u"alpha beta\r\ngamma");
+    // A copied CR LF comes back as CR LF.
+    view.SetCaretOffset(9);
+    for (int i = 0; i < 3; ++i)
+        view.KeyDown(VK_RIGHT, false, true);
+    EXPECT_EQ(view.Copy(), 4);
+    EXPECT_EQ(view.clipboard, u"a\r\ng");
+    view.SetCaretOffset(17);
+    EXPECT_EQ(view.Paste(), 4);
+    EXPECT_EQ(view.Text(), u"alpha beta\r\ngammaa\r\ng");
+    // One character pasted into a selection: one undo step.
+    view.SetCaretOffset(0);
+    for (int i = 0; i < 5; ++i)
+        view.KeyDown(VK_RIGHT, false, true);
+    view.clipboard = WString(u"Q\0tail", 6);
+    EXPECT_EQ(view.Paste(), 1);
+    EXPECT_EQ(view.Text(), u"Q beta\r\ngammaa\r\ng");
+    view.UndoRedo(false);
+    EXPECT_EQ(view.Text(), u"alpha beta\r\ngammaa\r\ng");
+    // Empty and non-text clipboards paste nothing.
+    view.clipboard.clear();
+    EXPECT_EQ(view.Paste(), 0);
+    view.clipboard = u"x";
+    view.hasText = false;
+    EXPECT_EQ(view.Paste(), 0);
+    view.hasText = true;
+    // Lone surrogates are pasted as they are.
+    view.clipboard = WString(1, WChar(0xD800)) + u"z";
+    EXPECT_EQ(view.Paste(), 2);
+    view.UndoRedo(false);
+    // Cut in read-only mode changes neither the text nor the clipboard.
+    bool handled = false;
+    view.Dispatch(WM_USER + 25, 0, 0, handled);
+    view.SelectAll();
+    view.clipboard = u"kept";
+    EXPECT_EQ(view.Cut(), 0);
+    EXPECT_EQ(view.clipboard, u"kept");
+    EXPECT_EQ(view.Text(), u"alpha beta\r\ngammaa\r\ng");
+    view.Dispatch(WM_USER + 25, 1, 0, handled);
+    view.SelectAll();
+    EXPECT_EQ(view.Cut(), 21);
+    EXPECT_EQ(view.Text(), u"");
+}
+
+TEST(TextViewEdit, RandomSeriesKeepsTheCaretInsideAndUndoesToTheOriginal)
+{
+    const std::string original = "first line\r\n  second\tline\r\n\r\nthird\nlast";
+    EditView view(original);
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const WORD moves[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_HOME, VK_END, VK_PRIOR, VK_NEXT};
+    const WORD edits[] = {VK_BACK, VK_DELETE, VK_INSERT, WORD('Z'), WORD('Y')};
+    for (int step = 0; step < 2000; ++step)
+    {
+        switch (next(6))
+        {
+        case 0:
+            view.KeyDown(moves[next(8)], next(2), next(2));
+            break;
+        case 1:
+            view.EditKeyDown(edits[next(5)], next(2), next(2) && next(2));
+            break;
+        case 2:
+            view.TypeChar(WChar(u"ab \r\n\te\u0301"[next(7)]), false);
+            break;
+        case 3:
+            view.MouseDown(int(next(200)), int(next(200)) - 20, next(2), next(4) == 0);
+            view.MouseMove(int(next(200)), int(next(200)) - 20);
+            view.MouseUp();
+            break;
+        case 4:
+            view.DoubleClick(200);
+            break;
+        default:
+            view.Copy();
+            view.Paste();
+            break;
+        }
+        const uint64_t end = view.GetDocument().CharCount();
+        ASSERT_LE(view.GetCaretOffset(), end) << step;
+        ASSERT_LE(view.GetSelectionAnchor(), end) << step;
+        ASSERT_LE(view.GetSelectionEnd(), end) << step;
+    }
+    if (view.GetEditMode() == 0)
+        view.Dispatch(WM_USER + 25, 1, 0, *std::make_unique<bool>().get());
+    while (view.UndoRedo(false) == 1)
+    {
+    }
+    const WString expected(original.begin(), original.end());
+    EXPECT_EQ(view.Text(), expected);
 }
 
 } // namespace

@@ -4,8 +4,12 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -537,6 +541,29 @@ WORD VirtualKeyOf(int key)
     }
 }
 
+WORD EditKeyOf(int key)
+{
+    switch (key)
+    {
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Y:
+        return 'Y';
+    case Qt::Key_Z:
+        return 'Z';
+    case Qt::Key_F10:
+        return VK_F1 + 9;
+    case Qt::Key_F11:
+        return VK_F1 + 10;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 void TextView::keyPressEvent(QKeyEvent* e)
@@ -549,7 +576,71 @@ void TextView::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    const WORD editKey = EditKeyOf(e->key());
+    if (editKey != 0 && (ctrl || (editKey != 'Y' && editKey != 'Z')))
+    {
+        EditKeyDown(editKey, ctrl, shift);
+        e->accept();
+        return;
+    }
+    // Enter and Tab are decided from the key, not from the text Qt reports.
+    switch (e->key())
+    {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        TypeChar(ctrl ? u'\n' : u'\r', shift);
+        e->accept();
+        return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!ctrl && !(e->modifiers() & Qt::AltModifier))
+            TypeChar(u'\t', shift || e->key() == Qt::Key_Backtab);
+        e->accept();
+        return;
+    default:
+        break;
+    }
+    // Keys held with Ctrl or Alt do not type.
+    if (!ctrl && !(e->modifiers() & Qt::AltModifier) && !e->text().isEmpty())
+    {
+        for (const QChar c : e->text())
+            TypeChar(WChar(c.unicode()), shift);
+        e->accept();
+        return;
+    }
     QAbstractScrollArea::keyPressEvent(e);
+}
+
+void TextView::inputMethodEvent(QInputMethodEvent* e)
+{
+    for (const QChar c : e->commitString())
+        TypeChar(WChar(c.unicode()), false);
+    e->accept();
+}
+
+bool TextView::DeleteKeyShift() const
+{
+    return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+}
+
+bool TextView::SetClipboardText(const WString& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(QString::fromUtf16(text.data(), qsizetype(text.size())));
+    return true;
+}
+
+bool TextView::GetClipboardText(WString& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data || !data->hasText())
+        return false;
+    const QString value = data->text();
+    text.assign(reinterpret_cast<const WChar*>(value.utf16()), size_t(value.size()));
+    return true;
 }
 
 void TextView::HitLineX(uint64_t line, int x, uint64_t& index, bool& trailing)

@@ -82,6 +82,7 @@ protected:
     void showEvent(QShowEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -109,6 +110,9 @@ protected:
     void SetFontHandle(uint32_t index, WPARAM font) override;
     void Notify(UINT code) override;
     void HitLineX(uint64_t line, int x, uint64_t& index, bool& trailing) override;
+    bool DeleteKeyShift() const override;
+    bool SetClipboardText(const WString& text) override;
+    bool GetClipboardText(WString& text) override;
     void StartAutoScroll() override { m_autoScroll.start(); }
     void StopAutoScroll() override { m_autoScroll.stop(); }
 

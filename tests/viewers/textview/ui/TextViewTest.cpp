@@ -9,6 +9,8 @@
 #include "tests/viewers/textview/TextFixtures.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -425,6 +427,78 @@ TEST(TextViewInput, ClicksKeysAndDrags)
     EXPECT_FALSE(view.IsAutoScrolling());
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, at(3, 2));
     EXPECT_EQ(view.GetMouseMode(), 0u);
+}
+
+WString DocumentText(TextView& view)
+{
+    TextReader reader = view.GetDocument().MakeReader(0);
+    WString text;
+    WChar buffer[1024];
+    for (size_t n; (n = reader.Read(buffer, 1024)) > 0;)
+        text.append(buffer, n);
+    return text;
+}
+
+TEST(TextViewInput, TypingCopyPasteOverwriteAndUndo)
+{
+    Shown shown("first\r\nsecond line\r\nthird\r\n");
+    TextView& view = shown.view;
+    view.setFocus();
+    const int avg = view.GetFont().averageWidth;
+    const QPoint second(view.GetMarginWidth() + 6 * avg + 1, shown.LineTop(1) + 2);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    EXPECT_EQ(view.GetCaretOffset(), 13u);
+    std::vector<UINT> notes;
+    QTest::keyClicks(&view, "hello");
+    EXPECT_EQ(DocumentText(view), u"first\r\nsecondhello line\r\nthird\r\n");
+    EXPECT_EQ(view.GetCaretOffset(), 18u);
+    QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(view.SelectionLength(nullptr), 5u);
+    QTest::keyClick(&view, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), " line");
+    QTest::keyClick(&view, Qt::Key_End);
+    QTest::keyClick(&view, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(DocumentText(view), u"first\r\nsecondhello line line\r\nthird\r\n");
+    EXPECT_EQ(view.GetCaretOffset(), 28u);
+    QTest::keyClick(&view, Qt::Key_Home);
+    QTest::keyClick(&view, Qt::Key_Insert);
+    EXPECT_EQ(view.GetEditMode(), 2u);
+    QTest::keyClicks(&view, "SEC");
+    EXPECT_EQ(DocumentText(view), u"first\r\nSECondhello line line\r\nthird\r\n");
+    EXPECT_EQ(view.GetCaretOffset(), 10u);
+    // Enter decided from the key: CR LF; with Ctrl: LF.
+    QTest::keyClick(&view, Qt::Key_Insert);
+    EXPECT_EQ(view.GetEditMode(), 1u);
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTest::keyClick(&view, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(DocumentText(view), u"first\r\nSEC\r\n\nondhello line line\r\nthird\r\n");
+    // Keys held with Ctrl or Alt do not type.
+    QTest::keyClick(&view, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_Q, Qt::AltModifier);
+    // A line break closes the undo step it ends: the LF alone, then the
+    // overwrite typing with its CR LF, the paste, the typing.
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(DocumentText(view), u"first\r\nSEC\r\nondhello line line\r\nthird\r\n");
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(DocumentText(view), u"first\r\nsecondhello line line\r\nthird\r\n");
+    EXPECT_EQ(view.GetSelectionAnchor(), 7u);
+    EXPECT_EQ(view.GetCaretOffset(), 10u);
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(DocumentText(view), u"first\r\nsecondhello line\r\nthird\r\n");
+    EXPECT_EQ(view.GetCaretOffset(), 23u);
+    QApplication::processEvents();
+    const QImage image = shown.Grab("typed-hello");
+    // The typed text is drawn in its line: ink where "hello" stands.
+    const QColor back = ColorRefToQColor(view.GetColor(1));
+    const int margin = view.GetMarginWidth();
+    EXPECT_GT(CountOther(image,
+                         QRect(margin + 6 * avg, shown.LineTop(1), 5 * avg, view.GetLineHeight()),
+                         back),
+              20);
+    EXPECT_EQ(CountOther(image,
+                         QRect(margin + 6 * avg, shown.LineTop(4), 5 * avg, view.GetLineHeight()),
+                         back),
+              0);
 }
 
 class PaintCounter : public QObject
