@@ -138,6 +138,22 @@ LRESULT TextViewCore::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, bool&
         return 0;
     case WM_GETTEXT:
         return 0;
+    case WM_COPY:
+        return Copy() != 0 ? 1 : 0;
+    case WM_CUT:
+        return Cut() != 0 ? 1 : 0;
+    case WM_PASTE:
+        return Paste() != 0 ? 1 : 0;
+    case TVM_SETCONTEXTMENU:
+        m_contextMenu = wParam;
+        return 0;
+    case TVM_SETMENURESOURCE:
+        m_menuResource = UINT(wParam);
+        m_menuSubIndex = lParam;
+        return 0;
+    case WM_CONTEXTMENU:
+        ShowContextMenu(int(int16_t(lParam & 0xFFFF)), int(int16_t((lParam >> 16) & 0xFFFF)));
+        return 0;
     case WM_UNDO:
     case EM_UNDO:
     case WM_USER + 14:

@@ -106,6 +106,21 @@ void DefaultCharClasses(const WString& text, std::vector<uint8_t>& classes);
 // beyond the text area (negative above or left).
 int AutoScrollStep(int d, uint32_t tick);
 
+constexpr UINT WM_CUT = 0x0300;
+constexpr UINT WM_COPY = 0x0301;
+constexpr UINT WM_PASTE = 0x0302;
+constexpr UINT WM_CONTEXTMENU = 0x007B;
+constexpr UINT TVM_SETCONTEXTMENU = WM_USER + 27;
+constexpr UINT TVM_SETMENURESOURCE = WM_USER + 71;
+
+// An item of the control's built-in edit menu: id 0 is a separator.
+struct TextViewMenuItem
+{
+    UINT id = 0;
+    const char16_t* text = u"";
+    bool enabled = true;
+};
+
 class TextViewCore : public ITextDocumentWindow
 {
 public:
@@ -224,6 +239,13 @@ public:
     LRESULT Cut();
     LRESULT Paste();
     void IndentSelection(bool indent);
+    // The built-in menu with each item's state now.
+    std::vector<TextViewMenuItem> BuiltinMenuItems();
+    // What a chosen built-in item does (the message of its number, except
+    // the two display items).
+    void RunBuiltinMenuItem(UINT id);
+    UINT GetMenuResource() const { return m_menuResource; }
+    LPARAM GetMenuSubIndex() const { return m_menuSubIndex; }
 
     // Navigation steps; true when the caret moved.
     bool CharLeft();
@@ -283,6 +305,9 @@ protected:
     // Whether Shift is held now (WM_USER+70 acts as the Delete key).
     virtual bool DeleteKeyShift() const { return false; }
     virtual bool SetClipboardText(const WString&) { return false; }
+    virtual bool ClipboardHasText() { return false; }
+    // WM_CONTEXTMENU at a screen point.
+    virtual void ShowContextMenu(int, int) {}
     virtual bool GetClipboardText(WString&) { return false; }
     virtual void StartAutoScroll() {}
     virtual void StopAutoScroll() {}
@@ -354,6 +379,10 @@ protected:
     std::map<uint64_t, uint32_t> m_offsetMarks;
     IOperationProgress* m_pProgress = nullptr;
     uint32_t m_mouseMode = 0;
+    WPARAM m_contextMenu = 0;
+    UINT m_menuResource = 0;
+    LPARAM m_menuSubIndex = -1;
+    uint32_t m_displayModeBeforeNames = TVD_HIDDEN;
     uint64_t m_marginStart = 0;
     uint64_t m_marginEnd = 0;
     int m_pointerX = 0;

@@ -217,7 +217,8 @@ LRESULT TextViewCore::Paste()
     if (text.empty())
         return 0;
     const uint64_t inserted = InsertText(text.data(), text.size());
-    m_pTextDoc->GetSequence().BreakMerge();
+    if (inserted > 1)
+        m_pTextDoc->GetSequence().BreakMerge();
     return LRESULT(inserted);
 }
 
@@ -258,4 +259,50 @@ bool TextViewCore::EditKeyDown(WORD key, bool ctrl, bool shift)
     default:
         return false;
     }
+}
+
+std::vector<TextViewMenuItem> TextViewCore::BuiltinMenuItems()
+{
+    const EditSequence& seq = m_pTextDoc->GetSequence();
+    const bool editable = m_editMode != 0;
+    const bool selected = m_selAnchor != m_selEnd;
+    return {
+        {WM_UNDO, u"&Undo", seq.CanUndo()},
+        {WM_USER + 15, u"&Redo", seq.CanRedo()},
+        {},
+        {WM_CUT, u"Cu&t", editable && selected},
+        {WM_COPY, u"&Copy", selected},
+        {WM_PASTE, u"&Paste", editable && ClipboardHasText()},
+        {WM_CLEAR, u"&Delete", editable && selected},
+        {},
+        {WM_USER + 19, u"&Select All", true},
+        {},
+        {WM_USER + 7, u"&Right to left Reading order", true},
+        {WM_USER + 8, u"&Show Unicode control characters", true},
+    };
+}
+
+void TextViewCore::RunBuiltinMenuItem(UINT id)
+{
+    // The last two items share their numbers with the option-test and
+    // caret-width messages; they must not act as those. The layout already
+    // follows the bidirectional algorithm, so reading order has nothing to
+    // do; the other item switches the control characters between names and
+    // the mode the control had.
+    if (id == WM_USER + 7)
+        return;
+    if (id == WM_USER + 8)
+    {
+        if (m_displayMode == TVD_NAME)
+            SetDisplayMode(m_displayModeBeforeNames == TVD_NAME ? TVD_HIDDEN
+                                                                : m_displayModeBeforeNames);
+        else
+        {
+            m_displayModeBeforeNames = m_displayMode;
+            SetDisplayMode(TVD_NAME);
+        }
+        return;
+    }
+    bool handled = false;
+    Dispatch(id, 0, 0, handled);
 }

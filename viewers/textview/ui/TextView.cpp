@@ -1,14 +1,18 @@
 #include "viewers/textview/ui/TextView.h"
 
+#include "base/LogManager.h"
+#include "mainframe/ui/MenuBuilder.h"
 #include "platform/VirtualKeys.h"
 
 #include <QApplication>
 #include <QBitmap>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -576,8 +580,19 @@ void TextView::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    if (e->key() == Qt::Key_F10 && shift && !ctrl)
+    {
+        // The keyboard's context-menu request, at the caret.
+        const QPoint at = viewport()->mapToGlobal(CaretRect().topLeft());
+        ShowContextMenu(at.x(), at.y());
+        e->accept();
+        return;
+    }
+    // Y, Z, F10 and F11 only act with Ctrl.
     const WORD editKey = EditKeyOf(e->key());
-    if (editKey != 0 && (ctrl || (editKey != 'Y' && editKey != 'Z')))
+    const bool needsCtrl =
+        editKey == 'Y' || editKey == 'Z' || editKey == VK_F1 + 9 || editKey == VK_F1 + 10;
+    if (editKey != 0 && (ctrl || !needsCtrl))
     {
         EditKeyDown(editKey, ctrl, shift);
         e->accept();
@@ -655,6 +670,12 @@ void TextView::HitLineX(uint64_t line, int x, uint64_t& index, bool& trailing)
 
 void TextView::mousePressEvent(QMouseEvent* e)
 {
+    if (e->button() == Qt::RightButton)
+    {
+        ShowResourceMenu(e->globalPosition().toPoint());
+        e->accept();
+        return;
+    }
     if (e->button() != Qt::LeftButton)
     {
         QAbstractScrollArea::mousePressEvent(e);
@@ -719,4 +740,89 @@ void TextView::focusOutEvent(QFocusEvent* e)
     m_blink.stop();
     m_caretOn = false;
     Redraw();
+}
+
+namespace
+{
+
+// Runs the menu at the point; the chosen action's command id, 0 for none.
+UINT ChooseFromMenu(QMenu& menu, const QPoint& globalPos)
+{
+    QAction* chosen = menu.exec(globalPos);
+    return chosen ? chosen->data().toUInt() : 0;
+}
+
+} // namespace
+
+bool TextView::ShowResourceMenu(const QPoint& globalPos)
+{
+    if (GetMenuResource() == 0 || !FindMenuResource(GetMenuResource()))
+        return false;
+    const auto makeAction = [](UINT id, const WString& text, QMenu* menu)
+    {
+        QAction* action = menu->addAction(QString::fromStdU16String(text));
+        action->setData(id);
+        return action;
+    };
+    std::unique_ptr<QMenu> popup(
+        CreatePopupMenu(GetMenuResource(), size_t(GetMenuSubIndex()), this, makeAction));
+    if (!popup)
+    {
+        ReportAssertion(u"pPopup", u"TextView", __LINE__);
+        return false;
+    }
+    const UINT id = ChooseFromMenu(*popup, globalPos);
+    CWnd* parent = CWnd::FromWidgetOrAncestor(parentWidget());
+    if (id != 0 && parent)
+        parent->PostMessage(WM_COMMAND, id, LPARAM(parent->m_hWnd));
+    return true;
+}
+
+void TextView::ShowContextMenu(int x, int y)
+{
+    const QPoint at(x, y);
+    if (m_contextMenu != 0)
+    {
+        // The parent's menu: its actions carry their command ids.
+        QMenu* menu = reinterpret_cast<QMenu*>(m_contextMenu);
+        const UINT id = ChooseFromMenu(*menu, at);
+        CWnd* parent = CWnd::FromWidgetOrAncestor(parentWidget());
+        if (id != 0 && parent)
+            parent->PostMessage(WM_COMMAND, id, LPARAM(parent->m_hWnd));
+        return;
+    }
+    QMenu menu(this);
+    for (const TextViewMenuItem& item : BuiltinMenuItems())
+    {
+        if (item.id == 0)
+        {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromUtf16(item.text));
+        action->setData(item.id);
+        action->setEnabled(item.enabled);
+    }
+    const UINT id = ChooseFromMenu(menu, at);
+    if (id != 0)
+        QMetaObject::invokeMethod(
+            viewport(), [this, id] { RunBuiltinMenuItem(id); }, Qt::QueuedConnection);
+}
+
+void TextView::contextMenuEvent(QContextMenuEvent* e)
+{
+    // A right press already showed the resource menu; only the keyboard's
+    // request (Menu key, Shift+F10) shows the built-in one.
+    e->accept();
+    if (e->reason() == QContextMenuEvent::Mouse)
+        return;
+    const QPoint at = e->globalPos();
+    ShowContextMenu(at.x(), at.y());
+}
+
+bool TextView::ClipboardHasText()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return data && data->hasText();
 }

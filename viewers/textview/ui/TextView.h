@@ -74,6 +74,9 @@ public:
     bool IsCaretShown() const { return m_caretOn; }
     // The automatic-scroll timer runs while a drag is outside the text.
     bool IsAutoScrolling() const { return m_autoScroll.isActive(); }
+    // The menu a right press shows (the resource named with WM_USER+71);
+    // false when there is none.
+    bool ShowResourceMenu(const QPoint& globalPos);
 
 protected:
     bool event(QEvent* e) override;
@@ -83,6 +86,7 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -113,6 +117,8 @@ protected:
     bool DeleteKeyShift() const override;
     bool SetClipboardText(const WString& text) override;
     bool GetClipboardText(WString& text) override;
+    bool ClipboardHasText() override;
+    void ShowContextMenu(int x, int y) override;
     void StartAutoScroll() override { m_autoScroll.start(); }
     void StopAutoScroll() override { m_autoScroll.stop(); }
 

@@ -8,14 +8,17 @@
 #include "tests/support/TempTree.h"
 #include "tests/viewers/textview/TextFixtures.h"
 
+#include "mainframe/commands/MenuResource.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -499,6 +502,110 @@ TEST(TextViewInput, TypingCopyPasteOverwriteAndUndo)
                          QRect(margin + 6 * avg, shown.LineTop(4), 5 * avg, view.GetLineHeight()),
                          back),
               0);
+}
+
+// Closes the next popup menu as soon as it shows, keeping its items'
+// texts and states; clicks the item of that text when one is named.
+struct PopupWatch
+{
+    std::vector<std::pair<QString, bool>> items;
+    bool shown = false;
+    void Arm(const QString& click = QString())
+    {
+        QTimer::singleShot(0,
+                           [this, click]
+                           {
+                               auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                               if (!menu)
+                                   return;
+                               shown = true;
+                               QAction* chosen = nullptr;
+                               for (QAction* action : menu->actions())
+                               {
+                                   if (action->isSeparator())
+                                       continue;
+                                   items.emplace_back(action->text(), action->isEnabled());
+                                   if (action->text() == click)
+                                       chosen = action;
+                               }
+                               if (chosen)
+                               {
+                                   menu->setActiveAction(chosen);
+                                   QTest::keyClick(menu, Qt::Key_Return);
+                               }
+                               else
+                                   QTest::keyClick(menu, Qt::Key_Escape);
+                           });
+    }
+};
+
+TEST(TextViewMenus, RightPressAndKeyboardMenu)
+{
+    Shown shown("alpha beta\r\n");
+    TextView& view = shown.view;
+    view.setFocus();
+    const QPoint inside(view.GetMarginWidth() + 20, 5);
+    // No menu named yet: a right press shows nothing.
+    PopupWatch none;
+    none.Arm();
+    QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::NoModifier, inside);
+    QApplication::processEvents();
+    EXPECT_FALSE(none.shown);
+
+    RegisterMenuResource(
+        9401, {MenuPopup(u"Popup0", {MenuCommand(57634, u"&Copy\tCtrl+C"), MenuSeparator(),
+                                     MenuCommand(57642, u"Select &All")})});
+    view.SendMessage(TVM_SETMENURESOURCE, 9401, 0);
+    PopupWatch resource;
+    resource.Arm();
+    QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::NoModifier, inside);
+    EXPECT_TRUE(resource.shown);
+    ASSERT_EQ(resource.items.size(), 2u);
+    EXPECT_EQ(resource.items[0].first, "&Copy\tCtrl+C");
+    // A missing submenu shows nothing.
+    view.SendMessage(TVM_SETMENURESOURCE, 9401, 3);
+    PopupWatch missing;
+    missing.Arm();
+    QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::NoModifier, inside);
+    QApplication::processEvents();
+    EXPECT_FALSE(missing.shown);
+
+    // Shift+F10: the built-in menu; in read-only mode cut, paste and delete
+    // are disabled; copy only needs a selection.
+    QGuiApplication::clipboard()->setText("x");
+    view.SendMessage(WM_USER + 25, 0);
+    view.SendMessage(WM_USER + 19); // select all
+    PopupWatch builtin;
+    builtin.Arm();
+    QTest::keyClick(&view, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(builtin.items.size(), 9u);
+    const std::vector<std::pair<QString, bool>> readOnly = {
+        {"&Undo", false},
+        {"&Redo", false},
+        {"Cu&t", false},
+        {"&Copy", true},
+        {"&Paste", false},
+        {"&Delete", false},
+        {"&Select All", true},
+        {"&Right to left Reading order", true},
+        {"&Show Unicode control characters", true}};
+    EXPECT_EQ(builtin.items, readOnly);
+
+    // Editable: a chosen item performs its message on the control.
+    view.SendMessage(WM_USER + 25, 1);
+    PopupWatch cut;
+    cut.Arm("Cu&t");
+    QTest::keyClick(&view, Qt::Key_F10, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(cut.items[2].second && cut.items[4].second && cut.items[5].second);
+    EXPECT_EQ(DocumentText(view), u"");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "alpha beta\r\n");
+    PopupWatch names;
+    names.Arm("&Show Unicode control characters");
+    QTest::keyClick(&view, Qt::Key_F10, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(view.GetDisplayMode(), uint32_t(TVD_NAME));
+    EXPECT_TRUE(names.items[0].second); // something to undo now
 }
 
 class PaintCounter : public QObject
