@@ -138,6 +138,25 @@ LRESULT TextViewCore::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, bool&
         return 0;
     case WM_GETTEXT:
         return 0;
+    case WM_USER + 39:
+        return JumpToTerm(true);
+    case WM_USER + 40:
+        return JumpToTerm(false);
+    case WM_USER + 41:
+        return lParam ? Find(*reinterpret_cast<FindReplaceRequest*>(lParam)) : 0;
+    case WM_USER + 53:
+    case WM_USER + 57:
+        return lParam ? Replace(*reinterpret_cast<FindReplaceRequest*>(lParam),
+                                message == WM_USER + 57)
+                      : 0;
+    case WM_USER + 58:
+    case WM_USER + 59:
+        return ChangeCase(message == WM_USER + 58);
+    case WM_USER + 60:
+    case WM_USER + 61:
+        return IndentSelection(message == WM_USER + 60);
+    case WM_USER + 47:
+        return InsertAtStart(lParam ? *reinterpret_cast<const WString*>(lParam) : WString());
     case WM_COPY:
         return Copy() != 0 ? 1 : 0;
     case WM_CUT:

@@ -19,6 +19,7 @@
 // PostToSelf.
 #pragma once
 
+#include "base/FindReplaceRequest.h"
 #include "base/OperationProgress.h"
 #include "platform/Ids.h"
 #include "viewers/textview/TextDocument.h"
@@ -238,7 +239,14 @@ public:
     LRESULT Copy();
     LRESULT Cut();
     LRESULT Paste();
-    void IndentSelection(bool indent);
+    // Document commands: 1 done, 0 not.
+    LRESULT IndentSelection(bool indent);
+    LRESULT ChangeCase(bool upper);
+    LRESULT InsertAtStart(const WString& text);
+    LRESULT JumpToTerm(bool next);
+    // Find; length receives the match's length when one was found.
+    LRESULT Find(FindReplaceRequest& request, uint64_t* length = nullptr);
+    LRESULT Replace(FindReplaceRequest& request, bool all);
     // The built-in menu with each item's state now.
     std::vector<TextViewMenuItem> BuiltinMenuItems();
     // What a chosen built-in item does (the message of its number, except
@@ -331,6 +339,8 @@ protected:
                   uint64_t& contentLength);
     // Client point to line, offset and text x.
     void HitTest(int x, int y, uint64_t& line, uint64_t& offset, int& textX);
+    // Takes a search's selection: caret x and line, in view, repainted.
+    void ApplySearchSelection(const struct DocumentSearchResult& found);
     // After an edit: selection collapsed at the caret, layouts, sizes, caret.
     void AfterEdit(bool trailing);
     bool EraseRange(uint64_t at, uint64_t count);

@@ -4,7 +4,9 @@
 #include "viewers/textview/TextViewCore.h"
 
 #include "base/LogManager.h"
+#include "base/Strings.h"
 #include "platform/VirtualKeys.h"
+#include "viewers/textview/DocumentSearch.h"
 
 #include <algorithm>
 
@@ -167,8 +169,7 @@ bool TextViewCore::TypeChar(WChar c, bool shift)
     if (c == u'\t' && m_selAnchor != m_selEnd)
     {
         // Over a selection Tab indents its lines and Shift+Tab unindents.
-        IndentSelection(!shift);
-        return true;
+        return IndentSelection(!shift) != 0;
     }
     if (c == u'\r')
     {
@@ -182,8 +183,6 @@ bool TextViewCore::TypeChar(WChar c, bool shift)
         m_pTextDoc->GetSequence().BreakMerge();
     return done;
 }
-
-void TextViewCore::IndentSelection(bool) {}
 
 LRESULT TextViewCore::Copy()
 {
@@ -305,4 +304,145 @@ void TextViewCore::RunBuiltinMenuItem(UINT id)
     }
     bool handled = false;
     Dispatch(id, 0, 0, handled);
+}
+
+LRESULT TextViewCore::IndentSelection(bool indent)
+{
+    if (m_editMode == 0 || LineCount() == 0)
+        return 0;
+    const uint64_t first = m_pTextDoc->LineOfOffset(std::min(m_selAnchor, m_selEnd));
+    const uint64_t last = m_pTextDoc->LineOfOffset(std::max(m_selAnchor, m_selEnd));
+    if (first == TextDocument::kNoLine || last == TextDocument::kNoLine)
+        return 0;
+    EditSequence& seq = m_pTextDoc->GetSequence();
+    seq.BeginGroup();
+    static const WChar kTab = u'\t';
+    for (uint64_t line = first; line <= last; ++line)
+    {
+        LineSpan span;
+        if (!m_pTextDoc->LineFromNumber(line, span))
+            break;
+        const uint64_t p = span.charStart;
+        if (indent)
+        {
+            if (m_pTextDoc->ReplaceAt(p, &kTab, 1, 0) == 0)
+                break;
+            for (uint64_t* at : {&m_selAnchor, &m_selEnd, &m_nCursorOffset})
+                if (*at >= p)
+                    ++*at;
+            m_pTextDoc->UpdateLineIndex(p, 0, 1, &kTab);
+        }
+        else
+        {
+            WString head;
+            ReadLineText(line, span, head);
+            if (head.empty() || head[0] != u'\t' || m_pTextDoc->EraseAt(p, 1) == 0)
+                continue;
+            for (uint64_t* at : {&m_selAnchor, &m_selEnd, &m_nCursorOffset})
+                if (*at > p)
+                    --*at;
+            m_pTextDoc->UpdateLineIndex(p, 1, 0, nullptr);
+        }
+    }
+    seq.EndGroup();
+    seq.BreakMerge();
+    Refresh();
+    ComputeCaretX(false);
+    Redraw();
+    PlaceCaret();
+    Notify(TVN_SELCHANGE);
+    Notify(TVN_CHANGE);
+    return 1;
+}
+
+LRESULT TextViewCore::ChangeCase(bool upper)
+{
+    if (m_editMode == 0 || m_selAnchor == m_selEnd)
+        return 0;
+    WString text;
+    const uint64_t length = SelectionLength(&text);
+    if (length == 0 || text.size() != length)
+        return 0;
+    if (upper)
+        MakeUpper(text);
+    else
+        MakeLower(text);
+    const uint64_t from = std::min(m_selAnchor, m_selEnd);
+    if (m_pTextDoc->ReplaceAt(from, text.data(), text.size(), length) == 0)
+        return 0;
+    m_pTextDoc->UpdateLineIndex(from, length, text.size(), text.data());
+    m_pTextDoc->GetSequence().BreakMerge();
+    Refresh();
+    Redraw();
+    Notify(TVN_CHANGE);
+    return 1;
+}
+
+LRESULT TextViewCore::InsertAtStart(const WString& text)
+{
+    m_selAnchor = m_selEnd = m_nCursorOffset = 0;
+    ComputeCaretX(false);
+    if (!text.empty())
+        InsertText(text.data(), text.size());
+    return 1;
+}
+
+void TextViewCore::ApplySearchSelection(const DocumentSearchResult& found)
+{
+    m_selAnchor = found.selection.anchor;
+    m_selEnd = found.selection.selectionEnd;
+    m_nCursorOffset = std::min(found.selection.caret, DocumentEnd());
+    ComputeCaretX(m_selEnd > m_selAnchor);
+    KeepCaretVisible(m_caretX, m_caretLine);
+    DropLayouts();
+    Redraw();
+    PlaceCaret();
+}
+
+LRESULT TextViewCore::JumpToTerm(bool next)
+{
+    const TextSelection current{m_selAnchor, m_selEnd, m_nCursorOffset};
+    const DocumentSearchResult found =
+        next ? DocumentNextTerm(*m_pTextDoc, current) : DocumentPreviousTerm(*m_pTextDoc, current);
+    if (found.select)
+        ApplySearchSelection(found);
+    return found.result ? 1 : 0;
+}
+
+LRESULT TextViewCore::Find(FindReplaceRequest& request, uint64_t* length)
+{
+    const TextSelection current{m_selAnchor, m_selEnd, m_nCursorOffset};
+    const DocumentSearchResult found = DocumentFind(*m_pTextDoc, request, current);
+    if (found.select)
+        ApplySearchSelection(found);
+    if (found.found && length)
+        *length = found.matchEnd - found.matchStart;
+    return found.result ? 1 : 0;
+}
+
+LRESULT TextViewCore::Replace(FindReplaceRequest& request, bool all)
+{
+    if (m_editMode == 0)
+        return 0;
+    const TextSelection current{m_selAnchor, m_selEnd, m_nCursorOffset};
+    const DocumentSearchResult found = all ? DocumentReplaceAll(*m_pTextDoc, request, current)
+                                           : DocumentReplaceNext(*m_pTextDoc, request, current);
+    if (found.replaced > 0)
+    {
+        Refresh();
+        if (found.select)
+            ApplySearchSelection(found);
+        else
+        {
+            m_nCursorOffset = std::min(m_nCursorOffset, DocumentEnd());
+            m_selAnchor = std::min(m_selAnchor, DocumentEnd());
+            m_selEnd = std::min(m_selEnd, DocumentEnd());
+            ComputeCaretX(false);
+            Redraw();
+        }
+        Notify(TVN_SELCHANGE);
+    }
+    if (request.selectMatch)
+        Notify(TVN_CHANGE);
+    return found.result ? 1 : 0;
 }

@@ -515,3 +515,96 @@ TEST(TextViewEdit, RandomSeriesKeepsTheCaretInsideAndUndoesToTheOriginal)
 }
 
 } // namespace
+
+namespace
+{
+
+FindReplaceRequest Request(const char16_t* find, const char16_t* replace, bool up = false,
+                           int64_t start = -1)
+{
+    return FindReplaceRequest(find, replace, false, false, up, false, FIND_PLAIN_TEXT, true, start);
+}
+
+TEST(TextViewCommands, FindReplaceAndTerms)
+{
+    EditView view("xx ab abc ab\r\nab\r\n");
+    bool handled = false;
+    FindReplaceRequest find = Request(u"ab", u"");
+    uint64_t length = 0;
+    view.notes.clear();
+    EXPECT_EQ(view.Find(find, &length), 1);
+    EXPECT_EQ(length, 2u);
+    EXPECT_EQ(view.GetSelectionAnchor(), 3u);
+    EXPECT_EQ(view.GetCaretOffset(), 5u);
+    EXPECT_TRUE(view.notes.empty()); // find sends nothing
+    // An empty find text: 0, nothing read.
+    FindReplaceRequest empty = Request(u"", u"");
+    EXPECT_EQ(view.Dispatch(WM_USER + 41, 0, LPARAM(&empty), handled), 0);
+    // Replace next with the match selected replaces that match.
+    FindReplaceRequest replace = Request(u"ab", u"AB");
+    EXPECT_EQ(view.Dispatch(WM_USER + 53, 0, LPARAM(&replace), handled), 1);
+    EXPECT_EQ(view.Text(), u"xx AB abc ab\r\nab\r\n");
+    EXPECT_EQ(view.notes, (std::vector<UINT>{TVN_SELCHANGE, TVN_CHANGE}));
+    // Replace all of "a" by "aa" ends.
+    view.SetCaretOffset(0);
+    FindReplaceRequest all = Request(u"a", u"aa");
+    EXPECT_EQ(view.Dispatch(WM_USER + 57, 0, LPARAM(&all), handled), 1);
+    EXPECT_EQ(view.Text(), u"xx aaB aabc aab\r\naab\r\n"); // case ignored
+    // Read-only refuses.
+    view.Dispatch(WM_USER + 25, 0, 0, handled);
+    FindReplaceRequest refused = Request(u"x", u"y");
+    EXPECT_EQ(view.Dispatch(WM_USER + 57, 0, LPARAM(&refused), handled), 0);
+
+    // Terms "ab" and "abc" at one place: next takes "ab", previous "abc".
+    EditView terms("-- abc --");
+    terms.SetHighlightTerms({u"ab", u"abc"});
+    EXPECT_EQ(terms.Dispatch(WM_USER + 39, 0, 0, handled), 1);
+    EXPECT_EQ(terms.GetSelectionAnchor(), 3u);
+    EXPECT_EQ(terms.GetSelectionEnd(), 5u);
+    terms.SetCaretOffset(9);
+    EXPECT_EQ(terms.Dispatch(WM_USER + 40, 0, 0, handled), 1);
+    EXPECT_EQ(terms.GetSelectionAnchor(), 6u);
+    EXPECT_EQ(terms.GetSelectionEnd(), 3u);
+}
+
+TEST(TextViewCommands, CaseIndentAndInsertAtStart)
+{
+    EditView view("one\r\n    two\r\nthree\r\nfour\r\n");
+    bool handled = false;
+    // A margin drag over line 0 ends at line 1's start: both are indented.
+    view.MouseDown(2, 3, false, false);
+    view.MouseUp();
+    EXPECT_EQ(view.Dispatch(WM_USER + 60, 0, 0, handled), 1);
+    EXPECT_EQ(view.Text(), u"\tone\r\n\t    two\r\nthree\r\nfour\r\n");
+    EXPECT_EQ(view.Dispatch(WM_USER + 61, 0, 0, handled), 1);
+    EXPECT_EQ(view.Dispatch(WM_USER + 61, 0, 0, handled), 1);
+    // Unindent never removes spaces.
+    EXPECT_EQ(view.Text(), u"one\r\n    two\r\nthree\r\nfour\r\n");
+    // Tab over a selection indents; Shift+Tab unindents.
+    view.SetCaretOffset(14);
+    view.KeyDown(VK_DOWN, false, true);
+    view.TypeChar(u'\t', false);
+    EXPECT_EQ(view.Text(), u"one\r\n    two\r\n\tthree\r\n\tfour\r\n");
+    view.TypeChar(u'\t', true);
+    EXPECT_EQ(view.Text(), u"one\r\n    two\r\nthree\r\nfour\r\n");
+    // Case of the selection; selection stays.
+    view.SetCaretOffset(0);
+    view.KeyDown(VK_END, false, true);
+    EXPECT_EQ(view.Dispatch(WM_USER + 58, 0, 0, handled), 1);
+    EXPECT_EQ(view.Text(), u"ONE\r\n    two\r\nthree\r\nfour\r\n");
+    EXPECT_EQ(view.GetSelectionEnd(), 3u);
+    EXPECT_EQ(view.Dispatch(WM_USER + 59, 0, 0, handled), 1);
+    EXPECT_EQ(view.Text(), u"one\r\n    two\r\nthree\r\nfour\r\n");
+    const WString head = u"# ";
+    EXPECT_EQ(view.Dispatch(WM_USER + 47, 0, LPARAM(&head), handled), 1);
+    EXPECT_EQ(view.Text(), u"# one\r\n    two\r\nthree\r\nfour\r\n");
+    // Read-only: insert at the start and case do nothing.
+    view.Dispatch(WM_USER + 25, 0, 0, handled);
+    EXPECT_EQ(view.Dispatch(WM_USER + 47, 0, LPARAM(&head), handled), 1);
+    view.SelectAll();
+    EXPECT_EQ(view.Dispatch(WM_USER + 58, 0, 0, handled), 0);
+    EXPECT_EQ(view.Dispatch(WM_USER + 60, 0, 0, handled), 0);
+    EXPECT_EQ(view.Text(), u"# one\r\n    two\r\nthree\r\nfour\r\n");
+}
+
+} // namespace
