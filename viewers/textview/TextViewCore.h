@@ -344,6 +344,8 @@ protected:
     // After an edit: selection collapsed at the caret, layouts, sizes, caret.
     void AfterEdit(bool trailing);
     bool EraseRange(uint64_t at, uint64_t count);
+    // Deletes a non-empty selection; false when there is none.
+    bool DeleteSelection();
     // What every movement key does after its step.
     void FinishMove(WORD key, bool ctrl, bool shift, bool trailing);
 

@@ -12,6 +12,8 @@
 
 namespace
 {
+// UTF-16 units that fit the document's 256-byte encoding step in any format.
+constexpr uint64_t kOneStepChars = 64;
 constexpr WORD kKeyF10 = VK_F1 + 9;
 constexpr WORD kKeyF11 = VK_F1 + 10;
 } // namespace
@@ -62,11 +64,36 @@ uint64_t TextViewCore::InsertText(const WChar* text, uint64_t count)
                 erase = std::min(count, left);
         }
     }
-    seq.BeginGroup();
-    const uint64_t inserted = m_pTextDoc->ReplaceAt(at, text, count, erase);
-    seq.EndGroup();
-    if (inserted == 0)
-        return 0;
+    if (count <= kOneStepChars)
+    {
+        // Typing: a text short enough to be encoded in one step is one
+        // replace, and replaces after one another merge into one undo step.
+        if (m_pTextDoc->ReplaceAt(at, text, count, erase) == 0)
+            return 0;
+    }
+    else
+    {
+        // A long text is encoded in several steps, each of which a replace
+        // would make an undo step of its own: an erase and the insert
+        // (whose steps merge into one event) make one group instead, so a
+        // paste of any size is one undo step.
+        seq.BeginGroup();
+        const bool erased = erase == 0 || m_pTextDoc->EraseAt(at, erase) != 0;
+        const uint64_t inserted =
+            erased ? m_pTextDoc->InsertText(m_pTextDoc->CharsToBytes(at), text, count) : 0;
+        seq.EndGroup();
+        if (inserted == 0)
+        {
+            if (erase != 0 && erased)
+            {
+                // Nothing may be lost: the erased text comes back.
+                uint64_t start = 0;
+                uint64_t end = 0;
+                m_pTextDoc->Undo(start, end);
+            }
+            return 0;
+        }
+    }
     m_pTextDoc->UpdateLineIndex(at, erase, count, text);
     m_nCursorOffset = at + count;
     AfterEdit(false);
@@ -91,18 +118,24 @@ bool TextViewCore::EraseRange(uint64_t at, uint64_t count)
     return true;
 }
 
+bool TextViewCore::DeleteSelection()
+{
+    const uint64_t from = std::min(m_selAnchor, m_selEnd);
+    const uint64_t selected = std::max(m_selAnchor, m_selEnd) - from;
+    if (selected == 0)
+        return false;
+    // Deleting a selection ends the undo step: typing after it is another.
+    EraseRange(from, selected);
+    m_pTextDoc->GetSequence().BreakMerge();
+    return true;
+}
+
 uint64_t TextViewCore::DeleteForward()
 {
     if (m_editMode == 0)
         return 0;
-    const uint64_t from = std::min(m_selAnchor, m_selEnd);
-    const uint64_t selected = std::max(m_selAnchor, m_selEnd) - from;
-    if (selected != 0)
-    {
-        EraseRange(from, selected);
-        m_pTextDoc->GetSequence().BreakMerge();
+    if (DeleteSelection())
         return 1;
-    }
     const uint64_t at = m_nCursorOffset;
     CharRight();
     const uint64_t to = std::max(at, m_nCursorOffset);
@@ -117,14 +150,8 @@ uint64_t TextViewCore::DeleteBackward()
     VARKEL_ASSERT(m_nCursorOffset <= m_pTextDoc->size());
     if (m_editMode == 0)
         return 0;
-    const uint64_t from = std::min(m_selAnchor, m_selEnd);
-    const uint64_t selected = std::max(m_selAnchor, m_selEnd) - from;
-    if (selected != 0)
-    {
-        EraseRange(from, selected);
-        m_pTextDoc->GetSequence().BreakMerge();
+    if (DeleteSelection())
         return 1;
-    }
     const uint64_t at = m_nCursorOffset;
     if (at == 0)
         return 1; // nothing changed: the parent is not told of a change

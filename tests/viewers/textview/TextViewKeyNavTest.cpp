@@ -608,3 +608,25 @@ TEST(TextViewCommands, CaseIndentAndInsertAtStart)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(TextViewClipboard, FiftyMegabytePasteIsOneUndoStep)
+{
+    EditView view("head\r\ntail\r\n");
+    WString big;
+    big.reserve(50u << 20);
+    while (big.size() < (50u << 20) / 2)
+        big += u"0123456789 pasted line of text\r\n";
+    view.clipboard = big;
+    view.SetCaretOffset(6);
+    EXPECT_EQ(view.Paste(), LRESULT(big.size()));
+    EXPECT_EQ(view.GetCaretOffset(), 6 + big.size());
+    EXPECT_EQ(view.LineCount(), 3 + big.size() / 32);
+    EXPECT_EQ(view.UndoRedo(false), 1);
+    EXPECT_EQ(view.LineCount(), 3u);
+    EXPECT_TRUE(view.Text() == u"head\r\ntail\r\n"); // not printed: 50 MB
+}
+
+} // namespace
