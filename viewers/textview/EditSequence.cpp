@@ -512,7 +512,7 @@ bool EditSequence::Redo()
     return SwapTop(m_history.GetRedo(), m_history.GetUndo(), false);
 }
 
-bool EditSequence::SwapTop(EditHistory::Stack& source, EditHistory::Stack& destination, bool undo)
+bool EditSequence::SwapTop(EditHistory::Stack& source, EditHistory::Stack& destination, bool)
 {
     if (source.empty())
         return false;
@@ -520,17 +520,28 @@ bool EditSequence::SwapTop(EditHistory::Stack& source, EditHistory::Stack& desti
     DropRemainders();
     m_chain.ResetHint();
     const uint32_t group = source.back()->group;
+    // A group's change is reported as one range covering what each of its
+    // events shows (a replace erases and inserts at the same place).
+    bool first = true;
+    uint64_t from = 0;
+    uint64_t to = 0;
     do
     {
         std::unique_ptr<UndoEvent> event = std::move(source.back());
         source.pop_back();
         event->run = SpanChain::Swap(event->run);
         std::swap(m_length, event->sequenceLength);
-        m_lastChangePosition = event->position;
-        const bool shown = undo ? event->kind == EDIT_ERASE : event->kind != EDIT_ERASE;
-        m_lastChangeLength = shown ? event->length : 0;
+        // What this step puts back into the text is shown; what it takes
+        // out is not. The length tells which (a replace's two halves share
+        // one kind).
+        const uint64_t length = m_length > event->sequenceLength ? event->length : 0;
+        from = first ? event->position : std::min(from, event->position);
+        to = first ? event->position + length : std::max(to, event->position + length);
+        first = false;
         destination.push_back(std::move(event));
     } while (!source.empty() && group != 0 && source.back()->group == group);
+    m_lastChangePosition = from;
+    m_lastChangeLength = std::min(to, m_length) - std::min(from, m_length);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "viewers/textview/TextViewCore.h"
 
 #include "base/Strings.h"
+#include "platform/VirtualKeys.h"
 
 #include <algorithm>
 #include <cstring>
@@ -137,6 +138,55 @@ LRESULT TextViewCore::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, bool&
         return 0;
     case WM_GETTEXT:
         return 0;
+    case WM_USER + 39:
+        return JumpToTerm(true);
+    case WM_USER + 40:
+        return JumpToTerm(false);
+    case WM_USER + 41:
+        return lParam ? Find(*reinterpret_cast<FindReplaceRequest*>(lParam)) : 0;
+    case WM_USER + 53:
+    case WM_USER + 57:
+        return lParam ? Replace(*reinterpret_cast<FindReplaceRequest*>(lParam),
+                                message == WM_USER + 57)
+                      : 0;
+    case WM_USER + 58:
+    case WM_USER + 59:
+        return ChangeCase(message == WM_USER + 58);
+    case WM_USER + 60:
+    case WM_USER + 61:
+        return IndentSelection(message == WM_USER + 60);
+    case WM_USER + 47:
+        return InsertAtStart(lParam ? *reinterpret_cast<const WString*>(lParam) : WString());
+    case WM_COPY:
+        return Copy() != 0 ? 1 : 0;
+    case WM_CUT:
+        return Cut() != 0 ? 1 : 0;
+    case WM_PASTE:
+        return Paste() != 0 ? 1 : 0;
+    case TVM_SETCONTEXTMENU:
+        m_contextMenu = wParam;
+        return 0;
+    case TVM_SETMENURESOURCE:
+        m_menuResource = UINT(wParam);
+        m_menuSubIndex = lParam;
+        return 0;
+    case WM_CONTEXTMENU:
+        ShowContextMenu(int(int16_t(lParam & 0xFFFF)), int(int16_t((lParam >> 16) & 0xFFFF)));
+        return 0;
+    case WM_UNDO:
+    case EM_UNDO:
+    case WM_USER + 14:
+        return UndoRedo(false);
+    case WM_USER + 15:
+    case WM_USER + 84:
+        return UndoRedo(true);
+    case WM_CLEAR:
+        if (m_editMode == 0 || SelectionLength(nullptr) == 0)
+            return 0;
+        return LRESULT(DeleteForward());
+    case WM_USER + 70:
+        EditKeyDown(VK_DELETE, false, DeleteKeyShift());
+        return 1;
     case EM_CANUNDO:
     case WM_USER + 16:
         return doc.GetSequence().CanUndo() ? 1 : 0;
@@ -850,8 +900,7 @@ void TextViewCore::Relayout()
     UpdateScrollBars();
 }
 
-void TextViewCore::MakeLineAttributes(uint64_t line, const LineSpan& span, WString& text,
-                                      std::vector<CharAttr>& attrs)
+void TextViewCore::ReadLineText(uint64_t line, const LineSpan& span, WString& text)
 {
     TextReader reader = m_pTextDoc->MakeLineReader(line);
     const size_t limit = size_t(std::min<uint64_t>(span.charLength, LinesInfo::kMaxLineLength));
@@ -865,6 +914,12 @@ void TextViewCore::MakeLineAttributes(uint64_t line, const LineSpan& span, WStri
         got += n;
     }
     text.resize(got);
+}
+
+void TextViewCore::MakeLineAttributes(uint64_t line, const LineSpan& span, WString& text,
+                                      std::vector<CharAttr>& attrs)
+{
+    ReadLineText(line, span, text);
 
     LineAttributeInput in;
     in.options = m_options;

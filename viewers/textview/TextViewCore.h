@@ -19,6 +19,7 @@
 // PostToSelf.
 #pragma once
 
+#include "base/FindReplaceRequest.h"
 #include "base/OperationProgress.h"
 #include "platform/Ids.h"
 #include "viewers/textview/TextDocument.h"
@@ -91,6 +92,34 @@ private:
         uint32_t uses = 0;
     };
     std::array<Slot, kEntries> m_slots{};
+};
+
+// Character classes of a line as navigation reads them, one byte per
+// character: white space, a place the caret may stand before, a word
+// character.
+constexpr uint8_t kCharWhite = 2;
+constexpr uint8_t kCharStop = 4;
+constexpr uint8_t kCharWord = 8;
+// The classes without a shaping engine: every character is a stop except
+// combining marks and the second half of a surrogate pair.
+void DefaultCharClasses(const WString& text, std::vector<uint8_t>& classes);
+// Lines or columns one automatic-scroll tick moves for a pointer d pixels
+// beyond the text area (negative above or left).
+int AutoScrollStep(int d, uint32_t tick);
+
+constexpr UINT WM_CUT = 0x0300;
+constexpr UINT WM_COPY = 0x0301;
+constexpr UINT WM_PASTE = 0x0302;
+constexpr UINT WM_CONTEXTMENU = 0x007B;
+constexpr UINT TVM_SETCONTEXTMENU = WM_USER + 27;
+constexpr UINT TVM_SETMENURESOURCE = WM_USER + 71;
+
+// An item of the control's built-in edit menu: id 0 is a separator.
+struct TextViewMenuItem
+{
+    UINT id = 0;
+    const char16_t* text = u"";
+    bool enabled = true;
 };
 
 class TextViewCore : public ITextDocumentWindow
@@ -178,6 +207,63 @@ public:
     // Resize: visible lines and columns, scroll limits.
     void Relayout();
 
+    // Input in client coordinates. KeyDown answers false for keys the
+    // control leaves to the default procedure.
+    bool KeyDown(WORD key, bool ctrl, bool shift);
+    void MouseDown(int x, int y, bool shift, bool alt);
+    void MouseMove(int x, int y);
+    void MouseUp();
+    // Acts at the caret the press placed; nothing in the margin.
+    void DoubleClick(int x);
+    // One automatic-scroll tick for the pointer's last position; true when
+    // the view moved.
+    bool AutoScrollTick();
+    uint32_t GetMouseMode() const { return m_mouseMode; }
+    bool IsPointerOutsideText() const { return m_pointerOutside; }
+    uint64_t GetSelectionAnchor() const { return m_selAnchor; }
+    uint64_t GetSelectionEnd() const { return m_selEnd; }
+
+    // Editing keys (Backspace, Delete, Insert, Ctrl+Y/F10, Ctrl+Z/F11).
+    bool EditKeyDown(WORD key, bool ctrl, bool shift);
+    // A typed character; false when it was ignored or nothing was inserted.
+    bool TypeChar(WChar c, bool shift);
+    // The editing primitives: count when inserted, 1 for the deletes, 0 in
+    // read-only mode.
+    uint64_t InsertText(const WChar* text, uint64_t count);
+    uint64_t DeleteForward();
+    uint64_t DeleteBackward();
+    // 1 when something was undone (redone).
+    LRESULT UndoRedo(bool redo);
+    // The clipboard: characters copied, cut or pasted; 0 for none.
+    static constexpr uint64_t kMaxClipboardChars = 104857599;
+    LRESULT Copy();
+    LRESULT Cut();
+    LRESULT Paste();
+    // Document commands: 1 done, 0 not.
+    LRESULT IndentSelection(bool indent);
+    LRESULT ChangeCase(bool upper);
+    LRESULT InsertAtStart(const WString& text);
+    LRESULT JumpToTerm(bool next);
+    // Find; length receives the match's length when one was found.
+    LRESULT Find(FindReplaceRequest& request, uint64_t* length = nullptr);
+    LRESULT Replace(FindReplaceRequest& request, bool all);
+    // The built-in menu with each item's state now.
+    std::vector<TextViewMenuItem> BuiltinMenuItems();
+    // What a chosen built-in item does (the message of its number, except
+    // the two display items).
+    void RunBuiltinMenuItem(UINT id);
+    UINT GetMenuResource() const { return m_menuResource; }
+    LPARAM GetMenuSubIndex() const { return m_menuSubIndex; }
+
+    // Navigation steps; true when the caret moved.
+    bool CharLeft();
+    bool CharRight();
+    bool WordLeft();
+    bool WordRight();
+    bool LineDown(int64_t lines);
+    void LineStart();
+    void LineEnd();
+
     int GetMarginWidth() const;
     int GetLineHeight() const { return m_lineHeight; }
     int GetAverageCharWidth() const { return m_avgCharWidth; }
@@ -185,6 +271,8 @@ public:
     TextDocument& GetDocument() { return *m_pTextDoc; }
     uint32_t GetEditMode() const { return m_editMode; }
 
+    // The line's characters as stored, line break included.
+    void ReadLineText(uint64_t line, const LineSpan& span, WString& text);
     // The line's drawn text and its attributes, as the layout takes them.
     void MakeLineAttributes(uint64_t line, const LineSpan& span, WString& text,
                             std::vector<CharAttr>& attrs);
@@ -215,6 +303,22 @@ protected:
     // The width of a line through its layout.
     virtual int LineWidth(uint64_t line);
     virtual int IconWidth() const { return 0; }
+    // The classes of a line's characters (text as MakeLineAttributes reads it).
+    virtual void LineCharClasses(uint64_t, const WString& text, std::vector<uint8_t>& classes)
+    {
+        DefaultCharClasses(text, classes);
+    }
+    // The character of a line at text x, and whether its trailing half was hit.
+    virtual void HitLineX(uint64_t line, int x, uint64_t& index, bool& trailing);
+    // Whether Shift is held now (WM_USER+70 acts as the Delete key).
+    virtual bool DeleteKeyShift() const { return false; }
+    virtual bool SetClipboardText(const WString&) { return false; }
+    virtual bool ClipboardHasText() { return false; }
+    // WM_CONTEXTMENU at a screen point.
+    virtual void ShowContextMenu(int, int) {}
+    virtual bool GetClipboardText(WString&) { return false; }
+    virtual void StartAutoScroll() {}
+    virtual void StopAutoScroll() {}
     // WM_SETFONT (index 0) and WM_USER+3 (the next index): the window's
     // fonts; the line metrics are set with SetFontMetrics.
     virtual void SetFontHandle(uint32_t, WPARAM) {}
@@ -230,6 +334,20 @@ protected:
     bool AfterOpen(bool opened);
     // The characters of the document (its end is the last caret place).
     uint64_t DocumentEnd();
+    // A line's text, classes and length without its line break.
+    bool ReadLine(uint64_t line, LineSpan& span, WString& text, std::vector<uint8_t>& classes,
+                  uint64_t& contentLength);
+    // Client point to line, offset and text x.
+    void HitTest(int x, int y, uint64_t& line, uint64_t& offset, int& textX);
+    // Takes a search's selection: caret x and line, in view, repainted.
+    void ApplySearchSelection(const struct DocumentSearchResult& found);
+    // After an edit: selection collapsed at the caret, layouts, sizes, caret.
+    void AfterEdit(bool trailing);
+    bool EraseRange(uint64_t at, uint64_t count);
+    // Deletes a non-empty selection; false when there is none.
+    bool DeleteSelection();
+    // What every movement key does after its step.
+    void FinishMove(WORD key, bool ctrl, bool shift, bool trailing);
 
     std::unique_ptr<TextDocument> m_pTextDoc;
     uint32_t m_options = 0;
@@ -272,4 +390,17 @@ protected:
     std::map<uint64_t, uint32_t> m_lineMarks;
     std::map<uint64_t, uint32_t> m_offsetMarks;
     IOperationProgress* m_pProgress = nullptr;
+    uint32_t m_mouseMode = 0;
+    WPARAM m_contextMenu = 0;
+    UINT m_menuResource = 0;
+    LPARAM m_menuSubIndex = -1;
+    uint32_t m_displayModeBeforeNames = TVD_HIDDEN;
+    uint64_t m_marginStart = 0;
+    uint64_t m_marginEnd = 0;
+    int m_pointerX = 0;
+    int m_pointerY = 0;
+    bool m_pointerOutside = false;
+    uint32_t m_scrollTicks = 0;
+    bool m_movedToPrevLine = false;
+    bool m_movedToNextLine = false;
 };

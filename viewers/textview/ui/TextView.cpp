@@ -1,9 +1,20 @@
 #include "viewers/textview/ui/TextView.h"
 
+#include "base/LogManager.h"
+#include "mainframe/ui/MenuBuilder.h"
+#include "platform/VirtualKeys.h"
+
 #include <QApplication>
 #include <QBitmap>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
@@ -104,6 +115,8 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
                          m_caretOn = !m_caretOn;
                          viewport()->update(CaretRect());
                      });
+    m_autoScroll.setInterval(30);
+    QObject::connect(&m_autoScroll, &QTimer::timeout, viewport(), [this] { AutoScrollTick(); });
     ReadPalette();
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     SetFontHandle(0, WPARAM(&fixed));
@@ -504,18 +517,211 @@ void TextView::wheelEvent(QWheelEvent* e)
     e->accept();
 }
 
+namespace
+{
+
+WORD VirtualKeyOf(int key)
+{
+    switch (key)
+    {
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_End:
+        return VK_END;
+    default:
+        return 0;
+    }
+}
+
+WORD EditKeyOf(int key)
+{
+    switch (key)
+    {
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Y:
+        return 'Y';
+    case Qt::Key_Z:
+        return 'Z';
+    case Qt::Key_F10:
+        return VK_F1 + 9;
+    case Qt::Key_F11:
+        return VK_F1 + 10;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
 void TextView::keyPressEvent(QKeyEvent* e)
 {
-    // The caret keys and typing come with the editing code; until then the
-    // scroll area's own keys move the view.
+    const WORD key = VirtualKeyOf(e->key());
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    if (key != 0 && KeyDown(key, ctrl, shift))
+    {
+        e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_F10 && shift && !ctrl)
+    {
+        // The keyboard's context-menu request, at the caret.
+        const QPoint at = viewport()->mapToGlobal(CaretRect().topLeft());
+        ShowContextMenu(at.x(), at.y());
+        e->accept();
+        return;
+    }
+    // Y, Z, F10 and F11 only act with Ctrl.
+    const WORD editKey = EditKeyOf(e->key());
+    const bool needsCtrl =
+        editKey == 'Y' || editKey == 'Z' || editKey == VK_F1 + 9 || editKey == VK_F1 + 10;
+    if (editKey != 0 && (ctrl || !needsCtrl))
+    {
+        EditKeyDown(editKey, ctrl, shift);
+        e->accept();
+        return;
+    }
+    // Enter and Tab are decided from the key, not from the text Qt reports.
+    switch (e->key())
+    {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        TypeChar(ctrl ? u'\n' : u'\r', shift);
+        e->accept();
+        return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!ctrl && !(e->modifiers() & Qt::AltModifier))
+            TypeChar(u'\t', shift || e->key() == Qt::Key_Backtab);
+        e->accept();
+        return;
+    default:
+        break;
+    }
+    // Keys held with Ctrl or Alt do not type.
+    if (!ctrl && !(e->modifiers() & Qt::AltModifier) && !e->text().isEmpty())
+    {
+        for (const QChar c : e->text())
+            TypeChar(WChar(c.unicode()), shift);
+        e->accept();
+        return;
+    }
     QAbstractScrollArea::keyPressEvent(e);
+}
+
+void TextView::inputMethodEvent(QInputMethodEvent* e)
+{
+    for (const QChar c : e->commitString())
+        TypeChar(WChar(c.unicode()), false);
+    e->accept();
+}
+
+bool TextView::DeleteKeyShift() const
+{
+    return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+}
+
+bool TextView::SetClipboardText(const WString& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(QString::fromUtf16(text.data(), qsizetype(text.size())));
+    return true;
+}
+
+bool TextView::GetClipboardText(WString& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data || !data->hasText())
+        return false;
+    const QString value = data->text();
+    text.assign(reinterpret_cast<const WChar*>(value.utf16()), size_t(value.size()));
+    return true;
+}
+
+void TextView::HitLineX(uint64_t line, int x, uint64_t& index, bool& trailing)
+{
+    index = 0;
+    trailing = false;
+    const LineLayout* layout = GetLineLayout(line);
+    int character = 0;
+    if (layout && layout->CharacterAndTrailingAtX(x, character, trailing))
+        index = uint64_t(character);
+}
+
+void TextView::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::RightButton)
+    {
+        ShowResourceMenu(e->globalPosition().toPoint());
+        e->accept();
+        return;
+    }
+    if (e->button() != Qt::LeftButton)
+    {
+        QAbstractScrollArea::mousePressEvent(e);
+        return;
+    }
+    const QPoint p = e->position().toPoint();
+    MouseDown(p.x(), p.y(), e->modifiers() & Qt::ShiftModifier, e->modifiers() & Qt::AltModifier);
+    e->accept();
 }
 
 void TextView::mouseMoveEvent(QMouseEvent* e)
 {
-    const bool overMargin = e->position().x() < GetMarginWidth();
-    viewport()->setCursor(overMargin ? m_marginCursor : QCursor(Qt::IBeamCursor));
-    QAbstractScrollArea::mouseMoveEvent(e);
+    const QPoint p = e->position().toPoint();
+    if (GetMouseMode() == 0)
+    {
+        const bool overMargin = p.x() < GetMarginWidth();
+        viewport()->setCursor(overMargin ? m_marginCursor : QCursor(Qt::IBeamCursor));
+    }
+    else if (GetMouseMode() == 2 && p.x() >= GetMarginWidth())
+        viewport()->setCursor(Qt::IBeamCursor);
+    MouseMove(p.x(), p.y());
+    e->accept();
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+    {
+        QAbstractScrollArea::mouseReleaseEvent(e);
+        return;
+    }
+    MouseUp();
+    e->accept();
+}
+
+void TextView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    // The second press comes as this event alone: it places the caret as a
+    // press would, then the word around it is selected.
+    const QPoint p = e->position().toPoint();
+    MouseDown(p.x(), p.y(), e->modifiers() & Qt::ShiftModifier, e->modifiers() & Qt::AltModifier);
+    MouseUp();
+    DoubleClick(p.x());
+    e->accept();
 }
 
 void TextView::focusInEvent(QFocusEvent* e)
@@ -529,7 +735,94 @@ void TextView::focusInEvent(QFocusEvent* e)
 void TextView::focusOutEvent(QFocusEvent* e)
 {
     QAbstractScrollArea::focusOutEvent(e);
+    // A drag ends with the focus.
+    MouseUp();
     m_blink.stop();
     m_caretOn = false;
     Redraw();
+}
+
+namespace
+{
+
+// Runs the menu at the point; the chosen action's command id, 0 for none.
+UINT ChooseFromMenu(QMenu& menu, const QPoint& globalPos)
+{
+    QAction* chosen = menu.exec(globalPos);
+    return chosen ? chosen->data().toUInt() : 0;
+}
+
+} // namespace
+
+bool TextView::ShowResourceMenu(const QPoint& globalPos)
+{
+    if (GetMenuResource() == 0 || !FindMenuResource(GetMenuResource()))
+        return false;
+    const auto makeAction = [](UINT id, const WString& text, QMenu* menu)
+    {
+        QAction* action = menu->addAction(QString::fromStdU16String(text));
+        action->setData(id);
+        return action;
+    };
+    std::unique_ptr<QMenu> popup(
+        CreatePopupMenu(GetMenuResource(), size_t(GetMenuSubIndex()), this, makeAction));
+    if (!popup)
+    {
+        ReportAssertion(u"pPopup", u"TextView", __LINE__);
+        return false;
+    }
+    const UINT id = ChooseFromMenu(*popup, globalPos);
+    CWnd* parent = CWnd::FromWidgetOrAncestor(parentWidget());
+    if (id != 0 && parent)
+        parent->PostMessage(WM_COMMAND, id, LPARAM(parent->m_hWnd));
+    return true;
+}
+
+void TextView::ShowContextMenu(int x, int y)
+{
+    const QPoint at(x, y);
+    if (m_contextMenu != 0)
+    {
+        // The parent's menu: its actions carry their command ids.
+        QMenu* menu = reinterpret_cast<QMenu*>(m_contextMenu);
+        const UINT id = ChooseFromMenu(*menu, at);
+        CWnd* parent = CWnd::FromWidgetOrAncestor(parentWidget());
+        if (id != 0 && parent)
+            parent->PostMessage(WM_COMMAND, id, LPARAM(parent->m_hWnd));
+        return;
+    }
+    QMenu menu(this);
+    for (const TextViewMenuItem& item : BuiltinMenuItems())
+    {
+        if (item.id == 0)
+        {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromUtf16(item.text));
+        action->setData(item.id);
+        action->setEnabled(item.enabled);
+    }
+    const UINT id = ChooseFromMenu(menu, at);
+    if (id != 0)
+        QMetaObject::invokeMethod(
+            viewport(), [this, id] { RunBuiltinMenuItem(id); }, Qt::QueuedConnection);
+}
+
+void TextView::contextMenuEvent(QContextMenuEvent* e)
+{
+    // A right press already showed the resource menu; only the keyboard's
+    // request (Menu key, Shift+F10) shows the built-in one.
+    e->accept();
+    if (e->reason() == QContextMenuEvent::Mouse)
+        return;
+    const QPoint at = e->globalPos();
+    ShowContextMenu(at.x(), at.y());
+}
+
+bool TextView::ClipboardHasText()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return data && data->hasText();
 }

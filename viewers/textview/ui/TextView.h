@@ -72,6 +72,11 @@ public:
     const LineLayout* GetLineLayout(uint64_t line);
     int GetLineNumberWidth() const { return m_lineNumberWidth; }
     bool IsCaretShown() const { return m_caretOn; }
+    // The automatic-scroll timer runs while a drag is outside the text.
+    bool IsAutoScrolling() const { return m_autoScroll.isActive(); }
+    // The menu a right press shows (the resource named with WM_USER+71);
+    // false when there is none.
+    bool ShowResourceMenu(const QPoint& globalPos);
 
 protected:
     bool event(QEvent* e) override;
@@ -80,7 +85,12 @@ protected:
     void showEvent(QShowEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void changeEvent(QEvent* e) override;
@@ -103,6 +113,14 @@ protected:
     int IconWidth() const override;
     void SetFontHandle(uint32_t index, WPARAM font) override;
     void Notify(UINT code) override;
+    void HitLineX(uint64_t line, int x, uint64_t& index, bool& trailing) override;
+    bool DeleteKeyShift() const override;
+    bool SetClipboardText(const WString& text) override;
+    bool GetClipboardText(WString& text) override;
+    bool ClipboardHasText() override;
+    void ShowContextMenu(int x, int y) override;
+    void StartAutoScroll() override { m_autoScroll.start(); }
+    void StopAutoScroll() override { m_autoScroll.stop(); }
 
 private:
     void ReadPalette();
@@ -119,6 +137,7 @@ private:
     QImage m_checker;
     QCursor m_marginCursor;
     QTimer m_blink;
+    QTimer m_autoScroll;
     bool m_caretOn = false;
     bool m_updatingBars = false;
 };

@@ -8,12 +8,17 @@
 #include "tests/support/TempTree.h"
 #include "tests/viewers/textview/TextFixtures.h"
 
+#include "mainframe/commands/MenuResource.h"
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -371,6 +376,238 @@ TEST(TextViewPaint, BlockSelectionSelectsTheSameColumnsOnEachLine)
     }
 }
 
+TEST(TextViewInput, ClicksKeysAndDrags)
+{
+    Shown shown(Lines(40, "word%03d alpha beta\r\n"));
+    TextView& view = shown.view;
+    view.setFocus();
+    const int avg = view.GetFont().averageWidth;
+    const int margin = view.GetMarginWidth();
+    const int lineLength = 20; // "word000 alpha beta" + CR LF
+    auto at = [&](int column, int line)
+    { return QPoint(margin + column * avg + 1, shown.LineTop(uint64_t(line)) + 2); };
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at(8, 2));
+    EXPECT_EQ(view.GetCaretOffset(), uint64_t(2 * lineLength + 8));
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(view.GetCaretOffset(), uint64_t(2 * lineLength + 13));
+    QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(view.GetSelectionAnchor(), uint64_t(2 * lineLength + 13));
+    EXPECT_EQ(view.GetSelectionEnd(), uint64_t(2 * lineLength + 18));
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.GetCaretLine(), 3u);
+    EXPECT_EQ(view.SelectionLength(nullptr), 0u);
+
+    // A double click selects the word under the pointer.
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at(10, 4));
+    EXPECT_EQ(view.GetSelectionAnchor(), uint64_t(4 * lineLength + 8));
+    EXPECT_EQ(view.GetSelectionEnd(), uint64_t(4 * lineLength + 13));
+
+    // Alt-drag: a rectangle of columns 2..5 on lines 1..3, drawn as such,
+    // while the linear range runs from the press to the pointer.
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::AltModifier, at(2, 1));
+    QTest::mouseMove(view.viewport(), at(5, 3));
+    EXPECT_EQ(view.GetSelectionKind(), 3u);
+    EXPECT_EQ(view.GetSelectionAnchor(), uint64_t(lineLength + 2));
+    EXPECT_EQ(view.GetSelectionEnd(), uint64_t(3 * lineLength + 5));
+    QApplication::processEvents();
+    const QImage image = shown.Grab("alt-drag-block");
+    const QColor back = ColorRefToQColor(view.GetColor(view.hasFocus() ? 3 : 5));
+    for (int line = 0; line < 5; ++line)
+        for (int column = 0; column < 8; ++column)
+        {
+            const QPoint middle(margin + column * avg + avg / 2, shown.LineTop(uint64_t(line)) + 1);
+            const bool selected = line >= 1 && line <= 3 && column >= 2 && column < 5;
+            EXPECT_EQ(image.pixelColor(middle) == back, selected) << line << "," << column;
+        }
+
+    // Dragging below the text starts the 30 ms timer; moving back stops it.
+    QTest::mouseMove(view.viewport(), QPoint(at(3, 0).x(), view.viewport()->height() + 30));
+    EXPECT_TRUE(view.IsAutoScrolling());
+    EXPECT_TRUE(view.AutoScrollTick());
+    EXPECT_GT(view.GetFirstVisibleLine(), 0u);
+    QTest::mouseMove(view.viewport(), at(3, 2));
+    EXPECT_FALSE(view.IsAutoScrolling());
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, at(3, 2));
+    EXPECT_EQ(view.GetMouseMode(), 0u);
+}
+
+WString DocumentText(TextView& view)
+{
+    TextReader reader = view.GetDocument().MakeReader(0);
+    WString text;
+    WChar buffer[1024];
+    for (size_t n; (n = reader.Read(buffer, 1024)) > 0;)
+        text.append(buffer, n);
+    return text;
+}
+
+TEST(TextViewInput, TypingCopyPasteOverwriteAndUndo)
+{
+    Shown shown("first\r\nsecond line\r\nthird\r\n");
+    TextView& view = shown.view;
+    view.setFocus();
+    const int avg = view.GetFont().averageWidth;
+    const QPoint second(view.GetMarginWidth() + 6 * avg + 1, shown.LineTop(1) + 2);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    EXPECT_EQ(view.GetCaretOffset(), 13u);
+    std::vector<UINT> notes;
+    QTest::keyClicks(&view, "hello");
+    EXPECT_EQ(DocumentText(view), u"first\r\nsecondhello line\r\nthird\r\n");
+    EXPECT_EQ(view.GetCaretOffset(), 18u);
+    QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(view.SelectionLength(nullptr), 5u);
+    QTest::keyClick(&view, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), " line");
+    QTest::keyClick(&view, Qt::Key_End);
+    QTest::keyClick(&view, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(DocumentText(view), u"first\r\nsecondhello line line\r\nthird\r\n");
+    EXPECT_EQ(view.GetCaretOffset(), 28u);
+    QTest::keyClick(&view, Qt::Key_Home);
+    QTest::keyClick(&view, Qt::Key_Insert);
+    EXPECT_EQ(view.GetEditMode(), 2u);
+    QTest::keyClicks(&view, "SEC");
+    EXPECT_EQ(DocumentText(view), u"first\r\nSECondhello line line\r\nthird\r\n");
+    EXPECT_EQ(view.GetCaretOffset(), 10u);
+    // Enter decided from the key: CR LF; with Ctrl: LF.
+    QTest::keyClick(&view, Qt::Key_Insert);
+    EXPECT_EQ(view.GetEditMode(), 1u);
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTest::keyClick(&view, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(DocumentText(view), u"first\r\nSEC\r\n\nondhello line line\r\nthird\r\n");
+    // Keys held with Ctrl or Alt do not type.
+    QTest::keyClick(&view, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_Q, Qt::AltModifier);
+    // A line break closes the undo step it ends: the LF alone, then the
+    // overwrite typing with its CR LF, the paste, the typing.
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(DocumentText(view), u"first\r\nSEC\r\nondhello line line\r\nthird\r\n");
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(DocumentText(view), u"first\r\nsecondhello line line\r\nthird\r\n");
+    EXPECT_EQ(view.GetSelectionAnchor(), 7u);
+    EXPECT_EQ(view.GetCaretOffset(), 10u);
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(DocumentText(view), u"first\r\nsecondhello line\r\nthird\r\n");
+    EXPECT_EQ(view.GetCaretOffset(), 23u);
+    QApplication::processEvents();
+    const QImage image = shown.Grab("typed-hello");
+    // The typed text is drawn in its line: ink where "hello" stands.
+    const QColor back = ColorRefToQColor(view.GetColor(1));
+    const int margin = view.GetMarginWidth();
+    EXPECT_GT(CountOther(image,
+                         QRect(margin + 6 * avg, shown.LineTop(1), 5 * avg, view.GetLineHeight()),
+                         back),
+              20);
+    EXPECT_EQ(CountOther(image,
+                         QRect(margin + 6 * avg, shown.LineTop(4), 5 * avg, view.GetLineHeight()),
+                         back),
+              0);
+}
+
+// Closes the next popup menu as soon as it shows, keeping its items'
+// texts and states; clicks the item of that text when one is named.
+struct PopupWatch
+{
+    std::vector<std::pair<QString, bool>> items;
+    bool shown = false;
+    void Arm(const QString& click = QString())
+    {
+        QTimer::singleShot(0,
+                           [this, click]
+                           {
+                               auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                               if (!menu)
+                                   return;
+                               shown = true;
+                               QAction* chosen = nullptr;
+                               for (QAction* action : menu->actions())
+                               {
+                                   if (action->isSeparator())
+                                       continue;
+                                   items.emplace_back(action->text(), action->isEnabled());
+                                   if (action->text() == click)
+                                       chosen = action;
+                               }
+                               if (chosen)
+                               {
+                                   menu->setActiveAction(chosen);
+                                   QTest::keyClick(menu, Qt::Key_Return);
+                               }
+                               else
+                                   QTest::keyClick(menu, Qt::Key_Escape);
+                           });
+    }
+};
+
+TEST(TextViewMenus, RightPressAndKeyboardMenu)
+{
+    Shown shown("alpha beta\r\n");
+    TextView& view = shown.view;
+    view.setFocus();
+    const QPoint inside(view.GetMarginWidth() + 20, 5);
+    // No menu named yet: a right press shows nothing.
+    PopupWatch none;
+    none.Arm();
+    QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::NoModifier, inside);
+    QApplication::processEvents();
+    EXPECT_FALSE(none.shown);
+
+    RegisterMenuResource(
+        9401, {MenuPopup(u"Popup0", {MenuCommand(57634, u"&Copy\tCtrl+C"), MenuSeparator(),
+                                     MenuCommand(57642, u"Select &All")})});
+    view.SendMessage(TVM_SETMENURESOURCE, 9401, 0);
+    PopupWatch resource;
+    resource.Arm();
+    QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::NoModifier, inside);
+    EXPECT_TRUE(resource.shown);
+    ASSERT_EQ(resource.items.size(), 2u);
+    EXPECT_EQ(resource.items[0].first, "&Copy\tCtrl+C");
+    // A missing submenu shows nothing.
+    view.SendMessage(TVM_SETMENURESOURCE, 9401, 3);
+    PopupWatch missing;
+    missing.Arm();
+    QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::NoModifier, inside);
+    QApplication::processEvents();
+    EXPECT_FALSE(missing.shown);
+
+    // Shift+F10: the built-in menu; in read-only mode cut, paste and delete
+    // are disabled; copy only needs a selection.
+    QGuiApplication::clipboard()->setText("x");
+    view.SendMessage(WM_USER + 25, 0);
+    view.SendMessage(WM_USER + 19); // select all
+    PopupWatch builtin;
+    builtin.Arm();
+    QTest::keyClick(&view, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(builtin.items.size(), 9u);
+    const std::vector<std::pair<QString, bool>> readOnly = {
+        {"&Undo", false},
+        {"&Redo", false},
+        {"Cu&t", false},
+        {"&Copy", true},
+        {"&Paste", false},
+        {"&Delete", false},
+        {"&Select All", true},
+        {"&Right to left Reading order", true},
+        {"&Show Unicode control characters", true}};
+    EXPECT_EQ(builtin.items, readOnly);
+
+    // Editable: a chosen item performs its message on the control.
+    view.SendMessage(WM_USER + 25, 1);
+    PopupWatch cut;
+    cut.Arm("Cu&t");
+    QTest::keyClick(&view, Qt::Key_F10, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(cut.items[2].second && cut.items[4].second && cut.items[5].second);
+    EXPECT_EQ(DocumentText(view), u"");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "alpha beta\r\n");
+    PopupWatch names;
+    names.Arm("&Show Unicode control characters");
+    QTest::keyClick(&view, Qt::Key_F10, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(view.GetDisplayMode(), uint32_t(TVD_NAME));
+    EXPECT_TRUE(names.items[0].second); // something to undo now
+}
+
 class PaintCounter : public QObject
 {
 public:
@@ -448,8 +685,10 @@ TEST(TextViewScroll, WheelKeysAndScrollBar)
     EXPECT_EQ(shown.view.GetFirstVisibleLine(), 0u);
 
     shown.view.setFocus();
+    // Page Down moves the caret a page; the view follows it to the last row.
     QTest::keyClick(&shown.view, Qt::Key_PageDown);
-    EXPECT_EQ(shown.view.GetFirstVisibleLine(), uint64_t(shown.view.GetVisibleLines()));
+    EXPECT_EQ(shown.view.GetCaretLine(), uint64_t(shown.view.GetVisibleLines()));
+    EXPECT_EQ(shown.view.GetFirstVisibleLine(), 1u);
 
     QScrollBar* bar = shown.view.verticalScrollBar();
     QStyleOptionSlider option;
