@@ -40,15 +40,19 @@ UINT WithDefaultMessageBoxIcon(UINT type)
     }
 }
 
+WString GetAppMessageBoxCaption(CWinApp* app)
+{
+    if (app && !app->m_pszAppName.empty())
+        return app->m_pszAppName;
+    return QCoreApplication::applicationFilePath().toStdU16String();
+}
+
 int ShowAppMessageBoxWithHeader(CWinApp* app, const WString& prompt, UINT type, UINT /*helpId*/)
 {
     // There is no help system to point at: the help id changes nothing.
     ErrorPromptRequest request;
     request.type = WithDefaultMessageBoxIcon(type);
-    if (app && !app->m_pszAppName.empty())
-        request.caption = app->m_pszAppName;
-    else
-        request.caption = QCoreApplication::applicationFilePath().toStdU16String();
+    request.caption = GetAppMessageBoxCaption(app);
     const WString separator =
         CAppStringTable::GetInstance().GetString(1015, u"IDS_MESSAGEBOX_HEADER_SEPARATOR");
     SplitMessageBoxHeader(prompt, separator, request.caption, request.text);

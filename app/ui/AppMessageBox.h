@@ -19,6 +19,10 @@ bool SplitMessageBoxHeader(const WString& prompt, const WString& separator, WStr
 // and OK/Cancel an exclamation, Yes/No and Yes/No/Cancel a question.
 UINT WithDefaultMessageBoxIcon(UINT type);
 
+// The caption of the program's boxes: the application's name, else the
+// executable's path.
+WString GetAppMessageBoxCaption(CWinApp* app);
+
 // Shows the box owned by the application's main window (or without an
 // owner) on the GUI thread and answers the button chosen. app may be null:
 // the caption is then the executable's path.

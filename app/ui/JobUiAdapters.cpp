@@ -1,12 +1,11 @@
 #include "app/ui/JobUiAdapters.h"
 
+#include "app/ui/AppMessageBox.h"
 #include "jobs/core/ThreadsManager.h"
 #include "platform/WindowMessages.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/QtErrorPrompt.h"
 #include "platform/ui/WinApp.h"
-
-#include <QCoreApplication>
 
 void CMainWndProgressPoster::PostProgress(uint32_t message, uint64_t first, uint64_t second)
 {
@@ -18,12 +17,7 @@ int CQtJobQuestion::Ask(const ErrorPromptRequest& request)
 {
     ErrorPromptRequest shown = request;
     if (shown.caption.empty())
-    {
-        CWinApp* app = AfxGetApp();
-        shown.caption = app && !app->m_pszAppName.empty()
-                            ? app->m_pszAppName
-                            : QCoreApplication::applicationName().toStdU16String();
-    }
+        shown.caption = GetAppMessageBoxCaption(AfxGetApp());
     if (!shown.parent)
         shown.parent = GetMainWindowHandle();
     // Cancel is the safe answer of a question nobody can see.
