@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -53,6 +54,10 @@ int main(int argc, char** argv)
     if (testDir.isValid())
         setenv("TEST_TMPDIR", testDir.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
+    // Qt's MIME database keeps its cache file open for the life of the
+    // process once anything (a file dialog) asks it: open it before the
+    // descriptor check counts what tests leave open.
+    QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FdLeakCheck("anon_inode:[eventfd]"));
     return RUN_ALL_TESTS();

@@ -2,6 +2,7 @@
 #include "base/LogManager.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/QtErrorPrompt.h"
+#include "tests/harness/MessageBoxAnswerer.h"
 #include "tests/harness/QtTestHarness.h"
 
 #include <QAbstractButton>
@@ -14,51 +15,6 @@
 
 #include <atomic>
 #include <thread>
-
-namespace
-{
-// Waits for the message box to show, keeps a picture of it, then presses
-// Space on the named button the way a keyboard user answers.
-class BoxAnswerer
-{
-public:
-    BoxAnswerer(QMessageBox::StandardButton button, QString picture)
-        : m_button(button), m_picture(std::move(picture))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-        m_timer.start(10);
-    }
-
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QStringList buttons;
-
-private:
-    void Poll()
-    {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        m_timer.stop();
-        text = box->text();
-        title = box->windowTitle();
-        icon = box->icon();
-        for (QAbstractButton* b : box->buttons())
-            buttons << b->text();
-        if (!m_picture.isEmpty())
-            SaveTestImage(box->grab().toImage(), m_picture);
-        QAbstractButton* target = box->button(m_button);
-        ASSERT_NE(target, nullptr);
-        target->setFocus();
-        QTest::keyClick(target, Qt::Key_Space);
-    }
-
-    QMessageBox::StandardButton m_button;
-    QString m_picture;
-    QTimer m_timer;
-};
-} // namespace
 
 TEST(QtErrorPrompt, AWorkersQuestionIsAnsweredByTheUsersKey)
 {
