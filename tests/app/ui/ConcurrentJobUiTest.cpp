@@ -53,7 +53,7 @@ public:
 };
 } // namespace
 
-TEST(ConcurrentJobUi, NotificationsAndProgressFromAWorkerArriveOnTheUiThreadWithTheirValues)
+TEST(JobUi, ConcurrentNotificationsAndProgressFromAWorkerArriveOnTheUiThreadWithTheirValues)
 {
     RecordingWindow main;
     MainWndProgMonitor monitor(&GetMainWndProgressPoster());
@@ -93,7 +93,7 @@ TEST(ConcurrentJobUi, NotificationsAndProgressFromAWorkerArriveOnTheUiThreadWith
     EXPECT_EQ(main.received[6].wParam, kJobFinishedCommand);
 }
 
-TEST(ConcurrentJobUi, ProgressWithoutAMainWindowGoesNowhere)
+TEST(JobUi, ConcurrentProgressWithoutAMainWindowGoesNowhere)
 {
     EnsureGuiMessageQueue();
     SetMainWindowHandle(nullptr);
@@ -102,7 +102,7 @@ TEST(ConcurrentJobUi, ProgressWithoutAMainWindowGoesNowhere)
     EXPECT_EQ(monitor.GetLastPercent(), 3);
 }
 
-TEST(ConcurrentJobUi, AWorkersStopQuestionIsAskedOnTheUiThreadAndAnswered)
+TEST(JobUi, ConcurrentAWorkersStopQuestionIsAskedOnTheUiThreadAndAnswered)
 {
     RecordingWindow main;
     CWinApp app(u"Varkel");
