@@ -1,6 +1,7 @@
 #include "platform/ui/GuiThread.h"
 
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/QtHandOver.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -30,6 +31,7 @@ public:
 
     bool event(QEvent* e) override
     {
+        qt_hand_over::MarkReceived();
         if (e->type() != WakeType())
             return QObject::event(e);
         ServeGuiThreadQueue();
@@ -50,5 +52,9 @@ void EnsureGuiMessageQueue()
     current = dispatcher;
     AttachGuiThread(
         [dispatcher]
-        { QCoreApplication::postEvent(dispatcher, new QEvent(CGuiDispatcher::WakeType())); });
+        {
+            auto* wake = new QEvent(CGuiDispatcher::WakeType());
+            qt_hand_over::MarkPosted();
+            QCoreApplication::postEvent(dispatcher, wake);
+        });
 }

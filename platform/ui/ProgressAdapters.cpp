@@ -1,5 +1,7 @@
 #include "platform/ui/ProgressAdapters.h"
 
+#include "platform/ui/QtHandOver.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
@@ -15,8 +17,18 @@ namespace
 // Runs the call on the GUI thread later; dropped without an application.
 template <class Call> void PostToGui(Call call)
 {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    qt_hand_over::MarkPosted();
+    QMetaObject::invokeMethod(
+        app,
+        [call = std::move(call)]() mutable
+        {
+            qt_hand_over::MarkReceived();
+            call();
+        },
+        Qt::QueuedConnection);
 }
 } // namespace
 
