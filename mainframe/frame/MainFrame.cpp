@@ -19,6 +19,7 @@
 #include "mainframe/ui/KeyTranslation.h"
 #include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/GuiThread.h"
 #include "platform/ui/ProgressAdapters.h"
 #include "platform/ui/View.h"
 
@@ -132,6 +133,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
 {
     if (CMDIFrameWnd::OnCreate(lpcs) == -1)
         return -1;
+    // Commands follow the focus into the panes' views.
+    EnsureGuiMessageQueue();
     UpdateTrayIcon();
     KillTimer(kTimerPoll);
     m_nTimerPoll = SetTimer(kTimerPoll, 200);
