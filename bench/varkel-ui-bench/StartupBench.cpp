@@ -115,7 +115,7 @@ int RunStartup(const std::vector<std::string>& args)
 
     // The populated file: one run that leaves a used layout behind.
     LoadSettings(usedPath);
-    StartOnce(app, true);
+    const double cold = StartOnce(app, true);
 
     std::vector<double> empty;
     std::vector<double> used;
@@ -127,8 +127,9 @@ int RunStartup(const std::vector<std::string>& args)
         LoadSettings(usedPath);
         used.push_back(StartOnce(app, false));
     }
-    std::printf("startup to first paint, median of %d: empty settings %.1f ms, populated "
-                "settings %.1f ms; resident memory after %.1f MiB\n",
-                rounds, Median(empty), Median(used), ResidentMiB());
+    std::printf("startup to first paint: first in the process (cold) %.1f ms; median of %d: "
+                "empty settings %.1f ms, populated settings %.1f ms; resident memory after "
+                "%.1f MiB\n",
+                cold, rounds, Median(empty), Median(used), ResidentMiB());
     return 0;
 }

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -317,7 +318,11 @@ void CMainFrame::AttachTabClient()
                              SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_NEW_WINDOW_TAB), 0), 0);
                      });
     m_wndNewWindowTab = button;
+    // The button follows the last tab, as a tab of its own would.
+    tabs->setExpanding(false);
     tabs->installEventFilter(this);
+    QObject::connect(area, &QMdiArea::subWindowActivated, this, [this] { PlaceNewWindowTab(); });
+    QObject::connect(tabs, &QTabBar::tabMoved, this, [this] { PlaceNewWindowTab(); });
     PlaceNewWindowTab();
 }
 
@@ -325,9 +330,10 @@ void CMainFrame::PlaceNewWindowTab()
 {
     if (!m_wndNewWindowTab)
         return;
-    QWidget* tabs = m_wndNewWindowTab->parentWidget();
+    auto* tabs = static_cast<QTabBar*>(m_wndNewWindowTab->parentWidget());
     const int side = std::max(16, tabs->height() - 2);
-    m_wndNewWindowTab->setGeometry(tabs->width() - side - 1, 1, side, side);
+    const int after = tabs->count() ? tabs->tabRect(tabs->count() - 1).right() + 2 : 0;
+    m_wndNewWindowTab->setGeometry(std::min(after, tabs->width() - side - 1), 1, side, side);
     m_wndNewWindowTab->raise();
     m_wndNewWindowTab->show();
 }
@@ -335,7 +341,8 @@ void CMainFrame::PlaceNewWindowTab()
 bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
     if (m_wndNewWindowTab && pWatched == m_wndNewWindowTab->parentWidget() &&
-        (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Show))
+        (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Show ||
+         pEvent->type() == QEvent::LayoutRequest))
         PlaceNewWindowTab();
     return CMDIFrameWnd::eventFilter(pWatched, pEvent);
 }

@@ -106,14 +106,22 @@ void CViewFindFile::focusInEvent(QFocusEvent* pEvent)
 
 bool CViewFindFile::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-    // Esc typed anywhere in the view (the dialog would take it as Cancel)
-    // hands the focus back to the main window.
-    if (pEvent->type() == QEvent::KeyPress && pWatched->isWidgetType() &&
-        static_cast<QKeyEvent*>(pEvent)->key() == Qt::Key_Escape)
+    // Esc typed anywhere in the view hands the focus back to the main
+    // window, before the window's own Esc key (Stop) and before the dialog
+    // would take it as Cancel.
+    const QEvent::Type type = pEvent->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+        pWatched->isWidgetType() && static_cast<QKeyEvent*>(pEvent)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(pEvent)->modifiers() == Qt::NoModifier)
     {
         auto* widget = static_cast<QWidget*>(pWatched);
         if (widget == this || isAncestorOf(widget))
         {
+            if (type == QEvent::ShortcutOverride)
+            {
+                pEvent->accept();
+                return true;
+            }
             if (CWnd* main = AfxGetMainWnd())
                 main->SetFocus();
             return true;

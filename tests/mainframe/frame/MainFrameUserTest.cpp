@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -108,6 +109,12 @@ public:
 };
 IMPLEMENT_DYNCREATE(CFrameTestFindDlg, CDialog)
 
+// QTest's QTRY_ macros report to QTest, not to GoogleTest: wait with this.
+template <class F> bool WaitFor(F condition)
+{
+    return QTest::qWaitFor(condition, 3000);
+}
+
 bool HasFocusInside(const QWidget* widget)
 {
     const QWidget* focus = QApplication::focusWidget();
@@ -198,7 +205,7 @@ TEST_F(MainFrameUserTest, SideButtonSlidesThePaneOutAndAClickElsewhereCollapsesI
     {
         SCOPED_TRACE(round);
         QTest::mouseClick(pane->m_pSideButton, Qt::LeftButton);
-        QTRY_VERIFY(panel->isVisible());
+        ASSERT_TRUE(WaitFor([&] { return panel->isVisible(); }));
         EXPECT_TRUE(HasFocusInside(panel));
         EXPECT_EQ(g_outputViews, 1);
         // It lies along the bottom edge of the middle.
@@ -208,7 +215,7 @@ TEST_F(MainFrameUserTest, SideButtonSlidesThePaneOutAndAClickElsewhereCollapsesI
 
         QTest::mouseClick(frame->GetMdiArea()->viewport(), Qt::LeftButton, {},
                           QPoint(10, 10));
-        QTRY_VERIFY(!panel->isVisible());
+        ASSERT_TRUE(WaitFor([&] { return !panel->isVisible(); }));
         EXPECT_TRUE(pane->IsAutoHidden());
     }
     EXPECT_EQ(g_published, u"Welcome\n");
@@ -241,7 +248,7 @@ TEST_F(MainFrameUserTest, SideButtonSlidesThePaneOutAndAClickElsewhereCollapsesI
     EXPECT_TRUE(checkedBefore);
     EXPECT_FALSE(floatingEnabled);
     EXPECT_FALSE(pane->IsAutoHidden());
-    QTRY_VERIFY(pane->m_pDock->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return pane->m_pDock->isVisible(); }));
     EXPECT_EQ(frame->dockWidgetArea(pane->m_pDock), Qt::BottomDockWidgetArea);
     EXPECT_FALSE(pane->m_pSideButton);
     EXPECT_EQ(g_outputViews, 1);
@@ -254,12 +261,12 @@ TEST_F(MainFrameUserTest, FindPaneTakesTheFocusF3PressesFindAndEscLeaves)
     CDockingPane* pane = frame->FindPane(288);
     QTest::mouseClick(pane->m_pSideButton, Qt::LeftButton);
     QWidget* panel = frame->GetPaneManager().GetSlideOutPanel();
-    QTRY_VERIFY(panel->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return panel->isVisible(); }));
     auto* view = dynamic_cast<CViewFindFile*>(frame->GetFindFileView());
     ASSERT_NE(view, nullptr);
     auto* dialog = dynamic_cast<CFrameTestFindDlg*>(view->GetDialog());
     ASSERT_NE(dialog, nullptr);
-    QTRY_VERIFY(dialog->m_pEdit->hasFocus());
+    ASSERT_TRUE(WaitFor([&] { return dialog->m_pEdit->hasFocus(); }));
     EXPECT_GE(panel->width(), 180);
 
     // The bar's F3 button (and its key) follow the focus on the next turn.
@@ -268,7 +275,7 @@ TEST_F(MainFrameUserTest, FindPaneTakesTheFocusF3PressesFindAndEscLeaves)
     QTest::keyClick(dialog->m_pEdit, Qt::Key_F3);
     EXPECT_EQ(g_finds, 1);
     QTest::keyClick(dialog->m_pEdit, Qt::Key_Escape);
-    QTRY_VERIFY(!panel->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return !panel->isVisible(); }));
     EXPECT_FALSE(dialog->m_pEdit->hasFocus());
     EXPECT_TRUE(dialog->isVisibleTo(view)); // Esc did not cancel the dialog
 }
@@ -282,10 +289,10 @@ TEST_F(MainFrameUserTest, FindViewScrollsADialogLargerThanItself)
     frame->resizeDocks({pane->m_pDock}, {190}, Qt::Horizontal);
     auto* view = dynamic_cast<CViewFindFile*>(frame->GetFindFileView());
     ASSERT_NE(view, nullptr);
-    QTRY_VERIFY(view->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return view->isVisible(); }));
     EXPECT_LT(view->width(), 300);
     EXPECT_GE(view->GetDialog()->GetWidget()->width(), 300);
-    QTRY_VERIFY(view->GetScrollArea()->horizontalScrollBar()->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return view->GetScrollArea()->horizontalScrollBar()->isVisible(); }));
 }
 
 TEST_F(MainFrameUserTest, SearchHistoryListsTheHistoryAndTheClearTextOnceLast)
