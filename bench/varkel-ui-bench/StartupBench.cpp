@@ -12,9 +12,9 @@
 #include "platform/ui/WinApp.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 

@@ -11,6 +11,7 @@ constexpr UINT S = 0; // separator
 
 // Names from the freedesktop icon naming list; commands without an obvious
 // one show their text.
+// clang-format off
 const std::map<UINT, const char*>& IconNames()
 {
     static const std::map<UINT, const char*> names = {
@@ -33,14 +34,18 @@ const std::map<UINT, const char*>& IconNames()
     };
     return names;
 }
+// clang-format on
 
 // Texts of bar commands that have no item in the main menu.
 const std::map<UINT, const char16_t*>& OwnTexts()
 {
     static const std::map<UINT, const char16_t*> texts = {
-        {32845, u"Stop"},      {ID_PROJECT_POPUP, u"Project"},
-        {ID_HOT_PATHS_POPUP, u"Hot Paths"}, {ID_STICKY_CTRL, u"Ctrl"},
-        {ID_STICKY_ALT, u"Alt"}, {ID_STICKY_SHIFT, u"Shift"},
+        {32845, u"Stop"},
+        {ID_PROJECT_POPUP, u"Project"},
+        {ID_HOT_PATHS_POPUP, u"Hot Paths"},
+        {ID_STICKY_CTRL, u"Ctrl"},
+        {ID_STICKY_ALT, u"Alt"},
+        {ID_STICKY_SHIFT, u"Shift"},
     };
     return texts;
 }
@@ -49,6 +54,7 @@ const std::map<UINT, const char16_t*>& OwnTexts()
 const std::vector<CommandBarInfo>& GetCommandBarTable()
 {
     using D = BarDocking;
+    // clang-format off
     static const std::vector<CommandBarInfo> table = {
         {1, 144, u"IDS_MENUBAR", IDR_MAINFRAME, {}, D::Top, 0, true},
         {2, 596, u"IDS_FILE_EDITOR", IDR_TOOLBAR_FILE_EDIT, {33107, 57603, 33500}, D::NewRow, 0,
@@ -81,6 +87,7 @@ const std::vector<CommandBarInfo>& GetCommandBarTable()
           33559, S, ID_STICKY_CTRL, ID_STICKY_ALT, ID_STICKY_SHIFT, 33771},
          D::Bottom, 0, true},
     };
+    // clang-format on
     return table;
 }
 

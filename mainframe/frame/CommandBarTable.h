@@ -21,10 +21,10 @@ enum class BarDocking
 
 struct CommandBarInfo
 {
-    int m_nNumber;          // 1..15, the creation order
-    UINT m_nTitleId;        // string id of the title
-    const WChar* m_pszKey;  // its key
-    UINT m_nBarId;          // toolbar resource or bar id; the bar's object name
+    int m_nNumber;               // 1..15, the creation order
+    UINT m_nTitleId;             // string id of the title
+    const WChar* m_pszKey;       // its key
+    UINT m_nBarId;               // toolbar resource or bar id; the bar's object name
     std::vector<UINT> m_buttons; // 0 is a separator
     BarDocking m_docking;
     int m_nRightOf;

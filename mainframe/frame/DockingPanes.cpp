@@ -100,9 +100,8 @@ QWidget* MakeSideBar(Qt::DockWidgetArea side, QWidget* pParent)
 {
     auto* bar = new QWidget(pParent);
     bar->setObjectName(QStringLiteral("AutoHideBar%1").arg(int(side)));
-    auto* layout = new QBoxLayout(IsVertical(side) ? QBoxLayout::TopToBottom
-                                                   : QBoxLayout::LeftToRight,
-                                  bar);
+    auto* layout =
+        new QBoxLayout(IsVertical(side) ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, bar);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(2);
     layout->addStretch(1);
@@ -445,8 +444,8 @@ bool CDockingPaneManager::eventFilter(QObject* pWatched, QEvent* pEvent)
     if (m_pSlidOut && pEvent->type() == QEvent::MouseButtonPress && pWatched->isWidgetType())
     {
         auto* widget = static_cast<QWidget*>(pWatched);
-        const bool onOwnButton = m_pSlidOut->m_pSideButton &&
-                                 (widget == m_pSlidOut->m_pSideButton.data());
+        const bool onOwnButton =
+            m_pSlidOut->m_pSideButton && (widget == m_pSlidOut->m_pSideButton.data());
         if (widget->window() == m_pWindow && !IsInsideSlideOut(widget) && !onOwnButton)
             Collapse();
     }
@@ -489,13 +488,10 @@ std::vector<std::pair<WString, WString>> CDockingPaneManager::SaveState() const
             !pane->m_pDock->isFloating())
             slide = pane->m_pDock->size();
         const bool shown = pane->m_bAutoHide || (pane->m_pDock && !pane->m_pDock->isHidden());
-        const int values[7] = {int(pane->m_side),
-                               pane->m_bAutoHide ? 1 : 0,
-                               shown ? 1 : 0,
-                               pane->IsFloating() ? 1 : 0,
-                               pane->m_nOptions,
-                               std::max(0, slide.width()),
-                               std::max(0, slide.height())};
+        const int values[7] = {
+            int(pane->m_side),          pane->m_bAutoHide ? 1 : 0, shown ? 1 : 0,
+            pane->IsFloating() ? 1 : 0, pane->m_nOptions,          std::max(0, slide.width()),
+            std::max(0, slide.height())};
         WString text;
         for (int i = 0; i < 7; ++i)
         {

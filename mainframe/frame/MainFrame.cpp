@@ -272,9 +272,7 @@ void CMainFrame::ApplyInterfaceLanguage(bool bReload)
     (void)bReload;
 }
 
-void CMainFrame::UpdateTrayIcon()
-{
-}
+void CMainFrame::UpdateTrayIcon() {}
 
 bool CMainFrame::CreateStatusBar()
 {
@@ -373,9 +371,9 @@ void CMainFrame::LoadLayout()
         good = profile.GetProfileBinary(kCommandBarsSection, kCommandBarsEntry, bars);
     good = good && m_paneManager->LoadState(paneEntries, false);
     if (good && !bars.empty())
-        good = restoreState(QByteArray(reinterpret_cast<const char*>(bars.data()),
-                                       qsizetype(bars.size())),
-                            kLayoutVersion);
+        good = restoreState(
+            QByteArray(reinterpret_cast<const char*>(bars.data()), qsizetype(bars.size())),
+            kLayoutVersion);
     if (good)
         m_paneManager->LoadState(paneEntries);
     else

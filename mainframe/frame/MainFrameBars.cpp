@@ -182,7 +182,8 @@ bool CMainFrame::OnCreateControl(UINT nID, QToolBar* pBar)
         const ComboSize size = searchCombo ? options.m_sizeComboFind : options.m_sizeComboProj;
         combo->setFixedWidth(OrDefault(size.cx, searchCombo ? 280 : 400));
         const int dropHeight = OrDefault(size.cy, 100);
-        combo->setMaxVisibleItems(std::max(1, dropHeight / std::max(1, combo->fontMetrics().height())));
+        combo->setMaxVisibleItems(
+            std::max(1, dropHeight / std::max(1, combo->fontMetrics().height())));
         const QString caption = StringText(167, u"IDS_SEARCH_COMBO_CAPTION");
         combo->setToolTip(caption);
         QAction* holder = pBar->addWidget(combo);

@@ -316,8 +316,8 @@ void CMainFrame::FillPathHistoryCombo(int nIndex)
     if (!combo)
         return;
     WaitCursor wait;
-    const QString clear =
-        QString::fromStdU16String(CAppStringTable::GetInstance().GetString(256, u"IDS_CLEARHISTORY"));
+    const QString clear = QString::fromStdU16String(
+        CAppStringTable::GetInstance().GetString(256, u"IDS_CLEARHISTORY"));
     combo->clear();
     const std::vector<WString> history = CProgramOptions::GetInstance().GetProjectHistory();
     ExtentionIconManager& icons = ExtentionIconManager::GetInstance();

@@ -79,8 +79,8 @@ void CViewFindFile::LayoutDialog()
     m_pScroll->setGeometry(rect());
     if (m_pDialogWidget)
     {
-        const QSize minimum = m_pDialogWidget->minimumSize().expandedTo(
-            m_pDialogWidget->minimumSizeHint());
+        const QSize minimum =
+            m_pDialogWidget->minimumSize().expandedTo(m_pDialogWidget->minimumSizeHint());
         m_pDialogWidget->setMinimumSize(minimum);
     }
 }

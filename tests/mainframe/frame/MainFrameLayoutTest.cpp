@@ -53,9 +53,8 @@ std::map<QString, BarState> Bars(CMainFrame* frame)
 {
     std::map<QString, BarState> bars;
     for (QToolBar* bar : frame->GetCommandBars())
-        bars[bar->objectName()] = {
-            frame->toolBarArea(bar), frame->toolBarBreak(bar), bar->isHidden(),
-            bar->isHidden() ? QRect() : bar->geometry()};
+        bars[bar->objectName()] = {frame->toolBarArea(bar), frame->toolBarBreak(bar),
+                                   bar->isHidden(), bar->isHidden() ? QRect() : bar->geometry()};
     return bars;
 }
 
@@ -141,10 +140,11 @@ TEST_F(MainFrameTest, FirstStartBuildsBarsInTheirRowsAndHidesEveryPaneAtItsSide)
     EXPECT_GT(keys->geometry().top(), middleTop.y() + middle.height());
 
     // Every pane is a button at its side, none docked.
-    const std::pair<UINT, Qt::DockWidgetArea> sides[] = {
-        {164, Qt::RightDockWidgetArea}, {302, Qt::RightDockWidgetArea},
-        {288, Qt::LeftDockWidgetArea},  {131, Qt::BottomDockWidgetArea},
-        {371, Qt::BottomDockWidgetArea}};
+    const std::pair<UINT, Qt::DockWidgetArea> sides[] = {{164, Qt::RightDockWidgetArea},
+                                                         {302, Qt::RightDockWidgetArea},
+                                                         {288, Qt::LeftDockWidgetArea},
+                                                         {131, Qt::BottomDockWidgetArea},
+                                                         {371, Qt::BottomDockWidgetArea}};
     for (const auto& [id, side] : sides)
     {
         CDockingPane* pane = frame->FindPane(id);
@@ -265,8 +265,8 @@ TEST_F(MainFrameTest, GarbageLayoutKeepsTheBuiltArrangementWithOneLogLine)
         if (c.bars)
             GetProfileStore().WriteProfileString(u"CommandBarsState", u"MainWindow", c.bars);
         if (c.pane)
-            GetProfileStore().WriteProfileString(u"Settings\\NormalLayout\\DockingPane",
-                                                 u"Pane131", c.pane);
+            GetProfileStore().WriteProfileString(u"Settings\\NormalLayout\\DockingPane", u"Pane131",
+                                                 c.pane);
         m_log.Clear();
         frame = OpenFrame();
         ASSERT_NE(frame, nullptr);
@@ -377,6 +377,7 @@ TEST_F(MainFrameTest, DockBarBesidePutsABarRightOfAnotherInItsRow)
         }
         // The next row still starts where it did.
         EXPECT_TRUE(frame->toolBarBreak(frame->GetCommandBar(353)));
-        EXPECT_GT(frame->GetCommandBar(353)->geometry().top(), frame->GetCommandBar(351)->geometry().top());
+        EXPECT_GT(frame->GetCommandBar(353)->geometry().top(),
+                  frame->GetCommandBar(351)->geometry().top());
     }
 }

@@ -18,11 +18,11 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -178,8 +178,7 @@ TEST_F(MainFrameUserTest, CtrlF5KeyAndF5ButtonWithCtrlHeldReachTheCtrlF5Handler)
     // The bar's F5 button, clicked while Ctrl is held.
     const ModifierSource previous = SetModifierSource([]() -> BYTE { return FCONTROL; });
     frame->UpdateCommandUI();
-    QWidget* button =
-        frame->GetCommandBar(220)->widgetForAction(frame->GetCommandAction(33552));
+    QWidget* button = frame->GetCommandBar(220)->widgetForAction(frame->GetCommandAction(33552));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
@@ -214,8 +213,7 @@ TEST_F(MainFrameUserTest, SideButtonSlidesThePaneOutAndAClickElsewhereCollapsesI
                            frame->GetMdiArea()->size());
         EXPECT_EQ(panel->mapTo(frame, QPoint(0, panel->height())).y(), middle.bottom() + 1);
 
-        QTest::mouseClick(frame->GetMdiArea()->viewport(), Qt::LeftButton, {},
-                          QPoint(10, 10));
+        QTest::mouseClick(frame->GetMdiArea()->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
         ASSERT_TRUE(WaitFor([&] { return !panel->isVisible(); }));
         EXPECT_TRUE(pane->IsAutoHidden());
     }
@@ -315,7 +313,10 @@ TEST_F(MainFrameUserTest, SearchHistoryListsTheHistoryAndTheClearTextOnceLast)
     const Case cases[] = {
         {"current in the history", {u"beta", u"alpha"}, u"beta", {"alpha", "beta", clear}, 1},
         {"current not in it", {u"alpha"}, u"zeta", {"alpha", clear}, -1},
-        {"clear text in the history", {u"... Clear search history ...", u"a"}, u"a", {clear, "a"},
+        {"clear text in the history",
+         {u"... Clear search history ...", u"a"},
+         u"a",
+         {clear, "a"},
          -1},
         {"empty", {}, u"", {clear}, -1},
     };
