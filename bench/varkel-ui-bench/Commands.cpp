@@ -11,6 +11,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--paths N] [--exts E] [--files F]: GetFileIconIndex, cold per extension and on the "
          "warm cache",
          RunIcons},
+        {"startup",
+         "[--rounds R]: the main window from its constructor to its first paint, with an empty "
+         "and a populated settings file, and the resident memory after",
+         RunStartup},
     };
     return commands;
 }

@@ -1,0 +1,398 @@
+#include "mainframe/frame/MainFrame.h"
+
+#include "app/core/AdminRights.h"
+#include "app/core/ProgramOptions.h"
+#include "app/core/SearchProject.h"
+#include "app/ui/PaneViewInterfaces.h"
+#include "app/ui/VarkelDocManager.h"
+#include "base/LogManager.h"
+#include "base/ProfileStore.h"
+#include "base/Strings.h"
+#include "jobs/core/ThreadsManager.h"
+#include "mainframe/commands/FunctionKeys.h"
+#include "mainframe/commands/MenuResource.h"
+#include "mainframe/config/BookmarksManager.h"
+#include "mainframe/config/IndexProgressMonitor.h"
+#include "mainframe/config/KestrinConfig.h"
+#include "mainframe/frame/DockingPanes.h"
+#include "mainframe/ui/AcceleratorShortcuts.h"
+#include "mainframe/ui/KeyTranslation.h"
+#include "platform/Utf8.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/GuiThread.h"
+#include "platform/ui/ProgressAdapters.h"
+#include "platform/ui/View.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+
+IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_TIMER()
+ON_UPDATE_COMMAND_UI_RANGE(59137, 59139, &CMainFrame::OnUpdateLockIndicator)
+ON_UPDATE_COMMAND_UI(59140, &CMainFrame::OnUpdateOverwriteIndicator)
+END_MESSAGE_MAP()
+
+namespace
+{
+constexpr WChar kCommandBarsSection[] = u"CommandBarsState";
+constexpr WChar kCommandBarsEntry[] = u"MainWindow";
+constexpr WChar kDockingPaneSection[] = u"Settings\\NormalLayout\\DockingPane";
+// A saved state larger than this is no layout of ours.
+constexpr size_t kMaxLayoutBytes = 256 * 1024;
+constexpr int kLayoutVersion = 1;
+constexpr UINT ID_NEW_WINDOW_TAB = 32955;
+
+bool (*g_adminProbe)() = nullptr;
+
+KestrinConfig& GetKestrinConfig()
+{
+    static KestrinConfig config;
+    return config;
+}
+
+// The pane context menu (180), registered with the program's menus once.
+void RegisterPaneMenu()
+{
+    if (FindMenuResource(IDR_POPUP_PANES))
+        return;
+    RegisterMenuResource(IDR_POPUP_PANES,
+                         {MenuPopup(u"PopupPanes", {MenuCommand(ID_PANE_FLOATING, u"&Floating"),
+                                                    MenuCommand(ID_PANE_DOCKABLE, u"Doc&kable"),
+                                                    MenuCommand(ID_PANE_AUTO_HIDE, u"&Auto Hide"),
+                                                    MenuCommand(ID_PANE_HIDE, u"&Hide")})});
+}
+
+std::vector<UINT> PaneIds()
+{
+    return {ID_PANE_DOCUMENT, ID_PANE_FOLDERS, ID_PANE_SIMPLE_SEARCH, ID_PANE_OUTPUT,
+            ID_PANE_CONSOLE};
+}
+} // namespace
+
+CMainFrame* CreateMainFrame()
+{
+    return new CMainFrame;
+}
+
+void CMainFrame::SetAdminProbe(bool (*probe)())
+{
+    g_adminProbe = probe;
+}
+
+CMainFrame::CMainFrame()
+{
+    setObjectName(QStringLiteral("CMainFrame"));
+    RegisterPaneMenu();
+    m_wndStatusBar = new QStatusBar(this);
+    m_wndStatusBar->setObjectName(QString::number(kStatusBarId));
+    m_wndStatusBar->hide();
+    m_wndJobProgress = new QProgressBar(this);
+    m_wndJobProgress->setRange(0, 5000);
+    m_wndJobProgress->hide();
+
+    // The job progress reaches the status bar through the monitor.
+    m_pStatusTextTarget = std::make_unique<CProgressTextTarget>(m_wndStatusBar.data());
+    m_pJobProgressListener = std::make_unique<CProgressBarListener>(m_wndJobProgress.data());
+    IndexProgressMonitor& monitor = IndexProgressMonitor::GetInstance();
+    monitor.SetTextTarget(m_pStatusTextTarget.get());
+    monitor.AddListener(m_pJobProgressListener.get());
+
+    // Every run starts with an empty project until the settings or the
+    // user fill it.
+    {
+        SearchProject& project = GetSearchProject();
+        std::lock_guard lock(project.GetLock());
+        project.Clear();
+    }
+
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    GetKestrinConfig().Initialize(options.m_mapSearchExtFilter);
+}
+
+CMainFrame::~CMainFrame()
+{
+    ReleaseHandle();
+    IndexProgressMonitor& monitor = IndexProgressMonitor::GetInstance();
+    monitor.RemoveListener(m_pJobProgressListener.get());
+    monitor.SetTextTarget(nullptr);
+    m_paneManager.reset();
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
+{
+    if (CMDIFrameWnd::OnCreate(lpcs) == -1)
+        return -1;
+    // Commands follow the focus into the panes' views.
+    EnsureGuiMessageQueue();
+    UpdateTrayIcon();
+    KillTimer(kTimerPoll);
+    m_nTimerPoll = SetTimer(kTimerPoll, 200);
+    if (!CreateStatusBar())
+        return -1;
+    if (!CreateCommandBars())
+        return -1;
+    InstallAccelerators(this, IDR_MAINFRAME);
+    InstallKeyboardModifierSource();
+    AttachTabClient();
+    CreateDockingPanes();
+    LoadLayout();
+
+    bool (*probe)() = g_adminProbe ? g_adminProbe : &IsRunAsAdmin;
+    if (!probe())
+        LogManager::GetInstance().Publish(
+            u"No admin privilege. This could be a reason of serious performance drawback.", 1);
+
+    ApplyInterfaceLanguage(true);
+    if (QWidget* central = centralWidget())
+        central->updateGeometry();
+    KillTimer(kTimerRestoreDocuments);
+    m_nTimerRestoreDocuments = SetTimer(kTimerRestoreDocuments, 500);
+    return 0;
+}
+
+bool CMainFrame::DestroyWindow()
+{
+    if (!m_hWnd)
+        return false;
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    WINDOWPLACEMENT placement{};
+    if (CWnd::GetWindowPlacement(&placement))
+        options.m_mainFramePlacement = placement;
+    const WString& path = options.m_strSettingsFilePath;
+    const bool saved = options.SaveIniFile(path);
+    GetBookmarksManager().Save(GetBookmarksManager().GetPath());
+    SaveLayout();
+    if (saved)
+    {
+        if (!GetProfileStore().FlushProfile(path))
+            LogLine(u"The window layout could not be written to " + path, LOG_ERROR);
+    }
+    else
+        LogLine(u"The settings could not be written to " + path, LOG_ERROR);
+
+    for (UINT id : {ID_PANE_OUTPUT, ID_PANE_CONSOLE, ID_PANE_DOCUMENT, ID_PANE_FOLDERS,
+                    ID_PANE_SIMPLE_SEARCH})
+        DestroyPaneContent(FindPane(id));
+    return CMDIFrameWnd::DestroyWindow();
+}
+
+void CMainFrame::OnDestroy()
+{
+    KillTimer(kTimerRestoreDocuments);
+    KillTimer(kTimerPoll);
+    m_nTimerRestoreDocuments = m_nTimerPoll = 0;
+    if (m_wndNewWindowTab)
+        m_wndNewWindowTab->deleteLater();
+    CMDIFrameWnd::OnDestroy();
+}
+
+void CMainFrame::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent == kTimerRestoreDocuments)
+    {
+        // Fires once; reopening the last run's documents hangs off it.
+        KillTimer(kTimerRestoreDocuments);
+        m_nTimerRestoreDocuments = 0;
+    }
+}
+
+void CMainFrame::ActivateFrame(int nCmdShow)
+{
+    if (m_bStartingUp)
+        return;
+    CMDIFrameWnd::ActivateFrame(nCmdShow);
+}
+
+bool CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    const bool executes = nCode == CN_COMMAND && !pExtra && !pHandlerInfo;
+    if (executes || (nCode != CN_COMMAND && nCode != CN_UPDATE_COMMAND_UI))
+        nID = TranslateFKeyCommand(nID);
+    return CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+CView* CMainFrame::GetActiveViewAnywhere()
+{
+    if (CView* view = GetActiveView())
+        return view;
+    CMDIChildWnd* child = MDIGetActive();
+    return child ? child->GetActiveView() : nullptr;
+}
+
+CDocument* CMainFrame::GetActiveResultsDocument()
+{
+    CView* view = GetActiveViewAnywhere();
+    CDocument* doc = view ? view->GetDocument() : nullptr;
+    return dynamic_cast<IResultListDocument*>(doc) ? doc : nullptr;
+}
+
+uint64_t CMainFrame::GetActiveJobId()
+{
+    auto* job = dynamic_cast<IResultsJobDocument*>(GetActiveResultsDocument());
+    return job ? job->GetJobId() : CThreadsManager::kAnyJob;
+}
+
+bool CMainFrame::IsJobRunning()
+{
+    // Without a results document (or a job of its own) any job counts.
+    return CThreadsManager::GetInstance().IsThreadRunning(GetActiveJobId());
+}
+
+bool CMainFrame::IsJobPaused()
+{
+    return CThreadsManager::GetInstance().IsThreadPaused(GetActiveJobId());
+}
+
+void CMainFrame::OnUpdateLockIndicator(CCmdUI* pCmdUI)
+{
+    // Qt reports no lock-key states: the indicators stay disabled.
+    pCmdUI->Enable(false);
+}
+
+void CMainFrame::OnUpdateOverwriteIndicator(CCmdUI* pCmdUI)
+{
+    // A text view with the focus answers before the frame.
+    pCmdUI->Enable(false);
+}
+
+void CMainFrame::ApplyInterfaceLanguage(bool bReload)
+{
+    (void)bReload;
+}
+
+void CMainFrame::UpdateTrayIcon() {}
+
+bool CMainFrame::CreateStatusBar()
+{
+    if (!m_wndStatusBar)
+        return false;
+    setStatusBar(m_wndStatusBar);
+    m_wndStatusBar->show();
+    const std::pair<UINT, const char*> indicators[] = {
+        {59140, "OVR"}, {59137, "CAP"}, {59138, "NUM"}, {59139, "SCRL"}};
+    for (const auto& [id, text] : indicators)
+    {
+        auto* label = new QLabel(QString::fromLatin1(text), m_wndStatusBar);
+        label->setObjectName(QString::number(id));
+        label->setEnabled(false);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        m_wndStatusBar->addPermanentWidget(label);
+        AddIndicator(id, label);
+    }
+    return true;
+}
+
+// The MDI tabs get a button in their corner that opens a new files window.
+void CMainFrame::AttachTabClient()
+{
+    QMdiArea* area = GetMdiArea();
+    area->setViewMode(QMdiArea::TabbedView);
+    QTabBar* tabs = area->findChild<QTabBar*>();
+    if (!tabs)
+        return;
+    auto* button = new QToolButton(tabs);
+    button->setObjectName(QStringLiteral("NewWindowTab"));
+    button->setAutoRaise(true);
+    button->setText(QStringLiteral("+"));
+    button->setToolTip(GetCommandAction(ID_NEW_WINDOW_TAB)->text());
+    button->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(button, &QToolButton::clicked, this,
+                     [this]
+                     {
+                         if (m_hWnd)
+                             SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_NEW_WINDOW_TAB), 0), 0);
+                     });
+    m_wndNewWindowTab = button;
+    // The button follows the last tab, as a tab of its own would.
+    tabs->setExpanding(false);
+    tabs->installEventFilter(this);
+    QObject::connect(area, &QMdiArea::subWindowActivated, this, [this] { PlaceNewWindowTab(); });
+    QObject::connect(tabs, &QTabBar::tabMoved, this, [this] { PlaceNewWindowTab(); });
+    PlaceNewWindowTab();
+}
+
+void CMainFrame::PlaceNewWindowTab()
+{
+    if (!m_wndNewWindowTab)
+        return;
+    auto* tabs = static_cast<QTabBar*>(m_wndNewWindowTab->parentWidget());
+    const int side = std::max(16, tabs->height() - 2);
+    const int after = tabs->count() ? tabs->tabRect(tabs->count() - 1).right() + 2 : 0;
+    m_wndNewWindowTab->setGeometry(std::min(after, tabs->width() - side - 1), 1, side, side);
+    m_wndNewWindowTab->raise();
+    m_wndNewWindowTab->show();
+}
+
+bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (m_wndNewWindowTab && pWatched == m_wndNewWindowTab->parentWidget() &&
+        (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Show ||
+         pEvent->type() == QEvent::LayoutRequest))
+        PlaceNewWindowTab();
+    return CMDIFrameWnd::eventFilter(pWatched, pEvent);
+}
+
+CDockingPane* CMainFrame::FindPane(UINT nID) const
+{
+    return m_paneManager ? m_paneManager->FindPane(nID) : nullptr;
+}
+
+void CMainFrame::LoadLayout()
+{
+    CProfileStore& profile = GetProfileStore();
+    const WString barsText = profile.GetProfileString(kCommandBarsSection, kCommandBarsEntry);
+    std::vector<std::pair<WString, WString>> paneEntries;
+    for (UINT id : PaneIds())
+    {
+        const WString key = u"Pane" + UIntToStr(id);
+        WString value = profile.GetProfileString(kDockingPaneSection, key.c_str());
+        if (!value.empty())
+            paneEntries.emplace_back(key, std::move(value));
+    }
+    if (barsText.empty() && paneEntries.empty())
+        return; // a first start: the arrangement built above stands
+
+    bool good = barsText.size() / 2 <= kMaxLayoutBytes;
+    std::vector<BYTE> bars;
+    if (good && !barsText.empty())
+        good = profile.GetProfileBinary(kCommandBarsSection, kCommandBarsEntry, bars);
+    good = good && m_paneManager->LoadState(paneEntries, false);
+    if (good && !bars.empty())
+        good = restoreState(
+            QByteArray(reinterpret_cast<const char*>(bars.data()), qsizetype(bars.size())),
+            kLayoutVersion);
+    if (good)
+        m_paneManager->LoadState(paneEntries);
+    else
+        LogLine(u"The saved window layout could not be read; the default arrangement is kept.",
+                LOG_ERROR);
+    // A restored state brings its own movability back; the setting rules.
+    ApplyGripperSetting();
+}
+
+void CMainFrame::SaveLayout()
+{
+    CProfileStore& profile = GetProfileStore();
+    const QByteArray state = saveState(kLayoutVersion);
+    profile.WriteProfileBinary(kCommandBarsSection, kCommandBarsEntry,
+                               reinterpret_cast<const BYTE*>(state.constData()),
+                               UINT(state.size()));
+    profile.WriteProfileString(kDockingPaneSection, nullptr, nullptr);
+    if (!m_paneManager)
+        return;
+    for (const auto& [key, value] : m_paneManager->SaveState())
+        profile.WriteProfileString(kDockingPaneSection, key.c_str(), value.c_str());
+}

@@ -1,0 +1,224 @@
+// CMainFrame: the program's one MDI main window. It owns the command bars
+// (the menu bar and fourteen tool bars in their rows), the status bar, the
+// tabbed MDI area, the five docking panes along its edges and the saved
+// layout, and it is where every command of the menus, bars and keys is
+// routed from.
+//
+// The application makes it by run-time class name ("CMainFrame") or with
+// CreateMainFrame(), then calls LoadFrame(IDR_MAINFRAME). Closing saves the
+// settings, the bookmarks and the layout (DestroyWindow).
+//
+//   CMainFrame* frame = CreateMainFrame();
+//   if (!frame->LoadFrame(IDR_MAINFRAME)) ...   // OnCreate failed
+//   app.m_pMainWnd = frame;
+#pragma once
+
+#include "filemanager/controls/XTComboBoxExError.h"
+#include "platform/ui/MDIWnd.h"
+
+#include <QMenu>
+#include <QPoint>
+#include <QPointer>
+#include <QProgressBar>
+#include <QRect>
+#include <QSlider>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CDockingPane;
+class CDockingPaneManager;
+class CProgressBarListener;
+class CProgressTextTarget;
+class CView;
+
+// Pane ids (also the ids of their title strings).
+constexpr UINT ID_PANE_OUTPUT = 131;
+constexpr UINT ID_PANE_DOCUMENT = 164;
+constexpr UINT ID_PANE_SIMPLE_SEARCH = 288;
+constexpr UINT ID_PANE_FOLDERS = 302;
+constexpr UINT ID_PANE_CONSOLE = 371;
+
+// Docking-pane notifications (wParam of the pane manager's message).
+constexpr WPARAM XTP_DPN_SHOWWINDOW = 1;
+constexpr WPARAM XTP_DPN_CONTEXTMENU = 5;
+
+// What the context-menu notification carries.
+struct XTP_DOCKINGPANE_CLICK
+{
+    CDockingPane* pane = nullptr;
+    QPoint pos; // global
+};
+
+// Menu 180: the pane context menu.
+constexpr UINT IDR_POPUP_PANES = 180;
+constexpr UINT ID_PANE_FLOATING = 33087;
+constexpr UINT ID_PANE_DOCKABLE = 33088;
+constexpr UINT ID_PANE_AUTO_HIDE = 33089;
+constexpr UINT ID_PANE_HIDE = 33090;
+
+// The popups of the project, hot-paths and drive buttons; each fills its
+// menu when it opens. Their contents come with the search set-up's
+// controls; until then the menus stay empty.
+class CControlPopupFill
+{
+public:
+    virtual ~CControlPopupFill() = default;
+    virtual void FillPopup(QMenu* pMenu) { (void)pMenu; }
+};
+class CControlProjCfg : public CControlPopupFill
+{
+};
+class CControlHotPathsCfg : public CControlPopupFill
+{
+};
+class CControlDriveSelectCfg : public CControlPopupFill
+{
+};
+
+class CMainFrame : public CMDIFrameWnd
+{
+    DECLARE_DYNCREATE(CMainFrame)
+public:
+    static constexpr UINT kStatusBarId = 59393;
+    static constexpr UINT kTimerRestoreDocuments = 2;
+    static constexpr UINT kTimerPoll = 3;
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Saves the placement, the settings, the bookmarks and the layout, drops
+    // the pane views, then destroys the window.
+    bool DestroyWindow() override;
+    // Nothing while m_bStartingUp is set.
+    void ActivateFrame(int nCmdShow = -1) override;
+    // Executed commands F1..F12 move into the block of the modifiers held
+    // first; update queries keep their id.
+    bool OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    // The active view: the frame's own (a pane's view with the focus), else
+    // the active MDI child's; may be null.
+    CView* GetActiveViewAnywhere();
+    // The active view's document when it is a results document, else null.
+    CDocument* GetActiveResultsDocument();
+    bool IsJobRunning();
+    bool IsJobPaused();
+    // The active results document's job, or -1.
+    uint64_t GetActiveJobId();
+
+    // Command bars.
+    QToolBar* GetCommandBar(UINT nBarId) const;
+    const std::vector<QToolBar*>& GetCommandBars() const { return m_vecBars; }
+    // Docks the bar beside (right of) another in that bar's row.
+    void DockBarBeside(QToolBar* pBar, QToolBar* pLeftOf);
+    // The controls a bar's commands stand for (combos, slider, popups); true
+    // when the frame made one.
+    bool OnCreateControl(UINT nID, QToolBar* pBar);
+    // Gives every bar the gripper setting (movable or not).
+    void ApplyGripperSetting();
+    QStatusBar* GetStatusBarWidget() const { return m_wndStatusBar; }
+    QProgressBar* GetJobProgress() const { return m_wndJobProgress; }
+
+    // Docking panes.
+    CDockingPaneManager& GetPaneManager() { return *m_paneManager; }
+    CDockingPane* FindPane(UINT nID) const;
+    LRESULT OnDockingPaneNotify(WPARAM wParam, LPARAM lParam);
+    void ShowPaneContextMenu(CDockingPane* pPane, const QPoint& pos);
+    // The context menu while it is open (for tests and the menu's owner).
+    QMenu* GetPaneContextMenu() const { return m_pPaneMenu; }
+
+    // Pane views.
+    CView* GetOutputView() const;
+    CView* GetConsolePaneView() const;
+    CView* GetDocumentPaneViewer() const;
+    CView* GetFolderTreeView() const;
+    CView* GetFindFileView() const;
+    void DestroyPaneContent(CDockingPane* pPane);
+    void CreateOutputPaneView(CDockingPane* pPane);
+    void CreateDocumentPaneView(CDockingPane* pPane);
+    void CreateFolderTreePaneView(CDockingPane* pPane);
+    void CreateSimpleSearchPaneView(CDockingPane* pPane);
+    void InitConsolePaneView(CView* pView);
+
+    // The search bar's two history lists.
+    void FillSearchHistoryCombo();
+    void FillPathHistoryCombo(int nIndex);
+    СXTComboBoxExError* GetSearchCombo() const { return m_wndSearchCombo; }
+    СXTComboBoxExError* GetProjectCombo() const { return m_wndProjectCombo; }
+
+    // The interface language and skin; reload reads them again.
+    void ApplyInterfaceLanguage(bool bReload);
+    void UpdateTrayIcon();
+
+    // The administrator probe of the start-up log line; null restores
+    // IsRunAsAdmin.
+    static void SetAdminProbe(bool (*probe)());
+
+    // Members, in the order the constructor builds them.
+    int m_nSearchHistoryIndex = -1;
+    int m_bStartingUp = 1;
+    UINT_PTR m_nTimerRestoreDocuments = 0;
+    UINT_PTR m_nTimerPoll = 0;
+    int m_nFKeyMask = 0;
+    int m_nFKeyStickyMask = 0;
+    void* m_pFKeyLabelSource = nullptr;
+    DWORD m_dwLogicalDrives = 0;
+    int m_bRestoreDocumentsPending = 1;
+    QPointer<QStatusBar> m_wndStatusBar;
+    QPointer<QProgressBar> m_wndJobProgress;
+    BYTE m_nUseDocumentPane = 0;
+    BYTE m_bInTray = 0;
+    BYTE m_bSuppressFolderTreeSync = 0;
+    QPointer<QToolButton> m_wndNewWindowTab;
+    std::unique_ptr<CDockingPaneManager> m_paneManager;
+    QPointer<СXTComboBoxExError> m_wndSearchCombo;
+    QPointer<СXTComboBoxExError> m_wndProjectCombo;
+    BYTE m_bProjectComboCreated = 0;
+    BYTE m_bProjectTextPending = 0;
+    BYTE m_bFullScreen = 0;
+    BYTE m_bLayoutSwitching = 0;
+    QRect m_rcFullScreenSaved;
+    std::vector<int> m_vecFullScreenBars;
+    BYTE m_bMinimizedBySysCommand = 0;
+    QPointer<QSlider> m_wndPrioritySlider;
+
+    // The bars whose buttons come at run time.
+    QPointer<QToolBar> m_wndQuickLaunchBar;
+    QPointer<QToolBar> m_wndQuickDrivesBar;
+    QPointer<QToolBar> m_wndFunctionKeysBar;
+
+protected:
+    int OnCreate(LPCREATESTRUCT lpcs);
+    void OnDestroy();
+    void OnTimer(UINT_PTR nIDEvent);
+    void OnUpdateLockIndicator(CCmdUI* pCmdUI);
+    void OnUpdateOverwriteIndicator(CCmdUI* pCmdUI);
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    bool CreateStatusBar();
+    bool CreateCommandBars();
+    QToolBar* AddCommandBar(const struct CommandBarInfo& info);
+    void AttachTabClient();
+    void CreateDockingPanes();
+    void LoadLayout();
+    void SaveLayout();
+    void PlaceNewWindowTab();
+    CView* PaneViewOf(UINT nPaneId, const char* pszClass) const;
+    CView* AttachPaneView(CDockingPane* pPane, const char* pszClass);
+
+    std::unique_ptr<CProgressBarListener> m_pJobProgressListener;
+    std::unique_ptr<CProgressTextTarget> m_pStatusTextTarget;
+    std::vector<QToolBar*> m_vecBars;
+    std::vector<std::unique_ptr<CControlPopupFill>> m_vecPopupFills;
+    QPointer<QMenu> m_pPaneMenu;
+};
+
+// A new main window object (no window yet: LoadFrame makes it).
+CMainFrame* CreateMainFrame();

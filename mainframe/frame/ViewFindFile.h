@@ -1,0 +1,48 @@
+// CViewFindFile: the view of the "Simple search filter" pane. It hosts the
+// find dialog (run-time class "CFindFileDlg") as its child, at least as
+// large as the dialog's minimum size and scrolled when the pane is smaller.
+// F3 presses the dialog's Find button; Esc gives the main window the focus.
+// Without the dialog class the view stays empty (black).
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <QPointer>
+
+class QScrollArea;
+
+class CViewFindFile : public CView
+{
+    DECLARE_DYNCREATE(CViewFindFile)
+public:
+    CViewFindFile();
+    ~CViewFindFile() override;
+
+    // The hosted dialog's window, or null.
+    CWnd* GetDialog() const;
+    QScrollArea* GetScrollArea() const { return m_pScroll; }
+
+    void OnInitialUpdate() override;
+
+    // The run-time class the view hosts; tests name one of their own.
+    static const char* s_pszDialogClass;
+
+protected:
+    int OnCreate(LPCREATESTRUCT lpcs);
+    void OnFind();
+    void OnUpdateFind(CCmdUI* pCmdUI);
+
+    void paintEvent(QPaintEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void focusInEvent(QFocusEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void LayoutDialog();
+
+    QScrollArea* m_pScroll = nullptr;
+    CWnd* m_pDialog = nullptr;
+    QPointer<QWidget> m_pDialogWidget;
+};
