@@ -373,7 +373,10 @@ void CFrameWnd::OnDestroy()
     if (app && app->m_pMainWnd == this)
     {
         app->m_pMainWnd = nullptr;
-        QCoreApplication::quit();
+        // exit, not quit: Qt's quit first asks every window to close, and
+        // frames refuse Qt's close (they close through WM_CLOSE), so the
+        // loop would go on with no main window.
+        QCoreApplication::exit(0);
     }
 }
 
