@@ -177,6 +177,24 @@ TEST_F(AppStartup, APreparedPlacementGivesTheWindowAndASecondStartReadsWhatTheFi
     EXPECT_EQ(second["place"], "70,60,570,460");
 }
 
+TEST_F(AppStartup, ARefusedPlacementShowsTheWindowNormallyUnlessTheStartIsHidden)
+{
+    // Each start saves a good placement as it closes: the bad one is
+    // written before each.
+    auto prepare = [this] {
+        CProgramOptions options;
+        options.m_mainFramePlacement.rcNormalPosition = {300, 200, 300, 200}; // no area
+        return options.SaveIniFile(SettingsFile().toStdU16String());
+    };
+    ASSERT_TRUE(prepare());
+    const Report shown = Start("close");
+    EXPECT_EQ(shown.at("visible"), "1");
+    ASSERT_TRUE(prepare());
+    const Report hidden = Start("close", {"-auto"});
+    EXPECT_EQ(hidden.at("visible"), "0");
+    EXPECT_EQ(hidden.at("inTray"), "1");
+}
+
 TEST_F(AppStartup, AutoInAnyFormStartsHiddenInTheTray)
 {
     for (const char* arg : {"-auto", "/AUTO"})
