@@ -373,10 +373,11 @@ void CFrameWnd::OnDestroy()
     if (app && app->m_pMainWnd == this)
     {
         app->m_pMainWnd = nullptr;
-        // exit, not quit: Qt's quit first asks every window to close, and
-        // frames refuse Qt's close (they close through WM_CLOSE), so the
-        // loop would go on with no main window.
-        QCoreApplication::exit(0);
+        // Queued: Qt's quit first asks every visible window to close, and
+        // this frame, still visible while it is destroyed, refuses Qt's
+        // close (frames close through WM_CLOSE), which would cancel it.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     }
 }
 
