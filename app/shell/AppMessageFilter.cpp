@@ -12,12 +12,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <atomic>
 
 namespace
 {
-std::atomic<bool> g_bTrackingDrivesMenu{false};
-
 // A dialog's control of the id: a message-box or button-box button of the
 // matching role, or a window of the framework with that control id.
 QWidget* FindDialogControl(QDialog* pDialog, int nID)
@@ -54,16 +51,6 @@ bool IsAltKey(int key)
     return key == Qt::Key_Alt || key == Qt::Key_AltGr;
 }
 } // namespace
-
-bool IsTrackingDrivesMenu()
-{
-    return g_bTrackingDrivesMenu.load();
-}
-
-void SetTrackingDrivesMenu(bool bTracking)
-{
-    g_bTrackingDrivesMenu.store(bTracking);
-}
 
 int GetEscapeAnswer(bool hasCancel, bool hasNo)
 {

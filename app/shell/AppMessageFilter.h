@@ -8,13 +8,11 @@
 // Installed on the QApplication by the application object at start-up.
 #pragma once
 
+#include "platform/ui/DrivesMenuTracking.h"
+
 #include <QObject>
 
 class QWidget;
-
-// Set by the drives menu for as long as it is open (on the GUI thread).
-bool IsTrackingDrivesMenu();
-void SetTrackingDrivesMenu(bool bTracking);
 
 // The button id Escape answers: IDCANCEL, IDNO or IDCANCEL.
 int GetEscapeAnswer(bool hasCancel, bool hasNo);
