@@ -143,6 +143,25 @@ TEST_F(AppStartup, TheLogHoldsEveryStartTimeInOrderThenTheExitLines)
     EXPECT_GT(exit1, exit0);
 }
 
+TEST_F(AppStartup, TheLogGoesBesideTheSettingsAndNeverThroughALinkPlantedThere)
+{
+    // A start from another folder leaves nothing in it.
+    Start("close");
+    EXPECT_FALSE(QFile::exists(Path("home/Varkel.log")));
+    EXPECT_FALSE(LogLines().isEmpty());
+
+    QFile victim(Path("victim.txt"));
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.write("keep me");
+    victim.close();
+    QFile::remove(Path("program/Varkel.log"));
+    ASSERT_TRUE(QFile::link(Path("victim.txt"), Path("program/Varkel.log")));
+    const Report report = Start("close");
+    EXPECT_EQ(report.at("init"), "1"); // the start goes on without its log file
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), QByteArray("keep me"));
+}
+
 TEST_F(AppStartup, ClosingWithAltF4WritesTheSettingsWithTheWindowsProfileAfterTheEndLine)
 {
     const Report report = Start("close");
