@@ -29,6 +29,8 @@ DEPS=(
   p7zip-full python3
   # FTP source: libcurl; pyftpdlib for the tests, curl for the benchmark
   libcurl4-openssl-dev python3-pyftpdlib curl
+  # the program's TLS (OpenSSL 3)
+  libssl-dev
 )
 
 missing=()

@@ -2,14 +2,27 @@
 
 #include "base/SystemProbes.h"
 
+#include <atomic>
+
 AdminRights& AdminRights::GetInstance()
 {
     static AdminRights instance;
     return instance;
 }
 
+namespace
+{
+std::atomic<AdminProbe> g_adminProbe{nullptr};
+}
+
 bool IsRunAsAdmin()
 {
     std::lock_guard lock(AdminRights::GetInstance().GetLock());
-    return ProcessRunsAsAdministrator();
+    const AdminProbe probe = g_adminProbe.load();
+    return probe ? probe() : ProcessRunsAsAdministrator();
+}
+
+AdminProbe SetAdminProbe(AdminProbe probe)
+{
+    return g_adminProbe.exchange(probe);
 }

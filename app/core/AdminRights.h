@@ -20,3 +20,9 @@ private:
 // Whether the process runs with administrator rights, asked under the
 // checker's lock.
 bool IsRunAsAdmin();
+
+// What IsRunAsAdmin asks; null puts back the process's own test. Tests use
+// it to start the program as an ordinary user on machines that run them as
+// root. Answers the probe installed before.
+using AdminProbe = bool (*)();
+AdminProbe SetAdminProbe(AdminProbe probe);

@@ -373,7 +373,11 @@ void CFrameWnd::OnDestroy()
     if (app && app->m_pMainWnd == this)
     {
         app->m_pMainWnd = nullptr;
-        QCoreApplication::quit();
+        // Queued: Qt's quit first asks every visible window to close, and
+        // this frame, still visible while it is destroyed, refuses Qt's
+        // close (frames close through WM_CLOSE), which would cancel it.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     }
 }
 

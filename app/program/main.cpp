@@ -1,0 +1,27 @@
+// The program's entry: the application object is made first, as a static
+// object, so that its document manager exists before anything else; then
+// Qt, the start-up sequence, the event loop and the shut-down sequence.
+
+#include "app/shell/VarkelApp.h"
+
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+CVarkelApp theApp;
+}
+
+int main(int argc, char** argv)
+{
+    QApplication qapp(argc, argv);
+    std::vector<std::string> args(argv, argv + argc);
+    theApp.SetCommandLine(std::move(args));
+    int code = 0;
+    if (theApp.InitInstance())
+        code = QApplication::exec();
+    const int exitCode = theApp.ExitInstance();
+    return code != 0 ? code : exitCode;
+}

@@ -1,0 +1,30 @@
+// The small decisions of start-up that need no window: which arguments ask
+// for a hidden start, which argument names a file to open, and the address
+// range of the start-up network scan.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// True when any argument after the program name is "-auto" or "/auto" in
+// any case (the autostart entry's argument).
+bool IsHiddenStartRequested(const std::vector<std::string>& args);
+
+// The file named on the command line: the first argument after the program
+// name that is not a switch ("-x", or "/auto" in any case); empty when
+// there is none. A path such as "/home/x" is a file, not a switch.
+WString GetCommandLineFile(const std::vector<std::string>& args);
+
+// The /24 around the host's first address: [address & ~0xFF,
+// (address | 0xFF) + 1). Without an address (0) it is [0, 256). The end of
+// the last /24 of the address space wraps to 0, which the scan reads as the
+// end of the space.
+struct ScanRange
+{
+    uint32_t first = 0;
+    uint32_t end = 0;
+};
+ScanRange GetStartupScanRange(uint32_t hostAddress);

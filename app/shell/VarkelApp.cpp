@@ -1,0 +1,394 @@
+#include "app/shell/VarkelApp.h"
+
+#include "app/core/AdminRights.h"
+#include "app/core/AppStringTable.h"
+#include "app/core/ProgramOptions.h"
+#include "app/core/SearchProject.h"
+#include "app/core/SystemVersion.h"
+#include "app/shell/AppMainFrame.h"
+#include "app/shell/AppMessageFilter.h"
+#include "app/shell/StandInMainFrame.h"
+#include "app/ui/AppMessageBox.h"
+#include "app/ui/JobUiAdapters.h"
+#include "app/ui/VarkelDocManager.h"
+#include "base/LogManager.h"
+#include "base/Shell32.h"
+#include "base/Strings.h"
+#include "base/SystemProbes.h"
+#include "jobs/core/SearcherMain.h"
+#include "jobs/core/ThreadsManager.h"
+#include "jobs/model/DataDisplay4Shell.h"
+#include "jobs/model/ExtensionsCategoriesManager.h"
+#include "jobs/model/ExtensionsManager.h"
+#include "jobs/model/MainWndProgMonitor.h"
+#include "kestrin/classify/Classifier.h"
+#include "mainframe/commands/FunctionKeys.h"
+#include "mainframe/config/FileLogPublisher.h"
+#include "platform/LocalHost.h"
+#include "platform/Utf8.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/FrameWnd.h"
+#include "sources/ftp/FtpOperations.h"
+#include "sources/network/NetResorces.h"
+#include "viewers/textview/ui/TextView.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <openssl/ssl.h>
+
+IMPLEMENT_DYNAMIC(CVarkelApp, CWinApp)
+
+BEGIN_MESSAGE_MAP(CVarkelApp, CWinApp)
+    ON_COMMAND(ID_APP_ABOUT, &CVarkelApp::OnAppAbout)
+    ON_COMMAND(ID_HELP_INDEX, &CVarkelApp::OnHelpIndex)
+    ON_COMMAND(ID_CONTEXT_HELP, &CVarkelApp::OnContextHelp)
+    ON_COMMAND(ID_EXIT_ALT_F4, &CVarkelApp::OnAppExitCommand)
+    ON_COMMAND(ID_EXIT_ALT_SHIFT_F4, &CVarkelApp::OnAppExitCommand)
+    ON_COMMAND(ID_FILE_NEW, &CVarkelApp::OnFileNewNothing)
+    ON_COMMAND(ID_FILE_OPEN, &CVarkelApp::OnFileOpenCommand)
+    ON_COMMAND(ID_FOLDERS_TREE, &CVarkelApp::OnFoldersTree)
+    ON_UPDATE_COMMAND_UI(ID_FOLDERS_TREE, &CVarkelApp::OnUpdateLeaveAsIs)
+    ON_COMMAND(ID_CONSOLE, &CVarkelApp::OnConsole)
+    ON_UPDATE_COMMAND_UI(ID_CONSOLE, &CVarkelApp::OnUpdateLeaveAsIs)
+    ON_COMMAND_RANGE(ID_EDIT_CLEAR, ID_EDIT_CLEAR, &CVarkelApp::OnEditCommand)
+    ON_COMMAND_RANGE(ID_EDIT_COPY, ID_EDIT_CUT, &CVarkelApp::OnEditCommand)
+    ON_COMMAND_RANGE(ID_EDIT_PASTE, ID_EDIT_PASTE, &CVarkelApp::OnEditCommand)
+    ON_COMMAND_RANGE(ID_EDIT_SELECT_ALL, ID_EDIT_REDO, &CVarkelApp::OnEditCommand)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, &CVarkelApp::OnUpdateEditCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_COPY, ID_EDIT_CUT, &CVarkelApp::OnUpdateEditCommand)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, &CVarkelApp::OnUpdateEditCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_SELECT_ALL, ID_EDIT_REDO, &CVarkelApp::OnUpdateEditCommand)
+    ON_COMMAND(ID_RESTORE_DOCUMENTS, &CVarkelApp::OnRestoreDocuments)
+END_MESSAGE_MAP()
+
+namespace
+{
+constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
+constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
+
+// The Class column asks the search project's classifier.
+WString ClassifyWithSearchProject(const WString& path)
+{
+    WString name;
+    GetSearchProject().GetClassifier().Classify(name, path);
+    return name;
+}
+
+// The folder part of a file path ("/" for a file in the root).
+WString FolderOf(const WString& path)
+{
+    const size_t slash = path.find_last_of(u'/');
+    if (slash == WString::npos)
+        return WString(u".");
+    return slash == 0 ? WString(u"/") : path.substr(0, slash);
+}
+
+// Runs a clipboard command on one of Qt's own editors; false when the
+// widget is none.
+bool RunEditCommandOnQtEditor(QWidget* pWidget, UINT nID)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(pWidget))
+    {
+        switch (nID)
+        {
+        case ID_EDIT_CLEAR: line->del(); break;
+        case ID_EDIT_COPY: line->copy(); break;
+        case ID_EDIT_CUT: line->cut(); break;
+        case ID_EDIT_PASTE: line->paste(); break;
+        case ID_EDIT_SELECT_ALL: line->selectAll(); break;
+        case ID_EDIT_UNDO: line->undo(); break;
+        case ID_EDIT_REDO: line->redo(); break;
+        default: break;
+        }
+        return true;
+    }
+    auto run = [nID](auto* edit) {
+        switch (nID)
+        {
+        case ID_EDIT_CLEAR:
+        {
+            QTextCursor cursor = edit->textCursor();
+            cursor.removeSelectedText();
+            break;
+        }
+        case ID_EDIT_COPY: edit->copy(); break;
+        case ID_EDIT_CUT: edit->cut(); break;
+        case ID_EDIT_PASTE: edit->paste(); break;
+        case ID_EDIT_SELECT_ALL: edit->selectAll(); break;
+        case ID_EDIT_UNDO: edit->undo(); break;
+        case ID_EDIT_REDO: edit->redo(); break;
+        default: break;
+        }
+    };
+    if (auto* text = qobject_cast<QTextEdit*>(pWidget))
+    {
+        run(text);
+        return true;
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(pWidget))
+    {
+        run(plain);
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+CVarkelApp::CVarkelApp() : CWinApp(u"Varkel")
+{
+    // Set before anything can add a template, so the framework never makes
+    // a default manager.
+    m_pDocManager = new CVarkelDocManager;
+}
+
+CVarkelApp::~CVarkelApp()
+{
+    if (m_pMessageFilter && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(m_pMessageFilter.get());
+    // The base deletes the document manager.
+}
+
+CVarkelDocManager* CVarkelApp::GetVarkelDocManager() const
+{
+    return dynamic_cast<CVarkelDocManager*>(m_pDocManager);
+}
+
+void CVarkelApp::LogStartTime(const WChar* label)
+{
+    m_startTimer.Stop();
+    LogManager::GetInstance().Publish(label + DoubleToStr(m_startTimer.GetSeconds()), LOG_INFO);
+    m_startTimer.Start();
+}
+
+bool CVarkelApp::InitInstance()
+{
+    // The program never restarts itself with raised rights: reading raw
+    // volumes needs them, and the searches say so in the log when they
+    // are missing.
+    SetProgramLocale(1033, u"English_United States.1252");
+
+    // The log lies beside the settings, never in the current folder, which
+    // may be a shared one such as /tmp.
+    const WString settingsFile = CProgramOptions::GetSettingsFilePath();
+    OpenFileLog(FolderOf(settingsFile) + u"/Varkel.log");
+
+    m_startTimer.Start();
+    WakeNetworkProviders();
+    CShell32::GetInstance().InitializeIconCache(0);
+    ExtensionsCategoriesManager::GetInstance().AddSystemIFilters();
+    RegisterIFilterExtensions();
+
+    CFrameWnd* frame = CreateMainFrameObject();
+    if (!frame)
+        return false;
+
+    // OpenSSL 3 locks for itself; only its start remains.
+    if (OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
+                         nullptr) != 1)
+    {
+        AfxMessageBox(u"Failed to create SSL critical sections required for OpenSSL", MB_OK);
+        delete frame;
+        return false;
+    }
+    LogStartTime(u"Start Time 0: ");
+
+    BindNtdllFunctions();
+    BindKernel32Functions();
+    registerTextViewClass();
+    LogStartTime(u"Start Time 1: ");
+
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    SetProfileFile(options.m_strSettingsFilePath);
+    SetResultDateFormat(WideToUtf8(options.m_strDateFormat));
+    SetFileClassQuery(ClassifyWithSearchProject);
+    CThreadsManager& jobs = CThreadsManager::GetInstance();
+    for (int type : {threadIndexer, threadClassifier, threadSearcher, threadDuplicator,
+                     threadDisplayFolder, threadDetectFolderSize})
+        jobs.SetWorkerMain(type, SearcherMain);
+    LogStartTime(u"Start Time 2: ");
+
+    StartNetworkScan();
+    // The shell libraries whose versions the log recorded do not exist
+    // here: their lines read "0.0" as for a missing library.
+    LogLine(u"ComCtl32 version is: 0.0");
+    LogLine(u"Shlwapi version is: 0.0");
+    LogLine(u"Shell32 version is: 0.0");
+    LogStartTime(u"Start Time 2 +: ");
+
+    AddVarkelDocTemplates(*m_pDocManager);
+    LogStartTime(u"Start Time 2.1 +: ");
+
+    m_bHiddenStart = IsHiddenStartRequested(m_args);
+    LogStartTime(u"Start Time 2.2 +: ");
+
+    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
+        return false; // LoadFrame destroyed the frame
+    m_pMainWnd = frame;
+    LogStartTime(u"Start Time 2.3 +: ");
+
+    if (!ProcessShellCommand())
+    {
+        if (CWnd* main = m_pMainWnd)
+            main->DestroyWindow();
+        m_pMainWnd = nullptr;
+        return false;
+    }
+    LogStartTime(u"Start Time 2.4 +: ");
+    if (!static_cast<CWnd*>(m_pMainWnd))
+        return false;
+    LogStartTime(u"Start Time 3: ");
+
+    auto* mainFrame = dynamic_cast<IVarkelMainFrame*>(frame);
+    if (mainFrame)
+        mainFrame->SetStartingUp(false);
+    InstallJobUiAdapters(jobs, GetVarkelDocManager());
+    MainWndProgMonitor::GetInstance(&GetMainWndProgressPoster());
+    LogStartTime(u"Start Time 4: ");
+
+    ApplySavedPlacement(frame);
+    IsRunAsAdmin();
+    LogStartTime(u"Start Time 5: ");
+    LogStartTime(u"Start Time 6: ");
+
+    // Windows are closed by the main window alone: a hidden start has no
+    // visible window, and closing a dialog then must not end the program.
+    if (auto* qapp = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    {
+        qapp->setQuitOnLastWindowClosed(false);
+        m_pMessageFilter = std::make_unique<CAppMessageFilter>();
+        qapp->installEventFilter(m_pMessageFilter.get());
+    }
+    if (m_bHiddenStart)
+    {
+        if (mainFrame)
+            mainFrame->SetInTray(true);
+        frame->ShowWindow(SW_MINIMIZE);
+        frame->ShowWindow(SW_HIDE);
+    }
+    LogStartTime(u"Start Time 7: ");
+
+    GetSystemVersionInfo().LogDescription();
+    LogStartTime(u"Start Time 8: ");
+    return true;
+}
+
+CFrameWnd* CVarkelApp::CreateMainFrameObject()
+{
+    // Named, not linked: the main window's class comes with its own library
+    // and registers itself by name.
+    if (CFrameWnd* frame = CreateObjectAs<CFrameWnd>(CRuntimeClass::FromName("CMainFrame")))
+        return frame;
+    m_bStandInMainWindow = true;
+    return new CStandInMainFrame;
+}
+
+bool CVarkelApp::ProcessShellCommand()
+{
+    const WString file = GetCommandLineFile(m_args);
+    if (file.empty())
+        return true;
+    // Every template's document may take a path; one whose windows are not
+    // part of the program yet opens nothing, which ends no start.
+    if (!OpenDocumentFile(file.c_str()))
+        LogLine(u"Command line: nothing opened " + file, LOG_ERROR);
+    return true;
+}
+
+void CVarkelApp::ApplySavedPlacement(CFrameWnd* pFrame)
+{
+    pFrame->ShowWindow(SW_MINIMIZE);
+    pFrame->ActivateFrame(SW_SHOWMINIMIZED);
+    const WINDOWPLACEMENT placement = CProgramOptions::GetInstance().m_mainFramePlacement;
+    if (!pFrame->SetWindowPlacement(&placement) && !m_bHiddenStart)
+        pFrame->ShowWindow(SW_SHOWNORMAL);
+}
+
+void CVarkelApp::StartNetworkScan()
+{
+    uint32_t address = 0;
+    if (!GetFirstHostAddress(address))
+        address = 0;
+    m_scanRange = GetStartupScanRange(address);
+    CNetResorces::GetInstance().QueueRange(m_scanRange.first, m_scanRange.end);
+}
+
+int CVarkelApp::ExitInstance()
+{
+    m_startTimer.Stop();
+    LogLine(u"Exit Time 0: " + DoubleToStr(m_startTimer.GetSeconds()));
+    m_startTimer.Start();
+    if (m_pMessageFilter && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(m_pMessageFilter.get());
+    m_pMessageFilter.reset();
+    // OpenSSL 3 frees its tables at process exit; sockets, COM and the
+    // keyboard hook have nothing to undo here.
+    LogStartTime(u"Exit Time 1: ");
+    return 0;
+}
+
+bool CVarkelApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (nCode != CN_UPDATE_COMMAND_UI && !(nCode == CN_COMMAND && (pExtra || pHandlerInfo)))
+        nID = TranslateFKeyCommand(nID);
+    return CWinApp::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+int CVarkelApp::DoMessageBox(const WString& prompt, UINT nType, UINT nIDPrompt)
+{
+    return ShowAppMessageBoxWithHeader(this, prompt, nType, nIDPrompt);
+}
+
+void CVarkelApp::OnAppAbout()
+{
+    // The About box comes with the main window's library.
+    if (CDialog* about = CreateObjectAs<CDialog>(CRuntimeClass::FromName("CAboutDlg")))
+    {
+        about->DoModal();
+        delete about;
+    }
+}
+
+void CVarkelApp::OnFoldersTree()
+{
+    if (CVarkelDocManager* docs = GetVarkelDocManager())
+    {
+        if (CDocTemplate* tree = docs->GetTemplateAt(kFoldersTreeTemplate))
+            tree->OpenDocumentFile(nullptr, true);
+    }
+}
+
+void CVarkelApp::OnConsole()
+{
+    if (CVarkelDocManager* docs = GetVarkelDocManager())
+        docs->OpenConsole(WString());
+}
+
+void CVarkelApp::OnEditCommand(UINT nID)
+{
+    QWidget* focus = QApplication::focusWidget();
+    // A window that does not take the command hands it back up the route
+    // to this object: it is not sent round again.
+    if (!focus || m_bForwardingEditCommand)
+        return;
+    m_bForwardingEditCommand = true;
+    if (!RunEditCommandOnQtEditor(focus, nID))
+    {
+        if (CWnd* wnd = CWnd::FromWidget(focus))
+            wnd->SendMessage(WM_COMMAND, WPARAM(nID), 0);
+    }
+    m_bForwardingEditCommand = false;
+}
+
+void CVarkelApp::OnUpdateEditCommand(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(QApplication::focusWidget() != nullptr);
+}
+
+void CVarkelApp::OnRestoreDocuments()
+{
+    if (m_restoreDocuments)
+        m_restoreDocuments();
+}

@@ -1,0 +1,109 @@
+// CVarkelApp: the program's application object. It runs the start of the
+// program (log file, settings, extension tables, job workers, document
+// templates, the main window and its saved placement), takes the commands
+// no window takes, shows every message box of the program with the header
+// convention, filters Escape in dialogs, and undoes its set-up at the end.
+//
+// One per process, made before the QApplication's loop runs:
+//   CVarkelApp app;
+//   app.SetCommandLine(arguments);
+//   int code = app.InitInstance() ? qApp->exec() : 0;
+//   app.ExitInstance();
+//
+// The main window is the class registered as "CMainFrame" when the program
+// has one; without it a plain main window stands in, so the program starts
+// and closes the same way.
+#pragma once
+
+#include "app/shell/StartupSteps.h"
+#include "base/PerfTimer.h"
+#include "platform/ui/WinApp.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAppMessageFilter;
+class CFrameWnd;
+class CVarkelDocManager;
+
+// Commands that reach the application object.
+constexpr UINT ID_HELP_INDEX = 33548;
+constexpr UINT ID_CONTEXT_HELP = 33572;
+constexpr UINT ID_EXIT_ALT_F4 = 33563;
+constexpr UINT ID_EXIT_ALT_SHIFT_F4 = 33599;
+constexpr UINT ID_FOLDERS_TREE = 32956;
+constexpr UINT ID_CONSOLE = 33396;
+constexpr UINT ID_EDIT_CLEAR = 57632;
+constexpr UINT ID_RESTORE_DOCUMENTS = 33245;
+
+class CVarkelApp : public CWinApp
+{
+    DECLARE_DYNAMIC(CVarkelApp)
+public:
+    // Makes the document manager before anything else can make another.
+    CVarkelApp();
+    ~CVarkelApp() override;
+
+    // The arguments as main() got them, the program first.
+    void SetCommandLine(std::vector<std::string> args) { m_args = std::move(args); }
+
+    // The start-up sequence; false ends the program.
+    virtual bool InitInstance();
+    // The shut-down sequence; answers the exit code.
+    virtual int ExitInstance();
+
+    bool OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    int DoMessageBox(const WString& prompt, UINT nType, UINT nIDPrompt) override;
+
+    CVarkelDocManager* GetVarkelDocManager() const;
+    bool IsHiddenStart() const { return m_bHiddenStart; }
+    // The range handed to the start-up network scan.
+    ScanRange GetScanRange() const { return m_scanRange; }
+    // Whether the main window is the stand-in (no "CMainFrame" in the
+    // program).
+    bool IsStandInMainWindow() const { return m_bStandInMainWindow; }
+
+    // What command 33245 runs: reopening the windows of the last run.
+    void SetRestoreDocumentsHook(std::function<void()> hook)
+    {
+        m_restoreDocuments = std::move(hook);
+    }
+
+protected:
+    void OnAppAbout();
+    void OnHelpIndex() {}
+    void OnContextHelp() {}
+    void OnFileNewNothing() {}
+    void OnFileOpenCommand() { OnFileOpen(); }
+    void OnAppExitCommand() { OnAppExit(); }
+    void OnFoldersTree();
+    void OnUpdateLeaveAsIs(CCmdUI*) {}
+    void OnConsole();
+    void OnEditCommand(UINT nID);
+    void OnUpdateEditCommand(CCmdUI* pCmdUI);
+    void OnRestoreDocuments();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Logs the label and the seconds since the previous line, then
+    // restarts the stopwatch.
+    void LogStartTime(const WChar* label);
+    CFrameWnd* CreateMainFrameObject();
+    // Opens the file named on the command line; true when there was none
+    // or it opened.
+    bool ProcessShellCommand();
+    void ApplySavedPlacement(CFrameWnd* pFrame);
+    void StartNetworkScan();
+
+    std::vector<std::string> m_args;
+    PerfTimer m_startTimer;
+    bool m_bHiddenStart = false;
+    bool m_bStandInMainWindow = false;
+    bool m_bForwardingEditCommand = false;
+    ScanRange m_scanRange;
+    std::unique_ptr<CAppMessageFilter> m_pMessageFilter;
+    std::function<void()> m_restoreDocuments;
+};

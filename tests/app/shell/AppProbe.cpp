@@ -1,0 +1,210 @@
+// The program as the start-up tests run it: the real application object,
+// started with the arguments given, then driven as a user would while its
+// event loop runs; what it shows goes to the report file ($PROBE_OUT, one
+// "key=value" line each). Each test runs it as a process of its own from a
+// private program folder, so that settings and log land there.
+//
+//   varkel_app_probe close|keys [program arguments...]
+//
+// $PROBE_NON_ADMIN starts it as a process without administrator rights,
+// $PROBE_PLACE="left,top,right,bottom" moves the window before it closes,
+// $PROBE_ARTIFACTS is where the main window's picture goes.
+
+#include "app/core/AdminRights.h"
+#include "app/shell/AppMainFrame.h"
+#include "app/shell/VarkelApp.h"
+#include "platform/Ids.h"
+#include "platform/ui/FrameWnd.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdlib>
+#include <set>
+
+namespace
+{
+class Report
+{
+public:
+    void Add(const QString& key, const QString& value) { m_lines << key + "=" + value; }
+    void Add(const QString& key, bool value) { Add(key, QString(value ? "1" : "0")); }
+    void Save() const
+    {
+        QFile file(QString::fromLocal8Bit(std::getenv("PROBE_OUT")));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        QTextStream out(&file);
+        for (const QString& line : m_lines)
+            out << line << "\n";
+    }
+
+private:
+    QStringList m_lines;
+};
+
+CFrameWnd* MainFrame(CVarkelApp& app)
+{
+    return dynamic_cast<CFrameWnd*>(static_cast<CWnd*>(app.m_pMainWnd));
+}
+
+bool HasTwoColours(const QImage& image)
+{
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
+void ReportWindow(CVarkelApp& app, Report& report)
+{
+    CFrameWnd* frame = MainFrame(app);
+    auto* mainFrame = dynamic_cast<IVarkelMainFrame*>(frame);
+    report.Add("standIn", app.IsStandInMainWindow());
+    report.Add("visible", frame->isVisible());
+    report.Add("inTray", mainFrame && mainFrame->IsInTray());
+    report.Add("startingUp", mainFrame && mainFrame->IsStartingUp());
+    report.Add("title", frame->windowTitle());
+    WINDOWPLACEMENT placement;
+    if (frame->GetWindowPlacement(&placement))
+    {
+        const RECT& r = placement.rcNormalPosition;
+        report.Add("place", QString("%1,%2,%3,%4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom));
+    }
+    const ScanRange range = app.GetScanRange();
+    report.Add("scan", QString("%1,%2").arg(range.first).arg(range.end));
+    QMenuBar* bar = frame->menuBar();
+    const QList<QAction*> items = bar ? bar->actions() : QList<QAction*>();
+    report.Add("menu0", items.isEmpty() ? QString() : items.first()->text());
+    if (!frame->isVisible())
+        return;
+    if (!QTest::qWaitForWindowExposed(frame))
+        report.Add("exposed", false);
+    const QImage shot = frame->grab().toImage();
+    const QString dir = QString::fromLocal8Bit(std::getenv("PROBE_ARTIFACTS"));
+    if (!dir.isEmpty() && QDir().mkpath(dir))
+    {
+        const QString path = dir + "/varkel-main-window.png";
+        if (shot.save(path))
+            report.Add("shot", path);
+    }
+    if (bar)
+        report.Add("menuBarDrawn", HasTwoColours(shot.copy(bar->geometry())));
+}
+
+void MoveIfAsked(CFrameWnd* frame)
+{
+    const QStringList parts = QString::fromLocal8Bit(std::getenv("PROBE_PLACE")).split(',');
+    if (parts.size() != 4)
+        return;
+    WINDOWPLACEMENT placement;
+    placement.rcNormalPosition = {parts[0].toInt(), parts[1].toInt(), parts[2].toInt(),
+                                  parts[3].toInt()};
+    frame->SetWindowPlacement(&placement);
+}
+
+// Alt+F4 on a visible, active window; the close command otherwise.
+void Close(CVarkelApp& app, Report& report)
+{
+    CFrameWnd* frame = MainFrame(app);
+    if (frame->isVisible())
+    {
+        frame->activateWindow();
+        if (!QTest::qWaitForWindowActive(frame))
+            report.Add("active", false);
+        QTest::keyClick(frame, Qt::Key_F4, Qt::AltModifier);
+    }
+    report.Add("closedByKey", MainFrame(app) == nullptr);
+    if (CFrameWnd* still = MainFrame(app))
+        still->SendMessage(WM_COMMAND, ID_EXIT_ALT_F4);
+}
+
+void RunKeys(CVarkelApp& app, Report& report)
+{
+    // Escape on the question, pressed where the keyboard focus is.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        report.Add("boxTitle", box->windowTitle());
+        report.Add("boxText", box->text());
+        if (!QTest::qWaitForWindowActive(box))
+            report.Add("boxActive", false);
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+        QTest::keyClick(target, Qt::Key_Escape);
+    });
+    poll.start(10);
+    const int answer = AfxMessageBox(u"Probe question\n\n\n\n\nKeep the files?", MB_YESNO);
+    report.Add("answer", QString::number(answer));
+
+    // Select All, then Copy, from the main window's commands while a line
+    // edit has the focus.
+    QWidget window;
+    auto* edit = new QLineEdit(QStringLiteral("text for the clipboard"), &window);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        report.Add("editActive", false);
+    edit->setFocus();
+    edit->deselect();
+    QApplication::clipboard()->clear();
+    CFrameWnd* frame = MainFrame(app);
+    // The menu items' actions: what a click on Edit > Select All and
+    // Edit > Copy triggers.
+    frame->GetCommandAction(ID_EDIT_SELECT_ALL)->trigger();
+    frame->GetCommandAction(ID_EDIT_COPY)->trigger();
+    report.Add("clipboard", QApplication::clipboard()->text());
+    window.close();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication qapp(argc, argv);
+    const QString scenario = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("close");
+    std::vector<std::string> args{"varkel"};
+    for (int i = 2; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    if (std::getenv("PROBE_NON_ADMIN"))
+        SetAdminProbe([] { return false; });
+
+    Report report;
+    int code = 0;
+    {
+        CVarkelApp app;
+        app.SetCommandLine(args);
+        const bool started = app.InitInstance();
+        report.Add("init", started);
+        if (started)
+        {
+            report.Add("hidden", app.IsHiddenStart());
+            QTimer::singleShot(0, [&] {
+                ReportWindow(app, report);
+                if (scenario == "keys")
+                    RunKeys(app, report);
+                MoveIfAsked(MainFrame(app));
+                Close(app, report);
+            });
+            code = QApplication::exec();
+        }
+        app.ExitInstance();
+        report.Add("ended", true);
+    }
+    report.Save();
+    return code;
+}

@@ -1,0 +1,253 @@
+// Starts of the real application object, each in a process of its own (the
+// probe) run from a private program folder with a private HOME and XDG
+// folders: the settings file and the log are written where a user's would
+// be, and a second start finds what the first one left.
+
+#include "app/core/ProgramOptions.h"
+#include "tests/harness/QtTestHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <unistd.h>
+
+namespace
+{
+using Report = std::map<QString, QString>;
+
+class AppStartup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        for (const char* sub : {"program", "home", "config", "cache"})
+            ASSERT_TRUE(QDir(m_root.path()).mkpath(sub));
+        // The probe's own folder is the program folder, which takes the
+        // settings and the log.
+        m_probe = Path("program/varkel_app_probe");
+        if (::link(VARKEL_APP_PROBE, m_probe.toLocal8Bit().constData()) != 0)
+        {
+            ASSERT_TRUE(QFile::copy(VARKEL_APP_PROBE, m_probe));
+        }
+    }
+
+    QString Path(const QString& relative) const { return m_root.path() + "/" + relative; }
+    QString SettingsFile() const { return Path("program/Varkel.ini"); }
+
+    Report Start(const QString& scenario, const QStringList& args = {},
+                 const QStringList& extraEnv = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", Path("home"));
+        env.insert("XDG_CONFIG_HOME", Path("config"));
+        env.insert("XDG_CACHE_HOME", Path("cache"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("PROBE_OUT", Path("report.txt"));
+        env.insert("PROBE_ARTIFACTS", GetTestArtifactsDir());
+        for (const QString& pair : extraEnv)
+            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        QFile::remove(Path("report.txt"));
+        QProcess probe;
+        probe.setProcessEnvironment(env);
+        probe.setWorkingDirectory(Path("home"));
+        probe.start(m_probe, QStringList{scenario} + args);
+        EXPECT_TRUE(probe.waitForFinished(120000)) << "the probe did not end";
+        EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+        Report report;
+        QFile file(Path("report.txt"));
+        if (file.open(QIODevice::ReadOnly))
+        {
+            for (const QString& line : QString::fromUtf8(file.readAll()).split('\n'))
+                if (line.contains('='))
+                    report[line.section('=', 0, 0)] = line.section('=', 1);
+        }
+        return report;
+    }
+
+    // The log and the settings file: UTF-16LE after their mark, CR LF
+    // line ends.
+    QStringList Utf16Lines(const QString& path) const
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        if (bytes.size() < 2 || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xFE)
+            return {};
+        const QString text = QString::fromUtf16(
+            reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+        return text.split("\r\n", Qt::SkipEmptyParts);
+    }
+    QStringList LogLines() const { return Utf16Lines(Path("program/Varkel.log")); }
+    QStringList SettingsLines() const { return Utf16Lines(SettingsFile()); }
+
+    // The first line that starts with the prefix, or -1.
+    static int IndexOf(const QStringList& lines, const QString& prefix, int from = 0)
+    {
+        for (int i = from; i < lines.size(); ++i)
+            if (lines[i].startsWith(prefix))
+                return i;
+        return -1;
+    }
+
+    QTemporaryDir m_root;
+    QString m_probe;
+};
+
+TEST_F(AppStartup, TheLogHoldsEveryStartTimeInOrderThenTheExitLines)
+{
+    const Report report = Start("close", {}, {"PROBE_NON_ADMIN=1"});
+    EXPECT_EQ(report.at("init"), "1");
+    EXPECT_EQ(report.at("ended"), "1");
+
+    const QStringList log = LogLines();
+    ASSERT_FALSE(log.isEmpty());
+    const char* labels[] = {"Start Time 0: ",     "Start Time 1: ",     "Start Time 2: ",
+                            "Start Time 2 +: ",   "Start Time 2.1 +: ", "Start Time 2.2 +: ",
+                            "Start Time 2.3 +: ", "Start Time 2.4 +: ", "Start Time 3: ",
+                            "Start Time 4: ",     "Start Time 5: ",     "Start Time 6: ",
+                            "Start Time 7: ",     "Start Time 8: "};
+    const QRegularExpression seconds("^\\d+\\.\\d{6}$");
+    int at = 0;
+    for (const char* label : labels)
+    {
+        const int found = IndexOf(log, label, at);
+        ASSERT_GE(found, 0) << label << " missing or out of order";
+        EXPECT_TRUE(seconds.match(log[found].mid(int(strlen(label)))).hasMatch())
+            << log[found].toStdString();
+        at = found + 1;
+    }
+    const int version = IndexOf(log, "There is no Windows Version info.");
+    EXPECT_GT(version, IndexOf(log, "Start Time 7: "));
+    EXPECT_LT(version, IndexOf(log, "Start Time 8: "));
+    for (const char* library : {"ComCtl32", "Shlwapi", "Shell32"})
+        EXPECT_GE(log.indexOf(QString(library) + " version is: 0.0"), 0) << library;
+    EXPECT_GE(IndexOf(log, "No admin privilege. This could be a reason of serious performance"),
+              0);
+
+    // Shut-down: the settings are saved as the window closes, then the
+    // application ends.
+    const int saved = IndexOf(log, "Settings saved: " + SettingsFile());
+    const int exit0 = IndexOf(log, "Exit Time 0: ");
+    const int exit1 = IndexOf(log, "Exit Time 1: ");
+    EXPECT_GT(saved, IndexOf(log, "Start Time 8: "));
+    EXPECT_GT(exit0, saved);
+    EXPECT_GT(exit1, exit0);
+}
+
+TEST_F(AppStartup, TheLogGoesBesideTheSettingsAndNeverThroughALinkPlantedThere)
+{
+    // A start from another folder leaves nothing in it.
+    Start("close");
+    EXPECT_FALSE(QFile::exists(Path("home/Varkel.log")));
+    EXPECT_FALSE(LogLines().isEmpty());
+
+    QFile victim(Path("victim.txt"));
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.write("keep me");
+    victim.close();
+    QFile::remove(Path("program/Varkel.log"));
+    ASSERT_TRUE(QFile::link(Path("victim.txt"), Path("program/Varkel.log")));
+    const Report report = Start("close");
+    EXPECT_EQ(report.at("init"), "1"); // the start goes on without its log file
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), QByteArray("keep me"));
+}
+
+TEST_F(AppStartup, ClosingWithAltF4WritesTheSettingsWithTheWindowsProfileAfterTheEndLine)
+{
+    const Report report = Start("close");
+    EXPECT_EQ(report.at("visible"), "1");
+    EXPECT_EQ(report.at("closedByKey"), "1");
+    EXPECT_EQ(report.at("startingUp"), "0");
+
+    const QStringList lines = SettingsLines();
+    const int place = IndexOf(lines, "MAINFRAME_PLACE=");
+    const int end = lines.indexOf("[]=");
+    ASSERT_GE(end, 0);
+    EXPECT_GE(place, 0);
+    EXPECT_LT(place, end);
+    const int profile = lines.indexOf("[CommandBarsState]");
+    EXPECT_GT(profile, end);
+    EXPECT_GE(IndexOf(lines, "State=", profile), 0);
+}
+
+TEST_F(AppStartup, APreparedPlacementGivesTheWindowAndASecondStartReadsWhatTheFirstWrote)
+{
+    {
+        CProgramOptions options;
+        options.m_mainFramePlacement.showCmd = SW_SHOWNORMAL;
+        options.m_mainFramePlacement.rcNormalPosition = {40, 50, 640, 530};
+        ASSERT_TRUE(options.SaveIniFile(SettingsFile().toStdU16String()));
+    }
+    Report first = Start("close", {}, {"PROBE_PLACE=70,60,570,460"});
+    EXPECT_EQ(first["place"], "40,50,640,530");
+    EXPECT_EQ(first["visible"], "1");
+
+    Report second = Start("close");
+    EXPECT_EQ(second["place"], "70,60,570,460");
+}
+
+TEST_F(AppStartup, ARefusedPlacementShowsTheWindowNormallyUnlessTheStartIsHidden)
+{
+    // Each start saves a good placement as it closes: the bad one is
+    // written before each.
+    auto prepare = [this] {
+        CProgramOptions options;
+        options.m_mainFramePlacement.rcNormalPosition = {300, 200, 300, 200}; // no area
+        return options.SaveIniFile(SettingsFile().toStdU16String());
+    };
+    ASSERT_TRUE(prepare());
+    const Report shown = Start("close");
+    EXPECT_EQ(shown.at("visible"), "1");
+    ASSERT_TRUE(prepare());
+    const Report hidden = Start("close", {"-auto"});
+    EXPECT_EQ(hidden.at("visible"), "0");
+    EXPECT_EQ(hidden.at("inTray"), "1");
+}
+
+TEST_F(AppStartup, AutoInAnyFormStartsHiddenInTheTray)
+{
+    for (const char* arg : {"-auto", "/AUTO"})
+    {
+        const Report report = Start("close", {arg});
+        EXPECT_EQ(report.at("init"), "1") << arg;
+        EXPECT_EQ(report.at("hidden"), "1") << arg;
+        EXPECT_EQ(report.at("visible"), "0") << arg;
+        EXPECT_EQ(report.at("inTray"), "1") << arg;
+        EXPECT_EQ(report.at("ended"), "1") << arg;
+    }
+    const Report plain = Start("close");
+    EXPECT_EQ(plain.at("hidden"), "0");
+    EXPECT_EQ(plain.at("inTray"), "0");
+}
+
+TEST_F(AppStartup, EscapeAnswersNoToAYesNoQuestionAndTheEditCommandsReachTheFocus)
+{
+    const Report report = Start("keys");
+    EXPECT_EQ(report.at("boxTitle"), "Probe question");
+    EXPECT_EQ(report.at("boxText"), "Keep the files?");
+    EXPECT_EQ(report.at("answer"), "7");
+    EXPECT_EQ(report.at("clipboard"), "text for the clipboard");
+}
+
+TEST_F(AppStartup, TheMainWindowShowsItsMenuBar)
+{
+    const Report report = Start("close");
+    EXPECT_EQ(report.at("title"), "Varkel");
+    EXPECT_FALSE(report.at("menu0").isEmpty());
+    EXPECT_EQ(report.at("menuBarDrawn"), "1");
+    const QImage shot(report.at("shot"));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(ImageHasContent(shot));
+    EXPECT_TRUE(ImageHasContent(shot.copy(0, 0, shot.width(), 24)));
+}
+} // namespace
