@@ -6,7 +6,7 @@
 // placement, saves the settings file and keeps its layout in the profile.
 #pragma once
 
-#include "app/shell/AppMainFrame.h"
+#include "app/ui/AppMainFrame.h"
 #include "platform/ui/MDIWnd.h"
 
 class CStandInMainFrame : public CMDIFrameWnd, public IVarkelMainFrame

@@ -5,7 +5,7 @@
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
 #include "app/core/SystemVersion.h"
-#include "app/shell/AppMainFrame.h"
+#include "app/ui/AppMainFrame.h"
 #include "app/shell/AppMessageFilter.h"
 #include "app/shell/StandInMainFrame.h"
 #include "app/ui/AppMessageBox.h"

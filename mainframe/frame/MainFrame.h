@@ -14,6 +14,7 @@
 #pragma once
 
 #include "filemanager/controls/XTComboBoxExError.h"
+#include "app/ui/AppMainFrame.h"
 #include "platform/ui/MDIWnd.h"
 
 #include <QMenu>
@@ -80,7 +81,7 @@ class CControlDriveSelectCfg : public CControlPopupFill
 {
 };
 
-class CMainFrame : public CMDIFrameWnd
+class CMainFrame : public CMDIFrameWnd, public IVarkelMainFrame
 {
     DECLARE_DYNCREATE(CMainFrame)
 public:
@@ -153,6 +154,12 @@ public:
     // The interface language and skin; reload reads them again.
     void ApplyInterfaceLanguage(bool bReload);
     void UpdateTrayIcon();
+
+    // What the application sets while it starts.
+    void SetStartingUp(bool bStartingUp) override { m_bStartingUp = bStartingUp ? 1 : 0; }
+    bool IsStartingUp() const override { return m_bStartingUp != 0; }
+    void SetInTray(bool bInTray) override { m_bInTray = bInTray ? 1 : 0; }
+    bool IsInTray() const override { return m_bInTray != 0; }
 
     // The administrator probe of the start-up log line; null restores
     // IsRunAsAdmin.

@@ -11,7 +11,7 @@
 // $PROBE_ARTIFACTS is where the main window's picture goes.
 
 #include "app/core/AdminRights.h"
-#include "app/shell/AppMainFrame.h"
+#include "app/ui/AppMainFrame.h"
 #include "app/shell/VarkelApp.h"
 #include "platform/Ids.h"
 #include "platform/ui/FrameWnd.h"
