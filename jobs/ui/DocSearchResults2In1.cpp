@@ -56,10 +56,15 @@ bool CDocSearchResults2In1::OnNewDocument()
 
 void CDocSearchResults2In1::OnCloseDocument()
 {
+    // The panels' documents close the frame they share with this one; its
+    // views going must not close (and delete) this document meanwhile.
+    const bool autoDelete = m_bAutoDelete;
+    m_bAutoDelete = false;
     m_pLeft->SetDocTemplate(nullptr);
     m_pRight->SetDocTemplate(nullptr);
     m_pLeft->OnCloseDocument();
     m_pRight->OnCloseDocument();
+    m_bAutoDelete = autoDelete;
     CDocument::OnCloseDocument();
 }
 

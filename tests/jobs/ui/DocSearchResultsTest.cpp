@@ -326,6 +326,28 @@ TEST_F(DocSearchResultsTest, ConcurrentClosingStopsTheRunningJobWithoutAQuestion
     CThreadsManager::GetInstance().SetQuestion(nullptr);
 }
 
+TEST_F(DocSearchResultsTest, ClosingThePairClosesTheSharedFrameOnceAndDeletesTheDocuments)
+{
+    for (CFakePanelView* view : m_views)
+        delete view;
+    m_views.clear();
+    // A frame that shows a view of the pair and one of each panel.
+    auto* frame = new CFrameWnd;
+    auto* outerView = new CFakePanelView;
+    outerView->Create(frame, 1);
+    m_doc->AddView(outerView);
+    for (CDocSearchResults* doc : {m_left, m_right})
+    {
+        auto* view = new CFakePanelView;
+        view->Create(frame, 2);
+        doc->AddView(view);
+    }
+    m_doc->m_bAutoDelete = true;
+    m_doc.release()->OnCloseDocument();
+    EXPECT_EQ(frame->GetSafeHwnd(), nullptr);
+    QTest::qWait(20);
+}
+
 TEST_F(DocSearchResultsTest, TheWindowAccessorsGoThroughThePanelViews)
 {
     // Without a panel view: the defaults.
