@@ -11,6 +11,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--paths N] [--exts E] [--files F]: GetFileIconIndex, cold per extension and on the "
          "warm cache",
          RunIcons},
+        {"panellist",
+         "DIR [--rounds R]: a file panel's document lists a folder (job, hand-over, bind) "
+         "against find -maxdepth 1",
+         RunPanelList},
     };
     return commands;
 }
