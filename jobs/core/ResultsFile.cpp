@@ -24,6 +24,14 @@ public:
     bool Read(void* data, size_t size) override
     {
         auto* out = static_cast<uint8_t*>(data);
+        // Large arrays go straight from the file to their place.
+        if (m_nBufferPos == m_nBufferEnd && size >= m_buffer.size())
+        {
+            if (ReadAt(m_fd, out, size, m_nPos) != int64_t(size))
+                return false;
+            m_nPos += size;
+            return true;
+        }
         while (size > 0)
         {
             if (m_nBufferPos == m_nBufferEnd && !Fill())
