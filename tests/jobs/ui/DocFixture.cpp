@@ -154,6 +154,7 @@ void DocFixture::TearDown()
     m_views.clear();
     m_doc.reset();
     CThreadsManager::GetInstance().SetFolderRefresher(nullptr);
+    CThreadsManager::GetInstance().SetQuestion(nullptr);
     GetSearchProject().Clear();
 }
 

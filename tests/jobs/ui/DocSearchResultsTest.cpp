@@ -323,7 +323,6 @@ TEST_F(DocSearchResultsTest, ConcurrentClosingStopsTheRunningJobWithoutAQuestion
     g_holdJobs = false;
     EXPECT_TRUE(WaitIdle());
     EXPECT_EQ(prompt.GetRequestCount(), 0u);
-    CThreadsManager::GetInstance().SetQuestion(nullptr);
 }
 
 TEST_F(DocSearchResultsTest, ClosingThePairClosesTheSharedFrameOnceAndDeletesTheDocuments)
