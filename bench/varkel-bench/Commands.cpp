@@ -50,6 +50,10 @@ const std::vector<BenchCommand>& GetBenchCommands()
          "search|index|dupes|list|count [--types MASK] [--columns A,B] [--settings FILE] ...: "
          "run a job through the job registry, print its rows",
          RunJob},
+        {"rslt",
+         "--save OUT PATH | --load IN: list a folder into a results file, or print a results "
+         "file's rows",
+         RunRslt},
         {"rows", "[N]: cell texts of Name, Size, Type and Date modified for N result rows",
          RunRows},
         {"settings",

@@ -39,3 +39,4 @@ int RunRows(const std::vector<std::string>& args);
 int RunSettings(const std::vector<std::string>& args);
 int RunArchive(const std::vector<std::string>& args);
 int RunJob(const std::vector<std::string>& args);
+int RunRslt(const std::vector<std::string>& args);

@@ -15,6 +15,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--rounds R]: the main window from its constructor to its first paint, with an empty "
          "and a populated settings file, and the resident memory after",
          RunStartup},
+        {"panellist",
+         "DIR [--rounds R]: a file panel's document lists a folder (job, hand-over, bind) "
+         "against find -maxdepth 1",
+         RunPanelList},
     };
     return commands;
 }

@@ -122,6 +122,10 @@ public:
     bool IsBusy() const { return m_bBusy; }
     const ColumnMap& GetColumns() const { return m_mapColumns; }
     const ColumnPositionMap& GetPositions() const { return m_mapPositions; }
+    // The maps themselves, for the documents that answer for them.
+    ColumnMap& GetColumnMap() { return m_mapColumns; }
+    ColumnPositionMap& GetPositionMap() { return m_mapPositions; }
+    std::map<int32_t, WString>& GetFilterMap() { return m_mapFilter; }
 
     // Leading rows that keep their place in sorts and filters (a results
     // list's parent row "..").
