@@ -53,7 +53,6 @@ void CFilterEdit::SetFilterText(const WString& text)
 {
     selectAll();
     insert(QString::fromStdU16String(text));
-    home(false);
     ApplyFilterText();
 }
 

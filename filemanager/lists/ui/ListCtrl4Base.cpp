@@ -157,7 +157,23 @@ int CListViewT<Base>::ViewMove(ListKey key, Qt::KeyboardModifiers modifiers, int
     this->selectionModel()->setCurrentIndex(model->index(fromRow, column),
                                             QItemSelectionModel::NoUpdate);
     const QModelIndex moved = this->moveCursor(action, modifiers);
-    return moved.isValid() ? moved.row() : -1;
+    int row = moved.isValid() ? moved.row() : -1;
+    if constexpr (std::is_same_v<Base, QListView>)
+    {
+        // A flow of lines of cells has no page move of its own: a page is
+        // the viewport's height, down to the last row or up to the first.
+        const bool pageDown = key == ListKey::PageDown, pageUp = key == ListKey::PageUp;
+        if ((pageDown || pageUp) && (row == fromRow || row < 0) &&
+            this->flow() == QListView::LeftToRight)
+        {
+            const QRect from = this->visualRect(model->index(fromRow, column));
+            const int step = std::max(1, this->viewport()->height() - from.height());
+            const QModelIndex target =
+                this->indexAt(from.center() + QPoint(0, pageDown ? step : -step));
+            row = target.isValid() ? target.row() : pageDown ? model->rowCount() - 1 : 0;
+        }
+    }
+    return row;
 }
 
 namespace
@@ -337,6 +353,14 @@ RECT ToRect(const QRect& r)
 QRect FromRect(const RECT& r)
 {
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+QSize NaturalIconSize(const ItemImages& images)
+{
+    const QIcon& icon = images.largeIcon.isNull() ? images.smallIcon : images.largeIcon;
+    const int fallback = images.largeIcon.isNull() ? 16 : 32;
+    const QList<QSize> sizes = icon.availableSizes();
+    return sizes.isEmpty() ? QSize(fallback, fallback) : sizes.first();
 }
 
 // Where a picture of that size goes in the box: centred at its own size
@@ -1072,7 +1096,6 @@ void CListCtrl4Base::PaintThumbCell(QPainter* painter, const QRect& cell, int32_
     if (!cached)
         GetDefaultItemImages(row, images);
     QSize pictureSize;
-    uint32_t colourBits = 0;
     if (!images.thumbnail.isNull())
     {
         // The picture is blended onto the row's colour, so a transparent
@@ -1082,14 +1105,11 @@ void CListCtrl4Base::PaintThumbCell(QPainter* painter, const QRect& cell, int32_
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->drawImage(placed, images.thumbnail);
         pictureSize = images.thumbnail.size();
-        colourBits = uint32_t(images.thumbnail.bitPlaneCount());
     }
     else if (!images.largeIcon.isNull() || !images.smallIcon.isNull())
     {
         const QIcon& iconImage = images.largeIcon.isNull() ? images.smallIcon : images.largeIcon;
-        const int fallback = images.largeIcon.isNull() ? 16 : 32;
-        const QList<QSize> sizes = iconImage.availableSizes();
-        const QSize natural = sizes.isEmpty() ? QSize(fallback, fallback) : sizes.first();
+        const QSize natural = NaturalIconSize(images);
         const QRect placed = PlacePicture(box, natural);
         iconImage.paint(painter, placed);
         pictureSize = natural;
@@ -1102,9 +1122,7 @@ void CListCtrl4Base::PaintThumbCell(QPainter* painter, const QRect& cell, int32_
         const QRect band(icon.left() + m_nThumbMargin, icon.bottom() - m_nTextHeight,
                          icon.width() - 2 * m_nThumbMargin, m_nTextHeight);
         painter->setPen(text);
-        painter->drawText(band, Qt::AlignCenter,
-                          QString::fromStdU16String(PictureInfoText(
-                              pictureSize.width(), pictureSize.height(), colourBits)));
+        painter->drawText(band, Qt::AlignCenter, QString::fromStdU16String(PictureInfoOf(images)));
     }
     WString label = GetThumbLabelText(row);
     if (label.empty())
@@ -1133,6 +1151,19 @@ void CListCtrl4Base::PaintThumbCell(QPainter* painter, const QRect& cell, int32_
         painter->drawRect(frame);
     }
     painter->restore();
+}
+
+WString CListCtrl4Base::PictureInfoOf(const ItemImages& images)
+{
+    // The colour count is that of the bits in use: a 24-bit picture kept in
+    // a 32-bit image without alpha still shows 16M.
+    if (!images.thumbnail.isNull())
+        return PictureInfoText(images.thumbnail.width(), images.thumbnail.height(),
+                               uint32_t(images.thumbnail.bitPlaneCount()));
+    if (images.largeIcon.isNull() && images.smallIcon.isNull())
+        return WString();
+    const QSize size = NaturalIconSize(images);
+    return PictureInfoText(size.width(), size.height(), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -128,6 +128,10 @@ public:
     std::mutex& GetListMutex() { return m_mutex; }
     uint32_t m_nCacheMax = CItemImageTrimmer::kDefaultCacheMax;
 
+    // The information line of a thumbnail cell: the thumbnail's size and
+    // colour count, an icon's size alone, empty without a picture.
+    static WString PictureInfoOf(const ItemImages& images);
+
     // The rectangle of a row in the current view's viewport (empty when
     // it is not laid out).
     QRect GetRowRect(int32_t row) const;
