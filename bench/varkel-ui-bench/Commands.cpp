@@ -11,6 +11,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--paths N] [--exts E] [--files F]: GetFileIconIndex, cold per extension and on the "
          "warm cache",
          RunIcons},
+        {"list",
+         "[--rows N] [--presses P] [--paints K]: the owner-data list over a synthetic model: "
+         "first paint, Page Down, invert, type-ahead miss, painting under many blocks, memory",
+         RunList},
     };
     return commands;
 }

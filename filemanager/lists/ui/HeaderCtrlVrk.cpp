@@ -389,7 +389,7 @@ QSize CHeaderCtrlVrk::sizeHint() const
 {
     QSize size = QHeaderView::sizeHint();
     if (m_bFilterBar)
-        size.setHeight(size.height() + QLineEdit().sizeHint().height());
+        size.setHeight(size.height() + fontMetrics().height() + 6);
     return size;
 }
 

@@ -1329,17 +1329,31 @@ void CListCtrl4Base::OpenContextMenuAtFocus()
 
 namespace
 {
-// The cell editor: Enter commits, Escape cancels.
+// The cell editor: Enter commits, Escape cancels, Tab and Shift+Tab go on
+// to the next or previous column.
 class CInPlaceEdit : public QLineEdit
 {
 public:
-    CInPlaceEdit(QWidget* parent, std::function<void(bool)> done)
-        : QLineEdit(parent), m_done(std::move(done))
+    CInPlaceEdit(QWidget* parent, std::function<void(bool)> done, std::function<void(bool)> move)
+        : QLineEdit(parent), m_done(std::move(done)), m_move(std::move(move))
     {
         setMaxLength(INT_MAX);
     }
 
 protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress)
+        {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            {
+                m_move(key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
+        }
+        return QLineEdit::event(e);
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
@@ -1357,6 +1371,7 @@ protected:
 
 private:
     std::function<void(bool)> m_done;
+    std::function<void(bool)> m_move;
 };
 } // namespace
 
@@ -1385,7 +1400,9 @@ bool CListCtrl4Base::EditSubItem(int32_t row, int32_t column)
     }
     else if (!IsReadOnlyColumn(column))
     {
-        auto* edit = new CInPlaceEdit(m_pTable->viewport(), [this](bool commit) { CloseEditor(commit); });
+        auto* edit = new CInPlaceEdit(
+            m_pTable->viewport(), [this](bool commit) { CloseEditor(commit); },
+            [this](bool backwards) { MoveEditing(backwards); });
         edit->setText(text);
         edit->selectAll();
         m_pEditor = edit;
@@ -1397,6 +1414,28 @@ bool CListCtrl4Base::EditSubItem(int32_t row, int32_t column)
     m_pEditor->setGeometry(cell.adjusted(0, 0, 0, -1));
     m_pEditor->show();
     m_pEditor->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void CListCtrl4Base::MoveEditing(bool backwards)
+{
+    const int32_t row = m_nEditRow;
+    const int32_t columns = m_pHeader->count();
+    if (!m_pEditor || columns == 0)
+        return;
+    const int32_t next = (m_nEditColumn + (backwards ? columns - 1 : 1)) % columns;
+    CloseEditor(true);
+    m_nCurrentColumn = next;
+    if (IsEditable() && !IsReadOnlyColumn(next))
+        EditSubItem(row, next);
+    Repaint();
+}
+
+bool CListCtrl4Base::OnCreateList()
+{
+    CreateImageLists();
+    m_pThread = StartItemWorker();
+    FillListCtrl();
     return true;
 }
 

@@ -138,6 +138,12 @@ public:
     // The selection bounds of a row in the details view, or the icon cell.
     QRect GetIconRect(int32_t row) const;
 
+    // The derived list's part of creation, called by the owner once the
+    // list is made (the constructor cannot reach a derived list's
+    // overrides): its image lists and its item worker. A derived list that
+    // starts a worker stops it in its own destructor (StopItemWorker).
+    bool OnCreateList();
+
     // Overridable operations of the list.
     virtual void SetupImages() {}
     virtual void CreateImageLists();
@@ -229,6 +235,8 @@ private:
     void PaintListCell(QPainter* painter, const QRect& cell, int32_t row);
     QRect GetCellRect(int32_t row, int32_t columnPosition) const;
     void CloseEditor(bool commit);
+    // Tab in the cell editor: the next (or previous) column, wrapping.
+    void MoveEditing(bool backwards);
     void ForwardToParent(NMHDR* header);
     int32_t RowAt(QAbstractItemView* view, const QPoint& pos) const;
     uint32_t NowMilliseconds() const;

@@ -87,6 +87,20 @@ public:
     }
 
     bool hasResults() const override { return true; }
+    void SetCellText(uint32_t position, int32_t column, const WString& text) override
+    {
+        if (column == kNameColumn && position < m_names.size())
+            m_names[position] = text;
+    }
+    bool AppendEmptyRow() override
+    {
+        m_names.emplace_back();
+        m_keys.push_back(0);
+        uint32_t one = 1;
+        AppendIndexOrder(one);
+        SetRowCount(GetRowCount() + 1);
+        return true;
+    }
     WString GetCellText(uint32_t position, int32_t column) override
     {
         if (position >= m_names.size())
@@ -178,6 +192,11 @@ public:
             m_events.push_back("command:" + std::to_string(LOWORD(wParam)));
             return 0;
         }
+        if (message == WM_LIST_COMBO_CHOICES)
+        {
+            auto* choices = reinterpret_cast<std::vector<WString>*>(lParam);
+            *choices = {u"one", u"two", u"three"};
+        }
         m_events.push_back(std::to_string(message) + ":" + std::to_string(wParam));
         return 0;
     }
@@ -210,7 +229,9 @@ public:
         m_idle = std::thread([] {});
         m_pThread = &m_idle;
     }
-    bool IsReadOnlyColumn(int32_t) override { return m_bReadOnly; }
+    int32_t m_nComboColumn = -1;
+    bool IsReadOnlyColumn(int32_t column) override { return m_bReadOnly || column == 2; }
+    bool IsComboColumn(int32_t column) override { return column == m_nComboColumn; }
     bool NeedDataForRange(std::vector<ItemWork>& work, uint32_t first, uint32_t last) override
     {
         m_ranges.emplace_back(first, last);

@@ -4,7 +4,9 @@
 
 #include "tests/kestrin/AssertCatcher.h"
 
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -276,6 +278,52 @@ TEST_F(ListWidgetTest, ScreenshotThumbnailView)
     const QRect cell = m_pList->GetRowRect(1);
     EXPECT_EQ(At(image, origin + QPoint(cell.center().x(), cell.top() + 1)),
               ColorFromColorRef(m_pList->GetColors().selectedRect));
+}
+
+TEST_F(ListWidgetTest, CellEditingCommitsMovesAndGrows)
+{
+    Build(5);
+    m_pList->m_nCurrentColumn = 0;
+    m_pList->SetFocusedItem(2);
+    Key(Qt::Key_Return);
+    auto* edit = qobject_cast<QLineEdit*>(m_pList->GetInPlaceEditor());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "r2");
+    QTest::keyClicks(edit, "renamed");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(m_pList->GetInPlaceEditor(), nullptr);
+    EXPECT_EQ(WideToUtf8(m_model->m_names[2]), "renamed");
+    EXPECT_EQ(m_pView->Count("1028:0"), 1u);
+    // Tab goes on to the next column; the read-only third column is skipped
+    // over to no editor, and Escape changes nothing.
+    Key(Qt::Key_Return);
+    ASSERT_NE(m_pList->GetInPlaceEditor(), nullptr);
+    QTest::keyClick(m_pList->GetInPlaceEditor(), Qt::Key_Tab);
+    EXPECT_EQ(m_pList->m_nCurrentColumn, 1);
+    ASSERT_NE(m_pList->GetInPlaceEditor(), nullptr);
+    QTest::keyClick(m_pList->GetInPlaceEditor(), Qt::Key_Tab);
+    EXPECT_EQ(m_pList->m_nCurrentColumn, 2);
+    EXPECT_EQ(m_pList->GetInPlaceEditor(), nullptr);
+    EXPECT_EQ(m_pView->Count("1028:0"), 1u);
+    // A combo column asks the parent for its choices.
+    m_pList->m_nComboColumn = 1;
+    m_pList->m_nCurrentColumn = 1;
+    Key(Qt::Key_Return);
+    auto* combo = qobject_cast<QComboBox*>(m_pList->GetInPlaceEditor());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(m_pView->Count("33788:1"), 1u);
+    EXPECT_EQ(combo->count(), 3);
+    // Text in the last row grows the model by a row.
+    m_pList->m_nComboColumn = -1;
+    m_pList->m_nCurrentColumn = 0;
+    Click(4);
+    Key(Qt::Key_Return);
+    edit = qobject_cast<QLineEdit*>(m_pList->GetInPlaceEditor());
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, "x");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(m_pList->GetItemCount(), 6u);
+    EXPECT_EQ(m_pList->GetView()->model()->rowCount(), 6);
 }
 
 TEST_F(ListWidgetTest, LongCellTextIsDrawn)

@@ -1,0 +1,181 @@
+// list: the owner-data list over a synthetic model of a million rows
+// (three columns of texts made from the row number). There is no peer tool;
+// the figures are measured against the list's own goals: first paint, a
+// thousand Page Down presses, inverting a selection of half a million
+// blocks, a type-ahead letter that matches no row, painting a screen of rows
+// under half a million blocks, and the resident memory the list adds beyond
+// the model.
+#include "bench/varkel-ui-bench/Commands.h"
+#include "filemanager/lists/ui/ListCtrl4Base.h"
+#include "jobs/model/DataDisplay4Base.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double Millis(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+int Arg(const std::vector<std::string>& args, const char* name, int fallback)
+{
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == name)
+            return std::atoi(args[i + 1].c_str());
+    return fallback;
+}
+
+// Resident set size in bytes.
+long ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * 4096L;
+}
+
+constexpr int32_t kName = 304, kExt = 157, kSize = 305;
+
+// Texts made on demand: the model holds only its index order, as a real
+// one holds only positions into its result set.
+class SyntheticModel : public CDataDisplay4Base
+{
+public:
+    explicit SyntheticModel(uint32_t count) : CDataDisplay4Base({}, {})
+    {
+        uint32_t n = count;
+        InitIndexOrder(n);
+        SetRowCount(count);
+    }
+    bool hasResults() const override { return true; }
+    WString GetCellText(uint32_t position, int32_t column) override
+    {
+        const std::string number = std::to_string(position);
+        WString text(number.begin(), number.end());
+        if (column == kName)
+            return u"file" + text + u".txt";
+        if (column == kExt)
+            return u"txt";
+        return text;
+    }
+};
+
+void Report(const char* what, double value, const char* unit, double goal)
+{
+    std::printf("%-44s %10.3f %-3s goal < %-7g %5.0f%% of goal\n", what, value, unit, goal,
+                100.0 * value / goal);
+}
+
+void SendKey(QWidget* w, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+} // namespace
+
+int RunList(const std::vector<std::string>& args)
+{
+    const uint32_t rows = uint32_t(Arg(args, "--rows", 1000000));
+    const int presses = Arg(args, "--presses", 1000);
+    const int paints = Arg(args, "--paints", 50);
+
+    SyntheticModel model(rows);
+    SyntheticModel few(100);
+
+    // The memory a shown list costs whatever its rows (Qt's style, fonts,
+    // backing store) is counted before: a list over a hundred rows, shown
+    // and painted, is the baseline.
+    auto* list = new CListCtrl4Base;
+    list->SetColumns({kName, kExt, kSize}, {200, 60, 100});
+    list->resize(800, 600);
+    list->SetResultDisplayStructure(&few, true);
+    list->show();
+    QImage screen(list->size(), QImage::Format_RGB32);
+    list->render(&screen);
+    QApplication::processEvents();
+    list->SetResultDisplayStructure(nullptr, true);
+    QApplication::processEvents();
+    const long residentBefore = ResidentBytes();
+
+    // First paint: binding the model and drawing the first screen.
+    const auto t0 = Clock::now();
+    list->SetResultDisplayStructure(&model, true);
+    list->render(&screen);
+    const double firstPaint = Millis(Clock::now() - t0);
+    QApplication::processEvents();
+    list->GetView()->setFocus();
+
+    // Page Down through the rows, each press handled and the screen drawn.
+    QAbstractItemView* view = list->GetView();
+    QImage viewport(view->viewport()->size(), QImage::Format_RGB32);
+    const auto t1 = Clock::now();
+    for (int i = 0; i < presses; ++i)
+    {
+        SendKey(view, Qt::Key_PageDown);
+        view->viewport()->render(&viewport);
+    }
+    const double pageDown = Millis(Clock::now() - t1) / presses;
+    const int32_t reached = list->GetFocusedItem();
+    QApplication::processEvents();
+    const double growth = double(ResidentBytes() - residentBefore) / (1024.0 * 1024.0);
+
+    // Every other row selected: half a million blocks.
+    SelectedBlocks alternating;
+    alternating.reserve(rows / 2);
+    for (uint32_t row = 0; row < rows; row += 2)
+        alternating.push_back({row, row + 1});
+    list->SetSelectedBlocks(alternating);
+    // The first invert writes a fresh vector of half a million blocks (its
+    // pages are touched for the first time); later ones reuse freed memory.
+    const auto t2 = Clock::now();
+    list->InvertSelection();
+    const double invert = Millis(Clock::now() - t2);
+    const size_t blocks = list->GetSelectedBlocks().size();
+    constexpr int kInverts = 20;
+    const auto t2b = Clock::now();
+    for (int i = 0; i < kInverts; ++i)
+        list->InvertSelection();
+    const double invertWarm = Millis(Clock::now() - t2b) / kInverts;
+
+    // Painting a screen under those blocks.
+    const auto t3 = Clock::now();
+    for (int i = 0; i < paints; ++i)
+        view->viewport()->render(&viewport);
+    const double paint = Millis(Clock::now() - t3) / paints;
+
+    // A letter no row starts with: both passes over every row.
+    list->SetFocusedItem(int32_t(rows / 2));
+    const auto t4 = Clock::now();
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+    QApplication::sendEvent(view, &letter);
+    const double typeAhead = Millis(Clock::now() - t4);
+
+    std::printf("list: %u rows, %d Page Down presses (focus reached row %d), "
+                "%zu blocks after the invert\n",
+                rows, presses, reached, blocks);
+    Report("first paint", firstPaint, "ms", 200);
+    Report("Page Down (each, with its repaint)", pageDown, "ms", 5);
+    Report("invert of 500,000 blocks (first)", invert, "ms", 50);
+    Report("invert of 500,000 blocks (each of 20 more)", invertWarm, "ms", 50);
+    Report("type-ahead miss over all rows", typeAhead, "ms", 150);
+    Report("painting a screen under 500,000 blocks", paint, "ms", 16);
+    Report("resident memory of the list for the rows", growth, "MB", 8);
+    delete list;
+    return 0;
+}
