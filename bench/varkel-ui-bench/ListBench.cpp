@@ -171,10 +171,10 @@ int RunList(const std::vector<std::string>& args)
                 rows, presses, reached, blocks);
     Report("first paint", firstPaint, "ms", 200);
     Report("Page Down (each, with its repaint)", pageDown, "ms", 5);
-    Report("invert of 500,000 blocks (first)", invert, "ms", 50);
-    Report("invert of 500,000 blocks (each of 20 more)", invertWarm, "ms", 50);
+    Report("invert of an alternating selection (first)", invert, "ms", 50);
+    Report("invert, each of 20 more", invertWarm, "ms", 50);
     Report("type-ahead miss over all rows", typeAhead, "ms", 150);
-    Report("painting a screen under 500,000 blocks", paint, "ms", 16);
+    Report("painting a screen under those blocks", paint, "ms", 16);
     Report("resident memory of the list for the rows", growth, "MB", 8);
     delete list;
     return 0;

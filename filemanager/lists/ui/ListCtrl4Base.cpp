@@ -448,11 +448,10 @@ CListCtrl4Base::CListCtrl4Base(QWidget* parent, Clock clock)
 
 CListCtrl4Base::~CListCtrl4Base()
 {
-    if (m_pEditor)
-    {
-        m_pEditor->disconnect();
-        m_pEditor = nullptr;
-    }
+    // The editor goes first: its end would commit into a list half gone.
+    QWidget* editor = m_pEditor;
+    m_pEditor = nullptr;
+    delete editor;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_mapItemImages.clear();
 }
@@ -594,13 +593,14 @@ QSize CListCtrl4Base::ItemSizeHint() const
 
 void CListCtrl4Base::SetResultDisplayStructure(CDataDisplay4Base* model, bool clearSelection)
 {
-    if (model != GetDataDisplay())
-        m_pModel->headerDataChanged(Qt::Horizontal, 0, std::max(0, m_pHeader->count() - 1));
+    const bool another = model != GetDataDisplay();
     CListCtrlCore::SetResultDisplayStructure(model, clearSelection);
-    if (model != GetDataDisplay())
-        return;
-    m_pModel->headerDataChanged(Qt::Horizontal, 0, std::max(0, m_pHeader->count() - 1));
-    m_workerEvents.m_hEventHaveWork.Set();
+    if (another)
+    {
+        // Column titles come from the bound model.
+        m_pModel->headerDataChanged(Qt::Horizontal, 0, std::max(0, m_pHeader->count() - 1));
+        m_workerEvents.m_hEventHaveWork.Set();
+    }
     Repaint();
 }
 

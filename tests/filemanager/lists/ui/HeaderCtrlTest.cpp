@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QTableView>
+#include <QToolButton>
 
 namespace
 {
@@ -186,6 +187,18 @@ TEST_F(HeaderTest, ColumnMenuChecksTheShownColumns)
     // A choice goes to the view.
     menu->actions()[3]->trigger();
     EXPECT_EQ(m_pView->Count("command:40004"), 1u);
+}
+
+TEST_F(HeaderTest, FilterButtonIsAnnouncedWithTheListsId)
+{
+    Build(20);
+    const auto buttons = m_pList->GetHeader()->viewport()->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    EXPECT_EQ(m_pView->Count("notify:-313:7"), 1u);
+    m_pList->m_bSuppressHeaderNotify = true;
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    EXPECT_EQ(m_pView->Count("notify:-313:7"), 1u);
 }
 
 TEST_F(HeaderTest, MovedColumnIsSavedAndShownInItsPlace)
