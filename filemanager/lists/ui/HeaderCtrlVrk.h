@@ -113,6 +113,8 @@ public:
 
     bool m_bAddColumnMenu = false;
 
+    // Places the filter edits and buttons over the sections.
+    void PlaceFilterEdits();
     // Follows the list's horizontal scrolling.
     void SetScrollOffset(int offset);
 
@@ -130,7 +132,6 @@ protected:
 private:
     friend class CFilterEdit;
     void SendToOwner(UINT code, int logicalIndex);
-    void PlaceFilterEdits();
     void ClampSection(int logicalIndex);
 
     CWnd* m_pOwner = nullptr;

@@ -632,6 +632,23 @@ void CListCtrl4Base::ShowFilterBar(bool show)
     GetView()->verticalScrollBar()->setValue(before);
 }
 
+void CListCtrl4Base::LayoutHeader(int, bool resetCount)
+{
+    if (resetCount)
+    {
+        m_bCountReset = true;
+        m_pModel->SetRowCount(0);
+        m_pModel->SetRowCount(GetItemCount());
+        m_bCountReset = false;
+    }
+    SizeHeaderFilters();
+}
+
+void CListCtrl4Base::SizeHeaderFilters()
+{
+    m_pHeader->PlaceFilterEdits();
+}
+
 void CListCtrl4Base::SetThumbSize(int cx, int cy)
 {
     if (cx == m_sizeThumb[0] && cy == m_sizeThumb[1])
@@ -717,7 +734,7 @@ void CListCtrl4Base::EnsureFocusedItemVisible(bool partial)
 
 void CListCtrl4Base::EnsureItemVisible(int32_t row, bool partial)
 {
-    if (row < 0 || uint32_t(row) >= GetItemCount())
+    if (row < 0 || m_bCountReset || uint32_t(row) >= GetItemCount())
         return;
     OnViewportChanging();
     QAbstractItemView* view = GetView();

@@ -104,6 +104,11 @@ public:
     void SetResultDisplayStructure(CDataDisplay4Base* model, bool clearSelection);
     void FillListCtrl();
     void ShowFilterBar(bool show);
+    // Re-lays out the header; with resetCount the row count is set to 0
+    // and back (the focused row is not scrolled to meanwhile).
+    void LayoutHeader(int ignored, bool resetCount);
+    // The filter edits follow the header's current geometry.
+    void SizeHeaderFilters();
     bool IsFilterBarShown() const { return m_bFilterBarShown; }
     void SetThumbSize(int cx, int cy);
     QSize GetThumbSize() const { return QSize(m_sizeThumb[0], m_sizeThumb[1]); }
@@ -249,6 +254,7 @@ private:
     ListColors m_colors;
     int m_sizeThumb[2] = {150, 150};
     bool m_bFilterBarShown = false;
+    bool m_bCountReset = false;
     uint32_t m_nCodePage = 0;
     FilterMap m_mapColumnFilters;
     std::map<uint32_t, ItemImages> m_mapItemImages;

@@ -130,6 +130,11 @@ TEST_F(ListWidgetTest, RebindKeepsOrClipsTheSelection)
     m_pList->SetResultDisplayStructure(m_model.get(), false);
     EXPECT_EQ(Blocks(), (BlockList{{10, 20}, {500, 600}, {99990, 100000}}));
     EXPECT_EQ(m_pList->GetFocusedItem(), 550);
+    // Resetting the count under the header keeps rows, blocks and focus.
+    m_pList->LayoutHeader(0, true);
+    EXPECT_EQ(m_pList->GetView()->model()->rowCount(), 100000);
+    EXPECT_EQ(Blocks(), (BlockList{{10, 20}, {500, 600}, {99990, 100000}}));
+    EXPECT_EQ(m_pList->GetFocusedItem(), 550);
     // Fewer rows: no block reaches past the end and the focus moves to the
     // last row.
     m_pList->SetFocusedItem(99995);
