@@ -16,6 +16,7 @@
 #include <QPainter>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +38,15 @@ int Arg(const std::vector<std::string>& args, const char* name, int fallback)
         if (args[i] == name)
             return std::atoi(args[i + 1].c_str());
     return fallback;
+}
+
+// The thread's CPU time in milliseconds: on a loaded machine the wall
+// clock also counts the waits for a core.
+double CpuMillis()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 
 // Resident set size in bytes.
@@ -74,10 +84,13 @@ public:
     }
 };
 
-void Report(const char* what, double value, const char* unit, double goal)
+void Report(const char* what, double value, const char* unit, double goal, double cpu = -1)
 {
-    std::printf("%-44s %10.3f %-3s goal < %-7g %5.0f%% of goal\n", what, value, unit, goal,
+    std::printf("%-44s %10.3f %-3s goal < %-7g %5.0f%% of goal", what, value, unit, goal,
                 100.0 * value / goal);
+    if (cpu >= 0)
+        std::printf("  (cpu %.3f %s)", cpu, unit);
+    std::printf("\n");
 }
 
 void SendKey(QWidget* w, Qt::Key key)
@@ -114,16 +127,19 @@ int RunList(const std::vector<std::string>& args)
     const long residentBefore = ResidentBytes();
 
     // First paint: binding the model and drawing the first screen.
+    double c = CpuMillis();
     const auto t0 = Clock::now();
     list->SetResultDisplayStructure(&model, true);
     list->render(&screen);
     const double firstPaint = Millis(Clock::now() - t0);
+    const double firstPaintCpu = CpuMillis() - c;
     QApplication::processEvents();
     list->GetView()->setFocus();
 
     // Page Down through the rows, each press handled and the screen drawn.
     QAbstractItemView* view = list->GetView();
     QImage viewport(view->viewport()->size(), QImage::Format_RGB32);
+    c = CpuMillis();
     const auto t1 = Clock::now();
     for (int i = 0; i < presses; ++i)
     {
@@ -131,6 +147,7 @@ int RunList(const std::vector<std::string>& args)
         view->viewport()->render(&viewport);
     }
     const double pageDown = Millis(Clock::now() - t1) / presses;
+    const double pageDownCpu = (CpuMillis() - c) / presses;
     const int32_t reached = list->GetFocusedItem();
     QApplication::processEvents();
     const double growth = double(ResidentBytes() - residentBefore) / (1024.0 * 1024.0);
@@ -143,38 +160,46 @@ int RunList(const std::vector<std::string>& args)
     list->SetSelectedBlocks(alternating);
     // The first invert writes a fresh vector of half a million blocks (its
     // pages are touched for the first time); later ones reuse freed memory.
+    c = CpuMillis();
     const auto t2 = Clock::now();
     list->InvertSelection();
     const double invert = Millis(Clock::now() - t2);
+    const double invertCpu = CpuMillis() - c;
     const size_t blocks = list->GetSelectedBlocks().size();
     constexpr int kInverts = 20;
+    c = CpuMillis();
     const auto t2b = Clock::now();
     for (int i = 0; i < kInverts; ++i)
         list->InvertSelection();
     const double invertWarm = Millis(Clock::now() - t2b) / kInverts;
+    const double invertWarmCpu = (CpuMillis() - c) / kInverts;
 
     // Painting a screen under those blocks.
+    c = CpuMillis();
     const auto t3 = Clock::now();
     for (int i = 0; i < paints; ++i)
         view->viewport()->render(&viewport);
     const double paint = Millis(Clock::now() - t3) / paints;
+    const double paintCpu = (CpuMillis() - c) / paints;
 
     // A letter no row starts with: both passes over every row.
     list->SetFocusedItem(int32_t(rows / 2));
+    c = CpuMillis();
     const auto t4 = Clock::now();
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
     QApplication::sendEvent(view, &letter);
     const double typeAhead = Millis(Clock::now() - t4);
+    const double typeAheadCpu = CpuMillis() - c;
 
     std::printf("list: %u rows, %d Page Down presses (focus reached row %d), "
                 "%zu blocks after the invert\n",
                 rows, presses, reached, blocks);
-    Report("first paint", firstPaint, "ms", 200);
-    Report("Page Down (each, with its repaint)", pageDown, "ms", 5);
-    Report("invert of an alternating selection (first)", invert, "ms", 50);
-    Report("invert, each of 20 more", invertWarm, "ms", 50);
-    Report("type-ahead miss over all rows", typeAhead, "ms", 150);
-    Report("painting a screen under those blocks", paint, "ms", 16);
+    Report("first paint", firstPaint, "ms", 200, firstPaintCpu);
+    Report("Page Down (each, with its repaint)", pageDown, "ms", 5, pageDownCpu);
+    Report("invert of an alternating selection (first)", invert, "ms", 50, invertCpu);
+    Report("invert, each of 20 more", invertWarm, "ms", 50, invertWarmCpu);
+    Report("type-ahead miss over all rows", typeAhead, "ms", 150, typeAheadCpu);
+    Report("painting a screen under those blocks", paint, "ms", 16, paintCpu);
     Report("resident memory of the list for the rows", growth, "MB", 8);
     delete list;
     return 0;
