@@ -124,6 +124,11 @@ int RunList(const std::vector<std::string>& args)
     QApplication::processEvents();
     list->SetResultDisplayStructure(nullptr, true);
     QApplication::processEvents();
+    // The bench's own picture of the viewport is made (and its pages
+    // touched) before the baseline too.
+    QAbstractItemView* view = list->GetView();
+    QImage viewport(view->viewport()->size(), QImage::Format_RGB32);
+    viewport.fill(Qt::white);
     const long residentBefore = ResidentBytes();
 
     // First paint: binding the model and drawing the first screen.
@@ -137,8 +142,6 @@ int RunList(const std::vector<std::string>& args)
     list->GetView()->setFocus();
 
     // Page Down through the rows, each press handled and the screen drawn.
-    QAbstractItemView* view = list->GetView();
-    QImage viewport(view->viewport()->size(), QImage::Format_RGB32);
     c = CpuMillis();
     const auto t1 = Clock::now();
     for (int i = 0; i < presses; ++i)
