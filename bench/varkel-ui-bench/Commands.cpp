@@ -19,6 +19,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "DIR [--rounds R]: a file panel's document lists a folder (job, hand-over, bind) "
          "against find -maxdepth 1",
          RunPanelList},
+        {"list",
+         "[--rows N] [--presses P] [--paints K]: the owner-data list over a synthetic model: "
+         "first paint, Page Down, invert, type-ahead miss, painting under many blocks, memory",
+         RunList},
     };
     return commands;
 }

@@ -20,3 +20,4 @@ int RunMessages(const std::vector<std::string>& args);
 int RunIcons(const std::vector<std::string>& args);
 int RunStartup(const std::vector<std::string>& args);
 int RunPanelList(const std::vector<std::string>& args);
+int RunList(const std::vector<std::string>& args);

@@ -7,6 +7,7 @@
 
 #include "base/Types.h"
 #include "jobs/model/ColumnInfo.h"
+#include "platform/Ids.h"
 
 #include <cstdint>
 #include <map>
@@ -47,9 +48,9 @@ private:
 // Filter menu entries that fill in an extension list.
 namespace FilterMenuCommands
 {
-constexpr uint32_t kImages = 33752;
-constexpr uint32_t kVideo = 33753;
-constexpr uint32_t kMusic = 33754;
+constexpr uint32_t kImages = ID_INSERT_IMAGE_EXTENSIONS;
+constexpr uint32_t kVideo = ID_INSERT_VIDEO_EXTENSIONS;
+constexpr uint32_t kMusic = ID_INSERT_MUSIC_EXTENSIONS;
 } // namespace FilterMenuCommands
 
 // The extension list a filter menu command fills in; empty for other ids.

@@ -52,6 +52,7 @@ uint32_t CListCtrlCore::GetItemCount() const
 
 void CListCtrlCore::SetResultDisplayStructure(CDataDisplay4Base* model, bool clearSelection)
 {
+    ClearSortArrows();
     if (model && model == m_pDataDisplay)
     {
         const uint32_t count = GetItemCount();
@@ -67,6 +68,7 @@ void CListCtrlCore::SetResultDisplayStructure(CDataDisplay4Base* model, bool cle
         if (!clearSelection && count != 0 && focused >= 0 &&
             static_cast<uint32_t>(focused) >= count)
             focused = static_cast<int32_t>(count - 1);
+        SetVirtualItemCount(count);
         UpdateVisibleRange();
         const bool focusValid = focused >= 0 && static_cast<uint32_t>(focused) < count;
         const int32_t target = focusValid ? focused
@@ -80,8 +82,10 @@ void CListCtrlCore::SetResultDisplayStructure(CDataDisplay4Base* model, bool cle
     }
     m_blocks.Clear();
     m_nFocusedItem = 0;
+    SetVirtualItemCount(0);
     m_pDataDisplay = model;
     m_strTypeAhead.clear();
+    SetVirtualItemCount(GetItemCount());
     UpdateVisibleRange();
     EnsureItemVisible(m_nFocusedItem, true);
 }

@@ -13,6 +13,7 @@
 
 #include "base/Types.h"
 #include "filemanager/lists/SelectionBlocks.h"
+#include "platform/Ids.h"
 
 #include <cstdint>
 #include <functional>
@@ -67,7 +68,7 @@ constexpr uint32_t kUpOneLevel = 32970;
 constexpr uint32_t kSwitchPanel = 33243;
 constexpr uint32_t kNextTab = 114;
 constexpr uint32_t kDelete = 33555;
-constexpr uint32_t kSelectAll = 57642;
+constexpr uint32_t kSelectAll = ID_EDIT_SELECT_ALL;
 constexpr uint32_t kInvertSelection = 32981;
 constexpr uint32_t kSelectGroup = 33095;
 constexpr uint32_t kSelectWithStreams = 33731;
@@ -218,6 +219,11 @@ protected:
     virtual void NotifyModelChanged() {}
     // Clears every sort arrow and shows one on the column (-1: none).
     virtual void SetSortArrow(int32_t columnId, bool descending) {}
+    // Binding: every arrow goes first; the view's row count follows the
+    // model (0 while another model is swapped in), and the pictures cached
+    // for the old rows go with it.
+    virtual void ClearSortArrows() {}
+    virtual void SetVirtualItemCount(uint32_t count) {}
     // The context-menu key: a right press at the focused row.
     virtual void OpenContextMenuAtFocus() {}
     // The text type-ahead compares for a row (the first shown column).

@@ -148,19 +148,22 @@ bool CSelectionBlocks::InvertSelection(uint32_t count)
     if (m_bSelectionLock)
         return false;
     Lock lock(*this);
-    SelectedBlocks gaps;
-    gaps.reserve(m_vecSelectedBlocks.size() + 1);
+    // The gaps are written over the blocks they come from: gap i goes to a
+    // slot at or before block i, which has been read by then. Half a million
+    // blocks are inverted without a second vector of fresh pages.
     uint32_t from = 0;
-    for (const SelectedBlock& block : m_vecSelectedBlocks)
+    size_t out = 0;
+    for (size_t i = 0; i < m_vecSelectedBlocks.size(); ++i)
     {
+        const SelectedBlock block = m_vecSelectedBlocks[i];
         const uint32_t begin = std::min(block.nIndexBegin, count);
         if (from < begin)
-            gaps.push_back({from, begin});
+            m_vecSelectedBlocks[out++] = {from, begin};
         from = std::max(from, std::min(block.nIndexEnd, count));
     }
+    m_vecSelectedBlocks.resize(out);
     if (from < count)
-        gaps.push_back({from, count});
-    m_vecSelectedBlocks = std::move(gaps);
+        m_vecSelectedBlocks.push_back({from, count});
     return true;
 }
 
