@@ -1114,10 +1114,15 @@ bool CViewVarkelViewer::eventFilter(QObject* watched, QEvent* e)
 {
     // Esc closes the viewer's own window (or hands the focus back to the
     // main window); its key-up is swallowed too.
-    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) &&
+    const QEvent::Type type = e->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease ||
+         type == QEvent::ShortcutOverride) &&
         static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && watched == m_pTextView)
     {
-        if (e->type() == QEvent::KeyPress)
+        // The view takes Esc before any window-wide key does.
+        if (type == QEvent::ShortcutOverride)
+            e->accept();
+        else if (type == QEvent::KeyPress)
             OnEscape();
         return true;
     }
