@@ -47,18 +47,22 @@ constexpr UINT_PTR kCloseTimer = 1;
 constexpr UINT_PTR kChangeTimer = 2;
 constexpr UINT kMainWindowCloseTimer = 300;
 
-constexpr UINT ID_EDIT_CUT = 57635;
-constexpr UINT ID_EDIT_PASTE = 57637;
-constexpr UINT ID_EDIT_SELECT_ALL = 57642;
-constexpr UINT ID_EDIT_UNDO = 57643;
-constexpr UINT ID_EDIT_REDO = 57644;
-constexpr UINT ID_EDIT_DELETE = 33507;
 constexpr UINT kCmdFindNextKey = 33550;
 constexpr UINT kCmdToggleBookmark = 33585;
 constexpr UINT kCmdNextBookmarkF2 = 33549;
 constexpr UINT kCmdNextInDocument = 33526;
 constexpr UINT kCmdPreviousInDocument = 33525;
 constexpr UINT kCmdClearDocumentBookmarks = 33527;
+
+// The main window's notifications to its find dialog.
+constexpr UINT kNotifyFindFill = 1160;
+constexpr UINT kNotifyFindFillAndSearch = 1161;
+constexpr UINT kNotifyFindNext = 1162;
+constexpr UINT kNotifyFindPrevious = 1164;
+constexpr UINT kNotifyQuickFind = 1156;
+constexpr UINT kNotifyQuickReplace = 1158;
+constexpr UINT kNotifyFindPanelShown = 1165;
+constexpr UINT kShowFindPanelCommand = 32928;
 
 const char* g_ownFrameClassName = "CFrameSingleChild";
 
@@ -133,6 +137,32 @@ ON_UPDATE_COMMAND_UI_RANGE(kCmdPreviousInDocument, kCmdClearDocumentBookmarks,
 ON_UPDATE_COMMAND_UI_RANGE(kCmdPreviousBookmarkInFolder, kCmdNextBookmarkInFolder,
                            &CViewVarkelViewer::OnUpdateHasFolderBookmarks)
 ON_COMMAND(ID_FILE_SAVE, &CViewVarkelViewer::OnSave)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, &CViewVarkelViewer::OnUpdateSave)
+// The find keys that hand over to the main window's find dialog: F7,
+// Alt+F7, Shift+F3, Shift+F7, Ctrl+F3, Ctrl+F7, Ctrl+Shift+F3, Ctrl+Shift+F7.
+ON_COMMAND_RANGE(33554, 33554, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(33566, 33566, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(33574, 33574, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(33578, 33578, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(33586, 33586, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(33590, 33590, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(33622, 33622, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(33626, 33626, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND(57636, &CViewVarkelViewer::OnFindPanelKey)
+ON_COMMAND(57641, &CViewVarkelViewer::OnReplacePanelKey)
+ON_COMMAND(ID_EDIT_COPY, &CViewVarkelViewer::OnEditCopy)
+ON_COMMAND(ID_EDIT_CUT, &CViewVarkelViewer::OnEditCut)
+ON_COMMAND(ID_EDIT_PASTE, &CViewVarkelViewer::OnEditPaste)
+ON_COMMAND(ID_EDIT_SELECT_ALL, &CViewVarkelViewer::OnEditSelectAll)
+ON_COMMAND(ID_EDIT_UNDO, &CViewVarkelViewer::OnEditUndo)
+ON_COMMAND(ID_EDIT_REDO, &CViewVarkelViewer::OnEditRedo)
+ON_COMMAND(ID_EDIT_DELETE, &CViewVarkelViewer::OnEditDelete)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, &CViewVarkelViewer::OnUpdateEditCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, &CViewVarkelViewer::OnUpdateEditCut)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, &CViewVarkelViewer::OnUpdateEditPaste)
+ON_UPDATE_COMMAND_UI(ID_EDIT_DELETE, &CViewVarkelViewer::OnUpdateEditPaste)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, &CViewVarkelViewer::OnUpdateEditUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, &CViewVarkelViewer::OnUpdateEditRedo)
 ON_COMMAND(kBookmarksChangedCommand, &CViewVarkelViewer::OnBookmarksChanged)
 END_MESSAGE_MAP()
 
@@ -1035,12 +1065,137 @@ void CViewVarkelViewer::OnFindNextKey()
         CloseViewFrameIfActive(this);
         return;
     }
+    NotifyMain(kNotifyFindNext);
+}
+
+void CViewVarkelViewer::NotifyMain(UINT code, const WString* text)
+{
     CWnd* main = AfxGetMainWnd();
-    if (main && main->GetSafeHwnd())
+    if (!main || !main->GetSafeHwnd())
+        return;
+    NMPAYLOAD notify = text ? MakeNotify(GetSafeHwnd(), 0, code, *text)
+                            : MakeNotify(GetSafeHwnd(), 0, code);
+    ::SendMessage(main->GetSafeHwnd(), notify);
+}
+
+WString CViewVarkelViewer::GetSelectedFindText()
+{
+    WString text;
+    if (m_nMode != kViewerModeText || !m_pTextView)
+        return text;
+    const LRESULT length = m_pTextView->SendMessage(TVM_GETSELLENGTH);
+    if (length >= 0 && length < 1024)
+        m_pTextView->SendMessage(WM_USER + 52, 0, LPARAM(&text));
+    return text;
+}
+
+void CViewVarkelViewer::ShowFindPanel(UINT quickCode)
+{
+    if (CWnd* main = AfxGetMainWnd())
+        if (main->GetSafeHwnd())
+            main->SendMessage(WM_COMMAND, kShowFindPanelCommand, LPARAM(GetSafeHwnd()));
+    NotifyMain(quickCode);
+    const WString selected = GetSelectedFindText();
+    NotifyMain(kNotifyFindFill, &selected);
+    NotifyMain(kNotifyFindPanelShown);
+}
+
+void CViewVarkelViewer::OnFindKey(UINT id)
+{
+    switch (id)
     {
-        NMPAYLOAD notify = MakeNotify(GetSafeHwnd(), 0, 1162);
-        ::SendMessage(main->GetSafeHwnd(), notify);
+    case 33578: // Shift+F7
+        NotifyMain(kNotifyFindNext);
+        break;
+    case 33574: // Shift+F3
+    case 33626: // Ctrl+Shift+F7
+        NotifyMain(kNotifyFindPrevious);
+        break;
+    case 33586: // Ctrl+F3
+    {
+        const WString selected = GetSelectedFindText();
+        NotifyMain(kNotifyFindFillAndSearch, &selected);
+        break;
     }
+    case 33622: // Ctrl+Shift+F3
+    {
+        const WString selected = GetSelectedFindText();
+        NotifyMain(kNotifyFindFill, &selected);
+        NotifyMain(kNotifyFindPrevious);
+        break;
+    }
+    case 33554: // F7
+    case 33566: // Alt+F7
+        ShowFindPanel(kNotifyQuickFind);
+        break;
+    case 33590: // Ctrl+F7
+        ShowFindPanel(kNotifyQuickReplace);
+        break;
+    default:
+        break;
+    }
+}
+
+void CViewVarkelViewer::OnFindPanelKey()
+{
+    ShowFindPanel(kNotifyQuickFind);
+}
+
+void CViewVarkelViewer::OnReplacePanelKey()
+{
+    ShowFindPanel(kNotifyQuickReplace);
+}
+
+LRESULT CViewVarkelViewer::SendToText(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return m_nMode == kViewerModeText && m_pTextView ? m_pTextView->SendMessage(message, wParam, lParam)
+                                                     : 0;
+}
+
+bool CViewVarkelViewer::CopyAllowed()
+{
+    const LRESULT length = SendToText(TVM_GETSELLENGTH);
+    return length >= 1 && uint64_t(length) <= TextViewCore::kMaxClipboardChars;
+}
+
+void CViewVarkelViewer::OnEditCopy() { SendToText(WM_COPY); }
+void CViewVarkelViewer::OnEditCut() { SendToText(WM_CUT); }
+void CViewVarkelViewer::OnEditPaste() { SendToText(WM_PASTE); }
+void CViewVarkelViewer::OnEditSelectAll() { SendToText(WM_USER + 19); }
+void CViewVarkelViewer::OnEditUndo() { SendToText(WM_UNDO); }
+void CViewVarkelViewer::OnEditRedo() { SendToText(WM_USER + 15); }
+void CViewVarkelViewer::OnEditDelete() { SendToText(WM_USER + 70); }
+
+void CViewVarkelViewer::OnUpdateEditCopy(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CopyAllowed());
+}
+
+void CViewVarkelViewer::OnUpdateEditCut(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!IsReadOnly() && CopyAllowed());
+}
+
+void CViewVarkelViewer::OnUpdateEditPaste(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!IsReadOnly());
+}
+
+void CViewVarkelViewer::OnUpdateEditUndo(CCmdUI* pCmdUI)
+{
+    if (m_nMode == kViewerModeText)
+        pCmdUI->Enable(SendToText(WM_USER + 16) != 0);
+}
+
+void CViewVarkelViewer::OnUpdateEditRedo(CCmdUI* pCmdUI)
+{
+    if (m_nMode == kViewerModeText)
+        pCmdUI->Enable(SendToText(WM_USER + 17) != 0);
+}
+
+void CViewVarkelViewer::OnUpdateSave(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_nMode == kViewerModeText && SendToText(WM_USER + 16) != 0);
 }
 
 void CViewVarkelViewer::OnToggleBookmark()

@@ -159,6 +159,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
     void OnFindNextKey();
+    void OnFindKey(UINT id);
+    void OnFindPanelKey();
+    void OnReplacePanelKey();
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditSelectAll();
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnEditDelete();
+    void OnUpdateEditCopy(CCmdUI* pCmdUI);
+    void OnUpdateEditCut(CCmdUI* pCmdUI);
+    void OnUpdateEditPaste(CCmdUI* pCmdUI);
+    void OnUpdateEditUndo(CCmdUI* pCmdUI);
+    void OnUpdateEditRedo(CCmdUI* pCmdUI);
+    void OnUpdateSave(CCmdUI* pCmdUI);
     void OnToggleBookmark();
     void OnNextBookmark();
     void OnPreviousBookmark();
@@ -185,6 +201,13 @@ private:
     void LayoutChildren();
     void FocusCurrentChild();
     CTextViewContent MakeContent();
+    // The main window's find dialog is told with notifications.
+    void NotifyMain(UINT code, const WString* text = nullptr);
+    // The selection as find text: up to 1,023 characters, else empty.
+    WString GetSelectedFindText();
+    void ShowFindPanel(UINT quickCode);
+    LRESULT SendToText(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    bool CopyAllowed();
     // Reads the filter's text of the file; empty on any failure.
     std::vector<BYTE> ReadFilterText(FilterI* filter);
 

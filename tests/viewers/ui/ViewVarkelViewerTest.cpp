@@ -12,6 +12,7 @@
 #include <QScrollBar>
 
 #include <cstdio>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -294,6 +295,41 @@ TEST_F(ViewerWindowTest, BookmarkKeysThroughTheAccelerators)
     EXPECT_EQ(GetBookmarks().GetCount(), 0u);
 }
 
+TEST_F(ViewerWindowTest, FindKeysHandOverToTheFindDialog)
+{
+    ASSERT_TRUE(WriteBytes(Path("keys.txt"), "alpha beta gamma\n"));
+    CViewVarkelViewer* view = Open("keys.txt");
+    ASSERT_NE(view, nullptr);
+    TextView* text = view->GetTextView();
+    text->setFocus();
+    uint64_t at = 6;
+    text->SendMessage(TVM_SETCARET, WPARAM(&at));
+    text->SendMessage(WM_USER + 19); // select all
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<UINT> codes;
+    } cases[] = {
+        {Qt::Key_F3, Qt::ShiftModifier, {1164}},
+        {Qt::Key_F7, Qt::ShiftModifier, {1162}},
+        {Qt::Key_F3, Qt::ControlModifier, {1161}},
+        {Qt::Key_F3, Qt::ControlModifier | Qt::ShiftModifier, {1160, 1164}},
+        {Qt::Key_F7, Qt::NoModifier, {1156, 1160, 1165}},
+        {Qt::Key_F7, Qt::ControlModifier, {1158, 1160, 1165}},
+    };
+    for (const auto& c : cases)
+    {
+        m_pMain->m_notifications.clear();
+        m_pMain->m_texts.clear();
+        QTest::keyClick(text, c.key, c.modifiers);
+        FlushEvents();
+        EXPECT_EQ(m_pMain->m_notifications, c.codes) << c.key << " " << int(c.modifiers);
+        for (const WString& t : m_pMain->m_texts)
+            EXPECT_EQ(t, u"alpha beta gamma\n");
+    }
+}
+
 TEST_F(ViewerWindowTest, HtmlThroughItsFilterIsCompacted)
 {
     ASSERT_TRUE(WriteBytes(Path("page.html"),
@@ -330,5 +366,33 @@ TEST_F(ViewerWindowTest, AwkwardNamesAndVanishingFiles)
     ASSERT_EQ(::mkdir(Path("gone.txt").c_str(), 0700), 0);
     view->LoadFile(true, WString(), ViewPosition());
     EXPECT_EQ(view->GetMode(), kViewerModePicture);
+}
+
+TEST_F(ViewerWindowTest, AFileWithoutReadPermissionShowsNothing)
+{
+    // A folder anyone may pass, so the file is found but not read.
+    char pattern[] = "/tmp/viewer-perm-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    for (const char* name : {"secret.txt", "secret.html"})
+    {
+        const std::string path = dir + "/" + name;
+        ASSERT_TRUE(WriteBytes(path, "<p>not for everyone</p>\n"));
+        ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+        // As root the file calls of this thread run as nobody.
+        const bool root = ::geteuid() == 0;
+        const int before = root ? ::setfsuid(65534) : 0;
+        CDocument* doc = m_pDocs->OpenInViewer(Utf8ToWide(path), ViewPosition());
+        FlushEvents();
+        if (root)
+            ::setfsuid(uid_t(before));
+        CViewVarkelViewer* view = ViewOf(doc);
+        ASSERT_NE(view, nullptr) << name;
+        EXPECT_EQ(view->GetMode(), kViewerModeText) << name;
+        EXPECT_EQ(view->GetDocumentText(), u"") << name;
+        ::unlink(path.c_str());
+    }
+    ::rmdir(dir.c_str());
 }
 } // namespace

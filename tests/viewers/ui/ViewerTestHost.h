@@ -35,6 +35,7 @@ public:
     WString m_findText;
     bool m_findUp = false;
     std::vector<UINT> m_notifications;
+    std::vector<WString> m_texts; // the text of each 1160 and 1161
 
 protected:
     bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
@@ -43,6 +44,9 @@ protected:
         if (header)
         {
             m_notifications.push_back(header->code);
+            if (header->code == 1160 || header->code == 1161)
+                if (const WString* text = GetNotifyPayload<WString>(const_cast<NMHDR*>(header)))
+                    m_texts.push_back(*text);
             if (header->code == 1162 || header->code == 1164)
                 if (auto* view = dynamic_cast<CViewVarkelViewer*>(CWnd::FromHandle(header->hwndFrom)))
                 {
