@@ -1,7 +1,8 @@
 #!/bin/sh
 # Times `less FILE` and `vim -R FILE` in tmux from start until the pane shows
-# the file's first line, beside viewer_bench's figures for the same file.
-#   bench/scripts/viewer_peers.sh build-rel/bench/viewer_bench FILE
+# the file's first line (tmux's own start-up included), beside viewer_bench's
+# figures for the same file. NOVIM=1 skips vim (it reads the whole file).
+#   nice bench/scripts/viewer_peers.sh build-rel/bench/viewer_bench FILE
 set -eu
 bench=$1
 file=$2
@@ -19,4 +20,4 @@ peer() {
 }
 QT_QPA_PLATFORM=offscreen "$bench" "$file"
 peer less
-peer "vim -R"
+[ -n "${NOVIM:-}" ] || peer "vim -R"
