@@ -30,15 +30,15 @@ void CViewerFind::ResetFindState()
     m_lastFind.startOffset = 0;
 }
 
-bool CViewerFind::FindText(IViewerContent& content, IReachStartPrompt* prompt,
-                           const WString& text, bool matchCase, bool wholeWord, bool searchUp,
-                           bool searchHidden, uint32_t patternKind)
+bool CViewerFind::FindText(IViewerContent& content, IReachStartPrompt* prompt, const WString& text,
+                           bool matchCase, bool wholeWord, bool searchUp, bool searchHidden,
+                           uint32_t patternKind)
 {
     const int64_t caret = content.GetCaretOffset();
     if (caret != m_caretAfterFind)
         ResetFindState();
-    FindReplaceRequest request(text, u"", matchCase, wholeWord, searchUp, searchHidden,
-                               patternKind, true, caret);
+    FindReplaceRequest request(text, u"", matchCase, wholeWord, searchUp, searchHidden, patternKind,
+                               true, caret);
     bool found = false;
     uint64_t matchLength = 0;
     if (content.IsSearchable())
@@ -100,15 +100,15 @@ bool CViewerFind::ReplaceText(IViewerContent& content, const WString& findText,
 {
     if (!content.IsSearchable())
         return false;
-    FindReplaceRequest request(findText, replaceText, matchCase, wholeWord, searchUp,
-                               searchHidden, patternKind, true, -1);
+    FindReplaceRequest request(findText, replaceText, matchCase, wholeWord, searchUp, searchHidden,
+                               patternKind, true, -1);
     return content.Replace(request, all);
 }
 
 uint32_t CViewerFind::BookmarkAllMatches(IViewerContent& content, IViewerHost& host,
-                                         CBookmarks& bookmarks, const WString& text,
-                                         bool matchCase, bool wholeWord, bool searchUp,
-                                         bool searchHidden, uint32_t patternKind)
+                                         CBookmarks& bookmarks, const WString& text, bool matchCase,
+                                         bool wholeWord, bool searchUp, bool searchHidden,
+                                         uint32_t patternKind)
 {
     if (!content.IsSearchable() || text.empty())
         return 0;
@@ -117,8 +117,8 @@ uint32_t CViewerFind::BookmarkAllMatches(IViewerContent& content, IViewerHost& h
     // hex sequence may match fewer.
     if (patternKind == FIND_PLAIN_TEXT && length < text.size())
         return 0;
-    FindReplaceRequest request(text, u"", matchCase, wholeWord, searchUp, searchHidden,
-                               patternKind, false, -1);
+    FindReplaceRequest request(text, u"", matchCase, wholeWord, searchUp, searchHidden, patternKind,
+                               false, -1);
     Bookmark bookmark;
     bookmark.SetPath(content.GetFilePath());
     uint32_t added = 0;
@@ -161,8 +161,7 @@ uint32_t CViewerFind::BookmarkAllMatches(IViewerContent& content, IViewerHost& h
     return added;
 }
 
-bool CViewerFind::ToggleBookmark(IViewerContent& content, IViewerHost& host,
-                                 CBookmarks& bookmarks)
+bool CViewerFind::ToggleBookmark(IViewerContent& content, IViewerHost& host, CBookmarks& bookmarks)
 {
     const bool searchable = content.IsSearchable();
     const int64_t caret = searchable ? std::max<int64_t>(content.GetCaretOffset(), 0) : 0;
@@ -202,8 +201,8 @@ bool CViewerFind::ToggleBookmark(IViewerContent& content, IViewerHost& host,
     return result;
 }
 
-void CViewerFind::StepBookmark(IViewerContent& content, IViewerHost& host,
-                               CBookmarks& bookmarks, BookmarkScope scope, bool forward)
+void CViewerFind::StepBookmark(IViewerContent& content, IViewerHost& host, CBookmarks& bookmarks,
+                               BookmarkScope scope, bool forward)
 {
     const WString path = content.GetFilePath();
     const WString key = scope == BookmarkScope::SameFolder ? GetBookmarkFolder(path) : path;

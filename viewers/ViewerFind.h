@@ -99,8 +99,8 @@ public:
                      uint32_t patternKind, bool all);
     // Bookmarks every match; answers the number added.
     uint32_t BookmarkAllMatches(IViewerContent& content, IViewerHost& host, CBookmarks& bookmarks,
-                                const WString& text, bool matchCase, bool wholeWord,
-                                bool searchUp, bool searchHidden, uint32_t patternKind);
+                                const WString& text, bool matchCase, bool wholeWord, bool searchUp,
+                                bool searchHidden, uint32_t patternKind);
     // Ctrl+F2: a bookmark at the caret, or none on the caret's line; false
     // when the list was full.
     bool ToggleBookmark(IViewerContent& content, IViewerHost& host, CBookmarks& bookmarks);

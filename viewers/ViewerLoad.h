@@ -29,24 +29,24 @@ enum ViewerMode : int
 // What a load does after the mode is set.
 enum class LoadAction
 {
-    ShowPicture,   // the picture view shows the path, the text control empties
-    ShowHex,       // the hex editor shows the file
-    AskBigFile,    // the big-file pane asks; the text control empties
-    EmptyText,     // the text control gets an empty document
-    OpenFile,      // the text control opens the file itself (bytes filter)
-    FilterText,    // the filter's text goes to the text control
+    ShowPicture, // the picture view shows the path, the text control empties
+    ShowHex,     // the hex editor shows the file
+    AskBigFile,  // the big-file pane asks; the text control empties
+    EmptyText,   // the text control gets an empty document
+    OpenFile,    // the text control opens the file itself (bytes filter)
+    FilterText,  // the filter's text goes to the text control
 };
 
 struct LoadModeInput
 {
-    bool found = false;        // the path has a directory entry
+    bool found = false; // the path has a directory entry
     bool isFolder = false;
-    bool isSpecial = false;    // a FIFO, socket or device: never opened
-    bool hasFilter = false;    // a filter was found for the name asked
+    bool isSpecial = false; // a FIFO, socket or device: never opened
+    bool hasFilter = false; // a filter was found for the name asked
     bool isNoneFilter = false;
     bool isBytesFilter = false;
     uint64_t fileSize = 0;
-    bool force = false;        // skip the size question
+    bool force = false;                   // skip the size question
     uint64_t displaySizeLimit = 10485760; // DISPLAYSIZE_INFO
     int currentMode = kViewerModeNone;
     bool textControlExists = true;
@@ -85,6 +85,5 @@ std::vector<WString> BuildHighlightWords(const WString& searchString);
 // The place a file opens at: an unset position starts at the top, any unset
 // offset becomes 0, and offsets past the end (when the length is known) go
 // to the end.
-ViewPosition NormalizeViewPosition(const ViewPosition& position,
-                                   uint64_t textLength = UINT64_MAX,
+ViewPosition NormalizeViewPosition(const ViewPosition& position, uint64_t textLength = UINT64_MAX,
                                    uint64_t hexLength = UINT64_MAX);

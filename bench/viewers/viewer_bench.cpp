@@ -52,7 +52,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
     CWinApp app(u"Varkel");
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(argv[1], &st) != 0)
     {
         std::fprintf(stderr, "viewer_bench: cannot read %s\n", argv[1]);

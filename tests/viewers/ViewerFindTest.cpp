@@ -1,7 +1,7 @@
 // The viewer's find cycle, bookmark-all, Ctrl+F2 and the bookmark steps,
 // run on a real text control without a window.
-#include "viewers/TextViewContent.h"
 #include "viewers/ViewerFind.h"
+#include "viewers/TextViewContent.h"
 #include "viewers/textview/TextViewCore.h"
 
 #include <gtest/gtest.h>
@@ -125,11 +125,17 @@ TEST_F(ViewerFindTest, AttemptsAndWrapping)
         EXPECT_EQ(FindNext(content, c.text, c.up), c.found) << c.name;
         EXPECT_EQ(content.starts.size(), c.attempts) << c.name;
         if (c.attempts == 2)
+        {
             EXPECT_EQ(content.starts[1], c.up ? int64_t(content.GetLength()) : 0) << c.name;
+        }
         if (c.found)
+        {
             EXPECT_EQ(m_view.GetCaretLine(), 2u) << c.name;
+        }
         else
+        {
             EXPECT_EQ(m_find.m_caretAfterFind, -1) << c.name;
+        }
     }
     // Not shown: nothing searched, nothing found.
     CountingContent hidden(&m_view, false, kPath);
@@ -231,8 +237,8 @@ TEST_F(ViewerFindTest, BookmarkAllUpAndAFullList)
     m_view.SetCaretOffset(8);
     CTextViewContent content(&m_view, true, kPath);
     // Up: each match once, and the loop ends before the start.
-    EXPECT_EQ(m_find.BookmarkAllMatches(content, m_host, GetBookmarks(), u"ab", false, false,
-                                        true, false, FIND_PLAIN_TEXT),
+    EXPECT_EQ(m_find.BookmarkAllMatches(content, m_host, GetBookmarks(), u"ab", false, false, true,
+                                        false, FIND_PLAIN_TEXT),
               3u);
 
     Bookmark other;
@@ -242,8 +248,8 @@ TEST_F(ViewerFindTest, BookmarkAllUpAndAFullList)
         other.m_offset = i, GetBookmarks().Add(other, true);
     m_view.SetCaretOffset(0);
     content.RemoveLineMarks(0);
-    EXPECT_EQ(m_find.BookmarkAllMatches(content, m_host, GetBookmarks(), u"ab", false, false,
-                                        false, false, FIND_PLAIN_TEXT),
+    EXPECT_EQ(m_find.BookmarkAllMatches(content, m_host, GetBookmarks(), u"ab", false, false, false,
+                                        false, FIND_PLAIN_TEXT),
               0u);
     ASSERT_EQ(m_host.warnings.size(), 1u);
     EXPECT_EQ(m_host.warnings[0], u"Can't add more bookmarks. Max number is 1000.");

@@ -26,8 +26,8 @@ TEST(ViewerLoadMode, ModeAndActionByEntryFilterAndSize)
     } const cases[] = {
         {"folder", true, true, false, true, false, false, 0, false, 5, true, 2,
          LoadAction::ShowPicture, 0, true},
-        {"no filter for the extension", true, false, false, false, false, false, 10, false, 3,
-         true, 2, LoadAction::ShowPicture, 0, true},
+        {"no filter for the extension", true, false, false, false, false, false, 10, false, 3, true,
+         2, LoadAction::ShowPicture, 0, true},
         {"none filter", true, false, false, true, true, false, 10, false, 3, true, 2,
          LoadAction::ShowPicture, 0, true},
         {"missing, bytes filter", false, false, false, true, false, true, 0, false, 5, true, 3,
@@ -89,7 +89,9 @@ TEST(ViewerLoadCompaction, WhiteSpaceRunsAndLineBreaks)
         {"  a\t\tb  \n\n c", "a\tb \r\nc"},
         {"a\nb", "a\nb"}, // nothing freed before the line feed: a bare LF
         {"\n\n\r\n  x\r\ny", "x\r\ny"},
-        {"a\x01\x02" "b\x7f", "ab"},
+        {"a\x01\x02"
+         "b\x7f",
+         "ab"},
         {"", ""},
         {"   \n\t\t", ""},
         {"\xc3\xa9t\xc3\xa9  \xd0\xb6", "\xc3\xa9t\xc3\xa9 \xd0\xb6"},
@@ -97,9 +99,9 @@ TEST(ViewerLoadCompaction, WhiteSpaceRunsAndLineBreaks)
     for (const Case& c : cases)
         EXPECT_EQ(Compact(c.in), c.out) << c.in;
     // Text that starts with a byte-order mark is kept as it is.
-    for (const std::string bom : {std::string("\xEF\xBB\xBF"), std::string("\xFF\xFE"),
-                                  std::string("\xFE\xFF"), std::string("\xFF\xFE\0\0", 4),
-                                  std::string("\0\0\xFE\xFF", 4)})
+    for (const std::string& bom :
+         {std::string("\xEF\xBB\xBF"), std::string("\xFF\xFE"), std::string("\xFE\xFF"),
+          std::string("\xFF\xFE\0\0", 4), std::string("\0\0\xFE\xFF", 4)})
     {
         const std::string text = bom + "  a\n\n";
         EXPECT_EQ(Compact(text), text);

@@ -45,7 +45,8 @@ void CDocVarkelViewer::SetPathName(const WString& path, bool)
     if (title.empty())
         title = GetDisplayPath();
     SetTitle(title);
-    m_pLocalPath = std::make_unique<UPath>(path, CProgramOptions::GetInstance().m_strTemporaryFolder);
+    m_pLocalPath =
+        std::make_unique<UPath>(path, CProgramOptions::GetInstance().m_strTemporaryFolder);
 }
 
 void CDocVarkelViewer::SetModifiedFlag(bool bModified)

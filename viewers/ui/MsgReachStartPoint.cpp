@@ -23,10 +23,9 @@ CMsgReachStartPoint::CMsgReachStartPoint(QWidget* pParent) : CDialog(pParent)
     auto* picture = new QLabel(this);
     picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     row->addWidget(picture);
-    auto* message = new QLabel(
-        text(u"IDD_REACHED_STARTING_POINT_OF_SEARCH_STC_REACHED_START_POINT",
-             u"Find reached the starting point of the search."),
-        this);
+    auto* message = new QLabel(text(u"IDD_REACHED_STARTING_POINT_OF_SEARCH_STC_REACHED_START_POINT",
+                                    u"Find reached the starting point of the search."),
+                               this);
     message->setObjectName(QStringLiteral("message"));
     row->addWidget(message, 1);
     layout->addLayout(row);

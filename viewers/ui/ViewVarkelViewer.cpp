@@ -28,8 +28,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
-#include <QPushButton>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QToolBar>
 
 #include <algorithm>
@@ -193,8 +193,8 @@ int CViewVarkelViewer::OnCreate(LPCREATESTRUCT lpcs)
         return -1;
     const CRuntimeClass* own = CRuntimeClass::FromName(g_ownFrameClassName);
     CFrameWnd* frame = GetParentFrame();
-    m_bEmbedded = !(own && frame && frame->IsKindOf(own) &&
-                    CWnd::FromWidget(parentWidget()) == frame);
+    m_bEmbedded =
+        !(own && frame && frame->IsKindOf(own) && CWnd::FromWidget(parentWidget()) == frame);
     if (m_bEmbedded)
     {
         m_pToolbar = new QToolBar(this);
@@ -245,7 +245,6 @@ void CViewVarkelViewer::OnInitialUpdate()
     // A window of the viewer templates starts where the file was left;
     // the pending place is taken once.
     ViewPosition position;
-    position.caretOffset = position.firstVisibleOffset = -1;
     if (GetViewerDocument())
     {
         position = GetPendingViewerPosition();
@@ -276,9 +275,9 @@ void CViewVarkelViewer::LayoutChildren()
         m_pToolbar->setGeometry(0, 0, width(), top);
     }
     const QRect area(0, top, width(), std::max(0, height() - top));
-    for (QWidget* child : {static_cast<QWidget*>(m_pTextView), m_pHexEditor, m_pPictureView,
-                           static_cast<QWidget*>(m_pBigFilePane),
-                           static_cast<QWidget*>(m_pReloadPane)})
+    for (QWidget* child :
+         {static_cast<QWidget*>(m_pTextView), m_pHexEditor, m_pPictureView,
+          static_cast<QWidget*>(m_pBigFilePane), static_cast<QWidget*>(m_pReloadPane)})
         if (child)
         {
             child->setGeometry(area);
@@ -297,12 +296,23 @@ void CViewVarkelViewer::FocusCurrentChild()
     QWidget* child = nullptr;
     switch (m_nMode)
     {
-    case kViewerModeText: child = m_pTextView; break;
-    case kViewerModeHex: child = m_pHexEditor; break;
-    case kViewerModePicture: child = m_pPictureView; break;
-    case kViewerModeBigFile: child = m_pBigFilePane ? m_pBigFilePane->GetYesButton() : nullptr; break;
-    case kViewerModeReload: child = m_pReloadPane ? m_pReloadPane->GetYesButton() : nullptr; break;
-    default: break;
+    case kViewerModeText:
+        child = m_pTextView;
+        break;
+    case kViewerModeHex:
+        child = m_pHexEditor;
+        break;
+    case kViewerModePicture:
+        child = m_pPictureView;
+        break;
+    case kViewerModeBigFile:
+        child = m_pBigFilePane ? m_pBigFilePane->GetYesButton() : nullptr;
+        break;
+    case kViewerModeReload:
+        child = m_pReloadPane ? m_pReloadPane->GetYesButton() : nullptr;
+        break;
+    default:
+        break;
     }
     if (child)
         child->setFocus(Qt::OtherFocusReason);
@@ -644,7 +654,8 @@ void CViewVarkelViewer::FillFilterList()
         std::vector<WString> names;
         if (defaultFilter)
             names.push_back(defaultName);
-        if (std::set<FilterI*>* filters = ExtensionsManager::GetInstance().FindByExtension(extension))
+        if (std::set<FilterI*>* filters =
+                ExtensionsManager::GetInstance().FindByExtension(extension))
             for (FilterI* filter : *filters)
             {
                 const WString filterName = FilterName(filter);
@@ -688,8 +699,8 @@ void CViewVarkelViewer::RebuildToolbar(bool resetFilter)
     {
         m_pFilterCombo = new QComboBox(this);
         m_pFilterCombo->setObjectName(QStringLiteral("filterCombo"));
-        m_pFilterCombo->setToolTip(QString::fromStdU16String(CAppStringTable::GetInstance().GetString(
-            237, u"IDS_DOC_USETEXTFILTER_COMBO_CAPTION")));
+        m_pFilterCombo->setToolTip(QString::fromStdU16String(
+            CAppStringTable::GetInstance().GetString(237, u"IDS_DOC_USETEXTFILTER_COMBO_CAPTION")));
         m_pFilterCombo->setMinimumWidth(150);
         m_pToolbar->addWidget(m_pFilterCombo);
         connect(m_pFilterCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -743,7 +754,8 @@ void CViewVarkelViewer::ApplyFont()
         return;
     m_bBusy = true;
     m_pTextView->SendMessage(WM_SETFONT, WPARAM(&m_font), 1);
-    const uint32_t wrap = m_bEmbedded ? uint32_t(o.m_bViewPanelLineWrap) : uint32_t(o.m_bViewerLineWrap);
+    const uint32_t wrap =
+        m_bEmbedded ? uint32_t(o.m_bViewPanelLineWrap) : uint32_t(o.m_bViewerLineWrap);
     m_pTextView->SendMessage(WM_USER + 32, 0, LPARAM(&wrap));
     m_bBusy = false;
 }
@@ -753,8 +765,7 @@ void CViewVarkelViewer::SendHighlightWords()
     if (!m_pTextView)
         return;
     const std::vector<WString> none;
-    m_pTextView->SendMessage(TVM_SETTERMS, 0,
-                             LPARAM(m_bHighlightOn ? &m_highlightWords : &none));
+    m_pTextView->SendMessage(TVM_SETTERMS, 0, LPARAM(m_bHighlightOn ? &m_highlightWords : &none));
 }
 
 void CViewVarkelViewer::RefreshBookmarkMarks()
@@ -989,8 +1000,8 @@ CTextViewContent CViewVarkelViewer::MakeContent()
     return CTextViewContent(m_pTextView, m_nMode == kViewerModeText, GetFilePath());
 }
 
-void CViewVarkelViewer::FindText(const WString& text, bool matchCase, bool wholeWord,
-                                 bool searchUp, bool searchHidden, uint32_t patternKind)
+void CViewVarkelViewer::FindText(const WString& text, bool matchCase, bool wholeWord, bool searchUp,
+                                 bool searchHidden, uint32_t patternKind)
 {
     CTextViewContent content = MakeContent();
     m_find.FindText(content, m_pReachStartPrompt ? m_pReachStartPrompt : this, text, matchCase,
@@ -1002,8 +1013,8 @@ void CViewVarkelViewer::ReplaceText(const WString& findText, const WString& repl
                                     bool searchHidden, uint32_t patternKind)
 {
     CTextViewContent content = MakeContent();
-    m_find.ReplaceText(content, findText, replaceText, matchCase, wholeWord, searchUp,
-                       searchHidden, patternKind, false);
+    m_find.ReplaceText(content, findText, replaceText, matchCase, wholeWord, searchUp, searchHidden,
+                       patternKind, false);
 }
 
 void CViewVarkelViewer::ReplaceAllText(const WString& findText, const WString& replaceText,
@@ -1011,8 +1022,8 @@ void CViewVarkelViewer::ReplaceAllText(const WString& findText, const WString& r
                                        bool searchHidden, uint32_t patternKind)
 {
     CTextViewContent content = MakeContent();
-    m_find.ReplaceText(content, findText, replaceText, matchCase, wholeWord, searchUp,
-                       searchHidden, patternKind, true);
+    m_find.ReplaceText(content, findText, replaceText, matchCase, wholeWord, searchUp, searchHidden,
+                       patternKind, true);
 }
 
 void CViewVarkelViewer::BookmarkAllMatches(const WString& text, bool matchCase, bool wholeWord,
@@ -1020,8 +1031,8 @@ void CViewVarkelViewer::BookmarkAllMatches(const WString& text, bool matchCase, 
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CTextViewContent content = MakeContent();
-    m_find.BookmarkAllMatches(content, *this, GetBookmarks(), text, matchCase, wholeWord,
-                              searchUp, searchHidden, patternKind);
+    m_find.BookmarkAllMatches(content, *this, GetBookmarks(), text, matchCase, wholeWord, searchUp,
+                              searchHidden, patternKind);
     QApplication::restoreOverrideCursor();
 }
 
@@ -1073,8 +1084,8 @@ void CViewVarkelViewer::NotifyMain(UINT code, const WString* text)
     CWnd* main = AfxGetMainWnd();
     if (!main || !main->GetSafeHwnd())
         return;
-    NMPAYLOAD notify = text ? MakeNotify(GetSafeHwnd(), 0, code, *text)
-                            : MakeNotify(GetSafeHwnd(), 0, code);
+    NMPAYLOAD notify =
+        text ? MakeNotify(GetSafeHwnd(), 0, code, *text) : MakeNotify(GetSafeHwnd(), 0, code);
     ::SendMessage(main->GetSafeHwnd(), notify);
 }
 
@@ -1148,8 +1159,9 @@ void CViewVarkelViewer::OnReplacePanelKey()
 
 LRESULT CViewVarkelViewer::SendToText(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return m_nMode == kViewerModeText && m_pTextView ? m_pTextView->SendMessage(message, wParam, lParam)
-                                                     : 0;
+    return m_nMode == kViewerModeText && m_pTextView
+               ? m_pTextView->SendMessage(message, wParam, lParam)
+               : 0;
 }
 
 bool CViewVarkelViewer::CopyAllowed()
@@ -1158,13 +1170,34 @@ bool CViewVarkelViewer::CopyAllowed()
     return length >= 1 && uint64_t(length) <= TextViewCore::kMaxClipboardChars;
 }
 
-void CViewVarkelViewer::OnEditCopy() { SendToText(WM_COPY); }
-void CViewVarkelViewer::OnEditCut() { SendToText(WM_CUT); }
-void CViewVarkelViewer::OnEditPaste() { SendToText(WM_PASTE); }
-void CViewVarkelViewer::OnEditSelectAll() { SendToText(WM_USER + 19); }
-void CViewVarkelViewer::OnEditUndo() { SendToText(WM_UNDO); }
-void CViewVarkelViewer::OnEditRedo() { SendToText(WM_USER + 15); }
-void CViewVarkelViewer::OnEditDelete() { SendToText(WM_USER + 70); }
+void CViewVarkelViewer::OnEditCopy()
+{
+    SendToText(WM_COPY);
+}
+void CViewVarkelViewer::OnEditCut()
+{
+    SendToText(WM_CUT);
+}
+void CViewVarkelViewer::OnEditPaste()
+{
+    SendToText(WM_PASTE);
+}
+void CViewVarkelViewer::OnEditSelectAll()
+{
+    SendToText(WM_USER + 19);
+}
+void CViewVarkelViewer::OnEditUndo()
+{
+    SendToText(WM_UNDO);
+}
+void CViewVarkelViewer::OnEditRedo()
+{
+    SendToText(WM_USER + 15);
+}
+void CViewVarkelViewer::OnEditDelete()
+{
+    SendToText(WM_USER + 70);
+}
 
 void CViewVarkelViewer::OnUpdateEditCopy(CCmdUI* pCmdUI)
 {

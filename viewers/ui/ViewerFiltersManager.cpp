@@ -18,8 +18,7 @@ FiltersManager& GetViewerFiltersManager()
         // viewer picks by extension.
         filters->m_nMode = FiltersManager::ModeByExtension;
         ResourceEnumAbstractFactory scratch;
-        ApplyExtFilterMapTo(CProgramOptions::GetInstance().m_mapViewerExtFilter, *filters,
-                            scratch);
+        ApplyExtFilterMapTo(CProgramOptions::GetInstance().m_mapViewerExtFilter, *filters, scratch);
         return filters;
     }();
     return *manager;

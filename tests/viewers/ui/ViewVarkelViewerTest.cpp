@@ -162,7 +162,8 @@ TEST_F(ViewerWindowTest, ChangeOnDiskAsksToReload)
     ASSERT_TRUE(WriteBytes(Path("watched.txt"), "third\n"));
     view->CheckFileChanged();
     ASSERT_EQ(view->GetMode(), kViewerModeReload);
-    QTest::mouseClick(pane->GetIgnoreCheck(), Qt::LeftButton, {}, QPoint(6, pane->GetIgnoreCheck()->height() / 2));
+    QTest::mouseClick(pane->GetIgnoreCheck(), Qt::LeftButton, {},
+                      QPoint(6, pane->GetIgnoreCheck()->height() / 2));
     ASSERT_TRUE(pane->GetIgnoreCheck()->isChecked());
     QTest::mouseClick(pane->GetNoButton(), Qt::LeftButton);
     FlushEvents();
@@ -209,10 +210,9 @@ TEST_F(ViewerWindowTest, PlacesAreStoredOnCloseAndRestoredOnOpen)
 TEST_F(ViewerWindowTest, MainRoadHighlightsTheSearchWordsAndF3WalksTheHits)
 {
     CProgramOptions::GetInstance().SetSearchString(u"*.txt", u"quick fox");
-    ASSERT_TRUE(WriteBytes(Path("found.txt"),
-                           NumberedLines(400, {{3, "the quick brown fox"},
-                                               {150, "a quick one"},
-                                               {390, "quick at the end"}})));
+    ASSERT_TRUE(WriteBytes(Path("found.txt"), NumberedLines(400, {{3, "the quick brown fox"},
+                                                                  {150, "a quick one"},
+                                                                  {390, "quick at the end"}})));
     CViewVarkelViewer* view = Open("found.txt");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetHighlightWords(), (std::vector<WString>{u"quick", u"fox"}));

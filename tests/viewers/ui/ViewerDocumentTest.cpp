@@ -140,8 +140,8 @@ TEST_F(ViewerDocumentTest, SaveGoesThroughTheViewAndNeedsOne)
 
 TEST_F(ViewerDocumentTest, ClassesByNameAndTheirInterfaces)
 {
-    for (const char* name : {"CViewVarkelViewer", "CViewVarkelEditor", "CDocVarkelViewer",
-                             "CDocVarkelEditor"})
+    for (const char* name :
+         {"CViewVarkelViewer", "CViewVarkelEditor", "CDocVarkelViewer", "CDocVarkelEditor"})
         EXPECT_NE(CRuntimeClass::FromName(name), nullptr) << name;
     std::unique_ptr<CViewVarkelViewer> editor(
         CreateObjectAs<CViewVarkelViewer>(CRuntimeClass::FromName("CViewVarkelEditor")));

@@ -48,10 +48,11 @@ protected:
                 if (const WString* text = GetNotifyPayload<WString>(const_cast<NMHDR*>(header)))
                     m_texts.push_back(*text);
             if (header->code == 1162 || header->code == 1164)
-                if (auto* view = dynamic_cast<CViewVarkelViewer*>(CWnd::FromHandle(header->hwndFrom)))
+                if (auto* view =
+                        dynamic_cast<CViewVarkelViewer*>(CWnd::FromHandle(header->hwndFrom)))
                 {
-                    view->FindText(m_findText, false, false, header->code == 1164 || m_findUp, false,
-                                   0);
+                    view->FindText(m_findText, false, false, header->code == 1164 || m_findUp,
+                                   false, 0);
                     return true;
                 }
         }
