@@ -47,6 +47,18 @@ CDisplayMessagePane::CDisplayMessagePane(QWidget* parent, const char* objectName
     hide();
 }
 
+bool CDisplayMessagePane::event(QEvent* e)
+{
+    // Esc belongs to the pane, not to a window-wide key of the same name.
+    if (e->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+    {
+        e->accept();
+        return true;
+    }
+    return QFrame::event(e);
+}
+
 void CDisplayMessagePane::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape)

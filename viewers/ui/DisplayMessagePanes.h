@@ -29,6 +29,7 @@ public:
     const WString& GetMessageTemplate() const { return m_template; }
 
 protected:
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     virtual void OnYes() = 0;
     virtual void OnNo() = 0;

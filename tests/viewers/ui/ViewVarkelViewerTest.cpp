@@ -173,6 +173,30 @@ TEST_F(ViewerWindowTest, ChangeOnDiskAsksToReload)
     EXPECT_EQ(view->GetMode(), kViewerModeText);
 }
 
+TEST_F(ViewerWindowTest, EscInAPaneAnswersNo)
+{
+    ASSERT_TRUE(WriteBytes(Path("esc-reload.txt"), "one\n"));
+    CViewVarkelViewer* view = Open("esc-reload.txt");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WriteBytes(Path("esc-reload.txt"), "two, not shown\n"));
+    view->CheckFileChanged();
+    ASSERT_EQ(view->GetMode(), kViewerModeReload);
+    QTest::keyClick(view->GetReloadPane()->GetYesButton(), Qt::Key_Escape);
+    FlushEvents();
+    EXPECT_EQ(view->GetMode(), kViewerModeText);
+    EXPECT_EQ(view->GetDocumentText(), u"one\n");
+
+    CProgramOptions::GetInstance().m_nDisplaySizeInfo = 10;
+    ASSERT_TRUE(WriteBytes(Path("esc-big.txt"), std::string(100, 'z')));
+    view = Open("esc-big.txt");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetMode(), kViewerModeBigFile);
+    const size_t windows = m_pMain->GetChildFrames().size();
+    QTest::keyClick(view->GetBigFilePane()->GetYesButton(), Qt::Key_Escape);
+    FlushEvents();
+    EXPECT_EQ(m_pMain->GetChildFrames().size(), windows - 1);
+}
+
 TEST_F(ViewerWindowTest, PlacesAreStoredOnCloseAndRestoredOnOpen)
 {
     ASSERT_TRUE(WriteBytes(Path("long.txt"), NumberedLines(300, {})));
