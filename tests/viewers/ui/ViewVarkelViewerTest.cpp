@@ -144,11 +144,11 @@ TEST_F(ViewerWindowTest, ChangeOnDiskAsksToReload)
     ASSERT_TRUE(WriteBytes(Path("watched.txt"), "first version\n"));
     CViewVarkelViewer* view = Open("watched.txt");
     ASSERT_NE(view, nullptr);
-    view->CheckFileChanged();
+    view->OnTimer(2);
     EXPECT_EQ(view->GetMode(), kViewerModeText);
 
     ASSERT_TRUE(WriteBytes(Path("watched.txt"), "second version, longer\n"));
-    view->CheckFileChanged();
+    view->OnTimer(2);
     ASSERT_EQ(view->GetMode(), kViewerModeReload);
     CDisplayReloadFileMessage* pane = view->GetReloadPane();
     EXPECT_TRUE(pane->GetLabel()->text().contains(QStringLiteral("'watched.txt'")));
@@ -160,7 +160,7 @@ TEST_F(ViewerWindowTest, ChangeOnDiskAsksToReload)
 
     // "Ignore outside modifications": no more questions for this file.
     ASSERT_TRUE(WriteBytes(Path("watched.txt"), "third\n"));
-    view->CheckFileChanged();
+    view->OnTimer(2);
     ASSERT_EQ(view->GetMode(), kViewerModeReload);
     QTest::mouseClick(pane->GetIgnoreCheck(), Qt::LeftButton, {},
                       QPoint(6, pane->GetIgnoreCheck()->height() / 2));
@@ -169,7 +169,7 @@ TEST_F(ViewerWindowTest, ChangeOnDiskAsksToReload)
     FlushEvents();
     EXPECT_EQ(view->GetMode(), kViewerModeText);
     ASSERT_TRUE(WriteBytes(Path("watched.txt"), "fourth, not asked about\n"));
-    view->CheckFileChanged();
+    view->OnTimer(2);
     EXPECT_EQ(view->GetMode(), kViewerModeText);
 }
 
@@ -179,7 +179,7 @@ TEST_F(ViewerWindowTest, EscInAPaneAnswersNo)
     CViewVarkelViewer* view = Open("esc-reload.txt");
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(WriteBytes(Path("esc-reload.txt"), "two, not shown\n"));
-    view->CheckFileChanged();
+    view->OnTimer(2);
     ASSERT_EQ(view->GetMode(), kViewerModeReload);
     QTest::keyClick(view->GetReloadPane()->GetYesButton(), Qt::Key_Escape);
     FlushEvents();

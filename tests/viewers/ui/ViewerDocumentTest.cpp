@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <fstream>
@@ -128,6 +130,26 @@ TEST_F(ViewerDocumentTest, SaveGoesThroughTheViewAndNeedsOne)
     QTest::keyClick(view->GetTextView(), Qt::Key_Y);
     view->SendMessage(WM_COMMAND, ID_FILE_SAVE);
     EXPECT_EQ(ReadAll(Path("copy.txt")), "xybody\n");
+
+    // Save As without a path asks for one with the text-files filter.
+    QStringList filters;
+    QTimer::singleShot(100,
+                       [&]
+                       {
+                           auto* dialog =
+                               qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                           ASSERT_NE(dialog, nullptr);
+                           filters = dialog->nameFilters();
+                           auto* name =
+                               dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                           ASSERT_NE(name, nullptr);
+                           name->setText(QString::fromStdU16String(WPath("asked.txt")));
+                           QTest::keyClick(name, Qt::Key_Return);
+                       });
+    EXPECT_TRUE(doc->DoSave(nullptr));
+    EXPECT_EQ(filters.value(0), QStringLiteral("Text files (*.txt)"));
+    EXPECT_EQ(ReadAll(Path("asked.txt")), "xybody\n");
+    EXPECT_EQ(doc->GetPathName(), WPath("asked.txt"));
 
     // A document without a live view saves nothing and keeps its path.
     CDocVarkelViewer lone;
