@@ -175,6 +175,7 @@ public:
     bool LineMarksFromOffsetMarks();
     size_t DropUnmarkedOffsetMarks(uint64_t* removed, size_t capacity);
     void ClearOffsetMarks() { m_offsetMarks.clear(); }
+    size_t GetOffsetMarkCount() const { return m_offsetMarks.size(); }
     const std::map<uint64_t, uint32_t>& GetLineMarks() const { return m_lineMarks; }
 
     // Caret, selection and scrolling.

@@ -1,0 +1,99 @@
+// viewer_bench FILE: opens FILE in a text viewer as the big-file pane's Yes
+// does (offscreen) and prints the milliseconds to the first paint of the
+// text and to the end of the line index.
+//
+//   QT_QPA_PLATFORM=offscreen viewer_bench /var/log/big.log
+//   first paint: 12.3 ms
+//   full index: 2210.0 ms (963.2 MB/s)
+#include "app/core/ProgramOptions.h"
+#include "mainframe/config/KestrinConfig.h"
+#include "platform/Utf8.h"
+#include "platform/ui/WinApp.h"
+#include "viewers/textview/ui/TextView.h"
+#include "viewers/ui/ViewVarkelViewer.h"
+#include "viewers/ui/ViewerFiltersManager.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace
+{
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(QElapsedTimer& clock) : m_clock(clock) {}
+    qint64 at = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && at < 0)
+            at = m_clock.nsecsElapsed();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    QElapsedTimer& m_clock;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf(stderr, "usage: viewer_bench FILE\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qt(argc, argv);
+    CWinApp app(u"Varkel");
+    struct stat st
+    {
+    };
+    if (::stat(argv[1], &st) != 0)
+    {
+        std::fprintf(stderr, "viewer_bench: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    static KestrinConfig config;
+    config.SetPluginFolder(u"/nonexistent/");
+    ExtFilterMap map;
+    config.Initialize(map);
+    CProgramOptions::GetInstance().m_mapViewerExtFilter = map;
+    GetViewerFiltersManager();
+
+    QWidget host;
+    host.resize(1000, 700);
+    auto* view = CreateObjectAs<CViewVarkelViewer>(RUNTIME_CLASS(CViewVarkelViewer));
+    view->setParent(&host);
+    view->Create(nullptr, AFX_IDW_PANE_FIRST);
+    view->resize(1000, 700);
+    host.show();
+    QApplication::processEvents();
+
+    QElapsedTimer clock;
+    FirstPaint paint(clock);
+    view->GetTextView()->viewport()->installEventFilter(&paint);
+    clock.start();
+    // As after Yes in the big-file pane: no size question.
+    CProgramOptions::GetInstance().m_nDisplaySizeInfo = UINT64_MAX;
+    view->OpenFile(Utf8ToWide(argv[1]), true);
+    while (paint.at < 0)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double firstMs = double(paint.at) / 1e6;
+    TextDocument& doc = view->GetTextView()->GetDocument();
+    while (doc.IsLineIndexWorkerRunning() || doc.IsLineIndexPartial())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double indexMs = double(clock.nsecsElapsed()) / 1e6;
+    std::printf("first paint: %.1f ms\n", firstMs);
+    std::printf("full index: %.1f ms (%.1f MB/s)\n", indexMs,
+                indexMs > 0 ? double(st.st_size) / 1048576.0 / (indexMs / 1000.0) : 0.0);
+    view->DestroyWindow();
+    QApplication::processEvents();
+    return 0;
+}

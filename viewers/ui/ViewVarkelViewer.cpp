@@ -1,0 +1,1339 @@
+#include "viewers/ui/ViewVarkelViewer.h"
+
+#include "app/core/AppStringTable.h"
+#include "app/core/ProgramOptions.h"
+#include "app/ui/AppMessageBox.h"
+#include "app/ui/VarkelDocManager.h"
+#include "base/Strings.h"
+#include "jobs/model/ExtensionsManager.h"
+#include "kestrin/filters/FilterI.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/streams/DataStreamPlain.h"
+#include "mainframe/config/IndexProgressMonitor.h"
+#include "platform/Ids.h"
+#include "platform/Utf8.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/FrameWnd.h"
+#include "platform/ui/MDIWnd.h"
+#include "platform/ui/WinApp.h"
+#include "sources/archives/UPath.h"
+#include "viewers/TextViewContent.h"
+#include "viewers/textview/ui/TextView.h"
+#include "viewers/ui/DisplayMessagePanes.h"
+#include "viewers/ui/DocVarkelViewer.h"
+#include "viewers/ui/MsgReachStartPoint.h"
+#include "viewers/ui/ViewerFiltersManager.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QToolBar>
+
+#include <algorithm>
+#include <new>
+
+IMPLEMENT_DYNCREATE(CViewVarkelViewer, CView)
+IMPLEMENT_DYNCREATE(CViewVarkelEditor, CViewVarkelViewer)
+
+namespace
+{
+constexpr UINT kTextControlId = 100;
+constexpr UINT kPaneId = 102;
+constexpr UINT kFilterComboId = 32775;
+constexpr UINT_PTR kCloseTimer = 1;
+constexpr UINT_PTR kChangeTimer = 2;
+constexpr UINT kMainWindowCloseTimer = 300;
+
+constexpr UINT kCmdFindNextKey = 33550;
+constexpr UINT kCmdToggleBookmark = 33585;
+constexpr UINT kCmdNextBookmarkF2 = 33549;
+constexpr UINT kCmdNextInDocument = 33526;
+constexpr UINT kCmdPreviousInDocument = 33525;
+constexpr UINT kCmdClearDocumentBookmarks = 33527;
+
+// The main window's notifications to its find dialog.
+constexpr UINT kNotifyFindFill = 1160;
+constexpr UINT kNotifyFindFillAndSearch = 1161;
+constexpr UINT kNotifyFindNext = 1162;
+constexpr UINT kNotifyFindPrevious = 1164;
+constexpr UINT kNotifyQuickFind = 1156;
+constexpr UINT kNotifyQuickReplace = 1158;
+constexpr UINT kNotifyFindPanelShown = 1165;
+constexpr UINT kShowFindPanelCommand = 32928;
+
+const char* g_ownFrameClassName = "CFrameSingleChild";
+
+WString StripTrailingSeparators(WString path)
+{
+    while (path.size() > 1 && (path.back() == u'/' || path.back() == u'\\'))
+        path.pop_back();
+    return path;
+}
+
+WString ExtensionOf(const WString& path)
+{
+    const size_t slash = path.rfind(u'/');
+    const size_t dot = path.rfind(u'.');
+    if (dot == WString::npos || (slash != WString::npos && dot < slash))
+        return WString();
+    return path.substr(dot + 1);
+}
+
+WString NameOf(const WString& path)
+{
+    const size_t slash = path.rfind(u'/');
+    return slash == WString::npos ? path : path.substr(slash + 1);
+}
+
+WString FilterName(const FilterI* filter)
+{
+    WString name;
+    if (filter)
+        filter->GetName(name);
+    return name;
+}
+
+// Text whose bytes are UTF-8 of the program's wide text.
+std::string LocalName(const WString& path)
+{
+    return WideToUtf8(path);
+}
+
+// The face of the viewer's font: Courier New where the system has it, else
+// the system's fixed font.
+QString ResolveFace(const QString& face)
+{
+    if (QFontDatabase::families().contains(face, Qt::CaseInsensitive))
+        return face;
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+} // namespace
+
+void CViewVarkelViewer::SetOwnFrameClassName(const char* name)
+{
+    g_ownFrameClassName = name ? name : "CFrameSingleChild";
+}
+
+BEGIN_MESSAGE_MAP(CViewVarkelViewer, CView)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_TIMER()
+ON_MESSAGE(WM_RELOAD_ANSWER, &CViewVarkelViewer::OnReloadAnswer)
+ON_COMMAND(kCmdFindNextKey, &CViewVarkelViewer::OnFindNextKey)
+ON_COMMAND(kCmdToggleBookmark, &CViewVarkelViewer::OnToggleBookmark)
+ON_COMMAND(kCmdNextBookmarkF2, &CViewVarkelViewer::OnNextBookmark)
+ON_COMMAND(kCmdNextBookmark, &CViewVarkelViewer::OnNextBookmark)
+ON_COMMAND(kCmdPreviousBookmark, &CViewVarkelViewer::OnPreviousBookmark)
+ON_COMMAND(kCmdNextBookmarkInFolder, &CViewVarkelViewer::OnNextBookmarkInFolder)
+ON_COMMAND(kCmdPreviousBookmarkInFolder, &CViewVarkelViewer::OnPreviousBookmarkInFolder)
+ON_COMMAND(kCmdNextInDocument, &CViewVarkelViewer::OnNextBookmarkInDocument)
+ON_COMMAND(kCmdPreviousInDocument, &CViewVarkelViewer::OnPreviousBookmarkInDocument)
+ON_COMMAND(kCmdClearDocumentBookmarks, &CViewVarkelViewer::OnClearDocumentBookmarks)
+ON_UPDATE_COMMAND_UI_RANGE(kCmdPreviousInDocument, kCmdClearDocumentBookmarks,
+                           &CViewVarkelViewer::OnUpdateHasFileBookmarks)
+ON_UPDATE_COMMAND_UI_RANGE(kCmdPreviousBookmarkInFolder, kCmdNextBookmarkInFolder,
+                           &CViewVarkelViewer::OnUpdateHasFolderBookmarks)
+ON_COMMAND(ID_FILE_SAVE, &CViewVarkelViewer::OnSave)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, &CViewVarkelViewer::OnUpdateSave)
+// The find keys that hand over to the main window's find dialog: F7,
+// Alt+F7, Shift+F3, Shift+F7, Ctrl+F3, Ctrl+F7, Ctrl+Shift+F3, Ctrl+Shift+F7.
+ON_COMMAND_RANGE(33554, 33554, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(33566, 33566, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(33574, 33574, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(33578, 33578, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(33586, 33586, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(33590, 33590, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(33622, 33622, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(33626, 33626, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND(57636, &CViewVarkelViewer::OnFindPanelKey)
+ON_COMMAND(57641, &CViewVarkelViewer::OnReplacePanelKey)
+ON_COMMAND(ID_EDIT_COPY, &CViewVarkelViewer::OnEditCopy)
+ON_COMMAND(ID_EDIT_CUT, &CViewVarkelViewer::OnEditCut)
+ON_COMMAND(ID_EDIT_PASTE, &CViewVarkelViewer::OnEditPaste)
+ON_COMMAND(ID_EDIT_SELECT_ALL, &CViewVarkelViewer::OnEditSelectAll)
+ON_COMMAND(ID_EDIT_UNDO, &CViewVarkelViewer::OnEditUndo)
+ON_COMMAND(ID_EDIT_REDO, &CViewVarkelViewer::OnEditRedo)
+ON_COMMAND(ID_EDIT_DELETE, &CViewVarkelViewer::OnEditDelete)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, &CViewVarkelViewer::OnUpdateEditCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, &CViewVarkelViewer::OnUpdateEditCut)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, &CViewVarkelViewer::OnUpdateEditPaste)
+ON_UPDATE_COMMAND_UI(ID_EDIT_DELETE, &CViewVarkelViewer::OnUpdateEditPaste)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, &CViewVarkelViewer::OnUpdateEditUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, &CViewVarkelViewer::OnUpdateEditRedo)
+ON_COMMAND(kBookmarksChangedCommand, &CViewVarkelViewer::OnBookmarksChanged)
+END_MESSAGE_MAP()
+
+CViewVarkelViewer::CViewVarkelViewer()
+{
+    m_pLocalPath = std::make_unique<UPath>(CProgramOptions::GetInstance().m_strTemporaryFolder);
+    m_font.setFamily(QStringLiteral("Courier New"));
+    m_font.setPixelSize(12);
+}
+
+CViewVarkelViewer::~CViewVarkelViewer()
+{
+    // Nothing of the view may be reached while its children go.
+    ReleaseHandle();
+}
+
+CDocVarkelViewer* CViewVarkelViewer::GetViewerDocument() const
+{
+    return dynamic_cast<CDocVarkelViewer*>(GetDocument());
+}
+
+// ---------------------------------------------------------------------------
+// Creation, layout, focus, activation and destruction.
+
+int CViewVarkelViewer::OnCreate(LPCREATESTRUCT lpcs)
+{
+    if (CView::OnCreate(lpcs) == -1)
+        return -1;
+    const CRuntimeClass* own = CRuntimeClass::FromName(g_ownFrameClassName);
+    CFrameWnd* frame = GetParentFrame();
+    m_bEmbedded =
+        !(own && frame && frame->IsKindOf(own) && CWnd::FromWidget(parentWidget()) == frame);
+    if (m_bEmbedded)
+    {
+        m_pToolbar = new QToolBar(this);
+        m_pToolbar->setObjectName(QStringLiteral("viewerToolbar"));
+        m_pToolbar->setIconSize(QSize(16, 16));
+    }
+    auto& options = CProgramOptions::GetInstance();
+    if (!m_pTextView)
+    {
+        m_pTextView = new TextView(this);
+        m_pTextView->setObjectName(QStringLiteral("textView"));
+        m_pTextView->SetDlgCtrlID(int(kTextControlId));
+        m_pTextView->hide();
+        m_pTextView->installEventFilter(this);
+        m_pTextView->SetProgressMonitor(&GetProgressMonitor(nullptr));
+        ApplyFont();
+        m_pTextView->SendMessage(TVM_CLOSE);
+        m_pTextView->SendMessage(WM_USER + 9, WPARAM(&DefaultMarginImages()));
+        const bool lineNumbers = m_bEmbedded ? options.m_bViewPanelShowLineNumber != 0
+                                             : options.m_bViewerShowLineNumber != 0;
+        m_pTextView->SendMessage(TVM_SETOPTIONS, 0x13,
+                                 0x10 | (lineNumbers ? 0x2 : 0) | (m_bEmbedded ? 0 : 0x1));
+        m_pTextView->SendMessage(TVM_SETMENURESOURCE, 401, 0);
+    }
+    if (!m_pBigFilePane)
+    {
+        m_pBigFilePane = new CDisplayBigFileMessage(this);
+        m_pBigFilePane->SetOwner(this);
+    }
+    if (!m_pReloadPane)
+    {
+        m_pReloadPane = new CDisplayReloadFileMessage(this);
+        m_pReloadPane->SetOwner(this);
+    }
+    KillTimer(kCloseTimer);
+    KillTimer(kChangeTimer);
+    m_nTimer1 = m_bInDocumentPane ? 0 : SetTimer(kCloseTimer, 5000);
+    m_nTimer2 = SetTimer(kChangeTimer, 2000);
+    LayoutChildren();
+    return 0;
+}
+
+void CViewVarkelViewer::OnInitialUpdate()
+{
+    CView::OnInitialUpdate();
+    FillFilterList();
+    RebuildToolbar(true);
+    // A window of the viewer templates starts where the file was left;
+    // the pending place is taken once.
+    ViewPosition position;
+    if (GetViewerDocument())
+    {
+        position = GetPendingViewerPosition();
+        GetPendingViewerPosition() = ViewPosition();
+    }
+    LoadFile(false, WString(), position);
+}
+
+void CViewVarkelViewer::SetDocumentPaneState(bool inDocumentPane)
+{
+    m_bInDocumentPane = inDocumentPane;
+    if (inDocumentPane && m_nTimer1)
+    {
+        KillTimer(kCloseTimer);
+        m_nTimer1 = 0;
+    }
+}
+
+void CViewVarkelViewer::LayoutChildren()
+{
+    CDocVarkelViewer* doc = GetViewerDocument();
+    if (doc && doc->IsClosing())
+        return;
+    int top = 0;
+    if (m_pToolbar)
+    {
+        top = m_pToolbar->sizeHint().height();
+        m_pToolbar->setGeometry(0, 0, width(), top);
+    }
+    const QRect area(0, top, width(), std::max(0, height() - top));
+    for (QWidget* child :
+         {static_cast<QWidget*>(m_pTextView), m_pHexEditor, m_pPictureView,
+          static_cast<QWidget*>(m_pBigFilePane), static_cast<QWidget*>(m_pReloadPane)})
+        if (child)
+        {
+            child->setGeometry(area);
+            child->update();
+        }
+}
+
+void CViewVarkelViewer::resizeEvent(QResizeEvent* e)
+{
+    CView::resizeEvent(e);
+    LayoutChildren();
+}
+
+void CViewVarkelViewer::FocusCurrentChild()
+{
+    QWidget* child = nullptr;
+    switch (m_nMode)
+    {
+    case kViewerModeText:
+        child = m_pTextView;
+        break;
+    case kViewerModeHex:
+        child = m_pHexEditor;
+        break;
+    case kViewerModePicture:
+        child = m_pPictureView;
+        break;
+    case kViewerModeBigFile:
+        child = m_pBigFilePane ? m_pBigFilePane->GetYesButton() : nullptr;
+        break;
+    case kViewerModeReload:
+        child = m_pReloadPane ? m_pReloadPane->GetYesButton() : nullptr;
+        break;
+    default:
+        break;
+    }
+    if (child)
+        child->setFocus(Qt::OtherFocusReason);
+}
+
+void CViewVarkelViewer::focusInEvent(QFocusEvent* e)
+{
+    CView::focusInEvent(e);
+    FocusCurrentChild();
+}
+
+void CViewVarkelViewer::OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+    if (bActivate)
+        AnnouncePath();
+    CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+    if (bActivate && !m_bEmbedded)
+    {
+        FilterI* filter = FindFilterByName(WString());
+        if (m_nMode == kViewerModeText ||
+            (m_nMode == kViewerModeBigFile && filter && FilterName(filter) != FilterNone::Name()))
+            FocusCurrentChild();
+    }
+}
+
+void CViewVarkelViewer::OnDestroy()
+{
+    const WString path = GetFilePath();
+    if (!path.empty())
+        CProgramOptions::GetInstance().SetViewerPosition(path, GetViewPosition());
+    KillTimer(kCloseTimer);
+    KillTimer(kChangeTimer);
+    m_nTimer1 = m_nTimer2 = 0;
+    if (m_pTextView)
+    {
+        m_pTextView->removeEventFilter(this);
+        m_pTextView->SendMessage(WM_USER + 55);
+        m_pTextView->DestroyWindow();
+        m_pTextView = nullptr;
+    }
+    CView::OnDestroy();
+}
+
+// ---------------------------------------------------------------------------
+// Paths.
+
+void CViewVarkelViewer::SetFilePath(const WString& path)
+{
+    if (CDocVarkelViewer* doc = GetViewerDocument())
+        doc->SetPathName(path, true);
+    else
+        m_pLocalPath->SetPath(path);
+}
+
+WString CViewVarkelViewer::GetFilePath() const
+{
+    if (CDocVarkelViewer* doc = GetViewerDocument())
+        return doc->GetDisplayPath();
+    return StripTrailingSeparators(m_pLocalPath->m_strPath);
+}
+
+WString CViewVarkelViewer::GetLocalPath() const
+{
+    if (CDocVarkelViewer* doc = GetViewerDocument())
+        return doc->GetLocalPath();
+    if (m_pLocalPath->m_strPath.empty())
+        return WString();
+    return StripTrailingSeparators(m_pLocalPath->GetPathOnDisc());
+}
+
+bool CViewVarkelViewer::ReadEntry(FileStatus& status) const
+{
+    const WString local = GetLocalPath();
+    // Only local names reach the file calls.
+    if (local.empty() || local.front() != u'/')
+        return false;
+    return GetFileStatus(LocalName(local), status, true);
+}
+
+void CViewVarkelViewer::AnnouncePath()
+{
+    const WString path = GetFilePath();
+    if (m_bEmbedded || path.empty())
+        return;
+    CWnd* main = AfxGetMainWnd();
+    if (!main || !main->GetSafeHwnd())
+        return;
+    NMPAYLOAD notify = MakeNotify(GetSafeHwnd(), 0, kNotifyAnnouncePath, path);
+    ::SendMessage(main->GetSafeHwnd(), notify);
+}
+
+// ---------------------------------------------------------------------------
+// Modes and loading.
+
+void CViewVarkelViewer::SetMode(int mode, bool force)
+{
+    if (mode == m_nMode && !force)
+        return;
+    m_nMode = mode;
+    if (m_pPictureView)
+        m_pPictureView->setVisible(mode == kViewerModePicture);
+    if (m_pHexEditor)
+        m_pHexEditor->setVisible(mode == kViewerModeHex);
+    if (m_pTextView)
+    {
+        const auto& o = CProgramOptions::GetInstance();
+        m_pTextView->SendMessage(TVM_SETCOLOR, 1, o.m_colorViewBackEnabled);
+        m_pTextView->SendMessage(TVM_SETCOLOR, 0, o.m_colorViewTextEnabled);
+        m_pTextView->SendMessage(TVM_SETCOLOR, 3, o.m_colorViewBackHiliteEnabled);
+        m_pTextView->SendMessage(TVM_SETCOLOR, 2, o.m_colorViewTextHiliteEnabled);
+        m_pTextView->SendMessage(TVM_SETCOLOR, 4, o.m_colorViewTextHiliteEnabled);
+        m_pTextView->SendMessage(TVM_SETCOLOR, 14, o.m_colorViewRectCurrLineHilite);
+        m_pTextView->SendMessage(TVM_SETCOLOR, 13, o.m_colorViewCurrLineHilite);
+        m_pTextView->SendMessage(TVM_SETOPTIONS, 0x10, o.m_bViewHiliteCurrLine ? 0x10 : 0);
+        static const uint32_t kDisplayWords[] = {256, 128, 64, 16, 32};
+        const uint32_t index =
+            o.m_nViewMultiSymbolsDisplayMode < 5 ? o.m_nViewMultiSymbolsDisplayMode : 0;
+        m_pTextView->SendMessage(TVM_SETDISPLAYMODE, kDisplayWords[index]);
+    }
+    if (m_pBigFilePane)
+        m_pBigFilePane->setVisible(mode == kViewerModeBigFile);
+    if (m_pReloadPane)
+        m_pReloadPane->setVisible(mode == kViewerModeReload);
+    if (m_pTextView)
+    {
+        m_pTextView->setVisible(mode == kViewerModeText);
+        m_pTextView->update();
+    }
+    LayoutChildren();
+}
+
+void CViewVarkelViewer::EmptyTextControl()
+{
+    if (m_pTextView)
+        m_pTextView->SendMessage(WM_USER + 28, 0, 0);
+}
+
+bool CViewVarkelViewer::ShowInTextView(bool force)
+{
+    if (!m_pTextView)
+        return false;
+    const WString local = GetLocalPath();
+    WString shown;
+    const LRESULT length = m_pTextView->SendMessage(WM_USER + 68, 0, 0);
+    if (length > 0)
+    {
+        std::vector<WChar> buffer(size_t(length) + 2);
+        m_pTextView->SendMessage(WM_USER + 68, WPARAM(buffer.data()), 0);
+        shown.assign(buffer.data(), size_t(length));
+    }
+    if (shown == local && !force)
+        return true;
+    // A FIFO, socket or device would block the window on its first read.
+    FileStatus status;
+    if (ReadEntry(status) && !status.IsRegular())
+    {
+        EmptyTextControl();
+        return false;
+    }
+    return m_pTextView->SendMessage(TVM_OPEN, IsReadOnly() ? 1 : 0, LPARAM(local.c_str())) != 0;
+}
+
+std::vector<BYTE> CViewVarkelViewer::ReadFilterText(FilterI* filter)
+{
+    std::vector<BYTE> text;
+    if (!filter)
+        return text;
+    DataStreamPlain stream;
+    stream.SetFullName(GetLocalPath());
+    stream.SetSize(m_nFileSize);
+    uint32_t needed = 0;
+    if (!filter->ReadText(nullptr, needed, &stream) || needed == 0)
+        return text;
+    // A buffer the system will not give is an empty document, not a crash.
+    try
+    {
+        text.resize(size_t(needed) + 4096);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return std::vector<BYTE>();
+    }
+    uint32_t room = uint32_t(std::min<size_t>(text.size(), UINT32_MAX));
+    std::unique_ptr<FilterI> worker(filter->Clone());
+    FilterI* reader = worker ? worker.get() : filter;
+    if (!reader->ReadText(text.data(), room, &stream))
+        room = 0;
+    text.resize(room);
+    if (m_bCompactFilterText && !text.empty())
+        text.resize(CompactFilterText(text.data(), text.size()));
+    return text;
+}
+
+void CViewVarkelViewer::LoadFile(bool force, const WString& filterName, ViewPosition position)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_highlightWords = BuildHighlightWords(CProgramOptions::GetInstance().m_strSearchString);
+    FileStatus status;
+    m_bFindDataValid = ReadEntry(status);
+    m_findData = m_bFindDataValid ? status : FileStatus();
+    m_nFileSize = m_bFindDataValid && status.IsRegular() ? status.size : 0;
+    if (m_pTextView)
+        m_pTextView->SendMessage(WM_USER + 55);
+    FilterI* filter = FindFilterByName(filterName);
+    const WString name = FilterName(filter);
+
+    LoadModeInput in;
+    in.found = m_bFindDataValid;
+    in.isFolder = m_bFindDataValid && status.IsFolder();
+    in.isSpecial = m_bFindDataValid && !status.IsFolder() && !status.IsRegular();
+    in.hasFilter = filter != nullptr;
+    in.isNoneFilter = filter && name == FilterNone::Name();
+    in.isBytesFilter = filter && name == FilterBits::Name();
+    in.fileSize = m_nFileSize;
+    in.force = force;
+    in.displaySizeLimit = CProgramOptions::GetInstance().m_nDisplaySizeInfo;
+    in.currentMode = m_nMode;
+    in.textControlExists = m_pTextView != nullptr;
+    in.bigFilePaneExists = m_pBigFilePane != nullptr;
+    const LoadModeDecision d = DecideLoadMode(in);
+
+    m_nFileSize = d.fileSize;
+    if (d.emptyText)
+        EmptyTextControl();
+    switch (d.action)
+    {
+    case LoadAction::ShowPicture:
+        SetMode(kViewerModePicture, true);
+        // The picture view joins later; without it the view shows nothing.
+        QApplication::restoreOverrideCursor();
+        return;
+    case LoadAction::AskBigFile:
+        SetMode(kViewerModeText, true);
+        m_pBigFilePane->SetFileSize(in.fileSize);
+        SetMode(kViewerModeBigFile, true);
+        QApplication::restoreOverrideCursor();
+        return;
+    case LoadAction::EmptyText:
+        SetMode(d.mode, true);
+        if (in.isSpecial || in.fileSize > in.displaySizeLimit)
+        {
+            QApplication::restoreOverrideCursor();
+            return;
+        }
+        break;
+    case LoadAction::ShowHex:
+        SetMode(kViewerModeHex, true);
+        break;
+    case LoadAction::OpenFile:
+        SetMode(kViewerModeText, true);
+        m_bBusy = true;
+        ShowInTextView(force);
+        m_bBusy = false;
+        break;
+    case LoadAction::FilterText:
+    {
+        SetMode(kViewerModeText, true);
+        m_bBusy = true;
+        const std::vector<BYTE> text = ReadFilterText(filter);
+        m_pTextView->SendMessage(IsReadOnly() ? WM_USER + 29 : WM_USER + 28, text.size(),
+                                 text.empty() ? 0 : LPARAM(text.data()));
+        m_bBusy = false;
+        break;
+    }
+    }
+    ApplyFont();
+    if (m_bHighlightOn)
+        SendHighlightWords();
+    RefreshBookmarkMarks();
+    if (!m_bEmbedded)
+        FocusCurrentChild();
+    UpdateModifiedState();
+    RestoreViewPosition(position);
+    QApplication::restoreOverrideCursor();
+}
+
+void CViewVarkelViewer::OpenFile(const WString& path, bool force)
+{
+    if (path == GetFilePath() && !force)
+        return;
+    SetFilePath(path);
+    m_bReloadSuppressed = false;
+    m_itemName = NameOf(path);
+    RebuildToolbar(true);
+    AnnouncePath();
+    ViewPosition position;
+    CProgramOptions::GetInstance().GetViewerPosition(StripTrailingSeparators(path), position);
+    LoadFile(force, WString(), position);
+}
+
+void CViewVarkelViewer::OnBigFileYes()
+{
+    SetFocus();
+    LoadFile(true, WString(), ViewPosition());
+}
+
+void CViewVarkelViewer::OnBigFileNo()
+{
+    SetFocus();
+    if (!m_bEmbedded)
+        CloseViewFrameIfActive(this);
+}
+
+// ---------------------------------------------------------------------------
+// Filters.
+
+FilterI* CViewVarkelViewer::FindFilterByName(const WString& name)
+{
+    WString wanted = name;
+    if (wanted.empty())
+    {
+        if (m_pFilterCombo)
+            wanted = m_pFilterCombo->currentText().toStdU16String();
+        else if (m_nFilterIndex >= 0 && size_t(m_nFilterIndex) < m_filterNames.size())
+            wanted = m_filterNames[size_t(m_nFilterIndex)];
+    }
+    if (wanted.empty())
+        return nullptr;
+    std::set<FilterI*>* filters =
+        ExtensionsManager::GetInstance().FindByExtension(ExtensionOf(GetFilePath()));
+    if (!filters)
+        return nullptr;
+    for (FilterI* filter : *filters)
+        if (filter && FilterName(filter) == wanted)
+            return filter;
+    return nullptr;
+}
+
+void CViewVarkelViewer::FillFilterList()
+{
+    if (m_pFilterCombo)
+        m_pFilterCombo->clear();
+    const WString path = GetFilePath();
+    if (!path.empty())
+    {
+        const WString extension = ExtensionOf(path);
+        FilterI* defaultFilter = GetViewerFiltersManager().GetFilter(extension);
+        const WString defaultName = FilterName(defaultFilter);
+        std::vector<WString> names;
+        if (defaultFilter)
+            names.push_back(defaultName);
+        if (std::set<FilterI*>* filters =
+                ExtensionsManager::GetInstance().FindByExtension(extension))
+            for (FilterI* filter : *filters)
+            {
+                const WString filterName = FilterName(filter);
+                if (filter && filter != defaultFilter && filterName != defaultName &&
+                    std::find(names.begin(), names.end(), filterName) == names.end())
+                    names.push_back(filterName);
+            }
+        std::sort(names.begin(), names.end());
+        m_filterNames = names;
+        if (m_bSelectDefaultFilter)
+        {
+            const auto it = std::find(names.begin(), names.end(), defaultName);
+            m_nFilterIndex = defaultFilter && it != names.end() ? int(it - names.begin()) : -1;
+        }
+    }
+    else
+        m_filterNames.clear();
+    if (m_pFilterCombo)
+    {
+        const QSignalBlocker block(m_pFilterCombo);
+        for (const WString& name : m_filterNames)
+            m_pFilterCombo->addItem(QString::fromStdU16String(name));
+        m_pFilterCombo->setCurrentIndex(m_nFilterIndex);
+    }
+}
+
+void CViewVarkelViewer::RebuildToolbar(bool resetFilter)
+{
+    if (!m_pToolbar)
+    {
+        // Without a toolbar the list still names the filter in use.
+        if (resetFilter)
+        {
+            m_bSelectDefaultFilter = true;
+            FillFilterList();
+        }
+        return;
+    }
+    m_bSelectDefaultFilter = resetFilter;
+    if (!m_pFilterCombo)
+    {
+        m_pFilterCombo = new QComboBox(this);
+        m_pFilterCombo->setObjectName(QStringLiteral("filterCombo"));
+        m_pFilterCombo->setToolTip(QString::fromStdU16String(
+            CAppStringTable::GetInstance().GetString(237, u"IDS_DOC_USETEXTFILTER_COMBO_CAPTION")));
+        m_pFilterCombo->setMinimumWidth(150);
+        m_pToolbar->addWidget(m_pFilterCombo);
+        connect(m_pFilterCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                [this](int index) { SelectFilter(index); });
+    }
+    FillFilterList();
+    m_bSelectDefaultFilter = true;
+    m_pToolbar->show();
+    LayoutChildren();
+}
+
+void CViewVarkelViewer::SelectFilter(int index)
+{
+    if (index == m_nFilterIndex)
+        return;
+    m_nFilterIndex = index;
+    if (m_pFilterCombo && m_pFilterCombo->currentIndex() != index)
+    {
+        const QSignalBlocker block(m_pFilterCombo);
+        m_pFilterCombo->setCurrentIndex(index);
+    }
+    if (FilterI* filter = FindFilterByName(WString()))
+    {
+        const WString extension = ExtensionOf(GetFilePath());
+        GetViewerFiltersManager().RegisterExtension(extension, filter);
+        CProgramOptions::GetInstance().m_mapViewerExtFilter[extension] = FilterName(filter);
+    }
+    RebuildToolbar(false);
+    LoadFile(false, WString(), ViewPosition());
+}
+
+// ---------------------------------------------------------------------------
+// Font, highlight words, marks, positions.
+
+void CViewVarkelViewer::ApplyFont()
+{
+    const auto& o = CProgramOptions::GetInstance();
+    const LOGFONTW& lf = m_bEmbedded ? o.m_viewPanelFont : o.m_viewerFont;
+    const QString face = ResolveFace(QString::fromStdU16String(lf.lfFaceName));
+    m_font = QFont(face);
+    m_font.setStyleHint(QFont::Monospace);
+    // A negative height is the character height in pixels; a positive one
+    // the cell height, which comes close to it.
+    const int height = lf.lfHeight == 0 ? 12 : std::abs(int(lf.lfHeight));
+    m_font.setPixelSize(height);
+    if (lf.lfWeight > 0)
+        m_font.setWeight(QFont::Weight(std::clamp<int>(lf.lfWeight, 100, 900)));
+    m_font.setItalic(lf.lfItalic != 0);
+    m_font.setUnderline(lf.lfUnderline != 0);
+    if (!m_pTextView)
+        return;
+    m_bBusy = true;
+    m_pTextView->SendMessage(WM_SETFONT, WPARAM(&m_font), 1);
+    const uint32_t wrap =
+        m_bEmbedded ? uint32_t(o.m_bViewPanelLineWrap) : uint32_t(o.m_bViewerLineWrap);
+    m_pTextView->SendMessage(WM_USER + 32, 0, LPARAM(&wrap));
+    m_bBusy = false;
+}
+
+void CViewVarkelViewer::SendHighlightWords()
+{
+    if (!m_pTextView)
+        return;
+    const std::vector<WString> none;
+    m_pTextView->SendMessage(TVM_SETTERMS, 0, LPARAM(m_bHighlightOn ? &m_highlightWords : &none));
+}
+
+void CViewVarkelViewer::RefreshBookmarkMarks()
+{
+    if (m_nMode != kViewerModeText || !m_pTextView)
+        return;
+    const WString path = GetFilePath();
+    m_pTextView->SendMessage(TVM_CLEAROFFSETMARKS);
+    const CBookmarks& bookmarks = GetBookmarks();
+    for (uint32_t i = 0; i < bookmarks.GetCount(); ++i)
+        if (bookmarks.GetAt(i).GetPath() == path)
+            m_pTextView->SendMessage(TVM_SETOFFSETMARK, WPARAM(bookmarks.GetAt(i).m_offset), 0);
+    m_pTextView->SendMessage(TVM_MARKSFROMOFFSETS);
+    m_pTextView->SendMessage(WM_USER + 35);
+}
+
+int64_t CViewVarkelViewer::GetCaretOffset()
+{
+    if (m_nMode == kViewerModeText && m_pTextView)
+        return int64_t(m_pTextView->SendMessage(WM_USER + 20));
+    return -1;
+}
+
+int64_t CViewVarkelViewer::GetFirstVisibleOffset()
+{
+    if (m_nMode == kViewerModeText && m_pTextView)
+        return int64_t(m_pTextView->SendMessage(TVM_FIRSTVISIBLEOFFSET));
+    return -1;
+}
+
+ViewPosition CViewVarkelViewer::GetViewPosition()
+{
+    ViewPosition position;
+    if (m_pTextView)
+    {
+        position.caretOffset = int64_t(m_pTextView->SendMessage(WM_USER + 20));
+        position.firstVisibleOffset = int64_t(m_pTextView->SendMessage(TVM_FIRSTVISIBLEOFFSET));
+    }
+    return position;
+}
+
+void CViewVarkelViewer::RestoreViewPosition(const ViewPosition& wanted)
+{
+    if (!m_pTextView)
+        return;
+    const uint64_t length = m_pTextView->GetDocument().CharCount();
+    const ViewPosition p = NormalizeViewPosition(wanted, length);
+    uint64_t caret = uint64_t(p.caretOffset);
+    m_pTextView->SendMessage(TVM_SETCARET, WPARAM(&caret));
+    uint64_t first = uint64_t(p.firstVisibleOffset);
+    m_pTextView->SendMessage(TVM_SETFIRSTVISIBLE, WPARAM(&first));
+    m_pTextView->SendMessage(TVM_REFRESH);
+}
+
+void CViewVarkelViewer::GoToOffset(int64_t offset)
+{
+    if (m_nMode != kViewerModeText || !m_pTextView)
+        return;
+    uint64_t caret = offset < 0 ? 0 : uint64_t(offset);
+    m_pTextView->SendMessage(TVM_SETCARET, WPARAM(&caret));
+    m_pTextView->SendMessage(TVM_REFRESH);
+}
+
+void CViewVarkelViewer::UpdateModifiedState()
+{
+    bool modified = false;
+    if (m_nMode == kViewerModeText && m_pTextView)
+        modified = m_pTextView->SendMessage(WM_USER + 72) != 0;
+    if (CDocVarkelViewer* doc = GetViewerDocument())
+        if (doc->IsModified() != modified)
+            doc->SetModifiedFlag(modified);
+}
+
+void CViewVarkelViewer::SetCodePage(uint32_t codePage)
+{
+    if (!m_pTextView)
+        return;
+    m_pTextView->SendMessage(WM_USER + 64, codePage);
+    m_pTextView->SendMessage(WM_USER + 35);
+}
+
+// ---------------------------------------------------------------------------
+// Document text and saving.
+
+WString CViewVarkelViewer::GetDocumentText()
+{
+    WString text;
+    if (!m_pTextView)
+        return text;
+    m_bBusy = true;
+    TextDocument& doc = m_pTextView->GetDocument();
+    text.resize(65536);
+    size_t produced = text.size();
+    doc.ReadText(0, doc.size(), text.data(), produced);
+    text.resize(std::min<size_t>(produced, 65536));
+    m_bBusy = false;
+    return text;
+}
+
+void CViewVarkelViewer::SetDocumentText(const WString& text)
+{
+    if (!m_pTextView)
+        return;
+    m_bBusy = true;
+    SetFilePath(WString());
+    m_nFileSize = 0;
+    m_pTextView->SendMessage(WM_USER + 47, 0, LPARAM(&text));
+    m_bBusy = false;
+}
+
+int CViewVarkelViewer::SaveDocument(const WString& path)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_bSaving = true;
+    int result = 0;
+    if (m_nMode == kViewerModeText && m_pTextView && !path.empty())
+        result = int(m_pTextView->SendMessage(TVM_SAVEAS, 0, LPARAM(path.c_str())));
+    if (result)
+    {
+        FileStatus status;
+        m_bFindDataValid = GetFileStatus(LocalName(path), status, true);
+        m_findData = status;
+        m_nFileSize = m_bFindDataValid ? status.size : 0;
+    }
+    UpdateModifiedState();
+    m_bSaving = false;
+    QApplication::restoreOverrideCursor();
+    return result;
+}
+
+void CViewVarkelViewer::OnSave()
+{
+    SaveDocument(GetFilePath());
+}
+
+bool CViewVarkelViewer::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == 110 && m_pTextView)
+    {
+        const WChar* path = reinterpret_cast<const WChar*>(lParam);
+        return SaveDocument(path ? WString(path) : WString()) != 0;
+    }
+    return CView::OnCommand(wParam, lParam);
+}
+
+bool CViewVarkelViewer::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header)
+    {
+        switch (header->code)
+        {
+        case TVN_CHANGE:
+            if (!m_bBusy)
+                UpdateModifiedState();
+            break;
+        case kNotifyTextCaret:
+            *pResult = m_pTextView ? LRESULT(m_pTextView->SendMessage(WM_USER + 20)) : -1;
+            return true;
+        case kNotifyTextFirstVisible:
+            *pResult = m_pTextView ? LRESULT(m_pTextView->SendMessage(TVM_FIRSTVISIBLEOFFSET)) : -1;
+            return true;
+        case kNotifyHexCaret:
+        case kNotifyHexFirstVisible:
+            // No hex editor yet: no place in it.
+            *pResult = -1;
+            return true;
+        default:
+            break;
+        }
+    }
+    return CView::OnNotify(wParam, lParam, pResult);
+}
+
+// ---------------------------------------------------------------------------
+// Timers and the change watch.
+
+void CViewVarkelViewer::OnTimer(UINT_PTR id)
+{
+    if (id == kCloseTimer)
+    {
+        KillTimer(kCloseTimer);
+        m_nTimer1 = 0;
+        if (CWnd* main = AfxGetMainWnd())
+            if (main->GetSafeHwnd())
+                main->SendMessage(WM_TIMER, kMainWindowCloseTimer);
+        return;
+    }
+    if (id == kChangeTimer)
+        CheckFileChanged();
+}
+
+void CViewVarkelViewer::CheckFileChanged()
+{
+    if (m_bEmbedded || m_bSaving || m_bReloadSuppressed || m_nMode == kViewerModeBigFile ||
+        m_nMode == kViewerModeReload || m_nMode == kViewerModeNone)
+        return;
+    m_bSaving = true;
+    FileStatus status;
+    if (ReadEntry(status) && m_bFindDataValid &&
+        (status.writeTime != m_findData.writeTime || status.mode != m_findData.mode ||
+         status.size != m_findData.size))
+    {
+        m_findData = status;
+        if (m_pReloadPane)
+        {
+            m_pReloadPane->SetFilePath(m_itemName.empty() ? NameOf(GetFilePath()) : m_itemName);
+            m_pReloadPane->m_nReturnMode = m_nMode;
+            SetMode(kViewerModeReload, false);
+        }
+    }
+    m_bSaving = false;
+}
+
+LRESULT CViewVarkelViewer::OnReloadAnswer(WPARAM wParam, LPARAM lParam)
+{
+    m_bReloadSuppressed = lParam != 0;
+    const int back = m_pReloadPane ? m_pReloadPane->m_nReturnMode : kViewerModeText;
+    if (back != m_nMode)
+        SetMode(back, false);
+    LoadFile(wParam != 0, WString(), GetViewPosition());
+    if (m_nMode != back)
+        SetMode(back, false);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Find and bookmarks.
+
+CTextViewContent CViewVarkelViewer::MakeContent()
+{
+    return CTextViewContent(m_pTextView, m_nMode == kViewerModeText, GetFilePath());
+}
+
+void CViewVarkelViewer::FindText(const WString& text, bool matchCase, bool wholeWord, bool searchUp,
+                                 bool searchHidden, uint32_t patternKind)
+{
+    CTextViewContent content = MakeContent();
+    m_find.FindText(content, m_pReachStartPrompt ? m_pReachStartPrompt : this, text, matchCase,
+                    wholeWord, searchUp, searchHidden, patternKind);
+}
+
+void CViewVarkelViewer::ReplaceText(const WString& findText, const WString& replaceText,
+                                    bool matchCase, bool wholeWord, bool searchUp,
+                                    bool searchHidden, uint32_t patternKind)
+{
+    CTextViewContent content = MakeContent();
+    m_find.ReplaceText(content, findText, replaceText, matchCase, wholeWord, searchUp, searchHidden,
+                       patternKind, false);
+}
+
+void CViewVarkelViewer::ReplaceAllText(const WString& findText, const WString& replaceText,
+                                       bool matchCase, bool wholeWord, bool searchUp,
+                                       bool searchHidden, uint32_t patternKind)
+{
+    CTextViewContent content = MakeContent();
+    m_find.ReplaceText(content, findText, replaceText, matchCase, wholeWord, searchUp, searchHidden,
+                       patternKind, true);
+}
+
+void CViewVarkelViewer::BookmarkAllMatches(const WString& text, bool matchCase, bool wholeWord,
+                                           bool searchUp, bool searchHidden, uint32_t patternKind)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CTextViewContent content = MakeContent();
+    m_find.BookmarkAllMatches(content, *this, GetBookmarks(), text, matchCase, wholeWord, searchUp,
+                              searchHidden, patternKind);
+    QApplication::restoreOverrideCursor();
+}
+
+bool CViewVarkelViewer::ToggleBookmark()
+{
+    CTextViewContent content = MakeContent();
+    return m_find.ToggleBookmark(content, *this, GetBookmarks());
+}
+
+bool CViewVarkelViewer::ShowReachStartPoint(bool& alwaysShow)
+{
+    CMsgReachStartPoint dialog(this);
+    dialog.m_bAlwaysShow = alwaysShow;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    alwaysShow = dialog.m_bAlwaysShow;
+    return true;
+}
+
+void CViewVarkelViewer::ShowWarning(const WString& text)
+{
+    ShowAppMessageBoxWithHeader(AfxGetApp(), text, MB_OK | MB_ICONWARNING, 0);
+}
+
+bool CViewVarkelViewer::OpenFileAndSendCommand(const WString& path, UINT command)
+{
+    CVarkelDocManager* docs = GetVarkelDocManager();
+    CDocument* doc = docs ? docs->OpenInViewer(path, ViewPosition()) : nullptr;
+    if (!doc)
+        return false;
+    SendCommandToDocViews(doc, command);
+    return true;
+}
+
+void CViewVarkelViewer::OnFindNextKey()
+{
+    // Right after the window opened on nothing to show, F3 (the key that
+    // opened it) closes it again.
+    if (m_nTimer1 && GetCaretOffset() == -1)
+    {
+        CloseViewFrameIfActive(this);
+        return;
+    }
+    NotifyMain(kNotifyFindNext);
+}
+
+void CViewVarkelViewer::NotifyMain(UINT code, const WString* text)
+{
+    CWnd* main = AfxGetMainWnd();
+    if (!main || !main->GetSafeHwnd())
+        return;
+    NMPAYLOAD notify =
+        text ? MakeNotify(GetSafeHwnd(), 0, code, *text) : MakeNotify(GetSafeHwnd(), 0, code);
+    ::SendMessage(main->GetSafeHwnd(), notify);
+}
+
+WString CViewVarkelViewer::GetSelectedFindText()
+{
+    WString text;
+    if (m_nMode != kViewerModeText || !m_pTextView)
+        return text;
+    const LRESULT length = m_pTextView->SendMessage(TVM_GETSELLENGTH);
+    if (length >= 0 && length < 1024)
+        m_pTextView->SendMessage(WM_USER + 52, 0, LPARAM(&text));
+    return text;
+}
+
+void CViewVarkelViewer::ShowFindPanel(UINT quickCode)
+{
+    if (CWnd* main = AfxGetMainWnd())
+        if (main->GetSafeHwnd())
+            main->SendMessage(WM_COMMAND, kShowFindPanelCommand, LPARAM(GetSafeHwnd()));
+    NotifyMain(quickCode);
+    const WString selected = GetSelectedFindText();
+    NotifyMain(kNotifyFindFill, &selected);
+    NotifyMain(kNotifyFindPanelShown);
+}
+
+void CViewVarkelViewer::OnFindKey(UINT id)
+{
+    switch (id)
+    {
+    case 33578: // Shift+F7
+        NotifyMain(kNotifyFindNext);
+        break;
+    case 33574: // Shift+F3
+    case 33626: // Ctrl+Shift+F7
+        NotifyMain(kNotifyFindPrevious);
+        break;
+    case 33586: // Ctrl+F3
+    {
+        const WString selected = GetSelectedFindText();
+        NotifyMain(kNotifyFindFillAndSearch, &selected);
+        break;
+    }
+    case 33622: // Ctrl+Shift+F3
+    {
+        const WString selected = GetSelectedFindText();
+        NotifyMain(kNotifyFindFill, &selected);
+        NotifyMain(kNotifyFindPrevious);
+        break;
+    }
+    case 33554: // F7
+    case 33566: // Alt+F7
+        ShowFindPanel(kNotifyQuickFind);
+        break;
+    case 33590: // Ctrl+F7
+        ShowFindPanel(kNotifyQuickReplace);
+        break;
+    default:
+        break;
+    }
+}
+
+void CViewVarkelViewer::OnFindPanelKey()
+{
+    ShowFindPanel(kNotifyQuickFind);
+}
+
+void CViewVarkelViewer::OnReplacePanelKey()
+{
+    ShowFindPanel(kNotifyQuickReplace);
+}
+
+LRESULT CViewVarkelViewer::SendToText(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return m_nMode == kViewerModeText && m_pTextView
+               ? m_pTextView->SendMessage(message, wParam, lParam)
+               : 0;
+}
+
+bool CViewVarkelViewer::CopyAllowed()
+{
+    const LRESULT length = SendToText(TVM_GETSELLENGTH);
+    return length >= 1 && uint64_t(length) <= TextViewCore::kMaxClipboardChars;
+}
+
+void CViewVarkelViewer::OnEditCopy()
+{
+    SendToText(WM_COPY);
+}
+void CViewVarkelViewer::OnEditCut()
+{
+    SendToText(WM_CUT);
+}
+void CViewVarkelViewer::OnEditPaste()
+{
+    SendToText(WM_PASTE);
+}
+void CViewVarkelViewer::OnEditSelectAll()
+{
+    SendToText(WM_USER + 19);
+}
+void CViewVarkelViewer::OnEditUndo()
+{
+    SendToText(WM_UNDO);
+}
+void CViewVarkelViewer::OnEditRedo()
+{
+    SendToText(WM_USER + 15);
+}
+void CViewVarkelViewer::OnEditDelete()
+{
+    SendToText(WM_USER + 70);
+}
+
+void CViewVarkelViewer::OnUpdateEditCopy(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CopyAllowed());
+}
+
+void CViewVarkelViewer::OnUpdateEditCut(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!IsReadOnly() && CopyAllowed());
+}
+
+void CViewVarkelViewer::OnUpdateEditPaste(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!IsReadOnly());
+}
+
+void CViewVarkelViewer::OnUpdateEditUndo(CCmdUI* pCmdUI)
+{
+    if (m_nMode == kViewerModeText)
+        pCmdUI->Enable(SendToText(WM_USER + 16) != 0);
+}
+
+void CViewVarkelViewer::OnUpdateEditRedo(CCmdUI* pCmdUI)
+{
+    if (m_nMode == kViewerModeText)
+        pCmdUI->Enable(SendToText(WM_USER + 17) != 0);
+}
+
+void CViewVarkelViewer::OnUpdateSave(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_nMode == kViewerModeText && SendToText(WM_USER + 16) != 0);
+}
+
+void CViewVarkelViewer::OnToggleBookmark()
+{
+    ToggleBookmark();
+}
+
+void CViewVarkelViewer::OnNextBookmark()
+{
+    CTextViewContent content = MakeContent();
+    m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::AnyFile, true);
+}
+
+void CViewVarkelViewer::OnPreviousBookmark()
+{
+    CTextViewContent content = MakeContent();
+    m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::AnyFile, false);
+}
+
+void CViewVarkelViewer::OnNextBookmarkInFolder()
+{
+    CTextViewContent content = MakeContent();
+    m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::SameFolder, true);
+}
+
+void CViewVarkelViewer::OnPreviousBookmarkInFolder()
+{
+    CTextViewContent content = MakeContent();
+    m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::SameFolder, false);
+}
+
+void CViewVarkelViewer::OnNextBookmarkInDocument()
+{
+    CTextViewContent content = MakeContent();
+    m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::SameFile, true);
+}
+
+void CViewVarkelViewer::OnPreviousBookmarkInDocument()
+{
+    CTextViewContent content = MakeContent();
+    m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::SameFile, false);
+}
+
+void CViewVarkelViewer::OnClearDocumentBookmarks()
+{
+    GetBookmarks().RemoveFileBookmarks(GetFilePath());
+    RefreshBookmarkMarks();
+}
+
+void CViewVarkelViewer::OnBookmarksChanged()
+{
+    RefreshBookmarkMarks();
+}
+
+void CViewVarkelViewer::OnUpdateHasFileBookmarks(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetBookmarks().HasFileBookmarks(GetFilePath()));
+}
+
+void CViewVarkelViewer::OnUpdateHasFolderBookmarks(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetBookmarks().HasFolderBookmarks(GetBookmarkFolder(GetFilePath())));
+}
+
+void CViewVarkelViewer::OnEscape()
+{
+    CloseViewFrameIfActive(this);
+}
+
+bool CViewVarkelViewer::eventFilter(QObject* watched, QEvent* e)
+{
+    // Esc closes the viewer's own window (or hands the focus back to the
+    // main window); its key-up is swallowed too.
+    const QEvent::Type type = e->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease ||
+         type == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && watched == m_pTextView)
+    {
+        // The view takes Esc before any window-wide key does.
+        if (type == QEvent::ShortcutOverride)
+            e->accept();
+        else if (type == QEvent::KeyPress)
+            OnEscape();
+        return true;
+    }
+    return CView::eventFilter(watched, e);
+}
+
+bool CloseViewFrameIfActive(CView* pView)
+{
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    if (!main || !pView || !pView->GetParent())
+        return false;
+    CView* active = main->GetActiveView();
+    if (!active)
+        if (CFrameWnd* child = main->GetActiveFrame())
+            active = child->GetActiveView();
+    if (active == pView)
+    {
+        if (CFrameWnd* frame = pView->GetParentFrame())
+            // Posted: the key or button that asked is still being handled
+            // inside the frame.
+            frame->PostMessage(WM_CLOSE);
+    }
+    else
+        main->SetFocus();
+    return true;
+}

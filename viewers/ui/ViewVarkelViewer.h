@@ -1,0 +1,265 @@
+// The text viewer and editor view: one file shown in the child that suits
+// it (the big-file question, the file-changed question, the picture view,
+// the text control or the hex editor), through the document filter chosen
+// for its extension, at the place the settings remember for it, with the
+// search's words highlighted. It serves the find dialog (find, replace,
+// bookmark all), the bookmark keys and the save request of its document.
+//
+// Templates 2 and 3 make it by class name ("CViewVarkelViewer",
+// "CViewVarkelEditor") in a frame of its own; the file manager embeds one
+// in a panel, where it has a toolbar with the filter combo box. Children
+// that cannot be made (the hex editor and the picture view until they join
+// the program) stay null, and every use checks.
+//
+//   auto* view = CreateObjectAs<CViewVarkelViewer>(
+//       CRuntimeClass::FromName("CViewVarkelViewer"));
+//   view->Create(panel, AFX_IDW_PANE_FIRST);
+//   view->OpenFile(u"/var/log/syslog", false);
+#pragma once
+
+#include "console/protocol/IViewFileManagerCommands.h"
+#include "platform/FileStatus.h"
+#include "platform/ui/View.h"
+#include "viewers/IViewEncodingHandle.h"
+#include "viewers/TextViewContent.h"
+#include "viewers/ViewerFind.h"
+#include "viewers/ViewerLoad.h"
+
+#include <QFont>
+
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QToolBar;
+class TextView;
+class UPath;
+class FilterI;
+class CDisplayBigFileMessage;
+class CDisplayReloadFileMessage;
+class CDocVarkelViewer;
+
+// Messages and notifications of the viewer.
+constexpr UINT WM_RELOAD_ANSWER = WM_USER + 201; // from the reload pane
+constexpr UINT kNotifyAnnouncePath = 1129;       // to the main window
+constexpr UINT kNotifyTextCaret = 1274;
+constexpr UINT kNotifyTextFirstVisible = 1275;
+constexpr UINT kNotifyHexCaret = 1276;
+constexpr UINT kNotifyHexFirstVisible = 1277;
+
+// The view's answer to the main window's document pane: in the pane the
+// closing timer never runs, so F3 never closes the pane.
+class IDocumentPaneView
+{
+public:
+    virtual void SetDocumentPaneState(bool inDocumentPane) = 0;
+
+protected:
+    ~IDocumentPaneView() = default;
+};
+
+class CViewVarkelViewer : public CView,
+                          public IViewFileManagerCommands,
+                          public IViewEncodingHandle,
+                          public IDocumentPaneView,
+                          public IReachStartPrompt,
+                          public IViewerHost
+{
+    DECLARE_DYNCREATE(CViewVarkelViewer)
+public:
+    CViewVarkelViewer();
+    ~CViewVarkelViewer() override;
+
+    virtual bool IsReadOnly() { return m_bReadOnly; }
+    virtual void SetReadOnly(bool readOnly) { m_bReadOnly = readOnly; }
+
+    // The frame class that counts as the viewer's own (not embedded).
+    static void SetOwnFrameClassName(const char* name);
+
+    void LoadFile(bool force, const WString& filterName, ViewPosition position);
+    void OpenFile(const WString& path, bool force);
+    WString GetFilePath() const;
+    WString GetLocalPath() const;
+    WString GetDocumentText();
+    void SetDocumentText(const WString& text);
+    int SaveDocument(const WString& path);
+
+    // The find dialog's calls.
+    void FindText(const WString& text, bool matchCase, bool wholeWord, bool searchUp,
+                  bool searchHidden, uint32_t patternKind);
+    void ReplaceText(const WString& findText, const WString& replaceText, bool matchCase,
+                     bool wholeWord, bool searchUp, bool searchHidden, uint32_t patternKind);
+    void ReplaceAllText(const WString& findText, const WString& replaceText, bool matchCase,
+                        bool wholeWord, bool searchUp, bool searchHidden, uint32_t patternKind);
+    void BookmarkAllMatches(const WString& text, bool matchCase, bool wholeWord, bool searchUp,
+                            bool searchHidden, uint32_t patternKind);
+    bool ToggleBookmark();
+
+    // IViewFileManagerCommands: the labels come with the viewer commands.
+    WString GetFKeyLabel(int, uint32_t) override { return WString(); }
+    bool NeedsLabelRefresh() override { return false; }
+    // IViewEncodingHandle.
+    void SetCodePage(uint32_t codePage) override;
+    // IDocumentPaneView.
+    void SetDocumentPaneState(bool inDocumentPane) override;
+    // IReachStartPrompt: the modal notice (tests put their own in place).
+    bool ShowReachStartPoint(bool& alwaysShow) override;
+    void SetReachStartPrompt(IReachStartPrompt* prompt) { m_pReachStartPrompt = prompt; }
+    // IViewerHost.
+    void ShowWarning(const WString& text) override;
+    bool OpenFileAndSendCommand(const WString& path, UINT command) override;
+
+    void SetMode(int mode, bool force);
+    int GetMode() const { return m_nMode; }
+    ViewPosition GetViewPosition();
+    void RestoreViewPosition(const ViewPosition& position);
+    void GoToOffset(int64_t offset);
+    int64_t GetCaretOffset();
+    int64_t GetFirstVisibleOffset();
+    void UpdateModifiedState();
+    void RefreshBookmarkMarks();
+    void ApplyFont();
+    void SendHighlightWords();
+    void FillFilterList();
+    void RebuildToolbar(bool resetFilter);
+    FilterI* FindFilterByName(const WString& name);
+    void SelectFilter(int index);
+    void AnnouncePath();
+
+    // The change watch (timer 2) and the close timer (timer 1).
+    void CheckFileChanged();
+    void OnTimer(UINT_PTR id);
+    // The big-file pane's answers.
+    void OnBigFileYes();
+    void OnBigFileNo();
+
+    bool IsEmbedded() const { return m_bEmbedded; }
+    TextView* GetTextView() const { return m_pTextView; }
+    CDisplayBigFileMessage* GetBigFilePane() const { return m_pBigFilePane; }
+    CDisplayReloadFileMessage* GetReloadPane() const { return m_pReloadPane; }
+    QComboBox* GetFilterCombo() const { return m_pFilterCombo; }
+    const std::vector<WString>& GetHighlightWords() const { return m_highlightWords; }
+    const std::vector<WString>& GetFilterNames() const { return m_filterNames; }
+    uint64_t GetFileSize() const { return m_nFileSize; }
+    const QFont& GetViewFont() const { return m_font; }
+    CViewerFind& GetFind() { return m_find; }
+    bool IsClosingTimerRunning() const { return m_nTimer1 != 0; }
+
+    void OnInitialUpdate() override;
+    void OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView) override;
+
+protected:
+    int OnCreate(LPCREATESTRUCT lpcs);
+    void OnDestroy();
+    LRESULT OnReloadAnswer(WPARAM wParam, LPARAM lParam);
+    bool OnCommand(WPARAM wParam, LPARAM lParam) override;
+    bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+    void OnFindNextKey();
+    void OnFindKey(UINT id);
+    void OnFindPanelKey();
+    void OnReplacePanelKey();
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditSelectAll();
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnEditDelete();
+    void OnUpdateEditCopy(CCmdUI* pCmdUI);
+    void OnUpdateEditCut(CCmdUI* pCmdUI);
+    void OnUpdateEditPaste(CCmdUI* pCmdUI);
+    void OnUpdateEditUndo(CCmdUI* pCmdUI);
+    void OnUpdateEditRedo(CCmdUI* pCmdUI);
+    void OnUpdateSave(CCmdUI* pCmdUI);
+    void OnToggleBookmark();
+    void OnNextBookmark();
+    void OnPreviousBookmark();
+    void OnNextBookmarkInFolder();
+    void OnPreviousBookmarkInFolder();
+    void OnNextBookmarkInDocument();
+    void OnPreviousBookmarkInDocument();
+    void OnClearDocumentBookmarks();
+    void OnSave();
+    void OnBookmarksChanged();
+    void OnEscape();
+    void OnUpdateHasFileBookmarks(CCmdUI* pCmdUI);
+    void OnUpdateHasFolderBookmarks(CCmdUI* pCmdUI);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CDocVarkelViewer* GetViewerDocument() const;
+    void SetFilePath(const WString& path);
+    // The directory entry of the local path; false when there is none.
+    bool ReadEntry(FileStatus& status) const;
+    bool ShowInTextView(bool force);
+    void EmptyTextControl();
+    void LayoutChildren();
+    void FocusCurrentChild();
+    CTextViewContent MakeContent();
+    // The main window's find dialog is told with notifications.
+    void NotifyMain(UINT code, const WString* text = nullptr);
+    // The selection as find text: up to 1,023 characters, else empty.
+    WString GetSelectedFindText();
+    void ShowFindPanel(UINT quickCode);
+    LRESULT SendToText(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    bool CopyAllowed();
+    // Reads the filter's text of the file; empty on any failure.
+    std::vector<BYTE> ReadFilterText(FilterI* filter);
+
+    bool m_bEmbedded = true;
+    int m_nFilterIndex = -1;
+    bool m_bSelectDefaultFilter = true;
+    int m_nMode = kViewerModeNone;
+    int m_nPreviousMode = kViewerModePicture;
+    QToolBar* m_pToolbar = nullptr;
+    QComboBox* m_pFilterCombo = nullptr;
+    std::vector<WString> m_filterNames;
+    TextView* m_pTextView = nullptr;
+    QWidget* m_pHexEditor = nullptr;   // joins with the hex editor
+    QWidget* m_pPictureView = nullptr; // joins with the picture view
+    CDisplayBigFileMessage* m_pBigFilePane = nullptr;
+    CDisplayReloadFileMessage* m_pReloadPane = nullptr;
+    // The non-modal dialogs join with the viewer commands.
+    QWidget* m_pEncodingDialog = nullptr;
+    QWidget* m_pHexSettingsDialog = nullptr;
+    QWidget* m_pTextSettingsDialog = nullptr;
+    QWidget* m_pGoToOffsetDialog = nullptr;
+    std::unique_ptr<UPath> m_pLocalPath;
+    uint64_t m_nFileSize = 0;
+    FileStatus m_findData;
+    bool m_bFindDataValid = false;
+    std::vector<WString> m_highlightWords;
+    bool m_bHighlightOn = true;
+    bool m_bCompactFilterText = true;
+    QFont m_font;
+    WString m_fontFace = u"Courier New";
+    bool m_bBusy = false;
+    UINT_PTR m_nTimer1 = 0;
+    UINT_PTR m_nTimer2 = 0;
+    bool m_bReadOnly = true;
+    bool m_bSaving = false;
+    bool m_bReloadSuppressed = false;
+    WString m_itemName;
+    bool m_bInsideContainer = false;
+    bool m_bLabelsChanged = false;
+    bool m_bInDocumentPane = false;
+    CViewerFind m_find;
+    IReachStartPrompt* m_pReachStartPrompt = nullptr;
+};
+
+class CViewVarkelEditor : public CViewVarkelViewer
+{
+    DECLARE_DYNCREATE(CViewVarkelEditor)
+public:
+    bool IsReadOnly() override { return false; }
+};
+
+// Closes the view's frame when the view is the main window's active view,
+// else gives the main window the focus; false without a main frame window
+// or a parent.
+bool CloseViewFrameIfActive(CView* pView);
