@@ -253,8 +253,9 @@ void CViewVarkelViewer::OnInitialUpdate()
     LoadFile(false, WString(), position);
 }
 
-void CViewVarkelViewer::SetDocumentPaneState(bool inDocumentPane)
+void CViewVarkelViewer::SetDocumentPaneState(int32_t state)
 {
+    const bool inDocumentPane = state != 0;
     m_bInDocumentPane = inDocumentPane;
     if (inDocumentPane && m_nTimer1)
     {

@@ -17,6 +17,8 @@
 //   view->OpenFile(u"/var/log/syslog", false);
 #pragma once
 
+#include "app/ui/PaneViewInterfaces.h"
+
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "platform/FileStatus.h"
 #include "platform/ui/View.h"
@@ -47,21 +49,10 @@ constexpr UINT kNotifyTextFirstVisible = 1275;
 constexpr UINT kNotifyHexCaret = 1276;
 constexpr UINT kNotifyHexFirstVisible = 1277;
 
-// The view's answer to the main window's document pane: in the pane the
-// closing timer never runs, so F3 never closes the pane.
-class IDocumentPaneView
-{
-public:
-    virtual void SetDocumentPaneState(bool inDocumentPane) = 0;
-
-protected:
-    ~IDocumentPaneView() = default;
-};
-
 class CViewVarkelViewer : public CView,
                           public IViewFileManagerCommands,
                           public IViewEncodingHandle,
-                          public IDocumentPaneView,
+                          public IDocumentPaneViewer,
                           public IReachStartPrompt,
                           public IViewerHost
 {
@@ -100,8 +91,9 @@ public:
     bool NeedsLabelRefresh() override { return false; }
     // IViewEncodingHandle.
     void SetCodePage(uint32_t codePage) override;
-    // IDocumentPaneView.
-    void SetDocumentPaneState(bool inDocumentPane) override;
+    // IDocumentPaneViewer: in the pane the closing timer never runs, so F3
+    // never closes the pane.
+    void SetDocumentPaneState(int32_t state) override;
     // IReachStartPrompt: the modal notice (tests put their own in place).
     bool ShowReachStartPoint(bool& alwaysShow) override;
     void SetReachStartPrompt(IReachStartPrompt* prompt) { m_pReachStartPrompt = prompt; }
