@@ -1,6 +1,7 @@
 #include "platform/ui/FrameWnd.h"
 
 #include "base/LogManager.h"
+#include "base/StringResources.h"
 #include "base/Strings.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Document.h"
@@ -62,7 +63,18 @@ CFrameWnd::~CFrameWnd()
 bool CFrameWnd::LoadFrame(UINT nIDResource, DWORD, CWnd* pParentWnd, CCreateContext* pContext)
 {
     m_nIDHelp = nIDResource;
-    return SendCreate(pParentWnd, pContext);
+    // The frame's title is the resource string's first part, as a window of
+    // the resource's menu and icon is named after it.
+    if (m_strTitle.empty())
+    {
+        const WString resource = LoadStringResource(nIDResource);
+        m_strTitle = resource.substr(0, resource.find(u'\n'));
+    }
+    if (!SendCreate(pParentWnd, pContext))
+        return false;
+    if (windowTitle().isEmpty())
+        OnUpdateFrameTitle(true);
+    return true;
 }
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs)

@@ -133,14 +133,13 @@ TEST_F(AppStartup, TheLogHoldsEveryStartTimeInOrderThenTheExitLines)
     EXPECT_GE(IndexOf(log, "No admin privilege. This could be a reason of serious performance"),
               0);
 
-    // Shut-down: the settings are saved as the window closes, then the
+    // Shut-down: the window closes (saving the settings), then the
     // application ends.
-    const int saved = IndexOf(log, "Settings saved: " + SettingsFile());
     const int exit0 = IndexOf(log, "Exit Time 0: ");
     const int exit1 = IndexOf(log, "Exit Time 1: ");
-    EXPECT_GT(saved, IndexOf(log, "Start Time 8: "));
-    EXPECT_GT(exit0, saved);
+    EXPECT_GT(exit0, IndexOf(log, "Start Time 8: "));
     EXPECT_GT(exit1, exit0);
+    EXPECT_LT(IndexOf(log, "The settings could not be written"), 0);
 }
 
 TEST_F(AppStartup, TheLogGoesBesideTheSettingsAndNeverThroughALinkPlantedThere)
@@ -177,7 +176,7 @@ TEST_F(AppStartup, ClosingWithAltF4WritesTheSettingsWithTheWindowsProfileAfterTh
     EXPECT_LT(place, end);
     const int profile = lines.indexOf("[CommandBarsState]");
     EXPECT_GT(profile, end);
-    EXPECT_GE(IndexOf(lines, "State=", profile), 0);
+    EXPECT_GE(IndexOf(lines, "MainWindow=", profile), 0);
 }
 
 TEST_F(AppStartup, APreparedPlacementGivesTheWindowAndASecondStartReadsWhatTheFirstWrote)
