@@ -441,3 +441,43 @@ TEST_F(ItemImageExtraction, IconsAreMadeOnTheGuiThread)
     EXPECT_FALSE(LoadItemIcon(plain.m_largeIcon).isNull());
     EXPECT_FALSE(LoadItemIcon(linked.m_largeIcon).isNull());
 }
+
+TEST_F(ItemImageExtraction, OddNamesGetTheirOwnPictures)
+{
+    const std::string names[] = {"bad\xff\xfe.png", "new\nline.png", "back\\slash.png",
+                                 "co:lon.png"};
+    for (const std::string& name : names)
+    {
+        // Written through a plain name: the writer is not asked to take odd ones.
+        WritePicture(tree.Path("plain.png"), 30, 20, Qt::darkGreen, "png");
+        ASSERT_EQ(::rename(tree.Path("plain.png").c_str(), tree.Path(name).c_str()), 0);
+        const WString path = Wide(tree.Path(name));
+        ASSERT_EQ(WideToUtf8(path), tree.Path(name));
+        ShellImageExtractor extractor;
+        QSize size(0, 0);
+        EXPECT_TRUE(extractor.ExtractImages(path, size));
+        EXPECT_EQ(size, QSize(30, 20)) << name;
+        EXPECT_TRUE(MiddleIs(extractor.m_bitmap, Qt::darkGreen)) << name;
+    }
+}
+
+TEST_F(ItemImageExtraction, DriveRootPicturesAreKeptByMountPoint)
+{
+    ShellImageExtractor first;
+    QSize size(kSmallIconSize, kSmallIconSize);
+    ASSERT_TRUE(first.ExtractThumbnail(u"/", size));
+    QImage stored;
+    EXPECT_FALSE(ItemImageCache::GetDriveBitmap("/", stored));
+
+    QImage root(kSmallIconSize, kSmallIconSize, QImage::Format_RGB32);
+    root.fill(Qt::darkRed);
+    ItemImageCache::SetDriveBitmap("/", root);
+    ShellImageExtractor second;
+    ASSERT_TRUE(second.ExtractThumbnail(u"/", size));
+    EXPECT_TRUE(MiddleIs(second.m_bitmap, Qt::darkRed));
+    // Only the small-icon size is served from the table.
+    ShellImageExtractor larger;
+    QSize bigger(64, 64);
+    ASSERT_TRUE(larger.ExtractThumbnail(u"/", bigger));
+    EXPECT_TRUE(larger.m_bitmap.isNull());
+}
