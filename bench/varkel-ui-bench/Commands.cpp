@@ -11,6 +11,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--paths N] [--exts E] [--files F]: GetFileIconIndex, cold per extension and on the "
          "warm cache",
          RunIcons},
+        {"thumbs",
+         "[--files N] [--screen S] [--dir D]: thumbnails of 4000x3000 JPEGs at 256 px, the "
+         "first screen against djpeg -scale 1/8, then a full pass",
+         RunThumbs},
     };
     return commands;
 }

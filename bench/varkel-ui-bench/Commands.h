@@ -18,3 +18,4 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands();
 
 int RunMessages(const std::vector<std::string>& args);
 int RunIcons(const std::vector<std::string>& args);
+int RunThumbs(const std::vector<std::string>& args);
