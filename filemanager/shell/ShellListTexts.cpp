@@ -1,6 +1,7 @@
 #include "filemanager/shell/ShellListTexts.h"
 
 #include "app/core/AppStringTable.h"
+#include "app/core/ProgramOptions.h"
 #include "base/Strings.h"
 
 namespace
@@ -107,4 +108,16 @@ WString FormatSelectionStatus(const CDataDisplay4Shell::SelectionSums& sums, uin
     kind(sums.folders, sums.folderBytes, kFolderWords);
     kind(sums.streams, sums.streamBytes, kStreamWords);
     return text + u" )";
+}
+
+COLORREF GetItemTextColorFor(uint32_t attributes, COLORREF defaultColor)
+{
+    const CProgramOptions& options = CProgramOptions::GetInstance();
+    if (attributes & FILE_ATTRIBUTE_COMPRESSED)
+        return options.m_colorCompressedFiles;
+    if (attributes & FILE_ATTRIBUTE_SPARSE_FILE)
+        return options.m_colorSparseFiles;
+    if (attributes & FILE_ATTRIBUTE_HIDDEN)
+        return options.m_colorHiddenFiles;
+    return defaultColor;
 }

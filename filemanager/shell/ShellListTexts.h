@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/Types.h"
+#include "app/core/ProgramOptions.h"
 #include "jobs/model/DataDisplay4Shell.h"
 
 #include <cstdint>
@@ -36,3 +37,9 @@ int PluralFormIndex(uint64_t count);
 // each kind with a non-zero count and its total bytes; with nothing
 // selected "N items" over the shown rows; empty without rows.
 WString FormatSelectionStatus(const CDataDisplay4Shell::SelectionSums& sums, uint64_t rowCount);
+
+// The text colour of a row by its attributes: compressed, else sparse, else
+// hidden take the colours of the settings ("COLOR_COMPRESSED_FILES",
+// "COLOR_SPARSE_FILES", "COLOR_HIDDEN_FILES"); other rows keep the default.
+// attributes 0 (not yet known) is read by the caller from the file system.
+COLORREF GetItemTextColorFor(uint32_t attributes, COLORREF defaultColor);

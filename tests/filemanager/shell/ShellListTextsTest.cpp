@@ -1,5 +1,6 @@
 #include "filemanager/shell/ShellListTexts.h"
 
+#include "app/core/ProgramOptions.h"
 #include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -130,4 +131,33 @@ TEST(ShellListTexts, StatusLine)
     single.streams = 1;
     single.streamBytes = 10;
     EXPECT_EQ(Narrow(FormatSelectionStatus(single, 3)), "1 item selected ( 1 stream [10] )");
+}
+
+TEST(ShellListTexts, TextColourByAttributes)
+{
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    const COLORREF saved[3] = {options.m_colorCompressedFiles, options.m_colorSparseFiles,
+                               options.m_colorHiddenFiles};
+    options.m_colorCompressedFiles = 0x0000FF;
+    options.m_colorSparseFiles = 0x00FF00;
+    options.m_colorHiddenFiles = 0xFF0000;
+    const COLORREF kDefault = 0x123456;
+    struct Case
+    {
+        uint32_t attributes;
+        COLORREF colour;
+    };
+    const Case cases[] = {
+        {FILE_ATTRIBUTE_NORMAL, kDefault},
+        {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, kDefault},
+        {FILE_ATTRIBUTE_HIDDEN, 0xFF0000},
+        {FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_HIDDEN, 0x00FF00},
+        {FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_HIDDEN, 0x0000FF},
+        {FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN, 0xFF0000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetItemTextColorFor(c.attributes, kDefault), c.colour) << c.attributes;
+    options.m_colorCompressedFiles = saved[0];
+    options.m_colorSparseFiles = saved[1];
+    options.m_colorHiddenFiles = saved[2];
 }
