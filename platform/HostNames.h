@@ -8,3 +8,9 @@
 // The name the resolver gives an IPv4 address (host byte order); false when
 // it knows none.
 bool LookupHostName(uint32_t address, std::string& name);
+
+// The first IPv4 address (host byte order) of a host name or a dotted
+// address, through getaddrinfo (safe to call from several threads at once);
+// false when the name does not resolve. A dotted address is taken as it is,
+// without asking the resolver.
+bool LookupHostAddress(const std::string& host, uint32_t& address);

@@ -133,6 +133,13 @@ bool IsEchoReplyFor(const uint8_t* data, size_t size, bool withIpHeader, uint32_
            ReadLE16(icmp + 6) == expected.sequence;
 }
 
+bool CanOpenEchoSocket()
+{
+    bool ping = false;
+    Socket socket(OpenEchoSocket(ping));
+    return socket.Get() >= 0;
+}
+
 EchoResult SendEcho(uint32_t address, std::chrono::nanoseconds timeout)
 {
     bool ping = false;

@@ -56,5 +56,8 @@ enum class EchoResult
     NoSocket, // neither a ping socket nor a raw socket may be opened here
 };
 
+// Whether this process may open either kind of echo socket now.
+bool CanOpenEchoSocket();
+
 // One echo request to the address (host byte order) and its reply.
 EchoResult SendEcho(uint32_t address, std::chrono::nanoseconds timeout = kEchoTimeout);

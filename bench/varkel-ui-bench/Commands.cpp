@@ -23,6 +23,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--rows N] [--presses P] [--paints K]: the owner-data list over a synthetic model: "
          "first paint, Page Down, invert, type-ahead miss, painting under many blocks, memory",
          RunList},
+        {"thumbs",
+         "[--files N] [--screen S] [--dir D]: thumbnails of 4000x3000 JPEGs at 256 px, the "
+         "first screen against djpeg -scale 1/8, then a full pass",
+         RunThumbs},
     };
     return commands;
 }

@@ -21,3 +21,4 @@ int RunIcons(const std::vector<std::string>& args);
 int RunStartup(const std::vector<std::string>& args);
 int RunPanelList(const std::vector<std::string>& args);
 int RunList(const std::vector<std::string>& args);
+int RunThumbs(const std::vector<std::string>& args);
