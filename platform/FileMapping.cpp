@@ -19,7 +19,7 @@ void FileMapping::Unmap()
     m_nSize = 0;
 }
 
-bool FileMapping::Map(int fd, uint64_t offset, size_t size, bool populate)
+bool FileMapping::Map(int fd, uint64_t offset, size_t size)
 {
     Unmap();
     if (fd < 0 || size == 0)
@@ -28,8 +28,7 @@ bool FileMapping::Map(int fd, uint64_t offset, size_t size, bool populate)
     const uint64_t start = offset - offset % page;
     const size_t lead = size_t(offset - start);
     void* base =
-        mmap(nullptr, size + lead, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd,
-             off_t(start));
+        mmap(nullptr, size + lead, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, off_t(start));
     if (base == MAP_FAILED)
         return false;
     m_pBase = base;

@@ -1,7 +1,6 @@
 // A read-only view of part of an open file, mapped into memory: a scan of a
 // large region then reads the file's cached pages in place instead of
-// copying them through read calls. The pages are mapped in at once, unless
-// the caller reads only a few of them.
+// copying them through read calls. The pages are mapped in at once.
 //
 // The file must not shrink while the view lives (reading a page past a new
 // end would stop the process); callers map files that are replaced by
@@ -21,8 +20,7 @@ public:
 
     // Maps size bytes of the file from offset (any offset); false when the
     // system refuses (the view is then empty). A new map drops the old one.
-    // Without populate a page is mapped in when first read.
-    bool Map(int fd, uint64_t offset, size_t size, bool populate = true);
+    bool Map(int fd, uint64_t offset, size_t size);
     void Unmap();
     // The first mapped byte (the one at offset), or null.
     const uint8_t* GetData() const { return m_pData; }

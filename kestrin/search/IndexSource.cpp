@@ -49,10 +49,9 @@ std::shared_ptr<const void> IndexFileSource::Keep(uint64_t pos, size_t size, con
     data = nullptr;
     if (pos > m_nSize || size > m_nSize - pos || size == 0)
         return nullptr;
-    // Its own mapping, apart from the one View reuses; pages come in as
-    // they are read.
+    // Its own mapping, apart from the one View reuses.
     auto view = std::make_shared<FileMapping>();
-    if (!view->Map(m_fd.Get(), pos, size, false))
+    if (!view->Map(m_fd.Get(), pos, size))
         return nullptr;
     data = view->GetData();
     return view;
