@@ -57,8 +57,7 @@ std::shared_ptr<const void> IndexFileSource::Keep(uint64_t pos, size_t size, con
     return view;
 }
 
-std::shared_ptr<const void> IndexMemorySource::Keep(uint64_t pos, size_t size,
-                                                    const uint8_t*& data)
+std::shared_ptr<const void> IndexMemorySource::Keep(uint64_t pos, size_t size, const uint8_t*& data)
 {
     data = View(pos, size);
     if (!data)

@@ -661,6 +661,22 @@ bool Index2File::SavedRecordsFormATree(const uint8_t* records, uint64_t stride, 
 
 bool Index2File::ReadSavedHead(ByteInStream& in, uint32_t& records, uint32_t& words)
 {
+    return ReadSavedBlocks(in) && m_dict.Load(in) && ReadSavedCounts(in, records, words);
+}
+
+bool Index2File::ReadSavedCounts(ByteInStream& in, uint32_t& records, uint32_t& words)
+{
+    if (!in.ReadUInt32(records) || !in.ReadUInt32(words) || records == cUIMax)
+        return false;
+    const uint64_t recordBytes = (uint64_t(words) + 3) * 4;
+    const uint64_t remaining = in.GetRemaining();
+    if (remaining != ByteInStream::kUnknownRemaining && records > remaining / recordBytes)
+        return false;
+    return true;
+}
+
+bool Index2File::ReadSavedBlocks(ByteInStream& in)
+{
     uint32_t blocks = 0;
     if (!in.ReadUInt32(blocks))
         return false;
@@ -685,12 +701,5 @@ bool Index2File::ReadSavedHead(ByteInStream& in, uint32_t& records, uint32_t& wo
         if (length > 0)
             m_mapBlocks[name] = block;
     }
-    if (!in.ReadUInt32(m_nSymbols) || !m_dict.Load(in) || !in.ReadUInt32(records) ||
-        !in.ReadUInt32(words) || records == cUIMax)
-        return false;
-    const uint64_t recordBytes = (uint64_t(words) + 3) * 4;
-    const uint64_t remaining = in.GetRemaining();
-    if (remaining != ByteInStream::kUnknownRemaining && records > remaining / recordBytes)
-        return false;
-    return true;
+    return in.ReadUInt32(m_nSymbols);
 }

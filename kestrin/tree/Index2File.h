@@ -51,6 +51,10 @@ protected:
     // the name pool, then the record and word counts; false when damaged or
     // when the stream cannot hold that many records.
     bool ReadSavedHead(ByteInStream& in, uint32_t& records, uint32_t& words);
+    // Its parts: the named blocks and the symbol count; after the pool,
+    // the record and word counts.
+    bool ReadSavedBlocks(ByteInStream& in);
+    bool ReadSavedCounts(ByteInStream& in, uint32_t& records, uint32_t& words);
     // The pooled name a saved record names by block and offset: null for
     // the no-name mark (cUIMax, cUIMax); false for a place outside the used
     // part of the pool.

@@ -5,6 +5,8 @@
 #include "platform/LargeMemory.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 
 Index2FileOnDemand::Index2FileOnDemand(uint32_t words, uint32_t poolBlockSize)
@@ -21,6 +23,71 @@ Index2FileOnDemand* CreateIndex2FileOnDemand(uint8_t words)
     return new Index2FileOnDemand(words == 0 ? 1 : words, uint32_t(GetPageSize()) * 16);
 }
 
+bool Index2FileOnDemand::FindSavedPool(const uint8_t* data, size_t size, size_t& pos)
+{
+    // The same checks as the pool's loader, in the same order.
+    m_savedBlocks.clear();
+    m_nSavedUsed = 0;
+    const uint8_t* start = data + pos;
+    if (size - pos < 8)
+        return false;
+    const uint32_t blockSize = LoadLE32(data + pos), count = LoadLE32(data + pos + 4);
+    pos += 8;
+    if (blockSize > StringManager::kMaxLoadedBlockSize)
+        return false;
+    m_nSavedBlockSize = blockSize;
+    if (count > 0)
+    {
+        if (blockSize == 0)
+            return false;
+        const uint64_t remaining = size - pos;
+        const uint64_t fullBlocks = uint64_t(count) - 1;
+        const uint64_t blockBytes = uint64_t(blockSize) * 2;
+        if (fullBlocks > 0 && blockBytes > remaining / fullBlocks)
+            return false;
+        if (remaining < 4 || fullBlocks * blockBytes > remaining - 4)
+            return false;
+        for (uint64_t i = 0; i < fullBlocks; ++i, pos += size_t(blockBytes))
+        {
+            // A full block ends with 0, so no name runs past it.
+            if (LoadLE16(data + pos + blockBytes - 2) != 0)
+                return false;
+            m_savedBlocks.push_back(reinterpret_cast<const WChar*>(data + pos));
+        }
+        const uint32_t used = LoadLE32(data + pos);
+        pos += 4;
+        if (used > blockSize || uint64_t(used) * 2 > size - pos)
+            return false;
+        if (used > 0 && LoadLE16(data + pos + size_t(used) * 2 - 2) != 0)
+            return false;
+        m_savedBlocks.push_back(reinterpret_cast<const WChar*>(data + pos));
+        m_nSavedUsed = used;
+        pos += size_t(used) * 2;
+    }
+    // The dictionary's read-only byte.
+    if (pos >= size)
+        return false;
+    pos += 1;
+    m_pSavedPool = start;
+    m_nSavedPoolBytes = size_t(data + pos - start);
+    return true;
+}
+
+bool Index2FileOnDemand::SavedName(uint32_t block, uint32_t offset, const WChar*& name) const
+{
+    if (!m_bPoolInPlace)
+        return NameAt(block, offset, name);
+    name = nullptr;
+    if (block == cUIMax && offset == cUIMax)
+        return true;
+    if (block >= m_savedBlocks.size() || offset >= m_nSavedBlockSize)
+        return false;
+    if (block + 1 == m_savedBlocks.size() && offset >= m_nSavedUsed)
+        return false;
+    name = m_savedBlocks[block] + offset;
+    return true;
+}
+
 void Index2FileOnDemand::Drop()
 {
     m_bAllRead.store(true, std::memory_order_release);
@@ -29,6 +96,10 @@ void Index2FileOnDemand::Drop()
     m_state.reset();
     m_keeper.reset();
     m_walk.clear();
+    m_bPoolInPlace = false;
+    m_savedBlocks.clear();
+    m_pSavedPool = nullptr;
+    m_nSavedPoolBytes = 0;
 }
 
 void Index2FileOnDemand::MarkDamaged()
@@ -50,12 +121,28 @@ bool Index2FileOnDemand::Open(const uint8_t* data, size_t size, std::shared_ptr<
     m_nSymbols = 0;
     m_pRIdxReMapper.reset();
     m_bDamaged = false;
-    MemoryInStream in(data, size);
     uint32_t records = 0, words = 0;
+    size_t pos = 0;
     bool ok = false;
     try
     {
-        ok = ReadSavedHead(in, records, words);
+        MemoryInStream head(data, size);
+        ok = ReadSavedBlocks(head);
+        pos = head.GetPosition();
+        // The pool's text starts 8 bytes in (after its block size and count).
+        m_bPoolInPlace = std::endian::native == std::endian::little &&
+                         reinterpret_cast<uintptr_t>(data + pos + 8) % alignof(WChar) == 0;
+        if (ok && m_bPoolInPlace)
+            ok = FindSavedPool(data, size, pos);
+        else if (ok)
+        {
+            MemoryInStream pool(data + pos, size - pos);
+            ok = m_dict.Load(pool);
+            pos += pool.GetPosition();
+        }
+        MemoryInStream in(data + pos, size - pos);
+        ok = ok && ReadSavedCounts(in, records, words);
+        pos += in.GetPosition();
         if (ok)
         {
             m_store.Resize(records);
@@ -66,17 +153,19 @@ bool Index2FileOnDemand::Open(const uint8_t* data, size_t size, std::shared_ptr<
     {
         ok = false;
     }
-    if (!ok)
+    auto refuse = [this]
     {
         Index2File::Clear();
-        m_state.reset();
+        Drop();
         m_mapBlocks.clear();
         m_nSymbols = 0;
         LogLine(u"Index2File: refused a damaged resource tree", LOG_ERROR);
         return false;
-    }
+    };
+    if (!ok)
+        return refuse();
     m_nRecordBytes = (uint64_t(words) + 3) * 4;
-    const uint8_t* saved = data + in.GetPosition();
+    const uint8_t* saved = data + pos;
     // Every record is checked as Load checks it, in one pass over the
     // bytes where they lie: a damaged tree is refused whole, before any
     // search can name one of its records.
@@ -87,24 +176,17 @@ bool Index2FileOnDemand::Open(const uint8_t* data, size_t size, std::shared_ptr<
         const uint32_t parent = LoadLE32(at);
         const WChar* name = nullptr;
         sound = (parent == cUIMax || parent < records) &&
-                NameAt(LoadLE32(at + 4), LoadLE32(at + 8), name);
+                SavedName(LoadLE32(at + 4), LoadLE32(at + 8), name);
     }
     if (!sound || !SavedRecordsFormATree(saved, m_nRecordBytes, records))
-    {
-        Index2File::Clear();
-        m_state.reset();
-        m_mapBlocks.clear();
-        m_nSymbols = 0;
-        LogLine(u"Index2File: refused a damaged resource tree", LOG_ERROR);
-        return false;
-    }
+        return refuse();
     m_nSavedWords = words;
     m_pRecords = saved;
     m_nStates = records;
     m_keeper = std::move(keeper);
     m_nSize = records;
     m_nSizeMax = records;
-    used = in.GetPosition() + uint64_t(records) * m_nRecordBytes;
+    used = pos + uint64_t(records) * m_nRecordBytes;
     m_bAllRead.store(records == 0, std::memory_order_release);
     return true;
 }
@@ -116,7 +198,7 @@ bool Index2FileOnDemand::ReadRecord(uint32_t record)
     if (parent != cUIMax && parent >= m_nStates)
         return false;
     const WChar* name = nullptr;
-    if (!NameAt(LoadLE32(at + 4), LoadLE32(at + 8), name))
+    if (!SavedName(LoadLE32(at + 4), LoadLE32(at + 8), name))
         return false;
     m_store.Parent(record) = parent;
     m_store.Name(record) = name;
@@ -185,12 +267,26 @@ bool Index2FileOnDemand::LoadAll()
     std::lock_guard lock(m_cs);
     if (m_bAllRead.load(std::memory_order_relaxed))
         return !m_bDamaged;
+    // The pool is read now; every record is read again so that its name
+    // points into it (the saved bytes stay, for names handed out before).
+    const bool again = m_bPoolInPlace;
+    if (m_bPoolInPlace)
+    {
+        MemoryInStream pool(m_pSavedPool, m_nSavedPoolBytes);
+        m_bPoolInPlace = false;
+        if (!m_dict.Load(pool))
+            MarkDamaged();
+    }
     for (uint32_t r = 0; r < m_nStates; ++r)
-        if (StateOf(r) == kUnread && !ReadRecord(r))
+    {
+        const uint8_t state = StateOf(r);
+        if ((state == kUnread || (again && state != kDamaged)) && !ReadRecord(r))
         {
+            m_store.ClearRecord(r);
             m_state[r].store(kDamaged, std::memory_order_release);
             MarkDamaged();
         }
+    }
     // Load refuses a tree with any record damaged or any loop of parents;
     // the records read here stand as they are, and the tree says so.
     if (!m_bDamaged && !RecordsFormATree())

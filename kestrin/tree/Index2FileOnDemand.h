@@ -4,7 +4,9 @@
 // hits and their ancestors, not the whole tree.
 //
 // Open reads what precedes the records (the named blocks, the symbol count,
-// the name pool, the record and word counts) and checks every saved record
+// the name pool, the record and word counts; the pool is only checked where
+// it lies when its text is aligned, and then names point into the saved
+// bytes until LoadAll reads the pool) and checks every saved record
 // as Load does (its parent inside the tree, its name inside the used part of
 // the pool, every chain of parents ending at a root) in one pass over the
 // bytes, copying none: a damaged tree is refused whole, as Load refuses it.
@@ -39,8 +41,7 @@ public:
     // The saved tree at data (the bytes Save writes, and possibly more):
     // false, with the tree empty, when it is damaged or size cannot hold
     // its records. used receives the bytes the tree takes.
-    bool Open(const uint8_t* data, size_t size, std::shared_ptr<const void> keeper,
-              uint64_t& used);
+    bool Open(const uint8_t* data, size_t size, std::shared_ptr<const void> keeper, uint64_t& used);
     // Copies the records and their ancestors; false when the tree was found
     // damaged (the sound ones are copied all the same).
     bool LoadRecords(const uint32_t* records, size_t count);
@@ -89,8 +90,16 @@ private:
         // On the chain being walked (a chain that meets it again loops).
         kWalking
     };
-    // Forgets the saved bytes (every record read, or the tree replaced).
+    void BeforeNewName() override { LoadAll(); }
+
+    // Forgets the saved bytes (the tree replaced or cleared).
     void Drop();
+    // The saved pool from pos: its blocks where they lie, checked as the
+    // pool's own loader checks them; false when damaged. pos moves past it
+    // (and its read-only byte).
+    bool FindSavedPool(const uint8_t* data, size_t size, size_t& pos);
+    // The name a saved record names, from the pool in place or the pool.
+    bool SavedName(uint32_t block, uint32_t offset, const WChar*& name) const;
     bool ReadRecord(uint32_t record);
     // The record and its ancestors, read and checked; false when damaged.
     bool Reach(uint32_t record);
@@ -108,6 +117,15 @@ private:
     uint32_t m_nStates = 0;
     std::unique_ptr<std::atomic<uint8_t>[]> m_state;
     std::vector<uint32_t> m_walk;
+    // The name pool where it lies (its text aligned for UTF-16 on a
+    // little-endian machine), block by block; the pool itself is read when
+    // every record is, so that the names of a search's hits cost no copy.
+    bool m_bPoolInPlace = false;
+    std::vector<const WChar*> m_savedBlocks;
+    uint32_t m_nSavedBlockSize = 0;
+    uint32_t m_nSavedUsed = 0;
+    const uint8_t* m_pSavedPool = nullptr;
+    size_t m_nSavedPoolBytes = 0;
     // Every record is in the store (or the tree was replaced): the saved
     // bytes and the states are no longer consulted.
     std::atomic<bool> m_bAllRead{true};

@@ -94,48 +94,58 @@ TEST(Index2FileOnDemand, AnswersAsTheLoadedTreeInAnyOrder)
     auto sample = SampleTree();
     const Bytes bytes = Saved(*sample);
     auto loaded = Loaded(bytes);
-    // Bytes after the tree are not its own.
-    Bytes longer = bytes;
-    longer.resize(bytes.size() + 9, 0xEE);
-    std::unique_ptr<Index2FileOnDemand> tree(CreateIndex2FileOnDemand(kWords));
-    uint64_t used = 0;
-    ASSERT_TRUE(tree->Open(longer.data(), longer.size(), nullptr, used));
-    EXPECT_EQ(used, bytes.size());
-    const uint32_t n = loaded->GetSize();
-    ASSERT_EQ(tree->GetSize(), n);
-    EXPECT_EQ(tree->GetBlock(u"IndexB_O").m_nStart, 2u);
-    EXPECT_EQ(tree->GetSymbolsUsed(), loaded->GetSymbolsUsed());
-
-    std::vector<uint32_t> order(n);
-    for (uint32_t i = 0; i < n; ++i)
-        order[i] = i;
-    std::shuffle(order.begin(), order.end(), std::mt19937(7));
-    for (uint32_t k = 0; k < n; ++k)
+    // Bytes after the tree are not its own. At an odd address the pool's
+    // text cannot be read in place and is copied at the open.
+    for (const size_t shift : {0, 1})
     {
-        const uint32_t r = order[k], other = order[(k + 1) % n];
-        SCOPED_TRACE(r);
-        // Words first: before the record is copied, then after.
-        for (uint8_t j = 0; j <= kWords; ++j)
-            EXPECT_EQ(tree->GetWord(r, j), loaded->GetWord(r, j));
-        EXPECT_EQ(tree->GetResourcePath(r), loaded->GetResourcePath(r));
-        EXPECT_EQ(tree->GetParent(r), loaded->GetParent(r));
-        EXPECT_EQ(tree->HasName(r), loaded->HasName(r));
-        EXPECT_EQ(tree->GetResourceNameText(r), loaded->GetResourceNameText(r));
-        for (uint8_t j = 0; j <= kWords; ++j)
-            EXPECT_EQ(tree->GetWord(r, j), loaded->GetWord(r, j));
-        if (tree->HasName(r) && tree->HasName(other))
+        SCOPED_TRACE(shift);
+        Bytes longer(shift, 0);
+        longer.insert(longer.end(), bytes.begin(), bytes.end());
+        longer.resize(shift + bytes.size() + 9, 0xEE);
+        std::unique_ptr<Index2FileOnDemand> tree(CreateIndex2FileOnDemand(kWords));
+        uint64_t used = 0;
+        ASSERT_TRUE(tree->Open(longer.data() + shift, longer.size() - shift, nullptr, used));
+        EXPECT_EQ(used, bytes.size());
+        const uint32_t n = loaded->GetSize();
+        ASSERT_EQ(tree->GetSize(), n);
+        EXPECT_EQ(tree->GetBlock(u"IndexB_O").m_nStart, 2u);
+        EXPECT_EQ(tree->GetSymbolsUsed(), loaded->GetSymbolsUsed());
+
+        std::vector<uint32_t> order(n);
+        for (uint32_t i = 0; i < n; ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), std::mt19937(7));
+        for (uint32_t k = 0; k < n; ++k)
         {
-            EXPECT_EQ(tree->ComparePaths(r, other), loaded->ComparePaths(r, other));
-            EXPECT_EQ(tree->CompareParentPaths(other, r), loaded->CompareParentPaths(other, r));
-            EXPECT_EQ(tree->CompareNames(r, other), loaded->CompareNames(r, other));
-            EXPECT_EQ(tree->CompareExtensions(r, other), loaded->CompareExtensions(r, other));
+            const uint32_t r = order[k], other = order[(k + 1) % n];
+            SCOPED_TRACE(r);
+            // Words first: before the record is copied, then after.
+            for (uint8_t j = 0; j <= kWords; ++j)
+                EXPECT_EQ(tree->GetWord(r, j), loaded->GetWord(r, j));
+            EXPECT_EQ(tree->GetResourcePath(r), loaded->GetResourcePath(r));
+            EXPECT_EQ(tree->GetParent(r), loaded->GetParent(r));
+            EXPECT_EQ(tree->HasName(r), loaded->HasName(r));
+            EXPECT_EQ(tree->GetResourceNameText(r), loaded->GetResourceNameText(r));
+            for (uint8_t j = 0; j <= kWords; ++j)
+                EXPECT_EQ(tree->GetWord(r, j), loaded->GetWord(r, j));
+            if (tree->HasName(r) && tree->HasName(other))
+            {
+                EXPECT_EQ(tree->ComparePaths(r, other), loaded->ComparePaths(r, other));
+                EXPECT_EQ(tree->CompareParentPaths(other, r), loaded->CompareParentPaths(other, r));
+                EXPECT_EQ(tree->CompareNames(r, other), loaded->CompareNames(r, other));
+                EXPECT_EQ(tree->CompareExtensions(r, other), loaded->CompareExtensions(r, other));
+            }
         }
+        EXPECT_EQ(tree->GetResourcePath(n), u"");
+        EXPECT_EQ(tree->GetWord(n, 0), 0u);
+        const WChar* before = tree->GetResourceName(order[0]);
+        EXPECT_TRUE(tree->LoadRecords(order.data(), n));
+        EXPECT_FALSE(tree->IsDamaged());
+        EXPECT_EQ(Saved(*tree), bytes);
+        // A name handed out before every record was read stays readable.
+        EXPECT_EQ(WString(before ? before : u""), loaded->GetResourceNameText(order[0]));
+        EXPECT_EQ(tree->GetResourcePath(order[1]), loaded->GetResourcePath(order[1]));
     }
-    EXPECT_EQ(tree->GetResourcePath(n), u"");
-    EXPECT_EQ(tree->GetWord(n, 0), 0u);
-    EXPECT_TRUE(tree->LoadRecords(order.data(), n));
-    EXPECT_FALSE(tree->IsDamaged());
-    EXPECT_EQ(Saved(*tree), bytes);
 
     // A tree of no records opens too.
     std::unique_ptr<Index2FileBase> none(CreateIndex2File(kWords));
