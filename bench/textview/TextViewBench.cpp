@@ -3,18 +3,31 @@
 // on and off; a one-line scroll and repaint through a 1 GiB file; and the
 // open of a 2 GiB file up to its first paint.
 //
+// And its editing, in the middle of the 1 GiB file opened for editing with
+// word wrap on (its lines wrap in the 1200-pixel window): each of 10,000
+// keystrokes, from the key event to the finished repaint (a line of 79
+// characters, then Enter, which ends an undo step); each Ctrl+Z that takes
+// them back; and a 50 MB paste with Shift+Insert, to its repaint. The times
+// are measured per event (manual time), one event an iteration; counters
+// tell what the document gained (typed_chars, pasted_bytes) and what the
+// undos left (chars_left, 0 when every line came back out).
+//
 // The files are made on first use in $TMPDIR (default /tmp): the 1 GiB one
 // of real lines, the 2 GiB one sparse after its first 4 MiB of lines.
 #include "viewers/textview/ui/TextView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QKeyEvent>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +144,120 @@ void BM_OpenToFirstPaint2GiB(benchmark::State& state)
 }
 BENCHMARK(BM_OpenToFirstPaint2GiB)->Unit(benchmark::kMillisecond);
 
+using Clock = std::chrono::steady_clock;
+
+void WaitForLineIndex(TextView& view)
+{
+    while (view.GetDocument().IsLineIndexPartial())
+    {
+        QApplication::processEvents();
+        ::usleep(2000);
+    }
+    QApplication::processEvents();
+}
+
+// The 1 GiB file open for editing, wrapped, the caret in its middle; the
+// editing benchmarks run one after the other on it.
+struct EditPage
+{
+    EditPage()
+    {
+        const std::string path = MakeFile("varkel-textview-1g.txt", 1ull << 30, 1ull << 30);
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        view.SendMessage(WM_SETFONT, WPARAM(&font));
+        view.resize(1200, 900);
+        view.show();
+        view.activateWindow();
+        view.setFocus();
+        const WString wide(path.begin(), path.end());
+        if (view.SendMessage(TVM_OPEN, 0, LPARAM(wide.c_str())) != 1)
+            std::fprintf(stderr, "textview_bench: cannot open %s\n", path.c_str());
+        WaitForLineIndex(view);
+        const uint32_t on = 1;
+        view.SendMessage(WM_USER + 32, 0, LPARAM(&on));
+        WaitForLineIndex(view);
+        uint64_t middle = view.GetDocument().size() / 2;
+        view.SendMessage(TVM_SETCARET, WPARAM(&middle));
+        view.viewport()->repaint();
+        size = view.GetDocument().size();
+    }
+    // One key, pressed and released, and the repaint it asked for.
+    double Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               const QString& text = QString())
+    {
+        const auto start = Clock::now();
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(&view, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(&view, &release);
+        QApplication::processEvents();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    QFont font;
+    TextView view;
+    uint64_t size = 0;
+};
+std::unique_ptr<EditPage> g_editPage;
+
+EditPage& GetEditPage()
+{
+    if (!g_editPage)
+        g_editPage = std::make_unique<EditPage>();
+    return *g_editPage;
+}
+
+constexpr int kKeystrokes = 10000;
+constexpr int kLineKeys = 80;
+
+void BM_Keystroke1GiBWrapped(benchmark::State& state)
+{
+    EditPage& page = GetEditPage();
+    int n = 0;
+    for (auto _ : state)
+    {
+        const bool enter = ++n % kLineKeys == 0;
+        const char c = char('a' + n % 26);
+        state.SetIterationTime(
+            enter ? page.Key(Qt::Key_Return)
+                  : page.Key(Qt::Key_A + n % 26, Qt::NoModifier, QString(QChar(c))));
+    }
+    state.counters["typed_chars"] = double(page.view.GetDocument().size() - page.size);
+}
+BENCHMARK(BM_Keystroke1GiBWrapped)
+    ->Iterations(kKeystrokes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_UndoTyping1GiBWrapped(benchmark::State& state)
+{
+    EditPage& page = GetEditPage();
+    // One undo step a typed line.
+    for (auto _ : state)
+        state.SetIterationTime(page.Key(Qt::Key_Z, Qt::ControlModifier));
+    state.counters["chars_left"] = double(page.view.GetDocument().size() - page.size);
+}
+BENCHMARK(BM_UndoTyping1GiBWrapped)
+    ->Iterations(kKeystrokes / kLineKeys)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Paste50MB1GiBWrapped(benchmark::State& state)
+{
+    EditPage& page = GetEditPage();
+    std::string text;
+    for (uint64_t i = 0; text.size() < 50u * 1000 * 1000; ++i)
+        text += PageLine(i);
+    text.resize(50u * 1000 * 1000);
+    QApplication::clipboard()->setText(QString::fromLatin1(text.data(), qsizetype(text.size())));
+    const uint64_t before = page.view.GetDocument().size();
+    // One paste: a paste after the undo of a 50 MB paste inserts only its
+    // first 64 KB, which would not measure the same thing.
+    for (auto _ : state)
+        state.SetIterationTime(page.Key(Qt::Key_Insert, Qt::ShiftModifier));
+    state.counters["pasted_bytes"] = double(page.view.GetDocument().size() - before);
+}
+BENCHMARK(BM_Paste50MB1GiBWrapped)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -142,5 +269,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_editPage.reset();
     return 0;
 }

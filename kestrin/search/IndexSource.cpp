@@ -44,6 +44,27 @@ const uint8_t* IndexFileSource::View(uint64_t pos, size_t size)
     return m_view.Map(m_fd.Get(), pos, size) ? m_view.GetData() : nullptr;
 }
 
+std::shared_ptr<const void> IndexFileSource::Keep(uint64_t pos, size_t size, const uint8_t*& data)
+{
+    data = nullptr;
+    if (pos > m_nSize || size > m_nSize - pos || size == 0)
+        return nullptr;
+    // Its own mapping, apart from the one View reuses.
+    auto view = std::make_shared<FileMapping>();
+    if (!view->Map(m_fd.Get(), pos, size))
+        return nullptr;
+    data = view->GetData();
+    return view;
+}
+
+std::shared_ptr<const void> IndexMemorySource::Keep(uint64_t pos, size_t size, const uint8_t*& data)
+{
+    data = View(pos, size);
+    if (!data)
+        return nullptr;
+    return std::shared_ptr<const void>(data, [](const void*) {});
+}
+
 const uint8_t* IndexMemorySource::View(uint64_t pos, size_t size)
 {
     if (pos > m_nSize || size > m_nSize - pos || size == 0)

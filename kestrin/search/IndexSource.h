@@ -1,5 +1,7 @@
 // Where a mounted index reads its bytes from: an open .idx file, or bytes
-// in memory (the fuzz target and tests hand damaged images straight in).
+// in memory (the fuzz target and tests hand damaged images straight in;
+// they must outlive the trees loaded from them, which read their records
+// in place).
 // Reads are positioned; a read that cannot be served whole fails, so a
 // loader never mistakes a short file for zeros.
 //
@@ -15,6 +17,7 @@
 #include "platform/FileMapping.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class IndexSource
@@ -28,6 +31,14 @@ public:
     // source's end; null when the source cannot show them (callers then
     // read them).
     virtual const uint8_t* View(uint64_t, size_t) { return nullptr; }
+    // The size bytes at pos in place for as long as the returned holder
+    // lives, however many are held at once; data receives the first byte.
+    // Null (and data null) when the source cannot show them.
+    virtual std::shared_ptr<const void> Keep(uint64_t, size_t, const uint8_t*& data)
+    {
+        data = nullptr;
+        return nullptr;
+    }
 };
 
 class IndexFileSource : public IndexSource
@@ -38,6 +49,7 @@ public:
     uint64_t GetSize() const override { return m_nSize; }
     bool ReadAt(uint64_t pos, void* data, size_t size) override;
     const uint8_t* View(uint64_t pos, size_t size) override;
+    std::shared_ptr<const void> Keep(uint64_t pos, size_t size, const uint8_t*& data) override;
 
 private:
     FileHandle m_fd;
@@ -53,6 +65,8 @@ public:
     uint64_t GetSize() const override { return m_nSize; }
     bool ReadAt(uint64_t pos, void* data, size_t size) override;
     const uint8_t* View(uint64_t pos, size_t size) override;
+    // The bytes themselves: the holder does not keep them alive.
+    std::shared_ptr<const void> Keep(uint64_t pos, size_t size, const uint8_t*& data) override;
 
 private:
     const uint8_t* m_pData;

@@ -4,7 +4,7 @@
 #include "base/LogManager.h"
 #include "base/Strings.h"
 #include "kestrin/counting/TermDictionary.h"
-#include "kestrin/tree/Index2FileBase.h"
+#include "kestrin/tree/Index2FileOnDemand.h"
 #include "kestrin/tree/RecordBlocks.h"
 
 #include <algorithm>
@@ -81,7 +81,7 @@ bool MountedIndex::Mount(std::unique_ptr<IndexSource> source)
     if (words > 99)
         return Refuse(u"resource tree with " + UIntToStr(words) + u" words per record");
     // The tree is filled when a search first needs its records (LoadTree).
-    m_pOwnedTree.reset(CreateIndex2File(uint8_t(words)));
+    m_pOwnedTree.reset(CreateIndex2FileOnDemand(uint8_t(words)));
     m_pTree = m_pOwnedTree.get();
     m_treeState = TreeState::NotLoaded;
 
@@ -106,6 +106,16 @@ bool MountedIndex::Mount(std::unique_ptr<IndexSource> source)
     return true;
 }
 
+Index2FileBase* MountedIndex::GetTree() const
+{
+    return m_pTree;
+}
+
+Index2FileBase* MountedIndex::ReleaseTree()
+{
+    return m_pOwnedTree.release();
+}
+
 bool MountedIndex::LoadTree()
 {
     if (m_treeState != TreeState::NotLoaded)
@@ -113,11 +123,33 @@ bool MountedIndex::LoadTree()
     m_treeState = TreeState::Failed;
     if (!m_pSource || !m_pTree)
         return false;
-    IndexSourceStream tree(*m_pSource, uint64_t(m_nTreePos) + 4, m_nTermsPos);
-    if (!m_pTree->Load(tree))
+    const uint64_t from = uint64_t(m_nTreePos) + 4;
+    const uint64_t size = m_nTermsPos - from;
+    uint64_t remaining = 0;
+    // The records are read in place when the source can keep them in view;
+    // else the whole tree is loaded through a stream.
+    const uint8_t* data = nullptr;
+    std::shared_ptr<const void> keeper =
+        size > 0 && size <= SIZE_MAX ? m_pSource->Keep(from, size_t(size), data) : nullptr;
+    if (data)
     {
-        m_strError = u"damaged resource tree";
-        return false;
+        uint64_t used = 0;
+        if (!m_pTree->Open(data, size_t(size), std::move(keeper), used))
+        {
+            m_strError = u"damaged resource tree";
+            return false;
+        }
+        remaining = size - used;
+    }
+    else
+    {
+        IndexSourceStream tree(*m_pSource, from, m_nTermsPos);
+        if (!m_pTree->Load(tree))
+        {
+            m_strError = u"damaged resource tree";
+            return false;
+        }
+        remaining = tree.GetRemaining();
     }
     // Whatever fails below leaves the tree empty, so that no row can name
     // a record of a tree that was refused.
@@ -127,7 +159,7 @@ bool MountedIndex::LoadTree()
         m_pTree->Clear();
         return false;
     };
-    if (tree.GetRemaining() != 0)
+    if (remaining != 0)
         return refuse(u"the resource tree does not end where the header says");
     const Index2FileBase::Block totals = m_pTree->GetBlock(kBlockIndexTotals);
     if (totals.m_nStart == cUIMax || totals.m_nLen != 1 ||
@@ -136,6 +168,26 @@ bool MountedIndex::LoadTree()
     m_nTotalWord = uint8_t(totals.m_nStart);
     m_treeState = TreeState::Loaded;
     return true;
+}
+
+bool MountedIndex::LoadRecords(const uint32_t* records, uint32_t count)
+{
+    if (m_treeState != TreeState::Loaded)
+        return false;
+    if (m_pTree->LoadRecords(records, count))
+        return true;
+    m_strError = u"damaged resource tree";
+    return false;
+}
+
+bool MountedIndex::LoadAllRecords()
+{
+    if (m_treeState != TreeState::Loaded)
+        return false;
+    if (m_pTree->LoadAll())
+        return true;
+    m_strError = u"damaged resource tree";
+    return false;
 }
 
 bool MountedIndex::CheckEntry(IndexDirectoryEntry& e)

@@ -4,12 +4,16 @@
 // decoder handles, positions in order and inside the file, a directory of
 // whole 16-byte entries), the tree's word count, for the word kind the saved
 // term dictionary, and the segment mode; a file damaged there is refused
-// whole, with a message. The resource tree is made empty at mount and filled
+// whole, with a message. The resource tree is made empty at mount and opened
 // by LoadTree when a search first needs records (a search whose query the
-// index cannot hold reads no tree at all): through its own validating
-// loader, and it must end where the header says and carry the "IndexB_O"
-// block of symbol totals. A tree refused then stays empty and every search
-// of the index fails with the reason.
+// index cannot hold reads no tree at all): its head and name pool are read
+// and checked, it must end where the header says and carry the "IndexB_O"
+// block of symbol totals; a tree refused then stays empty and every search
+// of the index fails with the reason. Its records stay in the file (mapped)
+// and are read as the search needs them: LoadRecords reads and checks the
+// hits and their ancestors, LoadAllRecords every record, as the listing of
+// every record needs. A damaged record fails the search that reaches it,
+// and every later one.
 //
 // The directory is not loaded: a search finds the entries of its query's
 // symbols in one sequential pass over it (FindEntries), which costs less
@@ -27,6 +31,7 @@
 #include <vector>
 
 class Index2FileBase;
+class Index2FileOnDemand;
 class TermDictionary;
 
 struct IndexDirectoryEntry
@@ -63,11 +68,15 @@ public:
     uint32_t GetDirectoryCount() const { return (m_nTreePos - m_nDirectoryPos) / kEntrySize; }
     // The tree, owned by the index until ReleaseTree hands it on; empty until
     // LoadTree succeeds.
-    Index2FileBase* GetTree() const { return m_pTree; }
-    // Fills the tree on the first call; false, with GetError(), when the
+    Index2FileBase* GetTree() const;
+    // Opens the tree on the first call; false, with GetError(), when the
     // tree is damaged (then on every call).
     bool LoadTree();
-    Index2FileBase* ReleaseTree() { return m_pOwnedTree.release(); }
+    // After LoadTree: reads the records and their ancestors, or every
+    // record; false, with GetError(), when one is damaged.
+    bool LoadRecords(const uint32_t* records, uint32_t count);
+    bool LoadAllRecords();
+    Index2FileBase* ReleaseTree();
     // The record word that holds a resource's symbol total.
     uint8_t GetTotalWord() const { return m_nTotalWord; }
     // The word kind's saved dictionary, else null.
@@ -96,8 +105,8 @@ private:
     };
 
     std::unique_ptr<IndexSource> m_pSource;
-    std::unique_ptr<Index2FileBase> m_pOwnedTree;
-    Index2FileBase* m_pTree = nullptr;
+    std::unique_ptr<Index2FileOnDemand> m_pOwnedTree;
+    Index2FileOnDemand* m_pTree = nullptr;
     std::unique_ptr<TermDictionary> m_pTerms;
     WString m_strError;
     uint8_t m_nKind = 0;

@@ -170,10 +170,17 @@ bool SSearch_N::Search(const std::string& query)
             ok = Intersect(*symbols, index);
             scored = true;
         }
-        else if (index.LoadTree())
+        else if (index.LoadTree() && index.LoadAllRecords())
             AllRecords(index, scored);
         else
             ok = false;
+        // The rows name only sound records: the hits and their ancestors
+        // are read and checked before they are handed on.
+        if (ok && m_nResult > 0 && !index.LoadRecords(m_vecResource.data(), m_nResult))
+        {
+            ok = false;
+            m_nResult = 0;
+        }
         counter->Clear();
         counter->SetTermDictionary(nullptr);
         if (!ok)

@@ -494,7 +494,7 @@ private:
 
 // Every parent chain must end at a root (cUIMax or a record that is its own
 // parent); a chain that comes back to itself would never end.
-bool ParentsFormATree(const PlaceResourceManager& store, uint32_t count)
+template <class ParentOf> bool ParentsFormATree(uint32_t count, ParentOf parentOf)
 {
     std::vector<uint8_t> state(count, 0); // 0 unseen, 1 on the current chain, 2 ends well
     std::vector<uint32_t> chain;
@@ -506,7 +506,7 @@ bool ParentsFormATree(const PlaceResourceManager& store, uint32_t count)
         {
             state[r] = 1;
             chain.push_back(r);
-            const uint32_t up = store.GetParent(r);
+            const uint32_t up = parentOf(r);
             r = up == r ? cUIMax : up;
         }
         if (r != cUIMax && state[r] == 1)
@@ -564,40 +564,11 @@ bool Index2File::Load(ByteInStream& in)
     };
     try
     {
-        uint32_t blocks = 0;
-        if (!in.ReadUInt32(blocks))
-            return refuse();
-        for (uint32_t b = 0; b < blocks; ++b)
-        {
-            Block block;
-            uint32_t length = 0;
-            if (!in.ReadUInt32(block.m_nStart) || !in.ReadUInt32(block.m_nLen) ||
-                !in.ReadUInt32(length) || uint64_t(length) * 2 > in.GetRemaining())
-                return refuse();
-            WString name;
-            // Read in pieces: a length that the stream cannot back is
-            // refused before much is allocated for it.
-            while (name.size() < length)
-            {
-                const size_t piece = std::min<size_t>(length - name.size(), 4096);
-                const size_t at = name.size();
-                name.resize(at + piece);
-                if (!in.ReadUtf16(name.data() + at, piece))
-                    return refuse();
-            }
-            if (length > 0)
-                m_mapBlocks[name] = block;
-        }
         uint32_t records = 0, words = 0;
-        if (!in.ReadUInt32(m_nSymbols) || !m_dict.Load(in) || !in.ReadUInt32(records) ||
-            !in.ReadUInt32(words) || records == cUIMax)
+        if (!ReadSavedHead(in, records, words))
             return refuse();
         const uint64_t recordBytes = (uint64_t(words) + 3) * 4;
-        const uint64_t remaining = in.GetRemaining();
-        if (remaining != ByteInStream::kUnknownRemaining && records > remaining / recordBytes)
-            return refuse();
 
-        const StringManager& pool = m_dict.GetPool();
         const uint32_t mine = m_store.GetWordCount();
         const uint32_t chunk = PlaceResourceManager::m_nChunkSize;
         // Records of a sane size are read many at a time and decoded from
@@ -624,16 +595,8 @@ bool Index2File::Load(ByteInStream& in)
                 if (parent != cUIMax && parent >= records)
                     return refuse();
                 const WChar* name = nullptr;
-                if (block != cUIMax || offset != cUIMax)
-                {
-                    if (block >= pool.GetBlockCount() || offset >= pool.GetBlockSize())
-                        return refuse();
-                    // The free part of the last block reads as an empty name
-                    // that the next name added to the pool would overwrite.
-                    if (block + 1 == pool.GetBlockCount() && offset >= pool.GetUsedInLastBlock())
-                        return refuse();
-                    name = pool.GetBlock(block) + offset;
-                }
+                if (!NameAt(block, offset, name))
+                    return refuse();
                 m_store.Parent(i) = parent;
                 m_store.Name(i) = name;
                 uint32_t* dest = m_store.Words(i);
@@ -651,7 +614,7 @@ bool Index2File::Load(ByteInStream& in)
         m_store.Resize(records);
         m_nSize = records;
         m_nSizeMax = records;
-        if (!ParentsFormATree(m_store, records))
+        if (!RecordsFormATree())
             return refuse();
         return true;
     }
@@ -659,4 +622,84 @@ bool Index2File::Load(ByteInStream& in)
     {
         return refuse();
     }
+}
+
+bool Index2File::NameAt(uint32_t block, uint32_t offset, const WChar*& name) const
+{
+    name = nullptr;
+    if (block == cUIMax && offset == cUIMax)
+        return true;
+    const StringManager& pool = m_dict.GetPool();
+    if (block >= pool.GetBlockCount() || offset >= pool.GetBlockSize())
+        return false;
+    // The free part of the last block reads as an empty name that the next
+    // name added to the pool would overwrite.
+    if (block + 1 == pool.GetBlockCount() && offset >= pool.GetUsedInLastBlock())
+        return false;
+    name = pool.GetBlock(block) + offset;
+    return true;
+}
+
+bool Index2File::RecordsFormATree() const
+{
+    return ParentsFormATree(m_nSize, [this](uint32_t r) { return m_store.GetParent(r); });
+}
+
+bool Index2File::SavedRecordsFormATree(const uint8_t* records, uint64_t stride, uint32_t count)
+{
+    // Parents saved before their children cannot loop: the usual case
+    // needs no more than this one pass.
+    bool ordered = true;
+    for (uint32_t i = 0; i < count && ordered; ++i)
+    {
+        const uint32_t parent = LoadLE32(records + i * stride);
+        ordered = parent == cUIMax || parent <= i;
+    }
+    return ordered || ParentsFormATree(count, [records, stride](uint32_t r)
+                                       { return LoadLE32(records + r * stride); });
+}
+
+bool Index2File::ReadSavedHead(ByteInStream& in, uint32_t& records, uint32_t& words)
+{
+    return ReadSavedBlocks(in) && m_dict.Load(in) && ReadSavedCounts(in, records, words);
+}
+
+bool Index2File::ReadSavedCounts(ByteInStream& in, uint32_t& records, uint32_t& words)
+{
+    if (!in.ReadUInt32(records) || !in.ReadUInt32(words) || records == cUIMax)
+        return false;
+    const uint64_t recordBytes = (uint64_t(words) + 3) * 4;
+    const uint64_t remaining = in.GetRemaining();
+    if (remaining != ByteInStream::kUnknownRemaining && records > remaining / recordBytes)
+        return false;
+    return true;
+}
+
+bool Index2File::ReadSavedBlocks(ByteInStream& in)
+{
+    uint32_t blocks = 0;
+    if (!in.ReadUInt32(blocks))
+        return false;
+    for (uint32_t b = 0; b < blocks; ++b)
+    {
+        Block block;
+        uint32_t length = 0;
+        if (!in.ReadUInt32(block.m_nStart) || !in.ReadUInt32(block.m_nLen) ||
+            !in.ReadUInt32(length) || uint64_t(length) * 2 > in.GetRemaining())
+            return false;
+        WString name;
+        // Read in pieces: a length that the stream cannot back is
+        // refused before much is allocated for it.
+        while (name.size() < length)
+        {
+            const size_t piece = std::min<size_t>(length - name.size(), 4096);
+            const size_t at = name.size();
+            name.resize(at + piece);
+            if (!in.ReadUtf16(name.data() + at, piece))
+                return false;
+        }
+        if (length > 0)
+            m_mapBlocks[name] = block;
+    }
+    return in.ReadUInt32(m_nSymbols);
 }

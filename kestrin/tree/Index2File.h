@@ -46,6 +46,27 @@ public:
     void ClearFrom(uint32_t first) override;
     void CompactNamed(uint32_t* ids, uint32_t count) override;
 
+protected:
+    // The saved tree up to its records: the named blocks, the symbol count,
+    // the name pool, then the record and word counts; false when damaged or
+    // when the stream cannot hold that many records.
+    bool ReadSavedHead(ByteInStream& in, uint32_t& records, uint32_t& words);
+    // Its parts: the named blocks and the symbol count; after the pool,
+    // the record and word counts.
+    bool ReadSavedBlocks(ByteInStream& in);
+    bool ReadSavedCounts(ByteInStream& in, uint32_t& records, uint32_t& words);
+    // The pooled name a saved record names by block and offset: null for
+    // the no-name mark (cUIMax, cUIMax); false for a place outside the used
+    // part of the pool.
+    bool NameAt(uint32_t block, uint32_t offset, const WChar*& name) const;
+    // Every parent chain of the first m_nSize records ends at a root.
+    bool RecordsFormATree() const;
+    // The same of count saved records, stride bytes apart, each starting
+    // with its parent (already checked to lie inside the tree).
+    static bool SavedRecordsFormATree(const uint8_t* records, uint64_t stride, uint32_t count);
+
+    PlaceResourceManager m_store;
+
 private:
     // The record and its named ancestors, nearest first; stops at a root, at
     // a record that is its own parent, and after as many steps as there are
@@ -59,7 +80,6 @@ private:
     // Sums zerosIn(word) over every word of every named record.
     template <class F> uint64_t CountOverWords(F&& zerosIn) const;
 
-    PlaceResourceManager m_store;
     std::vector<uint32_t> m_chain1;
     std::vector<uint32_t> m_chain2;
     WString m_strPath;

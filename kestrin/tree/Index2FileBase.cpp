@@ -25,11 +25,13 @@ size_t Index2FileBase::GetDataMemoryUsage() const
 
 const WChar* Index2FileBase::Intern(const WString& name)
 {
+    BeforeNewName();
     return m_dict.AddString(name.data(), uint32_t(name.size()));
 }
 
 uint32_t Index2FileBase::AppendRecord(const WChar* name, size_t length, uint32_t parent)
 {
+    BeforeNewName();
     if (m_nSize == m_nSizeMax)
         Reserve(kGrowStep);
     if (SetItem(m_dict.AddString(name, length), parent) == cUIMax)

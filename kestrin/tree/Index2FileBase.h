@@ -103,6 +103,9 @@ public:
     void SetSourcePath(const WString& path) { m_strSourcePath = path; }
 
 protected:
+    // Called before a name is added to the pool: a tree that reads its
+    // records on demand reads them all (and its pool) first.
+    virtual void BeforeNewName() {}
     const WChar* Intern(const WString& name);
     // A new record at m_nSize, growing the store when full; cUIMax when it
     // could not be made.

@@ -18,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -196,6 +198,96 @@ TEST(SSearch_N, FindsWhatTheSearchWithoutIndexFinds)
             EXPECT_FALSE(scanned.empty()) << word;
         }
     }
+}
+
+namespace
+{
+// Bytes in memory that cannot be kept in view: the tree is then loaded
+// whole through a stream, as before trees were read in place.
+class StreamOnlySource : public IndexSource
+{
+public:
+    explicit StreamOnlySource(const IdxBytes& bytes) : m_bytes(bytes) {}
+    uint64_t GetSize() const override { return m_bytes.size(); }
+    bool ReadAt(uint64_t pos, void* data, size_t size) override
+    {
+        if (pos > m_bytes.size() || size > m_bytes.size() - pos)
+            return false;
+        std::copy_n(m_bytes.data() + pos, size, static_cast<uint8_t*>(data));
+        return true;
+    }
+
+private:
+    const IdxBytes& m_bytes;
+};
+
+// Every row in rank order: path and score keys.
+std::vector<std::string> RankedRows(std::unique_ptr<IndexSource> source, const std::string& query,
+                                    uint32_t missing)
+{
+    ResultStructure result;
+    SSearch_N search(0, WString(), false);
+    search.SetResultHolder(&result);
+    EXPECT_TRUE(search.MountSource(std::move(source), u"/tree.idx"));
+    search.SetMaxMissing(missing);
+    search.Search(query);
+    EXPECT_TRUE(search.GetMessages().empty()) << query;
+    if (result.GetResult() > 1)
+    {
+        if (query.empty())
+            result.SortByKindAndName();
+        else
+            result.SortByRank();
+    }
+    std::vector<std::string> rows;
+    WString path;
+    for (uint32_t r = 1; r < result.GetResult(); ++r)
+    {
+        result.GetResourcePath(path, r);
+        rows.push_back(WideToUtf8(path) + " " + std::to_string(result.GetK(r)) + " " +
+                       std::to_string(result.GetProb(r)) + " " +
+                       std::to_string(result.HasExtraKey() ? result.GetExtraKey(r) : 0));
+    }
+    return rows;
+}
+} // namespace
+
+// The tree read in place, record by record as the hits need them, gives
+// the rows the tree loaded whole gives, in the same order.
+TEST(SSearch_N, TreeReadInPlaceGivesTheRowsOfTheWholeTree)
+{
+    TempTree tmp;
+    tmp.Folder("tree/a");
+    tmp.Folder("tree/b/c");
+    std::mt19937 rng(5);
+    for (int f = 0; f < 60; ++f)
+    {
+        std::string text;
+        for (int w = 0; w < 12; ++w)
+            text += std::string(kWords[rng() % std::size(kWords)]) + " ";
+        tmp.File("tree/" + std::string(f % 2 ? "a/" : "b/c/") + std::to_string(f) + ".txt", text);
+    }
+    const std::string idx = DiskEngine().BuildIndex(tmp, "tree", "tree.idx", 3);
+    std::ifstream in(idx, std::ios::binary);
+    const IdxBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    for (const char* query : {"needle", "quartz meadow", "thimbles", "zzzzqq", ""})
+        for (uint32_t missing : {0u, 2u})
+        {
+            SCOPED_TRACE(std::string(query) + " missing " + std::to_string(missing));
+            const auto whole =
+                RankedRows(std::make_unique<StreamOnlySource>(bytes), query, missing);
+            auto file = std::make_unique<IndexFileSource>();
+            ASSERT_TRUE(file->Open(Utf8ToWide(idx)));
+            EXPECT_EQ(RankedRows(std::move(file), query, missing), whole);
+            EXPECT_EQ(RankedRows(std::make_unique<IndexMemorySource>(bytes.data(), bytes.size()),
+                                 query, missing),
+                      whole);
+            if (std::string(query) == "needle" || *query == 0)
+            {
+                EXPECT_FALSE(whole.empty());
+            }
+        }
 }
 
 // Where the two searches differ by design: the index compares n-grams, not
