@@ -74,6 +74,10 @@ void RPSearchEnum::SetIndexKind(uint8_t kind)
 
 void RPSearchEnum::SetQuery(const std::string& text, bool matchCase, bool wholeWord, uint32_t mode)
 {
+    m_strQuery = text;
+    m_bMatchCase = matchCase;
+    m_bWholeWord = wholeWord;
+    m_nMode = mode;
     // The composed mappers belong to the previous query.
     SetTargetMappers(nullptr, nullptr);
     GetMapperManager().Clear();
@@ -327,6 +331,25 @@ void RPSearchEnum::Score(uint32_t& exponent, double& mantissa, uint32_t& matched
         m = 0.0;
     exponent = uint32_t(std::min<uint64_t>(exp, cUIMax));
     mantissa = m;
+}
+
+std::unique_ptr<IResourceProcessor> RPSearchEnum::CreateWorker()
+{
+    std::lock_guard lock(m_cs);
+    if (m_nSearchStatNonZeros == cUIMax)
+        return nullptr;
+    auto worker = std::make_unique<RPSearchEnum>();
+    worker->SetMapperContext(GetMapperContext());
+    worker->SetQuery(m_strQuery, m_bMatchCase, m_bWholeWord, m_nMode);
+    // A kind set after the query would count other n-grams than the query's.
+    if (worker->m_nKind != m_nKind || worker->m_nSearchStatNonZeros != m_nSearchStatNonZeros)
+        return nullptr;
+    worker->m_pResultHolder = m_pResultHolder;
+    worker->m_nIndexId = m_nIndexId;
+    worker->m_nMaxMissing = m_nMaxMissing;
+    worker->m_pIndex2File = m_pIndex2File;
+    worker->BeginWalk(0);
+    return worker;
 }
 
 bool RPSearchEnum::ResourceDone(uint32_t first, uint32_t, bool recordedBefore)

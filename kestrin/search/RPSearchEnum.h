@@ -72,6 +72,10 @@ public:
     void EndWalk() override;
     void GetName(WString& name) override { name = u"SearchEnum"; }
     uint32_t GetBlockSize() override { return 0; }
+    // A searcher of the same query, bound to the same result and tree: it
+    // checks and counts one resource on a reading thread and adds its row
+    // in ResourceDone.
+    std::unique_ptr<IResourceProcessor> CreateWorker() override;
 
 private:
     // Whether this resource may still become a row that needs its counts.
@@ -105,4 +109,9 @@ private:
     std::vector<DeferredBlock> m_deferred;
     size_t m_nDeferred = 0;
     size_t m_nDeferredBytes = 0;
+    // The query as set, for workers.
+    std::string m_strQuery;
+    bool m_bMatchCase = false;
+    bool m_bWholeWord = false;
+    uint32_t m_nMode = 0;
 };

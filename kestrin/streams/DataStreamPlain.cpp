@@ -314,3 +314,16 @@ int64_t DataStreamPlain::PassBlockToCopy()
     m_reader.m_nOffset += uint64_t(n);
     return n;
 }
+
+std::unique_ptr<DataStreamI> DataStreamPlain::CloneDetached()
+{
+    if (m_reader.IsOpen() || m_pCopyData || IsSmbPath(m_strFullName))
+        return nullptr;
+    auto copy = std::make_unique<DataStreamPlain>();
+    copy->m_strName = m_strName;
+    copy->m_strFullName = m_strFullName;
+    copy->m_nSize = m_nSize;
+    copy->m_findData = m_findData;
+    copy->m_bHasFindData = m_bHasFindData;
+    return copy;
+}

@@ -79,6 +79,8 @@ public:
     uint32_t ReadBlock(uint64_t& requested, int flag) override;
     void SetBuffer(LockedBuffer* buffer) override;
     int64_t PassBlockToCopy() override;
+    // Local files only: a share's files are read through its one session.
+    std::unique_ptr<DataStreamI> CloneDetached() override;
 
 private:
     IfStreamPlain m_reader;
