@@ -64,8 +64,9 @@ public:
     // gives a worker one resource's calls (DetachDataStream, BeginResource
     // to EndResource) on a reading thread, then its ResourceDone on the
     // walking thread in walk order, where the worker puts its result into
-    // the shared state. Null (the default): every resource goes through this
-    // processor on the walking thread.
+    // the shared state. A worker may be given several resources before
+    // their ResourceDone calls, which come in the same order. Null (the default): every resource
+    // goes through this processor on the walking thread.
     virtual std::unique_ptr<IResourceProcessor> CreateWorker() { return nullptr; }
 
     const WString& GetCharset() const { return m_strCharset; }

@@ -12,12 +12,14 @@ std::unique_ptr<OrderedReader> OrderedReader::Create(uint32_t threads,
 {
     if (threads < 2)
         return nullptr;
-    std::unique_ptr<IResourceProcessor> first = processor.CreateWorker();
-    if (!first)
-        return nullptr;
     std::unique_ptr<OrderedReader> reader(new OrderedReader(processor, stop, byteBudget));
-    reader->m_idleWorkers.push_back(std::move(first));
-    reader->m_nMaxReads = size_t(threads) * 4;
+    for (uint32_t i = 0; i < threads; ++i)
+    {
+        reader->m_workers.push_back(processor.CreateWorker());
+        if (!reader->m_workers.back())
+            return nullptr;
+    }
+    reader->m_nMaxReads = size_t(threads) * 64;
     for (uint32_t i = 0; i < threads; ++i)
         reader->m_threads.emplace_back([r = reader.get(), i] { r->ThreadMain(i); });
     return reader;
@@ -59,28 +61,6 @@ void OrderedReader::Read(FilterI* filter, std::unique_ptr<DataStreamI> stream, u
         if (slotFree && bytesFit)
             break;
         m_read.wait(lock);
-    }
-    if (m_idleWorkers.empty())
-    {
-        lock.unlock();
-        slot->worker = m_processor.CreateWorker();
-        lock.lock();
-    }
-    else
-    {
-        slot->worker = std::move(m_idleWorkers.back());
-        m_idleWorkers.pop_back();
-    }
-    if (!slot->worker)
-    {
-        // The processor gave no more workers: this one is read here.
-        lock.unlock();
-        Drain();
-        m_processor.DetachDataStream();
-        slot->filter->Process(&m_processor, slot->stream.get());
-        slot->stream.reset();
-        m_processor.ResourceDone(record, record, recordedBefore);
-        return;
     }
     ++m_nReads;
     m_nBytes += slot->bytes;
@@ -143,12 +123,10 @@ void OrderedReader::HandOver(std::unique_lock<std::mutex>& lock, bool wait)
         else if (!cut)
             slot->worker->ResourceDone(slot->record, slot->record, slot->recordedBefore);
         lock.lock();
-        if (slot->worker)
+        if (slot->state != Slot::State::Step)
         {
-            m_idleWorkers.push_back(std::move(slot->worker));
             --m_nReads;
             m_nBytes -= slot->bytes;
-            // A walking thread waiting for room is this one: nobody else waits.
         }
     }
     m_bHandingOver = false;
@@ -172,7 +150,7 @@ void OrderedReader::Finish(std::unique_lock<std::mutex>& lock)
         t.join();
     lock.lock();
     m_threads.clear();
-    m_idleWorkers.clear();
+    m_workers.clear();
     m_clones.clear();
 }
 
@@ -195,6 +173,9 @@ void OrderedReader::ThreadMain(uint32_t index)
             continue;
         }
         slot->state = Slot::State::Reading;
+        // Each thread's slots are taken in walk order, so its worker keeps
+        // their results in the order they are handed over.
+        slot->worker = m_workers[index].get();
         FilterI* filter = m_clones[slot->filter][index].get();
         lock.unlock();
         IResourceProcessor& worker = *slot->worker;

@@ -13,12 +13,13 @@
 // which puts its result into the processor's shared state. So rows, their
 // order and every record are exactly those of a walk on one thread.
 //
-// Memory stays bounded: no more reads are in flight than four per thread,
-// and the sizes of the files in flight stay within a byte budget (a larger
-// file goes alone). A stop skips the reads that have not begun and drops
-// those it may have cut short; from the first of them on nothing more is
-// handed over, so the result is what a walk on one thread would have given
-// up to some resource, every resource in it read whole.
+// Each reading thread has one worker, which may read several resources
+// before their ResourceDone calls come (in the same order). Memory stays
+// bounded: no more reads are in flight than 64 per thread, and the sizes of
+// the files in flight stay within a byte budget (a larger file goes alone). A stop skips the reads
+// that have not begun and drops those it may have cut short; from the first of them on nothing more
+// is handed over, so the result is what a walk on one thread would have given up to some resource,
+// every resource in it read whole.
 #pragma once
 
 #include "base/Types.h"
@@ -79,7 +80,7 @@ private:
         };
         State state = State::Queued;
         std::function<void()> step;
-        std::unique_ptr<IResourceProcessor> worker;
+        IResourceProcessor* worker = nullptr; // the reading thread's
         FilterI* filter = nullptr;
         std::unique_ptr<DataStreamI> stream;
         uint32_t record = 0;
@@ -104,7 +105,8 @@ private:
     std::condition_variable m_read; // walking thread: a read finished
     std::deque<std::unique_ptr<Slot>> m_order;
     std::deque<Slot*> m_queued;
-    std::vector<std::unique_ptr<IResourceProcessor>> m_idleWorkers;
+    // One worker per thread.
+    std::vector<std::unique_ptr<IResourceProcessor>> m_workers;
     // Each filter's clones, one per thread (made on the walking thread).
     std::map<FilterI*, std::vector<std::unique_ptr<FilterI>>> m_clones;
     size_t m_nReads = 0;
