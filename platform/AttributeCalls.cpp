@@ -27,13 +27,20 @@ template <class Call> bool ReadSized(std::string& out, Call&& call)
 }
 } // namespace
 
-bool ListAttributeNames(const std::string& path, std::vector<std::string>& names)
+bool ListAttributeNames(const std::string& path, std::vector<std::string>& names, bool* unsupported)
 {
     names.clear();
+    if (unsupported)
+        *unsupported = false;
     std::string list;
     if (!ReadSized(list, [&](char* buffer, size_t size)
                    { return ::llistxattr(path.c_str(), buffer, size); }))
-        return errno == ENOTSUP || errno == EOPNOTSUPP;
+    {
+        const bool none = errno == ENOTSUP || errno == EOPNOTSUPP;
+        if (unsupported)
+            *unsupported = none;
+        return none;
+    }
     for (size_t pos = 0; pos < list.size();)
     {
         size_t end = list.find('\0', pos);

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-// A file system without attributes answers true with no names.
-bool ListAttributeNames(const std::string& path, std::vector<std::string>& names);
+// A file system without attributes answers true with no names (and sets
+// *unsupported when given).
+bool ListAttributeNames(const std::string& path, std::vector<std::string>& names,
+                        bool* unsupported = nullptr);
 bool ReadAttributeValue(const std::string& path, const std::string& name, std::string& value);
 bool ReadOpenAttributeValue(int fd, const std::string& name, std::string& value);

@@ -56,12 +56,14 @@ int64_t WriteAtPosition(int fd, const void* buffer, size_t size)
     return n;
 }
 
-int64_t CopyFileRange(int from, uint64_t offset, int to, uint64_t count)
+namespace
+{
+int64_t CopyRange(int from, uint64_t offset, int to, loff_t* toOffset, uint64_t count)
 {
     if (CheckFileFault(FileOp::Read, std::string_view()) != 0 ||
         CheckFileFault(FileOp::Write, std::string_view()) != 0)
         return -1;
-    if (offset > uint64_t(INT64_MAX))
+    if (offset > uint64_t(INT64_MAX) || (toOffset && *toOffset < 0))
     {
         errno = EINVAL;
         return -1;
@@ -71,7 +73,7 @@ int64_t CopyFileRange(int from, uint64_t offset, int to, uint64_t count)
     while (done < count)
     {
         const size_t piece = size_t(std::min<uint64_t>(count - done, 1u << 30));
-        const ssize_t n = ::copy_file_range(from, &at, to, nullptr, piece, 0);
+        const ssize_t n = ::copy_file_range(from, &at, to, toOffset, piece, 0);
         if (n < 0)
         {
             if (errno == EINTR)
@@ -83,6 +85,23 @@ int64_t CopyFileRange(int from, uint64_t offset, int to, uint64_t count)
         done += uint64_t(n);
     }
     return int64_t(done);
+}
+} // namespace
+
+int64_t CopyFileRange(int from, uint64_t offset, int to, uint64_t count)
+{
+    return CopyRange(from, offset, to, nullptr, count);
+}
+
+int64_t CopyFileRangeAt(int from, uint64_t offset, int to, uint64_t toOffset, uint64_t count)
+{
+    if (toOffset > uint64_t(INT64_MAX))
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    loff_t target = loff_t(toOffset);
+    return CopyRange(from, offset, to, &target, count);
 }
 
 int OpenBlockDeviceForRead(const PathRef& device)

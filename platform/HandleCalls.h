@@ -26,6 +26,8 @@ int64_t WriteAtPosition(int fd, const void* buffer, size_t size);
 // could be copied (errno says why: EXDEV, EINVAL or ENOSYS where the file
 // systems cannot, else the read's or the write's error).
 int64_t CopyFileRange(int from, uint64_t offset, int to, uint64_t count);
+// The same into `to` at toOffset, leaving its position alone.
+int64_t CopyFileRangeAt(int from, uint64_t offset, int to, uint64_t toOffset, uint64_t count);
 
 // Opens a block device for reading; anything else is refused with ENOTBLK
 // (and never blocks in the open).

@@ -39,14 +39,20 @@ bool AttributeName(const std::string& stream, std::string& name)
 }
 } // namespace
 
-bool ListStreams(const PathRef& file, std::vector<StreamInfo>& streams)
+bool ListStreams(const PathRef& file, std::vector<StreamInfo>& streams, bool* unsupported)
 {
     streams.clear();
+    if (unsupported)
+        *unsupported = false;
     if (!Usable(file, FileOp::ListStreams))
+    {
+        if (unsupported)
+            *unsupported = errno == ENOTSUP || errno == EOPNOTSUPP;
         return false;
+    }
     const std::string path = file.PathForCall();
     std::vector<std::string> names;
-    if (!ListAttributeNames(path, names))
+    if (!ListAttributeNames(path, names, unsupported))
         return false;
     const size_t prefixLen = std::strlen(kStreamAttributePrefix);
     for (const std::string& name : names)

@@ -22,7 +22,10 @@ struct StreamInfo
 
 constexpr const char* kStreamAttributePrefix = "user.";
 
-bool ListStreams(const PathRef& file, std::vector<StreamInfo>& streams);
+// *unsupported (when given) tells that the file system said it keeps no
+// attributes: its other files need not be asked.
+bool ListStreams(const PathRef& file, std::vector<StreamInfo>& streams,
+                 bool* unsupported = nullptr);
 // False with ENODATA when the file has no such stream.
 bool GetStreamSize(const PathRef& file, const std::string& stream, uint64_t& size);
 bool ReadStream(const PathRef& file, const std::string& stream, std::string& data);

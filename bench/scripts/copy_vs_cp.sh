@@ -54,9 +54,9 @@ for case in big/big.bin small; do
       rm -rf out-cp out-vk
       mkdir out-cp out-vk
       if [[ $tool == cp ]]; then
-        cp_times+=("$(timed run_cp "$case")")
+        sync; cp_times+=("$(time_of run_cp "$case")")
       else
-        vk_times+=("$(timed run_vk "$case")")
+        sync; vk_times+=("$(time_of run_vk "$case")")
       fi
     done
   done

@@ -2,8 +2,11 @@
 //                   TARGET PATH...
 //
 // Copies (or moves) the paths into TARGET as the file manager's copy job
-// does: the engine's walk reads every resource whole through the "Bytes
+// does: the engine's walk takes every resource whole through the "Bytes
 // Filter" and the copy hook writes it, with times, rights, owner and streams.
+// Nothing looks at the bytes, so plain files go from file to file in the
+// kernel (copy_file_range); --read-along gives the walk a processor that
+// reads every block, as a copy that is also searched would.
 // The base source folder is the folder of the first path. A target that
 // exists is answered from --answer (default yes), once for all. Errors are
 // answered as a headless job answers them (Abort). The counts go to
@@ -48,7 +51,7 @@ private:
     int32_t m_answer;
 };
 
-// Takes every block and keeps nothing: a copy job reads all it copies.
+// Takes every block and keeps nothing.
 class ReadAllProcessor : public RPDefault
 {
 public:
@@ -59,7 +62,7 @@ public:
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: varkel-bench copy [--move] [--layout 0|1|2] "
+    std::fprintf(stderr, "usage: varkel-bench copy [--move] [--read-along] [--layout 0|1|2] "
                          "[--answer yes|no|append|cancel] TARGET PATH...\n");
     return 2;
 }
@@ -87,6 +90,7 @@ bool ParseAnswer(const char* text, int32_t& answer)
 int RunCopy(const std::vector<std::string>& args)
 {
     bool move = false;
+    bool readAlong = false;
     int32_t layout = CopyDataI::LayoutMirror;
     int32_t answer = CopyDataI::ToDoOverwrite;
     std::vector<std::string> rest;
@@ -94,6 +98,8 @@ int RunCopy(const std::vector<std::string>& args)
     {
         if (args[i] == "--move")
             move = true;
+        else if (args[i] == "--read-along")
+            readAlong = true;
         else if (args[i] == "--layout" && i + 1 < args.size())
             layout = std::atoi(args[++i].c_str());
         else if (args[i] == "--answer" && i + 1 < args.size())
@@ -132,7 +138,9 @@ int RunCopy(const std::vector<std::string>& args)
     job.m_params.Add(&copy);
     copy.m_pStopEnum = &job.m_stop;
     std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
-    ReadAllProcessor processor;
+    ReadAllProcessor reading;
+    QuietProcessor quiet;
+    IResourceProcessor& processor = readAlong ? static_cast<IResourceProcessor&>(reading) : quiet;
 
     const auto start = std::chrono::steady_clock::now();
     bool walked = true;

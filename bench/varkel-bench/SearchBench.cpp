@@ -3,8 +3,10 @@
 // SearchEnum processor, the result structure packed after each path and
 // ranked at the end). Prints one found path per line (UTF-8) in the result's
 // order; with --scores each line starts with the rank keys (missing n-grams,
-// power of 8, mantissa) and a tab. Timings go to standard error. Compare the
-// found set with rg -F -i -l -j1 --no-ignore --hidden -a TEXT DIR.
+// power of 8, mantissa) and a tab. --threads T reads the files on T threads
+// (default: one per core; the rows are the same for any count). Timings and
+// the peak memory go to standard error. Compare the found set with
+// rg -F -i -l --no-ignore --hidden -a TEXT DIR (-j1 for one thread).
 //
 // With --index FILE.idx (repeatable) it searches those index files instead,
 // as the index search job does: SSearch_N mounts them, takes --missing N as
@@ -20,9 +22,12 @@
 #include "kestrin/tree/Index2File.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <sys/resource.h>
+#include <thread>
 
 namespace
 {
@@ -109,6 +114,7 @@ int RunSearch(const std::vector<std::string>& args)
 
     bool matchCase = false, wholeWord = false, scores = false;
     uint32_t mode = 0;
+    uint32_t threads = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); ++i)
     {
@@ -120,13 +126,15 @@ int RunSearch(const std::vector<std::string>& args)
             scores = true;
         else if (args[i] == "--mode" && i + 1 < args.size())
             mode = StrToUInt(Utf8ToWide(args[++i]));
+        else if (args[i] == "--threads" && i + 1 < args.size())
+            threads = std::max(1u, StrToUInt(Utf8ToWide(args[++i])));
         else
             rest.push_back(args[i]);
     }
     if (rest.size() < 2)
     {
         std::fprintf(stderr, "usage: varkel-bench search [--case] [--word] [--mode N] [--scores] "
-                             "TEXT PATH...\n");
+                             "[--threads T] TEXT PATH...\n");
         return 2;
     }
     const auto start = Clock::now();
@@ -137,6 +145,7 @@ int RunSearch(const std::vector<std::string>& args)
         return 1;
 
     BenchJob job;
+    job.m_nReadThreads = threads;
     ResultStructure result;
     RPSearchEnum search;
     search.SetQuery(WideToAnsi(text), matchCase, wholeWord, mode);
@@ -161,7 +170,10 @@ int RunSearch(const std::vector<std::string>& args)
     result.SetSearchPaths(JoinWithSemicolons(joined));
 
     PrintRows(result, scores);
-    std::fprintf(stderr, "search: %u found in %.3f s%s\n", result.GetResult() - 1,
-                 SecondsSince(start), ok ? "" : " (a start path could not be walked completely)");
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "search: %u found in %.3f s on %u threads, peak %ld MiB%s\n",
+                 result.GetResult() - 1, SecondsSince(start), threads, usage.ru_maxrss / 1024,
+                 ok ? "" : " (a start path could not be walked completely)");
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "kestrin/copy/CopyDataParts.h"
 #include "platform/FileAccess.h"
 #include "platform/FileCopy.h"
+#include "platform/HandleCalls.h"
 #include "platform/Utf8.h"
 #include "platform/XattrStreams.h"
 
@@ -577,6 +578,36 @@ bool CopyDataI::WriteData(uint32_t& size, const BYTE* bytes)
     m_nWritten += length;
     AddBytes(length);
     return true;
+}
+
+int64_t CopyDataI::CopyFromFile(int sourceFd, uint64_t offset, uint64_t length)
+{
+    if (!m_cur)
+        return -1;
+    Target& t = *m_cur;
+    switch (t.kind)
+    {
+    case Target::Kind::NewFile:
+    case Target::Kind::TempFile:
+    case Target::Kind::Append:
+        break;
+    case Target::Kind::None:
+        // Nothing is written: the bytes need not be read either.
+        return int64_t(length);
+    default:
+        return -1;
+    }
+    if (t.failed)
+        return int64_t(length);
+    // Any failure, a refusal or a real error of either side, sends the rest
+    // through reads and writes, whose errors say which side failed and are
+    // asked about as usual.
+    const int64_t n = CopyFileRangeAt(sourceFd, offset, t.fd.Get(), m_nWritten, length);
+    if (n <= 0)
+        return -1;
+    m_nWritten += uint64_t(n);
+    AddBytes(uint64_t(n));
+    return n;
 }
 
 void* CopyDataI::WriteSectorsAsync(uint32_t& size, const BYTE* bytes)

@@ -110,6 +110,9 @@ public:
                           const WIN32_FIND_DATAW& findData) override;
     bool WriteData(uint32_t& size, const BYTE* bytes) override;
     bool CloseTargetFile() override;
+    // A plain file into a plain file is copied by the kernel; streams and
+    // FTP targets take their bytes through WriteData.
+    int64_t CopyFromFile(int sourceFd, uint64_t offset, uint64_t length) override;
     // Writes at once (there are no pending writes here) and answers null.
     void* WriteSectorsAsync(uint32_t& size, const BYTE* bytes) override;
 

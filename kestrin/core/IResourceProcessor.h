@@ -14,6 +14,8 @@
 
 #include "base/Types.h"
 
+#include <memory>
+
 class DataStreamI;
 class Index2FileBase;
 
@@ -57,6 +59,15 @@ public:
     // First word of its block, -1 when none.
     virtual int32_t GetBlockStart() = 0;
     virtual bool WritesIndex() = 0;
+    // A processor whose per-resource work can be done apart from its shared
+    // state answers a fresh worker: a walk that reads on several threads
+    // gives a worker one resource's calls (DetachDataStream, BeginResource
+    // to EndResource) on a reading thread, then its ResourceDone on the
+    // walking thread in walk order, where the worker puts its result into
+    // the shared state. A worker may be given several resources before
+    // their ResourceDone calls, which come in the same order. Null (the default): every resource
+    // goes through this processor on the walking thread.
+    virtual std::unique_ptr<IResourceProcessor> CreateWorker() { return nullptr; }
 
     const WString& GetCharset() const { return m_strCharset; }
     uint32_t GetMapperContext() const { return m_nMapperContext; }

@@ -62,8 +62,21 @@ bool FilterI::Process(IResourceProcessor* processor, DataStreamI* stream)
     processor->SetResourceSize(stream->GetSize());
     processor->SetDataStream(stream);
     const bool converts = NeedsConversion();
+    // A copy that nobody reads along with goes from file to file directly
+    // (the copy always gets the bytes as stored: conversion is for the
+    // processor's eyes only).
+    bool direct = !processor->NeedsContent();
     while (stream->HasMore() && !stop)
     {
+        if (direct)
+        {
+            if (stream->PassBlockToCopy() > 0)
+            {
+                stop = IsStopRequested();
+                continue;
+            }
+            direct = false;
+        }
         uint64_t request = kBlockRequest;
         uint32_t n = stream->ReadBlock(request, 0);
         if (n == 0)

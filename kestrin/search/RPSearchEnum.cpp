@@ -74,6 +74,10 @@ void RPSearchEnum::SetIndexKind(uint8_t kind)
 
 void RPSearchEnum::SetQuery(const std::string& text, bool matchCase, bool wholeWord, uint32_t mode)
 {
+    m_strQuery = text;
+    m_bMatchCase = matchCase;
+    m_bWholeWord = wholeWord;
+    m_nMode = mode;
     // The composed mappers belong to the previous query.
     SetTargetMappers(nullptr, nullptr);
     GetMapperManager().Clear();
@@ -272,6 +276,43 @@ void RPSearchEnum::EndResource()
 {
     if (Counting())
         ResourceProcessorImpl::EndResource();
+    if (m_bWorker)
+    {
+        PendingRow row;
+        Decide(row);
+        std::lock_guard lock(m_cs);
+        if (!m_pending.empty())
+            m_pending.back() = row;
+    }
+}
+
+void RPSearchEnum::DetachDataStream()
+{
+    ResourceProcessorImpl::DetachDataStream();
+    // A worker is told this before each resource: the resource's decision
+    // is "no row" until it ends (a file that does not open never does).
+    if (m_bWorker)
+    {
+        std::lock_guard lock(m_cs);
+        m_pending.emplace_back();
+    }
+}
+
+void RPSearchEnum::Decide(PendingRow& row)
+{
+    if (m_nSearchStatNonZeros == cUIMax || (m_pChecker && !m_pChecker->IsFound()))
+        return;
+    if (m_nSearchStatNonZeros == 0)
+    {
+        row.row = true;
+        return;
+    }
+    uint32_t matched = 0;
+    Score(row.exponent, row.mantissa, matched);
+    row.missing = m_nSearchStatNonZeros - matched;
+    if (!m_pChecker && (row.missing > m_nMaxMissing || matched == 0))
+        return;
+    row.row = row.scored = true;
 }
 
 void RPSearchEnum::BeginWalk(uint32_t)
@@ -329,9 +370,50 @@ void RPSearchEnum::Score(uint32_t& exponent, double& mantissa, uint32_t& matched
     mantissa = m;
 }
 
+std::unique_ptr<IResourceProcessor> RPSearchEnum::CreateWorker()
+{
+    std::lock_guard lock(m_cs);
+    if (m_nSearchStatNonZeros == cUIMax)
+        return nullptr;
+    auto worker = std::make_unique<RPSearchEnum>();
+    worker->SetMapperContext(GetMapperContext());
+    worker->SetQuery(m_strQuery, m_bMatchCase, m_bWholeWord, m_nMode);
+    // A kind set after the query would count other n-grams than the query's.
+    if (worker->m_nKind != m_nKind || worker->m_nSearchStatNonZeros != m_nSearchStatNonZeros)
+        return nullptr;
+    worker->m_pResultHolder = m_pResultHolder;
+    worker->m_nIndexId = m_nIndexId;
+    worker->m_nMaxMissing = m_nMaxMissing;
+    worker->m_pIndex2File = m_pIndex2File;
+    worker->m_bWorker = true;
+    worker->BeginWalk(0);
+    return worker;
+}
+
 bool RPSearchEnum::ResourceDone(uint32_t first, uint32_t, bool recordedBefore)
 {
     std::lock_guard lock(m_cs);
+    if (m_bWorker)
+    {
+        if (m_pending.empty())
+            return true;
+        const PendingRow row = m_pending.front();
+        m_pending.pop_front();
+        if (!row.row || !m_pResultHolder || m_nIndexId == 255 || first == cUIMax)
+            return true;
+        const bool held = recordedBefore && m_pResultHolder->HasRow(m_nIndexId, first);
+        if (!row.scored)
+        {
+            m_pResultHolder->Reserve(1, false, false);
+            m_pResultHolder->Add(m_nIndexId, first, held);
+            return true;
+        }
+        const bool extra = m_nMaxMissing != 0;
+        m_pResultHolder->Reserve(1, true, extra);
+        m_pResultHolder->AddScored(m_nIndexId, first, row.exponent, row.mantissa, row.missing,
+                                   extra, held);
+        return true;
+    }
     if (m_nSearchStatNonZeros == cUIMax)
     {
         Report(u"m_nSearchStatNonZeros < cUIMax", __LINE__);

@@ -26,6 +26,7 @@
 
 #include "kestrin/core/ResourceProcessorImpl.h"
 
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -72,6 +73,11 @@ public:
     void EndWalk() override;
     void GetName(WString& name) override { name = u"SearchEnum"; }
     uint32_t GetBlockSize() override { return 0; }
+    // A searcher of the same query, bound to the same result and tree: it
+    // checks, counts and scores resources on a reading thread and adds
+    // their rows in ResourceDone, one per resource in the order read.
+    std::unique_ptr<IResourceProcessor> CreateWorker() override;
+    void DetachDataStream() override;
 
 private:
     // Whether this resource may still become a row that needs its counts.
@@ -105,4 +111,22 @@ private:
     std::vector<DeferredBlock> m_deferred;
     size_t m_nDeferred = 0;
     size_t m_nDeferredBytes = 0;
+    // A worker's decisions, made when a resource ends, waiting for their
+    // ResourceDone in the order the resources were read.
+    struct PendingRow
+    {
+        bool row = false;
+        bool scored = false;
+        uint32_t exponent = 0;
+        double mantissa = 1.0;
+        uint32_t missing = 0;
+    };
+    void Decide(PendingRow& row);
+    bool m_bWorker = false;
+    std::deque<PendingRow> m_pending;
+    // The query as set, for workers.
+    std::string m_strQuery;
+    bool m_bMatchCase = false;
+    bool m_bWholeWord = false;
+    uint32_t m_nMode = 0;
 };

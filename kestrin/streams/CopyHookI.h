@@ -24,4 +24,17 @@ public:
     // is done.
     virtual void* WriteSectorsAsync(uint32_t& size, const BYTE* bytes) = 0;
     virtual bool CloseTargetFile() = 0;
+    // Copies up to `length` bytes of an open source file, from `offset`, into
+    // the current target inside the kernel, so that they never pass through
+    // this process: the bytes taken (written, or dropped where WriteData
+    // would drop them), or -1 when this target takes no such copy or the
+    // kernel refused. The caller then reads the bytes and gives them to
+    // WriteData, which reports any error the way a copy always does.
+    virtual int64_t CopyFromFile(int sourceFd, uint64_t offset, uint64_t length)
+    {
+        (void)sourceFd;
+        (void)offset;
+        (void)length;
+        return -1;
+    }
 };

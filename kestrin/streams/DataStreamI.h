@@ -15,6 +15,8 @@
 #include "base/LockedBuffer.h"
 #include "base/Types.h"
 
+#include <memory>
+
 class CopyHookI;
 
 // The unknown size: all ones in the low word, 0 in the high word.
@@ -60,6 +62,15 @@ public:
     // read error given up, a source that turned out shorter than its size),
     // so that HasMore's false does not mean "all read".
     virtual bool EndedEarly() { return false; }
+    // For a walk whose processor does not look at the bytes: hands the next
+    // block straight from the source to the copy hook, without reading it
+    // into the buffer. The bytes passed, or -1 when the stream or the hook
+    // cannot: ReadBlock then gives that block (and the rest) as usual.
+    virtual int64_t PassBlockToCopy() { return -1; }
+    // A closed stream of the same item (names, size, find data) that can be
+    // opened and read on another thread while the enumerator moves on; null
+    // when the item can only be read through its enumerator.
+    virtual std::unique_ptr<DataStreamI> CloneDetached() { return nullptr; }
 
     // The item's find data: its own when it has one, else looked up by the
     // full name. 0 on success, -1 on failure.

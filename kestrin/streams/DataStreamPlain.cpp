@@ -242,6 +242,7 @@ int DataStreamPlain::Seek(int64_t offset, int origin)
 
 bool DataStreamPlain::Open()
 {
+    m_bReadForCopy = false;
     m_nBuffOut = 0;
     m_nBuffRead = 0;
     m_nPosition = 0;
@@ -292,4 +293,37 @@ void DataStreamPlain::SetBuffer(LockedBuffer* buffer)
     DataStreamI::SetBuffer(buffer);
     if (m_reader.IsOpen())
         m_reader.PrepareBuffer(buffer);
+}
+
+int64_t DataStreamPlain::PassBlockToCopy()
+{
+    const int fd = m_reader.LocalFile();
+    if (!m_pCopyData || m_bReadForCopy || fd < 0 || !HasMore())
+        return -1;
+    const uint64_t left = m_reader.m_nSize - m_reader.m_nOffset;
+    // A block as ReadBlock would give it keeps stop requests as prompt.
+    const int64_t n = m_pCopyData->CopyFromFile(fd, m_reader.m_nOffset,
+                                                std::min<uint64_t>(left, m_reader.m_nOnceRead));
+    if (n <= 0)
+    {
+        // Refused, or the source ended early: reading finds out whether it
+        // really did, and asks about read errors as usual.
+        m_bReadForCopy = true;
+        return -1;
+    }
+    m_reader.m_nOffset += uint64_t(n);
+    return n;
+}
+
+std::unique_ptr<DataStreamI> DataStreamPlain::CloneDetached()
+{
+    if (m_reader.IsOpen() || m_pCopyData || IsSmbPath(m_strFullName))
+        return nullptr;
+    auto copy = std::make_unique<DataStreamPlain>();
+    copy->m_strName = m_strName;
+    copy->m_strFullName = m_strFullName;
+    copy->m_nSize = m_nSize;
+    copy->m_findData = m_findData;
+    copy->m_bHasFindData = m_bHasFindData;
+    return copy;
 }

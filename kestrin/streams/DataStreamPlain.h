@@ -37,6 +37,8 @@ public:
     size_t ReadDirect(void* buffer, size_t size);
     // Makes sure the buffer holds a whole block; false without a buffer.
     bool PrepareBuffer(LockedBuffer* buffer);
+    // The descriptor of a local file being read, else -1.
+    int LocalFile() const { return m_bStream || m_bError ? -1 : m_hFile.Get(); }
 
     uint64_t m_nSize = 0;
     uint64_t m_nOffset = 0;
@@ -76,7 +78,12 @@ public:
     bool EndedEarly() override;
     uint32_t ReadBlock(uint64_t& requested, int flag) override;
     void SetBuffer(LockedBuffer* buffer) override;
+    int64_t PassBlockToCopy() override;
+    // Local files only: a share's files are read through its one session.
+    std::unique_ptr<DataStreamI> CloneDetached() override;
 
 private:
     IfStreamPlain m_reader;
+    // The copy hook refused a block of this resource: the rest is read.
+    bool m_bReadForCopy = false;
 };

@@ -93,7 +93,13 @@ bool ResourceEnumFile::First()
     {
         if (m_nativePath.empty())
             m_nativePath = NativePath(m_strPath);
-        ListStreams(m_nativePath, named);
+        if (!m_streamSupport || m_streamSupport->Possible(m_nDevice))
+        {
+            bool unsupported = false;
+            ListStreams(m_nativePath, named, &unsupported);
+            if (unsupported && m_streamSupport)
+                m_streamSupport->NoteUnsupported(m_nDevice);
+        }
     }
     // The common case, a file of a folder without streams, ends here.
     if (named.empty() && !m_bIncludeUnnamed)

@@ -11,9 +11,35 @@
 #include "kestrin/walk/ResourceEnumI.h"
 #include "platform/XattrStreams.h"
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+// The file systems of one walk that said they keep no user attributes (by
+// device): their files are not asked for named streams, which spares a
+// call per file. A walk's folder enumerators share one; the first "not
+// supported" answer of a file system decides for the rest of the walk.
+class StreamSupport
+{
+public:
+    bool Possible(uint64_t device) const
+    {
+        std::lock_guard lock(m_cs);
+        return std::find(m_none.begin(), m_none.end(), device) == m_none.end();
+    }
+    void NoteUnsupported(uint64_t device)
+    {
+        std::lock_guard lock(m_cs);
+        if (std::find(m_none.begin(), m_none.end(), device) == m_none.end())
+            m_none.push_back(device);
+    }
+
+private:
+    mutable std::mutex m_cs;
+    std::vector<uint64_t> m_none;
+};
 
 // The text after the last ':' (the whole text without one), and before it.
 WString GetTextAfterLastColon(const WString& name);
@@ -40,6 +66,12 @@ public:
     void SetPath(const WString& path) override;
     // The path's native form, when the creator has it at hand.
     void SetNativePath(std::string path) { m_nativePath = std::move(path); }
+    // What the walk knows of the file system the file lies on.
+    void SetStreamSupport(std::shared_ptr<StreamSupport> support, uint64_t device)
+    {
+        m_streamSupport = std::move(support);
+        m_nDevice = device;
+    }
 
 private:
     bool Settle();
@@ -58,6 +90,8 @@ private:
     FilterI* m_pCurrentFilter = nullptr;
     bool m_bFindDataKnown = false;
     bool m_bIncludeUnnamed = false;
+    std::shared_ptr<StreamSupport> m_streamSupport;
+    uint64_t m_nDevice = 0;
 };
 
 class ResourceEnumFileFactory : public ResourceEnumFactoryI

@@ -78,10 +78,16 @@ bool ResourceEnumFolder::First()
     if (!m_dir.IsValid())
         return MakeDotItem();
     FileStatus status;
-    if (GetOpenFileStatus(m_dir.Get(), status) && !EnterFolder(status.device, status.inode))
+    if (GetOpenFileStatus(m_dir.Get(), status))
     {
-        m_dir.Reset();
-        return false;
+        if (!EnterFolder(status.device, status.inode))
+        {
+            m_dir.Reset();
+            return false;
+        }
+        m_nDevice = status.device;
+        if (!m_streamSupport)
+            m_streamSupport = std::make_shared<StreamSupport>();
     }
     m_reader = std::make_unique<FolderReader>(m_dir.Get());
     return Settle();
@@ -187,6 +193,7 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         folder->m_nativePath = m_nativePath + m_entry.name + '/';
         folder->SetRemainingDepth(NestedDepth());
         folder->m_ancestors = m_ancestors;
+        folder->m_streamSupport = m_streamSupport;
         folder->m_bSmb = m_bSmb;
         if (m_bSmb)
         {
@@ -211,7 +218,11 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         {
             HandOn(nested, m_current, m_strPath + name);
             if (auto* file = dynamic_cast<ResourceEnumFile*>(nested))
+            {
                 file->SetNativePath(m_nativePath + m_entry.name);
+                if (m_streamSupport)
+                    file->SetStreamSupport(m_streamSupport, m_nDevice);
+            }
         }
     }
 

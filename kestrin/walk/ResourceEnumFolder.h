@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+class StreamSupport;
+
 class ResourceEnumFolder : public ResourceEnumI
 {
 public:
@@ -81,6 +83,10 @@ private:
     // The identity its parent's listing gave the folder (0 when not known).
     uint64_t m_nSmbDevice = 0;
     uint64_t m_nSmbInode = 0;
+    // The device of the folder, and what the walk learnt of the file
+    // systems it met (made by the first folder, handed down).
+    uint64_t m_nDevice = 0;
+    std::shared_ptr<StreamSupport> m_streamSupport;
 };
 
 class ResourceEnumFolderFactory : public ResourceEnumFactoryI

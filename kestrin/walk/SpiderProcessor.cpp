@@ -9,6 +9,7 @@
 #include "kestrin/filters/FilterI.h"
 #include "kestrin/streams/CopyHookI.h"
 #include "kestrin/tree/Index2FileBase.h"
+#include "kestrin/walk/OrderedReader.h"
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
@@ -65,6 +66,10 @@ uint32_t SpiderProcessor::GetProcessNum() const
 
 bool SpiderProcessor::Run(int32_t depth)
 {
+    std::unique_ptr<OrderedReader> reader;
+    if (m_nReadThreads > 1 && m_pProcessor && !m_pCopyData)
+        reader = OrderedReader::Create(m_nReadThreads, *m_pProcessor, m_pStopEnum);
+    m_pReader = reader.get();
     bool result = true;
     for (const WString& path : m_vecStartPaths)
     {
@@ -103,6 +108,11 @@ bool SpiderProcessor::Run(int32_t depth)
             break;
         }
     }
+    if (reader)
+    {
+        reader->Finish();
+        m_pReader = nullptr;
+    }
     if (m_pIndex2File)
     {
         m_nProcessNum = m_pIndex2File->GetSize();
@@ -139,6 +149,20 @@ void SpiderProcessor::ProcessItem(ResourceEnumI* nested, uint32_t parent)
             m_pCopyData->BeginFolder(m_pIndex2File->GetResourcePath(record));
     }
 
+    if (!m_pReader)
+    {
+        DeliverItem(accepted, findData, record);
+        return;
+    }
+    // Told in its turn, after the resources read before it.
+    const bool known = findData != nullptr;
+    const WIN32_FIND_DATAW data = known ? *findData : WIN32_FIND_DATAW();
+    m_pReader->Then([this, accepted, known, data, record]
+                    { DeliverItem(accepted, known ? &data : nullptr, record); });
+}
+
+void SpiderProcessor::DeliverItem(bool accepted, const WIN32_FIND_DATAW* findData, uint32_t record)
+{
     if (accepted && m_pProcessor)
     {
         m_pProcessor->BeginResource();
@@ -171,9 +195,20 @@ void SpiderProcessor::ProcessContent(ResourceEnumI* e, uint32_t record)
         record = m_pIndex2File->AddPath(m_strName, e->GetDirIndex());
         recordedBefore = false;
     }
+    DataStreamI* stream = e->GetDataStream();
+    if (m_pReader && stream && m_pProcessor)
+    {
+        if (std::unique_ptr<DataStreamI> own = stream->CloneDetached())
+        {
+            m_pReader->Read(filter, std::move(own), record, recordedBefore);
+            return;
+        }
+        // Read through its enumerator, here and now: everything before it
+        // is handed over first.
+        m_pReader->Drain();
+    }
     if (m_pProcessor)
         m_pProcessor->DetachDataStream();
-    DataStreamI* stream = e->GetDataStream();
     if (stream)
     {
         stream->SetCopyData(m_pCopyData);

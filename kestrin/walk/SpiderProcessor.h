@@ -21,6 +21,7 @@
 class AskLoginPasswordI;
 class CopyHookI;
 class IResourceProcessor;
+class OrderedReader;
 class ParamsHolder;
 
 class SpiderProcessor : public ResourceSpider
@@ -51,6 +52,9 @@ public:
     // Read by the result-list spider: list entries without an enumerator of
     // their own are opened through "*?file".
     bool m_bUseDefaultKey = true;
+    // Threads that read content (OrderedReader): used when there are two or
+    // more, the processor gives workers and nothing is copied.
+    uint32_t m_nReadThreads = 1;
 
 protected:
     ParamsHolder* m_pParams;
@@ -58,7 +62,12 @@ protected:
     AskLoginPasswordI* m_pAskLoginPassword = nullptr;
 
 private:
+    // The processor's calls for a container item.
+    void DeliverItem(bool accepted, const WIN32_FIND_DATAW* findData, uint32_t record);
+
     std::unique_ptr<IResourceProcessor> m_ownedProcessor;
+    // Set while Run reads on several threads.
+    OrderedReader* m_pReader = nullptr;
     // Carries each container item's find data to the processor.
     DataStreamMem m_itemStream;
     // The block buffer every content stream of the walk reads into, one

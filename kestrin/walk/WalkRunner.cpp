@@ -51,6 +51,7 @@ void WalkRunner::Prepare(SpiderProcessor& spider, Index2FileBase* tree)
     spider.m_pStopEnum = GetStopEnum();
     spider.m_nWalkOrder = m_nWalkOrder;
     spider.m_bIterative = m_bIterative;
+    spider.m_nReadThreads = m_nReadThreads;
     // After the processor: the spider hands the tree on to it.
     spider.SetIndex2File(tree);
 }

@@ -77,6 +77,10 @@ public:
     int32_t m_nWalkOrder = 0;
     // false selects the recursive walk.
     bool m_bIterative = true;
+    // Threads that read the resources' content, for processors that give
+    // workers (1: everything on the walking thread). Results are the same
+    // for any count.
+    uint32_t m_nReadThreads = 1;
     // The earlier result that the spider of the start path "SearchResults"
     // walks (borrowed).
     ResultStructure* m_pEarlierResult = nullptr;

@@ -116,9 +116,10 @@ inline std::vector<std::string> StreamNames(const std::string& path)
 
 // A copy job's walk: the engine's spider over real folders, every resource
 // read whole through the "Bytes Filter", the hook in the spider's
-// parameters.
+// parameters. With readAlong false the processor does not look at the
+// bytes, so plain files are copied by the kernel.
 inline bool WalkAndCopy(CopyDataI& copy, const std::vector<std::string>& starts,
-                        IStopEnum* stop = nullptr)
+                        IStopEnum* stop = nullptr, bool readAlong = true)
 {
     ResourceEnumFolderFactory folders;
     ResourceEnumFileFactory files;
@@ -134,7 +135,9 @@ inline bool WalkAndCopy(CopyDataI& copy, const std::vector<std::string>& starts,
     std::vector<WString> paths;
     for (const std::string& s : starts)
         paths.push_back(Utf8ToWide(s));
-    return runner.Walk(paths, std::make_unique<RecordingProcessor>(), tree.get());
+    auto processor = std::make_unique<RecordingProcessor>();
+    processor->m_bNeedsContent = readAlong;
+    return runner.Walk(paths, std::move(processor), tree.get());
 }
 
 // Every item below `root`, sorted: "dir/" for folders, "file=content" for

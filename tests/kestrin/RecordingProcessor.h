@@ -27,7 +27,7 @@ public:
         m_charsets.push_back(charset);
     }
     bool ModifiesData() override { return false; }
-    bool NeedsContent() override { return true; }
+    bool NeedsContent() override { return m_bNeedsContent; }
     void BeginResource() override
     {
         m_current.clear();
@@ -74,6 +74,10 @@ public:
     uint32_t GetBlockSize() override { return 0; }
     int32_t GetBlockStart() override { return -1; }
     bool WritesIndex() override { return false; }
+
+    // false: a processor that looks at names and sizes only (a copy then
+    // goes from file to file without the bytes passing through here).
+    bool m_bNeedsContent = true;
 
     // Paths of the resources handed over, in order, rebuilt from the tree.
     std::vector<WString> Paths() const

@@ -206,6 +206,38 @@ TEST_F(FileSystemWalk, UnreadableFolderAndFileDoNotStopTheWalk)
     EXPECT_EQ(prompt.GetRequestCount(), 0u) << "a file that does not open asks nothing";
 }
 
+// A file system that says it keeps no user attributes is asked once per
+// walk; a refusal for one file says nothing of the others.
+TEST_F(FileSystemWalk, StreamsAreNotAskedWhereTheFileSystemHasNone)
+{
+    Dir("sub");
+    Put("a", "A");
+    Put("b", "B");
+    Put("sub/c", "C");
+    Put("sub/d", "D");
+    const Seen all{{"a", "A"}, {"b", "B"}, {"sub", ""}, {"sub/c", "C"}, {"sub/d", "D"}};
+    const struct
+    {
+        int error;
+        int asked;
+    } cases[] = {{EOPNOTSUPP, 1}, {ENOTSUP, 1}, {EACCES, 4}, {0, 4}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.error);
+        int asked = 0;
+        ScopedFileFault fault(
+            [&](FileOp op, std::string_view)
+            {
+                if (op != FileOp::ListStreams)
+                    return 0;
+                ++asked;
+                return c.error;
+            });
+        EXPECT_EQ(Walk({""}), all);
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+
 TEST_F(FileSystemWalk, ReadErrorAsksRetryOrCancel)
 {
     Put("f", std::string(200000, 'x'));

@@ -1,0 +1,194 @@
+#include "kestrin/walk/OrderedReader.h"
+
+#include "base/LockedBuffer.h"
+#include "base/OperationProgress.h"
+#include "kestrin/core/IResourceProcessor.h"
+#include "kestrin/filters/FilterI.h"
+#include "kestrin/streams/DataStreamI.h"
+
+std::unique_ptr<OrderedReader> OrderedReader::Create(uint32_t threads,
+                                                     IResourceProcessor& processor, IStopEnum* stop,
+                                                     uint64_t byteBudget)
+{
+    if (threads < 2)
+        return nullptr;
+    std::unique_ptr<OrderedReader> reader(new OrderedReader(processor, stop, byteBudget));
+    for (uint32_t i = 0; i < threads; ++i)
+    {
+        reader->m_workers.push_back(processor.CreateWorker());
+        if (!reader->m_workers.back())
+            return nullptr;
+    }
+    reader->m_nMaxReads = size_t(threads) * 64;
+    for (uint32_t i = 0; i < threads; ++i)
+        reader->m_threads.emplace_back([r = reader.get(), i] { r->ThreadMain(i); });
+    return reader;
+}
+
+OrderedReader::OrderedReader(IResourceProcessor& processor, IStopEnum* stop, uint64_t byteBudget)
+    : m_processor(processor), m_pStop(stop), m_nByteBudget(byteBudget)
+{
+}
+
+OrderedReader::~OrderedReader()
+{
+    Finish();
+}
+
+void OrderedReader::Read(FilterI* filter, std::unique_ptr<DataStreamI> stream, uint32_t record,
+                         bool recordedBefore)
+{
+    auto slot = std::make_unique<Slot>();
+    slot->filter = filter;
+    slot->record = record;
+    slot->recordedBefore = recordedBefore;
+    const uint64_t size = stream->GetSize();
+    slot->bytes = size == kUnknownStreamSize ? 0 : size;
+    slot->stream = std::move(stream);
+
+    std::unique_lock lock(m_cs);
+    auto& clones = m_clones[filter];
+    if (clones.empty())
+        for (size_t i = 0; i < m_threads.size(); ++i)
+            clones.emplace_back(filter->Clone());
+    // Room for it: a read slot and its bytes (a file larger than the budget
+    // goes when nothing else is in flight).
+    for (;;)
+    {
+        HandOver(lock, false);
+        const bool slotFree = m_nReads < m_nMaxReads;
+        const bool bytesFit = m_nReads == 0 || m_nBytes + slot->bytes <= m_nByteBudget;
+        if (slotFree && bytesFit)
+            break;
+        m_read.wait(lock);
+    }
+    ++m_nReads;
+    m_nBytes += slot->bytes;
+    m_queued.push_back(slot.get());
+    m_order.push_back(std::move(slot));
+    m_wake.notify_one();
+}
+
+void OrderedReader::Then(std::function<void()> step)
+{
+    std::unique_lock lock(m_cs);
+    HandOver(lock, false);
+    if (m_order.empty() && !m_bHandingOver)
+    {
+        lock.unlock();
+        if (!m_bCut)
+            step();
+        return;
+    }
+    auto slot = std::make_unique<Slot>();
+    slot->state = Slot::State::Step;
+    slot->step = std::move(step);
+    m_order.push_back(std::move(slot));
+}
+
+void OrderedReader::Drain()
+{
+    std::unique_lock lock(m_cs);
+    HandOver(lock, true);
+}
+
+void OrderedReader::HandOver(std::unique_lock<std::mutex>& lock, bool wait)
+{
+    // Steps may queue more work (a step that reads on the walking thread):
+    // only the outermost call hands over.
+    if (m_bHandingOver)
+        return;
+    m_bHandingOver = true;
+    while (!m_order.empty())
+    {
+        Slot& front = *m_order.front();
+        if (front.state == Slot::State::Queued || front.state == Slot::State::Reading)
+        {
+            if (!wait)
+                break;
+            m_read.wait(lock);
+            continue;
+        }
+        std::unique_ptr<Slot> slot = std::move(m_order.front());
+        m_order.pop_front();
+        if (slot->state == Slot::State::Skipped)
+            m_bCut = true;
+        const bool cut = m_bCut;
+        lock.unlock();
+        if (slot->state == Slot::State::Step)
+        {
+            if (!cut)
+                slot->step();
+        }
+        else if (!cut)
+            slot->worker->ResourceDone(slot->record, slot->record, slot->recordedBefore);
+        lock.lock();
+        if (slot->state != Slot::State::Step)
+        {
+            --m_nReads;
+            m_nBytes -= slot->bytes;
+        }
+    }
+    m_bHandingOver = false;
+}
+
+void OrderedReader::Finish()
+{
+    std::unique_lock lock(m_cs);
+    Finish(lock);
+}
+
+void OrderedReader::Finish(std::unique_lock<std::mutex>& lock)
+{
+    HandOver(lock, true);
+    if (m_threads.empty())
+        return;
+    m_bEnd = true;
+    m_wake.notify_all();
+    lock.unlock();
+    for (std::thread& t : m_threads)
+        t.join();
+    lock.lock();
+    m_threads.clear();
+    m_workers.clear();
+    m_clones.clear();
+}
+
+void OrderedReader::ThreadMain(uint32_t index)
+{
+    LockedBuffer buffer;
+    std::unique_lock lock(m_cs);
+    for (;;)
+    {
+        m_wake.wait(lock, [&] { return m_bEnd || !m_queued.empty(); });
+        if (m_queued.empty())
+            break;
+        Slot* slot = m_queued.front();
+        m_queued.pop_front();
+        if (IsStopRequested(m_pStop))
+        {
+            slot->state = Slot::State::Skipped;
+            slot->stream.reset();
+            m_read.notify_all();
+            continue;
+        }
+        slot->state = Slot::State::Reading;
+        // Each thread's slots are taken in walk order, so its worker keeps
+        // their results in the order they are handed over.
+        slot->worker = m_workers[index].get();
+        FilterI* filter = m_clones[slot->filter][index].get();
+        lock.unlock();
+        IResourceProcessor& worker = *slot->worker;
+        slot->stream->SetBuffer(&buffer);
+        worker.DetachDataStream();
+        filter->Process(&worker, slot->stream.get());
+        slot->stream.reset();
+        // A read that a stop may have cut short is not handed over: what is
+        // handed over is whole.
+        const bool cut = IsStopRequested(m_pStop);
+        lock.lock();
+        slot->state = cut ? Slot::State::Skipped : Slot::State::Read;
+        m_read.notify_all();
+    }
+    buffer.Free();
+}

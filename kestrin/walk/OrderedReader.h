@@ -1,0 +1,118 @@
+// OrderedReader: the content of a walk's resources read on a pool of
+// threads, the results handed to the processor in walk order.
+//
+// The walking thread keeps doing everything that decides the order (listing,
+// the file filter, the resource tree and its records). For each resource
+// whose stream can be read apart from its enumerator it queues a read: a
+// reading thread opens the stream and runs the filter into a worker of the
+// processor (IResourceProcessor::CreateWorker), which does the per-resource
+// work (exact check, counting) there. Everything else the processor is told
+// (container items, resources read on the walking thread) is queued as a
+// step. Reads and steps are handed over strictly in the order they were
+// queued, on the walking thread: a read's worker gets its ResourceDone there,
+// which puts its result into the processor's shared state. So rows, their
+// order and every record are exactly those of a walk on one thread.
+//
+// Each reading thread has one worker, which may read several resources
+// before their ResourceDone calls come (in the same order). Memory stays
+// bounded: no more reads are in flight than 64 per thread, and the sizes of
+// the files in flight stay within a byte budget (a larger file goes alone). A stop skips the reads
+// that have not begun and drops those it may have cut short; from the first of them on nothing more
+// is handed over, so the result is what a walk on one thread would have given up to some resource,
+// every resource in it read whole.
+#pragma once
+
+#include "base/Types.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class DataStreamI;
+class FilterI;
+class IResourceProcessor;
+class IStopEnum;
+
+class OrderedReader
+{
+public:
+    static constexpr uint64_t kDefaultByteBudget = uint64_t(64) << 20;
+
+    // Null when the processor does not give workers or threads < 2.
+    static std::unique_ptr<OrderedReader> Create(uint32_t threads, IResourceProcessor& processor,
+                                                 IStopEnum* stop,
+                                                 uint64_t byteBudget = kDefaultByteBudget);
+    ~OrderedReader();
+    OrderedReader(const OrderedReader&) = delete;
+    OrderedReader& operator=(const OrderedReader&) = delete;
+
+    // Queues the reading of a resource through filter (the run's own; each
+    // thread reads through a clone of it). Waits while the budget is spent,
+    // handing over what is ready meanwhile.
+    void Read(FilterI* filter, std::unique_ptr<DataStreamI> stream, uint32_t record,
+              bool recordedBefore);
+    // Queues a step for the walking thread, done in its turn (at once when
+    // nothing is waiting before it).
+    void Then(std::function<void()> step);
+    // Hands over everything queued, waiting for the reads.
+    void Drain();
+    // Drain, then the threads end. Called by the destructor too.
+    void Finish();
+
+    uint32_t GetThreadCount() const { return uint32_t(m_threads.size()); }
+
+private:
+    struct Slot
+    {
+        enum class State
+        {
+            Queued,
+            Reading,
+            Read,
+            Skipped,
+            Step,
+        };
+        State state = State::Queued;
+        std::function<void()> step;
+        IResourceProcessor* worker = nullptr; // the reading thread's
+        FilterI* filter = nullptr;
+        std::unique_ptr<DataStreamI> stream;
+        uint32_t record = 0;
+        bool recordedBefore = false;
+        uint64_t bytes = 0;
+    };
+
+    OrderedReader(IResourceProcessor& processor, IStopEnum* stop, uint64_t byteBudget);
+    void ThreadMain(uint32_t index);
+    // Hands over the front slots that are ready; with wait, until none is
+    // left. Called with the lock held (it is let go around the hand-over).
+    void HandOver(std::unique_lock<std::mutex>& lock, bool wait);
+    void Finish(std::unique_lock<std::mutex>& lock);
+
+    IResourceProcessor& m_processor;
+    IStopEnum* m_pStop;
+    const uint64_t m_nByteBudget;
+    size_t m_nMaxReads = 0;
+
+    std::mutex m_cs;
+    std::condition_variable m_wake; // reading threads: work, or the end
+    std::condition_variable m_read; // walking thread: a read finished
+    std::deque<std::unique_ptr<Slot>> m_order;
+    std::deque<Slot*> m_queued;
+    // One worker per thread.
+    std::vector<std::unique_ptr<IResourceProcessor>> m_workers;
+    // Each filter's clones, one per thread (made on the walking thread).
+    std::map<FilterI*, std::vector<std::unique_ptr<FilterI>>> m_clones;
+    size_t m_nReads = 0;
+    uint64_t m_nBytes = 0;
+    bool m_bCut = false;
+    bool m_bEnd = false;
+    bool m_bHandingOver = false;
+    std::vector<std::thread> m_threads;
+};

@@ -1,0 +1,173 @@
+// The search without an index read on several threads: every row, its
+// order, its scores and every record of the tree are those of the walk on
+// one thread, for trees with nested folders, hostile names, links, empty,
+// large and unreadable files; a stop under 8 threads leaves what the walk on
+// one thread had found up to some resource.
+#include "base/FileOperations.h"
+#include "base/OperationProgress.h"
+#include "kestrin/filters/FilterHtml.h"
+#include "kestrin/filters/FilterNone.h"
+#include "kestrin/results/ResultStructure.h"
+#include "kestrin/search/RPSearchEnum.h"
+#include "kestrin/tree/Index2File.h"
+#include "kestrin/walk/ResourceEnumFile.h"
+#include "kestrin/walk/ResourceEnumFolder.h"
+#include "kestrin/walk/WalkRunner.h"
+#include "platform/FileAccess.h"
+#include "platform/FileFaults.h"
+#include "platform/Utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct Outcome
+{
+    std::vector<std::string> rows; // path, missing, power, mantissa, before ranking
+    std::vector<std::string> ranked;
+    std::vector<std::string> records; // every record of the tree, by id
+};
+
+class ConcurrentOrderedRead : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_root = fs::path(::testing::TempDir()) / ("ordered_" + std::string(info->name()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root);
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    void Put(const std::string& rel, const std::string& content)
+    {
+        fs::create_directories((m_root / rel).parent_path());
+        std::ofstream(m_root / rel, std::ios::binary) << content;
+    }
+
+    // A tree with something of everything; the needle in some contents, some
+    // names and past the first block of a large file.
+    void MakeTree()
+    {
+        for (int d = 0; d < 6; ++d)
+            for (int f = 0; f < 25; ++f)
+            {
+                const std::string name = "d" + std::to_string(d) + "/s" + std::to_string(f % 3) +
+                                         "/f" + std::to_string(f) + ".txt";
+                std::string text = "text " + std::to_string(d * 100 + f) + " ";
+                if ((d + f) % 4 == 0)
+                    text += std::string(size_t(f) * 37, 'n') + " the Needle here ";
+                if ((d + f) % 7 == 0)
+                    text += "needles and nee dle";
+                Put(name, text);
+            }
+        Put("empty", "");
+        Put("d1/needle in the name", "nothing");
+        Put("-dash \xc3\xa9t\xc3\xa9\n", "needle");
+        Put("bad\xff\xfename", "a needle too");
+        std::string large(9u << 20, 'x');
+        large.replace(large.size() - 100, 6, "needle");
+        Put("large.bin", large);
+        Put("closed/secret", "needle");
+        Put("page.html", "<p>nee<b>dle</b> needle</p>");
+        fs::create_symlink("f1.txt", m_root / "d0/s1/link");
+        fs::create_symlink("nowhere", m_root / "dangling");
+    }
+
+    Outcome Search(uint32_t threads, IStopEnum* stop = nullptr)
+    {
+        ResourceEnumFolderFactory folders;
+        ResourceEnumFileFactory files;
+        WalkRunner runner;
+        runner.m_registry.RegisterFactory(u"*?folder", &folders);
+        runner.m_registry.RegisterFactory(u"*?file", &files);
+        runner.m_filters.RegisterExtension(u"*", GetFilterBits());
+        runner.m_filters.RegisterExtension(u"html", GetFilterHtml());
+        runner.m_filters.SetProcessFileNames(true);
+        runner.m_filters.SetStopEnum(stop);
+        runner.SetStopEnum(stop);
+        runner.m_nReadThreads = threads;
+        ResultStructure holder;
+        RPSearchEnum search;
+        search.SetQuery("needle", false, false, 0);
+        Index2FileBase* tree = CreateIndex2File(1);
+        holder.AddIndex2File(tree);
+        search.SetResultHolder(&holder);
+        search.SetFlushPosition(holder.GetResult());
+        runner.Walk({Utf8ToWide(m_root.string() + "/")}, search, tree);
+        search.FlushResults();
+        Outcome out;
+        auto rows = [&](std::vector<std::string>& into)
+        {
+            for (uint32_t r = 1; r < holder.GetResult(); ++r)
+            {
+                WString p;
+                holder.GetResourcePath(p, r);
+                char score[64];
+                std::snprintf(score, sizeof score, " %u %u %.17g", holder.GetExtraKey(r),
+                              holder.GetK(r), holder.GetProb(r));
+                into.push_back(WideToUtf8(p) + score);
+            }
+        };
+        rows(out.rows);
+        holder.SortByRank();
+        rows(out.ranked);
+        for (uint32_t id = 0; id < tree->GetSize(); ++id)
+            out.records.push_back(WideToUtf8(tree->GetResourcePath(id)));
+        return out;
+    }
+
+    fs::path m_root;
+};
+
+TEST_F(ConcurrentOrderedRead, SameRowsOrderScoresAndRecordsForAnyThreadCount)
+{
+    MakeTree();
+    const std::string closed = (m_root / "closed/secret").string();
+    ScopedFileFault fault([&](FileOp op, std::string_view name)
+                          { return op == FileOp::Open && name == closed ? EACCES : 0; });
+    const Outcome one = Search(1);
+    ASSERT_GT(one.rows.size(), 20u);
+    for (uint32_t threads : {2u, 8u})
+    {
+        SCOPED_TRACE(threads);
+        const Outcome many = Search(threads);
+        EXPECT_EQ(many.rows, one.rows);
+        EXPECT_EQ(many.ranked, one.ranked);
+        EXPECT_EQ(many.records, one.records);
+    }
+}
+
+TEST_F(ConcurrentOrderedRead, StopUnderEightThreadsLeavesAPrefixOfTheRows)
+{
+    MakeTree();
+    const Outcome all = Search(1);
+    for (int after : {1, 20, 80})
+    {
+        SCOPED_TRACE(after);
+        StopFlag stop;
+        std::atomic<int> opens{0};
+        ScopedFileFault fault(
+            [&](FileOp op, std::string_view)
+            {
+                if (op == FileOp::Open && ++opens == after)
+                    stop.RequestStop();
+                return 0;
+            });
+        const Outcome part = Search(8, &stop);
+        ASSERT_LE(part.rows.size(), all.rows.size());
+        EXPECT_TRUE(std::equal(part.rows.begin(), part.rows.end(), all.rows.begin()));
+        EXPECT_LT(part.rows.size(), all.rows.size());
+    }
+}
+} // namespace
