@@ -514,11 +514,10 @@ void CMainFrame::RefreshAppearance()
 
 bool CMainFrame::LoadProject(const WString& path, int nIndex)
 {
-    // Reading project files comes with the project commands; the path is
-    // remembered as the latest scope meanwhile.
-    CProgramOptions::GetInstance().AddProjectToHistory(path, size_t(std::max(0, nIndex)));
-    FillPathHistoryCombo(std::max(0, nIndex));
-    return true;
+    // Reading project files comes with the project commands.
+    (void)path;
+    (void)nIndex;
+    return false;
 }
 
 void CMainFrame::TogglePane(UINT nPaneId, bool bByCommand)

@@ -73,8 +73,10 @@ bool IsValidSingleScope(WString entry)
     if (entry.size() > 2 && entry.back() == u':')
         entry.pop_back();
     entry = WithoutTrailingSlashes(entry);
-    return PathExists(entry) || IsNetworkPath(entry) || entry.starts_with(u"ftp://") ||
-           entry.starts_with(u"smb://");
+    // Addresses first: asking a server whether a share exists would hold
+    // the window up for as long as the network takes.
+    return IsNetworkPath(entry) || entry.starts_with(u"ftp://") || entry.starts_with(u"smb://") ||
+           PathExists(entry);
 }
 
 WString ChooseOpenFile(const WString& filter)
@@ -208,6 +210,7 @@ void CMainFrame::ApplySearchBarText()
 
 void CMainFrame::OnSearchComboSelChange()
 {
+
     СXTComboBoxExError* combo = m_wndSearchCombo;
     if (!combo)
         return;

@@ -4,20 +4,25 @@
 #include "tests/mainframe/frame/MainFrameFixture.h"
 
 #include "app/core/SearchProject.h"
+#include "base/Strings.h"
 #include "app/ui/JobUiAdapters.h"
 #include "app/ui/PaneViewInterfaces.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/MainWndProgMonitor.h"
 #include "mainframe/commands/FunctionKeys.h"
+#include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/frame/FrameSingleChild.h"
 #include "platform/Ids.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/QtErrorPrompt.h"
 #include "platform/ui/View.h"
 #include "tests/harness/MessageBoxAnswerer.h"
 #include "tests/harness/QtTestHarness.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QClipboard>
+#include <QFile>
 #include <QDir>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -28,6 +33,13 @@
 
 #include <atomic>
 #include <thread>
+
+// libsmbclient keeps one allocation of its own (made through talloc when it
+// first starts, here by the share path's icon) until the process ends.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libtalloc.so\n";
+}
 
 namespace
 {
@@ -60,7 +72,7 @@ ON_UPDATE_COMMAND_UI_RANGE(32971, 32971, &CRecordingView::OnUpdateSeen)
 ON_UPDATE_COMMAND_UI_RANGE(33314, 33314, &CRecordingView::OnUpdateSeen)
 ON_UPDATE_COMMAND_UI_RANGE(57636, 57636, &CRecordingView::OnUpdateSeen)
 ON_UPDATE_COMMAND_UI_RANGE(32792, 32792, &CRecordingView::OnUpdateSeen)
-ON_UPDATE_COMMAND_UI_RANGE(33588, 33588, &CRecordingView::OnUpdateSeen)
+ON_UPDATE_COMMAND_UI_RANGE(33548, 33643, &CRecordingView::OnUpdateSeen)
 ON_UPDATE_COMMAND_UI_RANGE(57634, 57634, &CRecordingView::OnUpdateSeen)
 ON_NOTIFY(1132, 0, &CRecordingView::OnJobsUpdated)
 END_MESSAGE_MAP()
@@ -240,4 +252,360 @@ TEST_F(MainFrameProtocolTest, NotificationCodesDoWhatTheyStandFor)
     EXPECT_TRUE(handled);
     EXPECT_EQ(Notify(1154, 0, {}), LRESULT(m_pFrame->GetActiveViewAnywhere()));
     EXPECT_EQ(Notify(1166, 0, {}), 0);
+}
+
+TEST_F(MainFrameProtocolTest, AFinishedJobIsFreedByItsCommandAndListenersHear)
+{
+    CThreadsManager& jobs = CThreadsManager::GetInstance();
+    jobs.SetWorkerMain(threadIndexer, QuickWorker);
+    jobs.AddListener(m_pView->m_hWnd);
+    const uint64_t id = jobs.StartIndexer();
+    ASSERT_NE(jobs.FindJob(id), nullptr);
+    // The worker's last step posts 33387 to the main window.
+    EXPECT_TRUE(WaitFor([&] { return jobs.FindJob(id) == nullptr; }));
+    EXPECT_TRUE(WaitFor([] { return CountOf(g_notes, 1132) > 0; }));
+    jobs.RemoveListener(m_pView->m_hWnd);
+    jobs.SetWorkerMain(threadIndexer, nullptr);
+}
+
+// A worker reports through the real monitor; the status bar follows.
+TEST_F(MainFrameProtocolTest, ConcurrentWorkerProgressReachesTheStatusBar)
+{
+    MainWndProgMonitor& monitor = MainWndProgMonitor::GetInstance(&GetMainWndProgressPoster());
+    Notify(1131, 0, {});
+    QProgressBar* bar = m_pFrame->GetJobProgress();
+    std::atomic<bool> done{false};
+    std::thread worker(
+        [&]
+        {
+            monitor.SetRange(0, 5000);
+            for (uint64_t i = 1; i <= 1000; ++i)
+                monitor.SetDone(i * 2);
+            monitor.SetDone(2500);
+            done = true;
+        });
+    EXPECT_TRUE(WaitFor([&] { return done.load() && bar->value() == 2500; }));
+    worker.join();
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 5000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 2500);
+    // Each message carries its own value: two quick posts show both.
+    struct Recorder : IProgressBarListener
+    {
+        std::vector<int32_t> positions;
+        void SetBarRange(int32_t, int32_t) override {}
+        void SetBarPos(int32_t pos) override { positions.push_back(pos); }
+        void StepBar() override {}
+    } recorder;
+    IndexProgressMonitor::GetInstance().AddListener(&recorder);
+    std::thread([&] {
+        monitor.SetDone(100);
+        monitor.SetDone(200);
+    }).join();
+    EXPECT_TRUE(WaitFor([&] { return recorder.positions.size() >= 2; }));
+    IndexProgressMonitor::GetInstance().RemoveListener(&recorder);
+    EXPECT_EQ(recorder.positions, (std::vector<int32_t>{100, 200}));
+    EXPECT_TRUE(WaitFor([&] { return bar->value() == 200; }));
+    // Percent and step go through as well.
+    monitor.SetPercent(40);
+    EXPECT_TRUE(WaitFor([&] { return bar->maximum() == 100 && bar->value() == 40; }));
+}
+
+TEST_F(MainFrameProtocolTest, MinimisingGoesToTheTrayOnlyWhileItsIconShows)
+{
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    options.m_bMinimizeInTray = 1;
+    // No tray icon: a plain minimise, the window can still be found.
+    m_pFrame->OnSysCommand(0xF020);
+    EXPECT_FALSE(m_pFrame->IsInTray());
+    EXPECT_TRUE(m_pFrame->isVisible());
+    EXPECT_EQ(Notify(1166, 0, {}), 1);
+    m_pFrame->OnSysCommand(0xF120);
+    EXPECT_EQ(Notify(1166, 0, {}), 0);
+
+    CMainFrame::SetTrayIconProbe([] { return true; });
+    m_pFrame->OnSysCommand(0xF020);
+    EXPECT_TRUE(m_pFrame->IsInTray());
+    EXPECT_FALSE(m_pFrame->isVisible());
+    m_pFrame->showNormal();
+
+    options.m_bMinimizeInTray = 0;
+    m_pFrame->OnSysCommand(0xF020);
+    EXPECT_FALSE(m_pFrame->IsInTray());
+    EXPECT_EQ(m_pFrame->m_bMinimizedBySysCommand, 1);
+    m_pFrame->OnSysCommand(0xF030);
+    EXPECT_EQ(m_pFrame->m_bMinimizedBySysCommand, 0);
+    m_pFrame->showNormal();
+}
+
+TEST_F(MainFrameProtocolTest, ProjectBoxTakesATypedFolderAndRemembersIt)
+{
+    const WString dir = Dir(QStringLiteral("data"));
+    TypeInto(m_pFrame->GetProjectCombo(), dir);
+    EXPECT_EQ(Sources(), dir + u"/;");
+    const std::vector<WString> history = CProgramOptions::GetInstance().GetProjectHistory();
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.front(), dir + u"/");
+    EXPECT_EQ(m_pFrame->GetProjectCombo()->currentIndex(), 0);
+    // The box may hand its Enter on twice (its edit and itself see the key).
+    EXPECT_GE(CountOf(g_commands, 33314), 1u);
+}
+
+TEST_F(MainFrameProtocolTest, ProjectTextsAreAcceptedRefusedOrLoaded)
+{
+    const WString missing = Dir() + u"/missing";
+    const WString prj = Dir() + u"/set.prj";
+    {
+        QFile file(QString::fromStdU16String(prj));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[project]\n");
+    }
+    struct Case
+    {
+        WString text;
+        WString sources; // empty: refused
+    };
+    const Case cases[] = {
+        {u"/", u"/;"},
+        {missing + u"a;" + missing + u"b", missing + u"a/;" + missing + u"b/;"},
+        {u"ftp://127.0.0.1/pub", u"ftp://127.0.0.1/pub/;"},
+        {u"smb://127.0.0.1/share", u"smb://127.0.0.1/share/;"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(QString::fromStdU16String(c.text).toStdString());
+        m_pFrame->SetProjectFromText(c.text, 0);
+        EXPECT_EQ(Sources(), c.sources);
+        EXPECT_EQ(m_pFrame->m_bProjectTextPending, 0);
+    }
+
+    // A missing single folder: the box says so and the text stays.
+    const WString before = Sources();
+    InstallQtErrorPrompt();
+    {
+        BoxAnswerer answer(QMessageBox::Ok, QStringLiteral("project-address-error"));
+        m_pFrame->SetProjectFromText(missing, 0);
+        EXPECT_EQ(answer.text.toStdU16String(),
+                  u"Windows cannot find '" + missing + u"/'. Check the spelling and try again.");
+        EXPECT_EQ(answer.icon, QMessageBox::Critical);
+    }
+    SetErrorPrompt(nullptr);
+    EXPECT_EQ(Sources(), before);
+    EXPECT_EQ(m_pFrame->m_bProjectTextPending, 1);
+    EXPECT_EQ(m_pFrame->GetProjectCombo()->currentText().toStdU16String(), missing + u"/");
+
+    // A project file becomes the project's path and is loaded.
+    m_pFrame->SetProjectFromText(prj, 0);
+    SearchProject& project = GetSearchProject();
+    std::lock_guard lock(project.GetLock());
+    EXPECT_EQ(project.GetPath(), prj);
+}
+
+TEST_F(MainFrameProtocolTest, BackForwardAndUpWalkTheProjectHistory)
+{
+    const WString sub = Dir(QStringLiteral("data/sub"));
+    const WString data = Dir(QStringLiteral("data"));
+    m_pFrame->SetProjectFromText(data, 0);
+    m_pFrame->SetProjectFromText(sub, 0);
+    QComboBox* combo = m_pFrame->GetProjectCombo();
+    ASSERT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(Sources(), sub + u"/;");
+
+    Notify(1139, 0, {}); // Back at the first entry: nothing
+    EXPECT_EQ(Sources(), sub + u"/;");
+    Notify(1138, 0, {}); // Forward
+    EXPECT_EQ(Sources(), data + u"/;");
+    EXPECT_EQ(combo->currentIndex(), 1);
+    Notify(1138, 0, {}); // at the last real entry: nothing
+    EXPECT_EQ(combo->currentIndex(), 1);
+    Notify(1139, 0, {}); // Back
+    EXPECT_EQ(Sources(), sub + u"/;");
+
+    // Up: "/x/data/sub" -> "/x/data"; "/x/data/" -> "/x"; "/" stays.
+    Notify(1140, 0, {});
+    EXPECT_EQ(Sources(), data + u"/;");
+    combo->setEditText(QString::fromStdU16String(data + u"/"));
+    Notify(1140, 0, {});
+    EXPECT_EQ(Sources(), Dir() + u"/;");
+    m_pFrame->SetProjectFromText(u"/data-that-is-not-there-" + Dir().substr(5), 0);
+    combo->setEditText(QStringLiteral("/tmp"));
+    Notify(1140, 0, {});
+    EXPECT_EQ(Sources(), u"/;");
+    Notify(1140, 0, {});
+    EXPECT_EQ(Sources(), u"/;");
+}
+
+TEST_F(MainFrameProtocolTest, SearchBoxEnterSetsTheSearchAndAsksForQuickFind)
+{
+    TypeInto(m_pFrame->GetSearchCombo(), u"needle");
+    EXPECT_EQ(CProgramOptions::GetInstance().m_strSearchString, u"needle");
+    EXPECT_GE(CountOf(g_commands, 57636), 1u);
+}
+
+TEST_F(MainFrameProtocolTest, SearchHistoryKeepsItsEntriesAndDocuments)
+{
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    QComboBox* combo = m_pFrame->GetSearchCombo();
+    m_pFrame->FillSearchHistoryCombo();
+    ASSERT_EQ(combo->count(), 1); // the clear entry alone
+
+    m_pFrame->ShowSearchText(u"alpha", u"doc-a", false);
+    m_pFrame->ShowSearchText(u"beta", u"doc-b", false);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    m_pFrame->ShowSearchText(u"alpha", u"other", false);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("alpha"));
+    EXPECT_EQ(options.m_mapSearchHistory[u"alpha"], u"doc-a");
+    m_pFrame->ShowSearchText(u"alpha", u"other", true);
+    EXPECT_EQ(options.m_mapSearchHistory[u"alpha"], u"other");
+
+    // Fifty entries stay fifty with the clear entry last.
+    for (int i = 0; i < 60; ++i)
+    {
+        const WString text = u"text" + UIntToStr(unsigned(i));
+        m_pFrame->ShowSearchText(text, text, false);
+    }
+    EXPECT_EQ(combo->count(), 50);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("text59"));
+    EXPECT_EQ(combo->itemText(49), QStringLiteral("... Clear search history ..."));
+
+    // A megabyte of text is kept whole.
+    const WString huge(1 << 20, u'x');
+    m_pFrame->ShowSearchText(huge, huge, false);
+    EXPECT_EQ(combo->count(), 50);
+    EXPECT_EQ(combo->itemText(0).size(), 1 << 20);
+
+    // Choosing the clear entry empties the history and the search.
+    options.m_strSearchString = u"alpha";
+    combo->setCurrentIndex(49);
+    m_pFrame->OnSearchComboSelChange();
+    EXPECT_TRUE(options.m_mapSearchHistory.empty());
+    EXPECT_TRUE(options.m_strSearchString.empty());
+    EXPECT_EQ(combo->count(), 1);
+
+    // From the Document pane (never shown): the search text is the document.
+    combo->setEditText(QStringLiteral("gamma"));
+    Notify(1124, 0, WPARAM(2));
+    Notify(1137, 0, {});
+    EXPECT_EQ(options.m_mapSearchHistory[u"gamma"], u"gamma");
+    EXPECT_EQ(options.m_strSearchString, u"gamma");
+    EXPECT_EQ(m_pFrame->m_nUseDocumentPane, 0);
+}
+
+TEST_F(MainFrameProtocolTest, KeysInTheBarCombosStayInTheEditButEsc)
+{
+    QLineEdit* edit = m_pFrame->GetSearchCombo()->lineEdit();
+    edit->setFocus();
+    edit->setText(QStringLiteral("copied words"));
+    edit->selectAll();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("copied words"));
+    EXPECT_EQ(CountOf(g_commands, 57634), 0u);
+    // Esc still stops: the window's key reaches 32792.
+    m_pView->SetFocus();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(CountOf(g_commands, 32792), 1u);
+}
+
+TEST_F(MainFrameProtocolTest, PaneAndWindowCommandsByKeysAndButtons)
+{
+    // Ctrl+Shift+F slides the simple filter out with the focus, again
+    // collapses it.
+    CDockingPane* filter = m_pFrame->FindPane(ID_PANE_SIMPLE_SEARCH);
+    QTest::keyClick(m_pFrame, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(WaitFor([&] { return filter->IsVisible(); }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return filter->m_pContent->isAncestorOf(QApplication::focusWidget()); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(WaitFor([&] { return !filter->IsVisible(); }));
+
+    // "Output" closes a docked Output pane; the item shows unchecked.
+    CDockingPane* output = m_pFrame->FindPane(ID_PANE_OUTPUT);
+    m_pFrame->GetPaneManager().SetAutoHide(output, false);
+    m_pFrame->GetPaneManager().ShowPane(output);
+    ASSERT_TRUE(WaitFor([&] { return output->IsVisible(); }));
+    QAction* item = m_pFrame->GetCommandAction(32838);
+    m_pFrame->UpdateCommandUI();
+    EXPECT_TRUE(item->isChecked());
+    m_pFrame->SendMessage(WM_COMMAND, MAKEWPARAM(32838, 0), 0);
+    EXPECT_TRUE(output->m_pDock->isHidden());
+    m_pFrame->UpdateCommandUI();
+    EXPECT_FALSE(item->isChecked());
+
+    // F11 twice gives the first state back.
+    m_pView->SetFocus();
+    const bool wasMaximized = m_pFrame->isMaximized();
+    QTest::keyClick(m_pView, Qt::Key_F11);
+    EXPECT_TRUE(WaitFor([&] { return m_pFrame->isMaximized() != wasMaximized; }));
+    QTest::keyClick(m_pView, Qt::Key_F11);
+    EXPECT_TRUE(WaitFor([&] { return m_pFrame->isMaximized() == wasMaximized; }));
+
+    // Alt+Shift+Left moves the window one pixel.
+    const QRect before = m_pFrame->geometry();
+    QTest::keyClick(m_pView, Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier);
+    if (!WaitFor([&] { return m_pFrame->geometry() != before; }))
+        GTEST_SKIP() << "this platform plugin ignores window moves";
+    EXPECT_EQ(m_pFrame->geometry().topLeft(), before.topLeft() - QPoint(1, 0));
+    EXPECT_EQ(m_pFrame->geometry().size(), before.size());
+}
+
+TEST_F(MainFrameProtocolTest, StickyCtrlThenF5ButtonRunsCtrlF5)
+{
+    QToolBar* keys = m_pFrame->GetCommandBar(220);
+    ASSERT_NE(keys, nullptr);
+    m_pFrame->UpdateCommandUI();
+    QWidget* ctrl = keys->widgetForAction(m_pFrame->GetCommandAction(ID_STICKY_CTRL));
+    QWidget* f5 = keys->widgetForAction(m_pFrame->GetCommandAction(33552));
+    ASSERT_NE(ctrl, nullptr);
+    ASSERT_NE(f5, nullptr);
+    m_pView->SetFocus();
+    QTest::mouseClick(ctrl, Qt::LeftButton);
+    EXPECT_TRUE(StickyModifiers::GetCtrl());
+    m_pFrame->UpdateCommandUI();
+    EXPECT_TRUE(m_pFrame->GetCommandAction(ID_STICKY_CTRL)->isChecked());
+    ASSERT_TRUE(f5->isEnabled());
+    QTest::mouseClick(f5, Qt::LeftButton);
+    EXPECT_EQ(CountOf(g_commands, 33588), 1u);
+    QTest::mouseClick(ctrl, Qt::LeftButton);
+    EXPECT_FALSE(StickyModifiers::GetCtrl());
+}
+
+TEST_F(MainFrameProtocolTest, WindowPictureShowsTheJobBarHalfFull)
+{
+    Notify(1131, 0, {});
+    QProgressBar* bar = m_pFrame->GetJobProgress();
+    m_pFrame->SendMessage(WM_PROGRESS_RANGE, 0, 5000);
+    m_pFrame->SendMessage(WM_PROGRESS_DONE, 2500, 0);
+    ASSERT_TRUE(WaitFor([&] { return bar->maximum() == 5000 && bar->value() == 2500; }));
+    QCoreApplication::processEvents();
+    const QImage picture = m_pFrame->grab().toImage();
+    SaveTestImage(picture, QStringLiteral("mainframe-job-progress"));
+    ASSERT_TRUE(ImageHasContent(picture));
+
+    // The bar sits at the status bar's right end; its left half shows the
+    // highlight, its right half does not.
+    QStatusBar* status = m_pFrame->GetStatusBarWidget();
+    const QRect area(bar->mapTo(m_pFrame, QPoint(0, 0)), bar->size());
+    EXPECT_GT(area.right(), status->mapTo(m_pFrame, QPoint(status->width() * 3 / 4, 0)).x());
+    const QColor highlight = bar->palette().color(QPalette::Highlight);
+    auto highlighted = [&](int x0, int x1)
+    {
+        int hits = 0, total = 0;
+        for (int x = x0; x < x1; ++x)
+            for (int y = area.top() + 3; y < area.bottom() - 2; ++y, ++total)
+            {
+                const QColor c = picture.pixelColor(x, y);
+                hits += std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
+                                    std::abs(c.blue() - highlight.blue()) <
+                                60
+                            ? 1
+                            : 0;
+            }
+        return total ? double(hits) / total : 0.0;
+    };
+    EXPECT_GT(highlighted(area.left() + 4, area.left() + area.width() / 2 - 4), 0.5);
+    EXPECT_LT(highlighted(area.left() + area.width() / 2 + 4, area.right() - 4), 0.1);
 }
