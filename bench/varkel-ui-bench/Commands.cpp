@@ -15,6 +15,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--rounds R]: the main window from its constructor to its first paint, with an empty "
          "and a populated settings file, and the resident memory after",
          RunStartup},
+        {"relay",
+         "[--reports N]: a worker's Step and SetDone through the main window's progress "
+         "monitor to the status bar, time to the last value and the longest UI pause",
+         RunRelay},
     };
     return commands;
 }

@@ -19,3 +19,4 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands();
 int RunMessages(const std::vector<std::string>& args);
 int RunIcons(const std::vector<std::string>& args);
 int RunStartup(const std::vector<std::string>& args);
+int RunRelay(const std::vector<std::string>& args);
