@@ -41,6 +41,17 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libtalloc.so\n";
 }
 
+// Qt is not built for the thread checker: the memory calls its own threads
+// make (the folder completer's file gatherer, the thread pool), which its
+// locks order out of the checker's sight, are not ours to judge. Accesses
+// of our code are still checked.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libQt6Core.so.6\n"
+           "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libQt6Widgets.so.6\n";
+}
+
 namespace
 {
 std::vector<UINT> g_commands;
