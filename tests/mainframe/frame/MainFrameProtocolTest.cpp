@@ -225,6 +225,22 @@ TEST_F(MainFrameProtocolTest, NotificationCodesDoWhatTheyStandFor)
     Notify(1127, 1, dir);
     EXPECT_EQ(CountOf(g_commands, 32971), 1u);
 
+    // 1129: the folder becomes the project and the box's text, the entry
+    // equal to it (trailing separator aside) selected; 1130 fills the search
+    // box; 1126 with its flag refreshes from the project.
+    CProgramOptions::GetInstance().ResetProjectHistoryTo({Dir(QStringLiteral("a")), dir + u"/"});
+    m_pFrame->FillPathHistoryCombo(0);
+    Notify(1129, 0, dir);
+    EXPECT_EQ(Sources(), dir + u";");
+    EXPECT_EQ(m_pFrame->GetProjectCombo()->currentIndex(), 1);
+    EXPECT_EQ(m_pFrame->GetProjectCombo()->currentText().toStdU16String(), dir);
+    Notify(1130, 0, WString(u"typed"));
+    EXPECT_EQ(m_pFrame->GetSearchCombo()->currentText(), QStringLiteral("typed"));
+    Notify(1126, 0, WPARAM(0));
+    EXPECT_EQ(CountOf(g_commands, 33314), 0u);
+    Notify(1126, 0, WPARAM(1));
+    EXPECT_EQ(CountOf(g_commands, 33314), 1u);
+
     // 1134 while the Document pane is closed opens nothing.
     CDockingPane* document = m_pFrame->FindPane(ID_PANE_DOCUMENT);
     m_pFrame->GetPaneManager().SetAutoHide(document, false);
