@@ -636,3 +636,66 @@ TEST_F(MainFrameProtocolTest, WindowPictureShowsTheJobBarHalfFull)
     EXPECT_GT(highlighted(area.left() + 4, area.left() + area.width() / 2 - 4), 0.5);
     EXPECT_LT(highlighted(area.left() + area.width() / 2 + 4, area.right() - 4), 0.1);
 }
+
+TEST_F(MainFrameProtocolTest, SimilarToFileLinksTheChosenFileInTheSearchBox)
+{
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    options.m_strSearchString = u"kept";
+    static WString s_filter;
+    CMainFrame::SetOpenFileChooser(
+        [](const WString& filter) -> WString
+        {
+            s_filter = filter;
+            return u"/srv/some file.txt";
+        });
+    m_pFrame->SendMessage(WM_COMMAND, MAKEWPARAM(32833, 0), 0);
+    EXPECT_EQ(s_filter, u"All Files (*.*)|*.*||");
+    EXPECT_EQ(m_pFrame->GetSearchCombo()->itemText(0),
+              QStringLiteral("\"file:///srv/some file.txt\""));
+    EXPECT_EQ(m_pFrame->GetSearchCombo()->currentIndex(), 0);
+    EXPECT_EQ(options.m_mapSearchHistory.count(u"\"file:///srv/some file.txt\""), 1u);
+    EXPECT_EQ(options.m_strSearchString, u"kept");
+
+    // Cancelled: nothing changes.
+    CMainFrame::SetOpenFileChooser([](const WString&) { return WString(); });
+    const int entries = m_pFrame->GetSearchCombo()->count();
+    m_pFrame->SendMessage(WM_COMMAND, MAKEWPARAM(32833, 0), 0);
+    EXPECT_EQ(m_pFrame->GetSearchCombo()->count(), entries);
+}
+
+TEST_F(MainFrameProtocolTest, CommandStatesFollowHistoryDocumentsAndFlags)
+{
+    m_pFrame->SetProjectFromText(Dir(QStringLiteral("one")), 0);
+    m_pFrame->SetProjectFromText(Dir(QStringLiteral("two")), 0);
+    QAction* forward = m_pFrame->GetCommandAction(32783);
+    QAction* back = m_pFrame->GetCommandAction(32784);
+    m_pFrame->UpdateCommandUI();
+    EXPECT_TRUE(forward->isEnabled()); // the first of two entries
+    EXPECT_FALSE(back->isEnabled());
+    Notify(1138, 0, {});
+    m_pFrame->UpdateCommandUI();
+    EXPECT_FALSE(forward->isEnabled());
+    EXPECT_TRUE(back->isEnabled());
+
+    // Save All is greyed with no modified document (none open at all).
+    m_pFrame->UpdateCommandUI();
+    EXPECT_FALSE(m_pFrame->GetCommandAction(33500)->isEnabled());
+
+    // Search in results flips its flag and shows it.
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    options.m_bSearchInResults = 0;
+    m_pFrame->SendMessage(WM_COMMAND, MAKEWPARAM(32901, 0), 0);
+    EXPECT_EQ(options.m_bSearchInResults, 1);
+    CCmdUI state;
+    state.m_nID = 32901;
+    ASSERT_TRUE(state.DoUpdate(m_pFrame, true));
+    EXPECT_EQ(state.m_nCheck, 1);
+    m_pFrame->SendMessage(WM_COMMAND, MAKEWPARAM(32901, 0), 0);
+    EXPECT_EQ(options.m_bSearchInResults, 0);
+
+    // The overwrite indicator never comes on.
+    m_pFrame->UpdateCommandUI();
+    auto* ovr = m_pFrame->GetStatusBarWidget()->findChild<QWidget*>(QStringLiteral("59140"));
+    ASSERT_NE(ovr, nullptr);
+    EXPECT_FALSE(ovr->isEnabled());
+}
