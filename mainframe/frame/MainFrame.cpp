@@ -11,7 +11,6 @@
 #include "jobs/core/JobWindows.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/MainWndProgMonitor.h"
-#include "platform/Ids.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/commands/MenuResource.h"
 #include "mainframe/config/BookmarksManager.h"
@@ -20,6 +19,7 @@
 #include "mainframe/frame/DockingPanes.h"
 #include "mainframe/ui/AcceleratorShortcuts.h"
 #include "mainframe/ui/KeyTranslation.h"
+#include "platform/Ids.h"
 #include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/GuiThread.h"
@@ -28,8 +28,8 @@
 
 #include <QEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>

@@ -13,8 +13,8 @@
 //   app.m_pMainWnd = frame;
 #pragma once
 
-#include "filemanager/controls/XTComboBoxExError.h"
 #include "app/ui/AppMainFrame.h"
+#include "filemanager/controls/XTComboBoxExError.h"
 #include "platform/ui/MDIWnd.h"
 
 #include <QMenu>

@@ -14,6 +14,7 @@
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/frame/DockingPanes.h"
+#include "mainframe/frame/ViewFindFile.h"
 #include "platform/Ids.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DocManager.h"
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QWindowStateChangeEvent>
-
 
 namespace
 {
@@ -414,13 +414,8 @@ LRESULT CMainFrame::OnProgressRange(WPARAM wParam, LPARAM lParam)
 
 IFindDialogControl* CMainFrame::GetFindDialogControl() const
 {
-    CView* view = GetFindFileView();
-    if (!view)
-        return nullptr;
-    for (QObject* child : view->findChildren<QObject*>())
-        if (auto* wnd = dynamic_cast<IFindDialogControl*>(child))
-            return wnd;
-    return nullptr;
+    auto* view = dynamic_cast<CViewFindFile*>(GetFindFileView());
+    return view ? dynamic_cast<IFindDialogControl*>(view->GetDialog()) : nullptr;
 }
 
 void CMainFrame::RequestFindDialogStyle(int nStyle)

@@ -151,8 +151,8 @@ void CMainFrame::ApplySearchBarText()
 {
     const int mode = m_nUseDocumentPane;
     CProgramOptions& options = CProgramOptions::GetInstance();
-    WString search = m_wndSearchCombo ? Trimmed(m_wndSearchCombo->currentText().toStdU16String())
-                                      : WString();
+    WString search =
+        m_wndSearchCombo ? Trimmed(m_wndSearchCombo->currentText().toStdU16String()) : WString();
     if (search.empty() && mode == 0)
         return;
     WString document = search;
@@ -282,8 +282,8 @@ bool CMainFrame::SetProjectFromText(const WString& text, int nIndex)
     NormalizeFolderList(list);
     if (list.empty())
         return true;
-    const bool valid = list.find(u';') != WString::npos || IsPathInsideFile(text) ||
-                       IsValidSingleScope(list);
+    const bool valid =
+        list.find(u';') != WString::npos || IsPathInsideFile(text) || IsValidSingleScope(list);
     if (m_wndProjectCombo)
         m_wndProjectCombo->setCurrentIndex(-1);
     if (valid)

@@ -4,27 +4,29 @@
 #include "tests/mainframe/frame/MainFrameFixture.h"
 
 #include "app/core/SearchProject.h"
-#include "base/Strings.h"
 #include "app/ui/JobUiAdapters.h"
 #include "app/ui/PaneViewInterfaces.h"
+#include "base/Strings.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/MainWndProgMonitor.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/frame/FrameSingleChild.h"
+#include "mainframe/frame/ViewFindFile.h"
 #include "platform/Ids.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/QtErrorPrompt.h"
 #include "platform/ui/View.h"
 #include "tests/harness/MessageBoxAnswerer.h"
 #include "tests/harness/QtTestHarness.h"
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
@@ -97,6 +99,39 @@ public:
     WString GetDocumentText() override { return u"document words"; }
 };
 IMPLEMENT_DYNCREATE(CViewVarkelViewer, CView)
+
+// The find dialog as the frame drives it, recording each request.
+struct FindLog
+{
+    std::vector<int> styles;
+    std::vector<WString> texts;
+    std::vector<HWND> targets;
+    std::vector<bool> findsUp; // "Search up" at each Find
+    int focus = 0;
+};
+FindLog g_find;
+class CProtocolFindDlg : public CDialog, public IFindFileDialog, public IFindDialogControl
+{
+    DECLARE_DYNCREATE(CProtocolFindDlg)
+public:
+    CProtocolFindDlg() { setMinimumSize(200, 200); }
+    void OnFind() override { g_find.findsUp.push_back(m_bUp); }
+    int GetLayoutStyle() const override { return m_nStyle; }
+    void RequestLayoutStyle(int style) override
+    {
+        g_find.styles.push_back(style);
+        m_nStyle = style;
+    }
+    void RestoreFocus() override { ++g_find.focus; }
+    void SetTargetWindow(HWND target) override { g_find.targets.push_back(target); }
+    void SetFindText(const WString& text) override { g_find.texts.push_back(text); }
+    bool GetSearchUp() const override { return m_bUp; }
+    void SetSearchUp(bool up) override { m_bUp = up; }
+
+    int m_nStyle = 0;
+    bool m_bUp = false;
+};
+IMPLEMENT_DYNCREATE(CProtocolFindDlg, CDialog)
 
 template <class F> bool WaitFor(F condition)
 {
@@ -207,7 +242,8 @@ TEST_F(MainFrameProtocolTest, NotificationCodesDoWhatTheyStandFor)
     m_pFrame->m_nUseDocumentPane = 0;
 
     // 1137..1140 sent with idFrom 1 belong to others: nothing moves.
-    CProgramOptions::GetInstance().ResetProjectHistoryTo({Dir(QStringLiteral("a")), Dir(QStringLiteral("b"))});
+    CProgramOptions::GetInstance().ResetProjectHistoryTo(
+        {Dir(QStringLiteral("a")), Dir(QStringLiteral("b"))});
     m_pFrame->FillPathHistoryCombo(1);
     m_pFrame->GetSearchCombo()->setEditText(QStringLiteral("words"));
     const WString before = Sources();
@@ -326,10 +362,13 @@ TEST_F(MainFrameProtocolTest, ConcurrentWorkerProgressReachesTheStatusBar)
         void StepBar() override {}
     } recorder;
     IndexProgressMonitor::GetInstance().AddListener(&recorder);
-    std::thread([&] {
-        monitor.SetDone(100);
-        monitor.SetDone(200);
-    }).join();
+    std::thread(
+        [&]
+        {
+            monitor.SetDone(100);
+            monitor.SetDone(200);
+        })
+        .join();
     EXPECT_TRUE(WaitFor([&] { return recorder.positions.size() >= 2; }));
     IndexProgressMonitor::GetInstance().RemoveListener(&recorder);
     EXPECT_EQ(recorder.positions, (std::vector<int32_t>{100, 200}));
@@ -543,8 +582,8 @@ TEST_F(MainFrameProtocolTest, PaneAndWindowCommandsByKeysAndButtons)
     CDockingPane* filter = m_pFrame->FindPane(ID_PANE_SIMPLE_SEARCH);
     QTest::keyClick(m_pFrame, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(WaitFor([&] { return filter->IsVisible(); }));
-    EXPECT_TRUE(WaitFor(
-        [&] { return filter->m_pContent->isAncestorOf(QApplication::focusWidget()); }));
+    EXPECT_TRUE(
+        WaitFor([&] { return filter->m_pContent->isAncestorOf(QApplication::focusWidget()); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F,
                     Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(WaitFor([&] { return !filter->IsVisible(); }));
@@ -625,7 +664,8 @@ TEST_F(MainFrameProtocolTest, WindowPictureShowsTheJobBarHalfFull)
             for (int y = area.top() + 3; y < area.bottom() - 2; ++y, ++total)
             {
                 const QColor c = picture.pixelColor(x, y);
-                hits += std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
+                hits += std::abs(c.red() - highlight.red()) +
+                                    std::abs(c.green() - highlight.green()) +
                                     std::abs(c.blue() - highlight.blue()) <
                                 60
                             ? 1
@@ -698,4 +738,45 @@ TEST_F(MainFrameProtocolTest, CommandStatesFollowHistoryDocumentsAndFlags)
     auto* ovr = m_pFrame->GetStatusBarWidget()->findChild<QWidget*>(QStringLiteral("59140"));
     ASSERT_NE(ovr, nullptr);
     EXPECT_FALSE(ovr->isEnabled());
+}
+
+TEST_F(MainFrameProtocolTest, FindDialogRequestsReachTheDialogOfTheFilterPane)
+{
+    CViewFindFile::s_pszDialogClass = "CProtocolFindDlg";
+    g_find = FindLog{};
+    // Before the pane was ever shown there is no dialog: nothing happens.
+    Notify(1161, 0, WString(u"early"));
+    EXPECT_TRUE(g_find.texts.empty());
+
+    CDockingPane* pane = m_pFrame->FindPane(ID_PANE_SIMPLE_SEARCH);
+    m_pFrame->GetPaneManager().SetAutoHide(pane, false);
+    m_pFrame->GetPaneManager().ShowPane(pane);
+    ASSERT_TRUE(WaitFor([&] { return m_pFrame->GetFindFileView() != nullptr; }));
+
+    Notify(1155, 0, {}); // style 0 is the dialog's already
+    Notify(1156, 0, {});
+    Notify(1157, 0, {});
+    Notify(1158, 0, {});
+    EXPECT_EQ(g_find.styles, (std::vector<int>{2, 1, 3}));
+
+    NMPAYLOAD from = MakeNotify(m_pView->m_hWnd, 0, 1160, WString(u"needle"));
+    LRESULT result = 0;
+    m_pFrame->OnNotify(0, LPARAM(&from), &result);
+    EXPECT_EQ(g_find.texts, std::vector<WString>{u"needle"});
+    EXPECT_EQ(g_find.targets, std::vector<HWND>{m_pView->m_hWnd});
+    EXPECT_TRUE(g_find.findsUp.empty());
+    Notify(1161, 0, WString(u"hay"));
+    EXPECT_EQ(g_find.findsUp, std::vector<bool>{false});
+    Notify(1164, 0, {});
+    EXPECT_EQ(g_find.findsUp, (std::vector<bool>{false, true}));
+    // "Search up" goes back to what it was.
+    Notify(1162, 0, {});
+    EXPECT_EQ(g_find.findsUp, (std::vector<bool>{false, true, false}));
+
+    Notify(1165, 0, {});
+    EXPECT_EQ(g_find.focus, 1);
+    m_pFrame->GetPaneManager().ClosePane(pane);
+    Notify(1165, 0, {});
+    EXPECT_EQ(g_find.focus, 1);
+    CViewFindFile::s_pszDialogClass = "CFindFileDlg";
 }
