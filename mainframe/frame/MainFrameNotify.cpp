@@ -713,9 +713,11 @@ void CMainFrame::ApplySysCommand(UINT nCommand, bool bDefault)
         return;
     }
     m_bMinimizedBySysCommand = minimise ? 1 : 0;
-    m_bInTray = 0;
+    // A state change the window manager made is no command of the user's:
+    // the start-up's hidden start keeps its tray flag through it.
     if (!bDefault)
         return;
+    m_bInTray = 0;
     m_bInSysCommand = true;
     switch (nCommand)
     {
