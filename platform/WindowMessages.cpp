@@ -243,13 +243,18 @@ void ServeGuiThreadQueue()
         s.wakePending = false;
         budget = s.posted.size();
     }
+    // A long backlog (a worker reporting progress as fast as it can) is
+    // served in slices, so the loop's own events (paints, timers, input)
+    // get their turn in between.
+    const auto sliceEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    size_t served = 0;
     for (;;)
     {
         RunSentCalls(s);
         std::unique_lock<std::mutex> lk(s.lock);
         if (!s.attached || s.posted.empty())
             return;
-        if (budget == 0)
+        if (budget == 0 || (++served % 64 == 0 && std::chrono::steady_clock::now() > sliceEnd))
         {
             const bool wake = TakeWake(s);
             lk.unlock();

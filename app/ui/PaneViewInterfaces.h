@@ -7,6 +7,7 @@
 #include "platform/WinTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 // The "Output" pane's view: lines published to it (any thread).
 class IOutputPaneView
@@ -80,4 +81,57 @@ public:
 
 protected:
     ~IResultsJobDocument() = default;
+};
+
+// The find dialog as the main window drives it: its layout style, its
+// focus, the window it works for, its find-what text and "Search up".
+class IFindDialogControl
+{
+public:
+    virtual int GetLayoutStyle() const = 0;
+    // Applies the style on its own timer shortly after.
+    virtual void RequestLayoutStyle(int style) = 0;
+    virtual void RestoreFocus() = 0;
+    virtual void SetTargetWindow(HWND target) = 0;
+    virtual void SetFindText(const WString& text) = 0;
+    virtual bool GetSearchUp() const = 0;
+    virtual void SetSearchUp(bool up) = 0;
+
+protected:
+    ~IFindDialogControl() = default;
+};
+
+// A console that follows folders, takes typed text and repaints with its
+// colours.
+class IConsoleFolderView
+{
+public:
+    virtual void SetConsoleDirectory(const WString& folders) = 0;
+    virtual void PasteText(const WString& text) = 0;
+    virtual void RefreshNow() = 0;
+
+protected:
+    ~IConsoleFolderView() = default;
+};
+
+// The viewer of the "Document" pane: shows a file, gives its text.
+class IDocumentFileViewer
+{
+public:
+    virtual void OpenFile(const WString& path, bool force) = 0;
+    virtual WString GetDocumentText() = 0;
+
+protected:
+    ~IDocumentFileViewer() = default;
+};
+
+// A results document's folders and its flat mode.
+class IResultsFoldersDocument
+{
+public:
+    virtual std::vector<WString> GetFolders() = 0;
+    virtual void SetFlatMode(bool flat) = 0;
+
+protected:
+    ~IResultsFoldersDocument() = default;
 };

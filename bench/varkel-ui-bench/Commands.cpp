@@ -27,6 +27,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--files N] [--screen S] [--dir D]: thumbnails of 4000x3000 JPEGs at 256 px, the "
          "first screen against djpeg -scale 1/8, then a full pass",
          RunThumbs},
+        {"relay",
+         "[--reports N]: a worker's Step and SetDone through the main window's progress "
+         "monitor to the status bar, time to the last value and the longest UI pause",
+         RunRelay},
     };
     return commands;
 }

@@ -22,3 +22,4 @@ int RunStartup(const std::vector<std::string>& args);
 int RunPanelList(const std::vector<std::string>& args);
 int RunList(const std::vector<std::string>& args);
 int RunThumbs(const std::vector<std::string>& args);
+int RunRelay(const std::vector<std::string>& args);

@@ -8,7 +8,9 @@
 #include "base/LogManager.h"
 #include "base/ProfileStore.h"
 #include "base/Strings.h"
+#include "jobs/core/JobWindows.h"
 #include "jobs/core/ThreadsManager.h"
+#include "jobs/model/MainWndProgMonitor.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/commands/MenuResource.h"
 #include "mainframe/config/BookmarksManager.h"
@@ -17,6 +19,7 @@
 #include "mainframe/frame/DockingPanes.h"
 #include "mainframe/ui/AcceleratorShortcuts.h"
 #include "mainframe/ui/KeyTranslation.h"
+#include "platform/Ids.h"
 #include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/GuiThread.h"
@@ -24,7 +27,9 @@
 #include "platform/ui/View.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -42,6 +47,46 @@ ON_WM_DESTROY()
 ON_WM_TIMER()
 ON_UPDATE_COMMAND_UI_RANGE(59137, 59139, &CMainFrame::OnUpdateLockIndicator)
 ON_UPDATE_COMMAND_UI(59140, &CMainFrame::OnUpdateOverwriteIndicator)
+ON_MESSAGE(WM_PROGRESS_PERCENT, &CMainFrame::OnProgressPercent)
+ON_MESSAGE(WM_PROGRESS_STEP, &CMainFrame::OnProgressStep)
+ON_MESSAGE(WM_PROGRESS_DONE, &CMainFrame::OnProgressDone)
+ON_MESSAGE(WM_PROGRESS_RANGE, &CMainFrame::OnProgressRange)
+ON_COMMAND(kJobFinishedCommand, &CMainFrame::OnThreadsFinished)
+ON_COMMAND(33566, &CMainFrame::OnFindFile)
+ON_COMMAND(33500, &CMainFrame::OnSaveAll)
+ON_UPDATE_COMMAND_UI(33500, &CMainFrame::OnUpdateSaveAll)
+ON_COMMAND_RANGE(ID_STICKY_ALT, ID_STICKY_ALT, &CMainFrame::OnStickyModifier)
+ON_COMMAND_RANGE(ID_STICKY_CTRL, ID_STICKY_CTRL, &CMainFrame::OnStickyModifier)
+ON_COMMAND_RANGE(ID_STICKY_SHIFT, ID_STICKY_SHIFT, &CMainFrame::OnStickyModifier)
+ON_UPDATE_COMMAND_UI(ID_STICKY_ALT, &CMainFrame::OnUpdateStickyModifier)
+ON_UPDATE_COMMAND_UI(ID_STICKY_CTRL, &CMainFrame::OnUpdateStickyModifier)
+ON_UPDATE_COMMAND_UI(ID_STICKY_SHIFT, &CMainFrame::OnUpdateStickyModifier)
+ON_COMMAND_RANGE(32821, 32821, &CMainFrame::OnTogglePaneCommand)
+ON_COMMAND_RANGE(32944, 32944, &CMainFrame::OnTogglePaneCommand)
+ON_COMMAND_RANGE(32928, 32928, &CMainFrame::OnTogglePaneCommand)
+ON_COMMAND_RANGE(32838, 32838, &CMainFrame::OnTogglePaneCommand)
+ON_COMMAND_RANGE(33392, 33392, &CMainFrame::OnTogglePaneCommand)
+ON_UPDATE_COMMAND_UI(32821, &CMainFrame::OnUpdateTogglePane)
+ON_UPDATE_COMMAND_UI(32944, &CMainFrame::OnUpdateTogglePane)
+ON_UPDATE_COMMAND_UI(32928, &CMainFrame::OnUpdateTogglePane)
+ON_UPDATE_COMMAND_UI(32838, &CMainFrame::OnUpdateTogglePane)
+ON_UPDATE_COMMAND_UI(33392, &CMainFrame::OnUpdateTogglePane)
+ON_COMMAND(33131, &CMainFrame::OnMaximizeMainWindow)
+ON_COMMAND(33558, &CMainFrame::OnMaximizeMainWindow)
+ON_UPDATE_COMMAND_UI(33131, &CMainFrame::OnUpdateMaximizeMainWindow)
+ON_UPDATE_COMMAND_UI(33558, &CMainFrame::OnUpdateMaximizeMainWindow)
+ON_COMMAND_RANGE(33155, 33158, &CMainFrame::OnMoveOrResizeWindow)
+ON_COMMAND_RANGE(33167, 33170, &CMainFrame::OnMoveOrResizeWindow)
+ON_UPDATE_COMMAND_UI_RANGE(33155, 33158, &CMainFrame::OnUpdateEnabled)
+ON_UPDATE_COMMAND_UI_RANGE(33167, 33170, &CMainFrame::OnUpdateEnabled)
+ON_COMMAND(33548, &CMainFrame::OnHelp)
+ON_UPDATE_COMMAND_UI(33548, &CMainFrame::OnUpdateEnabled)
+ON_COMMAND(32833, &CMainFrame::OnFindSimilarToFile)
+ON_UPDATE_COMMAND_UI(32833, &CMainFrame::OnUpdateNoJob)
+ON_COMMAND(32901, &CMainFrame::OnSearchInResults)
+ON_UPDATE_COMMAND_UI(32901, &CMainFrame::OnUpdateSearchInResults)
+ON_UPDATE_COMMAND_UI(32783, &CMainFrame::OnUpdateForward)
+ON_UPDATE_COMMAND_UI(32784, &CMainFrame::OnUpdateBack)
 END_MESSAGE_MAP()
 
 namespace
@@ -148,6 +193,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     AttachTabClient();
     CreateDockingPanes();
     LoadLayout();
+    ConnectBarCombos();
 
     bool (*probe)() = g_adminProbe ? g_adminProbe : &IsRunAsAdmin;
     if (!probe())
@@ -342,6 +388,17 @@ bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
         (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Show ||
          pEvent->type() == QEvent::LayoutRequest))
         PlaceNewWindowTab();
+    // In the bar combos' edits every key but Enter, Tab and Esc belongs to
+    // the edit, not to the window's shortcuts (Ctrl+C copies the text).
+    if (pEvent->type() == QEvent::ShortcutOverride &&
+        ((m_wndSearchCombo && pWatched == m_wndSearchCombo->lineEdit()) ||
+         (m_wndProjectCombo && pWatched == m_wndProjectCombo->lineEdit())))
+    {
+        const int key = static_cast<QKeyEvent*>(pEvent)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab &&
+            key != Qt::Key_Backtab && key != Qt::Key_Escape)
+            pEvent->accept();
+    }
     return CMDIFrameWnd::eventFilter(pWatched, pEvent);
 }
 

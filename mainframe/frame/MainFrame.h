@@ -13,8 +13,8 @@
 //   app.m_pMainWnd = frame;
 #pragma once
 
-#include "filemanager/controls/XTComboBoxExError.h"
 #include "app/ui/AppMainFrame.h"
+#include "filemanager/controls/XTComboBoxExError.h"
 #include "platform/ui/MDIWnd.h"
 
 #include <QMenu>
@@ -165,6 +165,62 @@ public:
     // IsRunAsAdmin.
     static void SetAdminProbe(bool (*probe)());
 
+    // Requests of the rest of the program (WM_NOTIFY 1124..1171); other
+    // codes go to the frame base.
+    bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    // Status pane 59144 with the job bar, made anew.
+    void ShowJobProgressPane();
+    // Removes the pane when no job runs or when forced; whether a job runs.
+    bool UpdateJobProgressPane(bool bForce);
+    bool HasJobProgressPane() const;
+    void SyncConsoleFolder();
+    // The folder becomes the project's single source and the project box's
+    // text (the entry equal to it selected); the console follows.
+    void ShowFolderAsProject(const WString& folder);
+    void PasteToConsole(const WString& text);
+    void RequestFindDialogStyle(int nStyle);
+    void RestoreFindDialogFocus();
+    void SetFindText(const WString& text, HWND hTarget, bool bStart);
+    void FindUpwards(HWND hTarget);
+    // The active results document's folders joined with ';'.
+    WString GetActiveResultsFolders();
+    // Pane 164/302/288/131/371 shown with the focus, or hidden when it is
+    // open; by command the pane also slides out when it is auto-hidden.
+    void TogglePane(UINT nPaneId, bool bByCommand = true);
+
+    // Parts of the window that come later; each does nothing until then.
+    virtual bool ShowOptionsDialog(bool bFlag);
+    virtual void RetranslateInterface() {}
+    virtual void RebuildMenusAndSpecialBars() {}
+    virtual void ApplyFlatBarSetting() {}
+    virtual void ApplyPaintTheme() {}
+    virtual void ApplyDockingPaneTheme() {}
+    virtual void LoadSkin() {}
+    virtual void RefreshAppearance();
+    virtual bool LoadProject(const WString& path, int nIndex);
+    void SetTaskbarProgressState(uint64_t state) { (void)state; }
+
+    // Keys, minimising and activation.
+    void OnSysCommand(UINT nID, LPARAM lParam = 0);
+    // Whether the program's tray icon shows (the tray itself comes later);
+    // the probe stands in for it, null restores the default (no icon).
+    bool IsTrayIconShown() const;
+    static void SetTrayIconProbe(bool (*probe)());
+
+    // The search and project bars.
+    bool ShowSearchText(const WString& search, const WString& document, bool bReplace);
+    bool SetCurrentSearchText(const WString& text);
+    void ApplySearchBarText();
+    void OnSearchComboSelChange();
+    void OnProjectComboSelChange();
+    bool SetProjectFromText(const WString& text, int nIndex);
+    void ProjectHistoryForward();
+    void ProjectHistoryBack();
+    void ProjectUpOneLevel();
+    // The open-file dialog of "Find similar to file"; tests put a chooser
+    // in its place (empty answer: cancelled).
+    static void SetOpenFileChooser(WString (*chooser)(const WString& filter));
+
     // Members, in the order the constructor builds them.
     int m_nSearchHistoryIndex = -1;
     int m_bStartingUp = 1;
@@ -200,6 +256,30 @@ public:
 
 protected:
     int OnCreate(LPCREATESTRUCT lpcs);
+    void changeEvent(QEvent* pEvent) override;
+    LRESULT OnProgressPercent(WPARAM wParam, LPARAM lParam);
+    LRESULT OnProgressStep(WPARAM wParam, LPARAM lParam);
+    LRESULT OnProgressDone(WPARAM wParam, LPARAM lParam);
+    LRESULT OnProgressRange(WPARAM wParam, LPARAM lParam);
+    void OnThreadsFinished();
+    void OnFindFile();
+    void OnSaveAll();
+    void OnUpdateSaveAll(CCmdUI* pCmdUI);
+    void OnStickyModifier(UINT nID);
+    void OnUpdateStickyModifier(CCmdUI* pCmdUI);
+    void OnTogglePaneCommand(UINT nID);
+    void OnUpdateTogglePane(CCmdUI* pCmdUI);
+    void OnMaximizeMainWindow();
+    void OnUpdateMaximizeMainWindow(CCmdUI* pCmdUI);
+    void OnMoveOrResizeWindow(UINT nID);
+    void OnHelp() {}
+    void OnFindSimilarToFile();
+    void OnUpdateNoJob(CCmdUI* pCmdUI);
+    void OnSearchInResults();
+    void OnUpdateSearchInResults(CCmdUI* pCmdUI);
+    void OnUpdateForward(CCmdUI* pCmdUI);
+    void OnUpdateBack(CCmdUI* pCmdUI);
+    void OnUpdateEnabled(CCmdUI* pCmdUI);
     void OnDestroy();
     void OnTimer(UINT_PTR nIDEvent);
     void OnUpdateLockIndicator(CCmdUI* pCmdUI);
@@ -217,6 +297,9 @@ private:
     void LoadLayout();
     void SaveLayout();
     void PlaceNewWindowTab();
+    void ConnectBarCombos();
+    void ApplySysCommand(UINT nCommand, bool bDefault);
+    class IFindDialogControl* GetFindDialogControl() const;
     CView* PaneViewOf(UINT nPaneId, const char* pszClass) const;
     CView* AttachPaneView(CDockingPane* pPane, const char* pszClass);
 
@@ -225,6 +308,8 @@ private:
     std::vector<QToolBar*> m_vecBars;
     std::vector<std::unique_ptr<CControlPopupFill>> m_vecPopupFills;
     QPointer<QMenu> m_pPaneMenu;
+    QPointer<QWidget> m_wndJobProgressPane;
+    bool m_bInSysCommand = false;
 };
 
 // A new main window object (no window yet: LoadFrame makes it).
