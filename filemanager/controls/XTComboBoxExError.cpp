@@ -148,6 +148,10 @@ bool СXTComboBoxExError::eventFilter(QObject* pWatched, QEvent* pEvent)
         const int key = static_cast<QKeyEvent*>(pEvent)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
         {
+            // The edit has the key first and leaves it to the combo, which
+            // must not run the command a second time.
+            if (pWatched == this && lineEdit())
+                break;
             QPointer<СXTComboBoxExError> self(this);
             OnEnter();
             if (!self)

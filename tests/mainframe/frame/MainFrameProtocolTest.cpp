@@ -414,8 +414,7 @@ TEST_F(MainFrameProtocolTest, ProjectBoxTakesATypedFolderAndRemembersIt)
     ASSERT_FALSE(history.empty());
     EXPECT_EQ(history.front(), dir + u"/");
     EXPECT_EQ(m_pFrame->GetProjectCombo()->currentIndex(), 0);
-    // The box may hand its Enter on twice (its edit and itself see the key).
-    EXPECT_GE(CountOf(g_commands, 33314), 1u);
+    EXPECT_EQ(CountOf(g_commands, 33314), 1u);
 }
 
 TEST_F(MainFrameProtocolTest, ProjectTextsAreAcceptedRefusedOrLoaded)
@@ -506,7 +505,7 @@ TEST_F(MainFrameProtocolTest, SearchBoxEnterSetsTheSearchAndAsksForQuickFind)
 {
     TypeInto(m_pFrame->GetSearchCombo(), u"needle");
     EXPECT_EQ(CProgramOptions::GetInstance().m_strSearchString, u"needle");
-    EXPECT_GE(CountOf(g_commands, 57636), 1u);
+    EXPECT_EQ(CountOf(g_commands, 57636), 1u);
 }
 
 TEST_F(MainFrameProtocolTest, SearchHistoryKeepsItsEntriesAndDocuments)
