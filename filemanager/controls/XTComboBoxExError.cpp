@@ -148,15 +148,15 @@ bool СXTComboBoxExError::eventFilter(QObject* pWatched, QEvent* pEvent)
         const int key = static_cast<QKeyEvent*>(pEvent)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
         {
-            // The edit has the key first and leaves it to the combo, which
-            // must not run the command a second time.
-            if (pWatched == this && lineEdit())
-                break;
             QPointer<СXTComboBoxExError> self(this);
             OnEnter();
             if (!self)
                 return true;
             FocusMainWindow();
+            // Taken when the edit has it: the edit would leave the key to
+            // the combo, which would run the command a second time.
+            if (pWatched == lineEdit())
+                return true;
         }
         else if (key == Qt::Key_Escape)
             FocusMainWindow();
