@@ -520,8 +520,13 @@ bool EditSequence::SwapTop(EditHistory::Stack& source, EditHistory::Stack& desti
     DropRemainders();
     m_chain.ResetHint();
     const uint32_t group = source.back()->group;
-    // A group's change is reported as one range covering what each of its
-    // events shows (a replace erases and inserts at the same place).
+    // A group's change is reported as one range covering what its events
+    // put back into the text, in the text as it is once all of them are
+    // swapped: each event moves what the earlier ones showed. An event
+    // either puts bytes in or takes them out (a replace's two halves are
+    // events of their own); one that only takes out shows its place and no
+    // bytes, so a group that only takes out (the undo of a long paste,
+    // inserted piece after piece) leaves nothing selected where it began.
     bool first = true;
     uint64_t from = 0;
     uint64_t to = 0;
@@ -531,12 +536,43 @@ bool EditSequence::SwapTop(EditHistory::Stack& source, EditHistory::Stack& desti
         source.pop_back();
         event->run = SpanChain::Swap(event->run);
         std::swap(m_length, event->sequenceLength);
-        // What this step puts back into the text is shown; what it takes
-        // out is not. The length tells which (a replace's two halves share
-        // one kind).
-        const uint64_t length = m_length > event->sequenceLength ? event->length : 0;
-        from = first ? event->position : std::min(from, event->position);
-        to = first ? event->position + length : std::max(to, event->position + length);
+        const uint64_t at = event->position;
+        const bool grew = m_length > event->sequenceLength;
+        if (grew)
+        {
+            const uint64_t put = event->length;
+            if (first)
+            {
+                from = at;
+                to = at + put;
+            }
+            else
+            {
+                if (from > at)
+                    from += put;
+                if (to > at)
+                    to += put;
+                const bool empty = from == to;
+                from = empty ? at : std::min(from, at);
+                to = empty ? at + put : std::max(to, at + put);
+            }
+        }
+        else
+        {
+            const uint64_t end = at + event->length;
+            auto moved = [&](uint64_t x) {
+                return x <= at ? x : x >= end ? x - event->length : at;
+            };
+            if (first)
+                from = to = at;
+            else if (from == to)
+                from = to = std::min(moved(from), at);
+            else
+            {
+                from = moved(from);
+                to = moved(to);
+            }
+        }
         first = false;
         destination.push_back(std::move(event));
     } while (!source.empty() && group != 0 && source.back()->group == group);

@@ -64,6 +64,9 @@ void FileBufferControl::SetWindow(uint64_t size)
     // the next in-window read answer whatever the allocation left there.
     m_offset = kUnknown;
     m_windowBytes = 0;
+    for (SideWindow& side : m_side)
+        side.offset = kUnknown;
+    m_mainLastUse = 0;
     Allocate(std::min(m_fileSize, size));
     if (m_fileSize > size)
         return;
@@ -99,15 +102,20 @@ bool FileBufferControl::CanOpen()
     return true;
 }
 
+bool FileBufferControl::ReadAt(uint64_t start, uint8_t* destination, uint64_t count)
+{
+    if (!RetrySetFilePointer(m_path, m_handle, nullptr, start))
+        return false;
+    size_t read = 0;
+    return RetryReadFile(m_path, m_handle, nullptr, destination, size_t(count), &read) &&
+           read == count;
+}
+
 bool FileBufferControl::ReadWindow(uint64_t start, uint64_t count)
 {
     m_offset = kUnknown;
     m_windowBytes = 0;
-    if (count > m_capacity || !RetrySetFilePointer(m_path, m_handle, nullptr, start))
-        return false;
-    size_t read = 0;
-    if (!RetryReadFile(m_path, m_handle, nullptr, m_storage.get(), size_t(count), &read) ||
-        read != count)
+    if (count > m_capacity || !ReadAt(start, m_storage.get(), count))
         return false;
     m_offset = start;
     m_windowBytes = count;
@@ -122,6 +130,47 @@ const uint8_t* FileBufferControl::InWindow(uint64_t offset, uint64_t count) cons
     if (inside > m_windowBytes || count > m_windowBytes - inside)
         return nullptr;
     return m_storage.get() + inside;
+}
+
+const uint8_t* FileBufferControl::InSideWindow(uint64_t offset, uint64_t count)
+{
+    for (SideWindow& side : m_side)
+    {
+        if (side.offset == kUnknown || offset < side.offset)
+            continue;
+        const uint64_t inside = offset - side.offset;
+        if (inside > side.bytes || count > side.bytes - inside)
+            continue;
+        side.lastUse = ++m_useClock;
+        return side.data.data() + inside;
+    }
+    return nullptr;
+}
+
+const uint8_t* FileBufferControl::ReadSideWindow(uint64_t offset, uint64_t count)
+{
+    SideWindow* oldest = &m_side[0];
+    for (SideWindow& side : m_side)
+        if (side.offset == kUnknown || side.lastUse < oldest->lastUse)
+        {
+            oldest = &side;
+            if (side.offset == kUnknown)
+                break;
+        }
+    oldest->offset = kUnknown;
+    oldest->bytes = 0;
+    uint64_t start = offset & kSectorMask;
+    if (offset - start > kSideWindowSize - count)
+        start = offset;
+    const uint64_t bytes = std::min(kSideWindowSize, m_fileSize - start);
+    if (oldest->data.size() < kSideWindowSize)
+        oldest->data.resize(size_t(kSideWindowSize));
+    if (!ReadAt(start, oldest->data.data(), bytes))
+        return nullptr;
+    oldest->offset = start;
+    oldest->bytes = bytes;
+    oldest->lastUse = ++m_useClock;
+    return oldest->data.data() + (offset - start);
 }
 
 void FileBufferControl::Close()
@@ -172,11 +221,27 @@ const uint8_t* FileBufferControl::DataAt(uint64_t offset, uint64_t count)
         return nullptr;
     }
     if (const uint8_t* inside = InWindow(offset, count))
+    {
+        m_mainLastUse = ++m_useClock;
+        return inside;
+    }
+    if (const uint8_t* inside = InSideWindow(offset, count))
         return inside;
     if (count == 0 || count > m_capacity)
         return nullptr;
     if (!IsOpen() && !Open())
         return nullptr;
+    bool mainOldest = true;
+    for (const SideWindow& side : m_side)
+        mainOldest = mainOldest && side.offset != kUnknown && side.lastUse > m_mainLastUse;
+    if (m_offset != kUnknown && !mainOldest && count <= kSideWindowSize / 2)
+    {
+        // The main window is still in use elsewhere: it stays.
+        const uint8_t* side = ReadSideWindow(offset, count);
+        Close();
+        return side;
+    }
+    m_mainLastUse = ++m_useClock;
     // The window starts at a multiple of 512 unless the range would then
     // pass its end.
     uint64_t start = offset & kSectorMask;

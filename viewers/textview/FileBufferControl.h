@@ -5,12 +5,18 @@
 // other programs may replace or extend it; a caller that walks the whole
 // file passes keepOpen to SpanAt and closes the buffer when done. The
 // window always starts at a multiple of 512 bytes where the range asked for
-// allows. A block device shows the device; folders, FIFOs, sockets and
-// character devices cannot be opened.
+// allows. Small reads away from the window (a line at the top of the file
+// measured again while the caret's lines are redrawn) go to a few small
+// side windows while the main one is in use, so that reads taking turns
+// between places do not read the main window anew each time. A block
+// device shows the device; folders, FIFOs, sockets and character devices
+// cannot be opened.
 #pragma once
 
 #include "platform/WinFileConstants.h"
 #include "viewers/textview/BufferControl.h"
+
+#include <vector>
 
 class FileBufferControl : public BufferControl
 {
@@ -47,7 +53,23 @@ private:
     // Positions the open file at start and reads count bytes into the
     // storage; the window then holds them, or nothing when that failed.
     bool ReadWindow(uint64_t start, uint64_t count);
+    // Reads count bytes from start of the open file into destination.
+    bool ReadAt(uint64_t start, uint8_t* destination, uint64_t count);
     const uint8_t* InWindow(uint64_t offset, uint64_t count) const;
+    // The bytes from one of the side windows, or (read) from the one used
+    // longest ago; null when they cannot be had.
+    const uint8_t* InSideWindow(uint64_t offset, uint64_t count);
+    const uint8_t* ReadSideWindow(uint64_t offset, uint64_t count);
+
+    struct SideWindow
+    {
+        uint64_t offset = kUnknown;
+        uint64_t bytes = 0;
+        uint64_t lastUse = 0;
+        std::vector<uint8_t> data;
+    };
+    static constexpr size_t kSideWindows = 4;
+    static constexpr uint64_t kSideWindowSize = 0x20000;
 
     WString m_path;
     WIN32_FIND_DATAW m_findData;
@@ -59,4 +81,10 @@ private:
     DWORD m_creationDisposition = OPEN_EXISTING;
     DWORD m_flagsAndAttributes = 0;
     bool m_whole = false;
+    SideWindow m_side[kSideWindows];
+    uint64_t m_useClock = 0;
+    // When the main window last answered a read: a small read that misses
+    // every window moves the main one only when all side windows were used
+    // since (it is then the one used longest ago).
+    uint64_t m_mainLastUse = 0;
 };

@@ -291,3 +291,45 @@ TEST(FileBufferControl, BlockDeviceTakesItsSizeFromTheDevice)
     const int rc = ::system(("losetup -d " + device).c_str());
     EXPECT_EQ(WEXITSTATUS(rc), 0);
 }
+
+namespace
+{
+// An edited document reads, for each redraw, lines at its caret (either
+// side of the edit) and a line far away (one measured near the top): after
+// the first round those reads are answered from memory, and the bytes are
+// the file's.
+TEST(FileBufferControl, ReadsTakingTurnsBetweenPlacesStayInMemory)
+{
+    TempTree t;
+    const std::string path = t.Path("big.bin");
+    ASSERT_TRUE(WritePatternFile(path, 3 * kWindow));
+    OpenCounter counter(path);
+    EditSequence seq;
+    ASSERT_TRUE(seq.OpenFile(W(path), false));
+    const uint64_t middle = kWindow + kWindow / 2 + 1000;
+    std::string expected = PatternBytes(0, 3 * kWindow);
+    int opensAfterFirstRound = 0;
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE(round);
+        const uint64_t caret = middle + round;
+        ASSERT_TRUE(seq.Insert(caret, "k", 1));
+        expected.insert(size_t(caret), "k");
+        struct Read
+        {
+            uint64_t at;
+            uint64_t count;
+        } reads[] = {{0, 145},
+                     {caret + 1 - 55, 55},
+                     {caret, 143},
+                     {caret - 5000, 200},
+                     {3 * kWindow - 100, 101}};
+        for (const Read& r : reads)
+            EXPECT_EQ(Contents(seq, r.at, r.count), expected.substr(size_t(r.at), size_t(r.count)));
+        if (round == 0)
+            opensAfterFirstRound = counter.Opens();
+    }
+    EXPECT_EQ(counter.Opens(), opensAfterFirstRound);
+    EXPECT_TRUE(Contents(seq) == expected); // not printed: 30 MiB
+}
+} // namespace

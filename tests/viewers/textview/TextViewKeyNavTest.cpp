@@ -629,4 +629,37 @@ TEST(TextViewClipboard, FiftyMegabytePasteIsOneUndoStep)
     EXPECT_TRUE(view.Text() == u"head\r\ntail\r\n"); // not printed: 50 MB
 }
 
+// A long paste is inserted in pieces, each new insert buffer starting an
+// undo event of its own further on. Undoing it must leave the caret where
+// the paste began with nothing selected: a selection reaching over the
+// pieces' old places would be text of the document, which the next paste
+// would replace.
+TEST(TextViewClipboard, LongPasteAgainAfterUndoArrivesWhole)
+{
+    const WString original = u"head\r\ntail\r\n";
+    EditView view("head\r\ntail\r\n");
+    WString big;
+    while (big.size() < 300000)
+        big += u"0123456789 pasted line of text\r\n";
+    view.clipboard = big;
+    view.SetCaretOffset(6);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(view.Paste(), LRESULT(big.size()));
+        const WString text = view.Text();
+        ASSERT_EQ(text.size(), original.size() + big.size());
+        EXPECT_TRUE(text.compare(6, big.size(), big) == 0);
+        EXPECT_EQ(view.LineCount(), 3 + big.size() / 32);
+        EXPECT_EQ(view.UndoRedo(false), 1);
+        EXPECT_TRUE(view.Text() == original);
+        EXPECT_EQ(view.LineCount(), 3u);
+        EXPECT_EQ(view.GetCaretOffset(), 6u);
+        EXPECT_EQ(view.GetSelectionAnchor(), view.GetSelectionEnd());
+    }
+    // Redone, the whole paste is back.
+    EXPECT_EQ(view.UndoRedo(true), 1);
+    EXPECT_EQ(view.Text().size(), original.size() + big.size());
+}
+
 } // namespace
