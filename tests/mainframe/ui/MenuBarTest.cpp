@@ -69,9 +69,9 @@ TEST_F(MainMenuTest, AltFOpensFileAndAnItemReachesTheFrame)
 {
     QTest::keyClick(m_pFrame, Qt::Key_F, Qt::AltModifier);
     QMenu* file = TopMenu(0);
-    QTRY_VERIFY(file->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }));
     QTest::keyClick(file, Qt::Key_O); // "&Open"
-    QTRY_VERIFY(!file->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !file->isVisible(); }));
     EXPECT_EQ(m_pFrame->m_commands, std::vector<UINT>{ID_FILE_OPEN});
 }
 
@@ -106,7 +106,7 @@ TEST_F(MainMenuTest, TheBarShowsItsSixTitles)
     // Opened, a popup shows its items.
     m_pBar->setActiveAction(m_pBar->actions().at(3));
     QMenu* tools = TopMenu(3);
-    QTRY_VERIFY(tools->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tools->isVisible(); }));
     const QImage popup = tools->grab().toImage();
     SaveTestImage(popup, QStringLiteral("main-menu-tools"));
     EXPECT_TRUE(ImageHasContent(popup));
@@ -114,7 +114,7 @@ TEST_F(MainMenuTest, TheBarShowsItsSixTitles)
     QMenu* manage = tools->actions().at(0)->menu();
     ASSERT_NE(manage, nullptr);
     manage->popup(m_pFrame->mapToGlobal(QPoint(200, 40)));
-    QTRY_VERIFY(manage->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manage->isVisible(); }));
     const QImage keys = manage->grab().toImage();
     SaveTestImage(keys, QStringLiteral("main-menu-files-manage"));
     const QRect shift = manage->actionGeometry(ItemOf(manage, 33576)); // "&Copy\tShift+F5"
