@@ -56,6 +56,8 @@ CListCtrl4Shell::~CListCtrl4Shell()
 
 void CListCtrl4Shell::SetShellModel(CDataDisplay4Shell* model, bool clearSelection)
 {
+    // A batch for the old rows must not fill the new rows' entries.
+    m_workerEvents.m_hEventTerminateWork.Set();
     {
         std::lock_guard<std::mutex> lock(m_shellMutex);
         m_shellEntries.clear();

@@ -1,6 +1,7 @@
 // The file list over a real folder: its texts, the right-click steps and
 // the thumbnails its worker loads.
 #include "filemanager/shell/list/ListCtrl4Shell.h"
+#include "filemanager/shell/ui/ShellImageExtractor.h"
 #include "kestrin/results/ResultStructure.h"
 #include "kestrin/tree/Index2File.h"
 #include "platform/Utf8.h"
@@ -23,6 +24,8 @@ class Main : public CFrameWnd
 {
 public:
     std::vector<UINT> m_commands;
+    std::vector<std::string> m_status;
+    void SetMessageText(const WString& text) override { m_status.push_back(WideToUtf8(text)); }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_COMMAND)
@@ -91,6 +94,7 @@ protected:
     void TearDown() override
     {
         delete m_pMain;
+        m_pMain = nullptr;
         SetMainWindowHandle(nullptr);
     }
     QWidget* Viewport() const { return m_pList->GetView()->viewport(); }
@@ -193,7 +197,7 @@ TEST_F(ListCtrl4ShellTest, TextsAndGroupCommands)
     EXPECT_FALSE(m_pList->FocusItemByName(u"C.TXT"));
 }
 
-TEST_F(ListCtrl4ShellTest, ScreenshotOfTheThumbnailsTheWorkerLoaded)
+TEST_F(ListCtrl4ShellTest, ConcurrentScreenshotOfTheThumbnailsTheWorkerLoaded)
 {
     const QColor colours[] = {QColor(220, 20, 20), QColor(20, 200, 40), QColor(30, 40, 220),
                               QColor(230, 200, 20), QColor(200, 20, 200), QColor(20, 200, 210)};
@@ -248,4 +252,92 @@ TEST_F(ListCtrl4ShellTest, ScreenshotOfTheThumbnailsTheWorkerLoaded)
                          QSize(cell.width() - 4, std::max(4, box.top() - cell.top() - 1)));
         EXPECT_TRUE(ImageHasContent(image.copy(band))) << "row " << row;
     }
+}
+
+namespace
+{
+// Rows [first, last] all have a cache entry in the list.
+bool RowsLoaded(CListCtrl4Shell* list, int32_t first, int32_t last)
+{
+    std::lock_guard<std::mutex> lock(list->GetListMutex());
+    auto& images = list->GetItemImages();
+    for (int32_t row = std::max(first, 1); row <= last; ++row)
+        if (!images.count(uint32_t(row)))
+            return false;
+    return true;
+}
+} // namespace
+
+TEST_F(ListCtrl4ShellTest, ConcurrentWorkerLoadsOnlyTheShownRows)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i)
+        names.push_back("j" + std::to_string(10000 + i) + ".jpg");
+    Listing listing(names);
+    QImage picture = Filled(QColor(90, 120, 150)).scaled(32, 24);
+    for (const std::string& name : names)
+    {
+        QImageWriter writer(QString::fromStdString(listing.m_disk.Root() + "/" + name), "jpg");
+        ASSERT_TRUE(writer.write(picture));
+    }
+    Build(listing, 700, 520);
+    m_pList->SetThumbSize(100, 100);
+    m_pList->SetViewMode(ListViewKind::Icon);
+    m_pList->GetView()->setFocus();
+    QTest::qWait(50); // the icon flow is laid out
+    const uint64_t before = ShellImageExtractor::s_nDecodes.load();
+    m_pList->OnCreateList();
+    m_pList->UpdateVisibleRange();
+    const int32_t first = m_pList->GetFirstVisibleItem();
+    const int32_t last = m_pList->GetLastVisibleItem(first);
+    ASSERT_GE(first, 0);
+    ASSERT_LT(last, 200);
+    QTRY_VERIFY_WITH_TIMEOUT(RowsLoaded(m_pList, first, last), 20000);
+    QTest::qWait(100);
+    const uint64_t firstScreen = ShellImageExtractor::s_nDecodes.load() - before;
+    EXPECT_GE(firstScreen, 1u);
+    EXPECT_LE(firstScreen, uint64_t(last - first + 1));
+
+    // PageDown: the rows now shown are loaded, the pending batch of the old
+    // screen is not carried on, and nothing far below is touched.
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(m_pList->GetView(), Qt::Key_PageDown);
+    QApplication::processEvents();
+    const int32_t first2 = m_pList->GetFirstVisibleItem();
+    const int32_t last2 = m_pList->GetLastVisibleItem(first2);
+    ASSERT_GT(first2, first);
+    QTRY_VERIFY_WITH_TIMEOUT(RowsLoaded(m_pList, first2, last2), 20000);
+    QTest::qWait(100);
+    const uint64_t total = ShellImageExtractor::s_nDecodes.load() - before;
+    // Each page passed on the way may have had its first picture under way
+    // when the next page cut the batch.
+    EXPECT_LE(total, uint64_t(last - first + 1) + uint64_t(last2 - first2 + 1) + 6);
+    {
+        std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
+        EXPECT_EQ(m_pList->GetItemImages().count(1999), 0u);
+    }
+
+    // Closing the list in the middle of a batch ends the worker (the
+    // destructor joins it).
+    m_pList->ForceImageCacheCleanup();
+    delete m_pMain;
+    m_pMain = nullptr;
+    EXPECT_LT(ShellImageExtractor::s_nDecodes.load() - before, 2000u);
+}
+
+TEST_F(ListCtrl4ShellTest, StatusLineAndCacheCleanup)
+{
+    Listing listing({"a", "b", "c"});
+    Build(listing);
+    m_pList->SelectGroupByMask(u"*");
+    ASSERT_FALSE(m_pMain->m_status.empty());
+    EXPECT_EQ(m_pMain->m_status.back().rfind("3 items selected ( 3 files", 0), 0u)
+        << m_pMain->m_status.back();
+    {
+        std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
+        m_pList->GetItemImages()[1].thumbnail = Filled(Qt::red);
+    }
+    m_pList->ForceImageCacheCleanup();
+    std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
+    EXPECT_TRUE(m_pList->GetItemImages().empty());
 }
