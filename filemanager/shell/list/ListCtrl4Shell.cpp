@@ -177,16 +177,23 @@ void CListCtrl4Shell::OnItemRangeLoaded(uint32_t first, uint32_t last)
         view->viewport()->update();
 }
 
-void CListCtrl4Shell::ForceImageCacheCleanup()
+void CListCtrl4Shell::DropPictures(const std::vector<uint32_t>& rows)
 {
     {
         std::lock_guard<std::mutex> lock(m_shellMutex);
-        m_shellEntries.clear();
+        for (uint32_t row : rows)
+            m_shellEntries.erase(row);
     }
-    ClearItemImageCache();
+    for (uint32_t row : rows)
+        FreeItemImagesInRange(row, row);
     UpdateVisibleRange();
     if (QAbstractItemView* view = GetView())
         view->viewport()->update();
+}
+
+void CListCtrl4Shell::ForceImageCacheCleanup()
+{
+    DropPictures(ActedOnRows());
 }
 
 // ---------------------------------------------------------------------------
@@ -280,13 +287,33 @@ WString CListCtrl4Shell::GetThumbLabelText(int32_t row)
     return model->GetItemName(model->GetItemIndex(uint32_t(row)));
 }
 
+void CListCtrl4Shell::SetupImages()
+{
+    // The type pictures of a folder and of a text file stand for every row
+    // the worker has not reached yet.
+    const auto make = [](const WString& type, ItemImages& out)
+    {
+        ShellImageExtractor extractor;
+        extractor.ExtractLargeIcon(type, true);
+        extractor.ExtractSmallIcon(type, true);
+        out = ItemImages();
+        out.largeIcon = LoadItemIcon(extractor.m_largeIcon);
+        out.smallIcon = LoadItemIcon(extractor.m_smallIcon);
+        out.nLargeIndex = int32_t(extractor.m_largeIcon.nIndex);
+        out.nSmallIndex = int32_t(extractor.m_smallIcon.nIndex);
+    };
+    make(u".", m_defaultFolder);
+    make(u".txt", m_defaultFile);
+    m_bDefaultsMade = true;
+}
+
 void CListCtrl4Shell::GetDefaultItemImages(int32_t row, ItemImages& images)
 {
-    // Until the worker has the row: the type's icon, folder or file.
+    if (!m_bDefaultsMade)
+        SetupImages();
     const bool folder = (RowAttributes(row) & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    static const QIcon folderIcon = QIcon::fromTheme(QStringLiteral("folder"));
-    static const QIcon fileIcon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
-    images.largeIcon = images.smallIcon = folder ? folderIcon : fileIcon;
+    images = folder ? m_defaultFolder : m_defaultFile;
+    images.m_tLastUse = 0;
 }
 
 void CListCtrl4Shell::OnSelectionChanged()
@@ -322,10 +349,30 @@ void CListCtrl4Shell::SelectRows(const std::vector<uint32_t>& rows, bool select)
         view->viewport()->update();
 }
 
+void CListCtrl4Shell::ClearSelection()
+{
+    RemoveSelectionRange(0, int32_t(GetItemCount()));
+}
+
+std::vector<uint32_t> CListCtrl4Shell::ActedOnRows()
+{
+    std::vector<uint32_t> rows;
+    for (const SelectedBlock& b : GetSelectedBlocks())
+        for (uint32_t r = b.nIndexBegin; r < b.nIndexEnd; ++r)
+            rows.push_back(r);
+    const int32_t focused = GetFocusedItem();
+    if (rows.empty() && focused >= 0 && uint32_t(focused) < GetItemCount())
+        rows.push_back(uint32_t(focused));
+    return rows;
+}
+
 void CListCtrl4Shell::SelectGroupByMask(const WString& mask)
 {
     if (CDataDisplay4Shell* model = GetShellModel())
+    {
+        ClearSelection();
         SelectRows(FindRowsByMask(*model, mask), true);
+    }
 }
 
 void CListCtrl4Shell::UnselectGroupByMask(const WString& mask)
@@ -343,13 +390,20 @@ void CListCtrl4Shell::UnselectGroupByMask(const WString& mask)
 void CListCtrl4Shell::SelectGroupByFilter(const CFileFilterInfo& filter)
 {
     if (CDataDisplay4Shell* model = GetShellModel())
+    {
+        ClearSelection();
         SelectRows(FindRowsByFilter(*model, filter), true);
+    }
 }
 
 void CListCtrl4Shell::SelectFilesWithStreams()
 {
-    if (CDataDisplay4Shell* model = GetShellModel())
-        SelectRows(FindRowsWithStreams(*model), true);
+    CDataDisplay4Shell* model = GetShellModel();
+    if (!model)
+        return;
+    for (uint32_t row : FindRowsWithStreams(*model))
+        ToggleItemSelection(int32_t(row), true);
+    SelectRows({}, true);
 }
 
 bool CListCtrl4Shell::FocusItemByName(const WString& name)
@@ -360,9 +414,13 @@ bool CListCtrl4Shell::FocusItemByName(const WString& name)
     const std::optional<uint32_t> row = FindRowByName(*model, name);
     if (!row)
         return false;
+    ClearSelection();
     SetFocusedItem(int32_t(*row));
     EnsureFocusedItemVisible(false);
-    RedrawFocusedItem();
+    UpdateVisibleRange();
+    OnSelectionChanged();
+    if (QAbstractItemView* view = GetView())
+        view->viewport()->update();
     return true;
 }
 
@@ -375,29 +433,15 @@ std::vector<uint32_t> CListCtrl4Shell::PrepareContextMenu(const QPoint& viewport
     QAbstractItemView* view = GetView();
     const QModelIndex index = view ? view->indexAt(viewportPos) : QModelIndex();
     const int32_t row = index.isValid() ? index.row() : -1;
-    if (row < 0 || uint32_t(row) >= GetItemCount())
-        return {};
     // A menu over a huge selection would hand the desktop thousands of
     // items: the selection is let go and the row under the mouse is used.
     if (GetSelectedCount() > kMaxContextMenuRows)
-    {
-        RemoveSelectionRange(0, int32_t(GetItemCount()));
-        OnSelectionChanged();
-    }
-    SetFocusedItem(row);
-    if (!IsItemSelected(row))
-    {
-        RemoveSelectionRange(0, int32_t(GetItemCount()));
-        AddSelectionRange(row, row + 1);
-        OnSelectionChanged();
-    }
-    std::vector<uint32_t> rows;
-    for (const SelectedBlock& b : GetSelectedBlocks())
-        for (uint32_t r = b.nIndexBegin; r < b.nIndexEnd; ++r)
-            rows.push_back(r);
+        ClearSelection();
+    if (row >= 0 && uint32_t(row) < GetItemCount() && row != GetFocusedItem())
+        SetFocusedItem(row);
     if (view)
         view->viewport()->update();
-    return rows;
+    return ActedOnRows();
 }
 
 void CListCtrl4Shell::ShowContextMenu(const QPoint& viewportPos, const QPoint& globalPos)
@@ -407,6 +451,7 @@ void CListCtrl4Shell::ShowContextMenu(const QPoint& viewportPos, const QPoint& g
     if (rows.empty())
     {
         ::SendMessage(GetMainWindowHandle(), WM_COMMAND, ID_LIST_BACKGROUND_MENU);
+        OnSelectionChanged();
         return;
     }
     QMenu menu(this);
@@ -427,14 +472,7 @@ void CListCtrl4Shell::ShowContextMenu(const QPoint& viewportPos, const QPoint& g
                 QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(path)));
     }
     // A command may have changed the items: their pictures are loaded again.
-    {
-        std::lock_guard<std::mutex> lock(m_shellMutex);
-        for (uint32_t row : rows)
-            m_shellEntries.erase(row);
-    }
-    for (uint32_t row : rows)
-        FreeItemImagesInRange(row, row);
-    UpdateVisibleRange();
+    DropPictures(rows);
     OnSelectionChanged();
 }
 

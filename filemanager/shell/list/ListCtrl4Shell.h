@@ -38,11 +38,13 @@ public:
     void SelectGroupByFilter(const CFileFilterInfo& filter);
     void SelectFilesWithStreams();
     bool FocusItemByName(const WString& name);
-    // Drops every cached picture and asks the worker for the visible rows.
+    // Drops the cached pictures of the selected rows (the focused row when
+    // nothing is selected) so they are loaded again.
     void ForceImageCacheCleanup();
 
     // The rows a context menu at a viewport point acts on, after the steps
-    // before the menu (focus, the 1000-row rule). Empty: no row there.
+    // before the menu (focus on the row under the point, the 1000-row
+    // rule): the selected rows, else the focused row; empty for none.
     std::vector<uint32_t> PrepareContextMenu(const QPoint& viewportPos);
     // Shows the menu at a viewport point of the shown view.
     void ShowContextMenu(const QPoint& viewportPos, const QPoint& globalPos);
@@ -55,6 +57,7 @@ public:
     std::vector<uint32_t> m_lastMenuRows;
 
     // Overrides of the list.
+    void SetupImages() override;
     std::thread* StartItemWorker() override;
     void StopItemWorker() override;
     void UpdateVisibleRange() override;
@@ -80,9 +83,16 @@ protected:
 private:
     void OnItemRangeLoaded(uint32_t first, uint32_t last);
     void SelectRows(const std::vector<uint32_t>& rows, bool select);
+    void ClearSelection();
+    std::vector<uint32_t> ActedOnRows();
+    void DropPictures(const std::vector<uint32_t>& rows);
     uint64_t RowSize(int32_t row, bool& isFolder);
     uint32_t RowAttributes(int32_t row);
 
+    // The default pictures of a folder and of a plain file.
+    ItemImages m_defaultFolder;
+    ItemImages m_defaultFile;
+    bool m_bDefaultsMade = false;
     std::mutex m_shellMutex;
     std::map<uint32_t, ShellItemEntry> m_shellEntries;
     ShellWorkerInfo m_shellInfo;

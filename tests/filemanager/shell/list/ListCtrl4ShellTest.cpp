@@ -144,8 +144,7 @@ TEST_F(ListCtrl4ShellTest, RightClickOverAHugeSelectionActsOnTheRowUnderTheMouse
     ASSERT_FALSE(row3.isEmpty());
     RightClick(row3.center());
     EXPECT_EQ(menuTexts, std::vector<std::string>{"Open"});
-    EXPECT_EQ(m_pList->GetSelectedCount(), 1u);
-    EXPECT_TRUE(m_pList->IsItemSelected(3));
+    EXPECT_EQ(m_pList->GetSelectedCount(), 0u);
     EXPECT_EQ(m_pList->GetFocusedItem(), 3);
     EXPECT_EQ(m_pList->m_lastMenuRows, std::vector<uint32_t>{3});
     EXPECT_EQ(opened, std::vector<std::string>{listing.m_disk.Root() + "/f2"});
@@ -167,6 +166,8 @@ TEST_F(ListCtrl4ShellTest, RightClickBelowTheRowsGoesToTheMainWindow)
         shown = true;
         return nullptr;
     };
+    m_pList->SetFocusedItem(-1);
+    ASSERT_EQ(m_pList->GetFocusedItem(), -1);
     RightClick(QPoint(20, Viewport()->height() - 5));
     EXPECT_FALSE(shown);
     EXPECT_EQ(m_pMain->m_commands, std::vector<UINT>{ID_LIST_BACKGROUND_MENU});
@@ -194,6 +195,7 @@ TEST_F(ListCtrl4ShellTest, TextsAndGroupCommands)
     EXPECT_TRUE(m_pList->IsItemSelected(2));
     EXPECT_TRUE(m_pList->FocusItemByName(u"c.txt"));
     EXPECT_EQ(m_pList->GetFocusedItem(), 3);
+    EXPECT_EQ(m_pList->GetSelectedCount(), 0u);
     EXPECT_FALSE(m_pList->FocusItemByName(u"C.TXT"));
 }
 
