@@ -6,6 +6,7 @@
 #include "filemanager/shell/GroupSelection.h"
 #include "filemanager/shell/ShellListTexts.h"
 #include "filemanager/shell/ui/ItemIcons.h"
+#include "kestrin/results/ResultStructure.h"
 #include "platform/Ids.h"
 #include "platform/Utf8.h"
 #include "platform/WindowMessages.h"
@@ -124,8 +125,20 @@ bool CListCtrl4Shell::NeedDataForRange(std::vector<ItemWork>& work, uint32_t fir
         const uint32_t position = model->GetItemIndex(row);
         ItemWork item;
         item.nItem = row;
-        item.dwAttributes = model->GetItemAttributes(position);
-        item.strPath = model->GetItemPath(position);
+        if (row == 0 && model->m_nHeadRows > 0)
+        {
+            ShellAssert(model->GetItemName(position) == u"..",
+                        u"0 == GetRDS4Shell()->getItemName( nItemIndexOrder ).CompareNoCase( "
+                        u"_T(\"..\") )",
+                        __LINE__);
+            item.dwAttributes = FILE_ATTRIBUTE_DIRECTORY;
+            item.strPath = CurrentFolderPath();
+        }
+        else
+        {
+            item.dwAttributes = model->GetItemAttributes(position);
+            item.strPath = model->GetItemPath(position);
+        }
         work.push_back(std::move(item));
     }
     return !work.empty();
@@ -274,9 +287,31 @@ WString CListCtrl4Shell::GetItemPathText(int32_t row)
     return model->GetItemPath(position);
 }
 
+WString CListCtrl4Shell::CurrentFolderPath()
+{
+    CDataDisplay4Shell* model = GetShellModel();
+    if (!model || model->m_nHeadRows == 0 || !model->GetResultStructure())
+        return WString();
+    WString folder = model->GetResultStructure()->GetSearchPaths();
+    const bool rooted = !folder.empty() && folder.front() == u'/';
+    while (!folder.empty() && folder.back() == u'/')
+        folder.pop_back();
+    if (folder.empty() && rooted)
+        folder = u"/";
+    return folder;
+}
+
+WString CListCtrl4Shell::ActionPath(uint32_t row)
+{
+    CDataDisplay4Shell* model = GetShellModel();
+    if (row == 0 && model && model->m_nHeadRows > 0)
+        return CurrentFolderPath();
+    return GetItemPathText(int32_t(row));
+}
+
 WString CListCtrl4Shell::GetFocusNotifyText(int32_t row)
 {
-    return GetItemPathText(row);
+    return row >= 0 ? ActionPath(uint32_t(row)) : WString();
 }
 
 WString CListCtrl4Shell::GetThumbLabelText(int32_t row)
@@ -464,7 +499,7 @@ void CListCtrl4Shell::ShowContextMenu(const QPoint& viewportPos, const QPoint& g
     {
         std::vector<WString> paths;
         for (uint32_t row : rows)
-            paths.push_back(GetItemPathText(int32_t(row)));
+            paths.push_back(ActionPath(row));
         if (m_openItems)
             m_openItems(paths);
         else

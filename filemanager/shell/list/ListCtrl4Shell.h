@@ -82,6 +82,10 @@ protected:
 
 private:
     void OnItemRangeLoaded(uint32_t first, uint32_t last);
+    // The folder the parent entry stands for; empty without one.
+    WString CurrentFolderPath();
+    // A row's path as the desktop sees it: the parent entry is its folder.
+    WString ActionPath(uint32_t row);
     void SelectRows(const std::vector<uint32_t>& rows, bool select);
     void ClearSelection();
     std::vector<uint32_t> ActedOnRows();

@@ -208,6 +208,9 @@ TEST_F(ListCtrl4ShellTest, TextsAndGroupCommands)
     EXPECT_EQ(m_pList->GetFocusedItem(), 3);
     EXPECT_EQ(m_pList->GetSelectedCount(), 0u);
     EXPECT_FALSE(m_pList->FocusItemByName(u"C.TXT"));
+    // The parent entry stands for the listed folder.
+    EXPECT_EQ(WideToUtf8(m_pList->GetFocusNotifyText(0)), listing.m_disk.Root());
+    EXPECT_EQ(WideToUtf8(m_pList->GetFocusNotifyText(1)), listing.m_disk.Root() + "/a.txt");
 }
 
 TEST_F(ListCtrl4ShellTest, ConcurrentScreenshotOfTheThumbnailsTheWorkerLoaded)
