@@ -872,8 +872,11 @@ int32_t CListCtrl4Base::GetLastVisibleItem(int32_t first) const
         start = first + client.height() / std::max(1, m_pTable->verticalHeader()->defaultSectionSize());
     else
     {
+        // The corner may fall in the gap right of the last column or below
+        // a short last line: then walk forward from the first row, not
+        // from the end, or every row below the screen counts as shown.
         const QModelIndex nearest = view->indexAt(client.bottomRight() - QPoint(1, 1));
-        start = nearest.isValid() ? nearest.row() : int32_t(count - 1);
+        start = nearest.isValid() ? nearest.row() : first;
     }
     return VisibleRange::LastFrom(first, start, count, [&](int32_t row)
                                   { return view->visualRect(m_pModel->index(row, 0)).intersects(client); });

@@ -53,7 +53,7 @@ struct ItemIcon
     bool IsEmpty() const { return strName.isEmpty() && strGeneric.isEmpty(); }
 };
 
-struct ItemImages
+struct ItemImageResult
 {
     QImage bitmap;
     ItemIcon largeIcon;
@@ -107,7 +107,7 @@ struct ItemImageRequest
     ThreadEvent hEventDone{ThreadEvent::Reset::Auto};
     HWND hWnd = nullptr;
     WString strPath;
-    ItemImages result;
+    ItemImageResult result;
     std::thread hThread;
 };
 

@@ -1,0 +1,522 @@
+#include "filemanager/shell/list/ListCtrl4Shell.h"
+
+#include "base/FilePaths.h"
+#include "base/FileQueries.h"
+#include "base/LogManager.h"
+#include "filemanager/shell/GroupSelection.h"
+#include "filemanager/shell/ShellListTexts.h"
+#include "filemanager/shell/ui/ItemIcons.h"
+#include "kestrin/results/ResultStructure.h"
+#include "platform/Ids.h"
+#include "platform/Utf8.h"
+#include "platform/WindowMessages.h"
+
+#include <QAbstractItemView>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QUrl>
+
+#include <chrono>
+
+namespace
+{
+constexpr const char16_t* kAssertSource = u"ListCtrl4Shell";
+
+void ShellAssert(bool ok, const char16_t* what, uint32_t line)
+{
+    if (!ok)
+        ReportAssertion(what, kAssertSource, line);
+}
+
+uint32_t SteadyMilliseconds()
+{
+    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+bool IsSizeColumn(int32_t id)
+{
+    return id == CDataDisplay4Shell::COLUMN_SIZE || id == CDataDisplay4Shell::COLUMN_SIZE_IN_BYTES;
+}
+} // namespace
+
+CListCtrl4Shell::CListCtrl4Shell(QWidget* parent, Clock clock) : CListCtrl4Base(parent, clock)
+{
+    m_shellInfo.pMutex = &m_shellMutex;
+    m_shellInfo.pEvents = &m_workerEvents;
+    m_shellInfo.pList = this;
+    m_shellInfo.pItemImages = &m_shellEntries;
+}
+
+CListCtrl4Shell::~CListCtrl4Shell()
+{
+    StopItemWorker();
+}
+
+void CListCtrl4Shell::SetShellModel(CDataDisplay4Shell* model, bool clearSelection)
+{
+    // A batch for the old rows must not fill the new rows' entries.
+    m_workerEvents.m_hEventTerminateWork.Set();
+    {
+        std::lock_guard<std::mutex> lock(m_shellMutex);
+        m_shellEntries.clear();
+    }
+    ClearItemImageCache();
+    SetResultDisplayStructure(model, clearSelection);
+}
+
+CDataDisplay4Shell* CListCtrl4Shell::GetShellModel() const
+{
+    return dynamic_cast<CDataDisplay4Shell*>(GetDataDisplay());
+}
+
+// ---------------------------------------------------------------------------
+// The worker.
+
+std::thread* CListCtrl4Shell::StartItemWorker()
+{
+    if (m_worker.joinable())
+        return &m_worker;
+    ShellWorkerSetup setup;
+    setup.hWnd = GetSafeHwnd();
+    m_worker = std::thread(ShellItemWorkerMain, &m_shellInfo, setup);
+    m_shellInfo.pThread = &m_worker;
+    return &m_worker;
+}
+
+void CListCtrl4Shell::StopItemWorker()
+{
+    if (!m_worker.joinable())
+        return;
+    StopShellItemWorker(m_workerEvents, m_worker);
+    m_pThread = nullptr;
+}
+
+void CListCtrl4Shell::UpdateVisibleRange()
+{
+    if (!m_worker.joinable() || GetItemCount() == 0)
+        return;
+    const int32_t first = GetFirstVisibleItem();
+    const int32_t last = GetLastVisibleItem(first);
+    if (first < 0 || !VisibleRange::CheckRange(first, last))
+        return;
+    std::vector<ItemWork> work;
+    if (!NeedDataForRange(work, uint32_t(first), uint32_t(last)))
+        return;
+    const QSize thumb = GetThumbSize();
+    HandOverItemWork(m_shellInfo, work, m_shellTrimmer, m_nCacheMax, uint32_t(first),
+                     uint32_t(last), thumb.width(), thumb.height(), SteadyMilliseconds());
+}
+
+bool CListCtrl4Shell::NeedDataForRange(std::vector<ItemWork>& work, uint32_t first, uint32_t last)
+{
+    CDataDisplay4Shell* model = GetShellModel();
+    if (!model)
+        return false;
+    const uint32_t count = GetItemCount();
+    ShellAssert(first <= last, u"first <= last", __LINE__);
+    std::lock_guard<std::mutex> lock(m_shellMutex);
+    for (uint32_t row = first; row <= last && row < count; ++row)
+    {
+        if (m_shellEntries.count(row))
+            continue;
+        const uint32_t position = model->GetItemIndex(row);
+        ItemWork item;
+        item.nItem = row;
+        if (row == 0 && model->m_nHeadRows > 0)
+        {
+            ShellAssert(model->GetItemName(position) == u"..",
+                        u"0 == GetRDS4Shell()->getItemName( nItemIndexOrder ).CompareNoCase( "
+                        u"_T(\"..\") )",
+                        __LINE__);
+            item.dwAttributes = FILE_ATTRIBUTE_DIRECTORY;
+            item.strPath = CurrentFolderPath();
+        }
+        else
+        {
+            item.dwAttributes = model->GetItemAttributes(position);
+            item.strPath = model->GetItemPath(position);
+        }
+        work.push_back(std::move(item));
+    }
+    return !work.empty();
+}
+
+LRESULT CListCtrl4Shell::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_ITEM_RANGE_LOADED)
+    {
+        OnItemRangeLoaded(uint32_t(wParam), uint32_t(lParam));
+        return 0;
+    }
+    return CListCtrl4Base::WindowProc(message, wParam, lParam);
+}
+
+// The worker's entries become the list's pictures here, where icons may be
+// made.
+void CListCtrl4Shell::OnItemRangeLoaded(uint32_t first, uint32_t last)
+{
+    ShellAssert(first <= last, u"loaded range", __LINE__);
+    std::map<uint32_t, ShellItemEntry> loaded;
+    {
+        std::lock_guard<std::mutex> lock(m_shellMutex);
+        for (auto it = m_shellEntries.lower_bound(first);
+             it != m_shellEntries.end() && it->first <= last; ++it)
+            loaded.insert(*it);
+    }
+    {
+        std::lock_guard<std::mutex> lock(GetListMutex());
+        auto& images = GetItemImages();
+        for (auto& [row, entry] : loaded)
+        {
+            ItemImages& out = images[row];
+            out.thumbnail = entry.bitmap;
+            if (!entry.largeIcon.IsEmpty())
+            {
+                out.largeIcon = LoadItemIcon(entry.largeIcon);
+                out.nLargeIndex = int32_t(entry.largeIcon.nIndex);
+            }
+            if (!entry.smallIcon.IsEmpty())
+            {
+                out.smallIcon = LoadItemIcon(entry.smallIcon);
+                out.nSmallIndex = int32_t(entry.smallIcon.nIndex);
+            }
+            out.m_tLastUse = entry.m_tLastUse;
+        }
+    }
+    if (QAbstractItemView* view = GetView())
+        view->viewport()->update();
+}
+
+void CListCtrl4Shell::DropPictures(const std::vector<uint32_t>& rows)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_shellMutex);
+        for (uint32_t row : rows)
+            m_shellEntries.erase(row);
+    }
+    for (uint32_t row : rows)
+        FreeItemImagesInRange(row, row);
+    UpdateVisibleRange();
+    if (QAbstractItemView* view = GetView())
+        view->viewport()->update();
+}
+
+void CListCtrl4Shell::ForceImageCacheCleanup()
+{
+    DropPictures(ActedOnRows());
+}
+
+// ---------------------------------------------------------------------------
+// Texts.
+
+uint32_t CListCtrl4Shell::RowAttributes(int32_t row)
+{
+    CDataDisplay4Shell* model = GetShellModel();
+    if (!model || row < 0 || uint32_t(row) >= GetItemCount())
+        return 0;
+    const uint32_t position = model->GetItemIndex(uint32_t(row));
+    uint32_t attributes = model->GetItemAttributes(position);
+    if (attributes == 0)
+    {
+        WIN32_FIND_DATAW data{};
+        if (GetFindData(model->GetItemPath(position), data))
+            attributes = data.dwFileAttributes;
+    }
+    return attributes;
+}
+
+// The model's size, or the file system's while the model has none.
+uint64_t CListCtrl4Shell::RowSize(int32_t row, bool& isFolder)
+{
+    isFolder = false;
+    CDataDisplay4Shell* model = GetShellModel();
+    if (!model || row < 0 || uint32_t(row) >= GetItemCount())
+        return kNoSize;
+    const uint32_t position = model->GetItemIndex(uint32_t(row));
+    const uint32_t attributes = model->GetItemAttributes(position);
+    if (attributes != 0)
+    {
+        isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        return model->GetItemSize(position);
+    }
+    WIN32_FIND_DATAW data{};
+    if (!GetFindData(model->GetItemPath(position), data))
+        return kNoSize;
+    isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+WString CListCtrl4Shell::GetCellText(int32_t row, int32_t columnPosition)
+{
+    const int32_t id = GetColumnIdAtOrder(columnPosition);
+    CDataDisplay4Shell* model = GetShellModel();
+    if (model && IsSizeColumn(id) && row >= 0 && uint32_t(row) < GetItemCount() &&
+        model->GetItemAttributes(model->GetItemIndex(uint32_t(row))) == 0)
+    {
+        bool isFolder = false;
+        const uint64_t size = RowSize(row, isFolder);
+        return size == kNoSize ? WString() : FormatSizeCellText(id, size, isFolder);
+    }
+    return CListCtrl4Base::GetCellText(row, columnPosition);
+}
+
+QColor CListCtrl4Shell::GetItemTextColor(int32_t row, const QColor& color)
+{
+    const COLORREF def = COLORREF(color.red() | (color.green() << 8) | (color.blue() << 16));
+    const COLORREF c = GetItemTextColorFor(RowAttributes(row), def);
+    return c == def ? color : ColorFromColorRef(c);
+}
+
+WString CListCtrl4Shell::GetThumbTopText(int32_t row)
+{
+    bool isFolder = false;
+    const uint64_t size = RowSize(row, isFolder);
+    return FormatThumbTopText(FormatThumbSizeText(size, isFolder), uint32_t(row) + 1,
+                              GetItemCount(), m_bShowThumbPosition, m_bShowThumbSize);
+}
+
+WString CListCtrl4Shell::GetItemPathText(int32_t row)
+{
+    CDataDisplay4Shell* model = GetShellModel();
+    if (!model || row < 0 || uint32_t(row) >= GetItemCount())
+        return WString();
+    const uint32_t position = model->GetItemIndex(uint32_t(row));
+    return model->GetItemPath(position);
+}
+
+WString CListCtrl4Shell::CurrentFolderPath()
+{
+    CDataDisplay4Shell* model = GetShellModel();
+    if (!model || model->m_nHeadRows == 0 || !model->GetResultStructure())
+        return WString();
+    WString folder = model->GetResultStructure()->GetSearchPaths();
+    const bool rooted = !folder.empty() && folder.front() == u'/';
+    while (!folder.empty() && folder.back() == u'/')
+        folder.pop_back();
+    if (folder.empty() && rooted)
+        folder = u"/";
+    return folder;
+}
+
+WString CListCtrl4Shell::ActionPath(uint32_t row)
+{
+    CDataDisplay4Shell* model = GetShellModel();
+    if (row == 0 && model && model->m_nHeadRows > 0)
+        return CurrentFolderPath();
+    return GetItemPathText(int32_t(row));
+}
+
+WString CListCtrl4Shell::GetFocusNotifyText(int32_t row)
+{
+    return row >= 0 ? ActionPath(uint32_t(row)) : WString();
+}
+
+WString CListCtrl4Shell::GetThumbLabelText(int32_t row)
+{
+    CDataDisplay4Shell* model = GetShellModel();
+    if (!model || row < 0 || uint32_t(row) >= GetItemCount())
+        return WString();
+    return model->GetItemName(model->GetItemIndex(uint32_t(row)));
+}
+
+void CListCtrl4Shell::SetupImages()
+{
+    // The type pictures of a folder and of a text file stand for every row
+    // the worker has not reached yet.
+    const auto make = [](const WString& type, ItemImages& out)
+    {
+        ShellImageExtractor extractor;
+        extractor.ExtractLargeIcon(type, true);
+        extractor.ExtractSmallIcon(type, true);
+        out = ItemImages();
+        out.largeIcon = LoadItemIcon(extractor.m_largeIcon);
+        out.smallIcon = LoadItemIcon(extractor.m_smallIcon);
+        out.nLargeIndex = int32_t(extractor.m_largeIcon.nIndex);
+        out.nSmallIndex = int32_t(extractor.m_smallIcon.nIndex);
+    };
+    make(u".", m_defaultFolder);
+    make(u".txt", m_defaultFile);
+    m_bDefaultsMade = true;
+}
+
+void CListCtrl4Shell::GetDefaultItemImages(int32_t row, ItemImages& images)
+{
+    if (!m_bDefaultsMade)
+        SetupImages();
+    const bool folder = (RowAttributes(row) & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    images = folder ? m_defaultFolder : m_defaultFile;
+    images.m_tLastUse = 0;
+}
+
+void CListCtrl4Shell::OnSelectionChanged()
+{
+    CDataDisplay4Shell* model = GetShellModel();
+    if (!model)
+    {
+        CListCtrl4Base::OnSelectionChanged();
+        return;
+    }
+    std::vector<RowBlock> blocks;
+    for (const SelectedBlock& b : GetSelectedBlocks())
+        blocks.emplace_back(b.nIndexBegin, b.nIndexEnd);
+    CDataDisplay4Shell::SelectionSums sums;
+    model->SumSelection(blocks, sums);
+    SetStatusText(FormatSelectionStatus(sums, GetItemCount()));
+}
+
+// ---------------------------------------------------------------------------
+// Group commands.
+
+void CListCtrl4Shell::SelectRows(const std::vector<uint32_t>& rows, bool select)
+{
+    for (uint32_t row : rows)
+    {
+        if (select)
+            AddSelectionRange(int32_t(row), int32_t(row) + 1);
+        else
+            RemoveSelectionRange(int32_t(row), int32_t(row) + 1);
+    }
+    OnSelectionChanged();
+    if (QAbstractItemView* view = GetView())
+        view->viewport()->update();
+}
+
+void CListCtrl4Shell::ClearSelection()
+{
+    RemoveSelectionRange(0, int32_t(GetItemCount()));
+}
+
+std::vector<uint32_t> CListCtrl4Shell::ActedOnRows()
+{
+    std::vector<uint32_t> rows;
+    for (const SelectedBlock& b : GetSelectedBlocks())
+        for (uint32_t r = b.nIndexBegin; r < b.nIndexEnd; ++r)
+            rows.push_back(r);
+    const int32_t focused = GetFocusedItem();
+    if (rows.empty() && focused >= 0 && uint32_t(focused) < GetItemCount())
+        rows.push_back(uint32_t(focused));
+    return rows;
+}
+
+void CListCtrl4Shell::SelectGroupByMask(const WString& mask)
+{
+    if (CDataDisplay4Shell* model = GetShellModel())
+    {
+        ClearSelection();
+        SelectRows(FindRowsByMask(*model, mask), true);
+    }
+}
+
+void CListCtrl4Shell::UnselectGroupByMask(const WString& mask)
+{
+    CDataDisplay4Shell* model = GetShellModel();
+    if (!model)
+        return;
+    std::vector<uint32_t> selected;
+    for (const SelectedBlock& b : GetSelectedBlocks())
+        for (uint32_t row = b.nIndexBegin; row < b.nIndexEnd; ++row)
+            selected.push_back(row);
+    SelectRows(MatchRowsByMask(*model, selected, mask), false);
+}
+
+void CListCtrl4Shell::SelectGroupByFilter(const CFileFilterInfo& filter)
+{
+    if (CDataDisplay4Shell* model = GetShellModel())
+    {
+        ClearSelection();
+        SelectRows(FindRowsByFilter(*model, filter), true);
+    }
+}
+
+void CListCtrl4Shell::SelectFilesWithStreams()
+{
+    CDataDisplay4Shell* model = GetShellModel();
+    if (!model)
+        return;
+    for (uint32_t row : FindRowsWithStreams(*model))
+        ToggleItemSelection(int32_t(row), true);
+    SelectRows({}, true);
+}
+
+bool CListCtrl4Shell::FocusItemByName(const WString& name)
+{
+    CDataDisplay4Shell* model = GetShellModel();
+    if (!model)
+        return false;
+    const std::optional<uint32_t> row = FindRowByName(*model, name);
+    if (!row)
+        return false;
+    ClearSelection();
+    SetFocusedItem(int32_t(*row));
+    EnsureFocusedItemVisible(false);
+    UpdateVisibleRange();
+    OnSelectionChanged();
+    if (QAbstractItemView* view = GetView())
+        view->viewport()->update();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The context menu.
+
+std::vector<uint32_t> CListCtrl4Shell::PrepareContextMenu(const QPoint& viewportPos)
+{
+    ActivateList();
+    QAbstractItemView* view = GetView();
+    const QModelIndex index = view ? view->indexAt(viewportPos) : QModelIndex();
+    const int32_t row = index.isValid() ? index.row() : -1;
+    // A menu over a huge selection would hand the desktop thousands of
+    // items: the selection is let go and the row under the mouse is used.
+    if (GetSelectedCount() > kMaxContextMenuRows)
+        ClearSelection();
+    if (row >= 0 && uint32_t(row) < GetItemCount() && row != GetFocusedItem())
+        SetFocusedItem(row);
+    if (view)
+        view->viewport()->update();
+    return ActedOnRows();
+}
+
+void CListCtrl4Shell::ShowContextMenu(const QPoint& viewportPos, const QPoint& globalPos)
+{
+    const std::vector<uint32_t> rows = PrepareContextMenu(viewportPos);
+    m_lastMenuRows = rows;
+    if (rows.empty())
+    {
+        ::SendMessage(GetMainWindowHandle(), WM_COMMAND, ID_LIST_BACKGROUND_MENU);
+        OnSelectionChanged();
+        return;
+    }
+    QMenu menu(this);
+    QAction* open = menu.addAction(QStringLiteral("Open"));
+    menu.setDefaultAction(open);
+    QAction* chosen = m_execMenu ? m_execMenu(menu, globalPos) : menu.exec(globalPos);
+    if (!chosen)
+        return;
+    if (chosen == open)
+    {
+        std::vector<WString> paths;
+        for (uint32_t row : rows)
+            paths.push_back(ActionPath(row));
+        if (m_openItems)
+            m_openItems(paths);
+        else
+            for (const WString& path : paths)
+                QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(path)));
+    }
+    // A command may have changed the items: their pictures are loaded again.
+    DropPictures(rows);
+    OnSelectionChanged();
+}
+
+void CListCtrl4Shell::contextMenuEvent(QContextMenuEvent* e)
+{
+    QAbstractItemView* view = GetView();
+    if (!view)
+        return;
+    const QPoint pos = view->viewport()->mapFromGlobal(e->globalPos());
+    ShowContextMenu(pos, e->globalPos());
+    e->accept();
+}

@@ -1,0 +1,365 @@
+// The file list over a real folder: its texts, the right-click steps and
+// the thumbnails its worker loads.
+#include "filemanager/shell/list/ListCtrl4Shell.h"
+#include "filemanager/shell/ui/ShellImageExtractor.h"
+#include "kestrin/results/ResultStructure.h"
+#include "kestrin/tree/Index2File.h"
+#include "platform/Utf8.h"
+#include "platform/ui/FrameWnd.h"
+#include "tests/harness/QtTestHarness.h"
+#include "tests/support/TempTree.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QImageWriter>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+// Records the commands that reach the main window.
+class Main : public CFrameWnd
+{
+public:
+    std::vector<UINT> m_commands;
+    std::vector<std::string> m_status;
+    void SetMessageText(const WString& text) override { m_status.push_back(WideToUtf8(text)); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND)
+        {
+            m_commands.push_back(LOWORD(wParam));
+            return 1;
+        }
+        return CFrameWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// A shell model over a real temp folder: row 0 is "..", then the named
+// files (attributes left 0 so the list reads the disk when asked).
+class Listing
+{
+public:
+    explicit Listing(const std::vector<std::string>& names, bool known = true)
+    {
+        m_tree = CreateIndex2File(14);
+        m_tree->AllocateBlock(u"TimeSize", 9);
+        m_tree->AllocateBlock(u"CRC32", 1);
+        m_tree->AllocateBlock(u"MD5Sum", 4);
+        m_tree->SetSourcePath(u"/indexes/main.idx");
+        const uint32_t root = m_tree->AddResource(Utf8ToWide(m_disk.Root()), cUIMax);
+        m_results.AddIndex2File(m_tree);
+        m_results.Reserve(uint32_t(names.size()), false, false);
+        for (const std::string& name : names)
+        {
+            if (!std::filesystem::exists(m_disk.Root() + "/" + name))
+                m_disk.File(name, "");
+            m_results.Add(0, m_tree->AddResource(Utf8ToWide(name), root), false);
+        }
+        for (size_t i = 0; i < names.size() && known; ++i)
+        {
+            const auto size = std::filesystem::file_size(m_disk.Root() + "/" + names[i]);
+            m_results.SetSize(uint32_t(i + 1), size);
+            m_results.SetAttributes(uint32_t(i + 1), FILE_ATTRIBUTE_ARCHIVE);
+        }
+        m_results.SetSearchPaths(Utf8ToWide(m_disk.Root() + "/"));
+        m_model.m_nHeadRows = 1;
+        m_model.SetResultStructure(&m_results);
+    }
+
+    TempTree m_disk;
+    ResultStructure m_results;
+    Index2FileBase* m_tree;
+    CDataDisplay4Shell m_model{{}, {}};
+};
+
+class ListCtrl4ShellTest : public ::testing::Test
+{
+protected:
+    void Build(Listing& listing, int width = 640, int height = 420)
+    {
+        m_pMain = new Main;
+        SetMainWindowHandle(m_pMain->m_hWnd);
+        m_pList = new CListCtrl4Shell(m_pMain);
+        m_pMain->setCentralWidget(m_pList);
+        m_pList->SetColumns({CDataDisplay4Shell::COLUMN_NAME, CDataDisplay4Shell::COLUMN_SIZE},
+                            {200, 100});
+        m_pList->SetShellModel(&listing.m_model, true);
+        m_pMain->resize(width, height);
+        m_pMain->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pMain));
+    }
+    void TearDown() override
+    {
+        delete m_pMain;
+        m_pMain = nullptr;
+        SetMainWindowHandle(nullptr);
+    }
+    QWidget* Viewport() const { return m_pList->GetView()->viewport(); }
+    void RightClick(const QPoint& pos)
+    {
+        QTest::mousePress(Viewport(), Qt::RightButton, {}, pos);
+        QTest::mouseRelease(Viewport(), Qt::RightButton, {}, pos);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, Viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(Viewport(), &menu);
+    }
+
+    Main* m_pMain = nullptr;
+    CListCtrl4Shell* m_pList = nullptr;
+};
+
+// Qt is not built for ThreadSanitizer: under it, making the list's header
+// already fails inside QHeaderView (before any worker starts), so the
+// widget tests that read the worker's pictures cannot run there.
+void SkipUnderThreadSanitizer()
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the list widget cannot be built under ThreadSanitizer (uninstrumented Qt "
+                    "fails in QHeaderView::count while the header is set up)";
+#endif
+}
+
+QImage Filled(QColor colour)
+{
+    QImage image(120, 90, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+} // namespace
+
+TEST_F(ListCtrl4ShellTest, RightClickOverAHugeSelectionActsOnTheRowUnderTheMouse)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 1100; ++i)
+        names.push_back("f" + std::to_string(i));
+    Listing listing(names);
+    Build(listing);
+    m_pList->AddSelectionRange(1, 1002);
+    ASSERT_EQ(m_pList->GetSelectedCount(), 1001u);
+    std::vector<std::string> menuTexts;
+    std::vector<std::string> opened;
+    m_pList->m_execMenu = [&](QMenu& menu, const QPoint&) -> QAction*
+    {
+        for (QAction* a : menu.actions())
+            menuTexts.push_back(a->text().toStdString());
+        return menu.actions().front();
+    };
+    m_pList->m_openItems = [&](const std::vector<WString>& paths)
+    {
+        for (const WString& p : paths)
+            opened.push_back(WideToUtf8(p));
+    };
+    const QRect row3 = m_pList->GetRowRect(3);
+    ASSERT_FALSE(row3.isEmpty());
+    RightClick(row3.center());
+    EXPECT_EQ(menuTexts, std::vector<std::string>{"Open"});
+    EXPECT_EQ(m_pList->GetSelectedCount(), 0u);
+    EXPECT_EQ(m_pList->GetFocusedItem(), 3);
+    EXPECT_EQ(m_pList->m_lastMenuRows, std::vector<uint32_t>{3});
+    EXPECT_EQ(opened, std::vector<std::string>{listing.m_disk.Root() + "/f2"});
+
+    // 1000 selected rows, one of them under the mouse, stay selected.
+    m_pList->AddSelectionRange(1, 1001);
+    RightClick(m_pList->GetRowRect(5).center());
+    EXPECT_EQ(m_pList->GetSelectedCount(), 1000u);
+    EXPECT_EQ(m_pList->m_lastMenuRows.size(), 1000u);
+}
+
+TEST_F(ListCtrl4ShellTest, RightClickBelowTheRowsGoesToTheMainWindow)
+{
+    Listing listing({"a", "b"});
+    Build(listing);
+    bool shown = false;
+    m_pList->m_execMenu = [&](QMenu&, const QPoint&) -> QAction*
+    {
+        shown = true;
+        return nullptr;
+    };
+    m_pList->SetFocusedItem(-1);
+    ASSERT_EQ(m_pList->GetFocusedItem(), -1);
+    RightClick(QPoint(20, Viewport()->height() - 5));
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(m_pMain->m_commands, std::vector<UINT>{ID_LIST_BACKGROUND_MENU});
+}
+
+TEST_F(ListCtrl4ShellTest, TextsAndGroupCommands)
+{
+    Listing listing({"a.txt", "b.jpg", "c.txt"}, false);
+    const std::string big(2048, 'x');
+    {
+        FILE* f = fopen((listing.m_disk.Root() + "/b.jpg").c_str(), "w");
+        fwrite(big.data(), 1, big.size(), f);
+        fclose(f);
+    }
+    Build(listing);
+    // The model has no sizes: the list reads them from the disk.
+    EXPECT_EQ(WideToUtf8(m_pList->GetCellText(2, 1)), "2 KB");
+    EXPECT_EQ(WideToUtf8(m_pList->GetThumbTopText(2)), "2 KB, 3/4");
+    EXPECT_EQ(WideToUtf8(m_pList->GetThumbLabelText(2)), "b.jpg");
+    m_pList->SelectGroupByMask(u"*");
+    EXPECT_FALSE(m_pList->IsItemSelected(0)); // never ".."
+    EXPECT_EQ(m_pList->GetSelectedCount(), 3u);
+    m_pList->UnselectGroupByMask(u"*.txt");
+    EXPECT_EQ(m_pList->GetSelectedCount(), 1u);
+    EXPECT_TRUE(m_pList->IsItemSelected(2));
+    EXPECT_TRUE(m_pList->FocusItemByName(u"c.txt"));
+    EXPECT_EQ(m_pList->GetFocusedItem(), 3);
+    EXPECT_EQ(m_pList->GetSelectedCount(), 0u);
+    EXPECT_FALSE(m_pList->FocusItemByName(u"C.TXT"));
+    // The parent entry stands for the listed folder.
+    EXPECT_EQ(WideToUtf8(m_pList->GetFocusNotifyText(0)), listing.m_disk.Root());
+    EXPECT_EQ(WideToUtf8(m_pList->GetFocusNotifyText(1)), listing.m_disk.Root() + "/a.txt");
+}
+
+TEST_F(ListCtrl4ShellTest, ConcurrentScreenshotOfTheThumbnailsTheWorkerLoaded)
+{
+    SkipUnderThreadSanitizer();
+    if (IsSkipped())
+        return;
+    const QColor colours[] = {QColor(220, 20, 20), QColor(20, 200, 40), QColor(30, 40, 220),
+                              QColor(230, 200, 20), QColor(200, 20, 200), QColor(20, 200, 210)};
+    std::vector<std::string> names;
+    TempTree pictures;
+    for (int i = 0; i < 6; ++i)
+        names.push_back("p" + std::to_string(i) + ".png");
+    Listing listing(names);
+    for (int i = 0; i < 6; ++i)
+    {
+        QImageWriter writer(QString::fromStdString(listing.m_disk.Root() + "/" + names[size_t(i)]));
+        ASSERT_TRUE(writer.write(Filled(colours[i])));
+    }
+    // Sizes as the disk has them now.
+    for (int i = 0; i < 6; ++i)
+        listing.m_model.SetItemSize(listing.m_model.GetItemIndex(uint32_t(i + 1)),
+                                    std::filesystem::file_size(listing.m_disk.Root() + "/" +
+                                                               names[size_t(i)]));
+    Build(listing, 700, 520);
+    m_pList->SetThumbSize(100, 100);
+    m_pList->SetViewMode(ListViewKind::Icon);
+    m_pList->OnCreateList();
+    m_pList->UpdateVisibleRange();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&]
+        {
+            std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
+            auto& images = m_pList->GetItemImages();
+            for (uint32_t row = 1; row <= 6; ++row)
+                if (!images.count(row) || images[row].thumbnail.isNull())
+                    return false;
+            return true;
+        }(),
+        20000);
+    QApplication::processEvents();
+    const QImage image = m_pList->grab().toImage();
+    SaveTestImage(image, "shell-list-thumbnails");
+    const QPoint origin = Viewport()->mapTo(m_pList, QPoint(0, 0));
+    for (int i = 0; i < 6; ++i)
+    {
+        const int32_t row = i + 1;
+        const QRect box = m_pList->GetThumbPictureRect(m_pList->GetIconRect(row));
+        ASSERT_FALSE(box.isEmpty()) << row;
+        const QColor got = image.pixelColor(origin + box.center());
+        EXPECT_LE(std::abs(got.red() - colours[i].red()) + std::abs(got.green() - colours[i].green()) +
+                      std::abs(got.blue() - colours[i].blue()),
+                  12)
+            << "row " << row;
+        // The top text band of the cell (above the picture box) is not blank.
+        const QRect cell = m_pList->GetRowRect(row);
+        const QRect band(origin + QPoint(cell.left() + 2, cell.top() + 1),
+                         QSize(cell.width() - 4, std::max(4, box.top() - cell.top() - 1)));
+        EXPECT_TRUE(ImageHasContent(image.copy(band))) << "row " << row;
+    }
+}
+
+namespace
+{
+// Rows [first, last] all have a cache entry in the list.
+bool RowsLoaded(CListCtrl4Shell* list, int32_t first, int32_t last)
+{
+    std::lock_guard<std::mutex> lock(list->GetListMutex());
+    auto& images = list->GetItemImages();
+    for (int32_t row = std::max(first, 1); row <= last; ++row)
+        if (!images.count(uint32_t(row)))
+            return false;
+    return true;
+}
+} // namespace
+
+TEST_F(ListCtrl4ShellTest, ConcurrentWorkerLoadsOnlyTheShownRows)
+{
+    SkipUnderThreadSanitizer();
+    if (IsSkipped())
+        return;
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i)
+        names.push_back("j" + std::to_string(10000 + i) + ".jpg");
+    Listing listing(names);
+    QImage picture = Filled(QColor(90, 120, 150)).scaled(32, 24);
+    for (const std::string& name : names)
+    {
+        QImageWriter writer(QString::fromStdString(listing.m_disk.Root() + "/" + name), "jpg");
+        ASSERT_TRUE(writer.write(picture));
+    }
+    Build(listing, 700, 520);
+    m_pList->SetThumbSize(100, 100);
+    m_pList->SetViewMode(ListViewKind::Icon);
+    m_pList->GetView()->setFocus();
+    QTest::qWait(50); // the icon flow is laid out
+    const uint64_t before = ShellImageExtractor::s_nDecodes.load();
+    m_pList->OnCreateList();
+    m_pList->UpdateVisibleRange();
+    const int32_t first = m_pList->GetFirstVisibleItem();
+    const int32_t last = m_pList->GetLastVisibleItem(first);
+    ASSERT_GE(first, 0);
+    ASSERT_LT(last, 200);
+    QTRY_VERIFY_WITH_TIMEOUT(RowsLoaded(m_pList, first, last), 20000);
+    QTest::qWait(100);
+    const uint64_t firstScreen = ShellImageExtractor::s_nDecodes.load() - before;
+    EXPECT_GE(firstScreen, 1u);
+    EXPECT_LE(firstScreen, uint64_t(last - first + 1));
+
+    // PageDown: the rows now shown are loaded, the pending batch of the old
+    // screen is not carried on, and nothing far below is touched.
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(m_pList->GetView(), Qt::Key_PageDown);
+    QApplication::processEvents();
+    const int32_t first2 = m_pList->GetFirstVisibleItem();
+    const int32_t last2 = m_pList->GetLastVisibleItem(first2);
+    ASSERT_GT(first2, first);
+    QTRY_VERIFY_WITH_TIMEOUT(RowsLoaded(m_pList, first2, last2), 20000);
+    QTest::qWait(100);
+    const uint64_t total = ShellImageExtractor::s_nDecodes.load() - before;
+    // Each page passed on the way may have had its first picture under way
+    // when the next page cut the batch.
+    EXPECT_LE(total, uint64_t(last - first + 1) + uint64_t(last2 - first2 + 1) + 6);
+    {
+        std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
+        EXPECT_EQ(m_pList->GetItemImages().count(1999), 0u);
+    }
+
+    // Closing the list in the middle of a batch ends the worker (the
+    // destructor joins it).
+    m_pList->ForceImageCacheCleanup();
+    delete m_pMain;
+    m_pMain = nullptr;
+    EXPECT_LT(ShellImageExtractor::s_nDecodes.load() - before, 2000u);
+}
+
+TEST_F(ListCtrl4ShellTest, StatusLineAndCacheCleanup)
+{
+    Listing listing({"a", "b", "c"});
+    Build(listing);
+    m_pList->SelectGroupByMask(u"*");
+    ASSERT_FALSE(m_pMain->m_status.empty());
+    EXPECT_EQ(m_pMain->m_status.back().rfind("3 items selected ( 3 files", 0), 0u)
+        << m_pMain->m_status.back();
+    {
+        std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
+        m_pList->GetItemImages()[1].thumbnail = Filled(Qt::red);
+    }
+    m_pList->ForceImageCacheCleanup();
+    std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
+    EXPECT_TRUE(m_pList->GetItemImages().empty());
+}
