@@ -44,6 +44,21 @@ bool ItemImageCache::GetBitmap(const WString& key, QImage& bitmap)
     return true;
 }
 
+namespace
+{
+// The names are copied whole, as the pictures are: a shared text's count
+// would otherwise be changed from several workers at once, one of them
+// inside Qt where the thread checker cannot follow it.
+ItemIcon CopyIcon(const ItemIcon& icon)
+{
+    ItemIcon copy;
+    copy.strName = QString(icon.strName.constData(), icon.strName.size());
+    copy.strGeneric = QString(icon.strGeneric.constData(), icon.strGeneric.size());
+    copy.nIndex = icon.nIndex;
+    return copy;
+}
+} // namespace
+
 bool ItemImageCache::GetIcon(const WString& key, bool large, ItemIcon& icon)
 {
     if (!IsCacheable(key))
@@ -56,7 +71,7 @@ bool ItemImageCache::GetIcon(const WString& key, bool large, ItemIcon& icon)
     const ItemIcon& stored = large ? it->second.largeIcon : it->second.smallIcon;
     if (stored.IsEmpty())
         return false;
-    icon = stored;
+    icon = CopyIcon(stored);
     return true;
 }
 
@@ -86,10 +101,11 @@ void ItemImageCache::SetIcon(const WString& key, bool large, const ItemIcon& ico
 {
     if (!IsCacheable(key))
         return;
+    ItemIcon copy = CopyIcon(icon);
     Stores& s = GetStores();
     std::lock_guard<std::mutex> lock(s.lock);
     Entry& entry = s.types[key];
-    (large ? entry.largeIcon : entry.smallIcon) = icon;
+    (large ? entry.largeIcon : entry.smallIcon) = std::move(copy);
 }
 
 bool ItemImageCache::GetDriveBitmap(const std::string& mountPoint, QImage& bitmap)

@@ -327,8 +327,13 @@ bool ShellImageExtractor::ExtractIcon(const WString& pathIn, bool large)
         const QMimeType type = MimeTypeOf(path, typeName);
         if (type.isValid())
         {
-            slot.strName = type.iconName();
-            slot.strGeneric = type.genericIconName();
+            // Copied whole: the mime database shares its texts among all
+            // threads, and their counts change inside Qt, where the thread
+            // checker cannot follow them.
+            const QString name = type.iconName();
+            const QString generic = type.genericIconName();
+            slot.strName = QString(name.constData(), name.size());
+            slot.strGeneric = QString(generic.constData(), generic.size());
         }
         if (!typeName)
         {
