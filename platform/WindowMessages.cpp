@@ -30,6 +30,7 @@ struct PostedMessage
     WPARAM wParam;
     LPARAM lParam;
     std::unique_ptr<NMPAYLOAD> notify; // owned copy for WM_NOTIFY
+    std::function<void()> call;        // instead of a message when set
 };
 
 // Waits that poll their condition at least this often.
@@ -270,10 +271,25 @@ void ServeGuiThreadQueue()
         IMessageTarget* target = it == s.windows.end() ? nullptr : it->second;
         lk.unlock();
         MakeWake(s, wake);
-        if (target)
+        if (message.call)
+            message.call();
+        else if (target)
             target->WindowProc(message.message, message.wParam,
                                message.notify ? LPARAM(message.notify.get()) : message.lParam);
     }
+}
+
+bool PostToGuiThread(std::function<void()> call)
+{
+    GuiState& s = State();
+    std::unique_lock<std::mutex> lk(s.lock);
+    if (!s.attached)
+        return false;
+    s.posted.push_back(PostedMessage{nullptr, 0, 0, 0, nullptr, std::move(call)});
+    const bool wake = TakeWake(s);
+    lk.unlock();
+    MakeWake(s, wake);
+    return true;
 }
 
 bool CallOnGuiThread(void (*fn)(void*), void* context)

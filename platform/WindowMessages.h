@@ -146,6 +146,10 @@ void WakeGuiWaiters();
 // How many threads wait in a call to the GUI thread right now.
 size_t GetWaitingGuiCallCount();
 
+// Runs call on the GUI thread later, in turn with the posted messages;
+// false, dropping it, when there is no GUI thread.
+bool PostToGuiThread(std::function<void()> call);
+
 bool PostMessage(HWND hWnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 bool SendNotifyMessage(HWND hWnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

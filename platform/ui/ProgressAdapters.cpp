@@ -1,8 +1,8 @@
 #include "platform/ui/ProgressAdapters.h"
 
-#include "platform/ui/QtHandOver.h"
+#include "platform/WindowMessages.h"
+#include "platform/ui/GuiThread.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -11,26 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-
-namespace
-{
-// Runs the call on the GUI thread later; dropped without an application.
-template <class Call> void PostToGui(Call call)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    qt_hand_over::MarkPosted();
-    QMetaObject::invokeMethod(
-        app,
-        [call = std::move(call)]() mutable
-        {
-            qt_hand_over::MarkReceived();
-            call();
-        },
-        Qt::QueuedConnection);
-}
-} // namespace
 
 struct CProgressBarListener::State
 {
@@ -48,8 +28,7 @@ struct CProgressBarListener::State
     {
         if (posted || !alive.load())
             return;
-        posted = true;
-        PostToGui([self] { self->Show(); });
+        posted = PostToGuiThread([self] { self->Show(); });
     }
 
     void Show()
@@ -72,6 +51,7 @@ struct CProgressBarListener::State
 
 CProgressBarListener::CProgressBarListener(QProgressBar* bar) : m_state(std::make_shared<State>())
 {
+    EnsureGuiMessageQueue();
     m_state->bar = bar;
     if (!bar)
     {
@@ -152,11 +132,13 @@ struct CProgressTextTarget::State
 
 CProgressTextTarget::CProgressTextTarget(QStatusBar* statusBar) : m_state(std::make_shared<State>())
 {
+    EnsureGuiMessageQueue();
     m_state->statusBar = statusBar;
 }
 
 CProgressTextTarget::CProgressTextTarget(QLabel* label) : m_state(std::make_shared<State>())
 {
+    EnsureGuiMessageQueue();
     m_state->label = label;
 }
 
@@ -168,7 +150,6 @@ void CProgressTextTarget::SetProgressText(const WString& text)
     m_state->text = text;
     if (m_state->posted)
         return;
-    m_state->posted = true;
     std::shared_ptr<State> state = m_state;
-    PostToGui([state] { state->Show(); });
+    m_state->posted = PostToGuiThread([state] { state->Show(); });
 }
