@@ -63,6 +63,28 @@ protected:
     ~IFolderTreeView() = default;
 };
 
+class CDocSearchResults;
+
+// A window the find dialog works for, reached through the handle the main
+// window tracks for it. A file panel hands over the results document that
+// a file search fills; a text or table viewer finds in its own text.
+class IFindTarget
+{
+public:
+    // The panel's results document; null for targets that are not panels.
+    virtual CDocSearchResults* GetFindResultsDocument() = 0;
+    // True for the viewers, which take FindText.
+    virtual bool FindsTextItself() const = 0;
+    // Finds the next match from the caret; syntax is the find dialog's
+    // code (0 plain text, 1 regular expressions, 2 wildcards, 3 a hex
+    // sequence).
+    virtual void FindText(const WString& text, bool matchCase, bool wholeWord, bool searchUp,
+                          bool searchHidden, uint32_t syntax) = 0;
+
+protected:
+    ~IFindTarget() = default;
+};
+
 // The find dialog hosted by the find view: F3 presses its Find button.
 class IFindFileDialog
 {
