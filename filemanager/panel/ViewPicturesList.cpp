@@ -1,0 +1,1430 @@
+#include "filemanager/panel/ViewPicturesList.h"
+
+#include "app/core/ProgramOptions.h"
+#include "app/ui/VarkelDocManager.h"
+#include "base/FilePaths.h"
+#include "base/FileQueries.h"
+#include "base/FolderText.h"
+#include "base/LogManager.h"
+#include "filemanager/shell/list/ListCtrl4Shell.h"
+#include "filemanager/shell/ui/ShellImageExtractor.h"
+#include "jobs/core/ThreadsManager.h"
+#include "jobs/model/DataDisplay4Shell.h"
+#include "jobs/ui/DocSearchResults.h"
+#include "jobs/ui/DocSearchResults2In1.h"
+#include "kestrin/results/ResultStructure.h"
+#include "mainframe/commands/FunctionKeys.h"
+#include "mainframe/config/IndexProgressMonitor.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/FrameWnd.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <chrono>
+
+IMPLEMENT_DYNCREATE(CViewPicturesList, CView)
+
+namespace
+{
+constexpr const char16_t* kAssertSource = u"ViewPicturesList";
+constexpr uint32_t kIconColumnFlag = 0x10000000;
+constexpr UINT kFindPaneCommand = 32928;
+constexpr UINT kDriveMenuCommand = 33340;
+
+// The column catalogue: the order in which columns are inserted.
+constexpr int32_t kColumnCatalogue[] = {304, 158, 305, 163, 151, 152, 153, 154, 155, 156,
+                                        157, 159, 160, 307, 161, 292, 162, 291, 260, 261};
+
+void PanelAssert(bool ok, const char16_t* what, uint32_t line)
+{
+    if (!ok)
+        ReportAssertion(what, kAssertSource, line);
+}
+
+std::mutex& DefaultSeamsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+PanelSeams& DefaultSeams()
+{
+    static PanelSeams seams;
+    return seams;
+}
+
+// The list's view kinds for the four mode numbers (0 icon, 1 details,
+// 2 small icon, 3 list).
+ListViewKind ViewKindOfMode(int mode)
+{
+    switch (mode)
+    {
+    case 0:
+        return ListViewKind::Icon;
+    case 2:
+        return ListViewKind::Tile;
+    case 3:
+        return ListViewKind::List;
+    default:
+        return ListViewKind::Details;
+    }
+}
+
+WString Trimmed(WString text, const WString& chars)
+{
+    const size_t first = text.find_first_not_of(chars);
+    if (first == WString::npos)
+        return WString();
+    const size_t last = text.find_last_not_of(chars);
+    return text.substr(first, last - first + 1);
+}
+} // namespace
+
+void SetDefaultPanelSeams(const PanelSeams& seams)
+{
+    std::lock_guard<std::mutex> lock(DefaultSeamsLock());
+    DefaultSeams() = seams;
+}
+
+PanelSeams GetDefaultPanelSeams()
+{
+    std::lock_guard<std::mutex> lock(DefaultSeamsLock());
+    return DefaultSeams();
+}
+
+BEGIN_MESSAGE_MAP(CViewPicturesList, CView)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_TIMER()
+ON_MESSAGE(WM_LIST_OPEN_ITEM, &CViewPicturesList::OnOpenItemMessage)
+ON_MESSAGE(WM_LIST_FOCUS_CHANGED, &CViewPicturesList::OnFocusChangedMessage)
+ON_MESSAGE(WM_PANEL_FILTER_DONE, &CViewPicturesList::OnFilterDone)
+ON_MESSAGE(WM_PANEL_FILTER_PROGRESS, &CViewPicturesList::OnFilterProgress)
+ON_MESSAGE(WM_PANEL_FOLDER_CHANGED, &CViewPicturesList::OnFolderChangedMessage)
+ON_COMMAND_RANGE(59408, 59411, &CViewPicturesList::OnViewMode)
+ON_UPDATE_COMMAND_UI_RANGE(59408, 59411, &CViewPicturesList::OnUpdateViewMode)
+ON_COMMAND(33078, &CViewPicturesList::OnToggleFilterBar)
+ON_UPDATE_COMMAND_UI(33078, &CViewPicturesList::OnUpdateToggleFilterBar)
+ON_COMMAND(33022, &CViewPicturesList::OnClearFilter)
+ON_UPDATE_COMMAND_UI(33022, &CViewPicturesList::OnUpdateClearFilter)
+ON_COMMAND_RANGE(33216, 33225, &CViewPicturesList::OnEditColumnFilter)
+ON_COMMAND_RANGE(33251, 33260, &CViewPicturesList::OnSortByDisplayColumn)
+ON_COMMAND(33066, &CViewPicturesList::OnSaveAndRecreateColumns)
+ON_COMMAND(33067, &CViewPicturesList::OnRecreateColumns)
+ON_COMMAND(33068, &CViewPicturesList::OnSaveColumns)
+ON_COMMAND(33069, &CViewPicturesList::OnRebindList)
+ON_COMMAND(57642, &CViewPicturesList::OnSelectAll)
+ON_COMMAND(32981, &CViewPicturesList::OnInvertSelection)
+ON_UPDATE_COMMAND_UI(32981, &CViewPicturesList::OnUpdateInvertSelection)
+ON_COMMAND(33363, &CViewPicturesList::OnOpenFocusedStepInto)
+ON_COMMAND(33250, &CViewPicturesList::OnOpenFocused)
+ON_COMMAND(33247, &CViewPicturesList::OnOpenFocused)
+ON_COMMAND(33566, &CViewPicturesList::OnFindStyle0)
+ON_COMMAND(57636, &CViewPicturesList::OnFindStyle0)
+ON_COMMAND(33590, &CViewPicturesList::OnFindStyle1)
+ON_COMMAND(33570, &CViewPicturesList::OnMaximizeChild)
+ON_UPDATE_COMMAND_UI(33570, &CViewPicturesList::OnUpdateMaximizeChild)
+END_MESSAGE_MAP()
+
+CViewPicturesList::CViewPicturesList() : m_seams(GetDefaultPanelSeams())
+{
+    setObjectName(QStringLiteral("CViewPicturesList"));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+CViewPicturesList::~CViewPicturesList()
+{
+    // Nothing may reach the half-destroyed panel from here on.
+    StopWatcher();
+    m_folderIcon = QIcon();
+    StopFilterThread(false);
+    ReleaseHandle();
+}
+
+// ----------------------------------------------------------------- creation
+
+int CViewPicturesList::OnCreate(LPCREATESTRUCT lpcs)
+{
+    if (CView::OnCreate(lpcs) == -1)
+        return -1;
+    m_pShellList = new CListCtrl4Shell(this);
+    m_pShellList->SetDlgCtrlID(int(kListId));
+    m_pShellList->setGeometry(0, 24, 800, 776);
+    m_pShellList->OnCreateList();
+    m_pShellList->ApplyProgramOptions(CProgramOptions::GetInstance());
+    setFocusProxy(m_pShellList);
+    // The list starts in icon view; the setting switches it below.
+    m_pShellList->SetViewMode(ListViewKind::Icon);
+    if (CDataDisplay4Shell* model = GetDisplayStructure())
+        m_pShellList->SetShellModel(model, true);
+    PanelAssert(m_pShellList->GetHeader() != nullptr, u"m_pShellList->GetHeaderCtrl() != 0",
+                __LINE__);
+    m_pShellList->LayoutHeader(0, false);
+    m_pShellList->show();
+
+    addViewColumns();
+    const CProgramOptions& options = CProgramOptions::GetInstance();
+    SetViewModeByName(options.m_strViewMode.empty() ? WString(u"Report") : options.m_strViewMode);
+    m_nTimerId = SetTimer(kTimerId, kTimerPeriod);
+    SetFilterBarVisible(options.m_bShowFilterBar != 0);
+    Layout();
+    return 0;
+}
+
+void CViewPicturesList::OnDestroy()
+{
+    if (m_nTimerId)
+    {
+        KillTimer(kTimerId);
+        m_nTimerId = 0;
+    }
+    if (m_pShellList && m_pShellList->GetSafeHwnd())
+    {
+        saveViewColumns();
+        CProgramOptions& options = CProgramOptions::GetInstance();
+        options.m_bShowFilterBar = m_pShellList->IsFilterBarShown() ? 1 : 0;
+        switch (CurrentViewMode())
+        {
+        case 0:
+            options.m_strViewMode = u"Icon";
+            break;
+        case 1:
+            options.m_strViewMode = u"Report";
+            break;
+        case 2:
+            options.m_strViewMode = u"SmallIcon";
+            break;
+        case 3:
+            options.m_strViewMode = u"List";
+            break;
+        default:
+            break;
+        }
+    }
+    StopWatcher();
+    CView::OnDestroy();
+}
+
+// ------------------------------------------------------------------ layout
+
+void CViewPicturesList::Layout()
+{
+    // The item-information pane and the navigation bar have no window yet:
+    // both count as 0 high, and the list takes the whole panel.
+    if (m_pShellList)
+        m_pShellList->setGeometry(0, 0, width(), height());
+}
+
+void CViewPicturesList::resizeEvent(QResizeEvent* e)
+{
+    CView::resizeEvent(e);
+    Layout();
+}
+
+void CViewPicturesList::focusInEvent(QFocusEvent* e)
+{
+    CView::focusInEvent(e);
+    if (m_pShellList)
+        m_pShellList->ActivateList();
+}
+
+// --------------------------------------------------------------- documents
+
+CDocSearchResults* CViewPicturesList::GetDocument() const
+{
+    CDocument* doc = CView::GetDocument();
+    if (!doc)
+        return nullptr;
+    if (auto* results = dynamic_cast<CDocSearchResults*>(doc))
+        return results;
+    PanelAssert(dynamic_cast<CDocSearchResults2In1*>(doc) != nullptr, u"bRes", __LINE__);
+    return nullptr;
+}
+
+CDataDisplay4Shell* CViewPicturesList::GetDisplayStructure() const
+{
+    CDocSearchResults* doc = GetDocument();
+    return doc ? doc->GetDisplayStructure() : nullptr;
+}
+
+WString CViewPicturesList::CurrentFolder() const
+{
+    CDataDisplay4Shell* model = GetDisplayStructure();
+    if (!model || !model->GetResultStructure())
+        return WString();
+    return model->GetResultStructure()->GetSearchPaths();
+}
+
+uint64_t CViewPicturesList::Now() const
+{
+    if (m_seams.clock)
+        return m_seams.clock();
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+void CViewPicturesList::SendToMain(UINT code, const WString& text)
+{
+    const HWND main = GetMainWindowHandle();
+    if (!main)
+        return;
+    NMPAYLOAD nm = MakeNotify(m_hWnd, 0, code, text);
+    ::SendMessage(main, nm);
+}
+
+void CViewPicturesList::SendToMain(UINT code, WPARAM value)
+{
+    const HWND main = GetMainWindowHandle();
+    if (!main)
+        return;
+    NMPAYLOAD nm = MakeNotify(m_hWnd, 0, code, value);
+    ::SendMessage(main, nm);
+}
+
+// --------------------------------------------------------------- navigation
+
+void CViewPicturesList::NavigateTo(const WString& path)
+{
+    if (m_pShellList && m_pShellList->GetHeader())
+    {
+        m_pShellList->GetHeader()->ClearAllFilters();
+        updateViewColumnsFilter();
+    }
+    CDocSearchResults* doc = GetDocument();
+    if (doc && doc->m_bRecursive)
+        doc->m_bRecursive = false;
+    SendToMain(NM_PANEL_PATH_CHANGING, path);
+    if (doc)
+    {
+        doc->m_vecPaths.clear();
+        doc->m_vecPaths.push_back(path);
+    }
+    SendToMain(NM_PANEL_PATH_CHANGED, WPARAM(1));
+}
+
+void CViewPicturesList::RememberDriveFolder(const WString& path)
+{
+    m_mapDriveFolders[GetDriveOfPath(path)] = path;
+}
+
+void CViewPicturesList::OpenItem(int32_t row, LPARAM flags)
+{
+    const BYTE held = GetHeldModifiers();
+    const bool ctrl = (held & FCONTROL) != 0;
+    const bool shift = (held & FSHIFT) != 0 || (flags & kOpenAsShift) != 0;
+
+    WString path;
+    DWORD attributes = 0;
+    CDataDisplay4Shell* model = GetDisplayStructure();
+    if (model && row >= 0 && uint32_t(row) < model->GetItemCount())
+    {
+        const uint32_t index = model->GetItemIndex(uint32_t(row));
+        path = model->GetItemPath(index);
+        attributes = model->GetItemAttributes(index);
+    }
+    WString target = path;
+    if (path != u".." && shift && !ctrl)
+        target = path + u":";
+
+    bool driveMenu = false;
+    if (path == u".." && model && model->GetResultStructure())
+    {
+        WString r = model->GetResultStructure()->GetSearchPaths();
+        // A stream list is the file's path and ':'; a real item of that
+        // full name (a folder "x:") is no stream list.
+        bool streamList = false;
+        if (r.size() > 2 && r.back() == u':' && !PathFileExistsLong(r))
+        {
+            r.pop_back();
+            streamList = true;
+        }
+        if (IsPathInsideFile(r) || IsUrlPath(r) || IsFolder(r))
+        {
+            path = streamList ? GetPathFolder(r) : GetParentFolderPath(r);
+            attributes = FILE_ATTRIBUTE_DIRECTORY;
+        }
+        else if (const size_t colon = r.rfind(u':');
+                 colon != WString::npos && (r.rfind(u'/') == WString::npos || r.rfind(u'/') < colon))
+        {
+            path = r.substr(0, colon);
+            attributes = 0;
+        }
+        else
+        {
+            path = GetPathFolder(r);
+            attributes = FILE_ATTRIBUTE_DIRECTORY;
+        }
+        m_strSelectAfter = r;
+        WString left = r;
+        WString right = path;
+        TrimTrailingSlashes(left);
+        TrimTrailingSlashes(right);
+        if (left == right)
+            driveMenu = true;
+        target = path;
+    }
+
+    if (attributes == 0 && !path.empty())
+    {
+        WIN32_FIND_DATAW data;
+        if (GetFindData(path, data))
+            attributes = data.dwFileAttributes;
+    }
+
+    enum class Action
+    {
+        None,
+        Navigate,
+        ShellOpen,
+    };
+    Action action = Action::None;
+    const auto navigateOrOpen = [&] { return shift ? Action::Navigate : Action::ShellOpen; };
+    if (path.empty())
+        action = Action::None;
+    else if (IsPathInsideFile(path))
+        action = Action::Navigate;
+    else if (attributes & FILE_ATTRIBUTE_STREAM_ITEM)
+    {
+        target = path;
+        if (const size_t slash = target.rfind(u'/'); slash != WString::npos)
+            target[slash] = u':';
+        action = navigateOrOpen();
+    }
+    else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        action = Action::Navigate;
+    else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        action = (PathExists(path) || IsNetworkPath(path) || IsUrlPath(path)) ? Action::Navigate
+                                                                              : Action::None;
+    else if (PathIsExe(path) && !shift)
+        action = Action::ShellOpen;
+    else if (flags & kOpenNoArchive)
+        action = navigateOrOpen();
+    else
+    {
+        const int archive = m_seams.tryOpenArchive ? m_seams.tryOpenArchive(path) : 1;
+        if (archive == 0)
+            action = Action::Navigate;
+        else if (archive == -1)
+            action = Action::None;
+        else
+            action = navigateOrOpen();
+    }
+
+    if (m_pFilterThread)
+        action = Action::None;
+    if (action == Action::ShellOpen && (flags & kOpenStepInto))
+        action = Action::Navigate;
+    else if (ctrl && shift && action != Action::None)
+        action = Action::ShellOpen;
+
+    switch (action)
+    {
+    case Action::Navigate:
+        if (driveMenu)
+        {
+            if (m_seams.showDrivesMenu)
+                m_seams.showDrivesMenu();
+            else if (const HWND main = GetMainWindowHandle())
+                ::SendMessage(main, WM_COMMAND, kDriveMenuCommand, 0);
+        }
+        else
+        {
+            NavigateTo(target);
+            RememberDriveFolder(target);
+        }
+        break;
+    case Action::ShellOpen:
+        m_strSelectAfter.clear();
+        ShellOpen(target);
+        break;
+    case Action::None:
+        m_strSelectAfter.clear();
+        break;
+    }
+}
+
+void CViewPicturesList::ShellOpen(const WString& target)
+{
+    const WString folder = GetPathFolder(target);
+    if (PathIsExe(target))
+    {
+        // A program runs in its own folder, with no arguments and no shell.
+        if (m_seams.launcher.startProgram && m_seams.launcher.startProgram(target, {}, folder))
+            return;
+    }
+    else if (m_seams.launcher.openWithDefault && m_seams.launcher.openWithDefault(target))
+        return;
+    // The fallback program gets the target as its one argument, never as a
+    // text a name could split or extend.
+    const WString editor = CProgramOptions::GetInstance().m_strEditProgramPath;
+    if (!editor.empty() && m_seams.launcher.startProgram)
+        m_seams.launcher.startProgram(editor, {target}, folder);
+}
+
+void CViewPicturesList::OpenFocused(bool stepInto)
+{
+    CDataDisplay4Shell* model = GetDisplayStructure();
+    if (!model || !m_pShellList)
+        return;
+    const int32_t focused = m_pShellList->GetFocusedItem();
+    if (focused >= 0 && uint32_t(focused) < model->GetItemCount())
+        SendMessage(WM_LIST_OPEN_ITEM, WPARAM(focused), stepInto ? kOpenStepInto : 0);
+}
+
+LRESULT CViewPicturesList::OnOpenItemMessage(WPARAM wParam, LPARAM lParam)
+{
+    OpenItem(int32_t(wParam), lParam);
+    return 0;
+}
+
+// ------------------------------------------------------------------ updates
+
+void CViewPicturesList::OnUpdate(CView*, LPARAM, CObject*)
+{
+    CDocSearchResults* doc = GetDocument();
+    if (!doc || !m_pShellList)
+        return;
+    CDataDisplay4Shell* model = doc->GetDisplayStructure();
+    m_pShellList->SetShellModel(model, doc->m_bResetPosition != 0);
+    WString title;
+    UpdateTitle(title, m_pShellList->HasListFocus());
+    updateViewColumnsFilter();
+    m_pShellList->SizeHeaderFilters();
+
+    // After going up, the folder the user came from gets the focus.
+    WString shown = title;
+    if (shown.size() > 1)
+        TrimTrailingSlashes(shown);
+    if (!shown.empty() && m_strSelectAfter.size() > shown.size() &&
+        m_strSelectAfter.compare(0, shown.size(), shown) == 0)
+    {
+        const WString name = Trimmed(Trimmed(m_strSelectAfter.substr(shown.size()), u" "), u"/");
+        m_pShellList->FocusItemByName(name);
+        m_pShellList->EnsureFocusedItemVisible(false);
+        m_strSelectAfter.clear();
+    }
+    else if (doc->m_bResetPosition)
+        m_pShellList->ResetSelectionToTop();
+
+    if (!m_pWatcher)
+    {
+        auto watcher = std::make_unique<CVRDirWatcher>();
+        if (!watcher->Start())
+            return;
+        m_pWatcher = std::move(watcher);
+    }
+    m_nChangeCount = 0;
+    SuspendWatcher();
+    m_hWatcherTarget = m_hWnd;
+    WString folder = title;
+    if (!folder.empty() && folder.back() == u':')
+        folder += u'/';
+    m_pWatcher->WatchFolder(this, folder);
+    ResumeWatcher();
+    m_nChangeCount = 0;
+}
+
+void CViewPicturesList::UpdateTitle(WString& path, bool notify)
+{
+    if (GetParent())
+    {
+        m_folderIcon = QIcon();
+        CDataDisplay4Shell* model = GetDisplayStructure();
+        if (model && model->GetResultStructure())
+            path = model->GetResultStructure()->GetSearchPaths();
+        WString trimmed = path;
+        if (trimmed.size() > 1)
+            TrimTrailingSlashes(trimmed);
+        ShellImageExtractor extractor;
+        if (!trimmed.empty() && extractor.ExtractSmallIcon(trimmed, false))
+        {
+            const ItemIcon& icon = extractor.m_smallIcon;
+            m_folderIcon = QIcon::fromTheme(icon.strName, QIcon::fromTheme(icon.strGeneric));
+        }
+        CDocSearchResults* doc = GetDocument();
+        CWnd* frame = GetParent();
+        if (doc && doc->m_pOwnerDocument && frame && frame->GetParent())
+            frame = frame->GetParent();
+        if (frame && frame->GetWidget())
+            frame->GetWidget()->setWindowIcon(m_folderIcon);
+    }
+    CDocSearchResults* doc = GetDocument();
+    if (notify && doc)
+    {
+        WString text = path;
+        NormalizeFolderList(text);
+        doc->SetTitle(text);
+        if (!text.empty())
+            SendToMain(NM_PANEL_SHOWS_FOLDER, text);
+    }
+}
+
+void CViewPicturesList::OnActivateView(bool bActivate, CView* pActivateView,
+                                       CView* pDeactiveView)
+{
+    if (bActivate)
+    {
+        WString title;
+        UpdateTitle(title, true);
+        if (m_pShellList)
+            m_pShellList->ActivateList();
+    }
+    CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+}
+
+LRESULT CViewPicturesList::OnFocusChangedMessage(WPARAM wParam, LPARAM)
+{
+    // The item-information pane has no window yet; what it would show is
+    // kept for it.
+    const int32_t row = int32_t(wParam);
+    CDataDisplay4Shell* model = GetDisplayStructure();
+    if (!model || row < 0 || model->GetItemCount() <= uint32_t(row))
+        return 0;
+    const WString text = RowPath(row, true);
+    if (!text.empty() && (row != m_nInfoRow || text != m_strInfoPath))
+    {
+        m_nInfoRow = row;
+        m_strInfoPath = text;
+    }
+    return 0;
+}
+
+// ----------------------------------------------------------------- protocol
+
+WString CViewPicturesList::RowPath(int32_t row, bool parentAsFolder) const
+{
+    CDataDisplay4Shell* model = GetDisplayStructure();
+    if (!model || row < 0 || uint32_t(row) >= model->GetItemCount())
+        return WString();
+    WString path = model->GetItemPath(model->GetItemIndex(uint32_t(row)));
+    if (path == u".." && parentAsFolder && model->GetResultStructure())
+        path = model->GetResultStructure()->GetSearchPaths();
+    return path;
+}
+
+CDataDisplay4Base* CViewPicturesList::GetPanelDisplayStructure()
+{
+    return GetDisplayStructure();
+}
+
+uint32_t CViewPicturesList::GetNumberOfListItems()
+{
+    CDataDisplay4Shell* model = GetDisplayStructure();
+    return model ? model->GetItemCount() : 0;
+}
+
+WString CViewPicturesList::GetItemPathWithNumber(int32_t row)
+{
+    return RowPath(row, true);
+}
+
+int32_t CViewPicturesList::GetFocusedItemNumber()
+{
+    return m_pShellList ? m_pShellList->GetFocusedItem() : -1;
+}
+
+void CViewPicturesList::SetFocusedItemNumber(int32_t row)
+{
+    if (!m_pShellList)
+        return;
+    const bool suppressed = m_pShellList->m_bSuppressHeaderNotify;
+    m_pShellList->m_bSuppressHeaderNotify = true;
+    m_pShellList->SetFocusedItem(row);
+    m_pShellList->EnsureFocusedItemVisible(false);
+    m_pShellList->UpdateVisibleRange();
+    m_pShellList->m_bSuppressHeaderNotify = suppressed;
+}
+
+WString CViewPicturesList::GetFocusedItemPath()
+{
+    return RowPath(GetFocusedItemNumber(), false);
+}
+
+bool CViewPicturesList::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (!header)
+        return CView::OnNotify(wParam, lParam, pResult);
+    // While the panel writes its filters into the header, every
+    // notification is its own echo.
+    if (m_bUpdatingFilters)
+        return true;
+    LRESULT answer = 0;
+    bool answered = true;
+    switch (header->code)
+    {
+    case NM_PANEL_GET_DISPLAY_STRUCTURE:
+        answer = LRESULT(GetPanelDisplayStructure());
+        break;
+    case NM_PANEL_SAVE_COLUMNS:
+        saveViewColumns();
+        break;
+    case NM_PANEL_GET_ITEM_COUNT:
+        answer = LRESULT(GetNumberOfListItems());
+        break;
+    case NM_PANEL_GET_ITEM_PATH:
+        if (WString** out = GetNotifyPayload<WString*>(header); out && *out)
+            **out = GetItemPathWithNumber(int32_t(header->idFrom));
+        break;
+    case NM_PANEL_GET_FOCUSED_ITEM:
+        answer = LRESULT(GetFocusedItemNumber());
+        break;
+    case NM_PANEL_SET_FOCUSED_ITEM:
+        SetFocusedItemNumber(int32_t(header->idFrom));
+        break;
+    case NM_PANEL_GET_FOCUSED_PATH:
+        if (WString** out = GetNotifyPayload<WString*>(header); out && *out)
+            **out = GetFocusedItemPath();
+        break;
+    case NM_PANEL_OPEN_PATH:
+        // The message result stays as the sender set it.
+        if (const WString* text = GetNotifyPayload<WString>(header))
+            NavigateTo(*text);
+        return true;
+    case NM_PANEL_GET_DOCUMENT:
+        answer = LRESULT(GetDocument());
+        break;
+    case NM_PANEL_TABS_CHANGED:
+        // The navigation bar has no window yet: only the layout follows.
+        Layout();
+        return true;
+    default:
+        answered = false;
+        break;
+    }
+    if (answered)
+    {
+        if (pResult)
+            *pResult = answer;
+        return true;
+    }
+    if (header->idFrom == kListId && header->code == HDN_FILTERCHANGE)
+        OnFilterChange();
+    else if (header->idFrom == kListId && header->code == HDN_FILTERBTNCLICK)
+    {
+        const int* item = GetNotifyPayload<int>(header);
+        OnFilterButton(item ? *item : -1);
+    }
+    return CView::OnNotify(wParam, lParam, pResult);
+}
+
+bool CViewPicturesList::OnCmdMsg(UINT nID, int nCode, void* pExtra,
+                                 AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    // The function keys arrive plain and take the modifiers held.
+    if ((nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI) && !pHandlerInfo &&
+        (nCode == CN_UPDATE_COMMAND_UI || !pExtra))
+        nID = TranslateFKeyCommand(nID);
+    return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+// ------------------------------------------------------------------ filters
+
+void CViewPicturesList::OnFilterChange()
+{
+    if (!m_pShellList)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FilterMap filters;
+    m_pShellList->GetFilterTexts(filters);
+    CDataDisplay4Shell* model = GetDisplayStructure();
+    IPanelColumnFilter* filter = m_seams.columnFilter.get();
+    if (model && filter)
+    {
+        bool narrow = false;
+        int32_t changed = -1;
+        if (filter->IsFilterChanged(model, filters, narrow, changed))
+        {
+            StopFilterThread(false);
+            if (narrow)
+            {
+                m_mapPendingFilter = filters;
+                m_bPendingNarrow = narrow;
+                m_nPendingChangedColumn = changed;
+                m_bFilterPending = true;
+            }
+            else if (filter->SetFilter(model, filters))
+            {
+                m_filterJob.pDataDisplay = model;
+                m_filterJob.bNarrow = false;
+                m_filterJob.nChangedColumn = changed;
+                StartFilterThread();
+            }
+            else
+            {
+                m_bFilterPending = false;
+                FilterDone();
+            }
+        }
+    }
+    update();
+    QApplication::restoreOverrideCursor();
+}
+
+void CViewPicturesList::OnFilterButton(int)
+{
+    // The column filter dialog comes later; the button does nothing yet.
+}
+
+std::thread* CViewPicturesList::StartFilterThread()
+{
+    if (m_pFilterThread || !m_seams.columnFilter)
+        return m_pFilterThread;
+    PanelAssert(!m_bFilterEvents, u"m_hEventIsDead == 0", __LINE__);
+    m_bFilterDone = false;
+    m_bFilterStop = false;
+    m_bFilterEvents = true;
+    m_filterJob.pProgress = &IndexProgressMonitor::GetInstance();
+    m_filterJob.nReserved0 = 0;
+    m_filterJob.pListLock = m_pShellList ? &m_pShellList->GetListMutex() : &m_listLock;
+    m_filterJob.pDone = &m_bFilterDone;
+    m_filterJob.pStop = &m_bFilterStop;
+    m_filterJob.hOwner = m_hWnd;
+    m_filterJob.nReserved1 = 0;
+    m_filterJob.nReserved2 = 0;
+    m_filterJob.pThread = nullptr;
+    m_bFilterPending = false;
+    CThreadsManager& jobs = CThreadsManager::GetInstance();
+    jobs.SetWindowWorking(m_hWnd, true);
+    jobs.NotifyThreadStarting(true);
+    std::shared_ptr<IPanelColumnFilter> filter = m_seams.columnFilter;
+    PanelFilterJob* job = &m_filterJob;
+    m_pFilterThread = new std::thread([filter, job] { filter->FilterThreadProc(job); });
+    m_filterJob.pThread = m_pFilterThread;
+    return m_pFilterThread;
+}
+
+void CViewPicturesList::StopFilterThread(bool dontStop)
+{
+    if (m_pFilterThread)
+    {
+        if (!dontStop)
+            m_bFilterStop = true;
+        // The thread may be sending to this window meanwhile.
+        WaitServingGuiCalls([this] { return m_bFilterDone.load(); });
+        if (m_pFilterThread->joinable())
+            m_pFilterThread->join();
+        delete m_pFilterThread;
+        m_pFilterThread = nullptr;
+        m_filterJob.pThread = nullptr;
+        if (m_hWnd)
+            CThreadsManager::GetInstance().SetWindowWorking(m_hWnd, false);
+    }
+    m_bFilterEvents = false;
+}
+
+LRESULT CViewPicturesList::OnFilterDone(WPARAM, LPARAM)
+{
+    FilterDone();
+    return 0;
+}
+
+void CViewPicturesList::FilterDone()
+{
+    if (m_pFilterThread && m_bFilterDone.load())
+    {
+        if (m_pFilterThread->joinable())
+            m_pFilterThread->join();
+        delete m_pFilterThread;
+        m_pFilterThread = nullptr;
+        m_filterJob.pThread = nullptr;
+        m_bFilterEvents = false;
+    }
+    if (!m_pFilterThread && m_hWnd)
+        CThreadsManager::GetInstance().SetWindowWorking(m_hWnd, false);
+    if (!m_pShellList)
+        return;
+    CDataDisplay4Base* mine = GetDisplayStructure();
+    PanelAssert(m_pShellList->GetDataDisplay() == mine, u"pDataDisplay4Base1 == pDataDisplay4Base2",
+                __LINE__);
+    m_pShellList->SetResultDisplayStructure(mine, true);
+    update();
+}
+
+LRESULT CViewPicturesList::OnFilterProgress(WPARAM wParam, LPARAM)
+{
+    if (m_pShellList)
+        m_pShellList->UpdateVisibleRange();
+    (void)wParam;
+    return 0;
+}
+
+// -------------------------------------------------------------------- timer
+
+void CViewPicturesList::OnTimer(UINT_PTR id)
+{
+    if (id != kTimerId)
+        return;
+    CThreadsManager& jobs = CThreadsManager::GetInstance();
+    if (m_bFilterPending)
+    {
+        if (!(m_pFilterThread && !m_bFilterDone.load()))
+        {
+            if (m_pFilterThread)
+                StopFilterThread(true);
+            update();
+            CDataDisplay4Shell* model = GetDisplayStructure();
+            IPanelColumnFilter* filter = m_seams.columnFilter.get();
+            if (model && filter && filter->SetFilter(model, m_mapPendingFilter))
+            {
+                m_filterJob.pDataDisplay = model;
+                m_filterJob.bNarrow = m_bPendingNarrow;
+                m_filterJob.nChangedColumn = m_nPendingChangedColumn;
+                StartFilterThread();
+            }
+            else
+            {
+                m_bFilterPending = false;
+                FilterDone();
+            }
+        }
+    }
+    else
+    {
+        if (m_pFilterThread && m_bFilterDone.load())
+            StopFilterThread(true);
+        if (!m_pFilterThread && m_hWnd && jobs.IsWindowWorking(m_hWnd))
+        {
+            jobs.SetWindowWorking(m_hWnd, false);
+            jobs.NotifyThreadsUpdated(false);
+        }
+    }
+
+    if (m_nChangeCount > 0)
+    {
+        if (IsDocumentJobRunning())
+        {
+            SuspendWatcher();
+            return;
+        }
+        ResumeWatcher();
+        uint64_t quiet = Now() - m_tLastChange;
+        if (m_nChangeCount < 100)
+            quiet *= 2;
+        if (quiet >= 1000)
+        {
+            m_nChangeCount = 0;
+            ::SendNotifyMessage(m_hWnd, WM_COMMAND, kRefreshCommand, 0);
+        }
+    }
+}
+
+// ------------------------------------------------------------ folder watcher
+
+void CViewPicturesList::OnFolderChange(uint32_t kind)
+{
+    // The watcher's thread: a suspended watcher reports nothing.
+    if (m_bWatcherRunning.load())
+        ::PostMessage(m_hWatcherTarget, WM_PANEL_FOLDER_CHANGED, WPARAM(kind), 0);
+}
+
+LRESULT CViewPicturesList::OnFolderChangedMessage(WPARAM wParam, LPARAM)
+{
+    if (wParam == DIR_WATCHER_FILE_NAME || wParam == DIR_WATCHER_DIR_NAME)
+    {
+        ++m_nChangeCount;
+        m_tLastChange = Now();
+    }
+    return 0;
+}
+
+void CViewPicturesList::SuspendWatcher()
+{
+    m_bWatcherRunning = false;
+}
+
+void CViewPicturesList::ResumeWatcher()
+{
+    if (m_pWatcher)
+        m_bWatcherRunning = true;
+}
+
+void CViewPicturesList::StopWatcher()
+{
+    m_bWatcherRunning = false;
+    if (m_pWatcher)
+    {
+        m_pWatcher->Quit();
+        m_pWatcher.reset();
+    }
+}
+
+// ------------------------------------------------------------ the doc's job
+
+SelectedBlocks CViewPicturesList::GetSelectedBlocks() const
+{
+    return m_pShellList ? m_pShellList->GetSelectedBlocks() : SelectedBlocks();
+}
+
+void CViewPicturesList::SetDocumentJobId(uint64_t id)
+{
+    if (CDocSearchResults* doc = GetDocument())
+        doc->m_nJobId = id;
+}
+
+bool CViewPicturesList::IsDocumentJobRunning()
+{
+    CDocSearchResults* doc = GetDocument();
+    if (!doc || doc->m_nJobId == CThreadsManager::kAnyJob)
+        return false;
+    return CThreadsManager::GetInstance().IsThreadRunning(doc->m_nJobId);
+}
+
+// ------------------------------------------------------------------ columns
+
+void CViewPicturesList::addViewColumns()
+{
+    CDataDisplay4Shell* model = GetDisplayStructure();
+    if (!model || !m_pShellList)
+        return;
+    ColumnMap& columns = model->GetColumnMap();
+    ColumnPositionMap& positions = model->GetPositionMap();
+    PanelAssert(columns.find(0) == columns.end(), u"mapColumns.find( 0 ) == mapColumns.end()",
+                __LINE__);
+    bool iconColumn = false;
+    for (const auto& [id, column] : columns)
+        if (column.m_bVisible && (column.m_nFormat & kIconColumnFlag))
+            iconColumn = true;
+    // The display positions of the shown columns, in position order.
+    std::vector<int32_t> order;
+    for (const auto& [position, id] : positions)
+        if (auto it = columns.find(id); it != columns.end() && it->second.m_bVisible)
+            order.push_back(it->second.m_nPosition);
+
+    std::vector<int32_t> ids;
+    std::vector<int> widths;
+    std::map<int32_t, int> indexOfPosition;
+    std::vector<const ColumnInfo*> inserted;
+    for (int32_t id : kColumnCatalogue)
+    {
+        auto it = columns.find(id);
+        if (it == columns.end())
+            continue;
+        ColumnInfo& column = it->second;
+        if (column.m_strTitle.empty())
+            model->LoadColumnTitles();
+        if (!column.m_bVisible)
+            continue;
+        indexOfPosition[column.m_nPosition] = int(ids.size());
+        const bool icons = iconColumn ? (column.m_nFormat & kIconColumnFlag) != 0 : ids.empty();
+        m_pShellList->SetColumnState(id, icons ? 1 : 0);
+        ids.push_back(id);
+        widths.push_back(column.m_nWidth);
+        inserted.push_back(&column);
+    }
+    m_pShellList->SetColumns(ids, widths);
+    CHeaderCtrlVrk* header = m_pShellList->GetHeader();
+    const FilterMap& filters = model->GetFilterMap();
+    for (size_t i = 0; i < inserted.size(); ++i)
+    {
+        const ColumnInfo& column = *inserted[i];
+        if (column.m_nSortArrow == ColumnInfo::kSortDown)
+            m_pShellList->SetSortArrowItem(int(i), true);
+        else if (column.m_nSortArrow == ColumnInfo::kSortUp)
+            m_pShellList->SetSortArrowItem(int(i), false);
+        if (auto f = filters.find(ids[i]); f != filters.end() && header)
+        {
+            header->Filters().ApplyFilterText(ids[i], f->second);
+            if (CFilterEdit* edit = header->GetFilterEdit(int(i)))
+                edit->setText(QString::fromStdU16String(f->second));
+        }
+    }
+    // The header's order array: visual place k shows the column whose
+    // position is the k-th of the shown ones.
+    if (header)
+    {
+        for (size_t visual = 0; visual < order.size(); ++visual)
+        {
+            auto it = indexOfPosition.find(order[visual]);
+            if (it == indexOfPosition.end())
+                continue;
+            const int from = header->visualIndex(it->second);
+            if (from != int(visual))
+                header->moveSection(from, int(visual));
+        }
+    }
+    // The list's own column order follows the header's display order.
+    std::vector<int32_t> shown;
+    for (int visual = 0; header && visual < header->count(); ++visual)
+        shown.push_back(header->GetColumnId(header->logicalIndex(visual)));
+    m_pShellList->SetColumnOrder(shown);
+    auto visible = [&](int32_t id)
+    {
+        auto it = columns.find(id);
+        return it != columns.end() && it->second.m_bVisible != 0;
+    };
+    m_pShellList->m_bShowThumbSize = visible(CDataDisplay4Shell::COLUMN_SIZE);
+    m_pShellList->m_bShowThumbPosition = visible(CDataDisplay4Shell::COLUMN_NUMBER);
+    m_pShellList->LayoutHeader(0, false);
+}
+
+void CViewPicturesList::deleteViewColumns()
+{
+    if (!m_pShellList)
+        return;
+    CHeaderCtrlVrk* header = m_pShellList->GetHeader();
+    PanelAssert(header && header->GetSafeHwnd(),
+                u"m_pShellList->GetHeaderCtrl() && ::IsWindow( "
+                u"m_pShellList->GetHeaderCtrl()->GetSafeHwnd() )",
+                __LINE__);
+    if (!header)
+        return;
+    m_pShellList->SetColumns({}, {});
+    m_pShellList->LayoutHeader(0, false);
+}
+
+void CViewPicturesList::saveViewColumns()
+{
+    CDataDisplay4Shell* model = GetDisplayStructure();
+    if (!model || !m_pShellList || !m_pShellList->GetHeader())
+        return;
+    CHeaderCtrlVrk* header = m_pShellList->GetHeader();
+    ColumnMap& columns = model->GetColumnMap();
+    ColumnPositionMap& positions = model->GetPositionMap();
+    for (int i = 0; i < header->count(); ++i)
+    {
+        const int32_t s0 = header->GetColumnId(i);
+        if (s0 <= 0 || !columns.count(s0))
+            continue;
+        ColumnInfo& d0 = columns[s0];
+        d0.m_nWidth = header->sectionSize(i);
+        PanelAssert(positions[d0.m_nPosition] == s0,
+                    u"mapColId2StrId[ tmpCol0.m_nColId ] == nStrId0", __LINE__);
+        const int32_t o = header->visualIndex(i);
+        const int32_t c0 = d0.m_nPosition;
+        if (o == c0)
+            continue;
+        const int32_t s1 = positions[o];
+        PanelAssert(columns.count(s1) && columns[s1].m_nPosition == o,
+                    u"mapColId2StrId[ nColId1 ] == nStrId1", __LINE__);
+        PanelAssert(positions[c0] == s0, u"mapColId2StrId[ nColId0 ] == nStrId0", __LINE__);
+        d0.m_nPosition = o;
+        if (columns.count(s1))
+            columns[s1].m_nPosition = c0;
+        positions[o] = s0;
+        positions[c0] = s1;
+    }
+}
+
+void CViewPicturesList::updateViewColumnsFilter()
+{
+    CDataDisplay4Shell* model = GetDisplayStructure();
+    if (!model || !m_pShellList || !m_pShellList->GetHeader())
+        return;
+    m_bUpdatingFilters = true;
+    const FilterMap filters = model->GetFilterMap();
+    CHeaderCtrlVrk* header = m_pShellList->GetHeader();
+    for (int i = 0; i < header->count(); ++i)
+    {
+        const int32_t id = header->GetColumnId(i);
+        auto it = filters.find(id);
+        const WString text = it == filters.end() ? WString() : it->second;
+        header->Filters().ApplyFilterText(id, text);
+        if (CFilterEdit* edit = header->GetFilterEdit(i))
+            if (edit->text() != QString::fromStdU16String(text))
+                edit->setText(QString::fromStdU16String(text));
+    }
+    m_bUpdatingFilters = false;
+}
+
+void CViewPicturesList::RecreateViewColumns()
+{
+    if (!m_pShellList)
+        return;
+    const int32_t focused = m_pShellList->GetFocusedItem();
+    QAbstractItemView* view = m_pShellList->GetView();
+    const int scroll = view ? view->verticalScrollBar()->value() : 0;
+    setUpdatesEnabled(false);
+    deleteViewColumns();
+    addViewColumns();
+    ++m_nColumnRebuilds;
+    m_pShellList->SetFocusedItem(focused);
+    if (view && view->verticalScrollBar()->value() != scroll)
+        view->verticalScrollBar()->setValue(scroll);
+    setUpdatesEnabled(true);
+    Layout();
+    m_pShellList->update();
+}
+
+int CViewPicturesList::CurrentViewMode() const
+{
+    if (!m_pShellList)
+        return 1;
+    switch (m_pShellList->GetViewKind())
+    {
+    case ListViewKind::Icon:
+        return 0;
+    case ListViewKind::Tile:
+        return 2;
+    case ListViewKind::List:
+        return 3;
+    case ListViewKind::Details:
+    default:
+        return 1;
+    }
+}
+
+void CViewPicturesList::ApplyViewMode(int mode)
+{
+    if (!m_pShellList || (CurrentViewMode() == mode && m_nColumnRebuilds > 0))
+        return;
+    setUpdatesEnabled(false);
+    const bool suppressed = m_pShellList->m_bSuppressHeaderNotify;
+    m_pShellList->m_bSuppressHeaderNotify = true;
+    const SelectedBlocks blocks = m_pShellList->GetSelectedBlocks();
+    const int32_t focused = m_pShellList->GetFocusedItem();
+    saveViewColumns();
+    deleteViewColumns();
+    m_pShellList->SetViewMode(ViewKindOfMode(mode));
+    addViewColumns();
+    ++m_nColumnRebuilds;
+    m_pShellList->LayoutHeader(0, false);
+    m_pShellList->SetSelectedBlocks(blocks);
+    m_pShellList->SetFocusedItem(focused);
+    m_pShellList->EnsureFocusedItemVisible(false);
+    m_pShellList->UpdateVisibleRange();
+    m_pShellList->m_bSuppressHeaderNotify = suppressed;
+    setUpdatesEnabled(true);
+    Layout();
+    m_pShellList->SizeHeaderFilters();
+}
+
+WString CViewPicturesList::GetViewModeName()
+{
+    if (!m_pShellList)
+        return u"Report";
+    switch (CurrentViewMode())
+    {
+    case 0:
+        return u"Icon";
+    case 2:
+        return u"SmallIcon";
+    case 3:
+        return u"List";
+    default:
+        return u"Report";
+    }
+}
+
+void CViewPicturesList::SetViewModeByName(const WString& name)
+{
+    QString text = QString::fromStdU16String(name);
+    if (text.compare(QStringLiteral("Icon"), Qt::CaseInsensitive) == 0)
+        OnViewMode(59409);
+    else if (text.compare(QStringLiteral("SmallIcon"), Qt::CaseInsensitive) == 0)
+        OnViewMode(59408);
+    else if (text.compare(QStringLiteral("List"), Qt::CaseInsensitive) == 0)
+        OnViewMode(59410);
+    else if (text.compare(QStringLiteral("Report"), Qt::CaseInsensitive) == 0)
+        OnViewMode(59411);
+}
+
+int CViewPicturesList::GetThumbnailSize()
+{
+    return m_pShellList ? m_pShellList->GetThumbSize().width() : 150;
+}
+
+void CViewPicturesList::SetThumbSize(int cx, int cy)
+{
+    if (m_pShellList)
+        m_pShellList->SetThumbSize(cx, cy);
+}
+
+void CViewPicturesList::SetFilterBarVisible(bool show)
+{
+    if (!m_pShellList || m_pShellList->IsFilterBarShown() == show)
+        return;
+    m_pShellList->ShowFilterBar(show);
+    Layout();
+    if (show)
+        m_pShellList->GetHeader()->EditFilter(0);
+    else
+        m_pShellList->ActivateList();
+}
+
+void CViewPicturesList::EditColumnFilter(int n)
+{
+    if (!m_pShellList)
+        return;
+    if (!m_pShellList->IsFilterBarShown())
+        m_pShellList->ShowFilterBar(true);
+    Layout();
+    CHeaderCtrlVrk* header = m_pShellList->GetHeader();
+    if (n >= header->count())
+        n = 0;
+    if (CFilterEdit* edit = header->GetFilterEdit(n))
+        edit->setFocus(Qt::TabFocusReason);
+}
+
+void CViewPicturesList::SortByDisplayColumn(int n)
+{
+    if (!m_pShellList)
+        return;
+    CHeaderCtrlVrk* header = m_pShellList->GetHeader();
+    const int logical = header->logicalIndex(n);
+    if (logical >= 0)
+        m_pShellList->sortByColumn(logical);
+}
+
+void CViewPicturesList::SortByColumnToggle(int32_t columnId)
+{
+    CDataDisplay4Shell* model = GetDisplayStructure();
+    if (!model || !m_pShellList)
+        return;
+    // Direction value 1 is descending, as a first header click sorts.
+    bool descending = true;
+    if (model->GetSortColumn() == columnId)
+        descending = model->IsSortAscending();
+    m_pShellList->SortByColumnId(columnId, descending);
+}
+
+// ----------------------------------------------------------------- commands
+
+void CViewPicturesList::OnViewMode(UINT nID)
+{
+    static constexpr int kModes[] = {2, 0, 3, 1};
+    ApplyViewMode(kModes[nID - 59408]);
+}
+
+void CViewPicturesList::OnUpdateViewMode(CCmdUI* pCmdUI)
+{
+    static constexpr int kModes[] = {2, 0, 3, 1};
+    pCmdUI->Enable(true);
+    pCmdUI->SetCheck(CurrentViewMode() == kModes[pCmdUI->m_nID - 59408] ? 1 : 0);
+}
+
+void CViewPicturesList::OnToggleFilterBar()
+{
+    if (m_pShellList)
+        SetFilterBarVisible(!m_pShellList->IsFilterBarShown());
+}
+
+void CViewPicturesList::OnUpdateToggleFilterBar(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(true);
+    pCmdUI->SetCheck(m_pShellList && m_pShellList->IsFilterBarShown() ? 1 : 0);
+}
+
+void CViewPicturesList::OnClearFilter()
+{
+    if (m_pShellList)
+        m_pShellList->GetHeader()->ClearAllFilters();
+}
+
+void CViewPicturesList::OnUpdateClearFilter(CCmdUI* pCmdUI)
+{
+    bool any = false;
+    if (m_pShellList)
+    {
+        FilterMap filters;
+        m_pShellList->GetHeader()->CopyFilters(filters);
+        any = !filters.empty();
+    }
+    pCmdUI->Enable(!m_bUpdatingFilters && !IsDocumentJobRunning() && any);
+}
+
+void CViewPicturesList::OnEditColumnFilter(UINT nID)
+{
+    EditColumnFilter(int(nID - 33216));
+}
+
+void CViewPicturesList::OnSortByDisplayColumn(UINT nID)
+{
+    SortByDisplayColumn(nID == 33251 ? 9 : int(nID - 33252));
+}
+
+void CViewPicturesList::OnSaveAndRecreateColumns()
+{
+    saveViewColumns();
+    RecreateViewColumns();
+}
+
+void CViewPicturesList::OnRecreateColumns()
+{
+    RecreateViewColumns();
+}
+
+void CViewPicturesList::OnSaveColumns()
+{
+    saveViewColumns();
+}
+
+void CViewPicturesList::OnRebindList()
+{
+    if (m_pShellList)
+        m_pShellList->SetShellModel(GetDisplayStructure(), true);
+}
+
+void CViewPicturesList::OnSelectAll()
+{
+    if (m_pShellList)
+    {
+        m_pShellList->OnEditSelectAll();
+        m_pShellList->update();
+    }
+}
+
+void CViewPicturesList::OnInvertSelection()
+{
+    if (m_pShellList)
+    {
+        m_pShellList->InvertSelection();
+        m_pShellList->update();
+    }
+}
+
+void CViewPicturesList::OnUpdateInvertSelection(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pShellList != nullptr);
+}
+
+void CViewPicturesList::OnOpenFocusedStepInto()
+{
+    OpenFocused(true);
+}
+
+void CViewPicturesList::OnOpenFocused()
+{
+    OpenFocused(false);
+}
+
+void CViewPicturesList::OnFindStyle0()
+{
+    if (const HWND main = GetMainWindowHandle())
+        ::SendMessage(main, WM_COMMAND, kFindPaneCommand, LPARAM(m_hWnd));
+    SendToMain(NM_PANEL_FIND_STYLE_0, WPARAM(0));
+}
+
+void CViewPicturesList::OnFindStyle1()
+{
+    if (const HWND main = GetMainWindowHandle())
+        ::SendMessage(main, WM_COMMAND, kFindPaneCommand, LPARAM(m_hWnd));
+    SendToMain(NM_PANEL_FIND_STYLE_1, WPARAM(0));
+}
+
+void CViewPicturesList::OnMaximizeChild()
+{
+    CWnd* parent = GetParent();
+    CWnd* frame = parent ? parent->GetParent() : nullptr;
+    if (!frame || !frame->GetWidget())
+        return;
+    QWidget* widget = frame->GetWidget();
+    if (widget->isMaximized())
+        widget->showNormal();
+    else
+        widget->showMaximized();
+}
+
+void CViewPicturesList::OnUpdateMaximizeChild(CCmdUI* pCmdUI)
+{
+    CWnd* parent = GetParent();
+    CWnd* frame = parent ? parent->GetParent() : nullptr;
+    pCmdUI->Enable(frame != nullptr);
+    pCmdUI->SetCheck(frame && frame->GetWidget() && frame->GetWidget()->isMaximized() ? 1 : 0);
+}

@@ -1,0 +1,284 @@
+// CViewPicturesList: the view of one file-manager panel. It shows its
+// results document's model in a CListCtrl4Shell, opens the row the user
+// picks (folder, stream list, archive, program or document), keeps the
+// main window told which folder it shows, runs column filters on a thread
+// of their own, turns bursts of folder changes into one refresh, and keeps
+// the list's columns and view mode in step with the document.
+//
+// Other windows ask it through the panel protocol (PanelProtocol.h). The
+// folder changes only through NavigateTo; every new listing arrives through
+// OnUpdate.
+#pragma once
+
+#include "app/ui/PaneViewInterfaces.h"
+#include "console/protocol/IViewFileManagerCommands.h"
+#include "filemanager/lists/HeaderFilters.h"
+#include "filemanager/lists/SelectionBlocks.h"
+#include "filemanager/panel/PanelLauncher.h"
+#include "filemanager/panel/PanelProtocol.h"
+#include "jobs/model/DirWatcher.h"
+#include "jobs/ui/PanelInterfaces.h"
+#include "platform/ui/View.h"
+
+#include <QIcon>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class CCmdUI;
+class CDataDisplay4Base;
+class CDataDisplay4Shell;
+class CDocSearchResults;
+class CListCtrl4Shell;
+class CViewPicturesList;
+class IOperationProgress;
+
+// What the panel hands to its column-filter thread. The panel writes it
+// only while no filter thread runs.
+struct PanelFilterJob
+{
+    CDataDisplay4Base* pDataDisplay = nullptr;
+    bool bNarrow = false;
+    int32_t nChangedColumn = -1;
+    IOperationProgress* pProgress = nullptr;
+    uint32_t nReserved0 = 0;
+    std::mutex* pListLock = nullptr;
+    // Set by the thread when it ends; read by the panel.
+    std::atomic<bool>* pDone = nullptr;
+    // Set by the panel to ask the thread to stop.
+    std::atomic<bool>* pStop = nullptr;
+    // The window that receives 1029 (done) and 1030 (progress).
+    HWND hOwner = nullptr;
+    uint32_t nReserved1 = 0;
+    uint32_t nReserved2 = 0;
+    std::thread* pThread = nullptr;
+};
+
+// The column filter the panel drives: whether a new set of filter texts
+// differs from the model's (and only narrows it), storing the texts into
+// the model, and the thread procedure that filters. The panel's part is
+// the same whichever filter runs behind it.
+class IPanelColumnFilter
+{
+public:
+    virtual ~IPanelColumnFilter() = default;
+    // False when the texts equal the model's.
+    virtual bool IsFilterChanged(CDataDisplay4Base* model, const FilterMap& filters,
+                                 bool& narrow, int32_t& changedColumn) = 0;
+    // Stores the texts; true when any filter is active.
+    virtual bool SetFilter(CDataDisplay4Base* model, const FilterMap& filters) = 0;
+    // Runs on the filter thread; sets *job->pDone and sends the owner 1029
+    // when it ends.
+    virtual void FilterThreadProc(PanelFilterJob* job) = 0;
+};
+
+// The hooks a panel is built with; tests replace them.
+struct PanelSeams
+{
+    PanelLauncher launcher = PanelLauncher::System();
+    // 0: the file opens as an archive; -1: failed, do nothing; other: no
+    // archive.
+    std::function<int(const WString& path)> tryOpenArchive;
+    // The drive menu asked for by ".." at the top of a drive.
+    std::function<void()> showDrivesMenu;
+    // Milliseconds of a steady clock.
+    std::function<uint64_t()> clock;
+    // Null: filter changes leave the rows as they are.
+    std::shared_ptr<IPanelColumnFilter> columnFilter;
+};
+
+// Seams every panel made from now on starts with (the program creates
+// panels by run-time class, so they cannot be handed to a constructor).
+void SetDefaultPanelSeams(const PanelSeams& seams);
+PanelSeams GetDefaultPanelSeams();
+
+class CViewPicturesList : public CView,
+                          public IPanelView,
+                          public IFindTarget,
+                          public IFilePanel,
+                          public IViewFileManagerCommands,
+                          private IDirWatcherSink
+{
+    DECLARE_DYNCREATE(CViewPicturesList)
+public:
+    static constexpr UINT kListId = 255;
+    static constexpr UINT_PTR kTimerId = 1;
+    static constexpr UINT kTimerPeriod = 200;
+
+    CViewPicturesList();
+    ~CViewPicturesList() override;
+
+    // The document when it is a CDocSearchResults, else null.
+    CDocSearchResults* GetDocument() const;
+    CDataDisplay4Shell* GetDisplayStructure() const;
+    CListCtrl4Shell* GetShellList() const { return m_pShellList; }
+    PanelSeams& Seams() { return m_seams; }
+
+    void NavigateTo(const WString& path);
+    // Path out: the shown folder; with notify the main window hears it.
+    void UpdateTitle(WString& path, bool notify);
+    void RememberDriveFolder(const WString& path);
+    const std::map<WString, WString>& GetDriveFolders() const { return m_mapDriveFolders; }
+    const WString& GetSelectAfterPath() const { return m_strSelectAfter; }
+    const QIcon& GetFolderIcon() const { return m_folderIcon; }
+
+    // Opening a row (1026): the row as shown and the flags.
+    void OpenItem(int32_t row, LPARAM flags);
+    void OpenFocused(bool stepInto);
+
+    // Filters.
+    std::thread* StartFilterThread();
+    void StopFilterThread(bool dontStop);
+    bool IsFilterThreadRunning() const { return m_pFilterThread != nullptr; }
+    bool IsFilterPending() const { return m_bFilterPending; }
+    bool IsUpdatingFilters() const { return m_bUpdatingFilters; }
+
+    // Columns and view modes.
+    void addViewColumns();
+    void deleteViewColumns();
+    void saveViewColumns();
+    void updateViewColumnsFilter();
+    void SetFilterBarVisible(bool show);
+    void EditColumnFilter(int n);
+    void SortByDisplayColumn(int n);
+    void SortByColumnToggle(int32_t columnId);
+    // How many times the columns were rebuilt (a rebuild is visible as a
+    // flicker; unchanged view modes must not cause one).
+    int GetColumnRebuildCount() const { return m_nColumnRebuilds; }
+
+    // The job of the document.
+    SelectedBlocks GetSelectedBlocks() const;
+    void SetDocumentJobId(uint64_t id);
+    bool IsDocumentJobRunning();
+
+    // Folder changes.
+    uint32_t GetChangeCount() const { return m_nChangeCount; }
+    bool IsWatcherRunning() const { return m_bWatcherRunning.load(); }
+    CVRDirWatcher* GetWatcher() const { return m_pWatcher.get(); }
+    void OnTimer(UINT_PTR id);
+
+    // IPanelView.
+    WString GetViewModeName() override;
+    void SetViewModeByName(const WString& name) override;
+    int GetThumbnailSize() override;
+    void SetThumbSize(int cx, int cy) override;
+    bool HasItemInfoPane() override { return false; }
+    int GetInfoWndHeight() override { return 0; }
+    void SetInfoPaneHeight(int) override {}
+    std::vector<bool> GetInfoWndVisibility() override { return {}; }
+    void SetInfoWndFlag(size_t, bool) override {}
+    void SetPathToFocus(const WString& path) override { m_strSelectAfter = path; }
+    void RecreateViewColumns() override;
+
+    // IFindTarget: a panel hands over its results document.
+    CDocSearchResults* GetFindResultsDocument() override { return GetDocument(); }
+    bool FindsTextItself() const override { return false; }
+    void FindText(const WString&, bool, bool, bool, bool, uint32_t) override {}
+
+    // IFilePanel.
+    CDataDisplay4Base* GetPanelDisplayStructure() override;
+    void SavePanelColumns() override { saveViewColumns(); }
+    uint32_t GetNumberOfListItems() override;
+    WString GetItemPathWithNumber(int32_t row) override;
+    int32_t GetFocusedItemNumber() override;
+    void SetFocusedItemNumber(int32_t row) override;
+    WString GetFocusedItemPath() override;
+    void OpenPanelPath(const WString& path) override { NavigateTo(path); }
+    CDocSearchResults* GetPanelDocument() override { return GetDocument(); }
+
+    // IViewFileManagerCommands: the labels come with the file commands.
+    WString GetFKeyLabel(int, uint32_t) override { return WString(); }
+
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    void OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView) override;
+    bool OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+protected:
+    int OnCreate(LPCREATESTRUCT lpcs);
+    void OnDestroy();
+    bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+
+    LRESULT OnOpenItemMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnFocusChangedMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnFilterDone(WPARAM wParam, LPARAM lParam);
+    LRESULT OnFilterProgress(WPARAM wParam, LPARAM lParam);
+    LRESULT OnFolderChangedMessage(WPARAM wParam, LPARAM lParam);
+
+    void OnViewMode(UINT nID);
+    void OnUpdateViewMode(CCmdUI* pCmdUI);
+    void OnToggleFilterBar();
+    void OnUpdateToggleFilterBar(CCmdUI* pCmdUI);
+    void OnClearFilter();
+    void OnUpdateClearFilter(CCmdUI* pCmdUI);
+    void OnEditColumnFilter(UINT nID);
+    void OnSortByDisplayColumn(UINT nID);
+    void OnSaveAndRecreateColumns();
+    void OnRecreateColumns();
+    void OnSaveColumns();
+    void OnRebindList();
+    void OnSelectAll();
+    void OnInvertSelection();
+    void OnUpdateInvertSelection(CCmdUI* pCmdUI);
+    void OnOpenFocusedStepInto();
+    void OnOpenFocused();
+    void OnFindStyle0();
+    void OnFindStyle1();
+    void OnMaximizeChild();
+    void OnUpdateMaximizeChild(CCmdUI* pCmdUI);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void OnFolderChange(uint32_t kind) override;
+    void Layout();
+    void OnFilterChange();
+    void OnFilterButton(int headerItem);
+    // The filter-done step (1029).
+    void FilterDone();
+    void SuspendWatcher();
+    void ResumeWatcher();
+    void StopWatcher();
+    uint64_t Now() const;
+    void ApplyViewMode(int mode);
+    int CurrentViewMode() const;
+    WString CurrentFolder() const;
+    // The path of a shown row as the protocol answers it.
+    WString RowPath(int32_t row, bool parentAsFolder) const;
+    void SendToMain(UINT code, const WString& text);
+    void SendToMain(UINT code, WPARAM value);
+    void ShellOpen(const WString& target);
+
+    CListCtrl4Shell* m_pShellList = nullptr;
+    QIcon m_folderIcon;
+    uint32_t m_nChangeCount = 0;
+    uint64_t m_tLastChange = 0;
+    std::unique_ptr<CVRDirWatcher> m_pWatcher;
+    std::atomic<bool> m_bWatcherRunning{false};
+    HWND m_hWatcherTarget = nullptr;
+    PanelFilterJob m_filterJob;
+    std::thread* m_pFilterThread = nullptr;
+    std::atomic<bool> m_bFilterDone{false};
+    std::atomic<bool> m_bFilterStop{false};
+    bool m_bFilterEvents = false;
+    std::mutex m_listLock;
+    UINT_PTR m_nTimerId = 0;
+    bool m_bFilterPending = false;
+    FilterMap m_mapPendingFilter;
+    bool m_bPendingNarrow = false;
+    int32_t m_nPendingChangedColumn = -1;
+    bool m_bUpdatingFilters = false;
+    WString m_strSelectAfter;
+    std::map<WString, WString> m_mapDriveFolders;
+    PanelSeams m_seams;
+    int m_nColumnRebuilds = 0;
+    // The item-information pane's row and path.
+    int32_t m_nInfoRow = -1;
+    WString m_strInfoPath;
+};
