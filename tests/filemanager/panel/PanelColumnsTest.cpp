@@ -1,0 +1,176 @@
+// Columns, view modes and the settings a panel keeps.
+#include "tests/filemanager/panel/PanelFixture.h"
+
+#include "app/core/ProgramOptions.h"
+#include "platform/Utf8.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <set>
+
+namespace
+{
+constexpr uint32_t kIconColumn = 0x10000000;
+
+ColumnInfo Column(int32_t id, int32_t position, bool visible, uint32_t format = 0)
+{
+    ColumnInfo column;
+    column.m_nId = id;
+    column.m_nPosition = position;
+    column.m_bVisible = visible ? 1 : 0;
+    column.m_nWidth = 90 + position;
+    column.m_nFormat = format;
+    column.m_strTitle = u"T" + Utf8ToWide(std::to_string(id));
+    return column;
+}
+
+// Puts the columns into the panel's model and rebuilds the list's.
+void UseColumns(CViewPicturesList* panel, const std::vector<ColumnInfo>& columns)
+{
+    CDataDisplay4Shell* model = panel->GetDisplayStructure();
+    model->GetColumnMap().clear();
+    model->GetPositionMap().clear();
+    for (const ColumnInfo& column : columns)
+    {
+        model->GetColumnMap()[column.m_nId] = column;
+        model->GetPositionMap()[column.m_nPosition] = column.m_nId;
+    }
+    panel->RecreateViewColumns();
+}
+
+std::vector<int32_t> HeaderIds(CListCtrl4Shell* list)
+{
+    return list->GetHeader()->GetColumnIds();
+}
+
+bool IsPermutation(CDataDisplay4Shell* model)
+{
+    std::set<int32_t> ids;
+    for (const auto& [position, id] : model->GetPositionMap())
+    {
+        if (!model->GetColumnMap().count(id) ||
+            model->GetColumnMap().at(id).m_nPosition != position)
+            return false;
+        ids.insert(id);
+    }
+    return ids.size() == model->GetColumnMap().size();
+}
+} // namespace
+
+using PanelColumns = PanelFixture;
+
+TEST_F(PanelColumns, HiddenColumnsAndTheIconColumn)
+{
+    MakePanel();
+    UseColumns(m_panel, {Column(304, 0, true), Column(158, 1, false), Column(305, 2, true),
+                         Column(163, 3, true)});
+    // The hidden column gets no header item but keeps its position.
+    EXPECT_EQ(HeaderIds(List()), (std::vector<int32_t>{304, 305, 163}));
+    EXPECT_EQ(Model()->GetPositionMap().at(1), 158);
+    // Without an icon-column flag the first inserted column shows icons.
+    EXPECT_EQ(List()->GetColumnState(304), 1);
+    EXPECT_EQ(List()->GetColumnState(305), 0);
+
+    UseColumns(m_panel, {Column(304, 0, true), Column(305, 1, true, kIconColumn)});
+    EXPECT_EQ(List()->GetColumnState(304), 0);
+    EXPECT_EQ(List()->GetColumnState(305), 1);
+}
+
+TEST_F(PanelColumns, DraggingTheThirdColumnFirstSwapsBothMaps)
+{
+    MakePanel();
+    UseColumns(m_panel, {Column(304, 0, true), Column(158, 1, true), Column(305, 2, true)});
+    CHeaderCtrlVrk* header = List()->GetHeader();
+    header->moveSection(2, 0);
+    m_panel->SendMessage(WM_COMMAND, 33068);
+    const ColumnMap& columns = Model()->GetColumns();
+    EXPECT_EQ(columns.at(305).m_nPosition, 0);
+    EXPECT_EQ(columns.at(304).m_nPosition, 1);
+    EXPECT_EQ(columns.at(158).m_nPosition, 2);
+    EXPECT_EQ(Model()->GetPositionMap(), (ColumnPositionMap{{0, 305}, {1, 304}, {2, 158}}));
+    EXPECT_TRUE(IsPermutation(Model()));
+    // Widths are saved as well, and a rebuild shows the saved order.
+    header->resizeSection(header->logicalIndex(0), 140);
+    m_panel->saveViewColumns();
+    EXPECT_EQ(Model()->GetColumns().at(305).m_nWidth, 140);
+    m_panel->RecreateViewColumns();
+    EXPECT_EQ(header->GetColumnId(header->logicalIndex(0)), 305);
+    EXPECT_EQ(header->GetColumnId(header->logicalIndex(1)), 304);
+    // Saving again without a move changes nothing.
+    m_panel->saveViewColumns();
+    EXPECT_EQ(Model()->GetPositionMap(), (ColumnPositionMap{{0, 305}, {1, 304}, {2, 158}}));
+}
+
+TEST_F(PanelColumns, FilterKeysEditTheRightColumnsFilter)
+{
+    MakePanel();
+    QApplication::setActiveWindow(m_frame);
+    std::vector<ColumnInfo> all;
+    int32_t position = 0;
+    for (int32_t id : {304, 158, 305, 163, 151, 152, 153, 154, 155, 156, 157, 159})
+        all.push_back(Column(id, position++, true));
+    UseColumns(m_panel, all);
+    // Ctrl+0 is the tenth column.
+    m_panel->SendMessage(WM_COMMAND, 33225);
+    EXPECT_TRUE(List()->IsFilterBarShown());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() == List()->GetHeader()->GetFilterEdit(9); }, 2000));
+
+    UseColumns(m_panel, {Column(304, 0, true), Column(158, 1, true), Column(305, 2, true)});
+    // Ctrl+5 with three columns: the first one's.
+    m_panel->SendMessage(WM_COMMAND, 33220);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() == List()->GetHeader()->GetFilterEdit(0); }, 2000));
+}
+
+TEST_F(PanelColumns, ViewModesRebuildOnlyWhenTheyChange)
+{
+    MakePanel();
+    m_panel->SetViewModeByName(u"Report");
+    const int rebuilds = m_panel->GetColumnRebuildCount();
+    m_panel->SetViewModeByName(u"report");
+    EXPECT_EQ(m_panel->GetColumnRebuildCount(), rebuilds);
+    const struct
+    {
+        UINT command;
+        const char16_t* name;
+    } modes[] = {{59409, u"Icon"}, {59408, u"SmallIcon"}, {59410, u"List"}, {59411, u"Report"}};
+    for (const auto& mode : modes)
+    {
+        m_panel->SendMessage(WM_COMMAND, mode.command);
+        EXPECT_EQ(m_panel->GetViewModeName(), mode.name);
+    }
+    EXPECT_EQ(m_panel->GetColumnRebuildCount(), rebuilds + 4);
+    m_panel->SetViewModeByName(u"Nonsense");
+    EXPECT_EQ(m_panel->GetViewModeName(), u"Report");
+    EXPECT_EQ(m_panel->GetColumnRebuildCount(), rebuilds + 4);
+}
+
+TEST_F(PanelColumns, ViewModeAndFilterBarAreReadAtCreationAndWrittenOnClose)
+{
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    const WString viewMode = options.m_strViewMode;
+    const int32_t filterBar = options.m_bShowFilterBar;
+    options.m_strViewMode = u"List";
+    options.m_bShowFilterBar = 0;
+    MakePanel();
+    EXPECT_EQ(m_panel->GetViewModeName(), u"List");
+    EXPECT_FALSE(List()->IsFilterBarShown());
+
+    m_panel->SendMessage(WM_COMMAND, 59409);
+    m_panel->SendMessage(WM_COMMAND, 33078);
+    EXPECT_TRUE(List()->IsFilterBarShown());
+    m_panel->DestroyWindow();
+    EXPECT_EQ(options.m_strViewMode, u"Icon");
+    EXPECT_EQ(options.m_bShowFilterBar, 1);
+
+    options.m_strViewMode = u"SmallIcon";
+    options.m_bShowFilterBar = 1;
+    DestroyPanel();
+    MakePanel();
+    EXPECT_EQ(m_panel->GetViewModeName(), u"SmallIcon");
+    EXPECT_TRUE(List()->IsFilterBarShown());
+    options.m_strViewMode = viewMode;
+    options.m_bShowFilterBar = filterBar;
+}
