@@ -514,6 +514,8 @@ void CViewPicturesList::OnUpdate(CView*, LPARAM, CObject*)
 
     if (!m_pWatcher)
     {
+        // Read by the watcher's thread: set once, before it starts.
+        m_hWatcherTarget = m_hWnd;
         auto watcher = std::make_unique<CVRDirWatcher>();
         if (!watcher->Start())
             return;
@@ -521,7 +523,6 @@ void CViewPicturesList::OnUpdate(CView*, LPARAM, CObject*)
     }
     m_nChangeCount = 0;
     SuspendWatcher();
-    m_hWatcherTarget = m_hWnd;
     WString folder = title;
     if (!folder.empty() && folder.back() == u':')
         folder += u'/';
