@@ -387,8 +387,8 @@ void CViewPicturesList::OpenItem(int32_t row, LPARAM flags)
     const auto navigateOrOpen = [&] { return shift ? Action::Navigate : Action::ShellOpen; };
     if (path.empty())
         action = Action::None;
-    else if (IsPathInsideFile(path))
-        action = Action::Navigate;
+    // A stream row's path is the file's path, '/' and the stream's name,
+    // which reads like an item inside the file: the stream bit decides.
     else if (attributes & FILE_ATTRIBUTE_STREAM_ITEM)
     {
         target = path;
@@ -396,6 +396,8 @@ void CViewPicturesList::OpenItem(int32_t row, LPARAM flags)
             target[slash] = u':';
         action = navigateOrOpen();
     }
+    else if (IsPathInsideFile(path))
+        action = Action::Navigate;
     else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         action = Action::Navigate;
     else if (attributes & FILE_ATTRIBUTE_DIRECTORY)

@@ -212,3 +212,32 @@ TEST_F(OpenItem, ParentRowInARealFolderNamedWithAColonIsAPlainStepUp)
     EXPECT_EQ(WideToUtf8(m_main.paths1127.back()), m_tree.Path("d"));
     EXPECT_EQ(WideToUtf8(m_panel->GetSelectAfterPath()).rfind(m_tree.Path("d/x:"), 0), 0u);
 }
+
+TEST_F(OpenItem, AStreamRowOpensAsFileColonStreamOrListsWithShift)
+{
+    m_tree.Folder("d");
+    m_tree.File("d/f.txt", "x");
+    if (!m_tree.Stream("d/f.txt", "note", "hello"))
+        GTEST_SKIP() << "the temporary folder's file system takes no user attributes";
+    MakePanel();
+    ASSERT_TRUE(ListFolder(m_tree.Path("d/f.txt") + ":"));
+    m_main.relist = false;
+    CDataDisplay4Shell* model = Model();
+    int32_t stream = -1;
+    for (uint32_t row = 0; row < model->GetItemCount(); ++row)
+        if (model->GetItemAttributes(model->GetItemIndex(row)) & FILE_ATTRIBUTE_STREAM_ITEM)
+            stream = int32_t(row);
+    ASSERT_GE(stream, 0);
+    WString opened = model->GetItemPath(model->GetItemIndex(uint32_t(stream)));
+    opened[opened.rfind(u'/')] = u':';
+    EXPECT_EQ(WideToUtf8(opened).rfind(m_tree.Path("d/f.txt:"), 0), 0u);
+
+    m_panel->SendMessage(WM_LIST_OPEN_ITEM, WPARAM(stream), 0);
+    ASSERT_EQ(m_launched.size(), 1u);
+    EXPECT_EQ(m_launched[0].path, opened);
+    g_heldModifiers = FSHIFT;
+    m_panel->SendMessage(WM_LIST_OPEN_ITEM, WPARAM(stream), 0);
+    g_heldModifiers = 0;
+    EXPECT_EQ(m_launched.size(), 1u);
+    EXPECT_EQ(m_main.paths1127.back(), opened);
+}
