@@ -31,6 +31,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--reports N]: a worker's Step and SetDone through the main window's progress "
          "monitor to the status bar, time to the last value and the longest UI pause",
          RunRelay},
+        {"panel",
+         "[--files N] [--dir D] [--rounds R]: a file panel goes to a folder of N empty files: "
+         "first paint and whole listing bound against find -maxdepth 1, peak memory per file",
+         RunPanel},
     };
     return commands;
 }

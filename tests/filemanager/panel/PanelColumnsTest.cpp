@@ -174,3 +174,33 @@ TEST_F(PanelColumns, ViewModeAndFilterBarAreReadAtCreationAndWrittenOnClose)
     options.m_strViewMode = viewMode;
     options.m_bShowFilterBar = filterBar;
 }
+
+TEST_F(PanelColumns, HeaderClicksAndSortKeysSortTheListing)
+{
+    m_tree.Folder("d");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        m_tree.File(std::string("d/") + name);
+    MakePanel();
+    m_panel->SetViewModeByName(u"Report");
+    UseColumns(m_panel, {Column(304, 0, true), Column(163, 1, true)});
+    ASSERT_TRUE(ListFolder(m_tree.Path("d")));
+    CHeaderCtrlVrk* header = List()->GetHeader();
+    const int name = header->LogicalIndexOfColumn(304);
+    ASSERT_GE(name, 0);
+    // A click on the caption: the first sorts descending; the parent row
+    // keeps its place.
+    const QPoint caption(header->sectionViewportPosition(name) + 10, header->CaptionHeight() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, caption);
+    EXPECT_EQ(Model()->GetSortColumn(), 304);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"..", "c.txt", "b.txt", "a.txt"}));
+    // Ctrl+Shift+1 sorts by the first shown column, as a click would.
+    m_panel->SendMessage(WM_COMMAND, 33252);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"..", "a.txt", "b.txt", "c.txt"}));
+    // The toggle flips the current column and starts another with value 1.
+    m_panel->SortByColumnToggle(304);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"..", "c.txt", "b.txt", "a.txt"}));
+    m_panel->SortByColumnToggle(304);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"..", "a.txt", "b.txt", "c.txt"}));
+    m_panel->SortByColumnToggle(163);
+    EXPECT_EQ(Model()->GetSortColumn(), 163);
+}
