@@ -528,7 +528,9 @@ void CViewPicturesList::OnUpdate(CView*, LPARAM, CObject*)
     WString folder = title;
     if (!folder.empty() && folder.back() == u':')
         folder += u'/';
-    m_pWatcher->WatchFolder(this, folder);
+    // A listing that is no folder here (a stream list, an address) keeps
+    // the watcher quiet rather than watching the folder shown before.
+    m_bWatchValid = m_pWatcher->WatchFolder(this, folder);
     ResumeWatcher();
     m_nChangeCount = 0;
 }
@@ -944,7 +946,7 @@ void CViewPicturesList::SuspendWatcher()
 
 void CViewPicturesList::ResumeWatcher()
 {
-    if (m_pWatcher)
+    if (m_pWatcher && m_bWatchValid)
         m_bWatcherRunning = true;
 }
 

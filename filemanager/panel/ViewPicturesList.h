@@ -261,6 +261,8 @@ private:
     uint64_t m_tLastChange = 0;
     std::unique_ptr<CVRDirWatcher> m_pWatcher;
     std::atomic<bool> m_bWatcherRunning{false};
+    // The watcher took the shown folder (false for stream lists, addresses).
+    bool m_bWatchValid = false;
     HWND m_hWatcherTarget = nullptr;
     PanelFilterJob m_filterJob;
     std::thread* m_pFilterThread = nullptr;

@@ -220,7 +220,12 @@ TEST_F(OpenItem, AStreamRowOpensAsFileColonStreamOrListsWithShift)
     if (!m_tree.Stream("d/f.txt", "note", "hello"))
         GTEST_SKIP() << "the temporary folder's file system takes no user attributes";
     MakePanel();
+    ASSERT_TRUE(ListFolder(m_tree.Path("d")));
+    EXPECT_TRUE(m_panel->IsWatcherRunning());
     ASSERT_TRUE(ListFolder(m_tree.Path("d/f.txt") + ":"));
+    // The stream list is no folder to watch: the watcher stays quiet
+    // instead of reporting the folder shown before.
+    EXPECT_FALSE(m_panel->IsWatcherRunning());
     m_main.relist = false;
     CDataDisplay4Shell* model = Model();
     int32_t stream = -1;
