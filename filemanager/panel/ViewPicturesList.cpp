@@ -292,10 +292,7 @@ void CViewPicturesList::SendToMain(UINT code, WPARAM value)
 void CViewPicturesList::NavigateTo(const WString& path)
 {
     if (m_pShellList && m_pShellList->GetHeader())
-    {
         m_pShellList->GetHeader()->ClearAllFilters();
-        updateViewColumnsFilter();
-    }
     CDocSearchResults* doc = GetDocument();
     if (doc && doc->m_bRecursive)
         doc->m_bRecursive = false;

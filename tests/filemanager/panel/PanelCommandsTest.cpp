@@ -3,6 +3,7 @@
 #include "tests/filemanager/panel/PanelFixture.h"
 
 #include "platform/RuntimeClass.h"
+#include "platform/ui/CmdUI.h"
 #include "platform/Utf8.h"
 
 #include <QTest>
@@ -79,4 +80,32 @@ TEST_F(PanelCommands, FindSelectionAndNavigationCommands)
     m_panel->SendMessage(WM_LIST_OPEN_ITEM, WPARAM(RowOf("..")), 0);
     ASSERT_FALSE(m_panel->GetDriveFolders().empty());
     EXPECT_EQ(m_panel->GetDriveFolders().begin()->second, m_main.paths1127.back());
+}
+
+TEST_F(PanelCommands, GoingToAFolderClearsTheFilterTextsAndFlatMode)
+{
+    m_tree.Folder("d/sub");
+    m_tree.File("d/sub/a.txt");
+    MakePanel();
+    ASSERT_TRUE(ListFolder(m_tree.Path("d")));
+    m_panel->SetFilterBarVisible(true);
+    List()->GetHeader()->GetFilterEdit(0)->SetFilterText(u"*.txt");
+    FilterMap filters;
+    List()->GetHeader()->CopyFilters(filters);
+    ASSERT_FALSE(filters.empty());
+    // Clearing is offered only while a filter text is there.
+    CCmdUI ui;
+    ui.m_nID = 33022;
+    ASSERT_TRUE(m_panel->OnCmdMsg(33022, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+    EXPECT_TRUE(ui.m_bEnabled);
+    m_doc->m_bRecursive = true;
+    ASSERT_TRUE(ListFolder(m_tree.Path("d/sub")));
+    List()->GetHeader()->CopyFilters(filters);
+    EXPECT_TRUE(filters.empty());
+    EXPECT_TRUE(List()->GetHeader()->GetFilterEdit(0)->text().isEmpty());
+    EXPECT_FALSE(m_doc->m_bRecursive);
+    CCmdUI after;
+    after.m_nID = 33022;
+    ASSERT_TRUE(m_panel->OnCmdMsg(33022, CN_UPDATE_COMMAND_UI, &after, nullptr));
+    EXPECT_FALSE(after.m_bEnabled);
 }
