@@ -8,6 +8,9 @@
 #include <QTest>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -173,4 +176,45 @@ TEST_F(PanelProtocol, AFolderDeletedWhileShownLeavesThePanelUsable)
                 shown == (std::vector<std::string>{"..", "a.txt"}));
     ASSERT_TRUE(ListFolder(m_tree.Path("d")));
     EXPECT_GE(RowOf("b.txt"), 0);
+}
+
+namespace
+{
+// Switches the calling thread's effective user (threads it starts inherit
+// it); the saved user stays root, so the switch can be undone. glibc's
+// setresuid would switch every thread of the test.
+bool SetThreadEffectiveUser(uid_t uid, gid_t gid)
+{
+    if (uid != 0)
+        return ::syscall(SYS_setresgid, -1, gid, -1) == 0 &&
+               ::syscall(SYS_setresuid, -1, uid, -1) == 0;
+    return ::syscall(SYS_setresuid, -1, 0, -1) == 0 &&
+           ::syscall(SYS_setresgid, -1, gid, -1) == 0;
+}
+} // namespace
+
+TEST_F(PanelProtocol, AnUnreadableFolderLeavesThePanelUsable)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to take the user nobody for one step";
+    m_tree.Folder("d/closed");
+    m_tree.File("d/closed/secret.txt");
+    m_tree.File("d/open.txt");
+    ::chmod(m_tree.Root().c_str(), 0755);
+    ::chmod(m_tree.Path("d").c_str(), 0755);
+    ::chmod(m_tree.Path("d/closed").c_str(), 0700);
+    MakePanel();
+    ASSERT_TRUE(ListFolder(m_tree.Path("d")));
+    const gid_t rootGroup = ::getegid();
+    ASSERT_TRUE(SetThreadEffectiveUser(65534, 65534));
+    m_panel->SendMessage(WM_LIST_OPEN_ITEM, WPARAM(RowOf("closed")), 0);
+    const bool idle = WaitIdle();
+    ASSERT_TRUE(SetThreadEffectiveUser(0, rootGroup));
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(WideToUtf8(m_main.paths1127.back()), m_tree.Path("d/closed"));
+    // Nothing of the closed folder shows, and the panel goes on working.
+    EXPECT_LT(RowOf("secret.txt"), 0);
+    ASSERT_TRUE(ListFolder(m_tree.Path("d")));
+    EXPECT_GE(RowOf("open.txt"), 0);
+    EXPECT_GE(RowOf("closed"), 0);
 }
