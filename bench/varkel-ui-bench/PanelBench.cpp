@@ -95,9 +95,9 @@ double FindSeconds(const std::string& dir)
     QProcess find;
     find.setStandardOutputFile(QProcess::nullDevice());
     const auto start = Clock::now();
-    find.start(QStringLiteral("find"), {QString::fromStdString(dir), QStringLiteral("-maxdepth"),
-                                        QStringLiteral("1"), QStringLiteral("-printf"),
-                                        QStringLiteral("%s %T@ %p\\n")});
+    find.start(QStringLiteral("find"),
+               {QString::fromStdString(dir), QStringLiteral("-maxdepth"), QStringLiteral("1"),
+                QStringLiteral("-printf"), QStringLiteral("%s %T@ %p\\n")});
     find.waitForFinished(-1);
     return std::chrono::duration<double>(Clock::now() - start).count();
 }

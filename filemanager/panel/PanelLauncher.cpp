@@ -39,8 +39,9 @@ bool PathIsExe(const WString& path)
         do
             got = ::read(fd, head, sizeof head);
         while (got < 0 && errno == EINTR);
-        program = (got >= 4 && std::memcmp(head, "\x7f"
-                                                 "ELF",
+        program = (got >= 4 && std::memcmp(head,
+                                           "\x7f"
+                                           "ELF",
                                            4) == 0) ||
                   (got >= 2 && head[0] == '#' && head[1] == '!');
     }

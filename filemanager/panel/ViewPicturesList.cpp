@@ -347,7 +347,8 @@ void CViewPicturesList::OpenItem(int32_t row, LPARAM flags)
             attributes = FILE_ATTRIBUTE_DIRECTORY;
         }
         else if (const size_t colon = r.rfind(u':');
-                 colon != WString::npos && (r.rfind(u'/') == WString::npos || r.rfind(u'/') < colon))
+                 colon != WString::npos &&
+                 (r.rfind(u'/') == WString::npos || r.rfind(u'/') < colon))
         {
             path = r.substr(0, colon);
             attributes = 0;
@@ -567,8 +568,7 @@ void CViewPicturesList::UpdateTitle(WString& path, bool notify)
     }
 }
 
-void CViewPicturesList::OnActivateView(bool bActivate, CView* pActivateView,
-                                       CView* pDeactiveView)
+void CViewPicturesList::OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView)
 {
     if (bActivate)
     {

@@ -68,8 +68,8 @@ class IPanelColumnFilter
 public:
     virtual ~IPanelColumnFilter() = default;
     // False when the texts equal the model's.
-    virtual bool IsFilterChanged(CDataDisplay4Base* model, const FilterMap& filters,
-                                 bool& narrow, int32_t& changedColumn) = 0;
+    virtual bool IsFilterChanged(CDataDisplay4Base* model, const FilterMap& filters, bool& narrow,
+                                 int32_t& changedColumn) = 0;
     // Stores the texts; true when any filter is active.
     virtual bool SetFilter(CDataDisplay4Base* model, const FilterMap& filters) = 0;
     // Runs on the filter thread; sets *job->pDone and sends the owner 1029

@@ -83,8 +83,7 @@ TEST_F(OpenItem, EachKindOfRowOpensAsItShould)
             ASSERT_EQ(m_main.paths1127.size(), 1u);
             EXPECT_EQ(WideToUtf8(m_main.paths1127[0]), want);
             EXPECT_TRUE(m_launched.empty());
-            EXPECT_EQ(m_panel->GetDocument()->m_vecPaths,
-                      std::vector<WString>{Utf8ToWide(want)});
+            EXPECT_EQ(m_panel->GetDocument()->m_vecPaths, std::vector<WString>{Utf8ToWide(want)});
         }
         else
         {
@@ -171,11 +170,7 @@ TEST_F(OpenItem, BackspaceGoesUpAndFocusesTheFolderWeCameFrom)
     QTest::keyClick(view, Qt::Key_Backspace);
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            return Model()->GetResultStructure() &&
-                   RowOf("sub") >= 0 && RowOf("z.txt") >= 0;
-        },
+        [&] { return Model()->GetResultStructure() && RowOf("sub") >= 0 && RowOf("z.txt") >= 0; },
         10000));
     EXPECT_EQ(List()->GetFocusedItem(), RowOf("sub"));
     EXPECT_TRUE(m_panel->GetSelectAfterPath().empty());
@@ -195,8 +190,7 @@ TEST_F(OpenItem, ParentRowOfAStreamListGoesToTheFolderAndFocusesTheFile)
     m_panel->SetFocusedItemNumber(RowOf(".."));
     QTest::keyClick(view, Qt::Key_Return);
     ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("f.txt") >= 0 && RowOf("a.txt") >= 0; },
-                                10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("f.txt") >= 0 && RowOf("a.txt") >= 0; }, 10000));
     EXPECT_EQ(WideToUtf8(m_main.paths1127.back()), m_tree.Path("d"));
     EXPECT_EQ(List()->GetFocusedItem(), RowOf("f.txt"));
 }

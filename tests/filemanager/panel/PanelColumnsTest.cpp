@@ -115,13 +115,15 @@ TEST_F(PanelColumns, FilterKeysEditTheRightColumnsFilter)
     m_panel->SendMessage(WM_COMMAND, 33225);
     EXPECT_TRUE(List()->IsFilterBarShown());
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return QApplication::focusWidget() == List()->GetHeader()->GetFilterEdit(9); }, 2000));
+        [&] { return QApplication::focusWidget() == List()->GetHeader()->GetFilterEdit(9); },
+        2000));
 
     UseColumns(m_panel, {Column(304, 0, true), Column(158, 1, true), Column(305, 2, true)});
     // Ctrl+5 with three columns: the first one's.
     m_panel->SendMessage(WM_COMMAND, 33220);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return QApplication::focusWidget() == List()->GetHeader()->GetFilterEdit(0); }, 2000));
+        [&] { return QApplication::focusWidget() == List()->GetHeader()->GetFilterEdit(0); },
+        2000));
 }
 
 TEST_F(PanelColumns, ViewModesRebuildOnlyWhenTheyChange)

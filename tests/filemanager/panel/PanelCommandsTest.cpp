@@ -3,8 +3,8 @@
 #include "tests/filemanager/panel/PanelFixture.h"
 
 #include "platform/RuntimeClass.h"
-#include "platform/ui/CmdUI.h"
 #include "platform/Utf8.h"
+#include "platform/ui/CmdUI.h"
 
 #include <QTest>
 

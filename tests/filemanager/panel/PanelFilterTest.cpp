@@ -165,8 +165,8 @@ TEST_F(ConcurrentPanelFilter, WhileThePanelWritesItsFiltersEveryNotificationIsSw
                      [&]
                      {
                          during.push_back(m_panel->IsUpdatingFilters());
-                         NMPAYLOAD change = MakeNotify(nullptr, CViewPicturesList::kListId,
-                                                       HDN_FILTERCHANGE);
+                         NMPAYLOAD change =
+                             MakeNotify(nullptr, CViewPicturesList::kListId, HDN_FILTERCHANGE);
                          ::SendMessage(m_panel->m_hWnd, change);
                          NMPAYLOAD count = MakeNotify(nullptr, 0, NM_PANEL_GET_ITEM_COUNT);
                          answers.push_back(::SendMessage(m_panel->m_hWnd, count));

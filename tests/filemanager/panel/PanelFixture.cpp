@@ -208,8 +208,7 @@ void PanelFixture::DestroyPanel()
 
 bool PanelFixture::WaitIdle()
 {
-    return QTest::qWaitFor([] { return CThreadsManager::GetInstance().GetJobCount() == 0; },
-                           30000);
+    return QTest::qWaitFor([] { return CThreadsManager::GetInstance().GetJobCount() == 0; }, 30000);
 }
 
 bool PanelFixture::ListFolder(const std::string& path)

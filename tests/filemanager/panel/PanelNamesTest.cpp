@@ -33,8 +33,8 @@ using PanelNames = PanelFixture;
 TEST_F(PanelNames, HostileNamesShowAsOneRowAndOpenExactly)
 {
     const std::vector<std::string> names = {
-        "new\nline",       "tab\there",  "back\\slash", "co:lon",     "-leading",
-        "quo\"te's",        "$(id)",      "bad\xff\xfeutf8", std::string(255, 'n'),
+        "new\nline", "tab\there",       "back\\slash",         "co:lon", "-leading", "quo\"te's",
+        "$(id)",     "bad\xff\xfeutf8", std::string(255, 'n'),
     };
     m_tree.Folder("d");
     for (const std::string& name : names)

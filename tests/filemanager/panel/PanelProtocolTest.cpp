@@ -188,8 +188,7 @@ bool SetThreadEffectiveUser(uid_t uid, gid_t gid)
     if (uid != 0)
         return ::syscall(SYS_setresgid, -1, gid, -1) == 0 &&
                ::syscall(SYS_setresuid, -1, uid, -1) == 0;
-    return ::syscall(SYS_setresuid, -1, 0, -1) == 0 &&
-           ::syscall(SYS_setresgid, -1, gid, -1) == 0;
+    return ::syscall(SYS_setresuid, -1, 0, -1) == 0 && ::syscall(SYS_setresgid, -1, gid, -1) == 0;
 }
 } // namespace
 
