@@ -851,9 +851,14 @@ void CViewPicturesList::FilterDone()
 
 LRESULT CViewPicturesList::OnFilterProgress(WPARAM wParam, LPARAM)
 {
-    if (m_pShellList)
-        m_pShellList->UpdateVisibleRange();
+    // The thread has published its count in the model; the list's rows
+    // follow it.
     (void)wParam;
+    if (m_pShellList)
+    {
+        m_pShellList->FillListCtrl();
+        m_pShellList->update();
+    }
     return 0;
 }
 

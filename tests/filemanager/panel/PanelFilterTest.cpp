@@ -5,6 +5,7 @@
 
 #include "platform/Utf8.h"
 
+#include <QAbstractItemView>
 #include <QTest>
 
 #include <atomic>
@@ -108,6 +109,17 @@ TEST_F(ConcurrentPanelFilter, ANarrowingChangeWaitsForTheTimerAWideningOneStarts
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_filter->started.load() == 1; }, 5000));
     EXPECT_TRUE(m_filter->narrowSeen.load());
     ASSERT_EQ(m_filter->setFilters.size(), 1u);
+
+    // Progress: the rows found so far show.
+    CDataDisplay4Shell* model = Model();
+    ASSERT_NE(model->GetFilteredIndexes(), nullptr);
+    model->GetFilteredIndexes()[0] = 0;
+    model->SetFilteredCount(1);
+    m_panel->SendMessage(WM_PANEL_FILTER_PROGRESS, 1);
+    EXPECT_EQ(List()->GetView()->model()->rowCount(), 1);
+    model->SetFilteredCount(CDataDisplay4Base::kNoFilter);
+    m_panel->SendMessage(WM_PANEL_FILTER_PROGRESS, 2);
+    EXPECT_EQ(List()->GetView()->model()->rowCount(), 2);
 
     // Nothing opens while the filter runs.
     m_main.relist = false;
