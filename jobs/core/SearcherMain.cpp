@@ -544,7 +544,10 @@ void SearcherMain(ThreadInfo* info)
                     r.result->KeepMD5Groups(uint32_t(p.m_nMinDuplicateGroup));
             }
         }
-        if (ok && r.result->GetResult() > 1)
+        // A result without rows still goes to the owner: its head row stands
+        // for the listed folder, and an emptied or deleted folder must not
+        // keep showing the rows listed before.
+        if (ok)
         {
             r.result->SetSearchPaths(description);
             job.SetJobResult(r.result.release());

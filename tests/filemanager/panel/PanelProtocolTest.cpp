@@ -172,8 +172,7 @@ TEST_F(PanelProtocol, AFolderDeletedWhileShownLeavesThePanelUsable)
     ASSERT_TRUE(WaitIdle());
     QTest::qWait(50);
     const std::vector<std::string> shown = ShownNames();
-    EXPECT_TRUE(shown == (std::vector<std::string>{".."}) ||
-                shown == (std::vector<std::string>{"..", "a.txt"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{".."}));
     ASSERT_TRUE(ListFolder(m_tree.Path("d")));
     EXPECT_GE(RowOf("b.txt"), 0);
 }
