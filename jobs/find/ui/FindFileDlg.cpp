@@ -43,7 +43,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -157,12 +156,16 @@ CFindFileDlg::CFindFileDlg()
                 // Focus coming into the dialog from outside: the window the
                 // user worked in last becomes the target.
                 if (now && isAncestorOf(now) && !(old && (old == this || isAncestorOf(old))))
+                {
+                    RaiseKeyFilter();
                     TrackTarget();
+                }
             });
 }
 
 CFindFileDlg::~CFindFileDlg()
 {
+    qApp->removeEventFilter(this);
     if (m_pProgressListener)
         IndexProgressMonitor::GetInstance().RemoveListener(m_pProgressListener.get());
     StoreColumns();
@@ -391,16 +394,6 @@ void CFindFileDlg::BuildControls()
             [this](int index) { OnLookInSelChange(index); });
     connect(m_pLookIn, &QComboBox::editTextChanged, this, [this] { m_pLookIn->m_bFlag = 0; });
 
-    // Keys that toggle the find pane.
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::ALT | Qt::Key_F7), QKeySequence(Qt::CTRL | Qt::Key_F7),
-          QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_H)})
-    {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this,
-                [this] { SendCommandToMain(kTogglePaneCommand); });
-    }
 }
 
 void CFindFileDlg::TranslateTexts()
@@ -1019,15 +1012,74 @@ void CFindFileDlg::OnCancel()
         CDialog::OnCancel();
 }
 
+namespace
+{
+// Alt+F7, Ctrl+F7, Ctrl+F and Ctrl+H toggle the find pane from anywhere in
+// the dialog.
+bool IsPaneToggleKey(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers mods =
+        key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (key->key() == Qt::Key_F7)
+        return mods == Qt::AltModifier || mods == Qt::ControlModifier;
+    return mods == Qt::ControlModifier && (key->key() == Qt::Key_F || key->key() == Qt::Key_H);
+}
+} // namespace
+
+void CFindFileDlg::RaiseKeyFilter()
+{
+    // The last filter installed sees the keys first: the dialog's own keys
+    // come before those of the view that hosts it and of the main window.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+bool CFindFileDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    const QEvent::Type type = pEvent->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+        pWatched->isWidgetType())
+    {
+        auto* widget = static_cast<QWidget*>(pWatched);
+        auto* key = static_cast<QKeyEvent*>(pEvent);
+        const bool escape = key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+        if ((widget == this || isAncestorOf(widget)) && (escape || IsPaneToggleKey(key)))
+        {
+            if (type == QEvent::ShortcutOverride)
+            {
+                // No shortcut of another window takes the key from the dialog.
+                pEvent->accept();
+                return true;
+            }
+            if (escape)
+                OnEscape();
+            else
+                SendCommandToMain(kTogglePaneCommand);
+            return true;
+        }
+    }
+    return CDialog::eventFilter(pWatched, pEvent);
+}
+
+void CFindFileDlg::OnEscape()
+{
+    OnCancel();
+    // An Esc the dialog did not take (a search the user keeps running)
+    // leaves the dialog where it is; one that closed it leaves the main
+    // window with the focus.
+    if (!isVisible() || !IsEmbedded())
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (!m_bSearching && focus && (focus == this || isAncestorOf(focus)))
+        if (CWnd* main = AfxGetMainWnd())
+            main->SetFocus();
+}
+
 void CFindFileDlg::keyPressEvent(QKeyEvent* pEvent)
 {
     if (pEvent->key() == Qt::Key_Escape && pEvent->modifiers() == Qt::NoModifier)
     {
-        OnCancel();
-        // An Esc the dialog did not take hands the focus to the main window.
-        if (isVisible() && hasFocus())
-            if (CWnd* main = AfxGetMainWnd())
-                main->SetFocus();
+        OnEscape();
         return;
     }
     if (pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter)
@@ -1041,6 +1093,7 @@ void CFindFileDlg::keyPressEvent(QKeyEvent* pEvent)
 void CFindFileDlg::showEvent(QShowEvent* pEvent)
 {
     CDialog::showEvent(pEvent);
+    RaiseKeyFilter();
     m_pTypes->setFocus();
 }
 

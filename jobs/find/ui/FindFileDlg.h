@@ -100,10 +100,13 @@ protected:
     bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
     void showEvent(QShowEvent* pEvent) override;
 
 private:
     void BuildControls();
+    void RaiseKeyFilter();
+    void OnEscape();
     void TranslateTexts();
     void FillTypesCombo();
     void FillFindCombo();

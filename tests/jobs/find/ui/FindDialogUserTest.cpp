@@ -233,3 +233,81 @@ TEST_F(FindDialogTest, RootFolderAndSemicolonListsAreSearched)
     EXPECT_EQ(DialogRows(), (std::vector<std::string>{"alpha.txt", "delta.txt", "gamma.log"}));
 }
 } // namespace
+
+namespace
+{
+const WPARAM* PayloadValue(const RecordingMainWindow::Note& note)
+{
+    return std::any_cast<WPARAM>(&note.payload);
+}
+
+TEST_F(FindDialogTest, EscapeHidesThePaneAndClosingWhileSearchingStopsFirst)
+{
+    AskingPrompt question;
+    question.answer = [](const ErrorPromptRequest&) { return IDOK; };
+    CThreadsManager::GetInstance().SetQuestion(&question);
+    m_pDialog->SetTargetWindow(m_pPanel->m_hWnd);
+    Combo(1013)->setFocus();
+    m_main.notifies.clear();
+    QTest::keyClick(Combo(1013)->lineEdit(), Qt::Key_Escape);
+    ASSERT_EQ(m_main.Codes(), std::vector<UINT>{1159});
+    ASSERT_TRUE(PayloadValue(m_main.notifies[0]));
+    EXPECT_EQ(*PayloadValue(m_main.notifies[0]), 288u);
+    EXPECT_TRUE(question.requests.empty());
+
+    // While searching: the question first; yes stops the search, then the
+    // pane is hidden.
+    g_holdSearch = true;
+    TypeInto(1017, m_tree.Path("docs"));
+    QTest::keyClick(Combo(1017)->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(m_pDialog->IsSearching());
+    m_main.notifies.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(question.requests.size(), 1u);
+    EXPECT_FALSE(CThreadsManager::GetInstance().IsThreadRunning(m_pDialog->GetJobId()));
+    EXPECT_EQ(m_main.Codes(), std::vector<UINT>{1159});
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsSearching(); }, 10000));
+}
+
+TEST_F(FindDialogTest, PaneKeysToggleThePane)
+{
+    const std::pair<Qt::Key, Qt::KeyboardModifier> keys[] = {{Qt::Key_F7, Qt::AltModifier},
+                                                             {Qt::Key_F7, Qt::ControlModifier},
+                                                             {Qt::Key_F, Qt::ControlModifier},
+                                                             {Qt::Key_H, Qt::ControlModifier}};
+    for (const auto& [key, modifier] : keys)
+    {
+        m_main.commands.clear();
+        QTest::keyClick(Combo(1015)->lineEdit(), key, modifier);
+        ASSERT_EQ(m_main.commands.size(), 1u) << key;
+        EXPECT_EQ(m_main.commands[0].first, 32928u);
+    }
+}
+
+// "Jobs updated" also comes when other jobs end: the dialog's own search
+// keeps running, so the dialog stays searching and keeps listening.
+TEST_F(FindDialogTest, AnotherJobEndingLeavesTheSearchRunning)
+{
+    AskingPrompt question;
+    CThreadsManager::GetInstance().SetQuestion(&question);
+    m_pDialog->SetTargetWindow(m_pPanel->m_hWnd);
+    g_holdSearch = true;
+    TypeInto(1015, "needle");
+    TypeInto(1017, m_tree.Path("docs"));
+    QTest::keyClick(Combo(1017)->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(m_pDialog->IsSearching());
+    CThreadsManager::GetInstance().NotifyThreadsUpdated(false);
+    EXPECT_TRUE(m_pDialog->IsSearching());
+    EXPECT_EQ(Control<QPushButton>(1006)->text(), QStringLiteral("Stop"));
+    // A second Find asks to stop rather than writing into the same result.
+    QTest::mouseClick(Control<QPushButton>(1006), Qt::LeftButton);
+    EXPECT_EQ(question.requests.size(), 1u);
+    EXPECT_EQ(CThreadsManager::GetInstance().GetJobCount(), 1u);
+    g_holdSearch = false;
+    ASSERT_TRUE(WaitIdle());
+    // The dialog was still listening when its own job ended.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsSearching(); }, 10000));
+    EXPECT_EQ(DialogRows(), (std::vector<std::string>{"alpha.txt", "gamma.log"}));
+}
+} // namespace
