@@ -20,6 +20,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
+#include "tests/harness/QtTestHarness.h"
 
 #include <any>
 
@@ -357,5 +359,64 @@ TEST(ContentSelectButtons, DirMacrosGoInAtTheCaretAndBrowseCancelChangesNothing)
     EXPECT_EQ(edit->text(), QStringLiteral("/srv/f.txt"));
     CDirSelectButton::s_execMenu = nullptr;
     CDirSelectButton::s_browse = nullptr;
+}
+} // namespace
+
+namespace
+{
+TEST_F(FindResultsTest, ViewButtonsAndTheListsRequests)
+{
+    ShowResult({{"docs/alpha.txt", 0x20}, {"docs/beta.txt", 0x20}});
+    CListCtrl4Shell* list = m_pDialog->GetResultsList();
+    EXPECT_EQ(list->GetViewKind(), ListViewKind::Details);
+    QTest::mouseClick(Control<QToolButton>(1023), Qt::LeftButton);
+    EXPECT_EQ(list->GetViewKind(), ListViewKind::Icon);
+    EXPECT_TRUE(Control<QToolButton>(1023)->isChecked());
+    EXPECT_FALSE(Control<QToolButton>(1024)->isChecked());
+    const QImage icons = m_pDialog->grab().toImage();
+    EXPECT_TRUE(ImageHasContent(icons));
+    SaveTestImage(icons, "find-dialog-icon-view");
+    QTest::mouseClick(Control<QToolButton>(1024), Qt::LeftButton);
+    EXPECT_EQ(list->GetViewKind(), ListViewKind::Details);
+    EXPECT_EQ(HeaderIds().size(), size_t(list->GetHeader()->count()));
+    EXPECT_EQ(DialogRows(), (std::vector<std::string>{"alpha.txt", "beta.txt"}));
+
+    // 1224 answers the model; 1225 and 33066 take the header into the maps.
+    NMPAYLOAD ask = MakeNotify(list->m_hWnd, 1040, 1224);
+    EXPECT_EQ(m_pDialog->SendMessage(WM_NOTIFY, 1040, LPARAM(&ask)),
+              LRESULT(m_pDialog->GetDisplayStructure()));
+    CHeaderCtrlVrk* header = list->GetHeader();
+    header->moveSection(1, 0);
+    const int32_t moved = header->GetColumnId(header->logicalIndex(0));
+    NMPAYLOAD save = MakeNotify(list->m_hWnd, 1040, 1225);
+    EXPECT_EQ(m_pDialog->SendMessage(WM_NOTIFY, 1040, LPARAM(&save)), 0);
+    EXPECT_EQ(m_pDialog->GetDisplayStructure()->GetColumnInfo(moved).m_nPosition, 0);
+    m_pDialog->SendMessage(WM_COMMAND, 33066);
+    EXPECT_EQ(HeaderIds().front(), moved);
+}
+
+TEST_F(FindResultsTest, FocusComingInTakesTheTargetAndItsFolder)
+{
+    // The panel lists a folder: its result's root becomes the look-in.
+    ResultStructure* listing = MakeResult(m_tree.Path("docs"), {{"alpha.txt", 0x20}});
+    m_pPanel->m_pDoc->SetResult(listing);
+    m_main.activeView = m_pPanel;
+    m_main.notifies.clear();
+    m_pHost->setFocus();
+    QTest::mouseClick(Combo(1013)->lineEdit(), Qt::LeftButton);
+    EXPECT_EQ(m_main.Codes(), std::vector<UINT>{1154});
+    EXPECT_EQ(m_pDialog->GetTargetWindow(), m_pPanel->m_hWnd);
+    EXPECT_EQ(Combo(1017)->currentText().toStdString(), m_tree.Path("docs"));
+    EXPECT_EQ(Combo(1017)->itemText(0).toStdString(), m_tree.Path("docs"));
+
+    // The main window's entry points.
+    m_pDialog->SetFindText(u"from the bar");
+    EXPECT_EQ(Combo(1015)->currentText(), QStringLiteral("from the bar"));
+    m_pDialog->SetSearchUp(true);
+    EXPECT_TRUE(m_pDialog->GetSearchUp());
+    m_pHost->setFocus();
+    m_pDialog->RestoreFocus();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && (m_pDialog->isAncestorOf(focus) || focus == m_pDialog));
 }
 } // namespace
