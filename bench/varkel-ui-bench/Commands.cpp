@@ -31,6 +31,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--reports N]: a worker's Step and SetDone through the main window's progress "
          "monitor to the status bar, time to the last value and the longest UI pause",
          RunRelay},
+        {"finddialog",
+         "TEXT DIR [--rounds R]: the find dialog from Find to the last row shown, against the "
+         "same search job without a window and rg -F -i -l -j1",
+         RunFindDialog},
     };
     return commands;
 }

@@ -188,6 +188,9 @@ bool CFindFileDlg::Create(CWnd* pParentWnd, UINT nID, CCreateContext* pContext)
     if (!CDialog::Create(pParentWnd, nID, pContext))
         return false;
     SetWindowText(Text(u"IDD_FIND_FILE", u"Find"));
+    // A dialog of its own keeps its place between runs; the pane's does not.
+    if (!IsEmbedded())
+        SetPlacementKey(u"IDD_FIND_FILE");
     return true;
 }
 
