@@ -99,11 +99,10 @@ double RgSeconds(const std::string& text, const std::string& dir)
     QProcess rg;
     rg.setStandardOutputFile(QProcess::nullDevice());
     const auto start = Clock::now();
-    rg.start(QStringLiteral("rg"), {QStringLiteral("-F"), QStringLiteral("-i"),
-                                    QStringLiteral("-l"), QStringLiteral("-j1"),
-                                    QStringLiteral("--no-ignore"), QStringLiteral("--hidden"),
-                                    QStringLiteral("-a"), QString::fromStdString(text),
-                                    QString::fromStdString(dir)});
+    rg.start(QStringLiteral("rg"),
+             {QStringLiteral("-F"), QStringLiteral("-i"), QStringLiteral("-l"),
+              QStringLiteral("-j1"), QStringLiteral("--no-ignore"), QStringLiteral("--hidden"),
+              QStringLiteral("-a"), QString::fromStdString(text), QString::fromStdString(dir)});
     if (!rg.waitForFinished(-1) || rg.exitStatus() != QProcess::NormalExit)
         return -1;
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -158,8 +157,7 @@ int RunFindDialog(const std::vector<std::string>& args)
     dialog->SetTargetWindow(panel.m_hWnd);
     dialog->findChild<QComboBox*>(QStringLiteral("1015"))
         ->setEditText(QString::fromStdString(text));
-    dialog->findChild<QComboBox*>(QStringLiteral("1017"))
-        ->setEditText(QString::fromStdString(dir));
+    dialog->findChild<QComboBox*>(QStringLiteral("1017"))->setEditText(QString::fromStdString(dir));
     auto* find = dialog->findChild<QPushButton*>(QStringLiteral("1006"));
     CListCtrl4Shell* list = dialog->GetResultsList();
 

@@ -209,8 +209,7 @@ WString ParentRowFolder(const WString& rootPath, bool rootIsFolder)
     return GoToFolder(root);
 }
 
-bool OpensOnActivate(const WString& path, uint32_t attributes, bool ctrlHeld,
-                     bool filterJobRunning)
+bool OpensOnActivate(const WString& path, uint32_t attributes, bool ctrlHeld, bool filterJobRunning)
 {
     return !path.empty() && !(attributes & kAttrFolder) && !ctrlHeld && !filterJobRunning;
 }

@@ -68,9 +68,9 @@ QString ToFilterList(const WString& filter)
 WString DefaultBrowse(QWidget* parent, bool file, const WString& filter, const WString& start)
 {
     const QString from = QString::fromStdU16String(start);
-    const QString chosen = file ? QFileDialog::getOpenFileName(parent, QString(), from,
-                                                               ToFilterList(filter))
-                                : QFileDialog::getExistingDirectory(parent, QString(), from);
+    const QString chosen =
+        file ? QFileDialog::getOpenFileName(parent, QString(), from, ToFilterList(filter))
+             : QFileDialog::getExistingDirectory(parent, QString(), from);
     return chosen.toStdU16String();
 }
 
@@ -87,8 +87,8 @@ uint32_t RunContentSelectMenu(QToolButton* button, int submenu)
     QMenu* popup = CreatePopupMenu(findfile::kContentSelectMenu, size_t(submenu), button,
                                    [](UINT nID, const WString& text, QMenu* menu)
                                    {
-                                       auto* action = menu->addAction(
-                                           QString::fromStdU16String(text));
+                                       auto* action =
+                                           menu->addAction(QString::fromStdU16String(text));
                                        action->setData(uint(nID));
                                        return action;
                                    });
@@ -143,8 +143,8 @@ void CDirSelectButton::OnClicked()
     const uint32_t command = RunContentSelectMenu(this, m_nSubmenu);
     if (command == findfile::kBrowseCommand)
     {
-        const WString chosen = Browse(this, m_bFileDialog, m_strFilter,
-                                      GetTargetEdit()->text().toStdU16String());
+        const WString chosen =
+            Browse(this, m_bFileDialog, m_strFilter, GetTargetEdit()->text().toStdU16String());
         if (!chosen.empty())
             InsertText(chosen);
         return;

@@ -48,8 +48,8 @@
 #include <QVBoxLayout>
 
 #include <chrono>
-#include <utility>
 #include <thread>
+#include <utility>
 
 using namespace findfile;
 
@@ -137,8 +137,7 @@ CFindFileDlg::CFindFileDlg()
     // The data model over the find dialog's own column set; the parent row
     // keeps its place.
     CProgramOptions& options = CProgramOptions::GetInstance();
-    m_pModel = new CDataDisplay4Shell(options.m_mapFindDlgColumns,
-                                      options.m_mapFindDlgColId2StrId);
+    m_pModel = new CDataDisplay4Shell(options.m_mapFindDlgColumns, options.m_mapFindDlgColId2StrId);
     m_pModel->m_nHeadRows = 1;
     m_pModel->LoadColumnTitles();
     m_pList->OnCreateList();
@@ -396,7 +395,6 @@ void CFindFileDlg::BuildControls()
     connect(m_pLookIn, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { OnLookInSelChange(index); });
     connect(m_pLookIn, &QComboBox::editTextChanged, this, [this] { m_pLookIn->m_bFlag = 0; });
-
 }
 
 void CFindFileDlg::TranslateTexts()
@@ -410,8 +408,7 @@ void CFindFileDlg::TranslateTexts()
         QText(u"IDD_FIND_FILE_DIALOG_CHK_INCLUDE_SUBFOLDERS", u"Include sub-folders"));
     m_pOptions->setTitle(QStringLiteral("Find options"));
     m_pMatchCase->setText(QText(u"IDD_FIND_FILE_DIALOG_CHK_MATCH_CASE", u"Match case"));
-    m_pWholeWord->setText(
-        QText(u"IDD_FIND_FILE_DIALOG_CHK_MATCH_WHOLE_WORD", u"Match whole word"));
+    m_pWholeWord->setText(QText(u"IDD_FIND_FILE_DIALOG_CHK_MATCH_WHOLE_WORD", u"Match whole word"));
     m_pSearchUp->setText(QText(u"IDD_FIND_FILE_DIALOG_CHK_SEARCH_UP", u"Search up"));
     m_pSearchHidden->setText(
         QText(u"IDD_FIND_FILE_DIALOG_CHK_SEARCH_HIDDEN_TEXT", u"Search hidden text"));
@@ -437,8 +434,8 @@ void CFindFileDlg::TranslateTexts()
 
     m_bFilling = true;
     m_pSyntax->clear();
-    m_pSyntax->addItem(QString::fromStdU16String(StringById(
-        1024, u"IDS_IDD_FIND_FILE_DIALOG_STR_REG_EXP", u"Regular expressions")));
+    m_pSyntax->addItem(QString::fromStdU16String(
+        StringById(1024, u"IDS_IDD_FIND_FILE_DIALOG_STR_REG_EXP", u"Regular expressions")));
     m_pSyntax->addItem(QString::fromStdU16String(
         StringById(1025, u"IDS_IDD_FIND_FILE_DIALOG_STR_WILDCARDS", u"Wildcards")));
     m_pSyntax->addItem(QString::fromStdU16String(
@@ -611,11 +608,11 @@ void CFindFileDlg::OnFind()
     FindTargetKind kind = FindTargetKind::None;
     if (target)
     {
-        CDocSearchResults* doc = target->FindsTextItself() ? nullptr
-                                                            : target->GetFindResultsDocument();
-        kind = target->FindsTextItself()     ? FindTargetKind::Viewer
-               : (doc && doc->m_pResult)     ? FindTargetKind::PanelWithResult
-                                             : FindTargetKind::Other;
+        CDocSearchResults* doc =
+            target->FindsTextItself() ? nullptr : target->GetFindResultsDocument();
+        kind = target->FindsTextItself() ? FindTargetKind::Viewer
+               : (doc && doc->m_pResult) ? FindTargetKind::PanelWithResult
+                                         : FindTargetKind::Other;
     }
     switch (DecideFind(m_bSearching, kind))
     {
@@ -623,11 +620,10 @@ void CFindFileDlg::OnFind()
         jobs.AskStopThread(kSearcherJob, m_nJobId, false);
         return;
     case FindAction::ViewerFind:
-        target->FindText(ComboText(m_pFind), m_pMatchCase->isChecked(),
-                         m_pWholeWord->isChecked(), m_pSearchUp->isChecked(),
-                         m_pSearchHidden->isChecked(),
-                         uint32_t(SearchSyntaxCode(m_pUse->isChecked(),
-                                                   m_pSyntax->currentIndex())));
+        target->FindText(
+            ComboText(m_pFind), m_pMatchCase->isChecked(), m_pWholeWord->isChecked(),
+            m_pSearchUp->isChecked(), m_pSearchHidden->isChecked(),
+            uint32_t(SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex())));
         return;
     case FindAction::FileSearch:
         StartFileSearch();
@@ -673,8 +669,7 @@ void CFindFileDlg::StartFileSearch()
 
     m_nJobId = jobs.StartSearcher(this, SearchDepth(m_pSubfolders->isChecked()),
                                   m_pMatchCase->isChecked(), m_pWholeWord->isChecked(),
-                                  SearchSyntaxCode(m_pUse->isChecked(),
-                                                   m_pSyntax->currentIndex()));
+                                  SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex()));
     if (!m_bSearching && m_nJobId != kNoJob && jobs.IsThreadRunning(m_nJobId))
         SetSearching(true);
 
@@ -1003,9 +998,9 @@ void CFindFileDlg::OnCancel()
 {
     if (m_bSearching)
     {
-        const bool close = StopSearchForClose(
-            CThreadsManager::GetInstance(), m_nJobId, [](int ms)
-            { WaitServingGuiCalls([] { return false; }, ms); });
+        const bool close =
+            StopSearchForClose(CThreadsManager::GetInstance(), m_nJobId,
+                               [](int ms) { WaitServingGuiCalls([] { return false; }, ms); });
         if (!close)
             return;
     }
@@ -1040,8 +1035,7 @@ void CFindFileDlg::RaiseKeyFilter()
 bool CFindFileDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
     const QEvent::Type type = pEvent->type();
-    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
-        pWatched->isWidgetType())
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && pWatched->isWidgetType())
     {
         auto* widget = static_cast<QWidget*>(pWatched);
         auto* key = static_cast<QKeyEvent*>(pEvent);

@@ -65,9 +65,9 @@ TEST(ContentSelect, MacrosAndTheMenu)
     {
         uint32_t command;
         const char16_t* text;
-    } macros[] = {{33277, u"${WinDir}"}, {33299, u"${SysDir}"},   {33300, u"${VarkelDir}"},
-                  {33294, u"${}"},       {33281, u"${FullName}"}, {33295, u"${Drive}"},
-                  {33296, u"${Path}"},   {33284, u"${Name}"},     {33290, u"${NamePart}"},
+    } macros[] = {{33277, u"${WinDir}"},  {33299, u"${SysDir}"},   {33300, u"${VarkelDir}"},
+                  {33294, u"${}"},        {33281, u"${FullName}"}, {33295, u"${Drive}"},
+                  {33296, u"${Path}"},    {33284, u"${Name}"},     {33290, u"${NamePart}"},
                   {33289, u"${ExtPart}"}, {33297, u"${FullPath}"}, {33272, u""}};
     for (const auto& m : macros)
         EXPECT_EQ(DirMacroText(m.command), m.text) << m.command;

@@ -72,7 +72,10 @@ TEST_F(LookIn, PathsListsAndInvalidTexts)
         {a + "///", true, a, false, {a}},
         // Two folders are one source, split later by the job.
         {a + ";" + b, true, a + ";" + b, false, {a + ";" + b}},
-        {a + ";" + m_tree.Path("gone"), true, a + ";" + m_tree.Path("gone"), false,
+        {a + ";" + m_tree.Path("gone"),
+         true,
+         a + ";" + m_tree.Path("gone"),
+         false,
          {a + ";" + m_tree.Path("gone")}},
         // The root folder stays searchable.
         {"/", true, "/", false, {"/"}},
@@ -167,15 +170,21 @@ TEST(FindControls, EnableTableAndFindButtonText)
          u"&Find All",
          false},
         // Other styles.
-        {{false, 1, kContentBytes, false, 1}, {IDC_PROJECT_SETTINGS}, {IDC_CONTENT_FILTER},
-         u"&Find Next", false},
-        {{false, 2, kContentBytes, false, 1}, {}, {IDC_PROJECT_SETTINGS, IDC_CONTENT_FILTER},
-         u"&Find Next", false},
+        {{false, 1, kContentBytes, false, 1},
+         {IDC_PROJECT_SETTINGS},
+         {IDC_CONTENT_FILTER},
+         u"&Find Next",
+         false},
+        {{false, 2, kContentBytes, false, 1},
+         {},
+         {IDC_PROJECT_SETTINGS, IDC_CONTENT_FILTER},
+         u"&Find Next",
+         false},
         // Searching: everything but Find is off.
         {{true, 0, kContentBytes, true, kSyntaxRegExp},
          {IDC_FIND},
-         {IDC_TYPES, IDC_LOOK_IN, IDC_FIND_TEXT, IDC_USE, IDC_SYNTAX, IDC_GOTO, IDC_VIEW,
-          IDC_PANEL, IDC_CONTENT_FILTER},
+         {IDC_TYPES, IDC_LOOK_IN, IDC_FIND_TEXT, IDC_USE, IDC_SYNTAX, IDC_GOTO, IDC_VIEW, IDC_PANEL,
+          IDC_CONTENT_FILTER},
          u"Stop",
          true},
     };
@@ -209,7 +218,12 @@ protected:
     void TearDown() override
     {
         WorkerGate::Gate().Set();
-        WaitUntil([&] { m_jobs.FreeFinishedThreads(); return m_jobs.GetJobCount() == 0; });
+        WaitUntil(
+            [&]
+            {
+                m_jobs.FreeFinishedThreads();
+                return m_jobs.GetJobCount() == 0;
+            });
     }
     FakeJobWindows m_windows;
     FakeQuestion m_question;
@@ -249,7 +263,8 @@ TEST_F(OwnJob, ConcurrentClosingWhileSearchingAsksAndStopsOnYes)
     EXPECT_TRUE(m_jobs.IsThreadRunning(own));
 
     m_question.answer = [](const ErrorPromptRequest&) { return IDOK; };
-    EXPECT_TRUE(StopSearchForClose(m_jobs, own, [&](int ms)
+    EXPECT_TRUE(StopSearchForClose(m_jobs, own,
+                                   [&](int ms)
                                    {
                                        waits.push_back(ms);
                                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -300,9 +315,9 @@ TEST(FindRows, ActionPathsOnLinux)
         bool filtering;
         bool opens;
     } activations[] = {
-        {u"/d/f", 0, false, false, true},     {u"/d/f", kAttrStream, false, false, true},
-        {u"", 0, false, false, false},        {u"/d", kAttrFolder, false, false, false},
-        {u"/d/f", 0, true, false, false},     {u"/d/f", 0, false, true, false},
+        {u"/d/f", 0, false, false, true}, {u"/d/f", kAttrStream, false, false, true},
+        {u"", 0, false, false, false},    {u"/d", kAttrFolder, false, false, false},
+        {u"/d/f", 0, true, false, false}, {u"/d/f", 0, false, true, false},
     };
     for (const auto& a : activations)
         EXPECT_EQ(OpensOnActivate(a.path, a.attributes, a.ctrl, a.filtering), a.opens)
@@ -339,7 +354,8 @@ TEST(FindRows, OpeningFallsBackToTheEditorProgramWithoutAShell)
     tree.File("editor.sh", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + out + "'\n", 0755);
     const std::string nasty = tree.Path("a b;touch " + tree.Path("pwned") + "`x`$(id).txt");
     ASSERT_TRUE(StartProgramWithArgument(W(script), W(nasty)));
-    ASSERT_TRUE(WaitUntil([&] { return tree.Exists("args.txt") && std::ifstream(out).peek() != EOF; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return tree.Exists("args.txt") && std::ifstream(out).peek() != EOF; }));
     std::stringstream content;
     content << std::ifstream(out).rdbuf();
     EXPECT_EQ(content.str(), "1|" + nasty);

@@ -184,8 +184,7 @@ void FindDialogTest::DestroyDialog()
 
 bool FindDialogTest::WaitIdle()
 {
-    return QTest::qWaitFor([] { return CThreadsManager::GetInstance().GetJobCount() == 0; },
-                           30000);
+    return QTest::qWaitFor([] { return CThreadsManager::GetInstance().GetJobCount() == 0; }, 30000);
 }
 
 namespace

@@ -100,10 +100,7 @@ protected:
     // A dialog created by its run-time class name inside a host view.
     void MakeDialog();
     void DestroyDialog();
-    template <class T> T* Control(int id)
-    {
-        return m_pDialog->findChild<T*>(QString::number(id));
-    }
+    template <class T> T* Control(int id) { return m_pDialog->findChild<T*>(QString::number(id)); }
     QComboBox* Combo(int id) { return Control<QComboBox>(id); }
     // Waits until every job is freed.
     static bool WaitIdle();

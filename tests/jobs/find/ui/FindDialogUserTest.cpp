@@ -93,8 +93,7 @@ TEST_F(FindDialogTest, AsAUserSearchWatchStopQuestionAndMoveToPanel)
     EXPECT_EQ(HeaderText(list, 2), QStringLiteral("Type"));
     EXPECT_EQ(HeaderText(list, 3), QStringLiteral("Size"));
     int firstFile = 0;
-    while (firstFile < int(list->GetItemCount()) &&
-           list->GetCellText(firstFile, 0) == u"..")
+    while (firstFile < int(list->GetItemCount()) && list->GetCellText(firstFile, 0) == u"..")
         ++firstFile;
     const std::string firstName = WideToUtf8(list->GetCellText(firstFile, 0));
     EXPECT_TRUE(firstName == "alpha.txt" || firstName == "gamma.log") << firstName;

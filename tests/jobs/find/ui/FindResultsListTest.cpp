@@ -11,6 +11,7 @@
 #include "kestrin/tree/Index2File.h"
 #include "platform/Utf8.h"
 
+#include "tests/harness/QtTestHarness.h"
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include "tests/harness/QtTestHarness.h"
 
 #include <any>
 
@@ -72,7 +72,8 @@ protected:
         for (uint32_t row = 0; row < model->GetItemCount(); ++row)
         {
             const std::string path = WideToUtf8(model->GetItemPath(model->GetItemIndex(row)));
-            if (path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0)
+            if (path.size() >= tail.size() &&
+                path.compare(path.size() - tail.size(), tail.size(), tail) == 0)
                 return int32_t(row);
         }
         return -1;
@@ -83,8 +84,7 @@ protected:
         list->EnsureFocusedItemVisible(false);
         const QRect rect = list->GetRowRect(row);
         ASSERT_FALSE(rect.isEmpty()) << row;
-        QTest::mouseDClick(list->GetView()->viewport(), Qt::LeftButton, modifiers,
-                           rect.center());
+        QTest::mouseDClick(list->GetView()->viewport(), Qt::LeftButton, modifiers, rect.center());
     }
     std::vector<int32_t> HeaderIds()
     {
@@ -182,13 +182,11 @@ TEST_F(FindResultsTest, ColumnCommandsAndTheStoredHeader)
               (std::vector<int32_t>{304, 158, 305, 163}));
 
     // Hide every shown column with its command; one comes back at its place.
-    const std::map<int32_t, UINT> commandOf = {{304, 32960}, {158, 32817}, {305, 32961},
-                                               {163, 32866}, {151, 32810}, {152, 32811},
-                                               {153, 32812}, {154, 32813}, {155, 32814},
-                                               {156, 32815}, {157, 32816}, {159, 32818},
-                                               {307, 33106}, {160, 32819}, {161, 32820},
-                                               {292, 32937}, {162, 32830}, {291, 32936},
-                                               {260, 32898}, {261, 32900}};
+    const std::map<int32_t, UINT> commandOf = {
+        {304, 32960}, {158, 32817}, {305, 32961}, {163, 32866}, {151, 32810},
+        {152, 32811}, {153, 32812}, {154, 32813}, {155, 32814}, {156, 32815},
+        {157, 32816}, {159, 32818}, {307, 33106}, {160, 32819}, {161, 32820},
+        {292, 32937}, {162, 32830}, {291, 32936}, {260, 32898}, {261, 32900}};
     for (int32_t id : start)
         m_pDialog->SendMessage(WM_COMMAND, commandOf.at(id));
     EXPECT_TRUE(HeaderIds().empty());
