@@ -310,3 +310,22 @@ TEST_F(FindDialogTest, AnotherJobEndingLeavesTheSearchRunning)
     EXPECT_EQ(DialogRows(), (std::vector<std::string>{"alpha.txt", "gamma.log"}));
 }
 } // namespace
+
+namespace
+{
+TEST_F(FindDialogTest, TypingKeepsTheSearchStringAndF3F7PressFind)
+{
+    TypeInto(1013, "*.log");
+    TypeInto(1015, "needle");
+    EXPECT_EQ(CProgramOptions::GetInstance().m_strSearchString, u"*.log:/needle");
+    // A types item chosen from the list is stored the same way.
+    Combo(1013)->setCurrentIndex(0);
+    EXPECT_EQ(CProgramOptions::GetInstance().m_strSearchString, u"*.txt:/needle");
+
+    m_pDialog->SetTargetWindow(m_pViewer->m_hWnd);
+    for (Qt::Key key : {Qt::Key_F3, Qt::Key_F7, Qt::Key_Return})
+        QTest::keyClick(Combo(1015)->lineEdit(), key);
+    ASSERT_EQ(m_pViewer->calls.size(), 3u);
+    EXPECT_EQ(m_pViewer->calls[2].text, u"needle");
+}
+} // namespace
