@@ -47,8 +47,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <chrono>
-#include <thread>
 #include <utility>
 
 using namespace findfile;
