@@ -35,6 +35,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--files N] [--dir D] [--rounds R]: a file panel goes to a folder of N empty files: "
          "first paint and whole listing bound against find -maxdepth 1, peak memory per file",
          RunPanel},
+        {"finddialog",
+         "TEXT DIR [--rounds R]: the find dialog from Find to the last row shown, against the "
+         "same search job without a window and rg -F -i -l -j1",
+         RunFindDialog},
     };
     return commands;
 }

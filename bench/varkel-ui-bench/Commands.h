@@ -24,3 +24,4 @@ int RunList(const std::vector<std::string>& args);
 int RunThumbs(const std::vector<std::string>& args);
 int RunRelay(const std::vector<std::string>& args);
 int RunPanel(const std::vector<std::string>& args);
+int RunFindDialog(const std::vector<std::string>& args);

@@ -54,7 +54,8 @@ class CViewVarkelViewer : public CView,
                           public IViewEncodingHandle,
                           public IDocumentPaneViewer,
                           public IReachStartPrompt,
-                          public IViewerHost
+                          public IViewerHost,
+                          public IFindTarget
 {
     DECLARE_DYNCREATE(CViewVarkelViewer)
 public:
@@ -75,9 +76,11 @@ public:
     void SetDocumentText(const WString& text);
     int SaveDocument(const WString& path);
 
-    // The find dialog's calls.
+    // The find dialog's calls: the viewer finds in its own text.
+    CDocSearchResults* GetFindResultsDocument() override { return nullptr; }
+    bool FindsTextItself() const override { return true; }
     void FindText(const WString& text, bool matchCase, bool wholeWord, bool searchUp,
-                  bool searchHidden, uint32_t patternKind);
+                  bool searchHidden, uint32_t patternKind) override;
     void ReplaceText(const WString& findText, const WString& replaceText, bool matchCase,
                      bool wholeWord, bool searchUp, bool searchHidden, uint32_t patternKind);
     void ReplaceAllText(const WString& findText, const WString& replaceText, bool matchCase,

@@ -1,0 +1,1155 @@
+#include "jobs/find/ui/FindFileDlg.h"
+
+#include "app/core/AppStringTable.h"
+#include "app/core/ProgramOptions.h"
+#include "app/core/SearchProject.h"
+#include "app/core/SettingsRecords.h"
+#include "app/ui/VarkelDocManager.h"
+#include "base/LogManager.h"
+#include "base/Strings.h"
+#include "filemanager/controls/ComboEditing.h"
+#include "filemanager/controls/XTPErrComboBox.h"
+#include "filemanager/shell/list/ListCtrl4Shell.h"
+#include "jobs/core/JobWindows.h"
+#include "jobs/core/ThreadsManager.h"
+#include "jobs/find/ContentSelect.h"
+#include "jobs/find/FindColumns.h"
+#include "jobs/find/FindFileLogic.h"
+#include "jobs/find/ui/ContentSelectButtons.h"
+#include "jobs/model/DataDisplay4Shell.h"
+#include "jobs/ui/DocSearchResults.h"
+#include "jobs/ui/PanelInterfaces.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "kestrin/results/ResultStructure.h"
+#include "mainframe/config/IndexProgressMonitor.h"
+#include "mainframe/ui/ExtentionIconManager.h"
+#include "platform/ui/ProgressAdapters.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WinApp.h"
+#include "viewers/ui/ViewVarkelViewer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDesktopServices>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <utility>
+
+using namespace findfile;
+
+IMPLEMENT_DYNCREATE(CFindFileDlg, CDialog)
+
+namespace
+{
+constexpr WChar kAssertSource[] = u"FindFileDlg";
+constexpr UINT kNotifyActiveView = 1154;
+constexpr UINT kNotifyHidePane = 1159;
+constexpr UINT kNotifyShowFolder = 1127;
+constexpr UINT kNotifyRefreshProject = 1126;
+constexpr UINT kTogglePaneCommand = 32928;
+constexpr UINT kFindPaneId = 288;
+constexpr UINT kRebuildColumnsCommand = 33066;
+constexpr UINT kShowAsTextCommand = 109;
+constexpr UINT kGetDisplayStructure = 1224;
+constexpr UINT kSaveColumns = 1225;
+constexpr UINT kAddressErrorString = 1007;
+
+WString Text(const WString& key, const WString& fallback)
+{
+    return CAppStringTable::GetInstance().GetStringDef(key, fallback);
+}
+
+QString QText(const WString& key, const WString& fallback)
+{
+    return QString::fromStdU16String(Text(key, fallback));
+}
+
+WString StringById(uint32_t id, const WString& key, const WString& fallback)
+{
+    const WString text = CAppStringTable::GetInstance().GetString(id, key);
+    return text.empty() ? fallback : text;
+}
+
+WString ComboText(const QComboBox* combo)
+{
+    return combo->currentText().toStdU16String();
+}
+
+WString ClearSearchHistoryText()
+{
+    return StringById(166, u"IDS_CLEARSEARCHHISTORY", u"... Clear search history ...");
+}
+
+WString ClearHistoryText()
+{
+    return StringById(256, u"IDS_CLEARHISTORY", u"Clear history...");
+}
+
+QIcon ShellIcon(const WString& path)
+{
+    const int index = GetFileIconIndex(path);
+    if (index < 0)
+        return QIcon();
+    auto images = ExtentionIconManager::GetInstance().GetImageManager();
+    return images ? images->GetIcon(index) : QIcon();
+}
+
+void SetObjectId(QWidget* widget, int id)
+{
+    widget->setObjectName(QString::number(id));
+}
+
+bool DefaultOpenWithDesktop(const WString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(path)));
+}
+} // namespace
+
+std::function<bool(const WString&)> CFindFileDlg::s_openWithDesktop;
+std::function<bool(const WString&, const WString&)> CFindFileDlg::s_startProgram;
+
+CFindFileDlg::CFindFileDlg()
+{
+    setObjectName(QStringLiteral("CFindFileDlg"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    BuildControls();
+    TranslateTexts();
+    FillTypesCombo();
+    FillFindCombo();
+    FillLookInCombo();
+
+    // The data model over the find dialog's own column set; the parent row
+    // keeps its place.
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    m_pModel = new CDataDisplay4Shell(options.m_mapFindDlgColumns, options.m_mapFindDlgColId2StrId);
+    m_pModel->m_nHeadRows = 1;
+    m_pModel->LoadColumnTitles();
+    m_pList->OnCreateList();
+    m_pList->ApplyProgramOptions(options);
+    m_pList->ShowFilterBar(false);
+    OnDetailsView();
+    BuildColumns();
+    m_pList->SetShellModel(m_pModel, true);
+    SetSearching(false);
+    m_pTypes->setFocus();
+
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget* old, QWidget* now)
+            {
+                // Focus coming into the dialog from outside: the window the
+                // user worked in last becomes the target.
+                if (now && isAncestorOf(now) && !(old && (old == this || isAncestorOf(old))))
+                {
+                    RaiseKeyFilter();
+                    TrackTarget();
+                }
+            });
+}
+
+CFindFileDlg::~CFindFileDlg()
+{
+    qApp->removeEventFilter(this);
+    if (m_pProgressListener)
+        IndexProgressMonitor::GetInstance().RemoveListener(m_pProgressListener.get());
+    StoreColumns();
+    CThreadsManager& jobs = CThreadsManager::GetInstance();
+    if (m_hWnd)
+        jobs.RemoveListener(m_hWnd);
+    // The registry stops a running job of this publisher and forgets it.
+    jobs.ForgetPublisher(this);
+    ReleaseHandle();
+    if (m_pList)
+        m_pList->SetShellModel(nullptr, true);
+    delete m_pList;
+    m_pList = nullptr;
+    delete m_pModel;
+    m_pModel = nullptr;
+}
+
+bool CFindFileDlg::Create(CWnd* pParentWnd, UINT nID, CCreateContext* pContext)
+{
+    if (!CDialog::Create(pParentWnd, nID, pContext))
+        return false;
+    SetWindowText(Text(u"IDD_FIND_FILE", u"Find"));
+    // A dialog of its own keeps its place between runs; the pane's does not.
+    if (!IsEmbedded())
+        SetPlacementKey(u"IDD_FIND_FILE");
+    return true;
+}
+
+bool CFindFileDlg::IsEmbedded() const
+{
+    return parentWidget() != nullptr && !isWindow();
+}
+
+// ------------------------------------------------------------ controls
+
+void CFindFileDlg::BuildControls()
+{
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(6, 6, 6, 6);
+
+    auto makeCombo = [this](int id, int menu)
+    {
+        auto* combo = new XTPErrComboBox(this);
+        SetObjectId(combo, id);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        combo->m_bForwardKeys = 1;
+        combo->m_nForwardCommand = IDC_FIND;
+        combo->m_nContextMenu = menu;
+        return combo;
+    };
+    auto makeLabel = [this](int id)
+    {
+        auto* label = new QLabel(this);
+        if (id)
+            SetObjectId(label, id);
+        return label;
+    };
+
+    // Types.
+    m_pTypesLabel = makeLabel(1014);
+    top->addWidget(m_pTypesLabel);
+    auto* typesRow = new QHBoxLayout;
+    m_pTypes = makeCombo(IDC_TYPES, 2);
+    m_pMaskSettings = new QToolButton(this);
+    SetObjectId(m_pMaskSettings, IDC_MASK_SETTINGS);
+    m_pMaskSettings->setText(QStringLiteral("..."));
+    // Opens the mask dialog once that dialog exists.
+    m_pMaskSettings->setEnabled(false);
+    typesRow->addWidget(m_pTypes);
+    typesRow->addWidget(m_pMaskSettings);
+    top->addLayout(typesRow);
+
+    // Find what.
+    m_pFindLabel = makeLabel(1016);
+    top->addWidget(m_pFindLabel);
+    auto* findRow = new QHBoxLayout;
+    m_pFind = makeCombo(IDC_FIND_TEXT, 0);
+    m_pFindPieces = new CExpressionSelectButton(this);
+    SetObjectId(m_pFindPieces, IDC_FIND_PIECES);
+    m_pFindPieces->SetTarget(this, kPopupWildcards, IDC_FIND_TEXT);
+    findRow->addWidget(m_pFind);
+    findRow->addWidget(m_pFindPieces);
+    top->addLayout(findRow);
+
+    // The replace row belongs to the replace styles; it is made hidden.
+    m_pReplaceLabel = makeLabel(1026);
+    m_pReplace = makeCombo(IDC_REPLACE_TEXT, 0);
+    m_pReplacePieces = new CExpressionSelectButton(this);
+    SetObjectId(m_pReplacePieces, IDC_REPLACE_PIECES);
+    m_pReplacePieces->SetTarget(this, kPopupReplace, IDC_REPLACE_TEXT);
+    for (QWidget* w : {static_cast<QWidget*>(m_pReplaceLabel), static_cast<QWidget*>(m_pReplace),
+                       static_cast<QWidget*>(m_pReplacePieces)})
+        w->hide();
+
+    // Look in.
+    m_pLookInLabel = makeLabel(1018);
+    top->addWidget(m_pLookInLabel);
+    auto* lookRow = new QHBoxLayout;
+    m_pLookIn = makeCombo(IDC_LOOK_IN, 1);
+    m_pProjectSettings = new QToolButton(this);
+    SetObjectId(m_pProjectSettings, IDC_PROJECT_SETTINGS);
+    m_pProjectSettings->setText(QStringLiteral("..."));
+    m_pProjectSettings->setEnabled(false);
+    lookRow->addWidget(m_pLookIn);
+    lookRow->addWidget(m_pProjectSettings);
+    top->addLayout(lookRow);
+    // Folders complete inline as the user types; no suggestion list.
+    auto* folders = new QFileSystemModel(this);
+    folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    // Completion needs no live updates: no watch on the folders.
+    folders->setOption(QFileSystemModel::DontWatchForChanges);
+    folders->setRootPath(QString());
+    auto* completer = new QCompleter(folders, this);
+    completer->setCompletionMode(QCompleter::InlineCompletion);
+    m_pLookIn->setCompleter(completer);
+
+    m_pSubfolders = new QCheckBox(this);
+    SetObjectId(m_pSubfolders, 1181);
+    m_pSubfolders->setChecked(true);
+    top->addWidget(m_pSubfolders);
+
+    // Options.
+    m_pOptions = new QGroupBox(this);
+    SetObjectId(m_pOptions, 1177);
+    auto* options = new QGridLayout(m_pOptions);
+    m_pMatchCase = new QCheckBox(m_pOptions);
+    SetObjectId(m_pMatchCase, 1178);
+    m_pWholeWord = new QCheckBox(m_pOptions);
+    SetObjectId(m_pWholeWord, 1179);
+    m_pSearchUp = new QCheckBox(m_pOptions);
+    SetObjectId(m_pSearchUp, 1182);
+    m_pSearchUp->hide();
+    m_pSearchHidden = new QCheckBox(m_pOptions);
+    SetObjectId(m_pSearchHidden, 1183);
+    m_pSearchHidden->hide();
+    m_pUse = new QCheckBox(m_pOptions);
+    SetObjectId(m_pUse, IDC_USE);
+    m_pSyntax = new QComboBox(m_pOptions);
+    SetObjectId(m_pSyntax, IDC_SYNTAX);
+    m_pContentLabel = new QLabel(m_pOptions);
+    SetObjectId(m_pContentLabel, 1029);
+    m_pContentFilter = new QComboBox(m_pOptions);
+    SetObjectId(m_pContentFilter, IDC_CONTENT_FILTER);
+    options->addWidget(m_pMatchCase, 0, 0, 1, 2);
+    options->addWidget(m_pWholeWord, 1, 0, 1, 2);
+    options->addWidget(m_pUse, 2, 0);
+    options->addWidget(m_pSyntax, 2, 1);
+    options->addWidget(m_pContentLabel, 3, 0);
+    options->addWidget(m_pContentFilter, 3, 1);
+    top->addWidget(m_pOptions);
+
+    // Results.
+    m_pResults = new QGroupBox(this);
+    SetObjectId(m_pResults, 1184);
+    auto* results = new QVBoxLayout(m_pResults);
+    auto* viewRow = new QHBoxLayout;
+    auto makeTool = [this](int id, const char* text)
+    {
+        auto* button = new QToolButton(m_pResults);
+        SetObjectId(button, id);
+        button->setText(QString::fromLatin1(text));
+        button->setCheckable(true);
+        return button;
+    };
+    m_pIconView = makeTool(IDC_ICON_VIEW, "Icons");
+    m_pDetailsView = makeTool(IDC_DETAILS_VIEW, "Details");
+    m_pFilterBar = makeTool(IDC_FILTER_BAR, "Filter");
+    // The filter bar comes with the column filter job.
+    m_pFilterBar->setEnabled(false);
+    viewRow->addWidget(m_pIconView);
+    viewRow->addWidget(m_pDetailsView);
+    viewRow->addWidget(m_pFilterBar);
+    viewRow->addStretch();
+    results->addLayout(viewRow);
+    m_pList = new CListCtrl4Shell(m_pResults);
+    m_pList->SetDlgCtrlID(IDC_RESULTS);
+    m_pList->setObjectName(QString::number(IDC_RESULTS));
+    m_pList->setMinimumHeight(160);
+    results->addWidget(m_pList, 1);
+    auto* actions = new QHBoxLayout;
+    auto makeButton = [this](QWidget* parent, int id)
+    {
+        auto* button = new QPushButton(parent);
+        SetObjectId(button, id);
+        button->setAutoDefault(false);
+        return button;
+    };
+    m_pGoTo = makeButton(m_pResults, IDC_GOTO);
+    m_pView = makeButton(m_pResults, IDC_VIEW);
+    m_pPanel = makeButton(m_pResults, IDC_PANEL);
+    actions->addWidget(m_pGoTo);
+    actions->addWidget(m_pView);
+    actions->addWidget(m_pPanel);
+    actions->addStretch();
+    results->addLayout(actions);
+    top->addWidget(m_pResults, 1);
+
+    auto* bottom = new QHBoxLayout;
+    m_pProgress = new QProgressBar(this);
+    SetObjectId(m_pProgress, IDC_PROGRESS);
+    m_pProgress->setTextVisible(false);
+    m_pFindButton = makeButton(this, IDC_FIND);
+    m_pFindButton->setDefault(true);
+    m_pCancel = makeButton(this, IDCANCEL);
+    m_pCancel->hide();
+    bottom->addWidget(m_pProgress, 1);
+    bottom->addStretch();
+    bottom->addWidget(m_pFindButton);
+    top->addLayout(bottom);
+
+    connect(m_pFindButton, &QPushButton::clicked, this, [this] { OnFind(); });
+    connect(m_pGoTo, &QPushButton::clicked, this, [this] { OnGoTo(); });
+    connect(m_pView, &QPushButton::clicked, this, [this] { OnView(); });
+    connect(m_pPanel, &QPushButton::clicked, this, [this] { OnPanel(); });
+    connect(m_pIconView, &QToolButton::clicked, this, [this] { OnIconView(); });
+    connect(m_pDetailsView, &QToolButton::clicked, this, [this] { OnDetailsView(); });
+    connect(m_pUse, &QCheckBox::toggled, this, [this] { ApplyEnableRules(); });
+    connect(m_pSyntax, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this] { ApplyEnableRules(); });
+    connect(m_pContentFilter, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this] { ApplyEnableRules(); });
+    connect(m_pTypes, &QComboBox::editTextChanged, this, [this] { UpdateSearchString(); });
+    connect(m_pFind, &QComboBox::editTextChanged, this, [this] { UpdateSearchString(); });
+    connect(m_pFind, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { OnFindSelChange(index); });
+    connect(m_pLookIn, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { OnLookInSelChange(index); });
+    connect(m_pLookIn, &QComboBox::editTextChanged, this, [this] { m_pLookIn->m_bFlag = 0; });
+}
+
+void CFindFileDlg::TranslateTexts()
+{
+    m_pTypesLabel->setText(QText(u"IDD_FIND_FILE_DIALOG_STC_FILE_MASK",
+                                 u"Look at these file &types (or define complex criteria):"));
+    m_pFindLabel->setText(QText(u"IDD_FIND_FILE_DIALOG_STC_FILE_CONTENT", u"Fi&nd what:"));
+    m_pReplaceLabel->setText(QText(u"IDD_FIND_FILE_DIALOG_STC_REPLACE_WITH", u"&Replace with:"));
+    m_pLookInLabel->setText(QText(u"IDD_FIND_FILE_DIALOG_STC_FILE_LOCATION", u"&Look in:"));
+    m_pSubfolders->setText(
+        QText(u"IDD_FIND_FILE_DIALOG_CHK_INCLUDE_SUBFOLDERS", u"Include sub-folders"));
+    m_pOptions->setTitle(QStringLiteral("Find options"));
+    m_pMatchCase->setText(QText(u"IDD_FIND_FILE_DIALOG_CHK_MATCH_CASE", u"Match case"));
+    m_pWholeWord->setText(QText(u"IDD_FIND_FILE_DIALOG_CHK_MATCH_WHOLE_WORD", u"Match whole word"));
+    m_pSearchUp->setText(QText(u"IDD_FIND_FILE_DIALOG_CHK_SEARCH_UP", u"Search up"));
+    m_pSearchHidden->setText(
+        QText(u"IDD_FIND_FILE_DIALOG_CHK_SEARCH_HIDDEN_TEXT", u"Search hidden text"));
+    m_pUse->setText(QText(u"IDD_FIND_FILE_DIALOG_CHK_USE", u"Use:"));
+    m_pContentLabel->setText(
+        QText(u"IDD_FIND_FILE_DIALOG_STC_USE_CONTENT_FILTER", u"Use c&ontent filter:"));
+    m_pResults->setTitle(QStringLiteral("Search results"));
+    // The labels' marked letters move the focus to their fields.
+    m_pTypesLabel->setBuddy(m_pTypes);
+    m_pFindLabel->setBuddy(m_pFind);
+    m_pReplaceLabel->setBuddy(m_pReplace);
+    m_pLookInLabel->setBuddy(m_pLookIn);
+    m_pContentLabel->setBuddy(m_pContentFilter);
+    m_pGoTo->setText(QStringLiteral("&Go to"));
+    m_pView->setText(QStringLiteral("&View"));
+    m_pPanel->setText(QStringLiteral("&Panel"));
+    m_pCancel->setText(QText(u"IDD_FIND_FILE_DIALOG_BTN_CANCEL", u"&Cancel"));
+    m_pMaskSettings->setToolTip(QText(u"IDD_FIND_FILE_DIALOG_BTN_FILEMASK_SETTINGS", u""));
+    m_pProjectSettings->setToolTip(QText(u"IDD_FIND_FILE_DIALOG_BTN_PROJECT_SETTINGS", u""));
+    // Fetched once so that their keys exist in the table.
+    for (uint32_t id : {1027u, 1028u, 1029u})
+        CAppStringTable::GetInstance().GetString(id, WString());
+
+    m_bFilling = true;
+    m_pSyntax->clear();
+    m_pSyntax->addItem(QString::fromStdU16String(
+        StringById(1024, u"IDS_IDD_FIND_FILE_DIALOG_STR_REG_EXP", u"Regular expressions")));
+    m_pSyntax->addItem(QString::fromStdU16String(
+        StringById(1025, u"IDS_IDD_FIND_FILE_DIALOG_STR_WILDCARDS", u"Wildcards")));
+    m_pSyntax->addItem(QString::fromStdU16String(
+        StringById(1026, u"IDS_IDD_FIND_FILE_DIALOG_STR_HEX_SEQUENCE", u"Hex sequence")));
+    m_pSyntax->setCurrentIndex(kSyntaxWildcards);
+    m_pContentFilter->clear();
+    m_pContentFilter->addItem(QString::fromStdU16String(
+        StringById(268, u"IDS_USE_ORIGINAL_FILTER", u"<Use original filter>")));
+    m_pContentFilter->addItem(QStringLiteral("<none>"));
+    m_pContentFilter->addItem(QStringLiteral("Bytes Filter"));
+    m_pContentFilter->setCurrentIndex(kContentBytes);
+    m_bFilling = false;
+    ApplyEnableRules();
+}
+
+// ---------------------------------------------------- history combos
+
+void CFindFileDlg::FillTypesCombo()
+{
+    m_bFilling = true;
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    m_pTypes->clear();
+    FillComboBoxFromList(m_pTypes, options.m_vecFileMasks);
+    WString search = options.m_strSearchString;
+    SplitSearchString(search, options.m_searchFilter, options.m_vecFilters);
+    m_pTypes->setEditText(QString::fromStdU16String(options.m_searchFilter.m_strMask));
+    m_bFilling = false;
+}
+
+void CFindFileDlg::FillFindCombo()
+{
+    m_bFilling = true;
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    std::vector<WString> history;
+    for (const auto& entry : options.m_mapSearchHistory)
+        history.push_back(entry.first);
+    m_pFind->clear();
+    for (const WString& item : FindComboItems(history, ClearSearchHistoryText()))
+        m_pFind->addItem(QString::fromStdU16String(item));
+    WString search = options.m_strSearchString;
+    CFileFilterInfo filter;
+    std::vector<CFileFilterInfo> named = options.m_vecFilters;
+    SplitSearchString(search, filter, named);
+    m_pFind->setEditText(QString::fromStdU16String(search));
+    m_bFilling = false;
+}
+
+void CFindFileDlg::FillLookInCombo()
+{
+    m_bFilling = true;
+    SearchProject& project = GetSearchProject();
+    const LookInItems items =
+        LookInComboItems(CProgramOptions::GetInstance().GetProjectHistory(), project.GetPath(),
+                         project.GetDisplayName(), project.GetSourcesString(), ClearHistoryText());
+    m_pLookIn->clear();
+    for (size_t i = 0; i + 1 < items.items.size(); ++i)
+        m_pLookIn->addItem(ShellIcon(items.items[i]), QString::fromStdU16String(items.items[i]));
+    m_pLookIn->addItem(QString::fromStdU16String(items.items.back()));
+    m_pLookIn->setCurrentIndex(items.selection);
+    m_pLookIn->setEditText(QString::fromStdU16String(items.text));
+    m_bFilling = false;
+}
+
+void CFindFileDlg::AddLookInToCombo(const WString& text)
+{
+    std::vector<WString> items;
+    for (int i = 0; i < m_pLookIn->count(); ++i)
+        items.push_back(m_pLookIn->itemText(i).toStdU16String());
+    if (AddLookInItem(items, text) < 0)
+        return;
+    m_bFilling = true;
+    m_pLookIn->insertItem(0, ShellIcon(text), QString::fromStdU16String(text));
+    m_pLookIn->setCurrentIndex(0);
+    m_pLookIn->setEditText(QString::fromStdU16String(text));
+    m_bFilling = false;
+}
+
+void CFindFileDlg::UpdateSearchString()
+{
+    if (m_bFilling)
+        return;
+    CProgramOptions::GetInstance().SetSearchString(ComboText(m_pTypes), ComboText(m_pFind));
+}
+
+void CFindFileDlg::OnFindSelChange(int index)
+{
+    const WString clear = ClearSearchHistoryText();
+    if (index >= 0 && m_pFind->itemText(index).toStdU16String() == clear)
+    {
+        m_bFilling = true;
+        m_pFind->clear();
+        m_pFind->addItem(QString::fromStdU16String(clear));
+        m_pFind->setCurrentIndex(-1);
+        m_pFind->setEditText(QString());
+        m_bFilling = false;
+        CProgramOptions::GetInstance().m_mapSearchHistory.clear();
+    }
+    UpdateSearchString();
+}
+
+void CFindFileDlg::OnLookInSelChange(int index)
+{
+    m_pLookIn->m_bFlag = 0;
+    if (index >= 0 && m_pLookIn->itemText(index).toStdU16String() == ClearHistoryText())
+    {
+        // Only the combo forgets; the stored history stays.
+        m_bFilling = true;
+        m_pLookIn->clear();
+        m_pLookIn->addItem(QString::fromStdU16String(ClearHistoryText()));
+        m_pLookIn->setCurrentIndex(0);
+        m_pLookIn->setEditText(QString());
+        m_bFilling = false;
+    }
+}
+
+void CFindFileDlg::ApplyEnableRules()
+{
+    if (m_bFilling)
+        return;
+    SetSearching(m_bSearching);
+}
+
+// ------------------------------------------------------------ searching
+
+void CFindFileDlg::SetSearching(bool searching)
+{
+    m_bSearching = searching;
+    ControlInputs in;
+    in.searching = searching;
+    in.style = m_nStyle;
+    in.contentSelection = m_pContentFilter->currentIndex();
+    in.use = m_pUse->isChecked();
+    in.syntaxSelection = m_pSyntax->currentIndex();
+    const ControlStates states = ComputeControlStates(in);
+    for (const auto& [id, enabled] : states.enabled)
+    {
+        // The set-up buttons wait for their dialogs.
+        if (id == IDC_MASK_SETTINGS || id == IDC_PROJECT_SETTINGS)
+            continue;
+        if (QWidget* control = findChild<QWidget*>(QString::number(id)))
+            control->setEnabled(enabled);
+    }
+    m_pFindButton->setText(QString::fromStdU16String(
+        StringById(states.findTextId, states.findTextKey, states.findTextDefault)));
+    m_pProgress->setVisible(states.progressVisible);
+    const auto [findMode, replaceMode] = PiecesModes(in.syntaxSelection);
+    m_pFindPieces->SetSubmenu(findMode);
+    m_pReplacePieces->SetSubmenu(replaceMode);
+    if (!searching)
+        m_nJobId = kNoJob;
+}
+
+IFindTarget* CFindFileDlg::GetFindTarget() const
+{
+    if (!m_hTarget || !::IsWindow(m_hTarget))
+        return nullptr;
+    return dynamic_cast<IFindTarget*>(CWnd::FromHandle(m_hTarget));
+}
+
+CDocSearchResults* CFindFileDlg::GetTargetDocument() const
+{
+    IFindTarget* target = GetFindTarget();
+    return target && !target->FindsTextItself() ? target->GetFindResultsDocument() : nullptr;
+}
+
+void CFindFileDlg::OnFind()
+{
+    CThreadsManager& jobs = CThreadsManager::GetInstance();
+    IFindTarget* target = GetFindTarget();
+    FindTargetKind kind = FindTargetKind::None;
+    if (target)
+    {
+        CDocSearchResults* doc =
+            target->FindsTextItself() ? nullptr : target->GetFindResultsDocument();
+        kind = target->FindsTextItself() ? FindTargetKind::Viewer
+               : (doc && doc->m_pResult) ? FindTargetKind::PanelWithResult
+                                         : FindTargetKind::Other;
+    }
+    switch (DecideFind(m_bSearching, kind))
+    {
+    case FindAction::AskStop:
+        jobs.AskStopThread(kSearcherJob, m_nJobId, false);
+        return;
+    case FindAction::ViewerFind:
+        target->FindText(
+            ComboText(m_pFind), m_pMatchCase->isChecked(), m_pWholeWord->isChecked(),
+            m_pSearchUp->isChecked(), m_pSearchHidden->isChecked(),
+            uint32_t(SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex())));
+        return;
+    case FindAction::FileSearch:
+        StartFileSearch();
+        return;
+    case FindAction::Nothing:
+        return;
+    }
+}
+
+void CFindFileDlg::StartFileSearch()
+{
+    CThreadsManager& jobs = CThreadsManager::GetInstance();
+    m_pResults->show();
+    if (!m_pProgressListener)
+    {
+        m_pProgressListener = std::make_unique<CProgressBarListener>(m_pProgress);
+        IndexProgressMonitor::GetInstance().AddListener(m_pProgressListener.get());
+    }
+    jobs.RemoveListener(m_hWnd);
+    jobs.AddListener(m_hWnd);
+
+    m_pLookIn->m_bFlag = 0;
+    const LookInOutcome lookIn = ResolveLookIn(ComboText(m_pLookIn), GetSearchProject());
+    if (lookIn.markError)
+    {
+        m_pLookIn->setCurrentIndex(-1);
+        m_pLookIn->m_bFlag = 1;
+    }
+    m_pLookIn->setEditText(QString::fromStdU16String(lookIn.text));
+    if (!lookIn.text.empty())
+        AddLookInToCombo(lookIn.text);
+    if (lookIn.markError)
+        m_pLookIn->m_bFlag = 1;
+
+    const WString findText = ComboText(m_pFind);
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    options.SetSearchString(ComboText(m_pTypes), findText);
+    // The job's file filter is the types part: a mask list or a named one.
+    WString search = options.m_strSearchString;
+    SplitSearchString(search, options.m_searchFilter, options.m_vecFilters);
+    GetFiltersManager()->m_nMode = ContentFilterMode(m_pContentFilter->currentIndex());
+    m_pFindButton->setFocus();
+
+    m_nJobId = jobs.StartSearcher(this, SearchDepth(m_pSubfolders->isChecked()),
+                                  m_pMatchCase->isChecked(), m_pWholeWord->isChecked(),
+                                  SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex()));
+    if (!m_bSearching && m_nJobId != kNoJob && jobs.IsThreadRunning(m_nJobId))
+        SetSearching(true);
+
+    if (!lookIn.valid)
+    {
+        WString message = StringById(kAddressErrorString, u"IDS_ADDRESS_ERROR",
+                                     u"Windows cannot find '%s'. Check the spelling and try "
+                                     u"again.");
+        ReplaceAll(message, u"%s", ComboText(m_pLookIn));
+        AfxMessageBox(message, MB_OK | MB_ICONERROR);
+        // The combo is disabled while the (empty) search runs: it gets the
+        // focus as soon as it can take it.
+        if (m_pLookIn->isEnabled())
+            m_pLookIn->setFocus();
+        else
+            m_bFocusLookInWhenIdle = true;
+    }
+}
+
+// ---------------------------------------------------------- publisher
+
+void CFindFileDlg::SetResult(ResultStructure* result)
+{
+    IRPublisher::SetResult(result);
+    if (m_pModel)
+        m_pModel->SetResultStructure(m_pResult);
+}
+
+ResultStructure* CFindFileDlg::GetResult()
+{
+    if (m_pModel && m_pModel->GetResultStructure() != m_pResult)
+        ReportAssertion(u"res == m_pDisplayStructure->getResultStructure()", kAssertSource, 0);
+    return m_pResult;
+}
+
+void CFindFileDlg::OnResultsReady()
+{
+    if (m_bSearching)
+        return;
+    m_pList->SetResultDisplayStructure(m_pModel, false);
+    GetResult();
+    m_pList->SizeHeaderFilters();
+    m_pResults->show();
+}
+
+void CFindFileDlg::ClearResult()
+{
+    SetResult(nullptr);
+    // The list forgets the old rows at once, on this (the GUI) thread.
+    m_pList->FillListCtrl();
+    OnResultsReady();
+}
+
+bool CFindFileDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    NMHDR* header = reinterpret_cast<NMHDR*>(lParam);
+    if (!header)
+        return CDialog::OnNotify(wParam, lParam, pResult);
+    switch (header->code)
+    {
+    case kJobStartingNotify:
+        SetSearching(true);
+        return true;
+    case kJobsUpdatedNotify:
+    {
+        // Other jobs ending come here too: only the end of this dialog's own
+        // job ends its search.
+        CThreadsManager& jobs = CThreadsManager::GetInstance();
+        if (!m_bSearching || !IsOwnSearchOver(jobs, m_nJobId))
+            return true;
+        jobs.RemoveListener(m_hWnd);
+        SetSearching(false);
+        OnResultsReady();
+        if (std::exchange(m_bFocusLookInWhenIdle, false))
+            m_pLookIn->setFocus();
+        else
+            m_pPanel->setFocus();
+        return true;
+    }
+    case kGetDisplayStructure:
+        if (pResult)
+            *pResult = LRESULT(m_pModel);
+        return true;
+    case kSaveColumns:
+        SyncColumnsFromHeader();
+        if (pResult)
+            *pResult = 0;
+        return true;
+    default:
+        if (header->code >= 1124 && header->code <= 1136 && header->idFrom == 0)
+            return true;
+        return CDialog::OnNotify(wParam, lParam, pResult);
+    }
+}
+
+bool CFindFileDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (id == IDC_FIND)
+    {
+        OnFind();
+        return true;
+    }
+    if (ColumnOfCommand(id))
+    {
+        OnColumnCommand(id);
+        return true;
+    }
+    if (id == kRebuildColumnsCommand)
+    {
+        OnRebuildColumns();
+        return true;
+    }
+    if (id == ID_SAVE_VIEW_COLUMNS)
+    {
+        SyncColumnsFromHeader();
+        return true;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+LRESULT CFindFileDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_LIST_OPEN_ITEM)
+    {
+        OnItemActivated(int32_t(wParam));
+        return 0;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+// ------------------------------------------------------------ columns
+
+void CFindFileDlg::BuildColumns()
+{
+    if (!m_pModel || !m_pList)
+        return;
+    m_pModel->LoadColumnTitles();
+    std::vector<int32_t> ids;
+    std::vector<int> widths;
+    for (const HeaderColumn& column :
+         BuildHeaderColumns(m_pModel->GetColumns(), m_pModel->GetPositions()))
+    {
+        ids.push_back(column.id);
+        widths.push_back(column.width);
+        m_pList->SetColumnState(column.id, column.state);
+    }
+    m_pList->SetColumns(ids, widths);
+    m_pList->LayoutHeader(0, false);
+}
+
+void CFindFileDlg::SyncColumnsFromHeader()
+{
+    if (!m_pModel || !m_pList || !m_pList->GetHeader())
+        return;
+    CHeaderCtrlVrk* header = m_pList->GetHeader();
+    std::vector<HeaderItemState> items;
+    for (int logical = 0; logical < header->count(); ++logical)
+        items.push_back({header->GetColumnId(logical), header->sectionSize(logical),
+                         header->visualIndex(logical)});
+    findfile::SyncColumnsFromHeader(m_pModel->GetColumnMap(), m_pModel->GetPositionMap(), items);
+}
+
+void CFindFileDlg::RebuildColumns()
+{
+    setUpdatesEnabled(false);
+    m_pList->SetColumns({}, {});
+    BuildColumns();
+    setUpdatesEnabled(true);
+    m_pList->update();
+}
+
+void CFindFileDlg::OnColumnCommand(UINT nID)
+{
+    if (ToggleColumn(m_pModel->GetColumnMap(), ColumnOfCommand(nID)))
+        RebuildColumns();
+}
+
+void CFindFileDlg::OnRebuildColumns()
+{
+    SyncColumnsFromHeader();
+    RebuildColumns();
+}
+
+void CFindFileDlg::StoreColumns()
+{
+    if (!m_pModel || m_bColumnsStored)
+        return;
+    SyncColumnsFromHeader();
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    options.m_mapFindDlgColumns = m_pModel->GetColumns();
+    options.m_mapFindDlgColId2StrId = m_pModel->GetPositions();
+    m_bColumnsStored = true;
+}
+
+void CFindFileDlg::OnIconView()
+{
+    m_pIconView->setChecked(true);
+    m_pDetailsView->setChecked(false);
+    if (m_pList->GetViewKind() == ListViewKind::Icon)
+        return;
+    SyncColumnsFromHeader();
+    m_pList->SetViewMode(ListViewKind::Icon);
+    BuildColumns();
+    m_pList->EnsureFocusedItemVisible(false);
+}
+
+void CFindFileDlg::OnDetailsView()
+{
+    m_pIconView->setChecked(false);
+    m_pDetailsView->setChecked(true);
+    if (m_pList->GetViewKind() == ListViewKind::Details && m_pList->GetHeader()->count())
+        return;
+    SyncColumnsFromHeader();
+    m_pList->SetViewMode(ListViewKind::Details);
+    BuildColumns();
+    m_pList->EnsureFocusedItemVisible(false);
+}
+
+// -------------------------------------------------------- row actions
+
+bool CFindFileDlg::FocusedRow(WString& path, uint32_t& attributes)
+{
+    const int32_t row = m_pList->GetFocusedItem();
+    if (!m_pModel || !m_pModel->hasResults() || row < 0 ||
+        uint32_t(row) >= m_pModel->GetItemCount())
+        return false;
+    const uint32_t position = m_pModel->GetItemIndex(uint32_t(row));
+    attributes = m_pModel->GetItemAttributes(position);
+    path = RowActionPath(m_pModel->GetItemPath(position), attributes);
+    return !path.empty();
+}
+
+void CFindFileDlg::OnGoTo()
+{
+    WString path;
+    uint32_t attributes = 0;
+    if (FocusedRow(path, attributes) && GetTargetDocument())
+    {
+        if (auto* panel = dynamic_cast<IPanelView*>(CWnd::FromHandle(m_hTarget)))
+            panel->SetPathToFocus(path);
+        SendNotifyToMain(kNotifyShowFolder, GoToFolder(path));
+        SendNotifyToMain(kNotifyRefreshProject, WPARAM(1));
+        ClearResult();
+    }
+    OnOK();
+}
+
+void CFindFileDlg::OnView()
+{
+    WString path;
+    uint32_t attributes = 0;
+    if (!FocusedRow(path, attributes))
+        return;
+    if (CVarkelDocManager* manager = GetVarkelDocManager())
+        if (CDocument* doc = manager->OpenInEditor(path, ViewPosition()))
+            SendCommandToDocViews(doc, kShowAsTextCommand);
+}
+
+void CFindFileDlg::OnPanel()
+{
+    CDocSearchResults* doc = GetTargetDocument();
+    if (doc && m_pResult)
+    {
+        ResultStructure* result = DetachResult();
+        // The dialog's model lets go first: the document now owns the rows.
+        m_pModel->SetResultStructure(nullptr);
+        doc->SetResult(result);
+        if (auto* panel = dynamic_cast<IPanelView*>(CWnd::FromHandle(m_hTarget)))
+            panel->RecreateViewColumns();
+        doc->OnResultsReady();
+        ClearResult();
+    }
+    OnOK();
+}
+
+void CFindFileDlg::OnItemActivated(int32_t row)
+{
+    if (!m_pModel || !m_pModel->hasResults() || row < 0 ||
+        uint32_t(row) >= m_pModel->GetItemCount())
+        return;
+    const uint32_t position = m_pModel->GetItemIndex(uint32_t(row));
+    WString path = m_pModel->GetItemPath(position);
+    uint32_t attributes = m_pModel->GetItemAttributes(position);
+    if (row < int32_t(m_pModel->m_nHeadRows) && position == 0)
+    {
+        // The parent row stands for the folder above the result's root.
+        path = ParentRowFolder(m_pModel->m_strSource, true);
+        attributes = kAttrFolder;
+    }
+    const bool ctrl = QGuiApplication::keyboardModifiers() & Qt::ControlModifier;
+    if (!OpensOnActivate(path, attributes, ctrl, false))
+        return;
+    path = RowActionPath(path, attributes);
+    FileOpener opener{s_openWithDesktop ? s_openWithDesktop : DefaultOpenWithDesktop,
+                      s_startProgram ? s_startProgram : StartProgramWithArgument};
+    OpenFoundFile(path, CProgramOptions::GetInstance().m_strEditProgramPath, opener);
+}
+
+// ------------------------------------------------------------- closing
+
+void CFindFileDlg::SendNotifyToMain(UINT code, std::any payload)
+{
+    const HWND main = GetMainWindowHandle();
+    if (!main)
+        return;
+    NMPAYLOAD nm = MakeNotify(m_hWnd, 0, code, std::move(payload));
+    ::SendMessage(main, nm);
+}
+
+void CFindFileDlg::SendCommandToMain(UINT id)
+{
+    if (const HWND main = GetMainWindowHandle())
+        ::SendMessage(main, WM_COMMAND, MAKEWPARAM(WORD(id), 0), LPARAM(m_hWnd));
+}
+
+void CFindFileDlg::OnOK()
+{
+    if (IsEmbedded())
+        SendCommandToMain(kTogglePaneCommand);
+    else
+        CDialog::OnOK();
+}
+
+void CFindFileDlg::OnCancel()
+{
+    if (m_bSearching)
+    {
+        const bool close =
+            StopSearchForClose(CThreadsManager::GetInstance(), m_nJobId,
+                               [](int ms) { WaitServingGuiCalls([] { return false; }, ms); });
+        if (!close)
+            return;
+    }
+    if (IsEmbedded())
+        SendNotifyToMain(kNotifyHidePane, WPARAM(kFindPaneId));
+    else
+        CDialog::OnCancel();
+}
+
+namespace
+{
+// Alt+F7, Ctrl+F7, Ctrl+F and Ctrl+H toggle the find pane from anywhere in
+// the dialog.
+bool IsPaneToggleKey(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers mods =
+        key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (key->key() == Qt::Key_F7)
+        return mods == Qt::AltModifier || mods == Qt::ControlModifier;
+    return mods == Qt::ControlModifier && (key->key() == Qt::Key_F || key->key() == Qt::Key_H);
+}
+} // namespace
+
+void CFindFileDlg::RaiseKeyFilter()
+{
+    // The last filter installed sees the keys first: the dialog's own keys
+    // come before those of the view that hosts it and of the main window.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+bool CFindFileDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    const QEvent::Type type = pEvent->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && pWatched->isWidgetType())
+    {
+        auto* widget = static_cast<QWidget*>(pWatched);
+        auto* key = static_cast<QKeyEvent*>(pEvent);
+        const bool escape = key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+        if ((widget == this || isAncestorOf(widget)) && (escape || IsPaneToggleKey(key)))
+        {
+            if (type == QEvent::ShortcutOverride)
+            {
+                // No shortcut of another window takes the key from the dialog.
+                pEvent->accept();
+                return true;
+            }
+            if (escape)
+                OnEscape();
+            else
+                SendCommandToMain(kTogglePaneCommand);
+            return true;
+        }
+    }
+    return CDialog::eventFilter(pWatched, pEvent);
+}
+
+void CFindFileDlg::OnEscape()
+{
+    OnCancel();
+    // An Esc the dialog did not take (a search the user keeps running)
+    // leaves the dialog where it is; one that closed it leaves the main
+    // window with the focus.
+    if (!isVisible() || !IsEmbedded())
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (!m_bSearching && focus && (focus == this || isAncestorOf(focus)))
+        if (CWnd* main = AfxGetMainWnd())
+            main->SetFocus();
+}
+
+void CFindFileDlg::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (pEvent->key() == Qt::Key_Escape && pEvent->modifiers() == Qt::NoModifier)
+    {
+        OnEscape();
+        return;
+    }
+    if (pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter)
+    {
+        OnFind();
+        return;
+    }
+    CDialog::keyPressEvent(pEvent);
+}
+
+void CFindFileDlg::showEvent(QShowEvent* pEvent)
+{
+    CDialog::showEvent(pEvent);
+    RaiseKeyFilter();
+    m_pTypes->setFocus();
+}
+
+// ------------------------------------------------------ main window side
+
+void CFindFileDlg::TrackTarget()
+{
+    const HWND main = GetMainWindowHandle();
+    if (!main)
+        return;
+    NMPAYLOAD nm = MakeNotify(m_hWnd, 0, kNotifyActiveView);
+    const LRESULT answer = ::SendMessage(main, nm);
+    auto* view = reinterpret_cast<CView*>(answer);
+    if (!view)
+        return;
+    m_hTarget = view->m_hWnd;
+    WString location;
+    if (auto* viewer = dynamic_cast<CViewVarkelViewer*>(view))
+        location = viewer->GetFilePath();
+    else if (CDocSearchResults* doc = GetTargetDocument())
+    {
+        if (ResultStructure* result = doc->m_pResult)
+            location = result->GetSearchPaths();
+    }
+    if (location.empty())
+        return;
+    AddLookInToCombo(location);
+    m_bFilling = true;
+    m_pLookIn->setEditText(QString::fromStdU16String(location));
+    m_bFilling = false;
+    m_strCurrentLocation = location;
+}
+
+void CFindFileDlg::RequestLayoutStyle(int style)
+{
+    // The styles' layouts come later; the style is kept and its rules apply.
+    if (style < 0 || style > 3)
+        return;
+    m_nStyle = style;
+    SetSearching(m_bSearching);
+}
+
+void CFindFileDlg::RestoreFocus()
+{
+    setFocus();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !focus->isVisible() || !(focus == this || isAncestorOf(focus)))
+        m_pFind->setFocus();
+}
+
+void CFindFileDlg::SetFindText(const WString& text)
+{
+    m_pFind->setEditText(QString::fromStdU16String(text));
+}
+
+bool CFindFileDlg::GetSearchUp() const
+{
+    return m_pSearchUp->isChecked();
+}
+
+void CFindFileDlg::SetSearchUp(bool up)
+{
+    m_pSearchUp->setChecked(up);
+}

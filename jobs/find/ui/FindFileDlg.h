@@ -1,0 +1,176 @@
+// CFindFileDlg: the find dialog of the find pane. Over a file panel it is a
+// file search: its texts and options become the search project, the stored
+// search string and the content-filter mode, it starts the searcher job as
+// the job's publisher and shows what was found in its own results list,
+// from which a found file is opened, its folder shown in the panel, or the
+// whole result moved into the panel. Over a text or table viewer, Find
+// finds in the viewer's text instead.
+//
+// Everything runs on the GUI thread: the registry hands the result over
+// there (SetResult, then OnResultsReady) and tells the dialog through its
+// listener notifications 1131 (a job starts) and 1132 (jobs changed). What
+// the dialog asks of the main window travels as its notifications (1154
+// the active view, 1126/1127 show a folder, 1159 hide the pane) and
+// commands (32928 toggle the pane, 109 to an editor's views).
+#pragma once
+
+#include "app/ui/PaneViewInterfaces.h"
+#include "jobs/core/ThreadStartInfo.h"
+#include "platform/ui/Dialog.h"
+
+#include <functional>
+#include <memory>
+
+class CDataDisplay4Shell;
+class CExpressionSelectButton;
+class CListCtrl4Shell;
+class CProgressBarListener;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+class XTPErrComboBox;
+
+class CFindFileDlg : public CDialog,
+                     public IFindFileDialog,
+                     public IFindDialogControl,
+                     public IRPublisher
+{
+    DECLARE_DYNCREATE(CFindFileDlg)
+public:
+    CFindFileDlg();
+    ~CFindFileDlg() override;
+
+    bool Create(CWnd* pParentWnd, UINT nID, CCreateContext* pContext = nullptr) override;
+
+    // IFindFileDialog.
+    void OnFind() override;
+    // IFindDialogControl.
+    int GetLayoutStyle() const override { return m_nStyle; }
+    void RequestLayoutStyle(int style) override;
+    void RestoreFocus() override;
+    void SetTargetWindow(HWND target) override { m_hTarget = target; }
+    void SetFindText(const WString& text) override;
+    bool GetSearchUp() const override;
+    void SetSearchUp(bool up) override;
+
+    // The searching state.
+    void SetSearching(bool searching);
+    bool IsSearching() const { return m_bSearching; }
+    uint64_t GetJobId() const { return m_nJobId; }
+    HWND GetTargetWindow() const { return m_hTarget; }
+
+    // IRPublisher (GUI thread).
+    void SetResult(ResultStructure* result) override;
+    ResultStructure* GetResult() override;
+    void OnResultsReady() override;
+    void ClearResult() override;
+
+    // Asks the main window for its active view and takes a location from it.
+    void TrackTarget();
+
+    // Row actions and view commands (buttons 3, 6, 4, 1023, 1024).
+    void OnGoTo();
+    void OnView();
+    void OnPanel();
+    void OnItemActivated(int32_t row);
+    void OnIconView();
+    void OnDetailsView();
+    // The column commands.
+    void OnColumnCommand(UINT nID);
+    void OnRebuildColumns();
+    void SyncColumnsFromHeader();
+    void RebuildColumns();
+
+    CListCtrl4Shell* GetResultsList() const { return m_pList; }
+    CDataDisplay4Shell* GetDisplayStructure() const { return m_pModel; }
+
+    // How a found file is opened (tests replace the desktop's handler and
+    // the program start).
+    static std::function<bool(const WString& path)> s_openWithDesktop;
+    static std::function<bool(const WString& program, const WString& arg)> s_startProgram;
+
+protected:
+    void OnOK() override;
+    void OnCancel() override;
+    bool OnCommand(WPARAM wParam, LPARAM lParam) override;
+    bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+    void showEvent(QShowEvent* pEvent) override;
+
+private:
+    void BuildControls();
+    void RaiseKeyFilter();
+    void OnEscape();
+    void TranslateTexts();
+    void FillTypesCombo();
+    void FillFindCombo();
+    void FillLookInCombo();
+    void AddLookInToCombo(const WString& text);
+    void ApplyEnableRules();
+    void UpdateSearchString();
+    void OnFindSelChange(int index);
+    void OnLookInSelChange(int index);
+    void StartFileSearch();
+    void BuildColumns();
+    void StoreColumns();
+    bool IsEmbedded() const;
+    void SendNotifyToMain(UINT code, std::any payload);
+    void SendCommandToMain(UINT id);
+    // The focused row's path in its action form, and its attributes.
+    bool FocusedRow(WString& path, uint32_t& attributes);
+    // The target window as a find target, when it still lives.
+    IFindTarget* GetFindTarget() const;
+    class CDocSearchResults* GetTargetDocument() const;
+
+    int m_nStyle = 0;
+    HWND m_hTarget = nullptr;
+    bool m_bSearching = false;
+    uint64_t m_nJobId = ~uint64_t(0);
+    WString m_strCurrentLocation;
+
+    CListCtrl4Shell* m_pList = nullptr;
+    CDataDisplay4Shell* m_pModel = nullptr;
+    std::unique_ptr<CProgressBarListener> m_pProgressListener;
+    bool m_bColumnsStored = false;
+
+    QLabel* m_pTypesLabel = nullptr;
+    XTPErrComboBox* m_pTypes = nullptr;
+    QToolButton* m_pMaskSettings = nullptr;
+    QLabel* m_pFindLabel = nullptr;
+    XTPErrComboBox* m_pFind = nullptr;
+    CExpressionSelectButton* m_pFindPieces = nullptr;
+    QLabel* m_pReplaceLabel = nullptr;
+    XTPErrComboBox* m_pReplace = nullptr;
+    CExpressionSelectButton* m_pReplacePieces = nullptr;
+    QLabel* m_pLookInLabel = nullptr;
+    XTPErrComboBox* m_pLookIn = nullptr;
+    QToolButton* m_pProjectSettings = nullptr;
+    QCheckBox* m_pSubfolders = nullptr;
+    QGroupBox* m_pOptions = nullptr;
+    QCheckBox* m_pMatchCase = nullptr;
+    QCheckBox* m_pWholeWord = nullptr;
+    QCheckBox* m_pSearchUp = nullptr;
+    QCheckBox* m_pSearchHidden = nullptr;
+    QCheckBox* m_pUse = nullptr;
+    QComboBox* m_pSyntax = nullptr;
+    QLabel* m_pContentLabel = nullptr;
+    QComboBox* m_pContentFilter = nullptr;
+    QGroupBox* m_pResults = nullptr;
+    QToolButton* m_pIconView = nullptr;
+    QToolButton* m_pDetailsView = nullptr;
+    QToolButton* m_pFilterBar = nullptr;
+    QPushButton* m_pGoTo = nullptr;
+    QPushButton* m_pView = nullptr;
+    QPushButton* m_pPanel = nullptr;
+    QPushButton* m_pFindButton = nullptr;
+    QPushButton* m_pCancel = nullptr;
+    QProgressBar* m_pProgress = nullptr;
+    bool m_bFilling = false;
+    bool m_bFocusLookInWhenIdle = false;
+};
