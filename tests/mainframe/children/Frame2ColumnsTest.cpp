@@ -5,6 +5,7 @@
 #include "filemanager/lists/ui/ListCtrl4Base.h"
 #include "filemanager/shell/list/ListCtrl4Shell.h"
 #include "jobs/model/DataDisplay4Shell.h"
+#include "mainframe/commands/FunctionKeys.h"
 #include "platform/Utf8.h"
 #include "tests/harness/QtTestHarness.h"
 
@@ -143,6 +144,28 @@ TEST_F(TwoPanelTest, CtrlF1AndCtrlF2ShowOnePanelAcrossTheWindowAndBack)
         Key(c.key, Qt::ControlModifier);
         EXPECT_NEAR(Width(frame, 0), left, 1) << c.shown;
         EXPECT_NEAR(frame->GetSavedColumnWeights()[0], 0.4, 0.01);
+    }
+}
+
+TEST_F(TwoPanelTest, FunctionKeyCommandsTakeTheHeldModifiersAndAltDigitsAreAccepted)
+{
+    MakeTwoFolders();
+    CFrame2Columns* frame = OpenWindow(W("l"), W("r"));
+    ASSERT_NE(frame, nullptr);
+    frame->GetPanel(0)->SetFocus();
+    QCoreApplication::processEvents();
+    const int total = Width(frame, 0) + Width(frame, 1);
+    // A plain F1 sent to the window while Ctrl is held is Ctrl+F1.
+    const ModifierSource previous = SetModifierSource([]() -> BYTE { return FCONTROL; });
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_FKEY_FIRST), 0), 0);
+    SetModifierSource(previous);
+    EXPECT_EQ(Width(frame, 1), total);
+    EXPECT_EQ(frame->GetActiveView(), frame->GetPane(1));
+    // Alt+1..4 and the column-view command are taken and change nothing.
+    for (UINT id : {59409u, 59408u, 59410u, 59411u, 32957u})
+    {
+        EXPECT_TRUE(frame->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr)) << id;
+        EXPECT_EQ(Width(frame, 1), total) << id;
     }
 }
 
