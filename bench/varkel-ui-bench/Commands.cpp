@@ -31,6 +31,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--reports N]: a worker's Step and SetDone through the main window's progress "
          "monitor to the status bar, time to the last value and the longest UI pause",
          RunRelay},
+        {"explorer",
+         "[--files N] [--rounds R]: Ctrl+E in a two-panel window over two folders of N files, "
+         "to both panels of the new window painted",
+         RunExplorer},
     };
     return commands;
 }

@@ -23,3 +23,4 @@ int RunPanelList(const std::vector<std::string>& args);
 int RunList(const std::vector<std::string>& args);
 int RunThumbs(const std::vector<std::string>& args);
 int RunRelay(const std::vector<std::string>& args);
+int RunExplorer(const std::vector<std::string>& args);
