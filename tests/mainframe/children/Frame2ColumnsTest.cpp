@@ -291,6 +291,17 @@ TEST_F(TwoPanelTest, CtrlEWithoutAResultsDocumentShowsTheRootInBothPanels)
     EXPECT_TRUE(WaitListing(frame->GetPanel(1), u"/"));
     EXPECT_GT(Width(frame, 0), 0);
     EXPECT_GT(Width(frame, 1), 0);
+
+    // The new-window button after the tabs does what Ctrl+E does.
+    ASSERT_TRUE(m_main->m_wndNewWindowTab);
+    frame->GetPanel(0)->SetFocus();
+    QCoreApplication::processEvents();
+    m_main->m_wndNewWindowTab->click();
+    ASSERT_EQ(Frames().size(), 2u);
+    CFrame2Columns* second = ActiveFrame();
+    ASSERT_NE(second, frame);
+    EXPECT_TRUE(WaitListing(second->GetPanel(0), u"/"));
+    EXPECT_TRUE(WaitListing(second->GetPanel(1), u"/"));
 }
 
 TEST_F(TwoPanelTest, CtrlEOverAFolderListOf50PathsOpensThatList)
