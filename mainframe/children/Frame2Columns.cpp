@@ -146,9 +146,7 @@ void CSplitterWndEx::resizeEvent(QResizeEvent* event)
     LayoutByWeights();
 }
 
-CFrame2Columns::CFrame2Columns() : m_steps(CurrentStepClock())
-{
-}
+CFrame2Columns::CFrame2Columns() : m_steps(CurrentStepClock()) {}
 
 CFrame2Columns::~CFrame2Columns()
 {
@@ -245,9 +243,7 @@ void CFrame2Columns::OnDestroy()
     CMDIChildWnd::OnDestroy();
 }
 
-void CFrame2Columns::OnIgnoredCommand(UINT)
-{
-}
+void CFrame2Columns::OnIgnoredCommand(UINT) {}
 
 double* CFrame2Columns::GetPaneShares()
 {
@@ -292,8 +288,8 @@ void CFrame2Columns::MoveSplitter(bool left)
     if (!m_wndSplitter || m_wndSplitter->GetColumnCount() < 2)
         return;
     int widths[2] = {m_wndSplitter->GetColumnWidth(0), m_wndSplitter->GetColumnWidth(1)};
-    const int moved = left ? m_steps.MoveLeft(widths[0], widths[1])
-                           : m_steps.MoveRight(widths[0], widths[1]);
+    const int moved =
+        left ? m_steps.MoveLeft(widths[0], widths[1]) : m_steps.MoveRight(widths[0], widths[1]);
     if (moved)
         m_wndSplitter->SetColumnWidths(widths[0], widths[1]);
 }

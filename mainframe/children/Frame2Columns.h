@@ -92,8 +92,8 @@ public:
     // What opens a panel's drive menu: the panel it targets, the panel view
     // that had the focus (or null) and the no-preselect flag. Null restores
     // the default, the target panel's own drive-menu seam.
-    using DrivesMenuHandler =
-        std::function<void(CViewPicturesList* target, CViewPicturesList* focused, bool noPreselect)>;
+    using DrivesMenuHandler = std::function<void(CViewPicturesList* target,
+                                                 CViewPicturesList* focused, bool noPreselect)>;
     static void SetDrivesMenuHandler(DrivesMenuHandler handler);
 
     // Commands (public for the tests and the main window).

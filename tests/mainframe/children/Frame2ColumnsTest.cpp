@@ -445,8 +445,8 @@ TEST_F(TwoPanelTest, ScreenshotTwoPanelsWithTheLeftOneFocused)
     const QRect rightRect(right->mapTo(m_main, QPoint(0, 0)), right->size());
     EXPECT_TRUE(ImageHasContent(image.copy(leftRect)));
     EXPECT_TRUE(ImageHasContent(image.copy(rightRect)));
-    const int middle = frame->GetSplitter()->mapTo(m_main, QPoint(0, 0)).x() +
-                       frame->GetSplitter()->width() / 2;
+    const int middle =
+        frame->GetSplitter()->mapTo(m_main, QPoint(0, 0)).x() + frame->GetSplitter()->width() / 2;
     EXPECT_NEAR(leftRect.right(), middle, 12);
     EXPECT_NEAR(rightRect.left(), middle, 12);
 

@@ -68,8 +68,8 @@ TEST(SplitterSteps, NearTheEdgeOnePixelAndAtZeroNothing)
         {
             run.now += 20;
             const int before = shrinking;
-            const int moved = towardsLeft ? run.steps.MoveLeft(left, right)
-                                          : run.steps.MoveRight(left, right);
+            const int moved =
+                towardsLeft ? run.steps.MoveLeft(left, right) : run.steps.MoveRight(left, right);
             ASSERT_GT(moved, 0);
             ASSERT_GE(shrinking, 0);
             movedAtWidth[before] = moved;

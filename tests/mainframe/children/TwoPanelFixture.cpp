@@ -72,8 +72,8 @@ void TwoPanelTest::SetUp()
         m_launched.push_back(path);
         return true;
     };
-    seams.launcher.startProgram = [this](const WString& program, const std::vector<WString>&,
-                                         const WString&)
+    seams.launcher.startProgram =
+        [this](const WString& program, const std::vector<WString>&, const WString&)
     {
         m_launched.push_back(program);
         return true;
@@ -83,8 +83,9 @@ void TwoPanelTest::SetUp()
     SetDefaultPanelSeams(seams);
     CFrame2Columns::SetStepClock([] { return s_now; });
     CFrame2Columns::SetDrivesMenuHandler(
-        [this](CViewPicturesList* target, CViewPicturesList* focused, bool noPreselect)
-        { m_driveMenus.push_back({target, focused, noPreselect}); });
+        [this](CViewPicturesList* target, CViewPicturesList* focused, bool noPreselect) {
+            m_driveMenus.push_back({target, focused, noPreselect});
+        });
 
     m_docs = new CVarkelDocManager;
     m_app.m_pDocManager = m_docs;
@@ -143,8 +144,7 @@ std::vector<CFrame2Columns*> TwoPanelTest::Frames() const
 
 bool TwoPanelTest::WaitIdle()
 {
-    return QTest::qWaitFor([] { return CThreadsManager::GetInstance().GetJobCount() == 0; },
-                           30000);
+    return QTest::qWaitFor([] { return CThreadsManager::GetInstance().GetJobCount() == 0; }, 30000);
 }
 
 WString TwoPanelTest::Listed(CViewPicturesList* panel)
