@@ -39,6 +39,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "TEXT DIR [--rounds R]: the find dialog from Find to the last row shown, against the "
          "same search job without a window and rg -F -i -l -j1",
          RunFindDialog},
+        {"explorer",
+         "[--files N] [--rounds R]: Ctrl+E in a two-panel window over two folders of N files, "
+         "to both panels of the new window painted",
+         RunExplorer},
     };
     return commands;
 }

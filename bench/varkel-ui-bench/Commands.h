@@ -25,3 +25,4 @@ int RunThumbs(const std::vector<std::string>& args);
 int RunRelay(const std::vector<std::string>& args);
 int RunPanel(const std::vector<std::string>& args);
 int RunFindDialog(const std::vector<std::string>& args);
+int RunExplorer(const std::vector<std::string>& args);

@@ -87,6 +87,8 @@ ON_COMMAND(32901, &CMainFrame::OnSearchInResults)
 ON_UPDATE_COMMAND_UI(32901, &CMainFrame::OnUpdateSearchInResults)
 ON_UPDATE_COMMAND_UI(32783, &CMainFrame::OnUpdateForward)
 ON_UPDATE_COMMAND_UI(32784, &CMainFrame::OnUpdateBack)
+ON_COMMAND(32955, &CMainFrame::OnFilesExplorer)
+ON_COMMAND(32954, &CMainFrame::OnNewFileManager)
 END_MESSAGE_MAP()
 
 namespace

@@ -281,6 +281,11 @@ protected:
     void OnUpdateBack(CCmdUI* pCmdUI);
     void OnUpdateEnabled(CCmdUI* pCmdUI);
     void OnDestroy();
+    // Ctrl+E (also the MDI area's new-window tab): a new two-panel window
+    // over the active panel's folders and its pair's, "/" without them.
+    void OnFilesExplorer();
+    // Ctrl+M: a new, empty two-panel window.
+    void OnNewFileManager();
     void OnTimer(UINT_PTR nIDEvent);
     void OnUpdateLockIndicator(CCmdUI* pCmdUI);
     void OnUpdateOverwriteIndicator(CCmdUI* pCmdUI);
