@@ -17,6 +17,19 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+// Qt is not built for the thread checker. Painting a header or scaling a
+// picture hands work to Qt's own thread pool, under Qt's futex locks the
+// checker cannot see, so the pool's allocations look racy to it. Reports
+// whose memory calls come from Qt's libraries are not ours to judge; every
+// access of our code (the list, its worker, the picture maps) is still
+// checked.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libQt6Core.so.6\n"
+           "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libQt6Widgets.so.6\n";
+}
+
 namespace
 {
 // Records the commands that reach the main window.
@@ -109,17 +122,6 @@ protected:
     Main* m_pMain = nullptr;
     CListCtrl4Shell* m_pList = nullptr;
 };
-
-// Qt is not built for ThreadSanitizer: under it, making the list's header
-// already fails inside QHeaderView (before any worker starts), so the
-// widget tests that read the worker's pictures cannot run there.
-void SkipUnderThreadSanitizer()
-{
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the list widget cannot be built under ThreadSanitizer (uninstrumented Qt "
-                    "fails in QHeaderView::count while the header is set up)";
-#endif
-}
 
 QImage Filled(QColor colour)
 {
@@ -215,9 +217,6 @@ TEST_F(ListCtrl4ShellTest, TextsAndGroupCommands)
 
 TEST_F(ListCtrl4ShellTest, ConcurrentScreenshotOfTheThumbnailsTheWorkerLoaded)
 {
-    SkipUnderThreadSanitizer();
-    if (IsSkipped())
-        return;
     const QColor colours[] = {QColor(220, 20, 20), QColor(20, 200, 40), QColor(30, 40, 220),
                               QColor(230, 200, 20), QColor(200, 20, 200), QColor(20, 200, 210)};
     std::vector<std::string> names;
@@ -289,9 +288,6 @@ bool RowsLoaded(CListCtrl4Shell* list, int32_t first, int32_t last)
 
 TEST_F(ListCtrl4ShellTest, ConcurrentWorkerLoadsOnlyTheShownRows)
 {
-    SkipUnderThreadSanitizer();
-    if (IsSkipped())
-        return;
     std::vector<std::string> names;
     for (int i = 0; i < 2000; ++i)
         names.push_back("j" + std::to_string(10000 + i) + ".jpg");
@@ -320,20 +316,22 @@ TEST_F(ListCtrl4ShellTest, ConcurrentWorkerLoadsOnlyTheShownRows)
     EXPECT_GE(firstScreen, 1u);
     EXPECT_LE(firstScreen, uint64_t(last - first + 1));
 
-    // PageDown: the rows now shown are loaded, the pending batch of the old
-    // screen is not carried on, and nothing far below is touched.
+    // PageDown: the worker is held in the middle of the first row of the
+    // next page while five more pages are handed over. Released, it ends
+    // that row, gives up the rest of every replaced batch and loads only the
+    // rows now shown.
+    ShellImageExtractor::s_bHoldDecodes = true;
     for (int i = 0; i < 6; ++i)
         QTest::keyClick(m_pList->GetView(), Qt::Key_PageDown);
     QApplication::processEvents();
+    ShellImageExtractor::s_bHoldDecodes = false;
     const int32_t first2 = m_pList->GetFirstVisibleItem();
     const int32_t last2 = m_pList->GetLastVisibleItem(first2);
-    ASSERT_GT(first2, first);
+    ASSERT_GT(first2, last);
     QTRY_VERIFY_WITH_TIMEOUT(RowsLoaded(m_pList, first2, last2), 20000);
     QTest::qWait(100);
     const uint64_t total = ShellImageExtractor::s_nDecodes.load() - before;
-    // Each page passed on the way may have had its first picture under way
-    // when the next page cut the batch.
-    EXPECT_LE(total, uint64_t(last - first + 1) + uint64_t(last2 - first2 + 1) + 6);
+    EXPECT_LE(total, firstScreen + uint64_t(last2 - first2 + 1) + 1);
     {
         std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
         EXPECT_EQ(m_pList->GetItemImages().count(1999), 0u);
