@@ -6,7 +6,9 @@
 #include "filemanager/shell/GroupSelection.h"
 #include "filemanager/shell/ShellListTexts.h"
 #include "filemanager/shell/ui/ItemIcons.h"
+#include "base/PathNames.h"
 #include "kestrin/results/ResultStructure.h"
+#include "mainframe/ui/ExtentionIconManager.h"
 #include "platform/Ids.h"
 #include "platform/Utf8.h"
 #include "platform/WindowMessages.h"
@@ -14,6 +16,7 @@
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QIcon>
 #include <QMenu>
 #include <QUrl>
 
@@ -34,6 +37,38 @@ uint32_t SteadyMilliseconds()
     return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now().time_since_epoch())
                         .count());
+}
+
+// A worker's icon as an index of the program's icon registry, where lists
+// and trees find it: the type's own icon where the theme has it, else the
+// generic one; the overlay bits kept.
+int32_t RegistryIndexOf(const ItemIcon& icon)
+{
+    if (icon.IsEmpty())
+        return -1;
+    IconImageManager& registry = *ExtentionIconManager::GetInstance().GetImageManager();
+    int index = -1;
+    if (!icon.strName.isEmpty() && QIcon::hasThemeIcon(icon.strName))
+        index = registry.GetIndexForName(icon.strName);
+    if (index < 0 && !icon.strGeneric.isEmpty())
+        index = registry.GetIndexForName(icon.strGeneric);
+    if (index < 0)
+        index = registry.GetIndexForName(icon.strName);
+    if (index < 0)
+        return -1;
+    const uint32_t overlay = icon.nIndex & (0xFFu << kOverlayShift);
+    return int32_t(uint32_t(index) | overlay);
+}
+
+// The extension of a name (after its last dot; a leading dot marks a
+// hidden name, not an extension).
+WString NameExtension(const WString& path)
+{
+    const WString name = ExtractFileName(path);
+    const size_t dot = name.find_last_of(u'.');
+    if (dot == WString::npos || dot == 0 || dot + 1 == name.size())
+        return WString();
+    return name.substr(dot + 1);
 }
 
 bool IsSizeColumn(int32_t id)
@@ -176,12 +211,12 @@ void CListCtrl4Shell::OnItemRangeLoaded(uint32_t first, uint32_t last)
             if (!entry.largeIcon.IsEmpty())
             {
                 out.largeIcon = LoadItemIcon(entry.largeIcon);
-                out.nLargeIndex = int32_t(entry.largeIcon.nIndex);
+                out.nLargeIndex = RegistryIndexOf(entry.largeIcon);
             }
             if (!entry.smallIcon.IsEmpty())
             {
                 out.smallIcon = LoadItemIcon(entry.smallIcon);
-                out.nSmallIndex = int32_t(entry.smallIcon.nIndex);
+                out.nSmallIndex = RegistryIndexOf(entry.smallIcon);
             }
             out.m_tLastUse = entry.m_tLastUse;
         }
@@ -334,21 +369,64 @@ void CListCtrl4Shell::SetupImages()
         out = ItemImages();
         out.largeIcon = LoadItemIcon(extractor.m_largeIcon);
         out.smallIcon = LoadItemIcon(extractor.m_smallIcon);
-        out.nLargeIndex = int32_t(extractor.m_largeIcon.nIndex);
-        out.nSmallIndex = int32_t(extractor.m_smallIcon.nIndex);
+        out.nLargeIndex = RegistryIndexOf(extractor.m_largeIcon);
+        out.nSmallIndex = RegistryIndexOf(extractor.m_smallIcon);
     };
     make(u".", m_defaultFolder);
     make(u".txt", m_defaultFile);
     m_bDefaultsMade = true;
 }
 
+bool CListCtrl4Shell::ShowsAsFolder(int32_t row)
+{
+    // The parent entry is a folder when the list shows one (not for search
+    // results).
+    CDataDisplay4Shell* model = GetShellModel();
+    if (row == 0 && model && model->m_nHeadRows > 0)
+        return !CurrentFolderPath().empty();
+    return (RowAttributes(row) & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 void CListCtrl4Shell::GetDefaultItemImages(int32_t row, ItemImages& images)
 {
     if (!m_bDefaultsMade)
         SetupImages();
-    const bool folder = (RowAttributes(row) & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool folder = ShowsAsFolder(row);
     images = folder ? m_defaultFolder : m_defaultFile;
     images.m_tLastUse = 0;
+    if (folder)
+        return;
+    // A file waiting for its pictures already shows its type's small icon.
+    const int32_t index = GetItemImageIndex(row);
+    if (index >= 0 && index != m_defaultFile.nSmallIndex)
+    {
+        images.nSmallIndex = index;
+        images.smallIcon = ExtentionIconManager::GetInstance().GetImageManager()->GetIcon(
+            int(uint32_t(index) & ((1u << kOverlayShift) - 1)));
+    }
+}
+
+int32_t CListCtrl4Shell::GetItemImageIndex(int32_t row)
+{
+    if (row < 0 || uint32_t(row) >= GetItemCount())
+        return -1;
+    {
+        std::lock_guard<std::mutex> lock(GetListMutex());
+        auto& images = GetItemImages();
+        auto it = images.find(uint32_t(row));
+        if (it != images.end())
+            return it->second.nSmallIndex >= 0 || !it->second.smallIcon.isNull()
+                       ? it->second.nSmallIndex
+                       : -1;
+    }
+    if (!m_bDefaultsMade)
+        SetupImages();
+    if (ShowsAsFolder(row))
+        return m_defaultFolder.nSmallIndex;
+    const WString extension = NameExtension(GetItemPathText(row));
+    if (extension.empty())
+        return m_defaultFile.nSmallIndex;
+    return ExtentionIconManager::GetInstance().GetIconIndexForExtension(extension);
 }
 
 void CListCtrl4Shell::OnSelectionChanged()

@@ -77,6 +77,12 @@ public:
     bool m_bShowThumbPosition = true;
     bool m_bShowThumbSize = true;
 
+    // The small icon's index in the program's icon registry (the overlay in
+    // its top 8 bits) for a row outside the icon view: the cached entry's,
+    // -1 when it has none; without an entry, a folder's default picture, a
+    // file's extension's icon, or the plain file's picture without one.
+    int32_t GetItemImageIndex(int32_t row);
+
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
@@ -92,6 +98,8 @@ private:
     void DropPictures(const std::vector<uint32_t>& rows);
     uint64_t RowSize(int32_t row, bool& isFolder);
     uint32_t RowAttributes(int32_t row);
+    // The row has no picture of its own yet and is shown as a folder.
+    bool ShowsAsFolder(int32_t row);
 
     // The default pictures of a folder and of a plain file.
     ItemImages m_defaultFolder;

@@ -2,6 +2,7 @@
 // the thumbnails its worker loads.
 #include "filemanager/shell/list/ListCtrl4Shell.h"
 #include "filemanager/shell/ui/ShellImageExtractor.h"
+#include "mainframe/ui/ExtentionIconManager.h"
 #include "kestrin/results/ResultStructure.h"
 #include "kestrin/tree/Index2File.h"
 #include "platform/Utf8.h"
@@ -360,4 +361,41 @@ TEST_F(ListCtrl4ShellTest, StatusLineAndCacheCleanup)
     m_pList->ForceImageCacheCleanup();
     std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
     EXPECT_TRUE(m_pList->GetItemImages().empty());
+}
+
+TEST_F(ListCtrl4ShellTest, RowsWithoutPicturesShowTheirTypesSmallIcon)
+{
+    Listing listing({"sub", "a.pdf", "README", ".hidden"}, false);
+    std::filesystem::remove(listing.m_disk.Root() + "/sub");
+    std::filesystem::create_directory(listing.m_disk.Root() + "/sub");
+    Build(listing);
+    ExtentionIconManager& registry = ExtentionIconManager::GetInstance();
+    const int32_t folder = m_pList->GetItemImageIndex(1);
+    const int32_t file = m_pList->GetItemImageIndex(3);
+    ASSERT_GE(folder, 0);
+    ASSERT_GE(file, 0);
+    EXPECT_NE(folder, file);
+    // The parent entry of a listed folder is a folder; names without an
+    // extension (a hidden name's dot is none) get the plain file's icon.
+    EXPECT_EQ(m_pList->GetItemImageIndex(0), folder);
+    EXPECT_EQ(m_pList->GetItemImageIndex(4), file);
+    const int32_t pdf = m_pList->GetItemImageIndex(2);
+    EXPECT_EQ(pdf, registry.GetIconIndexForExtension(u"pdf"));
+    ASSERT_GE(pdf, 0);
+    // Drawn before the worker reached the row: the extension's icon.
+    ItemImages shown;
+    m_pList->GetDefaultItemImages(2, shown);
+    EXPECT_EQ(shown.nSmallIndex, pdf);
+    EXPECT_FALSE(shown.smallIcon.isNull());
+    EXPECT_FALSE(shown.largeIcon.isNull());
+    EXPECT_EQ(m_pList->GetItemImageIndex(99), -1);
+
+    // A cached entry answers for itself, -1 when it holds no small icon.
+    {
+        std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
+        m_pList->GetItemImages()[2].nSmallIndex = 7;
+        m_pList->GetItemImages()[3].thumbnail = Filled(Qt::red);
+    }
+    EXPECT_EQ(m_pList->GetItemImageIndex(2), 7);
+    EXPECT_EQ(m_pList->GetItemImageIndex(3), -1);
 }
