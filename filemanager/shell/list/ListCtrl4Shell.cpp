@@ -341,7 +341,18 @@ WString CListCtrl4Shell::ActionPath(uint32_t row)
     CDataDisplay4Shell* model = GetShellModel();
     if (row == 0 && model && model->m_nHeadRows > 0)
         return CurrentFolderPath();
-    return GetItemPathText(int32_t(row));
+    WString path = GetItemPathText(int32_t(row));
+    // A stream is listed as "file/stream" but opened as "file:stream".
+    // Should an item of the listed name really exist, that item is meant.
+    if (model && row < GetItemCount() &&
+        (model->GetItemAttributes(model->GetItemIndex(row)) & FILE_ATTRIBUTE_STREAM_ITEM) &&
+        !PathExists(path))
+    {
+        const size_t slash = path.find_last_of(u'/');
+        if (slash != WString::npos && slash > 0 && slash + 1 < path.size())
+            path[slash] = u':';
+    }
+    return path;
 }
 
 WString CListCtrl4Shell::GetFocusNotifyText(int32_t row)

@@ -90,7 +90,8 @@ private:
     void OnItemRangeLoaded(uint32_t first, uint32_t last);
     // The folder the parent entry stands for; empty without one.
     WString CurrentFolderPath();
-    // A row's path as the desktop sees it: the parent entry is its folder.
+    // A row's path as the desktop sees it: the parent entry is its folder, a
+    // stream row is "file:stream".
     WString ActionPath(uint32_t row);
     void SelectRows(const std::vector<uint32_t>& rows, bool select);
     void ClearSelection();

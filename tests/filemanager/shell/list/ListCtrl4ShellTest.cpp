@@ -68,12 +68,14 @@ public:
         m_results.Reserve(uint32_t(names.size()), false, false);
         for (const std::string& name : names)
         {
-            if (!std::filesystem::exists(m_disk.Root() + "/" + name))
+            if (!std::filesystem::exists(m_disk.Root() + "/" + name) && name.find('/') == name.npos)
                 m_disk.File(name, "");
             m_results.Add(0, m_tree->AddResource(Utf8ToWide(name), root), false);
         }
         for (size_t i = 0; i < names.size() && known; ++i)
         {
+            if (!std::filesystem::exists(m_disk.Root() + "/" + names[i]))
+                continue;
             const auto size = std::filesystem::file_size(m_disk.Root() + "/" + names[i]);
             m_results.SetSize(uint32_t(i + 1), size);
             m_results.SetAttributes(uint32_t(i + 1), FILE_ATTRIBUTE_ARCHIVE);
@@ -398,4 +400,33 @@ TEST_F(ListCtrl4ShellTest, RowsWithoutPicturesShowTheirTypesSmallIcon)
     }
     EXPECT_EQ(m_pList->GetItemImageIndex(2), 7);
     EXPECT_EQ(m_pList->GetItemImageIndex(3), -1);
+}
+
+TEST_F(ListCtrl4ShellTest, StreamRowsLeaveTheListAsFileColonStream)
+{
+    // "f/s" is a stream of f; "g/s" is listed as a stream too but is a real
+    // file in the folder g, which wins.
+    Listing listing({"f", "f/s", "g/s"});
+    std::filesystem::create_directory(listing.m_disk.Root() + "/g");
+    listing.m_disk.File("g/s");
+    for (uint32_t row : {2u, 3u})
+        listing.m_results.SetAttributes(row, FILE_ATTRIBUTE_STREAM_ITEM | FILE_ATTRIBUTE_ARCHIVE);
+    Build(listing);
+    const std::string root = listing.m_disk.Root();
+    EXPECT_EQ(WideToUtf8(m_pList->GetItemPathText(2)), root + "/f/s");
+    EXPECT_EQ(WideToUtf8(m_pList->GetFocusNotifyText(2)), root + "/f:s");
+    EXPECT_EQ(WideToUtf8(m_pList->GetFocusNotifyText(3)), root + "/g/s");
+    EXPECT_EQ(WideToUtf8(m_pList->GetFocusNotifyText(1)), root + "/f");
+
+    // "Open" hands the desktop the same forms.
+    std::vector<std::string> opened;
+    m_pList->m_execMenu = [](QMenu& menu, const QPoint&) { return menu.actions().front(); };
+    m_pList->m_openItems = [&](const std::vector<WString>& paths)
+    {
+        for (const WString& p : paths)
+            opened.push_back(WideToUtf8(p));
+    };
+    m_pList->AddSelectionRange(2, 4);
+    RightClick(m_pList->GetRowRect(2).center());
+    EXPECT_EQ(opened, (std::vector<std::string>{root + "/f:s", root + "/g/s"}));
 }
