@@ -14,6 +14,9 @@
 #include "platform/WindowMessages.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QRegion>
+#include <QResizeEvent>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QIcon>
@@ -70,6 +73,15 @@ WString NameExtension(const WString& path)
         return WString();
     return name.substr(dot + 1);
 }
+
+// The wait cursor while a group command walks the rows.
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 bool IsSizeColumn(int32_t id)
 {
@@ -221,8 +233,24 @@ void CListCtrl4Shell::OnItemRangeLoaded(uint32_t first, uint32_t last)
             out.m_tLastUse = entry.m_tLastUse;
         }
     }
-    if (QAbstractItemView* view = GetView())
-        view->viewport()->update();
+    // Only the loaded rows still on screen are drawn again, at once.
+    m_nRedrawFirst = m_nRedrawLast = -1;
+    QAbstractItemView* view = GetView();
+    const int32_t firstShown = GetFirstVisibleItem();
+    if (!view || firstShown < 0)
+        return;
+    const int32_t lastShown = GetLastVisibleItem(firstShown);
+    const int64_t from = std::max<int64_t>(first, firstShown);
+    const int64_t to = std::min<int64_t>(last, lastShown);
+    if (from > to)
+        return;
+    QRegion region;
+    for (int64_t row = from; row <= to; ++row)
+        region += GetRowRect(int32_t(row));
+    m_nRedrawFirst = int32_t(from);
+    m_nRedrawLast = int32_t(to);
+    if (!region.isEmpty())
+        view->viewport()->repaint(region);
 }
 
 void CListCtrl4Shell::DropPictures(const std::vector<uint32_t>& rows)
@@ -492,6 +520,7 @@ std::vector<uint32_t> CListCtrl4Shell::ActedOnRows()
 
 void CListCtrl4Shell::SelectGroupByMask(const WString& mask)
 {
+    WaitCursor wait;
     if (CDataDisplay4Shell* model = GetShellModel())
     {
         ClearSelection();
@@ -501,6 +530,7 @@ void CListCtrl4Shell::SelectGroupByMask(const WString& mask)
 
 void CListCtrl4Shell::UnselectGroupByMask(const WString& mask)
 {
+    WaitCursor wait;
     CDataDisplay4Shell* model = GetShellModel();
     if (!model)
         return;
@@ -513,6 +543,7 @@ void CListCtrl4Shell::UnselectGroupByMask(const WString& mask)
 
 void CListCtrl4Shell::SelectGroupByFilter(const CFileFilterInfo& filter)
 {
+    WaitCursor wait;
     if (CDataDisplay4Shell* model = GetShellModel())
     {
         ClearSelection();
@@ -522,6 +553,7 @@ void CListCtrl4Shell::SelectGroupByFilter(const CFileFilterInfo& filter)
 
 void CListCtrl4Shell::SelectFilesWithStreams()
 {
+    WaitCursor wait;
     CDataDisplay4Shell* model = GetShellModel();
     if (!model)
         return;
@@ -598,6 +630,14 @@ void CListCtrl4Shell::ShowContextMenu(const QPoint& viewportPos, const QPoint& g
     // A command may have changed the items: their pictures are loaded again.
     DropPictures(rows);
     OnSelectionChanged();
+}
+
+void CListCtrl4Shell::resizeEvent(QResizeEvent* e)
+{
+    // A new size lays the header out again with the row count set anew.
+    if (GetItemCount() > 0)
+        LayoutHeader(0, true);
+    CListCtrl4Base::resizeEvent(e);
 }
 
 void CListCtrl4Shell::contextMenuEvent(QContextMenuEvent* e)

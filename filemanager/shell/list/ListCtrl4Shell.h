@@ -55,6 +55,10 @@ public:
     std::function<void(const std::vector<WString>& paths)> m_openItems;
     // The rows of the last menu shown.
     std::vector<uint32_t> m_lastMenuRows;
+    // The rows the last WM_ITEM_RANGE_LOADED drew again (the loaded ones
+    // on screen); -1 when none.
+    int32_t m_nRedrawFirst = -1;
+    int32_t m_nRedrawLast = -1;
 
     // Overrides of the list.
     void SetupImages() override;
@@ -85,6 +89,7 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void OnItemRangeLoaded(uint32_t first, uint32_t last);

@@ -13,6 +13,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QImageWriter>
 #include <QMenu>
 #include <QTest>
@@ -39,7 +42,14 @@ class Main : public CFrameWnd
 public:
     std::vector<UINT> m_commands;
     std::vector<std::string> m_status;
-    void SetMessageText(const WString& text) override { m_status.push_back(WideToUtf8(text)); }
+    // The override cursor's shape (-1: none) when each status text came.
+    std::vector<int> m_cursors;
+    void SetMessageText(const WString& text) override
+    {
+        m_status.push_back(WideToUtf8(text));
+        const QCursor* cursor = QApplication::overrideCursor();
+        m_cursors.push_back(cursor ? int(cursor->shape()) : -1);
+    }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_COMMAND)
@@ -429,4 +439,91 @@ TEST_F(ListCtrl4ShellTest, StreamRowsLeaveTheListAsFileColonStream)
     m_pList->AddSelectionRange(2, 4);
     RightClick(m_pList->GetRowRect(2).center());
     EXPECT_EQ(opened, (std::vector<std::string>{root + "/f:s", root + "/g/s"}));
+}
+
+TEST_F(ListCtrl4ShellTest, GroupCommandsWorkUnderTheWaitCursor)
+{
+    Listing listing({"a.txt", "b.txt", "c"});
+    Build(listing);
+    const std::vector<std::function<void()>> commands = {
+        [&] { m_pList->SelectGroupByMask(u"*.txt"); },
+        [&] { m_pList->UnselectGroupByMask(u"a*"); },
+        [&] { m_pList->SelectGroupByFilter(CFileFilterInfo()); },
+        [&] { m_pList->SelectFilesWithStreams(); },
+    };
+    for (size_t i = 0; i < commands.size(); ++i)
+    {
+        m_pMain->m_cursors.clear();
+        commands[i]();
+        ASSERT_FALSE(m_pMain->m_cursors.empty()) << i;
+        EXPECT_EQ(m_pMain->m_cursors.back(), int(Qt::WaitCursor)) << i;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << i;
+    }
+}
+
+TEST_F(ListCtrl4ShellTest, LoadedRowsAreRedrawnOnlyWhereTheyAreShown)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i)
+        names.push_back("r" + std::to_string(1000 + i));
+    Listing listing(names);
+    Build(listing);
+    const int32_t first = m_pList->GetFirstVisibleItem();
+    const int32_t last = m_pList->GetLastVisibleItem(first);
+    ASSERT_EQ(first, 0);
+    ASSERT_GT(last, 5);
+    ASSERT_LT(last, 250);
+    struct Case
+    {
+        WPARAM from;
+        LPARAM to;
+        int32_t redrawFirst;
+        int32_t redrawLast;
+    };
+    const Case cases[] = {
+        {0, 299, first, last},  // everything loaded: the screen
+        {3, 5, 3, 5},           // inside the screen
+        {WPARAM(last), 299, last, last},
+        {260, 299, -1, -1},     // below the screen: nothing
+    };
+    for (const Case& c : cases)
+    {
+        m_pList->SendMessage(WM_ITEM_RANGE_LOADED, c.from, c.to);
+        EXPECT_EQ(m_pList->m_nRedrawFirst, c.redrawFirst) << c.from << "-" << c.to;
+        EXPECT_EQ(m_pList->m_nRedrawLast, c.redrawLast) << c.from << "-" << c.to;
+    }
+}
+
+TEST_F(ListCtrl4ShellTest, ResizingLaysTheHeaderOutAndKeepsTheRows)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 500; ++i)
+        names.push_back("s" + std::to_string(1000 + i));
+    Listing listing(names);
+    Build(listing);
+    m_pList->AddSelectionRange(100, 110);
+    m_pList->SetFocusedItem(120);
+    m_pList->EnsureFocusedItemVisible(false);
+    // The focused row in the middle of the screen, not at an edge.
+    m_pList->GetView()->verticalScrollBar()->setValue(
+        m_pList->GetView()->verticalScrollBar()->value() + 5);
+    QApplication::processEvents();
+    const int32_t top = m_pList->GetFirstVisibleItem();
+    ASSERT_GT(top, 50);
+    ASSERT_LT(top, 120);
+    m_pMain->resize(900, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(m_pList->GetFirstVisibleItem(), top);
+    EXPECT_EQ(m_pList->GetSelectedCount(), 10u);
+    EXPECT_EQ(m_pList->GetFocusedItem(), 120);
+    EXPECT_EQ(m_pList->GetView()->model()->rowCount(), 501);
+    // The filter edits sit over their sections.
+    CHeaderCtrlVrk* header = m_pList->GetHeader();
+    for (int logical = 0; logical < header->count(); ++logical)
+    {
+        QLineEdit* edit = header->GetFilterEdit(logical);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_TRUE(edit->isVisible());
+        EXPECT_EQ(edit->geometry().left(), header->sectionViewportPosition(logical) + 1);
+    }
 }
