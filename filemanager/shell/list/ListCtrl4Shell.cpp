@@ -149,12 +149,42 @@ void CListCtrl4Shell::UpdateVisibleRange()
     const int32_t last = GetLastVisibleItem(first);
     if (first < 0 || !VisibleRange::CheckRange(first, last))
         return;
+    TrimPictures(uint32_t(first), uint32_t(last));
     std::vector<ItemWork> work;
     if (!NeedDataForRange(work, uint32_t(first), uint32_t(last)))
         return;
     const QSize thumb = GetThumbSize();
     HandOverItemWork(m_shellInfo, work, m_shellTrimmer, m_nCacheMax, uint32_t(first),
                      uint32_t(last), thumb.width(), thumb.height(), SteadyMilliseconds());
+}
+
+// The pictures the list draws obey the cache limit as the worker's do: above
+// it the longest unused go, the shown rows stay. The worker forgets the rows
+// the list let go, so that they are loaded again when they come into view.
+void CListCtrl4Shell::TrimPictures(uint32_t first, uint32_t last)
+{
+    std::vector<uint32_t> before;
+    {
+        std::lock_guard<std::mutex> lock(GetListMutex());
+        auto& images = GetItemImages();
+        if (images.size() <= m_nCacheMax)
+            return;
+        before.reserve(images.size());
+        for (const auto& entry : images)
+            before.push_back(entry.first);
+    }
+    TrimItemImageCache(first, last);
+    std::vector<uint32_t> dropped;
+    {
+        std::lock_guard<std::mutex> lock(GetListMutex());
+        auto& images = GetItemImages();
+        for (uint32_t row : before)
+            if (!images.count(row))
+                dropped.push_back(row);
+    }
+    std::lock_guard<std::mutex> lock(m_shellMutex);
+    for (uint32_t row : dropped)
+        m_shellEntries.erase(row);
 }
 
 bool CListCtrl4Shell::NeedDataForRange(std::vector<ItemWork>& work, uint32_t first, uint32_t last)

@@ -102,6 +102,7 @@ private:
     void ClearSelection();
     std::vector<uint32_t> ActedOnRows();
     void DropPictures(const std::vector<uint32_t>& rows);
+    void TrimPictures(uint32_t first, uint32_t last);
     uint64_t RowSize(int32_t row, bool& isFolder);
     uint32_t RowAttributes(int32_t row);
     // The row has no picture of its own yet and is shown as a folder.

@@ -527,3 +527,45 @@ TEST_F(ListCtrl4ShellTest, ResizingLaysTheHeaderOutAndKeepsTheRows)
         EXPECT_EQ(edit->geometry().left(), header->sectionViewportPosition(logical) + 1);
     }
 }
+
+TEST_F(ListCtrl4ShellTest, ConcurrentPicturesStayWithinTheCacheLimit)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i)
+        names.push_back("t" + std::to_string(1000 + i) + ".txt");
+    Listing listing(names);
+    Build(listing, 700, 520);
+    m_pList->m_nCacheMax = 100;
+    m_pList->SetThumbSize(60, 60);
+    m_pList->SetViewMode(ListViewKind::Icon);
+    m_pList->GetView()->setFocus();
+    QTest::qWait(50);
+    m_pList->OnCreateList();
+    m_pList->UpdateVisibleRange();
+    int32_t first = m_pList->GetFirstVisibleItem();
+    int32_t last = m_pList->GetLastVisibleItem(first);
+    const uint32_t page = uint32_t(last - first + 1);
+    ASSERT_LT(page, 100u);
+    size_t largest = 0;
+    while (last < 600)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(RowsLoaded(m_pList, first, last), 20000);
+        {
+            std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
+            largest = std::max(largest, m_pList->GetItemImages().size());
+        }
+        if (last == 600)
+            break;
+        QTest::keyClick(m_pList->GetView(), Qt::Key_PageDown);
+        QApplication::processEvents();
+        first = m_pList->GetFirstVisibleItem();
+        last = m_pList->GetLastVisibleItem(first);
+    }
+    EXPECT_LE(largest, 100u + 2 * page);
+    // Rows let go come back when they are shown again.
+    QTest::keyClick(m_pList->GetView(), Qt::Key_Home);
+    QApplication::processEvents();
+    ASSERT_EQ(m_pList->GetFirstVisibleItem(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        RowsLoaded(m_pList, 0, m_pList->GetLastVisibleItem(0)), 20000);
+}
