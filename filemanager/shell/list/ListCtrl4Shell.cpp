@@ -390,7 +390,7 @@ WString CListCtrl4Shell::CurrentFolderPath()
     while (!folder.empty() && folder.back() == u'/')
         folder.pop_back();
     if (folder.empty() && rooted)
-        folder = u"/";
+        folder.push_back(u'/');
     return folder;
 }
 
