@@ -25,7 +25,8 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          RunList},
         {"thumbs",
          "[--files N] [--screen S] [--dir D]: thumbnails of 4000x3000 JPEGs at 256 px, the "
-         "first screen against djpeg -scale 1/8, then a full pass",
+         "first screen against djpeg -scale 1/8, then a full pass; then through the file list: "
+         "its first screen against djpeg, a full scroll and a second pass from its cache",
          RunThumbs},
         {"relay",
          "[--reports N]: a worker's Step and SetDone through the main window's progress "

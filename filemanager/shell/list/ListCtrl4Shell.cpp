@@ -6,14 +6,20 @@
 #include "filemanager/shell/GroupSelection.h"
 #include "filemanager/shell/ShellListTexts.h"
 #include "filemanager/shell/ui/ItemIcons.h"
+#include "base/PathNames.h"
 #include "kestrin/results/ResultStructure.h"
+#include "mainframe/ui/ExtentionIconManager.h"
 #include "platform/Ids.h"
 #include "platform/Utf8.h"
 #include "platform/WindowMessages.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QRegion>
+#include <QResizeEvent>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QIcon>
 #include <QMenu>
 #include <QUrl>
 
@@ -35,6 +41,47 @@ uint32_t SteadyMilliseconds()
                         std::chrono::steady_clock::now().time_since_epoch())
                         .count());
 }
+
+// A worker's icon as an index of the program's icon registry, where lists
+// and trees find it: the type's own icon where the theme has it, else the
+// generic one; the overlay bits kept.
+int32_t RegistryIndexOf(const ItemIcon& icon)
+{
+    if (icon.IsEmpty())
+        return -1;
+    IconImageManager& registry = *ExtentionIconManager::GetInstance().GetImageManager();
+    int index = -1;
+    if (!icon.strName.isEmpty() && QIcon::hasThemeIcon(icon.strName))
+        index = registry.GetIndexForName(icon.strName);
+    if (index < 0 && !icon.strGeneric.isEmpty())
+        index = registry.GetIndexForName(icon.strGeneric);
+    if (index < 0)
+        index = registry.GetIndexForName(icon.strName);
+    if (index < 0)
+        return -1;
+    const uint32_t overlay = icon.nIndex & (0xFFu << kOverlayShift);
+    return int32_t(uint32_t(index) | overlay);
+}
+
+// The extension of a name (after its last dot; a leading dot marks a
+// hidden name, not an extension).
+WString NameExtension(const WString& path)
+{
+    const WString name = ExtractFileName(path);
+    const size_t dot = name.find_last_of(u'.');
+    if (dot == WString::npos || dot == 0 || dot + 1 == name.size())
+        return WString();
+    return name.substr(dot + 1);
+}
+
+// The wait cursor while a group command walks the rows.
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 bool IsSizeColumn(int32_t id)
 {
@@ -102,12 +149,42 @@ void CListCtrl4Shell::UpdateVisibleRange()
     const int32_t last = GetLastVisibleItem(first);
     if (first < 0 || !VisibleRange::CheckRange(first, last))
         return;
+    TrimPictures(uint32_t(first), uint32_t(last));
     std::vector<ItemWork> work;
     if (!NeedDataForRange(work, uint32_t(first), uint32_t(last)))
         return;
     const QSize thumb = GetThumbSize();
     HandOverItemWork(m_shellInfo, work, m_shellTrimmer, m_nCacheMax, uint32_t(first),
                      uint32_t(last), thumb.width(), thumb.height(), SteadyMilliseconds());
+}
+
+// The pictures the list draws obey the cache limit as the worker's do: above
+// it the longest unused go, the shown rows stay. The worker forgets the rows
+// the list let go, so that they are loaded again when they come into view.
+void CListCtrl4Shell::TrimPictures(uint32_t first, uint32_t last)
+{
+    std::vector<uint32_t> before;
+    {
+        std::lock_guard<std::mutex> lock(GetListMutex());
+        auto& images = GetItemImages();
+        if (images.size() <= m_nCacheMax)
+            return;
+        before.reserve(images.size());
+        for (const auto& entry : images)
+            before.push_back(entry.first);
+    }
+    TrimItemImageCache(first, last);
+    std::vector<uint32_t> dropped;
+    {
+        std::lock_guard<std::mutex> lock(GetListMutex());
+        auto& images = GetItemImages();
+        for (uint32_t row : before)
+            if (!images.count(row))
+                dropped.push_back(row);
+    }
+    std::lock_guard<std::mutex> lock(m_shellMutex);
+    for (uint32_t row : dropped)
+        m_shellEntries.erase(row);
 }
 
 bool CListCtrl4Shell::NeedDataForRange(std::vector<ItemWork>& work, uint32_t first, uint32_t last)
@@ -176,18 +253,34 @@ void CListCtrl4Shell::OnItemRangeLoaded(uint32_t first, uint32_t last)
             if (!entry.largeIcon.IsEmpty())
             {
                 out.largeIcon = LoadItemIcon(entry.largeIcon);
-                out.nLargeIndex = int32_t(entry.largeIcon.nIndex);
+                out.nLargeIndex = RegistryIndexOf(entry.largeIcon);
             }
             if (!entry.smallIcon.IsEmpty())
             {
                 out.smallIcon = LoadItemIcon(entry.smallIcon);
-                out.nSmallIndex = int32_t(entry.smallIcon.nIndex);
+                out.nSmallIndex = RegistryIndexOf(entry.smallIcon);
             }
             out.m_tLastUse = entry.m_tLastUse;
         }
     }
-    if (QAbstractItemView* view = GetView())
-        view->viewport()->update();
+    // Only the loaded rows still on screen are drawn again, at once.
+    m_nRedrawFirst = m_nRedrawLast = -1;
+    QAbstractItemView* view = GetView();
+    const int32_t firstShown = GetFirstVisibleItem();
+    if (!view || firstShown < 0)
+        return;
+    const int32_t lastShown = GetLastVisibleItem(firstShown);
+    const int64_t from = std::max<int64_t>(first, firstShown);
+    const int64_t to = std::min<int64_t>(last, lastShown);
+    if (from > to)
+        return;
+    QRegion region;
+    for (int64_t row = from; row <= to; ++row)
+        region += GetRowRect(int32_t(row));
+    m_nRedrawFirst = int32_t(from);
+    m_nRedrawLast = int32_t(to);
+    if (!region.isEmpty())
+        view->viewport()->repaint(region);
 }
 
 void CListCtrl4Shell::DropPictures(const std::vector<uint32_t>& rows)
@@ -297,7 +390,7 @@ WString CListCtrl4Shell::CurrentFolderPath()
     while (!folder.empty() && folder.back() == u'/')
         folder.pop_back();
     if (folder.empty() && rooted)
-        folder = u"/";
+        folder.push_back(u'/');
     return folder;
 }
 
@@ -306,7 +399,18 @@ WString CListCtrl4Shell::ActionPath(uint32_t row)
     CDataDisplay4Shell* model = GetShellModel();
     if (row == 0 && model && model->m_nHeadRows > 0)
         return CurrentFolderPath();
-    return GetItemPathText(int32_t(row));
+    WString path = GetItemPathText(int32_t(row));
+    // A stream is listed as "file/stream" but opened as "file:stream".
+    // Should an item of the listed name really exist, that item is meant.
+    if (model && row < GetItemCount() &&
+        (model->GetItemAttributes(model->GetItemIndex(row)) & FILE_ATTRIBUTE_STREAM_ITEM) &&
+        !PathExists(path))
+    {
+        const size_t slash = path.find_last_of(u'/');
+        if (slash != WString::npos && slash > 0 && slash + 1 < path.size())
+            path[slash] = u':';
+    }
+    return path;
 }
 
 WString CListCtrl4Shell::GetFocusNotifyText(int32_t row)
@@ -334,21 +438,64 @@ void CListCtrl4Shell::SetupImages()
         out = ItemImages();
         out.largeIcon = LoadItemIcon(extractor.m_largeIcon);
         out.smallIcon = LoadItemIcon(extractor.m_smallIcon);
-        out.nLargeIndex = int32_t(extractor.m_largeIcon.nIndex);
-        out.nSmallIndex = int32_t(extractor.m_smallIcon.nIndex);
+        out.nLargeIndex = RegistryIndexOf(extractor.m_largeIcon);
+        out.nSmallIndex = RegistryIndexOf(extractor.m_smallIcon);
     };
     make(u".", m_defaultFolder);
     make(u".txt", m_defaultFile);
     m_bDefaultsMade = true;
 }
 
+bool CListCtrl4Shell::ShowsAsFolder(int32_t row)
+{
+    // The parent entry is a folder when the list shows one (not for search
+    // results).
+    CDataDisplay4Shell* model = GetShellModel();
+    if (row == 0 && model && model->m_nHeadRows > 0)
+        return !CurrentFolderPath().empty();
+    return (RowAttributes(row) & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 void CListCtrl4Shell::GetDefaultItemImages(int32_t row, ItemImages& images)
 {
     if (!m_bDefaultsMade)
         SetupImages();
-    const bool folder = (RowAttributes(row) & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool folder = ShowsAsFolder(row);
     images = folder ? m_defaultFolder : m_defaultFile;
     images.m_tLastUse = 0;
+    if (folder)
+        return;
+    // A file waiting for its pictures already shows its type's small icon.
+    const int32_t index = GetItemImageIndex(row);
+    if (index >= 0 && index != m_defaultFile.nSmallIndex)
+    {
+        images.nSmallIndex = index;
+        images.smallIcon = ExtentionIconManager::GetInstance().GetImageManager()->GetIcon(
+            int(uint32_t(index) & ((1u << kOverlayShift) - 1)));
+    }
+}
+
+int32_t CListCtrl4Shell::GetItemImageIndex(int32_t row)
+{
+    if (row < 0 || uint32_t(row) >= GetItemCount())
+        return -1;
+    {
+        std::lock_guard<std::mutex> lock(GetListMutex());
+        auto& images = GetItemImages();
+        auto it = images.find(uint32_t(row));
+        if (it != images.end())
+            return it->second.nSmallIndex >= 0 || !it->second.smallIcon.isNull()
+                       ? it->second.nSmallIndex
+                       : -1;
+    }
+    if (!m_bDefaultsMade)
+        SetupImages();
+    if (ShowsAsFolder(row))
+        return m_defaultFolder.nSmallIndex;
+    const WString extension = NameExtension(GetItemPathText(row));
+    if (extension.empty())
+        return m_defaultFile.nSmallIndex;
+    return ExtentionIconManager::GetInstance().GetIconIndexForExtension(extension);
 }
 
 void CListCtrl4Shell::OnSelectionChanged()
@@ -403,6 +550,7 @@ std::vector<uint32_t> CListCtrl4Shell::ActedOnRows()
 
 void CListCtrl4Shell::SelectGroupByMask(const WString& mask)
 {
+    WaitCursor wait;
     if (CDataDisplay4Shell* model = GetShellModel())
     {
         ClearSelection();
@@ -412,6 +560,7 @@ void CListCtrl4Shell::SelectGroupByMask(const WString& mask)
 
 void CListCtrl4Shell::UnselectGroupByMask(const WString& mask)
 {
+    WaitCursor wait;
     CDataDisplay4Shell* model = GetShellModel();
     if (!model)
         return;
@@ -424,6 +573,7 @@ void CListCtrl4Shell::UnselectGroupByMask(const WString& mask)
 
 void CListCtrl4Shell::SelectGroupByFilter(const CFileFilterInfo& filter)
 {
+    WaitCursor wait;
     if (CDataDisplay4Shell* model = GetShellModel())
     {
         ClearSelection();
@@ -433,6 +583,7 @@ void CListCtrl4Shell::SelectGroupByFilter(const CFileFilterInfo& filter)
 
 void CListCtrl4Shell::SelectFilesWithStreams()
 {
+    WaitCursor wait;
     CDataDisplay4Shell* model = GetShellModel();
     if (!model)
         return;
@@ -509,6 +660,14 @@ void CListCtrl4Shell::ShowContextMenu(const QPoint& viewportPos, const QPoint& g
     // A command may have changed the items: their pictures are loaded again.
     DropPictures(rows);
     OnSelectionChanged();
+}
+
+void CListCtrl4Shell::resizeEvent(QResizeEvent* e)
+{
+    // A new size lays the header out again with the row count set anew.
+    if (GetItemCount() > 0)
+        LayoutHeader(0, true);
+    CListCtrl4Base::resizeEvent(e);
 }
 
 void CListCtrl4Shell::contextMenuEvent(QContextMenuEvent* e)

@@ -55,6 +55,10 @@ public:
     std::function<void(const std::vector<WString>& paths)> m_openItems;
     // The rows of the last menu shown.
     std::vector<uint32_t> m_lastMenuRows;
+    // The rows the last WM_ITEM_RANGE_LOADED drew again (the loaded ones
+    // on screen); -1 when none.
+    int32_t m_nRedrawFirst = -1;
+    int32_t m_nRedrawLast = -1;
 
     // Overrides of the list.
     void SetupImages() override;
@@ -77,21 +81,32 @@ public:
     bool m_bShowThumbPosition = true;
     bool m_bShowThumbSize = true;
 
+    // The small icon's index in the program's icon registry (the overlay in
+    // its top 8 bits) for a row outside the icon view: the cached entry's,
+    // -1 when it has none; without an entry, a folder's default picture, a
+    // file's extension's icon, or the plain file's picture without one.
+    int32_t GetItemImageIndex(int32_t row);
+
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void OnItemRangeLoaded(uint32_t first, uint32_t last);
     // The folder the parent entry stands for; empty without one.
     WString CurrentFolderPath();
-    // A row's path as the desktop sees it: the parent entry is its folder.
+    // A row's path as the desktop sees it: the parent entry is its folder, a
+    // stream row is "file:stream".
     WString ActionPath(uint32_t row);
     void SelectRows(const std::vector<uint32_t>& rows, bool select);
     void ClearSelection();
     std::vector<uint32_t> ActedOnRows();
     void DropPictures(const std::vector<uint32_t>& rows);
+    void TrimPictures(uint32_t first, uint32_t last);
     uint64_t RowSize(int32_t row, bool& isFolder);
     uint32_t RowAttributes(int32_t row);
+    // The row has no picture of its own yet and is shown as a folder.
+    bool ShowsAsFolder(int32_t row);
 
     // The default pictures of a folder and of a plain file.
     ItemImages m_defaultFolder;

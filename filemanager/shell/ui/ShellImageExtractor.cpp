@@ -11,10 +11,14 @@
 #include <QMimeDatabase>
 #include <QPainter>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 std::atomic<uint64_t> ShellImageExtractor::s_nDecodes{0};
+std::atomic<bool> ShellImageExtractor::s_bHoldDecodes{false};
 
 namespace
 {
@@ -103,6 +107,8 @@ QImage DecodePicture(const std::string& native, QSize& size)
     QImageReader reader(&file);
     reader.setAllocationLimit(kAllocationLimitMB);
     ShellImageExtractor::s_nDecodes.fetch_add(1, std::memory_order_relaxed);
+    while (ShellImageExtractor::s_bHoldDecodes.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     QSize natural = reader.size();
     const bool whole = size.width() == 0 && size.height() == 0;
     QImage picture;

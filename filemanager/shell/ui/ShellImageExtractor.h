@@ -94,6 +94,9 @@ public:
     // Pictures decoded from files by all extractors of the process (a test
     // seam: which rows a worker really loaded).
     static std::atomic<uint64_t> s_nDecodes;
+    // While set, every decode waits after it is counted (a test seam: holds
+    // a worker in the middle of a row while the list hands it new work).
+    static std::atomic<bool> s_bHoldDecodes;
 
 private:
     bool ExtractIcon(const WString& path, bool large);

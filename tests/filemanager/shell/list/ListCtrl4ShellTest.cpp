@@ -2,6 +2,7 @@
 // the thumbnails its worker loads.
 #include "filemanager/shell/list/ListCtrl4Shell.h"
 #include "filemanager/shell/ui/ShellImageExtractor.h"
+#include "mainframe/ui/ExtentionIconManager.h"
 #include "kestrin/results/ResultStructure.h"
 #include "kestrin/tree/Index2File.h"
 #include "platform/Utf8.h"
@@ -12,10 +13,26 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QImageWriter>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
+
+// Qt is not built for the thread checker. Painting a header or scaling a
+// picture hands work to Qt's own thread pool, under Qt's futex locks the
+// checker cannot see, so the pool's allocations look racy to it. Reports
+// whose memory calls come from Qt's libraries are not ours to judge; every
+// access of our code (the list, its worker, the picture maps) is still
+// checked.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libQt6Core.so.6\n"
+           "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libQt6Widgets.so.6\n";
+}
 
 namespace
 {
@@ -25,7 +42,14 @@ class Main : public CFrameWnd
 public:
     std::vector<UINT> m_commands;
     std::vector<std::string> m_status;
-    void SetMessageText(const WString& text) override { m_status.push_back(WideToUtf8(text)); }
+    // The override cursor's shape (-1: none) when each status text came.
+    std::vector<int> m_cursors;
+    void SetMessageText(const WString& text) override
+    {
+        m_status.push_back(WideToUtf8(text));
+        const QCursor* cursor = QApplication::overrideCursor();
+        m_cursors.push_back(cursor ? int(cursor->shape()) : -1);
+    }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_COMMAND)
@@ -54,12 +78,14 @@ public:
         m_results.Reserve(uint32_t(names.size()), false, false);
         for (const std::string& name : names)
         {
-            if (!std::filesystem::exists(m_disk.Root() + "/" + name))
+            if (!std::filesystem::exists(m_disk.Root() + "/" + name) && name.find('/') == name.npos)
                 m_disk.File(name, "");
             m_results.Add(0, m_tree->AddResource(Utf8ToWide(name), root), false);
         }
         for (size_t i = 0; i < names.size() && known; ++i)
         {
+            if (!std::filesystem::exists(m_disk.Root() + "/" + names[i]))
+                continue;
             const auto size = std::filesystem::file_size(m_disk.Root() + "/" + names[i]);
             m_results.SetSize(uint32_t(i + 1), size);
             m_results.SetAttributes(uint32_t(i + 1), FILE_ATTRIBUTE_ARCHIVE);
@@ -109,17 +135,6 @@ protected:
     Main* m_pMain = nullptr;
     CListCtrl4Shell* m_pList = nullptr;
 };
-
-// Qt is not built for ThreadSanitizer: under it, making the list's header
-// already fails inside QHeaderView (before any worker starts), so the
-// widget tests that read the worker's pictures cannot run there.
-void SkipUnderThreadSanitizer()
-{
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the list widget cannot be built under ThreadSanitizer (uninstrumented Qt "
-                    "fails in QHeaderView::count while the header is set up)";
-#endif
-}
 
 QImage Filled(QColor colour)
 {
@@ -215,9 +230,6 @@ TEST_F(ListCtrl4ShellTest, TextsAndGroupCommands)
 
 TEST_F(ListCtrl4ShellTest, ConcurrentScreenshotOfTheThumbnailsTheWorkerLoaded)
 {
-    SkipUnderThreadSanitizer();
-    if (IsSkipped())
-        return;
     const QColor colours[] = {QColor(220, 20, 20), QColor(20, 200, 40), QColor(30, 40, 220),
                               QColor(230, 200, 20), QColor(200, 20, 200), QColor(20, 200, 210)};
     std::vector<std::string> names;
@@ -289,9 +301,6 @@ bool RowsLoaded(CListCtrl4Shell* list, int32_t first, int32_t last)
 
 TEST_F(ListCtrl4ShellTest, ConcurrentWorkerLoadsOnlyTheShownRows)
 {
-    SkipUnderThreadSanitizer();
-    if (IsSkipped())
-        return;
     std::vector<std::string> names;
     for (int i = 0; i < 2000; ++i)
         names.push_back("j" + std::to_string(10000 + i) + ".jpg");
@@ -320,20 +329,22 @@ TEST_F(ListCtrl4ShellTest, ConcurrentWorkerLoadsOnlyTheShownRows)
     EXPECT_GE(firstScreen, 1u);
     EXPECT_LE(firstScreen, uint64_t(last - first + 1));
 
-    // PageDown: the rows now shown are loaded, the pending batch of the old
-    // screen is not carried on, and nothing far below is touched.
+    // PageDown: the worker is held in the middle of the first row of the
+    // next page while five more pages are handed over. Released, it ends
+    // that row, gives up the rest of every replaced batch and loads only the
+    // rows now shown.
+    ShellImageExtractor::s_bHoldDecodes = true;
     for (int i = 0; i < 6; ++i)
         QTest::keyClick(m_pList->GetView(), Qt::Key_PageDown);
     QApplication::processEvents();
+    ShellImageExtractor::s_bHoldDecodes = false;
     const int32_t first2 = m_pList->GetFirstVisibleItem();
     const int32_t last2 = m_pList->GetLastVisibleItem(first2);
-    ASSERT_GT(first2, first);
+    ASSERT_GT(first2, last);
     QTRY_VERIFY_WITH_TIMEOUT(RowsLoaded(m_pList, first2, last2), 20000);
     QTest::qWait(100);
     const uint64_t total = ShellImageExtractor::s_nDecodes.load() - before;
-    // Each page passed on the way may have had its first picture under way
-    // when the next page cut the batch.
-    EXPECT_LE(total, uint64_t(last - first + 1) + uint64_t(last2 - first2 + 1) + 6);
+    EXPECT_LE(total, firstScreen + uint64_t(last2 - first2 + 1) + 1);
     {
         std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
         EXPECT_EQ(m_pList->GetItemImages().count(1999), 0u);
@@ -362,4 +373,199 @@ TEST_F(ListCtrl4ShellTest, StatusLineAndCacheCleanup)
     m_pList->ForceImageCacheCleanup();
     std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
     EXPECT_TRUE(m_pList->GetItemImages().empty());
+}
+
+TEST_F(ListCtrl4ShellTest, RowsWithoutPicturesShowTheirTypesSmallIcon)
+{
+    Listing listing({"sub", "a.pdf", "README", ".hidden"}, false);
+    std::filesystem::remove(listing.m_disk.Root() + "/sub");
+    std::filesystem::create_directory(listing.m_disk.Root() + "/sub");
+    Build(listing);
+    ExtentionIconManager& registry = ExtentionIconManager::GetInstance();
+    const int32_t folder = m_pList->GetItemImageIndex(1);
+    const int32_t file = m_pList->GetItemImageIndex(3);
+    ASSERT_GE(folder, 0);
+    ASSERT_GE(file, 0);
+    EXPECT_NE(folder, file);
+    // The parent entry of a listed folder is a folder; names without an
+    // extension (a hidden name's dot is none) get the plain file's icon.
+    EXPECT_EQ(m_pList->GetItemImageIndex(0), folder);
+    EXPECT_EQ(m_pList->GetItemImageIndex(4), file);
+    const int32_t pdf = m_pList->GetItemImageIndex(2);
+    EXPECT_EQ(pdf, registry.GetIconIndexForExtension(u"pdf"));
+    ASSERT_GE(pdf, 0);
+    // Drawn before the worker reached the row: the extension's icon.
+    ItemImages shown;
+    m_pList->GetDefaultItemImages(2, shown);
+    EXPECT_EQ(shown.nSmallIndex, pdf);
+    EXPECT_FALSE(shown.smallIcon.isNull());
+    EXPECT_FALSE(shown.largeIcon.isNull());
+    EXPECT_EQ(m_pList->GetItemImageIndex(99), -1);
+
+    // A cached entry answers for itself, -1 when it holds no small icon.
+    {
+        std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
+        m_pList->GetItemImages()[2].nSmallIndex = 7;
+        m_pList->GetItemImages()[3].thumbnail = Filled(Qt::red);
+    }
+    EXPECT_EQ(m_pList->GetItemImageIndex(2), 7);
+    EXPECT_EQ(m_pList->GetItemImageIndex(3), -1);
+}
+
+TEST_F(ListCtrl4ShellTest, StreamRowsLeaveTheListAsFileColonStream)
+{
+    // "f/s" is a stream of f; "g/s" is listed as a stream too but is a real
+    // file in the folder g, which wins.
+    Listing listing({"f", "f/s", "g/s"});
+    std::filesystem::create_directory(listing.m_disk.Root() + "/g");
+    listing.m_disk.File("g/s");
+    for (uint32_t row : {2u, 3u})
+        listing.m_results.SetAttributes(row, FILE_ATTRIBUTE_STREAM_ITEM | FILE_ATTRIBUTE_ARCHIVE);
+    Build(listing);
+    const std::string root = listing.m_disk.Root();
+    EXPECT_EQ(WideToUtf8(m_pList->GetItemPathText(2)), root + "/f/s");
+    EXPECT_EQ(WideToUtf8(m_pList->GetFocusNotifyText(2)), root + "/f:s");
+    EXPECT_EQ(WideToUtf8(m_pList->GetFocusNotifyText(3)), root + "/g/s");
+    EXPECT_EQ(WideToUtf8(m_pList->GetFocusNotifyText(1)), root + "/f");
+
+    // "Open" hands the desktop the same forms.
+    std::vector<std::string> opened;
+    m_pList->m_execMenu = [](QMenu& menu, const QPoint&) { return menu.actions().front(); };
+    m_pList->m_openItems = [&](const std::vector<WString>& paths)
+    {
+        for (const WString& p : paths)
+            opened.push_back(WideToUtf8(p));
+    };
+    m_pList->AddSelectionRange(2, 4);
+    RightClick(m_pList->GetRowRect(2).center());
+    EXPECT_EQ(opened, (std::vector<std::string>{root + "/f:s", root + "/g/s"}));
+}
+
+TEST_F(ListCtrl4ShellTest, GroupCommandsWorkUnderTheWaitCursor)
+{
+    Listing listing({"a.txt", "b.txt", "c"});
+    Build(listing);
+    const std::vector<std::function<void()>> commands = {
+        [&] { m_pList->SelectGroupByMask(u"*.txt"); },
+        [&] { m_pList->UnselectGroupByMask(u"a*"); },
+        [&] { m_pList->SelectGroupByFilter(CFileFilterInfo()); },
+        [&] { m_pList->SelectFilesWithStreams(); },
+    };
+    for (size_t i = 0; i < commands.size(); ++i)
+    {
+        m_pMain->m_cursors.clear();
+        commands[i]();
+        ASSERT_FALSE(m_pMain->m_cursors.empty()) << i;
+        EXPECT_EQ(m_pMain->m_cursors.back(), int(Qt::WaitCursor)) << i;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << i;
+    }
+}
+
+TEST_F(ListCtrl4ShellTest, LoadedRowsAreRedrawnOnlyWhereTheyAreShown)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i)
+        names.push_back("r" + std::to_string(1000 + i));
+    Listing listing(names);
+    Build(listing);
+    const int32_t first = m_pList->GetFirstVisibleItem();
+    const int32_t last = m_pList->GetLastVisibleItem(first);
+    ASSERT_EQ(first, 0);
+    ASSERT_GT(last, 5);
+    ASSERT_LT(last, 250);
+    struct Case
+    {
+        WPARAM from;
+        LPARAM to;
+        int32_t redrawFirst;
+        int32_t redrawLast;
+    };
+    const Case cases[] = {
+        {0, 299, first, last},  // everything loaded: the screen
+        {3, 5, 3, 5},           // inside the screen
+        {WPARAM(last), 299, last, last},
+        {260, 299, -1, -1},     // below the screen: nothing
+    };
+    for (const Case& c : cases)
+    {
+        m_pList->SendMessage(WM_ITEM_RANGE_LOADED, c.from, c.to);
+        EXPECT_EQ(m_pList->m_nRedrawFirst, c.redrawFirst) << c.from << "-" << c.to;
+        EXPECT_EQ(m_pList->m_nRedrawLast, c.redrawLast) << c.from << "-" << c.to;
+    }
+}
+
+TEST_F(ListCtrl4ShellTest, ResizingLaysTheHeaderOutAndKeepsTheRows)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 500; ++i)
+        names.push_back("s" + std::to_string(1000 + i));
+    Listing listing(names);
+    Build(listing);
+    m_pList->AddSelectionRange(100, 110);
+    m_pList->SetFocusedItem(120);
+    m_pList->EnsureFocusedItemVisible(false);
+    // The focused row in the middle of the screen, not at an edge.
+    m_pList->GetView()->verticalScrollBar()->setValue(
+        m_pList->GetView()->verticalScrollBar()->value() + 5);
+    QApplication::processEvents();
+    const int32_t top = m_pList->GetFirstVisibleItem();
+    ASSERT_GT(top, 50);
+    ASSERT_LT(top, 120);
+    m_pMain->resize(900, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(m_pList->GetFirstVisibleItem(), top);
+    EXPECT_EQ(m_pList->GetSelectedCount(), 10u);
+    EXPECT_EQ(m_pList->GetFocusedItem(), 120);
+    EXPECT_EQ(m_pList->GetView()->model()->rowCount(), 501);
+    // The filter edits sit over their sections.
+    CHeaderCtrlVrk* header = m_pList->GetHeader();
+    for (int logical = 0; logical < header->count(); ++logical)
+    {
+        QLineEdit* edit = header->GetFilterEdit(logical);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_TRUE(edit->isVisible());
+        EXPECT_EQ(edit->geometry().left(), header->sectionViewportPosition(logical) + 1);
+    }
+}
+
+TEST_F(ListCtrl4ShellTest, ConcurrentPicturesStayWithinTheCacheLimit)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i)
+        names.push_back("t" + std::to_string(1000 + i) + ".txt");
+    Listing listing(names);
+    Build(listing, 700, 520);
+    m_pList->m_nCacheMax = 100;
+    m_pList->SetThumbSize(60, 60);
+    m_pList->SetViewMode(ListViewKind::Icon);
+    m_pList->GetView()->setFocus();
+    QTest::qWait(50);
+    m_pList->OnCreateList();
+    m_pList->UpdateVisibleRange();
+    int32_t first = m_pList->GetFirstVisibleItem();
+    int32_t last = m_pList->GetLastVisibleItem(first);
+    const uint32_t page = uint32_t(last - first + 1);
+    ASSERT_LT(page, 100u);
+    size_t largest = 0;
+    while (last < 600)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(RowsLoaded(m_pList, first, last), 20000);
+        {
+            std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
+            largest = std::max(largest, m_pList->GetItemImages().size());
+        }
+        if (last == 600)
+            break;
+        QTest::keyClick(m_pList->GetView(), Qt::Key_PageDown);
+        QApplication::processEvents();
+        first = m_pList->GetFirstVisibleItem();
+        last = m_pList->GetLastVisibleItem(first);
+    }
+    EXPECT_LE(largest, 100u + 2 * page);
+    // Rows let go come back when they are shown again.
+    QTest::keyClick(m_pList->GetView(), Qt::Key_Home);
+    QApplication::processEvents();
+    ASSERT_EQ(m_pList->GetFirstVisibleItem(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        RowsLoaded(m_pList, 0, m_pList->GetLastVisibleItem(0)), 20000);
 }
