@@ -12,6 +12,17 @@
 #include <chrono>
 #include <thread>
 
+// Qt is not built for the thread checker: painting the header hands work to
+// Qt's own thread pool under locks the checker cannot see. Reports whose
+// memory calls come from Qt's libraries are left out; the panel's, the
+// list's and the filter thread's own accesses are still checked.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libQt6Core.so.6\n"
+           "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libQt6Widgets.so.6\n";
+}
+
 namespace
 {
 class ScriptedFilter : public IPanelColumnFilter
@@ -56,15 +67,11 @@ public:
 };
 } // namespace
 
-class ConcurrentPanelFilter : public PanelFixture
+class PanelFilter : public PanelFixture
 {
 protected:
     void SetUp() override
     {
-#if defined(__SANITIZE_THREAD__)
-        GTEST_SKIP() << "the list widget cannot be built under ThreadSanitizer (uninstrumented "
-                        "Qt fails in QHeaderView while the header is set up)";
-#endif
         PanelFixture::SetUp();
         m_filter = std::make_shared<ScriptedFilter>();
         PanelSeams seams = GetDefaultPanelSeams();
@@ -88,7 +95,7 @@ protected:
     std::shared_ptr<ScriptedFilter> m_filter;
 };
 
-TEST_F(ConcurrentPanelFilter, ANarrowingChangeWaitsForTheTimerAWideningOneStartsAtOnce)
+TEST_F(PanelFilter, ConcurrentANarrowingChangeWaitsForTheTimerAWideningOneStartsAtOnce)
 {
     m_tree.Folder("d");
     m_tree.File("d/a.txt");
@@ -142,7 +149,7 @@ TEST_F(ConcurrentPanelFilter, ANarrowingChangeWaitsForTheTimerAWideningOneStarts
     EXPECT_EQ(m_launched.size(), 1u);
 }
 
-TEST_F(ConcurrentPanelFilter, NoActiveFilterRebindsWithoutAThreadAndAnUnchangedOneDoesNothing)
+TEST_F(PanelFilter, ConcurrentNoActiveFilterRebindsWithoutAThreadAndAnUnchangedOneDoesNothing)
 {
     m_tree.Folder("d");
     m_tree.File("d/a.txt");
@@ -161,7 +168,7 @@ TEST_F(ConcurrentPanelFilter, NoActiveFilterRebindsWithoutAThreadAndAnUnchangedO
     EXPECT_FALSE(m_panel->IsFilterPending());
 }
 
-TEST_F(ConcurrentPanelFilter, WhileThePanelWritesItsFiltersEveryNotificationIsSwallowed)
+TEST_F(PanelFilter, ConcurrentWhileThePanelWritesItsFiltersEveryNotificationIsSwallowed)
 {
     m_tree.Folder("d");
     m_tree.File("d/a.txt");
