@@ -863,9 +863,8 @@ QRect CListCtrl4Base::GetSmallIconRect(int32_t row) const
         return QRect();
     case ListViewKind::List:
     case ListViewKind::Tile:
-        return ItemViewShowsIcons()
-                   ? SmallIconBox(m_pItems->visualRect(m_pModel->index(row, 0)))
-                   : QRect();
+        return ItemViewShowsIcons() ? SmallIconBox(m_pItems->visualRect(m_pModel->index(row, 0)))
+                                    : QRect();
     case ListViewKind::Icon:
         return QRect();
     }

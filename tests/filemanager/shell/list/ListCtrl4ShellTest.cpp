@@ -602,17 +602,17 @@ TEST_F(ListCtrl4ShellTest, RowsShowTheirTypesIconLeftOfTheName)
         for (int32_t row = 0; row <= 3; ++row)
         {
             const QRect box = m_pList->GetSmallIconRect(row);
-            ASSERT_EQ(box.size(), QSize(CListCtrl4Base::kSmallIconSide,
-                                        CListCtrl4Base::kSmallIconSide))
+            ASSERT_EQ(box.size(),
+                      QSize(CListCtrl4Base::kSmallIconSide, CListCtrl4Base::kSmallIconSide))
                 << "row " << row;
             icons.push_back(shown(box));
             EXPECT_TRUE(ImageHasContent(icons.back())) << "blank icon in row " << row;
             // The name begins right of the icon and the gap after it: the
             // gap is background, the rest of the name cell holds the text.
-            const QRect cell = c.view == ListViewKind::Details
-                                   ? m_pList->GetView()->visualRect(
-                                         m_pList->GetView()->model()->index(row, 0))
-                                   : m_pList->GetRowRect(row);
+            const QRect cell =
+                c.view == ListViewKind::Details
+                    ? m_pList->GetView()->visualRect(m_pList->GetView()->model()->index(row, 0))
+                    : m_pList->GetRowRect(row);
             // (Inside the focused row's dotted frame.)
             const QRect gap(box.right() + 1, cell.top() + 1, CListCtrl4Base::kSmallIconGap,
                             cell.height() - 2);
