@@ -833,6 +833,57 @@ QRect CListCtrl4Base::GetCellRect(int32_t row, int32_t columnPosition) const
     return cell;
 }
 
+QRect CListCtrl4Base::SmallIconBox(const QRect& cell)
+{
+    const int side = std::max(0, std::min(kSmallIconSide, cell.height()));
+    return QRect(cell.left() + 2, cell.top() + (cell.height() - side) / 2, side, side);
+}
+
+bool CListCtrl4Base::ItemViewShowsIcons() const
+{
+    const int logical = m_pHeader->logicalIndex(0);
+    return logical >= 0 && GetColumnState(m_pHeader->GetColumnId(logical)) != 0;
+}
+
+QRect CListCtrl4Base::GetSmallIconRect(int32_t row) const
+{
+    if (row < 0 || uint32_t(row) >= GetItemCount() || !GetView()->model())
+        return QRect();
+    switch (GetViewKind())
+    {
+    case ListViewKind::Details:
+        for (int visual = 0; visual < m_pHeader->count(); ++visual)
+        {
+            const int logical = m_pHeader->logicalIndex(visual);
+            if (m_pHeader->isSectionHidden(logical) ||
+                GetColumnState(m_pHeader->GetColumnId(logical)) == 0)
+                continue;
+            return SmallIconBox(m_pTable->visualRect(m_pModel->index(row, logical)));
+        }
+        return QRect();
+    case ListViewKind::List:
+    case ListViewKind::Tile:
+        return ItemViewShowsIcons() ? SmallIconBox(m_pItems->visualRect(m_pModel->index(row, 0)))
+                                    : QRect();
+    case ListViewKind::Icon:
+        return QRect();
+    }
+    return QRect();
+}
+
+void CListCtrl4Base::PaintSmallIcon(QPainter* painter, const QRect& cell, const QRect& box,
+                                    int32_t row)
+{
+    const QIcon icon = GetItemSmallIcon(row);
+    if (icon.isNull() || box.isEmpty())
+        return;
+    // A column narrower than the icon shows what fits of it.
+    painter->save();
+    painter->setClipRect(cell, Qt::IntersectClip);
+    icon.paint(painter, box, Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+    painter->restore();
+}
+
 // ---------------------------------------------------------------------------
 // Visible range and the picture cache.
 
@@ -1009,12 +1060,20 @@ void CListCtrl4Base::PaintDetailsCell(QPainter* painter, const QStyleOptionViewI
     int format = 0;
     if (CDataDisplay4Base* display = GetDataDisplay())
         format = display->GetCellAlignment(uint32_t(row), position);
+    QRect textRect = r.adjusted(4, 0, -4, 0);
+    if (GetColumnState(m_pHeader->GetColumnId(index.column())) != 0)
+    {
+        // The text keeps its room right of the icon even where a row has none.
+        const QRect box = SmallIconBox(r);
+        PaintSmallIcon(painter, r, box, row);
+        textRect.setLeft(box.right() + 1 + kSmallIconGap);
+    }
     painter->setPen(text);
     painter->setFont(option.font);
-    const QRect textRect = r.adjusted(4, 0, -4, 0);
-    painter->drawText(textRect, int(CellAlignment(format)),
-                      painter->fontMetrics().elidedText(QString::fromStdU16String(cell),
-                                                        Qt::ElideRight, textRect.width()));
+    if (textRect.width() > 0)
+        painter->drawText(textRect, int(CellAlignment(format)),
+                          painter->fontMetrics().elidedText(QString::fromStdU16String(cell),
+                                                            Qt::ElideRight, textRect.width()));
     if (focusLook)
     {
         painter->setPen(FocusPen(text));
@@ -1044,10 +1103,18 @@ void CListCtrl4Base::PaintListCell(QPainter* painter, const QRect& cell, int32_t
         painter->fillRect(cell, ColorFromColorRef(m_colors.inFocus));
         text = QColor(0, 0, 64);
     }
-    painter->setPen(text);
     QRect textRect = cell.adjusted(4, 2, -4, -2);
+    if (ItemViewShowsIcons())
+    {
+        const QRect box = SmallIconBox(cell);
+        PaintSmallIcon(painter, cell, box, row);
+        textRect.setLeft(box.right() + 1 + kSmallIconGap);
+    }
+    painter->setPen(text);
     const int lines = GetViewKind() == ListViewKind::Tile ? 2 : 1;
-    for (int line = 0; line < lines && line < std::max(1, m_pHeader->count()); ++line)
+    for (int line = 0; line < lines && line < std::max(1, m_pHeader->count()) &&
+                       textRect.width() > 0;
+         ++line)
     {
         const QRect band(textRect.left(), textRect.top() + line * (m_nTextHeight + 2),
                          textRect.width(), m_nTextHeight);

@@ -142,6 +142,13 @@ public:
     QRect GetRowRect(int32_t row) const;
     // The selection bounds of a row in the details view, or the icon cell.
     QRect GetIconRect(int32_t row) const;
+    // Where a row's small icon is drawn in the current view: the left of
+    // its icon column's cell (details) or of its item (list, small icon);
+    // empty in the icon view or when no shown column carries icons.
+    QRect GetSmallIconRect(int32_t row) const;
+    // The side of the small icons and the room between one and the text.
+    static constexpr int kSmallIconSide = 16;
+    static constexpr int kSmallIconGap = 4;
 
     // The derived list's part of creation, called by the owner once the
     // list is made (the constructor cannot reach a derived list's
@@ -167,6 +174,9 @@ public:
     virtual WString GetThumbLabelText(int32_t row) { return WString(); }
     virtual QRect GetThumbPictureRect(const QRect& icon) const;
     virtual void GetDefaultItemImages(int32_t row, ItemImages& images) {}
+    // The small icon a row shows at the left of its icon columns in the
+    // details, list and small-icon views; null leaves the room empty.
+    virtual QIcon GetItemSmallIcon(int32_t row) { return QIcon(); }
     virtual bool IsEditable() { return true; }
     virtual bool IsComboColumn(int32_t column) { return false; }
     virtual uint32_t GetCodePage() { return m_nCodePage; }
@@ -239,6 +249,12 @@ private:
     void PaintThumbCell(QPainter* painter, const QRect& cell, int32_t row);
     void PaintListCell(QPainter* painter, const QRect& cell, int32_t row);
     QRect GetCellRect(int32_t row, int32_t columnPosition) const;
+    // The icon's box at the left of a cell (at most the cell's height).
+    static QRect SmallIconBox(const QRect& cell);
+    // The column shown first in the list and small-icon views carries icons.
+    bool ItemViewShowsIcons() const;
+    // Draws the row's small icon into the box, clipped to the cell.
+    void PaintSmallIcon(QPainter* painter, const QRect& cell, const QRect& box, int32_t row);
     void CloseEditor(bool commit);
     // Tab in the cell editor: the next (or previous) column, wrapping.
     void MoveEditing(bool backwards);

@@ -498,6 +498,24 @@ int32_t CListCtrl4Shell::GetItemImageIndex(int32_t row)
     return ExtentionIconManager::GetInstance().GetIconIndexForExtension(extension);
 }
 
+QIcon CListCtrl4Shell::GetItemSmallIcon(int32_t row)
+{
+    if (row < 0 || uint32_t(row) >= GetItemCount())
+        return QIcon();
+    {
+        std::lock_guard<std::mutex> lock(GetListMutex());
+        auto& images = GetItemImages();
+        auto it = images.find(uint32_t(row));
+        if (it != images.end() && !it->second.smallIcon.isNull())
+            return it->second.smallIcon;
+    }
+    const int32_t index = GetItemImageIndex(row);
+    if (index < 0)
+        return QIcon();
+    return ExtentionIconManager::GetInstance().GetImageManager()->GetIcon(
+        int(uint32_t(index) & ((1u << kOverlayShift) - 1)));
+}
+
 void CListCtrl4Shell::OnSelectionChanged()
 {
     CDataDisplay4Shell* model = GetShellModel();

@@ -72,6 +72,9 @@ public:
     WString GetFocusNotifyText(int32_t row) override;
     WString GetThumbLabelText(int32_t row) override;
     void GetDefaultItemImages(int32_t row, ItemImages& images) override;
+    // The loaded entry's small icon (its overlay drawn in), else the icon
+    // registry's icon of GetItemImageIndex; null for -1.
+    QIcon GetItemSmallIcon(int32_t row) override;
     bool IsEditable() override { return false; }
     bool IsReadOnlyColumn(int32_t) override { return true; }
     WString GetCellText(int32_t row, int32_t columnPosition) override;

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QTest>
 
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,4 +142,14 @@ TEST_F(PanelNames, ScreenshotOfADetailsListingWithASelectedRow)
     EXPECT_GE(ColoursIn(image, band).size(), 2u) << "blank header";
     const QRect parent = inPanel(List()->GetRowRect(RowOf("..")));
     EXPECT_GE(ColoursIn(image, parent).size(), 2u) << "no text in the parent row";
+    // Every row shows its icon left of its name, a folder's unlike a file's.
+    std::map<std::string, QImage> icons;
+    for (const char* name : {"..", "folder", "alpha.txt", "gamma.doc"})
+    {
+        const QRect box = List()->GetSmallIconRect(RowOf(name));
+        ASSERT_FALSE(box.isEmpty()) << name;
+        EXPECT_GE(ColoursIn(image, inPanel(box)).size(), 2u) << "no icon for " << name;
+        icons[name] = image.copy(inPanel(box));
+    }
+    EXPECT_NE(icons["folder"], icons["gamma.doc"]);
 }

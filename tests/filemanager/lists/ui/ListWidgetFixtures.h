@@ -230,6 +230,9 @@ public:
         m_pThread = &m_idle;
     }
     int32_t m_nComboColumn = -1;
+    // The icon of the even rows; odd rows have none.
+    QIcon m_icon;
+    QIcon GetItemSmallIcon(int32_t row) override { return row % 2 == 0 ? m_icon : QIcon(); }
     bool IsReadOnlyColumn(int32_t column) override { return m_bReadOnly || column == 2; }
     bool IsComboColumn(int32_t column) override { return column == m_nComboColumn; }
     bool NeedDataForRange(std::vector<ItemWork>& work, uint32_t first, uint32_t last) override

@@ -343,3 +343,76 @@ TEST_F(ListWidgetTest, LongCellTextIsDrawn)
     EXPECT_EQ(m_pList->GetCellText(0, 0).size(), 1000000u);
 }
 } // namespace
+
+TEST_F(ListWidgetTest, SmallIconsGoToTheIconColumnsAndPushTheirTextRight)
+{
+    Build(12);
+    QPixmap red(CListCtrl4Base::kSmallIconSide, CListCtrl4Base::kSmallIconSide);
+    red.fill(QColor(255, 0, 0));
+    m_pList->m_icon = QIcon(red);
+    m_pList->SetColumnState(kExtColumn, 1);
+    m_pList->SetSelectedBlocks({{2, 3}});
+    QApplication::processEvents();
+    const QImage image = m_pList->grab().toImage();
+    SaveTestImage(image, "list-details-icon-column");
+    const QPoint origin = Viewport()->mapTo(m_pList, QPoint(0, 0));
+    const auto redIn = [&](const QRect& r)
+    {
+        int count = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                count += At(image, origin + QPoint(x, y)) == QColor(255, 0, 0);
+        return count;
+    };
+    QAbstractItemView* view = m_pList->GetView();
+    const auto cell = [&](int32_t row, int column)
+    { return view->visualRect(view->model()->index(row, column)); };
+    for (int32_t row : {1, 2, 4})
+    {
+        SCOPED_TRACE(row);
+        const QRect box = m_pList->GetSmallIconRect(row);
+        // At the left of the second column, none in the first.
+        EXPECT_EQ(box.left(), cell(row, 1).left() + 2);
+        EXPECT_EQ(redIn(cell(row, 0)), 0);
+        EXPECT_EQ(redIn(box), row % 2 == 0 ? box.width() * box.height() : 0);
+        // The extension text starts past the icon's room, with or without an
+        // icon, and the selected row keeps its colour around the icon.
+        const QRect text(box.right() + 1 + CListCtrl4Base::kSmallIconGap, cell(row, 1).top(),
+                         cell(row, 1).right() - box.right(), cell(row, 1).height());
+        EXPECT_TRUE(ImageHasContent(image.copy(text.translated(origin))));
+        EXPECT_FALSE(ImageHasContent(image.copy(
+            QRect(box.right() + 1, box.top(), CListCtrl4Base::kSmallIconGap, box.height())
+                .translated(origin))));
+        if (row == 2)
+            EXPECT_EQ(At(image, origin + QPoint(box.right() + 2, box.center().y())),
+                      ColorFromColorRef(m_pList->GetColors().selected));
+    }
+
+    // A column narrower than the icon shows only what fits of it.
+    m_pList->SetColumns({kNameColumn, kExtColumn, kSizeColumn}, {150, 10, 100});
+    QApplication::processEvents();
+    const QImage narrow = m_pList->grab().toImage();
+    const QRect size = cell(0, 2);
+    for (int y = size.top(); y <= size.bottom(); ++y)
+        for (int x = size.left(); x <= size.right(); ++x)
+            ASSERT_NE(At(narrow, origin + QPoint(x, y)), QColor(255, 0, 0)) << x << "," << y;
+
+    // The list and small-icon views show the icon of the column they show,
+    // the first one; without icons there, none.
+    m_pList->SetViewMode(ListViewKind::List);
+    EXPECT_TRUE(m_pList->GetSmallIconRect(0).isEmpty());
+    m_pList->SetColumnState(kNameColumn, 1);
+    for (ListViewKind kind : {ListViewKind::List, ListViewKind::Tile})
+    {
+        m_pList->SetViewMode(kind);
+        QApplication::processEvents();
+        const QImage items = m_pList->grab().toImage();
+        const QRect box = m_pList->GetSmallIconRect(0);
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_EQ(box.left(), m_pList->GetRowRect(0).left() + 2);
+        EXPECT_EQ(At(items, origin + box.center()), QColor(255, 0, 0));
+        EXPECT_NE(At(items, origin + m_pList->GetSmallIconRect(1).center()), QColor(255, 0, 0));
+    }
+    m_pList->SetViewMode(ListViewKind::Icon);
+    EXPECT_TRUE(m_pList->GetSmallIconRect(0).isEmpty());
+}

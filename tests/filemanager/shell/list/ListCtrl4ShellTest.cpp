@@ -569,3 +569,64 @@ TEST_F(ListCtrl4ShellTest, ConcurrentPicturesStayWithinTheCacheLimit)
     QTRY_VERIFY_WITH_TIMEOUT(
         RowsLoaded(m_pList, 0, m_pList->GetLastVisibleItem(0)), 20000);
 }
+
+TEST_F(ListCtrl4ShellTest, RowsShowTheirTypesIconLeftOfTheName)
+{
+    Listing listing({"sub", "notes.txt", "plan.txt"}, false);
+    std::filesystem::remove(listing.m_disk.Root() + "/sub");
+    std::filesystem::create_directory(listing.m_disk.Root() + "/sub");
+    Build(listing);
+    // Without an icon column nothing makes room for icons.
+    EXPECT_TRUE(m_pList->GetSmallIconRect(1).isEmpty());
+    m_pList->SetColumnState(CDataDisplay4Shell::COLUMN_NAME, 1);
+
+    const struct
+    {
+        ListViewKind view;
+        const char* picture;
+    } views[] = {
+        {ListViewKind::Details, "list-details-icons"},
+        {ListViewKind::List, "list-list-icons"},
+        {ListViewKind::Tile, "list-small-icons"},
+    };
+    for (const auto& c : views)
+    {
+        SCOPED_TRACE(c.picture);
+        m_pList->SetViewMode(c.view);
+        QApplication::processEvents();
+        const QImage image = m_pList->grab().toImage();
+        SaveTestImage(image, c.picture);
+        const QPoint origin = Viewport()->mapTo(m_pList, QPoint(0, 0));
+        const auto shown = [&](QRect r) { return image.copy(r.translated(origin)); };
+        std::vector<QImage> icons;
+        for (int32_t row = 0; row <= 3; ++row)
+        {
+            const QRect box = m_pList->GetSmallIconRect(row);
+            ASSERT_EQ(box.size(),
+                      QSize(CListCtrl4Base::kSmallIconSide, CListCtrl4Base::kSmallIconSide))
+                << "row " << row;
+            icons.push_back(shown(box));
+            EXPECT_TRUE(ImageHasContent(icons.back())) << "blank icon in row " << row;
+            // The name begins right of the icon and the gap after it: the
+            // gap is background, the rest of the name cell holds the text.
+            const QRect cell =
+                c.view == ListViewKind::Details
+                    ? m_pList->GetView()->visualRect(m_pList->GetView()->model()->index(row, 0))
+                    : m_pList->GetRowRect(row);
+            // (Inside the focused row's dotted frame.)
+            const QRect gap(box.right() + 1, cell.top() + 1, CListCtrl4Base::kSmallIconGap,
+                            cell.height() - 2);
+            EXPECT_FALSE(ImageHasContent(shown(gap))) << "text over the icon in row " << row;
+            const QRect text(gap.right() + 1, cell.top(), cell.right() - gap.right(),
+                             cell.height());
+            EXPECT_TRUE(ImageHasContent(shown(text))) << "no name in row " << row;
+        }
+        // Both text files show the same icon, and a folder's is not a text
+        // file's (".." is drawn on the focus colour).
+        EXPECT_EQ(icons[2], icons[3]);
+        EXPECT_NE(icons[1], icons[2]);
+    }
+    // The icon view keeps its large pictures.
+    m_pList->SetViewMode(ListViewKind::Icon);
+    EXPECT_TRUE(m_pList->GetSmallIconRect(1).isEmpty());
+}

@@ -101,6 +101,14 @@ TEST_F(FindDialogTest, AsAUserSearchWatchStopQuestionAndMoveToPanel)
     EXPECT_TRUE(ImageHasContent(image));
     EXPECT_TRUE(ImageHasContent(list->GetView()->viewport()->grab().toImage()));
     EXPECT_FALSE(SaveTestImage(image, "find-dialog-results").isEmpty());
+    // Each found file shows its type's icon left of its name.
+    const QImage rows = list->GetView()->viewport()->grab().toImage();
+    for (int row = firstFile; row < int(list->GetItemCount()); ++row)
+    {
+        const QRect box = list->GetSmallIconRect(row);
+        ASSERT_FALSE(box.isEmpty()) << row;
+        EXPECT_TRUE(ImageHasContent(rows.copy(box))) << "no icon in row " << row;
+    }
 
     // Panel: the rows move into the panel's document and the pane closes.
     QTest::mouseClick(Control<QPushButton>(4), Qt::LeftButton);
