@@ -106,7 +106,7 @@ QString GetCommandButtonText(UINT nID)
     const std::shared_ptr<const MenuTree> menu = FindMenuResource(IDR_MAINFRAME);
     const MenuItem* item = menu ? FindMenuCommand(*menu, nID) : nullptr;
     if (!item)
-        return QString::number(nID);
+        return QString(); // a command without a text of its own shows none, not its id
     WString label = GetMenuItemLabel(item->text);
     WString plain;
     for (size_t i = 0; i < label.size(); ++i)
