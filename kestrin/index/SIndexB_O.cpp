@@ -9,6 +9,8 @@
 #include "kestrin/tree/Index2FileBase.h"
 
 #include <cerrno>
+#include <deque>
+#include <mutex>
 
 namespace
 {
@@ -55,6 +57,7 @@ void SIndexB_O::Init(const IndexBuildOptions& options)
     m_nLevel2Size = kLevel2Size;
     m_pStore->Init(options.tableSize, 0, options.level1Size, options.nBits, kLevel2Size, 0,
                    options.runFile, options.postingsFile, options.blockFile, options.directoryFile);
+    m_nSizeHint = kCounterHint;
     if (m_pResourceIdxInfoI)
         m_pResourceIdxInfoI->Init(kCounterHint);
 }
@@ -84,6 +87,7 @@ void SIndexB_O::SetMapperContext(const uint32_t& context)
 
 void SIndexB_O::BeginWalk(uint32_t sizeHint)
 {
+    m_nSizeHint = sizeHint;
     ResourceProcessorImpl::BeginWalk(sizeHint);
     if (m_pResourceIdxInfoI)
         m_pResourceIdxInfoI->SetSegmentMode(m_nMapperContext);
@@ -157,14 +161,126 @@ bool SIndexB_O::ResourceDone(uint32_t resource, uint32_t postingResource, bool)
         m_vecSymbols.push_back(it->GetSymbol());
         m_vecCounts.push_back(it->GetCount());
     }
-    const uint32_t count = uint32_t(m_vecSymbols.size());
-    const bool accepted = m_pStore->AddPostings(m_vecSymbols.data(), m_vecCounts.data(), count,
-                                                postingResource) == count;
+    return AddCounted(resource, postingResource, m_vecSymbols.data(), m_vecCounts.data(),
+                      uint32_t(m_vecSymbols.size()), counter->GetSymbols());
+}
+
+bool SIndexB_O::AddCounted(uint32_t resource, uint32_t postingResource, const uint32_t* symbols,
+                           const uint32_t* counts, uint32_t count, uint32_t total)
+{
+    if (!m_pStore)
+        return false;
+    const bool accepted =
+        m_pStore->AddPostings(symbols, counts, count, postingResource) == count;
     if (m_pStore->Failed() && m_pStop && !m_pStop->IsStopRequested())
         m_pStop->RequestStop();
     if (m_pIndex2File && accepted)
-        return m_pIndex2File->SetWord(resource, counter->GetSymbols(), uint8_t(m_nBlockStart));
+        return m_pIndex2File->SetWord(resource, total, uint8_t(m_nBlockStart));
     return false;
+}
+
+// Counts resources on a reading thread. Each resource read is told by a
+// DetachDataStream first and, when it opened, ends with EndResource, where
+// its counts are taken out of the counter; ResourceDone hands the oldest of
+// them to the writer.
+class SIndexWorker : public ResourceProcessorImpl
+{
+public:
+    SIndexWorker(SIndexB_O& owner, ResourceIdxInfoI* counter) : m_owner(owner)
+    {
+        SetResourceIdxInfo(counter);
+    }
+
+    void DetachDataStream() override
+    {
+        ResourceProcessorImpl::DetachDataStream();
+        std::lock_guard lock(m_cs);
+        if (!m_spare.empty())
+        {
+            m_pending.push_back(std::move(m_spare.back()));
+            m_spare.pop_back();
+        }
+        else
+            m_pending.emplace_back();
+        m_pending.back().symbols.clear();
+        m_pending.back().counts.clear();
+        m_pending.back().total = 0;
+    }
+
+    void EndResource() override
+    {
+        ResourceProcessorImpl::EndResource();
+        SCounterI* counter = m_pResourceIdxInfoI->GetCounter();
+        m_symbols.clear();
+        m_counts.clear();
+        for (SCounterIteratorI* it = counter->GetIterator(); it->IsValid(); it->Next())
+        {
+            m_symbols.push_back(it->GetSymbol());
+            m_counts.push_back(it->GetCount());
+        }
+        std::lock_guard lock(m_cs);
+        if (m_pending.empty())
+            return;
+        Counted& c = m_pending.back();
+        c.symbols.swap(m_symbols);
+        c.counts.swap(m_counts);
+        c.total = counter->GetSymbols();
+    }
+
+    bool ResourceDone(uint32_t resource, uint32_t postingResource, bool) override
+    {
+        Counted c;
+        {
+            std::lock_guard lock(m_cs);
+            if (m_pending.empty())
+                return false;
+            c = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        const bool ok = m_owner.AddCounted(resource, postingResource, c.symbols.data(),
+                                           c.counts.data(), uint32_t(c.symbols.size()), c.total);
+        std::lock_guard lock(m_cs);
+        // A few emptied lists keep their memory for the resources to come.
+        if (m_spare.size() < 4)
+            m_spare.push_back(std::move(c));
+        return ok;
+    }
+
+    void EndWalk() override {}
+    void GetName(WString& name) override { name = kBlockIndexTotals; }
+    uint32_t GetBlockSize() override { return 0; }
+
+private:
+    struct Counted
+    {
+        std::vector<uint32_t> symbols;
+        std::vector<uint32_t> counts;
+        uint32_t total = 0;
+    };
+
+    SIndexB_O& m_owner;
+    std::mutex m_cs;
+    std::deque<Counted> m_pending;
+    std::vector<Counted> m_spare;
+    // The reading thread's lists, filled before they are handed over.
+    std::vector<uint32_t> m_symbols;
+    std::vector<uint32_t> m_counts;
+};
+
+std::unique_ptr<IResourceProcessor> SIndexB_O::CreateWorker()
+{
+    if (m_nKind == 5 || !m_pResourceIdxInfoI || !m_pStore || m_pStore->Failed())
+        return nullptr;
+    ResourceIdxInfoI* counter = CreateResourceIdxInfo(m_nKind);
+    if (!counter)
+        return nullptr;
+    // Made as the writer's own counter is at the walk's start.
+    counter->SetStopRequest(m_pStop);
+    counter->Init(m_nSizeHint);
+    auto worker = std::make_unique<SIndexWorker>(*this, counter);
+    worker->SetMapperContext(m_nMapperContext);
+    counter->SetSegmentMode(m_nMapperContext);
+    return worker;
 }
 
 bool SIndexB_O::WriteTermDictionary(ByteOutStream& out)

@@ -98,6 +98,8 @@ public:
     // their total in the resource's record.
     bool ResourceDone(uint32_t resource, uint32_t postingResource, bool recordedBefore) override;
     void EndWalk() override;
+    // Null for the word kind, without a counter object or after a failure.
+    std::unique_ptr<IResourceProcessor> CreateWorker() override;
     void GetName(WString& name) override { name = kBlockIndexTotals; }
     uint32_t GetBlockSize() override { return 1; }
     bool WritesIndex() override { return true; }
@@ -111,6 +113,11 @@ public:
     void SetPositionLimit(uint64_t limit);
 
 private:
+    friend class SIndexWorker;
+    // One resource's counted symbols and their counts as postings of
+    // postingResource, their total into the record of resource.
+    bool AddCounted(uint32_t resource, uint32_t postingResource, const uint32_t* symbols,
+                    const uint32_t* counts, uint32_t count, uint32_t total);
     bool WriteIndexFile(uint32_t resourceTotal);
     bool WriteSeparateFiles(uint32_t resourceTotal);
     bool WriteTermDictionary(ByteOutStream& out);
@@ -135,6 +142,8 @@ private:
     std::vector<uint32_t> m_vecSymbols;
     std::vector<uint32_t> m_vecCounts;
     IStopEnum* m_pStop = nullptr;
+    // The walk's size hint, which workers' counters are made with.
+    uint32_t m_nSizeHint = 0;
     std::unique_ptr<IndexOutFile> m_pOut;
     IndexBuildError m_error;
     bool m_bWritten = false;
