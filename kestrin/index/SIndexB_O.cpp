@@ -170,8 +170,7 @@ bool SIndexB_O::AddCounted(uint32_t resource, uint32_t postingResource, const ui
 {
     if (!m_pStore)
         return false;
-    const bool accepted =
-        m_pStore->AddPostings(symbols, counts, count, postingResource) == count;
+    const bool accepted = m_pStore->AddPostings(symbols, counts, count, postingResource) == count;
     if (m_pStore->Failed() && m_pStop && !m_pStop->IsStopRequested())
         m_pStop->RequestStop();
     if (m_pIndex2File && accepted)

@@ -103,8 +103,8 @@ struct BuildOptions
 
 // Builds an index of tmp/tree into tmp/out-NAME (work folder inside it) and
 // answers every file written there.
-Files Build(const TempTree& tmp, const std::string& name, const BuildOptions& o,
-            uint32_t threads, IStopEnum* stop = nullptr)
+Files Build(const TempTree& tmp, const std::string& name, const BuildOptions& o, uint32_t threads,
+            IStopEnum* stop = nullptr)
 {
     ResourceEnumFolderFactory folders;
     ResourceEnumFileFactory files;
