@@ -145,7 +145,7 @@ struct TreeCase
     BuildOptions options;
 };
 
-TEST(ConcurrentIndexBuild, EveryFileIsTheSameBytesForAnyThreadCount)
+TEST(IndexBuild, ConcurrentEveryFileIsTheSameBytesForAnyThreadCount)
 {
     const TreeCase cases[] = {
         {"nested, kind 3", NestedTree, {}},
@@ -243,7 +243,7 @@ IndexView ReadIndex(const Bytes& file, uint32_t bits)
     return v;
 }
 
-TEST(ConcurrentIndexBuild, StopUnderEightThreadsLeavesEveryResourceCountedWhole)
+TEST(IndexBuild, ConcurrentStopUnderEightThreadsLeavesEveryResourceCountedWhole)
 {
     TempTree tmp;
     NestedTree(tmp);

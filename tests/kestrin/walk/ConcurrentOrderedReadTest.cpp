@@ -43,7 +43,7 @@ struct Outcome
     std::vector<std::string> records; // every record of the tree, by id
 };
 
-class ConcurrentOrderedRead : public ::testing::Test
+class OrderedRead : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -136,7 +136,7 @@ protected:
     fs::path m_root;
 };
 
-TEST_F(ConcurrentOrderedRead, SameRowsOrderScoresAndRecordsForAnyThreadCount)
+TEST_F(OrderedRead, ConcurrentSameRowsOrderScoresAndRecordsForAnyThreadCount)
 {
     MakeTree();
     const std::string closed = (m_root / "closed/secret").string();
@@ -154,7 +154,7 @@ TEST_F(ConcurrentOrderedRead, SameRowsOrderScoresAndRecordsForAnyThreadCount)
     }
 }
 
-TEST_F(ConcurrentOrderedRead, StopUnderEightThreadsLeavesAPrefixOfTheRows)
+TEST_F(OrderedRead, ConcurrentStopUnderEightThreadsLeavesAPrefixOfTheRows)
 {
     MakeTree();
     const Outcome all = Search(1);
@@ -211,7 +211,7 @@ private:
     std::atomic<int>& m_started;
 };
 
-TEST_F(ConcurrentOrderedRead, AQuestionFromAReadingThreadHoldsTheWalkAndIsAskedOnce)
+TEST_F(OrderedRead, ConcurrentQuestionFromAReadingThreadHoldsTheWalkAndIsAskedOnce)
 {
     MakeTree();
     const std::set<std::string> bad = {(m_root / "d0/s0/f3.txt").string(),
