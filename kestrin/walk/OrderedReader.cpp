@@ -64,13 +64,15 @@ void OrderedReader::Read(FilterI* filter, std::unique_ptr<DataStreamI> stream, u
         const bool bytesFit = m_nReads == 0 || m_nBytes + slot->bytes <= m_nByteBudget;
         if (slotFree && bytesFit && m_nAsking == 0)
             break;
-        m_read.wait(lock);
+        WaitForRead(lock);
     }
     ++m_nReads;
     m_nBytes += slot->bytes;
     m_queued.push_back(slot.get());
     m_order.push_back(std::move(slot));
-    m_wake.notify_one();
+    // Waking a thread costs a system call: only when one is idle.
+    if (m_nIdle > 0)
+        m_wake.notify_one();
 }
 
 void OrderedReader::Then(std::function<void()> step)
@@ -111,7 +113,7 @@ void OrderedReader::HandOver(std::unique_lock<std::mutex>& lock, bool wait)
         {
             if (!wait)
                 break;
-            m_read.wait(lock);
+            WaitForRead(lock);
             continue;
         }
         std::unique_ptr<Slot> slot = std::move(m_order.front());
@@ -135,6 +137,19 @@ void OrderedReader::HandOver(std::unique_lock<std::mutex>& lock, bool wait)
         }
     }
     m_bHandingOver = false;
+}
+
+void OrderedReader::WaitForRead(std::unique_lock<std::mutex>& lock)
+{
+    m_bWalkerWaits = true;
+    m_read.wait(lock);
+    m_bWalkerWaits = false;
+}
+
+void OrderedReader::TellWalker()
+{
+    if (m_bWalkerWaits)
+        m_read.notify_one();
 }
 
 void OrderedReader::WaitForAnswer(std::unique_lock<std::mutex>& lock)
@@ -190,7 +205,9 @@ void OrderedReader::ThreadMain(uint32_t index)
     std::unique_lock lock(m_cs);
     for (;;)
     {
+        ++m_nIdle;
         m_wake.wait(lock, [&] { return m_bEnd || (!m_queued.empty() && m_nAsking == 0); });
+        --m_nIdle;
         if (m_queued.empty())
             break;
         Slot* slot = m_queued.front();
@@ -199,7 +216,7 @@ void OrderedReader::ThreadMain(uint32_t index)
         {
             slot->state = Slot::State::Skipped;
             slot->stream.reset();
-            m_read.notify_all();
+            TellWalker();
             continue;
         }
         slot->state = Slot::State::Reading;
@@ -218,7 +235,8 @@ void OrderedReader::ThreadMain(uint32_t index)
         const bool cut = IsStopRequested(m_pStop);
         lock.lock();
         slot->state = cut ? Slot::State::Skipped : Slot::State::Read;
-        m_read.notify_all();
+        // The walking thread waits for the front of the queue, or for room.
+        TellWalker();
     }
     buffer.Free();
 }

@@ -110,6 +110,10 @@ private:
     void ThreadMain(uint32_t index);
     // Waits while a reading thread's question is open.
     void WaitForAnswer(std::unique_lock<std::mutex>& lock);
+    // The walking thread waits for a read to end; reading threads tell it
+    // when it waits.
+    void WaitForRead(std::unique_lock<std::mutex>& lock);
+    void TellWalker();
     // Hands over the front slots that are ready; with wait, until none is
     // left. Called with the lock held (it is let go around the hand-over).
     void HandOver(std::unique_lock<std::mutex>& lock, bool wait);
@@ -134,6 +138,8 @@ private:
     bool m_bCut = false;
     bool m_bEnd = false;
     bool m_bHandingOver = false;
+    bool m_bWalkerWaits = false;
+    uint32_t m_nIdle = 0; // reading threads waiting for work
     // The walking thread's prompt, and the reading threads' way to it.
     IErrorPrompt* m_pPrompt = nullptr;
     HeldPrompt m_heldPrompt{*this};
