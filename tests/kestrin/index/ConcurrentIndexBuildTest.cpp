@@ -104,7 +104,7 @@ struct BuildOptions
 // Builds an index of tmp/tree into tmp/out-NAME (work folder inside it) and
 // answers every file written there.
 Files Build(const TempTree& tmp, const std::string& name, const BuildOptions& o, uint32_t threads,
-            IStopEnum* stop = nullptr)
+            IStopEnum* stop = nullptr, IndexBuildError* failed = nullptr)
 {
     ResourceEnumFolderFactory folders;
     ResourceEnumFileFactory files;
@@ -134,7 +134,13 @@ Files Build(const TempTree& tmp, const std::string& name, const BuildOptions& o,
     std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
     writer.SetMapperContext(o.context);
     runner.Walk({Utf8ToWide(tmp.Path("tree") + "/")}, writer, tree.get(), 1000619);
-    EXPECT_TRUE(writer.Succeeded());
+    if (failed)
+    {
+        EXPECT_FALSE(writer.Succeeded());
+        *failed = writer.GetError();
+    }
+    else
+        EXPECT_TRUE(writer.Succeeded());
     return ReadAll(out);
 }
 
@@ -279,5 +285,27 @@ TEST(IndexBuild, ConcurrentStopUnderEightThreadsLeavesEveryResourceCountedWhole)
             EXPECT_EQ(part.totals[record], all.totals[record]) << part.paths[record];
         }
     }
+}
+} // namespace
+
+namespace
+{
+TEST(IndexBuild, ConcurrentAFailedWriteUnderEightThreadsStopsTheWalkAndWritesNothing)
+{
+    TempTree tmp;
+    NestedTree(tmp);
+    BuildOptions o;
+    o.level1 = 64; // the posting thread writes runs all through the walk
+    StopFlag stop;
+    std::atomic<int> writes{0};
+    ScopedFileFault fault([&](FileOp op, std::string_view)
+                          { return op == FileOp::Write && ++writes > 3 ? ENOSPC : 0; });
+    IndexBuildError error;
+    const Files files = Build(tmp, "full", o, 8, &stop, &error);
+    EXPECT_TRUE(stop.IsStopRequested());
+    EXPECT_EQ(error.m_nCode, ENOSPC);
+    EXPECT_EQ(files.count("/idx/x.idx"), 0u);
+    for (const auto& [path, bytes] : files)
+        EXPECT_EQ(path.find("varkel-index"), std::string::npos) << "left behind: " << path;
 }
 } // namespace
