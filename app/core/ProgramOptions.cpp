@@ -148,6 +148,7 @@ void CProgramOptions::ApplyDefaults()
                       u"*.mp3;*.wma;*.wav", u"*.jpg;*.jpeg;*.bmp;*.gif;*.png;*.psd",
                       u"*.zip;*.rar;*.bz2;*.tar;*.gz;*.cab"};
     m_vecFileSelectMasks = {u"*"};
+    m_nReadThreads = 0;
     m_vecFilters.clear();
     m_strEditProgramPath = u"notepad2-bla-bla";
     m_strConsoleProgramPath = GetEnvText("SHELL");

@@ -64,6 +64,7 @@ struct ProgramSettings
     WString m_strTemporaryFolder;    // "TEMPORARY_FOLDER"
     WString m_strInterfaceLanguage;  // "INTERFACE_LANGUAGE"
     WString m_strDateFormat;         // "DATE_FORMATE"
+    uint32_t m_nReadThreads = 0;     // "READ_THREADS": threads reading files, 0 every core
 
     // Lists and tools.
     std::vector<WString> m_vecInterfaceTranslation;     // "INTERFACE_TRANSLATION"

@@ -404,6 +404,7 @@ std::vector<KeyEntry> BuildKeyTable()
     t.push_back(List(u"INTERFACE_TRANSLATION", MEMBER(m_vecInterfaceTranslation), false));
     t.push_back(List(u"FILE_MASKS", MEMBER(m_vecFileMasks), true));
     t.push_back(List(u"FILE_SELECT_MASKS", MEMBER(m_vecFileSelectMasks), true));
+    t.push_back(U32(u"READ_THREADS", MEMBER(m_nReadThreads)));
 
     // Tools and lists.
     t.push_back(Custom(

@@ -17,7 +17,9 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"copy",
          "[--move] [--read-along] [--layout N] [--answer A] TARGET PATH...: copy like a copy job",
          RunCopy},
-        {"index", "--out FILE.idx [--small] [--phrase] [--temp DIR] PATH...: build an index file",
+        {"index",
+         "--out FILE.idx [--small] [--phrase] [--temp DIR] [--threads T] PATH...: build an index "
+         "file",
          RunIndex},
         {"edit",
          "[--typing N] [--burst N] [--replaces N] [--rounds N] FILE: edit and save like the "

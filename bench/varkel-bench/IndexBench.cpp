@@ -4,11 +4,13 @@
 // and 2), the temporary file "Index.tmp" with its ".II" block file, the
 // system's temporary folder + "Varkel" (or --temp DIR) as work folder, the
 // mapper context 1 with --phrase, and the job's stop request; one spider
-// walks every start path into one tree. Prints the number of resources and
-// the file's size; the build's statistics go to standard error.
+// walks every start path into one tree, reading the files on --threads T
+// threads (default: the cores). Prints the number of resources and the
+// file's size; the build's statistics go to standard error.
 #include "base/ErrorTexts.h"
 #include "base/FileQueries.h"
 #include "base/PathNames.h"
+#include "base/Strings.h"
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
 #include "kestrin/index/SIndexB_O.h"
@@ -16,9 +18,12 @@
 #include "platform/SystemFolders.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <sys/resource.h>
+#include <thread>
 
 namespace
 {
@@ -33,6 +38,7 @@ void PrintError(const IndexBuildError& error)
 int RunIndex(const std::vector<std::string>& args)
 {
     bool small = false, phrase = false;
+    uint32_t threads = std::max(1u, std::thread::hardware_concurrency());
     std::string out, temp;
     std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); ++i)
@@ -45,13 +51,15 @@ int RunIndex(const std::vector<std::string>& args)
             out = args[++i];
         else if (args[i] == "--temp" && i + 1 < args.size())
             temp = args[++i];
+        else if (args[i] == "--threads" && i + 1 < args.size())
+            threads = std::max(1u, StrToUInt(Utf8ToWide(args[++i])));
         else
             rest.push_back(args[i]);
     }
     if (out.empty() || rest.empty())
     {
         std::fprintf(stderr, "usage: varkel-bench index --out FILE.idx [--small] [--phrase] "
-                             "[--temp DIR] PATH...\n");
+                             "[--temp DIR] [--threads T] PATH...\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -66,6 +74,7 @@ int RunIndex(const std::vector<std::string>& args)
         temp.empty() ? Utf8ToWide(GetSystemTempFolder()) + u"Varkel" : Utf8ToWide(temp);
 
     BenchJob job;
+    job.m_nReadThreads = threads;
     auto writer = std::make_unique<SIndexB_O>();
     IndexBuildOptions options;
     options.tempFolder = tempFolder;
@@ -95,10 +104,13 @@ int RunIndex(const std::vector<std::string>& args)
         return 1;
     }
     const SymbolsFilesInfoQ_O2* store = writer->GetPostingStore();
+    struct rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr,
-                 "index: kind %u, %u symbols, %u level-1 and %u level-2 flushes, %.3f s%s\n",
+                 "index: kind %u, %u symbols, %u level-1 and %u level-2 flushes, %.3f s on %u "
+                 "threads, peak %ld MiB%s\n",
                  unsigned(writer->GetKind()), store->GetSymbolCount(), store->GetLevel1Flushes(),
-                 store->GetLevel2Flushes(), seconds,
+                 store->GetLevel2Flushes(), seconds, threads, usage.ru_maxrss / 1024,
                  walked ? "" : " (a start path could not be walked completely)");
     std::printf("%u resources, %llu bytes\n", tree->GetSize(),
                 static_cast<unsigned long long>(GetFileSize64(outPath)));

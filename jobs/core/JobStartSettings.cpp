@@ -3,6 +3,17 @@
 #include "app/core/ProgramOptions.h"
 #include "app/core/SettingsRecords.h"
 
+#include <algorithm>
+#include <thread>
+
+uint32_t ResolveReadThreads(uint32_t setting)
+{
+    constexpr uint32_t kMostThreads = 256;
+    if (setting == 0)
+        setting = std::max(1u, std::thread::hardware_concurrency());
+    return std::min(setting, kMostThreads);
+}
+
 WString GetSearchedText(const CProgramOptions& options)
 {
     // The find dialog applies the filter part; the starter only wants the
@@ -18,6 +29,7 @@ JobStartSettings ReadJobStartSettings(CProgramOptions& options)
 {
     JobStartSettings s;
     s.nMemoryCache = options.GetMemoryCache();
+    s.nReadThreads = options.m_nReadThreads;
     s.bShowTotalProgress = options.m_bShowTotalProgress != 0;
     s.pSearchExtFilter = &options.m_mapSearchExtFilter;
 

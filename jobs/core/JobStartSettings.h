@@ -12,6 +12,7 @@
 struct JobStartSettings
 {
     uint64_t nMemoryCache = 0;      // MEMORYCACHE
+    uint32_t nReadThreads = 0;      // READ_THREADS (0: every core)
     bool bShowTotalProgress = true; // SHOW_TOTAL_PROGRESS
     // The extension maps bound into the filter registries before a job
     // starts (SEARCH_EXT_FILTER, INDEX_EXT_FILTER); null binds nothing.
@@ -66,6 +67,9 @@ class CProgramOptions;
 // The settings model's values; the extension maps point into it. The
 // similar-length tolerance asks the model when called.
 JobStartSettings ReadJobStartSettings(CProgramOptions& options);
+// The threads a walk reads files on for a READ_THREADS value: 0 gives the
+// cores, and no more than 256 are made.
+uint32_t ResolveReadThreads(uint32_t setting);
 // SEARCH_STRING without its filter part ("filter:/text" gives "text"; a
 // text without ":/" is all filter part). The settings stay as they are.
 WString GetSearchedText(const CProgramOptions& options);

@@ -13,6 +13,7 @@
 #include "base/PerfTimer.h"
 #include "base/Strings.h"
 #include "base/SystemProbes.h"
+#include "jobs/core/JobStartSettings.h"
 #include "jobs/core/WorkerThreadInfo.h"
 #include "jobs/model/ResourceEnum7zFactory.h"
 #include "kestrin/classify/ClassProcessor.h"
@@ -140,6 +141,7 @@ bool RunSpider(WorkerRun& run, SpiderProcessor& spider, IResourceProcessor* proc
     spider.m_pResourceEnumAbstractFactory = &run.registry;
     spider.m_pProgress = progress;
     spider.m_pStopEnum = &info.m_stopper;
+    spider.m_nReadThreads = ResolveReadThreads(p.m_nReadThreads);
     spider.m_pProcessor = processor;
     spider.SetIndex2File(run.tree);
     return spider.Run(p.m_nDepth);

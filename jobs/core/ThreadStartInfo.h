@@ -46,6 +46,8 @@ public:
     int m_nPhraseMode = 0;
     bool m_bAddFileNames = false;
     uint64_t m_nCacheSize = 0;
+    // Threads that read the files' content (READ_THREADS: 0 every core).
+    uint32_t m_nReadThreads = 0;
 
     // Processor switches.
     bool m_bCRC32 = false;

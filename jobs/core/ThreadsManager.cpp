@@ -93,6 +93,7 @@ void FillCommon(ISearchParams& params, const JobStartSettings& settings)
     params.m_nPatternKind = 0;
     params.m_nSimilarDelta = 0;
     params.m_nCacheSize = settings.nMemoryCache;
+    params.m_nReadThreads = settings.nReadThreads;
     params.m_bSearchInResults = false;
     params.m_bShowTotalProgress = settings.bShowTotalProgress;
 }

@@ -9,6 +9,11 @@
 #include "kestrin/tree/Index2FileBase.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -22,8 +27,113 @@ constexpr uint32_t kPositionsAt = 19;
 constexpr uint32_t kHeaderSize = 31;
 } // namespace
 
+// Adds counted resources to the posting store on a thread of its own, one
+// at a time in the order they came. The queue is bounded by its symbols, so
+// a walk that counts faster than the store takes waits.
+class PostingAdder
+{
+public:
+    PostingAdder(SymbolsFilesInfoQ_O2& store, IStopEnum* stop)
+        : m_store(store), m_pStop(stop), m_thread([this] { Main(); })
+    {
+    }
+    ~PostingAdder() { Finish(); }
+
+    void Add(uint32_t resource, uint32_t postingResource, std::vector<uint32_t>& symbols,
+             std::vector<uint32_t>& counts, uint32_t total)
+    {
+        std::unique_lock lock(m_cs);
+        m_room.wait(lock, [&] { return m_nSymbols < kMostSymbols || m_items.empty(); });
+        m_nSymbols += symbols.size();
+        m_items.push_back(Item{resource, postingResource, total, {}, {}});
+        m_items.back().symbols.swap(symbols);
+        m_items.back().counts.swap(counts);
+        if (!m_spare.empty())
+        {
+            // The caller's lists get the memory of lists already added.
+            symbols.swap(m_spare.back().first);
+            counts.swap(m_spare.back().second);
+            m_spare.pop_back();
+        }
+        if (m_bIdle)
+            m_more.notify_one();
+    }
+
+    // Waits until every posting is added; the totals of the resources whose
+    // postings the store took, in order.
+    std::vector<std::pair<uint32_t, uint32_t>> Finish()
+    {
+        {
+            std::lock_guard lock(m_cs);
+            m_bEnd = true;
+        }
+        m_more.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        return std::move(m_totals);
+    }
+
+private:
+    static constexpr size_t kMostSymbols = size_t(8) << 20;
+
+    struct Item
+    {
+        uint32_t resource;
+        uint32_t postingResource;
+        uint32_t total;
+        std::vector<uint32_t> symbols;
+        std::vector<uint32_t> counts;
+    };
+
+    void Main()
+    {
+        std::unique_lock lock(m_cs);
+        for (;;)
+        {
+            m_bIdle = true;
+            m_more.wait(lock, [&] { return m_bEnd || !m_items.empty(); });
+            m_bIdle = false;
+            if (m_items.empty())
+                break;
+            Item item = std::move(m_items.front());
+            m_items.pop_front();
+            lock.unlock();
+            const uint32_t count = uint32_t(item.symbols.size());
+            if (m_store.AddPostings(item.symbols.data(), item.counts.data(), count,
+                                    item.postingResource) == count)
+                m_totals.emplace_back(item.resource, item.total);
+            if (m_store.Failed() && m_pStop && !m_pStop->IsStopRequested())
+                m_pStop->RequestStop();
+            item.symbols.clear();
+            item.counts.clear();
+            lock.lock();
+            m_nSymbols -= count;
+            if (m_spare.size() < 4)
+                m_spare.emplace_back(std::move(item.symbols), std::move(item.counts));
+            m_room.notify_one();
+        }
+    }
+
+    SymbolsFilesInfoQ_O2& m_store;
+    IStopEnum* m_pStop;
+    std::mutex m_cs;
+    std::condition_variable m_more; // the posting thread: work, or the end
+    std::condition_variable m_room; // the walking thread: room in the queue
+    std::deque<Item> m_items;
+    size_t m_nSymbols = 0;
+    bool m_bEnd = false;
+    bool m_bIdle = false;
+    std::vector<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>> m_spare;
+    // The posting thread's until it is joined.
+    std::vector<std::pair<uint32_t, uint32_t>> m_totals;
+    std::thread m_thread;
+};
+
+SIndexB_O::SIndexB_O() = default;
+
 SIndexB_O::~SIndexB_O()
 {
+    m_pAdder.reset();
     m_pStore.reset();
     m_pOut.reset();
 }
@@ -55,6 +165,7 @@ void SIndexB_O::Init(const IndexBuildOptions& options)
     m_nLevel2Size = kLevel2Size;
     m_pStore->Init(options.tableSize, 0, options.level1Size, options.nBits, kLevel2Size, 0,
                    options.runFile, options.postingsFile, options.blockFile, options.directoryFile);
+    m_nSizeHint = kCounterHint;
     if (m_pResourceIdxInfoI)
         m_pResourceIdxInfoI->Init(kCounterHint);
 }
@@ -84,6 +195,7 @@ void SIndexB_O::SetMapperContext(const uint32_t& context)
 
 void SIndexB_O::BeginWalk(uint32_t sizeHint)
 {
+    m_nSizeHint = sizeHint;
     ResourceProcessorImpl::BeginWalk(sizeHint);
     if (m_pResourceIdxInfoI)
         m_pResourceIdxInfoI->SetSegmentMode(m_nMapperContext);
@@ -157,14 +269,133 @@ bool SIndexB_O::ResourceDone(uint32_t resource, uint32_t postingResource, bool)
         m_vecSymbols.push_back(it->GetSymbol());
         m_vecCounts.push_back(it->GetCount());
     }
-    const uint32_t count = uint32_t(m_vecSymbols.size());
-    const bool accepted = m_pStore->AddPostings(m_vecSymbols.data(), m_vecCounts.data(), count,
-                                                postingResource) == count;
+    return AddCounted(resource, postingResource, m_vecSymbols, m_vecCounts, counter->GetSymbols());
+}
+
+bool SIndexB_O::AddCounted(uint32_t resource, uint32_t postingResource,
+                           std::vector<uint32_t>& symbols, std::vector<uint32_t>& counts,
+                           uint32_t total)
+{
+    if (!m_pStore)
+        return false;
+    if (m_pAdder)
+    {
+        m_pAdder->Add(resource, postingResource, symbols, counts, total);
+        return true;
+    }
+    const uint32_t count = uint32_t(symbols.size());
+    const bool accepted =
+        m_pStore->AddPostings(symbols.data(), counts.data(), count, postingResource) == count;
     if (m_pStore->Failed() && m_pStop && !m_pStop->IsStopRequested())
         m_pStop->RequestStop();
     if (m_pIndex2File && accepted)
-        return m_pIndex2File->SetWord(resource, counter->GetSymbols(), uint8_t(m_nBlockStart));
+        return m_pIndex2File->SetWord(resource, total, uint8_t(m_nBlockStart));
     return false;
+}
+
+// Counts resources on a reading thread. Each resource read is told by a
+// DetachDataStream first and, when it opened, ends with EndResource, where
+// its counts are taken out of the counter; ResourceDone hands the oldest of
+// them to the writer.
+class SIndexWorker : public ResourceProcessorImpl
+{
+public:
+    SIndexWorker(SIndexB_O& owner, ResourceIdxInfoI* counter) : m_owner(owner)
+    {
+        SetResourceIdxInfo(counter);
+    }
+
+    void DetachDataStream() override
+    {
+        ResourceProcessorImpl::DetachDataStream();
+        std::lock_guard lock(m_cs);
+        if (!m_spare.empty())
+        {
+            m_pending.push_back(std::move(m_spare.back()));
+            m_spare.pop_back();
+        }
+        else
+            m_pending.emplace_back();
+        m_pending.back().symbols.clear();
+        m_pending.back().counts.clear();
+        m_pending.back().total = 0;
+    }
+
+    void EndResource() override
+    {
+        ResourceProcessorImpl::EndResource();
+        SCounterI* counter = m_pResourceIdxInfoI->GetCounter();
+        m_symbols.clear();
+        m_counts.clear();
+        for (SCounterIteratorI* it = counter->GetIterator(); it->IsValid(); it->Next())
+        {
+            m_symbols.push_back(it->GetSymbol());
+            m_counts.push_back(it->GetCount());
+        }
+        std::lock_guard lock(m_cs);
+        if (m_pending.empty())
+            return;
+        Counted& c = m_pending.back();
+        c.symbols.swap(m_symbols);
+        c.counts.swap(m_counts);
+        c.total = counter->GetSymbols();
+    }
+
+    bool ResourceDone(uint32_t resource, uint32_t postingResource, bool) override
+    {
+        Counted c;
+        {
+            std::lock_guard lock(m_cs);
+            if (m_pending.empty())
+                return false;
+            c = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        const bool ok = m_owner.AddCounted(resource, postingResource, c.symbols, c.counts, c.total);
+        std::lock_guard lock(m_cs);
+        // A few emptied lists keep their memory for the resources to come.
+        if (m_spare.size() < 4)
+            m_spare.push_back(std::move(c));
+        return ok;
+    }
+
+    void EndWalk() override {}
+    void GetName(WString& name) override { name = kBlockIndexTotals; }
+    uint32_t GetBlockSize() override { return 0; }
+
+private:
+    struct Counted
+    {
+        std::vector<uint32_t> symbols;
+        std::vector<uint32_t> counts;
+        uint32_t total = 0;
+    };
+
+    SIndexB_O& m_owner;
+    std::mutex m_cs;
+    std::deque<Counted> m_pending;
+    std::vector<Counted> m_spare;
+    // The reading thread's lists, filled before they are handed over.
+    std::vector<uint32_t> m_symbols;
+    std::vector<uint32_t> m_counts;
+};
+
+std::unique_ptr<IResourceProcessor> SIndexB_O::CreateWorker()
+{
+    if (m_nKind == 5 || !m_pResourceIdxInfoI || !m_pStore || m_pStore->Failed())
+        return nullptr;
+    ResourceIdxInfoI* counter = CreateResourceIdxInfo(m_nKind);
+    if (!counter)
+        return nullptr;
+    // Made as the writer's own counter is at the walk's start.
+    counter->SetStopRequest(m_pStop);
+    counter->Init(m_nSizeHint);
+    if (!m_pAdder)
+        m_pAdder = std::make_unique<PostingAdder>(*m_pStore, m_pStop);
+    auto worker = std::make_unique<SIndexWorker>(*this, counter);
+    worker->SetMapperContext(m_nMapperContext);
+    counter->SetSegmentMode(m_nMapperContext);
+    return worker;
 }
 
 bool SIndexB_O::WriteTermDictionary(ByteOutStream& out)
@@ -172,8 +403,20 @@ bool SIndexB_O::WriteTermDictionary(ByteOutStream& out)
     return TermDictionary::GetInstance().Save(out);
 }
 
+void SIndexB_O::FinishAdder()
+{
+    if (!m_pAdder)
+        return;
+    const auto totals = m_pAdder->Finish();
+    m_pAdder.reset();
+    if (m_pIndex2File)
+        for (const auto& [resource, total] : totals)
+            m_pIndex2File->SetWord(resource, total, uint8_t(m_nBlockStart));
+}
+
 void SIndexB_O::EndWalk()
 {
+    FinishAdder();
     m_bWritten = false;
     CreateFolderPath(m_strIndexFolder);
     if (!m_pStore)

@@ -31,6 +31,16 @@
 // walk; a failure during the walk asks the job to stop. GetError then names
 // the failed operation ("index.SetSaveDir", "index.Write", "index.Read"),
 // the system's error code and the path.
+//
+// A walk that reads on several threads counts each resource on a reading
+// thread through a worker (CreateWorker) with a counter object of its own;
+// the worker's ResourceDone, called on the walking thread in walk order,
+// hands what it counted on to a posting thread (PostingAdder), which adds it
+// to the store in that order, as the writer adds its own counts. The
+// records' totals are set when the walk ends. So the files are the same
+// bytes whatever the number of threads. The word kind gives no workers: its
+// process-wide dictionary numbers words in the order they are first met,
+// which only one counting thread keeps.
 #pragma once
 
 #include "kestrin/core/ResourceProcessorImpl.h"
@@ -42,6 +52,7 @@
 #include <vector>
 
 class IStopEnum;
+class PostingAdder;
 
 // What an index build is made with: the index kind, the sizes of the
 // posting store, the names of its files and the folder they go to. The
@@ -77,7 +88,7 @@ protected:
 class SIndexB_O : public SIndexB
 {
 public:
-    SIndexB_O() = default;
+    SIndexB_O();
     ~SIndexB_O() override;
 
     // The posting store and the counter object of the kind (a kind without
@@ -98,6 +109,8 @@ public:
     // their total in the resource's record.
     bool ResourceDone(uint32_t resource, uint32_t postingResource, bool recordedBefore) override;
     void EndWalk() override;
+    // Null for the word kind, without a counter object or after a failure.
+    std::unique_ptr<IResourceProcessor> CreateWorker() override;
     void GetName(WString& name) override { name = kBlockIndexTotals; }
     uint32_t GetBlockSize() override { return 1; }
     bool WritesIndex() override { return true; }
@@ -111,6 +124,14 @@ public:
     void SetPositionLimit(uint64_t limit);
 
 private:
+    friend class SIndexWorker;
+    // One resource's counted symbols and their counts as postings of
+    // postingResource, their total into the record of resource (through the
+    // posting thread while there is one). The lists may be taken.
+    bool AddCounted(uint32_t resource, uint32_t postingResource, std::vector<uint32_t>& symbols,
+                    std::vector<uint32_t>& counts, uint32_t total);
+    // Waits for the posting thread and sets the totals of what it took.
+    void FinishAdder();
     bool WriteIndexFile(uint32_t resourceTotal);
     bool WriteSeparateFiles(uint32_t resourceTotal);
     bool WriteTermDictionary(ByteOutStream& out);
@@ -135,7 +156,11 @@ private:
     std::vector<uint32_t> m_vecSymbols;
     std::vector<uint32_t> m_vecCounts;
     IStopEnum* m_pStop = nullptr;
+    // The walk's size hint, which workers' counters are made with.
+    uint32_t m_nSizeHint = 0;
     std::unique_ptr<IndexOutFile> m_pOut;
+    // The posting thread, while workers count.
+    std::unique_ptr<PostingAdder> m_pAdder;
     IndexBuildError m_error;
     bool m_bWritten = false;
     uint64_t m_nLimit = kMaxIndexPosition;

@@ -13,6 +13,9 @@ std::unique_ptr<OrderedReader> OrderedReader::Create(uint32_t threads,
     if (threads < 2)
         return nullptr;
     std::unique_ptr<OrderedReader> reader(new OrderedReader(processor, stop, byteBudget));
+    // Reading threads have no prompt of their own: they ask the one this
+    // thread would ask (a job's thread may have its own).
+    reader->m_pPrompt = &GetErrorPrompt();
     for (uint32_t i = 0; i < threads; ++i)
     {
         reader->m_workers.push_back(processor.CreateWorker());
@@ -47,6 +50,7 @@ void OrderedReader::Read(FilterI* filter, std::unique_ptr<DataStreamI> stream, u
     slot->stream = std::move(stream);
 
     std::unique_lock lock(m_cs);
+    WaitForAnswer(lock);
     auto& clones = m_clones[filter];
     if (clones.empty())
         for (size_t i = 0; i < m_threads.size(); ++i)
@@ -58,20 +62,23 @@ void OrderedReader::Read(FilterI* filter, std::unique_ptr<DataStreamI> stream, u
         HandOver(lock, false);
         const bool slotFree = m_nReads < m_nMaxReads;
         const bool bytesFit = m_nReads == 0 || m_nBytes + slot->bytes <= m_nByteBudget;
-        if (slotFree && bytesFit)
+        if (slotFree && bytesFit && m_nAsking == 0)
             break;
-        m_read.wait(lock);
+        WaitForRead(lock);
     }
     ++m_nReads;
     m_nBytes += slot->bytes;
     m_queued.push_back(slot.get());
     m_order.push_back(std::move(slot));
-    m_wake.notify_one();
+    // Waking a thread costs a system call: only when one is idle.
+    if (m_nIdle > 0)
+        m_wake.notify_one();
 }
 
 void OrderedReader::Then(std::function<void()> step)
 {
     std::unique_lock lock(m_cs);
+    WaitForAnswer(lock);
     HandOver(lock, false);
     if (m_order.empty() && !m_bHandingOver)
     {
@@ -106,7 +113,7 @@ void OrderedReader::HandOver(std::unique_lock<std::mutex>& lock, bool wait)
         {
             if (!wait)
                 break;
-            m_read.wait(lock);
+            WaitForRead(lock);
             continue;
         }
         std::unique_ptr<Slot> slot = std::move(m_order.front());
@@ -130,6 +137,43 @@ void OrderedReader::HandOver(std::unique_lock<std::mutex>& lock, bool wait)
         }
     }
     m_bHandingOver = false;
+}
+
+void OrderedReader::WaitForRead(std::unique_lock<std::mutex>& lock)
+{
+    m_bWalkerWaits = true;
+    m_read.wait(lock);
+    m_bWalkerWaits = false;
+}
+
+void OrderedReader::TellWalker()
+{
+    if (m_bWalkerWaits)
+        m_read.notify_one();
+}
+
+void OrderedReader::WaitForAnswer(std::unique_lock<std::mutex>& lock)
+{
+    m_answered.wait(lock, [this] { return m_nAsking == 0; });
+}
+
+int OrderedReader::HeldPrompt::Ask(const ErrorPromptRequest& request)
+{
+    OrderedReader& r = m_reader;
+    std::lock_guard ask(r.m_askCs);
+    {
+        std::lock_guard lock(r.m_cs);
+        ++r.m_nAsking;
+    }
+    const int answer = r.m_pPrompt->Ask(request);
+    {
+        std::lock_guard lock(r.m_cs);
+        --r.m_nAsking;
+    }
+    r.m_answered.notify_all();
+    r.m_wake.notify_all();
+    r.m_read.notify_all();
+    return answer;
 }
 
 void OrderedReader::Finish()
@@ -157,10 +201,13 @@ void OrderedReader::Finish(std::unique_lock<std::mutex>& lock)
 void OrderedReader::ThreadMain(uint32_t index)
 {
     LockedBuffer buffer;
+    ScopedThreadErrorPrompt prompt(&m_heldPrompt);
     std::unique_lock lock(m_cs);
     for (;;)
     {
-        m_wake.wait(lock, [&] { return m_bEnd || !m_queued.empty(); });
+        ++m_nIdle;
+        m_wake.wait(lock, [&] { return m_bEnd || (!m_queued.empty() && m_nAsking == 0); });
+        --m_nIdle;
         if (m_queued.empty())
             break;
         Slot* slot = m_queued.front();
@@ -169,7 +216,7 @@ void OrderedReader::ThreadMain(uint32_t index)
         {
             slot->state = Slot::State::Skipped;
             slot->stream.reset();
-            m_read.notify_all();
+            TellWalker();
             continue;
         }
         slot->state = Slot::State::Reading;
@@ -188,7 +235,8 @@ void OrderedReader::ThreadMain(uint32_t index)
         const bool cut = IsStopRequested(m_pStop);
         lock.lock();
         slot->state = cut ? Slot::State::Skipped : Slot::State::Read;
-        m_read.notify_all();
+        // The walking thread waits for the front of the queue, or for room.
+        TellWalker();
     }
     buffer.Free();
 }

@@ -20,8 +20,14 @@
 // that have not begun and drops those it may have cut short; from the first of them on nothing more
 // is handed over, so the result is what a walk on one thread would have given up to some resource,
 // every resource in it read whole.
+//
+// The error prompt a reading thread asks (a read that fails) is the one the
+// walking thread had when the reader was made, asked one question at a
+// time; while a question is open the walk waits for its answer: the walking
+// thread queues nothing more and no reading thread begins another read.
 #pragma once
 
+#include "base/ErrorPrompt.h"
 #include "base/Types.h"
 
 #include <condition_variable>
@@ -88,8 +94,26 @@ private:
         uint64_t bytes = 0;
     };
 
+    // The reading threads' prompt: one question at a time, the walk held
+    // while it is open.
+    class HeldPrompt : public IErrorPrompt
+    {
+    public:
+        explicit HeldPrompt(OrderedReader& reader) : m_reader(reader) {}
+        int Ask(const ErrorPromptRequest& request) override;
+
+    private:
+        OrderedReader& m_reader;
+    };
+
     OrderedReader(IResourceProcessor& processor, IStopEnum* stop, uint64_t byteBudget);
     void ThreadMain(uint32_t index);
+    // Waits while a reading thread's question is open.
+    void WaitForAnswer(std::unique_lock<std::mutex>& lock);
+    // The walking thread waits for a read to end; reading threads tell it
+    // when it waits.
+    void WaitForRead(std::unique_lock<std::mutex>& lock);
+    void TellWalker();
     // Hands over the front slots that are ready; with wait, until none is
     // left. Called with the lock held (it is let go around the hand-over).
     void HandOver(std::unique_lock<std::mutex>& lock, bool wait);
@@ -114,5 +138,13 @@ private:
     bool m_bCut = false;
     bool m_bEnd = false;
     bool m_bHandingOver = false;
+    bool m_bWalkerWaits = false;
+    uint32_t m_nIdle = 0; // reading threads waiting for work
+    // The walking thread's prompt, and the reading threads' way to it.
+    IErrorPrompt* m_pPrompt = nullptr;
+    HeldPrompt m_heldPrompt{*this};
+    std::mutex m_askCs;     // one question at a time
+    uint32_t m_nAsking = 0; // under m_cs
+    std::condition_variable m_answered;
     std::vector<std::thread> m_threads;
 };

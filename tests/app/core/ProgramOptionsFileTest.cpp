@@ -212,6 +212,54 @@ TEST_F(ProgramOptionsFile, LoadSaveLoadSaveIsByteIdenticalWithTheTail)
     EXPECT_EQ(loaded.m_vecMaskHistory, std::vector<WString>{u"*.txt"});
 }
 
+TEST_F(ProgramOptionsFile, ReadThreadsRoundTripsAndAnOldFileGetsTheDefault)
+{
+    // The file's own form of a line: UTF-16LE, CR LF.
+    const auto line = [](const std::string& text)
+    {
+        std::string bytes;
+        for (char c : text + "\r\n")
+            bytes += c, bytes += '\0';
+        return bytes;
+    };
+    CProgramOptions o;
+    o.m_nReadThreads = 6;
+    o.m_bAutoStart = 1;
+    o.m_mapComments[u"READ_THREADS"] = u"# the reading threads";
+    m_tail.saved = u"[Profile]\r\nkey=1\r\n";
+    const WString first = Path("first.ini"), second = Path("second.ini");
+    ASSERT_TRUE(o.SaveIniFile(first));
+    // The last of the general keys.
+    EXPECT_NE(Decode(Read(first))
+                  .find("FILE_SELECT_MASKS=*\n# the reading threads\nREAD_THREADS=6\n"
+                        "EDIT_PROGRAM_PATH="),
+              std::string::npos);
+    CProgramOptions loaded;
+    ASSERT_TRUE(loaded.LoadIniFile(first));
+    EXPECT_EQ(loaded.m_nReadThreads, 6u);
+    ASSERT_TRUE(loaded.SaveIniFile(second));
+
+    // The same file as written before the key existed.
+    const std::string saved = Read(second);
+    const std::string key = line("# the reading threads") + line("READ_THREADS=6");
+    const size_t at = saved.find(key);
+    ASSERT_NE(at, std::string::npos);
+    std::string old = saved;
+    old.erase(at, key.size());
+    const WString oldPath = Path("old.ini"), third = Path("third.ini");
+    WriteText(oldPath, old);
+    CProgramOptions fromOld;
+    fromOld.m_nReadThreads = 3;
+    ASSERT_TRUE(fromOld.LoadIniFile(oldPath));
+    EXPECT_EQ(fromOld.m_nReadThreads, 0u) << "every core";
+    EXPECT_EQ(fromOld.m_bAutoStart, 1);
+    // Saved again, it gains the key with its default and nothing else changes.
+    ASSERT_TRUE(fromOld.SaveIniFile(third));
+    std::string expected = old;
+    expected.insert(at, line("READ_THREADS=0"));
+    EXPECT_TRUE(Read(third) == expected) << FirstDifference(second, third);
+}
+
 using Check = std::function<bool(const CProgramOptions&)>;
 
 TEST_F(ProgramOptionsFile, AbsentKeysFollowTheirRule)
@@ -241,6 +289,7 @@ TEST_F(ProgramOptionsFile, AbsentKeysFollowTheirRule)
          [](auto& x) { return x.m_pIndexParamsInfo->m_bCollectMD5Sum == 0; }},
         {"DATE_FORMATE", "keeps",
          [](auto& x) { return x.m_strDateFormat == u"%Y/%m/%d %H:%M:%S"; }},
+        {"READ_THREADS", "keeps", [](auto& x) { return x.m_nReadThreads == 0u; }},
         {"EMAILS_CONFIG_PORT", "keeps", [](auto& x) { return x.m_nEmailsConfigPort == 25u; }},
         {"CACHE_MAX_SIZE", "keeps", [](auto& x) { return x.m_nCacheMaxSize == 800u; }},
         {"VIEWER_FONT", "keeps",

@@ -38,6 +38,7 @@ TEST(ProgramOptions, EveryMemberStartsAtItsDefault)
          [](auto& x) { return x.m_strTemporaryFolder.ends_with(u"/Varkel/temp"); }},
         {"INTERFACE_LANGUAGE", [](auto& x) { return x.m_strInterfaceLanguage == u"English *"; }},
         {"DATE_FORMATE", [](auto& x) { return x.m_strDateFormat == u"%Y/%m/%d %H:%M:%S"; }},
+        {"READ_THREADS", [](auto& x) { return x.m_nReadThreads == 0u; }},
         {"FILE_MASKS", [](auto& x)
          { return x.m_vecFileMasks.size() == 5 && x.m_vecFileMasks[2] == u"*.mp3;*.wma;*.wav"; }},
         {"FILE_SELECT_MASKS",

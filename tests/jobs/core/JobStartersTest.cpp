@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace
 {
 using Paths = std::vector<WString>;
@@ -335,6 +338,14 @@ TEST_F(JobStarters, ContentCopyKeepsItsArguments)
     EXPECT_EQ(info->GetPublisher(), nullptr);
     EXPECT_TRUE(info->m_params.m_vecPaths.empty());
 }
+TEST(ReadThreads, NoneMeansEveryCoreAndThereIsALimit)
+{
+    EXPECT_EQ(ResolveReadThreads(0), std::max(1u, std::thread::hardware_concurrency()));
+    EXPECT_EQ(ResolveReadThreads(1), 1u);
+    EXPECT_EQ(ResolveReadThreads(5), 5u);
+    EXPECT_EQ(ResolveReadThreads(100000), 256u);
+}
+
 TEST(SearchString, SearchedTextAfterTheFilterPart)
 {
     const std::pair<const char16_t*, const char16_t*> cases[] = {{u"*.txt:/needle", u"needle"},
@@ -363,6 +374,7 @@ TEST_F(JobStarters, FromTheSettingsModel)
     options.m_nSearchSimilarPercent = 50;
     options.SetSearchEncoding(u"koi8-u");
     options.SetMemoryCache(12345);
+    options.m_nReadThreads = 3;
     options.m_bShowTotalProgress = 1;
     options.m_bSearchPhraseSearch = 1;
     options.m_bSearchAddFileNameToSearch = 0;
@@ -386,6 +398,7 @@ TEST_F(JobStarters, FromTheSettingsModel)
     EXPECT_EQ(search.m_nSimilarDelta, 3);
     EXPECT_EQ(search.m_strCharset, u"koi8-u");
     EXPECT_EQ(search.m_nCacheSize, 12345u);
+    EXPECT_EQ(search.m_nReadThreads, 3u);
     EXPECT_TRUE(search.m_bShowTotalProgress);
     EXPECT_EQ(search.m_nPhraseMode, 2);
     EXPECT_TRUE(search.m_bAddFileNames);
@@ -397,6 +410,7 @@ TEST_F(JobStarters, FromTheSettingsModel)
     EXPECT_EQ(built.m_strIndexType, u"Small");
     EXPECT_EQ(built.m_strTempFolder, u"/tmpdir");
     EXPECT_EQ(built.m_nPhraseMode, 1);
+    EXPECT_EQ(built.m_nReadThreads, 3u);
     EXPECT_EQ(built.m_bMD5, index.m_bCollectMD5Sum != 0);
 
     const ISearchParams& classified = ParamsOf(m_jobs.StartClassifier());

@@ -17,6 +17,8 @@
 #include "tests/support/TempTree.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -109,9 +111,11 @@ protected:
     }
 
     // An index of the folder, built by the index job.
-    std::string BuildIndex(const std::string& folder, const std::string& name)
+    std::string BuildIndex(const std::string& folder, const std::string& name,
+                           uint32_t readThreads = 1)
     {
         ISearchParams p;
+        p.m_nReadThreads = readThreads;
         p.m_nDepth = -1;
         p.bUseIndex = true;
         p.m_strIndexType = u"Small";
@@ -174,6 +178,32 @@ TEST_F(SearcherMainTest, TextSearchThenSearchInItsResults)
     EXPECT_EQ(second.Names()[0], "a.txt");
     for (const std::string& name : second.Names())
         EXPECT_NE(name, "b.txt");
+}
+
+TEST_F(SearcherMainTest, ConcurrentReadThreadsGiveTheSameIndexAndRows)
+{
+    for (int i = 0; i < 120; ++i)
+        Put("d/s" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt",
+            "file " + std::to_string(i) + (i % 3 == 0 ? " with the needle" : " without"));
+    std::string bytes[2];
+    std::vector<std::string> rows[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const uint32_t threads = i == 0 ? 1 : 8;
+        const std::string name = "t" + std::to_string(threads) + ".idx";
+        std::ifstream in(BuildIndex("d", name, threads), std::ios::binary);
+        bytes[i].assign(std::istreambuf_iterator<char>(in), {});
+        ISearchParams p = Search("needle", {m_tree.Path("d")});
+        p.m_nReadThreads = threads;
+        p.m_bSortResults = false;
+        JobRun run = Run(threadSearcher, p);
+        ASSERT_TRUE(run.success);
+        rows[i] = run.Names();
+    }
+    EXPECT_GT(bytes[0].size(), 100u);
+    EXPECT_TRUE(bytes[1] == bytes[0]);
+    EXPECT_EQ(rows[0].size(), 40u);
+    EXPECT_EQ(rows[1], rows[0]);
 }
 
 TEST_F(SearcherMainTest, IndexFileSearchedFirstThenTheFolder)

@@ -3,6 +3,7 @@
 // one thread, for trees with nested folders, hostile names, links, empty,
 // large and unreadable files; a stop under 8 threads leaves what the walk on
 // one thread had found up to some resource.
+#include "base/ErrorPrompt.h"
 #include "base/FileOperations.h"
 #include "base/OperationProgress.h"
 #include "kestrin/filters/FilterHtml.h"
@@ -19,10 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -37,7 +43,7 @@ struct Outcome
     std::vector<std::string> records; // every record of the tree, by id
 };
 
-class ConcurrentOrderedRead : public ::testing::Test
+class OrderedRead : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -130,7 +136,7 @@ protected:
     fs::path m_root;
 };
 
-TEST_F(ConcurrentOrderedRead, SameRowsOrderScoresAndRecordsForAnyThreadCount)
+TEST_F(OrderedRead, ConcurrentSameRowsOrderScoresAndRecordsForAnyThreadCount)
 {
     MakeTree();
     const std::string closed = (m_root / "closed/secret").string();
@@ -148,7 +154,7 @@ TEST_F(ConcurrentOrderedRead, SameRowsOrderScoresAndRecordsForAnyThreadCount)
     }
 }
 
-TEST_F(ConcurrentOrderedRead, StopUnderEightThreadsLeavesAPrefixOfTheRows)
+TEST_F(OrderedRead, ConcurrentStopUnderEightThreadsLeavesAPrefixOfTheRows)
 {
     MakeTree();
     const Outcome all = Search(1);
@@ -171,3 +177,78 @@ TEST_F(ConcurrentOrderedRead, StopUnderEightThreadsLeavesAPrefixOfTheRows)
     }
 }
 } // namespace
+
+namespace
+{
+// The first read after opening one of the named files fails with EIO, on
+// whatever thread opened it; the prompt's Retry reads it again.
+thread_local bool t_failNextRead = false;
+} // namespace
+
+// While a reading thread's question is open nothing else starts: no file is
+// opened or listed beyond what the threads had begun. Each failed read is
+// asked once, of the prompt the walking thread had, and its Retry gives
+// the rows of the walk on one thread.
+class CountingPrompt : public IErrorPrompt
+{
+public:
+    explicit CountingPrompt(std::atomic<int>& started) : m_started(started) {}
+    int Ask(const ErrorPromptRequest& request) override
+    {
+        std::lock_guard lock(m_cs);
+        const int before = m_started.load();
+        // Long enough for free threads to open many files.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        m_during.push_back(m_started.load() - before);
+        m_paths.push_back(WideToUtf8(request.path));
+        return IDRETRY;
+    }
+    std::mutex m_cs;
+    std::vector<int> m_during;
+    std::vector<std::string> m_paths;
+
+private:
+    std::atomic<int>& m_started;
+};
+
+TEST_F(OrderedRead, ConcurrentQuestionFromAReadingThreadHoldsTheWalkAndIsAskedOnce)
+{
+    MakeTree();
+    const std::set<std::string> bad = {(m_root / "d0/s0/f3.txt").string(),
+                                       (m_root / "d4/s0/f9.txt").string()};
+    std::atomic<int> started{0};
+    ScopedFileFault fault(
+        [&](FileOp op, std::string_view name)
+        {
+            if (op == FileOp::Open || op == FileOp::Stat || op == FileOp::ListFolder)
+                ++started;
+            if (op == FileOp::Open)
+                t_failNextRead = bad.count(std::string(name)) > 0;
+            if (op == FileOp::Read && t_failNextRead)
+            {
+                t_failNextRead = false;
+                return EIO;
+            }
+            return 0;
+        });
+    std::vector<std::string> asked[2];
+    Outcome outcome[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const uint32_t threads = i == 0 ? 1 : 8;
+        SCOPED_TRACE(threads);
+        CountingPrompt prompt(started);
+        // The walking thread's own prompt, not the process-wide one.
+        ScopedThreadErrorPrompt mine(&prompt);
+        outcome[i] = Search(threads);
+        asked[i] = prompt.m_paths;
+        std::sort(asked[i].begin(), asked[i].end());
+        if (threads > 1)
+            for (int during : prompt.m_during)
+                EXPECT_LE(during, int(threads)) << "the walk went on while asked";
+    }
+    EXPECT_EQ(asked[0], std::vector<std::string>(bad.begin(), bad.end()));
+    EXPECT_EQ(asked[1], asked[0]);
+    EXPECT_EQ(outcome[1].rows, outcome[0].rows);
+    EXPECT_EQ(outcome[1].records, outcome[0].records);
+}
