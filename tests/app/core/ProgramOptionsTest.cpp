@@ -369,7 +369,7 @@ namespace
 {
 // Workers read the encoding and memory budget while the user-interface
 // thread changes them and the project history.
-TEST(ConcurrentProgramOptions, WorkersReadTheirValuesWhileTheyChange)
+TEST(ProgramOptions, ConcurrentWorkersReadTheirValuesWhileTheyChange)
 {
     CProgramOptions o;
     std::atomic<bool> done{false};

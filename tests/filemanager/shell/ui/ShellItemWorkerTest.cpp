@@ -33,7 +33,7 @@ public:
     std::set<uint32_t> redrawn;
 };
 
-class ConcurrentShellItemWorker : public ::testing::Test
+class ShellItemWorkerTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -113,10 +113,10 @@ protected:
     std::thread m_thread;
 };
 
-TempTree* ConcurrentShellItemWorker::s_tree = nullptr;
+TempTree* ShellItemWorkerTest::s_tree = nullptr;
 } // namespace
 
-TEST_F(ConcurrentShellItemWorker, LoadsOnlyTheRowsHandedOver)
+TEST_F(ShellItemWorkerTest, ConcurrentLoadsOnlyTheRowsHandedOver)
 {
     const uint64_t before = ShellImageExtractor::s_nDecodes.load();
     HandOverRows(100, 119);
@@ -137,7 +137,7 @@ TEST_F(ConcurrentShellItemWorker, LoadsOnlyTheRowsHandedOver)
     }
 }
 
-TEST_F(ConcurrentShellItemWorker, ReportsLoadedRowsToTheLiveWindow)
+TEST_F(ShellItemWorkerTest, ConcurrentReportsLoadedRowsToTheLiveWindow)
 {
     HandOverRows(0, 9);
     ASSERT_TRUE(WaitForRows(0, 9));
@@ -152,7 +152,7 @@ TEST_F(ConcurrentShellItemWorker, ReportsLoadedRowsToTheLiveWindow)
     EXPECT_EQ(m_window.redrawn.size(), 10u);
 }
 
-TEST_F(ConcurrentShellItemWorker, PageDownReplacesThePendingBatch)
+TEST_F(ShellItemWorkerTest, ConcurrentPageDownReplacesThePendingBatch)
 {
     const uint64_t before = ShellImageExtractor::s_nDecodes.load();
     HandOverRows(0, 999);
@@ -165,7 +165,7 @@ TEST_F(ConcurrentShellItemWorker, PageDownReplacesThePendingBatch)
     EXPECT_EQ(ShellImageExtractor::s_nDecodes.load() - before, m_cache.size());
 }
 
-TEST_F(ConcurrentShellItemWorker, ClosingTheListDuringABatchEndsTheWorker)
+TEST_F(ShellItemWorkerTest, ConcurrentClosingTheListDuringABatchEndsTheWorker)
 {
     HandOverRows(0, kPictures - 1);
     ASSERT_TRUE(WaitServingGuiCalls([&] { return CachedIn(0, kPictures - 1) > 0; }, 120000));
@@ -174,7 +174,7 @@ TEST_F(ConcurrentShellItemWorker, ClosingTheListDuringABatchEndsTheWorker)
     EXPECT_LT(CachedIn(0, kPictures - 1), size_t(kPictures));
 }
 
-TEST_F(ConcurrentShellItemWorker, AddressesAndDeadHostsAreNotTouched)
+TEST_F(ShellItemWorkerTest, ConcurrentAddressesAndDeadHostsAreNotTouched)
 {
     const uint64_t before = ShellImageExtractor::s_nDecodes.load();
     std::vector<ItemWork> work = {
