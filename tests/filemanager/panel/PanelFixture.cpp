@@ -7,14 +7,12 @@
 #include "kestrin/filters/FilterNone.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/results/ResultStructure.h"
-#include "kestrin/walk/ResourceEnumAbstractFactory.h"
-#include "kestrin/walk/ResourceEnumFile.h"
-#include "kestrin/walk/ResourceEnumFolder.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "platform/Utf8.h"
 #include "platform/WindowMessages.h"
 #include "platform/ui/GuiThread.h"
+#include "tests/jobs/DiskJobEngine.h"
 
 #include <QTest>
 
@@ -113,17 +111,8 @@ void PanelFixture::SetUpTestSuite()
 {
     static const bool done = []
     {
-        static ResourceEnumFolderFactory folders;
-        static ResourceEnumFileFactory files;
-        GetResourceEnumAbstractFactory()->RegisterFactory(u"*?folder", &folders);
-        GetResourceEnumAbstractFactory()->RegisterFactory(u"*?file", &files);
-        GetSpiderProcessorAbstractFactory().AddFactory(new SpiderProcessorFactory, true);
-        FiltersManager& filters = *GetFiltersManager();
-        filters.Clear();
-        filters.AddFilter(GetFilterBits());
-        filters.AddFilter(GetFilterNone());
-        filters.RegisterExtension(u"*", GetFilterBits());
-        filters.m_nMode = FiltersManager::ModeByExtension;
+        RegisterDiskJobEngine();
+        GetFiltersManager()->m_nMode = FiltersManager::ModeByExtension;
         CThreadsManager& jobs = CThreadsManager::GetInstance();
         jobs.SetWorkerMain(threadDisplayFolder, HeldSearcherMain);
         jobs.SetWorkerMain(threadDuplicator, HeldSearcherMain);

@@ -6,15 +6,12 @@
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/DataDisplay4Shell.h"
-#include "kestrin/filters/FilterNone.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/results/ResultStructure.h"
-#include "kestrin/walk/ResourceEnumAbstractFactory.h"
-#include "kestrin/walk/ResourceEnumFile.h"
-#include "kestrin/walk/ResourceEnumFolder.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "platform/Utf8.h"
 #include "platform/ui/GuiThread.h"
+#include "tests/jobs/DiskJobEngine.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -39,16 +36,7 @@ void WireSearcher()
 {
     static const bool done = []
     {
-        static ResourceEnumFolderFactory folders;
-        static ResourceEnumFileFactory files;
-        GetResourceEnumAbstractFactory()->RegisterFactory(u"*?folder", &folders);
-        GetResourceEnumAbstractFactory()->RegisterFactory(u"*?file", &files);
-        GetSpiderProcessorAbstractFactory().AddFactory(new SpiderProcessorFactory, true);
-        FiltersManager& filters = *GetFiltersManager();
-        filters.Clear();
-        filters.AddFilter(GetFilterBits());
-        filters.AddFilter(GetFilterNone());
-        filters.RegisterExtension(u"*", GetFilterBits());
+        RegisterDiskJobEngine();
         CThreadsManager& jobs = CThreadsManager::GetInstance();
         jobs.SetWorkerMain(threadSearcher, HeldSearcherMain);
         jobs.SetWorkerMain(threadDisplayFolder, HeldSearcherMain);
