@@ -191,3 +191,28 @@ int CompareNoCasePtr(const WChar* a, const WChar* b)
         return 0;
     return Sign(ucol_strcoll(GetCollators().noCase, a, -1, b, -1));
 }
+
+size_t AppendNoCaseSortKey(const WChar* text, std::vector<uint8_t>& keys)
+{
+    const size_t start = keys.size();
+    const UCollator* collator = GetCollators().noCase;
+    size_t room = 64;
+    for (;;)
+    {
+        keys.resize(start + room);
+        const int32_t need =
+            ucol_getSortKey(collator, text, -1, keys.data() + start, static_cast<int32_t>(room));
+        if (need <= 0)
+        {
+            keys.resize(start + 1);
+            keys[start] = 0;
+            return start;
+        }
+        if (size_t(need) <= room)
+        {
+            keys.resize(start + size_t(need));
+            return start;
+        }
+        room = size_t(need);
+    }
+}

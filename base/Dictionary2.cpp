@@ -277,12 +277,70 @@ const WChar* set4Str::FindOrAdd(const WChar* text, uint32_t length)
 Dictionary2::Dictionary2(uint32_t poolBlockSize)
 {
     m_pool.Init(poolBlockSize);
-    m_lookup.Init(kBucketCount);
 }
 
 Dictionary2::~Dictionary2()
 {
     m_pool.Clear();
+}
+
+namespace
+{
+constexpr size_t kFirstLookupSize = 256;
+
+inline size_t LookupHome(uint32_t hash, size_t mask)
+{
+    return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+} // namespace
+
+void Dictionary2::ClearLookup()
+{
+    std::vector<LookupSlot>().swap(m_lookup);
+    m_nLookupCount = 0;
+}
+
+const WChar* Dictionary2::LookupFind(const WChar* text, uint32_t length, uint32_t hash,
+                                     size_t& slot) const
+{
+    const size_t mask = m_lookup.size() - 1;
+    for (size_t i = LookupHome(hash, mask);; i = (i + 1) & mask)
+    {
+        const LookupSlot& s = m_lookup[i];
+        if (!s.key)
+        {
+            slot = i;
+            return nullptr;
+        }
+        if (s.hash == hash && s.length == length &&
+            (length == 0 || std::memcmp(s.key, text, size_t(length) * 2) == 0))
+            return s.key;
+    }
+}
+
+void Dictionary2::LookupInsert(size_t slot, const WChar* key, uint32_t length, uint32_t hash)
+{
+    m_lookup[slot] = LookupSlot{key, hash, length};
+    ++m_nLookupCount;
+}
+
+void Dictionary2::LookupReserve()
+{
+    if (!m_lookup.empty() && (m_nLookupCount + 1) * 4 <= m_lookup.size() * 3)
+        return;
+    std::vector<LookupSlot> old;
+    old.swap(m_lookup);
+    m_lookup.assign(old.empty() ? kFirstLookupSize : old.size() * 2, LookupSlot{nullptr, 0, 0});
+    const size_t mask = m_lookup.size() - 1;
+    for (const LookupSlot& s : old)
+    {
+        if (!s.key)
+            continue;
+        size_t i = LookupHome(s.hash, mask);
+        while (m_lookup[i].key)
+            i = (i + 1) & mask;
+        m_lookup[i] = s;
+    }
 }
 
 const WChar* Dictionary2::AddString(const WChar* text, size_t length)
@@ -294,14 +352,14 @@ const WChar* Dictionary2::AddString(const WChar* text, size_t length)
     const auto len = static_cast<uint32_t>(length);
     if (m_bLookupStale)
         RebuildLookup();
-    RBTreeB& tree = m_lookup.TreeFor(len);
-    const uint32_t hash = HashStringBytes(text, len) & kHashMask;
-    RBNodeB* parent = nullptr;
-    if (const WChar* found = tree.FindHashed(text, hash, parent))
+    LookupReserve();
+    const uint32_t hash = HashStringBytes(text, len);
+    size_t slot = 0;
+    if (const WChar* found = LookupFind(text, len, hash, slot))
         return found;
     const WChar* pooled = m_pool.AddString(text, length);
     if (pooled)
-        tree.InsertHashed(pooled, hash, parent);
+        LookupInsert(slot, pooled, len, hash);
     return pooled;
 }
 
@@ -312,7 +370,7 @@ void Dictionary2::SetReadOnly(bool readOnly)
     m_bReadOnly = readOnly;
     if (readOnly)
     {
-        m_lookup.Clear();
+        ClearLookup();
         m_bLookupStale = false;
     }
     else
@@ -322,7 +380,7 @@ void Dictionary2::SetReadOnly(bool readOnly)
 void Dictionary2::RebuildLookup()
 {
     m_bLookupStale = false;
-    m_lookup.Init(kBucketCount);
+    ClearLookup();
     const uint32_t blockSize = m_pool.GetBlockSize();
     for (size_t b = 0; b < m_pool.GetBlockCount(); ++b)
     {
@@ -338,7 +396,13 @@ void Dictionary2::RebuildLookup()
             const uint32_t start = i;
             while (i < blockSize && block[i] != 0)
                 ++i;
-            m_lookup.FindOrAdd(block + start, i - start);
+            // A text pooled twice keeps its first copy, as adding it would.
+            const uint32_t length = i - start;
+            const uint32_t hash = HashStringBytes(block + start, length);
+            LookupReserve();
+            size_t slot = 0;
+            if (!LookupFind(block + start, length, hash, slot))
+                LookupInsert(slot, block + start, length, hash);
         }
     }
 }
@@ -356,16 +420,16 @@ bool Dictionary2::Load(ByteInStream& in)
         m_pool.Clear();
         m_bReadOnly = false;
         m_bLookupStale = false;
-        m_lookup.Init(kBucketCount);
+        ClearLookup();
         return false;
     }
     m_bReadOnly = readOnly != 0;
-    m_lookup.Clear();
+    ClearLookup();
     m_bLookupStale = !m_bReadOnly;
     return true;
 }
 
 size_t Dictionary2::GetDataMemoryUsage() const
 {
-    return m_lookup.GetDataMemoryUsage() + m_pool.GetDataMemoryUsage();
+    return m_pool.GetDataMemoryUsage();
 }

@@ -132,11 +132,27 @@ public:
     const StringManager& GetPool() const { return m_pool; }
 
 private:
+    // The lookup: open addressing over the pooled strings, with each one's
+    // hash and length kept in its slot so that a probe rarely reads text.
+    // A tree per length cost a cache miss per level on every added name.
+    struct LookupSlot
+    {
+        const WChar* key;
+        uint32_t hash;
+        uint32_t length;
+    };
     void RebuildLookup();
+    void ClearLookup();
+    // The pooled copy of the text, or null with slot naming where it goes.
+    const WChar* LookupFind(const WChar* text, uint32_t length, uint32_t hash, size_t& slot) const;
+    void LookupInsert(size_t slot, const WChar* key, uint32_t length, uint32_t hash);
+    // Room for one more key, doubling the table while it is three parts full.
+    void LookupReserve();
 
     bool m_bReadOnly = false;
     // The lookup does not yet hold the pool's strings.
     bool m_bLookupStale = false;
     StringManager m_pool;
-    set4Str m_lookup;
+    std::vector<LookupSlot> m_lookup;
+    size_t m_nLookupCount = 0;
 };

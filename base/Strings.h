@@ -49,6 +49,10 @@ int CompareCollate(const WString& a, const WString& b);
 int CompareNoCase(const WString& a, const WString& b);
 // Either may be null: null sorts before any string, two nulls are equal.
 int CompareNoCasePtr(const WChar* a, const WChar* b);
+// Appends the text's key under CompareNoCasePtr's collation, ending in a 0
+// byte: strcmp of two keys orders as CompareNoCasePtr orders their texts.
+// Returns where the key starts.
+size_t AppendNoCaseSortKey(const WChar* text, std::vector<uint8_t>& keys);
 // Chooses the collation language ("en", "ru"); set once at start-up.
 void SetCollationLanguage(const char* language);
 

@@ -3,7 +3,9 @@
 #include "base/Strings.h"
 #include "base/TypedSorts.h"
 
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -71,17 +73,33 @@ void SortKindAndName(uint8_t* kind, const WChar** names, uint32_t* resourceIds, 
 {
     if (!kind || !names)
         return;
+    // Each name is collated once into a key: a sort then compares bytes
+    // where it would collate both names again on every comparison.
+    std::vector<uint8_t> keys;
+    std::vector<size_t> keyOf(count);
+    for (size_t i = 0; i < count; ++i)
+        if (names[i])
+            keyOf[i] = AppendNoCaseSortKey(names[i], keys);
+    const auto key = [&](ptrdiff_t i) { return reinterpret_cast<const char*>(&keys[keyOf[i]]); };
     sorts_detail::QuickSortIndexed(
         count,
         [&](ptrdiff_t i, ptrdiff_t j)
         {
             const int c = Cmp(kind[i], kind[j]);
-            return c != 0 ? c : CompareNoCasePtr(names[i], names[j]);
+            if (c != 0)
+                return c;
+            const WChar* a = names[i];
+            const WChar* b = names[j];
+            if (!a || !b || a == b)
+                return CompareNoCasePtr(a, b);
+            const int k = std::strcmp(key(i), key(j));
+            return k < 0 ? -1 : (k > 0 ? 1 : 0);
         },
         [&](ptrdiff_t i, ptrdiff_t j)
         {
             std::swap(kind[i], kind[j]);
             std::swap(names[i], names[j]);
+            std::swap(keyOf[i], keyOf[j]);
             SwapAt(resourceIds, i, j);
             SwapAt(indexIds, i, j);
         });

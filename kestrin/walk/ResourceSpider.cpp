@@ -68,9 +68,14 @@ bool ResourceSpider::WalkIterative(ResourceEnumI* root)
         uint32_t record = cUIMax;
         if (cur->OpenCurrent(nested))
         {
-            pending.push_back(nested);
             ProcessItem(nested, cur->GetDirIndex());
             record = nested->GetDirIndex();
+            // One that may not be opened is done with now: keeping every
+            // file of a large folder waiting costs a record's copy each.
+            if (nested->GetRemainingDepth() == 0)
+                CloseAndDelete(nested);
+            else
+                pending.push_back(nested);
         }
         else if (nested)
         {

@@ -2,6 +2,8 @@
 #include "base/AnsiCodePage.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <unicode/uchar.h>
 
 TEST(Strings, NumbersToText)
@@ -266,4 +268,65 @@ TEST(Strings, Collation)
     EXPECT_LT(CompareNoCasePtr(nullptr, u""), 0);
     EXPECT_GT(CompareNoCasePtr(u"", nullptr), 0);
     EXPECT_EQ(CompareNoCasePtr(nullptr, nullptr), 0);
+}
+
+TEST(Strings, NoCaseSortKeysOrderAsTheComparison)
+{
+    // Names a folder may hold: case and accent variants, digits, marks,
+    // controls, a lone surrogate, characters outside the BMP, long runs.
+    const WString unpaired(1, WChar(0xD800));
+    const std::vector<WString> names = {
+        u"",
+        u"a",
+        u"A",
+        u"á",
+        u"Á",
+        u"ä",
+        u"ß",
+        u"ss",
+        u"SS",
+        u"f10",
+        u"f9",
+        u"F10",
+        u"f 1",
+        u"f\t1",
+        u"f\n1",
+        u".hidden",
+        u"-dash",
+        u"_under",
+        u"name.TXT",
+        u"name.txt",
+        u"name.txt ",
+        u"日本語",
+        u"ｆｕｌｌ",
+        u"€",
+        u"\U0001F600",
+        unpaired,
+        u"x" + unpaired,
+        u"a\\b",
+        u"a:b",
+        u"ǅ",
+        u"ﬁ",
+        u"fi",
+        u"İ",
+        u"i",
+        u"ı",
+        u"I",
+        WString(300, u'z'),
+        WString(300, u'Z'),
+        WString(299, u'z') + u"y",
+    };
+    std::vector<uint8_t> keys;
+    std::vector<size_t> at;
+    for (const WString& n : names)
+        at.push_back(AppendNoCaseSortKey(n.c_str(), keys));
+    for (size_t i = 0; i < names.size(); ++i)
+        for (size_t j = 0; j < names.size(); ++j)
+        {
+            const int byKey = std::strcmp(reinterpret_cast<const char*>(&keys[at[i]]),
+                                          reinterpret_cast<const char*>(&keys[at[j]]));
+            EXPECT_EQ((byKey > 0) - (byKey < 0),
+                      CompareNoCasePtr(names[i].c_str(), names[j].c_str()))
+                << i << " " << j;
+        }
 }

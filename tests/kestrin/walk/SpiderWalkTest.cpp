@@ -227,3 +227,49 @@ TEST_F(SpiderWalk, WithoutTreeOrRegistry)
     EXPECT_FALSE(orphan->Run(-1));
     EXPECT_TRUE(q->m_done.empty());
 }
+
+namespace
+{
+// Notes the most enumerators alive while the walk reports its items.
+class AliveWatcher : public RecordingProcessor
+{
+public:
+    bool ResourceDone(uint32_t first, uint32_t last, bool before) override
+    {
+        peak = std::max(peak, FakeEnum::s_alive);
+        return RecordingProcessor::ResourceDone(first, last, before);
+    }
+    int peak = 0;
+};
+} // namespace
+
+TEST_F(SpiderWalk, AWideFolderListedOneLevelDeepKeepsNoEnumeratorWaiting)
+{
+    std::vector<FakeNode> children;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 500; ++i)
+    {
+        const std::string name = "sub" + std::to_string(i);
+        children.push_back(Folder(WString(name.begin(), name.end()), {File(u"x.txt", "X")}));
+        expected.push_back(name);
+    }
+    m_root = Folder(u"root", std::move(children));
+    for (const bool iterative : {true, false})
+        for (const int32_t order : {0, 1})
+        {
+            SCOPED_TRACE(std::string(iterative ? "iterative" : "recursive") + " order " +
+                         std::to_string(order));
+            m_tree.reset(CreateIndex2File(1));
+            auto* p = new AliveWatcher;
+            auto spider = MakeSpider(p);
+            spider->m_bIterative = iterative;
+            spider->m_nWalkOrder = order;
+            FakeEnum::s_alive = 0;
+            EXPECT_TRUE(spider->Run(1));
+            EXPECT_EQ(Relative(*p), expected);
+            // The root and the item being reported, never the folder's rest.
+            EXPECT_LE(p->peak, 3);
+            EXPECT_EQ(FakeEnum::s_alive, 0);
+            EXPECT_EQ(spider->GetProcessNum(), m_tree->GetSize());
+        }
+}
