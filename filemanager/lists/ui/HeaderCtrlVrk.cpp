@@ -393,6 +393,11 @@ QSize CHeaderCtrlVrk::sizeHint() const
     return size;
 }
 
+QSize CHeaderCtrlVrk::minimumSizeHint() const
+{
+    return QSize(QHeaderView::minimumSizeHint().width(), sizeHint().height());
+}
+
 void CHeaderCtrlVrk::PlaceFilterEdits()
 {
     const int top = CaptionHeight();

@@ -119,6 +119,9 @@ public:
     void SetScrollOffset(int offset);
 
     QSize sizeHint() const override;
+    // As tall as the captions (and the filter row): the base's minimum let
+    // a layout make the header far taller than its rows.
+    QSize minimumSizeHint() const override;
     // The height of the caption band above the filter bar.
     int CaptionHeight() const;
 
