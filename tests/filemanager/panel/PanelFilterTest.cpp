@@ -44,8 +44,9 @@ public:
     }
     void FilterThreadProc(PanelFilterJob* job) override
     {
-        ++started;
+        // What the test reads once it sees the start is stored before it.
         narrowSeen = job->bNarrow;
+        ++started;
         while (!release.load() && !job->pStop->load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (job->pStop->load())
