@@ -8,7 +8,7 @@
 //
 // $PROBE_NON_ADMIN starts it as a process without administrator rights,
 // $PROBE_PLACE="left,top,right,bottom" moves the window before it closes,
-// $PROBE_ARTIFACTS is where the main window's picture goes.
+// $PROBE_SHOT is the file the main window's picture goes to.
 
 #include "app/core/AdminRights.h"
 #include "app/ui/AppMainFrame.h"
@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -94,13 +95,11 @@ void ReportWindow(CVarkelApp& app, Report& report)
     if (!QTest::qWaitForWindowExposed(frame))
         report.Add("exposed", false);
     const QImage shot = frame->grab().toImage();
-    const QString dir = QString::fromLocal8Bit(std::getenv("PROBE_ARTIFACTS"));
-    if (!dir.isEmpty() && QDir().mkpath(dir))
-    {
-        const QString path = dir + "/varkel-main-window.png";
-        if (shot.save(path))
-            report.Add("shot", path);
-    }
+    // Only the start that asks for the picture writes it: tests start
+    // probes side by side, and one half-written by another reads as none.
+    const QString path = QString::fromLocal8Bit(std::getenv("PROBE_SHOT"));
+    if (!path.isEmpty() && QDir().mkpath(QFileInfo(path).path()) && shot.save(path))
+        report.Add("shot", path);
     if (bar)
         report.Add("menuBarDrawn", HasTwoColours(shot.copy(bar->geometry())));
 }

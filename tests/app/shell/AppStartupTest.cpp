@@ -50,7 +50,6 @@ protected:
         env.insert("XDG_CACHE_HOME", Path("cache"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("PROBE_OUT", Path("report.txt"));
-        env.insert("PROBE_ARTIFACTS", GetTestArtifactsDir());
         for (const QString& pair : extraEnv)
             env.insert(pair.section('=', 0, 0), pair.section('=', 1));
         QFile::remove(Path("report.txt"));
@@ -240,7 +239,8 @@ TEST_F(AppStartup, EscapeAnswersNoToAYesNoQuestionAndTheEditCommandsReachTheFocu
 
 TEST_F(AppStartup, TheMainWindowShowsItsMenuBar)
 {
-    const Report report = Start("close");
+    const Report report =
+        Start("close", {}, {"PROBE_SHOT=" + GetTestArtifactsDir() + "/varkel-main-window.png"});
     EXPECT_EQ(report.at("title"), "Varkel");
     EXPECT_FALSE(report.at("menu0").isEmpty());
     EXPECT_EQ(report.at("menuBarDrawn"), "1");
