@@ -4,14 +4,15 @@ const std::vector<BenchCommand>& GetBenchCommands()
 {
     static const std::vector<BenchCommand> commands = {
         {"selftest", "run a few base functions and print ok", RunSelfTest},
-        {"walk", "[--depth N] PATH...: walk like a search job, print every resource", RunWalk},
+        {"walk", "[--depth N] [--threads T] PATH...: walk like a search job, print every resource",
+         RunWalk},
         {"search",
          "[--case] [--word] [--scores] [--threads T] TEXT PATH...: search without an index",
          RunSearch},
         {"dupes",
          "--by size|timesize|crc32|md5 [--min N] [--read-all] [--threads T] PATH...: equal files",
          RunDupes},
-        {"sizes", "PATH...: total bytes of the files below each path", RunSizes},
+        {"sizes", "[--threads T] PATH...: total bytes of the files below each path", RunSizes},
         {"classify", "--learn FILE.cls [--small] DIR... | FILE.cls... PATH...: document classes",
          RunClassify},
         {"copy",

@@ -195,17 +195,27 @@ int RunDupes(const std::vector<std::string>& args)
 
 int RunSizes(const std::vector<std::string>& args)
 {
+    uint32_t threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--threads" && i + 1 < args.size())
+            threads = std::max(1u, StrToUInt(Utf8ToWide(args[++i])));
+        else
+            texts.push_back(args[i]);
+    }
     // Each start path gets its own line, a folder inside another too.
-    const std::vector<WString> paths = StartPathsFromArgs(args, true);
-    if (paths.empty() && !args.empty())
+    const std::vector<WString> paths = StartPathsFromArgs(texts, true);
+    if (paths.empty() && !texts.empty())
         return 1;
     if (paths.empty())
     {
-        std::fprintf(stderr, "usage: varkel-bench sizes PATH...\n");
+        std::fprintf(stderr, "usage: varkel-bench sizes [--threads T] PATH...\n");
         return 2;
     }
     const auto start = Clock::now();
     BenchJob job(FiltersManager::ModeNone);
+    job.m_nReadThreads = threads;
     RPSize size;
     RPSizeCollector collector;
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);

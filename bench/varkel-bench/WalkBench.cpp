@@ -3,6 +3,7 @@
 // "<none>" filter mode (names and attributes, no content read), and prints
 // the path of every resource handed to the processor once, one per line, as
 // the exact bytes of the name. Compare with find PATH -printf '%s %T@ %p\n'.
+// --threads T lists folders ahead on T threads (default: every core).
 #include "base/FileQueries.h"
 #include "base/Strings.h"
 #include "bench/varkel-bench/BenchJob.h"
@@ -12,10 +13,12 @@
 #include "kestrin/tree/Index2File.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -79,17 +82,20 @@ private:
 int RunWalk(const std::vector<std::string>& args)
 {
     int32_t depth = -1;
+    uint32_t threads = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::string> texts;
     for (size_t i = 0; i < args.size(); ++i)
     {
         if (args[i] == "--depth" && i + 1 < args.size())
             depth = StrToInt(Utf8ToWide(args[++i]));
+        else if (args[i] == "--threads" && i + 1 < args.size())
+            threads = std::max(1u, StrToUInt(Utf8ToWide(args[++i])));
         else
             texts.push_back(args[i]);
     }
     if (texts.empty())
     {
-        std::fprintf(stderr, "usage: varkel-bench walk [--depth N] PATH...\n");
+        std::fprintf(stderr, "usage: varkel-bench walk [--depth N] [--threads T] PATH...\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -100,6 +106,7 @@ int RunWalk(const std::vector<std::string>& args)
 
     // The job's private copies, as a search job makes them.
     BenchJob job(FiltersManager::ModeNone);
+    job.m_nReadThreads = threads;
 
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
     uint64_t resources = 0;

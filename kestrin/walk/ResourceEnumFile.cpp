@@ -93,7 +93,13 @@ bool ResourceEnumFile::First()
     {
         if (m_nativePath.empty())
             m_nativePath = NativePath(m_strPath);
-        if (!m_streamSupport || m_streamSupport->Possible(m_nDevice))
+        if (m_bStreamsListed)
+        {
+            if (m_listedStreams)
+                named = std::move(*m_listedStreams);
+            m_listedStreams.reset();
+        }
+        else if (!m_streamSupport || m_streamSupport->Possible(m_nDevice))
         {
             bool unsupported = false;
             ListStreams(m_nativePath, named, &unsupported);

@@ -73,6 +73,13 @@ public:
         m_nDevice = device;
     }
 
+    // The file's named streams, listed ahead of the walk (null: none).
+    void SetListedStreams(std::unique_ptr<std::vector<StreamInfo>> streams)
+    {
+        m_bStreamsListed = true;
+        m_listedStreams = std::move(streams);
+    }
+
 private:
     bool Settle();
     // The current stream as an item: the file's record with the stream's
@@ -92,6 +99,8 @@ private:
     bool m_bIncludeUnnamed = false;
     std::shared_ptr<StreamSupport> m_streamSupport;
     uint64_t m_nDevice = 0;
+    bool m_bStreamsListed = false;
+    std::unique_ptr<std::vector<StreamInfo>> m_listedStreams;
 };
 
 class ResourceEnumFileFactory : public ResourceEnumFactoryI

@@ -25,6 +25,13 @@ ResourceEnumFolder::~ResourceEnumFolder()
     Close();
 }
 
+void ResourceEnumFolder::SetPrefetch(std::shared_ptr<FolderPrefetch> prefetch,
+                                     std::shared_ptr<StreamSupport> streams)
+{
+    m_prefetch = std::move(prefetch);
+    m_streamSupport = std::move(streams);
+}
+
 void ResourceEnumFolder::SetPath(const WString& path)
 {
     m_strPath = path;
@@ -71,25 +78,29 @@ bool ResourceEnumFolder::EnterFolder(uint64_t device, uint64_t inode)
 bool ResourceEnumFolder::First()
 {
     m_reader.reset();
+    m_listed.clear();
+    m_nListed = 0;
     m_bDotItem = false;
     if (m_bSmb)
         return FirstSmb();
-    m_dir.Reset(OpenFolder(m_nativePath, false));
-    if (!m_dir.IsValid())
+    std::unique_ptr<FolderPrefetch::Listing> listing;
+    if (m_ticket)
+        listing = m_prefetch->Take(m_ticket);
+    else
+        listing = FolderPrefetch::Open(m_nativePath);
+    if (!listing->opened)
         return MakeDotItem();
-    FileStatus status;
-    if (GetOpenFileStatus(m_dir.Get(), status))
+    if (listing->statusKnown)
     {
-        if (!EnterFolder(status.device, status.inode))
-        {
-            m_dir.Reset();
+        if (!EnterFolder(listing->status.device, listing->status.inode))
             return false;
-        }
-        m_nDevice = status.device;
+        m_nDevice = listing->status.device;
         if (!m_streamSupport)
             m_streamSupport = std::make_shared<StreamSupport>();
     }
-    m_reader = std::make_unique<FolderReader>(m_dir.Get());
+    m_dir = std::move(listing->folder);
+    m_reader = std::move(listing->rest);
+    m_listed = std::move(listing->entries);
     return Settle();
 }
 
@@ -135,6 +146,28 @@ bool ResourceEnumFolder::Settle()
 {
     if (m_bSmb)
         return SettleSmb();
+    m_bStreamsListed = false;
+    m_streams.reset();
+    m_entryTicket = FolderPrefetch::TicketHold();
+    while (m_nListed < m_listed.size())
+    {
+        FolderPrefetch::Entry& listed = m_listed[m_nListed++];
+        FillFindData(listed.status, listed.entry.name, m_current);
+        if (m_pFileFilter && !(m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !m_pFileFilter->Match(m_current))
+            continue;
+        m_entry = std::move(listed.entry);
+        m_bStreamsListed = listed.streamsListed;
+        m_streams = std::move(listed.streams);
+        m_entryTicket = std::move(listed.folder);
+        return true;
+    }
+    if (!m_listed.empty())
+    {
+        m_listed.clear();
+        m_listed.shrink_to_fit();
+        m_nListed = 0;
+    }
     if (!m_reader)
         return false;
     while (m_reader->Next(m_entry))
@@ -160,6 +193,11 @@ bool ResourceEnumFolder::Close()
 {
     ReleaseDataStream();
     m_reader.reset();
+    m_listed.clear();
+    m_listed.shrink_to_fit();
+    m_nListed = 0;
+    m_streams.reset();
+    m_entryTicket = FolderPrefetch::TicketHold();
     const bool closed = m_dir.IsValid() || m_bSmbListed;
     m_dir.Reset();
     m_bSmbListed = false;
@@ -195,6 +233,17 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         folder->m_ancestors = m_ancestors;
         folder->m_streamSupport = m_streamSupport;
         folder->m_bSmb = m_bSmb;
+        if (m_prefetch && !m_bSmb)
+        {
+            folder->m_prefetch = m_prefetch;
+            if (folder->GetRemainingDepth() == 0)
+                m_entryTicket = FolderPrefetch::TicketHold();
+            else if (m_entryTicket)
+                folder->m_ticket = std::move(m_entryTicket);
+            else
+                folder->m_ticket =
+                    m_prefetch->Request(folder->m_nativePath, folder->GetRemainingDepth());
+        }
         if (m_bSmb)
         {
             folder->m_nSmbDevice = m_smbEntries[m_nSmbNext - 1].device;
@@ -222,6 +271,8 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
                 file->SetNativePath(m_nativePath + m_entry.name);
                 if (m_streamSupport)
                     file->SetStreamSupport(m_streamSupport, m_nDevice);
+                if (m_bStreamsListed)
+                    file->SetListedStreams(std::move(m_streams));
             }
         }
     }

@@ -14,9 +14,14 @@
 // the server resolves links itself, so loops are caught by the identities it
 // gives its folders.
 //
+// With a FolderPrefetch, the folders below are listed ahead on its threads:
+// each nested folder asks for its listing as it is made, and takes it when
+// the walk opens it.
+//
 // ResourceEnumFolderFactory ("*?folder") makes them.
 #pragma once
 
+#include "kestrin/walk/FolderPrefetch.h"
 #include "kestrin/walk/ResourceEnumI.h"
 #include "platform/FileHandle.h"
 #include "platform/FolderListing.h"
@@ -45,6 +50,11 @@ public:
     DataStreamI* GetDataStream() override;
     // The path ends with '/' (one is added when missing).
     void SetPath(const WString& path) override;
+    // The pool that lists the folders below this one ahead of the walk, and
+    // the walk's record of the file systems without named streams (both
+    // handed down).
+    void SetPrefetch(std::shared_ptr<FolderPrefetch> prefetch,
+                     std::shared_ptr<StreamSupport> streams);
 
 private:
     // A folder being listed and the folders above it, by device and inode.
@@ -69,7 +79,13 @@ private:
     std::string m_nativePath;
     FileHandle m_dir;
     std::unique_ptr<FolderReader> m_reader;
+    // The entries listed ahead, given before those m_reader still reads.
+    std::vector<FolderPrefetch::Entry> m_listed;
+    size_t m_nListed = 0;
     FolderEntry m_entry;
+    // The current entry's named streams, when they were listed ahead.
+    bool m_bStreamsListed = false;
+    std::unique_ptr<std::vector<StreamInfo>> m_streams;
     WIN32_FIND_DATAW m_current;
     // The single "." item of a folder that cannot be listed.
     bool m_bDotItem = false;
@@ -87,6 +103,11 @@ private:
     // systems it met (made by the first folder, handed down).
     uint64_t m_nDevice = 0;
     std::shared_ptr<StreamSupport> m_streamSupport;
+    std::shared_ptr<FolderPrefetch> m_prefetch;
+    // This folder's listing, asked for ahead (empty: listed when opened),
+    // and the one the current entry's listing carried for it.
+    FolderPrefetch::TicketHold m_ticket;
+    FolderPrefetch::TicketHold m_entryTicket;
 };
 
 class ResourceEnumFolderFactory : public ResourceEnumFactoryI

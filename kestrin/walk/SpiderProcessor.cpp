@@ -9,6 +9,7 @@
 #include "kestrin/filters/FilterI.h"
 #include "kestrin/streams/CopyHookI.h"
 #include "kestrin/tree/Index2FileBase.h"
+#include "kestrin/walk/FolderPrefetch.h"
 #include "kestrin/walk/OrderedReader.h"
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "kestrin/walk/ResourceEnumFile.h"
@@ -70,6 +71,16 @@ bool SpiderProcessor::Run(int32_t depth)
     if (m_nReadThreads > 1 && m_pProcessor && !m_pCopyData)
         reader = OrderedReader::Create(m_nReadThreads, *m_pProcessor, m_pStopEnum);
     m_pReader = reader.get();
+    // Folders are listed ahead for the iterative walk, which keeps them
+    // waiting; a copy lists each folder when it comes to it, after what it
+    // did to the ones before.
+    std::shared_ptr<FolderPrefetch> prefetch;
+    std::shared_ptr<StreamSupport> streams;
+    if (m_nReadThreads > 1 && m_bIterative && !m_pCopyData)
+    {
+        streams = std::make_shared<StreamSupport>();
+        prefetch = std::make_shared<FolderPrefetch>(m_nReadThreads, m_nWalkOrder != 1, streams);
+    }
     bool result = true;
     for (const WString& path : m_vecStartPaths)
     {
@@ -100,6 +111,9 @@ bool SpiderProcessor::Run(int32_t depth)
         if (folder && m_pCopyData)
             m_pCopyData->BeginFolder(path);
         e->SetPath(path);
+        if (prefetch)
+            if (auto* folderEnum = dynamic_cast<ResourceEnumFolder*>(e))
+                folderEnum->SetPrefetch(prefetch, streams);
         const bool walked = m_bIterative ? WalkIterative(e) : WalkRecursive(e);
         result = result && walked;
         if (StopRequested())
@@ -108,6 +122,8 @@ bool SpiderProcessor::Run(int32_t depth)
             break;
         }
     }
+    if (prefetch)
+        prefetch->Shutdown();
     if (reader)
     {
         reader->Finish();

@@ -169,13 +169,15 @@ TEST(IndexBuild, ConcurrentEveryFileIsTheSameBytesForAnyThreadCount)
         TempTree tmp;
         c.make(tmp);
         const std::string closed = tmp.Path("tree/closed");
-        // The threads that open the tree's files.
+        // The threads that open the tree's files (folders, opened by their
+        // paths with the closing '/', are listed ahead on a pool anyway).
         std::mutex cs;
         std::set<std::thread::id> readers;
         ScopedFileFault fault(
             [&](FileOp op, std::string_view name)
             {
-                if (op == FileOp::Open && name.find("/tree/") != std::string_view::npos)
+                if (op == FileOp::Open && name.find("/tree/") != std::string_view::npos &&
+                    name.back() != '/')
                 {
                     std::lock_guard lock(cs);
                     readers.insert(std::this_thread::get_id());

@@ -186,7 +186,8 @@ thread_local bool t_failNextRead = false;
 } // namespace
 
 // While a reading thread's question is open nothing else starts: no file is
-// opened or listed beyond what the threads had begun. Each failed read is
+// opened beyond what the threads had begun (folders may still be listed
+// ahead, within the listing pool's budget). Each failed read is
 // asked once, of the prompt the walking thread had, and its Retry gives
 // the rows of the walk on one thread.
 class CountingPrompt : public IErrorPrompt
@@ -220,7 +221,8 @@ TEST_F(OrderedRead, ConcurrentQuestionFromAReadingThreadHoldsTheWalkAndIsAskedOn
     ScopedFileFault fault(
         [&](FileOp op, std::string_view name)
         {
-            if (op == FileOp::Open || op == FileOp::Stat || op == FileOp::ListFolder)
+            // Folders are opened by their paths with the closing '/'.
+            if (op == FileOp::Open && !name.empty() && name.back() != '/')
                 ++started;
             if (op == FileOp::Open)
                 t_failNextRead = bad.count(std::string(name)) > 0;
