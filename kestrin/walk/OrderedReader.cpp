@@ -1,5 +1,7 @@
 #include "kestrin/walk/OrderedReader.h"
 
+#include <algorithm>
+
 #include "base/LockedBuffer.h"
 #include "base/OperationProgress.h"
 #include "kestrin/core/IResourceProcessor.h"
@@ -38,6 +40,14 @@ OrderedReader::~OrderedReader()
     Finish();
 }
 
+namespace
+{
+// Slots the walking thread gathers before it queues them, and the most reads
+// a reading thread takes at once.
+constexpr size_t kBatch = 16;
+constexpr size_t kRun = 8;
+} // namespace
+
 void OrderedReader::Read(FilterI* filter, std::unique_ptr<DataStreamI> stream, uint32_t record,
                          bool recordedBefore)
 {
@@ -48,54 +58,92 @@ void OrderedReader::Read(FilterI* filter, std::unique_ptr<DataStreamI> stream, u
     const uint64_t size = stream->GetSize();
     slot->bytes = size == kUnknownStreamSize ? 0 : size;
     slot->stream = std::move(stream);
+    m_nBatchBytes += slot->bytes;
+    ++m_nBatchReads;
+    m_batch.push_back(std::move(slot));
+    if (m_batch.size() >= kBatch)
+        Flush();
+}
 
+void OrderedReader::Flush()
+{
+    if (m_batch.empty())
+        return;
     std::unique_lock lock(m_cs);
+    Flush(lock);
+}
+
+void OrderedReader::Flush(std::unique_lock<std::mutex>& lock)
+{
+    if (m_batch.empty())
+        return;
     WaitForAnswer(lock);
-    auto& clones = m_clones[filter];
-    if (clones.empty())
-        for (size_t i = 0; i < m_threads.size(); ++i)
-            clones.emplace_back(filter->Clone());
-    // Room for it: a read slot and its bytes (a file larger than the budget
-    // goes when nothing else is in flight).
+    for (const std::unique_ptr<Slot>& slot : m_batch)
+    {
+        if (slot->state != Slot::State::Queued)
+            continue;
+        auto& clones = m_clones[slot->filter];
+        if (clones.empty())
+            for (size_t i = 0; i < m_threads.size(); ++i)
+                clones.emplace_back(slot->filter->Clone());
+    }
+    // Room for it: read slots and their bytes (more than the budget goes
+    // when nothing else is in flight).
     for (;;)
     {
         HandOver(lock, false);
-        const bool slotFree = m_nReads < m_nMaxReads;
-        const bool bytesFit = m_nReads == 0 || m_nBytes + slot->bytes <= m_nByteBudget;
-        if (slotFree && bytesFit && m_nAsking == 0)
+        const bool slotsFree = m_nReads == 0 || m_nReads + m_nBatchReads <= m_nMaxReads;
+        const bool bytesFit = m_nReads == 0 || m_nBytes + m_nBatchBytes <= m_nByteBudget;
+        if (slotsFree && bytesFit && m_nAsking == 0)
             break;
         WaitForRead(lock);
     }
-    ++m_nReads;
-    m_nBytes += slot->bytes;
-    m_queued.push_back(slot.get());
-    m_order.push_back(std::move(slot));
-    // Waking a thread costs a system call: only when one is idle.
-    if (m_nIdle > 0)
+    m_nReads += m_nBatchReads;
+    m_nBytes += m_nBatchBytes;
+    for (std::unique_ptr<Slot>& slot : m_batch)
+    {
+        if (slot->state == Slot::State::Queued)
+            m_queued.push_back(slot.get());
+        m_order.push_back(std::move(slot));
+    }
+    m_batch.clear();
+    const size_t reads = m_nBatchReads;
+    m_nBatchReads = 0;
+    m_nBatchBytes = 0;
+    // Waking a thread costs a system call: only idle ones, and no more than
+    // there are runs of reads for.
+    const size_t wake = std::min<size_t>(m_nIdle, (reads + kRun - 1) / kRun);
+    for (size_t i = 0; i < wake; ++i)
         m_wake.notify_one();
 }
 
 void OrderedReader::Then(std::function<void()> step)
 {
-    std::unique_lock lock(m_cs);
-    WaitForAnswer(lock);
-    HandOver(lock, false);
-    if (m_order.empty() && !m_bHandingOver)
+    if (m_batch.empty())
     {
-        lock.unlock();
-        if (!m_bCut)
-            step();
-        return;
+        std::unique_lock lock(m_cs);
+        WaitForAnswer(lock);
+        HandOver(lock, false);
+        if (m_order.empty() && !m_bHandingOver)
+        {
+            lock.unlock();
+            if (!m_bCut)
+                step();
+            return;
+        }
     }
     auto slot = std::make_unique<Slot>();
     slot->state = Slot::State::Step;
     slot->step = std::move(step);
-    m_order.push_back(std::move(slot));
+    m_batch.push_back(std::move(slot));
+    if (m_batch.size() >= kBatch)
+        Flush();
 }
 
 void OrderedReader::Drain()
 {
     std::unique_lock lock(m_cs);
+    Flush(lock);
     HandOver(lock, true);
 }
 
@@ -184,6 +232,7 @@ void OrderedReader::Finish()
 
 void OrderedReader::Finish(std::unique_lock<std::mutex>& lock)
 {
+    Flush(lock);
     HandOver(lock, true);
     if (m_threads.empty())
         return;
@@ -202,6 +251,9 @@ void OrderedReader::ThreadMain(uint32_t index)
 {
     LockedBuffer buffer;
     ScopedThreadErrorPrompt prompt(&m_heldPrompt);
+    const size_t threads = m_workers.size();
+    std::vector<Slot*> run;
+    std::vector<Slot::State> states;
     std::unique_lock lock(m_cs);
     for (;;)
     {
@@ -210,31 +262,56 @@ void OrderedReader::ThreadMain(uint32_t index)
         --m_nIdle;
         if (m_queued.empty())
             break;
-        Slot* slot = m_queued.front();
-        m_queued.pop_front();
-        if (IsStopRequested(m_pStop))
+        // A run of reads in walk order, its share of what waits: each
+        // thread's reads are taken in walk order, so its worker keeps their
+        // results in the order they are handed over.
+        const size_t take =
+            std::clamp<size_t>(m_queued.size() / std::max<size_t>(threads, 1), 1, kRun);
+        run.clear();
+        for (size_t i = 0; i < take; ++i)
         {
-            slot->state = Slot::State::Skipped;
-            slot->stream.reset();
-            TellWalker();
-            continue;
+            Slot* slot = m_queued.front();
+            m_queued.pop_front();
+            slot->state = Slot::State::Reading;
+            slot->worker = m_workers[index].get();
+            run.push_back(slot);
         }
-        slot->state = Slot::State::Reading;
-        // Each thread's slots are taken in walk order, so its worker keeps
-        // their results in the order they are handed over.
-        slot->worker = m_workers[index].get();
-        FilterI* filter = m_clones[slot->filter][index].get();
+        // Another idle thread gets what is left.
+        if (!m_queued.empty() && m_nIdle > 0)
+            m_wake.notify_one();
+        std::vector<FilterI*> filters;
+        filters.reserve(run.size());
+        for (Slot* slot : run)
+            filters.push_back(m_clones[slot->filter][index].get());
         lock.unlock();
-        IResourceProcessor& worker = *slot->worker;
-        slot->stream->SetBuffer(&buffer);
-        worker.DetachDataStream();
-        filter->Process(&worker, slot->stream.get());
-        slot->stream.reset();
-        // A read that a stop may have cut short is not handed over: what is
-        // handed over is whole.
-        const bool cut = IsStopRequested(m_pStop);
+        states.assign(run.size(), Slot::State::Skipped);
+        for (size_t i = 0; i < run.size(); ++i)
+        {
+            Slot* slot = run[i];
+            // A question open on another thread holds every read not begun.
+            if (m_nAsking != 0)
+            {
+                lock.lock();
+                m_answered.wait(lock, [this] { return m_nAsking == 0; });
+                lock.unlock();
+            }
+            if (IsStopRequested(m_pStop))
+            {
+                slot->stream.reset();
+                continue;
+            }
+            IResourceProcessor& worker = *slot->worker;
+            slot->stream->SetBuffer(&buffer);
+            worker.DetachDataStream();
+            filters[i]->Process(&worker, slot->stream.get());
+            slot->stream.reset();
+            // A read that a stop may have cut short is not handed over: what
+            // is handed over is whole.
+            states[i] = IsStopRequested(m_pStop) ? Slot::State::Skipped : Slot::State::Read;
+        }
         lock.lock();
-        slot->state = cut ? Slot::State::Skipped : Slot::State::Read;
+        for (size_t i = 0; i < run.size(); ++i)
+            run[i]->state = states[i];
         // The walking thread waits for the front of the queue, or for room.
         TellWalker();
     }

@@ -14,7 +14,11 @@
 // order and every record are exactly those of a walk on one thread.
 //
 // Each reading thread has one worker, which may read several resources
-// before their ResourceDone calls come (in the same order). Memory stays
+// before their ResourceDone calls come (in the same order). Work moves in
+// small batches: the walking thread queues its reads and steps a few at a
+// time, and a reading thread takes a run of reads at once and tells the
+// walking thread when the run is read, since every hand-over between
+// threads costs a lock and often a wake-up. Memory stays
 // bounded: no more reads are in flight than 64 per thread, and the sizes of
 // the files in flight stay within a byte budget (a larger file goes alone). A stop skips the reads
 // that have not begun and drops those it may have cut short; from the first of them on nothing more
@@ -30,6 +34,7 @@
 #include "base/ErrorPrompt.h"
 #include "base/Types.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -118,6 +123,9 @@ private:
     // left. Called with the lock held (it is let go around the hand-over).
     void HandOver(std::unique_lock<std::mutex>& lock, bool wait);
     void Finish(std::unique_lock<std::mutex>& lock);
+    // Queues the walking thread's batch, waiting for room.
+    void Flush();
+    void Flush(std::unique_lock<std::mutex>& lock);
 
     IResourceProcessor& m_processor;
     IStopEnum* m_pStop;
@@ -129,6 +137,11 @@ private:
     std::condition_variable m_read; // walking thread: a read finished
     std::deque<std::unique_ptr<Slot>> m_order;
     std::deque<Slot*> m_queued;
+    // The walking thread's slots not queued yet (its own, no lock), and the
+    // bytes of their reads.
+    std::vector<std::unique_ptr<Slot>> m_batch;
+    uint64_t m_nBatchBytes = 0;
+    size_t m_nBatchReads = 0;
     // One worker per thread.
     std::vector<std::unique_ptr<IResourceProcessor>> m_workers;
     // Each filter's clones, one per thread (made on the walking thread).
@@ -144,7 +157,8 @@ private:
     IErrorPrompt* m_pPrompt = nullptr;
     HeldPrompt m_heldPrompt{*this};
     std::mutex m_askCs;     // one question at a time
-    uint32_t m_nAsking = 0; // under m_cs
+    // Changed under m_cs; reading threads look between the reads of a run.
+    std::atomic<uint32_t> m_nAsking{0};
     std::condition_variable m_answered;
     std::vector<std::thread> m_threads;
 };
