@@ -64,6 +64,11 @@ z7::HRESULT AnswerArchivePassword(bool& defined, WString& password, z7::BSTR* ou
         if (!prompt)
             return z7::E_ABORT;
         password = prompt->ReadPassword();
+        // A cancelled prompt ends the operation: going on with the empty key
+        // gets past the weak checks of some formats, and the item's bytes
+        // come out as garbage before its final check fails.
+        if (password.empty())
+            return z7::E_ABORT;
         defined = true;
     }
     *out = AllocLibraryString(password);

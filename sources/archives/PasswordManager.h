@@ -65,7 +65,8 @@ private:
 };
 
 // The password step of every archive callback: asks the installed prompt
-// once (when the password is not defined yet; E_ABORT without a prompt), then
+// once (when the password is not defined yet; E_ABORT without a prompt or
+// when it is cancelled), then
 // answers the password as a new string of the library's (E_OUTOFMEMORY when
 // it cannot be made).
 z7::HRESULT AnswerArchivePassword(bool& defined, WString& password, z7::BSTR* out);

@@ -285,8 +285,9 @@ TEST_F(ArchivePasswords, EncryptedNamesAskOncePerOpen)
 }
 
 // Names in the clear, content encrypted: the prompt is asked when an item is
-// read, on its extraction thread, once per stream; with no prompt (or a
-// wrong password) the stream gives nothing and says it ended early.
+// read, on its extraction thread, once per stream; with no prompt the stream
+// gives nothing, with a wrong password never the text, and both say it ended
+// early.
 TEST_F(ArchivePasswords, EncryptedContentAsksWhenRead)
 {
     struct Case
@@ -333,7 +334,14 @@ TEST_F(ArchivePasswords, EncryptedContentAsksWhenRead)
             EXPECT_EQ(stream->EndedEarly(), c.data.empty()) << name << " " << c.what;
             stream->Close(true);
             e.Close();
-            EXPECT_EQ(data, c.data) << name << " " << c.what;
+            // A wrong key is not always caught before the data flows: the
+            // zip header's check byte and a 7z stream that decodes pass one
+            // wrong password in about 256, and then the item's check at its
+            // end fails. The text itself never comes out.
+            if (std::string(c.what) == "wrong password")
+                EXPECT_NE(data, "the secret text") << name;
+            else
+                EXPECT_EQ(data, c.data) << name << " " << c.what;
             if (c.prompt)
             {
                 EXPECT_EQ(prompt->Asked(), c.asked) << name << " " << c.what;
