@@ -72,11 +72,12 @@ bool SpiderProcessor::Run(int32_t depth)
         reader = OrderedReader::Create(m_nReadThreads, *m_pProcessor, m_pStopEnum);
     m_pReader = reader.get();
     // Folders are listed ahead for the iterative walk, which keeps them
-    // waiting; a copy lists each folder when it comes to it, after what it
-    // did to the ones before.
+    // waiting, when it goes below the folders of its start paths; a copy
+    // lists each folder when it comes to it, after what it did to the ones
+    // before.
     std::shared_ptr<FolderPrefetch> prefetch;
     std::shared_ptr<StreamSupport> streams;
-    if (m_nReadThreads > 1 && m_bIterative && !m_pCopyData)
+    if (m_nReadThreads > 1 && m_bIterative && !m_pCopyData && (depth < 0 || depth > 1))
     {
         streams = std::make_shared<StreamSupport>();
         prefetch = std::make_shared<FolderPrefetch>(m_nReadThreads, m_nWalkOrder != 1, streams);
