@@ -296,15 +296,14 @@ void OrderedReader::ThreadMain(uint32_t index)
                 lock.unlock();
             }
             if (IsStopRequested(m_pStop))
-            {
-                slot->stream.reset();
                 continue;
-            }
             IResourceProcessor& worker = *slot->worker;
             slot->stream->SetBuffer(&buffer);
             worker.DetachDataStream();
+            // The stream (closed by now) goes with its slot on the walking
+            // thread, which made it: a free here would wait for the lock of
+            // the walking thread's memory arena.
             filters[i]->Process(&worker, slot->stream.get());
-            slot->stream.reset();
             // A read that a stop may have cut short is not handed over: what
             // is handed over is whole.
             states[i] = IsStopRequested(m_pStop) ? Slot::State::Skipped : Slot::State::Read;
