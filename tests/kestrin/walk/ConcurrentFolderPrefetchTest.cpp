@@ -5,6 +5,7 @@
 // are the folders' entries for any byte budget, and listings nobody takes
 // go with the pool.
 #include "tests/kestrin/RecordingProcessor.h"
+#include "tests/kestrin/TempFolder.h"
 
 #include "base/FileOperations.h"
 #include "base/OperationProgress.h"
@@ -23,7 +24,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -59,19 +59,10 @@ public:
 class FolderPrefetchWalk : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = fs::path(::testing::TempDir()) / ("prefetch_" + std::string(info->name()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
     void Put(const std::string& rel, const std::string& content)
     {
         fs::create_directories((m_root / rel).parent_path());
-        std::ofstream(m_root / rel, std::ios::binary) << content;
+        m_folder.Put(rel, content);
     }
 
     // Nested and wide folders, hostile names, empty files and folders,
@@ -136,7 +127,9 @@ protected:
         return out;
     }
 
-    fs::path m_root;
+    TempFolder m_folder{"prefetch_"};
+    // Without the closing '/'.
+    fs::path m_root{m_folder.Root().substr(0, m_folder.Root().size() - 1)};
     bool m_bStreams = false;
 };
 
