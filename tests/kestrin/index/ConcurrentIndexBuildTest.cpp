@@ -4,6 +4,7 @@
 // non-UTF-8 names, unreadable, empty and multi-block files, links, named
 // streams and HTML; a stop under 8 threads leaves an index whose every
 // resource is counted whole.
+#include "tests/kestrin/DiskEngine.h"
 #include "tests/kestrin/IndexBytes.h"
 
 #include "base/OperationProgress.h"
@@ -106,12 +107,8 @@ struct BuildOptions
 Files Build(const TempTree& tmp, const std::string& name, const BuildOptions& o, uint32_t threads,
             IStopEnum* stop = nullptr, IndexBuildError* failed = nullptr)
 {
-    ResourceEnumFolderFactory folders;
-    ResourceEnumFileFactory files;
-    WalkRunner runner;
-    runner.m_registry.RegisterFactory(u"*?folder", &folders);
-    runner.m_registry.RegisterFactory(u"*?file", &files);
-    runner.m_filters.RegisterExtension(u"*", GetFilterBits());
+    DiskEngine engine;
+    WalkRunner& runner = engine.m_runner;
     runner.m_filters.RegisterExtension(u"html", GetFilterHtml());
     runner.m_filters.RegisterExtension(u"htm", GetFilterHtml());
     runner.m_filters.SetProcessFileNames(true);

@@ -4,6 +4,7 @@
 // threads leaves a prefix of it; the listings taken through their tickets
 // are the folders' entries for any byte budget, and listings nobody takes
 // go with the pool.
+#include "tests/kestrin/DiskEngine.h"
 #include "tests/kestrin/RecordingProcessor.h"
 #include "tests/kestrin/TempFolder.h"
 
@@ -95,11 +96,8 @@ protected:
     Walked Walk(uint32_t threads, int32_t depth = -1, int32_t order = 0, IStopEnum* stop = nullptr,
                 size_t stopAfter = 0)
     {
-        ResourceEnumFolderFactory folders;
-        ResourceEnumFileFactory files;
-        WalkRunner runner;
-        runner.m_registry.RegisterFactory(u"*?folder", &folders);
-        runner.m_registry.RegisterFactory(u"*?file", &files);
+        DiskEngine engine;
+        WalkRunner& runner = engine.m_runner;
         runner.m_filters.AddFilter(GetFilterNone()->Clone());
         runner.m_filters.m_nMode = FiltersManager::ModeNone;
         runner.m_nReadThreads = threads;

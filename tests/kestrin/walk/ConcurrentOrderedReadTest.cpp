@@ -3,6 +3,8 @@
 // one thread, for trees with nested folders, hostile names, links, empty,
 // large and unreadable files; a stop under 8 threads leaves what the walk on
 // one thread had found up to some resource.
+#include "tests/kestrin/DiskEngine.h"
+
 #include "base/ErrorPrompt.h"
 #include "base/FileOperations.h"
 #include "base/OperationProgress.h"
@@ -92,12 +94,8 @@ protected:
 
     Outcome Search(uint32_t threads, IStopEnum* stop = nullptr)
     {
-        ResourceEnumFolderFactory folders;
-        ResourceEnumFileFactory files;
-        WalkRunner runner;
-        runner.m_registry.RegisterFactory(u"*?folder", &folders);
-        runner.m_registry.RegisterFactory(u"*?file", &files);
-        runner.m_filters.RegisterExtension(u"*", GetFilterBits());
+        DiskEngine engine;
+        WalkRunner& runner = engine.m_runner;
         runner.m_filters.RegisterExtension(u"html", GetFilterHtml());
         runner.m_filters.SetProcessFileNames(true);
         runner.m_filters.SetStopEnum(stop);
