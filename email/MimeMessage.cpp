@@ -1,0 +1,55 @@
+#include "email/MimeMessage.h"
+
+MimeMessage::MimeMessage() = default;
+
+MimeMessage::~MimeMessage()
+{
+    // The message reads through the file: it goes first.
+    m_pMessage.reset();
+    m_pFile.reset();
+}
+
+void MimeMessage::Clear()
+{
+    m_strMessageId.clear();
+    m_vecTo.clear();
+    m_vecCc.clear();
+    m_vecBcc.clear();
+    m_strFrom.clear();
+    m_strSubject.clear();
+    m_nDate = 0;
+    m_nPriority = 0;
+    m_strBodyText.clear();
+    m_strBodyContentType.clear();
+    m_strCharset.clear();
+    m_strTransferEncoding.clear();
+    m_vecAttachmentNames.clear();
+}
+
+void MimeMessage::Load(const WString& path)
+{
+    m_pMessage.reset();
+    m_pFile.reset();
+    Clear();
+    auto file = std::make_unique<JFileInputStream>();
+    if (!file->Open(path))
+        return;
+    auto message = std::make_unique<EmailMessage>();
+    if (!message->Parse(file.get()))
+        return;
+    m_strMessageId = message->GetMessageId();
+    m_vecTo = message->GetTo();
+    m_vecCc = message->GetCc();
+    m_vecBcc = message->GetBcc();
+    m_strFrom = message->GetFrom();
+    m_strSubject = message->GetSubject();
+    m_nDate = message->GetDate();
+    m_nPriority = message->GetPriority();
+    m_strBodyText = message->GetBodyText();
+    m_strBodyContentType = message->GetBodyContentType();
+    m_strCharset = message->GetCharset();
+    m_strTransferEncoding = message->GetTransferEncoding();
+    m_vecAttachmentNames = message->GetAttachmentNames();
+    m_pFile = std::move(file);
+    m_pMessage = std::move(message);
+}
