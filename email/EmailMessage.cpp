@@ -82,6 +82,12 @@ bool SplitNameAddress(std::string_view piece, std::string_view& name, std::strin
     return true;
 }
 
+bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix)
+{
+    return text.size() >= lowerPrefix.size() &&
+           LineBuffer::EqualsNoCase(text.substr(0, lowerPrefix.size()), lowerPrefix);
+}
+
 // The file name extension for an attachment that came without a name.
 std::string ExtensionFor(std::string_view contentType)
 {
@@ -97,6 +103,12 @@ std::string ExtensionFor(std::string_view contentType)
     return "txt";
 }
 } // namespace
+
+static const CodePages& GetSharedCodePages()
+{
+    static const CodePages pages;
+    return pages;
+}
 
 // The state of one body scan.
 struct EmailMessage::Scan
@@ -114,12 +126,16 @@ struct EmailMessage::Scan
     bool pendingComplete = false;
     // The transfer encoding the part's own header gave (empty: none).
     std::string partEncoding;
+    // Whether a boundary started the part (not the preamble), and whether
+    // its header had a Content-Type.
+    bool partStarted = false;
+    bool partTyped = false;
     bool result = true;
     LineBuffer field{kBodyLine};
     LineBuffer line{kBodyLine};
 };
 
-EmailMessage::EmailMessage() = default;
+EmailMessage::EmailMessage() : m_codePages(GetSharedCodePages()) {}
 EmailMessage::~EmailMessage() = default;
 
 void EmailMessage::Reset()
@@ -138,6 +154,7 @@ void EmailMessage::Reset()
     m_strBodyTransferEncoding.clear();
     m_strBodyText.clear();
     m_nBodyStart = 0;
+    m_bBodyAtBoundary = false;
     m_vecAttachments.clear();
 }
 
@@ -183,6 +200,7 @@ bool EmailMessage::Parse(JInputStream* stream)
         if (line.EqualBytes(m_strBoundary))
         {
             m_nBodyStart = position;
+            m_bBodyAtBoundary = !m_strBoundary.empty();
             HandleHeaderField(pending.View());
             ended = true;
             break;
@@ -283,8 +301,12 @@ void EmailMessage::ParseContentType(std::string_view value)
 void EmailMessage::HandleFrom(std::string_view value)
 {
     std::string_view name, address;
-    if (SplitNameAddress(value, name, address))
+    // Without a display name the sender is the address alone, as in the
+    // address lists (not " <address>").
+    if (SplitNameAddress(value, name, address) && !name.empty())
         m_strFrom = DecodeWords(name) + u" <" + AnsiToWide(address) + u">";
+    else if (!address.empty() || value.find('<') != std::string_view::npos)
+        m_strFrom = AnsiToWide(address);
     else
         m_strFrom = AnsiToWide(value);
 }
@@ -439,12 +461,16 @@ bool EmailMessage::ScanMultipartBody(Scan& scan)
     if (LineBuffer::Trimmed(line.View()) == scan.t)
         return true;
     bool firstLine = true;
+    // The header ran up to the first boundary: the first part has begun.
+    scan.partStarted = m_bBodyAtBoundary;
 
     // The state of a part as its boundary line leaves it.
     auto startPart = [&](uint64_t position)
     {
         scan.partStart = position;
         scan.partEncoding.clear();
+        scan.partStarted = true;
+        scan.partTyped = false;
         m_strBoundary.clear();
         m_strTransferEncoding.clear();
         m_strContentType.clear();
@@ -506,6 +532,10 @@ bool EmailMessage::ScanMultipartBody(Scan& scan)
                 else
                 {
                     scan.inHeader = false;
+                    // A part without a Content-Type is plain text (RFC 2045),
+                    // not of the type of the part before it.
+                    if (scan.partStarted && !scan.partTyped)
+                        HandlePartField(scan, "Content-Type: text/plain");
                     // The body takes the encoding of the part it is read from.
                     if (m_nKind == PartKind::Text && !scan.attachment && scan.bodyBytes.empty())
                         m_strBodyTransferEncoding = scan.partEncoding;
@@ -582,6 +612,7 @@ void EmailMessage::HandlePartField(Scan& scan, std::string_view field)
     const std::string_view value = LineBuffer::Trimmed(field.substr(colon + 1));
     if (LineBuffer::EqualsNoCase(name, "content-type"))
     {
+        scan.partTyped = true;
         m_strBoundary.clear();
         m_strTransferEncoding.clear();
         m_strContentType.clear();
@@ -600,7 +631,9 @@ void EmailMessage::HandlePartField(Scan& scan, std::string_view field)
                 scan.t = scan.d + "--";
             }
         }
-        else if (value.starts_with("text/plain") || value.starts_with("message/rfc822"))
+        // Media types are compared without regard to case (RFC 2045): a
+        // "MESSAGE/RFC822" part after the body is no more body text.
+        else if (StartsWithNoCase(value, "text/plain") || StartsWithNoCase(value, "message/rfc822"))
         {
             if (scan.textTaken || scan.htmlTaken)
                 m_nKind = PartKind::Other;
@@ -612,7 +645,7 @@ void EmailMessage::HandlePartField(Scan& scan, std::string_view field)
                 scan.bodyBytes.clear();
             }
         }
-        else if (value.starts_with("text/html"))
+        else if (StartsWithNoCase(value, "text/html"))
         {
             if (scan.htmlTaken)
                 m_nKind = PartKind::Other;

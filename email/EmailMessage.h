@@ -109,7 +109,9 @@ private:
     std::string m_strBodyTransferEncoding;
     WString m_strBodyText;
     uint64_t m_nBodyStart = 0;
+    bool m_bBodyAtBoundary = false; // the header ended at the first boundary
 
     std::vector<AttachmentRecord> m_vecAttachments;
-    CodePages m_codePages;
+    // The code-page table, shared: it never changes.
+    const CodePages& m_codePages;
 };

@@ -320,10 +320,62 @@ TEST_F(MimeReader, HostileMessagesAreReadWithinBounds)
     }
 }
 
+// A message of just over 2 GiB without the disk: a head, a hole of zero bytes
+// and a tail, served like a file.
+class HoleStream : public JInputStream
+{
+public:
+    HoleStream(std::string head, uint64_t hole, std::string tail)
+        : m_head(std::move(head)), m_hole(hole), m_tail(std::move(tail))
+    {
+    }
+    bool Seek(uint64_t position) override
+    {
+        m_at = position;
+        return position <= GetSize();
+    }
+    uint64_t GetSize() override { return m_head.size() + m_hole + m_tail.size(); }
+    int64_t Read(void* buffer, size_t count) override
+    {
+        auto* out = static_cast<char*>(buffer);
+        size_t done = 0;
+        while (done < count && m_at < GetSize())
+        {
+            size_t n = 0;
+            if (m_at < m_head.size())
+            {
+                n = std::min(count - done, size_t(m_head.size() - m_at));
+                std::memcpy(out + done, m_head.data() + m_at, n);
+            }
+            else if (m_at < m_head.size() + m_hole)
+            {
+                n = size_t(std::min<uint64_t>(count - done, m_head.size() + m_hole - m_at));
+                std::memset(out + done, 0, n);
+            }
+            else
+            {
+                const uint64_t in = m_at - m_head.size() - m_hole;
+                n = std::min(count - done, size_t(m_tail.size() - in));
+                std::memcpy(out + done, m_tail.data() + in, n);
+            }
+            done += n;
+            m_at += n;
+        }
+        return int64_t(done);
+    }
+    bool IsEof() override { return m_at >= GetSize(); }
+
+private:
+    std::string m_head;
+    uint64_t m_hole;
+    std::string m_tail;
+    uint64_t m_at = 0;
+};
+
 TEST_F(MimeReader, PositionsBeyondTwoGibibytesSeekRight)
 {
-    // A sparse file: the hole is an opaque part of just over 2 GiB of zero bytes,
-    // and the attachment after it starts far above 2 GiB.
+    // The hole is an opaque part of zero bytes; the attachment after it
+    // starts above 2 GiB, where 32-bit positions wrapped.
     const std::string head =
         Crlf("Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\n"
              "body\n--b\nContent-Type: application/octet-stream\n\n");
@@ -331,22 +383,32 @@ TEST_F(MimeReader, PositionsBeyondTwoGibibytesSeekRight)
         Crlf("\n--b\nContent-Type: application/octet-stream\nContent-Disposition: attachment; "
              "filename=\"far.bin\"\nContent-Transfer-Encoding: base64\n\nZmFyIGF3YXk=\n--b--\n");
     const uint64_t hole = (uint64_t(2) << 30) + (1u << 20);
+    HoleStream stream(head, hole, tail);
+    EmailMessage message;
+    ASSERT_TRUE(message.Parse(&stream));
+    ASSERT_EQ(message.GetAttachmentNames(), (Names{u"far.bin"}));
+    EXPECT_EQ(message.GetAttachments()[0].m_nPosition, head.size() + hole + 2);
+    EXPECT_EQ(message.GetBodyText(), u"body\r\n");
+    std::string content, type;
+    ASSERT_TRUE(message.ExtractAttachment(u"far.bin", content, type));
+    EXPECT_EQ(content, "far away");
+
+    // The file stream seeks and reads a sparse file beyond 2 GiB.
     const std::string path = m_tmp.Path("sparse.eml");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), ssize_t(head.size()));
     ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), off_t(head.size() + hole)),
               ssize_t(tail.size()));
     ::close(fd);
-    MimeMessage mime;
-    mime.Load(Utf8ToWide(path));
-    ASSERT_NE(mime.GetMessage(), nullptr);
-    ASSERT_EQ(mime.m_vecAttachmentNames, (Names{u"far.bin"}));
-    EXPECT_GT(mime.GetMessage()->GetAttachments()[0].m_nPosition, uint64_t(1) << 31);
-    EXPECT_EQ(mime.m_strBodyText, u"body\r\n");
-    std::string content, type;
-    ASSERT_TRUE(mime.GetMessage()->ExtractAttachment(u"far.bin", content, type));
-    EXPECT_EQ(content, "far away");
+    JFileInputStream file;
+    ASSERT_TRUE(file.Open(Utf8ToWide(path)));
+    EXPECT_EQ(file.GetSize(), head.size() + hole + tail.size());
+    JBufferedInputStream<JInputStream, 65535> in(&file);
+    ASSERT_TRUE(in.Seek(head.size() + hole + 2));
+    std::string line;
+    in.ReadLine(line, 100);
+    EXPECT_EQ(line, "--b\r\n");
+    EXPECT_EQ(uint64_t(in.GetPosition()), head.size() + hole + 7);
 }
 
 TEST(MimeStreams, LinesEndAtCrLfCrOrLfAcrossRefillsAndLongLinesAreCut)
