@@ -68,7 +68,7 @@ std::string DecodeTransfer(std::string_view bytes, std::string_view encoding,
 uint32_t CodePageForCharset(const CodePages& pages, std::string_view charset, uint32_t fallback)
 {
     WString name = AnsiToWide(charset);
-    Trim(name);
+    TrimBlanks(name);
     if (name.empty())
         return fallback;
     const uint32_t page = pages.FindByName(name);
