@@ -169,6 +169,12 @@ bool CXvrSMTPBodyPart::SetFilename(const WString& path)
     return true;
 }
 
+void CXvrSMTPBodyPart::SetName(const WString& name)
+{
+    m_sFilename = name;
+    SetTitle(name);
+}
+
 void CXvrSMTPBodyPart::SetTitle(const WString& title)
 {
     // Only a name: a receiver that saves it never climbs out of its folder.

@@ -30,6 +30,9 @@ public:
     // Reads the file; the title becomes its name without the folder. False
     // (nothing kept) when the file cannot be read.
     bool SetFilename(const WString& path);
+    // A name without a file behind it (an attachment taken from another
+    // message); the title is its last part.
+    void SetName(const WString& name);
     // The bytes themselves (an attachment taken from another message).
     void SetRawBody(std::string bytes) { m_sBytes = std::move(bytes); }
 

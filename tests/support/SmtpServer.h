@@ -51,7 +51,8 @@ class SmtpServer : public FtpServerProcess
 {
 public:
     // form: "plain", "starttls" or "tls"; options: "dsn" (offer DSN),
-    // "nocram" (no CRAM-MD5), "auth" (require a logon).
+    // "nocram" (no CRAM-MD5), "auth" (require a logon), "refuse2" (the
+    // second connection is refused with 554).
     explicit SmtpServer(std::string form, std::string options = "")
         : m_form(std::move(form)), m_options(std::move(options))
     {
@@ -110,13 +111,22 @@ class Handler:
             f.write(envelope.original_content)
         os.rename(name + '.tmp', name)
         return '250 OK'
+opened = [0]
 class Server(SMTP):
     def connection_made(self, transport):
+        opened[0] += 1
         log('OPEN')
+        if 'refuse2' in options and opened[0] == 2:
+            self.refused = True
+            transport.write(b'554 not now\r\n')
+            transport.close()
+            return
+        self.refused = False
         super().connection_made(transport)
     def connection_lost(self, error):
         log('CLOSE')
-        super().connection_lost(error)
+        if not self.refused:
+            super().connection_lost(error)
     @staticmethod
     def _split(arg, names):
         keep, extra = [], []
