@@ -22,6 +22,8 @@
 #include "tests/support/Command.h"
 #include "tests/support/FtpServer.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
