@@ -372,6 +372,31 @@ private:
     uint64_t m_at = 0;
 };
 
+TEST_F(MimeReader, MultipartsNestSixtyFourDeepAndNoDeeper)
+{
+    // Each level is a multipart inside the one before; the text part sits
+    // at the bottom, with a named attachment beside it.
+    auto nested = [](int depth)
+    {
+        std::string text = "Content-Type: multipart/mixed; boundary=b0\n\n";
+        for (int i = 0; i < depth; ++i)
+            text += "--b" + std::to_string(i) + "\nContent-Type: multipart/mixed; boundary=b" +
+                    std::to_string(i + 1) + "\n\n";
+        const std::string last = "--b" + std::to_string(depth);
+        return text + last + "\nContent-Type: text/plain\n\ndeepest\n" + last +
+               "\nContent-Type: image/gif\nContent-Disposition: attachment; filename=x.gif\n\nGIF\n" +
+               last + "--\n";
+    };
+    // The top level and 63 nested ones: 64 levels on the stack at most.
+    EXPECT_EQ(Load(nested(EmailMessage::kMaxNesting - 1)).m_strBodyText, u"deepest\r\n");
+    EXPECT_EQ(m_mime->m_vecAttachmentNames, Names{u"x.gif"});
+    EXPECT_EQ(Extract(u"x.gif"), "GIF");
+    EXPECT_EQ(Load(nested(EmailMessage::kMaxNesting)).m_strBodyText, u"deepest\r\n");
+    // One more, and the innermost reads as an opaque part.
+    EXPECT_EQ(Load(nested(EmailMessage::kMaxNesting + 1)).m_strBodyText, u"");
+    EXPECT_TRUE(m_mime->m_vecAttachmentNames.empty());
+}
+
 TEST_F(MimeReader, PositionsBeyondTwoGibibytesSeekRight)
 {
     // The hole is an opaque part of zero bytes; the attachment after it

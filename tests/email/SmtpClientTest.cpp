@@ -260,6 +260,9 @@ TEST_F(SmtpClient, LineBreaksInFieldsStartNoHeaderAndNoCommand)
     SmtpServer server("plain");
     ASSERT_TRUE(server.Start()) << server.Log();
     CXvrSMTPMessage message = Message();
+    // Notifications asked for, but this server offers no DSN: no parameters.
+    message.m_bDSNSpecified = true;
+    message.m_dwDSN = CXvrSMTPMessage::DSN_FAILURE;
     message.m_sSubject = u"Hello\r\nBcc: victim@example.org\r\nX-Injected: yes";
     message.m_From = CXvrSMTPAddress(u"Evil\r\nX-Injected: yes", u"sender@example.org");
     // Parsed addresses lose line breaks; one set directly is refused.
@@ -278,6 +281,8 @@ TEST_F(SmtpClient, LineBreaksInFieldsStartNoHeaderAndNoCommand)
     EXPECT_EQ(mails[0].data.find("\nX-Injected"), std::string::npos);
     EXPECT_EQ(mails[0].data.find("\nBcc:"), std::string::npos);
     EXPECT_EQ(mails[0].rcptTo.size(), 3u);
+    EXPECT_EQ(mails[0].mailFrom, "<sender@example.org> ");
+    EXPECT_EQ(mails[0].rcptTo[0], "<ann@example.org> ");
 }
 
 TEST(MxLookup, TheLowestPreferenceComesFirstAndNoHostIsAFailure)
