@@ -22,19 +22,17 @@ const std::array<int8_t, 256>& DecodeTable()
 }
 } // namespace
 
-std::string Base64Decode(std::string_view text)
+void Base64Decoder::Feed(std::string_view text, std::string& out)
 {
     const auto& table = DecodeTable();
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 3);
-    uint32_t bits = 0;
-    int count = 0;
+    uint32_t bits = m_bits;
+    int count = m_count;
     for (const char c : text)
     {
         const int8_t v = table[uint8_t(c)];
         if (v < 0)
             continue;
-        bits = (bits << 6) | uint32_t(v);
+        bits = ((bits << 6) | uint32_t(v)) & 0xFFFFFF;
         count += 6;
         if (count >= 8)
         {
@@ -42,6 +40,16 @@ std::string Base64Decode(std::string_view text)
             out.push_back(char((bits >> count) & 0xFF));
         }
     }
+    m_bits = bits;
+    m_count = count;
+}
+
+std::string Base64Decode(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() / 4 * 3 + 3);
+    Base64Decoder decoder;
+    decoder.Feed(text, out);
     return out;
 }
 

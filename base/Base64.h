@@ -11,6 +11,18 @@
 
 std::string Base64Decode(std::string_view text);
 
+// The same decoding fed piece by piece (lines of a long attachment), the
+// bits of a piece's last characters carried into the next.
+class Base64Decoder
+{
+public:
+    void Feed(std::string_view text, std::string& out);
+
+private:
+    unsigned m_bits = 0;
+    int m_count = 0;
+};
+
 // The encoding of the bytes in one run, padded with "="; with a line length
 // (a multiple of 4), "\r\n" follows every full line and the last one.
 std::string Base64Encode(std::string_view bytes, size_t lineLength = 0);

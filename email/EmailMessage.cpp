@@ -1,6 +1,7 @@
 #include "email/EmailMessage.h"
 
 #include "base/AnsiCodePage.h"
+#include "base/Base64.h"
 #include "base/Strings.h"
 #include "email/LineBuffer.h"
 #include "email/MailDate.h"
@@ -763,8 +764,18 @@ bool EmailMessage::ExtractAttachment(const WString& name, std::string& content,
         else if (LineBuffer::EqualsNoCase(fieldName, "content-transfer-encoding"))
             encoding.assign(Unquote(value));
     };
+    // Room for the part at once: it ends before the next attachment (or the
+    // file), and a long one need not be copied as it grows.
+    uint64_t end = in.GetSize();
+    for (const AttachmentRecord& r : m_vecAttachments)
+        if (r.m_nPosition > record->m_nPosition && r.m_nPosition < end)
+            end = r.m_nPosition;
+    const size_t estimate = size_t(std::min<uint64_t>(end - record->m_nPosition, uint64_t(1) << 30));
+
     bool inHeader = true;
     bool bounded = false;
+    bool base64 = false;
+    Base64Decoder decoder;
     std::string raw;
     while (!in.IsEof())
     {
@@ -777,9 +788,12 @@ bool EmailMessage::ExtractAttachment(const WString& name, std::string& content,
         }
         if (!inHeader)
         {
-            // Lines stay as they were written: a text attachment keeps its
-            // spacing and line ends.
-            content += raw;
+            // Base64 is decoded line by line; other lines stay as they were
+            // written: a text attachment keeps its spacing and line ends.
+            if (base64)
+                decoder.Feed(raw, content);
+            else
+                content += raw;
             continue;
         }
         if (IsContinuation(raw))
@@ -789,11 +803,17 @@ bool EmailMessage::ExtractAttachment(const WString& name, std::string& content,
             handle(field.View());
             field.Assign(trimmed);
             if (trimmed.empty())
+            {
                 inHeader = false;
+                base64 = LineBuffer::EqualsNoCase(encoding, "base64");
+                content.reserve(base64 ? estimate / 4 * 3 + 3 : estimate);
+            }
         }
     }
     if (inHeader)
         handle(field.View());
+    if (base64)
+        return true;
     // The line end before the boundary belongs to the boundary.
     if (bounded)
     {

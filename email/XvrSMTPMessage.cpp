@@ -275,7 +275,12 @@ std::string CXvrSMTPMessage::GenerateMessage(bool forSending) const
         if (const std::string bcc = AddressList(m_BCC, charset); !bcc.empty())
             head += HeaderLine("Bcc", bcc);
     head += HeaderLine("Subject", EncodeHeaderText(m_sSubject, charset));
-    head += HeaderLine("Message-ID", "<" + RandomHex(16) + "@" + IdDomain(m_From.m_sEmailAddress) + ">");
+    std::string id = "<";
+    id += RandomHex(16);
+    id += '@';
+    id += IdDomain(m_From.m_sEmailAddress);
+    id += '>';
+    head += HeaderLine("Message-ID", id);
     // Priority codes 1 low, 2 normal, 3 high are X-Priority 5, 3 and 1.
     if (m_Priority >= LowPriority && m_Priority <= HighPriority)
         head += HeaderLine("X-Priority", std::to_string(7 - 2 * m_Priority));

@@ -52,3 +52,22 @@ TEST(Base64, EncodingRoundTripsEveryLengthAndBreaksLines)
     EXPECT_EQ(Base64Encode("M"), "TQ==");
 }
 } // namespace
+
+namespace
+{
+TEST(Base64, FedInPiecesDecodesAsInOne)
+{
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i)
+        bytes.push_back(char(i * 31 + 7));
+    const std::string text = Base64Encode(bytes, 76) + "junk=\r\n";
+    for (size_t piece : {1, 2, 3, 5, 77, 78, 4096})
+    {
+        Base64Decoder decoder;
+        std::string out;
+        for (size_t at = 0; at < text.size(); at += piece)
+            decoder.Feed(std::string_view(text).substr(at, piece), out);
+        EXPECT_EQ(out, Base64Decode(text)) << piece;
+    }
+}
+} // namespace
