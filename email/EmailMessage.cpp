@@ -634,28 +634,23 @@ void EmailMessage::HandlePartField(Scan& scan, std::string_view field)
         }
         // Media types are compared without regard to case (RFC 2045): a
         // "MESSAGE/RFC822" part after the body is no more body text.
-        else if (StartsWithNoCase(value, "text/plain") || StartsWithNoCase(value, "message/rfc822"))
+        else
         {
-            if (scan.textTaken || scan.htmlTaken)
-                m_nKind = PartKind::Other;
-            else
+            // A plain part is the body until any body is taken; an HTML part
+            // replaces a plain one, but not another HTML part.
+            const bool html = StartsWithNoCase(value, "text/html");
+            if (html || StartsWithNoCase(value, "text/plain") ||
+                StartsWithNoCase(value, "message/rfc822"))
             {
-                m_strBodyContentType = m_strContentType;
-                m_strBodyCharset = m_strCharset;
-                scan.textTaken = true;
-                scan.bodyBytes.clear();
-            }
-        }
-        else if (StartsWithNoCase(value, "text/html"))
-        {
-            if (scan.htmlTaken)
-                m_nKind = PartKind::Other;
-            else
-            {
-                m_strBodyContentType = m_strContentType;
-                m_strBodyCharset = m_strCharset;
-                scan.htmlTaken = true;
-                scan.bodyBytes.clear();
+                if (scan.htmlTaken || (!html && scan.textTaken))
+                    m_nKind = PartKind::Other;
+                else
+                {
+                    m_strBodyContentType = m_strContentType;
+                    m_strBodyCharset = m_strCharset;
+                    (html ? scan.htmlTaken : scan.textTaken) = true;
+                    scan.bodyBytes.clear();
+                }
             }
         }
     }

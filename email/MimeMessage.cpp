@@ -9,28 +9,11 @@ MimeMessage::~MimeMessage()
     m_pFile.reset();
 }
 
-void MimeMessage::Clear()
-{
-    m_strMessageId.clear();
-    m_vecTo.clear();
-    m_vecCc.clear();
-    m_vecBcc.clear();
-    m_strFrom.clear();
-    m_strSubject.clear();
-    m_nDate = 0;
-    m_nPriority = 0;
-    m_strBodyText.clear();
-    m_strBodyContentType.clear();
-    m_strCharset.clear();
-    m_strTransferEncoding.clear();
-    m_vecAttachmentNames.clear();
-}
-
 void MimeMessage::Load(const WString& path)
 {
     m_pMessage.reset();
     m_pFile.reset();
-    Clear();
+    static_cast<MimeMessageFields&>(*this) = MimeMessageFields();
     auto file = std::make_unique<JFileInputStream>();
     if (!file->Open(path))
         return;

@@ -14,19 +14,9 @@
 #include <string>
 #include <vector>
 
-class MimeMessage
+// What a load copies out of the message.
+struct MimeMessageFields
 {
-public:
-    MimeMessage();
-    ~MimeMessage();
-
-    // Drops the previous message, then reads the file; a file that cannot be
-    // opened or read leaves every field empty (priority 0).
-    void Load(const WString& path);
-
-    // Null before a successful load.
-    EmailMessage* GetMessage() const { return m_pMessage.get(); }
-
     WString m_strMessageId;
     std::vector<WString> m_vecTo;
     std::vector<WString> m_vecCc;
@@ -40,9 +30,22 @@ public:
     std::string m_strCharset;
     std::string m_strTransferEncoding;
     std::vector<WString> m_vecAttachmentNames;
+};
+
+class MimeMessage : public MimeMessageFields
+{
+public:
+    MimeMessage();
+    ~MimeMessage();
+
+    // Drops the previous message, then reads the file; a file that cannot be
+    // opened or read leaves every field empty (priority 0).
+    void Load(const WString& path);
+
+    // Null before a successful load.
+    EmailMessage* GetMessage() const { return m_pMessage.get(); }
 
 private:
-    void Clear();
 
     std::unique_ptr<JFileInputStream> m_pFile;
     std::unique_ptr<EmailMessage> m_pMessage;

@@ -11,13 +11,7 @@ namespace
 {
 int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return HexValue(WChar(uint8_t(c)));
 }
 
 std::string DecodeQuotedPrintable(std::string_view in, bool underscoreIsSpace)

@@ -10,6 +10,7 @@
 // (message_from_binary_file, get_payload(decode=True) of every part) in the
 // same run; prints the best and median seconds of each and the ratio.
 #include "base/AnsiCodePage.h"
+#include "bench/varkel-bench/BenchStats.h"
 #include "bench/varkel-bench/Commands.h"
 #include "email/MimeMessage.h"
 #include "platform/Utf8.h"
@@ -83,11 +84,6 @@ bool WriteBigMessage(const std::string& path)
     return bool(out);
 }
 
-double Seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Reads the message and every attachment: the decoded bytes in all.
 uint64_t ReadEverything(const std::string& path)
 {
@@ -101,13 +97,6 @@ uint64_t ReadEverything(const std::string& path)
         if (mime.GetMessage()->ExtractAttachment(name, content, type))
             bytes += content.size();
     return bytes;
-}
-
-void Stats(std::vector<double> v, double& best, double& median)
-{
-    std::sort(v.begin(), v.end());
-    best = v.front();
-    median = v[v.size() / 2];
 }
 } // namespace
 
@@ -215,7 +204,7 @@ print('%.6f %d' % (time.perf_counter() - start, total))
             {
                 const auto start = std::chrono::steady_clock::now();
                 ourBytes = ReadEverything(path);
-                ours.push_back(Seconds(start));
+                ours.push_back(SecondsSince(start));
             }
             else
             {
@@ -230,8 +219,8 @@ print('%.6f %d' % (time.perf_counter() - start, total))
         }
     }
     double ourBest, ourMedian, peerBest, peerMedian;
-    Stats(ours, ourBest, ourMedian);
-    Stats(peer, peerBest, peerMedian);
+    BestAndMedian(ours, ourBest, ourMedian);
+    BestAndMedian(peer, peerBest, peerMedian);
     std::printf("mime-throughput: %llu bytes decoded; varkel best %.3f s median %.3f s | "
                 "python email best %.3f s median %.3f s | speed-up best %.2fx median %.2fx\n",
                 static_cast<unsigned long long>(ourBytes), ourBest, ourMedian, peerBest,

@@ -3,6 +3,7 @@
 // aiosmtpd on 127.0.0.1, by the mail client (each file loaded as a message,
 // then connect, send, quit) and by msmtp (one run per file), in the same
 // run; prints the best and median seconds of each and the ratio.
+#include "bench/varkel-bench/BenchStats.h"
 #include "bench/varkel-bench/Commands.h"
 #include "email/EmailComposer.h"
 #include "email/XvrSMTPConnection.h"
@@ -19,11 +20,6 @@
 
 namespace
 {
-double Seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Runs msmtp with the file as its standard input; true when it sent it.
 bool RunMsmtp(const std::string& config, const std::string& file)
 {
@@ -46,13 +42,6 @@ bool RunMsmtp(const std::string& config, const std::string& file)
     {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void Stats(std::vector<double> v, double& best, double& median)
-{
-    std::sort(v.begin(), v.end());
-    best = v.front();
-    median = v[v.size() / 2];
 }
 } // namespace
 
@@ -119,19 +108,19 @@ int RunSmtpSend(const std::vector<std::string>& args)
                         ++ourFailures;
                     connection.Disconnect(true);
                 }
-                ours.push_back(Seconds(start));
+                ours.push_back(SecondsSince(start));
             }
             else
             {
                 for (int i = 0; i < count; ++i)
                     if (!RunMsmtp(config, tmp.Path("m" + std::to_string(i) + ".eml")))
                         ++peerFailures;
-                peer.push_back(Seconds(start));
+                peer.push_back(SecondsSince(start));
             }
         }
     double ourBest, ourMedian, peerBest, peerMedian;
-    Stats(ours, ourBest, ourMedian);
-    Stats(peer, peerBest, peerMedian);
+    BestAndMedian(ours, ourBest, ourMedian);
+    BestAndMedian(peer, peerBest, peerMedian);
     std::printf("smtp-send: %d messages of %zu bytes, %d rounds; varkel best %.3f s median %.3f s "
                 "(%d failed) | msmtp best %.3f s median %.3f s (%d failed) | ratio varkel/msmtp "
                 "best %.2f median %.2f\n",

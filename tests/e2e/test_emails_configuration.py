@@ -12,10 +12,12 @@ PASSWORD = "s3cret-e2e"
 
 
 def open_dialog(v):
+    """Tools > Emails > Configure."""
     bar = v.find(kind="widget", cls="QMenuBar")
-    v.click(v.find(kind="action", contains="mails", within=bar))
-    menu = v.find(kind="window", cls="QMenu")
-    v.click(v.find(kind="action", contains="Configure", within=menu))
+    v.click(v.find(kind="action", text="Tools", within=bar))
+    tools = v.find(kind="window", cls="QMenu")
+    v.click(v.find(kind="action", text="Emails", within=tools))
+    v.click(v.find(kind="action", text="Configure"))
     return v.find(kind="window", name="CEmailsConfiguration")
 
 
@@ -45,10 +47,9 @@ def main(v):
 
     fill(v, dialog, 1217, "Ann Example")
     fill(v, dialog, 1218, "ann@example.org")
-    # AUTH LOGIN: two steps down the list from "None".
+    # AUTH LOGIN, picked from the open list.
     v.click(control(v, dialog, 1219))
-    v.key("Escape")
-    v.key("Down", "Down")
+    v.click(v.find(kind="row", text="AUTH LOGIN"))
     v.find(kind="widget", name="1219", within=dialog, text="AUTH LOGIN")
     v.find(kind="widget", name="1221", within=dialog, where=lambda n: not n.has("D"))
     fill(v, dialog, 1221, "ann")
@@ -65,11 +66,10 @@ def main(v):
     v.click(control(v, dialog, 1))
     v.absent(kind="window", name="CEmailsConfiguration")
 
-    # The settings are written when the program ends.
-    bar = v.find(kind="widget", cls="QMenuBar")
-    v.click(v.find(kind="action", text="File", within=bar))
-    v.click(v.find(kind="action", contains="xit", within=v.find(kind="window", cls="QMenu")))
+    # The settings are written when the program ends (Alt+F4).
+    v.focus_window()
     v._exit_ok = True
+    v.key("alt+F4")
     assert v.wait_exit(30) == 0
     settings = v.settings()
     assert "EMAILS_CONFIG_HOST=smtp.example.org" in settings, settings[:2000]
