@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -140,6 +139,14 @@ std::string NormalBody(const std::string& text)
     return out;
 }
 
+// "1.png", "2.txt": the name of an attachment that came without one.
+bool IsNumberedName(const std::string& name)
+{
+    const size_t dot = name.find('.');
+    return dot > 0 && dot != std::string::npos && dot + 1 < name.size() &&
+           name.find_first_not_of("0123456789") == dot;
+}
+
 std::string Join(const std::vector<std::string>& items)
 {
     std::string out;
@@ -230,7 +237,8 @@ TEST_F(MimeReaderVsPython, ReadsWhatPythonReadsExceptTheListedDifferences)
     ASSERT_EQ(RunCommand({"/usr/bin/python3", oracle, "build", m_tmp.Path("gen")}), 0);
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(VARKEL_PYTHON_EMAIL_DATA))
-        if (std::regex_match(entry.path().filename().string(), std::regex("msg_.*\\.txt")))
+        if (const std::string name = entry.path().filename().string();
+            name.starts_with("msg_") && name.ends_with(".txt"))
             files.push_back(entry.path().string());
     for (const auto& entry : fs::directory_iterator(m_tmp.Path("gen")))
         files.push_back(entry.path().string());
@@ -280,8 +288,7 @@ TEST_F(MimeReaderVsPython, ReadsWhatPythonReadsExceptTheListedDifferences)
         for (size_t i = 0; i < py.attachments.size(); ++i)
         {
             const auto& [n, bytes] = py.attachments[i];
-            const bool numbered = n == "-" && i < ourNames.size() &&
-                                  std::regex_match(ourNames[i], std::regex("[0-9]+\\.[a-z0-9.+-]+"));
+            const bool numbered = n == "-" && i < ourNames.size() && IsNumberedName(ourNames[i]);
             pyNames.push_back(numbered ? ourNames[i] : n);
             pyBytes.push_back(bytes);
         }

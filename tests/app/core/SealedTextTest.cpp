@@ -9,7 +9,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sys/stat.h>
 
 namespace
@@ -80,9 +79,10 @@ TEST_F(SealedLogin, RoundTripsAndNothingIsInTheClear)
     ASSERT_TRUE(o.SaveIniFile(path));
 
     const Saved saved = Read(path);
-    const std::regex letters("[A-P]+");
-    EXPECT_TRUE(std::regex_match(saved.user, letters)) << saved.user;
-    EXPECT_TRUE(std::regex_match(saved.password, letters)) << saved.password;
+    auto letters = [](const std::string& text)
+    { return !text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOP") == std::string::npos; };
+    EXPECT_TRUE(letters(saved.user)) << saved.user;
+    EXPECT_TRUE(letters(saved.password)) << saved.password;
     // Version, nonce, the text and its zero in UTF-16, the tag: two letters a byte.
     EXPECT_EQ(saved.password.size(), 2 * (1 + 12 + 2 * (20 + 1) + 16));
     const std::string raw = Raw(path);
