@@ -258,6 +258,20 @@ TEST_F(EmailComposerTest, SavedAndLoadedBackTheFieldsAndSettingsReturn)
     EXPECT_FALSE(empty.LoadEml(Utf8ToWide(m_tmp.Path("missing.eml"))));
 }
 
+TEST_F(EmailComposerTest, AnAttachmentNameWithFoldersIsSentAsItsLastPartOnly)
+{
+    m_tmp.File("uu.eml", "Subject: uu\n\nhi\nbegin 644 ../../etc/passwd\n#8V%T\n`\nend\n");
+    CXvrSMTPMessage message;
+    LoadFromEmlFile(message, Utf8ToWide(m_tmp.Path("uu.eml")));
+    ASSERT_EQ(message.GetBodyParts().size(), 1u);
+    EXPECT_EQ(message.GetBodyParts()[0].GetFilename(), u"../../etc/passwd");
+    EXPECT_EQ(message.GetBodyParts()[0].GetTitle(), u"passwd");
+    EXPECT_EQ(message.GetBodyParts()[0].GetBytes(), "cat");
+    const std::string text = message.GenerateMessage(false);
+    EXPECT_NE(text.find("filename=\"passwd\""), std::string::npos);
+    EXPECT_EQ(text.find("etc/passwd"), std::string::npos);
+}
+
 TEST(EmailPriority, XPriorityNumbersMapToCodes)
 {
     const std::pair<int, int> table[] = {{1, 3}, {2, 3}, {3, 2}, {4, 1}, {5, 1}, {0, 0}, {6, 0}, {-1, 0}};

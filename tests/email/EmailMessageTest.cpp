@@ -149,6 +149,29 @@ TEST_F(MimeReader, TheEdgeCasesOfTheReader)
         {"a malformed encoded word empties the whole field",
          "Subject: ok =?utf-8?X?abc?= ok\n\nx\n",
          [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u""); }},
+        {"the body's encoding is its own part's, not an attachment's before it",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: application/zip\n"
+         "Content-Transfer-Encoding: base64\nContent-Disposition: attachment; filename=first.zip\n\n"
+         "UEsDBA==\n--b\nContent-Type: text/plain\n\nplain text, no encoding\n--b--\n",
+         [](MimeMessage& m)
+         {
+             EXPECT_EQ(m.m_strBodyText, u"plain text, no encoding\r\n");
+             EXPECT_EQ(m.m_vecAttachmentNames, (Names{u"first.zip"}));
+         }},
+        {"a sender in angle brackets without a name is the address alone",
+         "From: <ann@example.org>\n\nx\n",
+         [](MimeMessage& m) { EXPECT_EQ(m.m_strFrom, u"ann@example.org"); }},
+        {"a part without any header line is plain text",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nno header here\n--b--\n",
+         [](MimeMessage& m)
+         {
+             EXPECT_EQ(m.m_strBodyText, u"no header here\r\n");
+             EXPECT_EQ(m.m_strBodyContentType, "text/plain");
+         }},
+        {"an attached message in capitals after the body stays out of it",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nbody\n"
+         "--b\nContent-Type: MESSAGE/RFC822\n\nSubject: inner\n\ninner text\n--b--\n",
+         [](MimeMessage& m) { EXPECT_EQ(m.m_strBodyText, u"body\r\n"); }},
         {"a multipart whose Content-Type comes early runs the header to the first boundary",
          "Content-Type: multipart/mixed; boundary=b\nSubject: early\n\npreamble\n--b\n"
          "Content-Type: text/plain\n\nbody\n--b\nContent-Type: application/zip\n"
@@ -165,6 +188,25 @@ TEST_F(MimeReader, TheEdgeCasesOfTheReader)
         SCOPED_TRACE(c.what);
         c.check(Load(c.message));
     }
+    // Files with bare line feeds: a soft break still joins the lines.
+    EXPECT_EQ(Load("Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\n"
+                   "so=\nft break\n",
+                   false)
+                  .m_strBodyText,
+              u"soft break\n");
+}
+
+TEST_F(MimeReader, TheFirstPartsAttachmentIsFoundWhereItsBoundaryStands)
+{
+    // The multipart Content-Type is the last field: the header ends at the
+    // empty line, and the first boundary is the body's first line.
+    MimeMessage& m = Load("Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n"
+                          "--b\nContent-Type: application/octet-stream\n"
+                          "Content-Disposition: attachment; filename=first.bin\n\nFIRST\n"
+                          "--b\nContent-Type: text/plain\n\nbody\n--b--\n");
+    ASSERT_EQ(m.m_vecAttachmentNames, Names{u"first.bin"});
+    EXPECT_EQ(Extract(u"first.bin"), "FIRST");
+    EXPECT_EQ(m.m_strBodyText, u"body\r\n");
 }
 
 TEST_F(MimeReader, DatesIgnoreWeekdayAndZoneAndReadTwoDigitYears)
@@ -175,6 +217,8 @@ TEST_F(MimeReader, DatesIgnoreWeekdayAndZoneAndReadTwoDigitYears)
         EXPECT_EQ(Load(std::string("Date: ") + date + "\n\nx\n").m_nDate, expected) << date;
     EXPECT_EQ(Load("Date: 1 Feb 1999 00:00:00\n\nx\n").m_nDate, 917827200);
     EXPECT_EQ(Load("Date: yesterday\n\nx\n").m_nDate, 0);
+    // Past 2038 the time does not wrap.
+    EXPECT_EQ(Load("Date: 1 Jan 2040 00:00:00\n\nx\n").m_nDate, 2208988800);
 }
 
 TEST_F(MimeReader, ANestedAttachmentEndsAtItsInnerBoundaryInAnyExtractionOrder)

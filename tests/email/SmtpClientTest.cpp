@@ -283,6 +283,15 @@ TEST_F(SmtpClient, LineBreaksInFieldsStartNoHeaderAndNoCommand)
     EXPECT_EQ(mails[0].rcptTo.size(), 3u);
     EXPECT_EQ(mails[0].mailFrom, "<sender@example.org> ");
     EXPECT_EQ(mails[0].rcptTo[0], "<ann@example.org> ");
+
+    // A file that cannot be read is no reason to send the rest without it.
+    CXvrSMTPMessage missing = Message();
+    EXPECT_FALSE(missing.AddMultipleAttachments(u"/nonexistent/report.pdf"));
+    EXPECT_FALSE(connection.SendMessage(missing));
+    EXPECT_NE(connection.GetLastError().find("cannot read the attachment /nonexistent/report.pdf"),
+              std::string::npos)
+        << connection.GetLastError();
+    EXPECT_EQ(server.Messages().size(), 1u);
 }
 
 TEST(MxLookup, TheLowestPreferenceComesFirstAndNoHostIsAFailure)
