@@ -19,6 +19,18 @@ bool IsContinuation(std::string_view raw)
     return !raw.empty() && (raw[0] == ' ' || raw[0] == '\t');
 }
 
+// "Name: value" as its trimmed name and value; false without a colon (a
+// line that is no field is ignored).
+bool SplitField(std::string_view field, std::string_view& name, std::string_view& value)
+{
+    const size_t colon = field.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    name = LineBuffer::Trimmed(field.substr(0, colon));
+    value = LineBuffer::Trimmed(field.substr(colon + 1));
+    return true;
+}
+
 // Splits at the separator, skipping empty pieces; the pieces are trimmed.
 template <class Fn> void ForEachPiece(std::string_view text, char separator, Fn fn)
 {
@@ -222,11 +234,9 @@ bool EmailMessage::Parse(JInputStream* stream)
 
 void EmailMessage::HandleHeaderField(std::string_view field)
 {
-    const size_t colon = field.find(':');
-    if (colon == std::string_view::npos)
+    std::string_view name, value;
+    if (!SplitField(field, name, value))
         return;
-    const std::string_view name = LineBuffer::Trimmed(field.substr(0, colon));
-    const std::string_view value = LineBuffer::Trimmed(field.substr(colon + 1));
     if (LineBuffer::EqualsNoCase(name, "content-type"))
         ParseContentType(value);
     else if (LineBuffer::EqualsNoCase(name, "from"))
@@ -606,11 +616,9 @@ bool EmailMessage::ScanMultipartBody(Scan& scan)
 
 void EmailMessage::HandlePartField(Scan& scan, std::string_view field)
 {
-    const size_t colon = field.find(':');
-    if (colon == std::string_view::npos)
+    std::string_view name, value;
+    if (!SplitField(field, name, value))
         return;
-    const std::string_view name = LineBuffer::Trimmed(field.substr(0, colon));
-    const std::string_view value = LineBuffer::Trimmed(field.substr(colon + 1));
     if (LineBuffer::EqualsNoCase(name, "content-type"))
     {
         scan.partTyped = true;
@@ -749,11 +757,9 @@ bool EmailMessage::ExtractAttachment(const WString& name, std::string& content,
     LineBuffer field(kHeaderLine);
     auto handle = [&](std::string_view text)
     {
-        const size_t colon = text.find(':');
-        if (colon == std::string_view::npos)
+        std::string_view fieldName, value;
+        if (!SplitField(text, fieldName, value))
             return;
-        const std::string_view fieldName = LineBuffer::Trimmed(text.substr(0, colon));
-        const std::string_view value = LineBuffer::Trimmed(text.substr(colon + 1));
         if (LineBuffer::EqualsNoCase(fieldName, "content-type"))
             contentType.assign(value);
         else if (LineBuffer::EqualsNoCase(fieldName, "content-transfer-encoding"))

@@ -123,8 +123,10 @@ TEST(ProtectData, OnlyAPrivateRegularKeyFileOfThisUserIsUsed)
             struct stat st{};
             EXPECT_EQ(::lstat(tmp.Path("Varkel.key").c_str(), &st), 0) << c.what;
             if (S_ISREG(st.st_mode))
+            {
                 EXPECT_NE(ReadAll(tmp.Path("Varkel.key")).find("kkk"), std::string::npos)
                     << c.what;
+            }
         }
     }
 }
