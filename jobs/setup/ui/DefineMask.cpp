@@ -73,6 +73,8 @@ CDefineMask::CDefineMask(QWidget* pParent) : CDialog(pParent)
     m_pName->setObjectName(QStringLiteral("1034"));
     m_pName->setEditable(true);
     m_pName->setInsertPolicy(QComboBox::NoInsert);
+    // The name is what the user types: no completion from the stored ones.
+    m_pName->setCompleter(nullptr);
     m_pName->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_pNameLabel->setBuddy(m_pName);
     nameRow->addWidget(m_pNameLabel);

@@ -112,6 +112,9 @@ CEditListItem::CEditListItem(CEditListBoxEx* pList, int row, bool bNewItem, UINT
                          });
     }
     m_pEdit->installEventFilter(this);
+    // A click on the browse button keeps the focus in the editor.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(m_pEdit);
     QListWidget* list = pList->GetList();
     // Over the entry's row, narrowed by 2 pixels at the sides and 2 taller
     // above and below.

@@ -24,7 +24,7 @@ CParamsPagesDlg::CParamsPagesDlg(QWidget* pParent) : CDialog(pParent)
     m_pTree = new CPropertyTree(this);
     m_pTree->setObjectName(QStringLiteral("1002"));
     m_pTree->SetDlgCtrlID(1002);
-    m_pTree->setFixedWidth(190);
+    m_pTree->setFixedWidth(210);
     body->addWidget(m_pTree);
     m_pPageArea = new QWidget(this);
     m_pPageArea->setObjectName(QStringLiteral("1001"));

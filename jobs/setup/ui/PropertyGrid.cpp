@@ -64,8 +64,11 @@ public:
         m_pButton = new QToolButton(this);
         m_pButton->setObjectName(QStringLiteral("BrowseButton"));
         m_pButton->setText(QStringLiteral("..."));
+        m_pButton->setFocusPolicy(Qt::NoFocus);
         row->addWidget(m_pEdit, 1);
         row->addWidget(m_pButton);
+        // A click on the button keeps the focus (and the edit) here.
+        setFocusPolicy(Qt::ClickFocus);
         setFocusProxy(m_pEdit);
         setAutoFillBackground(true);
     }
@@ -97,7 +100,7 @@ public:
 
     void CancelEdit()
     {
-        if (m_pEditor)
+        if (m_pEditor && IsEditing())
             closeEditor(m_pEditor, QAbstractItemDelegate::NoHint);
     }
     void SetEditor(QWidget* pEditor) { m_pEditor = pEditor; }
@@ -248,14 +251,11 @@ public:
                 combo->setInsertPolicy(QComboBox::NoInsert);
                 for (const WString& choice : item->GetConstraints())
                     combo->addItem(Q(choice));
-                // A choice is kept as soon as it is made.
+                // A choice is kept as soon as it is made; the list stays
+                // open for the next one until Enter or a click elsewhere.
                 QObject::connect(combo, qOverload<int>(&QComboBox::activated), combo,
                                  [this, combo](int)
-                                 {
-                                     auto* self = const_cast<Delegate*>(this);
-                                     emit self->commitData(combo);
-                                     emit self->closeEditor(combo);
-                                 });
+                                 { emit const_cast<Delegate*>(this)->commitData(combo); });
                 editor = combo;
             }
             else if (item->GetFlags() & PGI_HAS_BROWSE_BUTTON)
@@ -335,6 +335,25 @@ public:
         else if (auto* line = qobject_cast<QLineEdit*>(editor))
             text = line->text();
         m_pGrid->CommitItemValue(item, text.toStdU16String());
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress)
+        {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            {
+                // Kept and closed at once, so the field holds the value when
+                // the key is done (Qt's own handling waits a turn of the
+                // event loop, in which a click elsewhere closes it first).
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -86,7 +86,8 @@ bool CPropertyGridItem::HasDropDown() const
 
 bool CPropertyGridItem::IsEditable() const
 {
-    return !m_bReadOnly && (m_nFlags & (PGI_HAS_EDIT | PGI_HAS_COMBO_BUTTON)) != 0;
+    return !m_bReadOnly &&
+           (m_nFlags & (PGI_HAS_EDIT | PGI_HAS_COMBO_BUTTON | PGI_HAS_BROWSE_BUTTON)) != 0;
 }
 
 void CPropertyGridItem::SetIconIndex(int nIndex)
