@@ -249,6 +249,9 @@ public:
                 auto* combo = new QComboBox(parent);
                 combo->setEditable(item->GetConstraintEdit());
                 combo->setInsertPolicy(QComboBox::NoInsert);
+                // What is typed is the value: no completion from the choices.
+                if (combo->isEditable())
+                    combo->setCompleter(nullptr);
                 for (const WString& choice : item->GetConstraints())
                     combo->addItem(Q(choice));
                 // A choice is kept as soon as it is made; the list stays
