@@ -25,12 +25,16 @@ void AddLine(std::vector<WString>& entries, WString line)
 
 bool NeedsUtf8(const std::vector<WString>& entries)
 {
-    return std::any_of(entries.begin(), entries.end(),
-                       [](const WString& entry)
-                       {
-                           return std::any_of(entry.begin(), entry.end(),
-                                              [](WChar c) { return c > 0xFF; });
-                       });
+    if (std::any_of(entries.begin(), entries.end(),
+                    [](const WString& entry)
+                    {
+                        return std::any_of(entry.begin(), entry.end(),
+                                           [](WChar c) { return c > 0xFF; });
+                    }))
+        return true;
+    // A first entry of one-byte characters EF BB BF... would be read back as
+    // the mark and lose them: written in the form the mark announces instead.
+    return !entries.empty() && entries.front().compare(0, 3, u"\u00EF\u00BB\u00BF") == 0;
 }
 } // namespace
 

@@ -82,6 +82,7 @@ TEST(ListFile, WrittenListReadsBackEqual)
          true},
         // A Linux name that is not valid UTF-8 comes as lone surrogates.
         {"a name that is not UTF-8", {Utf8ToWide("/data/\xE9t\xE9")}, true},
+        {"a first entry that begins like the mark", W({u"\u00EF\u00BB\u00BFx", u"/b"}), true},
         {"nothing", {}, false},
     };
     for (const Case& c : cases)
@@ -120,17 +121,22 @@ TEST(ListFile, LargeAndHostileFilesReadWithoutHarm)
     EXPECT_EQ(entries[0].size(), size_t(1 << 20) + 1);
     EXPECT_EQ(entries.back(), u"/f99999");
 
-    // Random bytes: read as some lines, none holding a line end.
     std::mt19937 random(66);
     std::string garbage(200000, '\0');
     for (char& c : garbage)
         c = char(random());
+    // Random bytes: read as some lines, none holding a line end, which a
+    // save writes and a load reads back the same.
     for (const std::string& bytes : {garbage, "\xEF\xBB\xBF" + garbage})
-        for (const WString& entry : ParseListFile(bytes))
+    {
+        const std::vector<WString> entries = ParseListFile(bytes);
+        for (const WString& entry : entries)
         {
             ASSERT_FALSE(entry.empty());
             EXPECT_EQ(entry.find_first_of(u"\r\n"), WString::npos);
         }
+        EXPECT_EQ(ParseListFile(EncodeListFile(entries)), entries);
+    }
 }
 
 TEST(ListFile, WhatIsNoListFileIsRefusedAndEmptiesTheList)
