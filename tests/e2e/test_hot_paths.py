@@ -2,14 +2,8 @@
 the active panel's window; an entry added there is kept after OK and shown
 when the list opens again; Cancel drops what was typed."""
 
+from menus import open_files_explorer
 from varkel_e2e import scenario
-
-
-def open_files_explorer(v):
-    bar = v.find(kind="widget", cls="QMenuBar")
-    v.click(v.find(kind="action", text="View", within=bar))
-    v.click(v.find(kind="action", contains="Files Explorer"))
-    return v.find(kind="row", contains="..")
 
 
 def open_hot_paths(v):

@@ -2,14 +2,8 @@
 two headings and the filter's items show; a named filter with a typed mask
 comes back as ">name" in the types, and the dialog opens on it again."""
 
+from menus import open_files_explorer
 from varkel_e2e import scenario
-
-
-def open_files_explorer(v):
-    bar = v.find(kind="widget", cls="QMenuBar")
-    v.click(v.find(kind="action", text="View", within=bar))
-    v.click(v.find(kind="action", contains="Files Explorer"))
-    return v.find(kind="row", contains="..")
 
 
 def show_find_pane(v):

@@ -3,6 +3,7 @@
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
 #include "base/StringResources.h"
+#include "jobs/setup/ui/DialogButtons.h"
 #include "jobs/setup/ui/FileFilterPage.h"
 #include "jobs/setup/ui/PropertyGridEx.h"
 #include "jobs/setup/ui/SetupIcons.h"
@@ -91,16 +92,8 @@ CDefineMask::CDefineMask(QWidget* pParent) : CDialog(pParent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_pOk = new QPushButton(QStringLiteral("OK"), this);
-    m_pOk->setObjectName(QStringLiteral("1"));
-    m_pOk->setDefault(true);
-    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_pCancel->setObjectName(QStringLiteral("2"));
-    buttons->addWidget(m_pOk);
-    buttons->addWidget(m_pCancel);
+    AddOkCancelButtons(this, buttons, m_pOk, m_pCancel);
     layout->addLayout(buttons);
-    QObject::connect(m_pOk, &QPushButton::clicked, this, [this] { OnOK(); });
-    QObject::connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     QObject::connect(m_pName, &QComboBox::editTextChanged, this, [this] { OnNameEdited(); });
     QObject::connect(m_pName, qOverload<int>(&QComboBox::activated), this,
                      [this](int index) { OnNameSelected(index); });

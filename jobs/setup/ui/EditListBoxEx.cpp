@@ -131,27 +131,24 @@ CEditListItem::~CEditListItem() = default;
 
 void CEditListItem::ChooseDirectory()
 {
-    m_bBrowsing = true;
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::Folder;
-    request.parent = m_pList;
-    request.title = CAppStringTable::GetInstance().GetString(283, u"IDS_SELECT_DIRECTORY");
-    request.initial = m_pEdit->text().toStdU16String();
-    WString chosen;
-    if (GetSetupFileDialogs().Ask(request, chosen))
-        m_pEdit->setText(Q(chosen));
-    m_bBrowsing = false;
-    m_pEdit->setFocus();
+    Browse(FileDialogRequest::Folder,
+           CAppStringTable::GetInstance().GetString(283, u"IDS_SELECT_DIRECTORY"), WString());
 }
 
 void CEditListItem::ChooseFile()
 {
+    Browse(FileDialogRequest::Open, m_strTitle, m_strFilter);
+}
+
+void CEditListItem::Browse(int kind, const WString& title, const WString& filter)
+{
     m_bBrowsing = true;
     FileDialogRequest request;
-    request.kind = FileDialogRequest::Open;
+    request.kind = FileDialogRequest::Kind(kind);
     request.parent = m_pList;
-    request.title = m_strTitle;
-    request.filter = m_strFilter;
+    request.title = title;
+    request.filter = filter;
+    // The whole text, however long, is where the dialog starts.
     request.initial = m_pEdit->text().toStdU16String();
     WString chosen;
     if (GetSetupFileDialogs().Ask(request, chosen))

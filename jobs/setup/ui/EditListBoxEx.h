@@ -66,6 +66,8 @@ protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
+    void Browse(int kind, const WString& title, const WString& filter);
+
     CEditListBoxEx* m_pList;
     int m_nRow;
     bool m_bNewItem;

@@ -9,6 +9,7 @@
 #include "base/PathNames.h"
 #include "base/Strings.h"
 #include "jobs/setup/ListFile.h"
+#include "jobs/setup/ui/DialogButtons.h"
 #include "jobs/setup/ui/HolderListBox.h"
 #include "jobs/setup/ui/SetupFileDialogs.h"
 
@@ -66,13 +67,7 @@ CEditListOfDlg::CEditListOfDlg(QWidget* pParent) : CDialog(pParent)
     layout->addWidget(m_pHolder, 0, 0, 2, 1);
 
     auto* topRight = new QVBoxLayout;
-    m_pOk = new QPushButton(QStringLiteral("OK"), this);
-    m_pOk->setObjectName(QStringLiteral("1"));
-    m_pOk->setDefault(true);
-    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_pCancel->setObjectName(QStringLiteral("2"));
-    topRight->addWidget(m_pOk);
-    topRight->addWidget(m_pCancel);
+    AddOkCancelButtons(this, topRight, m_pOk, m_pCancel);
     topRight->addStretch(1);
     layout->addLayout(topRight, 0, 1);
 
@@ -99,11 +94,8 @@ CEditListOfDlg::CEditListOfDlg(QWidget* pParent) : CDialog(pParent)
     layout->setColumnStretch(0, 1);
     layout->setRowStretch(1, 1);
 
-    for (QPushButton* button : {m_pOk, m_pCancel, m_pRemoveAll, m_pLoad, m_pSave, m_pSaveAs})
+    for (QPushButton* button : {m_pRemoveAll, m_pLoad, m_pSave, m_pSaveAs})
         button->setAutoDefault(false);
-    m_pOk->setDefault(true);
-    QObject::connect(m_pOk, &QPushButton::clicked, this, [this] { OnOK(); });
-    QObject::connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     QObject::connect(m_pRemoveAll, &QPushButton::clicked, this, [this] { OnRemoveAll(); });
     QObject::connect(m_pLoad, &QPushButton::clicked, this, [this] { OnLoad(); });
     QObject::connect(m_pSave, &QPushButton::clicked, this, [this] { OnSave(); });

@@ -2,6 +2,7 @@
 
 #include "app/core/AppStringTable.h"
 #include "base/Strings.h"
+#include "jobs/setup/ui/DialogButtons.h"
 #include "jobs/setup/ui/HolderListBox.h"
 #include "jobs/setup/ui/PropertyTree.h"
 
@@ -45,17 +46,8 @@ CParamsPagesDlg::CParamsPagesDlg(QWidget* pParent) : CDialog(pParent)
     m_pCreate->setAutoDefault(false);
     buttons->addWidget(m_pCreate);
     buttons->addStretch(1);
-    m_pOk = new QPushButton(QStringLiteral("OK"), this);
-    m_pOk->setObjectName(QStringLiteral("1"));
-    m_pOk->setDefault(true);
-    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_pCancel->setObjectName(QStringLiteral("2"));
-    m_pCancel->setAutoDefault(false);
-    buttons->addWidget(m_pOk);
-    buttons->addWidget(m_pCancel);
+    AddOkCancelButtons(this, buttons, m_pOk, m_pCancel);
     layout->addLayout(buttons);
-    QObject::connect(m_pOk, &QPushButton::clicked, this, [this] { OnOK(); });
-    QObject::connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     QObject::connect(m_pCreate, &QPushButton::clicked, this, [this] { OnCreateButton(); });
     resize(640, 460);
 }

@@ -5,7 +5,7 @@
 
 #include "app/core/ProgramOptions.h"
 #include "platform/Ids.h"
-#include "platform/Utf8.h"
+#include "tests/jobs/setup/SetupTestData.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +14,6 @@
 namespace
 {
 const WString kClear = u"Clear history...";
-
-CFileFilterInfo Named(const WString& name, const WString& mask)
-{
-    CFileFilterInfo filter;
-    filter.m_strName = name;
-    filter.m_strMask = mask;
-    return filter;
-}
-
-// The named filters as "name=mask" texts.
-std::vector<std::string> Stored(const CProgramOptions& options)
-{
-    std::vector<std::string> out;
-    for (const CFileFilterInfo& f : options.m_vecFilters)
-        out.push_back(WideToUtf8(f.m_strName) + "=" + WideToUtf8(f.m_strMask));
-    return out;
-}
 
 // A user's steps in the dialog: choose a combo item by its index, edit the
 // mask in the grid, press a toolbar button, or OK with the combo's text.
@@ -138,8 +121,7 @@ TEST(DefineMaskRules, NamedFiltersAsTheUserChoosesTypesAndConfirms)
                 break;
             }
         EXPECT_EQ(Stored(options), c.stored) << c.what;
-        EXPECT_EQ(WideToUtf8(options.m_searchFilter.m_strName) + "=" +
-                      WideToUtf8(options.m_searchFilter.m_strMask),
+        EXPECT_EQ(NameAndMask(options.m_searchFilter),
                   c.search)
             << c.what;
     }
@@ -225,7 +207,7 @@ TEST(DefineMaskRules, MaskFieldPresetsTheDialogAndTakesItsName)
     for (const Case& c : cases)
     {
         const CFileFilterInfo preset = PresetFilterForMaskField(options, Utf8ToWide(c.field));
-        EXPECT_EQ(WideToUtf8(preset.m_strName) + "=" + WideToUtf8(preset.m_strMask), c.preset)
+        EXPECT_EQ(NameAndMask(preset), c.preset)
             << c.field;
     }
     EXPECT_EQ(MaskFieldAfterOK(Named(u"Reports", u"*")), u">Reports");

@@ -3,6 +3,7 @@
 #include "jobs/setup/ListFile.h"
 
 #include "platform/Utf8.h"
+#include "tests/jobs/setup/SetupTestData.h"
 #include "tests/support/FileCallsAsNobody.h"
 #include "tests/support/TempTree.h"
 
@@ -17,14 +18,6 @@
 
 namespace
 {
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 std::vector<WString> W(std::initializer_list<const char16_t*> texts)
 {
     std::vector<WString> out;

@@ -5,6 +5,7 @@
 #include "jobs/setup/ui/DefineMask.h"
 #include "jobs/setup/ui/PropertyGridEx.h"
 #include "platform/WindowPlacement.h"
+#include "tests/jobs/setup/SetupTestData.h"
 #include "tests/jobs/setup/ui/SetupUiSupport.h"
 
 #include <QAbstractItemView>
@@ -16,22 +17,6 @@
 
 namespace
 {
-CFileFilterInfo Named(const WString& name, const WString& mask)
-{
-    CFileFilterInfo filter;
-    filter.m_strName = name;
-    filter.m_strMask = mask;
-    return filter;
-}
-
-std::vector<std::string> Stored(const CProgramOptions& options)
-{
-    std::vector<std::string> out;
-    for (const CFileFilterInfo& f : options.m_vecFilters)
-        out.push_back(WideToUtf8(f.m_strName) + "=" + WideToUtf8(f.m_strMask));
-    return out;
-}
-
 // What a user does in the dialog.
 void ChooseName(CDefineMask& dialog, int index)
 {
@@ -196,8 +181,7 @@ TEST(DefineMask, AsTheUserChoosesTypesAndConfirms)
                                });
         EXPECT_EQ(result == IDOK, c.steps.back().kind == S::Ok) << c.what;
         EXPECT_EQ(Stored(options), c.stored) << c.what;
-        EXPECT_EQ(WideToUtf8(options.m_searchFilter.m_strName) + "=" +
-                      WideToUtf8(options.m_searchFilter.m_strMask),
+        EXPECT_EQ(NameAndMask(options.m_searchFilter),
                   c.search)
             << c.what;
     }

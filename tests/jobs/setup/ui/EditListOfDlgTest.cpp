@@ -6,6 +6,7 @@
 #include "jobs/setup/ListFile.h"
 #include "jobs/setup/ui/EditListOfDlg.h"
 #include "jobs/setup/ui/HolderListBox.h"
+#include "tests/jobs/setup/SetupTestData.h"
 #include "tests/jobs/setup/ui/SetupUiSupport.h"
 #include "tests/support/FileCallsAsNobody.h"
 #include "tests/support/TempTree.h"
@@ -22,14 +23,6 @@
 
 namespace
 {
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 std::string Lines(int from, int to)
 {
     std::string text = "# hot paths\r\n\r\n";
