@@ -393,8 +393,6 @@ CPropertyGrid::CPropertyGrid(QWidget* pParent) : QWidget(pParent)
         QAction* action = m_pToolBar->addAction(GetSetupIcon(IDB_GRID_TOOLBAR, image), QString());
         action->setData(id);
         action->setCheckable(true);
-        action->setToolTip(id == ID_GRID_SORT_CATEGORIZED ? QStringLiteral("Categorized")
-                                                          : QStringLiteral("Alphabetical"));
     }
     QObject::connect(m_pToolBar, &QToolBar::actionTriggered, this,
                      [this](QAction* action)
