@@ -330,3 +330,30 @@ TEST(DefineMask, MaskFieldOpensItsFilterAndTakesTheName)
     }
 }
 } // namespace
+
+namespace
+{
+// The select-by-mask dialog makes it by name and knows only its interface.
+TEST(DefineMask, MadeByClassNameItEditsTheFilterItIsGiven)
+{
+    std::unique_ptr<CDialog> dialog(
+        CreateObjectAs<CDialog>(CRuntimeClass::FromName("CDefineMask")));
+    ASSERT_NE(dialog, nullptr);
+    auto* mask = dynamic_cast<IDefineMaskDialog*>(dialog.get());
+    ASSERT_NE(mask, nullptr);
+    CProgramOptions options;
+    static_cast<CDefineMask*>(dialog.get())->SetOptions(&options);
+    mask->GetFilter() = Named(u"Logs", u"*.log");
+    const int result = RunDialog(*dialog,
+                                 [&]
+                                 {
+                                     auto* self = static_cast<CDefineMask*>(dialog.get());
+                                     EXPECT_EQ(self->GetNameCombo()->currentText(),
+                                               QStringLiteral("Logs"));
+                                     QTest::mouseClick(self->GetOkButton(), Qt::LeftButton);
+                                 });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(NameAndMask(mask->GetFilter()), "Logs=*.log");
+    EXPECT_EQ(Stored(options), std::vector<std::string>{"Logs=*.log"});
+}
+} // namespace
