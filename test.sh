@@ -64,6 +64,7 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   rm -rf "$SEEDS"
   build/tests/fuzz/settings_fuzz tests/app/core/data/*.ini
   build/tests/fuzz/project_file_fuzz tests/app/core/data/*.prj
+  build/tests/fuzz/list_file_fuzz tests/app/core/data/*.prj tests/app/core/data/*.ini
   SEEDS=$(mktemp -d)
   mkdir "$SEEDS/pdf" "$SEEDS/djvu"
   tests/fuzz/make-pdf-djvu-seeds.sh "$SEEDS/pdf" "$SEEDS/djvu"
