@@ -2,7 +2,7 @@
 // UTF-8, pages without text layers, the small buffer, the stop between
 // pages, an indirect document whose page files are never read, and
 // damaged files.
-#include "sources/filters/FilterDjvu.h"
+#include "sources/filters/host/FilterDjvu.h"
 #include "kestrin/streams/DataStreamMem.h"
 #include "tests/sources/filters/PdfDjvuFixtures.h"
 
