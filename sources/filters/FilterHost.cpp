@@ -90,12 +90,6 @@ void FilterHost::Stop()
     EndHelper();
 }
 
-int FilterHost::GetHelperPid()
-{
-    std::lock_guard lock(m_lock);
-    return m_helper.IsStarted() ? m_helper.GetPid() : -1;
-}
-
 bool FilterHost::IsAvailable()
 {
     std::lock_guard lock(m_lock);
@@ -124,6 +118,7 @@ bool FilterHost::StartHelper(WString& reason, int& error)
         return false;
     }
     m_channel = MessageChannel(ours.Release());
+    m_nPid = m_helper.GetPid();
     ChannelMessage hello;
     int64_t budget = int64_t(m_limits.wallSeconds) * 1000;
     const ChannelWait wait = Receive(hello, budget);
@@ -148,6 +143,7 @@ bool FilterHost::StartHelper(WString& reason, int& error)
 WString FilterHost::EndHelper()
 {
     m_channel.Close();
+    m_nPid = -1;
     if (!m_helper.IsStarted())
         return u"no host";
     const HelperEnding how = m_helper.Stop();

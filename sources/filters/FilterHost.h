@@ -23,6 +23,7 @@
 #include "platform/MessageChannel.h"
 #include "sources/filters/FilterHostProtocol.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -83,8 +84,9 @@ public:
 
     // Ends the host; the next document starts another.
     void Stop();
-    // The running host's process id, -1 when none.
-    int GetHelperPid();
+    // The running host's process id, -1 when none. Never waits: a
+    // processor may ask while the host runs its document.
+    int GetHelperPid() const { return m_nPid.load(); }
 
 private:
     FilterHost();
@@ -109,4 +111,5 @@ private:
     bool m_bAvailable = false;
     HelperProcess m_helper;
     MessageChannel m_channel;
+    std::atomic<int> m_nPid{-1};
 };
