@@ -11,12 +11,14 @@
 #include "mainframe/config/KestrinSourceSlots.h"
 #include "platform/Utf8.h"
 #include "sources/filters/DocDiagnostics.h"
+#include "sources/filters/FilterHost.h"
 #include "sources/filters/GuardedFilters.h"
 #include "sources/ftp/FtpSpiderProcessor.h"
 #include "sources/network/NetworkScaner.h"
 #include "sources/network/NetworkSpiderProcessor.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -69,6 +71,14 @@ void RegisterEngine()
                     filters->RegisterExtension(ext, document);
         static StderrLog log;
         LogManager::GetInstance().AddPublisher(u"Stderr", &log);
+        // Tests of hostile documents shorten the filter host's limits:
+        // "CPU seconds,address-space MiB,wall seconds".
+        if (const char* limits = std::getenv("VARKEL_BENCH_FILTER_LIMITS"))
+        {
+            unsigned cpu = 0, mib = 0, wall = 0;
+            if (std::sscanf(limits, "%u,%u,%u", &cpu, &mib, &wall) == 3)
+                FilterHost::GetInstance().SetLimits({cpu, uint64_t(mib) << 20, wall});
+        }
         // The document readers' notes go to standard error, so that the
         // results on standard output stay clean.
         SetDocDiagnosticSink(
