@@ -67,8 +67,10 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   SEEDS=$(mktemp -d)
   mkdir "$SEEDS/pdf" "$SEEDS/djvu"
   tests/fuzz/make-pdf-djvu-seeds.sh "$SEEDS/pdf" "$SEEDS/djvu"
-  build/tests/fuzz/pdf_filter_fuzz "$SEEDS"/pdf/*
-  build/tests/fuzz/djvu_filter_fuzz "$SEEDS"/djvu/*
+  # They run through the filter host, where the hostile seeds crash the
+  # libraries on purpose: the host's reports are shown only on a failure.
+  build/tests/fuzz/pdf_filter_fuzz "$SEEDS"/pdf/* 2>"$SEEDS/pdf.err" || { cat "$SEEDS/pdf.err"; exit 1; }
+  build/tests/fuzz/djvu_filter_fuzz "$SEEDS"/djvu/* 2>"$SEEDS/djvu.err" || { cat "$SEEDS/djvu.err"; exit 1; }
   rm -rf "$SEEDS"
   SEEDS=$(mktemp -d)
   tests/fuzz/make-registry-seeds.sh "$SEEDS"
