@@ -62,7 +62,10 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   tests/fuzz/make-archive-seeds.sh "$SEEDS"
   build/tests/fuzz/archive_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
-  build/tests/fuzz/settings_fuzz tests/app/core/data/*.ini
+  SEEDS=$(mktemp -d)
+  /usr/bin/python3 tests/fuzz/make-settings-seeds.py "$SEEDS"
+  build/tests/fuzz/settings_fuzz tests/app/core/data/*.ini "$SEEDS"/*
+  rm -rf "$SEEDS"
   build/tests/fuzz/project_file_fuzz tests/app/core/data/*.prj
   SEEDS=$(mktemp -d)
   mkdir "$SEEDS/pdf" "$SEEDS/djvu"
