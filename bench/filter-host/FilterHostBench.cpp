@@ -6,7 +6,7 @@
 // other two, and whether the host's text equals the in-process text.
 //
 //   filter_host_bench [--rounds N] FILE.pdf...
-#include "kestrin/core/IResourceProcessor.h"
+#include "kestrin/core/QuietProcessor.h"
 #include "kestrin/streams/DataStreamPlain.h"
 #include "platform/Utf8.h"
 #include "sources/filters/GuardedFilters.h"
@@ -28,14 +28,10 @@ extern char** environ;
 namespace
 {
 // Keeps a checksum and a count of the text it is given.
-class SumProcessor final : public IResourceProcessor
+class SumProcessor final : public QuietProcessor
 {
 public:
-    void Clear() override {}
-    bool ModifiesData() override { return false; }
     bool NeedsContent() override { return true; }
-    void BeginResource() override {}
-    void SetResourceSize(uint64_t) override {}
     bool ProcessData(BYTE* bytes, uint32_t length) override
     {
         for (uint32_t i = 0; i < length; ++i)
@@ -43,20 +39,6 @@ public:
         m_nBytes += length;
         return true;
     }
-    bool ProcessName(BYTE*, uint32_t) override { return true; }
-    bool IsReady() override { return true; }
-    void SetDataStream(DataStreamI*) override {}
-    void EndResource() override {}
-    void DetachDataStream() override {}
-    void BeginWalk(uint32_t) override {}
-    bool ResourceDone(uint32_t, uint32_t, bool) override { return true; }
-    void EndWalk() override {}
-    void SetIndex2File(Index2FileBase*) override {}
-    Index2FileBase* GetIndex2File() override { return nullptr; }
-    void GetName(WString& name) override { name = u"Sum"; }
-    uint32_t GetBlockSize() override { return 0; }
-    int32_t GetBlockStart() override { return -1; }
-    bool WritesIndex() override { return false; }
 
     uint64_t m_nSum = 14695981039346656037ull;
     uint64_t m_nBytes = 0;

@@ -3,7 +3,7 @@
 #include "base/ByteStream.h"
 #include "base/LogManager.h"
 #include "base/OperationProgress.h"
-#include "kestrin/core/IResourceProcessor.h"
+#include "kestrin/core/QuietProcessor.h"
 #include "kestrin/filters/FilterI.h"
 #include "kestrin/streams/DataStreamMem.h"
 #include "platform/HelperConfinement.h"
@@ -19,40 +19,25 @@ namespace
 {
 constexpr WChar kLogPublisher[] = u"Host";
 
-// The filter's processor: each call goes to the program.
-class ForwardingProcessor final : public IResourceProcessor
+// The filter's processor: each call that matters to the program's
+// processor goes to it (the program makes the resource's other calls
+// itself).
+class ForwardingProcessor final : public QuietProcessor
 {
 public:
     explicit ForwardingProcessor(FilterHostServer& server) : m_server(server) {}
 
-    void Clear() override {}
     void SetCharset(const WString& charset) override
     {
         IResourceProcessor::SetCharset(charset);
         m_server.Send(kCharset, EncodeText(charset));
     }
-    bool ModifiesData() override { return false; }
     bool NeedsContent() override { return true; }
-    void BeginResource() override {}
-    void SetResourceSize(uint64_t) override {}
     bool ProcessData(BYTE* bytes, uint32_t length) override
     {
         return m_server.Ask(kData, std::string_view(reinterpret_cast<const char*>(bytes), length));
     }
     bool ProcessName(BYTE*, uint32_t) override { return m_server.Ask(kName, {}); }
-    bool IsReady() override { return true; }
-    void SetDataStream(DataStreamI*) override {}
-    void EndResource() override {}
-    void DetachDataStream() override {}
-    void BeginWalk(uint32_t) override {}
-    bool ResourceDone(uint32_t, uint32_t, bool) override { return true; }
-    void EndWalk() override {}
-    void SetIndex2File(Index2FileBase*) override {}
-    Index2FileBase* GetIndex2File() override { return nullptr; }
-    void GetName(WString& name) override { name = u"Host"; }
-    uint32_t GetBlockSize() override { return 0; }
-    int32_t GetBlockStart() override { return -1; }
-    bool WritesIndex() override { return false; }
 
 private:
     FilterHostServer& m_server;
