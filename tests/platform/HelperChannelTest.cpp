@@ -206,7 +206,7 @@ TEST(HelperConfinement, AConfinedProcessReadsButWritesRunsAndConnectsNothing)
     EXPECT_FALSE(std::filesystem::exists(tmp.Path("new")));
 }
 
-TEST(HelperConfinement, CpuTimeAndAddressSpaceLimitsEndTheProcess)
+TEST(HelperConfinement, PastItsCpuTimeTheProcessEnds)
 {
     // A second of CPU time from now: a busy loop ends by SIGXCPU.
     EXPECT_EQ(InChild(
@@ -218,6 +218,10 @@ TEST(HelperConfinement, CpuTimeAndAddressSpaceLimitsEndTheProcess)
                           asm volatile("" : "+r"(spin));
                   }),
               128 + SIGXCPU);
+}
+
+TEST(HelperConfinement, PastItsAddressSpaceAnAllocationFails)
+{
     if (IsSanitized())
         GTEST_SKIP() << "a sanitizer's own reservations exceed any address-space limit";
     EXPECT_EQ(InChild(
