@@ -219,7 +219,13 @@ bool FilterHost::SendRequest(const Request& base, DataStreamI* stream, bool read
         else
             sent = m_channel.Send(kRequest, body, {local});
         ChannelMessage reply;
-        const ChannelWait wait = sent ? Receive(reply, budgetMs) : ChannelWait::Closed;
+        ChannelWait wait = sent ? Receive(reply, budgetMs) : ChannelWait::Closed;
+        // Lines the host logged since its last document come first.
+        while (wait == ChannelWait::Message && reply.type == kLog)
+        {
+            RelayLog(reply);
+            wait = Receive(reply, budgetMs);
+        }
         if (wait == ChannelWait::Message && reply.type == kAccepted)
             break;
         if (wait == ChannelWait::Closed && !restarted)
@@ -247,6 +253,13 @@ bool FilterHost::SendRequest(const Request& base, DataStreamI* stream, bool read
         return false;
     }
     return true;
+}
+
+void FilterHost::RelayLog(const ChannelMessage& message)
+{
+    WString text;
+    if (message.body.size() >= 4 && DecodeText(std::string_view(message.body).substr(4), text))
+        LogLine(text, int(LoadLE32(message.body.data())));
 }
 
 void FilterHost::LogNoText(const Request& request, const WString& reason)
@@ -291,8 +304,7 @@ FilterHostResult FilterHost::Run(Request request, DataStreamI* stream, bool read
         switch (m.type)
         {
         case kLog:
-            if (m.body.size() >= 4 && DecodeText(std::string_view(m.body).substr(4), text))
-                LogLine(text, int(LoadLE32(m.body.data())));
+            RelayLog(m);
             break;
         case kCharset:
             if (DecodeText(m.body, text))

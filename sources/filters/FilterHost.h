@@ -103,6 +103,8 @@ private:
     // The next message within the budget, which shrinks by the wait.
     ChannelWait Receive(ChannelMessage& message, int64_t& budgetMs);
     void LogNoText(const filterhost::Request& request, const WString& reason);
+    // Puts a line the host logged into the program's log.
+    static void RelayLog(const ChannelMessage& message);
 
     std::mutex m_lock; // one document at a time: the host is one process
     FilterHostLimits m_limits;

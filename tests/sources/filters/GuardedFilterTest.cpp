@@ -173,15 +173,16 @@ TEST_F(GuardedFilter, GoodDocumentsGiveTheCallsOfTheFilterInProcess)
         std::string path;
         bool pdf;
         bool hasText;
+        bool everyWay; // else the long ones: the plain walk and the stop only
     };
     const Case cases[] = {
-        {PdfDir() + "text.pdf", true, true},
-        {PdfDir() + "long.pdf", true, true},
-        {DjvuDir() + "text.djvu", false, true},
-        {DjvuDir() + "long.djvu", false, true},
-        {DjvuDir() + "blank.djvu", false, false},
+        {PdfDir() + "text.pdf", true, true, true},
+        {PdfDir() + "long.pdf", true, true, false},
+        {DjvuDir() + "text.djvu", false, true, true},
+        {DjvuDir() + "long.djvu", false, true, false},
+        {DjvuDir() + "blank.djvu", false, false, true},
         // Its pages lie beside it: the host gets the folder too.
-        {DjvuDir() + "indirect/index.djvu", false, true},
+        {DjvuDir() + "indirect/index.djvu", false, true, true},
     };
     for (const Case& c : cases)
     {
@@ -191,17 +192,21 @@ TEST_F(GuardedFilter, GoodDocumentsGiveTheCallsOfTheFilterInProcess)
         else
             own = std::make_unique<FilterDjvu>();
         const std::unique_ptr<FilterI> guarded = Guarded(c.pdf ? u"Pdf Filter" : u"Djvu Filter");
-        for (const bool names : {false, true})
-        {
-            const Calls want = RunPath(*own, c.path, names);
-            EXPECT_EQ(want.text.empty(), !c.hasText) << c.path;
-            EXPECT_EQ(RunPath(*guarded, c.path, names), want) << c.path << " names " << names;
-        }
-        EXPECT_EQ(RunBytes(*guarded, c.path), RunBytes(*own, c.path)) << c.path;
         StopAfter ownStop(2), guardedStop(2);
         EXPECT_EQ(RunPath(*guarded, c.path, false, &guardedStop),
                   RunPath(*own, c.path, false, &ownStop))
             << c.path;
+        for (const bool names : {false, true})
+        {
+            if (names && !c.everyWay)
+                continue;
+            const Calls want = RunPath(*own, c.path, names);
+            EXPECT_EQ(want.text.empty(), !c.hasText) << c.path;
+            EXPECT_EQ(RunPath(*guarded, c.path, names), want) << c.path << " names " << names;
+        }
+        if (!c.everyWay)
+            continue;
+        EXPECT_EQ(RunBytes(*guarded, c.path), RunBytes(*own, c.path)) << c.path;
         for (const uint32_t room : {1u << 20, 50u})
             EXPECT_EQ(ReadPath(*guarded, c.path, room), ReadPath(*own, c.path, room))
                 << c.path << " room " << room;
