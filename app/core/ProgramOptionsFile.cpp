@@ -445,7 +445,7 @@ std::vector<KeyEntry> BuildKeyTable()
         const bool writes = prefix == u"DOCUMENTS2LOAD_";
         t.push_back({prefix,
                      writes ? Writer([](CProgramOptions& o, CSettingsFileWriter& w)
-                                     { WriteDocuments(w, o.m_vecDocuments2Load); })
+                                     { WriteDocuments(w, o.m_vecDocuments2Load, o.m_mapColumns); })
                             : Writer(none),
                      [prefix](CProgramOptions& o, CSettingsFileReader& r) {
                          ReadDocumentFamily(r, prefix, o.m_vecDocuments2Load, o.m_mapColumns,
@@ -685,7 +685,9 @@ std::vector<KeyEntry> BuildKeyTable()
         [](CProgramOptions& o, CSettingsFileReader& r)
         {
             WString key, value;
-            for (bool first = true; r.FindNextByPrefix(u"USAGEANALYTICS_", key, value, first);
+            SettingsRecordBound bound(r, u"USAGEANALYTICS_");
+            for (bool first = true;
+                 r.FindNextByPrefix(u"USAGEANALYTICS_", key, value, first) && bound.Take();
                  first = false)
             {
                 if (first)
