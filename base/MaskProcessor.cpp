@@ -340,7 +340,12 @@ bool MaskProcessor::IsSubsetOf(const MaskProcessor& other) const
         const bool highOk =
             m_highText.empty() ||
             (!other.m_highText.empty() && CompareCollate(other.m_highText, m_highText) <= 0);
-        return lowOk && highOk;
+        // Date columns test the bounds as times, where "2020/10/31" comes
+        // after "2020/9/30" although it collates before it: a range is
+        // narrower only when it is narrower both ways. A bound that reads as
+        // no date is open for times.
+        const bool timesInside = m_lowTime <= other.m_lowTime && other.m_highTime <= m_highTime;
+        return lowOk && highOk && timesInside;
     }
     if (m_masks.size() != other.m_masks.size())
         return false;
