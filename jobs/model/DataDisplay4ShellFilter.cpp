@@ -141,6 +141,9 @@ bool CDataDisplay4Shell::FilterColumn(uint8_t* stop, int32_t columnId, WString f
     }
 
     ResultStructure& results = *m_pResultHolder;
+    // Each value reads a block of its row's tree: looked up by name once.
+    results.ClearBlockCache();
+    results.EnableBlockCache();
     const ValueKind kind = KindOf(columnId, mask);
     const bool duplicates = mask.IsCountGiven();
     const uint32_t minimum = mask.GetCount();
@@ -210,6 +213,7 @@ bool CDataDisplay4Shell::FilterColumn(uint8_t* stop, int32_t columnId, WString f
     // The last run too needs its minimum, also when it is all there is.
     if (duplicates && out != kNoFilter && groupSize < minimum)
         out -= groupSize;
+    results.ClearBlockCache();
     *count = out;
     *rows = filtered;
     return true;
