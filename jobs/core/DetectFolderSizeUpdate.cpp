@@ -26,14 +26,20 @@ WString WithoutTrailingSeparators(WString path)
 
 // The summed size of each folder, from the first tree (in registration
 // order) that holds it; none for a folder no tree holds. One pass over each
-// tree: only records named like a wanted folder have their paths built.
+// tree: only records named like a wanted folder have their paths built (a
+// walk's start folder is one record named by its whole path).
 std::vector<std::optional<uint64_t>> FindFolderSizes(ResultStructure& result,
                                                      const std::vector<WString>& folders)
 {
     std::vector<std::optional<uint64_t>> sizes(folders.size());
     std::unordered_multimap<WString, size_t> byName;
     for (size_t k = 0; k < folders.size(); ++k)
-        byName.emplace(ExtractFileName(folders[k]), k);
+    {
+        byName.emplace(folders[k], k);
+        const WString name = ExtractFileName(folders[k]);
+        if (!name.empty() && name != folders[k])
+            byName.emplace(name, k);
+    }
     size_t missing = folders.size();
     for (uint32_t t = 0; t < result.GetIndex2FileSize() && missing; ++t)
     {
@@ -66,15 +72,6 @@ std::vector<std::optional<uint64_t>> FindFolderSizes(ResultStructure& result,
                     --missing;
                 }
         }
-        // A folder whose record the name pass cannot see (a root, a name
-        // stored otherwise) is looked up by its whole path.
-        for (size_t k = 0; k < folders.size(); ++k)
-            if (!sizes[k] && ExtractFileName(folders[k]).empty())
-                if (const uint32_t record = tree->FindResourceByPath(folders[k]); record < records)
-                {
-                    sizes[k] = sizeAt(record);
-                    --missing;
-                }
     }
     return sizes;
 }

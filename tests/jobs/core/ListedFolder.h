@@ -20,7 +20,10 @@
 inline std::unique_ptr<ResultStructure> ListFolder(const std::string& folder, bool allLevels)
 {
     RegisterDiskJobEngine();
-    GetFiltersManager()->m_nMode = FiltersManager::ModeNone;
+    // File names only, as a listing needs; the mode is put back after.
+    FiltersManager& filters = *GetFiltersManager();
+    const auto mode = filters.m_nMode;
+    filters.m_nMode = FiltersManager::ModeNone;
     FakeJobWindows windows;
     ThreadInfo job(1, threadDisplayFolder, &windows);
     ISearchParams& p = job.m_params;
@@ -32,6 +35,7 @@ inline std::unique_ptr<ResultStructure> ListFolder(const std::string& folder, bo
     p.m_bIterativeWalk = true;
     p.m_vecPaths = {Utf8ToWide(folder)};
     SearcherMain(&job);
+    filters.m_nMode = mode;
     EXPECT_TRUE(job.m_bSuccess);
     return std::unique_ptr<ResultStructure>(job.ReleaseJobResult());
 }
