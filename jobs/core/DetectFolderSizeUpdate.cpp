@@ -105,8 +105,8 @@ void CDetectFolderSizeUpdate::WriteBack()
         ReportAssertion(u"pDocumentSearchResults", kSource, __LINE__);
         return;
     }
-    const int32_t first = m_pList->GetFirstVisibleItem();
-    const int32_t last = m_pList->GetLastVisibleItem();
+    const int32_t first = m_pList->GetFirstRowInView();
+    const int32_t last = m_pList->GetLastRowInView();
     std::vector<WString> folders;
     folders.reserve(m_vecFolderRows.size());
     for (const FolderRow& folder : m_vecFolderRows)
@@ -148,10 +148,10 @@ void CDetectFolderSizeUpdate::WriteBack()
             }
             if (row < 0)
                 continue;
-            m_pList->FreeItemImage(uint32_t(row));
+            m_pList->DropRowImage(uint32_t(row));
             if (row >= first && row <= last)
-                m_pList->RedrawItem(uint32_t(row));
+                m_pList->RedrawRow(uint32_t(row));
         }
     }
-    m_pList->UpdateVisibleRange();
+    m_pList->RefreshRowsInView();
 }

@@ -26,13 +26,14 @@ class CDataDisplay4Shell;
 class IFolderSizeList
 {
 public:
-    // The shown rows in view (-1 when none).
-    virtual int32_t GetFirstVisibleItem() = 0;
-    virtual int32_t GetLastVisibleItem() = 0;
+    // The first and last shown rows in view (-1 when none).
+    virtual int32_t GetFirstRowInView() = 0;
+    virtual int32_t GetLastRowInView() = 0;
     // Drops the cached picture of a shown row.
-    virtual void FreeItemImage(uint32_t row) = 0;
-    virtual void RedrawItem(uint32_t row) = 0;
-    virtual void UpdateVisibleRange() = 0;
+    virtual void DropRowImage(uint32_t row) = 0;
+    virtual void RedrawRow(uint32_t row) = 0;
+    // The list works out its rows in view again.
+    virtual void RefreshRowsInView() = 0;
 
 protected:
     ~IFolderSizeList() = default;

@@ -66,11 +66,11 @@ private:
 class FakeList : public IFolderSizeList
 {
 public:
-    int32_t GetFirstVisibleItem() override { return first; }
-    int32_t GetLastVisibleItem() override { return last; }
-    void FreeItemImage(uint32_t row) override { freed.push_back(row); }
-    void RedrawItem(uint32_t row) override { redrawn.push_back(row); }
-    void UpdateVisibleRange() override { ++rangeUpdates; }
+    int32_t GetFirstRowInView() override { return first; }
+    int32_t GetLastRowInView() override { return last; }
+    void DropRowImage(uint32_t row) override { freed.push_back(row); }
+    void RedrawRow(uint32_t row) override { redrawn.push_back(row); }
+    void RefreshRowsInView() override { ++rangeUpdates; }
 
     int32_t first = 0;
     int32_t last = 1000;
