@@ -8,6 +8,7 @@
 #include "base/Strings.h"
 
 #include "jobs/model/FilterJob.h"
+#include "platform/WindowMessages.h"
 
 #include <algorithm>
 #include <chrono>
@@ -93,7 +94,29 @@ CDataDisplay4Base::CDataDisplay4Base(const ColumnMap& columns, const ColumnPosit
 
 CDataDisplay4Base::~CDataDisplay4Base()
 {
+    const auto hold = HoldRows(true);
     FreeArrays();
+}
+
+std::unique_lock<std::recursive_mutex> CDataDisplay4Base::HoldRows(bool stop)
+{
+    std::unique_lock hold(m_rowsLock, std::try_to_lock);
+    if (hold.owns_lock())
+        return hold;
+    // The job may be waiting for the user-interface thread (its progress
+    // goes to windows): the wait serves such calls.
+    WaitServingGuiCalls(
+        [&]
+        {
+            if (stop)
+            {
+                std::lock_guard lock(m_filterStopLock);
+                if (m_pFilterStop)
+                    m_pFilterStop->RequestStop();
+            }
+            return hold.try_lock();
+        });
+    return hold;
 }
 
 void CDataDisplay4Base::FreeArrays()
@@ -104,6 +127,7 @@ void CDataDisplay4Base::FreeArrays()
 
 void CDataDisplay4Base::Reset()
 {
+    const auto hold = HoldRows(true);
     m_nCount = 0;
     m_nIndexesMax = 0;
     FreeArrays();
@@ -115,6 +139,7 @@ void CDataDisplay4Base::Reset()
 
 void CDataDisplay4Base::InitIndexOrder(uint32_t& count)
 {
+    const auto hold = HoldRows(true);
     auto* order = new uint32_t[count];
     std::iota(order, order + count, 0u);
     auto* filtered = new uint32_t[count]();
@@ -127,6 +152,7 @@ void CDataDisplay4Base::InitIndexOrder(uint32_t& count)
 
 void CDataDisplay4Base::AppendIndexOrder(uint32_t& count)
 {
+    const auto hold = HoldRows(true);
     if (count > 0xFFFFFFFFu - m_nIndexesMax)
     {
         ReportAssertion(u"m_nIndexesMax + nCount <= UINT_MAX", kSource, __LINE__);
@@ -211,6 +237,23 @@ bool CDataDisplay4Base::ApplyFilter(bool refine, int32_t changedColumn, StopFlag
                                     IFilterJobOwner** owner, IOperationProgress* progress,
                                     uint32_t spare)
 {
+    // The rows are the job's until it ends: an owner that frees or reorders
+    // the arrays meanwhile waits for it (HoldRows).
+    const std::lock_guard held(m_rowsLock);
+    {
+        std::lock_guard lock(m_filterStopLock);
+        m_pFilterStop = stopEvent;
+    }
+    struct Leave
+    {
+        CDataDisplay4Base& model;
+        ~Leave()
+        {
+            std::lock_guard lock(model.m_filterStopLock);
+            model.m_pFilterStop = nullptr;
+        }
+    } leave{*this};
+
     uint32_t* const filtered = GetFilteredIndexes();
     uint32_t* const order = GetIndexOrder();
     if (!filtered || !order)
@@ -364,6 +407,8 @@ void CDataDisplay4Base::LoadColumnTitles()
 
 void CDataDisplay4Base::Sort(bool ascending, int32_t columnId)
 {
+    // The rows the job is choosing are the ones to sort.
+    const auto hold = HoldRows(false);
     if (!GetIndexOrder() || m_bBusy ||
         (columnId == m_nSortColumn && ascending == (m_bSortAscending != 0)))
         return;
@@ -428,6 +473,7 @@ void CDataDisplay4Base::Sort(bool ascending, int32_t columnId)
 
 void CDataDisplay4Base::RemoveSelectedBlocks(std::vector<RowBlock>& vecSelectedBlocks)
 {
+    const auto hold = HoldRows(false);
     if (vecSelectedBlocks.empty())
     {
         ReportAssertion(u"vecSelectedBlocks.size() > 0", kSource, 516);

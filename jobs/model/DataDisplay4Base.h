@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -127,6 +128,11 @@ public:
     void ReportFilterProgress(uint8_t* stop, uint32_t inputRow, uint32_t& outCount,
                               StopFlag* stopEvent, IFilterJobOwner** owner,
                               IOperationProgress* progress, uint64_t& lastReport, uint32_t step);
+    // Holds the rows against the filter job while an operation frees or
+    // reorders the arrays: a running job is waited for (asked to stop first
+    // when stop), and none starts until the hold ends. Operations that drop
+    // the rows stop the job; a sort and a removal let it finish.
+    std::unique_lock<std::recursive_mutex> HoldRows(bool stop);
     // Milliseconds of a steady clock for the progress reports (tests
     // inject one).
     using FilterClock = uint64_t (*)();
@@ -193,6 +199,11 @@ protected:
     int32_t m_nSortColumn = kNoSortColumn;
     bool m_bBusy = false;
     FilterClock m_filterClock = nullptr;
+    // Held by a filter job (ApplyFilter) for its whole run, and by the
+    // operations that change the arrays; the job's stop request.
+    std::recursive_mutex m_rowsLock;
+    std::mutex m_filterStopLock;
+    StopFlag* m_pFilterStop = nullptr;
 
 private:
     // Takes the data rows of the blocks (shown rows of the filtered array) out

@@ -55,6 +55,8 @@ public:
     };
 
     CDataDisplay4Shell(const ColumnMap& columns, const ColumnPositionMap& positions);
+    // A filter job still running over the rows ends first.
+    ~CDataDisplay4Shell() override { HoldRows(true); }
 
     // New results: reset, bind, identity order over every position.
     void SetResultStructure(ResultStructure* results);

@@ -535,3 +535,43 @@ TEST(FilterJob, ConcurrentAReaderPollsWhileTheJobWrites)
                 model.GetItemCount() == 1 + 28571u)
         << model.GetItemCount();
 }
+
+TEST(FilterJob, ConcurrentNewRowsUnderARunningJobStopItFirst)
+{
+    ListedModel listed(SyntheticResults(300000));
+    CDataDisplay4Shell& model = listed.Model();
+    auto next = SyntheticResults(1000);
+    std::atomic<bool> done{false};
+    StopFlag stop;
+    FilterJob job;
+    job.pModel = &model;
+    job.pDone = &done;
+    job.pStop = &stop;
+
+    // Each row reports: the test knows when the job is at work.
+    model.SetFilterClock(FastClock);
+    RecordingOwner owner(model);
+    job.pOwner = &owner;
+
+    // A sort waits for the rows the job chooses and sorts them.
+    ASSERT_TRUE(model.SetFilter({{S::COLUMN_SIZE, u"/[1000-200000]"}}));
+    std::thread worker(FilterThreadProc, &job);
+    ASSERT_TRUE(WaitUntil([&] { return owner.progress.load() > 0; }));
+    model.Sort(false, S::COLUMN_SIZE);
+    worker.join();
+    ASSERT_EQ(model.GetItemCount(), 1 + 199001u);
+    EXPECT_EQ(model.GetItemSize(model.GetItemIndex(1)), 200000u);
+
+    // New rows while a job runs: the job is stopped before the old rows go.
+    done = false;
+    ASSERT_TRUE(model.SetFilter({{S::COLUMN_NAME, u"f1"}}));
+    const int reports = owner.progress.load();
+    std::thread again(FilterThreadProc, &job);
+    ASSERT_TRUE(WaitUntil([&] { return owner.progress.load() > reports; }));
+    model.SetResultStructure(next.get());
+    EXPECT_EQ(model.GetItemCount(), 1000u);
+    again.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(model.GetFilteredCount(), CDataDisplay4Base::kNoFilter);
+    model.SetResultStructure(nullptr);
+}
