@@ -40,3 +40,5 @@ int RunSettings(const std::vector<std::string>& args);
 int RunArchive(const std::vector<std::string>& args);
 int RunJob(const std::vector<std::string>& args);
 int RunRslt(const std::vector<std::string>& args);
+int RunColFilter(const std::vector<std::string>& args);
+int RunSavePaths(const std::vector<std::string>& args);
