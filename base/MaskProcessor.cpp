@@ -278,6 +278,11 @@ bool MaskProcessor::MatchParts(const std::vector<WString>& parts, const WString&
 
 bool MaskProcessor::MatchMasks(WString text) const
 {
+    return MatchMasksInPlace(text);
+}
+
+bool MaskProcessor::MatchMasksInPlace(WString& text) const
+{
     VARKEL_ASSERT(m_vecFileMasks.size() > 0);
     if (!m_caseSensitive)
         MakeLower(text);

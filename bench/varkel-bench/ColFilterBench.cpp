@@ -8,13 +8,14 @@
 //                               order, one a line
 //   colfilter --bench N         times filter passes over N generated rows
 //                               against awk over the same rows as a
-//                               tab-separated file, in the same run: a Name
+//                               tab-separated file, in the same run (the
+//                               least processor time of five): a Name
 //                               prefix, /[100-200] on Size, /$* on names
 //                               sorted by name (uniq -D), and a refine of
 //                               the Size range to /[120-150]
 //
 // Timings go to standard error for the first form; the second prints its
-// table (best of three for each) to standard output.
+// table to standard output.
 #include "base/Strings.h"
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
@@ -32,6 +33,8 @@
 #include <map>
 #include <random>
 #include <string>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -66,22 +69,42 @@ void Filter(CDataDisplay4Base& model, const ColumnFilterMap& filters, bool refin
         model.ApplyFilter(refine, column, nullptr, nullptr, nullptr, 0);
 }
 
-// The best of three runs of f, in seconds.
-double Best(const std::function<void()>& f)
+// Processor time, not wall time: the figures stay comparable on a machine
+// that other work keeps busy. The passes run on this thread; the peer in
+// child processes.
+double ThreadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double ChildrenSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+constexpr int kRounds = 5;
+
+// The least processor time of kRounds runs of f.
+double Best(const std::function<void()>& f, double (*clock)() = ThreadSeconds)
 {
     double best = 1e30;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < kRounds; ++i)
     {
-        const auto start = Clock::now();
+        const double start = clock();
         f();
-        best = std::min(best, Since(start));
+        best = std::min(best, clock() - start);
     }
     return best;
 }
 
 double BestShell(const std::string& command)
 {
-    return Best([&] { (void)!std::system(command.c_str()); });
+    return Best([&] { (void)!std::system(command.c_str()); }, ChildrenSeconds);
 }
 
 size_t CountLines(const std::string& command)
@@ -152,21 +175,6 @@ int Bench(uint32_t rows)
         }
         std::fclose(out);
     }
-    // The names in name order, for uniq.
-    model.Sort(true, S::COLUMN_NAME);
-    const std::string sorted = file + ".sorted";
-    {
-        FILE* out = std::fopen(sorted.c_str(), "w");
-        std::string line;
-        for (uint32_t row = 1; row < model.GetItemCount(); ++row)
-        {
-            line = pool[nameOf[model.GetItemIndex(row) - 1]];
-            line += '\n';
-            std::fwrite(line.data(), 1, line.size(), out);
-        }
-        std::fclose(out);
-    }
-
     struct Pass
     {
         const char* label;
@@ -190,17 +198,33 @@ int Bench(uint32_t rows)
 
     // Only the refine is timed: each round first filters its input again.
     double refine = 1e30;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < kRounds; ++i)
     {
         Filter(model, {{S::COLUMN_SIZE, u"/[100-200]"}});
         model.SetFilter({{S::COLUMN_SIZE, u"/[120-150]"}});
-        const auto start = Clock::now();
+        const double start = ThreadSeconds();
         model.ApplyFilter(true, S::COLUMN_SIZE, nullptr, nullptr, nullptr, 0);
-        refine = std::min(refine, Since(start));
+        refine = std::min(refine, ThreadSeconds() - start);
     }
     peer = awk + "'$2 >= 120 && $2 <= 150' " + file;
     passes.push_back({"Size refine /[120-150]", refine, BestShell(peer + " > /dev/null"), kept(),
                       CountLines(peer)});
+
+    // Duplicates: the rows in name order, the names so for uniq.
+    Filter(model, {});
+    model.Sort(true, S::COLUMN_NAME);
+    const std::string sorted = file + ".sorted";
+    {
+        FILE* out = std::fopen(sorted.c_str(), "w");
+        std::string line;
+        for (uint32_t row = 1; row < model.GetItemCount(); ++row)
+        {
+            line = pool[nameOf[model.GetItemIndex(row) - 1]];
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), out);
+        }
+        std::fclose(out);
+    }
 
     ours = Best([&] { Filter(model, {{S::COLUMN_NAME, u"/$*"}}); });
     peer = "LC_ALL=C uniq -D " + sorted;

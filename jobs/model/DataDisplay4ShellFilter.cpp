@@ -19,6 +19,9 @@
 
 namespace
 {
+// Rows examined under one hold of the result set's lock.
+constexpr uint32_t kRowsPerHold = 4096;
+
 // How a column's value is derived and tested.
 enum class ValueKind
 {
@@ -82,6 +85,26 @@ bool HasOwnValue(int32_t columnId)
     default:
         return false;
     }
+}
+
+// Whether two values are one key of a duplicates run: equal by collation.
+// Texts of printable ASCII alone collate equal only when they are equal
+// (none of those characters is ignorable), which spares most comparisons
+// the collator.
+bool SameKey(const WString& a, const WString& b)
+{
+    if (a == b)
+        return true;
+    const auto printable = [](const WString& text)
+    {
+        for (WChar c : text)
+            if (c < 0x20 || c > 0x7E)
+                return false;
+        return true;
+    };
+    if (printable(a) && printable(b))
+        return false;
+    return CompareCollate(a, b) == 0;
 }
 
 ValueKind KindOf(int32_t columnId, const MaskProcessor& mask)
@@ -155,12 +178,21 @@ bool CDataDisplay4Shell::FilterColumn(uint8_t* stop, int32_t columnId, WString f
         step = 100;
 
     const uint32_t resultCount = results.GetResult();
-    WString value, previousText;
+    // Reused buffers: the value (a duplicates key), the text masks test.
+    WString value, previousText, tested;
     uint64_t number = 0, previousNumber = 0;
     uint32_t groupSize = 0;
     uint32_t out = start;
+    std::unique_lock<std::recursive_mutex> held;
     for (uint32_t i = start; i < inputCount && !*stop; ++i)
     {
+        if ((i - start) % kRowsPerHold == 0)
+        {
+            // The list's own reads of the set wait at most one block.
+            if (held.owns_lock())
+                held.unlock();
+            held = results.Hold();
+        }
         const uint32_t p = input[i];
         bool pass = false;
         if (p < resultCount)
@@ -187,7 +219,8 @@ bool CDataDisplay4Shell::FilterColumn(uint8_t* stop, int32_t columnId, WString f
                 break;
             case ValueKind::Text:
                 FilterValueText(p, columnId, value);
-                pass = mask.MatchMasks(value);
+                tested.assign(value);
+                pass = mask.MatchMasksInPlace(tested);
                 break;
             }
         }
@@ -202,7 +235,7 @@ bool CDataDisplay4Shell::FilterColumn(uint8_t* stop, int32_t columnId, WString f
             }
             else
             {
-                const bool equal = value == previousText || CompareCollate(value, previousText) == 0;
+                const bool equal = SameKey(value, previousText);
                 DuplicateGroupStep(groupSize, minimum, equal, out, p);
                 if (!equal)
                     previousText.swap(value);
@@ -210,6 +243,8 @@ bool CDataDisplay4Shell::FilterColumn(uint8_t* stop, int32_t columnId, WString f
         }
         ReportFilterProgress(stop, i, out, stopEvent, owner, progress, lastReport, step);
     }
+    if (held.owns_lock())
+        held.unlock();
     // The last run too needs its minimum, also when it is all there is.
     if (duplicates && out != kNoFilter && groupSize < minimum)
         out -= groupSize;
@@ -222,7 +257,8 @@ bool CDataDisplay4Shell::FilterColumn(uint8_t* stop, int32_t columnId, WString f
 void CDataDisplay4Shell::FilterValueText(uint32_t p, int32_t columnId, WString& value)
 {
     ResultStructure& results = *m_pResultHolder;
-    const bool parent = IsParent(p);
+    // Only the sentinel, position 0, is the parent row.
+    const bool parent = p == 0 && IsParent(p);
     switch (columnId)
     {
     case COLUMN_NUMBER:
@@ -239,7 +275,12 @@ void CDataDisplay4Shell::FilterValueText(uint32_t p, int32_t columnId, WString& 
         return;
     case COLUMN_FILE_NAME_EXT:
     case COLUMN_NAME:
-        value = GetItemName(p);
+        if (parent)
+            value = u"..";
+        else if (const WChar* name = results.GetResourceName(p))
+            value.assign(name);
+        else
+            value.clear();
         return;
     case COLUMN_EXT:
         value = parent ? WString() : GetFileExtension(GetItemName(p));
