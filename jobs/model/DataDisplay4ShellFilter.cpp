@@ -241,7 +241,15 @@ bool CDataDisplay4Shell::FilterColumn(uint8_t* stop, int32_t columnId, WString f
                     previousText.swap(value);
             }
         }
+        // Reports go out without the set's lock: whoever takes them may
+        // wait for a thread that waits for the lock.
+        const bool mayReport =
+            (owner && *owner && i % step == 0) || (progress && i % 1000 == 0);
+        if (mayReport)
+            held.unlock();
         ReportFilterProgress(stop, i, out, stopEvent, owner, progress, lastReport, step);
+        if (mayReport)
+            held.lock();
     }
     if (held.owns_lock())
         held.unlock();
