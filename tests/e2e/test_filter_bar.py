@@ -6,59 +6,72 @@ import os
 
 from varkel_e2e import E2EFailure, decode_text, scenario
 
+NAMES = ["abacus.txt", "abbey.txt", "about.log", "cabin.txt", "zebra.txt", "Abroad.doc"]
 
-def panel_rows(v, panel):
-    """The names of the rows the panel's list shows now."""
+
+def names_shown(v, panel):
+    """The Name cells of the rows the panel shows now."""
     return [n.text.split(" | ")[0] for n in v.query(kind="row", within=panel)]
+
+
+def menu_item(v, *path):
+    """Clicks through the menu bar along the texts given."""
+    bar = v.find(kind="widget", cls="QMenuBar")
+    v.click(v.find(kind="action", text=path[0], within=bar))
+    for text in path[1:]:
+        # The map shows an item's shortcut after its text.
+        item = v.find(kind="action", where=lambda n: (n.text == text or n.text.startswith(text + " "))
+                      and not n.has("D"))
+        v.click(item)
 
 
 @scenario
 def main(v):
     folder = os.path.join(v.root, "data")
     os.makedirs(folder)
-    names = ["abacus.txt", "abbey.txt", "about.log", "cabin.txt", "zebra.txt", "Abroad.doc"]
-    for name in names:
+    for name in NAMES:
         with open(os.path.join(folder, name), "w") as f:
             f.write(name)
 
     v.start()
-    v.key("ctrl+e")
-    v.find(kind="widget", cls="CListCtrl4Shell")
-    # The project bar takes the folder; the panel in use lists it.
-    project = v.find(kind="widget", cls="QLineEdit", where=lambda n: any(
-        a.name == "32882" for a in n.ancestors()))
-    v.click(project)
-    v.key("ctrl+a")
+    menu_item(v, "View", "Files Explorer")
+    v.find(kind="widget", cls="QMdiSubWindow", timeout=30)
+    # The path bar takes the folder; the panel in use lists it.
+    path = v.find(kind="widget", cls="QComboBox", name="32882")
+    v.click(v.find(kind="widget", cls="QLineEdit", within=path))
     v.type(folder)
     v.key("Return")
-    panel = v.find(kind="widget", cls="CListCtrl4Shell",
-                   where=lambda n: any(r.text.startswith("zebra.txt")
-                                       for r in v.query(kind="row", within=n)))
-    v.wait(lambda: len(panel_rows(v, panel)) == len(names) + 1, 15, "every file listed")
+    first = v.find(kind="widget", name="CViewPicturesList", timeout=30,
+                   where=lambda n: "zebra.txt" in names_shown(v, n))
 
-    # Ctrl+1: the filter bar shows with the caret in the Name filter.
-    v.click(v.find(kind="row", within=panel, where=lambda n: n.text.startswith("cabin.txt")))
+    def panel():
+        # The panel keeps its place; its size follows the window's bars.
+        return v.find(kind="widget", name="CViewPicturesList",
+                      where=lambda n: (n.x, n.y) == (first.x, first.y))
+
+    v.wait(lambda: len(names_shown(v, panel())) == len(NAMES) + 1, 15, "every file listed")
+
+    # Ctrl+1 shows the filter bar with the caret in the Name filter.
+    v.click(v.find(kind="row", within=panel(), where=lambda n: n.text.startswith("cabin.txt")))
     v.key("ctrl+1")
-    edit = v.find(kind="widget", cls="QLineEdit", within=panel, where=lambda n: n.has("F"))
+    edit = v.find(kind="widget", cls="QLineEdit", within=panel(), where=lambda n: n.has("F"))
     v.type("ab")
     kept = sorted(["..", "abacus.txt", "abbey.txt", "about.log", "Abroad.doc"])
-    v.wait(lambda: sorted(panel_rows(v, panel)) == kept, 15, "the rows beginning with ab")
-    v.find(kind="widget", cls="QLineEdit", within=panel, text="ab")
+    v.wait(lambda: sorted(names_shown(v, panel())) == kept, 15, "only the rows beginning with ab")
+    edit = v.find(kind="widget", cls="QLineEdit", within=panel(), text="ab")
     picture = v.picture(save_as="filter-bar")
     if picture.is_blank(edit.x, edit.y, edit.w, edit.h):
         raise E2EFailure("the filter edit is drawn blank")
 
-    # Save Paths As...: the shown rows' paths, in shown order.
+    # Save Paths As...: the paths of the rows shown.
     out = os.path.join(v.root, "paths.txt")
-    bar = v.find(kind="widget", cls="QMenuBar")
-    v.click(v.find(kind="action", text="File", within=bar))
-    v.click(v.find(kind="action", text="Results", within=v.find(kind="window", cls="QMenu")))
-    v.click(v.find(kind="action", contains="Save Paths As", where=lambda n: not n.has("D")))
+    v.click(v.find(kind="row", within=panel(), where=lambda n: n.text.startswith("abbey.txt")))
+    menu_item(v, "File", "Results", "Save Paths As...")
     dialog = v.find(kind="window", name="VarkelSavePathsDialog")
     v.click(v.find(kind="widget", name="fileNameEdit", within=dialog))
     v.type(out)
     v.key("Return")
-    v.wait(lambda: os.path.exists(out) and "Save paths -> success" in v.log(), 15, "the paths file")
+    v.wait(lambda: "Save paths -> success" in v.log(), 15, "the save to succeed")
     with open(out, "rb") as f:
         data = f.read()
     if not data.startswith(b"\xff\xfe"):
@@ -66,8 +79,8 @@ def main(v):
     lines = decode_text(data).split("\r\n")
     if lines[0] != "Item(s): 5" or lines[-1] != "":
         raise E2EFailure("unexpected header or ending: %r" % lines[:2])
-    written = sorted(os.path.basename(p) for p in lines[1:-1])
-    if written != sorted(kept[1:]):
-        raise E2EFailure("paths written: %r" % written)
-    if any(os.path.dirname(p) != folder for p in lines[1:-1]):
-        raise E2EFailure("paths outside the folder: %r" % lines[1:-1])
+    paths = lines[1:-1]
+    if sorted(os.path.basename(p) for p in paths) != kept[1:]:
+        raise E2EFailure("paths written: %r" % paths)
+    if any(os.path.dirname(p) != folder for p in paths):
+        raise E2EFailure("paths outside the folder: %r" % paths)
