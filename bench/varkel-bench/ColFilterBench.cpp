@@ -258,28 +258,15 @@ int RunColFilter(const std::vector<std::string>& args)
         return Bench(uint32_t(std::strtoul(args[1].c_str(), nullptr, 10)));
     if (args.size() != 3)
         return Usage();
-    const std::vector<WString> paths = StartPathsFromArgs({args[0]}, true);
-    if (paths.empty())
-        return 1;
-    double listed = 0;
-    std::unique_ptr<ResultStructure> result = ListThroughJob(paths, true, listed);
-    if (!result)
-        return 1;
+    std::unique_ptr<ResultStructure> result;
     CDataDisplay4Shell model({}, {});
-    model.m_nHeadRows = 1;
-    model.SetResultStructure(result.get());
+    double listed = 0;
+    if (!ListIntoModel(args[0], true, result, model, listed))
+        return 1;
     const auto start = Clock::now();
     Filter(model, {{ColumnId(args[1]), Utf8ToWide(args[2])}});
     const double filtered = Since(start);
-    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
-    std::string line;
-    for (uint32_t row = 1; row < model.GetItemCount(); ++row)
-    {
-        line = WideToUtf8(model.GetItemName(model.GetItemIndex(row)));
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stdout);
-    }
-    std::fflush(stdout);
+    PrintShownNames(model);
     std::fprintf(stderr, "colfilter: %u of %u rows, list %.3f s, filter %.3f s\n",
                  model.GetItemCount() - 1, model.GetRowCount() - 1, listed, filtered);
     return 0;

@@ -3,10 +3,13 @@
 #include "bench/varkel-bench/BenchJob.h"
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
+#include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/results/ResultStructure.h"
 #include "mainframe/config/KestrinFactories.h"
+#include "platform/Utf8.h"
 
 #include <chrono>
+#include <cstdio>
 
 namespace
 {
@@ -45,4 +48,34 @@ std::unique_ptr<ResultStructure> ListThroughJob(const std::vector<WString>& path
     jobs.FreeFinishedThreads();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return std::unique_ptr<ResultStructure>(publisher.DetachResult());
+}
+
+bool ListIntoModel(const std::string& folder, bool recursive, std::unique_ptr<ResultStructure>& result,
+                   CDataDisplay4Shell& model, double& seconds)
+{
+    const std::vector<WString> paths = StartPathsFromArgs({folder}, true);
+    if (paths.empty())
+        return false;
+    result = ListThroughJob(paths, recursive, seconds);
+    if (!result)
+    {
+        std::fprintf(stderr, "the listing of %s failed\n", folder.c_str());
+        return false;
+    }
+    model.m_nHeadRows = 1;
+    model.SetResultStructure(result.get());
+    return true;
+}
+
+void PrintShownNames(CDataDisplay4Shell& model)
+{
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
+    std::string line;
+    for (uint32_t row = 1; row < model.GetItemCount(); ++row)
+    {
+        line = WideToUtf8(model.GetItemName(model.GetItemIndex(row)));
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    std::fflush(stdout);
 }

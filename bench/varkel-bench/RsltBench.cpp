@@ -70,15 +70,7 @@ int Load(const std::string& in)
     model.m_nHeadRows = 1;
     model.SetResultStructure(result.get());
     const double loaded = Seconds(start);
-    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
-    std::string line;
-    for (uint32_t row = 1; row < model.GetItemCount(); ++row)
-    {
-        line = WideToUtf8(model.GetItemName(model.GetItemIndex(row)));
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stdout);
-    }
-    std::fflush(stdout);
+    PrintShownNames(model);
     std::fprintf(stderr, "rslt load: %u rows, read and bind %.3f s\n",
                  model.GetItemCount() > 0 ? model.GetItemCount() - 1 : 0, loaded);
     std::fprintf(stderr, "flat: %d\n", flat ? 1 : 0);

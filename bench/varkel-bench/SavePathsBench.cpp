@@ -20,16 +20,11 @@ int RunSavePaths(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: varkel-bench savepaths DIR OUT\n");
         return 2;
     }
-    const std::vector<WString> paths = StartPathsFromArgs({args[0]}, true);
-    if (paths.empty())
-        return 1;
-    double listed = 0;
-    std::unique_ptr<ResultStructure> result = ListThroughJob(paths, true, listed);
-    if (!result)
-        return 1;
+    std::unique_ptr<ResultStructure> result;
     CDataDisplay4Shell model({}, {});
-    model.m_nHeadRows = 1;
-    model.SetResultStructure(result.get());
+    double listed = 0;
+    if (!ListIntoModel(args[0], true, result, model, listed))
+        return 1;
     const auto start = std::chrono::steady_clock::now();
     const bool ok = model.SavePaths(Utf8ToWide(args[1]), nullptr, nullptr);
     const double saved =

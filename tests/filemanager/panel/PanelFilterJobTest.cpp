@@ -20,16 +20,6 @@
 
 namespace
 {
-std::set<QRgb> ColoursIn(const QImage& image, const QRect& rect)
-{
-    std::set<QRgb> colours;
-    const QRect r = rect.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            colours.insert(image.pixel(x, y) & 0xffffff);
-    return colours;
-}
-
 std::u16string ReadUtf16(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -77,6 +67,19 @@ protected:
         m_panel->SetFilterBarVisible(true);
     }
     CFilterEdit* NameFilter() const { return List()->GetHeader()->GetFilterEdit(0); }
+    // Until no filter thread is recorded and the list shows what the model
+    // holds (the timer may forget an ended thread before its end message
+    // rebinds the list).
+    bool WaitForFilter()
+    {
+        return QTest::qWaitFor(
+            [&]
+            {
+                return !m_panel->IsFilterThreadRunning() &&
+                       uint32_t(ShownRows()) == Model()->GetItemCount();
+            },
+            20000);
+    }
     int ShownRows() const { return List()->GetView()->model()->rowCount(); }
     bool SavePathsEnabled()
     {
@@ -106,7 +109,7 @@ TEST_F(FilterJobInPanel, ConcurrentTypingNarrowsAtTheNextTickAndClearingShowsAll
     EXPECT_EQ(ShownRows(), 2001);
     m_panel->OnTimer(CViewPicturesList::kTimerId);
     EXPECT_FALSE(m_panel->IsFilterPending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_panel->IsFilterThreadRunning(); }, 20000));
+    ASSERT_TRUE(WaitForFilter());
     EXPECT_EQ(ShownRows(), 1001);
     EXPECT_EQ(Model()->GetItemCount(), 1001u);
     EXPECT_EQ(Shown(0), u"..");
@@ -130,7 +133,7 @@ TEST_F(FilterJobInPanel, ConcurrentTypingNarrowsAtTheNextTickAndClearingShowsAll
     // A changed plain text never narrows: it filters every row at once.
     QTest::keyClicks(edit, QStringLiteral("0"));
     EXPECT_FALSE(m_panel->IsFilterPending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_panel->IsFilterThreadRunning(); }, 20000));
+    ASSERT_TRUE(WaitForFilter());
     EXPECT_EQ(ShownRows(), 1001);
 
     // Clearing: every row shows at once, no job starts.
@@ -157,7 +160,7 @@ TEST_F(FilterJobInPanel, ConcurrentAFilterThreadThatCannotStartLeavesNoJobAndAll
     SetJobThreadsRefused(false);
     NameFilter()->SetFilterText(u"b");
     m_panel->OnTimer(CViewPicturesList::kTimerId);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_panel->IsFilterThreadRunning(); }, 20000));
+    ASSERT_TRUE(WaitForFilter());
     EXPECT_EQ(ShownRows(), 501);
 }
 
@@ -166,7 +169,7 @@ TEST_F(SavePathsInPanel, ConcurrentTheCommandIsOffWhileASaveRunsAndTheFileHoldsT
     MakeListing();
     NameFilter()->SetFilterText(u"ac");
     m_panel->OnTimer(CViewPicturesList::kTimerId);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_panel->IsFilterThreadRunning(); }, 20000));
+    ASSERT_TRUE(WaitForFilter());
     ASSERT_EQ(ShownRows(), 501);
     EXPECT_TRUE(SavePathsEnabled());
 

@@ -5,6 +5,7 @@
 #include "base/OperationProgress.h"
 #include "jobs/model/FilterJob.h"
 #include "tests/jobs/core/ListedFolder.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -29,30 +30,13 @@ std::string Show(const ColumnFilterMap& map)
     return text + "}";
 }
 
-// The test's own time zone (three hours east of UTC), restored afterwards.
-class TimeZone
+// A time zone of the test's own, and the cells' date format, for the life
+// of the object.
+class TimeZone : public ScopedTimeZone
 {
 public:
-    explicit TimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old, m_had = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TimeZone()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-        SetResultDateFormat("%Y/%m/%d %H:%M:%S");
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
+    using ScopedTimeZone::ScopedTimeZone;
+    ~TimeZone() { SetResultDateFormat("%Y/%m/%d %H:%M:%S"); }
 };
 
 void SetModified(const std::string& path, int year, int month, int day, int hour, int minute)
@@ -114,6 +98,22 @@ public:
 
 private:
     CDataDisplay4Base& m_model;
+};
+
+// A job record over a model, with flags of its own.
+struct JobOver
+{
+    JobOver(CDataDisplay4Base& model, IFilterJobOwner* owner, IOperationProgress* progress = nullptr)
+    {
+        job.pModel = &model;
+        job.pOwner = owner;
+        job.pProgress = progress;
+        job.pDone = &done;
+        job.pStop = &stop;
+    }
+    std::atomic<bool> done{false};
+    StopFlag stop;
+    FilterJob job;
 };
 
 // A clock that has always moved on by a second: every check reports.
@@ -409,20 +409,13 @@ TEST(FilterJob, ProgressIsLookedAtEveryStepRows)
         model.SetFilterClock(FastClock);
         RecordingOwner owner(model);
         ProgressCounter progress;
-        std::atomic<bool> done{false};
-        StopFlag stop;
+        JobOver run(model, &owner, &progress);
         ASSERT_TRUE(model.SetFilter({{S::COLUMN_NAME, u"f"}}));
-        FilterJob job;
-        job.pModel = &model;
-        job.pOwner = &owner;
-        job.pProgress = &progress;
-        job.pDone = &done;
-        job.pStop = &stop;
-        FilterThreadProc(&job);
+        FilterThreadProc(&run.job);
         EXPECT_EQ(owner.progress.load(), c.reports);
         EXPECT_EQ(owner.mismatches.load(), 0);
         EXPECT_EQ(owner.done.load(), 1);
-        EXPECT_TRUE(done.load());
+        EXPECT_TRUE(run.done.load());
         EXPECT_EQ(model.GetItemCount(), c.rows);
         EXPECT_EQ(progress.GetEnd(), c.rows);
         EXPECT_EQ(progress.GetCurrent(), uint64_t((c.rows - 1) / 1000 * 1000));
@@ -467,24 +460,18 @@ TEST(FilterJob, AStopShowsAllRowsAndStillEndsTheJob)
     ASSERT_EQ(model.GetItemCount(), 11u);
 
     RecordingOwner owner(model);
-    std::atomic<bool> done{false};
-    StopFlag stop;
-    stop.RequestStop();
+    JobOver run(model, &owner);
+    run.stop.RequestStop();
     ASSERT_TRUE(model.SetFilter({{S::COLUMN_SIZE, u"/[1-20]"}}));
-    FilterJob job;
-    job.pModel = &model;
-    job.pOwner = &owner;
-    job.pDone = &done;
-    job.pStop = &stop;
-    EXPECT_EQ(FilterThreadProc(&job), 0u);
+    EXPECT_EQ(FilterThreadProc(&run.job), 0u);
     EXPECT_EQ(model.GetFilteredCount(), CDataDisplay4Base::kNoFilter);
     EXPECT_EQ(model.GetItemCount(), 5000u);
     EXPECT_EQ(owner.done.load(), 1);
-    EXPECT_TRUE(done.load());
+    EXPECT_TRUE(run.done.load());
     // The request was taken: the next run goes through.
-    EXPECT_FALSE(stop.IsStopRequested());
-    done = false;
-    FilterThreadProc(&job);
+    EXPECT_FALSE(run.stop.IsStopRequested());
+    run.done = false;
+    FilterThreadProc(&run.job);
     EXPECT_EQ(model.GetItemCount(), 21u);
     EXPECT_EQ(owner.done.load(), 2);
 }
@@ -500,17 +487,11 @@ TEST(FilterJob, ConcurrentAReaderPollsWhileTheJobWrites)
 
     model.SetFilterClock(FastClock);
     RecordingOwner owner(model);
-    std::atomic<bool> done{false};
-    StopFlag stop;
+    JobOver run(model, &owner);
     ASSERT_TRUE(model.SetFilter({{S::COLUMN_NAME, u"f2;"}, {S::COLUMN_SIZE, u"/$/[0-]"}}));
-    FilterJob job;
-    job.pModel = &model;
-    job.pOwner = &owner;
-    job.pDone = &done;
-    job.pStop = &stop;
-    std::thread worker(FilterThreadProc, &job);
+    std::thread worker(FilterThreadProc, &run.job);
     uint64_t reads = 0, bad = 0;
-    while (!done.load())
+    while (!run.done.load())
     {
         const uint32_t count = model.GetItemCount();
         for (uint32_t r = 0; r < count; r += 97, ++reads)
@@ -525,11 +506,11 @@ TEST(FilterJob, ConcurrentAReaderPollsWhileTheJobWrites)
 
     // Stopping from the reader's side mid-run.
     ASSERT_TRUE(model.SetFilter({{S::COLUMN_NAME, u"f3;"}}));
-    done = false;
-    std::thread again(FilterThreadProc, &job);
-    stop.RequestStop();
+    run.done = false;
+    std::thread again(FilterThreadProc, &run.job);
+    run.stop.RequestStop();
     again.join();
-    EXPECT_TRUE(done.load());
+    EXPECT_TRUE(run.done.load());
     // Either the stop came first (all rows) or the run did (the "f3" rows).
     EXPECT_TRUE(model.GetFilteredCount() == CDataDisplay4Base::kNoFilter ||
                 model.GetItemCount() == 1 + 28571u)
@@ -541,21 +522,14 @@ TEST(FilterJob, ConcurrentNewRowsUnderARunningJobStopItFirst)
     ListedModel listed(SyntheticResults(300000));
     CDataDisplay4Shell& model = listed.Model();
     auto next = SyntheticResults(1000);
-    std::atomic<bool> done{false};
-    StopFlag stop;
-    FilterJob job;
-    job.pModel = &model;
-    job.pDone = &done;
-    job.pStop = &stop;
-
     // Each row reports: the test knows when the job is at work.
     model.SetFilterClock(FastClock);
     RecordingOwner owner(model);
-    job.pOwner = &owner;
+    JobOver run(model, &owner);
 
     // A sort waits for the rows the job chooses and sorts them.
     ASSERT_TRUE(model.SetFilter({{S::COLUMN_SIZE, u"/[1000-200000]"}}));
-    std::thread worker(FilterThreadProc, &job);
+    std::thread worker(FilterThreadProc, &run.job);
     ASSERT_TRUE(WaitUntil([&] { return owner.progress.load() > 0; }));
     model.Sort(false, S::COLUMN_SIZE);
     worker.join();
@@ -563,15 +537,15 @@ TEST(FilterJob, ConcurrentNewRowsUnderARunningJobStopItFirst)
     EXPECT_EQ(model.GetItemSize(model.GetItemIndex(1)), 200000u);
 
     // New rows while a job runs: the job is stopped before the old rows go.
-    done = false;
+    run.done = false;
     ASSERT_TRUE(model.SetFilter({{S::COLUMN_NAME, u"f1"}}));
     const int reports = owner.progress.load();
-    std::thread again(FilterThreadProc, &job);
+    std::thread again(FilterThreadProc, &run.job);
     ASSERT_TRUE(WaitUntil([&] { return owner.progress.load() > reports; }));
     model.SetResultStructure(next.get());
     EXPECT_EQ(model.GetItemCount(), 1000u);
     again.join();
-    EXPECT_TRUE(done.load());
+    EXPECT_TRUE(run.done.load());
     EXPECT_EQ(model.GetFilteredCount(), CDataDisplay4Base::kNoFilter);
     model.SetResultStructure(nullptr);
 }

@@ -35,16 +35,6 @@ public:
     std::atomic<int> passes{0};
 };
 
-std::set<QRgb> ColoursIn(const QImage& image, const QRect& rect)
-{
-    std::set<QRgb> colours;
-    const QRect r = rect.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            colours.insert(image.pixel(x, y) & 0xffffff);
-    return colours;
-}
-
 class FindFilterBar : public FindDialogTest
 {
 protected:
