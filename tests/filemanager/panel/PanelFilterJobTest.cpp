@@ -198,6 +198,15 @@ TEST_F(SavePathsInPanel, ConcurrentTheCommandIsOffWhileASaveRunsAndTheFileHoldsT
     EXPECT_NE(text.find(Utf8ToWide(m_tree.Path("d/ac1000.txt")) + u"\r\n"), std::u16string::npos);
     EXPECT_EQ(text.find(u"ab0000"), std::u16string::npos);
 
+    // A filter change while a save runs: the save ends first, whole.
+    ::SendMessage(m_panel->m_hWnd, WM_COMMAND, 33200, 0);
+    ASSERT_TRUE(m_panel->IsSavePathsRunning());
+    NameFilter()->SetFilterText(u"ac0");
+    EXPECT_FALSE(m_panel->IsSavePathsRunning());
+    EXPECT_EQ(ReadUtf16(out), text);
+    ASSERT_TRUE(WaitForFilter());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SavePathsEnabled(); }, 5000));
+
     // The panel closes while a save runs: it is stopped and waited for.
     ::SendMessage(m_panel->m_hWnd, WM_COMMAND, 33200, 0);
     DestroyPanel();

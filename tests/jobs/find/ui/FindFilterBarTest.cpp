@@ -9,6 +9,7 @@
 #include "filemanager/shell/list/ListCtrl4Shell.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/find/FindFileLogic.h"
+#include "jobs/model/ColumnFilterRunner.h"
 #include "jobs/model/DataDisplay4Shell.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "tests/harness/QtTestHarness.h"
@@ -208,4 +209,24 @@ TEST_F(FindFilterBar, ConcurrentClosingTheDialogMidRunEndsTheJob)
     EXPECT_FALSE(CThreadsManager::GetInstance().IsWindowWorking(dialog));
     // The job's last messages find no window.
     QTest::qWait(20);
+}
+
+TEST_F(FindFilterBar, ConcurrentAJobThatCannotStartLeavesNoJobAndAllRows)
+{
+    ShowRows(3000);
+    m_pDialog->ShowFilterBar(true);
+    SetJobThreadsRefused(true);
+    FilterOf(304)->SetFilterText(u"f1");
+    m_pDialog->OnTimer(CFindFileDlg::kFilterTimerId);
+    SetJobThreadsRefused(false);
+    EXPECT_FALSE(m_pDialog->IsFilterJobRecorded());
+    EXPECT_FALSE(m_pDialog->IsFilterRestartPending());
+    EXPECT_FALSE(CThreadsManager::GetInstance().IsWindowWorking(m_pDialog->m_hWnd));
+    EXPECT_TRUE(m_pDialog->GetDisplayStructure()->GetFilters().empty());
+    EXPECT_EQ(ShownRows(), 3000);
+    // The next change filters.
+    FilterOf(304)->SetFilterText(u"f1;");
+    m_pDialog->OnTimer(CFindFileDlg::kFilterTimerId);
+    ASSERT_TRUE(WaitNoJob());
+    EXPECT_EQ(ShownRows(), 4);
 }
