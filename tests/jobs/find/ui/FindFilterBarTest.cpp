@@ -22,6 +22,21 @@
 
 #include <set>
 
+// Qt is not built for the thread checker: its own pooled threads (the
+// folder model's, the painting's) work under locks the checker cannot see,
+// also in GLib's allocator under Qt's event loop; the C library's time-zone
+// state (read when cells show times) sits behind the library's own lock,
+// unseen too. Reports from those places are left out; the dialog's, the
+// model's and the filter job's own accesses are still checked.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libQt6Core.so.6\n"
+           "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libQt6Widgets.so.6\n"
+           "called_from_lib:libglib-2.0.so.0\n"
+           "race:tzset_internal\n";
+}
+
 namespace
 {
 // Counts the passes of column filters: each sets the progress range once.
