@@ -43,3 +43,5 @@ int RunRslt(const std::vector<std::string>& args);
 int RunMime(const std::vector<std::string>& args);
 int RunMimeThroughput(const std::vector<std::string>& args);
 int RunSmtpSend(const std::vector<std::string>& args);
+int RunColFilter(const std::vector<std::string>& args);
+int RunSavePaths(const std::vector<std::string>& args);
