@@ -645,21 +645,19 @@ int HexViewCore::PreparePaint()
         m_rowCache[e].row = topRow + uint64_t(r);
         m_rowCache[e].uses = 1;
         m_visibleEntries[size_t(r)] = e;
+        // A new entry is made from the window's bytes; a kept one stays.
+        BuildRowTexts(m_rowCache[e]);
     }
     return rows;
 }
 
-const HexRowEntry& HexViewCore::GetRowEntry(int visibleIndex)
+const HexRowEntry& HexViewCore::GetRowEntry(int visibleIndex) const
 {
     static const HexRowEntry kEmpty;
     if (visibleIndex < 0 || size_t(visibleIndex) >= m_visibleEntries.size() ||
         m_visibleEntries[size_t(visibleIndex)] == SIZE_MAX)
         return kEmpty;
-    HexRowEntry& entry = m_rowCache[m_visibleEntries[size_t(visibleIndex)]];
-    // A new entry is drawn from the window's bytes; a kept one as it was.
-    if (entry.uses < 2)
-        BuildRowTexts(entry);
-    return entry;
+    return m_rowCache[m_visibleEntries[size_t(visibleIndex)]];
 }
 
 int HexViewCore::SelectionColumn() const

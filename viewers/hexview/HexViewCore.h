@@ -312,7 +312,7 @@ public:
     // each visible row its cache entry; answers the rows to draw.
     int PreparePaint();
     // The texts of a visible row (0 = the first) after PreparePaint.
-    const HexRowEntry& GetRowEntry(int visibleIndex);
+    const HexRowEntry& GetRowEntry(int visibleIndex) const;
     size_t GetRowCacheSize() const { return m_rowCache.size(); }
     // Which column shows the selection: 0 none, 1 characters, 2 hex.
     int SelectionColumn() const;

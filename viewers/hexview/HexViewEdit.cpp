@@ -201,7 +201,12 @@ void HexViewCore::Clear()
     NormalizedSelection(low, high);
     m_caret = low;
     m_selStart = m_selEnd = kNone;
+    // A selection deleted is an undo step of its own, never part of the
+    // Delete or Backspace before it.
+    EditSequence& seq = m_pDoc->GetSequence();
+    seq.BreakMerge();
     DeleteRange(low, high - low);
+    seq.BreakMerge();
     PlaceCaret();
     Redraw();
     NotifyChange();

@@ -12,10 +12,14 @@ bool HexViewCore::HitTest(int x, int y, uint64_t& caret, uint32_t& area) const
 {
     if (x < GetMarginWidth() || y < 0)
         return false;
-    const int64_t c = x / m_charWidth;
+    // Columns are counted from where the columns are drawn, so that a
+    // margin that is no whole number of characters does not shift them.
+    const int64_t w = m_charWidth;
+    const int64_t first = m_addressX >= 0 ? m_addressX / w : -((w - 1 - m_addressX) / w);
+    const int64_t shift = m_addressX - first * w;
+    const int64_t c = (x - shift) / w;
     const int64_t r = y / m_lineHeight;
-    const int64_t f =
-        (m_bShowAddress ? int64_t(HexAddressDigits(m_size)) : -1) + m_addressX / m_charWidth;
+    const int64_t f = (m_bShowAddress ? int64_t(HexAddressDigits(m_size)) : -1) + first;
     const uint64_t rowStart = m_nTopIndex + uint64_t(r) * m_nBytePerRow;
     const int64_t hexPart = m_bShowHex ? 3 * int64_t(m_nBytePerRow) : 0;
     if (c < f)
