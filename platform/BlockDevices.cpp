@@ -39,8 +39,8 @@ namespace
 uint32_t SysfsLogicalBlockSize(dev_t device)
 {
     char path[128];
-    std::snprintf(path, sizeof path, "/sys/dev/block/%u:%u/queue/logical_block_size",
-                  major(device), minor(device));
+    std::snprintf(path, sizeof path, "/sys/dev/block/%u:%u/queue/logical_block_size", major(device),
+                  minor(device));
     FILE* file = std::fopen(path, "re");
     if (!file)
     {

@@ -209,8 +209,8 @@ void HexViewCore::ApplyViewSettings()
     int width = 0, height = 0;
     GetClientSize(width, height);
     const uint32_t before = m_nBytePerRow;
-    m_nBytePerRow = FitBytesPerRow(width, m_charWidth, GetMarginWidth(), m_bShowAddress,
-                                   m_bShowHex, m_bShowAscii, HexAddressDigits(m_size));
+    m_nBytePerRow = FitBytesPerRow(width, m_charWidth, GetMarginWidth(), m_bShowAddress, m_bShowHex,
+                                   m_bShowAscii, HexAddressDigits(m_size));
     // The caret leaves columns that are no longer shown.
     if ((m_caretArea == kHexAreaHigh || m_caretArea == kHexAreaLow) && !m_bShowHex)
         m_caretArea = m_bShowAscii ? kHexAreaAscii : kHexAreaAddress;
@@ -462,9 +462,8 @@ void HexViewCore::FillShownChars()
             c = wide.size() == 1 ? wide[0] : WChar(0xFFFD);
         }
         m_decodedChars[size_t(b)] = c;
-        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xFFFD ||
-                             c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
-                             (c >= 0xD800 && c <= 0xDFFF);
+        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xFFFD || c == 0xAD ||
+                             (c >= 0x200B && c <= 0x200F) || (c >= 0xD800 && c <= 0xDFFF);
         m_shownChars[size_t(b)] = control ? u'.' : c;
     }
 }
@@ -606,8 +605,8 @@ int HexViewCore::PreparePaint()
     const uint64_t lastRow = m_size / m_nBytePerRow;
     if (topRow > lastRow)
         return 0;
-    const int rows = int(std::min<uint64_t>(uint64_t(std::max(m_visibleRows, 0)),
-                                            lastRow - topRow + 1));
+    const int rows =
+        int(std::min<uint64_t>(uint64_t(std::max(m_visibleRows, 0)), lastRow - topRow + 1));
     // More rows than entries: the cache grows to hold them all.
     if (size_t(rows) > m_rowCache.size())
         m_rowCache.resize(size_t(rows));

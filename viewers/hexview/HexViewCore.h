@@ -187,7 +187,10 @@ public:
     // Editing state.
     void SetEditMode(uint32_t mode);
     uint32_t GetEditMode() const { return m_editMode; }
-    bool IsReadOnly() const { return !m_bEnabled || m_bReadOnlyStyle || m_editMode == kHexReadOnly; }
+    bool IsReadOnly() const
+    {
+        return !m_bEnabled || m_bReadOnlyStyle || m_editMode == kHexReadOnly;
+    }
     // A disabled window is read-only and drawn in the disabled colours.
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return m_bEnabled; }
@@ -340,10 +343,7 @@ protected:
     virtual bool HasFocus() const { return false; }
     virtual bool HasWindow() const { return false; }
     virtual void GetClientSize(int& width, int& height) const;
-    virtual int MeasureText(const WString& text) const
-    {
-        return int(text.size()) * m_charWidth;
-    }
+    virtual int MeasureText(const WString& text) const { return int(text.size()) * m_charWidth; }
     virtual void Beep() {}
     virtual bool SetClipboard(const HexClipboardData&) { return false; }
     virtual bool GetClipboard(HexClipboardData&) { return false; }

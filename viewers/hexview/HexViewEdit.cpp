@@ -146,9 +146,8 @@ void HexViewCore::TypeChar(WChar c, bool ctrl)
     if (m_caretArea == kHexAreaHigh)
     {
         const uint8_t byte = uint8_t(digit << 4 | (old & 0x0F));
-        changed = m_editMode == kHexInsert || m_caret >= m_size
-                      ? seq.Insert(m_caret, &byte, 1)
-                      : seq.Replace(m_caret, 1, &byte, 1);
+        changed = m_editMode == kHexInsert || m_caret >= m_size ? seq.Insert(m_caret, &byte, 1)
+                                                                : seq.Replace(m_caret, 1, &byte, 1);
     }
     else
     {

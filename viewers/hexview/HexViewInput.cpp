@@ -145,8 +145,7 @@ void HexViewCore::MouseMove(int x, int y, bool leftDown)
     if (!HitTest(std::max(x, GetMarginWidth()), y, caret, area))
         return;
     m_caret = caret;
-    const uint64_t end =
-        std::min(m_size, caret + (area == kHexAreaAddress ? 0 : 1));
+    const uint64_t end = std::min(m_size, caret + (area == kHexAreaAddress ? 0 : 1));
     if (end != m_selEnd)
     {
         m_selEnd = end;

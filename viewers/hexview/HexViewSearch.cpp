@@ -34,9 +34,8 @@ bool HexViewCore::FindBytes(const std::vector<uint8_t>& pattern, uint64_t from, 
             if (n == 0)
                 break;
             const size_t total = carried + size_t(n);
-            const auto found =
-                std::search(buffer.begin(), buffer.begin() + ptrdiff_t(total), pattern.begin(),
-                            pattern.end());
+            const auto found = std::search(buffer.begin(), buffer.begin() + ptrdiff_t(total),
+                                           pattern.begin(), pattern.end());
             if (found != buffer.begin() + ptrdiff_t(total))
             {
                 start = bufferStart + uint64_t(found - buffer.begin());
@@ -160,10 +159,10 @@ bool HexViewCore::Find(FindReplaceRequest& request, uint64_t* matchLength)
 {
     if (!m_bHasDocument)
         return false;
-    const uint64_t origin = request.startOffset == -1
-                                ? m_caret
-                                : std::min(uint64_t(std::max<int64_t>(request.startOffset, 0)),
-                                           m_size);
+    const uint64_t origin =
+        request.startOffset == -1
+            ? m_caret
+            : std::min(uint64_t(std::max<int64_t>(request.startOffset, 0)), m_size);
     SEHelpExactStrCheck matcher;
     uint64_t start = 0, end = 0;
     bool found = false;

@@ -129,15 +129,13 @@ TEST(GoToOffset, UnitsAndOriginsStayWithinTheData)
         {"an unknown origin counts from the start", 7, u"Byte&s", 9, 50, 100, 7},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ComputeGoToOffset(c.value, GoToUnitBytes(c.unit, 0), c.origin, c.current,
-                                    c.size),
+        EXPECT_EQ(ComputeGoToOffset(c.value, GoToUnitBytes(c.unit, 0), c.origin, c.current, c.size),
                   c.offset)
             << c.name;
     EXPECT_EQ(GoToUnitBytes(u"Sector&s", 4096), 4096u);
     // A sector size that could not be read leaves the value in bytes.
     EXPECT_EQ(GoToUnitBytes(u"Sector&s", 0), 1u);
-    EXPECT_EQ(ComputeGoToOffset(3, GoToUnitBytes(u"Sector&s", 512), kGoToFromBeginning, 0,
-                                1 << 20),
+    EXPECT_EQ(ComputeGoToOffset(3, GoToUnitBytes(u"Sector&s", 512), kGoToFromBeginning, 0, 1 << 20),
               1536u);
 }
 
@@ -152,8 +150,7 @@ TEST(GoToOffset, UnitButtonCyclesWithSectorsOnlyForDrives)
             seen.push_back(caption);
             caption = NextGoToUnitCaption(caption, drive);
         }
-        const std::vector<WString> file = {u"Byte&s", u"Word&s", u"DWord&s", u"Byte&s",
-                                           u"Word&s"};
+        const std::vector<WString> file = {u"Byte&s", u"Word&s", u"DWord&s", u"Byte&s", u"Word&s"};
         const std::vector<WString> volume = {u"Byte&s", u"Word&s", u"DWord&s", u"Sector&s",
                                              u"Byte&s"};
         EXPECT_EQ(seen, drive ? volume : file);

@@ -184,8 +184,8 @@ TEST(HexViewClipboard, PastePlacesAndLimits)
     hex.Paste();
     EXPECT_EQ(hex.Bytes(), "abXXef");
     // More than a copy can hold is refused with a beep.
-    EXPECT_FALSE(hex.PasteBytes(reinterpret_cast<const uint8_t*>("x"),
-                                HexViewCore::kMaxCopyBytes + 1));
+    EXPECT_FALSE(
+        hex.PasteBytes(reinterpret_cast<const uint8_t*>("x"), HexViewCore::kMaxCopyBytes + 1));
     EXPECT_EQ(hex.beeps, 1);
     EXPECT_EQ(hex.Bytes(), "abXXef");
     // Cut in overwrite mode copies and keeps the bytes; in insert mode it

@@ -148,18 +148,12 @@ TEST(HexViewInput, CaretStepsByNibbleAndCharacter)
         uint32_t area;
     } const steps[] = {
         {VK_LEFT, false, 0, kHexAreaHigh}, // the first byte stays
-        {VK_RIGHT, false, 0, kHexAreaLow},
-        {VK_RIGHT, false, 1, kHexAreaHigh},
-        {VK_LEFT, false, 0, kHexAreaLow},
-        {VK_LEFT, false, 0, kHexAreaHigh},
-        {VK_DOWN, false, 16, kHexAreaHigh},
-        {VK_END, false, 31, kHexAreaHigh},
-        {VK_HOME, false, 16, kHexAreaHigh},
-        {VK_TAB, false, 16, kHexAreaAscii},
-        {VK_RIGHT, false, 17, kHexAreaAscii},
-        {VK_LEFT, false, 16, kHexAreaAscii},
-        {VK_UP, false, 0, kHexAreaAscii},
-        {VK_END, true, 64, kHexAreaAscii},
+        {VK_RIGHT, false, 0, kHexAreaLow},    {VK_RIGHT, false, 1, kHexAreaHigh},
+        {VK_LEFT, false, 0, kHexAreaLow},     {VK_LEFT, false, 0, kHexAreaHigh},
+        {VK_DOWN, false, 16, kHexAreaHigh},   {VK_END, false, 31, kHexAreaHigh},
+        {VK_HOME, false, 16, kHexAreaHigh},   {VK_TAB, false, 16, kHexAreaAscii},
+        {VK_RIGHT, false, 17, kHexAreaAscii}, {VK_LEFT, false, 16, kHexAreaAscii},
+        {VK_UP, false, 0, kHexAreaAscii},     {VK_END, true, 64, kHexAreaAscii},
         {VK_HOME, true, 0, kHexAreaAscii},
     };
     for (const Step& s : steps)
@@ -296,8 +290,8 @@ TEST(HexViewEditing, TypingDigitsInBothModes)
         ASSERT_TRUE(hex.OpenBytes(tree, "type.bin", std::string("\x7F\x01", 2)));
         hex.SetEditMode(c.mode);
         hex.TypeChar(u'4', false);
-        const std::string afterFirst = c.mode == kHexInsert ? std::string("\x4F\x7F\x01", 3)
-                                                            : std::string("\x4F\x01", 2);
+        const std::string afterFirst =
+            c.mode == kHexInsert ? std::string("\x4F\x7F\x01", 3) : std::string("\x4F\x01", 2);
         EXPECT_EQ(hex.Bytes(), afterFirst) << c.name;
         EXPECT_EQ(hex.GetCaretArea(), uint32_t(kHexAreaLow)) << c.name;
         hex.TypeChar(u'1', false);
@@ -332,7 +326,8 @@ TEST(HexViewEditing, TypingAtTheEndAndInTheCharacterColumn)
     EXPECT_EQ(hex.GetCaret(), 1u);
     hex.SetEditMode(kHexInsert);
     hex.TypeChar(u'\u00E9', false); // é in 1252
-    EXPECT_EQ(hex.Bytes(), "x\xE9" "B\x70");
+    EXPECT_EQ(hex.Bytes(), "x\xE9"
+                           "B\x70");
     // Insert toggles the mode.
     hex.KeyDown(VK_INSERT, false, false);
     EXPECT_EQ(hex.GetEditMode(), kHexOverwrite);

@@ -52,7 +52,11 @@ TEST(HexViewFind, HexSequencesCompareBytesInEveryCodePage)
 {
     TempTree tree;
     // The second pair straddles the first 131,072-byte block read from 3.
-    const std::string bytes = "ab\x80\x81" "cd" + std::string(131068, 'z') + "\x80\x81" "e";
+    const std::string bytes = "ab\x80\x81"
+                              "cd" +
+                              std::string(131068, 'z') +
+                              "\x80\x81"
+                              "e";
     ASSERT_EQ(bytes.substr(131074, 2), "\x80\x81");
     for (const uint32_t page : {1252u, 65001u})
     {
@@ -107,12 +111,11 @@ TEST(HexViewFind, ReplaceAllInBothDirections)
         // Backward each is replaced once, the last match first; the last
         // replaced is the first, whose end is reported.
         {"backward", u"one", FIND_PLAIN_TEXT, u"1", true, 19, "1 two 1 two 1", 3, 0},
-        {"from the middle forward", u"one", FIND_PLAIN_TEXT, u"1", false, 5, "one two 1 two 1",
-         14, 15},
+        {"from the middle forward", u"one", FIND_PLAIN_TEXT, u"1", false, 5, "one two 1 two 1", 14,
+         15},
         {"a replacement that holds the text", u"one", FIND_PLAIN_TEXT, u"oneone", false, 0,
          "oneone two oneone two oneone", 22, 28},
-        {"hex sequence", u"206F", FIND_HEX_DIGITS, u"_", false, 0, "one two_ne two_ne", 14,
-         15},
+        {"hex sequence", u"206F", FIND_HEX_DIGITS, u"_", false, 0, "one two_ne two_ne", 14, 15},
     };
     for (const Case& c : cases)
     {
