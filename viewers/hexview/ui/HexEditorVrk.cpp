@@ -153,8 +153,16 @@ void CHexEditorVrk::SetFont(const QFont& font)
     if (!QFontDatabase::families().contains(m_font.family(), Qt::CaseInsensitive) ||
         !QFontDatabase::isFixedPitch(m_font.family()))
         m_font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    // Glyphs of a fixed-pitch font may advance by a fraction of a pixel; the
+    // columns are counted in whole pixels, so each character gets exactly
+    // the rounded width and a row of digits ends where the next column
+    // starts.
+    m_font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const qreal advance = QFontMetricsF(m_font).horizontalAdvance(QLatin1Char('0'));
+    const int width = std::max(1, qRound(advance));
+    m_font.setLetterSpacing(QFont::AbsoluteSpacing, width - advance);
     const QFontMetrics metrics(m_font);
-    SetFontMetrics(metrics.horizontalAdvance(QLatin1Char('0')), metrics.height());
+    SetFontMetrics(width, metrics.height());
     Redraw();
 }
 
