@@ -920,7 +920,8 @@ ViewPosition CViewVarkelViewer::GetViewPosition()
         position.caretOffset = int64_t(m_pTextView->SendMessage(WM_USER + 20));
         position.firstVisibleOffset = int64_t(m_pTextView->SendMessage(TVM_FIRSTVISIBLEOFFSET));
     }
-    if (m_pHexEditor)
+    // A hex editor that shows nothing has no place to keep.
+    if (m_pHexEditor && m_pHexEditor->HasDocument())
     {
         position.hexCaretOffset = int64_t(m_pHexEditor->GetCaret());
         position.hexFirstVisibleOffset = int64_t(m_pHexEditor->GetTop());
@@ -1088,10 +1089,13 @@ bool CViewVarkelViewer::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             *pResult = m_pTextView ? LRESULT(m_pTextView->SendMessage(TVM_FIRSTVISIBLEOFFSET)) : -1;
             return true;
         case kNotifyHexCaret:
-            *pResult = m_pHexEditor ? LRESULT(m_pHexEditor->GetCaret()) : -1;
+            *pResult = m_pHexEditor && m_pHexEditor->HasDocument()
+                           ? LRESULT(m_pHexEditor->GetCaret())
+                           : -1;
             return true;
         case kNotifyHexFirstVisible:
-            *pResult = m_pHexEditor ? LRESULT(m_pHexEditor->GetTop()) : -1;
+            *pResult =
+                m_pHexEditor && m_pHexEditor->HasDocument() ? LRESULT(m_pHexEditor->GetTop()) : -1;
             return true;
         default:
             break;
