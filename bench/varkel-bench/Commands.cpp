@@ -62,6 +62,9 @@ const std::vector<BenchCommand>& GetBenchCommands()
          RunRslt},
         {"rows", "[N]: cell texts of Name, Size, Type and Date modified for N result rows",
          RunRows},
+        {"hexdump",
+         "FILE [--row N]: the hex editor's rows of FILE (address, hex digits, characters)",
+         RunHexdump},
         {"settings",
          "[--load FILE] [--fill] --save FILE: build the settings model (defaults or loaded, "
          "--fill adds 10,000 entries) and write it",
