@@ -4,6 +4,7 @@
 #include "tests/viewers/hexview/HexFixtures.h"
 
 #include "base/AnsiCodePage.h"
+#include "platform/BlockDevices.h"
 #include "platform/VirtualKeys.h"
 
 #include <sys/stat.h>
@@ -518,5 +519,58 @@ TEST(HexViewFiles, CodePageChangesWhatBytesShowAs)
     hex.PreparePaint();
     EXPECT_EQ(hex.GetRowEntry(0).ascii.substr(0, 3), u"..A");
     EXPECT_EQ(hex.GetCodePage(), 65001u);
+}
+} // namespace
+
+namespace
+{
+// A block device of this machine that can be read and holds something.
+std::string ReadableBlockDevice()
+{
+    for (const char* name : {"/dev/vda", "/dev/sda", "/dev/nvme0n1", "/dev/xvda", "/dev/loop0"})
+    {
+        if (!IsBlockDevice(name))
+            continue;
+        const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char byte = 0;
+        const bool read = ::read(fd, &byte, 1) == 1;
+        ::close(fd);
+        if (read)
+            return name;
+    }
+    return std::string();
+}
+
+TEST(HexViewFiles, ABlockDeviceIsAVolumeThatStaysReadOnly)
+{
+    const std::string device = ReadableBlockDevice();
+    if (device.empty())
+        GTEST_SKIP() << "no readable block device";
+    RecordingHex hex;
+    ASSERT_TRUE(hex.Open(W(device), false, HexViewCore::kNone, HexViewCore::kNone, 0, 0));
+    hex.ApplyViewSettings();
+    EXPECT_TRUE(hex.IsDrive());
+    EXPECT_GT(hex.GetSize(), 0u);
+    EXPECT_EQ(hex.GetSectorSize(), GetLogicalSectorSize(device));
+    const uint8_t first = hex.ByteAt(0);
+    // No mode makes it editable: typing, Delete and Insert change nothing.
+    for (const uint32_t mode : {kHexOverwrite, kHexInsert})
+    {
+        hex.SetEditMode(mode);
+        EXPECT_TRUE(hex.IsReadOnly()) << mode;
+        hex.SetCaret(0);
+        hex.TypeChar(first == 0x41 ? u'5' : u'4', false);
+        hex.KeyDown(VK_DELETE, false, false);
+        hex.KeyDown(VK_INSERT, false, false);
+        EXPECT_EQ(hex.GetEditMode(), mode);
+        EXPECT_EQ(hex.ByteAt(0), first);
+        EXPECT_FALSE(hex.IsModified());
+    }
+    // The rows far into the volume read as any file's.
+    hex.KeyDown(VK_END, true, false);
+    EXPECT_EQ(hex.GetCaret(), hex.GetSize());
+    EXPECT_GT(hex.PreparePaint(), 0);
 }
 } // namespace
