@@ -385,6 +385,7 @@ protected:
     // After bytes changed: size, reload, the caret limited.
     void AfterBytesChanged();
     bool DeleteRange(uint64_t start, uint64_t count);
+    void UndoRedo(bool redo);
     // Finds from `from` (forward or back); false when nothing is found.
     bool FindMatch(const FindReplaceRequest& request, uint64_t from, bool up, uint64_t& start,
                    uint64_t& end);

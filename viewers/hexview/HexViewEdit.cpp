@@ -223,27 +223,22 @@ void HexViewCore::SelectAll()
 
 void HexViewCore::Undo()
 {
-    if (IsReadOnly() || !m_bHasDocument)
-        return;
-    uint64_t start = 0, end = 0;
-    if (!m_pDoc->Undo(start, end))
-        return;
-    AfterBytesChanged();
-    SetSelection(start == end ? kNone : start, start == end ? kNone : end);
-    m_caret = std::min(end, m_size);
-    BringIntoView(m_caret, true);
-    PlaceCaret();
-    Redraw();
-    NotifyChange();
+    UndoRedo(false);
 }
 
 void HexViewCore::Redo()
 {
+    UndoRedo(true);
+}
+
+void HexViewCore::UndoRedo(bool redo)
+{
     if (IsReadOnly() || !m_bHasDocument)
         return;
     uint64_t start = 0, end = 0;
-    if (!m_pDoc->Redo(start, end))
+    if (!(redo ? m_pDoc->Redo(start, end) : m_pDoc->Undo(start, end)))
         return;
+    // What changed is selected, the caret at its end.
     AfterBytesChanged();
     SetSelection(start == end ? kNone : start, start == end ? kNone : end);
     m_caret = std::min(end, m_size);

@@ -13,11 +13,6 @@ CColorPickerButton::ColorPrompt& Prompt()
     static CColorPickerButton::ColorPrompt prompt;
     return prompt;
 }
-
-uint32_t ToColorRef(const QColor& color)
-{
-    return uint32_t(color.red()) | uint32_t(color.green()) << 8 | uint32_t(color.blue()) << 16;
-}
 } // namespace
 
 void CColorPickerButton::SetColorPrompt(ColorPrompt prompt)
@@ -67,7 +62,7 @@ void CColorPickerButton::AskForColor()
             chosen = dialog.selectedColor();
     }
     if (chosen.isValid())
-        ChooseColor(ToColorRef(chosen));
+        ChooseColor(QColorToColorRef(chosen));
 }
 
 void CColorPickerButton::paintEvent(QPaintEvent* e)

@@ -35,43 +35,19 @@ namespace
 {
 constexpr WORD kChangeCode = 0x300;
 
-uint32_t FromQColor(const QColor& color)
-{
-    return RGB(uint8_t(color.red()), uint8_t(color.green()), uint8_t(color.blue()));
-}
-
 QString ToQString(const WString& text)
 {
     return QString::fromUtf16(text.data(), qsizetype(text.size()));
 }
 
+// The keys the control moves and edits with.
 WORD NavigationKeyOf(int key)
 {
-    switch (key)
-    {
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_PageUp:
-        return VK_PRIOR;
-    case Qt::Key_PageDown:
-        return VK_NEXT;
-    case Qt::Key_Home:
-        return VK_HOME;
-    case Qt::Key_End:
-        return VK_END;
-    case Qt::Key_Insert:
+    if (key == Qt::Key_Insert)
         return VK_INSERT;
-    case Qt::Key_Delete:
+    if (key == Qt::Key_Delete)
         return VK_DELETE;
-    default:
-        return 0;
-    }
+    return VirtualKeyOfQtKey(key);
 }
 } // namespace
 
@@ -176,18 +152,18 @@ void CHexEditorVrk::SetMarkImages(const MarginImageList* images)
 void CHexEditorVrk::ReadPalette()
 {
     const QPalette p = palette();
-    SetColor(HXC_BACK, FromQColor(p.color(QPalette::Active, QPalette::Base)));
-    SetColor(HXC_TEXT, FromQColor(p.color(QPalette::Active, QPalette::Text)));
-    SetColor(HXC_READONLY_BACK, FromQColor(p.color(QPalette::Button)));
-    SetColor(HXC_DISABLED_TEXT, FromQColor(p.color(QPalette::Disabled, QPalette::Text)));
-    SetColor(HXC_SEL_TEXT, FromQColor(p.color(QPalette::Active, QPalette::HighlightedText)));
-    SetColor(HXC_SEL_BACK, FromQColor(p.color(QPalette::Active, QPalette::Highlight)));
+    SetColor(HXC_BACK, QColorToColorRef(p.color(QPalette::Active, QPalette::Base)));
+    SetColor(HXC_TEXT, QColorToColorRef(p.color(QPalette::Active, QPalette::Text)));
+    SetColor(HXC_READONLY_BACK, QColorToColorRef(p.color(QPalette::Button)));
+    SetColor(HXC_DISABLED_TEXT, QColorToColorRef(p.color(QPalette::Disabled, QPalette::Text)));
+    SetColor(HXC_SEL_TEXT, QColorToColorRef(p.color(QPalette::Active, QPalette::HighlightedText)));
+    SetColor(HXC_SEL_BACK, QColorToColorRef(p.color(QPalette::Active, QPalette::Highlight)));
     SetColor(HXC_DISABLED_SEL_TEXT,
-             FromQColor(p.color(QPalette::Active, QPalette::HighlightedText)));
-    SetColor(HXC_DISABLED_SEL_BACK, FromQColor(p.color(QPalette::Mid)));
-    SetColor(HXC_MARGIN_BACK, FromQColor(p.color(QPalette::Button)));
-    SetColor(HXC_MARGIN_LIGHT, FromQColor(p.color(QPalette::Light)));
-    SetColor(HXC_ROW_NUMBER_BACK, FromQColor(p.color(QPalette::Active, QPalette::Base)));
+             QColorToColorRef(p.color(QPalette::Active, QPalette::HighlightedText)));
+    SetColor(HXC_DISABLED_SEL_BACK, QColorToColorRef(p.color(QPalette::Mid)));
+    SetColor(HXC_MARGIN_BACK, QColorToColorRef(p.color(QPalette::Button)));
+    SetColor(HXC_MARGIN_LIGHT, QColorToColorRef(p.color(QPalette::Light)));
+    SetColor(HXC_ROW_NUMBER_BACK, QColorToColorRef(p.color(QPalette::Active, QPalette::Base)));
 }
 
 void CHexEditorVrk::changeEvent(QEvent* e)

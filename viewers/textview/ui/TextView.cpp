@@ -30,15 +30,6 @@ bool registerTextViewClass()
     return true;
 }
 
-namespace
-{
-uint32_t FromQColor(const QColor& color)
-{
-    return RGB(uint8_t(color.red()), uint8_t(color.green()), uint8_t(color.blue()));
-}
-
-} // namespace
-
 const MarginImageList& DefaultMarginImages()
 {
     static const MarginImageList list = []
@@ -168,17 +159,19 @@ void TextView::ReadPalette()
 {
     const QPalette p = palette();
     auto& system = m_palette.system;
-    system.fill(FromQColor(p.color(QPalette::Button)));
-    system[COLOR_WINDOW] = FromQColor(p.color(QPalette::Active, QPalette::Base));
-    system[COLOR_WINDOWTEXT] = FromQColor(p.color(QPalette::Active, QPalette::Text));
-    system[COLOR_HIGHLIGHT] = FromQColor(p.color(QPalette::Active, QPalette::Highlight));
-    system[COLOR_HIGHLIGHTTEXT] = FromQColor(p.color(QPalette::Active, QPalette::HighlightedText));
-    system[COLOR_INACTIVECAPTION] = FromQColor(p.color(QPalette::Inactive, QPalette::Highlight));
+    system.fill(QColorToColorRef(p.color(QPalette::Button)));
+    system[COLOR_WINDOW] = QColorToColorRef(p.color(QPalette::Active, QPalette::Base));
+    system[COLOR_WINDOWTEXT] = QColorToColorRef(p.color(QPalette::Active, QPalette::Text));
+    system[COLOR_HIGHLIGHT] = QColorToColorRef(p.color(QPalette::Active, QPalette::Highlight));
+    system[COLOR_HIGHLIGHTTEXT] =
+        QColorToColorRef(p.color(QPalette::Active, QPalette::HighlightedText));
+    system[COLOR_INACTIVECAPTION] =
+        QColorToColorRef(p.color(QPalette::Inactive, QPalette::Highlight));
     system[COLOR_INACTIVECAPTIONTEXT] =
-        FromQColor(p.color(QPalette::Inactive, QPalette::HighlightedText));
-    system[COLOR_3DFACE] = FromQColor(p.color(QPalette::Button));
-    system[COLOR_3DHIGHLIGHT] = FromQColor(p.color(QPalette::Light));
-    system[COLOR_3DSHADOW] = FromQColor(p.color(QPalette::Mid));
+        QColorToColorRef(p.color(QPalette::Inactive, QPalette::HighlightedText));
+    system[COLOR_3DFACE] = QColorToColorRef(p.color(QPalette::Button));
+    system[COLOR_3DHIGHLIGHT] = QColorToColorRef(p.color(QPalette::Light));
+    system[COLOR_3DSHADOW] = QColorToColorRef(p.color(QPalette::Mid));
 }
 
 void TextView::changeEvent(QEvent* e)
@@ -485,10 +478,7 @@ void TextView::wheelEvent(QWheelEvent* e)
     e->accept();
 }
 
-namespace
-{
-
-WORD VirtualKeyOf(int key)
+WORD VirtualKeyOfQtKey(int key)
 {
     switch (key)
     {
@@ -512,6 +502,9 @@ WORD VirtualKeyOf(int key)
         return 0;
     }
 }
+
+namespace
+{
 
 WORD EditKeyOf(int key)
 {
@@ -540,7 +533,7 @@ WORD EditKeyOf(int key)
 
 void TextView::keyPressEvent(QKeyEvent* e)
 {
-    const WORD key = VirtualKeyOf(e->key());
+    const WORD key = VirtualKeyOfQtKey(e->key());
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     if (key != 0 && KeyDown(key, ctrl, shift))
