@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,22 +52,62 @@ private:
     int m_width = 0;
 };
 
-// Appends UTF-8 of the texts of one row.
-void AppendRow(std::string& out, const HexRowEntry& row)
+// UTF-8 of every UTF-16 unit that is not a surrogate, looked up rather
+// than worked out (the characters of random bytes would make every branch a
+// guess): the bytes in memory order in the low three bytes, the length in
+// the top one.
+const std::vector<uint32_t>& Utf8Units()
+{
+    static const std::vector<uint32_t> table = []
+    {
+        std::vector<uint32_t> units(0x10000);
+        for (uint32_t c = 0; c < 0x10000; ++c)
+        {
+            uint8_t b[3] = {};
+            uint32_t length = 1;
+            if (c < 0x80)
+                b[0] = uint8_t(c);
+            else if (c < 0x800)
+            {
+                b[0] = uint8_t(0xC0 | (c >> 6));
+                b[1] = uint8_t(0x80 | (c & 0x3F));
+                length = 2;
+            }
+            else
+            {
+                b[0] = uint8_t(0xE0 | (c >> 12));
+                b[1] = uint8_t(0x80 | ((c >> 6) & 0x3F));
+                b[2] = uint8_t(0x80 | (c & 0x3F));
+                length = 3;
+            }
+            std::memcpy(&units[c], b, 3);
+            units[c] |= length << 24;
+        }
+        return units;
+    }();
+    return table;
+}
+
+// Writes one row as UTF-8 at out (with four bytes to spare); answers the
+// end.
+char* WriteRow(char* out, const HexRowEntry& row, const uint32_t* units)
 {
     for (WChar c : row.address)
-        out += char(c);
-    out += ' ';
-    for (WChar c : row.hex)
-        out += char(c);
+        *out++ = char(c);
+    *out++ = ' ';
+    // Digits and blanks only.
+    const WChar* hex = row.hex.data();
+    for (size_t i = 0, n = row.hex.size(); i < n; ++i)
+        out[i] = char(hex[i]);
+    out += row.hex.size();
     for (WChar c : row.ascii)
     {
-        if (c < 0x80)
-            out += char(c);
-        else
-            out += WideToUtf8(WStringView(&c, 1));
+        const uint32_t unit = units[c];
+        std::memcpy(out, &unit, sizeof unit);
+        out += unit >> 24;
     }
-    out += '\n';
+    *out++ = '\n';
+    return out;
 }
 } // namespace
 
@@ -87,7 +128,7 @@ int RunHexdump(const std::vector<std::string>& args)
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
-    constexpr int kRowsPerPage = 4096;
+    constexpr int kRowsPerPage = 1024;
     PagedHex hex(row, kRowsPerPage);
     if (!hex.Open(Utf8ToWide(path), true, HexViewCore::kNone, HexViewCore::kNone, 0, 0))
     {
@@ -97,28 +138,29 @@ int RunHexdump(const std::vector<std::string>& args)
     hex.Fit();
     if (hex.GetBytesPerRow() != row)
     {
-        std::fprintf(stderr, "varkel-bench: rows of %u bytes, not %u\n", hex.GetBytesPerRow(),
-                     row);
+        std::fprintf(stderr, "varkel-bench: rows of %u bytes, not %u\n", hex.GetBytesPerRow(), row);
         return 1;
     }
     const uint64_t size = hex.GetSize();
+    const uint32_t* units = Utf8Units().data();
     const uint64_t page = uint64_t(kRowsPerPage) * row;
-    std::string out;
-    out.reserve(size_t(kRowsPerPage) * (4 * row + 24));
+    // The most a row takes: address, blank, three a byte, three bytes of
+    // UTF-8 a character, line feed.
+    std::vector<char> out(size_t(kRowsPerPage) * (6 * size_t(row) + 24));
     for (uint64_t top = 0; top < size || (size == 0 && top == 0); top += page)
     {
         hex.SetTop(top);
         const int rows = hex.PreparePaint();
-        out.clear();
+        char* end = out.data();
         for (int r = 0; r < rows; ++r)
         {
             const HexRowEntry& entry = hex.GetRowEntry(r);
             // The row after the last byte holds only the end: nothing to print.
             if (entry.row * row >= size && size > 0)
                 break;
-            AppendRow(out, entry);
+            end = WriteRow(end, entry, units);
         }
-        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fwrite(out.data(), 1, size_t(end - out.data()), stdout);
         if (size == 0)
             break;
     }

@@ -14,6 +14,23 @@ namespace
 constexpr int64_t kScaledRange = 0x7FFF;
 constexpr uint64_t k31Bits = 0x7FFFFFFF;
 constexpr WChar kHexDigits[] = u"0123456789ABCDEF";
+
+// The two digits of each byte as two UTF-16 units in memory order, so that
+// a row is written a pair at a time.
+const std::array<uint32_t, 256>& HexPairs()
+{
+    static const std::array<uint32_t, 256> pairs = []
+    {
+        std::array<uint32_t, 256> table{};
+        for (size_t b = 0; b < 256; ++b)
+        {
+            const WChar digits[2] = {kHexDigits[b >> 4], kHexDigits[b & 0xF]};
+            std::memcpy(&table[b], digits, sizeof(uint32_t));
+        }
+        return table;
+    }();
+    return pairs;
+}
 } // namespace
 
 HexColors DefaultHexColors()
@@ -572,22 +589,47 @@ void HexViewCore::BuildRowTexts(HexRowEntry& entry)
 {
     const uint64_t rowStart = entry.row * m_nBytePerRow;
     const uint32_t digits = HexAddressDigits(m_size);
-    entry.address.assign(digits, u'0');
+    entry.address.resize(digits);
     uint64_t value = rowStart;
-    for (uint32_t i = digits; i-- > 0 && value != 0; value >>= 4)
+    for (uint32_t i = digits; i-- > 0; value >>= 4)
         entry.address[i] = kHexDigits[value & 0xF];
-    entry.hex.assign(size_t(m_nBytePerRow) * 3, u' ');
-    entry.ascii.assign(m_nBytePerRow, u' ');
-    for (uint32_t j = 0; j < m_nBytePerRow; ++j)
+    const size_t n = m_nBytePerRow;
+    entry.hex.resize(n * 3);
+    entry.ascii.resize(n);
+    WChar* hex = entry.hex.data();
+    WChar* ascii = entry.ascii.data();
+    // The bytes of the row that are there; the rest of the row is blank.
+    const uint64_t end = std::min<uint64_t>(rowStart + n, std::max(rowStart, m_size));
+    size_t j = 0;
+    if (m_bWindowValid && rowStart >= m_windowStart && end - m_windowStart <= m_nCacheBufSize)
     {
-        const uint64_t offset = rowStart + j;
-        uint8_t byte = 0;
-        if (offset >= m_size || !WindowByte(offset, byte))
-            continue;
-        entry.hex[size_t(j) * 3] = kHexDigits[byte >> 4];
-        entry.hex[size_t(j) * 3 + 1] = kHexDigits[byte & 0xF];
-        entry.ascii[j] = m_windowChars[size_t(offset - m_windowStart)];
+        const uint8_t* bytes = m_window.data() + (rowStart - m_windowStart);
+        const WChar* chars = m_windowChars.data() + (rowStart - m_windowStart);
+        const size_t count = size_t(end - rowStart);
+        const auto& pairs = HexPairs();
+        for (; j < count; ++j)
+        {
+            std::memcpy(hex + 3 * j, &pairs[bytes[j]], sizeof(uint32_t));
+            hex[3 * j + 2] = u' ';
+        }
+        std::copy(chars, chars + count, ascii);
     }
+    else
+    {
+        // Part of the row outside the window: those bytes draw blank.
+        for (; rowStart + j < end; ++j)
+        {
+            uint8_t byte = 0;
+            if (!WindowByte(rowStart + j, byte))
+                break;
+            hex[3 * j] = kHexDigits[byte >> 4];
+            hex[3 * j + 1] = kHexDigits[byte & 0xF];
+            hex[3 * j + 2] = u' ';
+            ascii[j] = m_windowChars[size_t(rowStart + j - m_windowStart)];
+        }
+    }
+    std::fill(hex + 3 * j, hex + 3 * n, u' ');
+    std::fill(ascii + j, ascii + n, u' ');
 }
 
 int HexViewCore::PreparePaint()
@@ -610,7 +652,8 @@ int HexViewCore::PreparePaint()
     // More rows than entries: the cache grows to hold them all.
     if (size_t(rows) > m_rowCache.size())
         m_rowCache.resize(size_t(rows));
-    std::vector<bool> taken(m_rowCache.size(), false);
+    std::vector<bool>& taken = m_takenScratch;
+    taken.assign(m_rowCache.size(), false);
     m_visibleEntries.assign(size_t(rows), SIZE_MAX);
     for (size_t e = 0; e < m_rowCache.size(); ++e)
     {
@@ -622,14 +665,21 @@ int HexViewCore::PreparePaint()
         m_visibleEntries[size_t(entry.row - topRow)] = e;
     }
     // The other entries by use count, the least used first.
-    std::vector<uint32_t> uses, entries;
+    std::vector<uint32_t>& uses = m_usesScratch;
+    std::vector<uint32_t>& entries = m_entriesScratch;
+    uses.clear();
+    entries.clear();
+    bool anyUsed = false;
     for (size_t e = 0; e < m_rowCache.size(); ++e)
         if (!taken[e])
         {
             uses.push_back(m_rowCache[e].uses);
             entries.push_back(uint32_t(e));
+            anyUsed = anyUsed || m_rowCache[e].uses != 0;
         }
-    SortKeysWithValues(uses.data(), entries.data(), uses.size());
+    // After a reload every entry is empty: they are in order already.
+    if (anyUsed)
+        SortKeysWithValues(uses.data(), entries.data(), uses.size());
     size_t next = 0;
     for (int r = 0; r < rows; ++r)
     {

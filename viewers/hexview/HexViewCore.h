@@ -439,6 +439,10 @@ protected:
 
     std::vector<HexRowEntry> m_rowCache;
     std::vector<size_t> m_visibleEntries;
+    // Kept between paints so that a paint allocates nothing.
+    std::vector<bool> m_takenScratch;
+    std::vector<uint32_t> m_usesScratch;
+    std::vector<uint32_t> m_entriesScratch;
 
     std::map<uint64_t, int> m_rowMarks;
     std::map<uint64_t, int> m_offsetMarks;
