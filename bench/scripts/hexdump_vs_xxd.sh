@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The hex editor's rows of a file as text (varkel-bench hexdump) against xxd
-# and hexdump -C on the same file, all into /dev/null, each the best of three
-# runs from a warm page cache; prints MB/s and the speed-up over each peer.
+# and hexdump -C on the same file, all into /dev/null from a warm page cache
+# (the best of three runs; hexdump -C, some ten times slower, runs once);
+# prints MB/s and the speed-up over each peer.
 # Without FILE it makes 1 GiB of random bytes in a private folder.
 #   nice bench/scripts/hexdump_vs_xxd.sh build-release/bench/varkel-bench [FILE]
 set -euo pipefail
@@ -24,7 +25,7 @@ best() { # command... ; best of three warm runs, in seconds
 }
 ours=$(best "$bench" hexdump "$file")
 xxd_s=$(best xxd "$file")
-hexdump_s=$(best hexdump -C "$file")
+hexdump_s=$(time_of hexdump -C "$file")
 rate() { awk -v s="$1" -v n="$size" 'BEGIN { printf "%.1f MB/s", n / 1048576 / s }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
 echo "varkel-bench hexdump: ${ours} s, $(rate "$ours")"

@@ -28,7 +28,7 @@ peer() { # command, text the first screen shows
     fi
 }
 QT_QPA_PLATFORM=offscreen "$bench" hexview "$file"
-# hexedit's first row starts at offset 00000000; vim names the file in its
-# message line once it has read it.
+# hexedit's first row starts at offset 00000000; vim names the file at
+# once but gives its size in bytes only when it has read it all.
 peer hexedit "00000000"
-peer "vim -b" "$(basename "$file")\""
+peer "vim -b" "$(stat -c %s "$file")"
