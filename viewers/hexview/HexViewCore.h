@@ -368,7 +368,8 @@ protected:
     void InvalidateWindow();
     // The selection removed (repainting when there was one).
     void RemoveSelection();
-    // Moves by a nibble or character step and rows (Part of the keys).
+    // Moves the caret by a nibble or character step and by rows, as the
+    // arrow keys do.
     void MoveCaret(int step, int64_t rows);
     void ScrollRows(int64_t rows, bool keepCaret);
     void AfterCaretMove(uint64_t oldCaret);

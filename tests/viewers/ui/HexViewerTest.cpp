@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <sys/fsuid.h>
@@ -273,6 +274,36 @@ TEST_F(HexViewerTest, GoToOffsetDialog)
     EXPECT_EQ(view->GetHexEditor()->GetCaret(), 20u);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->m_nShowCmd, UINT(SW_HIDE));
+}
+
+TEST_F(HexViewerTest, DialogsFollowTheirViewAndGoWithIt)
+{
+    ASSERT_TRUE(WriteBytes(Path("one.bin"), std::string(100, '1')));
+    ASSERT_TRUE(WriteBytes(Path("two.bin"), std::string(100, '2')));
+    CViewVarkelViewer* one = OpenInHex("one.bin");
+    ASSERT_NE(one, nullptr);
+    Key(one, Qt::Key_F9, Qt::AltModifier);
+    QPointer<GoToOffsetDlg> dialog = one->GetGoToOffsetDialog();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    // Another viewer comes to the front: the dialog hides with its view.
+    CViewVarkelViewer* two = OpenInHex("two.bin");
+    ASSERT_NE(two, nullptr);
+    FlushEvents();
+    EXPECT_FALSE(dialog->isVisible());
+    // Back to the first: it shows again.
+    m_pMain->MDIActivate(dynamic_cast<CMDIChildWnd*>(one->GetParentFrame()));
+    FlushEvents();
+    EXPECT_TRUE(dialog->isVisible());
+    // Closed with OK, it stays hidden when its view comes back.
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+    m_pMain->MDIActivate(dynamic_cast<CMDIChildWnd*>(two->GetParentFrame()));
+    m_pMain->MDIActivate(dynamic_cast<CMDIChildWnd*>(one->GetParentFrame()));
+    FlushEvents();
+    EXPECT_FALSE(dialog->isVisible());
+    // The view's end is the dialog's.
+    one->GetDocument()->OnCloseDocument();
+    FlushEvents();
+    EXPECT_TRUE(dialog.isNull());
 }
 
 TEST_F(HexViewerTest, HexSettingsPreviewCancelAndOk)
