@@ -7,6 +7,7 @@
 #include "base/FilePaths.h"
 #include "base/Strings.h"
 #include "jobs/model/ExtensionsManager.h"
+#include "jobs/setup/ui/EditListOfDlg.h"
 #include "kestrin/filters/FilterI.h"
 #include "kestrin/filters/FilterNone.h"
 #include "kestrin/filters/FiltersManager.h"
@@ -182,6 +183,7 @@ ON_COMMAND(ID_VIEWER_SETTINGS_MENU, &CViewVarkelViewer::OnEditorSettings)
 ON_UPDATE_COMMAND_UI(ID_VIEWER_GOTO_OFFSET, &CViewVarkelViewer::OnUpdateTextOrHex)
 ON_UPDATE_COMMAND_UI(ID_VIEWER_SETTINGS, &CViewVarkelViewer::OnUpdateTextOrHex)
 ON_UPDATE_COMMAND_UI(ID_VIEWER_SETTINGS_MENU, &CViewVarkelViewer::OnUpdateTextOrHex)
+ON_COMMAND(ID_EDIT_HOT_PATHS, &CViewVarkelViewer::OnEditHotPaths)
 END_MESSAGE_MAP()
 
 CViewVarkelViewer::CViewVarkelViewer()
@@ -1598,6 +1600,11 @@ void CViewVarkelViewer::OnClearDocumentBookmarks()
 {
     GetBookmarks().RemoveFileBookmarks(GetFilePath());
     RefreshBookmarkMarks();
+}
+
+void CViewVarkelViewer::OnEditHotPaths()
+{
+    EditHotPaths(this);
 }
 
 void CViewVarkelViewer::OnBookmarksChanged()
