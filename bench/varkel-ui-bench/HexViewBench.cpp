@@ -7,6 +7,7 @@
 // Compare with hexedit and vim -b in tmux (bench/scripts/hexview_peers.sh).
 #include "app/core/ProgramOptions.h"
 #include "bench/varkel-ui-bench/Commands.h"
+#include "bench/viewers/FirstPaint.h"
 #include "mainframe/config/KestrinConfig.h"
 #include "platform/Ids.h"
 #include "platform/Utf8.h"
@@ -27,25 +28,6 @@
 
 namespace
 {
-// When the first paint of a widget happened, on the clock given.
-class FirstPaint : public QObject
-{
-public:
-    explicit FirstPaint(QElapsedTimer& clock) : m_clock(clock) {}
-    qint64 at = -1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint && at < 0)
-            at = m_clock.nsecsElapsed();
-        return QObject::eventFilter(watched, e);
-    }
-
-private:
-    QElapsedTimer& m_clock;
-};
-
 double Milliseconds(QElapsedTimer& clock)
 {
     return double(clock.nsecsElapsed()) / 1e6;

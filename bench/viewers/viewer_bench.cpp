@@ -6,6 +6,7 @@
 //   first paint: 12.3 ms
 //   full index: 2210.0 ms (963.2 MB/s)
 #include "app/core/ProgramOptions.h"
+#include "bench/viewers/FirstPaint.h"
 #include "mainframe/config/KestrinConfig.h"
 #include "platform/Utf8.h"
 #include "platform/ui/WinApp.h"
@@ -20,27 +21,6 @@
 
 #include <cstdio>
 #include <sys/stat.h>
-
-namespace
-{
-class FirstPaint : public QObject
-{
-public:
-    explicit FirstPaint(QElapsedTimer& clock) : m_clock(clock) {}
-    qint64 at = -1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint && at < 0)
-            at = m_clock.nsecsElapsed();
-        return QObject::eventFilter(watched, e);
-    }
-
-private:
-    QElapsedTimer& m_clock;
-};
-} // namespace
 
 int main(int argc, char** argv)
 {

@@ -5,6 +5,7 @@ and the settings file holds it when the program ends."""
 
 import os
 
+from menus import open_file_in_hex
 from varkel_e2e import scenario
 
 SIZE = 1 << 20  # six address digits
@@ -28,13 +29,7 @@ def main(v):
         # No blank among the characters, so a row splits into its columns.
         f.write(bytes(b if b != 0x20 else 0x21 for b in range(256)) * (SIZE // 256))
     v.start()
-    v.key("ctrl+o")
-    v.find(kind="window", cls="QFileDialog")
-    v.type(data)
-    v.key("Return")
-    v.absent(kind="window", cls="QFileDialog")
-    v.click(v.find(kind="widget", cls="QMdiSubWindow", text="sample.bin"))
-    v.key("F4")
+    open_file_in_hex(v, data)
     first = rows(v, contains="000000 00 01 02 03")
     per_row = len(first[0]) - 2  # the address and the characters
 

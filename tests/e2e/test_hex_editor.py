@@ -5,6 +5,7 @@ the hex editor."""
 
 import os
 
+from menus import open_file_in_hex
 from varkel_e2e import scenario
 
 
@@ -15,14 +16,7 @@ def main(v):
     with open(data, "wb") as f:
         f.write(content)
     v.start()
-    v.key("ctrl+o")
-    v.find(kind="window", cls="QFileDialog")
-    v.type(data)
-    v.key("Return")
-    v.absent(kind="window", cls="QFileDialog")
-    window = v.find(kind="widget", cls="QMdiSubWindow", text="sample.txt")
-    v.click(window)
-    v.key("F4")
+    open_file_in_hex(v, data)
     hexview = v.find(kind="widget", name="hexEditor", contains="48 65 6C 6C 6F")
     rows = hexview.text.splitlines()
     assert rows[0].startswith("0000 48 65 6C 6C 6F 2C 20 68 65 78 21 00 01 7F FF 30"), rows[0]
