@@ -5,16 +5,13 @@
 // paint of the rows, of Ctrl+End, of a thumb drag to the middle, and the
 // mean of N Page Down steps (1,000 by default), each up to its repaint.
 // Compare with hexedit and vim -b in tmux (bench/scripts/hexview_peers.sh).
-#include "app/core/ProgramOptions.h"
 #include "bench/varkel-ui-bench/Commands.h"
-#include "bench/viewers/FirstPaint.h"
-#include "mainframe/config/KestrinConfig.h"
+#include "bench/viewers/ViewerBenchHost.h"
 #include "platform/Ids.h"
 #include "platform/Utf8.h"
 #include "platform/ui/WinApp.h"
 #include "viewers/hexview/ui/HexEditorVrk.h"
 #include "viewers/ui/ViewVarkelViewer.h"
-#include "viewers/ui/ViewerFiltersManager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -52,21 +49,8 @@ int RunHexView(const std::vector<std::string>& args)
         return 2;
     }
     CWinApp app(u"Varkel");
-    static KestrinConfig config;
-    config.SetPluginFolder(u"/nonexistent/");
-    ExtFilterMap map;
-    config.Initialize(map);
-    CProgramOptions::GetInstance().m_mapViewerExtFilter = map;
-    GetViewerFiltersManager();
-
     QWidget host;
-    host.resize(1000, 700);
-    auto* view = CreateObjectAs<CViewVarkelViewer>(RUNTIME_CLASS(CViewVarkelViewer));
-    view->setParent(&host);
-    view->Create(nullptr, AFX_IDW_PANE_FIRST);
-    view->resize(1000, 700);
-    host.show();
-    QApplication::processEvents();
+    CViewVarkelViewer* view = MakeBenchViewer(host);
     // The file's name first (a large file waits behind the size question).
     view->OpenFile(Utf8ToWide(path), false);
     QApplication::processEvents();
