@@ -68,6 +68,9 @@ const std::vector<BenchCommand>& GetBenchCommands()
          RunColFilter},
         {"savepaths", "DIR OUT: list DIR (all levels) and write its paths as Save Paths As does",
          RunSavePaths},
+        {"hexdump",
+         "FILE [--row N]: the hex editor's rows of FILE (address, hex digits, characters)",
+         RunHexdump},
         {"settings",
          "[--load FILE] [--fill] --save FILE: build the settings model (defaults or loaded, "
          "--fill adds 10,000 entries) and write it",
