@@ -384,8 +384,10 @@ TEST_F(ListWidgetTest, SmallIconsGoToTheIconColumnsAndPushTheirTextRight)
             QRect(box.right() + 1, box.top(), CListCtrl4Base::kSmallIconGap, box.height())
                 .translated(origin))));
         if (row == 2)
+        {
             EXPECT_EQ(At(image, origin + QPoint(box.right() + 2, box.center().y())),
                       ColorFromColorRef(m_pList->GetColors().selected));
+        }
     }
 
     // A column narrower than the icon shows only what fits of it.
