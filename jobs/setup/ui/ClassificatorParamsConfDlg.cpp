@@ -134,7 +134,7 @@ void CClassificatorParamsConfDlg::CreateTypesPage(QTreeWidgetItem* pParent)
         if (heading == headings.end())
             continue;
         CPropertyGridItem* item = heading->second->AddChildItem(
-            new CPropertyGridItem(row.extension, *row.pValue, row.pValue));
+            new CPropertyGridItem(row.extension, row.value, row.pValue));
         item->GetConstraints() = row.choices;
         item->SetFlags(PGI_HAS_COMBO_BUTTON);
         if (pImageManager)
