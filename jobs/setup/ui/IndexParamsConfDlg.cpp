@@ -172,8 +172,7 @@ void CIndexParamsConfDlg::CreateTypesPage(QTreeWidgetItem* pParent)
         // A shared entry changes only when one of its rows is edited.
         CPropertyGridItem* item = heading->second->AddChildItem(
             new CPropertyGridItem(row.extension, row.value, row.shared ? nullptr : row.pValue));
-        if (row.shared)
-            m_sharedRows[row.pValue].push_back(item);
+        m_rowsOfEntry[row.pValue].push_back(item);
         item->GetConstraints() = std::move(row.choices);
         item->SetFlags(PGI_HAS_COMBO_BUTTON);
         if (pImageManager)
@@ -207,7 +206,7 @@ void CIndexParamsConfDlg::OnSharedRowChanged(CPropertyGridItem* pItem)
 {
     if (!pItem || !m_pTypes || pItem->GetGrid() != m_pTypes)
         return;
-    for (auto& [entry, rows] : m_sharedRows)
+    for (auto& [entry, rows] : m_rowsOfEntry)
     {
         if (std::find(rows.begin(), rows.end(), pItem) == rows.end())
             continue;

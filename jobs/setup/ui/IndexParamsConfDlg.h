@@ -61,8 +61,8 @@ private:
     void CreateGeneralPage(QTreeWidgetItem* pParent);
     void CreateTypesPage(QTreeWidgetItem* pParent);
     void CreateFilesPage(QTreeWidgetItem* pParent);
-    // A row of a shared entry changed: the entry takes the value and every
-    // row of it shows it.
+    // A row changed: its entry takes the value and every row that edits the
+    // same entry ("*" and the extensions that share it) shows it.
     void OnSharedRowChanged(CPropertyGridItem* pItem);
 
     std::unique_ptr<CIndexParamsInfo> m_pRecord;
@@ -71,6 +71,7 @@ private:
     CPropertyGridEx* m_pGeneral = nullptr;
     CPropertyGridEx* m_pTypes = nullptr;
     CPropertyGridEx* m_pFiles = nullptr;
-    // The rows of each shared entry (they are not bound to it).
-    std::map<WString*, std::vector<CPropertyGridItem*>> m_sharedRows;
+    // The rows of each entry of the extension map (the rows of a shared
+    // entry are not bound to it).
+    std::map<WString*, std::vector<CPropertyGridItem*>> m_rowsOfEntry;
 };
