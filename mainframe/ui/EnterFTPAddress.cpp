@@ -116,7 +116,8 @@ CEnterFTPAddress::CEnterFTPAddress(QWidget* pParent) : CDialog(pParent)
     QObject::connect(m_pPassword, &QLineEdit::textChanged, this,
                      [this] { UpdateAddressText(); });
     QObject::connect(m_pActive, &QCheckBox::clicked, this, [this] { UpdateAddressText(); });
-    m_pUser->lineEdit()->installEventFilter(this);
+    // The combo box has the focus for its edit and hears the focus leave.
+    m_pUser->installEventFilter(this);
 }
 
 CEnterFTPAddress::~CEnterFTPAddress()
@@ -216,22 +217,25 @@ void CEnterFTPAddress::UpdateAddressText()
 
 bool CEnterFTPAddress::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-    if (pWatched == m_pUser->lineEdit() && pEvent->type() == QEvent::FocusOut)
+    if (pWatched == m_pUser && pEvent->type() == QEvent::FocusOut)
         UpdateAddressText();
     return CDialog::eventFilter(pWatched, pEvent);
 }
 
 void CEnterFTPAddress::OnOK()
 {
-    // The fields as they stand, whichever of them had the focus.
-    UpdateAddressText();
     ReadFields();
     FtpLoginInfo login = GetFtpAddress();
     FtpLoginInfo parsed;
     if (parsed.ParseUrl(login.m_strAddress))
     {
+        // What the address leaves out comes from the fields: the password
+        // always, the user when it was typed and Enter pressed at once (the
+        // address takes the user only when the field loses the focus).
         if (parsed.m_strPassword.empty())
             parsed.m_strPassword = login.m_strPassword;
+        if (parsed.m_strUser.empty())
+            parsed.m_strUser = login.m_strUser;
         std::swap(login, parsed);
     }
     WipeSecret(parsed.m_strPassword);

@@ -10,15 +10,21 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include <utility>
+
 namespace
 {
 constexpr int kMaxPart = 255;
 } // namespace
 
-CIPAddressCtrl::CIPAddressCtrl(QWidget* pParent) : QWidget(pParent)
+CIPAddressCtrl::CIPAddressCtrl(QWidget* pParent) : QFrame(pParent)
 {
+    // One field to the eye: the parts and their dots inside a single frame.
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(0);
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
     const int width = fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 8;
@@ -35,6 +41,7 @@ CIPAddressCtrl::CIPAddressCtrl(QWidget* pParent) : QWidget(pParent)
         part->setValidator(digits);
         part->setMaxLength(3);
         part->setAlignment(Qt::AlignCenter);
+        part->setFrame(false);
         part->setMinimumWidth(width);
         part->installEventFilter(this);
         QObject::connect(part, &QLineEdit::textEdited, this, [this, i] { OnPartEdited(i); });
@@ -95,7 +102,12 @@ void CIPAddressCtrl::OnPartEdited(int index)
     if (!text.isEmpty() && text.toInt() > kMaxPart)
         part->setText(QString::number(kMaxPart));
     if (part->text().size() == 3 && part->cursorPosition() == 3 && index < 3)
+    {
         FocusPart(index + 1, true);
+        // "192.168..." typed in full: the dot after three digits is the
+        // move already made.
+        m_bAdvanced = true;
+    }
 }
 
 void CIPAddressCtrl::FocusPart(int index, bool selectAll)
@@ -115,7 +127,7 @@ bool CIPAddressCtrl::eventFilter(QObject* pWatched, QEvent* pEvent)
         if (pWatched == m_parts[size_t(i)])
             index = i;
     if (index < 0)
-        return QWidget::eventFilter(pWatched, pEvent);
+        return QFrame::eventFilter(pWatched, pEvent);
     QLineEdit* part = m_parts[size_t(index)];
     if (pEvent->type() == QEvent::FocusIn)
     {
@@ -126,8 +138,9 @@ bool CIPAddressCtrl::eventFilter(QObject* pWatched, QEvent* pEvent)
         return false;
     }
     if (pEvent->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(pWatched, pEvent);
+        return QFrame::eventFilter(pWatched, pEvent);
     auto* key = static_cast<QKeyEvent*>(pEvent);
+    const bool advanced = std::exchange(m_bAdvanced, false);
     if (key->matches(QKeySequence::Paste))
     {
         if (!SetAddressText(QApplication::clipboard()->text()))
@@ -138,7 +151,7 @@ bool CIPAddressCtrl::eventFilter(QObject* pWatched, QEvent* pEvent)
     {
     case Qt::Key_Period:
     case Qt::Key_Space:
-        if (index < 3)
+        if (index < 3 && !advanced)
             FocusPart(index + 1, true);
         return true;
     case Qt::Key_Backspace:
@@ -165,5 +178,5 @@ bool CIPAddressCtrl::eventFilter(QObject* pWatched, QEvent* pEvent)
     default:
         break;
     }
-    return QWidget::eventFilter(pWatched, pEvent);
+    return QFrame::eventFilter(pWatched, pEvent);
 }

@@ -2,17 +2,18 @@
 // system's address control takes it. Each part takes digits only; a part
 // over 255 becomes 255; three digits, '.' or Space go on to the next part,
 // Backspace in an empty part back to the one before; a dotted address
-// pasted into any part fills all four. A blank part reads as 0.
+// pasted into any part fills all four. A blank part reads as 0. A '.'
+// right after the move a third digit made is taken as that move.
 #pragma once
 
-#include <QWidget>
+#include <QFrame>
 
 #include <array>
 #include <cstdint>
 
 class QLineEdit;
 
-class CIPAddressCtrl : public QWidget
+class CIPAddressCtrl : public QFrame
 {
 public:
     explicit CIPAddressCtrl(QWidget* pParent = nullptr);
@@ -36,4 +37,6 @@ private:
     void FocusPart(int index, bool selectAll);
 
     std::array<QLineEdit*, 4> m_parts{};
+    // The focus moved on by itself after a part's third digit.
+    bool m_bAdvanced = false;
 };

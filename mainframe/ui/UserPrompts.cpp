@@ -91,15 +91,20 @@ int RunPromptDialog(const QPointer<CDialog>& dialog, const PromptStopCheck& stop
 {
     if (!dialog)
         return IDCANCEL;
+    // The main window may be destroyed, or only lose its handle, while the
+    // question is open: either way nobody is left to answer over it.
     QPointer<QWidget> owner = dialog->parentWidget();
     const bool owned = owner;
+    const CWnd* ownerWnd = owner ? CWnd::FromWidget(owner) : nullptr;
+    const HWND ownerHandle = ownerWnd ? ownerWnd->m_hWnd : nullptr;
     CDialog* const target = dialog;
     QTimer watch;
     watch.setInterval(kPollMs);
     QObject::connect(&watch, &QTimer::timeout, target,
                      [&, target]
                      {
-                         if (IsPromptStopped(stopped) || (owned && !owner))
+                         if (IsPromptStopped(stopped) || (owned && !owner) ||
+                             (ownerHandle && !IsWindow(ownerHandle)))
                              target->reject();
                      });
     watch.start();
