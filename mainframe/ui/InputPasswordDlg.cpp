@@ -26,6 +26,10 @@ CInputPasswordDlg::CInputPasswordDlg(QWidget* pParent) : CDialog(pParent)
     m_pEdit = new QLineEdit(this);
     m_pEdit->setObjectName(QStringLiteral("1123"));
     m_pEdit->setEchoMode(QLineEdit::Password);
+    // The archive's key is derived from the password by hashing it some
+    // half a million times: 10,000 characters keep the extraction busy for
+    // seconds, beyond the reach of a stop. Longer texts are cut here.
+    m_pEdit->setMaxLength(kMaxArchivePassword);
     m_pLabel->setBuddy(m_pEdit);
     layout->addWidget(m_pLabel, 0, 0);
     layout->addWidget(m_pEdit, 0, 1);

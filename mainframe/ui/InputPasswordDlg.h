@@ -1,6 +1,7 @@
 // CInputPasswordDlg: "Input password", the question an encrypted archive
 // asks through the password prompt (CReadPasswordDlg). One masked edit;
 // OK hands its text over (empty when nothing was typed), Cancel nothing.
+// The field takes at most kMaxArchivePassword characters.
 // The typed text lives in the dialog only until it is taken.
 #pragma once
 
@@ -19,6 +20,9 @@ public:
 
     // The password typed before OK; the dialog keeps no copy after this.
     WString TakePassword();
+
+    // The longest password the field takes (a longer one pasted is cut).
+    static constexpr int kMaxArchivePassword = 256;
 
     QLineEdit* GetPasswordEdit() const { return m_pEdit; }
 

@@ -90,14 +90,14 @@ TEST_F(PromptTest, ThePasswordTypedReachesTheWorkerACancelGivesNothing)
          QStringLiteral("SECRET word")},
         {"cancelled", PromptUser::Cancel(), QString()},
         {"OK on an empty field", PromptUser::TypeAndEnter(QString()), QString()},
-        {"10,000 characters pasted",
+        {"10,000 characters pasted: cut to what the field takes",
          [&](CDialog& dialog)
          {
              auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("1123"));
              edit->insert(longPassword);
              QTest::keyClick(edit, Qt::Key_Return);
          },
-         longPassword},
+         longPassword.left(CInputPasswordDlg::kMaxArchivePassword)},
         {"not valid as UTF-8",
          [&](CDialog& dialog)
          {
@@ -156,7 +156,7 @@ TEST_F(PromptTest, TheFieldMasksWhatIsTyped)
     EXPECT_TRUE(ImageHasContent(picture));
 }
 
-TEST_F(PromptTest, QuestionsOfSeveralWorkersComeOneAtATime)
+TEST_F(PromptTest, ConcurrentQuestionsOfSeveralWorkersComeOneAtATime)
 {
     PromptUser user;
     const QStringList answers = {QStringLiteral("one"), QStringLiteral("two"),
