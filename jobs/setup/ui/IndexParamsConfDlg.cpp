@@ -2,16 +2,11 @@
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
-#include "base/LogManager.h"
-#include "jobs/model/ExtensionsCategoriesManager.h"
-#include "jobs/model/ExtensionsManager.h"
-#include "jobs/setup/TypeFilterRows.h"
 #include "jobs/setup/ui/FileFilterPage.h"
 #include "jobs/setup/ui/HolderListBox.h"
 #include "jobs/setup/ui/PropertyGridCustomItem.h"
 #include "jobs/setup/ui/PropertyGridEx.h"
 #include "jobs/setup/ui/PropertyTree.h"
-#include "kestrin/filters/FiltersManager.h"
 #include "mainframe/ui/ExtentionIconManager.h"
 #include "platform/Ids.h"
 
@@ -102,11 +97,7 @@ void CIndexParamsConfDlg::CreateGeneralPage(QTreeWidgetItem* pParent)
         Text(209, u"IDS_INDEX_TYPE"), record.m_strIndexType, &record.m_strIndexType));
     type->GetConstraints() = {Text(210, u"IDS_SMALL"), Text(211, u"IDS_BIG")};
     type->SetFlags(PGI_HAS_COMBO_BUTTON);
-    CPropertyGridItem* charset = options->AddChildItem(new CPropertyGridItem(
-        Text(212, u"IDS_DEFAULT_CHARSET"), record.m_strEncoding, &record.m_strEncoding));
-    charset->GetConstraints() = {u"iso-8859-1", u"windows-1250", u"windows-1251", u"windows-1252",
-                                 u"windows-1253"};
-    charset->SetFlags(PGI_HAS_COMBO_BUTTON);
+    AddCharsetRow(options, Text(212, u"IDS_DEFAULT_CHARSET"), record.m_strEncoding);
     struct Check
     {
         uint32_t id;
@@ -142,45 +133,17 @@ void CIndexParamsConfDlg::CreateGeneralPage(QTreeWidgetItem* pParent)
 
 void CIndexParamsConfDlg::CreateTypesPage(QTreeWidgetItem* pParent)
 {
-    m_pTypes = new CPropertyGridEx(GetPageArea());
-    m_pTypes->setObjectName(QStringLiteral("TypesPage"));
-    m_pTypes->SetDlgCtrlID(1);
-    m_pTypes->SetPropertySort(CPropertyGrid::SortCategorized);
-
-    ExtensionsCategoriesManager& categories = ExtensionsCategoriesManager::GetInstance();
-    std::map<WString, CPropertyGridItem*> headings;
-    for (const WString& category : categories.m_setCategories)
-        headings[category] = m_pTypes->AddCategory(category);
-
-    std::shared_ptr<IconImageManager> images =
-        s_imageManagerSource ? s_imageManagerSource()
-                             : ExtentionIconManager::GetInstance().GetImageManager();
-    IconImageManager* pImageManager = images.get();
-    VARKEL_ASSERT(pImageManager != 0);
-    m_pTypes->SetImageManager(images);
-
     TypeFilterRowRules rules;
     rules.sharedKey = u"*";
     rules.servedFilterFallback = false;
-    for (TypeFilterRow& row : BuildTypeFilterRows(ExtensionsManager::GetInstance(), categories,
-                                                  *GetFiltersManager(), m_pRecord->m_mapExtFilter,
-                                                  rules))
-    {
-        auto heading = headings.find(row.category);
-        if (heading == headings.end())
-            continue;
-        // A shared entry changes only when one of its rows is edited.
-        CPropertyGridItem* item = heading->second->AddChildItem(
-            new CPropertyGridItem(row.extension, row.value, row.shared ? nullptr : row.pValue));
-        m_rowsOfEntry[row.pValue].push_back(item);
-        item->GetConstraints() = std::move(row.choices);
-        item->SetFlags(PGI_HAS_COMBO_BUTTON);
-        if (pImageManager)
-            item->SetIconIndex(
-                ExtentionIconManager::GetInstance().GetIconIndexForExtension(row.extension));
-    }
-    for (const auto& [name, heading] : headings)
-        heading->Expand();
+    // A shared entry changes only when one of its rows is edited
+    // (OnSharedRowChanged), and then in every row of it.
+    m_pTypes = CreateTypeFilterGrid(
+        *this, m_pRecord->m_mapExtFilter, rules, false,
+        s_imageManagerSource ? s_imageManagerSource()
+                             : ExtentionIconManager::GetInstance().GetImageManager(),
+        [this](const TypeFilterRow& row, CPropertyGridItem* item)
+        { m_rowsOfEntry[row.pValue].push_back(item); });
     AddPage(Text(220, u"IDS_FILTER_FOR_TYPES"), pParent, m_pTypes, false);
 }
 

@@ -26,29 +26,9 @@
 namespace
 {
 // A main window for the questions to sit over; gone after each test.
-class PromptTest : public ::testing::Test
+class PromptTest : public PromptWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsureGuiMessageQueue();
-        m_frame = new CFrameWnd;
-        m_frame->resize(640, 480);
-        m_frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.data()));
-        SetMainWindowHandle(m_frame->m_hWnd);
-    }
-    void TearDown() override
-    {
-        SetMainWindowHandle(nullptr);
-        if (m_frame)
-        {
-            m_frame->DestroyWindow();
-            delete m_frame.data();
-        }
-        QCoreApplication::processEvents();
-    }
-
     // Runs ask on a thread of its own, as a job would, and waits for it
     // while the GUI thread serves the question.
     template <class F> void OnWorker(F&& ask, int timeoutMs = 20000)
@@ -64,7 +44,6 @@ protected:
         worker.join();
     }
 
-    QPointer<CFrameWnd> m_frame;
     CReadPasswordDlg m_password;
     CLoginPrompt m_login;
 };
@@ -353,7 +332,8 @@ int RunModal(CDialog& dialog, const std::function<void()>& script)
                                ADD_FAILURE() << "the dialog never showed";
                            // Focus moves between its fields as the user works.
                            QApplication::setActiveWindow(&dialog);
-                           QTest::qWaitForWindowActive(&dialog);
+                           if (!QTest::qWaitForWindowActive(&dialog))
+                               ADD_FAILURE() << "the dialog never became active";
                            script();
                            if (dialog.isVisible())
                                dialog.reject();

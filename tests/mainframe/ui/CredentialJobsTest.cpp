@@ -71,7 +71,7 @@ private:
     std::string m_text;
 };
 
-class CredentialJobs : public ::testing::Test
+class CredentialJobs : public PromptWindowTest
 {
 protected:
     static void SetUpTestSuite()
@@ -86,22 +86,8 @@ protected:
     void SetUp() override
     {
         InstallCredentialPrompts();
-        m_frame = new CFrameWnd;
-        m_frame->resize(640, 480);
-        m_frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.data()));
-        SetMainWindowHandle(m_frame->m_hWnd);
+        PromptWindowTest::SetUp();
         ForgetFtpPasswords();
-    }
-    void TearDown() override
-    {
-        SetMainWindowHandle(nullptr);
-        if (m_frame)
-        {
-            m_frame->DestroyWindow();
-            delete m_frame.data();
-        }
-        QCoreApplication::processEvents();
     }
 
     // A search job on its worker, as the program starts one; the GUI
@@ -136,7 +122,6 @@ protected:
     }
 
     FakeJobWindows m_windows;
-    QPointer<CFrameWnd> m_frame;
 };
 
 // -------------------------------------------------------------- archives

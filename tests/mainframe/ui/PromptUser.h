@@ -12,6 +12,9 @@
 
 #include "mainframe/ui/InputPasswordDlg.h"
 #include "mainframe/ui/LoginDlg.h"
+#include "platform/WindowMessages.h"
+#include "platform/ui/FrameWnd.h"
+#include "platform/ui/GuiThread.h"
 #include "tests/harness/QtTestHarness.h"
 
 #include <QApplication>
@@ -169,4 +172,32 @@ private:
     std::deque<Step> m_steps;
     Handled m_handled;
     bool m_busy = false;
+};
+
+// The main window the questions show over: shown before each test, gone
+// after it.
+class PromptWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureGuiMessageQueue();
+        m_frame = new CFrameWnd;
+        m_frame->resize(640, 480);
+        m_frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.data()));
+        SetMainWindowHandle(m_frame->m_hWnd);
+    }
+    void TearDown() override
+    {
+        SetMainWindowHandle(nullptr);
+        if (m_frame)
+        {
+            m_frame->DestroyWindow();
+            delete m_frame.data();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    QPointer<CFrameWnd> m_frame;
 };
