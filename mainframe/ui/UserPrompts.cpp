@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -24,9 +25,38 @@ namespace
 constexpr auto kPoll = std::chrono::milliseconds(20);
 constexpr int kPollMs = 20;
 
-// Held by a thread other than the GUI thread from the moment its question
-// gets its turn until it is answered.
-std::timed_mutex g_turn;
+// Taken by a thread other than the GUI thread from the moment its question
+// gets its turn until it is answered. A flag under a plain mutex rather than
+// a timed mutex: the thread checker does not see the timed mutex's locks and
+// reports every unlock.
+std::mutex g_turnLock;
+std::condition_variable g_turnFree;
+bool g_turnTaken = false;
+
+// Waits for the turn, looking at the stop check meanwhile; false (without
+// the turn) once it says stop.
+bool TakeTurn(const PromptStopCheck& stopped)
+{
+    std::unique_lock lock(g_turnLock);
+    while (g_turnTaken)
+    {
+        if (IsPromptStopped(stopped))
+            return false;
+        g_turnFree.wait_for(lock, kPoll);
+    }
+    g_turnTaken = true;
+    return true;
+}
+
+void GiveTurnBack()
+{
+    {
+        std::lock_guard lock(g_turnLock);
+        g_turnTaken = false;
+    }
+    g_turnFree.notify_one();
+}
+
 // Questions open now; GUI thread only.
 int g_open = 0;
 
@@ -65,10 +95,12 @@ bool AskUserInTurn(const PromptStopCheck& stopped, const std::function<void()>& 
     EnsureGuiMessageQueue();
     if (IsGuiThread())
         return AskOnce(stopped, ask) == Turn::Ran;
-    std::unique_lock<std::timed_mutex> turn(g_turn, std::defer_lock);
-    while (!turn.try_lock_for(kPoll))
-        if (IsPromptStopped(stopped))
-            return false;
+    if (!TakeTurn(stopped))
+        return false;
+    struct HeldTurn
+    {
+        ~HeldTurn() { GiveTurnBack(); }
+    } held;
     for (;;)
     {
         const Turn outcome = AskOnce(stopped, ask);
