@@ -24,6 +24,7 @@
 #include "kestrin/classify/Classifier.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/FileLogPublisher.h"
+#include "mainframe/ui/CredentialPrompts.h"
 #include "platform/LocalHost.h"
 #include "platform/Utf8.h"
 #include "platform/ui/Dialog.h"
@@ -208,6 +209,9 @@ bool CVarkelApp::InitInstance()
     for (int type : {threadIndexer, threadClassifier, threadSearcher, threadDuplicator,
                      threadDisplayFolder, threadDetectFolderSize})
         jobs.SetWorkerMain(type, SearcherMain);
+    // Archives ask their passwords and servers their logins through the
+    // dialogs from here on, before any job starts.
+    InstallCredentialPrompts();
     LogStartTime(u"Start Time 2: ");
 
     StartNetworkScan();

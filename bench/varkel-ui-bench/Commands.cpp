@@ -53,6 +53,14 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "100,000-line list file loaded into the list dialog, a page of a 5,000-item grid "
          "repainted",
          RunSetupDialogs},
+        {"indexparams",
+         "[--rounds R]: the index parameters dialog over the whole extension table, from its "
+         "constructor to its first paint, and each page switch to the page painted",
+         RunIndexParams},
+        {"prompt",
+         "[--asks N]: a worker's login question to the dialog painted, and OK to the answer "
+         "back on the worker",
+         RunPrompt},
     };
     return commands;
 }

@@ -28,3 +28,5 @@ int RunFindDialog(const std::vector<std::string>& args);
 int RunExplorer(const std::vector<std::string>& args);
 int RunHexView(const std::vector<std::string>& args);
 int RunSetupDialogs(const std::vector<std::string>& args);
+int RunIndexParams(const std::vector<std::string>& args);
+int RunPrompt(const std::vector<std::string>& args);

@@ -13,6 +13,7 @@
 #include "base/PerfTimer.h"
 #include "base/Strings.h"
 #include "base/SystemProbes.h"
+#include "jobs/core/AskLoginPassword.h"
 #include "jobs/core/JobStartSettings.h"
 #include "jobs/core/WorkerThreadInfo.h"
 #include "jobs/model/ResourceEnum7zFactory.h"
@@ -57,23 +58,6 @@ constexpr uint32_t kIdsSmall = 210;
 constexpr uint32_t kIndexSizeHint = 1000619;
 constexpr uint64_t kMinCache = 33554432;
 constexpr uint64_t kMaxCache = 4294967295;
-
-// A login the job cannot ask for: without a login dialog every prompt is
-// declined, so a headless job never waits.
-class CAskLoginPassword : public AskLoginPasswordI
-{
-public:
-    void SetResourceText(const WString& text) override { m_strResource = text; }
-    void SetUserName(const WString& user) override { m_strUser = user; }
-    WString GetUserName() const override { return m_strUser; }
-    void SetPassword(const WString& password) override { m_strPassword = password; }
-    WString GetPassword() const override { return m_strPassword; }
-    bool ShowDialog() override { return false; }
-    bool ShowDialog2() override { return false; }
-
-private:
-    WString m_strUser, m_strPassword, m_strResource;
-};
 
 // The size text of an index or classification is "small" in English or in
 // the current translation: the starters store the translated text.
@@ -439,6 +423,9 @@ void SearcherMain(ThreadInfo* info)
 
     r.cacheSize = std::make_unique<ParamCacheSizeI>(ClampCacheSize(p.m_nCacheSize));
     r.params.Add(r.cacheSize.get());
+    // A login is asked on whichever thread opens the resource: the job's
+    // own stop closes the question.
+    r.login.SetStopCheck([&job] { return job.m_stopper.IsStopSignalled(); });
     r.params.Add(&r.login);
     LogSeconds(u"Init Time: ", timer);
 

@@ -1,6 +1,7 @@
 #include "jobs/core/WorkerThreadInfo.h"
 
 #include "base/LogManager.h"
+#include "base/PromptStop.h"
 #include "base/Strings.h"
 #include "jobs/core/JobWindows.h"
 #include "kestrin/results/ResultStructure.h"
@@ -77,7 +78,12 @@ void ThreadInfo::RunWorker(WorkerMain main)
         m_nNativeThreadId = static_cast<int>(::syscall(SYS_gettid));
         ApplyPriorityLocked();
     }
-    main(this);
+    {
+        // What the job asks the user is closed, or never opened, once the
+        // job is stopped.
+        ScopedPromptStop stop([this] { return m_stopper.IsStopSignalled(); });
+        main(this);
+    }
     {
         std::lock_guard lock(m_priorityLock);
         m_nNativeThreadId = 0;

@@ -35,28 +35,30 @@ const WString* FindCategory(const ExtensionsCategoriesManager& categories,
     return &it->second;
 }
 
-// The stored name when the extension offers it, else the manager's filter
-// for the extension, else "<none>". An archive factory's name stays: the
-// row offers it, and turning it into a filter would change the user's
-// choice on every OK.
+// The stored name when the extension offers it, else (by the rules) the
+// manager's filter for the extension, else "<none>". An archive factory's
+// name stays: the row offers it, and turning it into a filter would change
+// the user's choice on every OK.
 WString ResolveValue(const WString& stored, const WString& extension, const ExtensionSets& sets,
-                     FiltersManager& filters)
+                     FiltersManager& filters, const TypeFilterRowRules& rules)
 {
-    for (const FilterI* filter : sets.filters)
-        if (NameOf(filter) == stored)
-            return stored;
     for (const ResourceEnumFactoryI* factory : sets.enumFactories)
         if (NameOf(factory) == stored)
             return stored;
-    if (const FilterI* served = filters.GetFilter(extension))
-        return NameOf(served);
+    for (const FilterI* filter : sets.filters)
+        if (NameOf(filter) == stored)
+            return stored;
+    if (rules.servedFilterFallback)
+        if (const FilterI* served = filters.GetFilter(extension))
+            return NameOf(served);
     return FilterNone::Name();
 }
 } // namespace
 
 std::vector<TypeFilterRow> BuildTypeFilterRows(ExtensionsManager& extensions,
                                                const ExtensionsCategoriesManager& categories,
-                                               FiltersManager& filters, ExtFilterMap& map)
+                                               FiltersManager& filters, ExtFilterMap& map,
+                                               const TypeFilterRowRules& rules)
 {
     std::vector<TypeFilterRow> rows;
     for (const auto& [extension, sets] : extensions.m_mapExtensions)
@@ -65,19 +67,23 @@ std::vector<TypeFilterRow> BuildTypeFilterRows(ExtensionsManager& extensions,
         if (!category)
             continue;
         auto entry = map.find(extension);
-        if (entry == map.end())
-            entry = map.find(WString());
+        const bool shared = entry == map.end();
+        if (shared)
+            entry = map.find(rules.sharedKey);
         if (entry == map.end())
             continue;
         TypeFilterRow row;
         row.extension = extension;
         row.category = *category;
         row.pValue = &entry->second;
+        row.shared = shared;
         for (const FilterI* filter : sets.filters)
             row.choices.push_back(NameOf(filter));
         for (const ResourceEnumFactoryI* factory : sets.enumFactories)
             row.choices.push_back(NameOf(factory));
-        *row.pValue = ResolveValue(*row.pValue, extension, sets, filters);
+        row.value = ResolveValue(*row.pValue, extension, sets, filters, rules);
+        if (!shared)
+            *row.pValue = row.value;
         rows.push_back(std::move(row));
     }
     return rows;

@@ -25,24 +25,41 @@ struct TypeFilterRow
 {
     WString extension; // the row's caption
     WString category;  // the heading it goes under
-    // The map entry the row edits: the extension's own, else the one of the
-    // empty key (which every extension without an entry then shares).
+    // The map entry the row edits: the extension's own, else the shared one
+    // (see TypeFilterRowRules), which every extension without an entry of
+    // its own then edits.
     WString* pValue = nullptr;
+    bool shared = false;
+    // The name the row shows (see BuildTypeFilterRows).
+    WString value;
     // The names of the extension's document filters, then of its archive
     // factories.
     std::vector<WString> choices;
 };
 
+// How a grid's rows are made. The classificator's: extensions without an
+// entry share the empty key's, and a name the extension does not offer
+// shows the filter the manager serves for it. The index's: they share "*",
+// and such a name shows "<none>".
+struct TypeFilterRowRules
+{
+    WString sharedKey;
+    bool servedFilterFallback = true;
+};
+
 // One row per extension of the handler table, in key order. An extension
 // whose category (its own, else that of "*") is missing or is no heading of
 // the category set gets no row; nor does one without a map entry (its own,
-// else the empty key's). Each row's entry is set to a name the row can show:
-// the stored name when one of the extension's filters or archive factories
-// has it, else the filter the manager serves for the extension, else
-// "<none>".
+// else the shared one). Each row shows a name it can offer: the stored name
+// when one of the extension's archive factories or filters has it, else
+// (by the rules) the filter the manager serves for the extension, else
+// "<none>". A row's own entry is set to that name; a shared entry is left
+// as stored until a row of it is edited, so that opening the grid changes
+// nothing the user did not touch.
 std::vector<TypeFilterRow> BuildTypeFilterRows(ExtensionsManager& extensions,
                                                const ExtensionsCategoriesManager& categories,
-                                               FiltersManager& filters, ExtFilterMap& map);
+                                               FiltersManager& filters, ExtFilterMap& map,
+                                               const TypeFilterRowRules& rules = {});
 
 // The value a grid command (ID_FILTER_NONE_FOR_ALL, ID_FILTER_BYTES_FOR_ALL,
 // ID_FILTER_FIRST_FOR_ALL) gives a row with this caption: "<none>", "Bytes

@@ -4,6 +4,7 @@
 
 #include "base/LockedBuffer.h"
 #include "base/OperationProgress.h"
+#include "base/PromptStop.h"
 #include "kestrin/core/IResourceProcessor.h"
 #include "kestrin/filters/FilterI.h"
 #include "kestrin/streams/DataStreamI.h"
@@ -25,8 +26,15 @@ std::unique_ptr<OrderedReader> OrderedReader::Create(uint32_t threads,
             return nullptr;
     }
     reader->m_nMaxReads = size_t(threads) * 64;
+    // The readers ask the user (an archive's password) on behalf of the
+    // creating thread's job.
     for (uint32_t i = 0; i < threads; ++i)
-        reader->m_threads.emplace_back([r = reader.get(), i] { r->ThreadMain(i); });
+        reader->m_threads.emplace_back(
+            [r = reader.get(), i, stop = GetPromptStop()]
+            {
+                ScopedPromptStop carried(stop);
+                r->ThreadMain(i);
+            });
     return reader;
 }
 

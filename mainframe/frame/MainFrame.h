@@ -263,6 +263,7 @@ protected:
     LRESULT OnProgressRange(WPARAM wParam, LPARAM lParam);
     void OnThreadsFinished();
     void OnFindFile();
+    void OnInsertIpRange();
     void OnSaveAll();
     void OnUpdateSaveAll(CCmdUI* pCmdUI);
     void OnStickyModifier(UINT nID);

@@ -1,5 +1,6 @@
 #include "sources/archives/ItemExtraction.h"
 
+#include "base/PromptStop.h"
 #include "platform/ThreadName.h"
 #include "sources/archives/PasswordManager.h"
 #include "sources/archives/PropValue.h"
@@ -154,7 +155,14 @@ bool ItemExtraction::Start(z7::IInArchive* archive, uint32_t itemIndex, const WS
         m_block.m_nResult = z7::S_OK;
         m_block.m_nErrors = 0;
     }
-    m_thread = std::thread(&ItemExtraction::Run, this, password);
+    // A password asked for here is asked on behalf of the starting thread's
+    // job.
+    m_thread = std::thread(
+        [this, password, stop = GetPromptStop()]() mutable
+        {
+            ScopedPromptStop carried(std::move(stop));
+            Run(std::move(password));
+        });
     SetThreadName(m_thread, kExtractionThreadName);
     return true;
 }

@@ -13,6 +13,7 @@
 //              empty; every file holds "content needle\n"
 //   "endless"  a listing that never ends
 //   "stall"    a listing whose reply never comes
+//   "login-stall" a user name whose reply never comes
 //   "drop"     a file ("f.bin", 5000 bytes) whose transfer stops after 1000
 //              bytes with both connections closed
 //
@@ -260,6 +261,8 @@ def serve(conn):
         sys.stderr.write('CMD ' + command + '\n')
         sys.stderr.flush()
         if verb == 'USER':
+            if scenario == 'login-stall':
+                continue
             reply('331 password please')
         elif verb == 'PASS':
             reply('230 logged in')

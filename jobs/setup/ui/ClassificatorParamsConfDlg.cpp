@@ -2,16 +2,11 @@
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
-#include "base/LogManager.h"
-#include "jobs/model/ExtensionsCategoriesManager.h"
-#include "jobs/model/ExtensionsManager.h"
-#include "jobs/setup/TypeFilterRows.h"
 #include "jobs/setup/ui/FileFilterPage.h"
 #include "jobs/setup/ui/HolderListBox.h"
 #include "jobs/setup/ui/PropertyGridCustomItem.h"
 #include "jobs/setup/ui/PropertyGridEx.h"
 #include "jobs/setup/ui/PropertyTree.h"
-#include "kestrin/filters/FiltersManager.h"
 #include "mainframe/ui/ExtentionIconManager.h"
 
 #include <QPushButton>
@@ -81,11 +76,7 @@ void CClassificatorParamsConfDlg::CreateGeneralPage(QTreeWidgetItem* pParent)
         Text(241, u"IDS_CLASSIFICATOR_TYPE"), record.m_strClassType, &record.m_strClassType));
     type->GetConstraints() = {Text(210, u"IDS_SMALL"), Text(211, u"IDS_BIG")};
     type->SetFlags(PGI_HAS_COMBO_BUTTON);
-    CPropertyGridItem* charset = parameters->AddChildItem(new CPropertyGridItem(
-        Text(212, u"IDS_DEFAULT_CHARSET"), record.m_strEncoding, &record.m_strEncoding));
-    charset->GetConstraints() = {u"iso-8859-1", u"windows-1250", u"windows-1251", u"windows-1252",
-                                 u"windows-1253"};
-    charset->SetFlags(PGI_HAS_COMBO_BUTTON);
+    AddCharsetRow(parameters, Text(212, u"IDS_DEFAULT_CHARSET"), record.m_strEncoding);
     parameters->AddChildItem(new CPropertyGridItemBool(
         Text(244, u"IDS_ADD_FILE_NAME_CLASS"), record.m_bAddFileNameTo != 0,
         &record.m_bAddFileNameTo));
@@ -108,41 +99,11 @@ void CClassificatorParamsConfDlg::CreateGeneralPage(QTreeWidgetItem* pParent)
 
 void CClassificatorParamsConfDlg::CreateTypesPage(QTreeWidgetItem* pParent)
 {
-    m_pTypes = new CPropertyGridEx(GetPageArea());
-    m_pTypes->setObjectName(QStringLiteral("TypesPage"));
-    m_pTypes->SetDlgCtrlID(1);
-    m_pTypes->ShowToolBar(true);
-    m_pTypes->SetPropertySort(CPropertyGrid::SortCategorized);
-
-    ExtensionsCategoriesManager& categories = ExtensionsCategoriesManager::GetInstance();
-    std::map<WString, CPropertyGridItem*> headings;
-    for (const WString& category : categories.m_setCategories)
-        headings[category] = m_pTypes->AddCategory(category);
-
-    std::shared_ptr<IconImageManager> images =
+    m_pTypes = CreateTypeFilterGrid(
+        *this, m_pRecord->m_mapExtFilter, TypeFilterRowRules(), true,
         s_imageManagerSource ? s_imageManagerSource()
-                             : ExtentionIconManager::GetInstance().GetImageManager();
-    IconImageManager* pImageManager = images.get();
-    VARKEL_ASSERT(pImageManager != 0);
-    m_pTypes->SetImageManager(images);
-
-    for (const TypeFilterRow& row :
-         BuildTypeFilterRows(ExtensionsManager::GetInstance(), categories, *GetFiltersManager(),
-                             m_pRecord->m_mapExtFilter))
-    {
-        auto heading = headings.find(row.category);
-        if (heading == headings.end())
-            continue;
-        CPropertyGridItem* item = heading->second->AddChildItem(
-            new CPropertyGridItem(row.extension, *row.pValue, row.pValue));
-        item->GetConstraints() = row.choices;
-        item->SetFlags(PGI_HAS_COMBO_BUTTON);
-        if (pImageManager)
-            item->SetIconIndex(
-                ExtentionIconManager::GetInstance().GetIconIndexForExtension(row.extension));
-    }
-    for (const auto& [name, heading] : headings)
-        heading->Expand();
+                             : ExtentionIconManager::GetInstance().GetImageManager());
+    m_pTypes->ShowToolBar(true);
     AddPage(Text(220, u"IDS_FILTER_FOR_TYPES"), pParent, m_pTypes, false);
 }
 

@@ -1,10 +1,16 @@
 #include "jobs/setup/ui/ParamsPagesDlg.h"
 
 #include "app/core/AppStringTable.h"
+#include "base/LogManager.h"
 #include "base/Strings.h"
+#include "jobs/model/ExtensionsCategoriesManager.h"
+#include "jobs/model/ExtensionsManager.h"
 #include "jobs/setup/ui/DialogButtons.h"
 #include "jobs/setup/ui/HolderListBox.h"
+#include "jobs/setup/ui/PropertyGridEx.h"
 #include "jobs/setup/ui/PropertyTree.h"
+#include "kestrin/filters/FiltersManager.h"
+#include "mainframe/ui/ExtentionIconManager.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -13,6 +19,8 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <map>
 
 IMPLEMENT_DYNAMIC(CParamsPagesDlg, CDialog)
 
@@ -125,4 +133,55 @@ std::vector<WString> ReadParamsList(CHolderListBoxEx* pHolder)
     for (WString& entry : entries)
         TrimBlanks(entry);
     return entries;
+}
+
+CPropertyGridEx* CreateTypeFilterGrid(
+    CParamsPagesDlg& dialog, ExtFilterMap& map, const TypeFilterRowRules& rules, bool bindShared,
+    const std::shared_ptr<IconImageManager>& images,
+    const std::function<void(const TypeFilterRow&, CPropertyGridItem*)>& onRow)
+{
+    auto* grid = new CPropertyGridEx(dialog.GetPageArea());
+    grid->setObjectName(QStringLiteral("TypesPage"));
+    grid->SetDlgCtrlID(1);
+    grid->SetPropertySort(CPropertyGrid::SortCategorized);
+
+    ExtensionsCategoriesManager& categories = ExtensionsCategoriesManager::GetInstance();
+    std::map<WString, CPropertyGridItem*> headings;
+    for (const WString& category : categories.m_setCategories)
+        headings[category] = grid->AddCategory(category);
+
+    IconImageManager* pImageManager = images.get();
+    VARKEL_ASSERT(pImageManager != 0);
+    grid->SetImageManager(images);
+
+    for (TypeFilterRow& row : BuildTypeFilterRows(ExtensionsManager::GetInstance(), categories,
+                                                  *GetFiltersManager(), map, rules))
+    {
+        auto heading = headings.find(row.category);
+        if (heading == headings.end())
+            continue;
+        CPropertyGridItem* item = heading->second->AddChildItem(new CPropertyGridItem(
+            row.extension, row.value, row.shared && !bindShared ? nullptr : row.pValue));
+        item->GetConstraints() = row.choices;
+        item->SetFlags(PGI_HAS_COMBO_BUTTON);
+        if (pImageManager)
+            item->SetIconIndex(
+                ExtentionIconManager::GetInstance().GetIconIndexForExtension(row.extension));
+        if (onRow)
+            onRow(row, item);
+    }
+    for (const auto& [name, heading] : headings)
+        heading->Expand();
+    return grid;
+}
+
+CPropertyGridItem* AddCharsetRow(CPropertyGridItem* pCategory, const WString& caption,
+                                 WString& field)
+{
+    CPropertyGridItem* charset =
+        pCategory->AddChildItem(new CPropertyGridItem(caption, field, &field));
+    charset->GetConstraints() = {u"iso-8859-1", u"windows-1250", u"windows-1251", u"windows-1252",
+                                 u"windows-1253"};
+    charset->SetFlags(PGI_HAS_COMBO_BUTTON);
+    return charset;
 }

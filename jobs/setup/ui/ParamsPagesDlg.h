@@ -14,12 +14,18 @@
 //   record.m_vecFolders = ReadParamsList(GetFoldersHolder());
 #pragma once
 
+#include "jobs/setup/TypeFilterRows.h"
 #include "platform/ui/Dialog.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class CHolderListBoxEx;
+class CPropertyGridEx;
+class CPropertyGridItem;
 class CPropertyTree;
+class IconImageManager;
 class QGridLayout;
 class QPushButton;
 class QTreeWidgetItem;
@@ -80,3 +86,17 @@ bool CreateParamsFilesList(CParamsPagesDlg& dialog, QTreeWidgetItem* pParent,
                            const std::vector<WString>& files);
 // What OK reads from a page's list: every entry trimmed, empty ones kept.
 std::vector<WString> ReadParamsList(CHolderListBoxEx* pHolder);
+// The "Default charset" row under the category: a drop-down of the five
+// code pages the index and classification jobs read.
+CPropertyGridItem* AddCharsetRow(CPropertyGridItem* pCategory, const WString& caption,
+                                 WString& field);
+// The "Filter for Types" grid (control 1, "TypesPage") in the dialog's page
+// area, not yet a page: a heading per category, under it a row per
+// extension (BuildTypeFilterRows over the program's tables under the rules)
+// with the extension's picture from the image manager. A row edits its map
+// entry; a row of a shared entry does so only with bindShared. Each row
+// made is handed to onRow.
+CPropertyGridEx* CreateTypeFilterGrid(
+    CParamsPagesDlg& dialog, ExtFilterMap& map, const TypeFilterRowRules& rules, bool bindShared,
+    const std::shared_ptr<IconImageManager>& images,
+    const std::function<void(const TypeFilterRow&, CPropertyGridItem*)>& onRow = {});

@@ -142,6 +142,81 @@ TEST_F(TypeRowsTest, ClassificatorParamsConfDlgRowsOverAHugeMap)
     EXPECT_EQ(map.size(), 10001u);
 }
 
+// The index dialog's rows: extensions without an entry share "*", and a
+// name the extension does not offer shows "<none>", whatever the manager
+// serves.
+TEST_F(TypeRowsTest, IndexParamsConfDlgRowsShareTheStarEntryAndFallBackToNone)
+{
+    TypeFilterRowRules index;
+    index.sharedKey = u"*";
+    index.servedFilterFallback = false;
+    struct Case
+    {
+        const char16_t* extension;
+        const char16_t* stored;
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        // The factory of that name claims the extension.
+        {u"zip", u"7z Archive Filter", u"7z Archive Filter"},
+        // A filter of that name claims it.
+        {u"html", u"Html Filter", u"Html Filter"},
+        {u"txt", u"Bytes Filter", u"Bytes Filter"},
+        // No such name: "<none>", not the filter the manager serves ("pdf"
+        // is served by the HTML filter here).
+        {u"pdf", u"No Such Filter", u"<none>"},
+        // A filter that exists but does not claim the extension.
+        {u"txt", u"Html Filter", u"<none>"},
+        {u"zip", u"Html Filter", u"<none>"},
+    };
+    for (const Case& c : cases)
+    {
+        ExtFilterMap map{{c.extension, c.stored}};
+        const std::vector<TypeFilterRow> rows =
+            BuildTypeFilterRows(m_extensions, m_categories, m_filters, map, index);
+        const TypeFilterRow* row = Row(rows, c.extension);
+        ASSERT_NE(row, nullptr) << WideToUtf8(c.extension);
+        EXPECT_FALSE(row->shared);
+        EXPECT_EQ(row->value, c.shown) << WideToUtf8(c.extension) << " " << WideToUtf8(c.stored);
+        // An entry of the extension's own shows and holds the same name.
+        EXPECT_EQ(map[c.extension], c.shown) << WideToUtf8(c.extension);
+    }
+
+    // Without entries of their own every extension edits "*", the entry of
+    // the "*" row itself; the empty key is nobody's here.
+    ExtFilterMap shared{{u"*", u"Bytes Filter"}, {u"", u"<none>"}, {u"zip", u"<none>"}};
+    const std::vector<TypeFilterRow> rows =
+        BuildTypeFilterRows(m_extensions, m_categories, m_filters, shared, index);
+    EXPECT_EQ(rows.size(), m_extensions.m_mapExtensions.size());
+    for (const TypeFilterRow& row : rows)
+    {
+        const bool own = row.extension == u"zip" || row.extension == u"*";
+        EXPECT_EQ(row.shared, !own) << WideToUtf8(row.extension);
+        EXPECT_EQ(row.pValue, &shared[own ? row.extension : u"*"]) << WideToUtf8(row.extension);
+    }
+    EXPECT_EQ(Row(rows, u"*")->value, u"Bytes Filter");
+    EXPECT_EQ(Row(rows, u"txt")->value, u"Bytes Filter");
+    EXPECT_EQ(shared.size(), 3u);
+
+    // A shared entry is left as stored when its rows show another name: with
+    // no "*" row to claim it, "Html Filter" stays, while "txt" shows
+    // "<none>".
+    m_extensions.m_mapExtensions.erase(u"*");
+    ExtFilterMap stale{{u"*", u"Html Filter"}};
+    const std::vector<TypeFilterRow> staleRows =
+        BuildTypeFilterRows(m_extensions, m_categories, m_filters, stale, index);
+    EXPECT_EQ(Row(staleRows, u"html")->value, u"Html Filter");
+    EXPECT_EQ(Row(staleRows, u"txt")->value, u"<none>");
+    EXPECT_EQ(stale[u"*"], u"Html Filter");
+
+    // The classificator's rules leave a shared entry as stored too.
+    ExtFilterMap classificator{{u"", u"Gone Filter"}};
+    const std::vector<TypeFilterRow> classRows =
+        BuildTypeFilterRows(m_extensions, m_categories, m_filters, classificator);
+    EXPECT_EQ(Row(classRows, u"pdf")->value, u"Html Filter");
+    EXPECT_EQ(classificator[u""], u"Gone Filter");
+}
+
 TEST_F(TypeRowsTest, PropertyGridExCommandsNameAFilterPerRow)
 {
     struct Case

@@ -62,25 +62,6 @@ protected:
         return dialog;
     }
 
-    static QTreeWidgetItem* Child(QTreeWidgetItem* item, const QString& text)
-    {
-        for (int i = 0; i < item->childCount(); ++i)
-            if (item->child(i)->text(0) == text)
-                return item->child(i);
-        return nullptr;
-    }
-    static void Click(CPropertyTree* tree, QTreeWidgetItem* item)
-    {
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
-    }
-    static std::vector<std::string> Children(QTreeWidgetItem* item)
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < item->childCount(); ++i)
-            out.push_back(U8(item->child(i)->text(0)));
-        return out;
-    }
-
     CProgramOptions m_options;
     CClassificatorParamsInfo m_record;
 };

@@ -1,9 +1,11 @@
 // What the set-up control and dialog tests share: scripted file dialogs, a
 // window that records what its controls tell it, a way to drive a modal
-// dialog as a user would, and the region checks of grabbed pictures.
+// dialog as a user would, the region checks of grabbed pictures, and the
+// walk of a page tree.
 #pragma once
 
 #include "app/core/DirectoryManager.h"
+#include "jobs/setup/ui/PropertyTree.h"
 #include "jobs/setup/ui/SetupFileDialogs.h"
 #include "platform/Ids.h"
 #include "platform/SystemFolders.h"
@@ -15,11 +17,13 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 // Answers file dialogs from a script and records what each asked. Like a
@@ -115,4 +119,28 @@ inline bool RegionHasContent(const QImage& picture, const QWidget* top, const QW
 inline std::string U8(const QString& text)
 {
     return text.toStdString();
+}
+
+// The page tree item's child with that text, or null.
+inline QTreeWidgetItem* Child(QTreeWidgetItem* item, const QString& text)
+{
+    for (int i = 0; i < item->childCount(); ++i)
+        if (item->child(i)->text(0) == text)
+            return item->child(i);
+    return nullptr;
+}
+
+// Clicks the item as a user does.
+inline void Click(CPropertyTree* tree, QTreeWidgetItem* item)
+{
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+}
+
+// The texts of the item's children, in their order.
+inline std::vector<std::string> Children(QTreeWidgetItem* item)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < item->childCount(); ++i)
+        out.push_back(U8(item->child(i)->text(0)));
+    return out;
 }
