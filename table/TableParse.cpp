@@ -1,0 +1,174 @@
+// The two line readers of the table formats: fields split by a set of
+// delimiter characters, and comma-separated fields with quotes.
+#include "table/TableStructure.h"
+
+#include <algorithm>
+
+namespace
+{
+// The white space a line and a field lose at both ends: "\n\t\r\f\v ".
+bool IsTrimChar(WChar c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+// Membership in a delimiter set, answered by a bit table for the first 256
+// characters: every character of a line is asked.
+class DelimiterSet
+{
+public:
+    explicit DelimiterSet(const WString& set) : m_set(set)
+    {
+        for (WChar c : set)
+            if (c < 256)
+                m_bits[c >> 6] |= uint64_t(1) << (c & 63);
+            else
+                m_bWide = true;
+    }
+    bool Has(WChar c) const
+    {
+        if (c < 256)
+            return (m_bits[c >> 6] >> (c & 63)) & 1;
+        return m_bWide && m_set.find(c) != WString::npos;
+    }
+
+private:
+    const WString& m_set;
+    uint64_t m_bits[4] = {};
+    bool m_bWide = false;
+};
+} // namespace
+
+void ITableStructureBase::TrimLine(const WChar*& begin, const WChar*& end) const
+{
+    auto trims = [this](WChar c)
+    {
+        return IsTrimChar(c) &&
+               !(m_bKeepDelimiterInTrim && m_strDelimiters.find(c) != WString::npos);
+    };
+    while (begin < end && trims(*begin))
+        ++begin;
+    while (end > begin && trims(end[-1]))
+        --end;
+}
+
+uint64_t ITableStructureBase::ParseDelimitedLine(const WString& line, bool singleRow,
+                                                 uint64_t maxFields)
+{
+    uint64_t n = maxFields == 0 || maxFields > m_nCols ? m_nCols : maxFields;
+    const bool fixesColumns = m_nCols == 0;
+    const DelimiterSet delimiters(m_strDelimiters);
+    const WChar* p = line.data();
+    const WChar* end = p + line.size();
+    TrimLine(p, end);
+    // Delimiters at the very end of the line add no empty fields.
+    const WChar* lastField = end;
+    while (lastField > p && delimiters.Has(lastField[-1]))
+        --lastField;
+
+    uint64_t appended = 0;
+    uint64_t inRow = 0;
+    auto fill = [&]
+    {
+        for (; inRow < m_nCols; ++inRow, ++appended)
+            AppendCell(nullptr);
+    };
+    while (p < lastField)
+    {
+        const WChar* fieldEnd = p;
+        while (fieldEnd < end && !delimiters.Has(*fieldEnd))
+            ++fieldEnd;
+        const WChar* fieldBegin = p;
+        p = fieldEnd < end ? fieldEnd + 1 : end;
+        while (fieldBegin < fieldEnd && IsTrimChar(*fieldBegin))
+            ++fieldBegin;
+        while (fieldEnd > fieldBegin && IsTrimChar(fieldEnd[-1]))
+            --fieldEnd;
+        AppendCell(fieldEnd > fieldBegin ? AddString(fieldBegin, size_t(fieldEnd - fieldBegin))
+                                         : EmptyText());
+        ++appended;
+        ++inRow;
+        if (fixesColumns)
+            CheckColumns(appended);
+        if (n != 0 && inRow == n)
+        {
+            if (singleRow)
+                break;
+            fill();
+            inRow = 0;
+        }
+    }
+    if (fixesColumns)
+    {
+        m_nCols = appended;
+        inRow = appended;
+    }
+    // A row cut by the field count ends there; a line that ended exactly at
+    // the end of a row in many-rows mode adds no row of fillers.
+    if (singleRow || inRow > 0)
+        fill();
+    return appended;
+}
+
+uint64_t ITableStructureBase::ParseCsvLine(const WString& line)
+{
+    const bool fixesColumns = m_nCols == 0;
+    const size_t length = line.size();
+    const WChar* text = line.data();
+    WString field;
+    uint64_t appended = 0;
+    size_t p = 0;
+    while (p <= length)
+    {
+        size_t next = p;
+        while (next < length && text[next] != u',' && text[next] != u'"')
+            ++next;
+        const WChar* cell = nullptr;
+        if (next == length || text[next] == u',')
+        {
+            cell = next > p ? AddString(text + p, next - p) : EmptyText();
+            p = next + 1;
+        }
+        else
+        {
+            // Quoted: what stands before the quote is dropped; "" is one
+            // quote, and a comma ends the field only after a closing quote.
+            field.clear();
+            bool quoteSeen = false;
+            size_t i = next + 1;
+            for (; i < length; ++i)
+            {
+                const WChar c = text[i];
+                if (c == u'"')
+                {
+                    if (quoteSeen)
+                        field.push_back(c);
+                    quoteSeen = !quoteSeen;
+                }
+                else if (c == u',' && quoteSeen)
+                    break;
+                else
+                {
+                    field.push_back(c);
+                    quoteSeen = false;
+                }
+            }
+            cell = field.empty() ? EmptyText() : AddString(field.data(), field.size());
+            p = i + 1;
+        }
+        AppendCell(cell);
+        ++appended;
+        if (fixesColumns)
+            CheckColumns(appended);
+        else if (appended == m_nCols)
+            break;
+    }
+    // A first line read after a header that left the width open fixes it,
+    // as the delimiter reader's does: every later row is then cut or filled
+    // to it.
+    if (fixesColumns)
+        m_nCols = appended;
+    for (; appended < m_nCols; ++appended)
+        AppendCell(nullptr);
+    return appended;
+}
