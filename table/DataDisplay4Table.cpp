@@ -218,7 +218,7 @@ bool CDataDisplay4Table::TakeLoadedTable()
                 LOG_ERROR);
         m_bIncomplete = true;
         DeleteTmpTable();
-        return false;
+        return true;
     }
     // The page the user sees the table in stays with it.
     m_pResultHolderTmp->m_nCodePage = m_pResultHolder->m_nCodePage;

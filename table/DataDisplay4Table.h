@@ -111,8 +111,9 @@ public:
 
     // On the UI thread once the sink was told: the complete table takes the
     // place of the shown one (keeping its code page) and the columns are
-    // built again; a failed read leaves the shown table, now incomplete.
-    // False when no ended read was waiting (a late or repeated call).
+    // built again; a failed read leaves the shown table, now incomplete
+    // (IsIncomplete). False when no ended read was waiting (a late or
+    // repeated call): nothing changed.
     bool TakeLoadedTable();
 
     // Whether a background read runs (or has ended and waits to be taken).

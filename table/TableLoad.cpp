@@ -304,6 +304,14 @@ bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxByt
                     ParseCsvLine(record);
                 else
                     ParseDelimitedLine(record, true, 0);
+                if (m_nCols == 0)
+                {
+                    // The first row after a header that left the width open
+                    // had no fields: the table gets one column, so that every
+                    // row holds its cells.
+                    m_nCols = 1;
+                    AppendCell(nullptr);
+                }
                 ++rows;
                 if (declaredRows > 0 && rows == declaredRows)
                     break;

@@ -68,7 +68,7 @@ void ITableStructureBase::Reset(uint64_t cols, uint64_t rows)
     m_nCols = cols;
     m_nRows = rows;
     const uint64_t declared = cols && rows ? MultiplyOrOpen(cols, rows) : kOpenCount;
-    uint64_t elements = declared <= m_nCellBudget ? declared : kDefaultElems;
+    uint64_t elements = declared != kOpenCount && declared <= m_nCellBudget ? declared : kDefaultElems;
     elements = std::max<uint64_t>(1, std::min(elements, m_nCellBudget));
     Reallocate(elements);
     InitPool();
@@ -123,7 +123,11 @@ void ITableStructureBase::SetCell(uint64_t row, uint64_t col, const WString& tex
 void ITableStructureBase::AddColumn()
 {
     const uint64_t cols = m_nCols;
-    const uint64_t newMax = m_nElemsMax + m_nRows;
+    const uint64_t stored = MultiplyOrOpen(m_nRows, cols);
+    if (stored == kOpenCount)
+        throw std::bad_alloc();
+    // Rows a header declared may lie beyond the grid: the new one holds them.
+    const uint64_t newMax = std::max(m_nElemsMax, stored) + m_nRows;
     if (newMax > SIZE_MAX / sizeof(const WChar*))
         throw std::bad_alloc();
     auto* grid = static_cast<const WChar**>(AllocateLargeMemory(size_t(newMax) * sizeof(const WChar*)));
@@ -131,15 +135,12 @@ void ITableStructureBase::AddColumn()
         throw std::bad_alloc();
     // Each stored row moves one place further per row before it; the new
     // cell after it stays null.
-    if (cols > 0)
+    for (uint64_t row = 0, from = 0; row < m_nRows && from < m_nElemsMax; ++row, from += cols)
     {
-        for (uint64_t from = 0, row = 0; from < m_nElems; from += cols, ++row)
-        {
-            const uint64_t count = std::min(cols, m_nElems - from);
-            std::memcpy(grid + from + row, m_pCells + from, size_t(count) * sizeof(const WChar*));
-        }
+        const uint64_t count = std::min(cols, m_nElemsMax - from);
+        std::memcpy(grid + from + row, m_pCells + from, size_t(count) * sizeof(const WChar*));
     }
-    const uint64_t elems = m_nElems + m_nRows;
+    const uint64_t elems = std::max(m_nElems, stored) + m_nRows;
     FreeCells();
     m_pCells = grid;
     m_nElemsMax = newMax;
@@ -220,7 +221,9 @@ uint64_t ITableStructureBase::AppendRowsReordered(const WString& text, uint64_t 
         LogLine(u"Table: out of memory while adding rows", LOG_ERROR);
         added = kOpenCount;
     }
-    if (added == kOpenCount || added > m_nRowLimit || m_nRows > m_nRowLimit - added)
+    // The limit counts the rows of a file; one more, the list's final empty
+    // row, may stand above it, and no other.
+    if (added == kOpenCount || added > m_nRowLimit + 1 || m_nRows > m_nRowLimit + 1 - added)
     {
         if (added != kOpenCount)
             LogLine(u"Table: the rows to add would pass the most a table can hold", LOG_ERROR);

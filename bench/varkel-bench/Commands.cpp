@@ -70,6 +70,10 @@ const std::vector<BenchCommand>& GetBenchCommands()
          "list ARCHIVE [PREFIX] | extract DEST ITEMPATH... | create [--format NAME] [--level N] "
          "[--password P] [--he] [--volume BYTES] ARCHIVE BASE ITEM...: the archive operations",
          RunArchive},
+        {"table",
+         "load FILE | save IN OUT: read a table file as the table editor does (first rows, then "
+         "the rest), or read it whole and write it as CSV",
+         RunTable},
     };
     return commands;
 }

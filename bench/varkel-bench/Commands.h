@@ -40,3 +40,4 @@ int RunSettings(const std::vector<std::string>& args);
 int RunArchive(const std::vector<std::string>& args);
 int RunJob(const std::vector<std::string>& args);
 int RunRslt(const std::vector<std::string>& args);
+int RunTable(const std::vector<std::string>& args);
