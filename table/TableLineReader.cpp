@@ -24,7 +24,8 @@ int TableLineReader::Open(const WString& path)
         return errno != 0 ? errno : EIO;
     FileStatus status;
     m_nSize = GetOpenFileStatus(m_fd.Get(), status) ? status.size : 0;
-    m_buffer.resize(kFirstBlock);
+    m_buffer = std::make_unique_for_overwrite<char[]>(kFirstBlock);
+    m_nCapacity = kFirstBlock;
     return 0;
 }
 
@@ -33,7 +34,7 @@ TableLineReader::Mark TableLineReader::ReadMark()
     while (m_nLen < 3 && Fill())
     {
     }
-    const auto* b = reinterpret_cast<const unsigned char*>(m_buffer.data());
+    const auto* b = reinterpret_cast<const unsigned char*>(m_buffer.get());
     if (m_nLen >= 2 && b[0] == 0xFF && b[1] == 0xFE)
     {
         m_nPos = m_nSearched = 2;
@@ -57,15 +58,22 @@ bool TableLineReader::Fill()
     if (m_nPos > 0)
     {
         // What is left moves to the front; the line in reading stays whole.
-        std::memmove(m_buffer.data(), m_buffer.data() + m_nPos, m_nLen - m_nPos);
+        std::memmove(m_buffer.get(), m_buffer.get() + m_nPos, m_nLen - m_nPos);
         m_nLen -= m_nPos;
         m_nSearched -= m_nPos;
         m_nPos = 0;
     }
-    if (m_nLen == m_buffer.size())
-        m_buffer.resize(m_buffer.size() < kBlock ? kBlock : m_buffer.size() * 2);
+    if (m_nLen == m_nCapacity)
+    {
+        // A line longer than the block: the buffer doubles, as long as the line.
+        const size_t capacity = m_nCapacity < kBlock ? kBlock : m_nCapacity * 2;
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        std::memcpy(grown.get(), m_buffer.get(), m_nLen);
+        m_buffer = std::move(grown);
+        m_nCapacity = capacity;
+    }
     const int64_t n =
-        ReadAt(m_fd.Get(), m_buffer.data() + m_nLen, m_buffer.size() - m_nLen, m_nReadOffset);
+        ReadAt(m_fd.Get(), m_buffer.get() + m_nLen, m_nCapacity - m_nLen, m_nReadOffset);
     if (n < 0)
     {
         m_nError = errno != 0 ? errno : EIO;
@@ -83,7 +91,7 @@ bool TableLineReader::Fill()
 
 size_t TableLineReader::FindLineFeed(size_t from) const
 {
-    const char* data = m_buffer.data();
+    const char* data = m_buffer.get();
     if (m_nUnit == 1)
     {
         const void* hit = std::memchr(data + from, '\n', m_nLen - from);
@@ -109,7 +117,7 @@ bool TableLineReader::Next(std::string_view& line, bool& crlf)
         if (!Fill())
             break;
     }
-    const char* data = m_buffer.data();
+    const char* data = m_buffer.get();
     size_t end = 0;
     size_t next = 0;
     if (feed != std::string_view::npos)

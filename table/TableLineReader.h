@@ -13,8 +13,8 @@
 #include "platform/WinTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 class TableLineReader
 {
@@ -58,7 +58,8 @@ private:
 
     FileHandle m_fd;
     uint64_t m_nSize = 0;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_nCapacity = 0;
     size_t m_nPos = 0; // first byte not yet returned
     size_t m_nLen = 0; // bytes in the buffer
     size_t m_nSearched = 0; // bytes from m_nPos already known to hold no line feed

@@ -38,13 +38,14 @@ bool IsCsvPath(const WString& path)
     return extension == u"csv";
 }
 
-bool EqualsTableWord(const WString& text)
+// Whether text[first, last) is "table" in any case.
+bool EqualsTableWord(const WString& text, size_t first, size_t last)
 {
     static const char16_t word[] = u"table";
-    if (text.size() != 5)
+    if (last - first != 5)
         return false;
     for (size_t i = 0; i < 5; ++i)
-        if ((text[i] | 0x20) != word[i])
+        if ((text[first + i] | 0x20) != word[i])
             return false;
     return true;
 }
@@ -116,10 +117,16 @@ bool ITableStructureBase::ReadFirstLine(WString& line, bool csv, uint64_t& decla
         m_strDelimiters.assign(1, line[5]);
         delimiterFromHeader = true;
     }
-    size_t pos = 0;
-    WString field = GetNextField(line, pos, m_strDelimiters);
-    Trim(field);
-    if (!EqualsTableWord(field))
+    // The first field, trimmed, must be the word: looked at in place, as a
+    // data line may be megabytes long.
+    const size_t firstEnd = std::min(line.find_first_of(m_strDelimiters), line.size());
+    size_t first = 0;
+    size_t last = firstEnd;
+    while (first < last && IsTrimChar(line[first]))
+        ++first;
+    while (last > first && IsTrimChar(line[last - 1]))
+        --last;
+    if (!EqualsTableWord(line, first, last))
     {
         // Only a header gives the table its delimiter: a first data row that
         // happens to begin with "table" leaves the set as it was.
@@ -139,6 +146,7 @@ bool ITableStructureBase::ReadFirstLine(WString& line, bool csv, uint64_t& decla
     }
 
     m_bKeepDelimiterInTrim = delimiterFromHeader && IsTrimChar(m_strDelimiters[0]);
+    size_t pos = firstEnd < line.size() ? firstEnd + 1 : line.size();
     auto count = [&](uint64_t most)
     {
         WString text = GetNextField(line, pos, m_strDelimiters);

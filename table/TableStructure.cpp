@@ -276,27 +276,65 @@ CTableStructure::~CTableStructure()
 void CTableStructure::InitPool()
 {
     ClearPool();
-    m_pool.Init(kPoolBlockSize);
 }
 
 void CTableStructure::ClearPool()
 {
-    m_pool.Clear();
+    for (const Chunk& chunk : m_chunks)
+        FreeLargeMemory(chunk.data, chunk.chars * sizeof(WChar));
+    m_chunks.clear();
+    m_pFree = nullptr;
+    m_nFree = 0;
+    m_nPoolChars = 0;
     m_longTexts.clear();
     m_nLongTextChars = 0;
 }
 
+void CTableStructure::AddChunk(size_t atLeast)
+{
+    // Small tables take little; large ones take chunks of up to 32 MB.
+    constexpr size_t kFirstChunk = 32 * 1024;
+    constexpr size_t kLargestChunk = 16 * 1024 * 1024;
+    size_t chars = m_chunks.empty() ? kFirstChunk : std::min(m_chunks.back().chars * 2, kLargestChunk);
+    chars = std::max(chars, atLeast);
+    auto* data = static_cast<WChar*>(AllocateLargeMemory(chars * sizeof(WChar)));
+    if (!data)
+        throw std::bad_alloc();
+    try
+    {
+        m_chunks.push_back({data, chars});
+    }
+    catch (...)
+    {
+        FreeLargeMemory(data, chars * sizeof(WChar));
+        throw;
+    }
+    m_pFree = data;
+    m_nFree = chars;
+    m_nPoolChars += chars;
+}
+
 const WChar* CTableStructure::AddString(const WChar* text, size_t length)
 {
-    if (length < kPoolBlockSize)
-        return m_pool.AddString(text, length);
-    // A text longer than a block is kept whole in an allocation of its own.
-    auto copy = std::make_unique<WChar[]>(length + 1);
-    std::memcpy(copy.get(), text, length * sizeof(WChar));
-    copy[length] = 0;
-    m_longTexts.push_back(std::move(copy));
-    m_nLongTextChars += length + 1;
-    return m_longTexts.back().get();
+    if (length >= kPoolBlockSize)
+    {
+        // A text longer than a block is kept whole in an allocation of its own.
+        auto copy = std::make_unique_for_overwrite<WChar[]>(length + 1);
+        std::memcpy(copy.get(), text, length * sizeof(WChar));
+        copy[length] = 0;
+        m_longTexts.push_back(std::move(copy));
+        m_nLongTextChars += length + 1;
+        return m_longTexts.back().get();
+    }
+    if (m_nFree < length + 1)
+        AddChunk(kPoolBlockSize);
+    WChar* pooled = m_pFree;
+    if (length > 0)
+        std::memcpy(pooled, text, length * sizeof(WChar));
+    pooled[length] = 0;
+    m_pFree += length + 1;
+    m_nFree -= length + 1;
+    return pooled;
 }
 
 void CTableStructure::Clear()
@@ -307,6 +345,6 @@ void CTableStructure::Clear()
 
 uint64_t CTableStructure::GetMemoryUsage() const
 {
-    return m_nElemsMax * sizeof(const WChar*) + m_pool.GetDataMemoryUsage() +
+    return m_nElemsMax * sizeof(const WChar*) + m_nPoolChars * sizeof(WChar) +
            m_nLongTextChars * sizeof(WChar) + m_longTexts.capacity() * sizeof(void*);
 }

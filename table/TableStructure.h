@@ -18,7 +18,6 @@
 // TableParse.cpp; writing is TableWriters.h.
 #pragma once
 
-#include "base/StringManager.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -181,7 +180,10 @@ private:
 };
 
 // The one concrete table: cells in a pool of blocks of 102,400 characters;
-// a longer text gets an allocation of its own, freed with the pool.
+// a longer text gets an allocation of its own, freed with the pool. The
+// blocks are cut from large chunks of system memory (huge pages where the
+// system gives them), so that a table of gigabytes is not filled one
+// small page at a time.
 class CTableStructure : public ITableStructureBase
 {
 public:
@@ -200,7 +202,17 @@ public:
     uint64_t GetMemoryUsage() const;
 
 private:
-    StringManager m_pool;
+    struct Chunk
+    {
+        WChar* data;
+        size_t chars;
+    };
+    void AddChunk(size_t atLeast);
+
+    std::vector<Chunk> m_chunks;
+    WChar* m_pFree = nullptr;
+    size_t m_nFree = 0;
+    uint64_t m_nPoolChars = 0;
     std::vector<std::unique_ptr<WChar[]>> m_longTexts;
     uint64_t m_nLongTextChars = 0;
 };

@@ -357,9 +357,46 @@ TEST(TableLoad, AnUnreadableFileIsRefused)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+namespace
+{
+// Loads the file in a child process whose address space is limited to what
+// it has mapped now (the sanitizers' reserves included) and 1 GB more, so
+// that an unbounded allocation fails it; true when the load ended as
+// expected (a refused file leaves the table empty).
+bool LoadsWithinMemory(const std::string& path, TableLoadEnd expected)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+    {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        FILE* status = std::fopen("/proc/self/status", "r");
+        unsigned long long kb = 0;
+        char line[256];
+        while (status && std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmSize: %llu kB", &kb) == 1)
+                break;
+        if (status)
+            std::fclose(status);
+        limit.rlim_cur = rlim_t(kb * 1024 + (1ull << 30));
+        ::setrlimit(RLIMIT_AS, &limit);
+        CTableStructure table;
+        table.m_strPath = W(path);
+        const bool loaded = table.Load(nullptr, ITableStructureBase::kOpenCount);
+        const bool refused = expected != TableLoadEnd::Complete;
+        const bool asExpected = table.GetLoadEnd() == expected && loaded == !refused &&
+                                (!refused || (table.GetRows() == 0 && table.getCols() == 0));
+        ::_exit(asExpected ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+} // namespace
+
 // Shapes a table cannot hold are refused with an error, the memory they
-// took given back; others load. Each is read in a child process whose
-// address space is limited, so that an unbounded allocation fails it.
+// took given back; the others load.
 TEST(TableLoad, HostileFilesAreBoundedInMemory)
 {
     TempTree tree;
@@ -383,43 +420,21 @@ TEST(TableLoad, HostileFilesAreBoundedInMemory)
         {"a line of a million fields", "m.txt", millionFields, TableLoadEnd::TooManyColumns},
         {"1 KB declaring 10^9 columns", "h.txt",
          "table;1000000000;;;\r\n" + std::string(1000, '\n'), TableLoadEnd::Complete},
-        {"a 50 MB line", "l.csv", std::string(50 << 20, 'x'), TableLoadEnd::Complete},
         {"NUL bytes", "n.txt", nulBytes, TableLoadEnd::Complete},
         {"an unterminated quote", "u.csv", "a,\"b\r\nc,d", TableLoadEnd::Complete},
     };
     for (const auto& c : cases)
     {
         WriteBytes(tree.Path(c.name), c.bytes);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
-            // What the process has mapped now (the sanitizers' reserves
-            // included), and 1 GB more.
-            rlimit limit{};
-            ::getrlimit(RLIMIT_AS, &limit);
-            FILE* status = std::fopen("/proc/self/status", "r");
-            unsigned long long kb = 0;
-            char line[256];
-            while (status && std::fgets(line, sizeof line, status))
-                if (std::sscanf(line, "VmSize: %llu kB", &kb) == 1)
-                    break;
-            if (status)
-                std::fclose(status);
-            limit.rlim_cur = rlim_t(kb * 1024 + (1ull << 30));
-            ::setrlimit(RLIMIT_AS, &limit);
-            CTableStructure table;
-            table.m_strPath = W(tree.Path(c.name));
-            const bool loaded = table.Load(nullptr, ITableStructureBase::kOpenCount);
-            const bool refused = c.end != TableLoadEnd::Complete;
-            const bool asExpected = table.GetLoadEnd() == c.end && loaded == !refused &&
-                                    (!refused || (table.GetRows() == 0 && table.getCols() == 0));
-            ::_exit(asExpected ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+        EXPECT_TRUE(LoadsWithinMemory(tree.Path(c.name), c.end)) << c.what;
     }
+}
+
+TEST(TableLoad, AFiftyMegabyteLineIsOneCell)
+{
+    TempTree tree;
+    WriteBytes(tree.Path("l.csv"), std::string(50 << 20, 'x'));
+    EXPECT_TRUE(LoadsWithinMemory(tree.Path("l.csv"), TableLoadEnd::Complete));
 }
 
 TEST(TableLoad, RowsPastTheLimitAreRefused)
