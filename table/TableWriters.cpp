@@ -82,8 +82,10 @@ public:
 
     bool Open(const WString& path)
     {
-        if (!m_file.Open(path, CStdioFile::modeCreate | CStdioFile::modeWrite))
-            return Fail(TableWriteError::Kind::CannotCreate, m_file.GetLastError());
+        CFileException failure;
+        if (!m_file.Open(path, CStdioFile::modeCreate | CStdioFile::modeWrite, &failure))
+            return Fail(TableWriteError::Kind::CannotCreate,
+                        failure.m_lOsError ? failure.m_lOsError : m_file.GetLastError());
         if (m_nFilePage == kCodePageUtf16)
             m_bytes.append("\xFF\xFE");
         else if (m_nFilePage == kCodePageUtf8 && m_model.GetTable()->HasUtf8Mark())

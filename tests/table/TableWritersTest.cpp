@@ -433,6 +433,10 @@ TEST(TableWriters, SavesReplaceTheOldFileInOneStep)
     tree.Folder("dir.csv");
     EXPECT_FALSE(WriteCsv(model, AllColumns(model), W(tree.Path("dir.csv")), 1252, error));
     EXPECT_EQ(error.kind, TableWriteError::Kind::CannotCreate);
+    EXPECT_EQ(error.error, EISDIR);
+    EXPECT_FALSE(WriteCsv(model, AllColumns(model), W(tree.Path("none/x.csv")), 1252, error));
+    EXPECT_EQ(error.error, ENOENT);
+    EXPECT_NE(error.Describe(u"/p/x.csv").find(u"failed with error 2"), WString::npos);
 }
 
 // Python's csv module: what its writer writes loads into the same cells, and
