@@ -14,7 +14,11 @@
 #   csvformat (csvkit)
 #   mlr --csv cat (miller)
 # and prints seconds, peak memory per input byte and the ratio of each peer
-# to varkel's save.
+# to varkel's save. Every tool runs at nice 19, the priority of the table's
+# own reader thread, so that a busy machine slows them alike. miller keeps
+# records in memory as it pleases (about 12 bytes per input byte): it runs
+# with an address-space cap of MLR_CAP_KB (8 GB), and again with
+# --records-per-batch 100 when the cap stops it.
 set -euo pipefail
 BENCH=$(realpath "$1")
 MB=${2:-1024}
@@ -55,17 +59,18 @@ SIZE=$(stat -c %s "$IN")
 run() { # name command... ; warm run, then timed: prints "name seconds peak-kb"
   local name=$1
   shift
-  "$@" > /dev/null 2>&1 || true
+  nice -n 19 "$@" > /dev/null 2>&1 || true
   local start end
   start=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$WORK/mem" "$@" > /dev/null 2> "$WORK/err" || { echo "$name failed" >&2; cat "$WORK/err" >&2; }
+  nice -n 19 /usr/bin/time -f "%M" -o "$WORK/mem" "$@" > /dev/null 2> "$WORK/err" ||
+    { echo "$name failed" >&2; cat "$WORK/err" >&2; return 1; }
   end=$(date +%s.%N)
   printf '%s %s %s\n' "$name" "$(awk -v a="$end" -v b="$start" 'BEGIN { printf "%.3f", a - b }')" "$(cat "$WORK/mem")"
 }
 
 echo "input: $SIZE bytes"
-"$BENCH" table load "$IN" > /dev/null 2>&1 || true
-"$BENCH" table load "$IN" 2>&1 | sed 's/^/varkel load: /'
+nice -n 19 "$BENCH" table load "$IN" > /dev/null 2>&1 || true
+nice -n 19 "$BENCH" table load "$IN" 2>&1 | sed 's/^/varkel load: /'
 results=()
 results+=("$(run varkel-save "$BENCH" table save "$IN" "$OUT")")
 results+=("$(run python-csv /usr/bin/python3 -c '
@@ -78,7 +83,12 @@ with open(sys.argv[1], newline="", encoding="utf-8", errors="surrogateescape") a
 ' "$IN" "$OUT")")
 results+=("$(run sqlite3 sqlite3 :memory: ".import --csv $IN t" ".mode csv" ".once $OUT" "select * from t")")
 results+=("$(run csvformat sh -c "csvformat '$IN' > '$OUT'")")
-results+=("$(run mlr sh -c "mlr --csv cat '$IN' > '$OUT'")")
+MLR_CAP_KB=${MLR_CAP_KB:-8000000}
+if line=$(run mlr sh -c "ulimit -v $MLR_CAP_KB; mlr --csv cat '$IN' > '$OUT'"); then
+  results+=("$line")
+else
+  results+=("$(run mlr-batch100 sh -c "mlr --csv --records-per-batch 100 cat '$IN' > '$OUT'")")
+fi
 
 ours=$(printf '%s\n' "${results[0]}" | awk '{print $2}')
 printf '%-12s %9s %12s %14s\n' tool seconds "peak/byte" "peer/varkel"

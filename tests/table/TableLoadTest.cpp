@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 using namespace table_test;
 
@@ -339,22 +338,14 @@ TEST(TableLoad, AnUnreadableFileIsRefused)
     WriteBytes(tree.Path("secret.txt"), "a;b\r\n", 0600);
     ::chmod(tree.Path("secret.txt").c_str(), 0000);
     ::chmod(tree.Root().c_str(), 0755);
-    // Root reads anything: the load runs as nobody in a child.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(3);
-        CTableStructure table;
-        table.m_strPath = W(tree.Path("secret.txt"));
-        const bool loaded = table.Load(nullptr, ITableStructureBase::kOpenCount);
-        ::_exit(!loaded && table.GetLoadError() == EACCES ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(InChild(BecomeNobody,
+                        [&]
+                        {
+                            CTableStructure table;
+                            table.m_strPath = W(tree.Path("secret.txt"));
+                            return !table.Load(nullptr, ITableStructureBase::kOpenCount) &&
+                                   table.GetLoadError() == EACCES;
+                        }));
 }
 
 namespace
@@ -365,10 +356,7 @@ namespace
 // expected (a refused file leaves the table empty).
 bool LoadsWithinMemory(const std::string& path, TableLoadEnd expected)
 {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return false;
-    if (child == 0)
+    auto limitMemory = []
     {
         rlimit limit{};
         ::getrlimit(RLIMIT_AS, &limit);
@@ -381,17 +369,18 @@ bool LoadsWithinMemory(const std::string& path, TableLoadEnd expected)
         if (status)
             std::fclose(status);
         limit.rlim_cur = rlim_t(kb * 1024 + (1ull << 30));
-        ::setrlimit(RLIMIT_AS, &limit);
-        CTableStructure table;
-        table.m_strPath = W(path);
-        const bool loaded = table.Load(nullptr, ITableStructureBase::kOpenCount);
-        const bool refused = expected != TableLoadEnd::Complete;
-        const bool asExpected = table.GetLoadEnd() == expected && loaded == !refused &&
-                                (!refused || (table.GetRows() == 0 && table.getCols() == 0));
-        ::_exit(asExpected ? 0 : 1);
-    }
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return kb > 0 && ::setrlimit(RLIMIT_AS, &limit) == 0;
+    };
+    return InChild(limitMemory,
+                   [&]
+                   {
+                       CTableStructure table;
+                       table.m_strPath = W(path);
+                       const bool loaded = table.Load(nullptr, ITableStructureBase::kOpenCount);
+                       const bool refused = expected != TableLoadEnd::Complete;
+                       return table.GetLoadEnd() == expected && loaded == !refused &&
+                              (!refused || (table.GetRows() == 0 && table.getCols() == 0));
+                   });
 }
 } // namespace
 

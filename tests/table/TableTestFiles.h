@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -79,5 +80,25 @@ inline std::string Utf16Bytes(const std::u16string& text, bool mark = true)
 inline WString W(const std::string& utf8)
 {
     return Utf8ToWide(utf8);
+}
+
+// Runs the check in a child process (after prepare, which may limit it);
+// true when the child ended normally and the check answered true.
+template <class Prepare, class Check> bool InChild(Prepare prepare, Check check)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        ::_exit(prepare() && check() ? 0 : 1);
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The child's side of a test of permissions: root reads and writes anything,
+// so a test run as root goes on as nobody.
+inline bool BecomeNobody()
+{
+    return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
 }
 } // namespace table_test

@@ -6,16 +6,14 @@
 #include "table/DataDisplay4Table.h"
 #include "base/Strings.h"
 #include "table/TableCodePage.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempTree.h"
 #include "tests/table/TableModelSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 using namespace table_test;
 
@@ -79,29 +77,6 @@ std::vector<std::string> ByteCells(const std::string& without)
     return cells;
 }
 
-// The process may write files of at most `bytes` bytes while it lives; a
-// longer write fails with EFBIG instead of a signal.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 } // namespace
 
 TEST(TableWriters, SaveInCsvFileUtilQuotesWhatMustBeQuoted)
@@ -379,23 +354,15 @@ TEST(TableWriters, FailedSavesKeepTheOldFile)
         tree.File("ro/t.csv", old, 0644);
         ::chmod(tree.Path("ro").c_str(), 0555);
         ::chmod(tree.Root().c_str(), 0755);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-                ::_exit(3);
-            TableWriteError error;
-            const bool written = WriteCsv(*loaded.model, AllColumns(*loaded.model),
-                                          W(tree.Path("ro/t.csv")), 1252, error);
-            ::_exit(!written && error.kind == TableWriteError::Kind::CannotCreate &&
-                            error.error == EACCES
-                        ? 0
-                        : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(InChild(BecomeNobody,
+                            [&]
+                            {
+                                TableWriteError error;
+                                return !WriteCsv(*loaded.model, AllColumns(*loaded.model),
+                                                 W(tree.Path("ro/t.csv")), 1252, error) &&
+                                       error.kind == TableWriteError::Kind::CannotCreate &&
+                                       error.error == EACCES;
+                            }));
         EXPECT_EQ(ReadBytes(tree.Path("ro/t.csv")), old);
         EXPECT_EQ(Names(tree.Path("ro")), std::vector<std::string>{"t.csv"});
         ::chmod(tree.Path("ro").c_str(), 0755);
