@@ -93,6 +93,8 @@ TEST(TableLoad, HeaderLines)
          {u"N"}, 0, {{u"v"}}},
         {"a header of a CSV file", "table,2,1,,A,B,\r\nx,y\r\n", u",", {u"A", u"B"}, 0,
          {{u"x", u"y"}}},
+        {"a CSV header leaving the width open: the first row sets it", "table,,,,\r\nx,y\r\nz\r\n1,2,3\r\n",
+         u",", {}, 0, {{u"x", u"y"}, {u"z", kNull}, {u"1", u"2"}}},
     };
     TempTree tree;
     for (const Case& c : cases)
@@ -127,6 +129,19 @@ TEST(TableLoad, DeclaredCountsTheFileCannotBackReadAsOpen)
         EXPECT_EQ(Cells(table), (Grid{{u"a", u"b"}, {u"c", u"d"}})) << header;
         EXPECT_LE(table.GetElemsMax(), uint64_t(1) << 22) << header;
     }
+}
+
+// A header's names are kept up to the most columns a table takes.
+TEST(TableLoad, HeaderNamesAreBounded)
+{
+    std::string header = "table;;;;";
+    for (int i = 0; i < 70000; ++i)
+        header += "n;";
+    TempTree tree;
+    const Loaded loaded = LoadBytes(tree, "n.txt", header + "\r\na;b\r\n");
+    EXPECT_TRUE(loaded.result);
+    EXPECT_EQ(loaded.names.size(), ITableStructureBase::kMaxColumns);
+    EXPECT_EQ(loaded.cells, (Grid{{u"a", u"b"}}));
 }
 
 TEST(TableLoad, DelimitedLines)

@@ -90,6 +90,24 @@ TEST(TableStructure, AddColumnAppendsAnEmptyLastColumn)
               (Grid{{kNull, kNull, kNull}, {kNull, kNull, kNull}, {kNull, u"z", kNull}}));
 }
 
+// A row of text added to rows without columns would make a width the rows
+// before it lack: such a table keeps no columns.
+TEST(TableStructure, RowsWithoutColumnsTakeNoFields)
+{
+    CTableStructure table;
+    table.m_strDelimiters = u";";
+    table.AppendRow(u"");
+    EXPECT_EQ(table.AppendRow(u"a;b"), 1u);
+    EXPECT_EQ(table.getCols(), 0u);
+    EXPECT_EQ(table.GetRows(), 2u);
+    EXPECT_EQ(table.GetElems(), 0u);
+    // The first row of an empty table sets the width.
+    CTableStructure fresh;
+    fresh.m_strDelimiters = u";";
+    fresh.AppendRow(u"a;b");
+    EXPECT_EQ(Cells(fresh), (Grid{{u"a", u"b"}}));
+}
+
 TEST(TableStructure, SetDelimitersTellsAChange)
 {
     CTableStructure table;
