@@ -224,15 +224,19 @@ bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxByt
     bool crlf = false;
     // The next record: one line, or for CSV the lines a quoted field runs
     // over, with the line breaks as they stood.
-    auto nextRecord = [&]() -> bool
+    auto readLine = [&]() -> bool
     {
         if (!reader.Next(line, crlf))
             return false;
         probe.Look(line);
         record.clear();
         AppendDecoded(line, bytesPage, record);
-        if (!csv)
-            return true;
+        return true;
+    };
+    // A CSV record that ends inside a quoted field takes the lines the field
+    // runs over, with the line breaks as they stood.
+    auto joinLines = [&]
+    {
         CsvQuoteState quotes;
         quotes.Scan(record.data(), record.data() + record.size());
         uint64_t lines = 1;
@@ -250,7 +254,28 @@ bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxByt
             ++lines;
             bytes += line.size() + 1;
         }
-        return true;
+    };
+    // One row: the CSV reader tells whether its line ended inside quotes,
+    // and only then are its cells taken back and the record read again with
+    // the lines that follow.
+    auto parseRow = [&]
+    {
+        if (!csv)
+        {
+            ParseDelimitedLine(record, true, 0);
+            return;
+        }
+        const uint64_t elems = m_nElems;
+        const uint64_t cols = m_nCols;
+        bool open = false;
+        ParseCsvLine(record.data(), record.size(), open);
+        if (!open)
+            return;
+        std::fill(m_pCells + elems, m_pCells + m_nElems, nullptr);
+        m_nElems = elems;
+        m_nCols = cols;
+        joinLines();
+        ParseCsvLine(record.data(), record.size(), open);
     };
     auto endProbe = [&]
     {
@@ -266,7 +291,7 @@ bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxByt
     try
     {
         bool found = false;
-        while (nextRecord())
+        while (readLine())
         {
             if (csv ? !record.empty()
                     : std::any_of(record.begin(), record.end(),
@@ -279,7 +304,9 @@ bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxByt
         uint64_t declaredRows = 0;
         if (found)
         {
-            if (!csv)
+            if (csv)
+                joinLines();
+            else
                 Trim(record);
             if (ReadFirstLine(record, csv, declaredRows, fileSize))
                 rows = 1;
@@ -304,14 +331,11 @@ bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxByt
                             rows >= maxRows ? TableLoadEnd::RowLimit : TableLoadEnd::ByteLimit;
                     break;
                 }
-                if (!nextRecord())
+                if (!readLine())
                     break;
                 if (rows >= m_nRowLimit)
                     throw LimitBroken{TableLoadEnd::TooManyRows};
-                if (csv)
-                    ParseCsvLine(record);
-                else
-                    ParseDelimitedLine(record, true, 0);
+                parseRow();
                 if (m_nCols == 0)
                 {
                     // The first row after a header that left the width open

@@ -112,11 +112,15 @@ uint64_t ITableStructureBase::ParseDelimitedLine(const WString& line, bool singl
 
 uint64_t ITableStructureBase::ParseCsvLine(const WString& line)
 {
+    bool open = false;
+    return ParseCsvLine(line.data(), line.size(), open);
+}
+
+uint64_t ITableStructureBase::ParseCsvLine(const WChar* text, size_t length, bool& open)
+{
     const bool fixesColumns = m_nCols == 0;
-    const size_t length = line.size();
-    const WChar* text = line.data();
-    WString field;
     uint64_t appended = 0;
+    open = false;
     size_t p = 0;
     while (p <= length)
     {
@@ -133,27 +137,33 @@ uint64_t ITableStructureBase::ParseCsvLine(const WString& line)
         {
             // Quoted: what stands before the quote is dropped; "" is one
             // quote, and a comma ends the field only after a closing quote.
-            field.clear();
+            m_scratch.clear();
             bool quoteSeen = false;
             size_t i = next + 1;
-            for (; i < length; ++i)
+            while (i < length)
             {
                 const WChar c = text[i];
                 if (c == u'"')
                 {
                     if (quoteSeen)
-                        field.push_back(c);
+                        m_scratch.push_back(c);
                     quoteSeen = !quoteSeen;
+                    ++i;
+                    continue;
                 }
-                else if (c == u',' && quoteSeen)
+                if (c == u',' && quoteSeen)
                     break;
-                else
-                {
-                    field.push_back(c);
-                    quoteSeen = false;
-                }
+                // A run of ordinary characters goes over at once.
+                size_t run = i + 1;
+                while (run < length && text[run] != u'"' && text[run] != u',')
+                    ++run;
+                m_scratch.append(text + i, run - i);
+                quoteSeen = false;
+                i = run;
             }
-            cell = field.empty() ? EmptyText() : AddString(field.data(), field.size());
+            // Ended by the end of the text with no closing quote before it.
+            open = i >= length && !quoteSeen;
+            cell = m_scratch.empty() ? EmptyText() : AddString(m_scratch.data(), m_scratch.size());
             p = i + 1;
         }
         AppendCell(cell);
@@ -161,7 +171,29 @@ uint64_t ITableStructureBase::ParseCsvLine(const WString& line)
         if (fixesColumns)
             CheckColumns(appended);
         else if (appended == m_nCols)
+        {
+            // The cells past the width are dropped; a quote left open among
+            // them still runs the record on.
+            if (p <= length)
+            {
+                bool inQuotes = false;
+                bool quoteSeen = false;
+                for (size_t i = p; i < length; ++i)
+                {
+                    const WChar c = text[i];
+                    if (!inQuotes)
+                        inQuotes = c == u'"';
+                    else if (c == u'"')
+                        quoteSeen = !quoteSeen;
+                    else if (c == u',' && quoteSeen)
+                        inQuotes = quoteSeen = false;
+                    else
+                        quoteSeen = false;
+                }
+                open = inQuotes && !quoteSeen;
+            }
             break;
+        }
     }
     // A first line read after a header that left the width open fixes it,
     // as the delimiter reader's does: every later row is then cut or filled

@@ -85,13 +85,6 @@ void ITableStructureBase::Grow(uint64_t n)
     Reallocate(std::min(elements, m_nCellBudget));
 }
 
-void ITableStructureBase::AppendCell(const WChar* cell)
-{
-    if (m_nElems >= m_nElemsMax)
-        Grow(kReaderStep);
-    m_pCells[m_nElems++] = cell;
-}
-
 const WChar* ITableStructureBase::GetCell(uint64_t row, uint64_t col) const
 {
     if (row >= m_nRows || col >= m_nCols)

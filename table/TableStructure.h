@@ -89,7 +89,12 @@ public:
     // Room for at least n more elements, and at least half the allocation
     // more, so that a table of any size is moved only a few times.
     void Grow(uint64_t n);
-    void AppendCell(const WChar* cell);
+    void AppendCell(const WChar* cell)
+    {
+        if (m_nElems >= m_nElemsMax)
+            Grow(kReaderStep);
+        m_pCells[m_nElems++] = cell;
+    }
     // Null for an empty cell and outside the table.
     const WChar* GetCell(uint64_t row, uint64_t col) const;
     // Ignored outside the table.
@@ -120,6 +125,9 @@ public:
     uint64_t ParseDelimitedLine(const WString& line, bool singleRow, uint64_t maxFields);
     // The CSV reader: the cells appended, filler cells included.
     uint64_t ParseCsvLine(const WString& line);
+    // The same over a text; `open` tells whether it ended inside a quoted
+    // field (the record goes on over a line break).
+    uint64_t ParseCsvLine(const WChar* text, size_t length, bool& open);
 
     TableLoadEnd GetLoadEnd() const { return m_loadEnd; }
     // The errno of an open or read that failed, else 0.
@@ -172,6 +180,8 @@ private:
     uint64_t m_nCellBudget = kOpenCount;
     uint64_t m_nRowLimit = kMaxRows;
     const WChar* m_pEmpty = nullptr;
+    // The text of a quoted field being read.
+    WString m_scratch;
     bool m_bKeepDelimiterInTrim = false;
     bool m_bCodePageFromHeader = false;
     bool m_bUtf8Mark = false;

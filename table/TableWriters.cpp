@@ -72,6 +72,9 @@ public:
         // was read from: the text's ANSI bytes, no conversion in between.
         m_bSameBytes = m_nFilePage == m_nTablePage &&
                        (m_nTablePage == GetAnsiCodePage() || m_nTablePage == kCodePageUtf8);
+        const LosslessPage& ansi = GetAnsiLosslessPage();
+        for (WChar c = 0; c < 0x80; ++c)
+            m_bAsciiSame = m_bAsciiSame && ansi.toWide[c] == c;
         m_nFinalRow = m_model.GetFinalEmptyRow();
         const uint32_t shown = m_model.GetItemCount();
         for (uint32_t i = 0; i < shown; ++i)
@@ -102,22 +105,39 @@ public:
         return m_shown;
     }
 
-    // The text of a cell as it goes into a line: the stored text when the
-    // file takes its bytes unchanged, else the text shown.
-    const WChar* LineText(const WChar* cell)
+    // The shown text of a cell as it goes into a line; null stays null.
+    const WChar* LineText(const WChar* cell) { return cell ? Shown(cell).c_str() : nullptr; }
+    // Appends a stored cell as the file's bytes when they are its ANSI bytes
+    // (m_bSameBytes), in CSV quotes where it needs them, then `after`.
+    void AppendStoredBytes(const WChar* cell, bool csv, const char* after)
     {
-        if (!cell || m_bSameBytes)
-            return cell;
-        return Shown(cell).c_str();
+        const LosslessPage& page = GetAnsiLosslessPage();
+        size_t length = 0;
+        bool quote = false;
+        if (cell)
+            for (const WChar* p = cell; *p; ++p, ++length)
+                quote = quote || (csv && (*p == u'"' || *p == u',' || *p == u'\r' || *p == u'\n'));
+        const size_t start = m_bytes.size();
+        m_bytes.resize(start + 2 * length + 2 + std::strlen(after));
+        char* to = m_bytes.data() + start;
+        if (quote)
+            *to++ = '"';
+        for (size_t i = 0; i < length; ++i)
+        {
+            const WChar c = cell[i];
+            if (quote && c == u'"')
+                *to++ = '"';
+            *to++ = static_cast<char>(c < 0x80 && m_bAsciiSame ? c : page.Encode(c, '?'));
+        }
+        if (quote)
+            *to++ = '"';
+        for (const char* p = after; *p; ++p)
+            *to++ = *p;
+        m_bytes.resize(size_t(to - m_bytes.data()));
     }
-    // Appends a finished line (of LineText texts) as the file's bytes.
-    void AppendLine(WStringView line)
-    {
-        if (m_bSameBytes)
-            AppendEncoded(line, GetAnsiCodePage(), m_bytes, '?');
-        else
-            AppendEncoded(line, m_nFilePage, m_bytes);
-    }
+
+    // Appends a finished line of shown texts as the file's bytes.
+    void AppendLine(WStringView line) { AppendEncoded(line, m_nFilePage, m_bytes); }
 
     bool Flush(bool last)
     {
@@ -171,6 +191,8 @@ public:
     uint32_t m_nFilePage = 0;
     uint32_t m_nTablePage = 0;
     bool m_bSameBytes = false;
+    // The ANSI page reads bytes below 0x80 as ASCII (every Windows page does).
+    bool m_bAsciiSame = true;
     uint32_t m_nFinalRow = CDataDisplay4Table::kNoPosition;
     uint64_t m_nRows = 0;
     CTableSaveFile m_file;
@@ -314,9 +336,17 @@ bool WriteTableText(CDataDisplay4Table& model, const std::vector<int32_t>& colum
         line += title + dText;
     line += u"\r\n";
     AppendEncoded(line, saver.m_nFilePage, saver.m_bytes);
+    const std::string dBytes(1, char(d));
     const bool written = saver.ForEachRow(
         [&](uint64_t, uint32_t row)
         {
+            if (saver.m_bSameBytes)
+            {
+                for (const int32_t id : columnIds)
+                    saver.AppendStoredBytes(model.GetRawCellText(row, id), false, dBytes.c_str());
+                saver.AppendStoredBytes(nullptr, false, "\r\n");
+                return true;
+            }
             line.clear();
             for (const int32_t id : columnIds)
             {
@@ -343,6 +373,15 @@ bool WriteCsv(CDataDisplay4Table& model, const std::vector<int32_t>& columnIds, 
     const bool written = saver.ForEachRow(
         [&](uint64_t, uint32_t row)
         {
+            if (saver.m_bSameBytes)
+            {
+                for (size_t k = 0; k < columnIds.size(); ++k)
+                    saver.AppendStoredBytes(model.GetRawCellText(row, columnIds[k]), true,
+                                            k + 1 < columnIds.size() ? "," : "\r\n");
+                if (columnIds.empty())
+                    saver.AppendStoredBytes(nullptr, true, "\r\n");
+                return true;
+            }
             line.clear();
             for (size_t k = 0; k < columnIds.size(); ++k)
             {
