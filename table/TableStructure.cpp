@@ -97,6 +97,16 @@ const WChar* ITableStructureBase::GetCell(uint64_t row, uint64_t col) const
     return m_pCells[i + col];
 }
 
+const WChar* const* ITableStructureBase::GetRowCells(uint64_t row) const
+{
+    if (row >= m_nRows || m_nCols == 0)
+        return nullptr;
+    const uint64_t i = MultiplyOrOpen(row, m_nCols);
+    if (i == kOpenCount || i + m_nCols > m_nElemsMax)
+        return nullptr;
+    return m_pCells + i;
+}
+
 void ITableStructureBase::SetCell(uint64_t row, uint64_t col, const WString& text)
 {
     if (row >= m_nRows || col >= m_nCols)

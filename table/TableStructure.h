@@ -97,6 +97,9 @@ public:
     }
     // Null for an empty cell and outside the table.
     const WChar* GetCell(uint64_t row, uint64_t col) const;
+    // The getCols() cells of a row, or null outside the table: for readers
+    // of whole rows.
+    const WChar* const* GetRowCells(uint64_t row) const;
     // Ignored outside the table.
     void SetCell(uint64_t row, uint64_t col, const WString& text);
     // One more column, last, empty in every row.

@@ -169,6 +169,24 @@ public:
         return false;
     }
 
+    // The stored cell of a data row and column id (null when empty); rows
+    // are read whole from the grid, the next ones fetched ahead.
+    const WChar* Cell(uint32_t row, int32_t columnId)
+    {
+        if (row != m_nCachedRow)
+        {
+            m_nCachedRow = row;
+            const CTableStructure* table = m_model.GetTable();
+            m_pRow = table->GetRowCells(row);
+            if (const WChar* const* ahead = table->GetRowCells(uint64_t(row) + 8))
+                __builtin_prefetch(ahead);
+        }
+        const int64_t col = int64_t(columnId) - CDataDisplay4Table::kFirstColumnId;
+        if (!m_pRow || col < 0 || uint64_t(col) >= m_model.GetTable()->getCols())
+            return nullptr;
+        return m_pRow[col];
+    }
+
     // Calls visit(shown row number, data row) for every row written.
     template <class Visit> bool ForEachRow(Visit visit)
     {
@@ -195,6 +213,8 @@ public:
     bool m_bAsciiSame = true;
     uint32_t m_nFinalRow = CDataDisplay4Table::kNoPosition;
     uint64_t m_nRows = 0;
+    uint32_t m_nCachedRow = CDataDisplay4Table::kNoPosition;
+    const WChar* const* m_pRow = nullptr;
     CTableSaveFile m_file;
     std::string m_bytes;
     WString m_shown;
@@ -317,7 +337,7 @@ bool WriteTableText(CDataDisplay4Table& model, const std::vector<int32_t>& colum
         [&](uint64_t number, uint32_t row)
         {
             for (size_t k = 0; k < columnIds.size(); ++k)
-                if (const WChar* cell = model.GetRawCellText(row, columnIds[k]))
+                if (const WChar* cell = saver.Cell(row, columnIds[k]))
                     if (HoldsDelimiter(saver.Shown(cell), d))
                     {
                         error.row = number;
@@ -343,14 +363,14 @@ bool WriteTableText(CDataDisplay4Table& model, const std::vector<int32_t>& colum
             if (saver.m_bSameBytes)
             {
                 for (const int32_t id : columnIds)
-                    saver.AppendStoredBytes(model.GetRawCellText(row, id), false, dBytes.c_str());
+                    saver.AppendStoredBytes(saver.Cell(row, id), false, dBytes.c_str());
                 saver.AppendStoredBytes(nullptr, false, "\r\n");
                 return true;
             }
             line.clear();
             for (const int32_t id : columnIds)
             {
-                if (const WChar* text = saver.LineText(model.GetRawCellText(row, id)))
+                if (const WChar* text = saver.LineText(saver.Cell(row, id)))
                     line += text;
                 line += d;
             }
@@ -376,7 +396,7 @@ bool WriteCsv(CDataDisplay4Table& model, const std::vector<int32_t>& columnIds, 
             if (saver.m_bSameBytes)
             {
                 for (size_t k = 0; k < columnIds.size(); ++k)
-                    saver.AppendStoredBytes(model.GetRawCellText(row, columnIds[k]), true,
+                    saver.AppendStoredBytes(saver.Cell(row, columnIds[k]), true,
                                             k + 1 < columnIds.size() ? "," : "\r\n");
                 if (columnIds.empty())
                     saver.AppendStoredBytes(nullptr, true, "\r\n");
@@ -387,7 +407,7 @@ bool WriteCsv(CDataDisplay4Table& model, const std::vector<int32_t>& columnIds, 
             {
                 if (k > 0)
                     line += u',';
-                SaveInCSVFileUtil(line, saver.LineText(model.GetRawCellText(row, columnIds[k])),
+                SaveInCSVFileUtil(line, saver.LineText(saver.Cell(row, columnIds[k])),
                                   scratch);
             }
             line += u"\r\n";
