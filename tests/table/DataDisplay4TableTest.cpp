@@ -203,6 +203,12 @@ TEST(DataDisplay4Table, InsertParsedRowsPastesRowsInDisplayOrder)
     EXPECT_EQ(model.InsertParsedRows(99999999, many, 3, {}), 333334u);
     EXPECT_EQ(model.GetItemCount(), 5u + 333334u);
     EXPECT_EQ(model.GetCellText(model.GetItemIndex(model.GetItemCount() - 1), kA), u"f");
+
+    // Past the most rows a table may hold nothing is added.
+    model.GetTable()->SetRowLimit(model.GetTable()->GetRows());
+    EXPECT_EQ(model.InsertParsedRows(0, u"a;b;c;d;e;f", 3, {}), 0u);
+    EXPECT_EQ(model.InsertRow(u"a;b;c", 0), 0u) << "the final empty row still fits";
+    EXPECT_EQ(model.InsertRow(u"a;b;c", 0), CDataDisplay4Table::kNoPosition);
 }
 
 TEST(DataDisplay4Table, SortsEveryKindStablyAndReversedExactly)

@@ -369,9 +369,10 @@ namespace
 // it has mapped now (the sanitizers' reserves included) and 1 GB more, so
 // that an unbounded allocation fails it; true when the load ended as
 // expected (a refused file leaves the table empty).
-bool LoadsWithinMemory(const std::string& path, TableLoadEnd expected)
+bool LoadsWithinMemory(const std::string& path, TableLoadEnd expected,
+                       unsigned long long extraBytes = 1ull << 30)
 {
-    auto limitMemory = []
+    auto limitMemory = [extraBytes]
     {
         rlimit limit{};
         ::getrlimit(RLIMIT_AS, &limit);
@@ -383,7 +384,7 @@ bool LoadsWithinMemory(const std::string& path, TableLoadEnd expected)
                 break;
         if (status)
             std::fclose(status);
-        limit.rlim_cur = rlim_t(kb * 1024 + (1ull << 30));
+        limit.rlim_cur = rlim_t(kb * 1024 + extraBytes);
         return kb > 0 && ::setrlimit(RLIMIT_AS, &limit) == 0;
     };
     return InChild(limitMemory,
@@ -432,6 +433,17 @@ TEST(TableLoad, HostileFilesAreBoundedInMemory)
         WriteBytes(tree.Path(c.name), c.bytes);
         EXPECT_TRUE(LoadsWithinMemory(tree.Path(c.name), c.end)) << c.what;
     }
+}
+
+// Memory the system refuses ends the load with an error, the table empty.
+TEST(TableLoad, OutOfMemoryEndsTheLoad)
+{
+    TempTree tree;
+    std::string rows;
+    for (int i = 0; i < 400000; ++i)
+        rows += "cell" + std::to_string(i) + ";second cell;third cell;x;y;z\n";
+    WriteBytes(tree.Path("big.txt"), rows);
+    EXPECT_TRUE(LoadsWithinMemory(tree.Path("big.txt"), TableLoadEnd::OutOfMemory, 24 << 20));
 }
 
 TEST(TableLoad, AFiftyMegabyteLineIsOneCell)
