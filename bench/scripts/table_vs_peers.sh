@@ -13,8 +13,9 @@
 #   sqlite3 :memory: .import --csv, then the table written as CSV
 #   csvformat (csvkit)
 #   mlr --csv cat (miller)
-# and prints seconds, peak memory per input byte and the ratio of each peer
-# to varkel's save. Every tool runs at nice 19, the priority of the table's
+# and prints for each the wall-clock seconds, the CPU seconds (user and
+# system: on a shared machine the steadier measure), the peak memory per
+# input byte and the ratios of the peer to varkel's save in both. Every tool runs at nice 19, the priority of the table's
 # own reader thread, so that a busy machine slows them alike. miller keeps
 # records in memory as it pleases (about 12 bytes per input byte): it runs
 # with an address-space cap of MLR_CAP_KB (8 GB), and again with
@@ -56,16 +57,17 @@ PY
 fi
 SIZE=$(stat -c %s "$IN")
 
-run() { # name command... ; warm run, then timed: prints "name seconds peak-kb"
+run() { # name command... ; warm run, then timed: prints "name seconds cpu-seconds peak-kb"
   local name=$1
   shift
   nice -n 19 "$@" > /dev/null 2>&1 || true
   local start end
   start=$(date +%s.%N)
-  nice -n 19 /usr/bin/time -f "%M" -o "$WORK/mem" "$@" > /dev/null 2> "$WORK/err" ||
+  nice -n 19 /usr/bin/time -f "%U %S %M" -o "$WORK/mem" "$@" > /dev/null 2> "$WORK/err" ||
     { echo "$name failed" >&2; cat "$WORK/err" >&2; return 1; }
   end=$(date +%s.%N)
-  printf '%s %s %s\n' "$name" "$(awk -v a="$end" -v b="$start" 'BEGIN { printf "%.3f", a - b }')" "$(cat "$WORK/mem")"
+  printf '%s %s %s\n' "$name" "$(awk -v a="$end" -v b="$start" 'BEGIN { printf "%.3f", a - b }')" \
+    "$(awk '{ printf "%.2f %s", $1 + $2, $3 }' "$WORK/mem")"
 }
 
 echo "input: $SIZE bytes"
@@ -91,9 +93,10 @@ else
 fi
 
 ours=$(printf '%s\n' "${results[0]}" | awk '{print $2}')
-printf '%-12s %9s %12s %14s\n' tool seconds "peak/byte" "peer/varkel"
+oursCpu=$(printf '%s\n' "${results[0]}" | awk '{print $3}')
+printf '%-14s %9s %9s %10s %12s %12s\n' tool seconds cpu "peak/byte" "peer/varkel" "cpu ratio"
 for r in "${results[@]}"; do
   set -- $r
-  awk -v n="$1" -v s="$2" -v kb="$3" -v size="$SIZE" -v ours="$ours" \
-    'BEGIN { printf "%-12s %9.3f %12.2f %14.2f\n", n, s, kb * 1024 / size, s / ours }'
+  awk -v n="$1" -v s="$2" -v c="$3" -v kb="$4" -v size="$SIZE" -v ours="$ours" -v oc="$oursCpu" \
+    'BEGIN { printf "%-14s %9.3f %9.2f %10.2f %12.2f %12.2f\n", n, s, c, kb * 1024 / size, s / ours, c / oc }'
 done
