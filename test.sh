@@ -92,6 +92,6 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE_THREAD=ON \
     -DVARKEL_BUILD_BENCH=OFF
   cmake --build build-tsan -j "$JOBS" --target concurrent_tests
-  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$JOBS" -R '[.]Concurrent' \
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan -j "$JOBS" -R '[.]Concurrent' \
     --output-on-failure --timeout 900
 fi

@@ -9,6 +9,8 @@ DEPS=(
   libicu-dev libpcre2-dev
   # user interface and its headless tests
   qt6-base-dev xvfb xauth fonts-dejavu-core
+  # the end-to-end tests: X events into the real program, screen pictures
+  xdotool imagemagick
   # file icons where the desktop names no icon theme, and the MIME database
   adwaita-icon-theme shared-mime-info
   # NTFS reader: the test images' fixture tool and the oracles

@@ -3,6 +3,7 @@
 // Qt, the start-up sequence, the event loop and the shut-down sequence.
 
 #include "app/shell/VarkelApp.h"
+#include "platform/ui/WidgetMap.h"
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ CVarkelApp theApp;
 int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
+    InstallWidgetMapFromEnvironment();
     std::vector<std::string> args(argv, argv + argc);
     theApp.SetCommandLine(std::move(args));
     int code = 0;

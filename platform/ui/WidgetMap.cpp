@@ -1,0 +1,267 @@
+#include "platform/ui/WidgetMap.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace
+{
+// Enough rows for any window a test looks at; a list of a million rows
+// must not make each picture a million lines.
+constexpr int kMaxRows = 300;
+constexpr int kMaxText = 400;
+
+QString Clean(QString text)
+{
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    if (text.size() > kMaxText)
+        text.truncate(kMaxText);
+    return text;
+}
+
+QString RectText(const QRect& r)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QRect GlobalRect(const QWidget* w, const QRect& local)
+{
+    return QRect(w->mapToGlobal(local.topLeft()), local.size());
+}
+
+void Line(QString& out, int depth, const char* kind, const QString& cls, const QString& name,
+          const QRect& globalRect, const QString& flags, const QString& text)
+{
+    out += QString::number(depth);
+    out += u'\t';
+    out += QLatin1String(kind);
+    out += u'\t';
+    out += cls;
+    out += u'\t';
+    out += name;
+    out += u'\t';
+    out += RectText(globalRect);
+    out += u'\t';
+    out += flags;
+    out += u'\t';
+    out += Clean(text);
+    out += u'\n';
+}
+
+QString ShownText(QWidget* w)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->currentText();
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return button->text();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(w))
+        return text->toPlainText().left(kMaxText);
+    if (auto* text = qobject_cast<QTextEdit*>(w))
+        return text->toPlainText().left(kMaxText);
+    if (w->isWindow())
+        return w->windowTitle();
+    // Custom-drawn controls tell what they show through their accessible
+    // name or value, as they would to a screen reader.
+    if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w))
+    {
+        QString value = iface->text(QAccessible::Value);
+        if (value.isEmpty())
+            value = iface->text(QAccessible::Name);
+        return value;
+    }
+    return {};
+}
+
+QString Flags(QWidget* w)
+{
+    QString flags;
+    if (w->hasFocus())
+        flags += u'F';
+    if (!w->isEnabled())
+        flags += u'D';
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isChecked())
+        flags += u'C';
+    return flags;
+}
+
+void DescribeItemView(QString& out, int depth, QAbstractItemView* view)
+{
+    QAbstractItemModel* model = view->model();
+    if (model == nullptr)
+        return;
+    QWidget* viewport = view->viewport();
+    const QModelIndex root = view->rootIndex();
+    const int columns = model->columnCount(root);
+    const QModelIndex current = view->currentIndex();
+    QModelIndex index = view->indexAt(QPoint(1, 1));
+    if (!index.isValid() && model->rowCount(root) > 0)
+        index = model->index(0, 0, root);
+    int rows = 0;
+    for (; index.isValid() && rows < kMaxRows; ++rows)
+    {
+        const QRect rowRect = view->visualRect(index);
+        if (rowRect.top() > viewport->height())
+            break;
+        QString cells;
+        for (int c = 0; c < columns; ++c)
+        {
+            if (c > 0)
+                cells += QStringLiteral(" | ");
+            cells += model->index(index.row(), c, index.parent()).data(Qt::DisplayRole).toString();
+        }
+        QString flags;
+        if (view->selectionModel() != nullptr && view->selectionModel()->isRowSelected(index.row(), index.parent()))
+            flags += u'S';
+        if (current.isValid() && current.row() == index.row() && current.parent() == index.parent())
+            flags += u'A';
+        Line(out, depth, "row", QString::number(index.row()), QString(),
+             GlobalRect(viewport, rowRect), flags, cells);
+        const QModelIndex next = view->indexAt(QPoint(1, rowRect.bottom() + 2));
+        if (!next.isValid() || next == index)
+        {
+            // Icon and list modes place items side by side: fall back to
+            // the model's order for the rest.
+            if (index.row() + 1 >= model->rowCount(index.parent()))
+                break;
+            index = model->index(index.row() + 1, 0, index.parent());
+            continue;
+        }
+        index = next;
+    }
+}
+
+void DescribeHeader(QString& out, int depth, QHeaderView* header)
+{
+    QAbstractItemModel* model = header->model();
+    if (model == nullptr)
+        return;
+    for (int visual = 0; visual < header->count(); ++visual)
+    {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical))
+            continue;
+        QRect r = header->orientation() == Qt::Horizontal
+            ? QRect(header->sectionViewportPosition(logical), 0, header->sectionSize(logical), header->height())
+            : QRect(0, header->sectionViewportPosition(logical), header->width(), header->sectionSize(logical));
+        QString flags;
+        if (header->isSortIndicatorShown() && header->sortIndicatorSection() == logical)
+            flags += header->sortIndicatorOrder() == Qt::AscendingOrder ? u'^' : u'v';
+        Line(out, depth, "section", QString::number(logical), QString(),
+             GlobalRect(header->viewport(), r), flags,
+             model->headerData(logical, header->orientation(), Qt::DisplayRole).toString());
+    }
+}
+
+void DescribeActions(QString& out, int depth, QWidget* w)
+{
+    auto describe = [&](QAction* action, const QRect& r) {
+        if (action->isSeparator() || !action->isVisible() || r.isEmpty())
+            return;
+        QString flags;
+        if (!action->isEnabled())
+            flags += u'D';
+        if (action->isChecked())
+            flags += u'C';
+        QString text = action->text();
+        text.remove(u'&');
+        Line(out, depth, "action", QString(), action->objectName(), GlobalRect(w, r), flags, text);
+    };
+    if (auto* bar = qobject_cast<QMenuBar*>(w))
+    {
+        for (QAction* action : bar->actions())
+            describe(action, bar->actionGeometry(action));
+    }
+    else if (auto* menu = qobject_cast<QMenu*>(w))
+    {
+        for (QAction* action : menu->actions())
+            describe(action, menu->actionGeometry(action));
+    }
+}
+
+void DescribeTabs(QString& out, int depth, QTabBar* bar)
+{
+    for (int i = 0; i < bar->count(); ++i)
+    {
+        QString flags;
+        if (i == bar->currentIndex())
+            flags += u'A';
+        if (!bar->isTabEnabled(i))
+            flags += u'D';
+        Line(out, depth, "tab", QString::number(i), QString(), GlobalRect(bar, bar->tabRect(i)), flags,
+             bar->tabText(i));
+    }
+}
+
+void DescribeWidget(QString& out, int depth, QWidget* w)
+{
+    if (!w->isVisible())
+        return;
+    Line(out, depth, w->isWindow() ? "window" : "widget", QString::fromLatin1(w->metaObject()->className()),
+         w->objectName(), GlobalRect(w, w->rect()), Flags(w), ShownText(w));
+    if (auto* header = qobject_cast<QHeaderView*>(w))
+        DescribeHeader(out, depth + 1, header);
+    else if (auto* view = qobject_cast<QAbstractItemView*>(w))
+        DescribeItemView(out, depth + 1, view);
+    else if (auto* tabs = qobject_cast<QTabBar*>(w))
+        DescribeTabs(out, depth + 1, tabs);
+    else
+        DescribeActions(out, depth + 1, w);
+    for (QObject* child : w->children())
+    {
+        auto* childWidget = qobject_cast<QWidget*>(child);
+        if (childWidget != nullptr && !childWidget->isWindow())
+            DescribeWidget(out, depth + 1, childWidget);
+    }
+}
+}  // namespace
+
+QString DescribeVisibleWidgets()
+{
+    QString out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        DescribeWidget(out, 0, w);
+    return out;
+}
+
+void InstallWidgetMapFromEnvironment()
+{
+    const QString path = qEnvironmentVariable("VARKEL_WIDGET_MAP");
+    if (path.isEmpty())
+        return;
+    auto* timer = new QTimer(qApp);
+    auto last = std::make_shared<QString>();
+    QObject::connect(timer, &QTimer::timeout, [path, last] {
+        QString now = DescribeVisibleWidgets();
+        if (now == *last)
+            return;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(now.toUtf8());
+        if (file.commit())
+            *last = std::move(now);
+    });
+    timer->start(150);
+}

@@ -1,0 +1,19 @@
+"""A first start shows the main window with its menu bar and toolbars,
+writes its start-up log, and its menus open under the mouse."""
+
+from varkel_e2e import scenario
+
+
+@scenario
+def main(v):
+    v.start()
+    bar = v.find(kind="widget", cls="QMenuBar")
+    picture = v.picture(save_as="start")
+    assert not picture.is_blank(bar.x, bar.y, bar.w, bar.h), "the menu bar is drawn blank"
+    assert "Start Time 8" in v.log()
+
+    v.click(v.find(kind="action", text="File", within=bar))
+    menu = v.find(kind="window", cls="QMenu")
+    v.find(kind="action", contains="Open", within=menu)
+    v.key("Escape")
+    v.absent(kind="window", cls="QMenu")

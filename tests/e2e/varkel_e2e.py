@@ -1,0 +1,446 @@
+"""The end-to-end driver: starts the real program on a private X server and
+drives it as a user would, with X events from xdotool.
+
+A scenario is a small script:
+
+    from varkel_e2e import scenario
+
+    @scenario
+    def main(v):
+        v.start()
+        v.key("ctrl+e")
+        v.find(kind="window", text="Files Explorer")
+
+Each run gets a fresh program folder (the program's binary linked into it, so
+that Varkel.ini and Varkel.log start empty), a fresh HOME and runtime folder
+and its own Xvfb. What the program shows is read three ways: the widget map
+(the program writes, when VARKEL_WIDGET_MAP names a file, one line per visible
+widget with its place, state and text, like an accessibility tree), pictures
+of the screen, and the files the program writes. A failed scenario leaves its
+last picture, the map and the log in the build's test-artifacts folder.
+
+Environment: VARKEL_BIN (the program), VARKEL_TEST_ARTIFACTS (where failure
+pictures go); both are set by ctest.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+SCREEN = (1400, 1000)
+DEFAULT_TIMEOUT = 15.0
+SCENARIO_LIMIT = 90
+
+
+class E2EFailure(AssertionError):
+    pass
+
+
+class Node:
+    """One line of the widget map."""
+
+    def __init__(self, line):
+        parts = line.rstrip("\n").split("\t")
+        while len(parts) < 7:
+            parts.append("")
+        self.depth = int(parts[0])
+        self.kind = parts[1]
+        self.cls = parts[2]
+        self.name = parts[3]
+        x, y, w, h = (int(n) for n in parts[4].split(","))
+        self.x, self.y, self.w, self.h = x, y, w, h
+        self.flags = parts[5]
+        self.text = parts[6].replace("\\n", "\n")
+        self.parent = None
+
+    @property
+    def center(self):
+        return (self.x + self.w // 2, self.y + self.h // 2)
+
+    def has(self, flag):
+        return flag in self.flags
+
+    def ancestors(self):
+        node = self.parent
+        while node is not None:
+            yield node
+            node = node.parent
+
+    def __repr__(self):
+        return "<%s %s %r %d,%d %dx%d [%s] %r>" % (
+            self.kind, self.cls, self.name, self.x, self.y, self.w, self.h, self.flags, self.text[:60])
+
+
+def parse_map(text):
+    nodes, stack = [], []
+    for line in text.splitlines():
+        if not line.strip():
+            continue
+        node = Node(line)
+        while stack and stack[-1].depth >= node.depth:
+            stack.pop()
+        node.parent = stack[-1] if stack else None
+        stack.append(node)
+        nodes.append(node)
+    return nodes
+
+
+class Picture:
+    """A screen picture as RGB rows (from a binary PPM)."""
+
+    def __init__(self, ppm):
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while ppm[pos:pos + 1].isspace():
+                pos += 1
+            if ppm[pos:pos + 1] == b"#":
+                pos = ppm.index(b"\n", pos) + 1
+                continue
+            end = pos
+            while not ppm[end:end + 1].isspace():
+                end += 1
+            fields.append(ppm[pos:end])
+            pos = end
+        if fields[0] != b"P6" or int(fields[3]) != 255:
+            raise E2EFailure("unexpected picture format")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.data = ppm[pos + 1:]
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def colours(self, x, y, w, h, step=1):
+        """The count of each colour in a region."""
+        counts = {}
+        x0, y0 = max(0, x), max(0, y)
+        x1, y1 = min(self.width, x + w), min(self.height, y + h)
+        for yy in range(y0, y1, step):
+            row = (yy * self.width) * 3
+            for xx in range(x0, x1, step):
+                i = row + xx * 3
+                c = self.data[i:i + 3]
+                counts[c] = counts.get(c, 0) + 1
+        return counts
+
+    def is_blank(self, x, y, w, h):
+        """Whether a region is all one colour."""
+        return len(self.colours(x, y, w, h, step=2)) <= 1
+
+    def share_of(self, x, y, w, h, predicate):
+        counts = self.colours(x, y, w, h, step=2)
+        total = sum(counts.values()) or 1
+        return sum(n for c, n in counts.items() if predicate(tuple(c))) / total
+
+
+def _free_display():
+    """Starts Xvfb on a display it picks itself (no race between parallel
+    scenarios) and answers (process, display name)."""
+    read_fd, write_fd = os.pipe()
+    proc = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN,
+         "-nolisten", "tcp", "-noreset"],
+        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        start_new_session=True)
+    os.close(write_fd)
+    number = b""
+    deadline = time.time() + 20
+    while not number.endswith(b"\n") and time.time() < deadline:
+        chunk = os.read(read_fd, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_fd)
+    if not number.strip():
+        proc.kill()
+        raise E2EFailure("Xvfb did not start")
+    return proc, ":" + number.decode().strip()
+
+
+class Varkel:
+    """One run of the program on its own X server."""
+
+    def __init__(self, name, keep_folder=None):
+        self.name = name
+        self.bin = os.environ.get("VARKEL_BIN")
+        if not self.bin or not os.path.exists(self.bin):
+            raise E2EFailure("VARKEL_BIN does not name the program: %r" % self.bin)
+        self.root = keep_folder or tempfile.mkdtemp(prefix="varkel-e2e-")
+        self.program_dir = os.path.join(self.root, "program")
+        self.home = os.path.join(self.root, "home")
+        self.runtime = os.path.join(self.root, "runtime")
+        for folder in (self.program_dir, self.home, self.runtime):
+            os.makedirs(folder, exist_ok=True)
+        os.chmod(self.runtime, 0o700)
+        self.map_file = os.path.join(self.root, "widgets.txt")
+        self.proc = None
+        self.xvfb, self.display = _free_display()
+        self._link_program()
+
+    # ----- the program ---------------------------------------------------------
+
+    def _link_program(self):
+        target = os.path.join(self.program_dir, "varkel")
+        if os.path.exists(target):
+            return
+        try:
+            os.link(self.bin, target)
+        except OSError:
+            shutil.copy2(self.bin, target)
+
+    @property
+    def program(self):
+        return os.path.join(self.program_dir, "varkel")
+
+    def env(self):
+        env = dict(os.environ)
+        env.update({
+            "DISPLAY": self.display,
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_RUNTIME_DIR": self.runtime,
+            "TMPDIR": self.root,
+            "QT_QPA_PLATFORM": "xcb",
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            "VARKEL_WIDGET_MAP": self.map_file,
+            # The program's leaks at exit are the unit tests' business; here
+            # a report would only hide what the scenario checks.
+            "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1",
+        })
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def start(self, *args, wait_window=True):
+        if os.path.exists(self.map_file):
+            os.unlink(self.map_file)
+        self.stdout = open(os.path.join(self.root, "stdout.txt"), "ab")
+        self.proc = subprocess.Popen([self.program, *args], cwd=self.program_dir, env=self.env(),
+                                     stdout=self.stdout, stderr=subprocess.STDOUT,
+                                     start_new_session=True)
+        if wait_window:
+            window = self.find(kind="window", name="CMainFrame", timeout=60)
+            self.mouse_move(*window.center)
+            self.focus_window()
+        return self
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise E2EFailure("the program did not end within %.0f s" % timeout)
+
+    def kill(self):
+        if self.proc is not None and self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.proc.wait()
+
+    def close(self, keep=False):
+        self.kill()
+        if self.xvfb.poll() is None:
+            os.killpg(self.xvfb.pid, signal.SIGKILL)
+            self.xvfb.wait()
+        if not keep:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    # ----- files the program writes --------------------------------------------
+
+    def path(self, *parts):
+        return os.path.join(self.program_dir, *parts)
+
+    def text_file(self, *parts):
+        """A file the program wrote, as text: its log and settings are
+        UTF-16 with a byte-order mark, other files UTF-8."""
+        try:
+            with open(self.path(*parts), "rb") as f:
+                return decode_text(f.read())
+        except FileNotFoundError:
+            return ""
+
+    def log(self):
+        return self.text_file("Varkel.log")
+
+    def settings(self):
+        return self.text_file("Varkel.ini")
+
+    def wait_log(self, text, timeout=DEFAULT_TIMEOUT):
+        return self.wait(lambda: text in self.log(), timeout, "the log to say %r" % text)
+
+    # ----- what the program shows ----------------------------------------------
+
+    def widgets(self):
+        try:
+            with open(self.map_file, encoding="utf-8", errors="replace") as f:
+                return parse_map(f.read())
+        except FileNotFoundError:
+            return []
+
+    def query(self, kind=None, cls=None, name=None, text=None, contains=None, within=None, where=None):
+        """The nodes of the current map that match every condition given."""
+        found = []
+        for node in self.widgets():
+            if kind is not None and node.kind != kind:
+                continue
+            if cls is not None and node.cls != cls:
+                continue
+            if name is not None and node.name != name:
+                continue
+            if text is not None and node.text != text:
+                continue
+            if contains is not None and contains not in node.text:
+                continue
+            if within is not None and not any(_same(a, within) for a in node.ancestors()):
+                continue
+            if where is not None and not where(node):
+                continue
+            found.append(node)
+        return found
+
+    def find(self, timeout=DEFAULT_TIMEOUT, **conditions):
+        """The first node matching, waiting until one shows."""
+        result = []
+
+        def seen():
+            result[:] = self.query(**conditions)
+            return bool(result)
+
+        self.wait(seen, timeout, "a widget with %r" % conditions)
+        return result[0]
+
+    def absent(self, timeout=DEFAULT_TIMEOUT, **conditions):
+        self.wait(lambda: not self.query(**conditions), timeout, "no widget with %r" % conditions)
+
+    def wait(self, predicate, timeout, what):
+        deadline = time.time() + timeout
+        while True:
+            if self.proc is not None and self.proc.poll() is not None and not getattr(self, "_exit_ok", False):
+                raise E2EFailure("the program ended (status %s) while waiting for %s" % (self.proc.returncode, what))
+            value = predicate()
+            if value:
+                return value
+            if time.time() > deadline:
+                raise E2EFailure("timed out after %.0f s waiting for %s" % (timeout, what))
+            time.sleep(0.1)
+
+    def picture(self, save_as=None):
+        ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"],
+                             check=True, capture_output=True).stdout
+        if save_as:
+            self.save_picture(save_as, ppm)
+        return Picture(ppm)
+
+    def save_picture(self, name, ppm=None):
+        folder = artifacts_folder()
+        path = os.path.join(folder, "e2e-%s.png" % name)
+        if ppm is None:
+            subprocess.run(["import", "-display", self.display, "-window", "root", path], check=False,
+                           capture_output=True)
+        else:
+            subprocess.run(["convert", "ppm:-", path], input=ppm, check=False, capture_output=True)
+        return path
+
+    # ----- input ---------------------------------------------------------------
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], check=True, env=self.env(), capture_output=True)
+
+    def window_id(self):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Varkel"], env=self.env(),
+                             capture_output=True, text=True).stdout.split()
+        return out[0] if out else None
+
+    def focus_window(self):
+        wid = self.window_id()
+        if wid:
+            self.xdotool("windowfocus", "--sync", wid)
+
+    def mouse_move(self, x, y):
+        self.xdotool("mousemove", "--sync", str(x), str(y))
+
+    def click(self, target, button=1, double=False, offset=None):
+        """Clicks a node (its centre, or offset from its top left) or a point."""
+        if isinstance(target, Node):
+            x, y = target.center if offset is None else (target.x + offset[0], target.y + offset[1])
+        else:
+            x, y = target
+        self.mouse_move(x, y)
+        args = ["click"]
+        if double:
+            args += ["--repeat", "2", "--delay", "80"]
+        self.xdotool(*args, str(button))
+        time.sleep(0.15)
+
+    def key(self, *keys):
+        for k in keys:
+            self.xdotool("key", "--delay", "40", k)
+        time.sleep(0.15)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "20", text)
+        time.sleep(0.15)
+
+
+def decode_text(data):
+    for bom, codec in ((b"\xff\xfe", "utf-16-le"), (b"\xfe\xff", "utf-16-be"), (b"\xef\xbb\xbf", "utf-8")):
+        if data.startswith(bom):
+            return data[len(bom):].decode(codec, "replace")
+    if len(data) >= 2 and data[1:2] == b"\0":
+        return data.decode("utf-16-le", "replace")
+    return data.decode("utf-8", "replace")
+
+
+def _same(a, b):
+    return a.kind == b.kind and a.cls == b.cls and a.name == b.name and (a.x, a.y, a.w, a.h) == (b.x, b.y, b.w, b.h)
+
+
+def artifacts_folder():
+    folder = os.environ.get("VARKEL_TEST_ARTIFACTS") or os.path.join(os.getcwd(), "test-artifacts")
+    os.makedirs(folder, exist_ok=True)
+    return folder
+
+
+def scenario(function):
+    """Runs a scenario function with a fresh program run; on failure keeps
+    the last picture, the widget map and the log, and exits with status 1."""
+    name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    if name.startswith("test_"):
+        name = name[len("test_"):]
+    signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(E2EFailure("scenario time limit")))
+    signal.alarm(SCENARIO_LIMIT)
+    v = Varkel(name)
+    status = 0
+    try:
+        function(v)
+        print("PASS", name)
+    except BaseException:
+        status = 1
+        traceback.print_exc()
+        try:
+            print("picture:", v.save_picture(name + "-failed"))
+            shutil.copy(v.map_file, os.path.join(artifacts_folder(), "e2e-%s-failed-widgets.txt" % name))
+        except Exception:
+            pass
+        print("----- log tail -----")
+        print(v.log()[-3000:])
+        try:
+            with open(os.path.join(v.root, "stdout.txt"), errors="replace") as f:
+                print("----- program output tail -----")
+                print(f.read()[-3000:])
+        except OSError:
+            pass
+    finally:
+        signal.alarm(0)
+        v.close()
+    sys.exit(status)
+    return function
