@@ -11,6 +11,8 @@
 #include "table/TableStructure.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <new>
 
 namespace
@@ -233,6 +235,40 @@ bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxByt
         AppendDecoded(line, bytesPage, record);
         return true;
     };
+    // The rows after the first are decoded into a buffer of their own, which
+    // only grows and is never filled with zeros first.
+    const LosslessPage* bytes8 = mark == TableLineReader::Mark::Utf16 ? nullptr
+                                                                       : &GetAnsiLosslessPage();
+    std::unique_ptr<WChar[]> text;
+    size_t textCapacity = 0;
+    size_t textLength = 0;
+    auto readRow = [&]() -> bool
+    {
+        if (!reader.Next(line, crlf))
+            return false;
+        probe.Look(line);
+        const size_t units = bytes8 ? line.size() : (line.size() + 1) / 2;
+        if (units > textCapacity)
+        {
+            textCapacity = std::max(units, textCapacity * 2);
+            text = std::make_unique_for_overwrite<WChar[]>(textCapacity);
+        }
+        WChar* to = text.get();
+        if (bytes8)
+        {
+            const WChar* table = bytes8->toWide;
+            for (const char b : line)
+                *to++ = table[static_cast<unsigned char>(b)];
+        }
+        else
+        {
+            std::memcpy(to, line.data(), line.size() & ~size_t(1));
+            if (line.size() & 1)
+                to[units - 1] = WChar(static_cast<unsigned char>(line.back()));
+        }
+        textLength = units;
+        return true;
+    };
     // A CSV record that ends inside a quoted field takes the lines the field
     // runs over, with the line breaks as they stood.
     auto joinLines = [&]
@@ -262,18 +298,19 @@ bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxByt
     {
         if (!csv)
         {
-            ParseDelimitedLine(record, true, 0);
+            ParseDelimitedLine(text.get(), textLength, true, 0);
             return;
         }
         const uint64_t elems = m_nElems;
         const uint64_t cols = m_nCols;
         bool open = false;
-        ParseCsvLine(record.data(), record.size(), open);
+        ParseCsvLine(text.get(), textLength, open);
         if (!open)
             return;
         std::fill(m_pCells + elems, m_pCells + m_nElems, nullptr);
         m_nElems = elems;
         m_nCols = cols;
+        record.assign(text.get(), textLength);
         joinLines();
         ParseCsvLine(record.data(), record.size(), open);
     };
@@ -331,7 +368,7 @@ bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxByt
                             rows >= maxRows ? TableLoadEnd::RowLimit : TableLoadEnd::ByteLimit;
                     break;
                 }
-                if (!readLine())
+                if (!readRow())
                     break;
                 if (rows >= m_nRowLimit)
                     throw LimitBroken{TableLoadEnd::TooManyRows};

@@ -55,11 +55,17 @@ void ITableStructureBase::TrimLine(const WChar*& begin, const WChar*& end) const
 uint64_t ITableStructureBase::ParseDelimitedLine(const WString& line, bool singleRow,
                                                  uint64_t maxFields)
 {
+    return ParseDelimitedLine(line.data(), line.size(), singleRow, maxFields);
+}
+
+uint64_t ITableStructureBase::ParseDelimitedLine(const WChar* text, size_t length, bool singleRow,
+                                                 uint64_t maxFields)
+{
     uint64_t n = maxFields == 0 || maxFields > m_nCols ? m_nCols : maxFields;
     const bool fixesColumns = m_nCols == 0;
     const DelimiterSet delimiters(m_strDelimiters);
-    const WChar* p = line.data();
-    const WChar* end = p + line.size();
+    const WChar* p = text;
+    const WChar* end = p + length;
     TrimLine(p, end);
     // Delimiters at the very end of the line add no empty fields.
     const WChar* lastField = end;

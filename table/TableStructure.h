@@ -126,6 +126,8 @@ public:
     bool Load(StopFlag* stop, uint64_t maxRows, uint64_t maxBytes = kOpenCount);
     // The delimiter reader: the cells appended.
     uint64_t ParseDelimitedLine(const WString& line, bool singleRow, uint64_t maxFields);
+    uint64_t ParseDelimitedLine(const WChar* text, size_t length, bool singleRow,
+                                uint64_t maxFields);
     // The CSV reader: the cells appended, filler cells included.
     uint64_t ParseCsvLine(const WString& line);
     // The same over a text; `open` tells whether it ended inside a quoted

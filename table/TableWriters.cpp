@@ -72,9 +72,17 @@ public:
         // was read from: the text's ANSI bytes, no conversion in between.
         m_bSameBytes = m_nFilePage == m_nTablePage &&
                        (m_nTablePage == GetAnsiCodePage() || m_nTablePage == kCodePageUtf8);
-        const LosslessPage& ansi = GetAnsiLosslessPage();
+        m_pAnsi = &GetAnsiLosslessPage();
         for (WChar c = 0; c < 0x80; ++c)
-            m_bAsciiSame = m_bAsciiSame && ansi.toWide[c] == c;
+            m_bAsciiSame = m_bAsciiSame && m_pAnsi->toWide[c] == c;
+        // Each column id once as its place in a row; -1 for an id that names
+        // no column of the table.
+        for (const int32_t id : m_columns)
+        {
+            const int64_t col = int64_t(id) - CDataDisplay4Table::kFirstColumnId;
+            m_columnIndexes.push_back(col >= 0 && uint64_t(col) < table->getCols() ? col : -1);
+        }
+        m_bytes.reserve(2 << 20);
         m_nFinalRow = m_model.GetFinalEmptyRow();
         const uint32_t shown = m_model.GetItemCount();
         for (uint32_t i = 0; i < shown; ++i)
@@ -109,19 +117,19 @@ public:
     const WChar* LineText(const WChar* cell) { return cell ? Shown(cell).c_str() : nullptr; }
     // Appends a stored cell as the file's bytes when they are its ANSI bytes
     // (m_bSameBytes), in CSV quotes where it needs them, then `after`.
-    void AppendStoredBytes(const WChar* cell, bool csv, const char* after)
+    void AppendStoredBytes(const WChar* cell, bool csv, std::string_view after)
     {
-        const LosslessPage& page = GetAnsiLosslessPage();
         size_t length = 0;
         bool quote = false;
         if (cell)
             for (const WChar* p = cell; *p; ++p, ++length)
                 quote = quote || (csv && (*p == u'"' || *p == u',' || *p == u'\r' || *p == u'\n'));
         const size_t start = m_bytes.size();
-        m_bytes.resize(start + 2 * length + 2 + std::strlen(after));
+        m_bytes.resize(start + 2 * length + 2 + after.size());
         char* to = m_bytes.data() + start;
         if (quote)
             *to++ = '"';
+        const LosslessPage& page = *m_pAnsi;
         for (size_t i = 0; i < length; ++i)
         {
             const WChar c = cell[i];
@@ -131,8 +139,8 @@ public:
         }
         if (quote)
             *to++ = '"';
-        for (const char* p = after; *p; ++p)
-            *to++ = *p;
+        std::memcpy(to, after.data(), after.size());
+        to += after.size();
         m_bytes.resize(size_t(to - m_bytes.data()));
     }
 
@@ -169,9 +177,9 @@ public:
         return false;
     }
 
-    // The stored cell of a data row and column id (null when empty); rows
-    // are read whole from the grid, the next ones fetched ahead.
-    const WChar* Cell(uint32_t row, int32_t columnId)
+    // The stored cell of a data row in the k-th column written (null when
+    // empty); rows are read whole from the grid, the next ones fetched ahead.
+    const WChar* Cell(uint32_t row, size_t k)
     {
         if (row != m_nCachedRow)
         {
@@ -181,10 +189,8 @@ public:
             if (const WChar* const* ahead = table->GetRowCells(uint64_t(row) + 8))
                 __builtin_prefetch(ahead);
         }
-        const int64_t col = int64_t(columnId) - CDataDisplay4Table::kFirstColumnId;
-        if (!m_pRow || col < 0 || uint64_t(col) >= m_model.GetTable()->getCols())
-            return nullptr;
-        return m_pRow[col];
+        const int64_t col = m_columnIndexes[k];
+        return m_pRow && col >= 0 ? m_pRow[col] : nullptr;
     }
 
     // Calls visit(shown row number, data row) for every row written.
@@ -211,6 +217,8 @@ public:
     bool m_bSameBytes = false;
     // The ANSI page reads bytes below 0x80 as ASCII (every Windows page does).
     bool m_bAsciiSame = true;
+    const LosslessPage* m_pAnsi = nullptr;
+    std::vector<int64_t> m_columnIndexes;
     uint32_t m_nFinalRow = CDataDisplay4Table::kNoPosition;
     uint64_t m_nRows = 0;
     uint32_t m_nCachedRow = CDataDisplay4Table::kNoPosition;
@@ -337,7 +345,7 @@ bool WriteTableText(CDataDisplay4Table& model, const std::vector<int32_t>& colum
         [&](uint64_t number, uint32_t row)
         {
             for (size_t k = 0; k < columnIds.size(); ++k)
-                if (const WChar* cell = saver.Cell(row, columnIds[k]))
+                if (const WChar* cell = saver.Cell(row, k))
                     if (HoldsDelimiter(saver.Shown(cell), d))
                     {
                         error.row = number;
@@ -362,15 +370,15 @@ bool WriteTableText(CDataDisplay4Table& model, const std::vector<int32_t>& colum
         {
             if (saver.m_bSameBytes)
             {
-                for (const int32_t id : columnIds)
-                    saver.AppendStoredBytes(saver.Cell(row, id), false, dBytes.c_str());
+                for (size_t k = 0; k < columnIds.size(); ++k)
+                    saver.AppendStoredBytes(saver.Cell(row, k), false, dBytes);
                 saver.AppendStoredBytes(nullptr, false, "\r\n");
                 return true;
             }
             line.clear();
-            for (const int32_t id : columnIds)
+            for (size_t k = 0; k < columnIds.size(); ++k)
             {
-                if (const WChar* text = saver.LineText(saver.Cell(row, id)))
+                if (const WChar* text = saver.LineText(saver.Cell(row, k)))
                     line += text;
                 line += d;
             }
@@ -396,7 +404,7 @@ bool WriteCsv(CDataDisplay4Table& model, const std::vector<int32_t>& columnIds, 
             if (saver.m_bSameBytes)
             {
                 for (size_t k = 0; k < columnIds.size(); ++k)
-                    saver.AppendStoredBytes(saver.Cell(row, columnIds[k]), true,
+                    saver.AppendStoredBytes(saver.Cell(row, k), true,
                                             k + 1 < columnIds.size() ? "," : "\r\n");
                 if (columnIds.empty())
                     saver.AppendStoredBytes(nullptr, true, "\r\n");
@@ -407,7 +415,7 @@ bool WriteCsv(CDataDisplay4Table& model, const std::vector<int32_t>& columnIds, 
             {
                 if (k > 0)
                     line += u',';
-                SaveInCSVFileUtil(line, saver.LineText(saver.Cell(row, columnIds[k])),
+                SaveInCSVFileUtil(line, saver.LineText(saver.Cell(row, k)),
                                   scratch);
             }
             line += u"\r\n";
