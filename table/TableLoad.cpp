@@ -11,6 +11,7 @@
 #include "table/TableStructure.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -224,8 +225,8 @@ bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxByt
     WString record;
     std::string_view line;
     bool crlf = false;
-    // The next record: one line, or for CSV the lines a quoted field runs
-    // over, with the line breaks as they stood.
+    // The next line into `record` (the lines before the first row, and a
+    // CSV record that runs on over line breaks).
     auto readLine = [&]() -> bool
     {
         if (!reader.Next(line, crlf))
@@ -262,6 +263,8 @@ bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxByt
         }
         else
         {
+            static_assert(std::endian::native == std::endian::little,
+                          "UTF-16LE units are copied as they lie in memory");
             std::memcpy(to, line.data(), line.size() & ~size_t(1));
             if (line.size() & 1)
                 to[units - 1] = WChar(static_cast<unsigned char>(line.back()));
