@@ -87,6 +87,12 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   # Listings recorded from servers (pyftpdlib, a DOS-style server) and the
   # hostile ones of the FTP tests.
   build/tests/fuzz/ftp_listing_fuzz tests/fuzz/ftp-listings/*
+  SEEDS=$(mktemp -d)
+  tests/fuzz/make-table-seeds.sh "$SEEDS"
+  build/tests/fuzz/table_csv_fuzz "$SEEDS"/*
+  build/tests/fuzz/table_text_fuzz "$SEEDS"/*
+  build/tests/fuzz/table_paste_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
 fi
 
 # Tests named Concurrent* read what another thread is writing: every test

@@ -49,6 +49,13 @@ template <typename T> int CompareValues(const T& a, const T& b)
 {
     return Order(a, b);
 }
+
+// NaN compares as 0: without it the order of a NaN is no order at all and a
+// sort's result depends on where the NaN stood.
+int CompareDoubles(const double& a, const double& b)
+{
+    return Order(a != a ? 0.0 : a, b != b ? 0.0 : b);
+}
 } // namespace
 
 void CoSortStringsAsc(const WChar** keys, uint32_t* prior, uint32_t* rows, size_t n)
@@ -123,6 +130,26 @@ void CoSortUInt32Asc(uint32_t* keys, uint32_t* prior, uint32_t* rows, size_t n)
 void CoSortUInt32Desc(uint32_t* keys, uint32_t* prior, uint32_t* rows, size_t n)
 {
     CoSortRows<true>(keys, prior, rows, n, CompareValues<uint32_t>);
+}
+
+void CoSortInt64Asc(int64_t* keys, uint32_t* prior, uint32_t* rows, size_t n)
+{
+    CoSortRows<false>(keys, prior, rows, n, CompareValues<int64_t>);
+}
+
+void CoSortInt64Desc(int64_t* keys, uint32_t* prior, uint32_t* rows, size_t n)
+{
+    CoSortRows<true>(keys, prior, rows, n, CompareValues<int64_t>);
+}
+
+void CoSortDoubleAsc(double* keys, uint32_t* prior, uint32_t* rows, size_t n)
+{
+    CoSortRows<false>(keys, prior, rows, n, CompareDoubles);
+}
+
+void CoSortDoubleDesc(double* keys, uint32_t* prior, uint32_t* rows, size_t n)
+{
+    CoSortRows<true>(keys, prior, rows, n, CompareDoubles);
 }
 
 void SortKeysWithValues(uint32_t* keys, uint32_t* values, size_t count)

@@ -242,6 +242,12 @@ void CoSortDigestsAsc(DigestKey* keys, uint32_t* prior, uint32_t* rows, size_t n
 void CoSortDigestsDesc(DigestKey* keys, uint32_t* prior, uint32_t* rows, size_t n);
 void CoSortUInt32Asc(uint32_t* keys, uint32_t* prior, uint32_t* rows, size_t n);
 void CoSortUInt32Desc(uint32_t* keys, uint32_t* prior, uint32_t* rows, size_t n);
+// Signed 64-bit and floating-point keys (the table's number columns). A NaN
+// key sorts as 0, so that it has one place however the others fall.
+void CoSortInt64Asc(int64_t* keys, uint32_t* prior, uint32_t* rows, size_t n);
+void CoSortInt64Desc(int64_t* keys, uint32_t* prior, uint32_t* rows, size_t n);
+void CoSortDoubleAsc(double* keys, uint32_t* prior, uint32_t* rows, size_t n);
+void CoSortDoubleDesc(double* keys, uint32_t* prior, uint32_t* rows, size_t n);
 // 32-bit keys ascending (unsigned comparison), values following.
 void SortKeysWithValues(uint32_t* keys, uint32_t* values, size_t count);
 

@@ -27,6 +27,20 @@ void FreeLargeMemory(void* data, size_t size)
         ::munmap(data, size);
 }
 
+void* ResizeLargeMemory(void* data, size_t oldSize, size_t newSize)
+{
+    if (!data || oldSize == 0)
+        return AllocateLargeMemory(newSize);
+    if (newSize == 0)
+        return nullptr;
+    void* p = ::mremap(data, oldSize, newSize, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED)
+        return nullptr;
+    if (newSize >= kHugeHintFrom && oldSize < kHugeHintFrom)
+        ::madvise(p, newSize, MADV_HUGEPAGE);
+    return p;
+}
+
 size_t GetPageSize()
 {
     static const size_t size = []

@@ -11,6 +11,11 @@
 void* AllocateLargeMemory(size_t size);
 // `size` must be the size it was allocated with; null is ignored.
 void FreeLargeMemory(void* data, size_t size);
+// Grows or shrinks memory of AllocateLargeMemory to newSize, moving it when
+// it must (the kernel moves the pages; nothing is copied). What was there is
+// kept up to the smaller size and grown memory reads as zero. Null when the
+// system refuses; the old memory is then left as it was.
+void* ResizeLargeMemory(void* data, size_t oldSize, size_t newSize);
 
 // The system's memory page size (4096 when it does not say), asked once.
 size_t GetPageSize();

@@ -90,6 +90,10 @@ const std::vector<BenchCommand>& GetBenchCommands()
          "[--count N] [--size BYTES] [--rounds N]: send messages one connection each over "
          "STARTTLS to aiosmtpd, against msmtp",
          RunSmtpSend},
+        {"table",
+         "load FILE | save IN OUT: read a table file as the table editor does (first rows, then "
+         "the rest), or read it whole and write it as CSV",
+         RunTable},
     };
     return commands;
 }

@@ -67,7 +67,7 @@ int CMirrorFileRedef::OpenHandle(StdioFileHandle& file, const WString& fileName,
     const PathRef real(m_folder.Get(), m_strName);
     FileStatus old;
     const bool exists = GetFileStatus(real, old, false) && old.IsRegular();
-    FileHandle mirror(CreateTempFileInFolder(m_folder.Get(), m_strName, 0666, m_strMirrorName));
+    FileHandle mirror(CreateMirror(m_folder.Get(), m_strName, m_strMirrorName));
     if (!mirror.IsValid())
         return errno != 0 ? errno : EIO;
     if (exists)
@@ -86,6 +86,11 @@ int CMirrorFileRedef::OpenHandle(StdioFileHandle& file, const WString& fileName,
     }
     file.Attach(mirror.Release());
     return 0;
+}
+
+int CMirrorFileRedef::CreateMirror(int folderFd, const std::string& name, std::string& mirrorName)
+{
+    return CreateTempFileInFolder(folderFd, name, 0666, mirrorName);
 }
 
 bool CMirrorFileRedef::Close()

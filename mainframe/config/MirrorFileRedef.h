@@ -45,6 +45,10 @@ public:
     const std::string& GetMirrorName() const { return m_strMirrorName; }
 
 protected:
+    // Makes the new file written in place of `name` (in the open folder),
+    // never taking an item that is already there; answers its descriptor and
+    // the name it was given, or -1 with errno. By default a fresh hidden name.
+    virtual int CreateMirror(int folderFd, const std::string& name, std::string& mirrorName);
     int OpenHandle(StdioFileHandle& file, const WString& fileName, StdioFileHandle::Access access,
                    bool create, bool truncate) override;
 

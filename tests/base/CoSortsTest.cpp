@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <string>
@@ -106,6 +107,32 @@ TEST(CoSorts, NumericKeysMatchAStableSort)
                 return 0;
             },
             CoSortDigestsAsc, CoSortDigestsDesc);
+
+        // Signed keys across zero; doubles with NaN (ordered as 0), zeros of
+        // both signs and infinities.
+        std::vector<int64_t> signedKeys(n);
+        std::vector<double> doubles(n);
+        const double specials[] = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(), 1.5, -2.25,
+                                   std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity()};
+        for (size_t i = 0; i < n; ++i)
+        {
+            signedKeys[i] = int64_t(rng() % 9) - 4 + (rng() % 2 ? INT64_MIN / 2 : 0);
+            doubles[i] = specials[rng() % 7];
+        }
+        CheckMember(
+            "int64", signedKeys,
+            [](int64_t a, int64_t b) { return a < b ? -1 : (b < a ? 1 : 0); }, CoSortInt64Asc,
+            CoSortInt64Desc);
+        CheckMember(
+            "double", doubles,
+            [](double a, double b)
+            {
+                a = a != a ? 0.0 : a;
+                b = b != b ? 0.0 : b;
+                return a < b ? -1 : (b < a ? 1 : 0);
+            },
+            CoSortDoubleAsc, CoSortDoubleDesc);
 
         // Rows are their own keys.
         std::vector<uint32_t> rows(n);

@@ -2,6 +2,7 @@
 
 #include "platform/FileFaults.h"
 #include "platform/Utf8.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -39,29 +40,6 @@ std::vector<std::string> Names(const std::string& folder)
     return names;
 }
 
-// The process may write files of at most `bytes` bytes while it lives; a
-// longer write fails with EFBIG instead of a signal.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 } // namespace
 
 TEST(MirrorFile, ReplaceKeepsModeAndOwner)

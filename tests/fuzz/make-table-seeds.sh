@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Writes the seeds of the table fuzz targets into DIR: the kinds of file the
+# table tests read and write back byte for byte (CSV and table text with ';'
+# and tab, in the ANSI page, cp1251, UTF-8 with and without its mark and
+# UTF-16), quoted fields over line breaks, and the bad inputs of the reader's
+# tests (declared counts out of range, a lone header word, an open quote,
+# NUL bytes, odd or big-endian UTF-16, lone surrogates, a mark alone).
+#
+#   make-table-seeds.sh DIR
+set -euo pipefail
+DIR=$1
+/usr/bin/python3 - "$DIR" <<'PY'
+import os, sys
+d = sys.argv[1]
+def put(name, data):
+    with open(os.path.join(d, name), 'wb') as f:
+        f.write(data)
+def field(b):
+    return b'"' + b.replace(b'"', b'""') + b'"' if any(c in b for c in b'",\r\n') else b
+cells = [b'v' + bytes([b]) + b'w' for b in range(1, 256)]
+put('ansi.csv', b''.join(b','.join(field(c) for c in cells[i:i + 5]) + b'\r\n'
+                         for i in range(0, len(cells), 5)))
+plain = [c for c in cells if c[1] not in b';\r\n']
+for page in (1252, 1251):
+    rows = [plain[i:i + 4] for i in range(0, len(plain), 4)]
+    put('semi%d.txt' % page, b'table;4;%d;%d;A;B;C;D;\r\n' % (len(rows), page) +
+        b''.join(b''.join(c + b';' for c in r) + b'\r\n' for r in rows))
+put('tab.txt', b'table\t3\t3\t1252\tA\tB\tC\t\r\n\tb\tc\t\r\nx\t\tz\t\r\n\t\t\t\r\n')
+u16 = lambda s: b'\xff\xfe' + s.encode('utf-16-le', 'surrogatepass')
+put('u16.txt', u16('table\t2\t2\t1200\tИмя\tГород\t\r\nИван\tZürich\t\r\n\tН\t\r\n'))
+put('u16.csv', u16('И,"a,b","q""q"\r\n,,Н\r\n'))
+u8 = 'Иван,"Н, И",x\r\na,,"Н\r\nИ"\r\n'.encode()
+put('u8.csv', u8)
+put('u8mark.csv', b'\xef\xbb\xbf' + u8)
+put('u8.txt', 'table;2;1;65001;И;Н;\r\nИН;НИ;\r\n'.encode())
+put('quoted.csv', b'a,"b\r\nc",d\r\n"x\ny",z\n"a""\r\nb"\r\nx\r\n"open\r\nrest')
+for i, header in enumerate([b'table;4294967295;4294967295;;A;', b'table;100000000000000000000;;;A;',
+                            b'table;-1;-1;-1;A;', b'table;;;;A;', b'Table;2;;;', b'tablet;x y',
+                            b'table\t\t\t\tName']):
+    put('header%d.txt' % i, header + b'\r\na;b\r\n\r\nc;d\r\n')
+put('word.txt', b'table')
+put('nul.txt', b'a;b\r\nc\x00d;e\r\n')
+put('odd16.txt', u16('a;b\r\nc') + b'd')
+put('surrogates.txt', b'\xff\xfe' + b'\x00\xd8;\x00\x00\xdc')
+put('mark.txt', b'\xff\xfe')
+put('bigendian.txt', b'\xfe\xff\x00a\x00;\x00b')
+put('empty.txt', b'')
+PY
