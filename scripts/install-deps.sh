@@ -31,6 +31,9 @@ DEPS=(
   libcurl4-openssl-dev python3-pyftpdlib curl
   # the program's TLS (OpenSSL 3)
   libssl-dev
+  # the console host's terminal (libvterm); tmux and script are the console
+  # benchmark's peers
+  libvterm-dev tmux bsdutils
 )
 
 missing=()
