@@ -92,8 +92,13 @@ HookState::HookState() : m_arena(m_arenaBlock), m_finished(ThreadEvent::Reset::M
 HookState::~HookState()
 {
     StopHookThread();
+}
+
+void HookState::CloseAll()
+{
     if (m_hOwnerProcess >= 0)
         ::close(m_hOwnerProcess);
+    m_hOwnerProcess = -1;
     // Block 11 first, as the program closes them.
     for (size_t i = kConsoleBlockCount; i-- > 0;)
         m_blocks[i].Close();
@@ -126,6 +131,8 @@ bool HookState::StopHookThread()
         return false;
     }
     m_thread.join();
+    // Stopped means unloaded: nothing of the console is held any more.
+    CloseAll();
     return true;
 }
 
@@ -198,6 +205,7 @@ void HookState::ThreadMain()
     OpenSharedBlocks();
     if (!m_blocks[kBlockParams].HasView())
         return;
+    m_nLastCellCount = 0;
     m_strStartTitle.clear();
     WChar title[kConsoleTitleChars + 1] = {};
     const DWORD titleLength = GetConsoleTitleW(title, DWORD(std::size(title)));

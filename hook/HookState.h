@@ -67,6 +67,7 @@ private:
     void TypeText(WStringView text);
     void PostEnter();
     void TypeFolderChange(const WString& folder);
+    void CloseAll();
 
     // Blocks 1 to 11, then the text arena and the copy's clipboard.
     SharedBlock m_blocks[kConsoleBlockCount];

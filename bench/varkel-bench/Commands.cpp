@@ -70,6 +70,12 @@ const std::vector<BenchCommand>& GetBenchCommands()
          "list ARCHIVE [PREFIX] | extract DEST ITEMPATH... | create [--format NAME] [--level N] "
          "[--password P] [--he] [--volume BYTES] ARCHIVE BASE ITEM...: the archive operations",
          RunArchive},
+        {"console", "[--shell SHELL] --type TEXT: type TEXT and Enter at a hidden shell, print its "
+                    "screen", RunConsole},
+        {"console-throughput", "[--lines N]: seq 1 N through the console, against script and tmux",
+         RunConsoleThroughput},
+        {"console-echo", "[--keys N]: keys at an idle prompt to their echo on the screen",
+         RunConsoleEcho},
     };
     return commands;
 }

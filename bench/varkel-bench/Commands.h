@@ -40,3 +40,6 @@ int RunSettings(const std::vector<std::string>& args);
 int RunArchive(const std::vector<std::string>& args);
 int RunJob(const std::vector<std::string>& args);
 int RunRslt(const std::vector<std::string>& args);
+int RunConsole(const std::vector<std::string>& args);
+int RunConsoleThroughput(const std::vector<std::string>& args);
+int RunConsoleEcho(const std::vector<std::string>& args);
