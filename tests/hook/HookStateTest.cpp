@@ -442,7 +442,9 @@ TEST_F(HookTest, PastedLinesAreTypedWholeWithOneEnterPerBreak)
     ASSERT_TRUE(m_console->PasteText(text));
     EXPECT_EQ(Fake().Typed(), typed);
     EXPECT_EQ(enters(), 2000);
-    // Freed once, by the hook.
+    // Freed once, by the hook, after its answer and before it lets go of
+    // the block.
+    SharedBlock::Lock lock(m_console->Block(kBlockPasteInfo));
     EXPECT_EQ(m_console->Arena().CountTexts(), 0u);
 }
 
@@ -682,6 +684,7 @@ TEST_F(HookTest, ConcurrentRequestsWhileTheScreenChanges)
     scroller.join();
     EXPECT_EQ(answered, 200);
     EXPECT_EQ(Fake().Typed(), std::u16string(200, u'x'));
+    SharedBlock::Lock lock(m_console->Block(kBlockPasteInfo));
     EXPECT_EQ(m_console->Arena().CountTexts(), 0u);
 }
 } // namespace
