@@ -178,8 +178,11 @@ bool TextArena::ReadText(DWORD offset, DWORD length, WString& text)
     BlockHeader header;
     if (!lock.Locked() || !view.Valid() || !view.FindUsed(offset, at, header))
         return false;
+    // Exactly `length` characters, then the terminator.
     const uint64_t room = (header.size - kBlockHeader) / 2;
-    if (uint64_t(length) + 1 > room || view.Text(at)[length] != 0)
+    const WChar* begin = view.Text(at);
+    if (uint64_t(length) + 1 > room || begin[length] != 0 ||
+        std::char_traits<WChar>::find(begin, length, 0) != nullptr)
         return false;
     text.assign(view.Text(at), length);
     return true;

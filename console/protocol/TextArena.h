@@ -39,8 +39,8 @@ public:
     DWORD Allocate(size_t chars);
     // Allocate, then the text and its terminator.
     DWORD WriteText(WStringView text);
-    // The text at `offset`: exactly `length` characters followed by a
-    // terminator, inside one allocated text.
+    // The text at `offset`: exactly `length` characters (none of them a
+    // terminator) followed by a terminator, inside one allocated text.
     bool ReadText(DWORD offset, DWORD length, WString& text);
     // The text at `offset` up to its terminator, which must lie inside the
     // allocated text.
