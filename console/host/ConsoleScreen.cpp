@@ -125,6 +125,8 @@ ConsoleScreen::ConsoleScreen(int rows, int columns, int bufferRows, int bufferCo
     m_bufferColumns =
         bufferColumns > 0 ? std::clamp(bufferColumns, m_windowColumns, kMaxBufferSide)
                           : m_windowColumns;
+    m_bufferColumns = std::max<int>(
+        m_windowColumns, std::min<int64_t>(m_bufferColumns, kMaxTerminalCells / m_windowRows));
     m_bufferRows = bufferRows > 0 ? std::clamp(bufferRows, m_windowRows, kMaxBufferSide)
                                   : m_windowRows;
     m_bufferRows = std::max<int>(m_windowRows,
@@ -387,7 +389,7 @@ bool ConsoleScreen::SetWindow(bool absolute, const SMALL_RECT& window)
     const int64_t height = bottom - top + 1;
     if (left < 0 || top < 0 || right >= m_bufferColumns || bottom >= m_bufferRows || width < 1 ||
         height < 1 || width > kLargestColumns || height > kLargestRows ||
-        width * height > kMaxWindowCells)
+        width * height > kMaxWindowCells || height * m_bufferColumns > kMaxTerminalCells)
         return false;
     if (height != m_windowRows)
         SetTerminalSize(int(height), m_bufferColumns);
@@ -400,7 +402,8 @@ bool ConsoleScreen::SetWindow(bool absolute, const SMALL_RECT& window)
 bool ConsoleScreen::SetBufferSize(COORD size)
 {
     if (size.X < m_windowColumns || size.Y < m_windowRows || size.X > kMaxBufferSide ||
-        size.Y > kMaxBufferSide || int64_t(size.X) * size.Y > kMaxBufferCells)
+        size.Y > kMaxBufferSide || int64_t(size.X) * size.Y > kMaxBufferCells ||
+        int64_t(size.X) * m_windowRows > kMaxTerminalCells)
         return false;
     m_bufferRows = size.Y;
     if (size.X != m_bufferColumns)

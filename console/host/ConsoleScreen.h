@@ -35,6 +35,10 @@ public:
     static constexpr int64_t kMaxWindowCells = 40000;
     static constexpr int kMaxBufferSide = 32767;
     static constexpr int64_t kMaxBufferCells = int64_t(8) << 20;
+    // The terminal keeps every cell of its rows in two screens: its rows
+    // (the window's height) times its columns (the buffer's width) are
+    // bounded too.
+    static constexpr int64_t kMaxTerminalCells = int64_t(1) << 20;
 
     // Bytes for the terminal's input: encoded keys and the terminal's
     // answers to the program's queries.
