@@ -183,6 +183,7 @@ void ConsoleHandler::AbandonStart()
 bool ConsoleHandler::Start(const WString& shell, const WString& folder, const WString& arguments,
                            const WString& title, DWORD rows, DWORD columns)
 {
+    // One console per handler, started once.
     if (m_host.IsStarted())
         return false;
     WString library;
@@ -282,12 +283,13 @@ bool ConsoleHandler::Start(const WString& shell, const WString& folder, const WS
     // Everything that opens the names has opened them: none are left for
     // anyone else to find.
     UnlinkNames();
+    m_bStarted = true;
     return true;
 }
 
 void ConsoleHandler::StartMonitorThread()
 {
-    if (!m_hMonitorThread.joinable() && m_host.IsStarted())
+    if (!m_hMonitorThread.joinable() && m_bStarted)
         m_hMonitorThread = std::thread([this] { MonitorThread(); });
 }
 

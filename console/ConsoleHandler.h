@@ -86,7 +86,7 @@ public:
     // The console's title now.
     WString GetTitle();
 
-    bool IsStarted() const { return m_host.IsStarted(); }
+    bool IsStarted() const { return m_bStarted; }
     DWORD ProcessId() const { return m_processId; }
     int ProcessFd() const { return m_host.Fd(); }
     SharedBlock& Block(ConsoleBlock block) { return m_blocks[block]; }
@@ -110,6 +110,7 @@ private:
     ChangeCallback m_changeCallback;
     EndCallback m_endCallback;
     ChildProcess m_host;
+    bool m_bStarted = false;
     DWORD m_processId = 0;
     int m_control = -1;
     SharedBlock m_blocks[kConsoleBlockCount];

@@ -694,15 +694,38 @@ void HookState::TypeFolderChange(const WString& folder)
     const WChar kill = GetConsoleLineKillChar();
     if (kill != 0)
         command.push_back(kill);
-    command += u"cd -- '";
-    for (WChar c : folder)
+    const bool rawBytes = std::any_of(folder.begin(), folder.end(),
+                                      [](WChar c) { return c >= 0xDC80 && c <= 0xDCFF; });
+    if (!rawBytes)
     {
-        if (c == u'\'')
-            command += u"'\\''";
-        else
-            command.push_back(c);
+        command += u"cd -- '";
+        for (WChar c : folder)
+            command += c == u'\'' ? WStringView(u"'\\''") : WStringView(&c, 1);
+        command += u"'\r";
     }
-    command += u"'\r";
+    else
+    {
+        // Bytes that are no UTF-8 cannot be typed: a line editor drops
+        // them. The shell's printf makes them from their octal escapes.
+        command += u"cd -- \"$(printf '%b' '";
+        for (WChar c : folder)
+        {
+            if (c >= 0xDC80 && c <= 0xDCFF)
+            {
+                const unsigned byte = c - 0xDC00;
+                const WChar escape[] = {u'\\', u'0', WChar(u'0' + (byte >> 6)),
+                                        WChar(u'0' + ((byte >> 3) & 7)), WChar(u'0' + (byte & 7))};
+                command.append(escape, std::size(escape));
+            }
+            else if (c == u'\\')
+                command += u"\\\\";
+            else if (c == u'\'')
+                command += u"'\\''";
+            else
+                command.push_back(c);
+        }
+        command += u"')\"\r";
+    }
     TypeText(command);
 }
 

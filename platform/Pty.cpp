@@ -36,11 +36,19 @@ pid_t GetPtyForegroundGroup(int master)
     return ::tcgetpgrp(master);
 }
 
-unsigned char GetPtyKillChar(int master)
+namespace
+{
+unsigned char ControlChar(int master, int which)
 {
     termios modes{};
     if (::tcgetattr(master, &modes) != 0)
         return 0;
-    const cc_t kill = modes.c_cc[VKILL];
-    return kill == _POSIX_VDISABLE ? 0 : static_cast<unsigned char>(kill);
+    const cc_t c = modes.c_cc[which];
+    return c == _POSIX_VDISABLE ? 0 : static_cast<unsigned char>(c);
+}
+} // namespace
+
+unsigned char GetPtyKillChar(int master)
+{
+    return ControlChar(master, VKILL);
 }

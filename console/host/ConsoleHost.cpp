@@ -26,6 +26,7 @@ constexpr size_t kReadRound = size_t(1) << 20;
 // How long a hung-up shell has to end before it is killed.
 constexpr int kHangUpGraceMs = 1000;
 constexpr WORD kVkReturn = 0x0D;
+constexpr int kTitleCheckMs = 100;
 
 bool SendControl(int fd, const std::string& message)
 {
@@ -179,8 +180,12 @@ void ConsoleHost::QueueInput(const char* bytes, size_t size)
         m_pendingInput.erase(0, m_pendingHead);
         m_pendingHead = 0;
     }
+    // The terminal loop waits for the terminal to take input while some
+    // waits; only input after none needs to wake it.
+    const bool wasEmpty = m_pendingHead == m_pendingInput.size();
     m_pendingInput.append(bytes, size);
-    m_wake.Set();
+    if (wasEmpty)
+        m_wake.Set();
 }
 
 void ConsoleHost::ServeShell()
@@ -203,12 +208,18 @@ void ConsoleHost::ServeShell()
             {controlOpen ? m_options.controlFd : -1, POLLIN, 0},
             {m_shell.Fd(), POLLIN, 0},
         };
-        if (::poll(polls, std::size(polls), -1) < 0)
+        // The program in front can change without a byte of output (a
+        // command the shell started reads its input): the title is looked
+        // at again after a while of quiet.
+        const int ready = ::poll(polls, std::size(polls), kTitleCheckMs);
+        if (ready < 0)
         {
             if (errno == EINTR)
                 continue;
             break;
         }
+        if (ready == 0)
+            PublishTitle();
         if (polls[0].revents & POLLIN)
             ReadTerminal();
         else if (polls[0].revents & (POLLHUP | POLLERR))
