@@ -87,7 +87,8 @@ public:
     WString GetTitle();
 
     bool IsStarted() const { return m_bStarted; }
-    DWORD ProcessId() const { return m_processId; }
+    // The console host's process id (also of a start that failed), or 0.
+    DWORD ProcessId() const { return m_host.Pid() > 0 ? DWORD(m_host.Pid()) : 0; }
     int ProcessFd() const { return m_host.Fd(); }
     SharedBlock& Block(ConsoleBlock block) { return m_blocks[block]; }
     TextArena& Arena() { return m_arena; }

@@ -267,29 +267,36 @@ TEST(Console, NamesTakenByAnotherUserFailTheStartCleanly)
                                  return fd >= 0 ? 0 : 1;
                              }),
               0);
-    const std::set<std::string> before = ConsoleNamesInSharedMemory();
     {
         ConsoleHandler console(TestConsoleFolders());
         EXPECT_FALSE(console.CreateSharedBlocks(pid));
         EXPECT_FALSE(console.Block(kBlockParams).HasView());
     }
-    EXPECT_EQ(ConsoleNamesInSharedMemory(), before);
+    // Only the name that was taken is left: it is its maker's.
+    std::set<std::string> left;
+    for (const std::string& name : ConsoleNamesInSharedMemory())
+        if (name.find(WideToUtf8(FormatProcessId(pid))) != std::string::npos)
+            left.insert(name);
+    EXPECT_EQ(left, std::set<std::string>{taken});
     SharedMemory::Unlink(taken);
+    EXPECT_FALSE(AnyNameOf(pid));
 
     // A runtime folder that is another user's: no start, and nothing left.
     TempTree run;
     run.Folder("varkel", 0700);
     ASSERT_EQ(::chown(run.Path("varkel").c_str(), kNobodyUid, kNobodyGid), 0);
     ScopedEnv runtime("XDG_RUNTIME_DIR", run.Root().c_str());
-    const std::set<std::string> names = ConsoleNamesInSharedMemory();
     std::atomic<int> ends{0};
-    {
-        ConsoleHandler console(TestConsoleFolders());
-        console.SetCallbacks([](bool) {}, [&] { ++ends; });
-        EXPECT_FALSE(console.Start(WString(), WString(), WString(), WString(), 25, 80));
-        console.StartMonitorThread();
-    }
-    EXPECT_EQ(ConsoleNamesInSharedMemory(), names);
+    ConsoleHandler console(TestConsoleFolders());
+    console.SetCallbacks([](bool) {}, [&] { ++ends; });
+    EXPECT_FALSE(console.Start(WString(), WString(), WString(), WString(), 25, 80));
+    console.StartMonitorThread();
+    // The host was started, and is gone with every name of its console.
+    const DWORD host = console.ProcessId();
+    ASSERT_NE(host, 0u);
+    EXPECT_FALSE(AnyNameOf(host));
+    EXPECT_NE(::kill(pid_t(host), 0), 0);
+    EXPECT_FALSE(console.IsStarted());
     EXPECT_EQ(ends, 0);
 }
 
