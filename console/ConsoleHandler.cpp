@@ -145,8 +145,11 @@ bool ConsoleHandler::SendControl(const std::string& message)
 bool ConsoleHandler::InjectHook()
 {
     WString library;
-    if (!FindHookLibrary(m_folders, library) || !m_host.IsStarted() ||
-        !SendControl("L" + WideToUtf8(library)))
+    if (!FindHookLibrary(m_folders, library) || !m_host.IsStarted())
+        return false;
+    std::string load = WideToUtf8(library);
+    load.insert(load.begin(), 'L');
+    if (!SendControl(load))
         return false;
     pollfd polls[] = {{m_control, POLLIN, 0}, {m_host.Fd(), POLLIN, 0}};
     int ready;

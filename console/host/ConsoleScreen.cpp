@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace
 {
@@ -105,6 +106,24 @@ WORD NearestConsoleColour(uint8_t red, uint8_t green, uint8_t blue)
     return best;
 }
 
+// Whether the parameters of a private mode sequence ("?1;69") name `mode`.
+bool HasPrivateMode(const std::string& parameters, std::string_view mode)
+{
+    if (parameters.empty() || parameters[0] != '?')
+        return false;
+    size_t start = 1;
+    while (start <= parameters.size())
+    {
+        size_t end = parameters.find(';', start);
+        if (end == std::string::npos)
+            end = parameters.size();
+        if (std::string_view(parameters).substr(start, end - start) == mode)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 const VTermScreenCallbacks kCallbacks = {
     nullptr, // damage
     nullptr, // moverect
@@ -136,15 +155,7 @@ ConsoleScreen::ConsoleScreen(int rows, int columns, int bufferRows, int bufferCo
     vterm_set_utf8(m_vterm, 1);
     vterm_output_set_callback(m_vterm, &ConsoleScreen::OnOutput, this);
     m_screen = vterm_obtain_screen(m_vterm);
-    static VTermScreenCallbacks callbacks = []
-    {
-        VTermScreenCallbacks c = kCallbacks;
-        c.settermprop = &ConsoleScreen::OnTermProp;
-        c.sb_pushline = &ConsoleScreen::OnPushLine;
-        c.sb_popline = &ConsoleScreen::OnPopLine;
-        return c;
-    }();
-    vterm_screen_set_callbacks(m_screen, &callbacks, this);
+    SetCallbacks();
     vterm_screen_enable_altscreen(m_screen, 1);
     vterm_screen_reset(m_screen, 1);
 }
@@ -152,6 +163,28 @@ ConsoleScreen::ConsoleScreen(int rows, int columns, int bufferRows, int bufferCo
 ConsoleScreen::~ConsoleScreen()
 {
     vterm_free(m_vterm);
+}
+
+void ConsoleScreen::SetCallbacks()
+{
+    static const VTermScreenCallbacks withScrollback = []
+    {
+        VTermScreenCallbacks c = kCallbacks;
+        c.settermprop = &ConsoleScreen::OnTermProp;
+        c.sb_pushline = &ConsoleScreen::OnPushLine;
+        c.sb_popline = &ConsoleScreen::OnPopLine;
+        return c;
+    }();
+    // Without a scrollback the terminal would still build every line that
+    // leaves the top for nobody.
+    static const VTermScreenCallbacks withoutScrollback = []
+    {
+        VTermScreenCallbacks c = kCallbacks;
+        c.settermprop = &ConsoleScreen::OnTermProp;
+        return c;
+    }();
+    const bool scrollback = m_bufferRows > m_windowRows || !m_scrollback.empty();
+    vterm_screen_set_callbacks(m_screen, scrollback ? &withScrollback : &withoutScrollback, this);
 }
 
 void ConsoleScreen::OnOutput(const char* bytes, size_t size, void* user)
@@ -273,15 +306,123 @@ void ConsoleScreen::SetTerminalSize(int rows, int columns)
     // count against the scrollback of the new size.
     m_windowRows = rows;
     m_bufferColumns = columns;
+    SetCallbacks();
     vterm_set_size(m_vterm, rows, columns);
+    SetCallbacks();
     TrimScrollback();
     if (m_resize)
         m_resize(rows, columns);
 }
 
+size_t ConsoleScreen::ScrolledOutput(const char* bytes, size_t size) const
+{
+    // Lines are left out only where leaving them out changes nothing: no
+    // scrollback keeps them, scrolling moves the whole screen, the cursor
+    // stands on the last row, they and the screenful of lines after them
+    // are plain text that changes no state and moves the cursor only down
+    // (so that screenful scrolls everything before it away), and the first
+    // line kept goes back to the first column (so everything after it
+    // lands where it would have).
+    if (!m_skipScrolledOutput || m_bufferRows != m_windowRows || m_scanState != ScanState::Ground ||
+        m_marginsSet || m_leftRightMargins)
+        return 0;
+    VTermPos cursor;
+    vterm_state_get_cursorpos(vterm_obtain_state(m_vterm), &cursor);
+    if (cursor.row != m_windowRows - 1)
+        return 0;
+    size_t plain = 0;
+    while (plain < size)
+    {
+        const unsigned char c = static_cast<unsigned char>(bytes[plain]);
+        if ((c < 0x20 || c > 0x7E) && c != '\n' && c != '\r' && c != '\t' && c != '\b')
+            break;
+        ++plain;
+    }
+    // Cut after the line feed that has a screenful of plain lines after it.
+    size_t feeds = 0;
+    size_t cut = plain;
+    while (cut > 0)
+    {
+        if (bytes[cut - 1] == '\n' && ++feeds == size_t(m_windowRows) + 1)
+            break;
+        --cut;
+    }
+    if (cut == 0)
+        return 0;
+    const char* firstKept = static_cast<const char*>(std::memchr(bytes + cut, '\n', plain - cut));
+    if (!firstKept || !std::memchr(bytes + cut, '\r', size_t(firstKept - (bytes + cut))))
+        return 0;
+    return cut;
+}
+
+void ConsoleScreen::Scan(const char* bytes, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+    {
+        const char c = bytes[i];
+        switch (m_scanState)
+        {
+        case ScanState::Ground:
+            if (c == 0x1B)
+                m_scanState = ScanState::Escape;
+            break;
+        case ScanState::Escape:
+            if (c == '[')
+            {
+                m_csi.clear();
+                m_scanState = ScanState::Csi;
+            }
+            else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X')
+                m_scanState = ScanState::String;
+            else
+            {
+                if (c == 'c') // a full reset
+                    m_marginsSet = m_leftRightMargins = false;
+                m_scanState = c == 0x1B ? ScanState::Escape : ScanState::Ground;
+            }
+            break;
+        case ScanState::Csi:
+            if (c >= 0x20 && c <= 0x3F)
+            {
+                if (m_csi.size() < 64)
+                    m_csi.push_back(c);
+            }
+            else if (c >= 0x40 && c <= 0x7E)
+            {
+                if (c == 'r' && (m_csi.empty() || (m_csi[0] >= '0' && m_csi[0] <= ';')))
+                    m_marginsSet = !m_csi.empty();
+                else if (c == 'p' && m_csi == "!")
+                    m_marginsSet = m_leftRightMargins = false; // a soft reset
+                else if ((c == 'h' || c == 'l') && HasPrivateMode(m_csi, "69"))
+                    m_leftRightMargins = c == 'h';
+                m_scanState = ScanState::Ground;
+            }
+            else if (c == 0x1B)
+                m_scanState = ScanState::Escape;
+            else if (c == 0x18 || c == 0x1A)
+                m_scanState = ScanState::Ground;
+            break;
+        case ScanState::String:
+            if (c == 0x07 || c == 0x18 || c == 0x1A)
+                m_scanState = ScanState::Ground;
+            else if (c == 0x1B)
+                m_scanState = ScanState::StringEscape;
+            break;
+        case ScanState::StringEscape:
+            m_scanState = c == '\\' ? ScanState::Ground : ScanState::String;
+            break;
+        }
+    }
+}
+
 void ConsoleScreen::Write(const char* bytes, size_t size)
 {
     const bool live = m_windowTop == ScreenTop();
+    const size_t skipped = ScrolledOutput(bytes, size);
+    m_skippedOutput += skipped;
+    bytes += skipped;
+    size -= skipped;
+    Scan(bytes, size);
     vterm_input_write(m_vterm, bytes, size);
     // Output brings the window back to the cursor, as a console does.
     VTermPos cursor;
@@ -409,6 +550,7 @@ bool ConsoleScreen::SetBufferSize(COORD size)
     if (size.X != m_bufferColumns)
         SetTerminalSize(m_windowRows, size.X);
     TrimScrollback();
+    SetCallbacks();
     // The window stays inside the buffer.
     m_windowLeft = std::clamp(m_windowLeft, 0, m_bufferColumns - m_windowColumns);
     m_windowTop = std::clamp(m_windowTop, 0, m_bufferRows - m_windowRows);

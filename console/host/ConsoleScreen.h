@@ -54,6 +54,12 @@ public:
     ConsoleScreen& operator=(const ConsoleScreen&) = delete;
 
     void SetInputSink(InputSink sink) { m_input = std::move(sink); }
+    // Whether output that would only scroll through the screen is left out
+    // before the terminal sees it (on by default; the result is the same,
+    // the work is not).
+    void SetSkipScrolledOutput(bool skip) { m_skipScrolledOutput = skip; }
+    // Bytes of output left out so far.
+    uint64_t SkippedOutput() const { return m_skippedOutput; }
     void SetResizeSink(ResizeSink sink) { m_resize = std::move(sink); }
 
     // Output of the program on the terminal.
@@ -102,6 +108,13 @@ private:
     CHAR_INFO ToCell(const VTermScreenCell& cell) const;
     void TrimScrollback();
     void SetTerminalSize(int rows, int columns);
+    // The terminal's callbacks: lines that leave the top are taken only
+    // while there is a scrollback to keep them.
+    void SetCallbacks();
+    size_t ScrolledOutput(const char* bytes, size_t size) const;
+    // Follows the escape sequences the terminal sees, as far as they
+    // decide whether output may be left out.
+    void Scan(const char* bytes, size_t size);
     void TypeChar(uint32_t c, int modifiers);
     int ScreenTop() const { return int(m_scrollback.size()); }
 
@@ -124,4 +137,21 @@ private:
     WChar m_pendingHighSurrogate = 0;
     std::string m_title;
     uint64_t m_titleSerial = 0;
+
+    bool m_skipScrolledOutput = true;
+    uint64_t m_skippedOutput = 0;
+    enum class ScanState
+    {
+        Ground,
+        Escape,
+        Csi,
+        String,
+        StringEscape,
+    };
+    ScanState m_scanState = ScanState::Ground;
+    std::string m_csi;
+    // Scroll margins or left and right margins set: scrolling may not move
+    // the whole screen.
+    bool m_marginsSet = false;
+    bool m_leftRightMargins = false;
 };

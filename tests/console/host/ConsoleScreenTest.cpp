@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -350,3 +351,86 @@ TEST(ConsoleScreen, ProgramsSetTheirTitle)
     EXPECT_EQ(s.screen.TitleSerial(), 1u);
 }
 } // namespace
+
+namespace
+{
+// Output of the kinds programs write: lines of text (some wider than the
+// screen), line ends of every sort, tabs and backspaces, colours, cursor
+// moves, scroll margins, the other screen, erasures.
+std::string RandomOutput(std::mt19937& random)
+{
+    static const char* const sequences[] = {
+        "\x1b[31m", "\x1b[0m", "\x1b[5;3H", "\x1b[3;10r", "\x1b[r", "\x1b[?1049h", "\x1b[?1049l",
+        "\x1b[2J", "\x1b[K", "\x1b[1;1H", "\x1bM", "\x1b[?69h", "\x1b[?69l", "\x1b[!p", "\x1b]0;t\x07",
+        "\x1b[2;5r", "\x1b[L", "\x1b[3M", "\x1b[6n",
+    };
+    std::string out;
+    const int pieces = int(random() % 200) + 1;
+    for (int p = 0; p < pieces; ++p)
+    {
+        const unsigned kind = random() % 20;
+        if (kind < 14)
+        {
+            const int length = int(random() % (kind < 12 ? 30 : 130));
+            for (int i = 0; i < length; ++i)
+                out.push_back(char(' ' + random() % 95));
+            static const char* const ends[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\t", "\b"};
+            out += ends[random() % std::size(ends)];
+        }
+        else
+            out += sequences[random() % std::size(sequences)];
+    }
+    return out;
+}
+
+void ExpectSameScreens(ConsoleScreen& a, ConsoleScreen& b)
+{
+    const CONSOLE_SCREEN_BUFFER_INFO ia = a.GetInfo();
+    const CONSOLE_SCREEN_BUFFER_INFO ib = b.GetInfo();
+    ASSERT_EQ(std::memcmp(&ia, &ib, sizeof ia), 0);
+    const int width = ia.dwSize.X;
+    const int height = ia.dwSize.Y;
+    std::vector<CHAR_INFO> ca(size_t(width * height));
+    std::vector<CHAR_INFO> cb(ca.size());
+    SMALL_RECT ra{0, 0, SHORT(width - 1), SHORT(height - 1)};
+    SMALL_RECT rb = ra;
+    ASSERT_TRUE(a.ReadOutput(ca.data(), ia.dwSize, COORD{0, 0}, ra));
+    ASSERT_TRUE(b.ReadOutput(cb.data(), ib.dwSize, COORD{0, 0}, rb));
+    for (size_t i = 0; i < ca.size(); ++i)
+        ASSERT_TRUE(ca[i].UnicodeChar == cb[i].UnicodeChar && ca[i].Attributes == cb[i].Attributes)
+            << "cell " << i % size_t(width) << "," << i / size_t(width);
+}
+} // namespace
+
+TEST(ConsoleScreen, LeavingOutScrolledOutputChangesNothing)
+{
+    struct Case
+    {
+        int rows, columns, bufferRows;
+    };
+    for (const Case& c : {Case{25, 80, 0}, Case{5, 20, 0}, Case{1, 10, 0}, Case{10, 40, 30}})
+    {
+        SCOPED_TRACE(::testing::Message() << c.rows << "x" << c.columns);
+        std::mt19937 random(uint32_t(c.rows * 1000 + c.columns));
+        Screen skipping(c.rows, c.columns, c.bufferRows);
+        Screen feeding(c.rows, c.columns, c.bufferRows);
+        feeding.screen.SetSkipScrolledOutput(false);
+        for (int round = 0; round < 200; ++round)
+        {
+            // A run of plain lines long enough to be left out, then
+            // anything.
+            std::string chunk;
+            for (int i = int(random() % 3) * c.rows; i > 0; --i)
+                chunk += "plain line " + std::to_string(i) + "\r\n";
+            chunk += RandomOutput(random);
+            skipping.Write(chunk);
+            feeding.Write(chunk);
+            ASSERT_NO_FATAL_FAILURE(ExpectSameScreens(skipping.screen, feeding.screen))
+                << "round " << round;
+            EXPECT_EQ(skipping.TakeInput(), feeding.TakeInput());
+        }
+        // The screens without a scrollback did leave output out.
+        EXPECT_EQ(skipping.screen.SkippedOutput() > 0, c.bufferRows == 0);
+        EXPECT_EQ(feeding.screen.SkippedOutput(), 0u);
+    }
+}
