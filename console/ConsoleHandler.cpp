@@ -524,6 +524,26 @@ bool ConsoleHandler::ReadScreen(ConsoleInfo& info, std::vector<CHAR_INFO>& cells
     return true;
 }
 
+std::vector<WString> ConsoleHandler::ReadScreenRows()
+{
+    ConsoleInfo info;
+    std::vector<CHAR_INFO> cells;
+    std::vector<WString> rows;
+    if (!ReadScreen(info, cells))
+        return rows;
+    const size_t width = size_t(std::max(0, info.srWindow.Right - info.srWindow.Left + 1));
+    for (size_t at = 0; width > 0 && at + width <= cells.size(); at += width)
+    {
+        WString row;
+        for (size_t i = at; i < at + width; ++i)
+            if (!(cells[i].Attributes & COMMON_LVB_TRAILING_BYTE))
+                row.push_back(cells[i].UnicodeChar);
+        row.erase(row.find_last_not_of(u' ') + 1);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 WString ConsoleHandler::GetTitle()
 {
     if (!m_titleBlock.HasView())

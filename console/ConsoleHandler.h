@@ -83,6 +83,9 @@ public:
 
     // The published screen: its information and its window's cells.
     bool ReadScreen(ConsoleInfo& info, std::vector<CHAR_INFO>& cells);
+    // The same as text: the window's rows, trailing blanks cut, the second
+    // halves of double-width characters left out.
+    std::vector<WString> ReadScreenRows();
     // The console's title now.
     WString GetTitle();
 

@@ -9,7 +9,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -429,49 +431,31 @@ void HookState::ResizeConsole(DWORD& columns, DWORD& rows, DWORD edge)
     const int64_t oldRight = old.srWindow.Right;
     const int64_t oldBottom = old.srWindow.Bottom;
 
-    int64_t top = oldTop;
-    int64_t bottom = oldTop + rws - 1;
-    if (edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT)
+    // Each axis alike: dragging the near edge keeps the far one where it
+    // was (or starts at 0 when it cannot), dragging the far edge keeps the
+    // near one unless the window would leave the buffer.
+    const auto span = [edge](int64_t oldStart, int64_t oldEnd, int64_t size, int64_t buffer,
+                             std::initializer_list<DWORD> nearEdges,
+                             std::initializer_list<DWORD> farEdges)
     {
-        if (oldTop > 0 && oldBottom - (rws - 1) > 0)
+        const auto has = [edge](std::initializer_list<DWORD> edges)
+        { return std::find(edges.begin(), edges.end(), edge) != edges.end(); };
+        if (has(nearEdges))
         {
-            bottom = oldBottom;
-            top = oldBottom - rws + 1;
+            if (oldStart > 0 && oldEnd - (size - 1) > 0)
+                return std::pair(oldEnd - size + 1, oldEnd);
+            return std::pair(int64_t(0), size - 1);
         }
-        else
-        {
-            top = 0;
-            bottom = rws - 1;
-        }
-    }
-    else if ((edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT) &&
-             bufferRows != 0 && oldTop + rws > bufferRows)
-    {
-        top = bufferRows - rws;
-        bottom = bufferRows - 1;
-    }
-
-    int64_t left = oldLeft;
-    int64_t right = oldLeft + cols - 1;
-    if (edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT)
-    {
-        if (oldLeft > 0 && oldRight - (cols - 1) > 0)
-        {
-            right = oldRight;
-            left = oldRight - cols + 1;
-        }
-        else
-        {
-            left = 0;
-            right = cols - 1;
-        }
-    }
-    else if ((edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT) &&
-             bufferColumns != 0 && oldLeft + cols > bufferColumns)
-    {
-        left = bufferColumns - cols;
-        right = bufferColumns - 1;
-    }
+        if (has(farEdges) && buffer != 0 && oldStart + size > buffer)
+            return std::pair(buffer - size, buffer - 1);
+        return std::pair(oldStart, oldStart + size - 1);
+    };
+    const auto [top, bottom] = span(oldTop, oldBottom, rws, bufferRows,
+                                    {WMSZ_TOP, WMSZ_TOPLEFT, WMSZ_TOPRIGHT},
+                                    {WMSZ_BOTTOM, WMSZ_BOTTOMLEFT, WMSZ_BOTTOMRIGHT});
+    const auto [left, right] = span(oldLeft, oldRight, cols, bufferColumns,
+                                    {WMSZ_LEFT, WMSZ_TOPLEFT, WMSZ_BOTTOMLEFT},
+                                    {WMSZ_RIGHT, WMSZ_TOPRIGHT, WMSZ_BOTTOMRIGHT});
 
     // Heights first, on the old width, then the widths.
     SMALL_RECT window;

@@ -40,25 +40,12 @@ ConsoleFolders BenchFolders()
     return ConsoleFolders{GetProgramPath(), GetProgramDir(), WString()};
 }
 
-// The window's rows as text, trailing blanks and trailing empty rows cut.
+// The window's rows as text, trailing empty rows cut.
 std::vector<std::string> ScreenRows(ConsoleHandler& console)
 {
-    ConsoleInfo info;
-    std::vector<CHAR_INFO> cells;
     std::vector<std::string> rows;
-    if (!console.ReadScreen(info, cells))
-        return rows;
-    const int width = info.srWindow.Right - info.srWindow.Left + 1;
-    for (size_t at = 0; width > 0 && at + size_t(width) <= cells.size(); at += size_t(width))
-    {
-        WString row;
-        for (int i = 0; i < width; ++i)
-            if (!(cells[at + size_t(i)].Attributes & COMMON_LVB_TRAILING_BYTE))
-                row.push_back(cells[at + size_t(i)].UnicodeChar);
-        while (!row.empty() && row.back() == u' ')
-            row.pop_back();
+    for (const WString& row : console.ReadScreenRows())
         rows.push_back(WideToUtf8(row));
-    }
     while (!rows.empty() && rows.back().empty())
         rows.pop_back();
     return rows;

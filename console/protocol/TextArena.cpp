@@ -170,52 +170,62 @@ DWORD TextArena::WriteText(WStringView text)
     return offset;
 }
 
-bool TextArena::ReadText(DWORD offset, DWORD length, WString& text)
+namespace
 {
-    SharedBlock::Lock lock(m_block);
-    ArenaView view(m_block);
+// Runs `use` on the allocated text at `offset`, with the arena's lock held;
+// false when there is no such text.
+template <class Use> bool UseText(SharedBlock& block, DWORD offset, Use use)
+{
+    SharedBlock::Lock lock(block);
+    ArenaView view(block);
     uint32_t at = 0;
     BlockHeader header;
     if (!lock.Locked() || !view.Valid() || !view.FindUsed(offset, at, header))
         return false;
-    // Exactly `length` characters, then the terminator.
-    const uint64_t room = (header.size - kBlockHeader) / 2;
-    const WChar* begin = view.Text(at);
-    if (uint64_t(length) + 1 > room || begin[length] != 0 ||
-        std::char_traits<WChar>::find(begin, length, 0) != nullptr)
-        return false;
-    text.assign(view.Text(at), length);
-    return true;
+    return use(view, at, header);
+}
+} // namespace
+
+bool TextArena::ReadText(DWORD offset, DWORD length, WString& text)
+{
+    return UseText(m_block, offset,
+                   [&](ArenaView& view, uint32_t at, const BlockHeader& header)
+                   {
+                       // Exactly `length` characters, then the terminator.
+                       const uint64_t room = (header.size - kBlockHeader) / 2;
+                       const WChar* begin = view.Text(at);
+                       if (uint64_t(length) + 1 > room || begin[length] != 0 ||
+                           std::char_traits<WChar>::find(begin, length, 0) != nullptr)
+                           return false;
+                       text.assign(begin, length);
+                       return true;
+                   });
 }
 
 bool TextArena::ReadText(DWORD offset, WString& text)
 {
-    SharedBlock::Lock lock(m_block);
-    ArenaView view(m_block);
-    uint32_t at = 0;
-    BlockHeader header;
-    if (!lock.Locked() || !view.Valid() || !view.FindUsed(offset, at, header))
-        return false;
-    const WChar* begin = view.Text(at);
-    const size_t room = (header.size - kBlockHeader) / 2;
-    const WChar* end = std::char_traits<WChar>::find(begin, room, 0);
-    if (!end)
-        return false;
-    text.assign(begin, size_t(end - begin));
-    return true;
+    return UseText(m_block, offset,
+                   [&](ArenaView& view, uint32_t at, const BlockHeader& header)
+                   {
+                       const WChar* begin = view.Text(at);
+                       const WChar* end = std::char_traits<WChar>::find(
+                           begin, (header.size - kBlockHeader) / 2, 0);
+                       if (!end)
+                           return false;
+                       text.assign(begin, size_t(end - begin));
+                       return true;
+                   });
 }
 
 bool TextArena::Free(DWORD offset)
 {
-    SharedBlock::Lock lock(m_block);
-    ArenaView view(m_block);
-    uint32_t at = 0;
-    BlockHeader header;
-    if (!lock.Locked() || !view.Valid() || !view.FindUsed(offset, at, header))
-        return false;
-    view.SetHeader(at, header.size, kFree);
-    m_block.Memory().Discard(at + kBlockHeader, header.size - kBlockHeader);
-    return true;
+    return UseText(m_block, offset,
+                   [this](ArenaView& view, uint32_t at, const BlockHeader& header)
+                   {
+                       view.SetHeader(at, header.size, kFree);
+                       m_block.Memory().Discard(at + kBlockHeader, header.size - kBlockHeader);
+                       return true;
+                   });
 }
 
 size_t TextArena::CountTexts()

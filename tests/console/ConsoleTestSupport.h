@@ -43,33 +43,11 @@ private:
     ScopedEnv m_command;
 };
 
-// The window's rows, trailing blanks cut.
-inline std::vector<std::string> ScreenRows(ConsoleHandler& console)
-{
-    ConsoleInfo info;
-    std::vector<CHAR_INFO> cells;
-    std::vector<std::string> rows;
-    if (!console.ReadScreen(info, cells))
-        return rows;
-    const int width = info.srWindow.Right - info.srWindow.Left + 1;
-    for (size_t at = 0; width > 0 && at + size_t(width) <= cells.size(); at += size_t(width))
-    {
-        WString row;
-        for (int i = 0; i < width; ++i)
-            if (!(cells[at + size_t(i)].Attributes & COMMON_LVB_TRAILING_BYTE))
-                row.push_back(cells[at + size_t(i)].UnicodeChar);
-        while (!row.empty() && row.back() == u' ')
-            row.pop_back();
-        rows.push_back(WideToUtf8(row));
-    }
-    return rows;
-}
-
 inline std::string ScreenText(ConsoleHandler& console)
 {
     std::string text;
-    for (const std::string& row : ScreenRows(console))
-        text += row + "\n";
+    for (const WString& row : console.ReadScreenRows())
+        text += WideToUtf8(row) + "\n";
     return text;
 }
 

@@ -66,6 +66,14 @@ void Log(FakeConsole& c, std::string line)
 {
     c.log.push_back(std::move(line));
 }
+
+DWORD CopyOut(const std::u16string& text, WChar* target, DWORD size)
+{
+    const size_t n = std::min<size_t>(text.size(), size - 1);
+    std::copy_n(text.begin(), n, target);
+    target[n] = 0;
+    return DWORD(text.size());
+}
 } // namespace
 
 extern "C" {
@@ -180,10 +188,7 @@ DWORD GetConsoleTitleW(WChar* title, DWORD size)
     FakeConsole& c = Fake();
     std::lock_guard<std::mutex> guard(c.lock);
     Log(c, "title");
-    const size_t n = std::min<size_t>(c.title.size(), size - 1);
-    std::copy_n(c.title.begin(), n, title);
-    title[n] = 0;
-    return DWORD(c.title.size());
+    return CopyOut(c.title, title, size);
 }
 
 BOOL PostConsoleMessage(DWORD window, UINT message, DWORD wParam, DWORD lParam)
@@ -210,10 +215,7 @@ DWORD GetConsoleShellFolder(WChar* folder, DWORD size)
     FakeConsole& c = Fake();
     std::lock_guard<std::mutex> guard(c.lock);
     Log(c, "folder");
-    const size_t n = std::min<size_t>(c.folder.size(), size - 1);
-    std::copy_n(c.folder.begin(), n, folder);
-    folder[n] = 0;
-    return DWORD(c.folder.size());
+    return CopyOut(c.folder, folder, size);
 }
 
 WChar GetConsoleLineKillChar()

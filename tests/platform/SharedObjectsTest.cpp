@@ -7,6 +7,7 @@
 #include "platform/RuntimeFolder.h"
 #include "platform/SharedMemory.h"
 #include "platform/WaitObjects.h"
+#include "tests/support/DyingHolder.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
@@ -138,27 +139,15 @@ TEST(ProcessMutex, ALockHeldByAProcessThatDiesIsTakenOverAndSaysSo)
         const std::string name = UniqueName("mutex");
         ProcessMutex mutex;
         ASSERT_TRUE(mutex.Create(name));
-        int ready[2];
-        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
-            ProcessMutex held;
-            if (!held.Open(name) || held.Lock() != ProcessMutex::LockResult::Locked)
-                ::_exit(1);
-            (void)!::write(ready[1], "1", 1);
-            if (c.killed)
-                ::pause();
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char byte;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        ::close(ready[0]);
-        if (c.killed)
-            ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(DieHolding(
+            [&name]
+            {
+                // Kept mapped: the kernel marks a dead holder's lock only
+                // where the lock still lies in its memory.
+                auto* held = new ProcessMutex;
+                return held->Open(name) && held->Lock() == ProcessMutex::LockResult::Locked;
+            },
+            c.killed));
         EXPECT_EQ(mutex.Lock(), ProcessMutex::LockResult::Recovered);
         mutex.Unlock();
         // Taken over once; the mutex is an ordinary one again.

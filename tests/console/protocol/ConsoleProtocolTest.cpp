@@ -5,6 +5,7 @@
 #include "console/protocol/SharedBlock.h"
 #include "platform/NamedFifo.h"
 #include "platform/Utf8.h"
+#include "tests/support/DyingHolder.h"
 #include "tests/support/OtherUser.h"
 
 #include <gtest/gtest.h>
@@ -166,26 +167,16 @@ TEST(SharedBlock, TheLockOfAHolderThatDiedIsRecoveredAndSaysSo)
     const DWORD pid = TestPid(2);
     SharedBlock block;
     ASSERT_TRUE(block.Create(kConsoleBlocks[kBlockConsoleBuffer], pid));
-    int ready[2];
-    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        SharedBlock other;
-        if (!other.Open(kConsoleBlocks[kBlockConsoleBuffer], pid) ||
-            other.LockBlock() != SharedBlock::LockResult::Locked)
-            ::_exit(1);
-        (void)!::write(ready[1], "1", 1);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char byte;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(DieHolding(
+        [pid]
+        {
+            // Kept mapped: the kernel marks a dead holder's lock only where
+            // the lock still lies in its memory.
+            auto* other = new SharedBlock;
+            return other->Open(kConsoleBlocks[kBlockConsoleBuffer], pid) &&
+                   other->LockBlock() == SharedBlock::LockResult::Locked;
+        },
+        true));
     {
         SharedBlock::Lock lock(block);
         EXPECT_TRUE(lock.Locked());
