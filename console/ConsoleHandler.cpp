@@ -2,6 +2,7 @@
 
 #include "base/LogManager.h"
 #include "console/ShellCommand.h"
+#include "console/protocol/FolderBlocks.h"
 #include "platform/Utf8.h"
 #include "platform/WaitObjects.h"
 
@@ -22,27 +23,13 @@ void SayRecovered(const SharedBlock& block)
     LogLine(u"Console: the lock of " + block.Name() + u" was taken over from a holder that died",
             LOG_ERROR);
 }
-
-// A block's lock for a scope, logging a lock taken over from a dead holder.
-class BlockLock
-{
-public:
-    explicit BlockLock(SharedBlock& block) : m_lock(block)
-    {
-        if (m_lock.Recovered())
-            SayRecovered(block);
-    }
-    bool Locked() const { return m_lock.Locked(); }
-
-private:
-    SharedBlock::Lock m_lock;
-};
 } // namespace
 
 ConsoleHandler::ConsoleHandler(ConsoleFolders folders)
     : m_folders(std::move(folders)), m_arena(m_arenaBlock),
       m_hChangeEvent(ThreadEvent::Reset::Manual), m_pSettings(std::make_unique<ConsoleSettingsSet>())
 {
+    SetBlockRecoveryReporter(&SayRecovered);
 }
 
 ConsoleHandler::~ConsoleHandler()
@@ -316,7 +303,7 @@ void ConsoleHandler::MonitorThread()
         }
         ConsoleInfo info;
         {
-            BlockLock lock(m_blocks[kBlockConsoleBuffer]);
+            SharedBlock::Lock lock(m_blocks[kBlockConsoleBuffer]);
             std::memcpy(&info, m_blocks[kBlockConsoleInfo].View(), sizeof info);
         }
         ConsoleParams& params = Params();
@@ -361,7 +348,7 @@ bool ConsoleHandler::SendMouseEvent(COORD position, DWORD buttonState, DWORD key
     if (!block.HasView())
         return false;
     {
-        BlockLock lock(block);
+        SharedBlock::Lock lock(block);
         ConsoleMouseEvent& mouse = *block.RecordAt<ConsoleMouseEvent>();
         mouse.dwMousePosition = position;
         mouse.dwButtonState = buttonState;
@@ -383,7 +370,7 @@ bool ConsoleHandler::CopySelection(const ConsoleCopyInfo& copy, WString& text)
     // The clipboard record is guarded by the copy block's lock.
     ConsoleClipboard& clipboard = *m_clipboardBlock.RecordAt<ConsoleClipboard>();
     {
-        BlockLock lock(block);
+        SharedBlock::Lock lock(block);
         if (clipboard.dwOffset != 0)
             m_arena.Free(clipboard.dwOffset);
         clipboard = ConsoleClipboard{};
@@ -393,7 +380,7 @@ bool ConsoleHandler::CopySelection(const ConsoleCopyInfo& copy, WString& text)
     }
     if (!WaitForAnswer(block, kAnswerWaitMs))
         return false;
-    BlockLock lock(block);
+    SharedBlock::Lock lock(block);
     const ConsoleClipboard copied = clipboard;
     clipboard = ConsoleClipboard{};
     if (copied.dwOffset == 0)
@@ -409,7 +396,7 @@ bool ConsoleHandler::PasteText(WStringView text)
     if (!block.HasView())
         return false;
     {
-        BlockLock lock(block);
+        SharedBlock::Lock lock(block);
         const DWORD offset = m_arena.WriteText(text);
         if (offset == 0)
             return false;
@@ -423,16 +410,15 @@ bool ConsoleHandler::PasteText(WStringView text)
 
 bool ConsoleHandler::RequestFolder(const WString& folder)
 {
-    SharedBlock& textBlock = m_blocks[kBlockDirectoryText];
-    SharedBlock& lengthBlock = m_blocks[kBlockDirectoryLength];
-    if (!textBlock.HasView() || !lengthBlock.HasView() || folder.empty())
+    if (folder.empty())
         return false;
     const WString text = folder.back() == u'/' ? folder : folder + u"/";
     {
-        BlockLock textLock(textBlock);
-        BlockLock lengthLock(lengthBlock);
-        CurrentDirectoryText& record = *textBlock.RecordAt<CurrentDirectoryText>();
-        CurrentDirectoryLength& length = *lengthBlock.RecordAt<CurrentDirectoryLength>();
+        FolderBlocks blocks(m_blocks[kBlockDirectoryText], m_blocks[kBlockDirectoryLength]);
+        if (!blocks.Held())
+            return false;
+        CurrentDirectoryText& record = blocks.Text();
+        CurrentDirectoryLength& length = blocks.Length();
         // A request of ours the hook has not carried out yet (its length is
         // 0) would be lost under the new one: it is freed first.
         if (record.pText != 0 && length.dwLength == 0)
@@ -444,21 +430,18 @@ bool ConsoleHandler::RequestFolder(const WString& folder)
         record.pText = offset;
         length.dwLength = 0;
     }
-    textBlock.SignalRequest();
-    lengthBlock.SignalRequest();
+    m_blocks[kBlockDirectoryText].SignalRequest();
+    m_blocks[kBlockDirectoryLength].SignalRequest();
     return true;
 }
 
 bool ConsoleHandler::TakePublishedFolder(WString& folder)
 {
-    SharedBlock& textBlock = m_blocks[kBlockDirectoryText];
-    SharedBlock& lengthBlock = m_blocks[kBlockDirectoryLength];
-    if (!textBlock.HasView() || !lengthBlock.HasView())
+    FolderBlocks blocks(m_blocks[kBlockDirectoryText], m_blocks[kBlockDirectoryLength]);
+    if (!blocks.Held())
         return false;
-    BlockLock textLock(textBlock);
-    BlockLock lengthLock(lengthBlock);
-    CurrentDirectoryText& record = *textBlock.RecordAt<CurrentDirectoryText>();
-    CurrentDirectoryLength& length = *lengthBlock.RecordAt<CurrentDirectoryLength>();
+    CurrentDirectoryText& record = blocks.Text();
+    CurrentDirectoryLength& length = blocks.Length();
     if (record.pText == 0 || length.dwLength == 0)
         return false;
     // The hook frees its published texts itself; a text that does not
@@ -469,24 +452,27 @@ bool ConsoleHandler::TakePublishedFolder(WString& folder)
     return read;
 }
 
-bool ConsoleHandler::RequestResize(DWORD rows, DWORD columns, DWORD edge)
+namespace
 {
-    SharedBlock& block = m_blocks[kBlockNewSize];
+// Writes a request's record under the block's lock and signals it.
+template <class Record> bool SendRequest(SharedBlock& block, const Record& record)
+{
     if (!block.HasView())
         return false;
-    BlockLock lock(block);
-    *block.RecordAt<NewConsoleSize>() = NewConsoleSize{rows, columns, edge};
+    SharedBlock::Lock lock(block);
+    *block.RecordAt<Record>() = record;
     return block.SignalRequest();
+}
+} // namespace
+
+bool ConsoleHandler::RequestResize(DWORD rows, DWORD columns, DWORD edge)
+{
+    return SendRequest(m_blocks[kBlockNewSize], NewConsoleSize{rows, columns, edge});
 }
 
 bool ConsoleHandler::RequestScroll(int32_t columnDelta, int32_t rowDelta)
 {
-    SharedBlock& block = m_blocks[kBlockScrollPos];
-    if (!block.HasView())
-        return false;
-    BlockLock lock(block);
-    *block.RecordAt<NewScrollPos>() = NewScrollPos{columnDelta, rowDelta};
-    return block.SignalRequest();
+    return SendRequest(m_blocks[kBlockScrollPos], NewScrollPos{columnDelta, rowDelta});
 }
 
 bool ConsoleHandler::ReapplyLayout(DWORD bufferColumns, DWORD bufferRows)
@@ -494,7 +480,7 @@ bool ConsoleHandler::ReapplyLayout(DWORD bufferColumns, DWORD bufferRows)
     SharedBlock& block = m_blocks[kBlockParams];
     if (!block.HasView())
         return false;
-    BlockLock lock(block);
+    SharedBlock::Lock lock(block);
     if (bufferColumns != 0)
         StoreShared(Params().dwBufferColumns, bufferColumns);
     if (bufferRows != 0)
@@ -512,7 +498,7 @@ bool ConsoleHandler::ReadScreen(ConsoleInfo& info, std::vector<CHAR_INFO>& cells
     SharedBlock& screen = m_blocks[kBlockConsoleBuffer];
     if (!screen.HasView() || !m_blocks[kBlockConsoleInfo].HasView())
         return false;
-    BlockLock lock(screen);
+    SharedBlock::Lock lock(screen);
     std::memcpy(&info, m_blocks[kBlockConsoleInfo].View(), sizeof info);
     const int64_t width = int64_t(info.srWindow.Right) - info.srWindow.Left + 1;
     const int64_t height = int64_t(info.srWindow.Bottom) - info.srWindow.Top + 1;

@@ -2,7 +2,9 @@
 
 #include "console/protocol/ConsoleCalls.h"
 #include "console/protocol/ConsoleRecords.h"
+#include "console/protocol/FolderBlocks.h"
 #include "platform/ChildProcess.h"
+#include "platform/Utf8.h"
 #include "platform/WaitObjects.h"
 
 #include <algorithm>
@@ -71,22 +73,8 @@ void SayRecovered(const SharedBlock& block)
     // The hook has no log of its own: the host's standard error reaches
     // the program's.
     std::fprintf(stderr, "varkel-conhost: took over the lock of %s from a holder that died\n",
-                 std::string(block.Name().begin(), block.Name().end()).c_str());
+                 WideToUtf8(block.Name()).c_str());
 }
-
-// The lock of a block for a scope, saying when it was recovered.
-class BlockLock
-{
-public:
-    explicit BlockLock(SharedBlock& block) : m_lock(block)
-    {
-        if (m_lock.Recovered())
-            SayRecovered(block);
-    }
-
-private:
-    SharedBlock::Lock m_lock;
-};
 } // namespace
 
 HookState::HookState() : m_arena(m_arenaBlock), m_finished(ThreadEvent::Reset::Manual, true) {}
@@ -112,6 +100,7 @@ void HookState::StartHookThread()
 {
     if (m_thread.joinable())
         return;
+    SetBlockRecoveryReporter(&SayRecovered);
     m_hExitEvent.Reset();
     m_finished.ResetEvent();
     m_thread = std::thread([this] {
@@ -175,7 +164,7 @@ void HookState::PublishParams(DWORD threadId)
     {
         // The screen block's lock guards the information and cursor records
         // as well: the program reads all three together.
-        BlockLock lock(m_blocks[kBlockConsoleBuffer]);
+        SharedBlock::Lock lock(m_blocks[kBlockConsoleBuffer]);
         if (haveInfo && m_blocks[kBlockConsoleInfo].HasView())
             std::memcpy(m_blocks[kBlockConsoleInfo].View(), &info, sizeof info);
         if (haveCursor && m_blocks[kBlockCursorInfo].HasView())
@@ -269,7 +258,7 @@ void HookState::WaitLoop()
             return;
         case 1:
         {
-            BlockLock lock(m_blocks[kBlockCopyInfo]);
+            SharedBlock::Lock lock(m_blocks[kBlockCopyInfo]);
             CopySelection();
             m_blocks[kBlockCopyInfo].SignalResponse();
             break;
@@ -277,7 +266,7 @@ void HookState::WaitLoop()
         case 2:
         {
             SharedBlock& block = m_blocks[kBlockPasteInfo];
-            BlockLock lock(block);
+            SharedBlock::Lock lock(block);
             const DWORD text = block.HasView() ? block.RecordAt<ConsolePasteInfo>()->pText : 0;
             PasteText(text);
             block.SignalResponse();
@@ -289,7 +278,7 @@ void HookState::WaitLoop()
         case 3:
         {
             SharedBlock& block = m_blocks[kBlockScrollPos];
-            BlockLock lock(block);
+            SharedBlock::Lock lock(block);
             if (block.HasView())
             {
                 const NewScrollPos move = *block.RecordAt<NewScrollPos>();
@@ -301,7 +290,7 @@ void HookState::WaitLoop()
         case 4:
         {
             SharedBlock& block = m_blocks[kBlockMouseEvent];
-            BlockLock lock(block);
+            SharedBlock::Lock lock(block);
             if (block.HasView())
             {
                 INPUT_RECORD record{};
@@ -316,7 +305,7 @@ void HookState::WaitLoop()
         case 5:
         {
             SharedBlock& block = m_blocks[kBlockNewSize];
-            BlockLock lock(block);
+            SharedBlock::Lock lock(block);
             if (block.HasView())
             {
                 NewConsoleSize& size = *block.RecordAt<NewConsoleSize>();
@@ -402,7 +391,7 @@ void HookState::RefreshScreen()
         return;
     CONSOLE_CURSOR_INFO cursor;
     const bool haveCursor = GetConsoleCursorInfo(&cursor);
-    BlockLock lock(screen);
+    SharedBlock::Lock lock(screen);
     m_nLastCellCount = DWORD(cellCount);
     std::memcpy(screen.View(), cells.data(), cellCount * sizeof(CHAR_INFO));
     if (infoBlock.HasView())
@@ -643,14 +632,11 @@ void HookState::PublishFolder()
     const WString folder = ReadCurrentDirectory();
     if (folder.empty() || folder == m_strLastFolder)
         return;
-    SharedBlock& textBlock = m_blocks[kBlockDirectoryText];
-    SharedBlock& lengthBlock = m_blocks[kBlockDirectoryLength];
-    if (!textBlock.HasView() || !lengthBlock.HasView())
+    FolderBlocks blocks(m_blocks[kBlockDirectoryText], m_blocks[kBlockDirectoryLength]);
+    if (!blocks.Held())
         return;
-    BlockLock textLock(textBlock);
-    BlockLock lengthLock(lengthBlock);
-    CurrentDirectoryText& text = *textBlock.RecordAt<CurrentDirectoryText>();
-    CurrentDirectoryLength& length = *lengthBlock.RecordAt<CurrentDirectoryLength>();
+    CurrentDirectoryText& text = blocks.Text();
+    CurrentDirectoryLength& length = blocks.Length();
     // A folder request of the program's still waits there: publishing now
     // would lose it, so the folder is published on a later round.
     if (text.pText != 0 && text.pText != m_dwLastFolderText)
@@ -665,8 +651,8 @@ void HookState::PublishFolder()
             m_arena.Free(m_dwLastFolderText);
         m_dwLastFolderText = written;
     }
-    textBlock.SignalRequest();
-    lengthBlock.SignalRequest();
+    m_blocks[kBlockDirectoryText].SignalRequest();
+    m_blocks[kBlockDirectoryLength].SignalRequest();
 }
 
 void HookState::TypeFolderChange(const WString& folder)
@@ -721,14 +707,11 @@ void HookState::CarryOutFolderRequest()
     const DWORD titleLength = GetConsoleTitleW(title, DWORD(std::size(title)));
     if (WStringView(title, std::min<size_t>(titleLength, kConsoleTitleChars)) != m_strStartTitle)
         return;
-    SharedBlock& textBlock = m_blocks[kBlockDirectoryText];
-    SharedBlock& lengthBlock = m_blocks[kBlockDirectoryLength];
-    if (!textBlock.HasView() || !lengthBlock.HasView())
+    FolderBlocks blocks(m_blocks[kBlockDirectoryText], m_blocks[kBlockDirectoryLength]);
+    if (!blocks.Held())
         return;
-    BlockLock textLock(textBlock);
-    BlockLock lengthLock(lengthBlock);
-    CurrentDirectoryText& text = *textBlock.RecordAt<CurrentDirectoryText>();
-    CurrentDirectoryLength& length = *lengthBlock.RecordAt<CurrentDirectoryLength>();
+    CurrentDirectoryText& text = blocks.Text();
+    CurrentDirectoryLength& length = blocks.Length();
     const DWORD request = text.pText;
     if (request != 0 && request != m_dwLastFolderText)
     {
@@ -739,8 +722,8 @@ void HookState::CarryOutFolderRequest()
         length.dwLength = 0;
         m_arena.Free(request);
     }
-    textBlock.SignalResponse();
-    lengthBlock.SignalRequest();
+    m_blocks[kBlockDirectoryText].SignalResponse();
+    m_blocks[kBlockDirectoryLength].SignalRequest();
 }
 
 HookState& GetHookState()

@@ -4,21 +4,6 @@
 
 #include "console/host/ConsoleHost.h"
 
-#include <algorithm>
-
-namespace
-{
-DWORD CopyOut(const WString& text, WChar* target, DWORD size)
-{
-    if (target && size > 0)
-    {
-        const size_t n = std::min<size_t>(text.size(), size - 1);
-        std::copy_n(text.begin(), n, target);
-        target[n] = 0;
-    }
-    return DWORD(text.size());
-}
-} // namespace
 
 extern "C" {
 
@@ -77,7 +62,7 @@ DWORD GetConsoleWindow()
 DWORD GetConsoleTitleW(WChar* title, DWORD size)
 {
     ConsoleHost* host = ConsoleHost::Instance();
-    return host ? CopyOut(host->GetTitle(), title, size) : 0;
+    return host ? CopyConsoleText(host->GetTitle(), title, size) : 0;
 }
 
 BOOL PostConsoleMessage(DWORD window, UINT message, DWORD wParam, DWORD lParam)
@@ -101,7 +86,7 @@ int GetConsoleGoAheadEvent()
 DWORD GetConsoleShellFolder(WChar* folder, DWORD size)
 {
     ConsoleHost* host = ConsoleHost::Instance();
-    return host ? CopyOut(host->GetShellFolder(), folder, size) : 0;
+    return host ? CopyConsoleText(host->GetShellFolder(), folder, size) : 0;
 }
 
 WChar GetConsoleLineKillChar()

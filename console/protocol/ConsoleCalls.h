@@ -12,6 +12,9 @@
 
 #include "console/protocol/ConsoleTypes.h"
 
+#include <algorithm>
+#include <string_view>
+
 extern "C" {
 
 BOOL GetConsoleScreenBufferInfo(CONSOLE_SCREEN_BUFFER_INFO* info);
@@ -48,4 +51,17 @@ int GetConsoleGoAheadEvent();
 DWORD GetConsoleShellFolder(WChar* folder, DWORD size);
 // The character that erases the shell's pending input line, or 0.
 WChar GetConsoleLineKillChar();
+}
+
+// How the calls that answer a text fill their buffer: the text cut to fit,
+// with a terminator; the answer is the text's whole length.
+inline DWORD CopyConsoleText(std::u16string_view text, WChar* target, DWORD size)
+{
+    if (target && size > 0)
+    {
+        const size_t n = std::min<size_t>(text.size(), size - 1);
+        std::copy_n(text.begin(), n, target);
+        target[n] = 0;
+    }
+    return DWORD(text.size());
 }

@@ -2,8 +2,12 @@
 
 #include "platform/Utf8.h"
 
+#include <atomic>
+
 namespace
 {
+std::atomic<BlockRecoveryReporter> g_recoveryReporter{nullptr};
+
 std::string Native(const WString& name, const WChar* suffix = u"")
 {
     return WideToUtf8(name + suffix);
@@ -86,4 +90,15 @@ void SharedBlock::UnlinkNames(const WString& name)
     ProcessMutex::Unlink(Native(name, kMutexSuffix));
     NamedEvent::Unlink(Native(name, kRequestSuffix));
     NamedEvent::Unlink(Native(name, kResponseSuffix));
+}
+
+void SetBlockRecoveryReporter(BlockRecoveryReporter reporter)
+{
+    g_recoveryReporter = reporter;
+}
+
+void ReportBlockRecovered(const SharedBlock& block)
+{
+    if (const BlockRecoveryReporter reporter = g_recoveryReporter)
+        reporter(block);
 }

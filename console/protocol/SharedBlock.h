@@ -19,6 +19,13 @@
 #include <cstdint>
 #include <string>
 
+class SharedBlock;
+// Who hears of a lock taken over from a holder that died (a log line):
+// each program that uses blocks sets its own; none by default.
+using BlockRecoveryReporter = void (*)(const SharedBlock& block);
+void SetBlockRecoveryReporter(BlockRecoveryReporter reporter);
+void ReportBlockRecovered(const SharedBlock& block);
+
 class SharedBlock
 {
 public:
@@ -69,11 +76,16 @@ public:
     NamedEvent& ResponseEvent() { return m_response; }
     bool HasMutex() const { return m_mutex.IsOpen(); }
 
-    // Holds the block's mutex for a scope.
+    // Holds the block's mutex for a scope; a lock taken over from a
+    // holder that died is reported.
     class Lock
     {
     public:
-        explicit Lock(SharedBlock& block) : m_block(block), m_result(block.LockBlock()) {}
+        explicit Lock(SharedBlock& block) : m_block(block), m_result(block.LockBlock())
+        {
+            if (m_result == LockResult::Recovered)
+                ReportBlockRecovered(block);
+        }
         ~Lock()
         {
             if (m_result != LockResult::Failed)

@@ -89,8 +89,11 @@ TEST_P(RealShell, ARequestWhileAProgramIsInFrontWaits)
     ConsoleHandler console(TestConsoleFolders());
     ASSERT_TRUE(StartTestConsole(console));
     ASSERT_TRUE(console.PasteText(u"sleep 5\r"));
-    ASSERT_TRUE(WaitUntil(console, [&] { return console.GetTitle() != u"Varkel hidden console"; }));
-    EXPECT_EQ(console.GetTitle(), u"Varkel hidden console - sleep");
+    // (A shell's child is in front under the shell's name until it runs
+    // the program.)
+    EXPECT_TRUE(WaitUntil(console,
+                          [&] { return console.GetTitle() == u"Varkel hidden console - sleep"; }))
+        << WideToUtf8(console.GetTitle());
     ASSERT_TRUE(console.RequestFolder(u"/tmp"));
     std::this_thread::sleep_for(500ms);
     SharedBlock::Lock lock(console.Block(kBlockDirectoryText));

@@ -66,14 +66,6 @@ void Log(FakeConsole& c, std::string line)
 {
     c.log.push_back(std::move(line));
 }
-
-DWORD CopyOut(const std::u16string& text, WChar* target, DWORD size)
-{
-    const size_t n = std::min<size_t>(text.size(), size - 1);
-    std::copy_n(text.begin(), n, target);
-    target[n] = 0;
-    return DWORD(text.size());
-}
 } // namespace
 
 extern "C" {
@@ -188,7 +180,7 @@ DWORD GetConsoleTitleW(WChar* title, DWORD size)
     FakeConsole& c = Fake();
     std::lock_guard<std::mutex> guard(c.lock);
     Log(c, "title");
-    return CopyOut(c.title, title, size);
+    return CopyConsoleText(c.title, title, size);
 }
 
 BOOL PostConsoleMessage(DWORD window, UINT message, DWORD wParam, DWORD lParam)
@@ -215,7 +207,7 @@ DWORD GetConsoleShellFolder(WChar* folder, DWORD size)
     FakeConsole& c = Fake();
     std::lock_guard<std::mutex> guard(c.lock);
     Log(c, "folder");
-    return CopyOut(c.folder, folder, size);
+    return CopyConsoleText(c.folder, folder, size);
 }
 
 WChar GetConsoleLineKillChar()
