@@ -249,9 +249,32 @@ TEST(Console, AMouseRequestWithNoHookReturnsAfterTwoSeconds)
 {
     ConsoleHandler console(TestConsoleFolders());
     ASSERT_TRUE(console.CreateSharedBlocks(0x60000000u | DWORD(::getpid())));
+    // An answer left over from an earlier request is not this one's.
+    console.Block(kBlockMouseEvent).SignalResponse();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(console.SendMouseEvent(COORD{1, 1}, FROM_LEFT_1ST_BUTTON_PRESSED, 0, 0));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms);
+}
+
+TEST(Console, ADestroyedHandlerEndsAHostThatDoesNotAnswer)
+{
+    ShellEnvironment environment("/bin/dash");
+    pid_t host = -1;
+    int hostFd = -1;
+    {
+        ConsoleHandler console(TestConsoleFolders());
+        ASSERT_TRUE(StartTestConsole(console));
+        host = pid_t(console.ProcessId());
+        hostFd = OpenProcessHandle(host);
+        ASSERT_GE(hostFd, 0);
+        // A host that reads no message and notices no closed socket.
+        ASSERT_EQ(::kill(host, SIGSTOP), 0);
+    }
+    // Killed after the wait for its close, and reaped: no process, no
+    // zombie of that id is left.
+    EXPECT_TRUE(HasProcessEnded(hostFd));
+    EXPECT_NE(::kill(host, 0), 0);
+    ::close(hostFd);
 }
 
 TEST(Console, NamesTakenByAnotherUserFailTheStartCleanly)

@@ -389,6 +389,12 @@ TEST_F(HookTest, CopiedRectanglesBecomeLines)
         Fake().cells[7 * 20 + 2].Attributes |= COMMON_LVB_TRAILING_BYTE;
     }
     StoreShared(Params().dwColumns, 20);
+    // A copy the program never took (its answer came too late) is freed
+    // by the next one.
+    SharedBlock clipboard;
+    ASSERT_TRUE(clipboard.Open(kClipboardBlock, DWORD(::getpid())));
+    *clipboard.RecordAt<ConsoleClipboard>() =
+        ConsoleClipboard{m_console->Arena().WriteText(u"never taken"), 11};
     StartHook();
     GoAhead();
     for (const Case& c : cases)
@@ -629,6 +635,12 @@ TEST_F(HookTest, GarbledBlockValuesAreRefused)
     // The hook is still at work.
     ASSERT_TRUE(m_console->PasteText(u"ok"));
     EXPECT_EQ(Fake().Typed(), u"ok");
+    // A wait after output of any length still ends when the hook is
+    // stopped.
+    StoreShared(Params().dwOutputDelay, 0xFFFFFFFF);
+    Fake().output.Set();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(GetHookState().StopHookThread());
 }
 
 TEST_F(HookTest, TheProgramsEndClosesTheConsoleWindow)
