@@ -77,6 +77,11 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   # Listings recorded from servers (pyftpdlib, a DOS-style server) and the
   # hostile ones of the FTP tests.
   build/tests/fuzz/ftp_listing_fuzz tests/fuzz/ftp-listings/*
+  SEEDS=$(mktemp -d)
+  tests/fuzz/make-console-seeds.sh "$SEEDS"
+  build/tests/fuzz/console_output_fuzz "$SEEDS"/output/*
+  build/tests/fuzz/text_arena_fuzz "$SEEDS"/arena/*
+  rm -rf "$SEEDS"
 fi
 
 # Tests named Concurrent* read what another thread is writing: every test

@@ -357,9 +357,11 @@ size_t ConsoleScreen::ScrolledOutput(const char* bytes, size_t size) const
 
 void ConsoleScreen::Scan(const char* bytes, size_t size)
 {
+    // Where it is unsure what the terminal makes of a byte, the scan stays
+    // inside the sequence: output is then not left out, which is safe.
     for (size_t i = 0; i < size; ++i)
     {
-        const char c = bytes[i];
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
         switch (m_scanState)
         {
         case ScanState::Ground:
@@ -367,6 +369,8 @@ void ConsoleScreen::Scan(const char* bytes, size_t size)
                 m_scanState = ScanState::Escape;
             break;
         case ScanState::Escape:
+            // Controls inside an escape sequence are carried out and leave
+            // it going.
             if (c == '[')
             {
                 m_csi.clear();
@@ -374,18 +378,26 @@ void ConsoleScreen::Scan(const char* bytes, size_t size)
             }
             else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X')
                 m_scanState = ScanState::String;
-            else
+            else if (c >= 0x20 && c <= 0x2F)
+                m_scanState = ScanState::EscapeIntermediate;
+            else if (c >= 0x30 && c <= 0x7E)
             {
                 if (c == 'c') // a full reset
                     m_marginsSet = m_leftRightMargins = false;
-                m_scanState = c == 0x1B ? ScanState::Escape : ScanState::Ground;
+                m_scanState = ScanState::Ground;
             }
+            break;
+        case ScanState::EscapeIntermediate:
+            if (c == 0x1B)
+                m_scanState = ScanState::Escape;
+            else if (c >= 0x30 && c <= 0x7E)
+                m_scanState = ScanState::Ground;
             break;
         case ScanState::Csi:
             if (c >= 0x20 && c <= 0x3F)
             {
                 if (m_csi.size() < 64)
-                    m_csi.push_back(c);
+                    m_csi.push_back(char(c));
             }
             else if (c >= 0x40 && c <= 0x7E)
             {
@@ -399,11 +411,9 @@ void ConsoleScreen::Scan(const char* bytes, size_t size)
             }
             else if (c == 0x1B)
                 m_scanState = ScanState::Escape;
-            else if (c == 0x18 || c == 0x1A)
-                m_scanState = ScanState::Ground;
             break;
         case ScanState::String:
-            if (c == 0x07 || c == 0x18 || c == 0x1A)
+            if (c == 0x07)
                 m_scanState = ScanState::Ground;
             else if (c == 0x1B)
                 m_scanState = ScanState::StringEscape;

@@ -144,6 +144,7 @@ private:
     {
         Ground,
         Escape,
+        EscapeIntermediate,
         Csi,
         String,
         StringEscape,

@@ -363,6 +363,9 @@ std::string RandomOutput(std::mt19937& random)
         "\x1b[31m", "\x1b[0m", "\x1b[5;3H", "\x1b[3;10r", "\x1b[r", "\x1b[?1049h", "\x1b[?1049l",
         "\x1b[2J", "\x1b[K", "\x1b[1;1H", "\x1bM", "\x1b[?69h", "\x1b[?69l", "\x1b[!p", "\x1b]0;t\x07",
         "\x1b[2;5r", "\x1b[L", "\x1b[3M", "\x1b[6n",
+        // Controls inside sequences are carried out and leave them going;
+        // sequences may stop in the middle.
+        "\x1b\t[", "\x1b\r[2;", "\x1b(B", "\x1b[1;\n", "\x1b]2;open", "\x1b[?", "\x1b",
     };
     std::string out;
     const int pieces = int(random() % 200) + 1;
@@ -404,6 +407,24 @@ void ExpectSameScreens(ConsoleScreen& a, ConsoleScreen& b)
 
 TEST(ConsoleScreen, LeavingOutScrolledOutputChangesNothing)
 {
+    // Output after a sequence that is still going belongs to the sequence:
+    // here a control inside it, then what ends it.
+    const char* const unfinished[] = {"\x1b\t[", "\x1b[1;\n", "\x1b(", "\x1b]2;t"};
+    for (const char* start : unfinished)
+    {
+        SCOPED_TRACE(start);
+        Screen skipping(1, 10);
+        Screen feeding(1, 10);
+        feeding.screen.SetSkipScrolledOutput(false);
+        for (const std::string chunk : {std::string(start), std::string("x\r\nc\r\nd\x07\r\n")})
+        {
+            skipping.Write(chunk);
+            feeding.Write(chunk);
+        }
+        ExpectSameScreens(skipping.screen, feeding.screen);
+        EXPECT_EQ(skipping.TakeInput(), feeding.TakeInput());
+    }
+
     struct Case
     {
         int rows, columns, bufferRows;
