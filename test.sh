@@ -92,6 +92,9 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   build/tests/fuzz/table_csv_fuzz "$SEEDS"/*
   build/tests/fuzz/table_text_fuzz "$SEEDS"/*
   build/tests/fuzz/table_paste_fuzz "$SEEDS"/*
+  tests/fuzz/make-console-seeds.sh "$SEEDS"
+  build/tests/fuzz/console_output_fuzz "$SEEDS"/output/*
+  build/tests/fuzz/text_arena_fuzz "$SEEDS"/arena/*
   rm -rf "$SEEDS"
 fi
 

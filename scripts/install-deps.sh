@@ -41,6 +41,9 @@ DEPS=(
   # e-mail: the SMTP server, certificates and the send peer of the tests and
   # benchmarks, and the messages of Python's own e-mail tests as references
   python3-aiosmtpd openssl msmtp libpython3.11-testsuite
+  # the console host's terminal (libvterm); tmux and script are the console
+  # benchmark's peers
+  libvterm-dev tmux bsdutils
 )
 
 missing=()

@@ -94,6 +94,12 @@ const std::vector<BenchCommand>& GetBenchCommands()
          "load FILE | save IN OUT: read a table file as the table editor does (first rows, then "
          "the rest), or read it whole and write it as CSV",
          RunTable},
+        {"console", "[--shell SHELL] --type TEXT: type TEXT and Enter at a hidden shell, print its "
+                    "screen", RunConsole},
+        {"console-throughput", "[--lines N]: seq 1 N through the console, against script and tmux",
+         RunConsoleThroughput},
+        {"console-echo", "[--keys N]: keys at an idle prompt to their echo on the screen",
+         RunConsoleEcho},
     };
     return commands;
 }

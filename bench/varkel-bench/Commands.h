@@ -47,3 +47,6 @@ int RunSmtpSend(const std::vector<std::string>& args);
 int RunColFilter(const std::vector<std::string>& args);
 int RunSavePaths(const std::vector<std::string>& args);
 int RunTable(const std::vector<std::string>& args);
+int RunConsole(const std::vector<std::string>& args);
+int RunConsoleThroughput(const std::vector<std::string>& args);
+int RunConsoleEcho(const std::vector<std::string>& args);

@@ -1,0 +1,433 @@
+// Real consoles: the console host running dash and bash, the hook loaded
+// into it, and the program's side driving them through the shared blocks.
+#include "tests/console/ConsoleTestSupport.h"
+
+#include "console/protocol/ConsoleRecords.h"
+#include "platform/ChildProcess.h"
+#include "platform/SharedMemory.h"
+#include "platform/WaitObjects.h"
+#include "tests/support/OtherUser.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+using namespace std::chrono_literals;
+
+std::set<std::string> ConsoleNamesInSharedMemory()
+{
+    std::set<std::string> names;
+    if (DIR* dir = ::opendir("/dev/shm"))
+    {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name).rfind("Termlet2_", 0) == 0)
+                names.insert(entry->d_name);
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// Every named object of the console of that process.
+bool AnyNameOf(DWORD pid)
+{
+    const std::string id = WideToUtf8(FormatProcessId(pid));
+    for (const std::string& name : ConsoleNamesInSharedMemory())
+        if (name.find("_" + id) != std::string::npos)
+            return true;
+    return NamedFifo::Exists(WideToUtf8(ConsoleObjectName(kConsoleWindowPrefix, pid))) ||
+           NamedFifo::Exists(WideToUtf8(ConsoleObjectName(kConsoleBlocks[0].prefix, pid) +
+                                        kRequestSuffix));
+}
+
+class RealShell : public ::testing::TestWithParam<const char*>
+{
+protected:
+    ShellEnvironment m_environment{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Shells, RealShell, ::testing::Values("/bin/dash", "/bin/bash"),
+                         [](const auto& info)
+                         { return std::string(info.param).substr(5); });
+
+TEST_P(RealShell, OutputReachesTheScreenBlock)
+{
+    ConsoleHandler console(TestConsoleFolders());
+    ASSERT_TRUE(StartTestConsole(console)) << ScreenText(console);
+    // No names are left for anyone else to open.
+    EXPECT_FALSE(AnyNameOf(console.ProcessId()));
+    EXPECT_EQ(console.GetTitle(), u"Varkel hidden console");
+    ASSERT_TRUE(console.PasteText(u"echo hello-$((6*7))\r"));
+    EXPECT_TRUE(WaitForScreen(console, "hello-42\n")) << ScreenText(console);
+}
+
+TEST_P(RealShell, AFolderChangeIsPublishedTakenAndCleared)
+{
+    ConsoleHandler console(TestConsoleFolders());
+    ASSERT_TRUE(StartTestConsole(console));
+    ASSERT_TRUE(console.PasteText(u"cd /usr/share\r"));
+    WString folder;
+    EXPECT_TRUE(WaitUntil(console, [&] { return console.TakePublishedFolder(folder); }));
+    EXPECT_EQ(folder, u"/usr/share");
+    EXPECT_EQ(console.Block(kBlockDirectoryText).RecordAt<CurrentDirectoryText>()->pText, 0u);
+    EXPECT_EQ(console.Block(kBlockDirectoryLength).RecordAt<CurrentDirectoryLength>()->dwLength,
+              0u);
+}
+
+TEST_P(RealShell, ARequestWhileAProgramIsInFrontWaits)
+{
+    ConsoleHandler console(TestConsoleFolders());
+    ASSERT_TRUE(StartTestConsole(console));
+    ASSERT_TRUE(console.PasteText(u"sleep 5\r"));
+    // (A shell's child is in front under the shell's name until it runs
+    // the program.)
+    EXPECT_TRUE(WaitUntil(console,
+                          [&] { return console.GetTitle() == u"Varkel hidden console - sleep"; }))
+        << WideToUtf8(console.GetTitle());
+    ASSERT_TRUE(console.RequestFolder(u"/tmp"));
+    std::this_thread::sleep_for(500ms);
+    SharedBlock::Lock lock(console.Block(kBlockDirectoryText));
+    const DWORD waiting = console.Block(kBlockDirectoryText).RecordAt<CurrentDirectoryText>()->pText;
+    ASSERT_NE(waiting, 0u);
+    WString text;
+    EXPECT_TRUE(console.Arena().ReadText(waiting, text));
+    EXPECT_EQ(text, u"/tmp/");
+}
+
+TEST_P(RealShell, AQuotedFolderBecomesTheShellsFolderAndRunsNothing)
+{
+    const TempTree& home = m_environment.Home();
+    home.Folder("a'b $(touch x)");
+    home.Folder("caf\xe9");
+    ConsoleHandler console(TestConsoleFolders());
+    ASSERT_TRUE(StartTestConsole(console));
+    for (const std::string name : {"a'b $(touch x)", "caf\xe9"})
+    {
+        SCOPED_TRACE(name);
+        const WString wanted = Utf8ToWide(home.Path(name));
+        ASSERT_TRUE(console.RequestFolder(wanted));
+        WString folder;
+        EXPECT_TRUE(WaitUntil(console, [&] { return console.TakePublishedFolder(folder); }))
+            << ScreenText(console);
+        // The folder round-trips, whatever its bytes.
+        EXPECT_EQ(folder, wanted);
+    }
+    EXPECT_FALSE(home.Exists("x"));
+    EXPECT_FALSE(home.Exists("a'b $(touch x)/x"));
+    EXPECT_FALSE(home.Exists("caf\xe9/x"));
+}
+
+TEST_P(RealShell, APastedTextIsFreedOnceByTheHook)
+{
+    ConsoleHandler console(TestConsoleFolders());
+    ASSERT_TRUE(StartTestConsole(console));
+    const size_t before = console.Arena().CountTexts();
+    ASSERT_TRUE(console.PasteText(u"echo pasted-$((1+2))\r"));
+    {
+        SharedBlock::Lock lock(console.Block(kBlockPasteInfo));
+        EXPECT_EQ(console.Arena().CountTexts(), before);
+    }
+    EXPECT_TRUE(WaitForScreen(console, "pasted-3\n"));
+}
+
+TEST_P(RealShell, TheStartFolderAndArgumentsReachTheShell)
+{
+    const TempTree& home = m_environment.Home();
+    home.Folder("start here");
+    ConsoleHandler console(TestConsoleFolders());
+    ASSERT_TRUE(console.Start(WString(), Utf8ToWide(home.Path("start here")) + u"\"", u"/K echo k-$((2+3))",
+                              WString(), 25, 80));
+    console.StartMonitorThread();
+    EXPECT_TRUE(WaitForScreen(console, "k-5\n")) << ScreenText(console);
+    ASSERT_TRUE(console.PasteText(u"pwd\r"));
+    EXPECT_TRUE(WaitForScreen(console, "\n" + home.Path("start here") + "\n")) << ScreenText(console);
+}
+
+TEST(Console, ConcurrentTwoConsolesSideBySide)
+{
+    ShellEnvironment environment("/bin/dash");
+    ConsoleHandler first(TestConsoleFolders());
+    ConsoleHandler second(TestConsoleFolders());
+    std::atomic<int> started{0};
+    std::thread a([&] { started += StartTestConsole(first) ? 1 : 0; });
+    std::thread b([&] { started += StartTestConsole(second) ? 1 : 0; });
+    a.join();
+    b.join();
+    ASSERT_EQ(started, 2);
+    EXPECT_NE(first.ProcessId(), second.ProcessId());
+    std::thread c([&] { EXPECT_TRUE(first.PasteText(u"echo first-$((1+1))\r")); });
+    std::thread d([&] { EXPECT_TRUE(second.PasteText(u"echo second-$((2+2))\r")); });
+    c.join();
+    d.join();
+    EXPECT_TRUE(WaitForScreen(first, "first-2"));
+    EXPECT_TRUE(WaitForScreen(second, "second-4"));
+    EXPECT_EQ(ScreenText(first).find("second-4"), std::string::npos);
+    EXPECT_EQ(ScreenText(second).find("first-2"), std::string::npos);
+}
+
+TEST(Console, AHostKilledEndsTheMonitorOnceAndLeavesNoNames)
+{
+    ShellEnvironment environment("/bin/dash");
+    std::atomic<int> ends{0};
+    ThreadEvent ended(ThreadEvent::Reset::Manual);
+    DWORD pid = 0;
+    {
+        ConsoleHandler console(TestConsoleFolders());
+        console.SetCallbacks([](bool) {},
+                             [&]
+                             {
+                                 ++ends;
+                                 ended.Set();
+                             });
+        ASSERT_TRUE(StartTestConsole(console));
+        pid = console.ProcessId();
+        ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+        EXPECT_TRUE(ended.WaitFor(5s));
+        EXPECT_FALSE(AnyNameOf(pid));
+        // Requests after the end come back at once, unanswered.
+        EXPECT_FALSE(console.PasteText(u"echo nobody\r"));
+    }
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(AnyNameOf(pid));
+}
+
+TEST(Console, AProgramKilledHoldingTheScreenLockEndsItsHost)
+{
+    ShellEnvironment environment("/bin/dash");
+    TempTree tree;
+    const std::string log = tree.Path("host.log");
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    // The child plays the program: it starts a console, holds the screen
+    // block's lock while the shell writes, and is killed.
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0)
+    {
+        const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, 2);
+        auto* console = new ConsoleHandler(TestConsoleFolders());
+        if (!StartTestConsole(*console))
+            ::_exit(1);
+        console->Block(kBlockConsoleBuffer).LockBlock();
+        console->PasteText(u"echo output\r");
+        std::this_thread::sleep_for(300ms);
+        const pid_t host = pid_t(console->ProcessId());
+        (void)!::write(report[1], &host, sizeof host);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    pid_t host = -1;
+    ASSERT_EQ(::read(report[0], &host, sizeof host), ssize_t(sizeof host));
+    ::close(report[0]);
+    const int hostFd = OpenProcessHandle(host);
+    ASSERT_GE(hostFd, 0);
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+    const WaitObject hostEnd{hostFd, WaitReset::Manual};
+    EXPECT_EQ(WaitForObjects(&hostEnd, 1, 10000), 0);
+    ::close(hostFd);
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("took over the lock of Termlet2_consoleBuffer_"), std::string::npos)
+        << text.str();
+}
+
+TEST(Console, AMouseRequestWithNoHookReturnsAfterTwoSeconds)
+{
+    ConsoleHandler console(TestConsoleFolders());
+    ASSERT_TRUE(console.CreateSharedBlocks(0x60000000u | DWORD(::getpid())));
+    // An answer left over from an earlier request is not this one's.
+    console.Block(kBlockMouseEvent).SignalResponse();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(console.SendMouseEvent(COORD{1, 1}, FROM_LEFT_1ST_BUTTON_PRESSED, 0, 0));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms);
+}
+
+TEST(Console, ADestroyedHandlerEndsAHostThatDoesNotAnswer)
+{
+    ShellEnvironment environment("/bin/dash");
+    pid_t host = -1;
+    int hostFd = -1;
+    {
+        ConsoleHandler console(TestConsoleFolders());
+        ASSERT_TRUE(StartTestConsole(console));
+        host = pid_t(console.ProcessId());
+        hostFd = OpenProcessHandle(host);
+        ASSERT_GE(hostFd, 0);
+        // A host that reads no message and notices no closed socket.
+        ASSERT_EQ(::kill(host, SIGSTOP), 0);
+    }
+    // Killed after the wait for its close, and reaped: no process, no
+    // zombie of that id is left.
+    EXPECT_TRUE(HasProcessEnded(hostFd));
+    EXPECT_NE(::kill(host, 0), 0);
+    ::close(hostFd);
+}
+
+TEST(Console, NamesTakenByAnotherUserFailTheStartCleanly)
+{
+    if (!CanActAsOtherUser())
+        GTEST_SKIP() << "needs root to become another user";
+    ShellEnvironment environment("/bin/dash");
+    // One name of a console, made first by somebody else.
+    const DWORD pid = 0x70000000u | DWORD(::getpid());
+    const std::string taken =
+        WideToUtf8(ConsoleObjectName(kConsoleBlocks[kBlockConsoleBuffer].prefix, pid) + kMutexSuffix);
+    ASSERT_EQ(RunAsOtherUser([&]
+                             {
+                                 const int fd = ::shm_open(("/" + taken).c_str(),
+                                                           O_CREAT | O_EXCL | O_RDWR, 0600);
+                                 return fd >= 0 ? 0 : 1;
+                             }),
+              0);
+    {
+        ConsoleHandler console(TestConsoleFolders());
+        EXPECT_FALSE(console.CreateSharedBlocks(pid));
+        EXPECT_FALSE(console.Block(kBlockParams).HasView());
+    }
+    // Only the name that was taken is left: it is its maker's.
+    std::set<std::string> left;
+    for (const std::string& name : ConsoleNamesInSharedMemory())
+        if (name.find(WideToUtf8(FormatProcessId(pid))) != std::string::npos)
+            left.insert(name);
+    EXPECT_EQ(left, std::set<std::string>{taken});
+    SharedMemory::Unlink(taken);
+    EXPECT_FALSE(AnyNameOf(pid));
+
+    // A runtime folder that is another user's: no start, and nothing left.
+    TempTree run;
+    run.Folder("varkel", 0700);
+    ASSERT_EQ(::chown(run.Path("varkel").c_str(), kNobodyUid, kNobodyGid), 0);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", run.Root().c_str());
+    std::atomic<int> ends{0};
+    ConsoleHandler console(TestConsoleFolders());
+    console.SetCallbacks([](bool) {}, [&] { ++ends; });
+    EXPECT_FALSE(console.Start(WString(), WString(), WString(), WString(), 25, 80));
+    console.StartMonitorThread();
+    // The host was started, and is gone with every name of its console.
+    const DWORD host = console.ProcessId();
+    ASSERT_NE(host, 0u);
+    EXPECT_FALSE(AnyNameOf(host));
+    EXPECT_NE(::kill(pid_t(host), 0), 0);
+    EXPECT_FALSE(console.IsStarted());
+    EXPECT_EQ(ends, 0);
+}
+
+TEST(Console, APlantedLibraryIsLoadedOnlyFromATrustedFolder)
+{
+    ShellEnvironment environment("/bin/dash");
+    TempTree tree;
+    tree.Folder("program", 0755);
+    tree.Folder("temp", 0775);
+    // The host beside a "program" that carries no library; a library where
+    // anyone of the group could have put it.
+    const std::string beside = WideToUtf8(GetProgramDir());
+    ASSERT_EQ(::symlink((beside + "/varkel-conhost").c_str(), tree.Path("program/varkel-conhost").c_str()), 0);
+    std::ifstream library(beside + "/pd.so", std::ios::binary);
+    std::stringstream bytes;
+    bytes << library.rdbuf();
+    tree.File("temp/pd.so", bytes.str(), 0644);
+    const ConsoleFolders folders{GetProgramPath(), Utf8ToWide(tree.Path("program")),
+                                 Utf8ToWide(tree.Path("temp"))};
+    {
+        ConsoleHandler console(folders);
+        EXPECT_FALSE(console.Start(WString(), WString(), WString(), WString(), 25, 80));
+    }
+    // The same library in a folder only its owner may change is used.
+    ::chmod(tree.Path("temp").c_str(), 0700);
+    ConsoleHandler console(folders);
+    EXPECT_TRUE(StartTestConsole(console));
+}
+
+TEST(Console, AShellThatEndsAtOnceEndsTheConsole)
+{
+    ShellEnvironment environment("/bin/true");
+    ThreadEvent ended(ThreadEvent::Reset::Manual);
+    ConsoleHandler console(TestConsoleFolders());
+    console.SetCallbacks([](bool) {}, [&] { ended.Set(); });
+    if (console.Start(WString(), WString(), WString(), WString(), 25, 80))
+    {
+        console.StartMonitorThread();
+        EXPECT_TRUE(ended.WaitFor(10s));
+    }
+}
+
+TEST(Console, HostileOutputLeavesTheConsoleWorking)
+{
+    ShellEnvironment environment("/bin/dash");
+    ConsoleHandler console(TestConsoleFolders());
+    ASSERT_TRUE(StartTestConsole(console));
+    // A line of a megabyte, bytes that are no UTF-8, and an escape sequence
+    // that never ends.
+    ASSERT_TRUE(console.PasteText(u"head -c 1000000 /dev/zero | tr '\\0' a; printf '\\377\\376\\n'; "
+                                  u"printf '\\033]0;'; head -c 5000000 /dev/zero | tr '\\0' t; "
+                                  u"printf '\\007'; echo after-$((3*3))\r"));
+    EXPECT_TRUE(WaitForScreen(console, "after-9\n", 60000)) << ScreenText(console);
+    EXPECT_NE(ScreenText(console).find("\xef\xbf\xbd"), std::string::npos);
+}
+
+TEST(Console, APasteIntoAProgramThatReadsNothingIsBounded)
+{
+    ShellEnvironment environment("/bin/dash");
+    ConsoleHandler console(TestConsoleFolders());
+    ASSERT_TRUE(StartTestConsole(console));
+    ASSERT_TRUE(console.PasteText(u"sleep 30\r"));
+    ASSERT_TRUE(WaitUntil(console, [&] { return console.GetTitle() != u"Varkel hidden console"; }))
+        << ScreenText(console);
+    const size_t before = console.Arena().CountTexts();
+    // 50 MB: its answer may come late, but nothing blocks and the text is
+    // freed once typed as far as the host takes it.
+    console.PasteText(std::u16string(50u << 20, u'x'));
+    EXPECT_TRUE(WaitUntil(
+        console,
+        [&]
+        {
+            SharedBlock::Lock lock(console.Block(kBlockPasteInfo));
+            return console.Arena().CountTexts() == before;
+        },
+        120000));
+    // The host holds at most its bound of input, not the paste.
+    std::ifstream status("/proc/" + std::to_string(console.ProcessId()) + "/status");
+    std::string line;
+    long rssKb = 0;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            rssKb = std::stol(line.substr(6));
+    EXPECT_LT(rssKb, 400L << 10);
+    // The console still answers.
+    EXPECT_TRUE(console.PasteText(u"z"));
+}
+
+TEST(Console, AFullArenaSendsNothing)
+{
+    ShellEnvironment environment("/bin/dash");
+    ConsoleHandler console(TestConsoleFolders());
+    ASSERT_TRUE(StartTestConsole(console));
+    while (console.Arena().Allocate(8u << 20) != 0)
+    {
+    }
+    while (console.Arena().Allocate(4096) != 0)
+    {
+    }
+    while (console.Arena().Allocate(0) != 0)
+    {
+    }
+    EXPECT_FALSE(console.PasteText(u"echo never-$((5+5))\r"));
+    EXPECT_FALSE(console.RequestFolder(u"/tmp"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(ScreenText(console).find("never"), std::string::npos);
+}
+} // namespace
