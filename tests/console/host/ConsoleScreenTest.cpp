@@ -416,7 +416,7 @@ TEST(ConsoleScreen, LeavingOutScrolledOutputChangesNothing)
         Screen skipping(1, 10);
         Screen feeding(1, 10);
         feeding.screen.SetSkipScrolledOutput(false);
-        for (const std::string chunk : {std::string(start), std::string("x\r\nc\r\nd\x07\r\n")})
+        for (const std::string& chunk : {std::string(start), std::string("x\r\nc\r\nd\x07\r\n")})
         {
             skipping.Write(chunk);
             feeding.Write(chunk);

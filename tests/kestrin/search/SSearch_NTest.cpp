@@ -591,7 +591,7 @@ TEST(SSearch_N, DamagedIndexesAreSkipped)
         {"huge count bits", [](IdxBytes& f) { PutIdxU32(f, 11, 0xFFFFFFFF); }},
         {"cut inside the header", [](IdxBytes& f) { f.resize(20); }},
         {"cut in half", [](IdxBytes& f) { f.resize(f.size() / 2); }},
-        {"no segment mode", [](IdxBytes& f) { f.resize(f.size() - 4); }},
+        {"no segment mode", [](IdxBytes& f) { f.erase(f.end() - 4, f.end()); }},
         {"directory after the tree", [&](IdxBytes& f) { PutIdxU32(f, 19, at.m_nTreePos + 16); }},
         {"directory before the lists", [](IdxBytes& f) { PutIdxU32(f, 19, 7); }},
         {"positions past the end", [](IdxBytes& f) { PutIdxU32(f, 27, 0xFFFFFFF0); }},

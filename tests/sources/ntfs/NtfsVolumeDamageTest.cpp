@@ -390,7 +390,9 @@ TEST(NtfsVolumeDamageTest, ADamagedRecordIsSkippedAndEveryOtherListed)
             std::vector<std::string> got = after.paths;
             // The scan puts what a lost folder held under the root.
             if (wholeVolume && c.record == folder)
+            {
                 EXPECT_EQ(std::erase(got, "/deep.bin"), 1u);
+            }
             EXPECT_EQ(got, want) << wholeVolume;
             const std::string line = "MFT record " + std::to_string(c.record) + " is damaged (" +
                                      c.kind + "): skipped";
