@@ -34,7 +34,11 @@ import traceback
 
 SCREEN = (1400, 1000)
 DEFAULT_TIMEOUT = 15.0
-SCENARIO_LIMIT = 90
+# Each scenario ends well inside a minute, the sanitizer build included.
+SCENARIO_LIMIT = 60
+# Every process a run starts carries this variable (naming the run's
+# folder): whatever the program left behind is found and ended by it.
+RUN_MARKER = "VARKEL_E2E_RUN"
 
 
 class E2EFailure(AssertionError):
@@ -88,6 +92,30 @@ def parse_map(text):
         stack.append(node)
         nodes.append(node)
     return nodes
+
+
+class Link:
+    """A symbolic link in a tree that make_tree builds."""
+
+    def __init__(self, target):
+        self.target = target
+
+
+def make_tree(base, tree):
+    """Makes the files and folders of a dict under base: a str or bytes
+    value is a file's content, a dict a folder, a Link a symbolic link.
+    Answers base."""
+    os.makedirs(base, exist_ok=True)
+    for name, value in tree.items():
+        path = os.path.join(base.encode() if isinstance(name, bytes) else base, name)
+        if isinstance(value, dict):
+            make_tree(path, value)
+        elif isinstance(value, Link):
+            os.symlink(value.target, path)
+        else:
+            with open(path, "wb") as f:
+                f.write(value.encode() if isinstance(value, str) else value)
+    return base
 
 
 class Picture:
@@ -200,6 +228,7 @@ class Varkel:
     def env(self):
         env = dict(os.environ)
         env.update({
+            RUN_MARKER: self.root,
             "DISPLAY": self.display,
             "HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
@@ -229,6 +258,21 @@ class Varkel:
             self.focus_window()
         return self
 
+    def restart(self, *args):
+        """Ends the program as a user does (File > Exit) and starts it again
+        over the same program folder, settings and home."""
+        self.exit_by_menu()
+        return self.start(*args)
+
+    def exit_by_menu(self):
+        bar = self.find(kind="widget", cls="QMenuBar")
+        self.click(self.find(kind="action", text="File", within=bar))
+        self.click(self.find(kind="action", text="Exit", where=lambda n: n.parent is not None and n.parent.cls == "QMenu"))
+        status = self.wait_exit()
+        if status != 0:
+            raise E2EFailure("the program ended with status %s" % status)
+        return status
+
     def running(self):
         return self.proc is not None and self.proc.poll() is None
 
@@ -246,13 +290,54 @@ class Varkel:
                 pass
             self.proc.wait()
 
+    def leftover_processes(self):
+        """The processes of this run still alive (the program's children
+        included), by the marker in their environment."""
+        found = []
+        marker = ("%s=%s" % (RUN_MARKER, self.root)).encode() + b"\0"
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) == os.getpid():
+                continue
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if marker in f.read():
+                        found.append(int(entry))
+            except OSError:
+                pass
+        return found
+
+    def end_leftovers(self):
+        """Ends every process of this run; answers the ones it had to end."""
+        ended = []
+        for _ in range(20):
+            pids = self.leftover_processes()
+            if not pids:
+                break
+            for pid in pids:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                    if pid not in ended:
+                        ended.append(pid)
+                except ProcessLookupError:
+                    pass
+            time.sleep(0.05)
+        return ended
+
     def close(self, keep=False):
         self.kill()
+        self.end_leftovers()
         if self.xvfb.poll() is None:
             os.killpg(self.xvfb.pid, signal.SIGKILL)
             self.xvfb.wait()
         if not keep:
             shutil.rmtree(self.root, ignore_errors=True)
+
+    # ----- the test's own files ------------------------------------------------
+
+    def data(self, *parts):
+        """A path in the run's data folder, where scenarios make their
+        fixtures (it goes with the run)."""
+        return os.path.join(self.root, "data", *parts)
 
     # ----- files the program writes --------------------------------------------
 
@@ -333,6 +418,21 @@ class Varkel:
                 raise E2EFailure("timed out after %.0f s waiting for %s" % (timeout, what))
             time.sleep(0.1)
 
+    def rows(self, within, timeout=DEFAULT_TIMEOUT, **conditions):
+        """The visible rows of an item view (a node), each as its list of
+        cell texts; waits until the conditions (query arguments) hold for
+        at least one row when any are given."""
+        if conditions:
+            self.find(timeout=timeout, kind="row", within=within, **conditions)
+        return [(n, n.text.split(" | ")) for n in self.query(kind="row", within=within)]
+
+    def message_box(self, contains=None, timeout=DEFAULT_TIMEOUT):
+        """The message box that shows (with the text when given)."""
+        box = self.find(timeout=timeout, kind="window", cls="QMessageBox")
+        if contains is not None:
+            self.find(timeout=timeout, kind="widget", within=box, contains=contains)
+        return box
+
     def picture(self, save_as=None):
         ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"],
                              check=True, capture_output=True).stdout
@@ -386,6 +486,12 @@ class Varkel:
             self.xdotool("key", "--delay", "40", k)
         time.sleep(0.15)
 
+    def fill(self, target, text):
+        """Clicks a field, selects what it holds and types the text over it."""
+        self.click(target)
+        self.key("ctrl+a")
+        self.type(text)
+
     def type(self, text):
         self.xdotool("type", "--delay", "20", text)
         time.sleep(0.15)
@@ -422,6 +528,10 @@ def scenario(function):
     status = 0
     try:
         function(v)
+        if not v.running():
+            left = v.end_leftovers()
+            if left:
+                raise E2EFailure("the program left processes behind: %s" % left)
         print("PASS", name)
     except BaseException:
         status = 1
