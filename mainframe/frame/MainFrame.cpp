@@ -170,6 +170,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    m_pFieldKeys.reset();
     ReleaseHandle();
     IndexProgressMonitor& monitor = IndexProgressMonitor::GetInstance();
     monitor.RemoveListener(m_pJobProgressListener.get());
@@ -191,6 +192,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     if (!CreateCommandBars())
         return -1;
     InstallAccelerators(this, IDR_MAINFRAME);
+    m_pFieldKeys = std::make_unique<CFieldAcceleratorFilter>(this, IDR_MAINFRAME);
     InstallKeyboardModifierSource();
     AttachTabClient();
     CreateDockingPanes();
@@ -390,17 +392,6 @@ bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
         (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Show ||
          pEvent->type() == QEvent::LayoutRequest))
         PlaceNewWindowTab();
-    // In the bar combos' edits every key but Enter, Tab and Esc belongs to
-    // the edit, not to the window's shortcuts (Ctrl+C copies the text).
-    if (pEvent->type() == QEvent::ShortcutOverride &&
-        ((m_wndSearchCombo && pWatched == m_wndSearchCombo->lineEdit()) ||
-         (m_wndProjectCombo && pWatched == m_wndProjectCombo->lineEdit())))
-    {
-        const int key = static_cast<QKeyEvent*>(pEvent)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab &&
-            key != Qt::Key_Backtab && key != Qt::Key_Escape)
-            pEvent->accept();
-    }
     return CMDIFrameWnd::eventFilter(pWatched, pEvent);
 }
 

@@ -32,6 +32,7 @@
 #include <vector>
 
 class CDockingPane;
+class CFieldAcceleratorFilter;
 class CDockingPaneManager;
 class CProgressBarListener;
 class CProgressTextTarget;
@@ -308,6 +309,7 @@ private:
     CView* PaneViewOf(UINT nPaneId, const char* pszClass) const;
     CView* AttachPaneView(CDockingPane* pPane, const char* pszClass);
 
+    std::unique_ptr<CFieldAcceleratorFilter> m_pFieldKeys;
     std::unique_ptr<CProgressBarListener> m_pJobProgressListener;
     std::unique_ptr<CProgressTextTarget> m_pStatusTextTarget;
     std::vector<QToolBar*> m_vecBars;

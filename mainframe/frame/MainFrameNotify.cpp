@@ -762,10 +762,6 @@ void CMainFrame::changeEvent(QEvent* pEvent)
 
 void CMainFrame::ConnectBarCombos()
 {
-    for (QComboBox* combo : {static_cast<QComboBox*>(m_wndSearchCombo.data()),
-                             static_cast<QComboBox*>(m_wndProjectCombo.data())})
-        if (combo && combo->lineEdit())
-            combo->lineEdit()->installEventFilter(this);
     if (m_wndSearchCombo)
         QObject::connect(m_wndSearchCombo.data(), &QComboBox::activated, this,
                          [this] { OnSearchComboSelChange(); });

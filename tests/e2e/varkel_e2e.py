@@ -61,6 +61,7 @@ class Node:
         self.flags = parts[5]
         self.text = parts[6].replace("\\n", "\n")
         self.parent = None
+        self.key = ()
 
     @property
     def center(self):
@@ -82,6 +83,7 @@ class Node:
 
 def parse_map(text):
     nodes, stack = [], []
+    seen = {}
     for line in text.splitlines():
         if not line.strip():
             continue
@@ -89,6 +91,14 @@ def parse_map(text):
         while stack and stack[-1].depth >= node.depth:
             stack.pop()
         node.parent = stack[-1] if stack else None
+        # A node's key names it across pictures while it moves or resizes:
+        # its parent's key, its class and name, and how many siblings of
+        # the same class and name come before it.
+        parent_key = node.parent.key if node.parent is not None else ()
+        count_key = (parent_key, node.kind, node.cls, node.name)
+        index = seen.get(count_key, 0)
+        seen[count_key] = index + 1
+        node.key = parent_key + ((node.kind, node.cls, node.name, index),)
         stack.append(node)
         nodes.append(node)
     return nodes
@@ -507,7 +517,7 @@ def decode_text(data):
 
 
 def _same(a, b):
-    return a.kind == b.kind and a.cls == b.cls and a.name == b.name and (a.x, a.y, a.w, a.h) == (b.x, b.y, b.w, b.h)
+    return a.key == b.key
 
 
 def artifacts_folder():

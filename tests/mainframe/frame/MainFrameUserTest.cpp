@@ -13,6 +13,7 @@
 #include "tests/harness/QtTestHarness.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -116,6 +117,20 @@ template <class F> bool WaitFor(F condition)
     return QTest::qWaitFor(condition, 3000);
 }
 
+// On X11 a line edit claims Ctrl+E (end of line), Ctrl+F, Ctrl+D and more
+// before any shortcut; the offscreen platform's fields claim none of them.
+// This filter claims every key for the field it watches, as X11 would.
+class ClaimEveryKey : public QObject
+{
+protected:
+    bool eventFilter(QObject*, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::ShortcutOverride)
+            pEvent->accept();
+        return false;
+    }
+};
+
 bool HasFocusInside(const QWidget* widget)
 {
     const QWidget* focus = QApplication::focusWidget();
@@ -188,6 +203,43 @@ TEST_F(MainFrameUserTest, CtrlF5KeyAndF5ButtonWithCtrlHeldReachTheCtrlF5Handler)
     // Without modifiers the button is plain F5.
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(view->m_commands.back(), 33552u);
+}
+
+TEST_F(MainFrameUserTest, TableKeysReachTheWindowFromTheBarFieldsAndEditingKeysStayThere)
+{
+    CMainFrame* frame = OpenActiveFrame();
+    ASSERT_NE(frame, nullptr);
+    CFrameSingleChild* child = OpenChild(u"Files");
+    ASSERT_NE(child, nullptr);
+    auto* view = dynamic_cast<CFrameTestView*>(child->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    ClaimEveryKey claim;
+    for (QComboBox* combo : {static_cast<QComboBox*>(frame->GetSearchCombo()),
+                             static_cast<QComboBox*>(frame->GetProjectCombo())})
+    {
+        ASSERT_NE(combo, nullptr);
+        QLineEdit* edit = combo->lineEdit();
+        ASSERT_NE(edit, nullptr);
+        edit->installEventFilter(&claim);
+        view->m_commands.clear();
+        edit->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return edit->hasFocus(); }));
+        QTest::keyClicks(edit, QStringLiteral("quokka"));
+        QTest::keyClick(edit, Qt::Key_Home);
+        // Ctrl+E opens the files explorer, not the end of the line.
+        QTest::keyClick(edit, Qt::Key_E, Qt::ControlModifier);
+        EXPECT_EQ(view->m_commands, std::vector<UINT>{32955});
+        EXPECT_EQ(edit->cursorPosition(), 0);
+        EXPECT_EQ(edit->text(), QStringLiteral("quokka"));
+        // Ctrl+Right moves by word, Ctrl+A selects the field's text.
+        QTest::keyClick(edit, Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(edit->cursorPosition(), 6);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("quokka"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        EXPECT_TRUE(edit->text().isEmpty());
+        EXPECT_EQ(view->m_commands, std::vector<UINT>{32955});
+    }
 }
 
 TEST_F(MainFrameUserTest, SideButtonSlidesThePaneOutAndAClickElsewhereCollapsesIt)
