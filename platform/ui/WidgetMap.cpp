@@ -165,6 +165,11 @@ void DescribeHeader(QString& out, int depth, QHeaderView* header)
         QRect r = header->orientation() == Qt::Horizontal
             ? QRect(header->sectionViewportPosition(logical), 0, header->sectionSize(logical), header->height())
             : QRect(0, header->sectionViewportPosition(logical), header->width(), header->sectionSize(logical));
+        // Only the part a user can see (and click): a section scrolled or
+        // cut off by the panel's edge is left out.
+        r = r.intersected(header->viewport()->rect());
+        if (r.isEmpty())
+            continue;
         QString flags;
         if (header->isSortIndicatorShown() && header->sortIndicatorSection() == logical)
             flags += header->sortIndicatorOrder() == Qt::AscendingOrder ? u'^' : u'v';
