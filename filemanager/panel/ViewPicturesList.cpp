@@ -375,6 +375,12 @@ void CViewPicturesList::OpenItem(int32_t row, LPARAM flags)
             attributes = data.dwFileAttributes;
     }
 
+    // A link opens as what it names: a folder is gone into (walks never
+    // follow links; going into one is the user's choice), a file is opened.
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !(attributes & FILE_ATTRIBUTE_STREAM_ITEM) &&
+        !IsPathInsideFile(path))
+        attributes = GetLinkTargetAttributes(path);
+
     enum class Action
     {
         None,
@@ -383,7 +389,8 @@ void CViewPicturesList::OpenItem(int32_t row, LPARAM flags)
     };
     Action action = Action::None;
     const auto navigateOrOpen = [&] { return shift ? Action::Navigate : Action::ShellOpen; };
-    if (path.empty())
+    // Nothing, or a link to nothing, opens nothing.
+    if (path.empty() || attributes == INVALID_FILE_ATTRIBUTES)
         action = Action::None;
     // A stream row's path is the file's path, '/' and the stream's name,
     // which reads like an item inside the file: the stream bit decides.
@@ -395,8 +402,6 @@ void CViewPicturesList::OpenItem(int32_t row, LPARAM flags)
         action = navigateOrOpen();
     }
     else if (IsPathInsideFile(path))
-        action = Action::Navigate;
-    else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         action = Action::Navigate;
     else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         action = (PathExists(path) || IsNetworkPath(path) || IsUrlPath(path)) ? Action::Navigate

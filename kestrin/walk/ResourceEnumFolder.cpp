@@ -87,7 +87,7 @@ bool ResourceEnumFolder::First()
     if (m_ticket)
         listing = m_prefetch->Take(m_ticket);
     else
-        listing = FolderPrefetch::Open(m_nativePath);
+        listing = FolderPrefetch::Open(m_nativePath, m_bFollowLink);
     if (!listing->opened)
         return MakeDotItem();
     if (listing->statusKnown)

@@ -674,8 +674,7 @@ void CFindFileDlg::StartFileSearch()
     if (!lookIn.valid)
     {
         WString message = StringById(kAddressErrorString, u"IDS_ADDRESS_ERROR",
-                                     u"Windows cannot find '%s'. Check the spelling and try "
-                                     u"again.");
+                                     u"Cannot find '%s'. Check the spelling and try again.");
         ReplaceAll(message, u"%s", ComboText(m_pLookIn));
         AfxMessageBox(message, MB_OK | MB_ICONERROR);
         // The combo is disabled while the (empty) search runs: it gets the

@@ -452,7 +452,7 @@ TEST_F(MainFrameProtocolTest, ProjectTextsAreAcceptedRefusedOrLoaded)
         BoxAnswerer answer(QMessageBox::Ok, QStringLiteral("project-address-error"));
         m_pFrame->SetProjectFromText(missing, 0);
         EXPECT_EQ(answer.text.toStdU16String(),
-                  u"Windows cannot find '" + missing + u"/'. Check the spelling and try again.");
+                  u"Cannot find '" + missing + u"/'. Check the spelling and try again.");
         EXPECT_EQ(answer.icon, QMessageBox::Critical);
     }
     SetErrorPrompt(nullptr);
