@@ -248,6 +248,13 @@ void CProgramOptions::ApplyDefaults()
     ExtensionsManager::GetInstance().FillDefaultFilterNames(m_mapSearchExtFilter);
     m_mapViewerExtFilter.clear();
     ExtensionsManager::GetInstance().FillDefaultFilterNames(m_mapViewerExtFilter);
+    // The filled maps name the null filter for every common type, text and
+    // PDF files included: searches through the types' own filters, and the
+    // viewer, would read nothing of them. Those entries are left out, and
+    // the search library's set-up gives each type the filter that reads it
+    // (the bytes filter for plain text, the PDF filter for PDF files).
+    for (ExtFilterMap* map : {&m_mapSearchExtFilter, &m_mapViewerExtFilter})
+        std::erase_if(*map, [](const auto& entry) { return entry.second == FilterNone::Name(); });
     m_nSearchValueForModTime = 0;
     m_nSearchValueForCreateTime = 0;
     m_nSearchValueForAccessTime = 0;

@@ -1,4 +1,6 @@
 #include "app/core/ProgramOptions.h"
+#include "kestrin/filters/FilterNone.h"
+#include "jobs/model/ExtensionsManager.h"
 
 #include "app/core/AdminRights.h"
 #include "app/core/ResultColumns.h"
@@ -301,6 +303,26 @@ TEST(ProgramOptions, CopyFromTakesSettingsButNotHistoriesAndClamps)
     EXPECT_EQ(to.m_nWorkerPriority, 4);
     EXPECT_EQ(to.m_mapFindDlgColumns.at(163).m_nWidth, 99);
     EXPECT_EQ(to.m_mapViewerPositions.count(u"/f"), 1u);
+}
+
+// The null filter claims every common type (text, PDF, HTML ...); a default
+// map naming it for them would make searches through the types' own
+// filters, and the viewer, read nothing of a text file. Those types are left
+// to the search library's set-up, which gives each the filter that reads it.
+TEST(ProgramOptions, DefaultExtensionMapsNeverNameTheNullFilter)
+{
+    std::map<WString, WString> filled;
+    ExtensionsManager::GetInstance().FillDefaultFilterNames(filled);
+    ASSERT_EQ(filled[u"txt"], FilterNone::Name()) << "the case this guards against is gone";
+    CProgramOptions o;
+    o.ApplyDefaults();
+    for (const auto* map : {&o.m_mapSearchExtFilter, &o.m_mapViewerExtFilter})
+    {
+        for (const auto& [extension, name] : *map)
+            EXPECT_NE(name, FilterNone::Name()) << WideToUtf8(extension);
+        EXPECT_EQ(map->count(u"txt"), 0u);
+        EXPECT_EQ(map->count(u"pdf"), 0u);
+    }
 }
 
 TEST(ProgramOptions, DefaultsKeepEncodingFilterAndViewerPositions)

@@ -4,6 +4,8 @@
 #include "mainframe/ui/MenuBuilder.h"
 #include "platform/VirtualKeys.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QBitmap>
 #include <QClipboard>
@@ -98,8 +100,61 @@ QCursor MakeMarginCursor()
     return QCursor(QPixmap::fromImage(image), 21, 5);
 }
 
+namespace
+{
+// The control draws its text itself: screen readers (and the program's
+// widget map) learn what it shows through its accessible value.
+class TextViewAccessible : public QAccessibleWidget
+{
+public:
+    explicit TextViewAccessible(TextView* view) : QAccessibleWidget(view, QAccessible::EditableText)
+    {
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return static_cast<TextView*>(widget())->ShownText();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* MakeTextViewAccessible(const QString&, QObject* object)
+{
+    auto* view = dynamic_cast<TextView*>(object);
+    return view ? new TextViewAccessible(view) : nullptr;
+}
+} // namespace
+
+QString TextView::ShownText(int maxChars)
+{
+    QString shown;
+    const uint64_t last = std::min<uint64_t>(m_firstLine + uint64_t(std::max(1, m_visibleLines)),
+                                             LineCount());
+    for (uint64_t line = m_firstLine; line < last && shown.size() < maxChars; ++line)
+    {
+        LineSpan span;
+        WString text;
+        if (!m_pTextDoc->LineFromNumber(line, span))
+            break;
+        ReadLineText(line, span, text);
+        while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r'))
+            text.pop_back();
+        if (line != m_firstLine)
+            shown += QLatin1Char('\n');
+        shown += QString::fromStdU16String(text);
+    }
+    shown.truncate(maxChars);
+    return shown;
+}
+
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    static const bool factoryInstalled = []
+    {
+        QAccessible::installFactory(&MakeTextViewAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setMouseTracking(true);

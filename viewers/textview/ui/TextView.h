@@ -77,6 +77,10 @@ public:
     // The menu a right press shows (the resource named with WM_USER+71);
     // false when there is none.
     bool ShowResourceMenu(const QPoint& globalPos);
+    // The text of the lines on the screen, one "\n" after each but the
+    // last (at most maxChars characters): what a screen reader is told
+    // the control shows (its accessible value).
+    QString ShownText(int maxChars = 4096);
 
 protected:
     bool event(QEvent* e) override;

@@ -8,6 +8,8 @@
 #include "tests/support/TempTree.h"
 #include "tests/viewers/textview/TextFixtures.h"
 
+#include <QAccessible>
+
 #include "mainframe/commands/MenuResource.h"
 #include <QApplication>
 #include <QClipboard>
@@ -719,6 +721,29 @@ TEST(TextViewScroll, WheelKeysAndScrollBar)
                      shown.view.GetVisibleLines() * shown.view.GetLineHeight());
     EXPECT_EQ(scrolled.copy(text), fresh.copy(text));
     EXPECT_TRUE(ImageHasContent(scrolled.copy(text)));
+}
+
+// A screen reader (and the program's widget map) learns what the control
+// shows from its accessible value: the lines on the screen, which follow
+// the scrolling.
+TEST(TextViewAccessible, ValueIsTheTextOnTheScreen)
+{
+    Shown shown(Lines(500), QSize(640, 200));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&shown.view);
+    ASSERT_NE(iface, nullptr);
+    const int rows = shown.view.GetVisibleLines();
+    ASSERT_GT(rows, 2);
+    QStringList lines = iface->text(QAccessible::Value).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), rows);
+    EXPECT_EQ(lines.front(), QStringLiteral("line 000"));
+    EXPECT_EQ(lines[rows - 1], QStringLiteral("line %1").arg(rows - 1, 3, 10, QLatin1Char('0')));
+
+    ASSERT_TRUE(shown.view.ScrollTo(0, 250));
+    lines = iface->text(QAccessible::Value).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.front(), QStringLiteral("line 250"));
+    EXPECT_FALSE(iface->text(QAccessible::Value).contains(QStringLiteral("line 000")));
+    // The value stays short for a screen of long lines.
+    EXPECT_LE(shown.view.ShownText(100).size(), 100);
 }
 
 // Records the progress text the control passes on.
