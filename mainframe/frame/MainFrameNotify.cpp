@@ -240,8 +240,21 @@ bool CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             RefreshAppearance();
             return false;
         case 1154:
-            answer = LRESULT(GetActiveViewAnywhere());
+        {
+            CView* view = GetActiveViewAnywhere();
+            // The find pane's own view is no view for its dialog to work
+            // for: the view worked in before it is the active window's.
+            CWnd* sender = header->hwndFrom ? CWnd::FromHandle(header->hwndFrom) : nullptr;
+            QWidget* asker = sender ? sender->GetWidget() : nullptr;
+            QWidget* shown = view ? view->GetWidget() : nullptr;
+            if (asker && shown && (shown == asker || shown->isAncestorOf(asker)))
+            {
+                CMDIChildWnd* child = MDIGetActive();
+                view = child ? child->GetActiveView() : nullptr;
+            }
+            answer = LRESULT(view);
             return true;
+        }
         case 1155:
             RequestFindDialogStyle(0);
             return false;

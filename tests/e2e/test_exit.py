@@ -9,8 +9,7 @@ def main(v):
     v.start()
     bar = v.find(kind="widget", cls="QMenuBar")
     file_menu = v.find(kind="action", text="File", within=bar)
-    picture = v.picture(save_as="start")
-    assert not picture.is_blank(bar.x, bar.y, bar.w, bar.h), "the menu bar is blank"
+    v.wait(lambda: not v.picture().is_blank(bar.x, bar.y, bar.w, bar.h), 10, "the menu bar to be drawn")
     v.click(file_menu)
     exit_item = v.find(kind="action", text="Exit", where=lambda n: n.parent.cls == "QMenu")
     assert not exit_item.has("D"), "File > Exit is disabled"

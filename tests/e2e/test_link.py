@@ -29,13 +29,9 @@ def focused_row(v, panel):
 def main(v):
     folder = make_tree(v.data("links"), TREE)
     v.start()
-    v.key("ctrl+e")
-    v.find(kind="widget", cls="QMdiSubWindow", timeout=20)
-    path = v.find(kind="widget", cls="QComboBox", name="32882")
-    v.fill(v.find(kind="widget", cls="QLineEdit", within=path), folder)
-    v.key("Return")
-    link = v.find(kind="row", contains="link |")
-    panel = next(a for a in link.ancestors() if a.name == "CViewPicturesList")
+    v.open_file_manager()
+    panel = v.go_to_folder(folder)
+    link = v.find(kind="row", contains="link |", within=panel)
     assert link.text.split(" | ")[2] == "Link", link.text
 
     # A link round in a circle: Enter opens nothing, the window stays.

@@ -25,13 +25,8 @@ def arrow_pixels(picture, section):
 def main(v):
     folder = make_tree(v.data("sort"), FILES)
     v.start()
-    v.key("ctrl+e")
-    v.find(kind="widget", cls="QMdiSubWindow", timeout=20)
-    path = v.find(kind="widget", cls="QComboBox", name="32882")
-    v.fill(v.find(kind="widget", cls="QLineEdit", within=path), folder)
-    v.key("Return")
-    row = v.find(kind="row", contains="gamma.txt")
-    panel = next(a for a in row.ancestors() if a.name == "CViewPicturesList")
+    v.open_file_manager()
+    panel = v.go_to_folder(folder)
     assert file_order(v, panel) == ["alpha.txt", "beta.txt", "gamma.txt"], file_order(v, panel)
     table = v.find(kind="widget", cls="QTableView", within=panel)
 

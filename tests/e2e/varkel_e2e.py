@@ -460,6 +460,43 @@ class Varkel:
             subprocess.run(["convert", "ppm:-", path], input=ppm, check=False, capture_output=True)
         return path
 
+    # ----- the main road -------------------------------------------------------
+
+    def open_file_manager(self, timeout=30):
+        """Ctrl+E, as a user opens a two-panel window; waits until both its
+        panels list their folders and answers the panels (left first)."""
+        before = len(self.query(kind="widget", cls="QMdiSubWindow"))
+        self.key("ctrl+e")
+        self.wait(lambda: len(self.query(kind="widget", cls="QMdiSubWindow")) > before, timeout,
+                  "a new two-panel window")
+        self.wait(lambda: len([p for p in self.panels() if self.query(kind="row", within=p)]) >= 2,
+                  timeout, "both panels to list their folders")
+        return self.panels()
+
+    def panels(self):
+        """The file panels shown, left to right."""
+        return sorted(self.query(kind="widget", name="CViewPicturesList"), key=lambda n: n.x)
+
+    def go_to_folder(self, folder, timeout=30):
+        """Types a folder into the path bar and presses Enter: the active
+        panel lists it. Answers that panel once its window is titled so."""
+        path = self.find(kind="widget", cls="QComboBox", name="32882")
+        self.fill(self.find(kind="widget", cls="QLineEdit", within=path), folder)
+        self.key("Return")
+        want = folder.rstrip("/")
+        window = self.find(timeout=timeout, kind="widget", cls="QMdiSubWindow",
+                           where=lambda n: n.text.rstrip("/") == want)
+        names = set(os.listdir(folder))
+        if not names:
+            return self.find(kind="widget", name="CViewPicturesList", within=window)
+
+        def lists_folder(panel):
+            rows = self.query(kind="row", within=panel)
+            return any(r.text.split(" | ")[0] in names for r in rows)
+
+        return self.find(timeout=timeout, kind="widget", name="CViewPicturesList", within=window,
+                         where=lists_folder)
+
     # ----- input ---------------------------------------------------------------
 
     def xdotool(self, *args):
@@ -469,6 +506,13 @@ class Varkel:
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Varkel"], env=self.env(),
                              capture_output=True, text=True).stdout.split()
         return out[0] if out else None
+
+    def resize(self, width, height):
+        """Sizes the main window as a window manager would."""
+        wid = self.window_id()
+        if wid:
+            self.xdotool("windowsize", "--sync", wid, str(width), str(height))
+            time.sleep(0.3)
 
     def focus_window(self):
         wid = self.window_id()

@@ -108,6 +108,15 @@ public:
     }
     void OnFind() override { ++g_finds; }
     QLineEdit* m_pEdit;
+
+protected:
+    // As the program's find dialog does: its first field takes the focus
+    // whenever the dialog shows, the first time while it is being made.
+    void showEvent(QShowEvent* e) override
+    {
+        CDialog::showEvent(e);
+        m_pEdit->setFocus();
+    }
 };
 IMPLEMENT_DYNCREATE(CFrameTestFindDlg, CDialog)
 
@@ -309,7 +318,11 @@ TEST_F(MainFrameUserTest, FindPaneTakesTheFocusF3PressesFindAndEscLeaves)
 {
     CMainFrame* frame = OpenActiveFrame();
     ASSERT_NE(frame, nullptr);
+    CFrameSingleChild* child = OpenChild(u"Files");
+    ASSERT_NE(child, nullptr);
     CDockingPane* pane = frame->FindPane(288);
+    // One click: the dialog made on the way takes the focus before it is in
+    // the pane, which must not count as a click elsewhere.
     QTest::mouseClick(pane->m_pSideButton, Qt::LeftButton);
     QWidget* panel = frame->GetPaneManager().GetSlideOutPanel();
     ASSERT_TRUE(WaitFor([&] { return panel->isVisible(); }));
@@ -318,7 +331,16 @@ TEST_F(MainFrameUserTest, FindPaneTakesTheFocusF3PressesFindAndEscLeaves)
     auto* dialog = dynamic_cast<CFrameTestFindDlg*>(view->GetDialog());
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(WaitFor([&] { return dialog->m_pEdit->hasFocus(); }));
-    EXPECT_GE(panel->width(), 180);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->isVisible());
+    // Wide enough for the dialog: nothing to scroll sideways.
+    EXPECT_GE(view->width(), 300);
+    EXPECT_FALSE(view->GetScrollArea()->horizontalScrollBar()->isVisible());
+    // The dialog asks for the view to work for: not its own pane's view,
+    // which has the focus now, but the window's.
+    ASSERT_EQ(frame->GetActiveViewAnywhere(), view);
+    NMPAYLOAD ask = MakeNotify(dialog->m_hWnd, 0, 1154);
+    EXPECT_EQ(::SendMessage(frame->m_hWnd, ask), LRESULT(child->GetActiveView()));
 
     // The bar's F3 button (and its key) follow the focus on the next turn.
     QCoreApplication::processEvents();
