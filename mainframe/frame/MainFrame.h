@@ -212,6 +212,13 @@ public:
     bool ShowSearchText(const WString& search, const WString& document, bool bReplace);
     bool SetCurrentSearchText(const WString& text);
     void ApplySearchBarText();
+    // The file panel a search from the search box searches: the active
+    // window's view when it is one, else null.
+    CView* GetSearchBarTarget();
+    // Enter in the search box: the text joins the search history and the
+    // find pane's file search runs with it over the panel (nothing runs
+    // without a panel; the find pane then holds the text).
+    void RunSearchBarSearch(const WString& text, CView* pPanel);
     void OnSearchComboSelChange();
     void OnProjectComboSelChange();
     bool SetProjectFromText(const WString& text, int nIndex);

@@ -190,8 +190,16 @@ bool CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         case 1141:
             if (const WString* text = PayloadText(header))
             {
-                CProgramOptions::GetInstance().m_strSearchString = *text;
+                // The panel to search is the one worked in before the
+                // search box took the focus.
+                CView* panel = GetSearchBarTarget();
+                // The text becomes the stored search's text; its file types
+                // stay (a search string with no text part is types alone).
+                CProgramOptions& options = CProgramOptions::GetInstance();
+                const WString stored = options.m_strSearchString;
+                options.SetSearchString(stored.substr(0, stored.find(u":/")), *text);
                 SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_QUICK_FIND), 0), LPARAM(m_hWnd));
+                RunSearchBarSearch(*text, panel);
             }
             return false;
         case 1142:

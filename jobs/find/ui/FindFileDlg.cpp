@@ -1128,6 +1128,14 @@ void CFindFileDlg::TrackTarget()
     if (!view)
         return;
     m_hTarget = view->m_hWnd;
+    TakeTargetLocation();
+}
+
+void CFindFileDlg::TakeTargetLocation()
+{
+    CWnd* view = m_hTarget && ::IsWindow(m_hTarget) ? CWnd::FromHandle(m_hTarget) : nullptr;
+    if (!view)
+        return;
     WString location;
     if (auto* viewer = dynamic_cast<CViewVarkelViewer*>(view))
         location = viewer->GetFilePath();
