@@ -8,6 +8,8 @@
 #include "tests/support/TempTree.h"
 #include "tests/viewers/textview/TextFixtures.h"
 
+#include "platform/ui/WidgetMap.h"
+
 #include <QAccessible>
 
 #include "mainframe/commands/MenuResource.h"
@@ -743,7 +745,45 @@ TEST(TextViewAccessible, ValueIsTheTextOnTheScreen)
     EXPECT_EQ(lines.front(), QStringLiteral("line 250"));
     EXPECT_FALSE(iface->text(QAccessible::Value).contains(QStringLiteral("line 000")));
     // The value stays short for a screen of long lines.
-    EXPECT_LE(shown.view.ShownText(100).size(), 100);
+    EXPECT_LE(shown.view.ShownText(100).text.size(), 100);
+
+    // The selection on the screen is the text interface's, as offsets into
+    // the value; one off the screen is none.
+    QAccessibleTextInterface* text = iface->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->selectionCount(), 0);
+    FindReplaceRequest request(u"line 252", u"", false, false, false, false, 0, true, 0);
+    ASSERT_EQ(shown.view.Find(request), 1);
+    ASSERT_EQ(text->selectionCount(), 1);
+    int start = 0, end = 0;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(text->text(start, end), QStringLiteral("line 252"));
+    EXPECT_EQ(text->cursorPosition(), end);
+    ASSERT_TRUE(shown.view.ScrollTo(0, 400));
+    EXPECT_EQ(text->selectionCount(), 0);
+}
+
+// The program's widget map reads both, as the end-to-end tests do, for a
+// control inside a window.
+TEST(TextViewAccessible, TheWidgetMapShowsTheTextAndTheSelection)
+{
+    QWidget window;
+    window.resize(640, 200);
+    auto* view = new TextView(&window);
+    view->setGeometry(window.rect());
+    const QFont font = TestFont();
+    view->SendMessage(WM_SETFONT, WPARAM(&font));
+    window.show();
+    const std::string bytes = Lines(50);
+    ASSERT_EQ(view->SendMessage(WM_USER + 28, bytes.size(), LPARAM(bytes.data())), 1);
+    QApplication::processEvents();
+    FindReplaceRequest request(u"line 002", u"", false, false, false, false, 0, true, 0);
+    ASSERT_EQ(view->Find(request), 1);
+    const QString map = DescribeVisibleWidgets();
+    EXPECT_TRUE(map.contains(QStringLiteral("\tline 000\\nline 001\\nline 002\\n")))
+        << map.toStdString();
+    EXPECT_TRUE(map.contains(QStringLiteral("\tselection\t\t\t"))) << map.toStdString();
+    EXPECT_TRUE(map.contains(QStringLiteral("\tline 002\n"))) << map.toStdString();
 }
 
 // Records the progress text the control passes on.
