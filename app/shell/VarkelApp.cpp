@@ -7,6 +7,7 @@
 #include "app/core/SystemVersion.h"
 #include "app/ui/AppMainFrame.h"
 #include "app/shell/AppMessageFilter.h"
+#include "app/shell/OpenWindows.h"
 #include "app/shell/StandInMainFrame.h"
 #include "app/ui/AppMessageBox.h"
 #include "app/ui/JobUiAdapters.h"
@@ -220,6 +221,12 @@ bool CVarkelApp::InitInstance()
     LogStartTime(u"Start Time 2 +: ");
 
     AddVarkelDocTemplates(*m_pDocManager);
+    // The windows of the tabs are kept when the program closes and come
+    // back at the next start (command 33245, sent by the main window).
+    if (CVarkelDocManager* docs = GetVarkelDocManager())
+        docs->SetRecordOpenWindowsHook(&RecordOpenWindows);
+    if (!m_restoreDocuments)
+        m_restoreDocuments = &RestoreOpenWindows;
     LogStartTime(u"Start Time 2.1 +: ");
 
     m_bHiddenStart = IsHiddenStartRequested(m_args);
@@ -324,6 +331,9 @@ int CVarkelApp::ExitInstance()
     if (m_pMessageFilter && QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(m_pMessageFilter.get());
     m_pMessageFilter.reset();
+    // A listing still running when the window closed ends here, before the
+    // objects it reads are destroyed with the process.
+    CThreadsManager::GetInstance().StopAllJobs();
     // OpenSSL 3 frees its tables at process exit; sockets, COM and the
     // keyboard hook have nothing to undo here.
     LogStartTime(u"Exit Time 1: ");

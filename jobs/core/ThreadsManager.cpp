@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace
 {
@@ -145,8 +146,13 @@ CThreadsManager::CThreadsManager(IJobWindows* windows)
 
 CThreadsManager::~CThreadsManager()
 {
+    StopAllJobs();
+}
+
+void CThreadsManager::StopAllJobs()
+{
     std::lock_guard lock(m_cs);
-    for (ThreadInfo* job : m_vecThreads)
+    for (ThreadInfo* job : std::exchange(m_vecThreads, {}))
     {
         if (!job)
             continue;

@@ -100,6 +100,7 @@ constexpr WChar kDockingPaneSection[] = u"Settings\\NormalLayout\\DockingPane";
 constexpr size_t kMaxLayoutBytes = 256 * 1024;
 constexpr int kLayoutVersion = 1;
 constexpr UINT ID_NEW_WINDOW_TAB = 32955;
+constexpr UINT ID_RESTORE_DOCUMENTS_COMMAND = 33245;
 
 bool (*g_adminProbe)() = nullptr;
 
@@ -252,9 +253,10 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
 {
     if (nIDEvent == kTimerRestoreDocuments)
     {
-        // Fires once; reopening the last run's documents hangs off it.
+        // Fires once: the application reopens the last run's windows.
         KillTimer(kTimerRestoreDocuments);
         m_nTimerRestoreDocuments = 0;
+        SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_RESTORE_DOCUMENTS_COMMAND), 0), 0);
     }
 }
 

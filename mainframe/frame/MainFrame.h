@@ -178,6 +178,10 @@ public:
     // The folder becomes the project's single source and the project box's
     // text (the entry equal to it selected); the console follows.
     void ShowFolderAsProject(const WString& folder);
+    // The path box as a run starts: the history's first entry, except that
+    // a project file that gave the project nothing (it is not read at
+    // start) yields to the scope used last, which becomes the project.
+    void ShowLastScope();
     void PasteToConsole(const WString& text);
     void RequestFindDialogStyle(int nStyle);
     void RestoreFindDialogFocus();

@@ -363,6 +363,34 @@ void CMainFrame::ShowFolderAsProject(const WString& folder)
         console->SetConsoleDirectory(folder);
 }
 
+void CMainFrame::ShowLastScope()
+{
+    WString projectPath;
+    bool empty = false;
+    {
+        SearchProject& project = GetSearchProject();
+        std::lock_guard lock(project.GetLock());
+        projectPath = project.GetPath();
+        empty = project.GetSourcesString().empty();
+    }
+    const std::vector<WString> history = CProgramOptions::GetInstance().GetProjectHistory();
+    int index = 0;
+    if (empty && !history.empty() && 0 == CompareNoCase(history.front(), projectPath))
+        for (size_t i = 1; i < history.size(); ++i)
+            if (0 != CompareNoCase(history[i], projectPath) &&
+                history[i] != StringOf(256, u"IDS_CLEARHISTORY"))
+            {
+                index = int(i);
+                break;
+            }
+    FillPathHistoryCombo(index);
+    if (index == 0)
+        return;
+    SearchProject& project = GetSearchProject();
+    std::lock_guard lock(project.GetLock());
+    project.SetSingleSource(history[size_t(index)]);
+}
+
 void CMainFrame::OnProjectComboSelChange()
 {
     СXTComboBoxExError* combo = m_wndProjectCombo;

@@ -266,6 +266,14 @@ class Varkel:
             window = self.find(kind="window", name="CMainFrame", timeout=60)
             self.mouse_move(*window.center)
             self.focus_window()
+            # Shortly after it shows, the window reopens the last run's
+            # tabs (an empty results window on a first start): a scenario
+            # starts once they are there.
+            try:
+                self.find(kind="tab", timeout=10)
+            except E2EFailure:
+                pass
+            time.sleep(0.3)
         return self
 
     def restart(self, *args):
@@ -540,11 +548,24 @@ class Varkel:
             self.xdotool("key", "--delay", "40", k)
         time.sleep(0.15)
 
-    def fill(self, target, text):
-        """Clicks a field, selects what it holds and types the text over it."""
+    def fill(self, target, text, timeout=DEFAULT_TIMEOUT):
+        """Clicks a field, selects what it holds and types the text over it;
+        waits until the field has the focus before typing and shows the
+        text after."""
+        def same(node):
+            return _same(node, target)
+
         self.click(target)
+        try:
+            self.find(timeout=5, where=lambda n: same(n) and n.has("F"))
+        except E2EFailure:
+            self.click(target)
+            self.find(timeout=timeout, where=lambda n: same(n) and n.has("F"))
         self.key("ctrl+a")
         self.type(text)
+        # A field that completes folder names may show more than was typed.
+        self.wait(lambda: any(same(n) and n.text.startswith(text) for n in self.widgets()), timeout,
+                  "the field to show %r" % text)
 
     def type(self, text):
         self.xdotool("type", "--delay", "20", text)
