@@ -10,8 +10,8 @@
 #include "jobs/model/ExtensionsManager.h"
 #include "jobs/model/ReportColumn.h"
 #include "kestrin/filters/FilterNone.h"
+#include "platform/PrivateTemp.h"
 #include "platform/ProgramDir.h"
-#include "platform/SystemFolders.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -121,6 +121,13 @@ void CProgramOptions::CompleteFirstUse(const WString& base)
         AddDefaultDocuments();
 }
 
+WString CProgramOptions::GetTemporaryFolder() const
+{
+    if (!m_strTemporaryFolder.empty())
+        return m_strTemporaryFolder;
+    return Utf8ToWide(GetPrivateTempFolder());
+}
+
 void CProgramOptions::ApplyDefaults()
 {
     m_strSettingsFilePath = GetSettingsFilePath();
@@ -135,9 +142,9 @@ void CProgramOptions::ApplyDefaults()
     m_bUseHello = 0;
     m_nDisplaySizeInfo = 10485760;
     m_strIntroMessage = u"intro_en.txt";
-    const std::string cache = GetUserCacheFolder();
-    m_strTemporaryFolder =
-        cache.empty() ? GetSettingsFolder() + u"/temp" : Utf8ToWide(cache) + u"/Varkel/temp";
+    // Empty: each run makes a private folder of its own (GetTemporaryFolder);
+    // a fixed default would be shared by every user of the machine.
+    m_strTemporaryFolder.clear();
     m_strInterfaceLanguage = u"English *";
     m_strDateFormat = u"%Y/%m/%d %H:%M:%S";
 

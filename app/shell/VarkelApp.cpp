@@ -26,6 +26,7 @@
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/FileLogPublisher.h"
 #include "platform/LocalHost.h"
+#include "platform/PrivateTemp.h"
 #include "platform/Utf8.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FrameWnd.h"
@@ -334,6 +335,9 @@ int CVarkelApp::ExitInstance()
     // A listing still running when the window closed ends here, before the
     // objects it reads are destroyed with the process.
     CThreadsManager::GetInstance().StopAllJobs();
+    // The run's private temporary folder goes with it (the jobs that wrote
+    // there have ended).
+    RemovePrivateTempFolder();
     // OpenSSL 3 frees its tables at process exit; sockets, COM and the
     // keyboard hook have nothing to undo here.
     LogStartTime(u"Exit Time 1: ");
