@@ -17,6 +17,7 @@
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/MDIWnd.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -516,6 +517,10 @@ void CViewPicturesList::OnUpdate(CView*, LPARAM, CObject*)
     }
     else if (doc->m_bResetPosition)
         m_pShellList->ResetSelectionToTop();
+    // The status line's counts follow the listing shown, not the one the
+    // last click or key saw.
+    if (IsStatusPanel())
+        m_pShellList->OnSelectionChanged();
 
     if (!m_pWatcher)
     {
@@ -536,6 +541,17 @@ void CViewPicturesList::OnUpdate(CView*, LPARAM, CObject*)
     m_bWatchValid = m_pWatcher->WatchFolder(this, folder);
     ResumeWatcher();
     m_nChangeCount = 0;
+}
+
+bool CViewPicturesList::IsStatusPanel() const
+{
+    CFrameWnd* frame = GetParentFrame();
+    if (!frame)
+        return false;
+    if (const CView* active = frame->GetActiveView(); active && active != this)
+        return false;
+    auto* main = dynamic_cast<CMDIFrameWnd*>(frame->GetTopLevelFrame());
+    return !main || main == frame || main->MDIGetActive() == frame;
 }
 
 void CViewPicturesList::UpdateTitle(WString& path, bool notify)

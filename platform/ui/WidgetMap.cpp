@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSaveFile>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -92,6 +93,9 @@ QString ShownText(QWidget* w)
         return text->toPlainText().left(kMaxText);
     if (auto* text = qobject_cast<QTextEdit*>(w))
         return text->toPlainText().left(kMaxText);
+    // The message a status bar draws itself (not a child label).
+    if (auto* bar = qobject_cast<QStatusBar*>(w))
+        return bar->currentMessage();
     if (w->isWindow())
         return w->windowTitle();
     // The accessible value, else the name.

@@ -42,14 +42,13 @@ BYTE TestModifiers()
 PanelMainWindow::PanelMainWindow()
 {
     EnsureGuiMessageQueue();
-    handle = RegisterWindowHandle(this);
+    handle = m_hWnd;
     SetMainWindowHandle(handle);
 }
 
 PanelMainWindow::~PanelMainWindow()
 {
     SetMainWindowHandle(nullptr);
-    UnregisterWindowHandle(handle);
 }
 
 LRESULT PanelMainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
