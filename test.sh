@@ -62,17 +62,27 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   tests/fuzz/make-archive-seeds.sh "$SEEDS"
   build/tests/fuzz/archive_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
-  build/tests/fuzz/settings_fuzz tests/app/core/data/*.ini
+  SEEDS=$(mktemp -d)
+  /usr/bin/python3 tests/fuzz/make-settings-seeds.py "$SEEDS"
+  build/tests/fuzz/settings_fuzz tests/app/core/data/*.ini "$SEEDS"/*
+  rm -rf "$SEEDS"
   build/tests/fuzz/project_file_fuzz tests/app/core/data/*.prj
+  build/tests/fuzz/list_file_fuzz tests/app/core/data/*.prj tests/app/core/data/*.ini
   SEEDS=$(mktemp -d)
   mkdir "$SEEDS/pdf" "$SEEDS/djvu"
   tests/fuzz/make-pdf-djvu-seeds.sh "$SEEDS/pdf" "$SEEDS/djvu"
-  build/tests/fuzz/pdf_filter_fuzz "$SEEDS"/pdf/*
-  build/tests/fuzz/djvu_filter_fuzz "$SEEDS"/djvu/*
+  # They run through the filter host, where the hostile seeds crash the
+  # libraries on purpose: the host's reports are shown only on a failure.
+  build/tests/fuzz/pdf_filter_fuzz "$SEEDS"/pdf/* 2>"$SEEDS/pdf.err" || { cat "$SEEDS/pdf.err"; exit 1; }
+  build/tests/fuzz/djvu_filter_fuzz "$SEEDS"/djvu/* 2>"$SEEDS/djvu.err" || { cat "$SEEDS/djvu.err"; exit 1; }
   rm -rf "$SEEDS"
   SEEDS=$(mktemp -d)
   tests/fuzz/make-registry-seeds.sh "$SEEDS"
   build/tests/fuzz/filter_registry_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  tests/fuzz/make-mime-seeds.sh "$SEEDS"
+  build/tests/fuzz/mime_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
   # Listings recorded from servers (pyftpdlib, a DOS-style server) and the
   # hostile ones of the FTP tests.
@@ -86,6 +96,6 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE_THREAD=ON \
     -DVARKEL_BUILD_BENCH=OFF
   cmake --build build-tsan -j "$JOBS" --target concurrent_tests
-  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$JOBS" -R '[.]Concurrent' \
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan -j "$JOBS" -R '[.]Concurrent' \
     --output-on-failure --timeout 900
 fi

@@ -95,3 +95,38 @@ constexpr UINT ID_STICKY_SHIFT = 33678;
 constexpr UINT NM_FOLDER_CHANGED = 1126;  // wParam 1: the new folder is set
 constexpr UINT NM_SET_PROJECT_PATH = 1127; // the ';' folder list as payload
 constexpr UINT NM_SEARCH_TEXT = 1141;      // the search text as payload
+
+// The set-up dialogs: the mask dialog, the classificator parameters
+// dialog, the list dialog and the controls they share.
+constexpr UINT IDD_CLASSIFICATOR_PARAMS = 133;
+constexpr UINT IDD_MASK_DEFINE = 185;
+constexpr UINT IDD_EDIT_LIST_OF = 214;
+// The mask dialog's toolbar: load a filter into the dialog, make the
+// dialog's filter the job's.
+constexpr UINT ID_LOAD_DEFAULT_FILTER = 32931;
+constexpr UINT ID_LOAD_SEARCH_FILTER = 32916;
+constexpr UINT ID_LOAD_INDEX_FILTER = 32917;
+constexpr UINT ID_LOAD_CLASS_FILTER = 32918;
+constexpr UINT ID_USE_FOR_SEARCH = 32904;
+constexpr UINT ID_USE_FOR_INDEX = 32905;
+constexpr UINT ID_USE_FOR_CLASS = 32908;
+constexpr UINT ID_MASK_IGNORED = 32929;
+// The extension grids' toolbar: one filter for every listed row.
+constexpr UINT ID_FILTER_NONE_FOR_ALL = 33308;
+constexpr UINT ID_FILTER_BYTES_FOR_ALL = 33309;
+constexpr UINT ID_FILTER_FIRST_FOR_ALL = 33310;
+// The property grid's own toolbar: categorized and alphabetical order.
+constexpr UINT ID_GRID_SORT_CATEGORIZED = 33900;
+constexpr UINT ID_GRID_SORT_ALPHABETICAL = 33901;
+// "Hot Paths": the list dialog over the hot paths.
+constexpr UINT ID_EDIT_HOT_PATHS = 33313;
+// "New Classificator Parameters".
+constexpr UINT ID_NEW_CLASSIFICATOR_PARAMS = 32831;
+// What a property grid tells its parent (wParam: one of the codes below,
+// lParam: the item).
+constexpr UINT WM_PROPERTYGRID_NOTIFY = 0x2ADF;
+constexpr WPARAM PGN_SELECTION_CHANGED = 2;
+constexpr WPARAM PGN_ITEMVALUE_CHANGED = 3;
+constexpr WPARAM PGN_INPLACEBUTTONDOWN = 5;
+// A list box's selection changed (the code part of its WM_COMMAND).
+constexpr WORD LBN_SELCHANGE = 1;

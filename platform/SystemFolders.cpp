@@ -87,3 +87,8 @@ std::string GetWorkingFolder()
     std::free(cwd);
     return folder;
 }
+
+bool SetWorkingFolder(const std::string& folder)
+{
+    return ::chdir(folder.c_str()) == 0;
+}

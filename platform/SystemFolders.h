@@ -22,3 +22,5 @@ std::string GetUserConfigFolder();
 std::string GetUserDesktopFolder();
 // The current folder (any length); empty with errno on failure.
 std::string GetWorkingFolder();
+// Makes the folder the current one; false with errno on failure.
+bool SetWorkingFolder(const std::string& folder);

@@ -20,6 +20,19 @@ void DirectoryManager::PushCurrentDirectory()
     m_vecDirectories.push_back(std::move(folder));
 }
 
+void DirectoryManager::PopCurrentDirectory()
+{
+    WString folder;
+    {
+        std::lock_guard lock(m_lock);
+        folder = m_vecDirectories.back();
+        if (m_vecDirectories.size() > 1)
+            m_vecDirectories.pop_back();
+    }
+    if (!folder.empty())
+        SetWorkingFolder(WideToUtf8(folder));
+}
+
 WString DirectoryManager::GetStartupDirectory() const
 {
     std::lock_guard lock(m_lock);

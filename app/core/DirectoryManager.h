@@ -20,6 +20,9 @@ public:
     static WString GetCurrentDirectory();
     // Appends the process's current folder to the stack.
     void PushCurrentDirectory();
+    // Makes the last saved folder current again and drops it from the stack,
+    // unless it is the only one (the start-up folder always stays).
+    void PopCurrentDirectory();
     // The folder the process started in.
     WString GetStartupDirectory() const;
     std::vector<WString> GetDirectories() const;

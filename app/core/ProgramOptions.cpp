@@ -221,8 +221,8 @@ void CProgramOptions::ApplyDefaults()
     m_nEmailsConfigAuthenticationMethod = 0;
     m_strEmailsConfigUserName.clear();
     m_strEmailsConfigPassword.clear();
-    m_strEmailsConfigUserNameSealed.clear();
-    m_strEmailsConfigPasswordSealed.clear();
+    m_emailsConfigUserNameRead = {};
+    m_emailsConfigPasswordRead = {};
     m_bEmailsConfigAutoDial = 0;
     m_strEmailsConfigBoundIp.clear();
     m_strEmailsConfigEncodingFriendly = u"Western European (ISO)";

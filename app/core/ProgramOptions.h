@@ -17,6 +17,7 @@
 #include "app/core/DocumentToLoad.h"
 #include "app/core/ExternalCommand.h"
 #include "app/core/FtpAddress.h"
+#include "app/core/SealedText.h"
 #include "app/core/SettingsFile.h"
 #include "jobs/model/ColumnInfo.h"
 #include "kestrin/walk/CFileFilterInfo.h"
@@ -123,17 +124,16 @@ struct ProgramSettings
     WString m_strTableDelimiters;                // "TABLE_DELIMITERS"
 
     // E-mail. The user name and password are plain text in memory only; the
-    // file holds them sealed, and until they can be sealed here the sealed
-    // texts read are written back as they were.
+    // file holds them sealed for the current user (app/core/SealedText.h).
     WString m_strEmailsConfigAddress;                 // "EMAILS_CONFIG_ADDRESS"
     WString m_strEmailsConfigHost;                    // "EMAILS_CONFIG_HOST"
     WString m_strEmailsConfigName;                    // "EMAILS_CONFIG_NAME"
     uint32_t m_nEmailsConfigPort = 0;                 // "EMAILS_CONFIG_PORT"
     uint32_t m_nEmailsConfigAuthenticationMethod = 0; // "EMAILS_CONFIG_AUTHENTICATIONMETHOD"
-    WString m_strEmailsConfigUserName;                // in memory only
-    WString m_strEmailsConfigPassword;                // in memory only
-    WString m_strEmailsConfigUserNameSealed;          // "EMAILS_CONFIG_USERNAME"
-    WString m_strEmailsConfigPasswordSealed;          // "EMAILS_CONFIG_PASSWORD"
+    WString m_strEmailsConfigUserName;                // "EMAILS_CONFIG_USERNAME", sealed
+    WString m_strEmailsConfigPassword;                // "EMAILS_CONFIG_PASSWORD", sealed
+    SealedValueRead m_emailsConfigUserNameRead;       // run time: what the file held
+    SealedValueRead m_emailsConfigPasswordRead;       // run time: what the file held
     int32_t m_bEmailsConfigAutoDial = 0;              // "EMAILS_CONFIG_AUTODIAL"
     WString m_strEmailsConfigBoundIp;                 // "EMAILS_CONFIG_BOUNDIP"
     WString m_strEmailsConfigEncodingFriendly;        // "EMAILS_CONFIG_ENCODINGFRIENDLY"

@@ -85,6 +85,20 @@ template <class Get> KeyEntry Text(const WChar* key, Get get, bool resets = fals
             }};
 }
 
+// A text stored sealed for the current user; a missing or empty line keeps
+// the default.
+template <class Get, class GetRead> KeyEntry Sealed(const WChar* key, Get get, GetRead getRead)
+{
+    return {key, [=](CProgramOptions& o, CSettingsFileWriter& w)
+            { SealText(w, key, get(o), getRead(o)); },
+            [=](CProgramOptions& o, CSettingsFileReader& r)
+            {
+                const WString letters = r.FindValue(key, false);
+                if (!letters.empty())
+                    UnsealText(key, letters, get(o), getRead(o));
+            }};
+}
+
 // Writes every item of a list under the key.
 template <class Get> Writer WriteItems(const WChar* key, Get get)
 {
@@ -431,7 +445,7 @@ std::vector<KeyEntry> BuildKeyTable()
         const bool writes = prefix == u"DOCUMENTS2LOAD_";
         t.push_back({prefix,
                      writes ? Writer([](CProgramOptions& o, CSettingsFileWriter& w)
-                                     { WriteDocuments(w, o.m_vecDocuments2Load); })
+                                     { WriteDocuments(w, o.m_vecDocuments2Load, o.m_mapColumns); })
                             : Writer(none),
                      [prefix](CProgramOptions& o, CSettingsFileReader& r) {
                          ReadDocumentFamily(r, prefix, o.m_vecDocuments2Load, o.m_mapColumns,
@@ -480,15 +494,17 @@ std::vector<KeyEntry> BuildKeyTable()
     t.push_back(U32(u"FIND_FILE_DLG_STYLE", MEMBER(m_nFindFileDlgStyle)));
     t.push_back(Text(u"TABLE_DELIMITERS", MEMBER(m_strTableDelimiters)));
 
-    // E-mail. The login is only ever written in its sealed form, as read.
+    // E-mail. The login is only ever written sealed.
     t.push_back(Text(u"EMAILS_CONFIG_ADDRESS", MEMBER(m_strEmailsConfigAddress)));
     t.push_back(Text(u"EMAILS_CONFIG_HOST", MEMBER(m_strEmailsConfigHost)));
     t.push_back(Text(u"EMAILS_CONFIG_NAME", MEMBER(m_strEmailsConfigName)));
     t.push_back(U32(u"EMAILS_CONFIG_PORT", MEMBER(m_nEmailsConfigPort)));
     t.push_back(
         U32(u"EMAILS_CONFIG_AUTHENTICATIONMETHOD", MEMBER(m_nEmailsConfigAuthenticationMethod)));
-    t.push_back(Text(u"EMAILS_CONFIG_USERNAME", MEMBER(m_strEmailsConfigUserNameSealed)));
-    t.push_back(Text(u"EMAILS_CONFIG_PASSWORD", MEMBER(m_strEmailsConfigPasswordSealed)));
+    t.push_back(Sealed(u"EMAILS_CONFIG_USERNAME", MEMBER(m_strEmailsConfigUserName),
+                       MEMBER(m_emailsConfigUserNameRead)));
+    t.push_back(Sealed(u"EMAILS_CONFIG_PASSWORD", MEMBER(m_strEmailsConfigPassword),
+                       MEMBER(m_emailsConfigPasswordRead)));
     t.push_back(Flag(u"EMAILS_CONFIG_AUTODIAL", MEMBER(m_bEmailsConfigAutoDial)));
     t.push_back(Text(u"EMAILS_CONFIG_BOUNDIP", MEMBER(m_strEmailsConfigBoundIp)));
     t.push_back(Text(u"EMAILS_CONFIG_ENCODINGFRIENDLY", MEMBER(m_strEmailsConfigEncodingFriendly)));
@@ -669,7 +685,9 @@ std::vector<KeyEntry> BuildKeyTable()
         [](CProgramOptions& o, CSettingsFileReader& r)
         {
             WString key, value;
-            for (bool first = true; r.FindNextByPrefix(u"USAGEANALYTICS_", key, value, first);
+            SettingsRecordBound bound(r, u"USAGEANALYTICS_");
+            for (bool first = true;
+                 r.FindNextByPrefix(u"USAGEANALYTICS_", key, value, first) && bound.Take();
                  first = false)
             {
                 if (first)
@@ -712,6 +730,7 @@ void CProgramOptions::ResetProjectHistoryTo(std::vector<WString> history)
 bool CProgramOptions::LoadIniFile(const WString& path)
 {
     ApplyDefaults();
+    const CSealKeyFolderScope sealing(path);
     CSettingsFileReader reader;
     if (!reader.Load(path, m_mapComments))
         return false;
@@ -745,6 +764,7 @@ bool CProgramOptions::LoadIniFile(const WString& path)
 
 bool CProgramOptions::SaveIniFile(const WString& path)
 {
+    const CSealKeyFolderScope sealing(path);
     CSettingsFileWriter writer(m_mapComments);
     for (const KeyEntry& entry : GetKeyTable())
         entry.write(*this, writer);

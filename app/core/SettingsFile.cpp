@@ -95,49 +95,63 @@ void CSettingsFileReader::Clear()
     m_nN = 0;
 }
 
+bool CSettingsFileReader::AddLine(WString line, WString& pending, SettingsComments& comments)
+{
+    TrimBlanks(line);
+    if (line.empty() || line[0] == u'#')
+    {
+        if (!pending.empty())
+            pending += u"\r\n" + line;
+        else if (!line.empty())
+            pending = std::move(line);
+        return true;
+    }
+    // The line's own buffer becomes the value: one new string per line.
+    const size_t equals = line.find(u'=');
+    WString key = line.substr(0, equals);
+    line.erase(0, equals == WString::npos ? line.size() : equals + 1);
+    TrimBlanks(key);
+    TrimBlanks(line);
+    if (key.compare(0, 2, kSettingsEndKey) == 0)
+        return false;
+    MakeUpper(key);
+    // Only keys with a comment get an entry: a file of many keys and no
+    // comments makes no map of them.
+    if (!pending.empty())
+    {
+        WString& comment = comments[key];
+        if (comment.empty())
+            comment = std::move(pending);
+    }
+    pending.clear();
+    m_entries.emplace_back(std::move(key), std::move(line));
+    return true;
+}
+
+void CSettingsFileReader::Sort()
+{
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [](const auto& a, const auto& b)
+                     { return CompareSettingsKeys(a.first, b.first) < 0; });
+    m_nK = -1;
+    m_nN = 0;
+}
+
 void CSettingsFileReader::LoadLines(const std::vector<WString>& lines, SettingsComments& comments,
                                     WString* tail)
 {
     Clear();
     WString pending;
     size_t i = 0;
-    for (; i < lines.size(); ++i)
-    {
-        WString line = lines[i];
-        TrimBlanks(line);
-        if (line.empty() || line[0] == u'#')
-        {
-            if (!pending.empty())
-                pending += u"\r\n" + line;
-            else if (!line.empty())
-                pending = line;
-            continue;
-        }
-        const size_t equals = line.find(u'=');
-        WString key = line.substr(0, equals);
-        WString value = equals == WString::npos ? WString() : line.substr(equals + 1);
-        TrimBlanks(key);
-        TrimBlanks(value);
-        if (key.compare(0, 2, kSettingsEndKey) == 0)
-            break;
-        MakeUpper(key);
-        WString& comment = comments[key];
-        if (comment.empty())
-            comment = pending;
-        pending.clear();
-        m_entries.emplace_back(std::move(key), std::move(value));
-    }
+    while (i < lines.size() && AddLine(lines[i], pending, comments))
+        ++i;
     if (tail)
     {
         tail->clear();
         for (++i; i < lines.size(); ++i)
             *tail += lines[i] + u"\r\n";
     }
-    std::stable_sort(m_entries.begin(), m_entries.end(),
-                     [](const auto& a, const auto& b)
-                     { return CompareSettingsKeys(a.first, b.first) < 0; });
-    m_nK = -1;
-    m_nN = 0;
+    Sort();
 }
 
 bool CSettingsFileReader::Load(const WString& path, SettingsComments& comments)
@@ -146,12 +160,21 @@ bool CSettingsFileReader::Load(const WString& path, SettingsComments& comments)
     CStdioFileEx file;
     if (!file.Open(path, CStdioFile::modeRead | CStdioFile::typeText))
         return false;
-    std::vector<WString> lines;
-    for (WString line; file.ReadString(line);)
-        lines.push_back(std::move(line));
-    file.Close();
+    // Line by line, each taken over as it is read.
+    WString pending;
+    WString line;
+    bool program = true;
     WString tail;
-    LoadLines(lines, comments, &tail);
+    while (file.ReadString(line))
+    {
+        if (program)
+            program = AddLine(std::move(line), pending, comments);
+        else
+            tail += line + u"\r\n";
+        line.clear();
+    }
+    file.Close();
+    Sort();
     GetSettingsFileTail().LoadTail(tail);
     return true;
 }

@@ -87,6 +87,11 @@ public:
     void Clear();
 
 private:
+    // Takes one line of the program's part (comments gather in pending);
+    // false for the end line.
+    bool AddLine(WString line, WString& pending, SettingsComments& comments);
+    // Sorts the entries taken and puts the cursor at the start.
+    void Sort();
     // Equal when `key` is a prefix of the entry's key and `prefix` is set.
     int64_t Find(WStringView key, bool prefix, bool fromStart);
 

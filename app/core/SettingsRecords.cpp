@@ -128,6 +128,11 @@ bool IsTextViewer(const DocumentToLoad& doc2Load)
            CompareNoCase(doc2Load.m_vecViewMode[0], u"TextViewer") == 0;
 }
 
+// What a load gives a panel it adds.
+constexpr int32_t kPanelInfoHeight = 50;
+constexpr WChar kPanelViewMode[] = u"Report";
+constexpr uint32_t kPanelThumbSize = 150;
+
 void EnsurePanel(DocumentToLoad& doc2Load, size_t panel, const ColumnMap& mainColumns,
                  const ColumnPositionMap& mainIds)
 {
@@ -140,13 +145,13 @@ void EnsurePanel(DocumentToLoad& doc2Load, size_t panel, const ColumnMap& mainCo
     while (doc2Load.m_vecMapColId2StrId.size() < count)
         doc2Load.m_vecMapColId2StrId.push_back(mainIds);
     while (doc2Load.m_vecInfoWndHeight.size() < count)
-        doc2Load.m_vecInfoWndHeight.push_back(50);
+        doc2Load.m_vecInfoWndHeight.push_back(kPanelInfoHeight);
     while (doc2Load.m_vecInfoWndVisibility.size() < count)
         doc2Load.m_vecInfoWndVisibility.emplace_back();
     while (doc2Load.m_vecViewMode.size() < count)
-        doc2Load.m_vecViewMode.push_back(u"Report");
+        doc2Load.m_vecViewMode.push_back(kPanelViewMode);
     while (doc2Load.m_vecThumbSize.size() < count)
-        doc2Load.m_vecThumbSize.push_back(150);
+        doc2Load.m_vecThumbSize.push_back(kPanelThumbSize);
 }
 
 void EnsureTab(DocumentToLoad& doc2Load, size_t tab)
@@ -194,13 +199,51 @@ bool ReadSettingsFlag(const WString& value)
     return upper == u"TRUE";
 }
 
+SettingsRecordBound::SettingsRecordBound(const CSettingsFileReader& reader, WStringView family,
+                                         size_t limit)
+    : m_strFamily(family), m_nLimit(limit), m_nEntries(reader.GetCount())
+{
+}
+
+void SettingsRecordBound::LogOnce()
+{
+    if (m_bLogged)
+        return;
+    m_bLogged = true;
+    LogLine(u"Settings: more than " + UInt64ToStr(m_nLimit) + u" records of " + m_strFamily +
+                u"; the rest are ignored",
+            LOG_ERROR);
+}
+
+bool SettingsRecordBound::ParseIndex(WStringView text, size_t& index)
+{
+    if (!ParseRecordIndex(text, m_nEntries, index))
+        return false;
+    if (index < m_nLimit)
+        return true;
+    LogOnce();
+    return false;
+}
+
+bool SettingsRecordBound::Take(size_t count)
+{
+    if (count <= m_nLimit - m_nTaken)
+    {
+        m_nTaken += count;
+        return true;
+    }
+    LogOnce();
+    return false;
+}
+
 std::vector<WString> ReadSettingValues(CSettingsFileReader& reader, WStringView key)
 {
+    SettingsRecordBound bound(reader, key);
     std::vector<WString> values;
     for (bool fromStart = true;; fromStart = false)
     {
         WString value = reader.FindValue(key, fromStart);
-        if (value.empty())
+        if (value.empty() || !bound.Take())
             return values;
         values.push_back(std::move(value));
     }
@@ -323,6 +366,7 @@ bool ParseFilterField(WStringView suffix, const WString& value, CFileFilterInfo&
 void ReadNamedFilters(CSettingsFileReader& reader, std::vector<CFileFilterInfo>& filters)
 {
     constexpr WStringView prefix = u"VEC_FILTERS_";
+    SettingsRecordBound bound(reader, prefix);
     bool first = true;
     ForEachPrefixed(reader, prefix,
                     [&](const WString& key, const WString& value)
@@ -333,8 +377,7 @@ void ReadNamedFilters(CSettingsFileReader& reader, std::vector<CFileFilterInfo>&
                         const WStringView rest = WStringView(key).substr(prefix.size());
                         const size_t cut = rest.find(u'_');
                         size_t n = 0;
-                        if (cut == WStringView::npos ||
-                            !ParseRecordIndex(rest.substr(0, cut), reader.GetCount(), n))
+                        if (cut == WStringView::npos || !bound.ParseIndex(rest.substr(0, cut), n))
                             return;
                         if (filters.size() < n + 1)
                             filters.resize(n + 1);
@@ -411,6 +454,7 @@ void WriteExternalCommands(CSettingsFileWriter& writer,
 void ReadExternalCommands(CSettingsFileReader& reader, std::vector<ExternalCommand>& commands)
 {
     constexpr WStringView name = u"EXTERNAL_COMMAND_";
+    SettingsRecordBound bound(reader, name);
     ForEachPrefixed(reader, u"EXTERNAL_COMMAND",
                     [&](const WString& key, const WString& value)
                     {
@@ -422,8 +466,7 @@ void ReadExternalCommands(CSettingsFileReader& reader, std::vector<ExternalComma
                         const WStringView rest = WStringView(key).substr(name.size());
                         const size_t cut = rest.find(u'_');
                         size_t n = 0;
-                        if (cut == WStringView::npos ||
-                            !ParseRecordIndex(rest.substr(0, cut), reader.GetCount(), n))
+                        if (cut == WStringView::npos || !bound.ParseIndex(rest.substr(0, cut), n))
                             return;
                         if (commands.size() < n + 1)
                             commands.resize(n + 1);
@@ -446,8 +489,13 @@ void ReadExternalCommands(CSettingsFileReader& reader, std::vector<ExternalComma
                     });
 }
 
-void WriteDocuments(CSettingsFileWriter& writer, const std::vector<DocumentToLoad>& documents)
+void WriteDocuments(CSettingsFileWriter& writer, const std::vector<DocumentToLoad>& documents,
+                    const ColumnMap& mainColumns)
 {
+    // What a load gives each new panel and window (EnsurePanel, a new
+    // record): values equal to these need no line.
+    const DocumentToLoad fresh;
+    const std::vector<WString> mainLines = ColumnSetLines(mainColumns);
     for (size_t n = 0; n < documents.size(); ++n)
     {
         const DocumentToLoad& doc2Load = documents[n];
@@ -477,26 +525,36 @@ void WriteDocuments(CSettingsFileWriter& writer, const std::vector<DocumentToLoa
             for (size_t i = 0; i < panels; ++i)
             {
                 const WString at = num + u"_" + UInt64ToStr(i);
+                // The folder line makes the panel; the rest only what differs.
                 writer.Write(u"DOCUMENTS2LOAD_" + at, doc2Load.m_vecFolders[i]);
-                writer.Write(u"INFOWNDHEIGHT_DOCUMENTS2LOAD_" + at,
-                             IntToStr(doc2Load.m_vecInfoWndHeight[i]));
-                writer.Write(u"INFOWNDVISIBILITY_DOCUMENTS2LOAD_" + at,
-                             BitsText(doc2Load.m_vecInfoWndVisibility[i]));
-                writer.Write(u"VIEW_MODE_DOCUMENTS2LOAD_" + at, doc2Load.m_vecViewMode[i]);
-                writer.Write(u"THUMB_SIZE_DOCUMENTS2LOAD_" + at,
-                             UIntToStr(doc2Load.m_vecThumbSize[i]));
+                if (doc2Load.m_vecInfoWndHeight[i] != kPanelInfoHeight)
+                    writer.Write(u"INFOWNDHEIGHT_DOCUMENTS2LOAD_" + at,
+                                 IntToStr(doc2Load.m_vecInfoWndHeight[i]));
+                if (!doc2Load.m_vecInfoWndVisibility[i].empty())
+                    writer.Write(u"INFOWNDVISIBILITY_DOCUMENTS2LOAD_" + at,
+                                 BitsText(doc2Load.m_vecInfoWndVisibility[i]));
+                if (doc2Load.m_vecViewMode[i] != kPanelViewMode)
+                    writer.Write(u"VIEW_MODE_DOCUMENTS2LOAD_" + at, doc2Load.m_vecViewMode[i]);
+                if (doc2Load.m_vecThumbSize[i] != kPanelThumbSize)
+                    writer.Write(u"THUMB_SIZE_DOCUMENTS2LOAD_" + at,
+                                 UIntToStr(doc2Load.m_vecThumbSize[i]));
                 ColumnMap columns = doc2Load.m_vecMapColumns[i];
-                WriteColumnSet(writer, u"COLUMNSSET_DOCUMENTS2LOAD_" + at + u"_", columns);
+                WriteColumnSet(writer, u"COLUMNSSET_DOCUMENTS2LOAD_" + at + u"_", columns,
+                               &mainLines);
             }
         }
-        if (!doc2Load.m_vecInitialLeftSplit.empty())
+        if (!doc2Load.m_vecInitialLeftSplit.empty() &&
+            doc2Load.m_vecInitialLeftSplit[0] != fresh.m_vecInitialLeftSplit[0])
         {
             char split[64];
             std::snprintf(split, sizeof split, "%lf", doc2Load.m_vecInitialLeftSplit[0]);
             writer.Write(u"SPLIT_DOCUMENTS2LOAD_" + num, AsciiToWide(split));
         }
-        writer.Write(u"SELECTED_DOCUMENTS2LOAD_" + num, SettingsFlagText(doc2Load.m_bSelected));
-        writer.Write(u"TABS_NEXTPART_DOCUMENTS2LOAD_" + num, UIntToStr(doc2Load.m_nTabsNextPart));
+        if (doc2Load.m_bSelected != fresh.m_bSelected)
+            writer.Write(u"SELECTED_DOCUMENTS2LOAD_" + num, SettingsFlagText(doc2Load.m_bSelected));
+        if (doc2Load.m_nTabsNextPart != fresh.m_nTabsNextPart)
+            writer.Write(u"TABS_NEXTPART_DOCUMENTS2LOAD_" + num,
+                         UIntToStr(doc2Load.m_nTabsNextPart));
         const size_t nTabs = doc2Load.m_vecTabPermanentName.size();
         VARKEL_ASSERT(nTabs == doc2Load.m_vecTabName.size());
         VARKEL_ASSERT(nTabs == doc2Load.m_vecTabPath.size());
@@ -533,7 +591,9 @@ void ReadDocumentFamily(CSettingsFileReader& reader, const WString& prefix,
     for (const auto& [text, which] : kDocPrefixes)
         if (prefix == text)
             kind = which;
-    const size_t limit = reader.GetCount();
+    SettingsRecordBound windows(reader, prefix);
+    SettingsRecordBound panels(reader, prefix + u" panels", kMaxWindowPanels);
+    SettingsRecordBound tabs(reader, prefix + u" tabs");
     ForEachPrefixed(
         reader, prefix,
         [&](const WString& key, const WString& value)
@@ -546,17 +606,19 @@ void ReadDocumentFamily(CSettingsFileReader& reader, const WString& prefix,
             const WStringView rest = WStringView(key).substr(prefix.size());
             const bool perWindow =
                 kind == DocKey::Selected || kind == DocKey::Split || kind == DocKey::TabsNextPart;
+            const bool perTab = kind == DocKey::TabName || kind == DocKey::TabPath ||
+                                kind == DocKey::TabPermanentName;
             size_t n = 0, i = 0;
             WStringView columnPart;
             if (perWindow)
             {
-                if (!ParseRecordIndex(rest, limit, n))
+                if (!windows.ParseIndex(rest, n))
                     return;
             }
             else
             {
                 const size_t cut = rest.find(u'_');
-                if (cut == WStringView::npos || !ParseRecordIndex(rest.substr(0, cut), limit, n))
+                if (cut == WStringView::npos || !windows.ParseIndex(rest.substr(0, cut), n))
                     return;
                 WStringView second = rest.substr(cut + 1);
                 if (kind == DocKey::ColumnSet)
@@ -567,14 +629,17 @@ void ReadDocumentFamily(CSettingsFileReader& reader, const WString& prefix,
                     columnPart = second.substr(end + 1);
                     second = second.substr(0, end);
                 }
-                if (!ParseRecordIndex(second, limit, i))
+                if (!(perTab ? tabs : panels).ParseIndex(second, i))
+                    return;
+                // Tabs are counted over all windows of the family together.
+                const size_t have =
+                    n < documents.size() ? documents[n].m_vecTabPermanentName.size() : 0;
+                if (perTab && i >= have && !tabs.Take(i + 1 - have))
                     return;
             }
             if (documents.size() < n + 1)
                 documents.resize(n + 1);
             DocumentToLoad& doc2Load = documents[n];
-            const bool perTab = kind == DocKey::TabName || kind == DocKey::TabPath ||
-                                kind == DocKey::TabPermanentName;
             if (perTab)
                 EnsureTab(doc2Load, i);
             else if (!perWindow)
@@ -626,20 +691,44 @@ void ReadDocumentFamily(CSettingsFileReader& reader, const WString& prefix,
         });
 }
 
-void WriteColumnSet(CSettingsFileWriter& writer, const WString& prefix, ColumnMap& columns)
+namespace
+{
+// The value of a column's line; the table's default for a column the set
+// lacks.
+WString ColumnLine(const ColumnMap& columns, const ResultColumnDef* defs, size_t row)
+{
+    const auto it = columns.find(defs[row].id);
+    const ColumnInfo c = it == columns.end() ? MakeDefaultColumn(row) : it->second;
+    return SettingsFlagText(c.m_bVisible != 0) + u"," + IntToStr(c.m_nWidth) + u"," +
+           IntToStr(int32_t(c.m_nFormat)) + u"," + UIntToStr(uint32_t(c.m_nCommand)) + u"," +
+           IntToStr(c.m_nPosition) + u"," + IntToStr(c.m_nPosition);
+}
+} // namespace
+
+std::vector<WString> ColumnSetLines(const ColumnMap& columns)
+{
+    size_t count = 0;
+    const ResultColumnDef* defs = GetResultColumns(count);
+    std::vector<WString> lines;
+    for (size_t row = 0; row < count; ++row)
+        lines.push_back(ColumnLine(columns, defs, row));
+    return lines;
+}
+
+void WriteColumnSet(CSettingsFileWriter& writer, const WString& prefix, ColumnMap& columns,
+                    const std::vector<WString>* sameAs)
 {
     size_t count = 0;
     const ResultColumnDef* defs = GetResultColumns(count);
     for (size_t row = 0; row < count; ++row)
     {
-        auto it = columns.find(defs[row].id);
-        if (it == columns.end())
-            it = columns.emplace(defs[row].id, MakeDefaultColumn(row)).first;
-        const ColumnInfo& c = it->second;
-        const WString value = SettingsFlagText(c.m_bVisible != 0) + u"," + IntToStr(c.m_nWidth) +
-                              u"," + IntToStr(int32_t(c.m_nFormat)) + u"," +
-                              UIntToStr(uint32_t(c.m_nCommand)) + u"," + IntToStr(c.m_nPosition) +
-                              u"," + IntToStr(c.m_nPosition);
+        if (columns.find(defs[row].id) == columns.end())
+            columns.emplace(defs[row].id, MakeDefaultColumn(row));
+        const WString value = ColumnLine(columns, defs, row);
+        // A load copies the other set into this one before it reads these
+        // lines: a line that would give the same is not needed.
+        if (sameAs && row < sameAs->size() && value == (*sameAs)[row])
+            continue;
         writer.Write(prefix + defs[row].key, value);
     }
 }

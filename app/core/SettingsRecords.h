@@ -8,7 +8,11 @@
 // widths one line each under one key.
 //
 // Indices read from a file are bounded by the number of entries in it, so a
-// key naming record 999999999 is ignored instead of growing a list to it.
+// key naming record 999999999 is ignored instead of growing a list to it,
+// and each family takes at most kMaxSettingsRecords records (a window two
+// panels): what lies past that is ignored, with one log line per family.
+// Windows are written without the values a load gives a panel or a window
+// by itself, so a file saves to about the size it loaded from.
 #pragma once
 
 #include "app/core/DocumentToLoad.h"
@@ -21,11 +25,41 @@
 #include <map>
 #include <vector>
 
+// The most records a load takes of one family whose format sets no limit.
+constexpr size_t kMaxSettingsRecords = 10000;
+// A window to reopen has its two panels (a text viewer one).
+constexpr size_t kMaxWindowPanels = 2;
+
+// The records a load takes of one family: indices below the file's entry
+// count and below the family's limit. The first entry past the limit is
+// logged, once per family and load; entries past it are ignored.
+class SettingsRecordBound
+{
+public:
+    SettingsRecordBound(const CSettingsFileReader& reader, WStringView family,
+                        size_t limit = kMaxSettingsRecords);
+
+    // An index below the bound (ParseRecordIndex's rules).
+    bool ParseIndex(WStringView text, size_t& index);
+    // Whether count more records fit under the limit; taken when they do.
+    bool Take(size_t count = 1);
+
+private:
+    void LogOnce();
+
+    WString m_strFamily;
+    size_t m_nLimit;
+    size_t m_nEntries;
+    size_t m_nTaken = 0;
+    bool m_bLogged = false;
+};
+
 // The flag form: "TRUE"/"FALSE"; read as TRUE exactly when the value,
 // upper-cased, is "TRUE".
 WString SettingsFlagText(bool flag);
 bool ReadSettingsFlag(const WString& value);
-// Every value of a key in file order, up to the first empty one.
+// Every value of a key in file order, up to the first empty one and at most
+// kMaxSettingsRecords of them.
 std::vector<WString> ReadSettingValues(CSettingsFileReader& reader, WStringView key);
 // The value's pieces between commas (an empty value is one empty piece).
 std::vector<WString> SplitSettingFields(const WString& value);
@@ -55,8 +89,11 @@ void WriteExternalCommands(CSettingsFileWriter& writer,
 // Fields read overwrite the commands already in the list.
 void ReadExternalCommands(CSettingsFileReader& reader, std::vector<ExternalCommand>& commands);
 
-// Windows to reopen.
-void WriteDocuments(CSettingsFileWriter& writer, const std::vector<DocumentToLoad>& documents);
+// Windows to reopen. A panel's values that a load gives every new panel (its
+// height, panes, view mode and thumbnail size, and the columns of the main
+// set) and a window's that a new window has are not written.
+void WriteDocuments(CSettingsFileWriter& writer, const std::vector<DocumentToLoad>& documents,
+                    const ColumnMap& mainColumns);
 // The key prefixes of the window families, for the loader's ordered lookups.
 const std::vector<WString>& GetDocumentKeyPrefixes();
 // Reads one family (one of the prefixes above); new panels take copies of
@@ -65,8 +102,14 @@ void ReadDocumentFamily(CSettingsFileReader& reader, const WString& prefix,
                         std::vector<DocumentToLoad>& documents, const ColumnMap& mainColumns,
                         const ColumnPositionMap& mainIds);
 
-// Column sets. A column the set lacks is added with its defaults first.
-void WriteColumnSet(CSettingsFileWriter& writer, const WString& prefix, ColumnMap& columns);
+// Column sets. A column the set lacks is added with its defaults first; a
+// column whose line equals the one given for it (ColumnSetLines of another
+// set) is left out.
+void WriteColumnSet(CSettingsFileWriter& writer, const WString& prefix, ColumnMap& columns,
+                    const std::vector<WString>* sameAs = nullptr);
+// The values of a set's column lines in the table's order (a column the set
+// lacks with its defaults).
+std::vector<WString> ColumnSetLines(const ColumnMap& columns);
 // True when the key is prefix + one of the column keys (the column updated).
 bool ParseColumnEntry(const WString& key, const WString& value, const WString& prefix,
                       ColumnMap& columns);

@@ -1,6 +1,7 @@
 #include "bench/varkel-bench/BenchJob.h"
 
 #include "base/FileQueries.h"
+#include "base/LogManager.h"
 #include "jobs/model/ResourceEnum7zFactory.h"
 #include "kestrin/filters/FilterHtml.h"
 #include "kestrin/filters/FilterNone.h"
@@ -10,16 +11,29 @@
 #include "mainframe/config/KestrinSourceSlots.h"
 #include "platform/Utf8.h"
 #include "sources/filters/DocDiagnostics.h"
-#include "sources/filters/FilterDjvu.h"
-#include "sources/filters/FilterDoc.h"
-#include "sources/filters/FilterPdf.h"
-#include "sources/filters/FilterPpt.h"
-#include "sources/filters/FilterXls.h"
+#include "sources/filters/FilterHost.h"
+#include "sources/filters/GuardedFilters.h"
 #include "sources/ftp/FtpSpiderProcessor.h"
 #include "sources/network/NetworkScaner.h"
 #include "sources/network/NetworkSpiderProcessor.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+// The engine's error lines (a document the filter host gave up on, a
+// refused input) go to standard error, beside the timings.
+class StderrLog final : public ILogPublisher
+{
+public:
+    void Publish(const WString& line, int level) override
+    {
+        if (level >= LOG_ERROR)
+            std::fprintf(stderr, "varkel-bench: log: %s\n", WideToUtf8(line).c_str());
+    }
+};
+} // namespace
 
 void RegisterEngine()
 {
@@ -47,13 +61,24 @@ void RegisterEngine()
         filters->AddFilter(GetFilterNone());
         filters->RegisterExtension(u"html", GetFilterHtml());
         filters->RegisterExtension(u"htm", GetFilterHtml());
-        for (FilterI* document :
-             std::initializer_list<FilterI*>{GetFilterDoc(), GetFilterXls(), GetFilterPpt()})
-            for (const WString& ext : document->GetExtensions())
-                filters->RegisterExtension(ext, document);
-        for (FilterI* document : std::initializer_list<FilterI*>{GetFilterPdf(), GetFilterDjvu()})
-            for (const WString& ext : document->GetExtensions())
-                filters->RegisterExtension(ext, document);
+        // The document filters as the program places them (the PDF and DjVu
+        // ones in the filter host).
+        size_t rows = 0;
+        const GuardedFilterRow* table = GetGuardedFilterTable(rows);
+        for (size_t row = 0; row < rows; ++row)
+            if (FilterI* document = GetDocumentFilter(table[row].name))
+                for (const WString& ext : document->GetExtensions())
+                    filters->RegisterExtension(ext, document);
+        static StderrLog log;
+        LogManager::GetInstance().AddPublisher(u"Stderr", &log);
+        // Tests of hostile documents shorten the filter host's limits:
+        // "CPU seconds,address-space MiB,wall seconds".
+        if (const char* limits = std::getenv("VARKEL_BENCH_FILTER_LIMITS"))
+        {
+            unsigned cpu = 0, mib = 0, wall = 0;
+            if (std::sscanf(limits, "%u,%u,%u", &cpu, &mib, &wall) == 3)
+                FilterHost::GetInstance().SetLimits({cpu, uint64_t(mib) << 20, wall});
+        }
         // The document readers' notes go to standard error, so that the
         // results on standard output stay clean.
         SetDocDiagnosticSink(

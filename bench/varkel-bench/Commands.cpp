@@ -70,6 +70,17 @@ const std::vector<BenchCommand>& GetBenchCommands()
          "list ARCHIVE [PREFIX] | extract DEST ITEMPATH... | create [--format NAME] [--level N] "
          "[--password P] [--he] [--volume BYTES] ARCHIVE BASE ITEM...: the archive operations",
          RunArchive},
+        {"mime", "FILE [--extract NAME]: what the mail reader finds in an .eml file, or one "
+                 "attachment's bytes",
+         RunMime},
+        {"mime-throughput",
+         "[--rounds N] [WORK_DIR]: read a 100 MB message and every attachment, against "
+         "Python's e-mail package",
+         RunMimeThroughput},
+        {"smtp-send",
+         "[--count N] [--size BYTES] [--rounds N]: send messages one connection each over "
+         "STARTTLS to aiosmtpd, against msmtp",
+         RunSmtpSend},
     };
     return commands;
 }

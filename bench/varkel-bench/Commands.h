@@ -40,3 +40,6 @@ int RunSettings(const std::vector<std::string>& args);
 int RunArchive(const std::vector<std::string>& args);
 int RunJob(const std::vector<std::string>& args);
 int RunRslt(const std::vector<std::string>& args);
+int RunMime(const std::vector<std::string>& args);
+int RunMimeThroughput(const std::vector<std::string>& args);
+int RunSmtpSend(const std::vector<std::string>& args);

@@ -44,6 +44,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--files N] [--rounds R]: Ctrl+E in a two-panel window over two folders of N files, "
          "to both panels of the new window painted",
          RunExplorer},
+        {"setupdialogs",
+         "[--rounds R]: the mask dialog's and the classificator dialog's first paint, a "
+         "100,000-line list file loaded into the list dialog, a page of a 5,000-item grid "
+         "repainted",
+         RunSetupDialogs},
     };
     return commands;
 }

@@ -26,3 +26,4 @@ int RunRelay(const std::vector<std::string>& args);
 int RunPanel(const std::vector<std::string>& args);
 int RunFindDialog(const std::vector<std::string>& args);
 int RunExplorer(const std::vector<std::string>& args);
+int RunSetupDialogs(const std::vector<std::string>& args);

@@ -12,6 +12,7 @@
 #include "jobs/core/ResultsFile.h"
 #include "jobs/core/ResultsPathRules.h"
 #include "jobs/model/DataDisplay4Shell.h"
+#include "jobs/setup/ui/EditListOfDlg.h"
 #include "jobs/ui/PanelInterfaces.h"
 #include "kestrin/results/ResultStructure.h"
 #include "platform/ui/View.h"
@@ -88,6 +89,7 @@ BEGIN_MESSAGE_MAP(CDocSearchResults, CDoc4TableBase)
     ON_COMMAND(kUpOneLevelCommand, &CDocSearchResults::OnUpOneLevel)
     ON_COMMAND(kUpOneLevelKeyCommand, &CDocSearchResults::OnUpOneLevel)
     ON_COMMAND(kDriveSelectCommand, &CDocSearchResults::OnDriveSelect)
+    ON_COMMAND(ID_EDIT_HOT_PATHS, &CDocSearchResults::OnEditHotPaths)
     ON_COMMAND(kSearchDuplicateCommand, &CDocSearchResults::OnSearchDuplicate)
     ON_UPDATE_COMMAND_UI(kSearchDuplicateCommand, &CDocSearchResults::OnUpdateJobIdle)
     ON_COMMAND(kFileUpdateCommand, &CDocSearchResults::OnUpdateFromResult)
@@ -432,6 +434,12 @@ void CDocSearchResults::OnDriveSelect()
 {
     if (const HWND main = GetMainWindowHandle())
         ::SendMessage(main, WM_COMMAND, kDriveSelectionCommand, 0);
+}
+
+void CDocSearchResults::OnEditHotPaths()
+{
+    CWnd* main = AfxGetMainWnd();
+    EditHotPaths(main ? main->GetWidget() : nullptr);
 }
 
 void CDocSearchResults::OnSearchDuplicate()

@@ -119,6 +119,7 @@ public:
     void OnBack();
     void OnUpOneLevel();
     void OnDriveSelect();
+    void OnEditHotPaths();
     void OnSearchDuplicate();
     void OnLoadResults();
     void OnSaveResultsAs();

@@ -71,6 +71,10 @@ public:
     // opened and read on another thread while the enumerator moves on; null
     // when the item can only be read through its enumerator.
     virtual std::unique_ptr<DataStreamI> CloneDetached() { return nullptr; }
+    // While open: the descriptor of the local file the stream reads, so
+    // that a helper process can read the same file itself; -1 when the
+    // bytes come from anything else (an archive, a share, a server).
+    virtual int GetLocalFile() { return -1; }
 
     // The item's find data: its own when it has one, else looked up by the
     // full name. 0 on success, -1 on failure.

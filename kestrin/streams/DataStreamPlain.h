@@ -81,6 +81,7 @@ public:
     int64_t PassBlockToCopy() override;
     // Local files only: a share's files are read through its one session.
     std::unique_ptr<DataStreamI> CloneDetached() override;
+    int GetLocalFile() override { return m_reader.LocalFile(); }
 
 private:
     IfStreamPlain m_reader;

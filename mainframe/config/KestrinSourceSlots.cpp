@@ -3,11 +3,7 @@
 #include "jobs/model/TextFilterImplementations.h"
 #include "sources/filters/ExternalIFilter.h"
 #include "sources/filters/ExternalIFilterFactory.h"
-#include "sources/filters/FilterDjvu.h"
-#include "sources/filters/FilterDoc.h"
-#include "sources/filters/FilterPdf.h"
-#include "sources/filters/FilterPpt.h"
-#include "sources/filters/FilterXls.h"
+#include "sources/filters/GuardedFilters.h"
 #include "sources/ftp/FtpSpiderProcessor.h"
 #include "sources/network/NetworkScaner.h"
 #include "sources/network/NetworkSpiderProcessor.h"
@@ -34,11 +30,12 @@ KestrinSourceSlots DefaultKestrinSourceSlots()
 {
     // The sources fill their slots here as they join the build.
     KestrinSourceSlots slots;
-    slots.getFilterPdf = []() -> FilterI* { return GetFilterPdf(); };
-    slots.getFilterDjvu = []() -> FilterI* { return GetFilterDjvu(); };
-    slots.getFilterDoc = []() -> FilterI* { return GetFilterDoc(); };
-    slots.getFilterXls = []() -> FilterI* { return GetFilterXls(); };
-    slots.getFilterPpt = []() -> FilterI* { return GetFilterPpt(); };
+    // Each document filter as the guarded-filter table places it.
+    slots.getFilterPdf = []() -> FilterI* { return GetDocumentFilter(u"Pdf Filter"); };
+    slots.getFilterDjvu = []() -> FilterI* { return GetDocumentFilter(u"Djvu Filter"); };
+    slots.getFilterDoc = []() -> FilterI* { return GetDocumentFilter(u"Doc Filter"); };
+    slots.getFilterXls = []() -> FilterI* { return GetDocumentFilter(u"Xls Filter"); };
+    slots.getFilterPpt = []() -> FilterI* { return GetDocumentFilter(u"Ppt Filter"); };
     slots.getExternalIFilters = &GetExternalIFilters;
     slots.makeNtfsVolumeFactory = []() -> SpiderProcessorFactory* { return new NtfsVolumeFactory; };
     slots.makeNetworkFactory = []() -> SpiderProcessorFactory* { return new NetworkFactory; };

@@ -298,6 +298,9 @@ protected:
     void OnFilesExplorer();
     // Ctrl+M: a new, empty two-panel window.
     void OnNewFileManager();
+    // E-mails > Configure: the e-mail configuration dialog, made by its
+    // run-time class name (nothing happens in a program without it).
+    void OnEmailConfigure();
     void OnTimer(UINT_PTR nIDEvent);
     void OnUpdateLockIndicator(CCmdUI* pCmdUI);
     void OnUpdateOverwriteIndicator(CCmdUI* pCmdUI);

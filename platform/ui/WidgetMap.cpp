@@ -81,8 +81,9 @@ QAccessibleInterface* CustomInterface(QWidget* w)
 
 QString ShownText(QWidget* w)
 {
+    // What the edit shows: a password field's mask, never the password.
     if (auto* edit = qobject_cast<QLineEdit*>(w))
-        return edit->text();
+        return edit->displayText();
     if (auto* combo = qobject_cast<QComboBox*>(w))
         return combo->currentText();
     if (auto* label = qobject_cast<QLabel*>(w))

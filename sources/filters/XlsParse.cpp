@@ -1,5 +1,7 @@
 #include "sources/filters/XlsParse.h"
 
+#include "base/AnsiCodePage.h"
+
 #include "base/ByteStream.h"
 #include "sources/filters/CharConverter.h"
 #include "sources/filters/DocDiagnostics.h"
@@ -138,6 +140,8 @@ size_t FormatDate(char* buffer, const char* pattern, const struct tm* time)
 XlsParse::XlsParse(CharConverter& converter, SheetXls& sheet)
     : m_converter(converter), m_sheet(sheet)
 {
+    // A workbook that names no code page is read as Windows-1252.
+    SetCodePage(1252);
 }
 
 int XlsParse::DateKind(uint16_t formatIndex)
@@ -154,8 +158,25 @@ const char* XlsParse::DatePattern(int kind)
     return kind >= 1 && kind <= kDateKinds ? kDatePatterns[kind - 1] : "";
 }
 
+bool XlsParse::SetCodePage(uint16_t codePage)
+{
+    if (codePage == 1200)
+    {
+        for (unsigned b = 0; b < 256; ++b)
+            m_codePage[b] = uint16_t(b);
+        return true;
+    }
+    std::array<WChar, 256> table{};
+    if (!GetSingleBytePageTable(codePage, table))
+        return false;
+    for (unsigned b = 0; b < 256; ++b)
+        m_codePage[b] = uint16_t(table[b]);
+    return true;
+}
+
 bool XlsParse::ParseWorkbook(DocInputI& entry)
 {
+    SetCodePage(1252);
     m_dDateShift = kShift1900;
     m_redefined.fill(false);
     m_record.assign(kMaxRecordBody + 1, 0);
@@ -370,6 +391,10 @@ void XlsParse::ProcessRecord(uint16_t type, const BYTE* body, uint32_t length)
             if (const int kind = DateKind(LoadLE16(body)))
                 m_redefined[size_t(kind - 1)] = true;
         break;
+    case kCodePage:
+        if (length >= 2)
+            SetCodePage(LoadLE16(body));
+        break;
     case kBof:
         if (m_sheet.HasRows())
         {
@@ -423,7 +448,6 @@ size_t XlsParse::ReadString(const BYTE* data, size_t size, size_t pos, std::stri
     // A byte that could be the option byte of a continuation is taken as
     // one: it switches the width of the characters that follow.
     bool wide = option & 0x01;
-    const CharSet& source = m_converter.GetSource();
     size_t chars = 0;
     while (chars < length)
     {
@@ -437,7 +461,7 @@ size_t XlsParse::ReadString(const BYTE* data, size_t size, size_t pos, std::stri
                 wide = b == 1;
                 continue;
             }
-            const std::string_view text = m_converter.Convert(source[b]);
+            const std::string_view text = m_converter.Convert(m_codePage[b]);
             if (text.size() == 1)
                 out.push_back(text[0]);
             else

@@ -3,7 +3,9 @@
 // sheet's cells to the text sink at the sheet's end.
 //
 // Cells give their text as Excel shows it in the simplest way: strings
-// (inline or from the shared string table) converted to Windows-1251,
+// (inline or from the shared string table) converted to Windows-1251 (an
+// 8-bit string read in the workbook's code page: its CODEPAGE record, 1252
+// without one),
 // numbers as "%.15g", numbers whose cell format is one of the built-in date
 // and time formats as a date (unless the workbook redefines that format),
 // a formula's cached number, Boolean ("0"/"1"), "ERROR" or string result.
@@ -70,9 +72,10 @@ public:
         kRk = 0x027E,
         kFormat = 0x041E,
         kBof = 0x0809,
+        kCodePage = 0x0042,
     };
 
-    // The converter is used as it is: its source set reads 8-bit strings.
+    // The converter turns the strings' characters into the target set.
     XlsParse(CharConverter& converter, SheetXls& sheet);
     virtual ~XlsParse() = default;
     XlsParse(const XlsParse&) = delete;
@@ -113,12 +116,19 @@ public:
     uint32_t GetSstCount() const { return m_nSstCount; }
     std::string_view GetSstString(uint32_t index) const;
 
+    // The code page 8-bit strings are read in: a single-byte page, or 1200
+    // (Unicode), whose 8-bit strings are the low bytes of their characters.
+    // False (the page stays) for any other page.
+    bool SetCodePage(uint16_t codePage);
+
 private:
     void SetCell(const BYTE* body, std::string_view text);
     void FreeSst();
 
     CharConverter& m_converter;
     SheetXls& m_sheet;
+    // The character of each byte of an 8-bit string.
+    std::array<uint16_t, 256> m_codePage{};
 
     // The shared strings, end to end, and where each ends; strings from
     // m_sstEnds.size() to the count are empty.

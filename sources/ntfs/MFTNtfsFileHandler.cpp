@@ -1,10 +1,12 @@
 #include "sources/ntfs/MFTNtfsFileHandler.h"
 
 #include "base/LogManager.h"
+#include "base/Strings.h"
 #include "sources/ntfs/ICacheFileReader.h"
 #include "sources/ntfs/NtfsRecords.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace Ntfs;
 
@@ -262,13 +264,29 @@ bool MFTNtfsFileHandler::ApplyFixups(BYTE* record) const
     return ::ApplyFixups(record, m_nRecordSize);
 }
 
+void MFTNtfsFileHandler::CheckRecord(BYTE* record, uint64_t n)
+{
+    if (!HasFileSignature(record))
+        return;
+    const WChar* damage = nullptr;
+    if (!ApplyFixups(record))
+        damage = u"update sequence";
+    else if (IsRecordInUse(record) && !HasSoundAttributes(record, m_nRecordSize))
+        damage = u"attribute";
+    if (!damage)
+        return;
+    std::memcpy(record, "BAAD", 4);
+    if (m_damaged.insert(n).second)
+        LogLine(u"MFT record " + UInt64ToStr(n) + u" is damaged (" + damage + u"): skipped",
+                LOG_ERROR);
+}
+
 BYTE* MFTNtfsFileHandler::ReadRecord()
 {
     if (m_nRecordSize == 0 ||
         m_cache.ReadDirect(m_pMFTRec, m_nRecordSize, m_nMFTByteOffset) < m_nRecordSize)
         return nullptr;
-    if (HasFileSignature(m_pMFTRec) && !ApplyFixups(m_pMFTRec))
-        return nullptr;
+    CheckRecord(m_pMFTRec, m_nMFTRecNumber);
     return m_pMFTRec;
 }
 
@@ -300,11 +318,7 @@ BYTE* MFTNtfsFileHandler::ReadRecordBatched(bool readAhead)
         return nullptr;
     const uint64_t records = nReadSize / m_nRecordSize;
     for (uint64_t i = 0; i < records; ++i)
-    {
-        BYTE* record = batch + i * m_nRecordSize;
-        if (HasFileSignature(record) && !ApplyFixups(record))
-            return nullptr;
-    }
+        CheckRecord(batch + i * m_nRecordSize, m_nMFTRecNumber + i);
     m_nBatchFirst = m_nMFTRecNumber;
     m_nBatchEnd = m_nMFTRecNumber + records;
     return batch;

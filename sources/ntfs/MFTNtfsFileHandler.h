@@ -14,7 +14,10 @@
 //
 // A record whose signature is not "FILE" (the zeroed records past the end of
 // a young MFT, or one marked "BAAD") is handed out as it is, without fixups:
-// IsRecordInUse says it is not in use.
+// IsRecordInUse says it is not in use. A damaged record (its update
+// sequence does not match, or an attribute does not lie inside it) is
+// marked "BAAD" the same way, as NTFS marks the records it finds torn, and
+// named once in the log: readers pass it over and read every other record.
 #pragma once
 
 #include "base/LockedBuffer.h"
@@ -22,6 +25,8 @@
 #include "sources/ntfs/NtfsFileHandler.h"
 #include "sources/ntfs/NtfsLayout.h"
 #include "sources/ntfs/VolumeHolder.h"
+
+#include <set>
 
 class ICacheFileReader;
 
@@ -47,15 +52,16 @@ public:
     void ResetPosition() override;
     // Makes record n current; false when no extent holds it.
     bool SetRecordNumber(uint64_t n);
-    // The current record read alone, or null on a short read or a fixup
-    // mismatch.
+    // The current record read alone, or null on a short read.
     BYTE* ReadRecord();
     bool IsInBatch(uint64_t n) const { return n >= m_nBatchFirst && n < m_nBatchEnd; }
     // The current record from the batch buffer; a record outside the batch
     // starts a new batch of up to 10000 records, cut at the end of the run
     // and of the MFT, read through the read-ahead (`readAhead`) or directly.
-    // Null on a short read, a fixup mismatch or a hole in the MFT.
+    // Null on a short read or a hole in the MFT.
     BYTE* ReadRecordBatched(bool readAhead);
+    // Whether record n was read and found damaged.
+    bool IsDamaged(uint64_t n) const { return m_damaged.count(n) != 0; }
     // Records the MFT holds: those its extents cover, up to its data size.
     uint64_t GetRecordCount() const;
     // Plans the read-ahead of the whole MFT in pieces of at most 64 KiB.
@@ -99,10 +105,15 @@ public:
     uint64_t m_nMftDataSize = 0;
 
 private:
+    // Applies the fixups of a record just read (number n) and marks it
+    // "BAAD" when it is damaged.
+    void CheckRecord(BYTE* record, uint64_t n);
     bool LoadBootSector();
     bool ReadMftExtensions();
     void LimitToDataSize();
     BYTE* ReadBuffer(uint32_t& size);
 
     LockedBuffer m_ownReadBuffer;
+    // The damaged records logged so far.
+    std::set<uint64_t> m_damaged;
 };

@@ -7,45 +7,62 @@
 
 using namespace Ntfs;
 
-const BYTE* NextAttribute(const BYTE* record, uint32_t recordSize, const BYTE* previous)
+const BYTE* NextAttribute(const BYTE* record, uint32_t recordSize, const BYTE* previous,
+                          bool* damaged)
 {
+    const auto broken = [damaged]
+    {
+        if (damaged)
+            *damaged = true;
+        return nullptr;
+    };
     uint64_t pos;
     if (!previous)
     {
         if (!VARKEL_CHECK(recordSize >= kRecordHeaderSize))
-            return nullptr;
+            return broken();
         pos = Le16(record + kRecordFirstAttribute);
     }
     else
         pos = uint64_t(previous - record) + AttrLength(previous);
     // Every list ends with a type of all ones; a record without one is damaged.
     if (!VARKEL_CHECK(pos + 4 <= recordSize))
-        return nullptr;
+        return broken();
     const BYTE* attr = record + pos;
     if (AttrType(attr) == AT_END)
         return nullptr;
     if (!VARKEL_CHECK(pos + kResidentHeaderSize <= recordSize))
-        return nullptr;
+        return broken();
     const uint32_t length = AttrLength(attr);
     if (length == 0)
         return nullptr;
     const bool nonResident = AttrIsNonResident(attr);
     const uint32_t header = nonResident ? kNonResidentHeaderSize : kResidentHeaderSize;
     if (!VARKEL_CHECK(length >= header && length <= recordSize - pos))
-        return nullptr;
+        return broken();
     const uint32_t nameEnd = Le16(attr + kAttrNameOffset) + 2u * AttrNameLength(attr);
     if (AttrNameLength(attr) > 0 && !VARKEL_CHECK(nameEnd <= length))
-        return nullptr;
+        return broken();
     if (nonResident)
     {
         // At least the end marker of the mapping pairs lies inside.
         if (!VARKEL_CHECK(Le16(attr + kAttrMappingPairsOffset) < length))
-            return nullptr;
+            return broken();
     }
     else if (!VARKEL_CHECK(uint64_t(Le16(attr + kAttrValueOffset)) + AttrValueLength(attr) <=
                            length))
-        return nullptr;
+        return broken();
     return attr;
+}
+
+bool HasSoundAttributes(const BYTE* record, uint32_t recordSize)
+{
+    bool damaged = false;
+    for (const BYTE* attr = NextAttribute(record, recordSize, nullptr, &damaged); attr;
+         attr = NextAttribute(record, recordSize, attr, &damaged))
+    {
+    }
+    return !damaged;
 }
 
 const BYTE* FindAttribute(const BYTE* record, uint32_t recordSize, uint32_t type,

@@ -47,9 +47,13 @@ constexpr uint32_t kMaxRunListBytes = 1024;
 
 // The first attribute of the record, or the one after `previous`; null at
 // the end marker, at a length of 0, or at an attribute that does not lie
-// whole inside the record (reported). A returned attribute's header, name,
+// whole inside the record (reported, and damaged set when given). A returned attribute's header, name,
 // resident value or mapping pairs lie inside the record.
-const BYTE* NextAttribute(const BYTE* record, uint32_t recordSize, const BYTE* previous = nullptr);
+const BYTE* NextAttribute(const BYTE* record, uint32_t recordSize, const BYTE* previous = nullptr,
+                          bool* damaged = nullptr);
+// Whether the record's attribute list reads to its end without reaching an
+// attribute that does not lie whole inside the record (reported).
+bool HasSoundAttributes(const BYTE* record, uint32_t recordSize);
 
 // The next attribute of `type` after `previous` (from the first when null).
 // Attributes are in ascending type order: the search stops at the first one

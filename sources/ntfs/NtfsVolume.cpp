@@ -374,8 +374,10 @@ bool NtfsVolume::ScanWholeVolume(const WString& driveName)
         }
         uint64_t parent = info.record;
         // A damaged record may name itself or a record past the MFT as its
-        // parent: it is put under the root instead.
-        if (parent < kFirstUserRecord || parent >= total || parent == r)
+        // parent, or a parent that is itself damaged: it is put under the
+        // root instead.
+        if (parent < kFirstUserRecord || parent >= total || parent == r ||
+            m_mft.IsDamaged(parent))
             parent = kRootRecord;
         const bool inSystemFolder = info.record < kFirstUserRecord && info.record != kRootRecord;
         info.record = r;

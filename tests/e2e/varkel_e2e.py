@@ -11,8 +11,8 @@ A scenario is a small script:
         v.key("ctrl+e")
         v.find(kind="window", text="Files Explorer")
 
-Each run gets a fresh program folder (the program's binary linked into it, so
-that Varkel.ini and Varkel.log start empty), a fresh HOME and runtime folder
+Each run gets a fresh program folder (the program's binary and its filter
+host linked into it, so that Varkel.ini and Varkel.log start empty), a fresh HOME and runtime folder
 and its own Xvfb. What the program shows is read three ways: the widget map
 (the program writes, when VARKEL_WIDGET_MAP names a file, one line per visible
 widget with its place, state and text, like an accessibility tree), pictures
@@ -223,13 +223,16 @@ class Varkel:
     # ----- the program ---------------------------------------------------------
 
     def _link_program(self):
-        target = os.path.join(self.program_dir, "varkel")
-        if os.path.exists(target):
-            return
-        try:
-            os.link(self.bin, target)
-        except OSError:
-            shutil.copy2(self.bin, target)
+        # The program and the helper programs it runs from its own folder.
+        for name in ("varkel", "varkel-filter-host"):
+            source = self.bin if name == "varkel" else os.path.join(os.path.dirname(self.bin), name)
+            target = os.path.join(self.program_dir, name)
+            if os.path.exists(target) or not os.path.exists(source):
+                continue
+            try:
+                os.link(source, target)
+            except OSError:
+                shutil.copy2(source, target)
 
     @property
     def program(self):

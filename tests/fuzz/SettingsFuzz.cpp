@@ -3,6 +3,7 @@
 // and writing the model back must go through cleanly, whatever the keys,
 // indices and values hold.
 #include "app/core/ProgramOptions.h"
+#include "platform/ProtectData.h"
 #include "platform/Utf8.h"
 
 #include <cstddef>
@@ -21,6 +22,23 @@ public:
     WString SaveTail() override { return WString(); }
 };
 
+// Sealing with a key of its own, in memory: the fuzzer's files sit in a
+// shared folder, where no key file should be made.
+class FixedKey : public IProtectDataSource
+{
+public:
+    bool GetKey(const WString&, bool, ProtectKey& key) override
+    {
+        key.fill(0x5A);
+        return true;
+    }
+    bool GetNonce(ProtectNonce& nonce) override
+    {
+        nonce.fill(0xA5);
+        return true;
+    }
+};
+
 std::string TempPath(const char* name)
 {
     const char* dir = std::getenv("TMPDIR");
@@ -33,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static DiscardTail tail;
     SetSettingsFileTail(&tail);
+    static FixedKey key;
+    SetProtectDataSource(&key);
     static const std::string in = TempPath(".in.ini");
     static const std::string out = TempPath(".out.ini");
     FILE* file = std::fopen(in.c_str(), "wb");

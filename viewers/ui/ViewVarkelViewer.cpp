@@ -6,6 +6,7 @@
 #include "app/ui/VarkelDocManager.h"
 #include "base/Strings.h"
 #include "jobs/model/ExtensionsManager.h"
+#include "jobs/setup/ui/EditListOfDlg.h"
 #include "kestrin/filters/FilterI.h"
 #include "kestrin/filters/FilterNone.h"
 #include "kestrin/filters/FiltersManager.h"
@@ -164,6 +165,7 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_DELETE, &CViewVarkelViewer::OnUpdateEditPaste)
 ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, &CViewVarkelViewer::OnUpdateEditUndo)
 ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, &CViewVarkelViewer::OnUpdateEditRedo)
 ON_COMMAND(kBookmarksChangedCommand, &CViewVarkelViewer::OnBookmarksChanged)
+ON_COMMAND(ID_EDIT_HOT_PATHS, &CViewVarkelViewer::OnEditHotPaths)
 END_MESSAGE_MAP()
 
 CViewVarkelViewer::CViewVarkelViewer()
@@ -1277,6 +1279,11 @@ void CViewVarkelViewer::OnClearDocumentBookmarks()
 {
     GetBookmarks().RemoveFileBookmarks(GetFilePath());
     RefreshBookmarkMarks();
+}
+
+void CViewVarkelViewer::OnEditHotPaths()
+{
+    EditHotPaths(this);
 }
 
 void CViewVarkelViewer::OnBookmarksChanged()

@@ -180,6 +180,7 @@ protected:
     void OnClearDocumentBookmarks();
     void OnSave();
     void OnBookmarksChanged();
+    void OnEditHotPaths();
     void OnEscape();
     void OnUpdateHasFileBookmarks(CCmdUI* pCmdUI);
     void OnUpdateHasFolderBookmarks(CCmdUI* pCmdUI);

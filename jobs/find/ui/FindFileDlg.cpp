@@ -17,6 +17,7 @@
 #include "jobs/find/FindFileLogic.h"
 #include "jobs/find/ui/ContentSelectButtons.h"
 #include "jobs/model/DataDisplay4Shell.h"
+#include "jobs/setup/ui/DefineMask.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/PanelInterfaces.h"
 #include "kestrin/filters/FiltersManager.h"
@@ -232,8 +233,6 @@ void CFindFileDlg::BuildControls()
     m_pMaskSettings = new QToolButton(this);
     SetObjectId(m_pMaskSettings, IDC_MASK_SETTINGS);
     m_pMaskSettings->setText(QStringLiteral("..."));
-    // Opens the mask dialog once that dialog exists.
-    m_pMaskSettings->setEnabled(false);
     typesRow->addWidget(m_pTypes);
     typesRow->addWidget(m_pMaskSettings);
     top->addLayout(typesRow);
@@ -391,6 +390,7 @@ void CFindFileDlg::BuildControls()
     connect(m_pContentFilter, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] { ApplyEnableRules(); });
     connect(m_pTypes, &QComboBox::editTextChanged, this, [this] { UpdateSearchString(); });
+    connect(m_pMaskSettings, &QToolButton::clicked, this, [this] { OnMaskSettings(); });
     connect(m_pFind, &QComboBox::editTextChanged, this, [this] { UpdateSearchString(); });
     connect(m_pFind, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { OnFindSelChange(index); });
@@ -520,6 +520,13 @@ void CFindFileDlg::UpdateSearchString()
     if (m_bFilling)
         return;
     CProgramOptions::GetInstance().SetSearchString(ComboText(m_pTypes), ComboText(m_pFind));
+}
+
+void CFindFileDlg::OnMaskSettings()
+{
+    WString field = ComboText(m_pTypes);
+    if (EditMaskField(this, field))
+        m_pTypes->setEditText(QString::fromStdU16String(field));
 }
 
 void CFindFileDlg::OnFindSelChange(int index)

@@ -115,6 +115,8 @@ private:
     void AddLookInToCombo(const WString& text);
     void ApplyEnableRules();
     void UpdateSearchString();
+    // The "..." beside the types: the mask dialog over the filter they name.
+    void OnMaskSettings();
     void OnFindSelChange(int index);
     void OnLookInSelChange(int index);
     void StartFileSearch();

@@ -2,6 +2,7 @@
 
 #include "app/core/SettingsRecords.h"
 #include "base/Strings.h"
+#include "platform/ProtectData.h"
 #include "platform/Utf8.h"
 
 #include "tests/app/core/FakeSettingsTail.h"
@@ -104,8 +105,32 @@ protected:
         {"SHELL", "/bin/bash", std::nullopt}, {"XDG_CACHE_HOME", "/cache", std::nullopt}};
 };
 
+// A fixed key and nonce, so that sealed lines come out the same every time.
+class FixedProtectSource : public IProtectDataSource
+{
+public:
+    bool GetKey(const WString&, bool, ProtectKey& key) override
+    {
+        for (size_t i = 0; i < key.size(); ++i)
+            key[i] = uint8_t(i * 7 + 1);
+        return true;
+    }
+    bool GetNonce(ProtectNonce& nonce) override
+    {
+        for (size_t i = 0; i < nonce.size(); ++i)
+            nonce[i] = uint8_t(0xA0 + i);
+        return true;
+    }
+};
+
 TEST_F(ProgramOptionsFile, DefaultsAreWrittenAsTheGoldenFile)
 {
+    FixedProtectSource fixed;
+    SetProtectDataSource(&fixed);
+    struct Restore
+    {
+        ~Restore() { SetProtectDataSource(nullptr); }
+    } restore;
     CProgramOptions o;
     // The extension table is part of the fixed environment.
     const ExtFilterMap extensions = {{u"*", u"Bytes Filter"}, {u"txt", u"<none>"}};
@@ -168,7 +193,7 @@ TEST_F(ProgramOptionsFile, LoadSaveLoadSaveIsByteIdenticalWithTheTail)
     o.m_mapUsageAnalytics[u"USAGEANALYTICS_RUNS"] = u"3";
     o.m_mapUsageAnalytics[u"USAGEANALYTICS_EMPTY"] = u"";
     o.m_mapComments[u"AUTOSTART"] = u"# starts with the desktop";
-    o.m_strEmailsConfigPasswordSealed = u"c2VhbGVk";
+    o.m_strEmailsConfigPassword = u"mail secret";
     o.m_mapColumns.at(163).m_bVisible = 0;
     m_tail.saved = u"[Profile]\r\nkey=1\r\n";
 
@@ -191,7 +216,9 @@ TEST_F(ProgramOptionsFile, LoadSaveLoadSaveIsByteIdenticalWithTheTail)
     EXPECT_NE(text.find("# starts with the desktop\nAUTOSTART=TRUE\n"), std::string::npos);
     EXPECT_NE(text.find("FTPS_LIST=ftp://host:21/pub\n"), std::string::npos);
     EXPECT_EQ(text.find("secret"), std::string::npos) << "an FTP password in the file";
-    EXPECT_NE(text.find("EMAILS_CONFIG_PASSWORD=c2VhbGVk\n"), std::string::npos);
+    EXPECT_EQ(text.find("mail secret"), std::string::npos) << "a mail password in the file";
+    // Sealed: the version byte 1 leads the letters.
+    EXPECT_NE(text.find("EMAILS_CONFIG_PASSWORD=BA"), std::string::npos);
     EXPECT_NE(text.find("\n[]=\n[Profile]\nkey=1\n"), std::string::npos);
 
     EXPECT_EQ(loaded.m_vecFilters[1].m_strName, u"Docs");
@@ -210,6 +237,7 @@ TEST_F(ProgramOptionsFile, LoadSaveLoadSaveIsByteIdenticalWithTheTail)
     EXPECT_EQ(loaded.GetMemoryCache(), 12345u);
     EXPECT_EQ(loaded.m_mapColumns.at(163).m_bVisible, 0u);
     EXPECT_EQ(loaded.m_vecMaskHistory, std::vector<WString>{u"*.txt"});
+    EXPECT_EQ(loaded.m_strEmailsConfigPassword, u"mail secret");
 }
 
 TEST_F(ProgramOptionsFile, ReadThreadsRoundTripsAndAnOldFileGetsTheDefault)
@@ -372,10 +400,11 @@ TEST_F(ProgramOptionsFile, ClampsPairsAndFailureValues)
          [](auto& x) {
              return x.m_pIndexParamsInfo->m_vecFolders == std::vector<WString>{u"/a", u"/b"};
          }},
+        // Letters that do not unseal leave the login empty and are kept.
         {"EMAILS_CONFIG_USERNAME=sealed-as-read",
          [](auto& x)
          {
-             return x.m_strEmailsConfigUserNameSealed == u"sealed-as-read" &&
+             return x.m_emailsConfigUserNameRead.m_strLetters == u"sealed-as-read" &&
                     x.m_strEmailsConfigUserName.empty();
          }},
     };

@@ -110,7 +110,9 @@ TEST_F(OpenItem, EachKindOfRowOpensAsItShould)
             }
         }
         if (action == "none")
+        {
             EXPECT_TRUE(m_launched.empty());
+        }
     }
     EXPECT_EQ(m_driveMenus, 0);
     // The last folder per drive follows every navigation.

@@ -169,8 +169,12 @@ TEST_F(MainFrameTest, StatusBarHoldsTheMessageAndTheFourIndicators)
     EXPECT_EQ(texts, (QStringList{"OVR", "CAP", "NUM", "SCRL"}));
     frame->UpdateCommandUI();
     for (QLabel* label : bar->findChildren<QLabel*>())
+    {
         if (texts.contains(label->text()))
+        {
             EXPECT_FALSE(label->isEnabled()) << label->text().toStdString();
+        }
+    }
     frame->SetMessageText(u"Searching...");
     EXPECT_EQ(bar->currentMessage(), QStringLiteral("Searching..."));
 }

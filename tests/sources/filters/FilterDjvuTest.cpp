@@ -1,14 +1,18 @@
 // The DjVu filter over documents made by DjVuLibre's tools: page texts as
 // UTF-8, pages without text layers, the small buffer, the stop between
-// pages, an indirect document whose page files are never read, and
+// pages, an indirect document whose pages come from its own folder only,
+// hostile structures refused before the library follows them, and
 // damaged files.
-#include "sources/filters/FilterDjvu.h"
+#include "sources/filters/host/FilterDjvu.h"
 #include "kestrin/streams/DataStreamMem.h"
+#include "tests/kestrin/AssertCatcher.h"
 #include "tests/sources/filters/PdfDjvuFixtures.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 using namespace pdfdjvu;
 
@@ -93,17 +97,65 @@ TEST(FilterDjvu, StopEndsAfterTheCurrentPage)
     EXPECT_EQ(text.find("page 3 of"), std::string::npos) << text;
 }
 
-TEST(FilterDjvu, IndirectDocumentsNeverReadTheirPageFilesFromDisk)
+TEST(FilterDjvu, IndirectDocumentsReadTheirPagesFromTheirOwnFolderOnly)
 {
-    // The page files lie beside the index, with their texts: a filter that
-    // opened them would hand those texts over.
+    // The index and its page files, as DjVuLibre's tool split text.djvu.
     const std::string index = DjvuDir() + "indirect/index.djvu";
-    ASSERT_NE(Output("djvutxt '" + index + "'").find("wombatfern"), std::string::npos);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(PageTexts(index).empty());
+    const std::vector<std::string> whole = PageTexts(DjvuDir() + "text.djvu");
+    EXPECT_EQ(PageTexts(index), whole);
     FilterDjvu filter;
-    EXPECT_EQ(ReadPath(filter, index), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(ReadPath(filter, index), whole[0] + whole[1] + whole[2]);
+
+    TempTree tmp;
+    tmp.Folder("alone");
+    tmp.Folder("linked");
+    // Without its pages beside it the index has no text; pages that are
+    // links out of the folder are not followed.
+    std::filesystem::copy_file(index, tmp.Path("alone/index.djvu"));
+    std::filesystem::copy_file(index, tmp.Path("linked/index.djvu"));
+    for (const auto& entry : std::filesystem::directory_iterator(DjvuDir() + "indirect"))
+        if (entry.path().filename() != "index.djvu")
+            tmp.Link("linked/" + entry.path().filename().string(), entry.path().string());
+    for (const char* folder : {"alone", "linked"})
+    {
+        bool ok = true;
+        EXPECT_TRUE(PageTexts(tmp.Path(std::string(folder) + "/index.djvu"), &ok).empty())
+            << folder;
+    }
+    // Read from memory (an archive item) there is no folder at all.
+    std::string bytes = Slurp(index);
+    DataStreamMem stream;
+    stream.SetMemory(reinterpret_cast<BYTE*>(bytes.data()), uint32_t(bytes.size()));
+    RecordingProcessor processor;
+    filter.Process(&processor, &stream);
+    EXPECT_EQ(processor.Text(), "");
+}
+
+TEST(FilterDjvu, HostileStructuresAreRefusedBeforeTheLibraryFollowsThem)
+{
+    // Each of these crashes or hangs the library when it is handed over
+    // as it is.
+    struct Case
+    {
+        const char* file;
+        const char* line; // the log line without the file's path
+    };
+    const Case cases[] = {
+        {"include-loop.djvu", "Djvu Filter: no text (include cycle through a.djvi): "},
+        {"climbing-dirm.djvu", "Djvu Filter: no text (component ../../../../../../etc/passwd "
+                               "outside the document's folder): "},
+        {"zone-past-text.djvu", "Djvu Filter: text zones outside their page's text clipped: "},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = HostileDir() + "djvu/" + c.file;
+        AssertCatcher log;
+        bool ok = false;
+        EXPECT_TRUE(PageTexts(path, &ok).empty()) << c.file;
+        EXPECT_TRUE(ok) << c.file;
+        ASSERT_EQ(log.m_lines.size(), 1u) << c.file;
+        EXPECT_EQ(log.m_lines[0], c.line + path);
+    }
 }
 
 TEST(FilterDjvu, DamagedFilesGiveNoTextQuickly)

@@ -2,8 +2,8 @@
 // matches the library's own text tool page for page, the stop between
 // pages, ReadText's error texts, and the lock that keeps two extractions
 // apart.
-#include "sources/filters/FilterPdf.h"
-#include "sources/filters/FilterPdfText.h"
+#include "sources/filters/host/FilterPdf.h"
+#include "sources/filters/host/FilterPdfText.h"
 #include "tests/sources/filters/DocTestSupport.h"
 #include "tests/sources/filters/PdfDjvuFixtures.h"
 

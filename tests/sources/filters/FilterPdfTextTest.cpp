@@ -1,6 +1,6 @@
 // The PDF text's conversion: every row of the "CP1251" map, the "KOI8-R"
 // map's own letters, UTF-8 cut between pieces, and the two sinks.
-#include "sources/filters/FilterPdfText.h"
+#include "sources/filters/host/FilterPdfText.h"
 #include "tests/kestrin/RecordingProcessor.h"
 
 #include <gtest/gtest.h>

@@ -167,9 +167,11 @@ TEST(FilterXls, BookStreamsReadLikeWorkbookStreams)
     const std::string biff8 =
         Workbook(Xfs({14}), {Label8(0, 0, 0, u"Привет") + Number(0, 1, 16, kJan2021),
                              Label8(0, 0, 0, u"end")});
-    const std::string biff5 =
-        Workbook5(Xfs({14}), {Label5(0, 0, 0, Cp1251(u"Привет")) + Number(0, 1, 16, kJan2021),
-                              Label5(0, 0, 0, "end")});
+    // A BIFF5 workbook's 8-bit strings are in the code page its CODEPAGE
+    // record names.
+    const std::string biff5 = Workbook5(
+        Record(0x0042, U16(1251)) + Xfs({14}),
+        {Label5(0, 0, 0, Cp1251(u"Привет")) + Number(0, 1, 16, kJan2021), Label5(0, 0, 0, "end")});
     const std::string text = Cp1251(u"Привет") + " 01-01-21 end ";
     EXPECT_EQ(TextOf(biff8), text);
     EXPECT_EQ(TextOf(biff5, "Book"), text);

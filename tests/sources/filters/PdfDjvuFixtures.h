@@ -74,6 +74,22 @@ inline const std::string& DjvuDir()
     return dir;
 }
 
+// The folder with the hostile documents of tests/fuzz's script: pdf/ with
+// usecmap-loop, million-q, nested-forms and hex-chain, djvu/ with
+// include-loop, zone-past-text and climbing-dirm. Made on first use.
+inline const std::string& HostileDir()
+{
+    static const std::string dir = []
+    {
+        const std::string d = ::testing::TempDir() + "hostile-documents/";
+        Run("rm -rf '" + d + "' && mkdir -p '" + d + "pdf' '" + d + "djvu'");
+        EXPECT_TRUE(Run("/usr/bin/python3 '" + ScriptDir() +
+                        "/../../fuzz/make-hostile-documents.py' '" + d + "pdf' '" + d + "djvu'"));
+        return d;
+    }();
+    return dir;
+}
+
 // Says stop on its n-th question (the filters ask once after each page).
 class StopAfter : public IStopEnum
 {

@@ -2,7 +2,7 @@
 // could still recover), never a crash, within a time limit; actions in a
 // document are never run.
 #include "kestrin/streams/DataStreamMem.h"
-#include "sources/filters/FilterPdf.h"
+#include "sources/filters/host/FilterPdf.h"
 #include "tests/sources/filters/PdfDjvuFixtures.h"
 
 #include <gtest/gtest.h>

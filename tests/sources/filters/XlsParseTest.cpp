@@ -116,7 +116,9 @@ TEST(XlsParse, ReadStringFromRecordsAndTheStringTable)
     const Case cases[] = {
         {"8-bit characters", U16(3) + '\0' + "abc", "abc", 6},
         {"UTF-16 characters", U16(3) + '\1' + cyrillic, Cp1251(u"Мир"), 9},
-        {"8-bit characters through Windows-1251", U16(2) + '\0' + "\xCF\xF0", Cp1251(u"Пр"), 5},
+        // The euro sign is one of the two bytes the filters' Windows-1251
+        // table leaves out.
+        {"8-bit characters in Windows-1252 by default", U16(3) + '\0' + "\xE9\x80x", "e?x", 6},
         {"a one-byte length (BIFF5)", std::string("\x03\x00xyz", 5), "xyz", 5},
         {"no option byte: nothing", "\x03\x02xyz", "", 0},
         {"rich-text runs skipped", U16(2) + '\x08' + U16(2) + "ab" + std::string(8, 'r') + "!",
@@ -145,6 +147,41 @@ TEST(XlsParse, ReadStringFromRecordsAndTheStringTable)
                                               c.data.size(), 0, text);
         EXPECT_EQ(text, c.text) << c.what;
         EXPECT_EQ(end, c.end) << c.what;
+    }
+}
+
+TEST(XlsParse, EightBitStringsReadInTheWorkbooksCodePage)
+{
+    using xls::U16;
+    // café, then the bytes 0xC0 0xE9 0x80 0xFC in each page; every text
+    // arrives in Windows-1251, and what that page lacks is spelled out.
+    const std::string data = U16(8) + '\0' + "caf\xE9\xC0\xE9\x80\xFC";
+    struct Case
+    {
+        uint16_t codePage;
+        bool known;
+        std::u16string text; // of the characters, before the conversion
+    };
+    const Case cases[] = {
+        {1252, true, u"caféÀé€ü"},
+        {1251, true, u"cafйАй\u0402ь"},
+        {1250, true, u"caféŔé€ü"},
+        // Unicode: the 8-bit form holds the low bytes of the characters.
+        {1200, true, u"caféÀé\u0080ü"},
+        // Pages the reader cannot read 8-bit strings in leave the last one.
+        {932, false, u"caféÀé€ü"},
+        {0, false, u"caféÀé€ü"},
+    };
+    for (const Case& c : cases)
+    {
+        Reader r;
+        EXPECT_EQ(r.parse.SetCodePage(c.codePage), c.known) << c.codePage;
+        std::string text;
+        r.parse.ReadString(reinterpret_cast<const BYTE*>(data.data()), data.size(), 0, text);
+        std::string want;
+        for (const char16_t ch : c.text)
+            want += r.converter.Convert(ch);
+        EXPECT_EQ(text, want) << c.codePage;
     }
 }
 

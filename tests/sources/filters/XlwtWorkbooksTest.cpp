@@ -44,6 +44,11 @@ def book(dates_1904):
 
 book(False).save(sys.argv[1] + '/book1900.xls')
 book(True).save(sys.argv[1] + '/book1904.xls')
+
+# Latin letters beyond ASCII: xlwt keeps them as 8-bit (compressed) strings.
+latin = xlwt.Workbook(encoding='utf-8')
+latin.add_sheet('Latin').write(0, 0, 'café naïve über')
+latin.save(sys.argv[1] + '/latin.xls')
 )PY";
 
 // Runs the script with /usr/bin/python3 (where Debian's xlwt lives); true
@@ -77,3 +82,14 @@ TEST(XlwtWorkbooks, TextOfEveryKindOfCellInBothDateSystems)
         EXPECT_EQ(processor.m_charsets, (std::vector<WString>{u"windows-1251"})) << name;
     }
 }
+
+TEST(XlwtWorkbooks, EightBitStringsKeepTheirLettersInWindows1251)
+{
+    TempTree tmp;
+    ASSERT_TRUE(RunPython(kScript, tmp.Root())) << "needs /usr/bin/python3 with python3-xlwt";
+    // The letters Windows-1251 lacks are spelled out, as for every filter;
+    // read as Windows-1251 bytes they became Cyrillic ("caf\u0439").
+    FilterXls filter;
+    EXPECT_EQ(ProcessFile(filter, tmp.Path("latin.xls")), "cafe naive ueber ");
+}
+

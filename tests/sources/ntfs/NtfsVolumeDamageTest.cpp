@@ -116,7 +116,11 @@ Outcome Walk(const std::string& image, int32_t depth)
     Outcome out;
     out.ok = runner.RunSpider(spider, recorder, tree.get(), 0, depth);
     for (const WString& p : recorder.Paths())
-        out.paths.push_back(WideToUtf8(p).substr(image.size()));
+    {
+        // A path that does not continue the image's is kept whole.
+        const std::string path = WideToUtf8(p);
+        out.paths.push_back(path.rfind(image, 0) == 0 ? path.substr(image.size()) : path);
+    }
     out.reports = asserts.m_lines;
     return out;
 }
@@ -321,6 +325,77 @@ TEST(NtfsVolumeDamageTest, DamagedIndexesRecordsAndListsEndCleanly)
         {
             SCOPED_TRACE(depth == -1 ? "whole volume" : "folders");
             c.check(Walk(copy, depth), depth == -1);
+        }
+    }
+}
+
+TEST(NtfsVolumeDamageTest, ADamagedRecordIsSkippedAndEveryOtherListed)
+{
+    const std::string& sound = SoundImage();
+    ASSERT_FALSE(sound.empty());
+    const uint64_t file = NtfsRecordOf(sound, "/docs/a.txt");
+    const uint64_t folder = NtfsRecordOf(sound, "/docs/sub");
+    ASSERT_NE(file, UINT64_MAX);
+    const Outcome whole = Walk(sound, -1);
+    const Outcome folders = Walk(sound, 1000);
+    struct Case
+    {
+        const char* name;
+        uint64_t record;
+        std::function<void(const std::string& copy, ImageMap& map)> damage;
+        const char* kind; // in the log line
+        std::vector<std::string> lost; // paths no longer listed, for both walks
+    };
+    const auto usaAt = [](ImageMap& map, uint64_t n)
+    { return map.RecordOffset(n) + Le16(map.Record(n).data() + kRecordUsaOffset); };
+    const Case cases[] = {
+        {"update sequence number changed", file,
+         [&](const std::string& copy, ImageMap& map) { Put(copy, usaAt(map, file), 0x1234, 2); },
+         "update sequence", {"/docs/a.txt"}},
+        {"a sector's end changed", file,
+         [&](const std::string& copy, ImageMap& map) { Put(copy, map.RecordOffset(file) + 510, 0x1234, 2); },
+         "update sequence", {"/docs/a.txt"}},
+        {"an attribute longer than its record", file,
+         [&](const std::string& copy, ImageMap& map)
+         { Put(copy, map.RecordOffset(file) + map.AttributeAt(file, AT_DATA) + 4, 0x800, 4); },
+         "attribute", {"/docs/a.txt"}},
+        // A folder that cannot be read takes what lies below it along.
+        {"a folder's update sequence", folder,
+         [&](const std::string& copy, ImageMap& map) { Put(copy, usaAt(map, folder), 0x1234, 2); },
+         "update sequence", {"/docs/sub", "/docs/sub/deep.bin"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string copy = CopyNtfsImage(sound, "damaged.img");
+        {
+            ImageMap map(sound);
+            c.damage(copy, map);
+        }
+        for (const Outcome* before : {&whole, &folders})
+        {
+            const bool wholeVolume = before == &whole;
+            const Outcome after = Walk(copy, wholeVolume ? -1 : 1000);
+            EXPECT_TRUE(after.ok) << wholeVolume;
+            std::vector<std::string> want;
+            for (const std::string& path : before->paths)
+            {
+                bool lost = false;
+                for (const std::string& gone : c.lost)
+                    // The scan puts what a lost folder held under the root.
+                    lost = lost || path == gone || (wholeVolume && path.rfind(gone + "/", 0) == 0);
+                if (!lost)
+                    want.push_back(path);
+            }
+            std::vector<std::string> got = after.paths;
+            // The scan puts what a lost folder held under the root.
+            if (wholeVolume && c.record == folder)
+                EXPECT_EQ(std::erase(got, "/deep.bin"), 1u);
+            EXPECT_EQ(got, want) << wholeVolume;
+            const std::string line = "MFT record " + std::to_string(c.record) + " is damaged (" +
+                                     c.kind + "): skipped";
+            EXPECT_EQ(std::count(after.reports.begin(), after.reports.end(), line), 1)
+                << wholeVolume << ": " << ::testing::PrintToString(after.reports);
         }
     }
 }

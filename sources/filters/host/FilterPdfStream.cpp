@@ -1,4 +1,4 @@
-#include "sources/filters/FilterPdfStream.h"
+#include "sources/filters/host/FilterPdfStream.h"
 
 #include "kestrin/streams/DataStreamI.h"
 

@@ -3,10 +3,14 @@
 // The document is decoded from the walk's data stream: the library asks
 // for its main data by a stream message and gets the data stream's bytes.
 // Requests for other files (the pages of an indirect document) are
-// answered with closed streams, never read from disk. Each page's text is
-// handed over as UTF-8, one page at a time; a stop request ends the work
-// after the current page, and an error message from the library ends it
-// with false (the text given so far stays with the processor).
+// answered from the document's own folder only: a name with "/" or ".."
+// is refused, and so are files that make the document's includes loop;
+// such a document gives no text and one log line. Text zones that cover
+// more text than their page has are clipped before the library reads them
+// (DjvuStructure.h). Each page's text is handed over as UTF-8, one page at
+// a time; a stop request ends the work after the current page, and an
+// error message from the library ends it with false (the text given so
+// far stays with the processor).
 //
 // The library keeps one context per process here: a lock serialises every
 // DjVu extraction of the process, the context lives for one resource, and
@@ -14,6 +18,7 @@
 #pragma once
 
 #include "kestrin/filters/FilterI.h"
+#include "platform/FileHandle.h"
 
 class FilterDjvu : public FilterI
 {
@@ -29,12 +34,28 @@ public:
 
     static const WString& Name();
 
+    // The folder of the document's own files (an indirect document's
+    // pages), as an open descriptor that stays the caller's; -1 for none.
+    // Without it, the folder of the stream's local file serves.
+    void SetDocumentFolder(int folder)
+    {
+        m_nFolder = folder;
+        m_bFolderSet = true;
+    }
+
 private:
+    // The folder's descriptor (own holds one opened here), -1 for none.
+    int OpenFolder(DataStreamI* stream, FileHandle& own) const;
+
+    int m_nFolder = -1;
+    bool m_bFolderSet = false;
+
     enum class Outcome
     {
         NoContext,  // the library's context could not be made
         NoDocument, // nor its document
         Done,
+        Refused, // a component outside the folder, or includes that loop
     };
     // Decodes the open stream's document and gives each page's text to
     // onText while it answers true; result: false after an error message

@@ -1,12 +1,12 @@
-#include "sources/filters/FilterPdf.h"
+#include "sources/filters/host/FilterPdf.h"
 
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "kestrin/core/IResourceProcessor.h"
 #include "kestrin/streams/DataStreamI.h"
 #include "platform/Utf8.h"
-#include "sources/filters/FilterPdfStream.h"
-#include "sources/filters/FilterPdfText.h"
+#include "sources/filters/host/FilterPdfStream.h"
+#include "sources/filters/host/FilterPdfText.h"
 #include "sources/filters/MemBuffHolder.h"
 #include "sources/filters/OfficeFilter.h"
 

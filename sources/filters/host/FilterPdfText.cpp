@@ -1,4 +1,4 @@
-#include "sources/filters/FilterPdfText.h"
+#include "sources/filters/host/FilterPdfText.h"
 
 #include "kestrin/core/IResourceProcessor.h"
 

@@ -1,0 +1,159 @@
+// The composer's Send: the messages of the fields (or of a loaded file),
+// one for all recipients or one per recipient, each to the configured
+// server or to the mail exchanger of its recipient's domain.
+#include "app/core/AppStringTable.h"
+#include "app/core/ProgramOptions.h"
+#include "base/LogManager.h"
+#include "base/Strings.h"
+#include "email/EmailComposer.h"
+#include "platform/DialUp.h"
+#include "platform/Utf8.h"
+
+#include <map>
+
+namespace
+{
+constexpr uint32_t IDS_NEED_CONFIG_SETTINGS_FIRST = 654;
+constexpr uint32_t IDS_AT_LEAST_ONE_RECEIPIENT = 655;
+constexpr uint32_t IDS_UNABLE_DETERMINE_DOMAIN = 656;
+constexpr uint32_t IDS_UNABLE_PERFORM_DNS_MX_LOOKUP = 657;
+
+WString Text(uint32_t id, const WChar* key)
+{
+    return CAppStringTable::GetInstance().GetString(id, key);
+}
+
+void ReplaceFirst(WString& text, const WString& what, const WString& with)
+{
+    const size_t at = text.find(what);
+    if (at != WString::npos)
+        text.replace(at, what.size(), with);
+}
+
+// The wait cursor for as long as the Send runs.
+class WaitCursor
+{
+public:
+    explicit WaitCursor(IEmailSendPrompts& prompts) : m_prompts(prompts)
+    {
+        m_prompts.BeginWaitCursor();
+    }
+    ~WaitCursor() { m_prompts.EndWaitCursor(); }
+
+private:
+    IEmailSendPrompts& m_prompts;
+};
+} // namespace
+
+std::vector<EmailSendOutcome> CEmailComposer::Send(IEmailSendPrompts& prompts)
+{
+    std::vector<EmailSendOutcome> outcomes;
+    CProgramOptions& o = m_options;
+    const bool lookup = o.m_bEmailsConfigDnsLookup != 0;
+    if (o.m_strEmailsConfigAddress.empty() || (o.m_strEmailsConfigHost.empty() && !lookup))
+    {
+        prompts.ShowMessageBox(Text(IDS_NEED_CONFIG_SETTINGS_FIRST, u"IDS_NEED_CONFIG_SETTINGS_FIRST"));
+        if (prompts.ShowConfiguration())
+            SetModified();
+        return outcomes;
+    }
+    const bool separate = m_fields.m_bSendSeparate;
+    int n = separate ? 0 : -1;
+    WaitCursor wait(prompts);
+    // Each domain is looked up once per Send, and every message goes to the
+    // exchanger of its own recipient's domain: one exchanger for all would
+    // refuse or misroute the other domains' mail.
+    std::map<WString, WString> exchangers;
+    bool ok = true;
+    int counter = 0;
+    bool first = true;
+    do
+    {
+        std::unique_ptr<CXvrSMTPMessage> message =
+            first && m_pTmpMessage ? BuildMessageFromEml(m_strLoadedPath, separate, n)
+                                   : BuildMessage(separate, n);
+        first = false;
+        if (separate)
+            ++n;
+        if (!message)
+            break;
+        EmailSendOutcome outcome;
+        outcome.m_nMessage = int(outcomes.size());
+        WString server = lookup ? WString() : o.m_strEmailsConfigHost;
+        if (lookup)
+        {
+            const std::vector<CXvrSMTPAddress>* list = &message->m_To;
+            if (list->empty())
+                list = &message->m_CC;
+            if (list->empty())
+                list = &message->m_BCC;
+            if (list->empty())
+            {
+                prompts.ShowMessageBox(Text(IDS_AT_LEAST_ONE_RECEIPIENT, u"IDS_AT_LEAST_ONE_RECEIPIENT"));
+                ok = false;
+            }
+            else
+            {
+                const WString& address = list->front().m_sEmailAddress;
+                const size_t at = address.find(u'@');
+                if (at == WString::npos)
+                {
+                    WString text = Text(IDS_UNABLE_DETERMINE_DOMAIN, u"IDS_UNABLE_DETERMINE_DOMAIN");
+                    ReplaceFirst(text, u"%s", address);
+                    prompts.ShowMessageBox(text);
+                    ok = false;
+                }
+                else
+                {
+                    const WString domain = address.substr(at + 1);
+                    const auto known = exchangers.find(domain);
+                    std::vector<WString> hosts;
+                    std::vector<uint16_t> preferences;
+                    int error = 0;
+                    if (known != exchangers.end())
+                        server = known->second;
+                    else if (CXvrSMTPConnection::MXLookup(domain, hosts, preferences, error))
+                        server = exchangers[domain] = hosts.front();
+                    else
+                    {
+                        WString text = Text(IDS_UNABLE_PERFORM_DNS_MX_LOOKUP,
+                                            u"IDS_UNABLE_PERFORM_DNS_MX_LOOKUP");
+                        ReplaceFirst(text, u"%s", domain);
+                        ReplaceFirst(text, u"%d", IntToStr(error));
+                        prompts.ShowMessageBox(text);
+                        ok = false;
+                    }
+                }
+            }
+        }
+        if (ok)
+        {
+            m_connection.Disconnect(true);
+            if (o.m_bEmailsConfigAutoDial)
+                m_connection.ConnectToInternet();
+            m_connection.SetBoundAddress(o.m_strEmailsConfigBoundIp);
+            outcome.m_strServer = server;
+            if (m_connection.Connect(server, int(o.m_nEmailsConfigAuthenticationMethod),
+                                     o.m_strEmailsConfigUserName, o.m_strEmailsConfigPassword,
+                                     int(o.m_nEmailsConfigPort),
+                                     int(o.m_nEmailsConfigConnectionType)))
+            {
+                outcome.m_bSent = m_connection.SendMessage(*message);
+                LogLine(u"Email num " + IntToStr(counter) + u" send -> " +
+                        (outcome.m_bSent ? u"success" : u"fail") + u".");
+                ++counter;
+            }
+            if (!outcome.m_bSent)
+                outcome.m_strError = m_connection.GetLastError();
+            if (o.m_bEmailsConfigAutoDial)
+            {
+                int error = 0;
+                HangUpAutoDial(error);
+            }
+        }
+        else
+            outcome.m_strError = "not sent: no server for its recipient";
+        outcomes.push_back(std::move(outcome));
+    } while (separate && ok);
+    return outcomes;
+}

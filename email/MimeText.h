@@ -1,0 +1,37 @@
+// The text steps of the mail reader: transfer decodings, charset names to
+// code pages, encoded words (RFC 2047) and uuencoded lines.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CodePages;
+
+// "quoted-printable" and "base64" (any case) decode; any other name leaves
+// the bytes as they are. Quoted-printable: a soft line break ("=" at the end
+// of a line, before CR LF or a bare LF) joins the lines, "=" and two hex
+// digits (either case) give their byte, any other "=" is dropped, and with
+// `underscoreIsSpace` (encoded words) "_" is a space.
+std::string DecodeTransfer(std::string_view bytes, std::string_view encoding,
+                           bool underscoreIsSpace);
+
+// The code page of a charset name (read in the ANSI code page, trimmed); the
+// fallback for an empty name, a name the table does not know, or a page no
+// converter serves.
+uint32_t CodePageForCharset(const CodePages& pages, std::string_view charset, uint32_t fallback);
+
+// Bytes of a code page as UTF-16 (the ANSI code page through its own table).
+WString BytesToWide(std::string_view bytes, uint32_t codePage);
+
+// A header text with encoded words ("=?charset?B|Q?text?=") decoded. Text
+// around the words stays, and every byte is converted with the charset of
+// the last word (the ANSI code page when there is none). A malformed word
+// makes the whole text empty.
+WString DecodeEncodedWords(const CodePages& pages, std::string_view text);
+
+// One uuencoded line ("M..." without the line end mattering): appends its
+// bytes; false when the line's length character says 0 (the block ends).
+bool DecodeUuLine(std::string_view line, std::string& out);

@@ -1,0 +1,126 @@
+// An outgoing mail message: recipients, sender, subject, a plain and an
+// HTML body, attached files, delivery and read notifications, written in
+// Internet form (CR LF lines, encoded words, quoted-printable or base64 in
+// the message's charset).
+//
+//   CXvrSMTPMessage message;
+//   message.m_To = CXvrSMTPAddress::ParseMultiple(u"ann@example.org");
+//   message.m_From = CXvrSMTPAddress(u"Bob", u"bob@example.org");
+//   message.m_sSubject = u"Figures";
+//   message.AddTextBody(u"See the attachment.", "multipart/mixed");
+//   message.AddMultipleAttachments(u"/home/bob/figures.csv");
+//   message.SaveToDisk(u"/home/bob/figures.eml");
+//
+// Bcc recipients are written only into a saved file (so that loading it
+// gives them back), never into what is sent: the connection names them
+// only in the envelope.
+#pragma once
+
+#include "email/XvrSMTPAddress.h"
+#include "platform/WinTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An attached file: its bytes, the name the receiver sees and its type.
+class CXvrSMTPBodyPart
+{
+public:
+    // Reads the file; the title becomes its name without the folder. False
+    // (nothing kept) when the file cannot be read.
+    bool SetFilename(const WString& path);
+    // A name without a file behind it (an attachment taken from another
+    // message); the title is its last part.
+    void SetName(const WString& name);
+    // The bytes themselves (an attachment taken from another message).
+    void SetRawBody(std::string bytes) { m_sBytes = std::move(bytes); }
+
+    const WString& GetFilename() const { return m_sFilename; }
+    const WString& GetTitle() const { return m_sTitle; }
+    void SetTitle(const WString& title);
+    const std::string& GetContentType() const { return m_sContentType; }
+    void SetContentType(const std::string& type);
+    const std::string& GetBytes() const { return m_sBytes; }
+
+private:
+    WString m_sFilename;
+    WString m_sTitle;
+    std::string m_sContentType = "application/octet-stream";
+    std::string m_sBytes;
+};
+
+class CXvrSMTPMessage
+{
+public:
+    enum Priority
+    {
+        NoPriority = 0,
+        LowPriority = 1,
+        NormalPriority = 2,
+        HighPriority = 3,
+    };
+    enum DSNReturnType
+    {
+        ReturnHeadersOnly = 0,
+        ReturnFullMessage = 1,
+    };
+    // Delivery status notification kinds (added together).
+    static constexpr uint32_t DSN_SUCCESS = 1;
+    static constexpr uint32_t DSN_FAILURE = 2;
+    static constexpr uint32_t DSN_DELAY = 4;
+
+    std::vector<CXvrSMTPAddress> m_To;
+    std::vector<CXvrSMTPAddress> m_CC;
+    std::vector<CXvrSMTPAddress> m_BCC;
+    CXvrSMTPAddress m_From;
+    WString m_sSubject;
+    // Written as "X-Mailer" when not empty.
+    WString m_sXMailer = u"Varkel";
+    // The charset of the texts; one no converter serves is sent as UTF-8.
+    std::string m_sCharset = "iso-8859-1";
+    bool m_bMime = false;
+    int m_Priority = NoPriority;
+    // Notifications asked for: kinds (DSN_*) and what comes back; only when
+    // m_bDSNSpecified.
+    bool m_bDSNSpecified = false;
+    uint32_t m_dwDSN = 0;
+    DSNReturnType m_DSNReturnType = ReturnHeadersOnly;
+    // Read notifications ("Disposition-Notification-To").
+    std::vector<CXvrSMTPAddress> m_DispositionNotificationTo;
+
+    void AddTextBody(const WString& text, const std::string& rootMimeType);
+    void AddHTMLBody(const WString& html, const WString& contentBase,
+                     const std::string& rootMimeType);
+    const WString& GetTextBody() const { return m_sTextBody; }
+    const WString& GetHTMLBody() const { return m_sHTMLBody; }
+    bool HasHTMLBody() const { return m_bHasHTML; }
+    const std::string& GetRootMimeType() const { return m_sRootMimeType; }
+
+    // Attaches each file of a list split at "," and ";" (pieces trimmed,
+    // empty ones skipped) and makes the message MIME. A file that cannot be
+    // read is remembered (GetAttachmentErrors): such a message is never sent.
+    bool AddMultipleAttachments(const WString& files);
+    void AddBodyPart(CXvrSMTPBodyPart part);
+    // The bodies and every attachment go.
+    void RemoveAllBodyParts();
+    const std::vector<CXvrSMTPBodyPart>& GetBodyParts() const { return m_parts; }
+    const std::vector<WString>& GetAttachmentErrors() const { return m_vecAttachmentErrors; }
+
+    // The whole message, CR LF lines; with `forSending`, no Bcc field.
+    std::string GenerateMessage(bool forSending) const;
+    // Writes the message as an .eml file (Bcc kept) through a temporary file
+    // renamed over the old one; false with the reason in `error`.
+    bool SaveToDisk(const WString& path, std::string* error = nullptr) const;
+
+private:
+    std::string MakeBoundary(const std::string& content) const;
+
+    WString m_sTextBody;
+    WString m_sHTMLBody;
+    bool m_bHasText = false;
+    bool m_bHasHTML = false;
+    std::string m_sRootMimeType = "text/plain";
+    std::vector<CXvrSMTPBodyPart> m_parts;
+    std::vector<WString> m_vecAttachmentErrors;
+};

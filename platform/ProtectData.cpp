@@ -1,0 +1,219 @@
+#include "platform/ProtectData.h"
+
+#include "platform/FileHandle.h"
+#include "platform/Utf8.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+std::string KeyPath(const WString& folder)
+{
+    return WideToUtf8(folder) + "/" + WideToUtf8(kProtectKeyFileName);
+}
+
+// Reads the key only from a file that nobody else could have put there or
+// read: a regular file (not through a link) of this user, mode 0600, 32 bytes.
+bool ReadKeyFile(const std::string& path, ProtectKey& key, int& error)
+{
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.IsValid())
+    {
+        error = errno;
+        return false;
+    }
+    error = 0;
+    struct stat st{};
+    if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 07777) != 0600 || st.st_size != off_t(kProtectKeySize))
+        return false;
+    size_t got = 0;
+    while (got < key.size())
+    {
+        const ssize_t n = ::read(file.Get(), key.data() + got, key.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    if (got != key.size())
+    {
+        OPENSSL_cleanse(key.data(), key.size());
+        return false;
+    }
+    return true;
+}
+
+// A new key goes into a private temporary file first and is linked to its
+// name only when complete: a second program making one at the same moment
+// either wins the link or reads the one that did.
+bool MakeKeyFile(const std::string& path)
+{
+    ProtectKey key;
+    if (RAND_bytes(key.data(), int(key.size())) != 1)
+        return false;
+    std::string temp = path + ".XXXXXX";
+    // mkstemp opens with O_EXCL and mode 0600.
+    FileHandle file(::mkstemp(temp.data()));
+    if (!file.IsValid())
+    {
+        OPENSSL_cleanse(key.data(), key.size());
+        return false;
+    }
+    bool written = ::fchmod(file.Get(), 0600) == 0;
+    size_t put = 0;
+    while (written && put < key.size())
+    {
+        const ssize_t n = ::write(file.Get(), key.data() + put, key.size() - put);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            written = false;
+        else
+            put += size_t(n);
+    }
+    OPENSSL_cleanse(key.data(), key.size());
+    written = written && ::fsync(file.Get()) == 0;
+    file.Reset();
+    // link() never replaces: an existing key (made meanwhile) stays.
+    const bool linked = written && (::link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST);
+    ::unlink(temp.c_str());
+    return linked;
+}
+
+class FileKeySource : public IProtectDataSource
+{
+public:
+    bool GetKey(const WString& folder, bool create, ProtectKey& key) override
+    {
+        return GetProtectKeyFromFile(folder, create, key);
+    }
+    bool GetNonce(ProtectNonce& nonce) override
+    {
+        return RAND_bytes(nonce.data(), int(nonce.size())) == 1;
+    }
+};
+
+FileKeySource g_fileSource;
+std::atomic<IProtectDataSource*> g_source{nullptr};
+
+IProtectDataSource& Source()
+{
+    IProtectDataSource* source = g_source.load();
+    return source ? *source : g_fileSource;
+}
+
+struct CipherContextFree
+{
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+
+// Clears the key when the function that holds it returns.
+struct KeyHolder
+{
+    ProtectKey key{};
+    ~KeyHolder() { OPENSSL_cleanse(key.data(), key.size()); }
+};
+} // namespace
+
+void SetProtectDataSource(IProtectDataSource* source)
+{
+    g_source.store(source);
+}
+
+bool GetProtectKeyFromFile(const WString& folder, bool create, ProtectKey& key)
+{
+    const std::string path = KeyPath(folder);
+    int error = 0;
+    if (ReadKeyFile(path, key, error))
+        return true;
+    if (!create || error != ENOENT || !MakeKeyFile(path))
+        return false;
+    return ReadKeyFile(path, key, error);
+}
+
+bool ProtectData(const WString& keyFolder, std::string_view associatedData,
+                 std::string_view plain, std::string& blob)
+{
+    blob.clear();
+    KeyHolder holder;
+    ProtectNonce nonce;
+    if (!Source().GetKey(keyFolder, true, holder.key) || !Source().GetNonce(nonce))
+        return false;
+    CipherContext ctx(EVP_CIPHER_CTX_new());
+    std::string out(1 + nonce.size() + plain.size() + kProtectTagSize, '\0');
+    out[0] = char(kProtectBlobVersion);
+    std::copy(nonce.begin(), nonce.end(), out.begin() + 1);
+    auto* cipherText = reinterpret_cast<unsigned char*>(out.data() + 1 + nonce.size());
+    int len = 0, final = 0;
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) != 1 ||
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, holder.key.data(), nonce.data()) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), nullptr, &len,
+                          reinterpret_cast<const unsigned char*>(associatedData.data()),
+                          int(associatedData.size())) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), cipherText, &len,
+                          reinterpret_cast<const unsigned char*>(plain.data()),
+                          int(plain.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), cipherText + len, &final) != 1 ||
+        size_t(len + final) != plain.size() ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, int(kProtectTagSize),
+                            cipherText + plain.size()) != 1)
+    {
+        OPENSSL_cleanse(out.data(), out.size());
+        return false;
+    }
+    blob = std::move(out);
+    return true;
+}
+
+bool UnprotectData(const WString& keyFolder, std::string_view associatedData,
+                   std::string_view blob, std::string& plain)
+{
+    plain.clear();
+    constexpr size_t overhead = 1 + kProtectNonceSize + kProtectTagSize;
+    if (blob.size() < overhead || uint8_t(blob[0]) != kProtectBlobVersion)
+        return false;
+    KeyHolder holder;
+    if (!Source().GetKey(keyFolder, false, holder.key))
+        return false;
+    const auto* nonce = reinterpret_cast<const unsigned char*>(blob.data() + 1);
+    const auto* cipherText = nonce + kProtectNonceSize;
+    const size_t size = blob.size() - overhead;
+    std::string out(size, '\0');
+    auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
+    unsigned char tag[kProtectTagSize];
+    std::copy(cipherText + size, cipherText + size + kProtectTagSize, tag);
+    CipherContext ctx(EVP_CIPHER_CTX_new());
+    int len = 0, final = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(kProtectNonceSize), nullptr) !=
+            1 ||
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, holder.key.data(), nonce) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), nullptr, &len,
+                          reinterpret_cast<const unsigned char*>(associatedData.data()),
+                          int(associatedData.size())) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), outBytes, &len, cipherText, int(size)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, int(kProtectTagSize), tag) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), outBytes + len, &final) != 1 ||
+        size_t(len + final) != size)
+    {
+        // A failed tag leaves decrypted bytes behind: they are not the secret
+        // of this key, but nothing unauthenticated stays in memory.
+        OPENSSL_cleanse(out.data(), out.size());
+        return false;
+    }
+    plain = std::move(out);
+    return true;
+}

@@ -1,0 +1,428 @@
+// The composer without its window: recipient narrowing, messages built from
+// the fields and from .eml files, fields and settings shown from a message,
+// and the Send procedure against aiosmtpd and a DNS responder on 127.0.0.1
+// with scripted message boxes.
+#include "email/EmailComposer.h"
+
+#include "app/core/ProgramOptions.h"
+#include "base/AnsiCodePage.h"
+#include "base/LogManager.h"
+#include "email/MimeMessage.h"
+#include "platform/MxLookup.h"
+#include "platform/Utf8.h"
+#include "tests/email/EmailTestSupport.h"
+#include "tests/support/SmtpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace
+{
+using Names = std::vector<WString>;
+
+Names Addresses(const std::vector<CXvrSMTPAddress>& list)
+{
+    Names out;
+    for (const CXvrSMTPAddress& a : list)
+        out.push_back(a.m_sEmailAddress);
+    return out;
+}
+
+// The boxes and the dialog a Send asks for, answered by script.
+class ScriptedPrompts : public IEmailSendPrompts
+{
+public:
+    void ShowMessageBox(const WString& text) override { boxes.push_back(text); }
+    bool ShowConfiguration() override
+    {
+        ++dialogs;
+        return confirm;
+    }
+    void BeginWaitCursor() override { ++cursor; }
+    void EndWaitCursor() override { --cursor; }
+
+    Names boxes;
+    int dialogs = 0;
+    int cursor = 0;
+    bool confirm = true;
+};
+
+class LogLines : public ILogPublisher
+{
+public:
+    LogLines() { LogManager::GetInstance().AddPublisher(u"zz-composer-test", this); }
+    ~LogLines() { LogManager::GetInstance().RemovePublisher(u"zz-composer-test"); }
+    void Publish(const WString& line, int) override
+    {
+        std::lock_guard lock(m_lock);
+        lines.push_back(WideToUtf8(line));
+    }
+    size_t Count(const std::string& text)
+    {
+        std::lock_guard lock(m_lock);
+        return size_t(std::count(lines.begin(), lines.end(), text));
+    }
+    std::vector<std::string> lines;
+
+private:
+    std::mutex m_lock;
+};
+
+class EmailComposerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetAnsiCodePage(1252);
+        m_options.m_strEmailsConfigAddress = u"me@example.org";
+        m_options.m_strEmailsConfigName = u"Me Myself";
+    }
+    CProgramOptions m_options;
+    TempTree m_tmp;
+};
+
+TEST_F(EmailComposerTest, SeparateSendingNarrowsToOneRecipientAtATime)
+{
+    CEmailComposer composer(m_options);
+    composer.m_fields.m_strTo = u"t1@x.org, t2@x.org; t3@x.org";
+    composer.m_fields.m_strCc = u"c1@y.org";
+    composer.m_fields.m_strBcc = u"b1@z.org, b2@z.org";
+    const Names expected[][3] = {
+        {{u"t1@x.org"}, {}, {}}, {{u"t2@x.org"}, {}, {}}, {{u"t3@x.org"}, {}, {}},
+        {{}, {u"c1@y.org"}, {}}, {{}, {}, {u"b1@z.org"}}, {{}, {}, {u"b2@z.org"}}};
+    for (int n = 0; n < 6; ++n)
+    {
+        const auto message = composer.BuildMessage(true, n);
+        ASSERT_TRUE(message) << n;
+        EXPECT_EQ(Addresses(message->m_To), expected[n][0]) << n;
+        EXPECT_EQ(Addresses(message->m_CC), expected[n][1]) << n;
+        EXPECT_EQ(Addresses(message->m_BCC), expected[n][2]) << n;
+    }
+    EXPECT_EQ(composer.BuildMessage(true, 6), nullptr);
+    const auto all = composer.BuildMessage(false, -1);
+    EXPECT_EQ(all->m_To.size() + all->m_CC.size() + all->m_BCC.size(), 6u);
+}
+
+TEST_F(EmailComposerTest, TheMessageFollowsTheSettings)
+{
+    m_tmp.File("a.bin", std::string("\0\1\2", 3));
+    struct Case
+    {
+        const char* what;
+        void (*set)(CProgramOptions&);
+        void (*check)(const CXvrSMTPMessage&);
+    } const cases[] = {
+        {"defaults: plain text, sender with name, no mailer, no notifications",
+         [](CProgramOptions&) {},
+         [](const CXvrSMTPMessage& m)
+         {
+             // The attached file makes it MIME.
+             EXPECT_TRUE(m.m_bMime);
+             EXPECT_EQ(m.m_sCharset, "iso-8859-1");
+             EXPECT_EQ(m.m_From.GetRegularFormat(), u"Me Myself <me@example.org>");
+             EXPECT_TRUE(m.m_sXMailer.empty());
+             EXPECT_FALSE(m.m_bDSNSpecified);
+             EXPECT_TRUE(m.m_DispositionNotificationTo.empty());
+             EXPECT_EQ(m.GetTextBody(), u"Body text");
+             EXPECT_FALSE(m.HasHTMLBody());
+             EXPECT_EQ(m.GetRootMimeType(), "multipart/mixed");
+         }},
+        {"HTML, MIME, charset, priority, no name",
+         [](CProgramOptions& o)
+         {
+             o.m_bEmailsConfigHtml = 1;
+             o.m_strEmailsConfigEncodingCharset = u"koi8-r";
+             o.m_nEmailsConfigPriority = 3;
+             o.m_strEmailsConfigName.clear();
+         },
+         [](const CXvrSMTPMessage& m)
+         {
+             EXPECT_TRUE(m.HasHTMLBody());
+             EXPECT_EQ(m.GetHTMLBody(), u"Body text");
+             EXPECT_EQ(m.m_sCharset, "koi8-r");
+             EXPECT_EQ(m.m_Priority, 3);
+             EXPECT_EQ(m.m_From.GetRegularFormat(), u"me@example.org");
+         }},
+        {"DSN with headers, success and delay; MDN to the sender",
+         [](CProgramOptions& o)
+         {
+             o.m_bEmailsConfigDsn = 1;
+             o.m_bEmailsConfigDsnSuccess = 1;
+             o.m_bEmailsConfigDsnDelay = 1;
+             o.m_bEmailsConfigMdn = 1;
+         },
+         [](const CXvrSMTPMessage& m)
+         {
+             EXPECT_TRUE(m.m_bDSNSpecified);
+             EXPECT_EQ(m.m_dwDSN, CXvrSMTPMessage::DSN_SUCCESS | CXvrSMTPMessage::DSN_DELAY);
+             EXPECT_EQ(m.m_DSNReturnType, CXvrSMTPMessage::ReturnHeadersOnly);
+             ASSERT_EQ(m.m_DispositionNotificationTo.size(), 1u);
+             EXPECT_EQ(m.m_DispositionNotificationTo[0].m_sEmailAddress, u"me@example.org");
+         }},
+        {"DSN with the full message",
+         [](CProgramOptions& o)
+         {
+             o.m_bEmailsConfigDsn = 1;
+             o.m_bEmailsConfigDsnHeaders = 0;
+         },
+         [](const CXvrSMTPMessage& m)
+         {
+             EXPECT_EQ(m.m_DSNReturnType, CXvrSMTPMessage::ReturnFullMessage);
+             EXPECT_EQ(m.m_dwDSN, 0u);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        CProgramOptions options;
+        options.m_strEmailsConfigAddress = u"me@example.org";
+        options.m_strEmailsConfigName = u"Me Myself";
+        c.set(options);
+        CEmailComposer composer(options);
+        composer.m_fields.m_strTo = u"a@x.org";
+        composer.m_fields.m_strBody = u"Body text";
+        composer.m_fields.m_strSubject = u"S";
+        composer.m_fields.m_strAttachments = Utf8ToWide(m_tmp.Path("a.bin"));
+        const auto message = composer.BuildMessage(false, -1);
+        ASSERT_TRUE(message) << c.what;
+        SCOPED_TRACE(c.what);
+        c.check(*message);
+        ASSERT_EQ(message->GetBodyParts().size(), 1u);
+        EXPECT_EQ(message->GetBodyParts()[0].GetBytes(), std::string("\0\1\2", 3));
+        // Without attachments MIME is what the settings say.
+        composer.m_fields.m_strAttachments.clear();
+        EXPECT_EQ(composer.BuildMessage(false, -1)->m_bMime,
+                  options.m_bEmailsConfigMime || options.m_bEmailsConfigHtml);
+    }
+}
+
+TEST_F(EmailComposerTest, SavedAndLoadedBackTheFieldsAndSettingsReturn)
+{
+    std::string binary;
+    for (int i = 0; i < 300; ++i)
+        binary.push_back(char(i * 7));
+    m_tmp.File("pic.png", binary);
+    CEmailComposer composer(m_options);
+    composer.m_fields.m_strTo = u"\"Doe, Ann\" <ann@x.org>, bob@y.org";
+    composer.m_fields.m_strCc = u"Carol <carol@z.org>";
+    composer.m_fields.m_strBcc = u"secret@w.org";
+    composer.m_fields.m_strSubject = u"Grüße";
+    composer.m_fields.m_strBody = u"<p>Hallo</p>";
+    composer.m_fields.m_strAttachments = Utf8ToWide(m_tmp.Path("pic.png"));
+    m_options.m_bEmailsConfigHtml = 1;
+    m_options.m_nEmailsConfigPriority = CXvrSMTPMessage::LowPriority;
+    m_options.m_strEmailsConfigEncodingCharset = u"utf-8";
+    m_options.m_bEmailsConfigMdn = 1;
+    const WString path = Utf8ToWide(m_tmp.Path("saved.eml"));
+    ASSERT_TRUE(composer.SaveEml(path));
+
+    CProgramOptions other;
+    CEmailComposer loaded(other);
+    ASSERT_TRUE(loaded.LoadEml(path));
+    EXPECT_TRUE(loaded.HasLoadedMessage());
+    EXPECT_EQ(loaded.m_fields.m_strTo, u"\"Doe, Ann\" <ann@x.org>, bob@y.org");
+    EXPECT_EQ(loaded.m_fields.m_strCc, u"Carol <carol@z.org>");
+    // The saved file keeps Bcc so that loading gives it back.
+    EXPECT_EQ(loaded.m_fields.m_strBcc, u"secret@w.org");
+    EXPECT_EQ(loaded.m_fields.m_strSubject, u"Grüße");
+    EXPECT_EQ(loaded.m_fields.m_strBody, u"<p>Hallo</p>\r\n");
+    EXPECT_EQ(loaded.m_fields.m_strAttachments, u"pic.png");
+    // An HTML body ticks the HTML setting (and MIME with it), the sender
+    // becomes the configured one, the priority comes back.
+    EXPECT_EQ(other.m_bEmailsConfigHtml, 1);
+    EXPECT_EQ(other.m_bEmailsConfigMime, 1);
+    EXPECT_EQ(other.m_strEmailsConfigName, u"Me Myself");
+    EXPECT_EQ(other.m_strEmailsConfigAddress, u"me@example.org");
+    EXPECT_EQ(other.m_nEmailsConfigPriority, uint32_t(CXvrSMTPMessage::LowPriority));
+    EXPECT_EQ(other.m_bEmailsConfigDsn, 0);
+
+    // The loaded message is what a send takes, attachment bytes exact.
+    const auto fromFile = loaded.BuildMessageFromEml(path, false, -1);
+    ASSERT_EQ(fromFile->GetBodyParts().size(), 1u);
+    EXPECT_EQ(fromFile->GetBodyParts()[0].GetBytes(), binary);
+    EXPECT_EQ(fromFile->GetBodyParts()[0].GetContentType(), "application/octet-stream; name=\"pic.png\"");
+    // An edit drops it: the next send is built from the fields.
+    loaded.SetModified();
+    EXPECT_FALSE(loaded.HasLoadedMessage());
+    EXPECT_TRUE(loaded.IsModified());
+
+    // A file that cannot be read loads as empty fields and settings.
+    m_tmp.File("empty.eml", "");
+    CEmailComposer empty(other);
+    ASSERT_TRUE(empty.LoadEml(Utf8ToWide(m_tmp.Path("empty.eml"))));
+    EXPECT_TRUE(empty.m_fields.m_strTo.empty());
+    EXPECT_EQ(other.m_bEmailsConfigHtml, 0);
+    EXPECT_EQ(other.m_bEmailsConfigMime, 0);
+    EXPECT_EQ(other.m_nEmailsConfigPriority, 0u);
+    EXPECT_TRUE(other.m_strEmailsConfigAddress.empty());
+    EXPECT_FALSE(empty.LoadEml(Utf8ToWide(m_tmp.Path("missing.eml"))));
+}
+
+TEST_F(EmailComposerTest, AnAttachmentNameWithFoldersIsSentAsItsLastPartOnly)
+{
+    m_tmp.File("uu.eml", "Subject: uu\n\nhi\nbegin 644 ../../etc/passwd\n#8V%T\n`\nend\n");
+    CXvrSMTPMessage message;
+    LoadFromEmlFile(message, Utf8ToWide(m_tmp.Path("uu.eml")));
+    ASSERT_EQ(message.GetBodyParts().size(), 1u);
+    EXPECT_EQ(message.GetBodyParts()[0].GetFilename(), u"../../etc/passwd");
+    EXPECT_EQ(message.GetBodyParts()[0].GetTitle(), u"passwd");
+    EXPECT_EQ(message.GetBodyParts()[0].GetBytes(), "cat");
+    const std::string text = message.GenerateMessage(false);
+    EXPECT_NE(text.find("filename=\"passwd\""), std::string::npos);
+    EXPECT_EQ(text.find("etc/passwd"), std::string::npos);
+}
+
+TEST(EmailPriority, XPriorityNumbersMapToCodes)
+{
+    const std::pair<int, int> table[] = {{1, 3}, {2, 3}, {3, 2}, {4, 1}, {5, 1}, {0, 0}, {6, 0}, {-1, 0}};
+    for (const auto& [number, code] : table)
+        EXPECT_EQ(PriorityFromXPriority(number), code) << number;
+}
+
+class EmailSendTest : public EmailComposerTest
+{
+protected:
+    void SetUp() override
+    {
+        EmailComposerTest::SetUp();
+        m_options.m_strEmailsConfigName.clear();
+        m_options.m_nEmailsConfigPort = 0;
+    }
+    void TearDown() override { SetMxResolver("", 0); }
+
+    // Settings for the server on 127.0.0.1.
+    void UseServer(const SmtpServer& server, bool lookup)
+    {
+        m_options.m_nEmailsConfigPort = uint32_t(server.Port());
+        m_options.m_strEmailsConfigHost = lookup ? u"" : u"127.0.0.1";
+        m_options.m_bEmailsConfigDnsLookup = lookup ? 1 : 0;
+    }
+};
+
+TEST_F(EmailSendTest, IncompleteSettingsAskForTheConfigurationFirst)
+{
+    struct Case
+    {
+        const char* what;
+        const WChar* address;
+        const WChar* host;
+        int lookup;
+    } const cases[] = {{"no address", u"", u"127.0.0.1", 0},
+                       {"no host, no DNS lookup", u"me@example.org", u"", 0},
+                       {"nothing", u"", u"", 1}};
+    for (const Case& c : cases)
+    {
+        m_options.m_strEmailsConfigAddress = c.address;
+        m_options.m_strEmailsConfigHost = c.host;
+        m_options.m_bEmailsConfigDnsLookup = c.lookup;
+        CEmailComposer composer(m_options);
+        composer.m_fields.m_strTo = u"a@x.org";
+        ScriptedPrompts prompts;
+        EXPECT_TRUE(composer.Send(prompts).empty()) << c.what;
+        EXPECT_EQ(prompts.boxes, Names{u"You need to configure your settings first"}) << c.what;
+        EXPECT_EQ(prompts.dialogs, 1) << c.what;
+        EXPECT_TRUE(composer.IsModified()) << c.what;
+    }
+}
+
+TEST_F(EmailSendTest, EachDomainIsLookedUpOnceAndEachMessageGoesToItsOwnExchanger)
+{
+    SmtpServer server("plain");
+    ASSERT_TRUE(server.Start()) << server.Log();
+    // Two exchangers that both reach the test's server by different names.
+    DnsResponder dns;
+    ASSERT_TRUE(dns.Start({"a.test=20:backup.a.test,10:127.0.0.1", "b.test=5:localhost",
+                           "nomx.test="}));
+    SetMxResolver("127.0.0.1", uint16_t(dns.Port()));
+    UseServer(server, true);
+    LogLines log;
+    struct Case
+    {
+        const char* what;
+        const WChar* to;
+        const WChar* bcc;
+        Names servers;   // of the messages, in order
+        Names boxes;
+        size_t delivered; // messages the server has after the case, in all
+    } const cases[] = {
+        {"separately to two domains", u"x1@a.test, y1@b.test, x2@a.test", u"",
+         {u"127.0.0.1", u"localhost", u"127.0.0.1"}, {}, 3},
+        {"only Bcc recipients", u"", u"z@b.test, q@a.test", {u"localhost", u"127.0.0.1"}, {}, 5},
+        {"a first recipient without a domain stops everything", u"nobody, x@a.test", u"", {u""},
+         {u"Unable to determine the domain for the email address \"nobody\""}, 5},
+        {"a domain without exchanger", u"x@nomx.test, y@a.test", u"", {u""},
+         {u"Unable to perform a DNS MX lookup for the domain \"nomx.test\", Error Code:4"}, 5},
+    };
+    for (const Case& c : cases)
+    {
+        CEmailComposer composer(m_options);
+        composer.m_fields.m_strTo = c.to;
+        composer.m_fields.m_strBcc = c.bcc;
+        composer.m_fields.m_strSubject = u"Hello";
+        composer.m_fields.m_bSendSeparate = true;
+        ScriptedPrompts prompts;
+        const std::vector<EmailSendOutcome> outcomes = composer.Send(prompts);
+        Names servers;
+        for (const EmailSendOutcome& o : outcomes)
+            servers.push_back(o.m_strServer);
+        EXPECT_EQ(servers, c.servers) << c.what;
+        EXPECT_EQ(prompts.boxes, c.boxes) << c.what;
+        EXPECT_EQ(prompts.cursor, 0) << c.what;
+        EXPECT_EQ(server.Messages().size(), c.delivered) << c.what;
+    }
+    // One lookup per domain in each Send.
+    EXPECT_EQ(dns.Count("QUERY a.test 15"), 2u);
+    EXPECT_EQ(dns.Count("QUERY b.test 15"), 2u);
+    EXPECT_EQ(dns.Count("QUERY nomx.test 15"), 1u);
+    const std::vector<ReceivedMail> mails = server.Messages();
+    EXPECT_EQ(mails[1].rcptTo, std::vector<std::string>{"<y1@b.test> "});
+    EXPECT_EQ(mails[3].rcptTo, std::vector<std::string>{"<z@b.test> "});
+    EXPECT_EQ(log.Count("Email num 0 send -> success."), 2u);
+    EXPECT_EQ(log.Count("Email num 2 send -> success."), 1u);
+}
+
+TEST_F(EmailSendTest, NoRecipientForTheLookupSaysSo)
+{
+    SmtpServer server("plain");
+    ASSERT_TRUE(server.Start()) << server.Log();
+    UseServer(server, true);
+    CEmailComposer composer(m_options);
+    composer.m_fields.m_strSubject = u"to nobody";
+    ScriptedPrompts prompts;
+    composer.Send(prompts);
+    EXPECT_EQ(prompts.boxes,
+              Names{u"At least one receipient must be specified to use the DNS lookup option"});
+    EXPECT_TRUE(server.Messages().empty());
+}
+
+TEST_F(EmailSendTest, ARefusedConnectionEndsNothingAndASecondSendClosesTheFirst)
+{
+    SmtpServer server("plain", "refuse2");
+    ASSERT_TRUE(server.Start()) << server.Log();
+    UseServer(server, false);
+    CEmailComposer composer(m_options);
+    composer.m_fields.m_strTo = u"one@x.org, two@x.org, three@x.org";
+    composer.m_fields.m_bSendSeparate = true;
+    ScriptedPrompts prompts;
+    const std::vector<EmailSendOutcome> outcomes = composer.Send(prompts);
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_TRUE(outcomes[0].m_bSent);
+    EXPECT_FALSE(outcomes[1].m_bSent);
+    EXPECT_NE(outcomes[1].m_strError.find("554"), std::string::npos) << outcomes[1].m_strError;
+    EXPECT_TRUE(outcomes[2].m_bSent);
+    EXPECT_TRUE(prompts.boxes.empty());
+    std::vector<ReceivedMail> mails = server.Messages();
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[0].rcptTo, std::vector<std::string>{"<one@x.org> "});
+    EXPECT_EQ(mails[1].rcptTo, std::vector<std::string>{"<three@x.org> "});
+    // The last connection stays open until the next Send closes it.
+    EXPECT_TRUE(composer.GetConnection().IsConnected());
+    const size_t quits = server.Count("QUIT");
+    composer.m_fields.m_bSendSeparate = false;
+    composer.m_fields.m_strTo = u"again@x.org";
+    ASSERT_EQ(composer.Send(prompts).size(), 1u);
+    EXPECT_EQ(server.Count("QUIT"), quits + 1);
+    EXPECT_EQ(server.Lines("OPEN").size(), 4u);
+    EXPECT_EQ(server.Messages().size(), 3u);
+}
+} // namespace

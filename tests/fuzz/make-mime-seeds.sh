@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Writes the seeds of mime_fuzz into DIR: the messages of Python's e-mail
+# tests, messages made with Python's generator (alternative, nested,
+# encoded words, uuencode) and a few hostile ones (deep nesting, long lines,
+# an unclosed boundary, junk base64).
+#
+#   make-mime-seeds.sh DIR
+set -euo pipefail
+DIR=$1
+HERE=$(dirname "$(realpath "$0")")
+cp /usr/lib/python3.11/test/test_email/data/msg_*.txt "$DIR/"
+/usr/bin/python3 "$HERE/../email/python_email_oracle.py" build "$DIR"
+/usr/bin/python3 - "$DIR" <<'PY'
+import os, sys
+d = sys.argv[1]
+def w(name, text):
+    with open(os.path.join(d, name), 'wb') as f:
+        f.write(text.encode('latin-1').replace(b'\n', b'\r\n'))
+deep = 'Content-Type: multipart/mixed; boundary=b0\n\n'
+for i in range(200):
+    deep += '--b%d\nContent-Type: multipart/mixed; boundary=b%d\n\n' % (i, i + 1)
+w('hostile_deep.eml', deep + '--b200\nContent-Type: text/plain\n\nx\n')
+w('hostile_long.eml', 'Subject: ' + 'x' * 40000 + '\nX: ' + '=?utf-8?q?a?=' * 3000 +
+  '\n\n' + 'y' * 70000 + '\n')
+w('hostile_open.eml', 'Content-Type: multipart/mixed; boundary=b\n\n--b\n'
+  'Content-Disposition: attachment; filename=a\nContent-Transfer-Encoding: base64\n\n'
+  'SGV*s!bG8=\xff\n--b\nContent-Disposition: attachment\n\nbegin 644 ../x\n#8V%T\n')
+PY
