@@ -18,6 +18,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/MDIWnd.h"
+#include "platform/ui/WinApp.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -469,8 +470,14 @@ void CViewPicturesList::ShellOpen(const WString& target)
     // The fallback program gets the target as its one argument, never as a
     // text a name could split or extend.
     const WString editor = CProgramOptions::GetInstance().m_strEditProgramPath;
-    if (!editor.empty() && m_seams.launcher.startProgram)
-        m_seams.launcher.startProgram(editor, {target}, folder);
+    if (!editor.empty() && m_seams.launcher.startProgram &&
+        m_seams.launcher.startProgram(editor, {target}, folder))
+        return;
+    // Nothing opened it: the user hears so, not only a line on stderr.
+    AfxMessageBox(u"No program could open '" + target +
+                      u"'. Choose a program for its type in the desktop's settings or set the "
+                      u"editor program in the options.",
+                  MB_OK | MB_ICONERROR);
 }
 
 void CViewPicturesList::OpenFocused(bool stepInto)

@@ -3,6 +3,7 @@
 #include "tests/filemanager/panel/PanelFixture.h"
 
 #include "app/core/ProgramOptions.h"
+#include "base/ErrorPrompt.h"
 #include "base/FilePaths.h"
 #include "kestrin/results/ResultStructure.h"
 #include "platform/Utf8.h"
@@ -154,17 +155,50 @@ TEST_F(OpenItem, WhenTheHandlerFailsTheEditProgramGetsThePathAsOneArgument)
     m_tree.File("d/two words; $(id).txt", "x");
     MakePanel();
     ASSERT_TRUE(ListFolder(m_tree.Path("d")));
+    const std::string target = m_tree.Path("d/two words; $(id).txt");
     CProgramOptions& options = CProgramOptions::GetInstance();
     const WString before = options.m_strEditProgramPath;
-    options.m_strEditProgramPath = u"/usr/bin/editor";
-    m_launchFails = true;
-    m_panel->SendMessage(WM_LIST_OPEN_ITEM, WPARAM(RowOf("two words; $(id).txt")), 0);
+    struct Case
+    {
+        const char* name;
+        const char16_t* editor;
+        bool editorFails;
+        size_t launches;
+        bool box;
+    };
+    const Case cases[] = {
+        {"the editor opens it", u"/usr/bin/editor", false, 2, false},
+        {"no editor set", u"", false, 1, true},
+        {"the editor does not start", u"/usr/bin/editor", true, 2, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptedErrorPrompt prompt{IDOK};
+        ScopedThreadErrorPrompt scoped(&prompt);
+        m_launched.clear();
+        options.m_strEditProgramPath = c.editor;
+        m_launchFails = true;
+        m_programFails = c.editorFails;
+        m_panel->SendMessage(WM_LIST_OPEN_ITEM, WPARAM(RowOf("two words; $(id).txt")), 0);
+        m_programFails = false;
+        ASSERT_EQ(m_launched.size(), c.launches);
+        if (c.launches == 2)
+        {
+            EXPECT_EQ(m_launched[1].kind, "program");
+            EXPECT_EQ(m_launched[1].path, u"/usr/bin/editor");
+            ASSERT_EQ(m_launched[1].args.size(), 1u);
+            EXPECT_EQ(WideToUtf8(m_launched[1].args[0]), target);
+        }
+        const auto requests = prompt.GetRequests();
+        ASSERT_EQ(requests.size(), c.box ? 1u : 0u);
+        if (c.box)
+        {
+            EXPECT_NE(WideToUtf8(requests[0].text).find("'" + target + "'"), std::string::npos)
+                << WideToUtf8(requests[0].text);
+        }
+    }
     options.m_strEditProgramPath = before;
-    ASSERT_EQ(m_launched.size(), 2u);
-    EXPECT_EQ(m_launched[1].kind, "program");
-    EXPECT_EQ(m_launched[1].path, u"/usr/bin/editor");
-    ASSERT_EQ(m_launched[1].args.size(), 1u);
-    EXPECT_EQ(WideToUtf8(m_launched[1].args[0]), m_tree.Path("d/two words; $(id).txt"));
 }
 
 TEST_F(OpenItem, BackspaceGoesUpAndFocusesTheFolderWeCameFrom)

@@ -137,7 +137,7 @@ void PanelFixture::SetUp()
         [this](const WString& program, const std::vector<WString>& args, const WString& folder)
     {
         m_launched.push_back({"program", program, args, folder});
-        return true;
+        return !m_programFails;
     };
     seams.tryOpenArchive = [this](const WString& path)
     {

@@ -87,4 +87,5 @@ protected:
     int m_archiveAnswer = 1;
     std::vector<WString> m_archiveAsked;
     bool m_launchFails = false;
+    bool m_programFails = false;
 };

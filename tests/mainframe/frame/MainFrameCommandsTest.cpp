@@ -133,10 +133,13 @@ TEST_F(MainFrameTest, MadeByClassNameWithItsTimersAndHeldActivation)
     EXPECT_EQ(unused->m_nSearchHistoryIndex, -1);
     unused.reset();
 
-    CMainFrame* frame = OpenFrame();
+    // Read before the event loop runs: a slow start may already have seen
+    // the one-shot timer fire.
+    CMainFrame* frame = LoadFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->m_nTimerPoll, 3u);
     EXPECT_EQ(frame->m_nTimerRestoreDocuments, 2u);
+    ASSERT_EQ(ShowFrame(), frame);
     EXPECT_TRUE(WaitFor([&] { return frame->m_nTimerRestoreDocuments == 0; }));
 
     // While starting up, activation does nothing.

@@ -163,8 +163,9 @@ QAccessibleInterface* MakeTextViewAccessible(const QString&, QObject* object)
 TextView::Shown TextView::ShownText(int maxChars)
 {
     Shown shown;
-    const uint64_t last = std::min<uint64_t>(m_firstLine + uint64_t(std::max(1, m_visibleLines)),
-                                             LineCount());
+    const uint64_t first = GetFirstVisibleLine();
+    const uint64_t last =
+        std::min<uint64_t>(first + uint64_t(std::max(1, m_visibleLines)), LineCount());
     const bool selected = m_selectionKind == 1 && m_selAnchor != m_selEnd;
     const uint64_t selFrom = std::min(m_selAnchor, m_selEnd);
     const uint64_t selTo = std::max(m_selAnchor, m_selEnd);
@@ -172,7 +173,7 @@ TextView::Shown TextView::ShownText(int maxChars)
     uint64_t shownTo = 0;
     // Where a document offset falls in the shown text; -1 before it.
     std::vector<std::pair<uint64_t, int>> lineStarts; // (document offset, shown offset)
-    for (uint64_t line = m_firstLine; line < last && shown.text.size() < maxChars; ++line)
+    for (uint64_t line = first; line < last && shown.text.size() < maxChars; ++line)
     {
         LineSpan span;
         WString text;
@@ -181,9 +182,9 @@ TextView::Shown TextView::ShownText(int maxChars)
         ReadLineText(line, span, text);
         while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r'))
             text.pop_back();
-        if (line != m_firstLine)
+        if (line != first)
             shown.text += QLatin1Char('\n');
-        if (line == m_firstLine)
+        if (line == first)
             shownFrom = span.charStart;
         lineStarts.emplace_back(span.charStart, int(shown.text.size()));
         shown.text += QString::fromStdU16String(text);
