@@ -356,7 +356,10 @@ void CMainFrame::AttachTabClient()
     QTabBar* tabs = area->findChild<QTabBar*>();
     if (!tabs)
         return;
-    auto* button = new QToolButton(tabs);
+    // The button sits beside the tab bar, not on it: the bar is kept short
+    // of the area's right end by the button's width, so that no tab's title
+    // ever lies under it.
+    auto* button = new QToolButton(area);
     button->setObjectName(QStringLiteral("NewWindowTab"));
     button->setAutoRaise(true);
     button->setText(QStringLiteral("+"));
@@ -381,19 +384,36 @@ void CMainFrame::PlaceNewWindowTab()
 {
     if (!m_wndNewWindowTab)
         return;
-    auto* tabs = static_cast<QTabBar*>(m_wndNewWindowTab->parentWidget());
+    QWidget* area = m_wndNewWindowTab->parentWidget();
+    auto* tabs = area->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!tabs)
+        return;
     const int side = std::max(16, tabs->height() - 2);
+    // The area lays the bar out over its whole width: it gives the button's
+    // room back (the resize this makes comes back here with room left).
+    const int room = area->width() - side - 2;
+    if (!tabs->isHidden() && tabs->x() + tabs->width() > room && room > tabs->x())
+        tabs->resize(room - tabs->x(), tabs->height());
+    // The bar's own scroll buttons show when the tabs overflow it: the
+    // button then keeps to the bar's end, past them.
+    bool scrolling = false;
+    for (const QToolButton* arrow :
+         tabs->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+        scrolling = scrolling || !arrow->isHidden();
     const int after = tabs->count() ? tabs->tabRect(tabs->count() - 1).right() + 2 : 0;
-    m_wndNewWindowTab->setGeometry(std::min(after, tabs->width() - side - 1), 1, side, side);
+    const int x = tabs->x() + (scrolling ? tabs->width() + 1 : std::min(after, tabs->width() + 1));
+    m_wndNewWindowTab->setGeometry(x, tabs->y() + 1, side, side);
+    m_wndNewWindowTab->setVisible(!tabs->isHidden());
     m_wndNewWindowTab->raise();
-    m_wndNewWindowTab->show();
 }
 
 bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-    if (m_wndNewWindowTab && pWatched == m_wndNewWindowTab->parentWidget() &&
+    if (m_wndNewWindowTab && pWatched->parent() == m_wndNewWindowTab->parentWidget() &&
+        qobject_cast<QTabBar*>(pWatched) &&
         (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Show ||
-         pEvent->type() == QEvent::LayoutRequest))
+         pEvent->type() == QEvent::Hide || pEvent->type() == QEvent::LayoutRequest ||
+         pEvent->type() == QEvent::Move))
         PlaceNewWindowTab();
     return CMDIFrameWnd::eventFilter(pWatched, pEvent);
 }

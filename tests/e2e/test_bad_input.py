@@ -55,10 +55,7 @@ def main(v):
     assert any(n.startswith("bad-") and n.endswith("-name.txt") for n in shown), shown
     v.picture(save_as="bad-input-results")
 
-    # The window still answers: Find what takes new text.
-    v.fill(v.find(kind="widget", cls="QComboBox", name="1015"), "wombat")
-
-    # Look in naming a folder that is not there.
+    # The window still answers: Look in takes a folder that is not there.
     missing = os.path.join(folder, "not-there")
     v.fill(v.find(kind="widget", cls="QComboBox", name="1017"), missing)
     v.key("Return")

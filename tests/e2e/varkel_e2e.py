@@ -531,6 +531,13 @@ class Varkel:
             self.xdotool("windowfocus", "--sync", wid)
 
     def mouse_move(self, x, y):
+        # A synchronous move to where the pointer already is waits for a
+        # motion that never comes (until xdotool gives up, seconds later).
+        where = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.env(),
+                               capture_output=True, text=True).stdout
+        fields = dict(line.split("=", 1) for line in where.split() if "=" in line)
+        if fields.get("X") == str(x) and fields.get("Y") == str(y):
+            return
         self.xdotool("mousemove", "--sync", str(x), str(y))
 
     def click(self, target, button=1, double=False, offset=None):
