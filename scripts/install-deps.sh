@@ -36,6 +36,8 @@ DEPS=(
   # e-mail: the SMTP server, certificates and the send peer of the tests and
   # benchmarks, and the messages of Python's own e-mail tests as references
   python3-aiosmtpd openssl msmtp libpython3.11-testsuite
+  # the window search benchmark: its tree and its peer
+  linux-source-6.1 ripgrep
 )
 
 missing=()

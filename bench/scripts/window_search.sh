@@ -28,7 +28,13 @@ WORK=$(realpath "$WORK")
 TREE="$WORK/linux-source-6.1"
 if [[ ! -d $TREE ]]; then
   if [[ -f /usr/src/linux-source-6.1.tar.xz ]]; then
-    tar -C "$WORK" -xf /usr/src/linux-source-6.1.tar.xz
+    # Unpacked under another name first: a run stopped half-way leaves
+    # no tree that looks whole.
+    rm -rf "$WORK/unpacking"
+    mkdir "$WORK/unpacking"
+    tar -C "$WORK/unpacking" -xf /usr/src/linux-source-6.1.tar.xz
+    mv "$WORK/unpacking/linux-source-6.1" "$TREE"
+    rm -rf "$WORK/unpacking"
   else
     TREE="$WORK/made-up"
     [[ -d $TREE/d099 ]] || make_tree "$TREE" 20000 4096 100
@@ -53,6 +59,11 @@ try:
     start = time.monotonic()
     v.key("Return")
     v.find(kind="widget", name="1040", timeout=60)
+    # Running first (the Stop button or the progress bar), so that the end
+    # is not taken from the pane as it was before the search began.
+    v.wait(lambda: v.query(kind="widget", cls="QProgressBar", name="1041") or
+           any(b.text == "Stop" for b in v.query(kind="widget", cls="QPushButton", name="1006")),
+           60, "the search to run")
     # A click on the other panel while the search runs: the time until the
     # widget map (rewritten by the GUI thread) shows the panel focused.
     answer = -1.0
