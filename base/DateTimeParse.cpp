@@ -58,23 +58,41 @@ bool ParseDateTime(WStringView text, SYSTEMTIME& st)
 {
     Reader r(text);
     unsigned month = 0, day = 0, year = 0, digits = 0, yearDigits = 0;
+    unsigned first = 0, firstDigits = 0;
     r.SkipBlanks();
-    if (!r.Number(2, month, digits))
+    if (!r.Number(4, first, firstDigits))
         return false;
     r.SkipBlanks();
     if (!r.Take(u'/'))
         return false;
     r.SkipBlanks();
-    if (!r.Number(2, day, digits))
-        return false;
-    r.SkipBlanks();
-    if (!r.Take(u'/'))
-        return false;
-    r.SkipBlanks();
-    if (!r.Number(4, year, yearDigits))
-        return false;
-    if (yearDigits <= 2)
-        year += year < 30 ? 2000 : 1900;
+    if (firstDigits > 2)
+    {
+        // Year first, as the list columns write times ("2020/10/31").
+        year = first;
+        if (!r.Number(2, month, digits))
+            return false;
+        r.SkipBlanks();
+        if (!r.Take(u'/'))
+            return false;
+        r.SkipBlanks();
+        if (!r.Number(2, day, digits))
+            return false;
+    }
+    else
+    {
+        month = first;
+        if (!r.Number(2, day, digits))
+            return false;
+        r.SkipBlanks();
+        if (!r.Take(u'/'))
+            return false;
+        r.SkipBlanks();
+        if (!r.Number(4, year, yearDigits))
+            return false;
+        if (yearDigits <= 2)
+            year += year < 30 ? 2000 : 1900;
+    }
 
     unsigned hour = 0, minute = 0, second = 0;
     r.SkipBlanks();

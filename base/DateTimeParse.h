@@ -1,10 +1,12 @@
 // Two readers of date texts.
 //
 // The first reads the dates users type in the date ranges of filter lines:
-// month/day/year, optionally followed by a time "h:mm" or "h:mm:ss" and an
-// optional "AM"/"PM". A year of one or two digits reads as 2000-2029 for 0-29
-// and as 1930-1999 for 30-99. Blanks around the parts are allowed; anything
-// else makes the text unreadable.
+// month/day/year, or year/month/day with a year of three or four digits (the
+// form the list columns show), optionally followed by a time "h:mm" or
+// "h:mm:ss" and an optional "AM"/"PM". A year of one or two digits after the
+// month and day reads as 2000-2029 for 0-29 and as 1930-1999 for 30-99.
+// Blanks around the parts are allowed; anything else makes the text
+// unreadable.
 //
 // A pure function over the text, so it is safe on any input.
 #pragma once

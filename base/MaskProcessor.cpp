@@ -278,6 +278,11 @@ bool MaskProcessor::MatchParts(const std::vector<WString>& parts, const WString&
 
 bool MaskProcessor::MatchMasks(WString text) const
 {
+    return MatchMasksInPlace(text);
+}
+
+bool MaskProcessor::MatchMasksInPlace(WString& text) const
+{
     VARKEL_ASSERT(m_vecFileMasks.size() > 0);
     if (!m_caseSensitive)
         MakeLower(text);
@@ -340,7 +345,12 @@ bool MaskProcessor::IsSubsetOf(const MaskProcessor& other) const
         const bool highOk =
             m_highText.empty() ||
             (!other.m_highText.empty() && CompareCollate(other.m_highText, m_highText) <= 0);
-        return lowOk && highOk;
+        // Date columns test the bounds as times, where "2020/10/31" comes
+        // after "2020/9/30" although it collates before it: a range is
+        // narrower only when it is narrower both ways. A bound that reads as
+        // no date is open for times.
+        const bool timesInside = m_lowTime <= other.m_lowTime && other.m_highTime <= m_highTime;
+        return lowOk && highOk && timesInside;
     }
     if (m_masks.size() != other.m_masks.size())
         return false;

@@ -44,6 +44,9 @@ public:
     // The filter's verdict for one text.
     bool Match(WString text);
     bool MatchMasks(WString text) const;
+    // The same on a caller's buffer, which it lower-cases when the masks
+    // ignore case (no copy: for passes over many values).
+    bool MatchMasksInPlace(WString& text) const;
     bool MatchRegExp(WString text);
     bool MatchWildcards(WString text);
     // Inside the range (both bounds included) gives the include flag.

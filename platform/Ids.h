@@ -16,6 +16,7 @@ constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_CLOSE = 0x0010;
 // WM_NOTIFY = 0x004E comes with platform/WindowMessages.h.
+constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
@@ -68,6 +69,15 @@ constexpr UINT ID_EDIT_SELECT_ALL = 57642;
 constexpr UINT ID_EDIT_UNDO = 57643;
 constexpr UINT ID_EDIT_REDO = 57644;
 constexpr UINT ID_EDIT_DELETE = 33507;
+// The hex editor: its context menu (popup 1, "RClickHexEdit") and the
+// viewer's hex commands (view in hex, the F4 toggle, go to offset, the
+// editor settings).
+constexpr UINT IDR_MENU_HEX_EDIT = 9317;
+constexpr UINT ID_VIEW_IN_HEX = 115;
+constexpr UINT ID_VIEWER_TOGGLE_HEX = 33551;
+constexpr UINT ID_VIEWER_GOTO_OFFSET = 33568;
+constexpr UINT ID_VIEWER_SETTINGS = 33592;
+constexpr UINT ID_VIEWER_SETTINGS_MENU = 33646;
 // Quick fills of the combo boxes' context menu.
 constexpr UINT ID_INSERT_ALL_FIXED_DRIVES = 33751;
 constexpr UINT ID_INSERT_IMAGE_EXTENSIONS = 33752;

@@ -33,6 +33,9 @@ DEPS=(
   libcurl4-openssl-dev python3-pyftpdlib curl
   # the program's TLS (OpenSSL 3)
   libssl-dev
+  # the hex editor's benchmark peers: xxd, hexdump (bsdextrautils), hexedit
+  # and vim -b, the viewers' in tmux
+  xxd bsdextrautils hexedit vim tmux
   # e-mail: the SMTP server, certificates and the send peer of the tests and
   # benchmarks, and the messages of Python's own e-mail tests as references
   python3-aiosmtpd openssl msmtp libpython3.11-testsuite

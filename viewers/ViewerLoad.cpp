@@ -20,8 +20,9 @@ LoadModeDecision DecideLoadMode(const LoadModeInput& in)
     }
     d.mode = in.currentMode == kViewerModeHex ? kViewerModeHex : kViewerModeText;
     d.fileSize = in.fileSize;
-    // A FIFO, socket or device would block the window on its first read.
-    if (in.isSpecial)
+    // A FIFO, socket or device would block the window on its first read;
+    // the hex editor reads a volume's device.
+    if (in.isSpecial && !(d.mode == kViewerModeHex && in.isBlockDevice))
     {
         d.action = LoadAction::EmptyText;
         d.fileSize = 0;

@@ -42,6 +42,8 @@ struct LoadModeInput
     bool found = false; // the path has a directory entry
     bool isFolder = false;
     bool isSpecial = false; // a FIFO, socket or device: never opened
+    // A block device (a whole volume): the hex editor shows it.
+    bool isBlockDevice = false;
     bool hasFilter = false; // a filter was found for the name asked
     bool isNoneFilter = false;
     bool isBytesFilter = false;

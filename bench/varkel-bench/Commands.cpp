@@ -53,8 +53,8 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"watch", "[RENAMES]: the folder watcher's delay from a rename, and its idle CPU",
          RunWatch},
         {"job",
-         "search|index|dupes|list|count [--types MASK] [--columns A,B] [--settings FILE] ...: "
-         "run a job through the job registry, print its rows",
+         "search|index|dupes|list|count|foldersizes [--types MASK] [--columns A,B] [--settings "
+         "FILE] ...: run a job through the job registry, print its rows",
          RunJob},
         {"rslt",
          "--save OUT PATH | --load IN: list a folder into a results file, or print a results "
@@ -62,6 +62,15 @@ const std::vector<BenchCommand>& GetBenchCommands()
          RunRslt},
         {"rows", "[N]: cell texts of Name, Size, Type and Date modified for N result rows",
          RunRows},
+        {"colfilter",
+         "DIR COLUMN TEXT | --bench N: the names a column filter keeps, or filter passes over N "
+         "rows against awk",
+         RunColFilter},
+        {"savepaths", "DIR OUT: list DIR (all levels) and write its paths as Save Paths As does",
+         RunSavePaths},
+        {"hexdump",
+         "FILE [--row N]: the hex editor's rows of FILE (address, hex digits, characters)",
+         RunHexdump},
         {"settings",
          "[--load FILE] [--fill] --save FILE: build the settings model (defaults or loaded, "
          "--fill adds 10,000 entries) and write it",

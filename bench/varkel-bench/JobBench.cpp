@@ -10,6 +10,8 @@
 //   job dupes PATH...
 //   job list [--depth 1] [--flat] DIR
 //   job count PATH...
+//   job foldersizes DIR      the folder-size job over DIR's subfolders, as a
+//                            panel starts it for them: "name<TAB>bytes" each
 // Common options: --types MASK (the file filter's mask), --columns A,B,...
 // (default 304,163,305,158), --settings FILE (the settings file to start
 // from).
@@ -19,6 +21,8 @@
 #include "base/Strings.h"
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
+#include "bench/varkel-bench/ListingJob.h"
+#include "jobs/core/DetectFolderSizeUpdate.h"
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/DataDisplay4Shell.h"
@@ -130,9 +134,76 @@ void PrintRows(ResultStructure* result, const std::vector<int32_t>& columns)
     std::fflush(stdout);
 }
 
+// The panel's side of a folder-size job: a document that shows a listing
+// and a list that is not on screen.
+class ListingDocument : public IRPublisher, public IListModelSource
+{
+public:
+    explicit ListingDocument(std::unique_ptr<ResultStructure> listing) : m_listing(std::move(listing))
+    {
+        m_model.m_nHeadRows = 1;
+        m_model.SetResultStructure(m_listing.get());
+    }
+    void OnResultsReady() override {}
+    void ClearResult() override {}
+    CDataDisplay4Shell* GetDisplayStructure() const override { return &m_model; }
+
+private:
+    std::unique_ptr<ResultStructure> m_listing;
+    mutable CDataDisplay4Shell m_model{{}, {}};
+};
+
+class OffScreenList : public IFolderSizeList
+{
+public:
+    int32_t GetFirstRowInView() override { return -1; }
+    int32_t GetLastRowInView() override { return -1; }
+    void DropRowImage(uint32_t) override {}
+    void RedrawRow(uint32_t) override {}
+    void RefreshRowsInView() override {}
+};
+
+int FolderSizes(CThreadsManager& jobs, const std::vector<WString>& paths)
+{
+    double listed = 0;
+    std::unique_ptr<ResultStructure> listing = ListThroughJob(paths, false, listed);
+    if (!listing)
+        return 1;
+    ListingDocument document(std::move(listing));
+    CDataDisplay4Shell& model = *document.GetDisplayStructure();
+    std::vector<std::pair<WString, int32_t>> folders;
+    for (uint32_t row = 1; row < model.GetItemCount(); ++row)
+    {
+        const uint32_t position = model.GetItemIndex(row);
+        if (model.GetItemAttributes(position) & FILE_ATTRIBUTE_DIRECTORY)
+            folders.emplace_back(model.GetItemPath(position), int32_t(row));
+    }
+    OffScreenList list;
+    jobs.SetWorkerMain(threadDetectFolderSize, SearcherMain);
+    const auto start = Clock::now();
+    ThreadInfo* job = jobs.FindJob(jobs.StartDetectFolderSize(folders, &document, &list));
+    if (!job)
+        return 1;
+    job->WaitFinished(std::chrono::hours(24));
+    const bool success = job->m_bSuccess;
+    jobs.FreeFinishedThreads();
+    const double counted = std::chrono::duration<double>(Clock::now() - start).count();
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    for (const auto& [folder, row] : folders)
+    {
+        const uint32_t position = model.GetItemIndex(uint32_t(row));
+        std::printf("%s\t%llu\n", WideToUtf8(model.GetItemName(position)).c_str(),
+                    static_cast<unsigned long long>(model.GetItemSize(position)));
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "job foldersizes: %zu folders, list %.3f s, sizes %.3f s, %s\n",
+                 folders.size(), listed, counted, success ? "success" : "failed");
+    return success ? 0 : 1;
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: varkel-bench job search|index|dupes|list|count [options] ... "
+    std::fprintf(stderr, "usage: varkel-bench job search|index|dupes|list|count|foldersizes [options] ... "
                          "(see JobBench.cpp)\n");
     return 2;
 }
@@ -188,6 +259,8 @@ int RunJob(const std::vector<std::string>& args)
     settings.indexFilter = filter;
     CThreadsManager jobs;
     jobs.SetSettingsSource([&] { return settings; });
+    if (o.kind == "foldersizes")
+        return FolderSizes(jobs, paths);
     SearchProject& project = GetSearchProject();
     project.SetFolders(paths);
     project.SetIndexFiles(o.indexes);

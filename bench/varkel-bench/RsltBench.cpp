@@ -10,12 +10,10 @@
 // of the rows to a list model.
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
+#include "bench/varkel-bench/ListingJob.h"
 #include "jobs/core/ResultsFile.h"
-#include "jobs/core/SearcherMain.h"
-#include "jobs/core/ThreadsManager.h"
 #include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/results/ResultStructure.h"
-#include "mainframe/config/KestrinFactories.h"
 #include "platform/Utf8.h"
 
 #include <chrono>
@@ -32,13 +30,6 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-class ListingPublisher : public IRPublisher
-{
-public:
-    void OnResultsReady() override {}
-    void ClearResult() override { SetResult(nullptr); }
-};
-
 int Usage()
 {
     std::fprintf(stderr, "usage: varkel-bench rslt --save OUT PATH | --load IN\n");
@@ -50,34 +41,16 @@ int Save(const std::string& out, const std::string& path)
     const std::vector<WString> paths = StartPathsFromArgs({path}, true);
     if (paths.empty())
         return 1;
-    RegisterEngine();
-    static const bool spiders = []
-    {
-        GetSpiderProcessorAbstractFactory().AddFactory(new SpiderProcessorFactory, true);
-        return true;
-    }();
-    (void)spiders;
-    CThreadsManager jobs;
-    jobs.SetWorkerMain(threadDisplayFolder, SearcherMain);
-    ListingPublisher publisher;
-    publisher.m_vecPaths = {Utf8ToWide(path)};
-    const auto start = Clock::now();
-    const uint64_t id = jobs.StartDisplayFolder(&publisher);
-    ThreadInfo* job = jobs.FindJob(id);
-    if (!job)
-        return 1;
-    job->WaitFinished(std::chrono::hours(24));
-    jobs.FreeFinishedThreads();
-    const double listed = Seconds(start);
+    double listed = 0;
+    std::unique_ptr<ResultStructure> result = ListThroughJob({Utf8ToWide(path)}, false, listed);
     const auto writeStart = Clock::now();
     ResultsFileError error;
-    if (!WriteResultsFile(Utf8ToWide(out), publisher.m_bRecursive, publisher.GetResult(), error))
+    if (!WriteResultsFile(Utf8ToWide(out), false, result.get(), error))
     {
         std::fprintf(stderr, "%s failed with error %d: %s\n",
                      WideToUtf8(error.m_strOperation).c_str(), error.m_nCode, out.c_str());
         return 1;
     }
-    ResultStructure* result = publisher.GetResult();
     std::fprintf(stderr, "rslt save: %u rows, list %.3f s, write %.3f s\n",
                  result ? result->GetResult() - 1 : 0, listed, Seconds(writeStart));
     return 0;
@@ -97,15 +70,7 @@ int Load(const std::string& in)
     model.m_nHeadRows = 1;
     model.SetResultStructure(result.get());
     const double loaded = Seconds(start);
-    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
-    std::string line;
-    for (uint32_t row = 1; row < model.GetItemCount(); ++row)
-    {
-        line = WideToUtf8(model.GetItemName(model.GetItemIndex(row)));
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stdout);
-    }
-    std::fflush(stdout);
+    PrintShownNames(model);
     std::fprintf(stderr, "rslt load: %u rows, read and bind %.3f s\n",
                  model.GetItemCount() > 0 ? model.GetItemCount() - 1 : 0, loaded);
     std::fprintf(stderr, "flat: %d\n", flat ? 1 : 0);

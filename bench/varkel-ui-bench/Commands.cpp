@@ -44,6 +44,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--files N] [--rounds R]: Ctrl+E in a two-panel window over two folders of N files, "
          "to both panels of the new window painted",
          RunExplorer},
+        {"hexview",
+         "FILE [--steps N]: the view-in-hex command on FILE: first paint, Ctrl+End, a thumb "
+         "drag to the middle and N Page Down steps, against hexedit and vim -b",
+         RunHexView},
         {"setupdialogs",
          "[--rounds R]: the mask dialog's and the classificator dialog's first paint, a "
          "100,000-line list file loaded into the list dialog, a page of a 5,000-item grid "

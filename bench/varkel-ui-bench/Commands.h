@@ -26,4 +26,5 @@ int RunRelay(const std::vector<std::string>& args);
 int RunPanel(const std::vector<std::string>& args);
 int RunFindDialog(const std::vector<std::string>& args);
 int RunExplorer(const std::vector<std::string>& args);
+int RunHexView(const std::vector<std::string>& args);
 int RunSetupDialogs(const std::vector<std::string>& args);

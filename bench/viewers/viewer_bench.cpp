@@ -6,12 +6,11 @@
 //   first paint: 12.3 ms
 //   full index: 2210.0 ms (963.2 MB/s)
 #include "app/core/ProgramOptions.h"
-#include "mainframe/config/KestrinConfig.h"
+#include "bench/viewers/ViewerBenchHost.h"
 #include "platform/Utf8.h"
 #include "platform/ui/WinApp.h"
 #include "viewers/textview/ui/TextView.h"
 #include "viewers/ui/ViewVarkelViewer.h"
-#include "viewers/ui/ViewerFiltersManager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,27 +19,6 @@
 
 #include <cstdio>
 #include <sys/stat.h>
-
-namespace
-{
-class FirstPaint : public QObject
-{
-public:
-    explicit FirstPaint(QElapsedTimer& clock) : m_clock(clock) {}
-    qint64 at = -1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint && at < 0)
-            at = m_clock.nsecsElapsed();
-        return QObject::eventFilter(watched, e);
-    }
-
-private:
-    QElapsedTimer& m_clock;
-};
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -60,21 +38,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "viewer_bench: cannot read %s\n", argv[1]);
         return 1;
     }
-    static KestrinConfig config;
-    config.SetPluginFolder(u"/nonexistent/");
-    ExtFilterMap map;
-    config.Initialize(map);
-    CProgramOptions::GetInstance().m_mapViewerExtFilter = map;
-    GetViewerFiltersManager();
-
     QWidget host;
-    host.resize(1000, 700);
-    auto* view = CreateObjectAs<CViewVarkelViewer>(RUNTIME_CLASS(CViewVarkelViewer));
-    view->setParent(&host);
-    view->Create(nullptr, AFX_IDW_PANE_FIRST);
-    view->resize(1000, 700);
-    host.show();
-    QApplication::processEvents();
+    CViewVarkelViewer* view = MakeBenchViewer(host);
 
     QElapsedTimer clock;
     FirstPaint paint(clock);

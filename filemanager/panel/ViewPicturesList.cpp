@@ -1,5 +1,6 @@
 #include "filemanager/panel/ViewPicturesList.h"
 
+#include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
 #include "app/ui/VarkelDocManager.h"
 #include "base/FilePaths.h"
@@ -9,6 +10,7 @@
 #include "filemanager/shell/list/ListCtrl4Shell.h"
 #include "filemanager/shell/ui/ShellImageExtractor.h"
 #include "jobs/core/ThreadsManager.h"
+#include "jobs/model/ColumnFilterRunner.h"
 #include "jobs/model/DataDisplay4Shell.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/DocSearchResults2In1.h"
@@ -22,6 +24,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -37,6 +40,7 @@ constexpr const char16_t* kAssertSource = u"ViewPicturesList";
 constexpr uint32_t kIconColumnFlag = 0x10000000;
 constexpr UINT kFindPaneCommand = 32928;
 constexpr UINT kDriveMenuCommand = 33340;
+constexpr UINT kSavePathsCommand = 33200;
 
 // The column catalogue: the order in which columns are inserted.
 constexpr int32_t kColumnCatalogue[] = {304, 158, 305, 163, 151, 152, 153, 154, 155, 156,
@@ -108,6 +112,9 @@ ON_MESSAGE(WM_LIST_FOCUS_CHANGED, &CViewPicturesList::OnFocusChangedMessage)
 ON_MESSAGE(WM_PANEL_FILTER_DONE, &CViewPicturesList::OnFilterDone)
 ON_MESSAGE(WM_PANEL_FILTER_PROGRESS, &CViewPicturesList::OnFilterProgress)
 ON_MESSAGE(WM_PANEL_FOLDER_CHANGED, &CViewPicturesList::OnFolderChangedMessage)
+ON_MESSAGE(WM_SAVE_PATHS_DONE, &CViewPicturesList::OnSavePathsDone)
+ON_COMMAND(kSavePathsCommand, &CViewPicturesList::OnSavePaths)
+ON_UPDATE_COMMAND_UI(kSavePathsCommand, &CViewPicturesList::OnUpdateSavePaths)
 ON_COMMAND_RANGE(59408, 59411, &CViewPicturesList::OnViewMode)
 ON_UPDATE_COMMAND_UI_RANGE(59408, 59411, &CViewPicturesList::OnUpdateViewMode)
 ON_COMMAND(33078, &CViewPicturesList::OnToggleFilterBar)
@@ -145,6 +152,7 @@ CViewPicturesList::~CViewPicturesList()
     StopWatcher();
     m_folderIcon = QIcon();
     StopFilterThread(false);
+    StopSavePaths();
     ReleaseHandle();
 }
 
@@ -209,6 +217,7 @@ void CViewPicturesList::OnDestroy()
         }
     }
     StopWatcher();
+    StopSavePaths();
     CView::OnDestroy();
 }
 
@@ -761,6 +770,8 @@ void CViewPicturesList::OnFilterChange()
     if (!m_pShellList)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A save reads the rows a filter would rewrite: it ends first.
+    EndSavePaths(false);
     FilterMap filters;
     m_pShellList->GetFilterTexts(filters);
     CDataDisplay4Shell* model = GetDisplayStructure();
@@ -825,7 +836,19 @@ std::thread* CViewPicturesList::StartFilterThread()
     jobs.NotifyThreadStarting(true);
     std::shared_ptr<IPanelColumnFilter> filter = m_seams.columnFilter;
     PanelFilterJob* job = &m_filterJob;
-    m_pFilterThread = new std::thread([filter, job] { filter->FilterThreadProc(job); });
+    std::unique_ptr<std::thread> thread =
+        StartJobThread([filter, job] { filter->FilterThreadProc(job); }, u"Column filter");
+    if (!thread)
+    {
+        // No job runs: the rows show unfiltered rather than as if the new
+        // texts had filtered them.
+        m_bFilterEvents = false;
+        jobs.SetWindowWorking(m_hWnd, false);
+        filter->SetFilter(m_filterJob.pDataDisplay, FilterMap());
+        FilterDone();
+        return nullptr;
+    }
+    m_pFilterThread = thread.release();
     m_filterJob.pThread = m_pFilterThread;
     return m_pFilterThread;
 }
@@ -888,6 +911,90 @@ LRESULT CViewPicturesList::OnFilterProgress(WPARAM wParam, LPARAM)
         m_pShellList->update();
     }
     return 0;
+}
+
+// --------------------------------------------------------------- save paths
+
+namespace
+{
+WString AskSavePathsFile(QWidget* parent)
+{
+    const WString filter =
+        CAppStringTable::GetInstance().GetString(311, u"IDS_PATHSRERULTFILESMASK");
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("VarkelSavePathsDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters(ToQtNameFilters(filter).split(QStringLiteral(";;")));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return WString();
+    return dialog.selectedFiles().front().toStdU16String();
+}
+} // namespace
+
+void CViewPicturesList::OnSavePaths()
+{
+    const WString path =
+        m_seams.askSavePathsFile ? m_seams.askSavePathsFile() : AskSavePathsFile(this);
+    if (path.empty())
+        return;
+    PanelAssert(m_pFilterThread == nullptr, u"m_pFilterThread == 0", __LINE__);
+    PanelAssert(m_pSavePathsThread == nullptr, u"m_pSavePathsThread == 0", __LINE__);
+    // One save at a time, and none over rows a filter is rewriting.
+    if (m_pSavePathsThread || m_pFilterThread)
+        return;
+    m_bSavePathsDone = false;
+    m_savePathsStop.Reset();
+    m_savePathsJob.strPath = path;
+    m_savePathsJob.pModel = GetDisplayStructure();
+    m_savePathsJob.pProgress = &IndexProgressMonitor::GetInstance();
+    m_savePathsJob.pOwnerData = m_pShellList ? &m_pShellList->GetListMutex() : &m_listLock;
+    m_savePathsJob.pDone = &m_bSavePathsDone;
+    m_savePathsJob.pStop = &m_savePathsStop;
+    m_savePathsJob.hOwner = m_hWnd;
+    CThreadsManager& jobs = CThreadsManager::GetInstance();
+    jobs.SetWindowWorking(m_hWnd, true);
+    jobs.NotifyThreadStarting(true);
+    SavePathsJob* job = &m_savePathsJob;
+    m_pSavePathsThread = StartJobThread([job] { SavePathsThreadProc(job); }, u"Save paths");
+    if (!m_pSavePathsThread)
+    {
+        jobs.SetWindowWorking(m_hWnd, false);
+        return;
+    }
+    LogLine(u"Start save paths...", LOG_INFO);
+}
+
+LRESULT CViewPicturesList::OnSavePathsDone(WPARAM wParam, LPARAM)
+{
+    LogLine(wParam ? u"Save paths -> success" : u"Save paths -> interrupted", LOG_INFO);
+    // 1031 is the job's last message: its thread ends right after, and is
+    // waited for here so the panel never stays marked working.
+    EndSavePaths(false);
+    return 0;
+}
+
+void CViewPicturesList::StopSavePaths()
+{
+    EndSavePaths(true);
+}
+
+void CViewPicturesList::EndSavePaths(bool stop)
+{
+    if (!m_pSavePathsThread)
+        return;
+    if (stop && !m_bSavePathsDone.load())
+        m_savePathsStop.RequestStop();
+    m_pSavePathsThread->join();
+    m_pSavePathsThread.reset();
+    if (m_hWnd)
+        CThreadsManager::GetInstance().SetWindowWorking(m_hWnd, false);
+}
+
+void CViewPicturesList::OnUpdateSavePaths(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetDisplayStructure() != nullptr && !m_pFilterThread && !m_pSavePathsThread);
 }
 
 // -------------------------------------------------------------------- timer

@@ -11,12 +11,14 @@
 #pragma once
 
 #include "app/ui/PaneViewInterfaces.h"
+#include "base/OperationProgress.h"
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "filemanager/lists/HeaderFilters.h"
 #include "filemanager/lists/SelectionBlocks.h"
 #include "filemanager/panel/PanelLauncher.h"
 #include "filemanager/panel/PanelProtocol.h"
 #include "jobs/model/DirWatcher.h"
+#include "jobs/model/SavePathsJob.h"
 #include "jobs/ui/PanelInterfaces.h"
 #include "platform/ui/View.h"
 
@@ -77,6 +79,10 @@ public:
     virtual void FilterThreadProc(PanelFilterJob* job) = 0;
 };
 
+// The list model's own column filter (ModelColumnFilter.h), which panels
+// run unless told otherwise.
+std::shared_ptr<IPanelColumnFilter> MakeModelColumnFilter();
+
 // The hooks a panel is built with; tests replace them.
 struct PanelSeams
 {
@@ -89,7 +95,10 @@ struct PanelSeams
     // Milliseconds of a steady clock.
     std::function<uint64_t()> clock;
     // Null: filter changes leave the rows as they are.
-    std::shared_ptr<IPanelColumnFilter> columnFilter;
+    std::shared_ptr<IPanelColumnFilter> columnFilter = MakeModelColumnFilter();
+    // Asks for the file "Save Paths As..." writes; empty: cancelled. Null:
+    // the save-file dialog.
+    std::function<WString()> askSavePathsFile;
 };
 
 // Seams every panel made from now on starts with (the program creates
@@ -135,12 +144,19 @@ public:
     void OpenItem(int32_t row, LPARAM flags);
     void OpenFocused(bool stepInto);
 
-    // Filters.
+    // Filters. A thread that cannot start leaves no job and all rows shown.
     std::thread* StartFilterThread();
     void StopFilterThread(bool dontStop);
     bool IsFilterThreadRunning() const { return m_pFilterThread != nullptr; }
     bool IsFilterPending() const { return m_bFilterPending; }
     bool IsUpdatingFilters() const { return m_bUpdatingFilters; }
+
+    // "Save Paths As..." (33200): the shown rows' paths to a text file, on
+    // a thread of its own; 1031 ends it.
+    void OnSavePaths();
+    // Stops a running save and waits for it (the panel goes away).
+    void StopSavePaths();
+    bool IsSavePathsRunning() const { return m_pSavePathsThread != nullptr; }
 
     // Columns and view modes.
     void addViewColumns();
@@ -214,6 +230,8 @@ protected:
     LRESULT OnFilterDone(WPARAM wParam, LPARAM lParam);
     LRESULT OnFilterProgress(WPARAM wParam, LPARAM lParam);
     LRESULT OnFolderChangedMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSavePathsDone(WPARAM wParam, LPARAM lParam);
+    void OnUpdateSavePaths(CCmdUI* pCmdUI);
 
     void OnViewMode(UINT nID);
     void OnUpdateViewMode(CCmdUI* pCmdUI);
@@ -246,6 +264,8 @@ private:
     void OnFilterButton(int headerItem);
     // The filter-done step (1029).
     void FilterDone();
+    // Waits for a running save (asking it to stop first) and forgets it.
+    void EndSavePaths(bool stop);
     void SuspendWatcher();
     void ResumeWatcher();
     void StopWatcher();
@@ -280,6 +300,11 @@ private:
     bool m_bPendingNarrow = false;
     int32_t m_nPendingChangedColumn = -1;
     bool m_bUpdatingFilters = false;
+    // The save-paths job.
+    SavePathsJob m_savePathsJob;
+    std::unique_ptr<std::thread> m_pSavePathsThread;
+    std::atomic<bool> m_bSavePathsDone{false};
+    StopFlag m_savePathsStop;
     WString m_strSelectAfter;
     std::map<WString, WString> m_mapDriveFolders;
     PanelSeams m_seams;

@@ -8,7 +8,9 @@
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "base/Strings.h"
+#include "jobs/core/DetectFolderSizeUpdate.h"
 #include "jobs/core/JobWindows.h"
+#include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/results/ResultStructure.h"
 
@@ -161,6 +163,9 @@ void CThreadsManager::StopAllJobs()
         if (IRPublisher* publisher =
                 job->m_pThreadStartInfo ? job->m_pThreadStartInfo->GetPublisher() : nullptr)
             publisher->m_pJobRegistry = nullptr;
+        if (auto* sizes = dynamic_cast<CDetectFolderSizeUpdate*>(job->m_pThreadStartInfo);
+            sizes && sizes->m_pDocument)
+            sizes->m_pDocument->m_pJobRegistry = nullptr;
         if (job->HasThread())
             WaitServingGuiCalls([job] { return job->IsFinished(); });
         delete job;
@@ -342,6 +347,46 @@ uint64_t CThreadsManager::StartDisplayFolder(IRPublisher* publisher)
     return Register(threadDisplayFolder, publisher, false);
 }
 
+uint64_t CThreadsManager::StartDetectFolderSize(
+    const std::vector<std::pair<WString, int32_t>>& folderRows, IRPublisher* document,
+    IFolderSizeList* list)
+{
+    std::lock_guard lock(m_cs);
+    NotifyThreadStarting(false);
+    const JobStartSettings settings = ReadSettings();
+    auto* info = new CDetectFolderSizeUpdate;
+    ISearchParams& p = info->m_params;
+    FillCommon(p, settings);
+    p.m_strCharset = settings.strSearchEncoding;
+    p.m_bAddFileNames = settings.bRunTimeFileNames;
+    p.m_bSize = true;
+    p.bUseEnum = true;
+    p.m_fileFilter = CFileFilterInfo();
+    p.m_bIterativeWalk = false;
+    // Each folder keeps the data position its row shows now: rows move
+    // (sorts, filters, new listings) while the job runs.
+    const auto* source = dynamic_cast<const IListModelSource*>(document);
+    CDataDisplay4Shell* model = source ? source->GetDisplayStructure() : nullptr;
+    for (const auto& [folder, row] : folderRows)
+    {
+        p.m_vecPaths.push_back(folder);
+        info->m_publisher.m_vecFolders.push_back(folder);
+        CDetectFolderSizeUpdate::FolderRow entry;
+        entry.strFolder = folder;
+        entry.nRow = row;
+        entry.nPosition =
+            model && row >= 0 && uint32_t(row) < model->GetItemCount() ? model->GetItemIndex(uint32_t(row))
+                                                                      : cUIMax;
+        info->m_vecFolderRows.push_back(std::move(entry));
+    }
+    info->m_pDocument = document;
+    info->m_pList = list;
+    // The document tells this registry when it goes away.
+    if (document)
+        document->m_pJobRegistry = this;
+    return Register(threadDetectFolderSize, info, true);
+}
+
 uint64_t CThreadsManager::StartContentCopy(const WString& firstSource, const WString& secondSource,
                                            const WString& target, const uint32_t (&options)[8])
 {
@@ -464,7 +509,15 @@ bool CThreadsManager::IsPublisherInUse(IRPublisher* publisher)
 {
     return std::any_of(m_vecThreads.begin(), m_vecThreads.end(),
                        [&](ThreadInfo* job)
-                       { return job && job->m_pThreadStartInfo == publisher; });
+                       {
+                           if (!job)
+                               return false;
+                           if (job->m_pThreadStartInfo == publisher)
+                               return true;
+                           const auto* sizes =
+                               dynamic_cast<CDetectFolderSizeUpdate*>(job->m_pThreadStartInfo);
+                           return sizes && sizes->RefersTo(publisher);
+                       });
 }
 
 void CThreadsManager::CollectFreed(ThreadInfo* job, std::vector<IRPublisher*>& publishers,
@@ -486,10 +539,15 @@ void CThreadsManager::CollectFreed(ThreadInfo* job, std::vector<IRPublisher*>& p
         delete result;
     if (publisher && !IsPublisherInUse(publisher))
         publisher->m_pJobRegistry = nullptr;
+    if (auto* sizes = dynamic_cast<CDetectFolderSizeUpdate*>(info);
+        sizes && sizes->m_pDocument && !IsPublisherInUse(sizes->m_pDocument))
+        sizes->m_pDocument->m_pJobRegistry = nullptr;
 
     if (!m_pFolderRefresher)
         return;
-    if (IsPublisherType(job->m_nType) && publisher)
+    // A start information that only holds a publisher (the folder-size job)
+    // is done when it is deleted: its publisher dies with it.
+    if (IsPublisherType(job->m_nType) && publisher && dynamic_cast<IRPublisher*>(info) == publisher)
     {
         if (job->m_nType == threadSearcher ||
             (job->m_nType == threadDisplayFolder && job->m_params.m_nDepth == -1))
@@ -609,12 +667,35 @@ void CThreadsManager::ForgetPublisher(IRPublisher* publisher)
 {
     std::lock_guard lock(m_cs);
     for (ThreadInfo* job : m_vecThreads)
-        if (job && job->m_pThreadStartInfo == publisher)
+    {
+        if (!job)
+            continue;
+        if (job->m_pThreadStartInfo == publisher)
         {
             job->m_stopper.RequestStop();
             job->m_pThreadStartInfo = nullptr;
         }
+        else if (auto* sizes = dynamic_cast<CDetectFolderSizeUpdate*>(job->m_pThreadStartInfo);
+                 sizes && sizes->RefersTo(publisher))
+        {
+            job->m_stopper.RequestStop();
+            sizes->Forget(publisher);
+        }
+    }
     publisher->m_pJobRegistry = nullptr;
+}
+
+void CThreadsManager::ForgetFolderSizeList(IFolderSizeList* list)
+{
+    std::lock_guard lock(m_cs);
+    for (ThreadInfo* job : m_vecThreads)
+        if (auto* sizes = job ? dynamic_cast<CDetectFolderSizeUpdate*>(job->m_pThreadStartInfo)
+                              : nullptr;
+            sizes && sizes->RefersTo(list))
+        {
+            job->m_stopper.RequestStop();
+            sizes->Forget(list);
+        }
 }
 
 size_t CThreadsManager::GetJobCount()

@@ -31,6 +31,7 @@
 
 class IErrorPrompt;
 class IFolderRefresher;
+class IFolderSizeList;
 class IJobWindows;
 class IRPublisher;
 
@@ -72,6 +73,11 @@ public:
                            int patternKind);
     uint64_t StartDuplicator(IRPublisher* publisher);
     uint64_t StartDisplayFolder(IRPublisher* publisher);
+    // The total size of folders a panel shows: (folder, shown row) pairs,
+    // the panel's results document (an IListModelSource) and its list. The
+    // sizes go into the document's model when the job is freed.
+    uint64_t StartDetectFolderSize(const std::vector<std::pair<WString, int32_t>>& folderRows,
+                                   IRPublisher* document, IFolderSizeList* list);
     uint64_t StartContentCopy(const WString& firstSource, const WString& secondSource,
                               const WString& target, const uint32_t (&options)[8]);
     // The common frame for a start information built by the caller:
@@ -100,8 +106,12 @@ public:
     bool IsWindowWorking(HWND window);
 
     // A publisher that dies: its jobs are stopped without a question and no
-    // longer hand anything to it.
+    // longer hand anything to it; folder-size jobs for it as a document
+    // write nothing.
     void ForgetPublisher(IRPublisher* publisher);
+    // A list that dies: folder-size jobs for it are stopped and write
+    // nothing.
+    void ForgetFolderSizeList(IFolderSizeList* list);
 
     // The registered jobs (tests, diagnostics).
     size_t GetJobCount();

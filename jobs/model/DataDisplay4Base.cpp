@@ -1,11 +1,17 @@
 #include "jobs/model/DataDisplay4Base.h"
 
 #include "base/LogManager.h"
+#include "base/MaskProcessor.h"
+#include "base/OperationProgress.h"
 #include "base/PerfTimer.h"
 #include "base/StringResources.h"
 #include "base/Strings.h"
 
+#include "jobs/model/FilterJob.h"
+#include "platform/WindowMessages.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
@@ -13,6 +19,19 @@
 namespace
 {
 const WChar kSource[] = u"DataDisplay4Base";
+// At most one progress report per this many milliseconds.
+constexpr uint64_t kFilterReportInterval = 500;
+
+// Whether rows that passed the current text may be narrowed by the new one
+// alone. A duplicates condition never narrows: its groups are runs of the
+// rows that pass, so fewer rows passing can join runs that were apart.
+bool NarrowsText(const WString& current, const WString& next)
+{
+    MaskProcessor was, now;
+    was.SetMask(current);
+    now.SetMask(next);
+    return !was.IsCountGiven() && !now.IsCountGiven() && was.IsSubsetOf(now);
+}
 
 // Where each data row to be removed stands in the index order, so that a
 // removal while filtered finds its slot without searching the whole order
@@ -75,7 +94,29 @@ CDataDisplay4Base::CDataDisplay4Base(const ColumnMap& columns, const ColumnPosit
 
 CDataDisplay4Base::~CDataDisplay4Base()
 {
+    const auto hold = HoldRows(true);
     FreeArrays();
+}
+
+std::unique_lock<std::recursive_mutex> CDataDisplay4Base::HoldRows(bool stop)
+{
+    std::unique_lock hold(m_rowsLock, std::try_to_lock);
+    if (hold.owns_lock())
+        return hold;
+    // The job may be waiting for the user-interface thread (its progress
+    // goes to windows): the wait serves such calls.
+    WaitServingGuiCalls(
+        [&]
+        {
+            if (stop)
+            {
+                std::lock_guard lock(m_filterStopLock);
+                if (m_pFilterStop)
+                    m_pFilterStop->RequestStop();
+            }
+            return hold.try_lock();
+        });
+    return hold;
 }
 
 void CDataDisplay4Base::FreeArrays()
@@ -86,6 +127,7 @@ void CDataDisplay4Base::FreeArrays()
 
 void CDataDisplay4Base::Reset()
 {
+    const auto hold = HoldRows(true);
     m_nCount = 0;
     m_nIndexesMax = 0;
     FreeArrays();
@@ -97,6 +139,7 @@ void CDataDisplay4Base::Reset()
 
 void CDataDisplay4Base::InitIndexOrder(uint32_t& count)
 {
+    const auto hold = HoldRows(true);
     auto* order = new uint32_t[count];
     std::iota(order, order + count, 0u);
     auto* filtered = new uint32_t[count]();
@@ -109,6 +152,7 @@ void CDataDisplay4Base::InitIndexOrder(uint32_t& count)
 
 void CDataDisplay4Base::AppendIndexOrder(uint32_t& count)
 {
+    const auto hold = HoldRows(true);
     if (count > 0xFFFFFFFFu - m_nIndexesMax)
     {
         ReportAssertion(u"m_nIndexesMax + nCount <= UINT_MAX", kSource, __LINE__);
@@ -137,6 +181,155 @@ bool CDataDisplay4Base::FilterColumn(uint8_t*, int32_t, WString, uint32_t*, uint
                                      IFilterJobOwner**, IOperationProgress*, uint32_t, uint32_t)
 {
     return false;
+}
+
+bool CDataDisplay4Base::IsFilterChanged(const ColumnFilterMap& filters, bool& canRefine,
+                                        int32_t& changedColumn) const
+{
+    canRefine = false;
+    changedColumn = -1;
+    if (!hasResults())
+        return false;
+    if (filters.empty())
+        return !m_mapFilter.empty();
+    if (filters == m_mapFilter)
+        return false;
+    canRefine = filters.size() == m_mapFilter.size() || filters.size() == m_mapFilter.size() + 1;
+    // A column that lost its filter widens the rows, whatever else changed.
+    for (const auto& [id, text] : m_mapFilter)
+        if (filters.find(id) == filters.end())
+            canRefine = false;
+    for (auto it = filters.begin(); canRefine && it != filters.end(); ++it)
+    {
+        const auto current = m_mapFilter.find(it->first);
+        if (current != m_mapFilter.end() && current->second == it->second)
+            continue;
+        const bool narrower = current == m_mapFilter.end() || NarrowsText(current->second, it->second);
+        if (narrower && changedColumn == -1)
+            changedColumn = it->first;
+        else
+        {
+            canRefine = false;
+            changedColumn = -1;
+        }
+    }
+    return true;
+}
+
+bool CDataDisplay4Base::SetFilter(const ColumnFilterMap& filters)
+{
+    if (!hasResults())
+    {
+        m_mapFilter.clear();
+        SetFilteredCount(kNoFilter);
+        return false;
+    }
+    m_mapFilter = filters;
+    if (filters.empty())
+    {
+        SetFilteredCount(kNoFilter);
+        return false;
+    }
+    return true;
+}
+
+bool CDataDisplay4Base::ApplyFilter(bool refine, int32_t changedColumn, StopFlag* stopEvent,
+                                    IFilterJobOwner** owner, IOperationProgress* progress,
+                                    uint32_t spare)
+{
+    // The rows are the job's until it ends: an owner that frees or reorders
+    // the arrays meanwhile waits for it (HoldRows).
+    const std::lock_guard held(m_rowsLock);
+    {
+        std::lock_guard lock(m_filterStopLock);
+        m_pFilterStop = stopEvent;
+    }
+    struct Leave
+    {
+        CDataDisplay4Base& model;
+        ~Leave()
+        {
+            std::lock_guard lock(model.m_filterStopLock);
+            model.m_pFilterStop = nullptr;
+        }
+    } leave{*this};
+
+    uint32_t* const filtered = GetFilteredIndexes();
+    uint32_t* const order = GetIndexOrder();
+    if (!filtered || !order)
+        return true;
+    const uint32_t published = GetFilteredCount();
+    const bool refining = published != kNoFilter && refine && changedColumn != -1;
+    uint32_t count = refining ? published : m_nCount;
+    uint32_t* rows = refining ? filtered : order;
+    count = std::min(count, m_nIndexesMax);
+    const uint32_t head = hasResults() ? std::min(m_nHeadRows, count) : 0;
+
+    // The list reads only rows this pass has written: while the pass
+    // rewrites the array it shows the head rows (and, from the first
+    // report on, the rows found so far).
+    if (published != kNoFilter)
+        SetFilteredCount(std::min(published, head));
+    for (uint32_t i = 0; i < head; ++i)
+        StoreFilteredRow(i, order[i]);
+
+    const ColumnFilterMap filters = m_mapFilter;
+    uint8_t stop = 0;
+    if (refining)
+    {
+        const auto it = filters.find(changedColumn);
+        if (it != filters.end())
+            FilterColumn(&stop, it->first, it->second, &count, &rows, stopEvent, owner, progress,
+                         head, spare);
+    }
+    else
+        for (auto it = filters.begin(); it != filters.end() && !stop; ++it)
+            FilterColumn(&stop, it->first, it->second, &count, &rows, stopEvent, owner, progress,
+                         head, spare);
+
+    // A model whose column filter applies nothing leaves its input where it
+    // was: all of it passes.
+    if (count != kNoFilter && rows != filtered)
+        for (uint32_t i = head; i < count; ++i)
+            StoreFilteredRow(i, rows[i]);
+    SetFilteredCount(count);
+    return true;
+}
+
+uint64_t CDataDisplay4Base::GetFilterClock() const
+{
+    if (m_filterClock)
+        return m_filterClock();
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+void CDataDisplay4Base::ReportFilterProgress(uint8_t* stop, uint32_t inputRow, uint32_t& outCount,
+                                             StopFlag* stopEvent, IFilterJobOwner** owner,
+                                             IOperationProgress* progress, uint64_t& lastReport,
+                                             uint32_t step)
+{
+    if (owner && *owner && step && inputRow % step == 0)
+    {
+        const uint64_t now = GetFilterClock();
+        if (now - lastReport > kFilterReportInterval)
+        {
+            lastReport = now;
+            SetFilteredCount(outCount);
+            (*owner)->OnFilterProgress(outCount);
+        }
+    }
+    if (progress && inputRow % 1000 == 0)
+        progress->SetDone(inputRow);
+    if (stopEvent && stopEvent->IsStopRequested())
+    {
+        stopEvent->Reset();
+        SetFilteredCount(kNoFilter);
+        outCount = kNoFilter;
+        if (stop)
+            *stop = 1;
+    }
 }
 
 void CDataDisplay4Base::AllocColumnCache()
@@ -173,7 +366,7 @@ uint32_t CDataDisplay4Base::GetItemIndex(uint32_t row) const
     if (filtered && filteredCount != kNoFilter)
     {
         if (row < filteredCount && row < capacity)
-            return filtered[row];
+            return std::atomic_ref<const uint32_t>(filtered[row]).load(std::memory_order_relaxed);
         if (row < m_nCount && row < capacity)
         {
             if (!order)
@@ -214,6 +407,8 @@ void CDataDisplay4Base::LoadColumnTitles()
 
 void CDataDisplay4Base::Sort(bool ascending, int32_t columnId)
 {
+    // The rows the job is choosing are the ones to sort.
+    const auto hold = HoldRows(false);
     if (!GetIndexOrder() || m_bBusy ||
         (columnId == m_nSortColumn && ascending == (m_bSortAscending != 0)))
         return;
@@ -278,6 +473,7 @@ void CDataDisplay4Base::Sort(bool ascending, int32_t columnId)
 
 void CDataDisplay4Base::RemoveSelectedBlocks(std::vector<RowBlock>& vecSelectedBlocks)
 {
+    const auto hold = HoldRows(false);
     if (vecSelectedBlocks.empty())
     {
         ReportAssertion(u"vecSelectedBlocks.size() > 0", kSource, 516);

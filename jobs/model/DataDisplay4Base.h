@@ -11,7 +11,9 @@
 // Rows are 32-bit positions, never copies: a sort or a filter over millions
 // of rows moves only positions. Everything runs on the UI thread except the
 // column-filter job, which writes the filtered rows from its own thread and
-// publishes each count only after the entries below it (release/acquire),
+// publishes each count only after the entries below it (release/acquire;
+// the entries themselves are written and read as relaxed atomics, so a
+// reader of an older count meets whole rows only),
 // and the list's item worker, which may read GetItemIndex at any time: a
 // sort detaches both arrays while it runs, so such a reader sees the
 // identity order instead of a half-sorted one.
@@ -24,17 +26,20 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 class IOperationProgress;
 class StopFlag;
 // The window that receives the column-filter job's messages (declared with
-// the job).
+// the job, FilterJob.h).
 class IFilterJobOwner;
 
 // A block of shown rows [begin, end).
 using RowBlock = std::pair<uint32_t, uint32_t>;
+// Column filter texts by column id.
+using ColumnFilterMap = std::map<int32_t, WString>;
 
 class CDataDisplay4Base
 {
@@ -102,6 +107,38 @@ public:
     // direction reverses the rows.
     void Sort(bool ascending, int32_t columnId);
 
+    // Column filters. IsFilterChanged tells whether new texts need a filter
+    // job, and whether that job may narrow the rows shown now by one column
+    // (canRefine, changedColumn) instead of filtering all rows.
+    bool IsFilterChanged(const ColumnFilterMap& filters, bool& canRefine,
+                         int32_t& changedColumn) const;
+    // Stores the texts; true when a filter is now active. The filtered rows
+    // shown so far stay until a job publishes new ones.
+    bool SetFilter(const ColumnFilterMap& filters);
+    // The column-filter job's body (its own thread): filters all rows, or
+    // with refine the rows shown now by the changed column, and publishes
+    // the count (kNoFilter after a stop).
+    bool ApplyFilter(bool refine, int32_t changedColumn, StopFlag* stopEvent,
+                     IFilterJobOwner** owner, IOperationProgress* progress, uint32_t spare);
+    // Called by FilterColumn after every input row: every step rows at most
+    // one progress report per 500 ms (the count published first), progress
+    // every 1000 rows, and the stop request, which drops the filter and
+    // sets *stop and outCount to kNoFilter. lastReport starts at the time
+    // the column filter began (GetFilterClock).
+    void ReportFilterProgress(uint8_t* stop, uint32_t inputRow, uint32_t& outCount,
+                              StopFlag* stopEvent, IFilterJobOwner** owner,
+                              IOperationProgress* progress, uint64_t& lastReport, uint32_t step);
+    // Holds the rows against the filter job while an operation frees or
+    // reorders the arrays: a running job is waited for (asked to stop first
+    // when stop), and none starts until the hold ends. Operations that drop
+    // the rows stop the job; a sort and a removal let it finish.
+    std::unique_lock<std::recursive_mutex> HoldRows(bool stop);
+    // Milliseconds of a steady clock for the progress reports (tests
+    // inject one).
+    using FilterClock = uint64_t (*)();
+    void SetFilterClock(FilterClock clock) { m_filterClock = clock; }
+    uint64_t GetFilterClock() const;
+
     uint32_t GetRowCount() const { return m_nCount; }
     void SetRowCount(uint32_t count) { m_nCount = count; }
     uint32_t GetCapacity() const { return m_nIndexesMax; }
@@ -126,6 +163,7 @@ public:
     ColumnMap& GetColumnMap() { return m_mapColumns; }
     ColumnPositionMap& GetPositionMap() { return m_mapPositions; }
     std::map<int32_t, WString>& GetFilterMap() { return m_mapFilter; }
+    const ColumnFilterMap& GetFilters() const { return m_mapFilter; }
 
     // Leading rows that keep their place in sorts and filters (a results
     // list's parent row "..").
@@ -138,6 +176,13 @@ public:
 
 protected:
     void FreeArrays();
+    // One entry of the filtered array, written while the list may read it
+    // (GetItemIndex reads entries the same way).
+    void StoreFilteredRow(uint32_t index, uint32_t row)
+    {
+        std::atomic_ref<uint32_t>(m_pFilteredIndexes.load(std::memory_order_relaxed)[index])
+            .store(row, std::memory_order_relaxed);
+    }
 
     uint32_t m_nCount = 0;
     uint32_t m_nIndexesMax = 0;
@@ -153,6 +198,12 @@ protected:
     uint32_t m_bSortAscending = 0;
     int32_t m_nSortColumn = kNoSortColumn;
     bool m_bBusy = false;
+    FilterClock m_filterClock = nullptr;
+    // Held by a filter job (ApplyFilter) for its whole run, and by the
+    // operations that change the arrays; the job's stop request.
+    std::recursive_mutex m_rowsLock;
+    std::mutex m_filterStopLock;
+    StopFlag* m_pFilterStop = nullptr;
 
 private:
     // Takes the data rows of the blocks (shown rows of the filtered array) out

@@ -10,6 +10,7 @@
 #include "base/Strings.h"
 #include "base/TypedSorts.h"
 #include "jobs/model/FileTypeText.h"
+#include "jobs/model/ResultTexts.h"
 #include "kestrin/results/ResultStructure.h"
 #include "platform/FileTimes.h"
 #include "platform/Utf8.h"
@@ -23,7 +24,6 @@
 namespace
 {
 constexpr const WChar* kSource = u"DataDisplay4Shell";
-constexpr const char* kFixedDateFormat = "%Y/%m/%d %H:%M:%S";
 constexpr uint64_t kNoSize = ~uint64_t(0);
 const WString kParentName = u"..";
 
@@ -31,20 +31,6 @@ std::atomic<FileClassQuery> g_classQuery{nullptr};
 
 std::mutex g_dateFormatLock;
 std::string g_dateFormat = kFixedDateFormat;
-
-// A UTC file time as local time in a strftime format; empty when the time
-// cannot be shown.
-WString FormatLocalTime(uint64_t fileTime, const std::string& format)
-{
-    const timespec ts = FileTimeToTimespec(fileTime);
-    const time_t seconds = ts.tv_sec;
-    tm local{};
-    if (!localtime_r(&seconds, &local))
-        return WString();
-    char text[256];
-    const size_t n = std::strftime(text, sizeof text, format.c_str(), &local);
-    return Utf8ToWide(std::string(text, n));
-}
 
 uint64_t FindDataTime(const WIN32_FIND_DATAW& data, int kind)
 {
@@ -57,13 +43,6 @@ uint64_t FindDataTime(const WIN32_FIND_DATAW& data, int kind)
     default:
         return FileTimeToU64(data.ftLastAccessTime);
     }
-}
-
-WString NumberWithSeparators(uint64_t value)
-{
-    WString text = UInt64ToStr(value);
-    InsertThousandsSeparators(text);
-    return text;
 }
 
 bool IsRightAligned(int32_t id)
@@ -428,26 +407,23 @@ void CDataDisplay4Shell::SetItemLastAccessTime(uint32_t position, uint64_t time)
 
 namespace
 {
-WString StoredTimeText(uint64_t time)
+WString ShownTimeText(uint64_t time)
 {
-    // A time with a zero half was never stored whole.
-    if (uint32_t(time) == 0 || uint32_t(time >> 32) == 0)
-        return WString();
-    return FormatLocalTime(time, GetResultDateFormat());
+    return StoredTimeText(time, GetResultDateFormat());
 }
 } // namespace
 
 WString CDataDisplay4Shell::GetItemCreationTimeText(uint32_t position)
 {
-    return StoredTimeText(GetItemCreationTime(position));
+    return ShownTimeText(GetItemCreationTime(position));
 }
 WString CDataDisplay4Shell::GetItemLastWriteTimeText(uint32_t position)
 {
-    return StoredTimeText(GetItemLastWriteTime(position));
+    return ShownTimeText(GetItemLastWriteTime(position));
 }
 WString CDataDisplay4Shell::GetItemLastAccessTimeText(uint32_t position)
 {
-    return StoredTimeText(GetItemLastAccessTime(position));
+    return ShownTimeText(GetItemLastAccessTime(position));
 }
 
 uint32_t CDataDisplay4Shell::GetItemAttributes(uint32_t position)
@@ -484,7 +460,7 @@ WString CDataDisplay4Shell::ParentFolderPath() const
 
 WString CDataDisplay4Shell::TimeCell(uint32_t position, TimeKind kind)
 {
-    WString text = StoredTimeText(GetItemTime(position, kind));
+    WString text = ShownTimeText(GetItemTime(position, kind));
     if (!text.empty())
         return text;
     const WString path = IsParent(position) ? ParentFolderPath() : GetItemPath(position);
@@ -504,9 +480,7 @@ WString CDataDisplay4Shell::SizeCell(uint32_t position, bool inKilobytes)
             return WString();
         size = FindDataSize(data);
     }
-    if (!inKilobytes || size < 1024)
-        return NumberWithSeparators(size);
-    return NumberWithSeparators(size >> 10) + u" KB";
+    return SizeText(size, inKilobytes);
 }
 
 WString CDataDisplay4Shell::TypeCell(uint32_t position, bool readDisk)

@@ -55,6 +55,8 @@ public:
     };
 
     CDataDisplay4Shell(const ColumnMap& columns, const ColumnPositionMap& positions);
+    // A filter job still running over the rows ends first.
+    ~CDataDisplay4Shell() override { HoldRows(true); }
 
     // New results: reset, bind, identity order over every position.
     void SetResultStructure(ResultStructure* results);
@@ -71,6 +73,18 @@ public:
     void FreeColumnCache() override;
     // The parent row is never removed.
     void AdjustRemovalStart(uint32_t& row) override;
+    // One column condition over the rows of the result set (the column-
+    // filter job's thread): a plain text keeps values that begin with it,
+    // ranges compare numbers and times, "/$" keeps runs of equal values.
+    bool FilterColumn(uint8_t* stop, int32_t columnId, WString filterText, uint32_t* count,
+                      uint32_t** rows, StopFlag* stopEvent, IFilterJobOwner** owner,
+                      IOperationProgress* progress, uint32_t start, uint32_t spare) override;
+
+    // Writes the full paths of the shown rows after the parent row, in shown
+    // order, to a UTF-16 text file headed "Item(s): " and the shown row
+    // count; true when every row was written and the file closed whole. A
+    // stop after the last row still counts as success.
+    bool SavePaths(const WString& path, StopFlag* stopEvent, IOperationProgress* progress);
 
     // Accessors by position; neutral values outside the result set.
     WString GetItemPath(uint32_t position);
@@ -122,6 +136,13 @@ private:
     // The folder the result set lists, for the parent row's disk fallbacks.
     WString ParentFolderPath() const;
     uint64_t SumOfAllSizes();
+    // One step of a duplicates pass: a row that passed joins the current
+    // run of equal keys (equal) or starts a new one, dropping the finished
+    // run when it is shorter than the minimum.
+    void DuplicateGroupStep(uint32_t& groupSize, uint32_t minimum, bool equal, uint32_t& out,
+                            uint32_t row);
+    // The value a column condition tests as text (never read from the disk).
+    void FilterValueText(uint32_t position, int32_t columnId, WString& value);
 
     ResultStructure* m_pResultHolder = nullptr;
     // The parent row's size, summed once per bound result set and dropped by

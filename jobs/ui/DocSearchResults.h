@@ -14,6 +14,7 @@
 // previous, 1140 parent) and opens the drive selection on command 33340.
 #pragma once
 
+#include "jobs/core/DetectFolderSizeUpdate.h"
 #include "jobs/core/ThreadStartInfo.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/ui/Doc4TableBase.h"
@@ -47,7 +48,7 @@ constexpr UINT kSaveResultsAsCommand = 32887;
 // The string shown when a results file cannot be read.
 constexpr UINT kResultsFileUnreadableString = 1280;
 
-class CDocSearchResults : public CDoc4TableBase, public IRPublisher
+class CDocSearchResults : public CDoc4TableBase, public IRPublisher, public IListModelSource
 {
     DECLARE_DYNCREATE(CDocSearchResults)
 public:
@@ -77,7 +78,7 @@ public:
     void OnResultsReady() override;
     void ClearResult() override;
 
-    CDataDisplay4Shell* GetDisplayStructure() const;
+    CDataDisplay4Shell* GetDisplayStructure() const override;
     // With no job yet these ask about any job.
     bool IsThreadRunning();
     bool IsThreadPaused();

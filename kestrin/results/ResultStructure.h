@@ -84,6 +84,14 @@ public:
     // tree renumber them densely. Returns GetResult().
     uint32_t PackResults(uint32_t first);
 
+    // The set's lock, held across many accessor calls (each takes it again
+    // at little cost). A pass over many rows holds it a block of rows at a
+    // time, so that other threads never wait longer than a block.
+    std::unique_lock<std::recursive_mutex> Hold() const
+    {
+        return std::unique_lock<std::recursive_mutex>(m_cs);
+    }
+
     // Rows. Positions are row numbers below GetResult().
     uint8_t GetIndexId(uint32_t position) const;
     uint32_t GetResourceId(uint32_t position) const;

@@ -137,7 +137,10 @@ std::unique_ptr<FolderPrefetch::Listing> FolderPrefetch::Open(const std::string&
     auto listing = std::make_unique<Listing>();
     listing->folder.Reset(OpenFolder(nativePath, followLink));
     if (!listing->folder.IsValid())
+    {
+        listing->error = errno;
         return listing;
+    }
     listing->opened = true;
     listing->statusKnown = GetOpenFileStatus(listing->folder.Get(), listing->status);
     listing->rest = std::make_unique<FolderReader>(listing->folder.Get());

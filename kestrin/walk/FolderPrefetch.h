@@ -84,6 +84,8 @@ public:
     struct Listing
     {
         bool opened = false;
+        // Why it did not open (errno).
+        int error = 0;
         bool statusKnown = false;
         FileStatus status; // the folder's own
         std::vector<Entry> entries;

@@ -1,5 +1,6 @@
 #include "kestrin/walk/ResourceEnumFolder.h"
 
+#include "base/ErrorTexts.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
@@ -89,7 +90,13 @@ bool ResourceEnumFolder::First()
     else
         listing = FolderPrefetch::Open(m_nativePath, m_bFollowLink);
     if (!listing->opened)
+    {
+        // The walk goes on without what lies below; the log says what is
+        // missing from its totals.
+        LogLine(u"Folder not listed: " + m_strPath + u": " + GetSystemErrorText(listing->error),
+                LOG_ERROR);
         return MakeDotItem();
+    }
     if (listing->statusKnown)
     {
         if (!EnterFolder(listing->status.device, listing->status.inode))

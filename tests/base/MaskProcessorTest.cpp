@@ -223,6 +223,13 @@ TEST(MaskProcessor, DateParser)
         {u"a/b/c", false},
         {u"", false},
         {u"01/01/2020-", false},
+        {u"2020/10/31", true, 2020, 10, 31, 0, 0, 0},
+        {u" 2021 / 3 / 4 13:05:06", true, 2021, 3, 4, 13, 5, 6},
+        {u"2020/2/30", false},
+        {u"2020/13/1", false},
+        {u"2020/1/100", false},
+        {u"1600/1/1", false},
+        {u"20201/1/1", false},
     };
     for (const auto& c : cases)
     {
@@ -267,6 +274,12 @@ TEST(MaskProcessor, IsSubsetOf)
         {u"/[a/1-]", u"/[b/1-]", true},
         {u"/[a/1-c/1]", u"/[b/1-d/1]", false},
         {u"/[a/1-c/1]", u"/[0-5]", false},
+        // Date bounds narrow as times, not as texts: October comes after
+        // September although "10/31" collates first.
+        {u"/[1/1/2020-9/30/2020]", u"/[1/1/2020-10/31/2020]", false},
+        {u"/[2020/1/1-2020/9/30]", u"/[2020/1/1-2020/10/31]", false},
+        {u"/[1/1/2020-9/30/2020]", u"/[2/1/2020-9/15/2020]", true},
+        {u"/[1/1/2020-9/30/2020]", u"/[1/1/2020-]", false},
     };
     for (const auto& c : cases)
     {

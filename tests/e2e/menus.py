@@ -1,5 +1,7 @@
 """Steps several scenarios take the same way: opening a window through the
-menus."""
+menus or its keys."""
+
+import os
 
 
 def open_files_explorer(v):
@@ -9,3 +11,17 @@ def open_files_explorer(v):
     v.click(v.find(kind="action", text="View", within=bar))
     v.click(v.find(kind="action", contains="Files Explorer"))
     return v.find(kind="row", contains="..")
+
+
+def open_file_in_hex(v, path):
+    """Ctrl+O opens PATH in an editor window; F4 in it shows the hex editor.
+    Answers the window's tab."""
+    v.key("ctrl+o")
+    v.find(kind="window", cls="QFileDialog")
+    v.type(path)
+    v.key("Return")
+    v.absent(kind="window", cls="QFileDialog")
+    window = v.find(kind="widget", cls="QMdiSubWindow", text=os.path.basename(path))
+    v.click(window)
+    v.key("F4")
+    return window

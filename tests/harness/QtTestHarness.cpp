@@ -22,6 +22,16 @@ bool ImageHasContent(const QImage& image)
     return false;
 }
 
+std::set<QRgb> ColoursIn(const QImage& image, const QRect& rect)
+{
+    std::set<QRgb> colours;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            colours.insert(image.pixel(x, y) & 0xffffff);
+    return colours;
+}
+
 QString GetTestArtifactsDir()
 {
     const QByteArray chosen = qgetenv("VARKEL_TEST_ARTIFACTS");

@@ -5,10 +5,16 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QString>
+
+#include <set>
 
 // True when the image has at least two distinct pixel colours.
 bool ImageHasContent(const QImage& image);
+// The colours (RGB, alpha left out) of a region of an image; two or more
+// mean something is drawn there.
+std::set<QRgb> ColoursIn(const QImage& image, const QRect& rect);
 // Where test pictures go: $VARKEL_TEST_ARTIFACTS when set, else the build
 // folder's test-artifacts/.
 QString GetTestArtifactsDir();

@@ -136,7 +136,13 @@ TEST(HelperProcess, StartsTalksAndEnds)
     char reply[16] = {};
     EXPECT_GT(::read(channel.Get(), reply, sizeof reply - 1), 0);
     EXPECT_STREQ(reply, "got hi\n");
-    const HelperEnding how = helper.Stop();
+    // The shell exits on its own after the reply; Stop would kill it if it
+    // still ran, so wait for the exit before asking how it ended.
+    char rest = 0;
+    EXPECT_EQ(::read(channel.Get(), &rest, 1), 0);
+    HelperEnding how;
+    for (int tries = 0; tries < 2000 && !helper.HasEnded(how); ++tries)
+        ::usleep(5000);
     EXPECT_TRUE(how.exited);
     EXPECT_EQ(how.code, 5);
     EXPECT_FALSE(helper.IsStarted());

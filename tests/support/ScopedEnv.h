@@ -1,7 +1,9 @@
-// Sets or clears an environment variable for the life of the object.
+// Sets or clears an environment variable for the life of the object; the
+// same for the process's time zone (TZ, read again when set and restored).
 #pragma once
 
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -30,4 +32,18 @@ public:
 private:
     const char* m_name;
     std::optional<std::string> m_old;
+};
+
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(const char* zone) : m_zone("TZ", zone) { tzset(); }
+
+private:
+    // Destroyed last: reads the zone again once it is restored.
+    struct Reread
+    {
+        ~Reread() { tzset(); }
+    } m_reread;
+    ScopedEnv m_zone;
 };

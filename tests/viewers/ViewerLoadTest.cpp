@@ -8,6 +8,35 @@
 
 namespace
 {
+TEST(ViewerLoadMode, OnlyTheHexEditorReadsAVolumesDevice)
+{
+    struct Case
+    {
+        const char* name;
+        int current;
+        bool blockDevice;
+        int mode;
+        LoadAction action;
+    } const cases[] = {
+        {"a device in hex", kViewerModeHex, true, kViewerModeHex, LoadAction::ShowHex},
+        {"a FIFO in hex", kViewerModeHex, false, kViewerModeHex, LoadAction::EmptyText},
+        {"a device as text", kViewerModeText, true, kViewerModeText, LoadAction::EmptyText},
+    };
+    for (const Case& c : cases)
+    {
+        LoadModeInput in;
+        in.found = true;
+        in.isSpecial = true;
+        in.isBlockDevice = c.blockDevice;
+        in.hasFilter = true;
+        in.isBytesFilter = true;
+        in.currentMode = c.current;
+        const LoadModeDecision d = DecideLoadMode(in);
+        EXPECT_EQ(d.mode, c.mode) << c.name;
+        EXPECT_EQ(d.action, c.action) << c.name;
+    }
+}
+
 TEST(ViewerLoadMode, ModeAndActionByEntryFilterAndSize)
 {
     const uint64_t limit = 10485760;

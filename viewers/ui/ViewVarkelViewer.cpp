@@ -4,6 +4,7 @@
 #include "app/core/ProgramOptions.h"
 #include "app/ui/AppMessageBox.h"
 #include "app/ui/VarkelDocManager.h"
+#include "base/FilePaths.h"
 #include "base/Strings.h"
 #include "jobs/model/ExtensionsManager.h"
 #include "jobs/setup/ui/EditListOfDlg.h"
@@ -12,29 +13,38 @@
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/streams/DataStreamPlain.h"
 #include "mainframe/config/IndexProgressMonitor.h"
+#include "platform/BlockDevices.h"
 #include "platform/Ids.h"
 #include "platform/Utf8.h"
+#include "platform/VirtualKeys.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/MDIWnd.h"
 #include "platform/ui/WinApp.h"
 #include "sources/archives/UPath.h"
+#include "viewers/HexViewContent.h"
 #include "viewers/TextViewContent.h"
+#include "viewers/hexview/ui/HexEditorVrk.h"
 #include "viewers/textview/ui/TextView.h"
 #include "viewers/ui/DisplayMessagePanes.h"
 #include "viewers/ui/DocVarkelViewer.h"
+#include "viewers/ui/GoToOffsetDlg.h"
+#include "viewers/ui/HexSettingsDlg.h"
 #include "viewers/ui/MsgReachStartPoint.h"
 #include "viewers/ui/ViewerFiltersManager.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolBar>
 
 #include <algorithm>
 #include <new>
+#include <sys/stat.h>
 
 IMPLEMENT_DYNCREATE(CViewVarkelViewer, CView)
 IMPLEMENT_DYNCREATE(CViewVarkelEditor, CViewVarkelViewer)
@@ -165,6 +175,14 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_DELETE, &CViewVarkelViewer::OnUpdateEditPaste)
 ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, &CViewVarkelViewer::OnUpdateEditUndo)
 ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, &CViewVarkelViewer::OnUpdateEditRedo)
 ON_COMMAND(kBookmarksChangedCommand, &CViewVarkelViewer::OnBookmarksChanged)
+ON_COMMAND(ID_VIEW_IN_HEX, &CViewVarkelViewer::OnViewInHex)
+ON_COMMAND(ID_VIEWER_TOGGLE_HEX, &CViewVarkelViewer::OnToggleHex)
+ON_COMMAND(ID_VIEWER_GOTO_OFFSET, &CViewVarkelViewer::OnGoToOffset)
+ON_COMMAND(ID_VIEWER_SETTINGS, &CViewVarkelViewer::OnEditorSettings)
+ON_COMMAND(ID_VIEWER_SETTINGS_MENU, &CViewVarkelViewer::OnEditorSettings)
+ON_UPDATE_COMMAND_UI(ID_VIEWER_GOTO_OFFSET, &CViewVarkelViewer::OnUpdateTextOrHex)
+ON_UPDATE_COMMAND_UI(ID_VIEWER_SETTINGS, &CViewVarkelViewer::OnUpdateTextOrHex)
+ON_UPDATE_COMMAND_UI(ID_VIEWER_SETTINGS_MENU, &CViewVarkelViewer::OnUpdateTextOrHex)
 ON_COMMAND(ID_EDIT_HOT_PATHS, &CViewVarkelViewer::OnEditHotPaths)
 END_MESSAGE_MAP()
 
@@ -220,6 +238,19 @@ int CViewVarkelViewer::OnCreate(LPCREATESTRUCT lpcs)
         m_pTextView->SendMessage(TVM_SETOPTIONS, 0x13,
                                  0x10 | (lineNumbers ? 0x2 : 0) | (m_bEmbedded ? 0 : 0x1));
         m_pTextView->SendMessage(TVM_SETMENURESOURCE, 401, 0);
+    }
+    if (!m_pHexEditor)
+    {
+        m_pHexEditor = new CHexEditorVrk(this);
+        m_pHexEditor->setObjectName(QStringLiteral("hexEditor"));
+        m_pHexEditor->SetDlgCtrlID(int(kTextControlId));
+        m_pHexEditor->hide();
+        m_pHexEditor->installEventFilter(this);
+        const bool lineNumbers = m_bEmbedded ? options.m_bViewPanelShowLineNumber != 0
+                                             : options.m_bViewerShowLineNumber != 0;
+        m_pHexEditor->SetShowAddress(lineNumbers);
+        m_pHexEditor->ApplyViewSettings();
+        m_pHexEditor->SetMarkImages(&DefaultMarginImages());
     }
     if (!m_pBigFilePane)
     {
@@ -279,7 +310,7 @@ void CViewVarkelViewer::LayoutChildren()
     }
     const QRect area(0, top, width(), std::max(0, height() - top));
     for (QWidget* child :
-         {static_cast<QWidget*>(m_pTextView), m_pHexEditor, m_pPictureView,
+         {static_cast<QWidget*>(m_pTextView), static_cast<QWidget*>(m_pHexEditor), m_pPictureView,
           static_cast<QWidget*>(m_pBigFilePane), static_cast<QWidget*>(m_pReloadPane)})
         if (child)
         {
@@ -303,7 +334,7 @@ void CViewVarkelViewer::FocusCurrentChild()
         child = m_pTextView;
         break;
     case kViewerModeHex:
-        child = m_pHexEditor;
+        child = static_cast<QWidget*>(m_pHexEditor);
         break;
     case kViewerModePicture:
         child = m_pPictureView;
@@ -331,6 +362,17 @@ void CViewVarkelViewer::OnActivateView(bool bActivate, CView* pActivateView, CVi
 {
     if (bActivate)
         AnnouncePath();
+    // The view's dialogs come back with it and hide while another view is
+    // active.
+    for (CNonModalDlgState* dialog : {static_cast<CNonModalDlgState*>(m_pGoToOffsetDialog),
+                                      static_cast<CNonModalDlgState*>(m_pHexSettingsDialog)})
+        if (dialog)
+        {
+            if (bActivate)
+                dialog->RestoreOnActivate();
+            else
+                dialog->HideOnDeactivate();
+        }
     CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
     if (bActivate && !m_bEmbedded)
     {
@@ -349,12 +391,24 @@ void CViewVarkelViewer::OnDestroy()
     KillTimer(kCloseTimer);
     KillTimer(kChangeTimer);
     m_nTimer1 = m_nTimer2 = 0;
+    for (CDialog* dialog :
+         {static_cast<CDialog*>(m_pGoToOffsetDialog), static_cast<CDialog*>(m_pHexSettingsDialog)})
+        if (dialog)
+            dialog->DestroyWindow();
+    m_pGoToOffsetDialog = nullptr;
+    m_pHexSettingsDialog = nullptr;
     if (m_pTextView)
     {
         m_pTextView->removeEventFilter(this);
         m_pTextView->SendMessage(WM_USER + 55);
         m_pTextView->DestroyWindow();
         m_pTextView = nullptr;
+    }
+    if (m_pHexEditor)
+    {
+        m_pHexEditor->removeEventFilter(this);
+        m_pHexEditor->DestroyWindow();
+        m_pHexEditor = nullptr;
     }
     CView::OnDestroy();
 }
@@ -418,7 +472,10 @@ void CViewVarkelViewer::SetMode(int mode, bool force)
     if (m_pPictureView)
         m_pPictureView->setVisible(mode == kViewerModePicture);
     if (m_pHexEditor)
+    {
         m_pHexEditor->setVisible(mode == kViewerModeHex);
+        m_pHexEditor->viewport()->update();
+    }
     if (m_pTextView)
     {
         const auto& o = CProgramOptions::GetInstance();
@@ -478,6 +535,44 @@ bool CViewVarkelViewer::ShowInTextView(bool force)
     return m_pTextView->SendMessage(TVM_OPEN, IsReadOnly() ? 1 : 0, LPARAM(local.c_str())) != 0;
 }
 
+bool CViewVarkelViewer::ShowInHexEditor(bool force, const ViewPosition& position)
+{
+    if (!m_pHexEditor)
+        return false;
+    // An unset place is the start: as an unsigned offset it would be the end.
+    const uint64_t caret = position.hexCaretOffset < 0 ? 0 : uint64_t(position.hexCaretOffset);
+    const uint64_t top =
+        position.hexFirstVisibleOffset < 0 ? 0 : uint64_t(position.hexFirstVisibleOffset);
+    const WString local = GetLocalPath();
+    const auto& options = CProgramOptions::GetInstance();
+    bool shown = m_pHexEditor->HasDocument();
+    m_pHexEditor->setUpdatesEnabled(false);
+    // Linux names are case-sensitive: another spelling is another file.
+    if (force || !shown || local != m_pHexEditor->GetPath())
+    {
+        m_pHexEditor->Close();
+        shown = m_pHexEditor->Open(local, IsReadOnly(), HexViewCore::kNone, HexViewCore::kNone, top,
+                                   caret);
+        m_pHexEditor->SetShowAddress(options.m_bViewHexShowAddress != 0);
+        m_pHexEditor->SetShowHex(options.m_bViewHexShowHex != 0);
+        m_pHexEditor->SetShowAscii(options.m_bViewHexShowAscii != 0);
+        m_pHexEditor->ApplyViewSettings();
+    }
+    else
+    {
+        m_pHexEditor->SetCaret(caret);
+        m_pHexEditor->SetTop(top);
+        m_pHexEditor->BringIntoView(m_pHexEditor->GetCaret(), true);
+    }
+    m_pHexEditor->SetColor(HXC_BACK, options.m_colorViewBackEnabled);
+    m_pHexEditor->SetColor(HXC_TEXT, options.m_colorViewTextEnabled);
+    m_pHexEditor->SetColor(HXC_SEL_BACK, options.m_colorViewBackHiliteEnabled);
+    m_pHexEditor->SetColor(HXC_SEL_TEXT, options.m_colorViewTextHiliteEnabled);
+    m_pHexEditor->setUpdatesEnabled(true);
+    m_pHexEditor->viewport()->update();
+    return shown;
+}
+
 std::vector<BYTE> CViewVarkelViewer::ReadFilterText(FilterI* filter)
 {
     std::vector<BYTE> text;
@@ -526,6 +621,7 @@ void CViewVarkelViewer::LoadFile(bool force, const WString& filterName, ViewPosi
     in.found = m_bFindDataValid;
     in.isFolder = m_bFindDataValid && status.IsFolder();
     in.isSpecial = m_bFindDataValid && !status.IsFolder() && !status.IsRegular();
+    in.isBlockDevice = m_bFindDataValid && S_ISBLK(status.mode);
     in.hasFilter = filter != nullptr;
     in.isNoneFilter = filter && name == FilterNone::Name();
     in.isBytesFilter = filter && name == FilterBits::Name();
@@ -555,6 +651,9 @@ void CViewVarkelViewer::LoadFile(bool force, const WString& filterName, ViewPosi
         return;
     case LoadAction::EmptyText:
         SetMode(d.mode, true);
+        // Nothing of the file is shown, in hex either.
+        if (d.mode == kViewerModeHex && m_pHexEditor)
+            m_pHexEditor->Close();
         if (in.isSpecial || in.fileSize > in.displaySizeLimit)
         {
             QApplication::restoreOverrideCursor();
@@ -563,6 +662,7 @@ void CViewVarkelViewer::LoadFile(bool force, const WString& filterName, ViewPosi
         break;
     case LoadAction::ShowHex:
         SetMode(kViewerModeHex, true);
+        ShowInHexEditor(force, position);
         break;
     case LoadAction::OpenFile:
         SetMode(kViewerModeText, true);
@@ -773,9 +873,20 @@ void CViewVarkelViewer::SendHighlightWords()
 
 void CViewVarkelViewer::RefreshBookmarkMarks()
 {
+    const WString path = GetFilePath();
+    if (m_nMode == kViewerModeHex && m_pHexEditor)
+    {
+        m_pHexEditor->ClearMarks();
+        const CBookmarks& bookmarks = GetBookmarks();
+        for (uint32_t i = 0; i < bookmarks.GetCount(); ++i)
+            if (bookmarks.GetAt(i).GetPath() == path)
+                m_pHexEditor->MarkOffset(bookmarks.GetAt(i).m_offset);
+        m_pHexEditor->RebuildRowMarks();
+        m_pHexEditor->ApplyViewSettings();
+        return;
+    }
     if (m_nMode != kViewerModeText || !m_pTextView)
         return;
-    const WString path = GetFilePath();
     m_pTextView->SendMessage(TVM_CLEAROFFSETMARKS);
     const CBookmarks& bookmarks = GetBookmarks();
     for (uint32_t i = 0; i < bookmarks.GetCount(); ++i)
@@ -789,6 +900,8 @@ int64_t CViewVarkelViewer::GetCaretOffset()
 {
     if (m_nMode == kViewerModeText && m_pTextView)
         return int64_t(m_pTextView->SendMessage(WM_USER + 20));
+    if (m_nMode == kViewerModeHex && m_pHexEditor)
+        return int64_t(m_pHexEditor->GetCaret());
     return -1;
 }
 
@@ -796,6 +909,8 @@ int64_t CViewVarkelViewer::GetFirstVisibleOffset()
 {
     if (m_nMode == kViewerModeText && m_pTextView)
         return int64_t(m_pTextView->SendMessage(TVM_FIRSTVISIBLEOFFSET));
+    if (m_nMode == kViewerModeHex && m_pHexEditor)
+        return int64_t(m_pHexEditor->GetTop());
     return -1;
 }
 
@@ -807,29 +922,63 @@ ViewPosition CViewVarkelViewer::GetViewPosition()
         position.caretOffset = int64_t(m_pTextView->SendMessage(WM_USER + 20));
         position.firstVisibleOffset = int64_t(m_pTextView->SendMessage(TVM_FIRSTVISIBLEOFFSET));
     }
+    // A hex editor that shows nothing has no place to keep.
+    if (m_pHexEditor && m_pHexEditor->HasDocument())
+    {
+        position.hexCaretOffset = int64_t(m_pHexEditor->GetCaret());
+        position.hexFirstVisibleOffset = int64_t(m_pHexEditor->GetTop());
+    }
     return position;
 }
 
 void CViewVarkelViewer::RestoreViewPosition(const ViewPosition& wanted)
 {
-    if (!m_pTextView)
-        return;
-    const uint64_t length = m_pTextView->GetDocument().CharCount();
-    const ViewPosition p = NormalizeViewPosition(wanted, length);
-    uint64_t caret = uint64_t(p.caretOffset);
-    m_pTextView->SendMessage(TVM_SETCARET, WPARAM(&caret));
-    uint64_t first = uint64_t(p.firstVisibleOffset);
-    m_pTextView->SendMessage(TVM_SETFIRSTVISIBLE, WPARAM(&first));
-    m_pTextView->SendMessage(TVM_REFRESH);
+    if (m_pTextView)
+    {
+        const uint64_t length = m_pTextView->GetDocument().CharCount();
+        const ViewPosition p = NormalizeViewPosition(wanted, length);
+        uint64_t caret = uint64_t(p.caretOffset);
+        m_pTextView->SendMessage(TVM_SETCARET, WPARAM(&caret));
+        uint64_t first = uint64_t(p.firstVisibleOffset);
+        m_pTextView->SendMessage(TVM_SETFIRSTVISIBLE, WPARAM(&first));
+        m_pTextView->SendMessage(TVM_REFRESH);
+    }
+    if (m_pHexEditor)
+    {
+        const ViewPosition p = NormalizeViewPosition(wanted, UINT64_MAX, m_pHexEditor->GetSize());
+        m_pHexEditor->SetCaret(uint64_t(p.hexCaretOffset));
+        m_pHexEditor->SetTop(uint64_t(p.hexFirstVisibleOffset));
+        m_pHexEditor->BringIntoView(m_pHexEditor->GetCaret(), true);
+        m_pHexEditor->ApplyViewSettings();
+    }
 }
 
 void CViewVarkelViewer::GoToOffset(int64_t offset)
 {
+    const uint64_t caret = offset < 0 ? 0 : uint64_t(offset);
+    if (m_nMode == kViewerModeHex && m_pHexEditor)
+    {
+        m_pHexEditor->SetCaret(caret);
+        m_pHexEditor->BringIntoView(m_pHexEditor->GetCaret(), true);
+        m_pHexEditor->ApplyViewSettings();
+        return;
+    }
     if (m_nMode != kViewerModeText || !m_pTextView)
         return;
-    uint64_t caret = offset < 0 ? 0 : uint64_t(offset);
-    m_pTextView->SendMessage(TVM_SETCARET, WPARAM(&caret));
+    uint64_t textCaret = caret;
+    m_pTextView->SendMessage(TVM_SETCARET, WPARAM(&textCaret));
     m_pTextView->SendMessage(TVM_REFRESH);
+}
+
+uint64_t CViewVarkelViewer::GetDriveSectorSize()
+{
+    if (m_pHexEditor && m_pHexEditor->IsDrive() && m_pHexEditor->GetPath() == GetLocalPath())
+        return m_pHexEditor->GetSectorSize();
+    const WString path = GetLocalPath();
+    const std::string native = LocalName(path);
+    if (IsBlockDevice(native))
+        return GetLogicalSectorSize(native);
+    return IsDriveRootPath(path) ? GetLogicalSectorSize(GetMountDevice(native)) : 0;
 }
 
 void CViewVarkelViewer::UpdateModifiedState()
@@ -837,6 +986,8 @@ void CViewVarkelViewer::UpdateModifiedState()
     bool modified = false;
     if (m_nMode == kViewerModeText && m_pTextView)
         modified = m_pTextView->SendMessage(WM_USER + 72) != 0;
+    else if (m_nMode == kViewerModeHex && m_pHexEditor)
+        modified = m_pHexEditor->IsModified();
     if (CDocVarkelViewer* doc = GetViewerDocument())
         if (doc->IsModified() != modified)
             doc->SetModifiedFlag(modified);
@@ -844,10 +995,16 @@ void CViewVarkelViewer::UpdateModifiedState()
 
 void CViewVarkelViewer::SetCodePage(uint32_t codePage)
 {
-    if (!m_pTextView)
-        return;
-    m_pTextView->SendMessage(WM_USER + 64, codePage);
-    m_pTextView->SendMessage(WM_USER + 35);
+    if (m_pTextView)
+    {
+        m_pTextView->SendMessage(WM_USER + 64, codePage);
+        m_pTextView->SendMessage(WM_USER + 35);
+    }
+    if (m_pHexEditor)
+    {
+        m_pHexEditor->SetCodePage(codePage);
+        m_pHexEditor->ApplyViewSettings();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -886,6 +1043,8 @@ int CViewVarkelViewer::SaveDocument(const WString& path)
     int result = 0;
     if (m_nMode == kViewerModeText && m_pTextView && !path.empty())
         result = int(m_pTextView->SendMessage(TVM_SAVEAS, 0, LPARAM(path.c_str())));
+    else if (m_nMode == kViewerModeHex && m_pHexEditor && !path.empty())
+        result = m_pHexEditor->SaveAs(path) ? 1 : 0;
     if (result)
     {
         FileStatus status;
@@ -932,9 +1091,13 @@ bool CViewVarkelViewer::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             *pResult = m_pTextView ? LRESULT(m_pTextView->SendMessage(TVM_FIRSTVISIBLEOFFSET)) : -1;
             return true;
         case kNotifyHexCaret:
+            *pResult = m_pHexEditor && m_pHexEditor->HasDocument()
+                           ? LRESULT(m_pHexEditor->GetCaret())
+                           : -1;
+            return true;
         case kNotifyHexFirstVisible:
-            // No hex editor yet: no place in it.
-            *pResult = -1;
+            *pResult =
+                m_pHexEditor && m_pHexEditor->HasDocument() ? LRESULT(m_pHexEditor->GetTop()) : -1;
             return true;
         default:
             break;
@@ -1003,46 +1166,69 @@ CTextViewContent CViewVarkelViewer::MakeContent()
     return CTextViewContent(m_pTextView, m_nMode == kViewerModeText, GetFilePath());
 }
 
+template <typename Use> auto CViewVarkelViewer::WithContent(Use use)
+{
+    if (m_nMode == kViewerModeHex)
+    {
+        CHexViewContent content(m_pHexEditor, true, GetFilePath());
+        return use(content);
+    }
+    CTextViewContent content = MakeContent();
+    return use(content);
+}
+
 void CViewVarkelViewer::FindText(const WString& text, bool matchCase, bool wholeWord, bool searchUp,
                                  bool searchHidden, uint32_t patternKind)
 {
-    CTextViewContent content = MakeContent();
-    m_find.FindText(content, m_pReachStartPrompt ? m_pReachStartPrompt : this, text, matchCase,
-                    wholeWord, searchUp, searchHidden, patternKind);
+    WithContent(
+        [&](IViewerContent& content)
+        {
+            m_find.FindText(content, m_pReachStartPrompt ? m_pReachStartPrompt : this, text,
+                            matchCase, wholeWord, searchUp, searchHidden, patternKind);
+        });
 }
 
 void CViewVarkelViewer::ReplaceText(const WString& findText, const WString& replaceText,
                                     bool matchCase, bool wholeWord, bool searchUp,
                                     bool searchHidden, uint32_t patternKind)
 {
-    CTextViewContent content = MakeContent();
-    m_find.ReplaceText(content, findText, replaceText, matchCase, wholeWord, searchUp, searchHidden,
-                       patternKind, false);
+    WithContent(
+        [&](IViewerContent& content)
+        {
+            m_find.ReplaceText(content, findText, replaceText, matchCase, wholeWord, searchUp,
+                               searchHidden, patternKind, false);
+        });
 }
 
 void CViewVarkelViewer::ReplaceAllText(const WString& findText, const WString& replaceText,
                                        bool matchCase, bool wholeWord, bool searchUp,
                                        bool searchHidden, uint32_t patternKind)
 {
-    CTextViewContent content = MakeContent();
-    m_find.ReplaceText(content, findText, replaceText, matchCase, wholeWord, searchUp, searchHidden,
-                       patternKind, true);
+    WithContent(
+        [&](IViewerContent& content)
+        {
+            m_find.ReplaceText(content, findText, replaceText, matchCase, wholeWord, searchUp,
+                               searchHidden, patternKind, true);
+        });
 }
 
 void CViewVarkelViewer::BookmarkAllMatches(const WString& text, bool matchCase, bool wholeWord,
                                            bool searchUp, bool searchHidden, uint32_t patternKind)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    CTextViewContent content = MakeContent();
-    m_find.BookmarkAllMatches(content, *this, GetBookmarks(), text, matchCase, wholeWord, searchUp,
-                              searchHidden, patternKind);
+    WithContent(
+        [&](IViewerContent& content)
+        {
+            m_find.BookmarkAllMatches(content, *this, GetBookmarks(), text, matchCase, wholeWord,
+                                      searchUp, searchHidden, patternKind);
+        });
     QApplication::restoreOverrideCursor();
 }
 
 bool CViewVarkelViewer::ToggleBookmark()
 {
-    CTextViewContent content = MakeContent();
-    return m_find.ToggleBookmark(content, *this, GetBookmarks());
+    return WithContent([&](IViewerContent& content)
+                       { return m_find.ToggleBookmark(content, *this, GetBookmarks()); });
 }
 
 bool CViewVarkelViewer::ShowReachStartPoint(bool& alwaysShow)
@@ -1095,6 +1281,12 @@ void CViewVarkelViewer::NotifyMain(UINT code, const WString* text)
 WString CViewVarkelViewer::GetSelectedFindText()
 {
     WString text;
+    if (m_nMode == kViewerModeHex && m_pHexEditor)
+    {
+        uint64_t low = 0, high = 0;
+        m_pHexEditor->NormalizedSelection(low, high);
+        return high - low < 1024 ? m_pHexEditor->SelectionAsText() : text;
+    }
     if (m_nMode != kViewerModeText || !m_pTextView)
         return text;
     const LRESULT length = m_pTextView->SendMessage(TVM_GETSELLENGTH);
@@ -1167,39 +1359,64 @@ LRESULT CViewVarkelViewer::SendToText(UINT message, WPARAM wParam, LPARAM lParam
                : 0;
 }
 
+void CViewVarkelViewer::SendEditCommand(UINT textMessage, UINT hexCommand)
+{
+    if (m_nMode == kViewerModeHex && m_pHexEditor)
+    {
+        if (hexCommand == ID_EDIT_DELETE)
+            m_pHexEditor->SendMessage(WM_KEYDOWN, VK_DELETE);
+        else
+            m_pHexEditor->SendMessage(WM_COMMAND, hexCommand, LPARAM(GetSafeHwnd()));
+        return;
+    }
+    SendToText(textMessage);
+}
+
 bool CViewVarkelViewer::CopyAllowed()
 {
+    if (m_nMode == kViewerModeHex && m_pHexEditor)
+    {
+        const uint64_t bytes = m_pHexEditor->SelectionByteCount();
+        return bytes >= 1 && bytes <= TextViewCore::kMaxClipboardChars;
+    }
     const LRESULT length = SendToText(TVM_GETSELLENGTH);
     return length >= 1 && uint64_t(length) <= TextViewCore::kMaxClipboardChars;
 }
 
+bool CViewVarkelViewer::IsContentReadOnly()
+{
+    if (m_nMode == kViewerModeHex && m_pHexEditor)
+        return m_pHexEditor->IsReadOnly();
+    return IsReadOnly();
+}
+
 void CViewVarkelViewer::OnEditCopy()
 {
-    SendToText(WM_COPY);
+    SendEditCommand(WM_COPY, ID_EDIT_COPY);
 }
 void CViewVarkelViewer::OnEditCut()
 {
-    SendToText(WM_CUT);
+    SendEditCommand(WM_CUT, ID_EDIT_CUT);
 }
 void CViewVarkelViewer::OnEditPaste()
 {
-    SendToText(WM_PASTE);
+    SendEditCommand(WM_PASTE, ID_EDIT_PASTE);
 }
 void CViewVarkelViewer::OnEditSelectAll()
 {
-    SendToText(WM_USER + 19);
+    SendEditCommand(WM_USER + 19, ID_EDIT_SELECT_ALL);
 }
 void CViewVarkelViewer::OnEditUndo()
 {
-    SendToText(WM_UNDO);
+    SendEditCommand(WM_UNDO, ID_EDIT_UNDO);
 }
 void CViewVarkelViewer::OnEditRedo()
 {
-    SendToText(WM_USER + 15);
+    SendEditCommand(WM_USER + 15, ID_EDIT_REDO);
 }
 void CViewVarkelViewer::OnEditDelete()
 {
-    SendToText(WM_USER + 70);
+    SendEditCommand(WM_USER + 70, ID_EDIT_DELETE);
 }
 
 void CViewVarkelViewer::OnUpdateEditCopy(CCmdUI* pCmdUI)
@@ -1209,29 +1426,127 @@ void CViewVarkelViewer::OnUpdateEditCopy(CCmdUI* pCmdUI)
 
 void CViewVarkelViewer::OnUpdateEditCut(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(!IsReadOnly() && CopyAllowed());
+    pCmdUI->Enable(!IsContentReadOnly() && CopyAllowed());
 }
 
 void CViewVarkelViewer::OnUpdateEditPaste(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(!IsReadOnly());
+    pCmdUI->Enable(!IsContentReadOnly());
 }
 
 void CViewVarkelViewer::OnUpdateEditUndo(CCmdUI* pCmdUI)
 {
     if (m_nMode == kViewerModeText)
         pCmdUI->Enable(SendToText(WM_USER + 16) != 0);
+    else if (m_nMode == kViewerModeHex && m_pHexEditor)
+        pCmdUI->Enable(m_pHexEditor->CanUndo());
 }
 
 void CViewVarkelViewer::OnUpdateEditRedo(CCmdUI* pCmdUI)
 {
     if (m_nMode == kViewerModeText)
         pCmdUI->Enable(SendToText(WM_USER + 17) != 0);
+    else if (m_nMode == kViewerModeHex && m_pHexEditor)
+        pCmdUI->Enable(m_pHexEditor->CanRedo());
 }
 
 void CViewVarkelViewer::OnUpdateSave(CCmdUI* pCmdUI)
 {
+    if (m_nMode == kViewerModeHex && m_pHexEditor)
+    {
+        pCmdUI->Enable(m_pHexEditor->CanUndo());
+        return;
+    }
     pCmdUI->Enable(m_nMode == kViewerModeText && SendToText(WM_USER + 16) != 0);
+}
+
+void CViewVarkelViewer::OnUpdateTextOrHex(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_nMode == kViewerModeText || m_nMode == kViewerModeHex);
+}
+
+void CViewVarkelViewer::OnViewInHex()
+{
+    SetMode(kViewerModeHex, true);
+    m_nFilterIndex = 1;
+    if (m_pFilterCombo)
+    {
+        const QSignalBlocker block(m_pFilterCombo);
+        m_pFilterCombo->setCurrentIndex(1);
+    }
+    RebuildToolbar(false);
+    ViewPosition position;
+    CProgramOptions::GetInstance().GetViewerPosition(GetFilePath(), position);
+    LoadFile(false, WString(), position);
+    m_nPreviousMode = kViewerModeHex;
+    OnToggleHex();
+}
+
+void CViewVarkelViewer::OnToggleHex()
+{
+    int target = m_nPreviousMode;
+    if (m_nMode != kViewerModeHex)
+    {
+        m_nPreviousMode = m_nMode;
+        target = kViewerModeHex;
+    }
+    if (target != m_nMode)
+        SetMode(target, false);
+    if (m_nMode == kViewerModeHex)
+    {
+        // Back in hex on the file it shows, the editor keeps its own place;
+        // a file it shows for the first time starts where it was left.
+        ViewPosition position;
+        if (m_pHexEditor && m_pHexEditor->HasDocument() &&
+            m_pHexEditor->GetPath() == GetLocalPath())
+            position = GetViewPosition();
+        else
+            CProgramOptions::GetInstance().GetViewerPosition(GetFilePath(), position);
+        ShowInHexEditor(false, position);
+        FocusCurrentChild();
+    }
+    RefreshBookmarkMarks();
+    m_bLabelsChanged = true;
+}
+
+void CViewVarkelViewer::OnGoToOffset()
+{
+    uint64_t caret = 0, size = 0;
+    if (m_nMode == kViewerModeText && m_pTextView)
+    {
+        caret = uint64_t(m_pTextView->SendMessage(WM_USER + 20));
+        size = m_pTextView->GetDocument().CharCount();
+    }
+    else if (m_nMode == kViewerModeHex && m_pHexEditor)
+    {
+        caret = m_pHexEditor->GetCaret();
+        size = m_pHexEditor->GetSize();
+    }
+    else
+        return;
+    if (!m_pGoToOffsetDialog)
+        m_pGoToOffsetDialog = new GoToOffsetDlg(this);
+    m_pGoToOffsetDialog->m_nCurrentPosition = caret;
+    m_pGoToOffsetDialog->m_nDataSize = size;
+    m_pGoToOffsetDialog->m_nShowCmd = SW_SHOW;
+    m_pGoToOffsetDialog->show();
+    m_pGoToOffsetDialog->activateWindow();
+    m_pGoToOffsetDialog->GetNumberEdit()->setFocus(Qt::OtherFocusReason);
+    m_pGoToOffsetDialog->GetNumberEdit()->selectAll();
+}
+
+void CViewVarkelViewer::OnEditorSettings()
+{
+    // The text's settings dialog comes with the other viewer commands.
+    if (m_nMode != kViewerModeHex || !m_pHexEditor)
+        return;
+    if (!m_pHexSettingsDialog)
+        m_pHexSettingsDialog = new CHexSettingsDlg(this);
+    m_pHexSettingsDialog->SetValues(CHexSettingsDlg::ReadEditor(*m_pHexEditor));
+    m_pHexSettingsDialog->m_nShowCmd = SW_SHOW;
+    m_pHexSettingsDialog->show();
+    m_pHexSettingsDialog->activateWindow();
+    m_pHexSettingsDialog->GetCheck(0)->setFocus(Qt::OtherFocusReason);
 }
 
 void CViewVarkelViewer::OnToggleBookmark()
@@ -1241,38 +1556,44 @@ void CViewVarkelViewer::OnToggleBookmark()
 
 void CViewVarkelViewer::OnNextBookmark()
 {
-    CTextViewContent content = MakeContent();
-    m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::AnyFile, true);
+    WithContent(
+        [&](IViewerContent& content)
+        { m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::AnyFile, true); });
 }
 
 void CViewVarkelViewer::OnPreviousBookmark()
 {
-    CTextViewContent content = MakeContent();
-    m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::AnyFile, false);
+    WithContent(
+        [&](IViewerContent& content)
+        { m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::AnyFile, false); });
 }
 
 void CViewVarkelViewer::OnNextBookmarkInFolder()
 {
-    CTextViewContent content = MakeContent();
-    m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::SameFolder, true);
+    WithContent(
+        [&](IViewerContent& content)
+        { m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::SameFolder, true); });
 }
 
 void CViewVarkelViewer::OnPreviousBookmarkInFolder()
 {
-    CTextViewContent content = MakeContent();
-    m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::SameFolder, false);
+    WithContent(
+        [&](IViewerContent& content)
+        { m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::SameFolder, false); });
 }
 
 void CViewVarkelViewer::OnNextBookmarkInDocument()
 {
-    CTextViewContent content = MakeContent();
-    m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::SameFile, true);
+    WithContent(
+        [&](IViewerContent& content)
+        { m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::SameFile, true); });
 }
 
 void CViewVarkelViewer::OnPreviousBookmarkInDocument()
 {
-    CTextViewContent content = MakeContent();
-    m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::SameFile, false);
+    WithContent(
+        [&](IViewerContent& content)
+        { m_find.StepBookmark(content, *this, GetBookmarks(), BookmarkScope::SameFile, false); });
 }
 
 void CViewVarkelViewer::OnClearDocumentBookmarks()
@@ -1313,7 +1634,8 @@ bool CViewVarkelViewer::eventFilter(QObject* watched, QEvent* e)
     const QEvent::Type type = e->type();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease ||
          type == QEvent::ShortcutOverride) &&
-        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && watched == m_pTextView)
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+        (watched == m_pTextView || watched == static_cast<QObject*>(m_pHexEditor)))
     {
         // The view takes Esc before any window-wide key does.
         if (type == QEvent::ShortcutOverride)

@@ -8,8 +8,9 @@
 // Templates 2 and 3 make it by class name ("CViewVarkelViewer",
 // "CViewVarkelEditor") in a frame of its own; the file manager embeds one
 // in a panel, where it has a toolbar with the filter combo box. Children
-// that cannot be made (the hex editor and the picture view until they join
-// the program) stay null, and every use checks.
+// that cannot be made (the picture view until it joins the program) stay
+// null, and every use checks. F4 and command 115 show the file in the hex
+// editor, with its go-to-offset and settings dialogs.
 //
 //   auto* view = CreateObjectAs<CViewVarkelViewer>(
 //       CRuntimeClass::FromName("CViewVarkelViewer"));
@@ -35,6 +36,10 @@
 class QComboBox;
 class QToolBar;
 class TextView;
+class CHexEditorVrk;
+class CHexSettingsDlg;
+class GoToOffsetDlg;
+class IViewerContent;
 class UPath;
 class FilterI;
 class CDisplayBigFileMessage;
@@ -109,6 +114,9 @@ public:
     ViewPosition GetViewPosition();
     void RestoreViewPosition(const ViewPosition& position);
     void GoToOffset(int64_t offset);
+    // The logical sector size of the drive shown (0 when it is no drive or
+    // the size cannot be read).
+    uint64_t GetDriveSectorSize();
     int64_t GetCaretOffset();
     int64_t GetFirstVisibleOffset();
     void UpdateModifiedState();
@@ -130,6 +138,10 @@ public:
 
     bool IsEmbedded() const { return m_bEmbedded; }
     TextView* GetTextView() const { return m_pTextView; }
+    CHexEditorVrk* GetHexEditor() const { return m_pHexEditor; }
+    GoToOffsetDlg* GetGoToOffsetDialog() const { return m_pGoToOffsetDialog; }
+    CHexSettingsDlg* GetHexSettingsDialog() const { return m_pHexSettingsDialog; }
+    int GetPreviousMode() const { return m_nPreviousMode; }
     CDisplayBigFileMessage* GetBigFilePane() const { return m_pBigFilePane; }
     CDisplayReloadFileMessage* GetReloadPane() const { return m_pReloadPane; }
     QComboBox* GetFilterCombo() const { return m_pFilterCombo; }
@@ -184,6 +196,11 @@ protected:
     void OnEscape();
     void OnUpdateHasFileBookmarks(CCmdUI* pCmdUI);
     void OnUpdateHasFolderBookmarks(CCmdUI* pCmdUI);
+    void OnViewInHex();
+    void OnToggleHex();
+    void OnGoToOffset();
+    void OnEditorSettings();
+    void OnUpdateTextOrHex(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()
 
@@ -193,17 +210,25 @@ private:
     // The directory entry of the local path; false when there is none.
     bool ReadEntry(FileStatus& status) const;
     bool ShowInTextView(bool force);
+    bool ShowInHexEditor(bool force, const ViewPosition& position);
     void EmptyTextControl();
     void LayoutChildren();
     void FocusCurrentChild();
     CTextViewContent MakeContent();
+    // What find and bookmarks work on: the text control or the hex editor.
+    template <typename Use> auto WithContent(Use use);
     // The main window's find dialog is told with notifications.
     void NotifyMain(UINT code, const WString* text = nullptr);
     // The selection as find text: up to 1,023 characters, else empty.
     WString GetSelectedFindText();
     void ShowFindPanel(UINT quickCode);
     LRESULT SendToText(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    // The edit commands go to the child shown: the text control by its
+    // message, the hex editor by the command.
+    void SendEditCommand(UINT textMessage, UINT hexCommand);
     bool CopyAllowed();
+    // Whether the content shown cannot be edited.
+    bool IsContentReadOnly();
     // Reads the filter's text of the file; empty on any failure.
     std::vector<BYTE> ReadFilterText(FilterI* filter);
 
@@ -216,15 +241,15 @@ private:
     QComboBox* m_pFilterCombo = nullptr;
     std::vector<WString> m_filterNames;
     TextView* m_pTextView = nullptr;
-    QWidget* m_pHexEditor = nullptr;   // joins with the hex editor
+    CHexEditorVrk* m_pHexEditor = nullptr;
     QWidget* m_pPictureView = nullptr; // joins with the picture view
     CDisplayBigFileMessage* m_pBigFilePane = nullptr;
     CDisplayReloadFileMessage* m_pReloadPane = nullptr;
-    // The non-modal dialogs join with the viewer commands.
+    // The encoding and text settings dialogs join with the viewer commands.
     QWidget* m_pEncodingDialog = nullptr;
-    QWidget* m_pHexSettingsDialog = nullptr;
+    CHexSettingsDlg* m_pHexSettingsDialog = nullptr;
     QWidget* m_pTextSettingsDialog = nullptr;
-    QWidget* m_pGoToOffsetDialog = nullptr;
+    GoToOffsetDlg* m_pGoToOffsetDialog = nullptr;
     std::unique_ptr<UPath> m_pLocalPath;
     uint64_t m_nFileSize = 0;
     FileStatus m_findData;

@@ -1,11 +1,14 @@
 #include "filemanager/shell/list/ListCtrl4Shell.h"
 
+#include "jobs/core/ThreadsManager.h"
+
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "filemanager/shell/GroupSelection.h"
 #include "filemanager/shell/ShellListTexts.h"
 #include "filemanager/shell/ui/ItemIcons.h"
+#include "jobs/core/ThreadsManager.h"
 #include "base/PathNames.h"
 #include "kestrin/results/ResultStructure.h"
 #include "mainframe/ui/ExtentionIconManager.h"
@@ -99,7 +102,15 @@ CListCtrl4Shell::CListCtrl4Shell(QWidget* parent, Clock clock) : CListCtrl4Base(
 
 CListCtrl4Shell::~CListCtrl4Shell()
 {
+    CThreadsManager::GetInstance().ForgetFolderSizeList(this);
     StopItemWorker();
+}
+
+void CListCtrl4Shell::RedrawRow(uint32_t row)
+{
+    const QRect rect = GetRowRect(int32_t(row));
+    if (!rect.isEmpty())
+        GetView()->viewport()->update(rect);
 }
 
 void CListCtrl4Shell::SetShellModel(CDataDisplay4Shell* model, bool clearSelection)

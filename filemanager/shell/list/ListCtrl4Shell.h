@@ -12,6 +12,7 @@
 
 #include "filemanager/lists/ui/ListCtrl4Base.h"
 #include "filemanager/shell/ui/ShellItemWorker.h"
+#include "jobs/core/DetectFolderSizeUpdate.h"
 #include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/walk/CFileFilterInfo.h"
 
@@ -23,11 +24,19 @@ constexpr UINT ID_LIST_BACKGROUND_MENU = 33340;
 // More selected rows than this are let go before a context menu.
 constexpr uint64_t kMaxContextMenuRows = 1000;
 
-class CListCtrl4Shell : public CListCtrl4Base
+class CListCtrl4Shell : public CListCtrl4Base, public IFolderSizeList
 {
 public:
     explicit CListCtrl4Shell(QWidget* parent = nullptr, Clock clock = Clock());
+    // Folder-size jobs for this list forget it.
     ~CListCtrl4Shell() override;
+
+    // Where folder-size jobs write their totals.
+    int32_t GetFirstRowInView() override { return GetFirstVisibleItem(); }
+    int32_t GetLastRowInView() override { return GetLastVisibleItem(GetFirstVisibleItem()); }
+    void DropRowImage(uint32_t row) override { FreeItemImagesInRange(row, row); }
+    void RedrawRow(uint32_t row) override;
+    void RefreshRowsInView() override { UpdateVisibleRange(); }
 
     void SetShellModel(CDataDisplay4Shell* model, bool clearSelection);
     CDataDisplay4Shell* GetShellModel() const;

@@ -9,6 +9,7 @@
 #include "base/Strings.h"
 #include "filemanager/controls/ComboEditing.h"
 #include "filemanager/controls/XTPErrComboBox.h"
+#include "filemanager/lists/ui/HeaderCtrlVrk.h"
 #include "filemanager/shell/list/ListCtrl4Shell.h"
 #include "jobs/core/JobWindows.h"
 #include "jobs/core/ThreadsManager.h"
@@ -123,6 +124,7 @@ bool DefaultOpenWithDesktop(const WString& path)
 
 std::function<bool(const WString&)> CFindFileDlg::s_openWithDesktop;
 std::function<bool(const WString&, const WString&)> CFindFileDlg::s_startProgram;
+std::function<bool(QWidget*, WString&)> CFindFileDlg::s_columnFilterDialog;
 
 CFindFileDlg::CFindFileDlg()
 {
@@ -146,6 +148,10 @@ CFindFileDlg::CFindFileDlg()
     OnDetailsView();
     BuildColumns();
     m_pList->SetShellModel(m_pModel, true);
+    m_pFilterRunner = std::make_unique<CColumnFilterRunner>(
+        static_cast<CColumnFilterRunner::IHost&>(*this), m_hWnd,
+        &IndexProgressMonitor::GetInstance());
+    m_pFilterRunner->SetModel(m_pModel);
     SetSearching(false);
     m_pTypes->setFocus();
 
@@ -173,6 +179,12 @@ CFindFileDlg::~CFindFileDlg()
         jobs.RemoveListener(m_hWnd);
     // The registry stops a running job of this publisher and forgets it.
     jobs.ForgetPublisher(this);
+    // The filter job ends before the rows it filters.
+    if (m_pFilterRunner)
+        m_pFilterRunner->StopFilterThread(false);
+    m_pFilterRunner.reset();
+    if (m_hWnd)
+        jobs.SetWindowWorking(m_hWnd, false);
     ReleaseHandle();
     if (m_pList)
         m_pList->SetShellModel(nullptr, true);
@@ -186,6 +198,7 @@ bool CFindFileDlg::Create(CWnd* pParentWnd, UINT nID, CCreateContext* pContext)
 {
     if (!CDialog::Create(pParentWnd, nID, pContext))
         return false;
+    SetTimer(kFilterTimerId, kFilterTimerPeriod);
     SetWindowText(Text(u"IDD_FIND_FILE", u"Find"));
     // A dialog of its own keeps its place between runs; the pane's does not.
     if (!IsEmbedded())
@@ -332,8 +345,6 @@ void CFindFileDlg::BuildControls()
     m_pIconView = makeTool(IDC_ICON_VIEW, "Icons");
     m_pDetailsView = makeTool(IDC_DETAILS_VIEW, "Details");
     m_pFilterBar = makeTool(IDC_FILTER_BAR, "Filter");
-    // The filter bar comes with the column filter job.
-    m_pFilterBar->setEnabled(false);
     viewRow->addWidget(m_pIconView);
     viewRow->addWidget(m_pDetailsView);
     viewRow->addWidget(m_pFilterBar);
@@ -384,6 +395,7 @@ void CFindFileDlg::BuildControls()
     connect(m_pPanel, &QPushButton::clicked, this, [this] { OnPanel(); });
     connect(m_pIconView, &QToolButton::clicked, this, [this] { OnIconView(); });
     connect(m_pDetailsView, &QToolButton::clicked, this, [this] { OnDetailsView(); });
+    connect(m_pFilterBar, &QToolButton::clicked, this, [this] { OnToggleFilterBar(); });
     connect(m_pUse, &QCheckBox::toggled, this, [this] { ApplyEnableRules(); });
     connect(m_pSyntax, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] { ApplyEnableRules(); });
@@ -701,6 +713,9 @@ void CFindFileDlg::StartFileSearch()
 
 void CFindFileDlg::SetResult(ResultStructure* result)
 {
+    // No filter job may write rows that are about to go.
+    if (m_pFilterRunner)
+        m_pFilterRunner->StopFilterThread(false);
     IRPublisher::SetResult(result);
     if (m_pModel)
         m_pModel->SetResultStructure(m_pResult);
@@ -774,11 +789,23 @@ bool CFindFileDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         if (pResult)
             *pResult = 0;
         return true;
+    case HDN_FILTERCHANGE:
+        if (header->idFrom != IDC_RESULTS)
+            break;
+        OnFilterChange();
+        return true;
+    case HDN_FILTERBTNCLICK:
+        if (header->idFrom != IDC_RESULTS)
+            break;
+        if (const int* item = GetNotifyPayload<int>(header))
+            OnFilterButton(*item);
+        return true;
     default:
-        if (header->code >= 1124 && header->code <= 1136 && header->idFrom == 0)
-            return true;
-        return CDialog::OnNotify(wParam, lParam, pResult);
+        break;
     }
+    if (header->code >= 1124 && header->code <= 1136 && header->idFrom == 0)
+        return true;
+    return CDialog::OnNotify(wParam, lParam, pResult);
 }
 
 bool CFindFileDlg::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -809,10 +836,24 @@ bool CFindFileDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 LRESULT CFindFileDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_LIST_OPEN_ITEM)
+    switch (message)
     {
+    case WM_LIST_OPEN_ITEM:
         OnItemActivated(int32_t(wParam));
         return 0;
+    case CFilterJobWindow::kDoneMessage:
+        m_pFilterRunner->OnFilterDone();
+        return 0;
+    case CFilterJobWindow::kProgressMessage:
+        OnFilterProgress(uint32_t(wParam));
+        return 0;
+    case WM_TIMER:
+        if (wParam != kFilterTimerId)
+            break;
+        OnTimer(kFilterTimerId);
+        return 0;
+    default:
+        break;
     }
     return CDialog::WindowProc(message, wParam, lParam);
 }
@@ -977,12 +1018,109 @@ void CFindFileDlg::OnItemActivated(int32_t row)
         attributes = kAttrFolder;
     }
     const bool ctrl = QGuiApplication::keyboardModifiers() & Qt::ControlModifier;
-    if (!OpensOnActivate(path, attributes, ctrl, false))
+    if (!OpensOnActivate(path, attributes, ctrl, IsFilterJobRecorded()))
         return;
     path = RowActionPath(path, attributes);
     FileOpener opener{s_openWithDesktop ? s_openWithDesktop : DefaultOpenWithDesktop,
                       s_startProgram ? s_startProgram : StartProgramWithArgument};
     OpenFoundFile(path, CProgramOptions::GetInstance().m_strEditProgramPath, opener);
+}
+
+// ------------------------------------------------------- column filters
+
+void CFindFileDlg::OnToggleFilterBar()
+{
+    ShowFilterBar(!m_pList->IsFilterBarShown());
+}
+
+void CFindFileDlg::ShowFilterBar(bool show)
+{
+    if (m_pList->IsFilterBarShown() != show)
+    {
+        m_pList->ShowFilterBar(show);
+        m_pList->SizeHeaderFilters();
+        if (show)
+            m_pList->GetHeader()->EditFilter(0);
+        else
+            m_pList->ActivateList();
+    }
+    m_pFilterBar->setChecked(m_pList->IsFilterBarShown());
+}
+
+void CFindFileDlg::EditColumnFilter(int n)
+{
+    ShowFilterBar(true);
+    CHeaderCtrlVrk* header = m_pList->GetHeader();
+    if (n >= header->count())
+        n = 0;
+    if (CFilterEdit* edit = header->GetFilterEdit(n))
+        edit->setFocus(Qt::TabFocusReason);
+}
+
+void CFindFileDlg::OnFilterChange()
+{
+    FilterMap filters;
+    m_pList->GetFilterTexts(filters);
+    m_pFilterRunner->SetWindow(m_hWnd);
+    m_pFilterRunner->OnFilterChange(filters);
+}
+
+void CFindFileDlg::OnFilterButton(int headerItem)
+{
+    CFilterEdit* edit = m_pList->GetHeader()->GetFilterEdit(headerItem);
+    if (!edit || !s_columnFilterDialog)
+        return;
+    WString text = edit->text().left(1024).toStdU16String();
+    if (s_columnFilterDialog(this, text))
+        edit->SetFilterText(text);
+}
+
+void CFindFileDlg::OnFilterProgress(uint32_t)
+{
+    // The job has published the rows found so far in the model.
+    m_pList->FillListCtrl();
+    m_pList->update();
+}
+
+void CFindFileDlg::OnTimer(UINT_PTR id)
+{
+    if (id == kFilterTimerId)
+        m_pFilterRunner->OnTimer();
+}
+
+void CFindFileDlg::SetWorking(bool working)
+{
+    if (m_hWnd)
+        CThreadsManager::GetInstance().SetWindowWorking(m_hWnd, working);
+}
+
+bool CFindFileDlg::IsWorking()
+{
+    return m_hWnd && CThreadsManager::GetInstance().IsWindowWorking(m_hWnd);
+}
+
+void CFindFileDlg::NotifyStarting()
+{
+    CThreadsManager::GetInstance().NotifyThreadStarting(true);
+}
+
+void CFindFileDlg::NotifyUpdated(bool flag)
+{
+    CThreadsManager::GetInstance().NotifyThreadsUpdated(flag);
+}
+
+void CFindFileDlg::Repaint(bool)
+{
+    update();
+}
+
+void CFindFileDlg::Rebind()
+{
+    if (m_pList->GetDataDisplay() != m_pModel)
+        ReportAssertion(u"m_pLstResults->GetResultDisplayStructure() == GetDisplayStructure()",
+                        kAssertSource, __LINE__);
+    m_pList->SetResultDisplayStructure(m_pModel, false);
+    update();
 }
 
 // ------------------------------------------------------------- closing
@@ -1038,15 +1176,34 @@ bool IsTypingField(const QWidget* widget)
     return combo && combo->isEditable();
 }
 
+Qt::KeyboardModifiers Modifiers(const QKeyEvent* key)
+{
+    return key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+}
+
 // Alt+F7, Ctrl+F7, Ctrl+F and Ctrl+H toggle the find pane from anywhere in
 // the dialog.
 bool IsPaneToggleKey(const QKeyEvent* key)
 {
-    const Qt::KeyboardModifiers mods =
-        key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const Qt::KeyboardModifiers mods = Modifiers(key);
     if (key->key() == Qt::Key_F7)
         return mods == Qt::AltModifier || mods == Qt::ControlModifier;
     return mods == Qt::ControlModifier && (key->key() == Qt::Key_F || key->key() == Qt::Key_H);
+}
+
+// Ctrl+Q and Ctrl+F2 show or hide the filter bar: -2. Ctrl+1 .. Ctrl+9 and
+// Ctrl+0 edit a column's filter: 0 .. 9. Other keys: -1.
+int FilterBarKey(const QKeyEvent* key)
+{
+    if (Modifiers(key) != Qt::ControlModifier)
+        return -1;
+    if (key->key() == Qt::Key_Q || key->key() == Qt::Key_F2)
+        return -2;
+    if (key->key() >= Qt::Key_1 && key->key() <= Qt::Key_9)
+        return key->key() - Qt::Key_1;
+    if (key->key() == Qt::Key_0)
+        return 9;
+    return -1;
 }
 } // namespace
 
@@ -1066,7 +1223,9 @@ bool CFindFileDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
         auto* widget = static_cast<QWidget*>(pWatched);
         auto* key = static_cast<QKeyEvent*>(pEvent);
         const bool escape = key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
-        if ((widget == this || isAncestorOf(widget)) && (escape || IsPaneToggleKey(key)))
+        const int filterKey = FilterBarKey(key);
+        if ((widget == this || isAncestorOf(widget)) &&
+            (escape || IsPaneToggleKey(key) || filterKey != -1))
         {
             if (type == QEvent::ShortcutOverride)
             {
@@ -1078,6 +1237,10 @@ bool CFindFileDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
                 return true; // Esc while typing leaves the field (and the pane) as they are
             if (escape)
                 OnEscape();
+            else if (filterKey == -2)
+                OnToggleFilterBar();
+            else if (filterKey >= 0)
+                EditColumnFilter(filterKey);
             else
                 SendCommandToMain(kTogglePaneCommand);
             return true;

@@ -16,6 +16,7 @@
 
 #include "app/ui/PaneViewInterfaces.h"
 #include "jobs/core/ThreadStartInfo.h"
+#include "jobs/model/ColumnFilterRunner.h"
 #include "platform/ui/Dialog.h"
 
 #include <functional>
@@ -37,7 +38,8 @@ class XTPErrComboBox;
 class CFindFileDlg : public CDialog,
                      public IFindFileDialog,
                      public IFindDialogControl,
-                     public IRPublisher
+                     public IRPublisher,
+                     private CColumnFilterRunner::IHost
 {
     DECLARE_DYNCREATE(CFindFileDlg)
 public:
@@ -86,6 +88,17 @@ public:
     void SyncColumnsFromHeader();
     void RebuildColumns();
 
+    // The filter bar of the results list (button 1025, Ctrl+Q, Ctrl+F2) and
+    // the column filters (Ctrl+1 .. Ctrl+9, Ctrl+0), narrowed by the column
+    // filter job.
+    void OnToggleFilterBar();
+    void ShowFilterBar(bool show);
+    void EditColumnFilter(int n);
+    // A filter job is recorded: rows do not open meanwhile.
+    bool IsFilterJobRecorded() const { return m_pFilterRunner->IsJobRecorded(); }
+    bool IsFilterRestartPending() const { return m_pFilterRunner->IsRestartPending(); }
+    void OnTimer(UINT_PTR id);
+
     CListCtrl4Shell* GetResultsList() const { return m_pList; }
     CDataDisplay4Shell* GetDisplayStructure() const { return m_pModel; }
 
@@ -93,6 +106,12 @@ public:
     // the program start).
     static std::function<bool(const WString& path)> s_openWithDesktop;
     static std::function<bool(const WString& program, const WString& arg)> s_startProgram;
+    // The column filter dialog a header's filter button opens with the
+    // column's text (true on OK, the text changed in place); none yet.
+    static std::function<bool(QWidget* parent, WString& text)> s_columnFilterDialog;
+    // The filter timer's id and period.
+    static constexpr UINT_PTR kFilterTimerId = 1;
+    static constexpr UINT kFilterTimerPeriod = 200;
 
 protected:
     void OnOK() override;
@@ -130,6 +149,16 @@ private:
     // The target window as a find target, when it still lives.
     IFindTarget* GetFindTarget() const;
     class CDocSearchResults* GetTargetDocument() const;
+    // The column filter job's side (CColumnFilterRunner::IHost).
+    void SetWorking(bool working) override;
+    bool IsWorking() override;
+    void NotifyStarting() override;
+    void NotifyUpdated(bool flag) override;
+    void Repaint(bool erase) override;
+    void Rebind() override;
+    void OnFilterChange();
+    void OnFilterButton(int headerItem);
+    void OnFilterProgress(uint32_t rows);
 
     int m_nStyle = 0;
     HWND m_hTarget = nullptr;
@@ -176,4 +205,5 @@ private:
     QProgressBar* m_pProgress = nullptr;
     bool m_bFilling = false;
     bool m_bFocusLookInWhenIdle = false;
+    std::unique_ptr<CColumnFilterRunner> m_pFilterRunner;
 };

@@ -16,19 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
-std::set<QRgb> ColoursIn(const QImage& image, const QRect& rect)
-{
-    std::set<QRgb> colours;
-    const QRect r = rect.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            colours.insert(image.pixel(x, y) & 0xffffff);
-    return colours;
-}
-} // namespace
-
 using PanelNames = PanelFixture;
 
 TEST_F(PanelNames, HostileNamesShowAsOneRowAndOpenExactly)

@@ -7,6 +7,7 @@
 #include "platform/FileTimes.h"
 #include "platform/Utf8.h"
 #include "tests/kestrin/AssertCatcher.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -75,31 +76,11 @@ std::vector<std::string> ShownNames(CDataDisplay4Shell& m)
     return names;
 }
 
-class LocalTimeUtc
+class LocalTimeUtc : public ScopedTimeZone
 {
 public:
-    LocalTimeUtc()
-    {
-        const char* tz = std::getenv("TZ");
-        m_had = tz != nullptr;
-        if (tz)
-            m_old = tz;
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    ~LocalTimeUtc()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-        SetResultDateFormat("%Y/%m/%d %H:%M:%S");
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
+    LocalTimeUtc() : ScopedTimeZone("UTC") {}
+    ~LocalTimeUtc() { SetResultDateFormat("%Y/%m/%d %H:%M:%S"); }
 };
 
 constexpr uint32_t kFile = FILE_ATTRIBUTE_ARCHIVE;

@@ -45,6 +45,11 @@ QColor ColorRefToQColor(uint32_t color)
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 
+uint32_t QColorToColorRef(const QColor& color)
+{
+    return uint32_t(color.red()) | uint32_t(color.green()) << 8 | uint32_t(color.blue()) << 16;
+}
+
 TextViewFont MakeTextViewFont(const QFont& font)
 {
     TextViewFont result;

@@ -43,6 +43,8 @@ struct TextViewFont
 
 // A colour value 0x00BBGGRR.
 QColor ColorRefToQColor(uint32_t color);
+// A colour as 0x00BBGGRR.
+uint32_t QColorToColorRef(const QColor& color);
 
 // Reads the metrics of a font; the cap and digit heights from where "E" and
 // "0" leave their first ink.

@@ -3,6 +3,7 @@
 #include "base/LogManager.h"
 #include "mainframe/ui/MenuBuilder.h"
 #include "platform/VirtualKeys.h"
+#include "viewers/textview/ui/MarginPainter.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -30,15 +31,6 @@ bool registerTextViewClass()
 {
     return true;
 }
-
-namespace
-{
-uint32_t FromQColor(const QColor& color)
-{
-    return RGB(uint8_t(color.red()), uint8_t(color.green()), uint8_t(color.blue()));
-}
-
-} // namespace
 
 const MarginImageList& DefaultMarginImages()
 {
@@ -284,17 +276,19 @@ void TextView::ReadPalette()
 {
     const QPalette p = palette();
     auto& system = m_palette.system;
-    system.fill(FromQColor(p.color(QPalette::Button)));
-    system[COLOR_WINDOW] = FromQColor(p.color(QPalette::Active, QPalette::Base));
-    system[COLOR_WINDOWTEXT] = FromQColor(p.color(QPalette::Active, QPalette::Text));
-    system[COLOR_HIGHLIGHT] = FromQColor(p.color(QPalette::Active, QPalette::Highlight));
-    system[COLOR_HIGHLIGHTTEXT] = FromQColor(p.color(QPalette::Active, QPalette::HighlightedText));
-    system[COLOR_INACTIVECAPTION] = FromQColor(p.color(QPalette::Inactive, QPalette::Highlight));
+    system.fill(QColorToColorRef(p.color(QPalette::Button)));
+    system[COLOR_WINDOW] = QColorToColorRef(p.color(QPalette::Active, QPalette::Base));
+    system[COLOR_WINDOWTEXT] = QColorToColorRef(p.color(QPalette::Active, QPalette::Text));
+    system[COLOR_HIGHLIGHT] = QColorToColorRef(p.color(QPalette::Active, QPalette::Highlight));
+    system[COLOR_HIGHLIGHTTEXT] =
+        QColorToColorRef(p.color(QPalette::Active, QPalette::HighlightedText));
+    system[COLOR_INACTIVECAPTION] =
+        QColorToColorRef(p.color(QPalette::Inactive, QPalette::Highlight));
     system[COLOR_INACTIVECAPTIONTEXT] =
-        FromQColor(p.color(QPalette::Inactive, QPalette::HighlightedText));
-    system[COLOR_3DFACE] = FromQColor(p.color(QPalette::Button));
-    system[COLOR_3DHIGHLIGHT] = FromQColor(p.color(QPalette::Light));
-    system[COLOR_3DSHADOW] = FromQColor(p.color(QPalette::Mid));
+        QColorToColorRef(p.color(QPalette::Inactive, QPalette::HighlightedText));
+    system[COLOR_3DFACE] = QColorToColorRef(p.color(QPalette::Button));
+    system[COLOR_3DHIGHLIGHT] = QColorToColorRef(p.color(QPalette::Light));
+    system[COLOR_3DSHADOW] = QColorToColorRef(p.color(QPalette::Mid));
 }
 
 void TextView::changeEvent(QEvent* e)
@@ -558,58 +552,25 @@ void TextView::DrawLine(QPainter& painter, uint64_t line, const QRect& update)
 
 void TextView::DrawMargin(QPainter& painter, uint64_t line)
 {
-    const int margin = GetMarginWidth();
-    painter.setClipping(false);
-    if (!(m_options & (TVO_ICONS | TVO_LINE_NUMBERS)))
-    {
-        if (m_checker.isNull())
-            m_checker = QImage(8, 8, QImage::Format_RGB32);
-        const QRgb a = ColorRefToQColor(GetColor(6)).rgb(), b = ColorRefToQColor(GetColor(7)).rgb();
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                m_checker.setPixel(x, y, (x + y) % 2 ? b : a);
-        painter.fillRect(QRect(0, 0, margin, m_lineHeight), QBrush(m_checker));
-    }
-    else
-    {
-        const int iconWidth = IconWidth();
-        const int iconColumn =
-            (m_options & TVO_ICONS) && m_imageList && iconWidth > 0 ? iconWidth + 4 : 20;
-        painter.fillRect(QRect(0, 0, iconColumn, m_lineHeight), ColorRefToQColor(GetColor(6)));
-        if (m_options & TVO_LINE_NUMBERS)
-        {
-            const QRect numbers(iconColumn, 0, m_lineNumberWidth, m_lineHeight);
-            painter.fillRect(numbers, ColorRefToQColor(GetColor(9)));
-            if (line < LineCount())
-            {
-                painter.setFont(m_fonts[0].font);
-                painter.setPen(ColorRefToQColor(GetColor(8)));
-                const QString text = QString::fromStdU16String(LineNumberText(line + 1));
-                const int width = MeasureTextWidth(m_fonts[0].font, LineNumberText(line + 1));
-                const int y = m_spaceAbove + m_maxAscent - m_fonts[0].ascent + m_fonts[0].ascent;
-                painter.save();
-                painter.setClipRect(numbers);
-                painter.drawText(numbers.right() + 1 - width, y, text);
-                painter.restore();
-            }
-            const int dotsX = iconColumn + m_lineNumberWidth;
-            const int startY = (m_lineHeight % 2 == 1 && line % 2 == 1) ? 1 : 0;
-            const QColor dots = ColorRefToQColor(GetColor(8));
-            for (int y = startY; y < m_lineHeight; y += 2)
-                painter.fillRect(dotsX, y, 1, 1, dots);
-        }
-    }
-    const auto* images = reinterpret_cast<const MarginImageList*>(m_imageList);
-    if (images && line < LineCount())
-    {
-        const uint32_t mark = GetLineMark(line);
-        if (mark != kNoMark && mark < images->images.size())
-        {
-            const QImage& image = images->images[mark];
-            const int y = (m_options & TVO_ICONS) ? (m_lineHeight - image.height()) / 2 : 0;
-            painter.drawImage(0, y, image);
-        }
-    }
+    MarginRow row;
+    row.width = GetMarginWidth();
+    row.height = m_lineHeight;
+    row.options = m_options;
+    row.images = reinterpret_cast<const MarginImageList*>(m_imageList);
+    row.numberWidth = m_lineNumberWidth;
+    row.font = &m_fonts[0].font;
+    row.baseline = m_spaceAbove + m_maxAscent;
+    row.background = GetColor(6);
+    row.light = GetColor(7);
+    row.numberText = GetColor(8);
+    row.numberBack = GetColor(9);
+    const bool exists = line < LineCount();
+    if (exists)
+        row.number = LineNumberText(line + 1);
+    row.oddRow = line % 2 == 1;
+    const uint32_t mark = exists ? GetLineMark(line) : kNoMark;
+    row.mark = mark == kNoMark ? -1 : int(mark);
+    DrawMarginRow(painter, row, m_checker);
 }
 
 // ---------------------------------------------------------------------------
@@ -634,10 +595,7 @@ void TextView::wheelEvent(QWheelEvent* e)
     e->accept();
 }
 
-namespace
-{
-
-WORD VirtualKeyOf(int key)
+WORD VirtualKeyOfQtKey(int key)
 {
     switch (key)
     {
@@ -661,6 +619,9 @@ WORD VirtualKeyOf(int key)
         return 0;
     }
 }
+
+namespace
+{
 
 WORD EditKeyOf(int key)
 {
@@ -689,7 +650,7 @@ WORD EditKeyOf(int key)
 
 void TextView::keyPressEvent(QKeyEvent* e)
 {
-    const WORD key = VirtualKeyOf(e->key());
+    const WORD key = VirtualKeyOfQtKey(e->key());
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     if (key != 0 && KeyDown(key, ctrl, shift))

@@ -42,6 +42,9 @@ struct MarginImageList
 const MarginImageList& DefaultMarginImages();
 // The margin cursor: the arrow mirrored to point up and right.
 QCursor MakeMarginCursor();
+// The virtual key of a Qt navigation key (arrows, pages, Home, End); 0
+// for any other.
+WORD VirtualKeyOfQtKey(int key);
 
 // A message as an event: type WM_USER + n, the two parameters, and the
 // result filled in when it was sent.

@@ -1,0 +1,312 @@
+// The folder-size job through the real job registry and walker over temp
+// trees: the totals a panel's rows get, which rows are redrawn, what a stop
+// leaves, rows that moved or changed while the job ran, panels that went
+// away, and folders that cannot be walked whole.
+#include "jobs/core/DetectFolderSizeUpdate.h"
+#include "jobs/core/ThreadsManager.h"
+#include "platform/FileFaults.h"
+#include "tests/jobs/core/ListedFolder.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+
+namespace
+{
+using S = CDataDisplay4Shell;
+constexpr uint32_t kPending = 0x80000000;
+
+// The panel's document: a listing shown through its model.
+class FakeDocument : public IRPublisher, public IListModelSource
+{
+public:
+    explicit FakeDocument(const std::string& folder) : m_listed(folder, true) {}
+    void OnResultsReady() override {}
+    void ClearResult() override {}
+    CDataDisplay4Shell* GetDisplayStructure() const override
+    {
+        return &const_cast<ListedModel&>(m_listed).Model();
+    }
+
+    CDataDisplay4Shell& Model() { return m_listed.Model(); }
+    // The shown row of an item, by its name.
+    int32_t RowOf(const std::string& name)
+    {
+        for (uint32_t r = 0; r < Model().GetItemCount(); ++r)
+            if (WideToUtf8(Model().GetItemName(Model().GetItemIndex(r))) == name)
+                return int32_t(r);
+        ADD_FAILURE() << "no row " << name;
+        return -1;
+    }
+    uint32_t PositionOf(const std::string& name) { return Model().GetItemIndex(uint32_t(RowOf(name))); }
+    // The sizes as the listing left them are forgotten: the job must bring
+    // them.
+    void MarkPending(const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names)
+        {
+            const uint32_t p = PositionOf(name);
+            Model().SetItemSize(p, 0);
+            Model().SetItemAttributes(p, Model().GetItemAttributes(p) | kPending);
+        }
+    }
+    uint64_t SizeOf(const std::string& name) { return Model().GetItemSize(PositionOf(name)); }
+    bool IsPending(const std::string& name)
+    {
+        return (Model().GetItemAttributes(PositionOf(name)) & kPending) != 0;
+    }
+
+private:
+    ListedModel m_listed;
+};
+
+class FakeList : public IFolderSizeList
+{
+public:
+    int32_t GetFirstRowInView() override { return first; }
+    int32_t GetLastRowInView() override { return last; }
+    void DropRowImage(uint32_t row) override { freed.push_back(row); }
+    void RedrawRow(uint32_t row) override { redrawn.push_back(row); }
+    void RefreshRowsInView() override { ++rangeUpdates; }
+
+    int32_t first = 0;
+    int32_t last = 1000;
+    std::vector<uint32_t> freed;
+    std::vector<uint32_t> redrawn;
+    int rangeUpdates = 0;
+};
+
+// Runs the walk once the gate opens, or at once when it is open.
+std::atomic<bool> g_gateOpen{true};
+void GatedSizeWorker(ThreadInfo* info)
+{
+    while (!g_gateOpen.load() && !info->m_stopper.IsStopRequested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    SearcherMain(info);
+}
+
+class DetectFolderSize : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterDiskJobEngine();
+        g_gateOpen = true;
+        m_jobs.SetWorkerMain(threadDetectFolderSize, GatedSizeWorker);
+        // As in the program: the freeing pass hands results to publishers.
+        m_jobs.SetFolderRefresher(&m_refresher);
+        m_tree.Folder("d/p/q");
+        m_tree.Folder("d/r");
+        m_tree.File("d/top.txt", "1");
+        m_tree.File("d/p/a", std::string(10, 'x'));
+        m_tree.File("d/p/b", std::string(20, 'x'));
+        m_tree.File("d/p/q/c", std::string(5, 'x'));
+        m_tree.File("d/r/e", std::string(7, 'x'));
+    }
+
+    std::pair<WString, int32_t> Ask(FakeDocument& doc, const std::string& rel)
+    {
+        return {Utf8ToWide(m_tree.Path(rel)), doc.RowOf(rel.substr(rel.find_last_of('/') + 1))};
+    }
+
+    // Waits for the job and frees it as the main window's finished command
+    // does.
+    void Finish(uint64_t id)
+    {
+        ASSERT_NE(m_jobs.FindJob(id), nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
+        EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+    }
+
+    FakeJobWindows m_windows;
+    FakeRefresher m_refresher;
+    CThreadsManager m_jobs{&m_windows};
+    TempTree m_tree;
+};
+} // namespace
+
+TEST_F(DetectFolderSize, OneWalkGivesEachRowItsTotal)
+{
+    FakeDocument doc(m_tree.Path("d"));
+    FakeList list;
+    doc.MarkPending({"p", "q", "r"});
+    // Rows out of view: from q's row on.
+    list.first = 0;
+    list.last = doc.RowOf("q") - 1;
+    LogLines log;
+    const uint64_t id = m_jobs.StartDetectFolderSize(
+        {Ask(doc, "d/p"), Ask(doc, "d/p/q"), Ask(doc, "d/r")}, &doc, &list);
+    ASSERT_NE(m_jobs.FindJob(id), nullptr);
+    EXPECT_EQ(m_jobs.FindJob(id)->m_params.m_bSize, true);
+    EXPECT_EQ(m_jobs.FindJob(id)->m_params.m_nDepth, -1);
+    Finish(id);
+
+    // The ancestor includes the folder inside it.
+    EXPECT_EQ(doc.SizeOf("p"), 35u);
+    EXPECT_EQ(doc.SizeOf("q"), 5u);
+    EXPECT_EQ(doc.SizeOf("r"), 7u);
+    for (const char* name : {"p", "q", "r"})
+        EXPECT_FALSE(doc.IsPending(name)) << name;
+    // Folders of one mount point are walked together.
+    const std::vector<WString> lines = log.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const WString& line) { return line.rfind(u"Scan: ", 0) == 0; }),
+              1);
+    // Every row's picture is dropped; only rows in view are redrawn.
+    std::vector<uint32_t> freed = list.freed;
+    std::sort(freed.begin(), freed.end());
+    std::vector<uint32_t> asked = {uint32_t(doc.RowOf("p")), uint32_t(doc.RowOf("q")),
+                                   uint32_t(doc.RowOf("r"))};
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(freed, asked);
+    for (uint32_t row : list.redrawn)
+        EXPECT_LE(int32_t(row), list.last);
+    EXPECT_EQ(list.redrawn.size(), size_t(std::count_if(asked.begin(), asked.end(), [&](uint32_t r)
+                                                       { return int32_t(r) <= list.last; })));
+    EXPECT_EQ(list.rangeUpdates, 1);
+}
+
+TEST_F(DetectFolderSize, AStopLeavesTheRowsPending)
+{
+    FakeDocument doc(m_tree.Path("d"));
+    FakeList list;
+    doc.MarkPending({"p", "r"});
+    g_gateOpen = false;
+    const uint64_t id = m_jobs.StartDetectFolderSize({Ask(doc, "d/p"), Ask(doc, "d/r")}, &doc, &list);
+    ASSERT_TRUE(m_jobs.AskStopThread(threadDetectFolderSize, id, true));
+    Finish(id);
+    EXPECT_TRUE(doc.IsPending("p"));
+    EXPECT_TRUE(doc.IsPending("r"));
+    EXPECT_EQ(doc.SizeOf("p"), 0u);
+    EXPECT_TRUE(list.redrawn.empty());
+    EXPECT_TRUE(list.freed.empty());
+}
+
+TEST_F(DetectFolderSize, RowsThatMovedOrChangedWhileItRan)
+{
+    FakeDocument doc(m_tree.Path("d"));
+    FakeList list;
+    doc.MarkPending({"p", "r"});
+    g_gateOpen = false;
+    const uint32_t rowP = uint32_t(doc.RowOf("p"));
+    const uint64_t id = m_jobs.StartDetectFolderSize({Ask(doc, "d/p"), Ask(doc, "d/r")}, &doc, &list);
+    // A sort while the job runs: p's row now shows another item.
+    doc.Model().Sort(false, S::COLUMN_NAME);
+    ASSERT_NE(uint32_t(doc.RowOf("p")), rowP);
+    const std::string shownThere = WideToUtf8(doc.Model().GetItemName(doc.Model().GetItemIndex(rowP)));
+    g_gateOpen = true;
+    Finish(id);
+    EXPECT_EQ(doc.SizeOf("p"), 35u);
+    EXPECT_EQ(doc.SizeOf("r"), 7u);
+    EXPECT_NE(shownThere, "p");
+    EXPECT_NE(doc.SizeOf(shownThere), 35u);
+    // The redraw follows the row to where it is shown now.
+    EXPECT_NE(std::find(list.redrawn.begin(), list.redrawn.end(), uint32_t(doc.RowOf("p"))),
+              list.redrawn.end());
+
+    // A new listing while the job runs: the positions hold other items now
+    // and get nothing.
+    doc.MarkPending({"p", "r"});
+    g_gateOpen = false;
+    const uint64_t again = m_jobs.StartDetectFolderSize({Ask(doc, "d/p")}, &doc, &list);
+    auto other = ListFolder(m_tree.Path("d/p"), true);
+    ResultStructure* held = other.get();
+    doc.Model().SetResultStructure(held);
+    g_gateOpen = true;
+    Finish(again);
+    for (uint32_t r = 1; r < doc.Model().GetItemCount(); ++r)
+        EXPECT_NE(doc.Model().GetItemSize(doc.Model().GetItemIndex(r)), 35u);
+    doc.Model().SetResultStructure(nullptr);
+}
+
+TEST_F(DetectFolderSize, APanelOrDocumentGoneFirstGetsNothing)
+{
+    auto doc = std::make_unique<FakeDocument>(m_tree.Path("d"));
+    auto list = std::make_unique<FakeList>();
+    g_gateOpen = false;
+    const uint64_t id = m_jobs.StartDetectFolderSize({Ask(*doc, "d/p")}, doc.get(), list.get());
+    // The list goes first (the panel closes), then the document.
+    m_jobs.ForgetFolderSizeList(list.get());
+    list.reset();
+    doc.reset();
+    g_gateOpen = true;
+    Finish(id);
+
+    // A document that goes while its list stays: the list hears nothing.
+    auto second = std::make_unique<FakeDocument>(m_tree.Path("d"));
+    FakeList stays;
+    g_gateOpen = false;
+    const uint64_t next = m_jobs.StartDetectFolderSize({Ask(*second, "d/r")}, second.get(), &stays);
+    second.reset();
+    g_gateOpen = true;
+    Finish(next);
+    EXPECT_EQ(stays.rangeUpdates, 0);
+    EXPECT_TRUE(stays.freed.empty());
+}
+
+TEST_F(DetectFolderSize, FoldersThatCannotBeWalkedWhole)
+{
+    m_tree.Folder("d/p/locked");
+    m_tree.File("d/p/locked/hidden", std::string(1000, 'x'));
+    m_tree.Folder("d/p/gone");
+    m_tree.File("d/p/gone/g", std::string(100, 'x'));
+    m_tree.Link("d/p/loop", ".");
+    m_tree.Link("d/p/up", "..");
+    ASSERT_EQ(::mkfifo(m_tree.Path("d/p/fifo").c_str(), 0600), 0);
+    // A file of a terabyte that takes no room.
+    {
+        const int fd = ::open(m_tree.Path("d/r/sparse").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(1) << 40), 0);
+        ::close(fd);
+    }
+    FakeDocument doc(m_tree.Path("d"));
+    FakeList list;
+    doc.MarkPending({"p", "r"});
+    LogLines log;
+    const std::string locked = m_tree.Path("d/p/locked");
+    const std::string gone = m_tree.Path("d/p/gone");
+    uint64_t id = 0;
+    {
+        // "locked" cannot be listed; "gone" is deleted as the walk opens it.
+        ScopedFileFault fault(
+            [&](FileOp op, std::string_view name)
+            {
+                // The walk opens each folder to list it.
+                if (op != FileOp::Open && op != FileOp::ListFolder)
+                    return 0;
+                while (name.size() > 1 && name.back() == '/')
+                    name.remove_suffix(1);
+                if (name == locked)
+                    return EACCES;
+                if (name == gone)
+                {
+                    std::filesystem::remove_all(gone);
+                    return ENOENT;
+                }
+                return 0;
+            });
+        id = m_jobs.StartDetectFolderSize({Ask(doc, "d/p"), Ask(doc, "d/r")}, &doc, &list);
+        ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
+    }
+    EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+    // What could be read is summed; links are not followed, the FIFO is
+    // never opened (the walk would hang on it) and counts nothing.
+    EXPECT_EQ(doc.SizeOf("p"), 35u);
+    // Each folder missing from the total says so once.
+    const std::vector<WString> lines = log.Lines();
+    for (const std::string& missing : {locked, gone})
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const WString& line)
+                                {
+                                    return line.rfind(u"Folder not listed: ", 0) == 0 &&
+                                           line.find(Utf8ToWide(missing)) != WString::npos;
+                                }),
+                  1)
+            << missing;
+    EXPECT_FALSE(doc.IsPending("p"));
+    EXPECT_EQ(doc.SizeOf("r"), 7u + (uint64_t(1) << 40));
+}
