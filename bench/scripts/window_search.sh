@@ -56,33 +56,41 @@ try:
     v.go_to_folder(tree, timeout=120)
     search = v.find(kind="widget", cls="QComboBox", name="32775")
     v.fill(v.find(kind="widget", cls="QLineEdit", within=search), word)
-    def stop_enabled():
-        # The main toolbar's Stop: enabled while a job runs.
-        return any(not b.has("D") for b in v.query(kind="widget", cls="QToolButton", text="Stop")
-                   if b.parent is not None and b.parent.cls == "QToolBar")
+    def running():
+        button = v.query(kind="widget", cls="QPushButton", name="1006")
+        return bool(v.query(kind="widget", cls="QProgressBar", name="1041")) or \
+            (bool(button) and button[0].text == "Stop")
+    def ended():
+        button = v.query(kind="widget", cls="QPushButton", name="1006")
+        return bool(button) and button[0].text == "&Find All" and \
+            not v.query(kind="widget", cls="QProgressBar", name="1041")
     start = time.monotonic()
     v.key("Return")
     v.find(kind="widget", name="1040", timeout=60)
     # Running first, so that the end is not taken from the state before
     # the search began (a very short search may be over already).
     try:
-        v.wait(stop_enabled, 3, "the search to run")
+        v.wait(running, 5, "the search to run")
     except Exception:
         print("the search ended before it was seen running: too short to time", file=sys.stderr)
-    # A click on the other panel while the search runs: the time until the
-    # widget map (rewritten by the GUI thread) shows the panel focused.
+    v.wait(ended, 3600, "the search to end")
+    seconds = time.monotonic() - start
+    rows = len(v.query(kind="row", within=v.find(kind="widget", name="1040")))
+    # The same search again, and a click on the other panel while it runs:
+    # the time until the widget map (rewritten by the GUI thread) shows
+    # that panel focused. The click folds the find pane away.
     answer = -1.0
-    panels = v.panels()
-    if len(panels) > 1 and stop_enabled():
+    v.click(v.find(kind="widget", cls="QPushButton", name="1006"))
+    try:
+        v.wait(running, 5, "the search to run")
+        panels = v.panels()
         before = time.monotonic()
         v.click(panels[-1])
         v.wait(lambda: any(n.has("F") for n in v.query(within=panels[-1])), 60,
                "the click to be answered")
         answer = (time.monotonic() - before) * 1000
-    v.wait(lambda: not stop_enabled(), 3600, "the search to end")
-    seconds = time.monotonic() - start
-    results = v.query(kind="widget", name="1040")
-    rows = len(v.query(kind="row", within=results[0])) if results else -1
+    except Exception:
+        pass
     print("%.3f %.0f %d" % (seconds, answer, rows))
 finally:
     v.close()
