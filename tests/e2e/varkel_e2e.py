@@ -84,7 +84,10 @@ class Node:
 def parse_map(text):
     nodes, stack = [], []
     seen = {}
-    for line in text.splitlines():
+    # The map ends its lines with "\n" alone: shown text may hold other
+    # characters that splitlines() would take for line ends (form feed,
+    # file separators, U+2028 in a hex view or a file's text).
+    for line in text.split("\n"):
         if not line.strip():
             continue
         node = Node(line)
