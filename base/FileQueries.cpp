@@ -108,6 +108,24 @@ bool IsFolder(const WString& path)
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+DWORD GetLinkTargetAttributes(const WString& path)
+{
+    if (!IsLocal(path))
+        return INVALID_FILE_ATTRIBUTES;
+    const std::string native = NativePath(path);
+    FileStatus link;
+    FileStatus target;
+    if (!GetFileStatus(native, link) || !link.IsLink() || !GetFileStatus(native, target, true))
+        return INVALID_FILE_ATTRIBUTES;
+    return GetWindowsAttributes(target, LastComponent(native));
+}
+
+bool IsLinkToFolder(const WString& path)
+{
+    const DWORD attributes = GetLinkTargetAttributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 HANDLE CreateFileLongPath(const WString& path, DWORD access, DWORD, const void*, DWORD disposition,
                           DWORD flags)
 {

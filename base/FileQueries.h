@@ -33,6 +33,13 @@ bool PathFileExistsLong(const WString& path);
 // INVALID_FILE_ATTRIBUTES when there is none.
 DWORD GetFileAttributesLong(const WString& path);
 bool IsFolder(const WString& path);
+// The exceptions to "never follows", for the places that open a link as
+// what it names (a start path, a panel going into it): the attributes of a
+// symbolic link's target, followed to the end (INVALID_FILE_ATTRIBUTES for
+// an item that is no link and for a link to nothing), and whether that
+// target is a folder.
+DWORD GetLinkTargetAttributes(const WString& path);
+bool IsLinkToFolder(const WString& path);
 
 // Opens the item as CreateFileW would (GENERIC_READ/GENERIC_WRITE, the
 // creation dispositions, FILE_FLAG_BACKUP_SEMANTICS to open folders,

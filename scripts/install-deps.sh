@@ -44,6 +44,8 @@ DEPS=(
   # the console host's terminal (libvterm); tmux and script are the console
   # benchmark's peers
   libvterm-dev tmux bsdutils
+  # the window search benchmark: its tree and its peer
+  linux-source-6.1 ripgrep
 )
 
 missing=()

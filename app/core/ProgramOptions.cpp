@@ -10,8 +10,8 @@
 #include "jobs/model/ExtensionsManager.h"
 #include "jobs/model/ReportColumn.h"
 #include "kestrin/filters/FilterNone.h"
+#include "platform/PrivateTemp.h"
 #include "platform/ProgramDir.h"
-#include "platform/SystemFolders.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -121,6 +121,13 @@ void CProgramOptions::CompleteFirstUse(const WString& base)
         AddDefaultDocuments();
 }
 
+WString CProgramOptions::GetTemporaryFolder() const
+{
+    if (!m_strTemporaryFolder.empty())
+        return m_strTemporaryFolder;
+    return Utf8ToWide(GetPrivateTempFolder());
+}
+
 void CProgramOptions::ApplyDefaults()
 {
     m_strSettingsFilePath = GetSettingsFilePath();
@@ -135,9 +142,9 @@ void CProgramOptions::ApplyDefaults()
     m_bUseHello = 0;
     m_nDisplaySizeInfo = 10485760;
     m_strIntroMessage = u"intro_en.txt";
-    const std::string cache = GetUserCacheFolder();
-    m_strTemporaryFolder =
-        cache.empty() ? GetSettingsFolder() + u"/temp" : Utf8ToWide(cache) + u"/Varkel/temp";
+    // Empty: each run makes a private folder of its own (GetTemporaryFolder);
+    // a fixed default would be shared by every user of the machine.
+    m_strTemporaryFolder.clear();
     m_strInterfaceLanguage = u"English *";
     m_strDateFormat = u"%Y/%m/%d %H:%M:%S";
 
@@ -248,6 +255,13 @@ void CProgramOptions::ApplyDefaults()
     ExtensionsManager::GetInstance().FillDefaultFilterNames(m_mapSearchExtFilter);
     m_mapViewerExtFilter.clear();
     ExtensionsManager::GetInstance().FillDefaultFilterNames(m_mapViewerExtFilter);
+    // The filled maps name the null filter for every common type, text and
+    // PDF files included: searches through the types' own filters, and the
+    // viewer, would read nothing of them. Those entries are left out, and
+    // the search library's set-up gives each type the filter that reads it
+    // (the bytes filter for plain text, the PDF filter for PDF files).
+    for (ExtFilterMap* map : {&m_mapSearchExtFilter, &m_mapViewerExtFilter})
+        std::erase_if(*map, [](const auto& entry) { return entry.second == FilterNone::Name(); });
     m_nSearchValueForModTime = 0;
     m_nSearchValueForCreateTime = 0;
     m_nSearchValueForAccessTime = 0;

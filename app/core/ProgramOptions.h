@@ -62,7 +62,7 @@ struct ProgramSettings
     uint64_t m_nDisplaySizeInfo = 0; // "DISPLAYSIZE_INFO"
     WString m_strIntroMessage;       // "INTROMESSAGE"
     WString m_strIntroText;          // run time: the text of that file
-    WString m_strTemporaryFolder;    // "TEMPORARY_FOLDER"
+    WString m_strTemporaryFolder;    // "TEMPORARY_FOLDER": empty for the run's own
     WString m_strInterfaceLanguage;  // "INTERFACE_LANGUAGE"
     WString m_strDateFormat;         // "DATE_FORMATE"
     uint32_t m_nReadThreads = 0;     // "READ_THREADS": threads reading files, 0 every core
@@ -237,6 +237,9 @@ public:
     void CopyFrom(const CProgramOptions& other);
     // The clamps of the picture, slide-show and similarity numbers.
     void ApplyClamps();
+    // Where temporary files go: TEMPORARY_FOLDER when it is set, else the
+    // run's private folder (made on first use, for this user only).
+    WString GetTemporaryFolder() const;
 
     // Reads the file into the model, after the defaults; a file that cannot
     // be opened leaves the defaults (false).

@@ -7,6 +7,7 @@
 #include "app/core/SystemVersion.h"
 #include "app/ui/AppMainFrame.h"
 #include "app/shell/AppMessageFilter.h"
+#include "app/shell/OpenWindows.h"
 #include "app/shell/StandInMainFrame.h"
 #include "app/ui/AppMessageBox.h"
 #include "app/ui/JobUiAdapters.h"
@@ -26,6 +27,7 @@
 #include "mainframe/config/FileLogPublisher.h"
 #include "mainframe/ui/CredentialPrompts.h"
 #include "platform/LocalHost.h"
+#include "platform/PrivateTemp.h"
 #include "platform/Utf8.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FrameWnd.h"
@@ -46,6 +48,7 @@ BEGIN_MESSAGE_MAP(CVarkelApp, CWinApp)
     ON_COMMAND(ID_APP_ABOUT, &CVarkelApp::OnAppAbout)
     ON_COMMAND(ID_HELP_INDEX, &CVarkelApp::OnHelpIndex)
     ON_COMMAND(ID_CONTEXT_HELP, &CVarkelApp::OnContextHelp)
+    ON_COMMAND(ID_APP_EXIT, &CVarkelApp::OnAppExitCommand)
     ON_COMMAND(ID_EXIT_ALT_F4, &CVarkelApp::OnAppExitCommand)
     ON_COMMAND(ID_EXIT_ALT_SHIFT_F4, &CVarkelApp::OnAppExitCommand)
     ON_COMMAND(ID_FILE_NEW, &CVarkelApp::OnFileNewNothing)
@@ -223,6 +226,12 @@ bool CVarkelApp::InitInstance()
     LogStartTime(u"Start Time 2 +: ");
 
     AddVarkelDocTemplates(*m_pDocManager);
+    // The windows of the tabs are kept when the program closes and come
+    // back at the next start (command 33245, sent by the main window).
+    if (CVarkelDocManager* docs = GetVarkelDocManager())
+        docs->SetRecordOpenWindowsHook(&RecordOpenWindows);
+    if (!m_restoreDocuments)
+        m_restoreDocuments = &RestoreOpenWindows;
     LogStartTime(u"Start Time 2.1 +: ");
 
     m_bHiddenStart = IsHiddenStartRequested(m_args);
@@ -327,6 +336,12 @@ int CVarkelApp::ExitInstance()
     if (m_pMessageFilter && QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(m_pMessageFilter.get());
     m_pMessageFilter.reset();
+    // A listing still running when the window closed ends here, before the
+    // objects it reads are destroyed with the process.
+    CThreadsManager::GetInstance().StopAllJobs();
+    // The run's private temporary folder goes with it (the jobs that wrote
+    // there have ended).
+    RemovePrivateTempFolder();
     // OpenSSL 3 frees its tables at process exit; sockets, COM and the
     // keyboard hook have nothing to undo here.
     LogStartTime(u"Exit Time 1: ");

@@ -115,6 +115,9 @@ public:
     virtual void RequestLayoutStyle(int style) = 0;
     virtual void RestoreFocus() = 0;
     virtual void SetTargetWindow(HWND target) = 0;
+    // The window worked for gives the look-in text: a panel its folder, a
+    // viewer its file (as when the dialog takes the focus).
+    virtual void TakeTargetLocation() {}
     virtual void SetFindText(const WString& text) = 0;
     virtual bool GetSearchUp() const = 0;
     virtual void SetSearchUp(bool up) = 0;

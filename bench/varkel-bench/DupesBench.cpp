@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace
@@ -84,7 +85,11 @@ int RunDupes(const std::vector<std::string>& args)
             else if (by == "md5")
                 key = Key::MD5;
             else
-                break;
+            {
+                std::fprintf(stderr, "unknown --by value: %s (size, timesize, crc32 or md5)\n",
+                             by.c_str());
+                return 2;
+            }
         }
         else if (args[i] == "--min" && i + 1 < args.size())
             minimum = uint32_t(StrToUInt64(Utf8ToWide(args[++i])));
@@ -193,6 +198,28 @@ int RunDupes(const std::vector<std::string>& args)
     return 0;
 }
 
+namespace
+{
+// Whether the path lies inside the folder (not the folder itself).
+bool PathIsBelow(const WString& path, WString folder)
+{
+    while (folder.size() > 1 && folder.back() == u'/')
+        folder.pop_back();
+    if (folder != u"/")
+        folder += u'/';
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0;
+}
+
+// The size with its unit: the program's own form from a kilobyte up, where
+// a smaller one would be a bare number.
+std::string SizeText(uint64_t bytes)
+{
+    if (bytes < 1024)
+        return std::to_string(bytes) + " bytes";
+    return WideToUtf8(FormatByteSize(bytes));
+}
+} // namespace
+
 int RunSizes(const std::vector<std::string>& args)
 {
     uint32_t threads = std::max(1u, std::thread::hardware_concurrency());
@@ -217,12 +244,26 @@ int RunSizes(const std::vector<std::string>& args)
     BenchJob job(FiltersManager::ModeNone);
     job.m_nReadThreads = threads;
     RPSize size;
-    RPSizeCollector collector;
+    // The totals: a path inside another start path (or given twice) has its
+    // own line but adds nothing to them.
+    uint64_t files = 0, folders = 0, streams = 0, totalBytes = 0;
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
-    for (const WString& path : paths)
+    for (size_t p = 0; p < paths.size(); ++p)
     {
+        const WString& path = paths[p];
+        RPSizeCollector collector;
         std::unique_ptr<Index2FileBase> tree(CreateIndex2File(uint8_t(size.GetBlockSize())));
         Walk(job, path, {&size, &collector}, tree.get());
+        bool nested = false;
+        for (size_t q = 0; q < paths.size() && !nested; ++q)
+            nested = q != p && (paths[q] == path ? q < p : PathIsBelow(path, paths[q]));
+        if (!nested)
+        {
+            files += collector.GetFiles();
+            folders += collector.GetFolders();
+            streams += collector.GetStreams();
+            totalBytes += collector.GetTotalBytes();
+        }
         RPSize::SumFolderSizes(tree.get());
         const Index2FileBase::Block block = tree->GetBlock(kBlockSize);
         // The start path's record: the first record's topmost ancestor (the
@@ -236,14 +277,13 @@ int RunSizes(const std::vector<std::string>& args)
         const uint64_t bytes = tree->GetSize() == 0 ? 0
                                                     : uint64_t(word(SizeWord::SizeHigh)) << 32 |
                                                           word(SizeWord::SizeLow);
-        std::printf("%llu\t%s\n", (unsigned long long)bytes,
+        std::printf("%llu bytes\t%s\n", (unsigned long long)bytes,
                     WideToUtf8(tree->GetSize() ? tree->GetResourcePath(root) : path).c_str());
     }
     std::fflush(stdout);
     std::fprintf(
         stderr, "sizes: %llu files, %llu folders, %llu streams; Collected Size: %s; %.3f s\n",
-        (unsigned long long)collector.GetFiles(), (unsigned long long)collector.GetFolders(),
-        (unsigned long long)collector.GetStreams(),
-        WideToUtf8(FormatByteSize(collector.GetTotalBytes())).c_str(), Since(start));
+        (unsigned long long)files, (unsigned long long)folders, (unsigned long long)streams,
+        SizeText(totalBytes).c_str(), Since(start));
     return 0;
 }

@@ -15,7 +15,7 @@
 #include "bench/varkel-bench/Commands.h"
 #include "kestrin/index/SIndexB_O.h"
 #include "kestrin/tree/Index2FileBase.h"
-#include "platform/SystemFolders.h"
+#include "platform/PrivateTemp.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -70,8 +70,13 @@ int RunIndex(const std::vector<std::string>& args)
     if (outPath[0] != u'/')
         outPath = GetCurrentFolder() + u"/" + outPath;
     const WString folder = outPath.substr(0, outPath.rfind(u'/') + 1);
+    // Without --temp the run's own private folder, removed when it ends.
+    struct RemoveOwnTemp
+    {
+        ~RemoveOwnTemp() { RemovePrivateTempFolder(); }
+    } removeOwnTemp;
     const WString tempFolder =
-        temp.empty() ? Utf8ToWide(GetSystemTempFolder()) + u"Varkel" : Utf8ToWide(temp);
+        temp.empty() ? Utf8ToWide(GetPrivateTempFolder()) : Utf8ToWide(temp);
 
     BenchJob job;
     job.m_nReadThreads = threads;

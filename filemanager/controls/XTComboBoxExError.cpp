@@ -6,6 +6,7 @@
 #include "filemanager/controls/ComboEditing.h"
 #include "platform/Ids.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -152,7 +153,11 @@ bool СXTComboBoxExError::eventFilter(QObject* pWatched, QEvent* pEvent)
             OnEnter();
             if (!self)
                 return true;
-            FocusMainWindow();
+            // The focus leaves the box for the main window, unless what the
+            // text started took it already (the find pane opening).
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || focus == this || isAncestorOf(focus))
+                FocusMainWindow();
             // Taken when the edit has it: the edit would leave the key to
             // the combo, which would run the command a second time.
             if (pWatched == lineEdit())

@@ -414,6 +414,9 @@ void CListCtrlCore::SortByColumnId(int32_t columnId, bool descending)
     m_pDataDisplay->Sort(!descending, columnId);
     SetResultDisplayStructure(m_pDataDisplay, true);
     SetSortArrow(columnId, descending);
+    // The row count is the same, so nothing above told the view that every
+    // row shows another item now.
+    Repaint();
 }
 
 WString CListCtrlCore::GetTypeAheadText(uint32_t row)

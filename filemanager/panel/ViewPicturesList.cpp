@@ -19,6 +19,8 @@
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/MDIWnd.h"
+#include "platform/ui/WinApp.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -384,6 +386,12 @@ void CViewPicturesList::OpenItem(int32_t row, LPARAM flags)
             attributes = data.dwFileAttributes;
     }
 
+    // A link opens as what it names: a folder is gone into (walks never
+    // follow links; going into one is the user's choice), a file is opened.
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !(attributes & FILE_ATTRIBUTE_STREAM_ITEM) &&
+        !IsPathInsideFile(path))
+        attributes = GetLinkTargetAttributes(path);
+
     enum class Action
     {
         None,
@@ -392,7 +400,8 @@ void CViewPicturesList::OpenItem(int32_t row, LPARAM flags)
     };
     Action action = Action::None;
     const auto navigateOrOpen = [&] { return shift ? Action::Navigate : Action::ShellOpen; };
-    if (path.empty())
+    // Nothing, or a link to nothing, opens nothing.
+    if (path.empty() || attributes == INVALID_FILE_ATTRIBUTES)
         action = Action::None;
     // A stream row's path is the file's path, '/' and the stream's name,
     // which reads like an item inside the file: the stream bit decides.
@@ -404,8 +413,6 @@ void CViewPicturesList::OpenItem(int32_t row, LPARAM flags)
         action = navigateOrOpen();
     }
     else if (IsPathInsideFile(path))
-        action = Action::Navigate;
-    else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         action = Action::Navigate;
     else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         action = (PathExists(path) || IsNetworkPath(path) || IsUrlPath(path)) ? Action::Navigate
@@ -472,8 +479,14 @@ void CViewPicturesList::ShellOpen(const WString& target)
     // The fallback program gets the target as its one argument, never as a
     // text a name could split or extend.
     const WString editor = CProgramOptions::GetInstance().m_strEditProgramPath;
-    if (!editor.empty() && m_seams.launcher.startProgram)
-        m_seams.launcher.startProgram(editor, {target}, folder);
+    if (!editor.empty() && m_seams.launcher.startProgram &&
+        m_seams.launcher.startProgram(editor, {target}, folder))
+        return;
+    // Nothing opened it: the user hears so, not only a line on stderr.
+    AfxMessageBox(u"No program could open '" + target +
+                      u"'. Choose a program for its type in the desktop's settings or set the "
+                      u"editor program in the options.",
+                  MB_OK | MB_ICONERROR);
 }
 
 void CViewPicturesList::OpenFocused(bool stepInto)
@@ -520,6 +533,10 @@ void CViewPicturesList::OnUpdate(CView*, LPARAM, CObject*)
     }
     else if (doc->m_bResetPosition)
         m_pShellList->ResetSelectionToTop();
+    // The status line's counts follow the listing shown, not the one the
+    // last click or key saw.
+    if (IsStatusPanel())
+        m_pShellList->OnSelectionChanged();
 
     if (!m_pWatcher)
     {
@@ -540,6 +557,17 @@ void CViewPicturesList::OnUpdate(CView*, LPARAM, CObject*)
     m_bWatchValid = m_pWatcher->WatchFolder(this, folder);
     ResumeWatcher();
     m_nChangeCount = 0;
+}
+
+bool CViewPicturesList::IsStatusPanel() const
+{
+    CFrameWnd* frame = GetParentFrame();
+    if (!frame)
+        return false;
+    if (const CView* active = frame->GetActiveView(); active && active != this)
+        return false;
+    auto* main = dynamic_cast<CMDIFrameWnd*>(frame->GetTopLevelFrame());
+    return !main || main == frame || main->MDIGetActive() == frame;
 }
 
 void CViewPicturesList::UpdateTitle(WString& path, bool notify)

@@ -131,6 +131,10 @@ public:
     void NavigateTo(const WString& path);
     // Path out: the shown folder; with notify the main window hears it.
     void UpdateTitle(WString& path, bool notify);
+    // Whether the main window's status line tells this panel's counts: it
+    // is its window's active view (or the window has none yet) and that
+    // window is the active one of the main window.
+    bool IsStatusPanel() const;
     void RememberDriveFolder(const WString& path);
     const std::map<WString, WString>& GetDriveFolders() const { return m_mapDriveFolders; }
     const WString& GetSelectAfterPath() const { return m_strSelectAfter; }

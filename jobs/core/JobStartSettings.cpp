@@ -60,7 +60,7 @@ JobStartSettings ReadJobStartSettings(CProgramOptions& options)
     s.bIndexTimeSize = index.m_bCollectTimeSize != 0;
     s.strIndexType = index.m_strIndexType;
     s.strIndexTempFileName = index.m_strTempFileName;
-    s.strTempFolder = options.m_strTemporaryFolder;
+    s.strTempFolder = options.GetTemporaryFolder();
     s.strIndexResultFileName = index.m_strResultFileName;
     s.strIndexSaveFolder = index.m_strSaveIndexFolder;
     s.vecIndexFolders = index.m_vecFolders;

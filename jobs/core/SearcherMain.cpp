@@ -198,7 +198,10 @@ void ExpandSearchStartPaths(std::vector<WString>& paths, std::vector<WString>& f
             path.pop_back();
             marked = true;
         }
-        if (IsFolder(path))
+        // A start path that is a link to a folder is walked as that folder,
+        // as grep -r and ripgrep walk the links they are given; links met
+        // during the walk are still never followed.
+        if (IsFolder(path) || IsLinkToFolder(path))
         {
             if (marked)
                 files.push_back(path + u":");

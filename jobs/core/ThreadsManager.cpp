@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace
 {
@@ -147,8 +148,13 @@ CThreadsManager::CThreadsManager(IJobWindows* windows)
 
 CThreadsManager::~CThreadsManager()
 {
+    StopAllJobs();
+}
+
+void CThreadsManager::StopAllJobs()
+{
     std::lock_guard lock(m_cs);
-    for (ThreadInfo* job : m_vecThreads)
+    for (ThreadInfo* job : std::exchange(m_vecThreads, {}))
     {
         if (!job)
             continue;

@@ -50,6 +50,9 @@ public:
     explicit CThreadsManager(IJobWindows* windows = nullptr);
     // Stops the jobs still registered and waits for their workers.
     virtual ~CThreadsManager();
+    // The same while the program ends: no worker may still run when the
+    // process's static objects (which the workers use) are destroyed.
+    void StopAllJobs();
     CThreadsManager(const CThreadsManager&) = delete;
     CThreadsManager& operator=(const CThreadsManager&) = delete;
 

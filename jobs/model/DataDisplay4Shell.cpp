@@ -498,8 +498,10 @@ WString CDataDisplay4Shell::TypeCell(uint32_t position, bool readDisk)
     }
     if (attributes & FILE_ATTRIBUTE_STREAM_ITEM)
         return u"Stream";
+    // A symbolic link: what Linux calls it, not the Windows name of the
+    // attribute that marks it in the records.
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return u"Reparse Point";
+        return u"Link";
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return u"File Folder";
     const WString name = GetItemName(position);

@@ -42,6 +42,7 @@ bool CVRDirWatcher::WatchFolder(IDirWatcherSink* view, const WString& folder)
         std::lock_guard lock(m_lock);
         m_pView = view;
         m_strFolder = path;
+        ++m_nRequested;
     }
     m_hEventNewFolder.Set();
     return true;
@@ -58,7 +59,7 @@ void CVRDirWatcher::Quit()
 bool CVRDirWatcher::IsWatching() const
 {
     std::lock_guard lock(m_lock);
-    return m_watching;
+    return m_watching && m_nTaken == m_nRequested;
 }
 
 void CVRDirWatcher::OnFileNameChange()
@@ -100,15 +101,18 @@ bool CVRDirWatcher::WatchCycle()
     // must still end the thread.
     m_hEventNewFolder.Reset();
     WString folder;
+    uint64_t request = 0;
     {
         std::lock_guard lock(m_lock);
         folder = m_strFolder;
+        request = m_nRequested;
     }
     FolderChangeWatch watch;
     const bool usable = !folder.empty() && IsFolder(folder) && watch.Open(NativePath(folder));
     {
         std::lock_guard lock(m_lock);
         m_watching = usable;
+        m_nTaken = request;
     }
     pollfd fds[3] = {{m_hEventNewFolder.Fd(), POLLIN, 0},
                      {m_hEventQuit.Fd(), POLLIN, 0},
@@ -125,7 +129,17 @@ bool CVRDirWatcher::WatchCycle()
         }
         // The signals come first, in this order, as they always did.
         if (fds[0].revents)
-            return true;
+        {
+            // The folder this cycle already watches, given again, keeps its
+            // watch: opening it anew would drop the changes that came
+            // between the request and its signal.
+            m_hEventNewFolder.Reset();
+            std::lock_guard lock(m_lock);
+            if (!usable || m_strFolder != folder)
+                return true;
+            m_nTaken = m_nRequested;
+            continue;
+        }
         if (fds[1].revents)
             return false;
         if (!fds[2].revents)

@@ -49,7 +49,8 @@ public:
     // Ends the thread, from watching or idle, and waits for it.
     void Quit();
 
-    // Whether the thread is now waiting on a folder's changes (not idle).
+    // Whether the thread is now waiting on the changes of the folder last
+    // given (not idle, no newer folder waiting to be taken).
     bool IsWatching() const;
 
 protected:
@@ -69,6 +70,10 @@ private:
     WString m_strFolder;
     const bool m_bWatchSubtree = false; // only the folder itself, always
     bool m_watching = false;
+    // Folders given and the last one a cycle took: the thread is watching
+    // the folder last given only when the two agree.
+    uint64_t m_nRequested = 0;
+    uint64_t m_nTaken = 0;
 
     PollableEvent m_hEventNewFolder;
     PollableEvent m_hEventQuit;

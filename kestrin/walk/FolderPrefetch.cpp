@@ -131,10 +131,11 @@ FolderPrefetch::TicketHold FolderPrefetch::Queue(std::shared_ptr<Ticket> ticket)
     return TicketHold(this, std::move(ticket));
 }
 
-std::unique_ptr<FolderPrefetch::Listing> FolderPrefetch::Open(const std::string& nativePath)
+std::unique_ptr<FolderPrefetch::Listing> FolderPrefetch::Open(const std::string& nativePath,
+                                                              bool followLink)
 {
     auto listing = std::make_unique<Listing>();
-    listing->folder.Reset(OpenFolder(nativePath, false));
+    listing->folder.Reset(OpenFolder(nativePath, followLink));
     if (!listing->folder.IsValid())
     {
         listing->error = errno;

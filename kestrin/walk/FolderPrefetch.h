@@ -113,7 +113,7 @@ public:
     void Shutdown();
 
     // Opens a folder and reads its own status; no entries.
-    static std::unique_ptr<Listing> Open(const std::string& nativePath);
+    static std::unique_ptr<Listing> Open(const std::string& nativePath, bool followLink = false);
 
 private:
     // The folders above a listing made by the pool, to stop at a loop.

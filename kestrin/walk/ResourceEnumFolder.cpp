@@ -88,7 +88,7 @@ bool ResourceEnumFolder::First()
     if (m_ticket)
         listing = m_prefetch->Take(m_ticket);
     else
-        listing = FolderPrefetch::Open(m_nativePath);
+        listing = FolderPrefetch::Open(m_nativePath, m_bFollowLink);
     if (!listing->opened)
     {
         // The walk goes on without what lies below; the log says what is

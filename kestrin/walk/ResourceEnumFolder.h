@@ -55,6 +55,9 @@ public:
     // handed down).
     void SetPrefetch(std::shared_ptr<FolderPrefetch> prefetch,
                      std::shared_ptr<StreamSupport> streams);
+    // A start path that is a link to a folder is listed as that folder
+    // (the folders below never follow links).
+    void SetFollowLink(bool follow) { m_bFollowLink = follow; }
 
 private:
     // A folder being listed and the folders above it, by device and inode.
@@ -77,6 +80,7 @@ private:
     bool MakeDotItem();
 
     std::string m_nativePath;
+    bool m_bFollowLink = false;
     FileHandle m_dir;
     std::unique_ptr<FolderReader> m_reader;
     // The entries listed ahead, given before those m_reader still reads.

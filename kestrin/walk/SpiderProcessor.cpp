@@ -86,8 +86,13 @@ bool SpiderProcessor::Run(int32_t depth)
     for (const WString& path : m_vecStartPaths)
     {
         const DWORD attributes = GetFileAttributesLong(path);
+        // A start path that is a link to a folder is walked as the folder
+        // it names, as grep -r and ripgrep walk the links they are given; a
+        // copy copies the link itself.
+        const bool link = !m_pCopyData && attributes != INVALID_FILE_ATTRIBUTES &&
+                          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsLinkToFolder(path);
         const bool folder =
-            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+            link || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
         if (!m_pResourceEnumAbstractFactory)
         {
             ReportAssertion(u"m_pResourceEnumAbstractFactory != 0", u"SpiderProcessor", __LINE__);
@@ -112,9 +117,12 @@ bool SpiderProcessor::Run(int32_t depth)
         if (folder && m_pCopyData)
             m_pCopyData->BeginFolder(path);
         e->SetPath(path);
-        if (prefetch)
-            if (auto* folderEnum = dynamic_cast<ResourceEnumFolder*>(e))
+        if (auto* folderEnum = dynamic_cast<ResourceEnumFolder*>(e))
+        {
+            folderEnum->SetFollowLink(link);
+            if (prefetch)
                 folderEnum->SetPrefetch(prefetch, streams);
+        }
         const bool walked = m_bIterative ? WalkIterative(e) : WalkRecursive(e);
         result = result && walked;
         if (StopRequested())

@@ -117,3 +117,43 @@ UINT FindAcceleratorCommand(const std::vector<ACCEL>& table, BYTE modifiers, WOR
             return entry.cmd;
     return 0;
 }
+
+bool IsTextEditKey(BYTE modifiers, WORD key)
+{
+    const BYTE mods = modifiers & (FALT | FCONTROL | FSHIFT);
+    const bool ctrlOnly = mods == FCONTROL;
+    switch (key)
+    {
+    case 'A':
+    case 'C':
+    case 'V':
+    case 'X':
+    case 'Y':
+    case 'Z':
+        return ctrlOnly || (key == 'Z' && mods == (FCONTROL | FSHIFT));
+    // Caret moves: plain, selecting (Shift), by word (Ctrl) or both; Alt
+    // with them is the window's (back, forward, up).
+    case VK_HOME:
+    case VK_END:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+        return (mods & FALT) == 0;
+    case VK_BACK:
+    case VK_DELETE:
+        return (mods & FALT) == 0;
+    // The clipboard's older keys: Ctrl+Insert copies, Shift+Insert pastes.
+    case VK_INSERT:
+        return mods == FCONTROL || mods == FSHIFT;
+    default:
+        return false;
+    }
+}
+
+UINT FindFieldAcceleratorCommand(const std::vector<ACCEL>& table, BYTE modifiers, WORD key)
+{
+    if (IsTextEditKey(modifiers, key))
+        return 0;
+    return FindAcceleratorCommand(table, modifiers, key);
+}

@@ -21,3 +21,12 @@ const std::vector<ACCEL>* FindAcceleratorTable(UINT nTableId);
 // The command bound to the key with exactly those modifiers (FALT,
 // FCONTROL, FSHIFT; FVIRTKEY is ignored), or 0 when the table binds none.
 UINT FindAcceleratorCommand(const std::vector<ACCEL>& table, BYTE modifiers, WORD key);
+
+// Whether a key pressed in a text field stays with the field: the editing
+// keys every field needs (select all, copy, cut, paste, undo and redo, the
+// caret moves and selections, deleting) even where the table binds them.
+bool IsTextEditKey(BYTE modifiers, WORD key);
+// The command a key gives while a text field of the window has the focus:
+// the table's command, or 0 when the field keeps the key (an editing key,
+// or one the table does not bind).
+UINT FindFieldAcceleratorCommand(const std::vector<ACCEL>& table, BYTE modifiers, WORD key);

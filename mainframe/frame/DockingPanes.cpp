@@ -361,7 +361,11 @@ void CDockingPaneManager::SlideOut(CDockingPane* pPane)
     PlaceSlideOut();
     m_pSlidePanel->show();
     m_pSlidePanel->raise();
+    m_bMakingView = true;
     NotifyShown(pPane);
+    m_bMakingView = false;
+    // A view made just now may want more room than the empty pane did.
+    PlaceSlideOut();
     // The view inside takes the focus when it accepts it, else the holder.
     QWidget* target = content;
     if (pPane->GetView() && pPane->m_pViewWidget->focusPolicy() != Qt::NoFocus)
@@ -397,7 +401,12 @@ void CDockingPaneManager::PlaceSlideOut()
     QSize size = m_pSlidOut->m_slideSize;
     if (IsVertical(side))
     {
-        const int width = size.width() > 0 ? size.width() : kDefaultSlideWidth;
+        // Unless the user gave the pane a width, it opens wide enough for
+        // its view.
+        const int width =
+            size.width() > 0
+                ? size.width()
+                : std::max(kDefaultSlideWidth, m_pSlidOut->m_pContent->sizeHint().width());
         const int w = std::min(width, std::max(60, middle.width() * 4 / 5));
         const int x = side == Qt::LeftDockWidgetArea ? middle.left() : middle.right() + 1 - w;
         m_pSlidePanel->setGeometry(x, middle.top(), w, middle.height());
@@ -428,7 +437,7 @@ bool CDockingPaneManager::IsInsideSlideOut(const QWidget* pWidget) const
 
 void CDockingPaneManager::OnFocusChanged(QWidget* pNow)
 {
-    if (!m_pSlidOut || !pNow || IsInsideSlideOut(pNow))
+    if (!m_pSlidOut || !pNow || IsInsideSlideOut(pNow) || m_bMakingView)
         return;
     // A menu or another program's window taking the focus leaves the pane
     // out; only a widget of this window collapses it.

@@ -128,5 +128,9 @@ private:
     QWidget* m_pSideBars[4] = {}; // left, right, top, bottom
     QFrame* m_pSlidePanel = nullptr;
     CDockingPane* m_pSlidOut = nullptr;
+    // Set while a sliding pane makes its view: the view comes up in the
+    // window before it moves into the pane, and a focus it takes on the way
+    // is no click elsewhere.
+    bool m_bMakingView = false;
     std::vector<std::unique_ptr<CDockingPane>> m_panes;
 };

@@ -102,6 +102,7 @@ constexpr WChar kDockingPaneSection[] = u"Settings\\NormalLayout\\DockingPane";
 constexpr size_t kMaxLayoutBytes = 256 * 1024;
 constexpr int kLayoutVersion = 1;
 constexpr UINT ID_NEW_WINDOW_TAB = 32955;
+constexpr UINT ID_RESTORE_DOCUMENTS_COMMAND = 33245;
 
 bool (*g_adminProbe)() = nullptr;
 
@@ -172,6 +173,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    m_pFieldKeys.reset();
     ReleaseHandle();
     IndexProgressMonitor& monitor = IndexProgressMonitor::GetInstance();
     monitor.RemoveListener(m_pJobProgressListener.get());
@@ -193,6 +195,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     if (!CreateCommandBars())
         return -1;
     InstallAccelerators(this, IDR_MAINFRAME);
+    m_pFieldKeys = std::make_unique<CFieldAcceleratorFilter>(this, IDR_MAINFRAME);
     InstallKeyboardModifierSource();
     AttachTabClient();
     CreateDockingPanes();
@@ -252,9 +255,10 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
 {
     if (nIDEvent == kTimerRestoreDocuments)
     {
-        // Fires once; reopening the last run's documents hangs off it.
+        // Fires once: the application reopens the last run's windows.
         KillTimer(kTimerRestoreDocuments);
         m_nTimerRestoreDocuments = 0;
+        SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_RESTORE_DOCUMENTS_COMMAND), 0), 0);
     }
 }
 
@@ -353,7 +357,10 @@ void CMainFrame::AttachTabClient()
     QTabBar* tabs = area->findChild<QTabBar*>();
     if (!tabs)
         return;
-    auto* button = new QToolButton(tabs);
+    // The button sits beside the tab bar, not on it: the bar is kept short
+    // of the area's right end by the button's width, so that no tab's title
+    // ever lies under it.
+    auto* button = new QToolButton(area);
     button->setObjectName(QStringLiteral("NewWindowTab"));
     button->setAutoRaise(true);
     button->setText(QStringLiteral("+"));
@@ -378,31 +385,37 @@ void CMainFrame::PlaceNewWindowTab()
 {
     if (!m_wndNewWindowTab)
         return;
-    auto* tabs = static_cast<QTabBar*>(m_wndNewWindowTab->parentWidget());
+    QWidget* area = m_wndNewWindowTab->parentWidget();
+    auto* tabs = area->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!tabs)
+        return;
     const int side = std::max(16, tabs->height() - 2);
+    // The area lays the bar out over its whole width: it gives the button's
+    // room back (the resize this makes comes back here with room left).
+    const int room = area->width() - side - 2;
+    if (!tabs->isHidden() && tabs->x() + tabs->width() > room && room > tabs->x())
+        tabs->resize(room - tabs->x(), tabs->height());
+    // The bar's own scroll buttons show when the tabs overflow it: the
+    // button then keeps to the bar's end, past them.
+    bool scrolling = false;
+    for (const QToolButton* arrow :
+         tabs->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+        scrolling = scrolling || !arrow->isHidden();
     const int after = tabs->count() ? tabs->tabRect(tabs->count() - 1).right() + 2 : 0;
-    m_wndNewWindowTab->setGeometry(std::min(after, tabs->width() - side - 1), 1, side, side);
+    const int x = tabs->x() + (scrolling ? tabs->width() + 1 : std::min(after, tabs->width() + 1));
+    m_wndNewWindowTab->setGeometry(x, tabs->y() + 1, side, side);
+    m_wndNewWindowTab->setVisible(!tabs->isHidden());
     m_wndNewWindowTab->raise();
-    m_wndNewWindowTab->show();
 }
 
 bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-    if (m_wndNewWindowTab && pWatched == m_wndNewWindowTab->parentWidget() &&
+    if (m_wndNewWindowTab && pWatched->parent() == m_wndNewWindowTab->parentWidget() &&
+        qobject_cast<QTabBar*>(pWatched) &&
         (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Show ||
-         pEvent->type() == QEvent::LayoutRequest))
+         pEvent->type() == QEvent::Hide || pEvent->type() == QEvent::LayoutRequest ||
+         pEvent->type() == QEvent::Move))
         PlaceNewWindowTab();
-    // In the bar combos' edits every key but Enter, Tab and Esc belongs to
-    // the edit, not to the window's shortcuts (Ctrl+C copies the text).
-    if (pEvent->type() == QEvent::ShortcutOverride &&
-        ((m_wndSearchCombo && pWatched == m_wndSearchCombo->lineEdit()) ||
-         (m_wndProjectCombo && pWatched == m_wndProjectCombo->lineEdit())))
-    {
-        const int key = static_cast<QKeyEvent*>(pEvent)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab &&
-            key != Qt::Key_Backtab && key != Qt::Key_Escape)
-            pEvent->accept();
-    }
     return CMDIFrameWnd::eventFilter(pWatched, pEvent);
 }
 

@@ -32,6 +32,7 @@
 #include <vector>
 
 class CDockingPane;
+class CFieldAcceleratorFilter;
 class CDockingPaneManager;
 class CProgressBarListener;
 class CProgressTextTarget;
@@ -177,6 +178,10 @@ public:
     // The folder becomes the project's single source and the project box's
     // text (the entry equal to it selected); the console follows.
     void ShowFolderAsProject(const WString& folder);
+    // The path box as a run starts: the history's first entry, except that
+    // a project file that gave the project nothing (it is not read at
+    // start) yields to the scope used last, which becomes the project.
+    void ShowLastScope();
     void PasteToConsole(const WString& text);
     void RequestFindDialogStyle(int nStyle);
     void RestoreFindDialogFocus();
@@ -211,6 +216,13 @@ public:
     bool ShowSearchText(const WString& search, const WString& document, bool bReplace);
     bool SetCurrentSearchText(const WString& text);
     void ApplySearchBarText();
+    // The file panel a search from the search box searches: the active
+    // window's view when it is one, else null.
+    CView* GetSearchBarTarget();
+    // Enter in the search box: the text joins the search history and the
+    // find pane's file search runs with it over the panel (nothing runs
+    // without a panel; the find pane then holds the text).
+    void RunSearchBarSearch(const WString& text, CView* pPanel);
     void OnSearchComboSelChange();
     void OnProjectComboSelChange();
     bool SetProjectFromText(const WString& text, int nIndex);
@@ -312,6 +324,7 @@ private:
     CView* PaneViewOf(UINT nPaneId, const char* pszClass) const;
     CView* AttachPaneView(CDockingPane* pPane, const char* pszClass);
 
+    std::unique_ptr<CFieldAcceleratorFilter> m_pFieldKeys;
     std::unique_ptr<CProgressBarListener> m_pJobProgressListener;
     std::unique_ptr<CProgressTextTarget> m_pStatusTextTarget;
     std::vector<QToolBar*> m_vecBars;

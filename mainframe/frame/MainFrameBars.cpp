@@ -206,7 +206,7 @@ bool CMainFrame::OnCreateControl(UINT nID, QToolBar* pBar)
         completer->setCaseSensitivity(Qt::CaseSensitive);
         combo->setCompleter(completer);
         options.AddProjectToHistory(GetSearchProject().GetSourcesString(), 0);
-        FillPathHistoryCombo(0);
+        ShowLastScope();
         return true;
     }
     if (nID == ID_PRIORITY_SLIDER && pBar)

@@ -190,8 +190,16 @@ bool CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         case 1141:
             if (const WString* text = PayloadText(header))
             {
-                CProgramOptions::GetInstance().m_strSearchString = *text;
+                // The panel to search is the one worked in before the
+                // search box took the focus.
+                CView* panel = GetSearchBarTarget();
+                // The text becomes the stored search's text; its file types
+                // stay (a search string with no text part is types alone).
+                CProgramOptions& options = CProgramOptions::GetInstance();
+                const WString stored = options.m_strSearchString;
+                options.SetSearchString(stored.substr(0, stored.find(u":/")), *text);
                 SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_QUICK_FIND), 0), LPARAM(m_hWnd));
+                RunSearchBarSearch(*text, panel);
             }
             return false;
         case 1142:
@@ -240,8 +248,21 @@ bool CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             RefreshAppearance();
             return false;
         case 1154:
-            answer = LRESULT(GetActiveViewAnywhere());
+        {
+            CView* view = GetActiveViewAnywhere();
+            // The find pane's own view is no view for its dialog to work
+            // for: the view worked in before it is the active window's.
+            CWnd* sender = header->hwndFrom ? CWnd::FromHandle(header->hwndFrom) : nullptr;
+            QWidget* asker = sender ? sender->GetWidget() : nullptr;
+            QWidget* shown = view ? view->GetWidget() : nullptr;
+            if (asker && shown && (shown == asker || shown->isAncestorOf(asker)))
+            {
+                CMDIChildWnd* child = MDIGetActive();
+                view = child ? child->GetActiveView() : nullptr;
+            }
+            answer = LRESULT(view);
             return true;
+        }
         case 1155:
             RequestFindDialogStyle(0);
             return false;
@@ -762,10 +783,6 @@ void CMainFrame::changeEvent(QEvent* pEvent)
 
 void CMainFrame::ConnectBarCombos()
 {
-    for (QComboBox* combo : {static_cast<QComboBox*>(m_wndSearchCombo.data()),
-                             static_cast<QComboBox*>(m_wndProjectCombo.data())})
-        if (combo && combo->lineEdit())
-            combo->lineEdit()->installEventFilter(this);
     if (m_wndSearchCombo)
         QObject::connect(m_wndSearchCombo.data(), &QComboBox::activated, this,
                          [this] { OnSearchComboSelChange(); });

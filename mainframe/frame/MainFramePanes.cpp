@@ -291,12 +291,17 @@ void CMainFrame::FillSearchHistoryCombo()
     const QString clear = QString::fromStdU16String(
         CAppStringTable::GetInstance().GetString(166, u"IDS_CLEARSEARCHHISTORY"));
     combo->clear();
+    // The box shows the search's text as it was typed: the stored search
+    // also holds the find pane's file types before its ":/".
+    const WString& stored = options.m_strSearchString;
+    const size_t split = stored.find(u":/");
+    const WString typed = split == WString::npos ? stored : stored.substr(split + 2);
     int n = 0;
     for (const auto& [text, document] : options.m_mapSearchHistory)
     {
         (void)document;
         const QString item = QString::fromStdU16String(text);
-        if (text == options.m_strSearchString)
+        if (text == typed)
             m_nSearchHistoryIndex = n;
         if (item == clear)
             continue;
@@ -305,7 +310,7 @@ void CMainFrame::FillSearchHistoryCombo()
     }
     combo->addItem(clear);
     combo->setCurrentIndex(-1);
-    combo->setEditText(QString::fromStdU16String(options.m_strSearchString));
+    combo->setEditText(QString::fromStdU16String(typed));
     if (m_nSearchHistoryIndex != -1)
         combo->setCurrentIndex(m_nSearchHistoryIndex);
 }

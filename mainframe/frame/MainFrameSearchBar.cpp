@@ -208,6 +208,38 @@ void CMainFrame::ApplySearchBarText()
     m_nUseDocumentPane = 0;
 }
 
+CView* CMainFrame::GetSearchBarTarget()
+{
+    // A pane's view (the find pane's own, the viewer of the Document pane)
+    // searches no folder: the active window's view is the one.
+    CMDIChildWnd* child = MDIGetActive();
+    CView* view = child ? child->GetActiveView() : nullptr;
+    auto* target = dynamic_cast<IFindTarget*>(view);
+    return target && !target->FindsTextItself() && target->GetFindResultsDocument() ? view
+                                                                                     : nullptr;
+}
+
+void CMainFrame::RunSearchBarSearch(const WString& text, CView* pPanel)
+{
+    // Nothing else gives the search box's text to a search: its Enter
+    // alone shows the find pane. Here the text is kept in the history, as
+    // a search taken from the box is (ApplySearchBarText), and the file
+    // search of the find pane runs with it, as 1161 runs it for a viewer.
+    if (text.empty())
+        return;
+    ShowSearchText(text, text, false);
+    IFindDialogControl* dialog = GetFindDialogControl();
+    if (!dialog)
+        return;
+    dialog->SetFindText(text);
+    if (!pPanel || !pPanel->GetSafeHwnd())
+        return;
+    dialog->SetTargetWindow(pPanel->m_hWnd);
+    dialog->TakeTargetLocation();
+    if (auto* find = dynamic_cast<IFindFileDialog*>(dialog))
+        find->OnFind();
+}
+
 void CMainFrame::OnSearchComboSelChange()
 {
 
@@ -329,6 +361,34 @@ void CMainFrame::ShowFolderAsProject(const WString& folder)
         }
     if (auto* console = dynamic_cast<IConsoleFolderView*>(GetConsolePaneView()))
         console->SetConsoleDirectory(folder);
+}
+
+void CMainFrame::ShowLastScope()
+{
+    WString projectPath;
+    bool empty = false;
+    {
+        SearchProject& project = GetSearchProject();
+        std::lock_guard lock(project.GetLock());
+        projectPath = project.GetPath();
+        empty = project.GetSourcesString().empty();
+    }
+    const std::vector<WString> history = CProgramOptions::GetInstance().GetProjectHistory();
+    int index = 0;
+    if (empty && !history.empty() && 0 == CompareNoCase(history.front(), projectPath))
+        for (size_t i = 1; i < history.size(); ++i)
+            if (0 != CompareNoCase(history[i], projectPath) &&
+                history[i] != StringOf(256, u"IDS_CLEARHISTORY"))
+            {
+                index = int(i);
+                break;
+            }
+    FillPathHistoryCombo(index);
+    if (index == 0)
+        return;
+    SearchProject& project = GetSearchProject();
+    std::lock_guard lock(project.GetLock());
+    project.SetSingleSource(history[size_t(index)]);
 }
 
 void CMainFrame::OnProjectComboSelChange()

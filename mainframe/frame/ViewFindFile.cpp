@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
 
 IMPLEMENT_DYNCREATE(CViewFindFile, CView)
 
@@ -83,6 +84,16 @@ void CViewFindFile::LayoutDialog()
             m_pDialogWidget->minimumSize().expandedTo(m_pDialogWidget->minimumSizeHint());
         m_pDialogWidget->setMinimumSize(minimum);
     }
+}
+
+QSize CViewFindFile::sizeHint() const
+{
+    if (!m_pDialogWidget)
+        return CView::sizeHint();
+    const QSize dialog = m_pDialogWidget->minimumSize().expandedTo(m_pDialogWidget->minimumSizeHint());
+    // The dialog may still scroll up and down: room for that scroll bar.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return QSize(dialog.width() + bar + 2 * m_pScroll->frameWidth(), dialog.height());
 }
 
 void CViewFindFile::paintEvent(QPaintEvent*)

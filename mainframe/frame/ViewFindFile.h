@@ -23,6 +23,9 @@ public:
     QScrollArea* GetScrollArea() const { return m_pScroll; }
 
     void OnInitialUpdate() override;
+    // Wide enough for the dialog without scrolling sideways (a pane opens
+    // at this width unless the user made it another).
+    QSize sizeHint() const override;
 
     // The run-time class the view hosts; tests name one of their own.
     static const char* s_pszDialogClass;

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSaveFile>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -25,7 +26,7 @@ namespace
 // Enough rows for any window a test looks at; a list of a million rows
 // must not make each picture a million lines.
 constexpr int kMaxRows = 300;
-constexpr int kMaxText = 400;
+constexpr int kMaxText = 4000;
 
 QString Clean(QString text)
 {
@@ -66,6 +67,18 @@ void Line(QString& out, int depth, const char* kind, const QString& cls, const Q
     out += u'\n';
 }
 
+// Custom-drawn controls tell what they show through their accessibility
+// interface, as they would to a screen reader; Qt's own widgets are read
+// directly.
+QAccessibleInterface* CustomInterface(QWidget* w)
+{
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLabel*>(w) ||
+        qobject_cast<QAbstractButton*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+        qobject_cast<QTextEdit*>(w) || w->isWindow())
+        return nullptr;
+    return QAccessible::queryAccessibleInterface(w);
+}
+
 QString ShownText(QWidget* w)
 {
     // What the edit shows: a password field's mask, never the password.
@@ -81,11 +94,13 @@ QString ShownText(QWidget* w)
         return text->toPlainText().left(kMaxText);
     if (auto* text = qobject_cast<QTextEdit*>(w))
         return text->toPlainText().left(kMaxText);
+    // The message a status bar draws itself (not a child label).
+    if (auto* bar = qobject_cast<QStatusBar*>(w))
+        return bar->currentMessage();
     if (w->isWindow())
         return w->windowTitle();
-    // Custom-drawn controls tell what they show through their accessible
-    // name or value, as they would to a screen reader.
-    if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w))
+    // The accessible value, else the name.
+    if (QAccessibleInterface* iface = CustomInterface(w))
     {
         QString value = iface->text(QAccessible::Value);
         if (value.isEmpty())
@@ -93,6 +108,21 @@ QString ShownText(QWidget* w)
         return value;
     }
     return {};
+}
+
+// The selected text a custom-drawn control tells through its accessible
+// text interface, as a line of its own.
+void DescribeSelection(QString& out, int depth, QWidget* w)
+{
+    QAccessibleInterface* iface = CustomInterface(w);
+    QAccessibleTextInterface* text = iface ? iface->textInterface() : nullptr;
+    if (!text || text->selectionCount() < 1)
+        return;
+    int start = 0;
+    int end = 0;
+    text->selection(0, &start, &end);
+    Line(out, depth, "selection", QString(), QString(), GlobalRect(w, w->rect()), QString(),
+         text->text(start, end));
 }
 
 QString Flags(QWidget* w)
@@ -166,6 +196,11 @@ void DescribeHeader(QString& out, int depth, QHeaderView* header)
         QRect r = header->orientation() == Qt::Horizontal
             ? QRect(header->sectionViewportPosition(logical), 0, header->sectionSize(logical), header->height())
             : QRect(0, header->sectionViewportPosition(logical), header->width(), header->sectionSize(logical));
+        // Only the part a user can see (and click): a section scrolled or
+        // cut off by the panel's edge is left out.
+        r = r.intersected(header->viewport()->rect());
+        if (r.isEmpty())
+            continue;
         QString flags;
         if (header->isSortIndicatorShown() && header->sortIndicatorSection() == logical)
             flags += header->sortIndicatorOrder() == Qt::AscendingOrder ? u'^' : u'v';
@@ -229,6 +264,7 @@ void DescribeWidget(QString& out, int depth, QWidget* w)
         DescribeTabs(out, depth + 1, tabs);
     else
         DescribeActions(out, depth + 1, w);
+    DescribeSelection(out, depth + 1, w);
     for (QObject* child : w->children())
     {
         auto* childWidget = qobject_cast<QWidget*>(child);

@@ -12,7 +12,8 @@
 //
 // Line format, fields separated by tabs:
 //   depth  kind  class  objectName  x,y,w,h  flags  text
-// kind is "widget", "window", "row", "cell", "section", "tab" or "action";
+// kind is "widget", "window", "row", "cell", "section", "tab", "action" or
+// "selection" (the selected text of a custom-drawn control that tells it);
 // flags letters: F focus, D disabled, C checked, S selected, A active tab or
 // current item, "^"/"v" a header's sort order.
 #pragma once

@@ -43,4 +43,20 @@ check 0 "no such file or folder: $missing" "$BENCH" walk empty "$missing"
 check 0 "" "$BENCH" index --out b.idx empty
 [[ -s b.idx ]] || fail "no index for an empty folder"
 check 0 "" "$BENCH" search --index b.idx word
+# An unknown --by value is an error, never taken for a path.
+check non-zero "unknown --by value: empty (size, timesize, crc32 or md5)" "$BENCH" dupes --by empty empty
+
+# Overlapping start paths: each has its line, with its unit; the totals
+# count every file once.
+mkdir -p tree/inner
+printf '12345' > tree/a
+printf '1234567' > tree/inner/b
+check 0 "" "$BENCH" sizes tree tree/inner tree
+grep -qxF "12 bytes	tree" out.txt || fail "sizes: no line for tree in: $(cat out.txt)"
+grep -qxF "7 bytes	tree/inner" out.txt || fail "sizes: no line for tree/inner in: $(cat out.txt)"
+grep -q "^sizes: 2 files, 1 folders, 0 streams; Collected Size: 12 bytes;" err.txt ||
+  fail "sizes: the totals count a file twice: $(cat err.txt)"
+for f in out.txt err.txt; do
+  [[ ! -s $f || $(tail -c 1 "$f" | od -An -c | tr -d ' ') == '\n' ]] || fail "$f does not end its last line"
+done
 echo "bench paths: ok"

@@ -8,8 +8,8 @@ from varkel_e2e import scenario
 def main(v):
     v.start()
     bar = v.find(kind="widget", cls="QMenuBar")
-    picture = v.picture(save_as="start")
-    assert not picture.is_blank(bar.x, bar.y, bar.w, bar.h), "the menu bar is drawn blank"
+    v.wait(lambda: not v.picture().is_blank(bar.x, bar.y, bar.w, bar.h), 10, "the menu bar to be drawn")
+    v.picture(save_as="start")
     assert "Start Time 8" in v.log()
 
     v.click(v.find(kind="action", text="File", within=bar))

@@ -34,7 +34,11 @@ import traceback
 
 SCREEN = (1400, 1000)
 DEFAULT_TIMEOUT = 15.0
-SCENARIO_LIMIT = 90
+# Each scenario ends well inside a minute, the sanitizer build included.
+SCENARIO_LIMIT = 60
+# Every process a run starts carries this variable (naming the run's
+# folder): whatever the program left behind is found and ended by it.
+RUN_MARKER = "VARKEL_E2E_RUN"
 
 
 class E2EFailure(AssertionError):
@@ -57,6 +61,7 @@ class Node:
         self.flags = parts[5]
         self.text = parts[6].replace("\\n", "\n")
         self.parent = None
+        self.key = ()
 
     @property
     def center(self):
@@ -78,16 +83,52 @@ class Node:
 
 def parse_map(text):
     nodes, stack = [], []
-    for line in text.splitlines():
+    seen = {}
+    # The map ends its lines with "\n" alone: shown text may hold other
+    # characters that splitlines() would take for line ends (form feed,
+    # file separators, U+2028 in a hex view or a file's text).
+    for line in text.split("\n"):
         if not line.strip():
             continue
         node = Node(line)
         while stack and stack[-1].depth >= node.depth:
             stack.pop()
         node.parent = stack[-1] if stack else None
+        # A node's key names it across pictures while it moves or resizes:
+        # its parent's key, its class and name, and how many siblings of
+        # the same class and name come before it.
+        parent_key = node.parent.key if node.parent is not None else ()
+        count_key = (parent_key, node.kind, node.cls, node.name)
+        index = seen.get(count_key, 0)
+        seen[count_key] = index + 1
+        node.key = parent_key + ((node.kind, node.cls, node.name, index),)
         stack.append(node)
         nodes.append(node)
     return nodes
+
+
+class Link:
+    """A symbolic link in a tree that make_tree builds."""
+
+    def __init__(self, target):
+        self.target = target
+
+
+def make_tree(base, tree):
+    """Makes the files and folders of a dict under base: a str or bytes
+    value is a file's content, a dict a folder, a Link a symbolic link.
+    Answers base."""
+    os.makedirs(base, exist_ok=True)
+    for name, value in tree.items():
+        path = os.path.join(base.encode() if isinstance(name, bytes) else base, name)
+        if isinstance(value, dict):
+            make_tree(path, value)
+        elif isinstance(value, Link):
+            os.symlink(value.target, path)
+        else:
+            with open(path, "wb") as f:
+                f.write(value.encode() if isinstance(value, str) else value)
+    return base
 
 
 class Picture:
@@ -203,6 +244,7 @@ class Varkel:
     def env(self):
         env = dict(os.environ)
         env.update({
+            RUN_MARKER: self.root,
             "DISPLAY": self.display,
             "HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
@@ -230,7 +272,30 @@ class Varkel:
             window = self.find(kind="window", name="CMainFrame", timeout=60)
             self.mouse_move(*window.center)
             self.focus_window()
+            # Shortly after it shows, the window reopens the last run's
+            # tabs (an empty results window on a first start): a scenario
+            # starts once they are there.
+            try:
+                self.find(kind="tab", timeout=10)
+            except E2EFailure:
+                pass
+            time.sleep(0.3)
         return self
+
+    def restart(self, *args):
+        """Ends the program as a user does (File > Exit) and starts it again
+        over the same program folder, settings and home."""
+        self.exit_by_menu()
+        return self.start(*args)
+
+    def exit_by_menu(self):
+        bar = self.find(kind="widget", cls="QMenuBar")
+        self.click(self.find(kind="action", text="File", within=bar))
+        self.click(self.find(kind="action", text="Exit", where=lambda n: n.parent is not None and n.parent.cls == "QMenu"))
+        status = self.wait_exit()
+        if status != 0:
+            raise E2EFailure("the program ended with status %s" % status)
+        return status
 
     def running(self):
         return self.proc is not None and self.proc.poll() is None
@@ -249,13 +314,54 @@ class Varkel:
                 pass
             self.proc.wait()
 
+    def leftover_processes(self):
+        """The processes of this run still alive (the program's children
+        included), by the marker in their environment."""
+        found = []
+        marker = ("%s=%s" % (RUN_MARKER, self.root)).encode() + b"\0"
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) == os.getpid():
+                continue
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if marker in f.read():
+                        found.append(int(entry))
+            except OSError:
+                pass
+        return found
+
+    def end_leftovers(self):
+        """Ends every process of this run; answers the ones it had to end."""
+        ended = []
+        for _ in range(20):
+            pids = self.leftover_processes()
+            if not pids:
+                break
+            for pid in pids:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                    if pid not in ended:
+                        ended.append(pid)
+                except ProcessLookupError:
+                    pass
+            time.sleep(0.05)
+        return ended
+
     def close(self, keep=False):
         self.kill()
+        self.end_leftovers()
         if self.xvfb.poll() is None:
             os.killpg(self.xvfb.pid, signal.SIGKILL)
             self.xvfb.wait()
         if not keep:
             shutil.rmtree(self.root, ignore_errors=True)
+
+    # ----- the test's own files ------------------------------------------------
+
+    def data(self, *parts):
+        """A path in the run's data folder, where scenarios make their
+        fixtures (it goes with the run)."""
+        return os.path.join(self.root, "data", *parts)
 
     # ----- files the program writes --------------------------------------------
 
@@ -336,6 +442,21 @@ class Varkel:
                 raise E2EFailure("timed out after %.0f s waiting for %s" % (timeout, what))
             time.sleep(0.1)
 
+    def rows(self, within, timeout=DEFAULT_TIMEOUT, **conditions):
+        """The visible rows of an item view (a node), each as its list of
+        cell texts; waits until the conditions (query arguments) hold for
+        at least one row when any are given."""
+        if conditions:
+            self.find(timeout=timeout, kind="row", within=within, **conditions)
+        return [(n, n.text.split(" | ")) for n in self.query(kind="row", within=within)]
+
+    def message_box(self, contains=None, timeout=DEFAULT_TIMEOUT):
+        """The message box that shows (with the text when given)."""
+        box = self.find(timeout=timeout, kind="window", cls="QMessageBox")
+        if contains is not None:
+            self.find(timeout=timeout, kind="widget", within=box, contains=contains)
+        return box
+
     def picture(self, save_as=None):
         ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"],
                              check=True, capture_output=True).stdout
@@ -353,6 +474,43 @@ class Varkel:
             subprocess.run(["convert", "ppm:-", path], input=ppm, check=False, capture_output=True)
         return path
 
+    # ----- the main road -------------------------------------------------------
+
+    def open_file_manager(self, timeout=30):
+        """Ctrl+E, as a user opens a two-panel window; waits until both its
+        panels list their folders and answers the panels (left first)."""
+        before = len(self.query(kind="widget", cls="QMdiSubWindow"))
+        self.key("ctrl+e")
+        self.wait(lambda: len(self.query(kind="widget", cls="QMdiSubWindow")) > before, timeout,
+                  "a new two-panel window")
+        self.wait(lambda: len([p for p in self.panels() if self.query(kind="row", within=p)]) >= 2,
+                  timeout, "both panels to list their folders")
+        return self.panels()
+
+    def panels(self):
+        """The file panels shown, left to right."""
+        return sorted(self.query(kind="widget", name="CViewPicturesList"), key=lambda n: n.x)
+
+    def go_to_folder(self, folder, timeout=30):
+        """Types a folder into the path bar and presses Enter: the active
+        panel lists it. Answers that panel once its window is titled so."""
+        path = self.find(kind="widget", cls="QComboBox", name="32882")
+        self.fill(self.find(kind="widget", cls="QLineEdit", within=path), folder)
+        self.key("Return")
+        want = folder.rstrip("/")
+        window = self.find(timeout=timeout, kind="widget", cls="QMdiSubWindow",
+                           where=lambda n: n.text.rstrip("/") == want)
+        names = set(os.listdir(folder))
+        if not names:
+            return self.find(kind="widget", name="CViewPicturesList", within=window)
+
+        def lists_folder(panel):
+            rows = self.query(kind="row", within=panel)
+            return any(r.text.split(" | ")[0] in names for r in rows)
+
+        return self.find(timeout=timeout, kind="widget", name="CViewPicturesList", within=window,
+                         where=lists_folder)
+
     # ----- input ---------------------------------------------------------------
 
     def xdotool(self, *args):
@@ -363,12 +521,26 @@ class Varkel:
                              capture_output=True, text=True).stdout.split()
         return out[0] if out else None
 
+    def resize(self, width, height):
+        """Sizes the main window as a window manager would."""
+        wid = self.window_id()
+        if wid:
+            self.xdotool("windowsize", "--sync", wid, str(width), str(height))
+            time.sleep(0.3)
+
     def focus_window(self):
         wid = self.window_id()
         if wid:
             self.xdotool("windowfocus", "--sync", wid)
 
     def mouse_move(self, x, y):
+        # A synchronous move to where the pointer already is waits for a
+        # motion that never comes (until xdotool gives up, seconds later).
+        where = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.env(),
+                               capture_output=True, text=True).stdout
+        fields = dict(line.split("=", 1) for line in where.split() if "=" in line)
+        if fields.get("X") == str(x) and fields.get("Y") == str(y):
+            return
         self.xdotool("mousemove", "--sync", str(x), str(y))
 
     def click(self, target, button=1, double=False, offset=None):
@@ -389,6 +561,25 @@ class Varkel:
             self.xdotool("key", "--delay", "40", k)
         time.sleep(0.15)
 
+    def fill(self, target, text, timeout=DEFAULT_TIMEOUT):
+        """Clicks a field, selects what it holds and types the text over it;
+        waits until the field has the focus before typing and shows the
+        text after."""
+        def same(node):
+            return _same(node, target)
+
+        self.click(target)
+        try:
+            self.find(timeout=5, where=lambda n: same(n) and n.has("F"))
+        except E2EFailure:
+            self.click(target)
+            self.find(timeout=timeout, where=lambda n: same(n) and n.has("F"))
+        self.key("ctrl+a")
+        self.type(text)
+        # A field that completes folder names may show more than was typed.
+        self.wait(lambda: any(same(n) and n.text.startswith(text) for n in self.widgets()), timeout,
+                  "the field to show %r" % text)
+
     def type(self, text):
         self.xdotool("type", "--delay", "20", text)
         time.sleep(0.15)
@@ -404,7 +595,7 @@ def decode_text(data):
 
 
 def _same(a, b):
-    return a.kind == b.kind and a.cls == b.cls and a.name == b.name and (a.x, a.y, a.w, a.h) == (b.x, b.y, b.w, b.h)
+    return a.key == b.key
 
 
 def artifacts_folder():
@@ -425,6 +616,10 @@ def scenario(function):
     status = 0
     try:
         function(v)
+        if not v.running():
+            left = v.end_leftovers()
+            if left:
+                raise E2EFailure("the program left processes behind: %s" % left)
         print("PASS", name)
     except BaseException:
         status = 1

@@ -46,7 +46,7 @@ void CDocVarkelViewer::SetPathName(const WString& path, bool)
         title = GetDisplayPath();
     SetTitle(title);
     m_pLocalPath =
-        std::make_unique<UPath>(path, CProgramOptions::GetInstance().m_strTemporaryFolder);
+        std::make_unique<UPath>(path, CProgramOptions::GetInstance().GetTemporaryFolder());
 }
 
 void CDocVarkelViewer::SetModifiedFlag(bool bModified)

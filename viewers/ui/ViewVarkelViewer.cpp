@@ -188,7 +188,7 @@ END_MESSAGE_MAP()
 
 CViewVarkelViewer::CViewVarkelViewer()
 {
-    m_pLocalPath = std::make_unique<UPath>(CProgramOptions::GetInstance().m_strTemporaryFolder);
+    m_pLocalPath = std::make_unique<UPath>(CProgramOptions::GetInstance().GetTemporaryFolder());
     m_font.setFamily(QStringLiteral("Courier New"));
     m_font.setPixelSize(12);
 }

@@ -437,7 +437,12 @@ void CHeaderCtrlVrk::paintSection(QPainter* painter, const QRect& rect, int logi
                                 rect.height() - caption.height()),
                           palette().base());
     }
+    // The style's header drawing puts back the clip it found, and a painter
+    // without a clip of its own reports an empty one: without the save,
+    // everything drawn after it (the arrow) would be clipped away.
+    painter->save();
     QHeaderView::paintSection(painter, caption, logicalIndex);
+    painter->restore();
     if (logicalIndex != m_nArrowSection)
         return;
     // The arrow sits at the right of the caption: down for a descending

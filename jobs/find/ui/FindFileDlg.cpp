@@ -45,6 +45,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -352,7 +353,8 @@ void CFindFileDlg::BuildControls()
     m_pList = new CListCtrl4Shell(m_pResults);
     m_pList->SetDlgCtrlID(IDC_RESULTS);
     m_pList->setObjectName(QString::number(IDC_RESULTS));
-    m_pList->setMinimumHeight(160);
+    // Short enough for the whole dialog to fit a pane in a small window.
+    m_pList->setMinimumHeight(80);
     results->addWidget(m_pList, 1);
     auto* actions = new QHBoxLayout;
     auto makeButton = [this](QWidget* parent, int id)
@@ -370,8 +372,9 @@ void CFindFileDlg::BuildControls()
     actions->addWidget(m_pPanel);
     actions->addStretch();
     results->addLayout(actions);
-    top->addWidget(m_pResults, 1);
 
+    // The Find button's row comes before the results, so that it shows in a
+    // pane too short for the whole dialog.
     auto* bottom = new QHBoxLayout;
     m_pProgress = new QProgressBar(this);
     SetObjectId(m_pProgress, IDC_PROGRESS);
@@ -384,6 +387,7 @@ void CFindFileDlg::BuildControls()
     bottom->addStretch();
     bottom->addWidget(m_pFindButton);
     top->addLayout(bottom);
+    top->addWidget(m_pResults, 1);
 
     connect(m_pFindButton, &QPushButton::clicked, this, [this] { OnFind(); });
     connect(m_pGoTo, &QPushButton::clicked, this, [this] { OnGoTo(); });
@@ -693,8 +697,7 @@ void CFindFileDlg::StartFileSearch()
     if (!lookIn.valid)
     {
         WString message = StringById(kAddressErrorString, u"IDS_ADDRESS_ERROR",
-                                     u"Windows cannot find '%s'. Check the spelling and try "
-                                     u"again.");
+                                     u"Cannot find '%s'. Check the spelling and try again.");
         ReplaceAll(message, u"%s", ComboText(m_pLookIn));
         AfxMessageBox(message, MB_OK | MB_ICONERROR);
         // The combo is disabled while the (empty) search runs: it gets the
@@ -733,6 +736,14 @@ void CFindFileDlg::OnResultsReady()
     GetResult();
     m_pList->SizeHeaderFilters();
     m_pResults->show();
+    // In a pane too short for the whole dialog, the found files come into
+    // view.
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up))
+        {
+            area->ensureWidgetVisible(m_pList, 0, 0);
+            break;
+        }
 }
 
 void CFindFileDlg::ClearResult()
@@ -1155,6 +1166,16 @@ void CFindFileDlg::OnCancel()
 
 namespace
 {
+// A field the user types into: a line edit, or an editable combo box (or
+// the line edit inside one).
+bool IsTypingField(const QWidget* widget)
+{
+    if (qobject_cast<const QLineEdit*>(widget))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(widget);
+    return combo && combo->isEditable();
+}
+
 Qt::KeyboardModifiers Modifiers(const QKeyEvent* key)
 {
     return key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
@@ -1212,6 +1233,8 @@ bool CFindFileDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
                 pEvent->accept();
                 return true;
             }
+            if (escape && IsTypingField(widget))
+                return true; // Esc while typing leaves the field (and the pane) as they are
             if (escape)
                 OnEscape();
             else if (filterKey == -2)
@@ -1275,13 +1298,28 @@ void CFindFileDlg::TrackTarget()
     if (!view)
         return;
     m_hTarget = view->m_hWnd;
+    TakeTargetLocation();
+}
+
+void CFindFileDlg::TakeTargetLocation()
+{
+    CWnd* view = m_hTarget && ::IsWindow(m_hTarget) ? CWnd::FromHandle(m_hTarget) : nullptr;
+    if (!view)
+        return;
     WString location;
     if (auto* viewer = dynamic_cast<CViewVarkelViewer*>(view))
         location = viewer->GetFilePath();
     else if (CDocSearchResults* doc = GetTargetDocument())
     {
         if (ResultStructure* result = doc->m_pResult)
+        {
+            // A listing's paths end with the list's ';': one folder is
+            // shown as that folder.
             location = result->GetSearchPaths();
+            if (location.size() > 1 && location.back() == u';' &&
+                location.find(u';') == location.size() - 1)
+                location.pop_back();
+        }
     }
     if (location.empty())
         return;

@@ -55,6 +55,7 @@ public:
     void RequestLayoutStyle(int style) override;
     void RestoreFocus() override;
     void SetTargetWindow(HWND target) override { m_hTarget = target; }
+    void TakeTargetLocation() override;
     void SetFindText(const WString& text) override;
     bool GetSearchUp() const override;
     void SetSearchUp(bool up) override;

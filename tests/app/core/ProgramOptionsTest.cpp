@@ -1,11 +1,16 @@
 #include "app/core/ProgramOptions.h"
+#include "kestrin/filters/FilterNone.h"
+#include "jobs/model/ExtensionsManager.h"
 
 #include "app/core/AdminRights.h"
 #include "app/core/ResultColumns.h"
 #include "base/ErrorPrompt.h"
 #include "base/Strings.h"
+#include "platform/PrivateTemp.h"
 #include "platform/ProgramDir.h"
 #include "platform/Utf8.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +39,7 @@ TEST(ProgramOptions, EveryMemberStartsAtItsDefault)
         {"USEHELLO", [](auto& x) { return x.m_bUseHello == 0; }},
         {"DISPLAYSIZE_INFO", [](auto& x) { return x.m_nDisplaySizeInfo == 10485760u; }},
         {"INTROMESSAGE", [](auto& x) { return x.m_strIntroMessage == u"intro_en.txt"; }},
-        {"TEMPORARY_FOLDER",
-         [](auto& x) { return x.m_strTemporaryFolder.ends_with(u"/Varkel/temp"); }},
+        {"TEMPORARY_FOLDER", [](auto& x) { return x.m_strTemporaryFolder.empty(); }},
         {"INTERFACE_LANGUAGE", [](auto& x) { return x.m_strInterfaceLanguage == u"English *"; }},
         {"DATE_FORMATE", [](auto& x) { return x.m_strDateFormat == u"%Y/%m/%d %H:%M:%S"; }},
         {"READ_THREADS", [](auto& x) { return x.m_nReadThreads == 0u; }},
@@ -301,6 +305,44 @@ TEST(ProgramOptions, CopyFromTakesSettingsButNotHistoriesAndClamps)
     EXPECT_EQ(to.m_nWorkerPriority, 4);
     EXPECT_EQ(to.m_mapFindDlgColumns.at(163).m_nWidth, 99);
     EXPECT_EQ(to.m_mapViewerPositions.count(u"/f"), 1u);
+}
+
+// The null filter claims every common type (text, PDF, HTML ...); a default
+// map naming it for them would make searches through the types' own
+// filters, and the viewer, read nothing of a text file. Those types are left
+// to the search library's set-up, which gives each the filter that reads it.
+TEST(ProgramOptions, DefaultExtensionMapsNeverNameTheNullFilter)
+{
+    std::map<WString, WString> filled;
+    ExtensionsManager::GetInstance().FillDefaultFilterNames(filled);
+    ASSERT_EQ(filled[u"txt"], FilterNone::Name()) << "the case this guards against is gone";
+    CProgramOptions o;
+    o.ApplyDefaults();
+    for (const auto* map : {&o.m_mapSearchExtFilter, &o.m_mapViewerExtFilter})
+    {
+        for (const auto& [extension, name] : *map)
+            EXPECT_NE(name, FilterNone::Name()) << WideToUtf8(extension);
+        EXPECT_EQ(map->count(u"txt"), 0u);
+        EXPECT_EQ(map->count(u"pdf"), 0u);
+    }
+}
+
+TEST(ProgramOptions, TemporaryFilesGoToTheSetFolderElseToThisRunsPrivateFolder)
+{
+    TempTree tree;
+    tree.Folder("runtime", 0700);
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", tree.Path("runtime").c_str());
+    RemovePrivateTempFolder();
+    CProgramOptions o;
+    o.ApplyDefaults();
+    const WString own = o.GetTemporaryFolder();
+    ASSERT_EQ(own.rfind(Utf8ToWide(tree.Path("runtime/varkel-")), 0), 0u) << WideToUtf8(own);
+    EXPECT_EQ(tree.Mode(WideToUtf8(own).substr(tree.Root().size() + 1)) & 07777, 0700u);
+    EXPECT_EQ(o.GetTemporaryFolder(), own) << "one folder for the run";
+
+    o.m_strTemporaryFolder = u"/chosen/temp";
+    EXPECT_EQ(o.GetTemporaryFolder(), u"/chosen/temp");
+    RemovePrivateTempFolder();
 }
 
 TEST(ProgramOptions, DefaultsKeepEncodingFilterAndViewerPositions)

@@ -187,6 +187,11 @@ int main(int argc, char** argv)
     {
         CVarkelApp app;
         app.SetCommandLine(args);
+        // The keys go to a window of the probe's own: no window of the last
+        // run (or the first start's results window) may come up meanwhile
+        // and take the main window's commands.
+        if (scenario == "keys")
+            app.SetRestoreDocumentsHook([] {});
         const bool started = app.InitInstance();
         report.Add("init", started);
         if (started)

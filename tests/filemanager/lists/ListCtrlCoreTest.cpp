@@ -259,11 +259,14 @@ TEST(ListCtrlCore, HeaderClickSortsARealModel)
     list.SetResultDisplayStructure(&model, true);
     list.Blocks().SetSelectedBlocks({{5, 9}});
     list.m_events.clear();
+    list.m_nRepaints = 0;
 
     // The first click sorts descending, the next one (only the down arrow
-    // shows) ascending.
+    // shows) ascending. The row count stays, so the list is asked to
+    // repaint its rows.
     list.SortByColumnClick(kNameColumn, false);
     EXPECT_EQ(list.m_events, (std::vector<std::string>{"arrow 304 down", "model changed"}));
+    EXPECT_GT(list.m_nRepaints, 0);
     EXPECT_TRUE(list.GetSelectedBlocks().empty());
     EXPECT_EQ(list.GetCellText(0, 0), u"1099999");
     EXPECT_EQ(list.GetCellText(kBig - 1, 0), u"1000000");

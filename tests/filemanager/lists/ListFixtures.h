@@ -128,4 +128,9 @@ protected:
     {
         m_events.push_back("arrow " + std::to_string(column) + (descending ? " down" : " up"));
     }
+    // Repaints are counted, not recorded: many steps ask for one.
+    void Repaint() override { ++m_nRepaints; }
+
+public:
+    int m_nRepaints = 0;
 };

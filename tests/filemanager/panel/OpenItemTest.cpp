@@ -3,7 +3,9 @@
 #include "tests/filemanager/panel/PanelFixture.h"
 
 #include "app/core/ProgramOptions.h"
+#include "base/ErrorPrompt.h"
 #include "base/FilePaths.h"
+#include "kestrin/results/ResultStructure.h"
 #include "platform/Utf8.h"
 #include "platform/VirtualKeys.h"
 
@@ -38,6 +40,9 @@ TEST_F(OpenItem, EachKindOfRowOpensAsItShould)
     m_tree.File("d/script.sh", "#!/bin/sh\necho hi\n", 0755);
     m_tree.File("d/exetext", "echo no interpreter\n", 0755);
     m_tree.File("d/arch.zip", "PK");
+    m_tree.Link("d/linkdir", "sub");
+    m_tree.Link("d/linkfile", "f.txt");
+    m_tree.Link("d/dangling", "missing");
     MakePanel();
     ASSERT_TRUE(ListFolder(m_tree.Path("d")));
     // The listing stays: navigation is recorded, not carried out.
@@ -64,6 +69,10 @@ TEST_F(OpenItem, EachKindOfRowOpensAsItShould)
         {"ctrl+shift shell-opens a file", "f.txt", FSHIFT | FCONTROL, 0, 1, "default", "/f.txt"},
         {"ctrl+shift shell-opens a folder", "sub", FSHIFT | FCONTROL, 0, 1, "default", "/sub"},
         {"step into a document", "f.txt", 0, kOpenStepInto, 1, "navigate", "/f.txt"},
+        // Links open as what they name; the link's path is kept.
+        {"link to a folder", "linkdir", 0, 0, 1, "navigate", "/linkdir"},
+        {"link to a file", "linkfile", 0, 0, 1, "default", "/linkfile"},
+        {"link to nothing", "dangling", 0, 0, 1, "none", ""},
     };
     for (const OpenCase& c : cases)
     {
@@ -146,17 +155,50 @@ TEST_F(OpenItem, WhenTheHandlerFailsTheEditProgramGetsThePathAsOneArgument)
     m_tree.File("d/two words; $(id).txt", "x");
     MakePanel();
     ASSERT_TRUE(ListFolder(m_tree.Path("d")));
+    const std::string target = m_tree.Path("d/two words; $(id).txt");
     CProgramOptions& options = CProgramOptions::GetInstance();
     const WString before = options.m_strEditProgramPath;
-    options.m_strEditProgramPath = u"/usr/bin/editor";
-    m_launchFails = true;
-    m_panel->SendMessage(WM_LIST_OPEN_ITEM, WPARAM(RowOf("two words; $(id).txt")), 0);
+    struct Case
+    {
+        const char* name;
+        const char16_t* editor;
+        bool editorFails;
+        size_t launches;
+        bool box;
+    };
+    const Case cases[] = {
+        {"the editor opens it", u"/usr/bin/editor", false, 2, false},
+        {"no editor set", u"", false, 1, true},
+        {"the editor does not start", u"/usr/bin/editor", true, 2, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptedErrorPrompt prompt{IDOK};
+        ScopedThreadErrorPrompt scoped(&prompt);
+        m_launched.clear();
+        options.m_strEditProgramPath = c.editor;
+        m_launchFails = true;
+        m_programFails = c.editorFails;
+        m_panel->SendMessage(WM_LIST_OPEN_ITEM, WPARAM(RowOf("two words; $(id).txt")), 0);
+        m_programFails = false;
+        ASSERT_EQ(m_launched.size(), c.launches);
+        if (c.launches == 2)
+        {
+            EXPECT_EQ(m_launched[1].kind, "program");
+            EXPECT_EQ(m_launched[1].path, u"/usr/bin/editor");
+            ASSERT_EQ(m_launched[1].args.size(), 1u);
+            EXPECT_EQ(WideToUtf8(m_launched[1].args[0]), target);
+        }
+        const auto requests = prompt.GetRequests();
+        ASSERT_EQ(requests.size(), c.box ? 1u : 0u);
+        if (c.box)
+        {
+            EXPECT_NE(WideToUtf8(requests[0].text).find("'" + target + "'"), std::string::npos)
+                << WideToUtf8(requests[0].text);
+        }
+    }
     options.m_strEditProgramPath = before;
-    ASSERT_EQ(m_launched.size(), 2u);
-    EXPECT_EQ(m_launched[1].kind, "program");
-    EXPECT_EQ(m_launched[1].path, u"/usr/bin/editor");
-    ASSERT_EQ(m_launched[1].args.size(), 1u);
-    EXPECT_EQ(WideToUtf8(m_launched[1].args[0]), m_tree.Path("d/two words; $(id).txt"));
 }
 
 TEST_F(OpenItem, BackspaceGoesUpAndFocusesTheFolderWeCameFrom)
@@ -176,6 +218,33 @@ TEST_F(OpenItem, BackspaceGoesUpAndFocusesTheFolderWeCameFrom)
         10000));
     EXPECT_EQ(List()->GetFocusedItem(), RowOf("sub"));
     EXPECT_TRUE(m_panel->GetSelectAfterPath().empty());
+}
+
+TEST_F(OpenItem, ALinkedFolderListsItsTargetAndBackspaceReturnsToTheLink)
+{
+    m_tree.Folder("d/real/deeper");
+    m_tree.File("d/real/inside.txt", "x");
+    m_tree.Link("d/link", "real");
+    // A loop inside the target is listed as an item and not gone into.
+    m_tree.Link("d/real/loop", "..");
+    MakePanel();
+    ASSERT_TRUE(ListFolder(m_tree.Path("d")));
+    m_panel->SendMessage(WM_LIST_OPEN_ITEM, WPARAM(RowOf("link")), 0);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Model()->GetResultStructure() && RowOf("inside.txt") >= 0; }, 10000));
+    EXPECT_GE(RowOf("deeper"), 0);
+    EXPECT_GE(RowOf("loop"), 0);
+    EXPECT_EQ(Model()->GetItemCount(), 4u); // "..", deeper, inside.txt, loop
+    EXPECT_EQ(WideToUtf8(Model()->GetResultStructure()->GetSearchPaths()), m_tree.Path("d/link"));
+
+    QAbstractItemView* view = List()->GetView();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Backspace);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Model()->GetResultStructure() && RowOf("real") >= 0; }, 10000));
+    EXPECT_EQ(List()->GetFocusedItem(), RowOf("link"));
 }
 
 TEST_F(OpenItem, ParentRowOfAStreamListGoesToTheFolderAndFocusesTheFile)

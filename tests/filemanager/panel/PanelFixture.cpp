@@ -42,14 +42,13 @@ BYTE TestModifiers()
 PanelMainWindow::PanelMainWindow()
 {
     EnsureGuiMessageQueue();
-    handle = RegisterWindowHandle(this);
+    handle = m_hWnd;
     SetMainWindowHandle(handle);
 }
 
 PanelMainWindow::~PanelMainWindow()
 {
     SetMainWindowHandle(nullptr);
-    UnregisterWindowHandle(handle);
 }
 
 LRESULT PanelMainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -138,7 +137,7 @@ void PanelFixture::SetUp()
         [this](const WString& program, const std::vector<WString>& args, const WString& folder)
     {
         m_launched.push_back({"program", program, args, folder});
-        return true;
+        return !m_programFails;
     };
     seams.tryOpenArchive = [this](const WString& path)
     {

@@ -26,12 +26,15 @@ extern std::atomic<bool> g_holdPanelJobs;
 extern BYTE g_heldModifiers;
 extern uint64_t g_panelNow;
 
-class PanelMainWindow final : public IMessageTarget
+// A frame window (never shown), so that the status line's text reaches it
+// as it reaches the program's main window.
+class PanelMainWindow final : public CFrameWnd
 {
 public:
     PanelMainWindow();
     ~PanelMainWindow();
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void SetMessageText(const WString& text) override { status.push_back(text); }
 
     HWND handle = nullptr;
     // The panel whose document 1126 relists; null: no listing.
@@ -41,6 +44,8 @@ public:
     std::vector<UINT> notifies;
     std::vector<WString> paths1127;
     std::vector<WString> folders1129;
+    // Every status-line text, in order.
+    std::vector<WString> status;
 };
 
 struct LaunchCall
@@ -82,4 +87,5 @@ protected:
     int m_archiveAnswer = 1;
     std::vector<WString> m_archiveAsked;
     bool m_launchFails = false;
+    bool m_programFails = false;
 };

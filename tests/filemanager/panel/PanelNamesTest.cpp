@@ -71,10 +71,15 @@ TEST_F(PanelNames, AFifoIsHandedOnWithoutBeingOpenedAndALinkLoopDoesNotHang)
     ASSERT_EQ(m_launched.size(), 1u);
     EXPECT_EQ(NativePath(m_launched[0].path), m_tree.Path("d/fifo"));
 
+    // A link that leads round in a circle names nothing: Enter opens
+    // nothing (and waits for nothing).
     m_main.relist = true;
+    const size_t navigations = m_main.paths1127.size();
+    m_launched.clear();
     m_panel->SendMessage(WM_LIST_OPEN_ITEM, WPARAM(RowOf("loop1")), 0);
     EXPECT_TRUE(WaitIdle());
-    EXPECT_EQ(NativePath(m_main.paths1127.back()), m_tree.Path("d/loop1"));
+    EXPECT_EQ(m_main.paths1127.size(), navigations);
+    EXPECT_TRUE(m_launched.empty());
 }
 
 TEST_F(PanelNames, ProgramsAreRecognisedByTheirFirstBytesAndStartDetached)

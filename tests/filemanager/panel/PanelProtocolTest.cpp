@@ -216,3 +216,44 @@ TEST_F(PanelProtocol, AnUnreadableFolderLeavesThePanelUsable)
     EXPECT_GE(RowOf("open.txt"), 0);
     EXPECT_GE(RowOf("closed"), 0);
 }
+
+TEST_F(PanelProtocol, TheStatusLineCountsTheFolderShownNotTheOneBefore)
+{
+    m_tree.Folder("big/small");
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+        m_tree.File(std::string("big/") + name, "12345");
+    m_tree.File("big/small/x.txt", "x");
+    m_tree.Folder("other");
+    m_tree.File("other/y.txt", "y");
+    MakePanel();
+    const auto status = [&] { return m_main.status.empty() ? "" : WideToUtf8(m_main.status.back()); };
+
+    ASSERT_TRUE(ListFolder(m_tree.Path("big")));
+    EXPECT_EQ(status(), "7 items") << "\"..\", small and five files";
+
+    // Opened from the list, by key: the count of the folder entered.
+    QAbstractItemView* view = List()->GetView();
+    view->setFocus();
+    m_panel->SetFocusedItemNumber(RowOf("small"));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("x.txt") >= 0; }, 10000));
+    EXPECT_EQ(status(), "2 items");
+    QTest::keyClick(view, Qt::Key_Backspace);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("a.txt") >= 0; }, 10000));
+    EXPECT_EQ(status(), "7 items");
+
+    // A selection still tells what is selected.
+    m_panel->SetFocusedItemNumber(RowOf("a.txt"));
+    QTest::keyClick(view, Qt::Key_Insert);
+    EXPECT_EQ(status(), "1 item selected ( 1 file [5] )");
+
+    // A panel that is not its window's active view leaves the line alone.
+    CView other;
+    m_frame->SetActiveView(&other, false);
+    const size_t before = m_main.status.size();
+    ASSERT_TRUE(ListFolder(m_tree.Path("other")));
+    EXPECT_EQ(m_main.status.size(), before);
+    m_frame->SetActiveView(nullptr, false);
+}

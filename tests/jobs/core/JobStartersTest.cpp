@@ -6,6 +6,8 @@
 #include "app/core/SearchProject.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/results/ResultStructure.h"
+#include "platform/PrivateTemp.h"
+#include "platform/Utf8.h"
 #include "tests/jobs/core/JobFakes.h"
 
 #include <gtest/gtest.h>
@@ -409,6 +411,11 @@ TEST_F(JobStarters, FromTheSettingsModel)
     EXPECT_EQ(built.m_vecPaths, (Paths{u"/i1", u"/i2"}));
     EXPECT_EQ(built.m_strIndexType, u"Small");
     EXPECT_EQ(built.m_strTempFolder, u"/tmpdir");
+    // Left empty, the run's private folder: never a folder other users share.
+    options.m_strTemporaryFolder.clear();
+    const WString own = Utf8ToWide(GetPrivateTempFolder());
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(ParamsOf(m_jobs.StartIndexer()).m_strTempFolder, own);
     EXPECT_EQ(built.m_nPhraseMode, 1);
     EXPECT_EQ(built.m_nReadThreads, 3u);
     EXPECT_EQ(built.m_bMD5, index.m_bCollectMD5Sum != 0);

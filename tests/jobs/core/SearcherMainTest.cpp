@@ -159,6 +159,33 @@ TEST_F(SearcherMainTest, EmptyQueryListsEveryFileTheFilterPasses)
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "c.txt"}));
 }
 
+TEST_F(SearcherMainTest, AStartPathThatIsALinkIsWalkedAsItsFolderButLinksBelowAreNot)
+{
+    Put("real/a.txt", "the needle");
+    Put("real/sub/b.txt", "another needle");
+    Put("elsewhere/c.txt", "a needle too far");
+    m_tree.Link("link", "real");
+    m_tree.Link("real/away", "../elsewhere");
+    for (const uint32_t threads : {1u, 4u})
+    {
+        SCOPED_TRACE(threads);
+        ISearchParams p = Search("needle", {m_tree.Path("link")});
+        p.m_nReadThreads = threads;
+        JobRun run = Run(threadSearcher, p);
+        ASSERT_TRUE(run.success);
+        std::vector<std::string> names = run.Names();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}));
+    }
+    // A listing one level deep shows the target's entries, the link below
+    // among them as an item.
+    ISearchParams list = Search("", {m_tree.Path("link")});
+    list.m_nDepth = 1;
+    std::vector<std::string> names = Run(threadSearcher, list).Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "away", "sub"}));
+}
+
 TEST_F(SearcherMainTest, TextSearchThenSearchInItsResults)
 {
     Put("d/a.txt", "the needle and the second word");
@@ -328,10 +355,12 @@ TEST(ExpandSearchStartPaths, SortsPathsByKind)
     tree.File("f.txt", "x");
     tree.File("books.IDX", "x");
     tree.Folder("dir");
+    tree.Link("linked", "dir");
+    tree.Link("linkedfile", "f.txt");
     const std::string f = tree.Path("f.txt");
     std::vector<WString> paths;
     for (const std::string& p :
-         {tree.Path("dir"), tree.Path("dir") + ":", f + ":", f + ":stream", tree.Path("books.IDX"),
+         {tree.Path("dir"), tree.Path("linked"), tree.Path("linkedfile"), tree.Path("dir") + ":", f + ":", f + ":stream", tree.Path("books.IDX"),
           std::string("smb://server/share"), std::string("ftp://host/pub"),
           std::string("http://host/page"), f + "/inside/archive.txt", tree.Path("missing"),
           std::string("Computer")})
@@ -343,8 +372,9 @@ TEST(ExpandSearchStartPaths, SortsPathsByKind)
     ExpandSearchStartPaths(paths, files, streams, indexes, network, ftp, http, folders, &ntfs);
     const WString dir = Utf8ToWide(tree.Path("dir"));
     const WString file = Utf8ToWide(f);
-    EXPECT_EQ(files,
-              (std::vector<WString>{dir + u":", file + u":", file + u"/inside/archive.txt"}));
+    // A link to a folder counts as the folder; a link to a file is an item.
+    EXPECT_EQ(files, (std::vector<WString>{Utf8ToWide(tree.Path("linkedfile")), dir + u":",
+                                           file + u":", file + u"/inside/archive.txt"}));
     EXPECT_EQ(streams, (std::vector<WString>{file + u":stream"}));
     EXPECT_EQ(indexes, (std::vector<WString>{Utf8ToWide(tree.Path("books.IDX"))}));
     EXPECT_EQ(network, (std::vector<WString>{u"smb://server/share"}));
@@ -353,7 +383,8 @@ TEST(ExpandSearchStartPaths, SortsPathsByKind)
     // The folder itself and once more for "Computer"'s NTFS mount.
     ASSERT_EQ(folders.size(), 1u);
     EXPECT_EQ(folders.begin()->first, GetDriveOfPath(dir));
-    EXPECT_EQ(folders.begin()->second, (std::vector<WString>{dir, dir}));
+    EXPECT_EQ(folders.begin()->second,
+              (std::vector<WString>{dir, Utf8ToWide(tree.Path("linked")), dir}));
     EXPECT_TRUE(log.Contains(u"false"));
 }
 } // namespace

@@ -96,7 +96,8 @@ TEST(DataDisplay4Shell, CellTextsOfEachRow)
             {"x.a b", kFile, 0},
             {"boot.xyz", kFile | FILE_ATTRIBUTE_SYSTEM, 7},
             {"sub", FILE_ATTRIBUTE_DIRECTORY, 0},
-            {"inner.TXT", kFile, 12, 6}});
+            {"inner.TXT", kFile, 12, 6},
+            {"linked", FILE_ATTRIBUTE_REPARSE_POINT, 0}});
     S& m = r.m_model;
     struct Cell
     {
@@ -112,6 +113,8 @@ TEST(DataDisplay4Shell, CellTextsOfEachRow)
         {6, S::COLUMN_TYPE, "System File"},
         {7, S::COLUMN_TYPE, "File Folder"},
         {8, S::COLUMN_TYPE, "Text Document"},
+        // A symbolic link is named as Linux names it.
+        {9, S::COLUMN_TYPE, "Link"},
         {1, S::COLUMN_SIZE, "1,023"},
         {2, S::COLUMN_SIZE, "1 KB"},
         {3, S::COLUMN_SIZE, "1,024 KB"},

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -127,6 +128,30 @@ TEST(DirWatcher, ConcurrentBadFoldersAndAFolderThatGoes)
     ASSERT_TRUE(WaitWatching(watcher, true));
     ASSERT_TRUE(Rename(t, "second/y", "second/y2"));
     EXPECT_TRUE(sink.Heard(DIR_WATCHER_FILE_NAME));
+    watcher.Quit();
+}
+
+// A panel gives its folder again on every refresh: a change right after
+// that is still heard, and a watcher just told its first folder says it is
+// watching only once the changes that follow reach it.
+TEST(DirWatcher, ConcurrentTheSameFolderGivenAgainLosesNoChange)
+{
+    TempTree t;
+    t.Folder("f");
+    RecordingSink sink;
+    CVRDirWatcher watcher;
+    ASSERT_TRUE(watcher.Start());
+    ASSERT_TRUE(watcher.WatchFolder(&sink, Utf8ToWide(t.Path("f"))));
+    ASSERT_TRUE(WaitWatching(watcher, true));
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        sink.Clear();
+        ASSERT_TRUE(watcher.WatchFolder(&sink, Utf8ToWide(t.Path("f"))));
+        t.File("f/" + std::to_string(round), "x");
+        ASSERT_TRUE(sink.Heard(DIR_WATCHER_FILE_NAME));
+        ASSERT_TRUE(WaitWatching(watcher, true));
+    }
     watcher.Quit();
 }
 

@@ -111,3 +111,61 @@ TEST(AcceleratorTable, CombinationsOutsideTheTableGiveNothing)
     EXPECT_EQ(Lookup(FVIRTKEY | C, 'R'), 32971u);
     EXPECT_EQ(FindAcceleratorTable(129), nullptr);
 }
+
+// In a text field: the table's keys give their commands, the editing keys
+// stay with the field (0), and keys the table does not bind stay too.
+TEST(AcceleratorTable, FieldKeysGoToTheWindowExceptTheEditingKeys)
+{
+    struct Case
+    {
+        BYTE modifiers;
+        WORD key;
+        UINT cmd;
+    };
+    const Case cases[] = {
+        // The window's: Qt's fields would take these as Emacs-style moves.
+        {C, 'E', 32955},
+        {C, 'F', 57636},
+        {C, 'D', 33052},
+        {C, 'H', 57641},
+        {C, 'U', 33125},
+        {C, 'M', 32954},
+        {C | S, 'F', 32928},
+        {0, WORD(VK_F1 + 2), 33550},
+        {A, WORD(VK_F1 + 6), 33566},
+        {0, VK_ESCAPE, 32792},
+        {A, VK_LEFT, 32784},
+        {A, VK_UP, 32970},
+        {C | A, VK_LEFT, 33167},
+        {C, VK_SPACE, 33340},
+        {C, VK_RETURN, 33394},
+        {A, VK_BACK, 57643},
+        {C, '1', 33216},
+        // The field's: clipboard, undo and redo, select all.
+        {C, 'A', 0},
+        {C, 'C', 0},
+        {C, 'V', 0},
+        {C, 'X', 0},
+        {C, 'Y', 0},
+        {C, 'Z', 0},
+        {C, VK_INSERT, 0},
+        {S, VK_INSERT, 0},
+        {S, VK_DELETE, 0},
+        // Caret moves, by word and selecting.
+        {0, VK_HOME, 0},
+        {S, VK_END, 0},
+        {C, VK_LEFT, 0},
+        {C, VK_RIGHT, 0},
+        {C | S, VK_RIGHT, 0},
+        {0, VK_DOWN, 0},
+        {0, VK_BACK, 0},
+        {0, VK_DELETE, 0},
+        // Not in the table at all.
+        {0, 'E', 0},
+        {0, VK_RETURN, 0},
+        {C, 'K', 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindFieldAcceleratorCommand(MainTable(), c.modifiers, c.key), c.cmd)
+            << "key " << c.key << " mods " << int(c.modifiers);
+}

@@ -8,9 +8,11 @@
 #include "app/ui/VarkelDocManager.h"
 #include "mainframe/frame/DocumentOpeners.h"
 #include "mainframe/frame/FrameSingleChild.h"
+#include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/View.h"
+#include "tests/harness/QtTestHarness.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -133,10 +136,13 @@ TEST_F(MainFrameTest, MadeByClassNameWithItsTimersAndHeldActivation)
     EXPECT_EQ(unused->m_nSearchHistoryIndex, -1);
     unused.reset();
 
-    CMainFrame* frame = OpenFrame();
+    // Read before the event loop runs: a slow start may already have seen
+    // the one-shot timer fire.
+    CMainFrame* frame = LoadFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->m_nTimerPoll, 3u);
     EXPECT_EQ(frame->m_nTimerRestoreDocuments, 2u);
+    ASSERT_EQ(ShowFrame(), frame);
     EXPECT_TRUE(WaitFor([&] { return frame->m_nTimerRestoreDocuments == 0; }));
 
     // While starting up, activation does nothing.
@@ -193,6 +199,51 @@ TEST_F(MainFrameTest, NewWindowButtonSendsItsCommandThroughTheActiveChild)
     ASSERT_TRUE(WaitFor([&] { return button->isVisible(); }));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(view->m_commands, std::vector<UINT>{32955});
+}
+
+// With more tabs than the bar holds, the button stays beside the bar and
+// covers no tab; with few it follows the last tab.
+TEST_F(MainFrameTest, NewWindowButtonNeverCoversATab)
+{
+    CMainFrame* frame = OpenFrame(640, 480);
+    ASSERT_NE(frame, nullptr);
+    QToolButton* button = frame->m_wndNewWindowTab;
+    ASSERT_NE(button, nullptr);
+    QTabBar* tabs = nullptr;
+    for (int count = 1; count <= 12; ++count)
+    {
+        SCOPED_TRACE(count);
+        CFrameSingleChild* child = OpenChild(frame, RUNTIME_CLASS(CFrameTestPlainView));
+        ASSERT_NE(child, nullptr);
+        child->SetTitle(u"A window with a rather long title " +
+                        Utf8ToWide(std::to_string(count)));
+        child->OnUpdateFrameTitle(true);
+        QCoreApplication::processEvents();
+        tabs = button->parentWidget()->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return button->isVisible() && tabs->count() == count; }));
+        const QRect place = button->geometry();
+        EXPECT_LE(place.right(), button->parentWidget()->width());
+        for (int i = 0; i < tabs->count(); ++i)
+        {
+            const QRect tab = tabs->tabRect(i).translated(tabs->pos()) & tabs->geometry();
+            EXPECT_FALSE(tab.intersects(place)) << "tab " << i;
+        }
+        // Nor the bar's scroll buttons.
+        for (const QToolButton* arrow :
+             tabs->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+        {
+            if (!arrow->isHidden())
+            {
+                EXPECT_FALSE(arrow->geometry().translated(tabs->pos()).intersects(place));
+            }
+        }
+        if (count == 1)
+        {
+            EXPECT_LT(place.x(), frame->width() / 2) << "the button follows the only tab";
+        }
+    }
+    SaveTestImage(frame->grab().toImage(), QStringLiteral("new-window-button-many-tabs"));
 }
 
 TEST_F(MainFrameTest, PaneMenuFloatsDocksAndHidesADockedPane)

@@ -75,11 +75,22 @@ protected:
 
     CMainFrame* OpenFrame(int width = 1280, int height = 800)
     {
+        return LoadFrame() ? ShowFrame(width, height) : nullptr;
+    }
+
+    // The frame made, before any event runs (its timers not yet due).
+    CMainFrame* LoadFrame()
+    {
         m_pFrame = CreateMainFrame();
         if (!m_pFrame->LoadFrame(IDR_MAINFRAME))
             return nullptr;
         m_pFrame->m_bStartingUp = 0;
         m_app.m_pMainWnd = m_pFrame;
+        return m_pFrame;
+    }
+
+    CMainFrame* ShowFrame(int width = 1280, int height = 800)
+    {
         m_pFrame->resize(width, height);
         m_pFrame->show();
         if (!QTest::qWaitForWindowExposed(m_pFrame))

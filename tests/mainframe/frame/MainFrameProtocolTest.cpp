@@ -452,7 +452,7 @@ TEST_F(MainFrameProtocolTest, ProjectTextsAreAcceptedRefusedOrLoaded)
         BoxAnswerer answer(QMessageBox::Ok, QStringLiteral("project-address-error"));
         m_pFrame->SetProjectFromText(missing, 0);
         EXPECT_EQ(answer.text.toStdU16String(),
-                  u"Windows cannot find '" + missing + u"/'. Check the spelling and try again.");
+                  u"Cannot find '" + missing + u"/'. Check the spelling and try again.");
         EXPECT_EQ(answer.icon, QMessageBox::Critical);
     }
     SetErrorPrompt(nullptr);
@@ -503,9 +503,21 @@ TEST_F(MainFrameProtocolTest, BackForwardAndUpWalkTheProjectHistory)
 
 TEST_F(MainFrameProtocolTest, SearchBoxEnterSetsTheSearchAndAsksForQuickFind)
 {
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    // The typed text is the search's text; the file types stay.
     TypeInto(m_pFrame->GetSearchCombo(), u"needle");
-    EXPECT_EQ(CProgramOptions::GetInstance().m_strSearchString, u"needle");
+    EXPECT_EQ(options.m_strSearchString, u":/needle");
     EXPECT_EQ(CountOf(g_commands, 57636), 1u);
+    options.m_strSearchString = u"*.txt:/old";
+    TypeInto(m_pFrame->GetSearchCombo(), u"second");
+    EXPECT_EQ(options.m_strSearchString, u"*.txt:/second");
+    options.m_strSearchString = u"*.pdf";
+    TypeInto(m_pFrame->GetSearchCombo(), u"third");
+    EXPECT_EQ(options.m_strSearchString, u"*.pdf:/third");
+    // Each joins the search history (and stays across runs with it).
+    for (const char16_t* text : {u"needle", u"second", u"third"})
+        EXPECT_EQ(options.m_mapSearchHistory.count(text), 1u);
+    EXPECT_EQ(m_pFrame->GetSearchCombo()->itemText(0), QStringLiteral("third"));
 }
 
 TEST_F(MainFrameProtocolTest, SearchHistoryKeepsItsEntriesAndDocuments)

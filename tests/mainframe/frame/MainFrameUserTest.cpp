@@ -13,6 +13,7 @@
 #include "tests/harness/QtTestHarness.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -107,6 +108,15 @@ public:
     }
     void OnFind() override { ++g_finds; }
     QLineEdit* m_pEdit;
+
+protected:
+    // As the program's find dialog does: its first field takes the focus
+    // whenever the dialog shows, the first time while it is being made.
+    void showEvent(QShowEvent* e) override
+    {
+        CDialog::showEvent(e);
+        m_pEdit->setFocus();
+    }
 };
 IMPLEMENT_DYNCREATE(CFrameTestFindDlg, CDialog)
 
@@ -115,6 +125,20 @@ template <class F> bool WaitFor(F condition)
 {
     return QTest::qWaitFor(condition, 3000);
 }
+
+// On X11 a line edit claims Ctrl+E (end of line), Ctrl+F, Ctrl+D and more
+// before any shortcut; the offscreen platform's fields claim none of them.
+// This filter claims every key for the field it watches, as X11 would.
+class ClaimEveryKey : public QObject
+{
+protected:
+    bool eventFilter(QObject*, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::ShortcutOverride)
+            pEvent->accept();
+        return false;
+    }
+};
 
 bool HasFocusInside(const QWidget* widget)
 {
@@ -190,6 +214,43 @@ TEST_F(MainFrameUserTest, CtrlF5KeyAndF5ButtonWithCtrlHeldReachTheCtrlF5Handler)
     EXPECT_EQ(view->m_commands.back(), 33552u);
 }
 
+TEST_F(MainFrameUserTest, TableKeysReachTheWindowFromTheBarFieldsAndEditingKeysStayThere)
+{
+    CMainFrame* frame = OpenActiveFrame();
+    ASSERT_NE(frame, nullptr);
+    CFrameSingleChild* child = OpenChild(u"Files");
+    ASSERT_NE(child, nullptr);
+    auto* view = dynamic_cast<CFrameTestView*>(child->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    ClaimEveryKey claim;
+    for (QComboBox* combo : {static_cast<QComboBox*>(frame->GetSearchCombo()),
+                             static_cast<QComboBox*>(frame->GetProjectCombo())})
+    {
+        ASSERT_NE(combo, nullptr);
+        QLineEdit* edit = combo->lineEdit();
+        ASSERT_NE(edit, nullptr);
+        edit->installEventFilter(&claim);
+        view->m_commands.clear();
+        edit->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return edit->hasFocus(); }));
+        QTest::keyClicks(edit, QStringLiteral("quokka"));
+        QTest::keyClick(edit, Qt::Key_Home);
+        // Ctrl+E opens the files explorer, not the end of the line.
+        QTest::keyClick(edit, Qt::Key_E, Qt::ControlModifier);
+        EXPECT_EQ(view->m_commands, std::vector<UINT>{32955});
+        EXPECT_EQ(edit->cursorPosition(), 0);
+        EXPECT_EQ(edit->text(), QStringLiteral("quokka"));
+        // Ctrl+Right moves by word, Ctrl+A selects the field's text.
+        QTest::keyClick(edit, Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(edit->cursorPosition(), 6);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("quokka"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        EXPECT_TRUE(edit->text().isEmpty());
+        EXPECT_EQ(view->m_commands, std::vector<UINT>{32955});
+    }
+}
+
 TEST_F(MainFrameUserTest, SideButtonSlidesThePaneOutAndAClickElsewhereCollapsesIt)
 {
     CProgramOptions::GetInstance().m_bUseHello = 1;
@@ -257,7 +318,11 @@ TEST_F(MainFrameUserTest, FindPaneTakesTheFocusF3PressesFindAndEscLeaves)
 {
     CMainFrame* frame = OpenActiveFrame();
     ASSERT_NE(frame, nullptr);
+    CFrameSingleChild* child = OpenChild(u"Files");
+    ASSERT_NE(child, nullptr);
     CDockingPane* pane = frame->FindPane(288);
+    // One click: the dialog made on the way takes the focus before it is in
+    // the pane, which must not count as a click elsewhere.
     QTest::mouseClick(pane->m_pSideButton, Qt::LeftButton);
     QWidget* panel = frame->GetPaneManager().GetSlideOutPanel();
     ASSERT_TRUE(WaitFor([&] { return panel->isVisible(); }));
@@ -266,7 +331,16 @@ TEST_F(MainFrameUserTest, FindPaneTakesTheFocusF3PressesFindAndEscLeaves)
     auto* dialog = dynamic_cast<CFrameTestFindDlg*>(view->GetDialog());
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(WaitFor([&] { return dialog->m_pEdit->hasFocus(); }));
-    EXPECT_GE(panel->width(), 180);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->isVisible());
+    // Wide enough for the dialog: nothing to scroll sideways.
+    EXPECT_GE(view->width(), 300);
+    EXPECT_FALSE(view->GetScrollArea()->horizontalScrollBar()->isVisible());
+    // The dialog asks for the view to work for: not its own pane's view,
+    // which has the focus now, but the window's.
+    ASSERT_EQ(frame->GetActiveViewAnywhere(), view);
+    NMPAYLOAD ask = MakeNotify(dialog->m_hWnd, 0, 1154);
+    EXPECT_EQ(::SendMessage(frame->m_hWnd, ask), LRESULT(child->GetActiveView()));
 
     // The bar's F3 button (and its key) follow the focus on the next turn.
     QCoreApplication::processEvents();

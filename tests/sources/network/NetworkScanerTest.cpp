@@ -64,15 +64,7 @@ protected:
         std::unique_ptr<SpiderProcessor> spider(factory.Create(&params));
         m_tree.reset(CreateIndex2File(1));
         spider->SetStartPaths({u"Network"});
-        spider->m_bIterative = false; // the network spider walks iteratively anyway
-        spider->m_pProcessor = &processor;
-        spider->m_pFiltersManager = &m_engine.m_runner.m_filters;
-        spider->m_pResourceEnumAbstractFactory = &m_engine.m_runner.m_registry;
-        spider->m_pStopEnum = &m_engine.m_runner.m_stop;
-        spider->SetIndex2File(m_tree.get());
-        const bool ok = spider->Run(depth);
-        spider->m_pProcessor = nullptr;
-        return ok;
+        return m_engine.m_runner.RunSpider(*spider, processor, m_tree.get(), 0, depth);
     }
 
     // A session of the test's own: a server of an earlier test may have had

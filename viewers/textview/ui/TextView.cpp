@@ -5,6 +5,8 @@
 #include "platform/VirtualKeys.h"
 #include "viewers/textview/ui/MarginPainter.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QBitmap>
 #include <QClipboard>
@@ -90,8 +92,123 @@ QCursor MakeMarginCursor()
     return QCursor(QPixmap::fromImage(image), 21, 5);
 }
 
+namespace
+{
+// The control draws its text itself: screen readers (and the program's
+// widget map) learn what it shows through its accessible value and text,
+// which hold the lines on the screen.
+class TextViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit TextViewAccessible(TextView* view) : QAccessibleWidget(view, QAccessible::EditableText)
+    {
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return Shown().text;
+        return QAccessibleWidget::text(kind);
+    }
+
+    // QAccessibleTextInterface, over the text on the screen.
+    void selection(int index, int* start, int* end) const override
+    {
+        const TextView::Shown shown = Shown();
+        const bool any = index == 0 && shown.selectionStart >= 0;
+        *start = any ? shown.selectionStart : 0;
+        *end = any ? shown.selectionEnd : 0;
+    }
+    int selectionCount() const override { return Shown().selectionStart >= 0 ? 1 : 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return Shown().caret; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override { return Shown().text.mid(start, end - start); }
+    int characterCount() const override { return int(Shown().text.size()); }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override
+    {
+        *start = *end = 0;
+        return QString();
+    }
+
+private:
+    TextView::Shown Shown() const { return static_cast<TextView*>(widget())->ShownText(); }
+};
+
+QAccessibleInterface* MakeTextViewAccessible(const QString&, QObject* object)
+{
+    auto* view = dynamic_cast<TextView*>(object);
+    return view ? new TextViewAccessible(view) : nullptr;
+}
+} // namespace
+
+TextView::Shown TextView::ShownText(int maxChars)
+{
+    Shown shown;
+    const uint64_t first = GetFirstVisibleLine();
+    const uint64_t last =
+        std::min<uint64_t>(first + uint64_t(std::max(1, m_visibleLines)), LineCount());
+    const bool selected = m_selectionKind == 1 && m_selAnchor != m_selEnd;
+    const uint64_t selFrom = std::min(m_selAnchor, m_selEnd);
+    const uint64_t selTo = std::max(m_selAnchor, m_selEnd);
+    uint64_t shownFrom = 0;
+    uint64_t shownTo = 0;
+    // Where a document offset falls in the shown text; -1 before it.
+    std::vector<std::pair<uint64_t, int>> lineStarts; // (document offset, shown offset)
+    for (uint64_t line = first; line < last && shown.text.size() < maxChars; ++line)
+    {
+        LineSpan span;
+        WString text;
+        if (!m_pTextDoc->LineFromNumber(line, span))
+            break;
+        ReadLineText(line, span, text);
+        while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r'))
+            text.pop_back();
+        if (line != first)
+            shown.text += QLatin1Char('\n');
+        if (line == first)
+            shownFrom = span.charStart;
+        lineStarts.emplace_back(span.charStart, int(shown.text.size()));
+        shown.text += QString::fromStdU16String(text);
+        shownTo = span.charStart + text.size();
+    }
+    shown.text.truncate(maxChars);
+    const auto place = [&](uint64_t offset)
+    {
+        int at = -1;
+        for (const auto& [start, where] : lineStarts)
+            if (offset >= start)
+                at = where + int(offset - start);
+        return std::min(at, int(shown.text.size()));
+    };
+    if (selected && selTo > shownFrom && selFrom < shownTo)
+    {
+        shown.selectionStart = place(std::max(selFrom, shownFrom));
+        shown.selectionEnd = place(std::min(selTo, shownTo));
+    }
+    if (m_nCursorOffset >= shownFrom && m_nCursorOffset <= shownTo)
+        shown.caret = place(m_nCursorOffset);
+    return shown;
+}
+
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    static const bool factoryInstalled = []
+    {
+        QAccessible::installFactory(&MakeTextViewAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setMouseTracking(true);

@@ -80,6 +80,18 @@ public:
     // The menu a right press shows (the resource named with WM_USER+71);
     // false when there is none.
     bool ShowResourceMenu(const QPoint& globalPos);
+    // What a screen reader is told the control shows (its accessible value
+    // and text): the lines on the screen, one "\n" after each but the last
+    // (at most maxChars characters), with the part of the selection and the
+    // caret that lie on them as offsets into that text (-1: none shown).
+    struct Shown
+    {
+        QString text;
+        int selectionStart = -1;
+        int selectionEnd = -1;
+        int caret = -1;
+    };
+    Shown ShownText(int maxChars = 4096);
 
 protected:
     bool event(QEvent* e) override;

@@ -105,7 +105,21 @@ TEST_F(ListWidgetTest, HeaderClickSortsAHundredThousandRows)
     QHeaderView* header = m_pList->GetHeader();
     const int x = header->sectionViewportPosition(2) + 20;
     const int y = m_pList->GetHeader()->CaptionHeight() / 2;
+    // The arrow is drawn at the right end of the section's caption.
+    const QRect arrowBox(header->sectionViewportPosition(2) + header->sectionSize(2) - 16, 2, 12,
+                         m_pList->GetHeader()->CaptionHeight() - 4);
+    const auto darkPixels = [&]
+    {
+        const QImage image = header->viewport()->grab().toImage();
+        int dark = 0;
+        for (int yy = arrowBox.top(); yy <= arrowBox.bottom(); ++yy)
+            for (int xx = arrowBox.left(); xx <= arrowBox.right(); ++xx)
+                dark += qGray(image.pixel(xx, yy)) < 100 ? 1 : 0;
+        return dark;
+    };
+    EXPECT_EQ(darkPixels(), 0);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    EXPECT_GE(darkPixels(), 4) << "no sort arrow is drawn";
     // The first click sorts descending: the arrow points down and the parent
     // hears of the change.
     EXPECT_EQ(m_pList->GetHeader()->GetSortArrowSection(), 2);

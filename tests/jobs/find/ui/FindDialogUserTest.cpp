@@ -248,15 +248,25 @@ const WPARAM* PayloadValue(const RecordingMainWindow::Note& note)
     return std::any_cast<WPARAM>(&note.payload);
 }
 
-TEST_F(FindDialogTest, EscapeHidesThePaneAndClosingWhileSearchingStopsFirst)
+TEST_F(FindDialogTest, EscapeInAFieldStaysEscapeElsewhereHidesThePaneAndStopsFirst)
 {
     AskingPrompt question;
     question.answer = [](const ErrorPromptRequest&) { return IDOK; };
     CThreadsManager::GetInstance().SetQuestion(&question);
     m_pDialog->SetTargetWindow(m_pPanel->m_hWnd);
-    Combo(1013)->setFocus();
+    // Escape while typing in a field leaves the field, its text and the
+    // pane as they are.
+    TypeInto(1015, "needle");
     m_main.notifies.clear();
-    QTest::keyClick(Combo(1013)->lineEdit(), Qt::Key_Escape);
+    QTest::keyClick(Combo(1015)->lineEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(m_main.Codes().empty());
+    EXPECT_TRUE(Combo(1015)->lineEdit()->hasFocus());
+    EXPECT_EQ(Combo(1015)->currentText(), QStringLiteral("needle"));
+
+    // Elsewhere in the dialog it hides the pane.
+    QWidget* subfolders = Control<QWidget>(1181);
+    subfolders->setFocus();
+    QTest::keyClick(subfolders, Qt::Key_Escape);
     ASSERT_EQ(m_main.Codes(), std::vector<UINT>{1159});
     ASSERT_TRUE(PayloadValue(m_main.notifies[0]));
     EXPECT_EQ(*PayloadValue(m_main.notifies[0]), 288u);

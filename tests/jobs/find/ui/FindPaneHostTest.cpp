@@ -23,7 +23,15 @@ TEST_F(FindDialogTest, HostedByTheFindViewEscapeReachesTheDialog)
     ASSERT_TRUE(types);
     QTest::mouseClick(types->lineEdit(), Qt::LeftButton);
     m_main.notifies.clear();
+    // In a field the dialog keeps Escape (the view would hand the focus to
+    // the main window); on a button it hides the pane.
     QTest::keyClick(types->lineEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(m_main.Codes().empty());
+    EXPECT_TRUE(types->lineEdit()->hasFocus());
+    auto* findAll = dialog->findChild<QWidget*>(QStringLiteral("1006"));
+    ASSERT_TRUE(findAll);
+    findAll->setFocus();
+    QTest::keyClick(findAll, Qt::Key_Escape);
     EXPECT_EQ(m_main.Codes(), std::vector<UINT>{1159});
     m_main.commands.clear();
     QTest::keyClick(types->lineEdit(), Qt::Key_F7, Qt::AltModifier);

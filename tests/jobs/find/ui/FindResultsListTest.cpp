@@ -407,6 +407,13 @@ TEST_F(FindResultsTest, FocusComingInTakesTheTargetAndItsFolder)
     EXPECT_EQ(Combo(1017)->currentText().toStdString(), m_tree.Path("docs"));
     EXPECT_EQ(Combo(1017)->itemText(0).toStdString(), m_tree.Path("docs"));
 
+    // A folder listing's paths end with the list separator: the look-in
+    // shows the folder alone.
+    m_pPanel->m_pDoc->SetResult(MakeResult(m_tree.Path("docs/") + ";", {{"alpha.txt", 0x20}}));
+    m_pHost->setFocus();
+    QTest::mouseClick(Combo(1013)->lineEdit(), Qt::LeftButton);
+    EXPECT_EQ(Combo(1017)->currentText().toStdString(), m_tree.Path("docs/"));
+
     // The main window's entry points.
     m_pDialog->SetFindText(u"from the bar");
     EXPECT_EQ(Combo(1015)->currentText(), QStringLiteral("from the bar"));

@@ -8,6 +8,10 @@
 #include "tests/support/TempTree.h"
 #include "tests/viewers/textview/TextFixtures.h"
 
+#include "platform/ui/WidgetMap.h"
+
+#include <QAccessible>
+
 #include "mainframe/commands/MenuResource.h"
 #include <QApplication>
 #include <QClipboard>
@@ -719,6 +723,67 @@ TEST(TextViewScroll, WheelKeysAndScrollBar)
                      shown.view.GetVisibleLines() * shown.view.GetLineHeight());
     EXPECT_EQ(scrolled.copy(text), fresh.copy(text));
     EXPECT_TRUE(ImageHasContent(scrolled.copy(text)));
+}
+
+// A screen reader (and the program's widget map) learns what the control
+// shows from its accessible value: the lines on the screen, which follow
+// the scrolling.
+TEST(TextViewAccessible, ValueIsTheTextOnTheScreen)
+{
+    Shown shown(Lines(500), QSize(640, 200));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&shown.view);
+    ASSERT_NE(iface, nullptr);
+    const int rows = shown.view.GetVisibleLines();
+    ASSERT_GT(rows, 2);
+    QStringList lines = iface->text(QAccessible::Value).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), rows);
+    EXPECT_EQ(lines.front(), QStringLiteral("line 000"));
+    EXPECT_EQ(lines[rows - 1], QStringLiteral("line %1").arg(rows - 1, 3, 10, QLatin1Char('0')));
+
+    ASSERT_TRUE(shown.view.ScrollTo(0, 250));
+    lines = iface->text(QAccessible::Value).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.front(), QStringLiteral("line 250"));
+    EXPECT_FALSE(iface->text(QAccessible::Value).contains(QStringLiteral("line 000")));
+    // The value stays short for a screen of long lines.
+    EXPECT_LE(shown.view.ShownText(100).text.size(), 100);
+
+    // The selection on the screen is the text interface's, as offsets into
+    // the value; one off the screen is none.
+    QAccessibleTextInterface* text = iface->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->selectionCount(), 0);
+    FindReplaceRequest request(u"line 252", u"", false, false, false, false, 0, true, 0);
+    ASSERT_EQ(shown.view.Find(request), 1);
+    ASSERT_EQ(text->selectionCount(), 1);
+    int start = 0, end = 0;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(text->text(start, end), QStringLiteral("line 252"));
+    EXPECT_EQ(text->cursorPosition(), end);
+    ASSERT_TRUE(shown.view.ScrollTo(0, 400));
+    EXPECT_EQ(text->selectionCount(), 0);
+}
+
+// The program's widget map reads both, as the end-to-end tests do, for a
+// control inside a window.
+TEST(TextViewAccessible, TheWidgetMapShowsTheTextAndTheSelection)
+{
+    QWidget window;
+    window.resize(640, 200);
+    auto* view = new TextView(&window);
+    view->setGeometry(window.rect());
+    const QFont font = TestFont();
+    view->SendMessage(WM_SETFONT, WPARAM(&font));
+    window.show();
+    const std::string bytes = Lines(50);
+    ASSERT_EQ(view->SendMessage(WM_USER + 28, bytes.size(), LPARAM(bytes.data())), 1);
+    QApplication::processEvents();
+    FindReplaceRequest request(u"line 002", u"", false, false, false, false, 0, true, 0);
+    ASSERT_EQ(view->Find(request), 1);
+    const QString map = DescribeVisibleWidgets();
+    EXPECT_TRUE(map.contains(QStringLiteral("\tline 000\\nline 001\\nline 002\\n")))
+        << map.toStdString();
+    EXPECT_TRUE(map.contains(QStringLiteral("\tselection\t\t\t"))) << map.toStdString();
+    EXPECT_TRUE(map.contains(QStringLiteral("\tline 002\n"))) << map.toStdString();
 }
 
 // Records the progress text the control passes on.

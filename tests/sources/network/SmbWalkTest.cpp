@@ -1,9 +1,7 @@
 // Walks over a real SMB share (smbd on 127.0.0.1, tests/support/SmbServer.h)
 // through the folder enumerator and the plain data stream, checked against
 // the walk of the shared folder on disk.
-#include "AssertCatcher.h"
-#include "DiskEngine.h"
-#include "RecordingProcessor.h"
+#include "tests/kestrin/AssertCatcher.h"
 
 #include "base/ErrorPrompt.h"
 #include "base/FileQueries.h"
@@ -13,6 +11,8 @@
 #include "platform/FileFaults.h"
 #include "platform/SmbSession.h"
 #include "platform/Utf8.h"
+#include "tests/kestrin/DiskEngine.h"
+#include "tests/kestrin/RecordingProcessor.h"
 #include "tests/support/SmbServer.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +86,7 @@ protected:
         const std::string reason = SmbServer::Unavailable();
         if (!reason.empty())
             GTEST_SKIP() << reason;
-        m_engine.m_filters.RegisterExtension(u"html", GetFilterHtml());
+        m_engine.m_runner.m_filters.RegisterExtension(u"html", GetFilterHtml());
     }
 
     // Walks the start paths into a new tree; for every resource handed over,
@@ -100,13 +100,7 @@ protected:
         for (const std::string& s : starts)
             paths.push_back(Utf8ToWide(s));
         spider.SetStartPaths(paths);
-        spider.m_pProcessor = &processor;
-        spider.m_pFiltersManager = &m_engine.m_filters;
-        spider.m_pResourceEnumAbstractFactory = &m_engine.m_registry;
-        spider.m_pStopEnum = &m_engine.m_stop;
-        spider.SetIndex2File(m_tree.get());
-        m_result = spider.Run(-1);
-        spider.m_pProcessor = nullptr;
+        m_result = m_engine.m_runner.RunSpider(spider, processor, m_tree.get());
         Walked walked;
         for (const auto& d : processor.m_done)
         {
@@ -224,8 +218,8 @@ TEST_F(SmbWalk, FolderOfTenThousandEntries)
     }
     ASSERT_TRUE(server.Start({{"pub", "pub"}})) << server.Log();
     // Names only: the listing is what is tried here, not 10,000 opens.
-    m_engine.m_filters.AddFilter(GetFilterNone()->Clone());
-    m_engine.m_filters.m_nMode = FiltersManager::ModeNone;
+    m_engine.m_runner.m_filters.AddFilter(GetFilterNone()->Clone());
+    m_engine.m_runner.m_filters.m_nMode = FiltersManager::ModeNone;
     const Walked walked = Walk({server.Address("pub")}, server.Address("pub"));
     EXPECT_TRUE(m_result);
     EXPECT_EQ(walked.size(), 10001u);
@@ -331,12 +325,7 @@ TEST_F(SmbWalk, ConcurrentWalksOfTwoShares)
         RecordingProcessor processor;
         SpiderProcessor spider(nullptr);
         spider.SetStartPaths({Utf8ToWide(server.Address(share))});
-        spider.m_pProcessor = &processor;
-        spider.m_pFiltersManager = &engine.m_filters;
-        spider.m_pResourceEnumAbstractFactory = &engine.m_registry;
-        spider.SetIndex2File(tree.get());
-        ok = spider.Run(-1);
-        spider.m_pProcessor = nullptr;
+        ok = engine.m_runner.RunSpider(spider, processor, tree.get());
         for (const auto& d : processor.m_done)
             out[WideToUtf8(tree->GetResourcePath(d.record))].data = d.data;
     };
