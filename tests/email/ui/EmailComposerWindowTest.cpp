@@ -5,6 +5,7 @@
 #include "app/core/ProgramOptions.h"
 #include "app/ui/VarkelDocManager.h"
 #include "email/XvrSMTPConnection.h"
+#include "email/ui/EmailsConfiguration.h"
 #include "email/ui/EmailsSend2Dlg.h"
 #include "mainframe/frame/MainFrame.h"
 #include "platform/Utf8.h"
@@ -25,8 +26,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -60,6 +63,7 @@ public:
     }
     bool Seen() const { return m_seen; }
     QString text; // a message box's text
+    QPointer<QWidget> answered;
 
 private:
     void Poll()
@@ -69,6 +73,7 @@ private:
             return;
         m_timer.stop();
         m_seen = true;
+        answered = modal;
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             text = box->text();
         m_answer(modal);
@@ -109,9 +114,10 @@ std::function<void(QWidget*)> TypeFileName(const std::string& path, QStringList*
             dialog->reject();
             return;
         }
+        // Put in whole (typing it opens the completer's list, which takes
+        // the Enter), then Enter as the user presses it.
         name->setFocus();
-        name->selectAll();
-        QTest::keyClicks(name, QString::fromStdString(path));
+        name->setText(QString::fromStdString(path));
         QTest::keyClick(name, Qt::Key_Return);
     };
 }
@@ -225,11 +231,19 @@ protected:
                          {
                              QWidget* modal = QApplication::activeModalWidget();
                              const bool answered = modals.empty() || modals.back()->Seen();
-                             if (answered && !modal && next < answers.size())
+                             // The next window once the answered one is gone
+                             // (another may already show in its place).
+                             const bool gone = modals.empty() || !modals.back()->answered ||
+                                               modals.back()->answered != modal;
+                             if (answered && gone && next < answers.size())
+                             {
                                  arm();
+                                 return;
+                             }
                              // A window no answer was meant for fails the test
                              // instead of waiting for ever.
-                             if (answered && modal && modal->isVisible() && next == answers.size())
+                             if (answered && gone && modal && modal->isVisible() &&
+                                 next == answers.size())
                              {
                                  auto* box = qobject_cast<QMessageBox*>(modal);
                                  ADD_FAILURE() << "unexpected " << modal->metaObject()->className()
@@ -249,6 +263,15 @@ protected:
         if (texts)
             for (const auto& m : modals)
                 texts->push_back(m->text);
+    }
+    // Whether the menu item is enabled as its menu opens.
+    bool MenuItemEnabled(UINT id)
+    {
+        QAction* action = m_pFrame->GetCommandAction(id);
+        for (QMenu* menu : m_pFrame->findChildren<QMenu*>())
+            if (menu->actions().contains(action))
+                emit menu->aboutToShow();
+        return action->isEnabled();
     }
     static WString TitleOf(CEmailsSend2Dlg* view) { return view->GetDocument()->GetTitle(); }
 
@@ -275,9 +298,8 @@ TEST_F(EmailComposerWindow, NewEmailOpensAnEmptyComposerThatTypingMarks)
     EXPECT_FALSE(view->GetDocument()->IsModified());
 
     // The menu's Send, Load and Save As reach the active composer.
-    m_pFrame->UpdateCommandUI();
     for (UINT id : {33653u, 33656u, 33657u})
-        EXPECT_TRUE(m_pFrame->GetCommandAction(id)->isEnabled()) << id;
+        EXPECT_TRUE(MenuItemEnabled(id)) << id;
 
     Type(view, 1208, QStringLiteral("ann@example.org, bob@example.org"));
     EXPECT_EQ(TitleOf(view), u"Email:  *");
@@ -412,7 +434,7 @@ TEST_F(EmailComposerWindow, MissingSettingsOpenTheConfigurationAndSendNothing)
                    {Press(QMessageBox::Ok),
                     [&](QWidget* w)
                     {
-                        configuration = w->inherits("CEmailsConfiguration");
+                        configuration = dynamic_cast<CEmailsConfiguration*>(w) != nullptr;
                         SaveTestImage(w->grab().toImage(), QStringLiteral("email-config-from-send"));
                         qobject_cast<QDialog*>(w)->reject();
                     }},
@@ -540,6 +562,8 @@ TEST_F(EmailComposerWindow, SavedAsAndLoadedInANewWindowTheFieldsReturn)
     {
         SCOPED_TRACE(c.name);
         CProgramOptions::GetInstance().m_bEmailsConfigHtml = c.html ? 1 : 0;
+        // Cyrillic and dashes need more than the default Latin-1.
+        CProgramOptions::GetInstance().m_strEmailsConfigEncodingCharset = u"utf-8";
         CEmailsSend2Dlg* view = NewEmail();
         ASSERT_NE(view, nullptr);
         Type(view, 1208, c.to);
@@ -689,7 +713,7 @@ TEST_F(EmailComposerWindow, EditCommandsActOnTheFocusedEditAndClosingAsks)
     ASSERT_NE(clean, nullptr);
     Click(clean, 1258);
     EXPECT_TRUE(QTest::qWaitFor([&] { FlushDeletes(); return m_pFrame->GetChildFrames().size() == windows - 1; }, 5000));
-    m_pFrame->UpdateCommandUI();
-    EXPECT_FALSE(m_pFrame->GetCommandAction(33653)->isEnabled()) << "no composer is active";
+    for (UINT id : {33653u, 33656u, 33657u})
+        EXPECT_FALSE(MenuItemEnabled(id)) << id << ": no composer is active";
 }
 } // namespace
