@@ -4,6 +4,7 @@
 #include "app/core/ProgramOptions.h"
 #include "base/FolderText.h"
 #include "email/ui/EmailsConfiguration.h"
+#include "email/ui/TranslateControls.h"
 #include "platform/Utf8.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/WinApp.h"
@@ -276,18 +277,7 @@ void CEmailsSend2Dlg::BuildControls()
 
 void CEmailsSend2Dlg::Translate()
 {
-    CAppStringTable& strings = CAppStringTable::GetInstance();
-    setWindowTitle(Q(strings.GetStringDef(m_keys[0], W(windowTitle()))));
-    for (const auto& [id, key] : m_keys)
-    {
-        if (id == 0)
-            continue;
-        QWidget* widget = m_controls.at(id);
-        if (auto* label = qobject_cast<QLabel*>(widget))
-            label->setText(Q(strings.GetStringDef(key, W(label->text()))));
-        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            button->setText(Q(strings.GetStringDef(key, W(button->text()))));
-    }
+    TranslateControls(*this, m_keys, m_controls);
 }
 
 void CEmailsSend2Dlg::OnInitialUpdate()
