@@ -716,4 +716,23 @@ TEST_F(EmailComposerWindow, EditCommandsActOnTheFocusedEditAndClosingAsks)
     for (UINT id : {33653u, 33656u, 33657u})
         EXPECT_FALSE(MenuItemEnabled(id)) << id << ": no composer is active";
 }
+
+TEST_F(EmailComposerWindow, YesOnClosingSavesTheMessageAsEml)
+{
+    CEmailsSend2Dlg* view = NewEmail();
+    ASSERT_NE(view, nullptr);
+    Type(view, 1208, QStringLiteral("ann@x.org"));
+    Type(view, 1215, QStringLiteral("kept"));
+    const size_t windows = m_pFrame->GetChildFrames().size();
+    const std::string path = m_tmp.Path("kept.eml");
+    ClickAnswering(view, 1258, {Press(QMessageBox::Yes), TypeFileName(path)});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            FlushDeletes();
+            return m_pFrame->GetChildFrames().size() == windows - 1;
+        },
+        5000));
+    EXPECT_NE(ReadAll(path).find("Subject: kept"), std::string::npos);
+}
 } // namespace
