@@ -82,6 +82,12 @@ void LoadFromEmlFile(CXvrSMTPMessage& message, const WString& path)
     message.m_Priority = PriorityFromXPriority(mime.m_nPriority);
     message.RemoveAllBodyParts();
     message.m_sCharset = mime.m_strCharset;
+    // The reader ends the last body line with a line end: the one the file
+    // needs before the next boundary or at its end, which the writer adds
+    // again. Kept, every load and save would add an empty line.
+    WString& text = mime.m_strBodyText;
+    if (text.ends_with(u"\r\n"))
+        text.resize(text.size() - 2);
     if (EqualsNoCase(mime.m_strBodyContentType, "text/plain"))
         message.AddTextBody(mime.m_strBodyText, "text/plain");
     else if (EqualsNoCase(mime.m_strBodyContentType, "text/html"))
@@ -221,7 +227,10 @@ bool CEmailComposer::LoadEml(const WString& path)
 
 bool CEmailComposer::SaveEml(const WString& path, std::string* error)
 {
-    const std::unique_ptr<CXvrSMTPMessage> message = BuildMessage(false, -1);
+    // A loaded message shown unchanged is written as it is: its fields name
+    // attachments that live in the loaded file, not on the disk.
+    const std::unique_ptr<CXvrSMTPMessage> built = m_pTmpMessage ? nullptr : BuildMessage(false, -1);
+    const CXvrSMTPMessage* message = m_pTmpMessage ? m_pTmpMessage.get() : built.get();
     if (!message || !message->SaveToDisk(path, error))
         return false;
     m_bModified = false;

@@ -56,8 +56,12 @@ struct EmailSendOutcome
 {
     int m_nMessage = 0; // in the order built, from 0
     bool m_bSent = false;
+    // A connection was tried (false when no server could be found).
+    bool m_bTried = false;
     WString m_strServer;
     std::string m_strError;
+    // The addresses of its To, Cc and Bcc.
+    std::vector<WString> m_recipients;
 };
 
 // Keeps, of the three lists together (To, then Cc, then Bcc, numbered from
@@ -91,8 +95,14 @@ public:
     // Loads an .eml file into the fields; it stays the message to send while
     // the fields are not changed. Nothing happens for a path that is not there.
     bool LoadEml(const WString& path);
-    // Writes the message of the fields as an .eml file; clears Modified.
+    // Writes the message of the fields (the loaded one while the fields show
+    // it unchanged) as an .eml file; clears Modified. False with the reason
+    // in `error`, an old file intact.
     bool SaveEml(const WString& path, std::string* error = nullptr);
+    // Whether every file of the attachments field can be attached; when one
+    // cannot, a message box names it and says why, and nothing may be built
+    // from the fields (a message must not go out without a file it names).
+    bool CheckAttachments(IEmailSendPrompts& prompts) const;
 
     // Any change of the fields: the loaded message is dropped, the document
     // counts as modified.
@@ -103,6 +113,8 @@ public:
 
     // Sends the message of the fields (or of the loaded file) to everyone
     // at once or, when the fields ask for it, one message per recipient.
+    // Messages that could not be delivered are named in one box at the end,
+    // with the server's last answer.
     std::vector<EmailSendOutcome> Send(IEmailSendPrompts& prompts);
 
     CXvrSMTPConnection& GetConnection() { return m_connection; }
@@ -110,6 +122,8 @@ public:
     EmailComposerFields m_fields;
 
 private:
+    std::vector<EmailSendOutcome> SendMessages(IEmailSendPrompts& prompts);
+
     CProgramOptions& m_options;
     std::unique_ptr<CXvrSMTPMessage> m_pTmpMessage;
     WString m_strLoadedPath;

@@ -17,6 +17,10 @@ constexpr uint32_t IDS_NEED_CONFIG_SETTINGS_FIRST = 654;
 constexpr uint32_t IDS_AT_LEAST_ONE_RECEIPIENT = 655;
 constexpr uint32_t IDS_UNABLE_DETERMINE_DOMAIN = 656;
 constexpr uint32_t IDS_UNABLE_PERFORM_DNS_MX_LOOKUP = 657;
+constexpr uint32_t IDS_EMAIL_NOT_DELIVERED = 651;
+constexpr uint32_t IDS_EMAIL_CANNOT_ATTACH = 652;
+// Recipients named in the box of a failed Send; the rest are counted.
+constexpr size_t kNamedRecipients = 10;
 
 WString Text(uint32_t id, const WChar* key)
 {
@@ -28,6 +32,26 @@ void ReplaceFirst(WString& text, const WString& what, const WString& with)
     const size_t at = text.find(what);
     if (at != WString::npos)
         text.replace(at, what.size(), with);
+}
+
+std::vector<WString> RecipientsOf(const CXvrSMTPMessage& message)
+{
+    std::vector<WString> out;
+    for (const auto* list : {&message.m_To, &message.m_CC, &message.m_BCC})
+        for (const CXvrSMTPAddress& a : *list)
+            out.push_back(a.m_sEmailAddress);
+    return out;
+}
+
+// "a@x, b@y, ... (+N)": a box stays readable with thousands of recipients.
+WString JoinRecipients(const std::vector<WString>& recipients)
+{
+    WString out;
+    for (size_t i = 0; i < recipients.size() && i < kNamedRecipients; ++i)
+        out += (i ? u", " : u"") + recipients[i];
+    if (recipients.size() > kNamedRecipients)
+        out += u", ... (+" + UIntToStr(uint32_t(recipients.size() - kNamedRecipients)) + u")";
+    return out;
 }
 
 // The wait cursor for as long as the Send runs.
@@ -45,18 +69,58 @@ private:
 };
 } // namespace
 
+bool CEmailComposer::CheckAttachments(IEmailSendPrompts& prompts) const
+{
+    AttachmentError error;
+    if (CXvrSMTPMessage::CheckAttachmentList(m_fields.m_strAttachments, error))
+        return true;
+    WString text = Text(IDS_EMAIL_CANNOT_ATTACH, u"IDS_EMAIL_CANNOT_ATTACH");
+    ReplaceFirst(text, u"%s", error.path);
+    ReplaceFirst(text, u"%s", Utf8ToWide(error.reason));
+    prompts.ShowMessageBox(text);
+    return false;
+}
+
 std::vector<EmailSendOutcome> CEmailComposer::Send(IEmailSendPrompts& prompts)
 {
-    std::vector<EmailSendOutcome> outcomes;
-    CProgramOptions& o = m_options;
-    const bool lookup = o.m_bEmailsConfigDnsLookup != 0;
-    if (o.m_strEmailsConfigAddress.empty() || (o.m_strEmailsConfigHost.empty() && !lookup))
+    const CProgramOptions& o = m_options;
+    if (o.m_strEmailsConfigAddress.empty() ||
+        (o.m_strEmailsConfigHost.empty() && !o.m_bEmailsConfigDnsLookup))
     {
         prompts.ShowMessageBox(Text(IDS_NEED_CONFIG_SETTINGS_FIRST, u"IDS_NEED_CONFIG_SETTINGS_FIRST"));
         if (prompts.ShowConfiguration())
             SetModified();
-        return outcomes;
+        return {};
     }
+    // The loaded message carries its own attachments; the fields name files.
+    if (!m_pTmpMessage && !CheckAttachments(prompts))
+        return {};
+    const std::vector<EmailSendOutcome> outcomes = SendMessages(prompts);
+    // A delivery that failed is said once, after the wait cursor is gone;
+    // the fields stay as they are for another try.
+    std::vector<WString> failed;
+    const std::string* lastAnswer = nullptr;
+    for (const EmailSendOutcome& outcome : outcomes)
+        if (outcome.m_bTried && !outcome.m_bSent)
+        {
+            failed.insert(failed.end(), outcome.m_recipients.begin(), outcome.m_recipients.end());
+            lastAnswer = &outcome.m_strError;
+        }
+    if (lastAnswer)
+    {
+        WString text = Text(IDS_EMAIL_NOT_DELIVERED, u"IDS_EMAIL_NOT_DELIVERED");
+        ReplaceFirst(text, u"%s", JoinRecipients(failed));
+        ReplaceFirst(text, u"%s", Utf8ToWide(*lastAnswer));
+        prompts.ShowMessageBox(text);
+    }
+    return outcomes;
+}
+
+std::vector<EmailSendOutcome> CEmailComposer::SendMessages(IEmailSendPrompts& prompts)
+{
+    std::vector<EmailSendOutcome> outcomes;
+    const CProgramOptions& o = m_options;
+    const bool lookup = o.m_bEmailsConfigDnsLookup != 0;
     const bool separate = m_fields.m_bSendSeparate;
     int n = separate ? 0 : -1;
     WaitCursor wait(prompts);
@@ -79,6 +143,7 @@ std::vector<EmailSendOutcome> CEmailComposer::Send(IEmailSendPrompts& prompts)
             break;
         EmailSendOutcome outcome;
         outcome.m_nMessage = int(outcomes.size());
+        outcome.m_recipients = RecipientsOf(*message);
         WString server = lookup ? WString() : o.m_strEmailsConfigHost;
         if (lookup)
         {
@@ -133,6 +198,7 @@ std::vector<EmailSendOutcome> CEmailComposer::Send(IEmailSendPrompts& prompts)
                 m_connection.ConnectToInternet();
             m_connection.SetBoundAddress(o.m_strEmailsConfigBoundIp);
             outcome.m_strServer = server;
+            outcome.m_bTried = true;
             if (m_connection.Connect(server, int(o.m_nEmailsConfigAuthenticationMethod),
                                      o.m_strEmailsConfigUserName, o.m_strEmailsConfigPassword,
                                      int(o.m_nEmailsConfigPort),

@@ -375,7 +375,7 @@ bool CXvrSMTPConnection::SendMessage(const CXvrSMTPMessage& message)
     if (!IsConnected())
         return Fail("not connected");
     if (!message.GetAttachmentErrors().empty())
-        return Fail("cannot read the attachment " + WideToUtf8(message.GetAttachmentErrors()[0]));
+        return Fail(message.GetAttachmentErrors()[0].Describe());
     const std::string from = WideToUtf8(message.m_From.m_sEmailAddress);
     if (!IsEnvelopeAddress(from))
         return Fail("no usable sender address");

@@ -7,6 +7,7 @@
 #include "platform/FileAccess.h"
 #include "platform/FileCopy.h"
 #include "platform/FileHandle.h"
+#include "platform/FileStatus.h"
 #include "platform/Utf8.h"
 
 #include <openssl/rand.h>
@@ -132,20 +133,62 @@ bool IsPlainType(const std::string& type)
            type.find_first_of("\r\n;\" ") == std::string::npos;
 }
 
-bool ReadFile(const WString& path, std::string& bytes)
+std::string MegaBytes(uint64_t bytes)
+{
+    return std::to_string(bytes >> 20) + " MB";
+}
+
+std::string TooLarge()
+{
+    return "the attachments of one message may hold at most " +
+           MegaBytes(CXvrSMTPMessage::kMaxAttachmentBytes);
+}
+
+// Why a piece of an attachment list is no file to attach; empty when it is
+// one of at most maxBytes (its size in `size`).
+std::string AttachableFile(const WString& path, uint64_t maxBytes, uint64_t& size)
+{
+    FileStatus status;
+    if (!GetFileStatus(WideToUtf8(path), status, true))
+        return std::strerror(errno);
+    if (status.IsFolder())
+        return "it is a folder";
+    if (!status.IsRegular())
+        return "it is not a regular file";
+    size = status.size;
+    if (status.size > maxBytes)
+        return TooLarge();
+    return std::string();
+}
+
+// The file's bytes, never more than maxBytes (a file that grew meanwhile
+// is refused, not cut).
+bool ReadFile(const WString& path, uint64_t maxBytes, std::string& bytes, std::string& why)
 {
     FileHandle file(OpenFileForRead(WideToUtf8(path)));
     if (!file.IsValid())
+    {
+        why = errno == EINVAL ? "it is not a regular file" : std::strerror(errno);
         return false;
+    }
     bytes.clear();
     char chunk[65536];
     for (uint64_t at = 0;;)
     {
         const int64_t n = ReadAt(file.Get(), chunk, sizeof chunk, at);
         if (n < 0)
+        {
+            why = std::strerror(errno);
             return false;
+        }
         if (n == 0)
             return true;
+        if (uint64_t(n) > maxBytes - at)
+        {
+            bytes.clear();
+            why = TooLarge();
+            return false;
+        }
         bytes.append(chunk, size_t(n));
         at += uint64_t(n);
     }
@@ -158,11 +201,22 @@ WString BaseName(const WString& path)
 }
 } // namespace
 
-bool CXvrSMTPBodyPart::SetFilename(const WString& path)
+std::string AttachmentError::Describe() const
+{
+    return "cannot read the attachment " + WideToUtf8(path) + ": " + reason;
+}
+
+bool CXvrSMTPBodyPart::SetFilename(const WString& path, uint64_t maxBytes, std::string* why)
 {
     std::string bytes;
-    if (!ReadFile(path, bytes))
+    uint64_t size = 0;
+    std::string reason = AttachableFile(path, maxBytes, size);
+    if (!reason.empty() || !ReadFile(path, maxBytes, bytes, reason))
+    {
+        if (why)
+            *why = reason;
         return false;
+    }
     m_sFilename = path;
     SetTitle(BaseName(path));
     m_sBytes = std::move(bytes);
@@ -209,9 +263,9 @@ void CXvrSMTPMessage::AddHTMLBody(const WString& html, const WString& /*contentB
     m_sRootMimeType = rootMimeType;
 }
 
-bool CXvrSMTPMessage::AddMultipleAttachments(const WString& files)
+std::vector<WString> CXvrSMTPMessage::SplitAttachmentList(const WString& files)
 {
-    bool all = true;
+    std::vector<WString> pieces;
     size_t start = 0;
     for (size_t i = 0; i <= files.size(); ++i)
     {
@@ -220,15 +274,54 @@ bool CXvrSMTPMessage::AddMultipleAttachments(const WString& files)
         WString path = files.substr(start, i - start);
         start = i + 1;
         TrimBlanks(path);
-        if (path.empty())
-            continue;
-        CXvrSMTPBodyPart part;
-        if (!part.SetFilename(path))
+        if (!path.empty())
+            pieces.push_back(std::move(path));
+    }
+    return pieces;
+}
+
+bool CXvrSMTPMessage::CheckAttachmentList(const WString& files, AttachmentError& error)
+{
+    uint64_t total = 0;
+    for (const WString& path : SplitAttachmentList(files))
+    {
+        uint64_t size = 0;
+        std::string why = AttachableFile(path, kMaxAttachmentBytes - total, size);
+        if (why.empty())
         {
-            m_vecAttachmentErrors.push_back(path);
+            // Readable for this user: opened, not read.
+            FileHandle file(OpenFileForRead(WideToUtf8(path)));
+            if (!file.IsValid())
+                why = std::strerror(errno);
+        }
+        if (!why.empty())
+        {
+            error = {path, why};
+            return false;
+        }
+        total += size;
+    }
+    return true;
+}
+
+bool CXvrSMTPMessage::AddMultipleAttachments(const WString& files)
+{
+    uint64_t total = 0;
+    for (const CXvrSMTPBodyPart& part : m_parts)
+        total += part.GetBytes().size();
+    bool all = true;
+    for (const WString& path : SplitAttachmentList(files))
+    {
+        CXvrSMTPBodyPart part;
+        std::string why;
+        if (total > kMaxAttachmentBytes ||
+            !part.SetFilename(path, kMaxAttachmentBytes - total, &why))
+        {
+            m_vecAttachmentErrors.push_back({path, why.empty() ? TooLarge() : why});
             all = false;
             continue;
         }
+        total += part.GetBytes().size();
         AddBodyPart(std::move(part));
     }
     return all;
@@ -348,6 +441,12 @@ std::string CXvrSMTPMessage::GenerateMessage(bool forSending) const
 
 bool CXvrSMTPMessage::SaveToDisk(const WString& path, std::string* error) const
 {
+    if (!m_vecAttachmentErrors.empty())
+    {
+        if (error)
+            *error = m_vecAttachmentErrors[0].Describe();
+        return false;
+    }
     const std::string name = WideToUtf8(path);
     const size_t slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : name.substr(0, std::max<size_t>(slash, 1));

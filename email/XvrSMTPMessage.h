@@ -27,9 +27,11 @@
 class CXvrSMTPBodyPart
 {
 public:
-    // Reads the file; the title becomes its name without the folder. False
-    // (nothing kept) when the file cannot be read.
-    bool SetFilename(const WString& path);
+    // Reads the file, a regular file of at most maxBytes; the title becomes
+    // its name without the folder. False (nothing kept, the reason in `why`)
+    // when it is no such file or cannot be read.
+    bool SetFilename(const WString& path, uint64_t maxBytes = UINT64_MAX,
+                     std::string* why = nullptr);
     // A name without a file behind it (an attachment taken from another
     // message); the title is its last part.
     void SetName(const WString& name);
@@ -50,9 +52,24 @@ private:
     std::string m_sBytes;
 };
 
+// A file of an attachment list that cannot be attached, and why.
+struct AttachmentError
+{
+    WString path;
+    std::string reason;
+
+    // "cannot read the attachment PATH: REASON"
+    std::string Describe() const;
+};
+
 class CXvrSMTPMessage
 {
 public:
+    // What the attached files of one message may hold in all: a message is
+    // built in memory, base64 makes it a third larger, so more is refused
+    // before anything is read.
+    static constexpr uint64_t kMaxAttachmentBytes = uint64_t(256) << 20;
+
     enum Priority
     {
         NoPriority = 0,
@@ -98,19 +115,30 @@ public:
     const std::string& GetRootMimeType() const { return m_sRootMimeType; }
 
     // Attaches each file of a list split at "," and ";" (pieces trimmed,
-    // empty ones skipped) and makes the message MIME. A file that cannot be
-    // read is remembered (GetAttachmentErrors): such a message is never sent.
+    // empty ones skipped) and makes the message MIME. A piece that is no
+    // readable regular file, or one past kMaxAttachmentBytes in all, is
+    // remembered (GetAttachmentErrors): such a message is never sent or saved.
     bool AddMultipleAttachments(const WString& files);
+    // The pieces of an attachment list, as AddMultipleAttachments takes them.
+    static std::vector<WString> SplitAttachmentList(const WString& files);
+    // Whether every piece of the list could be attached, without reading the
+    // files; false with the first piece that could not.
+    static bool CheckAttachmentList(const WString& files, AttachmentError& error);
     void AddBodyPart(CXvrSMTPBodyPart part);
     // The bodies and every attachment go.
     void RemoveAllBodyParts();
     const std::vector<CXvrSMTPBodyPart>& GetBodyParts() const { return m_parts; }
-    const std::vector<WString>& GetAttachmentErrors() const { return m_vecAttachmentErrors; }
+    const std::vector<AttachmentError>& GetAttachmentErrors() const
+    {
+        return m_vecAttachmentErrors;
+    }
 
     // The whole message, CR LF lines; with `forSending`, no Bcc field.
     std::string GenerateMessage(bool forSending) const;
     // Writes the message as an .eml file (Bcc kept) through a temporary file
-    // renamed over the old one; false with the reason in `error`.
+    // renamed over the old one; false with the reason in `error`, the old
+    // file intact. A message with an attachment that could not be read is
+    // not written.
     bool SaveToDisk(const WString& path, std::string* error = nullptr) const;
 
 private:
@@ -122,5 +150,5 @@ private:
     bool m_bHasHTML = false;
     std::string m_sRootMimeType = "text/plain";
     std::vector<CXvrSMTPBodyPart> m_parts;
-    std::vector<WString> m_vecAttachmentErrors;
+    std::vector<AttachmentError> m_vecAttachmentErrors;
 };

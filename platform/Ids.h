@@ -62,6 +62,7 @@ constexpr UINT IDR_TOOLBAR_PRIORITY = 138;
 constexpr UINT IDR_MENU_COMBO_EDIT = 397;
 
 // Edit commands.
+constexpr UINT ID_EDIT_CLEAR = 57632;
 constexpr UINT ID_EDIT_COPY = 57634;
 constexpr UINT ID_EDIT_CUT = 57635;
 constexpr UINT ID_EDIT_PASTE = 57637;

@@ -14,11 +14,51 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace
 {
+// OpenSSL writes to the socket with write(), which raises SIGPIPE when the
+// peer has gone: that signal would end the program. While this lives the
+// thread holds SIGPIPE back, and one raised meanwhile is taken away unseen;
+// the write itself fails with EPIPE and is reported as any other failure.
+class SigPipeHeld
+{
+public:
+    SigPipeHeld()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        m_bWasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        m_bHeld = pthread_sigmask(SIG_BLOCK, &m_pipe, &m_previous) == 0;
+    }
+    ~SigPipeHeld()
+    {
+        if (!m_bHeld)
+            return;
+        if (!m_bWasPending)
+        {
+            const timespec now{0, 0};
+            while (sigtimedwait(&m_pipe, nullptr, &now) == SIGPIPE)
+            {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    SigPipeHeld(const SigPipeHeld&) = delete;
+    SigPipeHeld& operator=(const SigPipeHeld&) = delete;
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_previous;
+    bool m_bWasPending = false;
+    bool m_bHeld = false;
+};
+
 std::mutex g_trustLock;
 std::string g_trustFile;
 
@@ -78,7 +118,10 @@ bool CTlsSocket::IsTls() const
 void CTlsSocket::Close()
 {
     if (m_pTls && m_pTls->ssl && m_fd >= 0)
+    {
+        const SigPipeHeld held;
         SSL_shutdown(m_pTls->ssl); // best effort, never waits
+    }
     m_pTls.reset();
     if (m_fd >= 0)
         ::close(m_fd);
@@ -221,7 +264,11 @@ bool CTlsSocket::StartTls(const std::string& host, std::string& error)
     for (;;)
     {
         ERR_clear_error();
-        const int done = SSL_connect(tls->ssl);
+        int done = 0;
+        {
+            const SigPipeHeld held;
+            done = SSL_connect(tls->ssl);
+        }
         if (done == 1)
             break;
         const int reason = SSL_get_error(tls->ssl, done);
@@ -261,7 +308,11 @@ bool CTlsSocket::SendAll(std::string_view data, std::string& error)
         if (IsTls())
         {
             ERR_clear_error();
-            const int n = SSL_write(m_pTls->ssl, data.data(), int(std::min<size_t>(data.size(), 1 << 20)));
+            int n = 0;
+            {
+                const SigPipeHeld held;
+                n = SSL_write(m_pTls->ssl, data.data(), int(std::min<size_t>(data.size(), 1 << 20)));
+            }
             if (n > 0)
             {
                 data.remove_prefix(size_t(n));
@@ -310,7 +361,12 @@ bool CTlsSocket::Fill(std::string& error)
         if (IsTls())
         {
             ERR_clear_error();
-            const int n = SSL_read(m_pTls->ssl, chunk, sizeof chunk);
+            int n = 0;
+            {
+                // A read may answer the peer (an alert, a key update).
+                const SigPipeHeld held;
+                n = SSL_read(m_pTls->ssl, chunk, sizeof chunk);
+            }
             if (n > 0)
             {
                 m_buffer.append(chunk, size_t(n));

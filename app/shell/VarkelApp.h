@@ -35,7 +35,6 @@ constexpr UINT ID_EXIT_ALT_F4 = 33563;
 constexpr UINT ID_EXIT_ALT_SHIFT_F4 = 33599;
 constexpr UINT ID_FOLDERS_TREE = 32956;
 constexpr UINT ID_CONSOLE = 33396;
-constexpr UINT ID_EDIT_CLEAR = 57632;
 constexpr UINT ID_RESTORE_DOCUMENTS = 33245;
 
 class CVarkelApp : public CWinApp

@@ -93,6 +93,12 @@ bool CVarkelDoc::OnOpenDocument(const WChar* lpszPathName)
 bool CVarkelDoc::DoSave(const WChar* lpszPathName, bool)
 {
     WString path = lpszPathName ? WString(lpszPathName) : WString();
+    // Such a view has its own file dialog and formats, and says whether it
+    // wrote: a closing window must not go when the save was cancelled or
+    // failed.
+    for (CView* view : WindowViewsOf(this))
+        if (auto* saver = dynamic_cast<IViewSavesDocument*>(view))
+            return saver->SaveDocumentTo(path);
     if (path.empty())
     {
         const WString filter = CAppStringTable::GetInstance().GetString(173, u"IDS_TEXTFILESMASK");

@@ -71,6 +71,19 @@ protected:
     ~IViewerDocument() = default;
 };
 
+// A view of a plain document that writes the document itself, in its own
+// format and with its own file dialog: the document's save is its save.
+class IViewSavesDocument
+{
+public:
+    // Writes the document to the path, or, with an empty path, to the
+    // document's path, asking for a name when it has none; true when written.
+    virtual bool SaveDocumentTo(const WString& path) = 0;
+
+protected:
+    ~IViewSavesDocument() = default;
+};
+
 // " *" after the title while modified; the same title otherwise.
 WString MakeModifiedTitle(const WString& title, bool modified);
 
@@ -86,7 +99,9 @@ public:
     void SetModifiedFlag(bool bModified = true) override;
     // Stores the path and reads nothing.
     bool OnOpenDocument(const WChar* lpszPathName) override;
-    // Each view saves the document: it gets the path and ID_FILE_SAVE.
+    // Each view saves the document: it gets the path and ID_FILE_SAVE; a
+    // view that saves the document itself (IViewSavesDocument) is asked
+    // alone, and its answer counts.
     bool DoSave(const WChar* lpszPathName, bool bReplace = true) override;
 };
 

@@ -3,6 +3,10 @@
 const std::vector<UiBenchCommand>& GetUiBenchCommands()
 {
     static const std::vector<UiBenchCommand> commands = {
+        {"composer",
+         "[--rounds R] [WORK_DIR]: a 30 MB .eml opened in a composer until painted, then Save "
+         "As, against Python's e-mail package reading and writing it",
+         RunComposer},
         {"messages",
          "[--sends N] [--posts N] [--rounds R]: SendMessage and PostMessage against Qt's "
          "blocking queued call and postEvent",

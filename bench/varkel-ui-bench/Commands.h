@@ -30,3 +30,4 @@ int RunHexView(const std::vector<std::string>& args);
 int RunSetupDialogs(const std::vector<std::string>& args);
 int RunIndexParams(const std::vector<std::string>& args);
 int RunPrompt(const std::vector<std::string>& args);
+int RunComposer(const std::vector<std::string>& args);

@@ -1,7 +1,7 @@
 #include "email/ui/EmailsConfiguration.h"
 
-#include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
+#include "email/ui/TranslateControls.h"
 #include "platform/ui/WinApp.h"
 
 #include <QCheckBox>
@@ -253,20 +253,7 @@ void CEmailsConfiguration::ShowValues()
 
 void CEmailsConfiguration::Translate()
 {
-    CAppStringTable& strings = CAppStringTable::GetInstance();
-    setWindowTitle(Q(strings.GetStringDef(m_keys[0], W(windowTitle()))));
-    for (const auto& [id, key] : m_keys)
-    {
-        if (id == 0)
-            continue;
-        QWidget* widget = m_controls.at(id);
-        if (auto* box = qobject_cast<QGroupBox*>(widget))
-            box->setTitle(Q(strings.GetStringDef(key, W(box->title()))));
-        else if (auto* labelWidget = qobject_cast<QLabel*>(widget))
-            labelWidget->setText(Q(strings.GetStringDef(key, W(labelWidget->text()))));
-        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            button->setText(Q(strings.GetStringDef(key, W(button->text()))));
-    }
+    TranslateControls(*this, m_keys, m_controls);
 }
 
 bool CEmailsConfiguration::OnInitDialog()

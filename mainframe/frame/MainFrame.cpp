@@ -91,6 +91,7 @@ ON_UPDATE_COMMAND_UI(32784, &CMainFrame::OnUpdateBack)
 ON_COMMAND(32955, &CMainFrame::OnFilesExplorer)
 ON_COMMAND(32954, &CMainFrame::OnNewFileManager)
 ON_COMMAND(33655, &CMainFrame::OnEmailConfigure)
+ON_COMMAND(33654, &CMainFrame::OnNewEmail)
 END_MESSAGE_MAP()
 
 namespace

@@ -302,6 +302,8 @@ protected:
     // E-mails > Configure: the e-mail configuration dialog, made by its
     // run-time class name (nothing happens in a program without it).
     void OnEmailConfigure();
+    // E-mails > New Email: an empty composer window.
+    void OnNewEmail();
     void OnTimer(UINT_PTR nIDEvent);
     void OnUpdateLockIndicator(CCmdUI* pCmdUI);
     void OnUpdateOverwriteIndicator(CCmdUI* pCmdUI);

@@ -1,6 +1,7 @@
 // The main window's e-mail commands.
 #include "mainframe/frame/MainFrame.h"
 
+#include "app/ui/VarkelDocManager.h"
 #include "platform/ui/Dialog.h"
 
 #include <memory>
@@ -14,4 +15,10 @@ void CMainFrame::OnEmailConfigure()
     // Owned by the main window, as a dialog.
     dialog->setParent(this, dialog->windowFlags() | Qt::Dialog);
     dialog->DoModal();
+}
+
+void CMainFrame::OnNewEmail()
+{
+    if (CVarkelDocManager* docs = GetVarkelDocManager())
+        docs->OpenEmailWindow(WString());
 }

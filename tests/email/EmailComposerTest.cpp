@@ -11,11 +11,14 @@
 #include "platform/MxLookup.h"
 #include "platform/Utf8.h"
 #include "tests/email/EmailTestSupport.h"
+#include "tests/support/FileCallsAsNobody.h"
 #include "tests/support/SmtpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -225,7 +228,7 @@ TEST_F(EmailComposerTest, SavedAndLoadedBackTheFieldsAndSettingsReturn)
     // The saved file keeps Bcc so that loading gives it back.
     EXPECT_EQ(loaded.m_fields.m_strBcc, u"secret@w.org");
     EXPECT_EQ(loaded.m_fields.m_strSubject, u"Grüße");
-    EXPECT_EQ(loaded.m_fields.m_strBody, u"<p>Hallo</p>\r\n");
+    EXPECT_EQ(loaded.m_fields.m_strBody, u"<p>Hallo</p>"); // no line end added
     EXPECT_EQ(loaded.m_fields.m_strAttachments, u"pic.png");
     // An HTML body ticks the HTML setting (and MIME with it), the sender
     // becomes the configured one, the priority comes back.
@@ -410,7 +413,15 @@ TEST_F(EmailSendTest, ARefusedConnectionEndsNothingAndASecondSendClosesTheFirst)
     EXPECT_FALSE(outcomes[1].m_bSent);
     EXPECT_NE(outcomes[1].m_strError.find("554"), std::string::npos) << outcomes[1].m_strError;
     EXPECT_TRUE(outcomes[2].m_bSent);
-    EXPECT_TRUE(prompts.boxes.empty());
+    // The one that did not go is said, with the server's answer.
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes[0].rfind(u"The email could not be sent to: two@x.org\n\n"
+                                     u"The server's last answer: ",
+                                     0),
+              0u)
+        << WideToUtf8(prompts.boxes[0]);
+    EXPECT_NE(prompts.boxes[0].find(u"554"), WString::npos);
+    prompts.boxes.clear();
     std::vector<ReceivedMail> mails = server.Messages();
     ASSERT_EQ(mails.size(), 2u);
     EXPECT_EQ(mails[0].rcptTo, std::vector<std::string>{"<one@x.org> "});
@@ -421,8 +432,121 @@ TEST_F(EmailSendTest, ARefusedConnectionEndsNothingAndASecondSendClosesTheFirst)
     composer.m_fields.m_bSendSeparate = false;
     composer.m_fields.m_strTo = u"again@x.org";
     ASSERT_EQ(composer.Send(prompts).size(), 1u);
+    EXPECT_TRUE(prompts.boxes.empty()) << "a Send that went through says nothing";
     EXPECT_EQ(server.Count("QUIT"), quits + 1);
     EXPECT_EQ(server.Lines("OPEN").size(), 4u);
     EXPECT_EQ(server.Messages().size(), 3u);
+}
+TEST_F(EmailSendTest, AFileThatCannotBeAttachedStopsTheSendAndTheSave)
+{
+    SmtpServer server("plain");
+    ASSERT_TRUE(server.Start()) << server.Log();
+    UseServer(server, false);
+    m_tmp.File("ok.txt", "fine");
+    m_tmp.Folder("folder");
+    ASSERT_EQ(::mkfifo(m_tmp.Path("pipe").c_str(), 0644), 0);
+    m_tmp.File("secret.txt", "secret", 0600);
+    m_tmp.File("a;b.txt", "one name");
+    // Sparse: their sizes cost no disk and are never read.
+    for (const char* big : {"2gib.bin", "200a.bin", "200b.bin"})
+        m_tmp.File(big, "");
+    ASSERT_EQ(::truncate(m_tmp.Path("2gib.bin").c_str(), off_t(2) << 30), 0);
+    ASSERT_EQ(::truncate(m_tmp.Path("200a.bin").c_str(), off_t(200) << 20), 0);
+    ASSERT_EQ(::truncate(m_tmp.Path("200b.bin").c_str(), off_t(200) << 20), 0);
+    const std::string ok = m_tmp.Path("ok.txt");
+    struct Case
+    {
+        std::string attachments;
+        std::string named; // the piece the box names
+        const char* reason;
+        bool asNobody;
+    } const cases[] = {
+        {ok + ", " + m_tmp.Path("gone.pdf"), m_tmp.Path("gone.pdf"), "No such file or directory",
+         false},
+        {m_tmp.Path("folder"), m_tmp.Path("folder"), "it is a folder", false},
+        {m_tmp.Path("pipe") + "; " + ok, m_tmp.Path("pipe"), "it is not a regular file", false},
+        {ok + "," + m_tmp.Path("secret.txt"), m_tmp.Path("secret.txt"), "Permission denied", true},
+        {m_tmp.Path("2gib.bin"), m_tmp.Path("2gib.bin"),
+         "the attachments of one message may hold at most 256 MB", false},
+        {m_tmp.Path("200a.bin") + ", " + m_tmp.Path("200b.bin"), m_tmp.Path("200b.bin"),
+         "the attachments of one message may hold at most 256 MB", false},
+        // A name holding ";" is two pieces, neither of them a file.
+        {m_tmp.Path("a;b.txt"), m_tmp.Path("a"), "No such file or directory", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attachments);
+        CEmailComposer composer(m_options);
+        composer.m_fields.m_strTo = u"ann@x.org, bob@x.org";
+        composer.m_fields.m_bSendSeparate = true;
+        composer.m_fields.m_strSubject = u"the figures";
+        composer.m_fields.m_strAttachments = Utf8ToWide(c.attachments);
+        const WString box = u"The file \"" + Utf8ToWide(c.named) +
+                            u"\" cannot be attached: " + Utf8ToWide(c.reason) +
+                            u".\nNothing was sent or saved.";
+        const WString saved = Utf8ToWide(m_tmp.Path("saved.eml"));
+        ScriptedPrompts prompts;
+        std::string error;
+        {
+            std::unique_ptr<FileCallsAsNobody> nobody;
+            if (c.asNobody)
+            {
+                // nobody may pass the folder and read the other files.
+                ::chmod(m_tmp.Root().c_str(), 0755);
+                if (::geteuid() != 0)
+                    ::chmod(m_tmp.Path("secret.txt").c_str(), 0);
+                nobody = std::make_unique<FileCallsAsNobody>();
+            }
+            EXPECT_TRUE(composer.Send(prompts).empty());
+            EXPECT_FALSE(composer.SaveEml(saved, &error));
+        }
+        EXPECT_EQ(prompts.boxes, Names{box});
+        EXPECT_EQ(prompts.cursor, 0);
+        EXPECT_TRUE(server.Messages().empty());
+        EXPECT_NE(error.find("cannot read the attachment " + c.named), std::string::npos) << error;
+        EXPECT_NE(::access(m_tmp.Path("saved.eml").c_str(), F_OK), 0) << "nothing half-saved";
+    }
+    // Without the bad piece the message goes out.
+    CEmailComposer composer(m_options);
+    composer.m_fields.m_strTo = u"ann@x.org";
+    composer.m_fields.m_strAttachments = Utf8ToWide(ok + "; " + m_tmp.Path("folder") + "/../ok.txt");
+    ScriptedPrompts prompts;
+    const std::vector<EmailSendOutcome> outcomes = composer.Send(prompts);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].m_bSent) << outcomes[0].m_strError;
+    EXPECT_TRUE(prompts.boxes.empty());
+}
+
+TEST_F(EmailComposerTest, ALoadedMessageIsSavedWithItsAttachments)
+{
+    std::string binary;
+    for (int i = 0; i < 1000; ++i)
+        binary.push_back(char(i * 13));
+    m_tmp.File("data.bin", binary);
+    CEmailComposer composer(m_options);
+    composer.m_fields.m_strTo = u"ann@x.org";
+    composer.m_fields.m_strSubject = u"data";
+    composer.m_fields.m_strBody = u"attached";
+    composer.m_fields.m_strAttachments = Utf8ToWide(m_tmp.Path("data.bin"));
+    ASSERT_TRUE(composer.SaveEml(Utf8ToWide(m_tmp.Path("first.eml"))));
+
+    // Loaded elsewhere, the fields name "data.bin", which is no file there.
+    CProgramOptions other;
+    CEmailComposer loaded(other);
+    ASSERT_TRUE(loaded.LoadEml(Utf8ToWide(m_tmp.Path("first.eml"))));
+    EXPECT_EQ(loaded.m_fields.m_strAttachments, u"data.bin");
+    std::string error;
+    ASSERT_TRUE(loaded.SaveEml(Utf8ToWide(m_tmp.Path("second.eml")), &error)) << error;
+    const auto again = loaded.BuildMessageFromEml(Utf8ToWide(m_tmp.Path("second.eml")), false, -1);
+    ASSERT_EQ(again->GetBodyParts().size(), 1u);
+    EXPECT_EQ(again->GetBodyParts()[0].GetBytes(), binary);
+    // Load and save add no empty line to the body.
+    EXPECT_EQ(loaded.m_fields.m_strBody, u"attached");
+    EXPECT_EQ(again->GetTextBody(), u"attached");
+    // Once edited, the fields are the message, and their names must be
+    // files.
+    loaded.SetModified();
+    EXPECT_FALSE(loaded.SaveEml(Utf8ToWide(m_tmp.Path("third.eml")), &error));
+    EXPECT_NE(error.find("cannot read the attachment data.bin"), std::string::npos) << error;
 }
 } // namespace
