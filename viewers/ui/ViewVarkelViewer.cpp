@@ -184,6 +184,25 @@ ON_UPDATE_COMMAND_UI(ID_VIEWER_GOTO_OFFSET, &CViewVarkelViewer::OnUpdateTextOrHe
 ON_UPDATE_COMMAND_UI(ID_VIEWER_SETTINGS, &CViewVarkelViewer::OnUpdateTextOrHex)
 ON_UPDATE_COMMAND_UI(ID_VIEWER_SETTINGS_MENU, &CViewVarkelViewer::OnUpdateTextOrHex)
 ON_COMMAND(ID_EDIT_HOT_PATHS, &CViewVarkelViewer::OnEditHotPaths)
+ON_COMMAND(kCmdToggleEdit, &CViewVarkelViewer::OnToggleEdit)
+ON_COMMAND(kCmdWordWrapKey, &CViewVarkelViewer::OnWordWrap)
+ON_COMMAND(kCmdWordWrap, &CViewVarkelViewer::OnWordWrap)
+ON_UPDATE_COMMAND_UI(kCmdWordWrap, &CViewVarkelViewer::OnUpdateWordWrap)
+ON_COMMAND(kCmdLineNumbers, &CViewVarkelViewer::OnLineNumbers)
+ON_COMMAND(kCmdNextFilter, &CViewVarkelViewer::OnNextFilter)
+ON_COMMAND(kCmdPreviousFilter, &CViewVarkelViewer::OnPreviousFilter)
+ON_UPDATE_COMMAND_UI(kCmdNextFilter, &CViewVarkelViewer::OnUpdateFilterStep)
+ON_UPDATE_COMMAND_UI(kCmdPreviousFilter, &CViewVarkelViewer::OnUpdateFilterStep)
+ON_COMMAND_RANGE(33510, 33510, &CViewVarkelViewer::OnTextCase)
+ON_COMMAND_RANGE(33513, 33513, &CViewVarkelViewer::OnTextCase)
+ON_COMMAND_RANGE(33537, 33537, &CViewVarkelViewer::OnTextCase)
+ON_COMMAND_RANGE(33540, 33540, &CViewVarkelViewer::OnTextCase)
+ON_COMMAND(kCmdNextItem, &CViewVarkelViewer::OnNextItem)
+ON_COMMAND(kCmdPreviousItem, &CViewVarkelViewer::OnPreviousItem)
+ON_UPDATE_COMMAND_UI(kCmdNextItem, &CViewVarkelViewer::OnUpdateNextItem)
+ON_UPDATE_COMMAND_UI(kCmdPreviousItem, &CViewVarkelViewer::OnUpdatePreviousItem)
+ON_COMMAND(kCmdUpOneLevel, &CViewVarkelViewer::OnUpOneLevel)
+ON_COMMAND_RANGE(kCmdHotPathFirst, kCmdHotPathLast, &CViewVarkelViewer::OnHotPath)
 END_MESSAGE_MAP()
 
 CViewVarkelViewer::CViewVarkelViewer()
@@ -1381,13 +1400,6 @@ bool CViewVarkelViewer::CopyAllowed()
     }
     const LRESULT length = SendToText(TVM_GETSELLENGTH);
     return length >= 1 && uint64_t(length) <= TextViewCore::kMaxClipboardChars;
-}
-
-bool CViewVarkelViewer::IsContentReadOnly()
-{
-    if (m_nMode == kViewerModeHex && m_pHexEditor)
-        return m_pHexEditor->IsReadOnly();
-    return IsReadOnly();
 }
 
 void CViewVarkelViewer::OnEditCopy()

@@ -1,0 +1,162 @@
+// The viewer's own commands driven as a user would: the function-key labels
+// that follow the edit, hex and wrap toggles, the text commands, filter
+// stepping and the walk through the files of the folder with Alt+Right.
+#include "tests/viewers/ui/ViewerTestHost.h"
+
+#include "console/protocol/IViewFileManagerCommands.h"
+#include "viewers/hexview/ui/HexEditorVrk.h"
+#include "viewers/textview/ui/TextView.h"
+
+
+namespace
+{
+class ViewerCommandsTest : public ViewerHostTest
+{
+protected:
+    void Key(CViewVarkelViewer* view, int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget* target = view->GetMode() == kViewerModeHex
+                              ? static_cast<QWidget*>(view->GetHexEditor())
+                              : static_cast<QWidget*>(view->GetTextView());
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        FlushEvents();
+    }
+
+    static std::string Label(CViewVarkelViewer* view, int item, uint32_t modifiers = 0)
+    {
+        const std::string text = WideToUtf8(view->GetFKeyLabel(item, modifiers));
+        return text.substr(0, text.find('\n'));
+    }
+
+    static std::string Text(CViewVarkelViewer* view)
+    {
+        return WideToUtf8(view->GetDocumentText());
+    }
+};
+
+TEST_F(ViewerCommandsTest, LabelsFollowTheToggles)
+{
+    ASSERT_TRUE(WriteBytes(Path("a.txt"), "one\ntwo\n"));
+    CViewVarkelViewer* view = Open("a.txt");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetMode(), kViewerModeText);
+    EXPECT_EQ(Label(view, 0), "Help");
+    EXPECT_EQ(Label(view, 3), "Hex");
+    EXPECT_EQ(Label(view, 4), "Edit");
+    EXPECT_EQ(Label(view, 3, kFKeyLeftCtrl), "CloseTab");
+    EXPECT_EQ(Label(view, 2, kFKeyShift | kFKeyLeftCtrl), "Prev Find");
+    EXPECT_EQ(Label(view, 11, kFKeyLeftAlt), "_____");
+
+    // F10's label names what the key will do: wrap a text that does not.
+    const bool wraps = view->GetTextView()->SendMessage(WM_USER + 33) != 0;
+    EXPECT_EQ(Label(view, 9), wraps ? "UnWrap" : "Wrap");
+    struct Step
+    {
+        UINT command;
+        int item;
+        const char* label;
+    } const steps[] = {
+        {33552, 4, "View"}, // F5 in read-only text: insert mode
+        {33557, 9, wraps ? "Wrap" : "UnWrap"},
+        {33557, 9, wraps ? "UnWrap" : "Wrap"},
+        {33551, 3, "Text"}, // F4 into hex
+        {33551, 3, "Hex"},
+    };
+    for (const Step& s : steps)
+    {
+        EXPECT_FALSE(view->NeedsLabelRefresh());
+        view->SendMessage(WM_COMMAND, s.command);
+        FlushEvents();
+        EXPECT_TRUE(view->NeedsLabelRefresh()) << s.command;
+        EXPECT_EQ(Label(view, s.item), s.label) << s.command;
+        EXPECT_FALSE(view->NeedsLabelRefresh()) << s.command;
+    }
+    // Back in text, insert mode is what F5 left.
+    EXPECT_EQ(view->GetTextView()->SendMessage(WM_USER + 26), 1);
+}
+
+TEST_F(ViewerCommandsTest, TextCommandsChangeTheEditableText)
+{
+    ASSERT_TRUE(WriteBytes(Path("e.txt"), "Mixed Case\n"));
+    CViewVarkelViewer* view = Open("e.txt", true);
+    ASSERT_NE(view, nullptr);
+    view->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL);
+    view->SendMessage(WM_COMMAND, 33513); // Ctrl+Shift+U
+    FlushEvents();
+    EXPECT_EQ(Text(view), "MIXED CASE\n");
+    view->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL);
+    view->SendMessage(WM_COMMAND, 33537);
+    FlushEvents();
+    EXPECT_EQ(Text(view), "mixed case\n");
+
+    // F9 shows and hides the line numbers, and the setting follows.
+    const LRESULT before = view->GetTextView()->SendMessage(WM_USER + 7, 0x2);
+    view->SendMessage(WM_COMMAND, 33556);
+    EXPECT_NE(view->GetTextView()->SendMessage(WM_USER + 7, 0x2), before);
+    view->SendMessage(WM_COMMAND, 33556);
+    EXPECT_EQ(view->GetTextView()->SendMessage(WM_USER + 7, 0x2), before);
+}
+
+TEST_F(ViewerCommandsTest, FilterStepsWrapAround)
+{
+    ASSERT_TRUE(WriteBytes(Path("f.txt"), "text\n"));
+    CViewVarkelViewer* view = Open("f.txt");
+    ASSERT_NE(view, nullptr);
+    const int count = int(view->GetFilterNames().size());
+    ASSERT_GE(count, 2);
+    auto index = [&] { return view->GetFilterIndex(); };
+    view->SelectFilter(count - 1);
+    FlushEvents();
+    ASSERT_EQ(index(), count - 1);
+    view->SendMessage(WM_COMMAND, 33589); // Ctrl+F6 at the last: the first
+    FlushEvents();
+    EXPECT_EQ(index(), 0);
+    view->SendMessage(WM_COMMAND, 33577); // Shift+F6 at the first: the last
+    FlushEvents();
+    EXPECT_EQ(index(), count - 1);
+}
+
+TEST_F(ViewerCommandsTest, AltRightWalksTheFolderInNameOrder)
+{
+    for (const char* name : {"e.txt", "c.txt", "a.txt", "d.txt", "b.txt"})
+        ASSERT_TRUE(WriteBytes(Path(name), std::string("file ") + name + "\n"));
+    CViewVarkelViewer* view = Open("a.txt");
+    ASSERT_NE(view, nullptr);
+    for (const char* name : {"b.txt", "c.txt", "d.txt", "e.txt"})
+    {
+        Key(view, Qt::Key_Right, Qt::AltModifier);
+        EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path(name));
+        EXPECT_EQ(Text(view), std::string("file ") + name + "\n");
+    }
+    // At the end nothing moves; Alt+Left goes back.
+    Key(view, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("e.txt"));
+    Key(view, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("d.txt"));
+    // Up one level lists the folder above and opens its first entry.
+    view->SendMessage(WM_COMMAND, kCmdUpOneLevel);
+    FlushEvents();
+    EXPECT_FALSE(view->GetFilePath().empty());
+}
+
+TEST_F(ViewerCommandsTest, ANameThatIsPartOfAnotherIsFoundWhole)
+{
+    for (const char* name : {"ba.txt", "a.txt", "A.txt", "x*y.txt"})
+        ASSERT_TRUE(WriteBytes(Path(name), name));
+    CViewVarkelViewer* view = Open("a.txt");
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> seen{WideToUtf8(view->GetFilePath())};
+    for (int i = 0; i < 5; ++i)
+    {
+        view->SendMessage(WM_COMMAND, kCmdNextItem);
+        FlushEvents();
+        if (seen.back() != WideToUtf8(view->GetFilePath()))
+            seen.push_back(WideToUtf8(view->GetFilePath()));
+    }
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], Path("a.txt"));
+    EXPECT_EQ(seen.back(), Path("x*y.txt"));
+    EXPECT_EQ(Text(view), "x*y.txt");
+}
+} // namespace
