@@ -30,6 +30,7 @@
 #include "viewers/ui/DocVarkelViewer.h"
 #include "viewers/ui/GoToOffsetDlg.h"
 #include "viewers/ui/HexSettingsDlg.h"
+#include "viewers/ui/TextSettingsDlg.h"
 #include "viewers/ui/MsgReachStartPoint.h"
 #include "viewers/ui/ViewerFiltersManager.h"
 
@@ -384,7 +385,8 @@ void CViewVarkelViewer::OnActivateView(bool bActivate, CView* pActivateView, CVi
     // The view's dialogs come back with it and hide while another view is
     // active.
     for (CNonModalDlgState* dialog : {static_cast<CNonModalDlgState*>(m_pGoToOffsetDialog),
-                                      static_cast<CNonModalDlgState*>(m_pHexSettingsDialog)})
+                                      static_cast<CNonModalDlgState*>(m_pHexSettingsDialog),
+                                      static_cast<CNonModalDlgState*>(m_pTextSettingsDialog)})
         if (dialog)
         {
             if (bActivate)
@@ -411,11 +413,13 @@ void CViewVarkelViewer::OnDestroy()
     KillTimer(kChangeTimer);
     m_nTimer1 = m_nTimer2 = 0;
     for (CDialog* dialog :
-         {static_cast<CDialog*>(m_pGoToOffsetDialog), static_cast<CDialog*>(m_pHexSettingsDialog)})
+         {static_cast<CDialog*>(m_pGoToOffsetDialog), static_cast<CDialog*>(m_pHexSettingsDialog),
+          static_cast<CDialog*>(m_pTextSettingsDialog)})
         if (dialog)
             dialog->DestroyWindow();
     m_pGoToOffsetDialog = nullptr;
     m_pHexSettingsDialog = nullptr;
+    m_pTextSettingsDialog = nullptr;
     if (m_pTextView)
     {
         m_pTextView->removeEventFilter(this);
@@ -1549,7 +1553,17 @@ void CViewVarkelViewer::OnGoToOffset()
 
 void CViewVarkelViewer::OnEditorSettings()
 {
-    // The text's settings dialog comes with the other viewer commands.
+    if (m_nMode == kViewerModeText && m_pTextView)
+    {
+        if (!m_pTextSettingsDialog)
+            m_pTextSettingsDialog = new CTextSettingsDlg(this);
+        m_pTextSettingsDialog->SetValues(CTextSettingsDlg::ReadText(*m_pTextView));
+        m_pTextSettingsDialog->m_nShowCmd = SW_SHOW;
+        m_pTextSettingsDialog->show();
+        m_pTextSettingsDialog->activateWindow();
+        m_pTextSettingsDialog->GetModeCombo()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (m_nMode != kViewerModeHex || !m_pHexEditor)
         return;
     if (!m_pHexSettingsDialog)

@@ -39,6 +39,7 @@ class QToolBar;
 class TextView;
 class CHexEditorVrk;
 class CHexSettingsDlg;
+class CTextSettingsDlg;
 class GoToOffsetDlg;
 class IViewerContent;
 class UPath;
@@ -155,6 +156,7 @@ public:
     CHexEditorVrk* GetHexEditor() const { return m_pHexEditor; }
     GoToOffsetDlg* GetGoToOffsetDialog() const { return m_pGoToOffsetDialog; }
     CHexSettingsDlg* GetHexSettingsDialog() const { return m_pHexSettingsDialog; }
+    CTextSettingsDlg* GetTextSettingsDialog() const { return m_pTextSettingsDialog; }
     int GetPreviousMode() const { return m_nPreviousMode; }
     CDisplayBigFileMessage* GetBigFilePane() const { return m_pBigFilePane; }
     CDisplayReloadFileMessage* GetReloadPane() const { return m_pReloadPane; }
@@ -283,7 +285,7 @@ private:
     // The encoding and text settings dialogs join with the viewer commands.
     QWidget* m_pEncodingDialog = nullptr;
     CHexSettingsDlg* m_pHexSettingsDialog = nullptr;
-    QWidget* m_pTextSettingsDialog = nullptr;
+    CTextSettingsDlg* m_pTextSettingsDialog = nullptr;
     GoToOffsetDlg* m_pGoToOffsetDialog = nullptr;
     std::unique_ptr<UPath> m_pLocalPath;
     uint64_t m_nFileSize = 0;

@@ -6,6 +6,12 @@
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "viewers/hexview/ui/HexEditorVrk.h"
 #include "viewers/textview/ui/TextView.h"
+#include "viewers/ui/ColorPickerButton.h"
+#include "viewers/ui/TextSettingsDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 
 
 namespace
@@ -158,5 +164,59 @@ TEST_F(ViewerCommandsTest, ANameThatIsPartOfAnotherIsFoundWhole)
     EXPECT_EQ(seen[0], Path("a.txt"));
     EXPECT_EQ(seen.back(), Path("x*y.txt"));
     EXPECT_EQ(Text(view), "x*y.txt");
+}
+TEST_F(ViewerCommandsTest, TextSettingsPreviewCancelAndOk)
+{
+    ASSERT_TRUE(WriteBytes(Path("s.txt"), "a\tb\x01c\n"));
+    CViewVarkelViewer* view = Open("s.txt");
+    ASSERT_NE(view, nullptr);
+    TextView* text = view->GetTextView();
+    const CTextSettingsDlg::Values before = CTextSettingsDlg::ReadText(*text);
+    uint32_t next = RGB(40, 50, 60);
+    CColorPickerButton::SetColorPrompt(
+        [&next](const QColor&, QWidget*)
+        {
+            const QColor chosen = ColorRefToQColor(next);
+            next += RGB(1, 1, 1);
+            return chosen;
+        });
+    const auto changeAll = [&](CTextSettingsDlg* dialog)
+    {
+        for (int i = 0; i < 6; ++i)
+            QTest::mouseClick(dialog->GetPicker(i), Qt::LeftButton);
+        dialog->GetHiliteCheck()->click();
+        dialog->GetModeCombo()->setCurrentIndex((before.displayModeIndex + 3) % 5);
+        FlushEvents();
+    };
+    Key(view, Qt::Key_F9, Qt::ControlModifier);
+    CTextSettingsDlg* dialog = view->GetTextSettingsDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    changeAll(dialog);
+    const CTextSettingsDlg::Values changed = CTextSettingsDlg::ReadText(*text);
+    EXPECT_EQ(changed.colors[0], RGB(40, 50, 60));
+    EXPECT_EQ(changed.colors[5], RGB(45, 55, 65));
+    EXPECT_EQ(uint32_t(text->SendMessage(TVM_GETCOLOR, 4)), RGB(43, 53, 63));
+    EXPECT_NE(changed.hiliteCurrentLine, before.hiliteCurrentLine);
+    EXPECT_EQ(changed.displayModeIndex, (before.displayModeIndex + 3) % 5);
+    SaveTestImage(dialog->grab().toImage(), QStringLiteral("text-settings.png"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(CTextSettingsDlg::ReadText(*text) == before);
+
+    // OK stores the eight values, the display mode as its combo index.
+    QApplication::setActiveWindow(m_pMain);
+    Key(view, Qt::Key_F9, Qt::ControlModifier);
+    ASSERT_TRUE(dialog->isVisible());
+    changeAll(dialog);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+    CColorPickerButton::SetColorPrompt(nullptr);
+    auto& options = CProgramOptions::GetInstance();
+    EXPECT_EQ(options.m_colorViewBackEnabled, RGB(46, 56, 66));
+    EXPECT_EQ(options.m_colorViewCurrLineHilite, RGB(51, 61, 71));
+    EXPECT_EQ(options.m_nViewMultiSymbolsDisplayMode, uint32_t((before.displayModeIndex + 3) % 5));
+    EXPECT_EQ(options.m_bViewHiliteCurrLine != 0, !before.hiliteCurrentLine);
+    // Put back for the tests that follow.
+    CTextSettingsDlg::ApplyToText(*text, before);
 }
 } // namespace
