@@ -199,7 +199,7 @@ TEST_F(ViewerCommandsTest, TextSettingsPreviewCancelAndOk)
     EXPECT_EQ(uint32_t(text->SendMessage(TVM_GETCOLOR, 4)), RGB(43, 53, 63));
     EXPECT_NE(changed.hiliteCurrentLine, before.hiliteCurrentLine);
     EXPECT_EQ(changed.displayModeIndex, (before.displayModeIndex + 3) % 5);
-    SaveTestImage(dialog->grab().toImage(), QStringLiteral("text-settings.png"));
+    SaveTestImage(dialog->grab().toImage(), QStringLiteral("text-settings"));
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(CTextSettingsDlg::ReadText(*text) == before);
