@@ -3,6 +3,8 @@
 // stepping and the walk through the files of the folder with Alt+Right.
 #include "tests/viewers/ui/ViewerTestHost.h"
 
+#include "tests/harness/MessageBoxAnswerer.h"
+
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "viewers/hexview/ui/HexEditorVrk.h"
 #include "viewers/textview/ui/TextView.h"
@@ -165,6 +167,41 @@ TEST_F(ViewerCommandsTest, ANameThatIsPartOfAnotherIsFoundWhole)
     EXPECT_EQ(seen.back(), Path("x*y.txt"));
     EXPECT_EQ(Text(view), "x*y.txt");
 }
+TEST_F(ViewerCommandsTest, MovingOnAsksAboutUnsavedEditsFirst)
+{
+    ASSERT_TRUE(WriteBytes(Path("a.txt"), "body\n"));
+    ASSERT_TRUE(WriteBytes(Path("b.txt"), "next\n"));
+    CViewVarkelViewer* view = Open("a.txt", true);
+    ASSERT_NE(view, nullptr);
+    Key(view, Qt::Key_X);
+    ASSERT_TRUE(view->GetDocument()->IsModified());
+    {
+        // Cancel keeps the edited file in the window.
+        BoxAnswerer answer(QMessageBox::Cancel, QString());
+        view->SendMessage(WM_COMMAND, kCmdNextItem);
+        FlushEvents();
+        EXPECT_FALSE(answer.text.isEmpty());
+    }
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("a.txt"));
+    EXPECT_EQ(Text(view), "xbody\n");
+    {
+        // Yes saves, then the next file shows.
+        BoxAnswerer answer(QMessageBox::Yes, QString());
+        view->SendMessage(WM_COMMAND, kCmdNextItem);
+        FlushEvents();
+    }
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("b.txt"));
+    EXPECT_EQ(Text(view), "next\n");
+    std::string saved;
+    if (FILE* f = std::fopen(Path("a.txt").c_str(), "rb"))
+    {
+        char buffer[64];
+        saved.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+        std::fclose(f);
+    }
+    EXPECT_EQ(saved, "xbody\n");
+}
+
 TEST_F(ViewerCommandsTest, TextSettingsPreviewCancelAndOk)
 {
     ASSERT_TRUE(WriteBytes(Path("s.txt"), "a\tb\x01c\n"));
