@@ -60,6 +60,8 @@ constexpr UINT kCmdWordWrap = 33515;
 constexpr UINT kCmdLineNumbers = 33556;
 constexpr UINT kCmdPreviousFilter = 33577;
 constexpr UINT kCmdNextFilter = 33589;
+constexpr UINT kCmdFontPlus = 32842;
+constexpr UINT kCmdFontMinus = 32843;
 
 // Messages and notifications of the viewer.
 constexpr UINT WM_RELOAD_ANSWER = WM_USER + 201; // from the reload pane
@@ -227,6 +229,8 @@ protected:
     void OnPreviousFilter();
     void OnUpdateFilterStep(CCmdUI* pCmdUI);
     void OnTextCase(UINT id);
+    void OnFontSize(UINT id);
+    void OnUpdateFontSize(CCmdUI* pCmdUI);
     void OnNextItem();
     void OnPreviousItem();
     void OnUpdateNextItem(CCmdUI* pCmdUI);

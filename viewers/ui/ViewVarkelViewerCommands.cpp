@@ -133,6 +133,31 @@ void CViewVarkelViewer::OnTextCase(UINT id)
             SendToText(c.message);
 }
 
+void CViewVarkelViewer::OnFontSize(UINT id)
+{
+    auto& options = CProgramOptions::GetInstance();
+    LOGFONTW& font = m_bEmbedded ? options.m_viewPanelFont : options.m_viewerFont;
+    const int32_t height =
+        id == kCmdFontPlus ? FontHeightPlus(font.lfHeight) : FontHeightMinus(font.lfHeight);
+    // A height at the end of its range is left: the picture still zooms.
+    if (height != font.lfHeight)
+    {
+        font.lfHeight = height;
+        ApplyFont();
+        if (m_bHighlightOn)
+            SendHighlightWords();
+        SendToText(TVM_REFRESH);
+    }
+}
+
+void CViewVarkelViewer::OnUpdateFontSize(CCmdUI* pCmdUI)
+{
+    const auto& options = CProgramOptions::GetInstance();
+    const LOGFONTW& font = m_bEmbedded ? options.m_viewPanelFont : options.m_viewerFont;
+    pCmdUI->Enable(pCmdUI->m_nID == kCmdFontPlus ? CanFontPlus(font.lfHeight)
+                                                  : CanFontMinus(font.lfHeight));
+}
+
 // ---------------------------------------------------------------------------
 // The walk through the files of the folder.
 

@@ -98,6 +98,20 @@ TEST_F(ViewerCommandsTest, TextCommandsChangeTheEditableText)
     FlushEvents();
     EXPECT_EQ(Text(view), "mixed case\n");
 
+    // Font size plus and minus step the stored height and the text's font.
+    auto& font = CProgramOptions::GetInstance().m_viewerFont;
+    const LONG height = font.lfHeight;
+    font.lfHeight = -12;
+    view->SendMessage(WM_COMMAND, kCmdFontPlus);
+    EXPECT_EQ(font.lfHeight, -13);
+    EXPECT_EQ(view->GetViewFont().pixelSize(), 13);
+    font.lfHeight = -32;
+    view->SendMessage(WM_COMMAND, kCmdFontPlus);
+    EXPECT_EQ(font.lfHeight, -32); // the largest size stays
+    view->SendMessage(WM_COMMAND, kCmdFontMinus);
+    EXPECT_EQ(font.lfHeight, -31);
+    font.lfHeight = height;
+
     // F9 shows and hides the line numbers, and the setting follows.
     const LRESULT before = view->GetTextView()->SendMessage(WM_USER + 7, 0x2);
     view->SendMessage(WM_COMMAND, 33556);
