@@ -206,6 +206,7 @@ ON_COMMAND(kCmdPreviousItem, &CViewVarkelViewer::OnPreviousItem)
 ON_UPDATE_COMMAND_UI(kCmdNextItem, &CViewVarkelViewer::OnUpdateNextItem)
 ON_UPDATE_COMMAND_UI(kCmdPreviousItem, &CViewVarkelViewer::OnUpdatePreviousItem)
 ON_COMMAND(kCmdUpOneLevel, &CViewVarkelViewer::OnUpOneLevel)
+ON_COMMAND(kCmdRefreshItem, &CViewVarkelViewer::OnRefresh)
 ON_COMMAND_RANGE(kCmdHotPathFirst, kCmdHotPathLast, &CViewVarkelViewer::OnHotPath)
 END_MESSAGE_MAP()
 

@@ -52,6 +52,7 @@ class CDocVarkelViewer;
 constexpr UINT kCmdNextItem = 32783;
 constexpr UINT kCmdPreviousItem = 32784;
 constexpr UINT kCmdUpOneLevel = 32970;
+constexpr UINT kCmdRefreshItem = 32971;
 constexpr UINT kCmdHotPathFirst = 33351;
 constexpr UINT kCmdHotPathLast = 33360;
 constexpr UINT kCmdToggleEdit = 33552;
@@ -237,6 +238,7 @@ protected:
     void OnUpdatePreviousItem(CCmdUI* pCmdUI);
     void OnUpOneLevel();
     void OnHotPath(UINT id);
+    void OnRefresh();
 
     DECLARE_MESSAGE_MAP()
 

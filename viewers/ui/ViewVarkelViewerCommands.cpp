@@ -4,11 +4,14 @@
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
+#include "app/ui/AppMessageBox.h"
+#include "base/StringResources.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/PathNames.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/WinApp.h"
 #include "viewers/ViewerCommandRules.h"
 #include "viewers/ViewerLabels.h"
 #include "viewers/hexview/ui/HexEditorVrk.h"
@@ -232,6 +235,33 @@ void CViewVarkelViewer::OnUpOneLevel()
     WString open;
     if (m_folderItems.UpOneLevel(path, open))
         OpenFolderItem(open);
+}
+
+void CViewVarkelViewer::OnRefresh()
+{
+    const WString path = GetFilePath();
+    if (path.empty())
+        return;
+    const bool modified = (m_nMode == kViewerModeText && SendToText(WM_USER + 16) != 0) ||
+                          (m_nMode == kViewerModeHex && m_pHexEditor && m_pHexEditor->CanUndo());
+    if (modified)
+    {
+        if (ShowAppMessageBoxWithHeader(AfxGetApp(), LoadStringResource(811),
+                                        MB_ICONQUESTION | MB_YESNO, 0) != IDYES)
+            return;
+    }
+    else
+    {
+        if (m_nMode != kViewerModeText && m_nMode != kViewerModeHex)
+            return;
+        FileStatus now;
+        if (!ReadEntry(now))
+            return;
+        if (m_bFindDataValid && now.writeTime == m_findData.writeTime &&
+            now.mode == m_findData.mode && now.size == m_findData.size)
+            return;
+    }
+    OpenFile(path, true);
 }
 
 void CViewVarkelViewer::OnHotPath(UINT id)

@@ -216,6 +216,38 @@ TEST_F(ViewerCommandsTest, MovingOnAsksAboutUnsavedEditsFirst)
     EXPECT_EQ(saved, "xbody\n");
 }
 
+TEST_F(ViewerCommandsTest, RefreshRereadsAChangedFileAndAsksAboutEdits)
+{
+    ASSERT_TRUE(WriteBytes(Path("r.txt"), "old\n"));
+    CViewVarkelViewer* view = Open("r.txt", true);
+    ASSERT_NE(view, nullptr);
+    // Unchanged on disc: nothing to read again.
+    view->SendMessage(WM_COMMAND, kCmdRefreshItem);
+    FlushEvents();
+    EXPECT_EQ(Text(view), "old\n");
+    // Changed outside: read again.
+    ASSERT_TRUE(WriteBytes(Path("r.txt"), "newer text\n"));
+    view->SendMessage(WM_COMMAND, kCmdRefreshItem);
+    FlushEvents();
+    EXPECT_EQ(Text(view), "newer text\n");
+    // Edited: the question decides; No keeps the edits.
+    Key(view, Qt::Key_X);
+    const std::string edited = Text(view);
+    {
+        BoxAnswerer answer(QMessageBox::No, QString());
+        view->SendMessage(WM_COMMAND, kCmdRefreshItem);
+        FlushEvents();
+        EXPECT_TRUE(answer.text.contains(QStringLiteral("Would you like refresh?")));
+    }
+    EXPECT_EQ(Text(view), edited);
+    {
+        BoxAnswerer answer(QMessageBox::Yes, QString());
+        view->SendMessage(WM_COMMAND, kCmdRefreshItem);
+        FlushEvents();
+    }
+    EXPECT_EQ(Text(view), "newer text\n");
+}
+
 TEST_F(ViewerCommandsTest, TextSettingsPreviewCancelAndOk)
 {
     ASSERT_TRUE(WriteBytes(Path("s.txt"), "a\tb\x01c\n"));
