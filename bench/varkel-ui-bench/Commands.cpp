@@ -52,6 +52,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "FILE [--steps N]: the view-in-hex command on FILE: first paint, Ctrl+End, a thumb "
          "drag to the middle and N Page Down steps, against hexedit and vim -b",
          RunHexView},
+        {"viewernav",
+         "DIR [--steps N]: the viewer stepping Alt+Right through DIR's files: the listing against "
+         "ls -U and the time of each step to the next file's paint",
+         RunViewerNav},
         {"setupdialogs",
          "[--rounds R]: the mask dialog's and the classificator dialog's first paint, a "
          "100,000-line list file loaded into the list dialog, a page of a 5,000-item grid "

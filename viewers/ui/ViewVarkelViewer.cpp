@@ -30,6 +30,7 @@
 #include "viewers/ui/DocVarkelViewer.h"
 #include "viewers/ui/GoToOffsetDlg.h"
 #include "viewers/ui/HexSettingsDlg.h"
+#include "viewers/ui/TextSettingsDlg.h"
 #include "viewers/ui/MsgReachStartPoint.h"
 #include "viewers/ui/ViewerFiltersManager.h"
 
@@ -184,6 +185,29 @@ ON_UPDATE_COMMAND_UI(ID_VIEWER_GOTO_OFFSET, &CViewVarkelViewer::OnUpdateTextOrHe
 ON_UPDATE_COMMAND_UI(ID_VIEWER_SETTINGS, &CViewVarkelViewer::OnUpdateTextOrHex)
 ON_UPDATE_COMMAND_UI(ID_VIEWER_SETTINGS_MENU, &CViewVarkelViewer::OnUpdateTextOrHex)
 ON_COMMAND(ID_EDIT_HOT_PATHS, &CViewVarkelViewer::OnEditHotPaths)
+ON_COMMAND(kCmdToggleEdit, &CViewVarkelViewer::OnToggleEdit)
+ON_COMMAND(kCmdWordWrapKey, &CViewVarkelViewer::OnWordWrap)
+ON_COMMAND(kCmdWordWrap, &CViewVarkelViewer::OnWordWrap)
+ON_UPDATE_COMMAND_UI(kCmdWordWrap, &CViewVarkelViewer::OnUpdateWordWrap)
+ON_COMMAND(kCmdLineNumbers, &CViewVarkelViewer::OnLineNumbers)
+ON_COMMAND(kCmdNextFilter, &CViewVarkelViewer::OnNextFilter)
+ON_COMMAND(kCmdPreviousFilter, &CViewVarkelViewer::OnPreviousFilter)
+ON_UPDATE_COMMAND_UI(kCmdNextFilter, &CViewVarkelViewer::OnUpdateFilterStep)
+ON_UPDATE_COMMAND_UI(kCmdPreviousFilter, &CViewVarkelViewer::OnUpdateFilterStep)
+ON_COMMAND_RANGE(33510, 33510, &CViewVarkelViewer::OnTextCase)
+ON_COMMAND_RANGE(33513, 33513, &CViewVarkelViewer::OnTextCase)
+ON_COMMAND_RANGE(33537, 33537, &CViewVarkelViewer::OnTextCase)
+ON_COMMAND_RANGE(33540, 33540, &CViewVarkelViewer::OnTextCase)
+ON_COMMAND_RANGE(kCmdFontPlus, kCmdFontMinus, &CViewVarkelViewer::OnFontSize)
+ON_UPDATE_COMMAND_UI(kCmdFontPlus, &CViewVarkelViewer::OnUpdateFontSize)
+ON_UPDATE_COMMAND_UI(kCmdFontMinus, &CViewVarkelViewer::OnUpdateFontSize)
+ON_COMMAND(kCmdNextItem, &CViewVarkelViewer::OnNextItem)
+ON_COMMAND(kCmdPreviousItem, &CViewVarkelViewer::OnPreviousItem)
+ON_UPDATE_COMMAND_UI(kCmdNextItem, &CViewVarkelViewer::OnUpdateNextItem)
+ON_UPDATE_COMMAND_UI(kCmdPreviousItem, &CViewVarkelViewer::OnUpdatePreviousItem)
+ON_COMMAND(kCmdUpOneLevel, &CViewVarkelViewer::OnUpOneLevel)
+ON_COMMAND(kCmdRefreshItem, &CViewVarkelViewer::OnRefresh)
+ON_COMMAND_RANGE(kCmdHotPathFirst, kCmdHotPathLast, &CViewVarkelViewer::OnHotPath)
 END_MESSAGE_MAP()
 
 CViewVarkelViewer::CViewVarkelViewer()
@@ -365,7 +389,8 @@ void CViewVarkelViewer::OnActivateView(bool bActivate, CView* pActivateView, CVi
     // The view's dialogs come back with it and hide while another view is
     // active.
     for (CNonModalDlgState* dialog : {static_cast<CNonModalDlgState*>(m_pGoToOffsetDialog),
-                                      static_cast<CNonModalDlgState*>(m_pHexSettingsDialog)})
+                                      static_cast<CNonModalDlgState*>(m_pHexSettingsDialog),
+                                      static_cast<CNonModalDlgState*>(m_pTextSettingsDialog)})
         if (dialog)
         {
             if (bActivate)
@@ -392,11 +417,13 @@ void CViewVarkelViewer::OnDestroy()
     KillTimer(kChangeTimer);
     m_nTimer1 = m_nTimer2 = 0;
     for (CDialog* dialog :
-         {static_cast<CDialog*>(m_pGoToOffsetDialog), static_cast<CDialog*>(m_pHexSettingsDialog)})
+         {static_cast<CDialog*>(m_pGoToOffsetDialog), static_cast<CDialog*>(m_pHexSettingsDialog),
+          static_cast<CDialog*>(m_pTextSettingsDialog)})
         if (dialog)
             dialog->DestroyWindow();
     m_pGoToOffsetDialog = nullptr;
     m_pHexSettingsDialog = nullptr;
+    m_pTextSettingsDialog = nullptr;
     if (m_pTextView)
     {
         m_pTextView->removeEventFilter(this);
@@ -1383,13 +1410,6 @@ bool CViewVarkelViewer::CopyAllowed()
     return length >= 1 && uint64_t(length) <= TextViewCore::kMaxClipboardChars;
 }
 
-bool CViewVarkelViewer::IsContentReadOnly()
-{
-    if (m_nMode == kViewerModeHex && m_pHexEditor)
-        return m_pHexEditor->IsReadOnly();
-    return IsReadOnly();
-}
-
 void CViewVarkelViewer::OnEditCopy()
 {
     SendEditCommand(WM_COPY, ID_EDIT_COPY);
@@ -1537,7 +1557,17 @@ void CViewVarkelViewer::OnGoToOffset()
 
 void CViewVarkelViewer::OnEditorSettings()
 {
-    // The text's settings dialog comes with the other viewer commands.
+    if (m_nMode == kViewerModeText && m_pTextView)
+    {
+        if (!m_pTextSettingsDialog)
+            m_pTextSettingsDialog = new CTextSettingsDlg(this);
+        m_pTextSettingsDialog->SetValues(CTextSettingsDlg::ReadText(*m_pTextView));
+        m_pTextSettingsDialog->m_nShowCmd = SW_SHOW;
+        m_pTextSettingsDialog->show();
+        m_pTextSettingsDialog->activateWindow();
+        m_pTextSettingsDialog->GetModeCombo()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (m_nMode != kViewerModeHex || !m_pHexEditor)
         return;
     if (!m_pHexSettingsDialog)

@@ -26,6 +26,7 @@
 #include "viewers/IViewEncodingHandle.h"
 #include "viewers/TextViewContent.h"
 #include "viewers/ViewerFind.h"
+#include "viewers/ViewerFolderItems.h"
 #include "viewers/ViewerLoad.h"
 
 #include <QFont>
@@ -38,6 +39,7 @@ class QToolBar;
 class TextView;
 class CHexEditorVrk;
 class CHexSettingsDlg;
+class CTextSettingsDlg;
 class GoToOffsetDlg;
 class IViewerContent;
 class UPath;
@@ -45,6 +47,22 @@ class FilterI;
 class CDisplayBigFileMessage;
 class CDisplayReloadFileMessage;
 class CDocVarkelViewer;
+
+// The viewer's own commands (menu, tool and key ids).
+constexpr UINT kCmdNextItem = 32783;
+constexpr UINT kCmdPreviousItem = 32784;
+constexpr UINT kCmdUpOneLevel = 32970;
+constexpr UINT kCmdRefreshItem = 32971;
+constexpr UINT kCmdHotPathFirst = 33351;
+constexpr UINT kCmdHotPathLast = 33360;
+constexpr UINT kCmdToggleEdit = 33552;
+constexpr UINT kCmdWordWrapKey = 33557;
+constexpr UINT kCmdWordWrap = 33515;
+constexpr UINT kCmdLineNumbers = 33556;
+constexpr UINT kCmdPreviousFilter = 33577;
+constexpr UINT kCmdNextFilter = 33589;
+constexpr UINT kCmdFontPlus = 32842;
+constexpr UINT kCmdFontMinus = 32843;
 
 // Messages and notifications of the viewer.
 constexpr UINT WM_RELOAD_ANSWER = WM_USER + 201; // from the reload pane
@@ -95,8 +113,8 @@ public:
     bool ToggleBookmark();
 
     // IViewFileManagerCommands: the labels come with the viewer commands.
-    WString GetFKeyLabel(int, uint32_t) override { return WString(); }
-    bool NeedsLabelRefresh() override { return false; }
+    WString GetFKeyLabel(int item, uint32_t modifiers) override;
+    bool NeedsLabelRefresh() override { return m_bLabelsChanged; }
     // IViewEncodingHandle.
     void SetCodePage(uint32_t codePage) override;
     // IDocumentPaneViewer: in the pane the closing timer never runs, so F3
@@ -141,15 +159,18 @@ public:
     CHexEditorVrk* GetHexEditor() const { return m_pHexEditor; }
     GoToOffsetDlg* GetGoToOffsetDialog() const { return m_pGoToOffsetDialog; }
     CHexSettingsDlg* GetHexSettingsDialog() const { return m_pHexSettingsDialog; }
+    CTextSettingsDlg* GetTextSettingsDialog() const { return m_pTextSettingsDialog; }
     int GetPreviousMode() const { return m_nPreviousMode; }
     CDisplayBigFileMessage* GetBigFilePane() const { return m_pBigFilePane; }
     CDisplayReloadFileMessage* GetReloadPane() const { return m_pReloadPane; }
     QComboBox* GetFilterCombo() const { return m_pFilterCombo; }
+    int GetFilterIndex() const { return m_nFilterIndex; }
     const std::vector<WString>& GetHighlightWords() const { return m_highlightWords; }
     const std::vector<WString>& GetFilterNames() const { return m_filterNames; }
     uint64_t GetFileSize() const { return m_nFileSize; }
     const QFont& GetViewFont() const { return m_font; }
     CViewerFind& GetFind() { return m_find; }
+    const ViewerFolderItems& GetFolderItems() const { return m_folderItems; }
     bool IsClosingTimerRunning() const { return m_nTimer1 != 0; }
 
     void OnInitialUpdate() override;
@@ -201,6 +222,23 @@ protected:
     void OnGoToOffset();
     void OnEditorSettings();
     void OnUpdateTextOrHex(CCmdUI* pCmdUI);
+    void OnToggleEdit();
+    void OnWordWrap();
+    void OnUpdateWordWrap(CCmdUI* pCmdUI);
+    void OnLineNumbers();
+    void OnNextFilter();
+    void OnPreviousFilter();
+    void OnUpdateFilterStep(CCmdUI* pCmdUI);
+    void OnTextCase(UINT id);
+    void OnFontSize(UINT id);
+    void OnUpdateFontSize(CCmdUI* pCmdUI);
+    void OnNextItem();
+    void OnPreviousItem();
+    void OnUpdateNextItem(CCmdUI* pCmdUI);
+    void OnUpdatePreviousItem(CCmdUI* pCmdUI);
+    void OnUpOneLevel();
+    void OnHotPath(UINT id);
+    void OnRefresh();
 
     DECLARE_MESSAGE_MAP()
 
@@ -229,6 +267,11 @@ private:
     bool CopyAllowed();
     // Whether the content shown cannot be edited.
     bool IsContentReadOnly();
+    // False when the user keeps unsaved edits instead of leaving the file.
+    bool ConfirmLeavingEdits();
+    // Lists the shown file's folder when nothing is listed yet.
+    void EnsureFolderItems();
+    void OpenFolderItem(const WString& path);
     // Reads the filter's text of the file; empty on any failure.
     std::vector<BYTE> ReadFilterText(FilterI* filter);
 
@@ -248,7 +291,7 @@ private:
     // The encoding and text settings dialogs join with the viewer commands.
     QWidget* m_pEncodingDialog = nullptr;
     CHexSettingsDlg* m_pHexSettingsDialog = nullptr;
-    QWidget* m_pTextSettingsDialog = nullptr;
+    CTextSettingsDlg* m_pTextSettingsDialog = nullptr;
     GoToOffsetDlg* m_pGoToOffsetDialog = nullptr;
     std::unique_ptr<UPath> m_pLocalPath;
     uint64_t m_nFileSize = 0;
@@ -270,6 +313,7 @@ private:
     bool m_bLabelsChanged = false;
     bool m_bInDocumentPane = false;
     CViewerFind m_find;
+    ViewerFolderItems m_folderItems;
     IReachStartPrompt* m_pReachStartPrompt = nullptr;
 };
 

@@ -172,7 +172,7 @@ TEST_F(ViewerDocumentTest, ClassesByNameAndTheirInterfaces)
     editor->SetReadOnly(true);
     EXPECT_FALSE(editor->IsReadOnly());
     IViewFileManagerCommands* keys = editor.get();
-    EXPECT_TRUE(keys->GetFKeyLabel(2, kFKeyShift | kFKeyLeftCtrl).empty());
+    EXPECT_EQ(WideToUtf8(keys->GetFKeyLabel(2, kFKeyShift | kFKeyLeftCtrl)), "Prev Find");
     EXPECT_FALSE(keys->NeedsLabelRefresh());
 }
 

@@ -1,0 +1,37 @@
+"""In a viewer window Alt+Right and Alt+Left walk through the files of the
+shown file's folder in name order, and stop at the ends; the window then
+shows the file it names (seen in the hex editor's rows on F4)."""
+
+import os
+
+from varkel_e2e import scenario
+
+NAMES = ["e.txt", "c.txt", "a.txt", "d.txt", "b.txt"]
+
+
+@scenario
+def main(v):
+    folder = os.path.join(v.root, "walk")
+    os.makedirs(folder)
+    for name in NAMES:
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+            f.write("this is " + name + "\n")
+    v.start()
+    v.key("ctrl+o")
+    v.find(kind="window", cls="QFileDialog")
+    v.type(os.path.join(folder, "a.txt"))
+    v.key("Return")
+    v.absent(kind="window", cls="QFileDialog")
+    window = v.find(kind="widget", cls="QMdiSubWindow", contains="a.txt")
+    v.click(window)
+
+    for name in ["b.txt", "c.txt", "d.txt", "e.txt"]:
+        v.key("alt+Right")
+        v.find(kind="widget", cls="QMdiSubWindow", contains=name)
+    # At the end Alt+Right stays; Alt+Left goes back one.
+    v.key("alt+Right")
+    v.key("alt+Left")
+    v.find(kind="widget", cls="QMdiSubWindow", contains="d.txt")
+
+    v.key("F4")
+    v.find(kind="widget", name="hexEditor", contains="d.txt")

@@ -1,0 +1,305 @@
+// The viewer's own commands driven as a user would: the function-key labels
+// that follow the edit, hex and wrap toggles, the text commands, filter
+// stepping and the walk through the files of the folder with Alt+Right.
+#include "tests/viewers/ui/ViewerTestHost.h"
+
+#include "tests/harness/MessageBoxAnswerer.h"
+
+#include "console/protocol/IViewFileManagerCommands.h"
+#include "viewers/hexview/ui/HexEditorVrk.h"
+#include "viewers/textview/ui/TextView.h"
+#include "viewers/ui/ColorPickerButton.h"
+#include "viewers/ui/TextSettingsDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+
+
+namespace
+{
+class ViewerCommandsTest : public ViewerHostTest
+{
+protected:
+    void Key(CViewVarkelViewer* view, int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget* target = view->GetMode() == kViewerModeHex
+                              ? static_cast<QWidget*>(view->GetHexEditor())
+                              : static_cast<QWidget*>(view->GetTextView());
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        FlushEvents();
+    }
+
+    static std::string Label(CViewVarkelViewer* view, int item, uint32_t modifiers = 0)
+    {
+        const std::string text = WideToUtf8(view->GetFKeyLabel(item, modifiers));
+        return text.substr(0, text.find('\n'));
+    }
+
+    static std::string Text(CViewVarkelViewer* view)
+    {
+        return WideToUtf8(view->GetDocumentText());
+    }
+};
+
+TEST_F(ViewerCommandsTest, LabelsFollowTheToggles)
+{
+    ASSERT_TRUE(WriteBytes(Path("a.txt"), "one\ntwo\n"));
+    CViewVarkelViewer* view = Open("a.txt");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetMode(), kViewerModeText);
+    EXPECT_EQ(Label(view, 0), "Help");
+    EXPECT_EQ(Label(view, 3), "Hex");
+    EXPECT_EQ(Label(view, 4), "Edit");
+    EXPECT_EQ(Label(view, 3, kFKeyLeftCtrl), "CloseTab");
+    EXPECT_EQ(Label(view, 2, kFKeyShift | kFKeyLeftCtrl), "Prev Find");
+    EXPECT_EQ(Label(view, 11, kFKeyLeftAlt), "_____");
+
+    // F10's label names what the key will do: wrap a text that does not.
+    const bool wraps = view->GetTextView()->SendMessage(WM_USER + 33) != 0;
+    EXPECT_EQ(Label(view, 9), wraps ? "UnWrap" : "Wrap");
+    struct Step
+    {
+        UINT command;
+        int item;
+        const char* label;
+    } const steps[] = {
+        {33552, 4, "View"}, // F5 in read-only text: insert mode
+        {33557, 9, wraps ? "Wrap" : "UnWrap"},
+        {33557, 9, wraps ? "UnWrap" : "Wrap"},
+        {33551, 3, "Text"}, // F4 into hex
+        {33551, 3, "Hex"},
+    };
+    for (const Step& s : steps)
+    {
+        EXPECT_FALSE(view->NeedsLabelRefresh());
+        view->SendMessage(WM_COMMAND, s.command);
+        FlushEvents();
+        EXPECT_TRUE(view->NeedsLabelRefresh()) << s.command;
+        EXPECT_EQ(Label(view, s.item), s.label) << s.command;
+        EXPECT_FALSE(view->NeedsLabelRefresh()) << s.command;
+    }
+    // Back in text, insert mode is what F5 left.
+    EXPECT_EQ(view->GetTextView()->SendMessage(WM_USER + 26), 1);
+}
+
+TEST_F(ViewerCommandsTest, TextCommandsChangeTheEditableText)
+{
+    ASSERT_TRUE(WriteBytes(Path("e.txt"), "Mixed Case\n"));
+    CViewVarkelViewer* view = Open("e.txt", true);
+    ASSERT_NE(view, nullptr);
+    view->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL);
+    view->SendMessage(WM_COMMAND, 33513); // Ctrl+Shift+U
+    FlushEvents();
+    EXPECT_EQ(Text(view), "MIXED CASE\n");
+    view->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL);
+    view->SendMessage(WM_COMMAND, 33537);
+    FlushEvents();
+    EXPECT_EQ(Text(view), "mixed case\n");
+
+    // Font size plus and minus step the stored height and the text's font.
+    auto& font = CProgramOptions::GetInstance().m_viewerFont;
+    const LONG height = font.lfHeight;
+    font.lfHeight = -12;
+    view->SendMessage(WM_COMMAND, kCmdFontPlus);
+    EXPECT_EQ(font.lfHeight, -13);
+    EXPECT_EQ(view->GetViewFont().pixelSize(), 13);
+    font.lfHeight = -32;
+    view->SendMessage(WM_COMMAND, kCmdFontPlus);
+    EXPECT_EQ(font.lfHeight, -32); // the largest size stays
+    view->SendMessage(WM_COMMAND, kCmdFontMinus);
+    EXPECT_EQ(font.lfHeight, -31);
+    font.lfHeight = height;
+
+    // F9 shows and hides the line numbers, and the setting follows.
+    const LRESULT before = view->GetTextView()->SendMessage(WM_USER + 7, 0x2);
+    view->SendMessage(WM_COMMAND, 33556);
+    EXPECT_NE(view->GetTextView()->SendMessage(WM_USER + 7, 0x2), before);
+    view->SendMessage(WM_COMMAND, 33556);
+    EXPECT_EQ(view->GetTextView()->SendMessage(WM_USER + 7, 0x2), before);
+}
+
+TEST_F(ViewerCommandsTest, FilterStepsWrapAround)
+{
+    ASSERT_TRUE(WriteBytes(Path("f.txt"), "text\n"));
+    CViewVarkelViewer* view = Open("f.txt");
+    ASSERT_NE(view, nullptr);
+    const int count = int(view->GetFilterNames().size());
+    ASSERT_GE(count, 2);
+    auto index = [&] { return view->GetFilterIndex(); };
+    view->SelectFilter(count - 1);
+    FlushEvents();
+    ASSERT_EQ(index(), count - 1);
+    view->SendMessage(WM_COMMAND, 33589); // Ctrl+F6 at the last: the first
+    FlushEvents();
+    EXPECT_EQ(index(), 0);
+    view->SendMessage(WM_COMMAND, 33577); // Shift+F6 at the first: the last
+    FlushEvents();
+    EXPECT_EQ(index(), count - 1);
+}
+
+TEST_F(ViewerCommandsTest, AltRightWalksTheFolderInNameOrder)
+{
+    for (const char* name : {"e.txt", "c.txt", "a.txt", "d.txt", "b.txt"})
+        ASSERT_TRUE(WriteBytes(Path(name), std::string("file ") + name + "\n"));
+    CViewVarkelViewer* view = Open("a.txt");
+    ASSERT_NE(view, nullptr);
+    for (const char* name : {"b.txt", "c.txt", "d.txt", "e.txt"})
+    {
+        Key(view, Qt::Key_Right, Qt::AltModifier);
+        EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path(name));
+        EXPECT_EQ(Text(view), std::string("file ") + name + "\n");
+    }
+    // At the end nothing moves; Alt+Left goes back.
+    Key(view, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("e.txt"));
+    Key(view, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("d.txt"));
+    // Up one level lists the folder above and opens its first entry.
+    view->SendMessage(WM_COMMAND, kCmdUpOneLevel);
+    FlushEvents();
+    EXPECT_FALSE(view->GetFilePath().empty());
+}
+
+TEST_F(ViewerCommandsTest, ANameThatIsPartOfAnotherIsFoundWhole)
+{
+    for (const char* name : {"ba.txt", "a.txt", "A.txt", "x*y.txt"})
+        ASSERT_TRUE(WriteBytes(Path(name), name));
+    CViewVarkelViewer* view = Open("a.txt");
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> seen{WideToUtf8(view->GetFilePath())};
+    for (int i = 0; i < 5; ++i)
+    {
+        view->SendMessage(WM_COMMAND, kCmdNextItem);
+        FlushEvents();
+        if (seen.back() != WideToUtf8(view->GetFilePath()))
+            seen.push_back(WideToUtf8(view->GetFilePath()));
+    }
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], Path("a.txt"));
+    EXPECT_EQ(seen.back(), Path("x*y.txt"));
+    EXPECT_EQ(Text(view), "x*y.txt");
+}
+TEST_F(ViewerCommandsTest, MovingOnAsksAboutUnsavedEditsFirst)
+{
+    ASSERT_TRUE(WriteBytes(Path("a.txt"), "body\n"));
+    ASSERT_TRUE(WriteBytes(Path("b.txt"), "next\n"));
+    CViewVarkelViewer* view = Open("a.txt", true);
+    ASSERT_NE(view, nullptr);
+    Key(view, Qt::Key_X);
+    ASSERT_TRUE(view->GetDocument()->IsModified());
+    {
+        // Cancel keeps the edited file in the window.
+        BoxAnswerer answer(QMessageBox::Cancel, QString());
+        view->SendMessage(WM_COMMAND, kCmdNextItem);
+        FlushEvents();
+        EXPECT_FALSE(answer.text.isEmpty());
+    }
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("a.txt"));
+    EXPECT_EQ(Text(view), "xbody\n");
+    {
+        // Yes saves, then the next file shows.
+        BoxAnswerer answer(QMessageBox::Yes, QString());
+        view->SendMessage(WM_COMMAND, kCmdNextItem);
+        FlushEvents();
+    }
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("b.txt"));
+    EXPECT_EQ(Text(view), "next\n");
+    std::string saved;
+    if (FILE* f = std::fopen(Path("a.txt").c_str(), "rb"))
+    {
+        char buffer[64];
+        saved.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+        std::fclose(f);
+    }
+    EXPECT_EQ(saved, "xbody\n");
+}
+
+TEST_F(ViewerCommandsTest, RefreshRereadsAChangedFileAndAsksAboutEdits)
+{
+    ASSERT_TRUE(WriteBytes(Path("r.txt"), "old\n"));
+    CViewVarkelViewer* view = Open("r.txt", true);
+    ASSERT_NE(view, nullptr);
+    // Unchanged on disc: nothing to read again.
+    view->SendMessage(WM_COMMAND, kCmdRefreshItem);
+    FlushEvents();
+    EXPECT_EQ(Text(view), "old\n");
+    // Changed outside: read again.
+    ASSERT_TRUE(WriteBytes(Path("r.txt"), "newer text\n"));
+    view->SendMessage(WM_COMMAND, kCmdRefreshItem);
+    FlushEvents();
+    EXPECT_EQ(Text(view), "newer text\n");
+    // Edited: the question decides; No keeps the edits.
+    Key(view, Qt::Key_X);
+    const std::string edited = Text(view);
+    {
+        BoxAnswerer answer(QMessageBox::No, QString());
+        view->SendMessage(WM_COMMAND, kCmdRefreshItem);
+        FlushEvents();
+        EXPECT_TRUE(answer.text.contains(QStringLiteral("Would you like refresh?")));
+    }
+    EXPECT_EQ(Text(view), edited);
+    {
+        BoxAnswerer answer(QMessageBox::Yes, QString());
+        view->SendMessage(WM_COMMAND, kCmdRefreshItem);
+        FlushEvents();
+    }
+    EXPECT_EQ(Text(view), "newer text\n");
+}
+
+TEST_F(ViewerCommandsTest, TextSettingsPreviewCancelAndOk)
+{
+    ASSERT_TRUE(WriteBytes(Path("s.txt"), "a\tb\x01c\n"));
+    CViewVarkelViewer* view = Open("s.txt");
+    ASSERT_NE(view, nullptr);
+    TextView* text = view->GetTextView();
+    const CTextSettingsDlg::Values before = CTextSettingsDlg::ReadText(*text);
+    uint32_t next = RGB(40, 50, 60);
+    CColorPickerButton::SetColorPrompt(
+        [&next](const QColor&, QWidget*)
+        {
+            const QColor chosen = ColorRefToQColor(next);
+            next += RGB(1, 1, 1);
+            return chosen;
+        });
+    const auto changeAll = [&](CTextSettingsDlg* dialog)
+    {
+        for (int i = 0; i < 6; ++i)
+            QTest::mouseClick(dialog->GetPicker(i), Qt::LeftButton);
+        dialog->GetHiliteCheck()->click();
+        dialog->GetModeCombo()->setCurrentIndex((before.displayModeIndex + 3) % 5);
+        FlushEvents();
+    };
+    Key(view, Qt::Key_F9, Qt::ControlModifier);
+    CTextSettingsDlg* dialog = view->GetTextSettingsDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    changeAll(dialog);
+    const CTextSettingsDlg::Values changed = CTextSettingsDlg::ReadText(*text);
+    EXPECT_EQ(changed.colors[0], RGB(40, 50, 60));
+    EXPECT_EQ(changed.colors[5], RGB(45, 55, 65));
+    EXPECT_EQ(uint32_t(text->SendMessage(TVM_GETCOLOR, 4)), RGB(43, 53, 63));
+    EXPECT_NE(changed.hiliteCurrentLine, before.hiliteCurrentLine);
+    EXPECT_EQ(changed.displayModeIndex, (before.displayModeIndex + 3) % 5);
+    SaveTestImage(dialog->grab().toImage(), QStringLiteral("text-settings"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(CTextSettingsDlg::ReadText(*text) == before);
+
+    // OK stores the eight values, the display mode as its combo index.
+    QApplication::setActiveWindow(m_pMain);
+    Key(view, Qt::Key_F9, Qt::ControlModifier);
+    ASSERT_TRUE(dialog->isVisible());
+    changeAll(dialog);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+    CColorPickerButton::SetColorPrompt(nullptr);
+    auto& options = CProgramOptions::GetInstance();
+    EXPECT_EQ(options.m_colorViewBackEnabled, RGB(46, 56, 66));
+    EXPECT_EQ(options.m_colorViewCurrLineHilite, RGB(51, 61, 71));
+    EXPECT_EQ(options.m_nViewMultiSymbolsDisplayMode, uint32_t((before.displayModeIndex + 3) % 5));
+    EXPECT_EQ(options.m_bViewHiliteCurrLine != 0, !before.hiliteCurrentLine);
+    // Put back for the tests that follow.
+    CTextSettingsDlg::ApplyToText(*text, before);
+}
+} // namespace

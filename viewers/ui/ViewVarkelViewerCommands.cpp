@@ -1,0 +1,281 @@
+// The viewer's function-key labels, its toggles (edit, wrap, line numbers,
+// filters, font size, case), and the walk through the files of its folder.
+#include "viewers/ui/ViewVarkelViewer.h"
+
+#include "app/core/AppStringTable.h"
+#include "app/core/ProgramOptions.h"
+#include "app/ui/AppMessageBox.h"
+#include "base/StringResources.h"
+#include "base/FilePaths.h"
+#include "base/FileQueries.h"
+#include "base/PathNames.h"
+#include "mainframe/commands/FunctionKeys.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/WinApp.h"
+#include "viewers/ViewerCommandRules.h"
+#include "viewers/ViewerLabels.h"
+#include "viewers/hexview/ui/HexEditorVrk.h"
+#include "viewers/textview/ui/TextView.h"
+#include "viewers/ui/DocVarkelViewer.h"
+
+#include <QComboBox>
+
+WString CViewVarkelViewer::GetFKeyLabel(int item, uint32_t modifiers)
+{
+    m_bLabelsChanged = false;
+    ViewerLabelState state;
+    state.mode = m_nMode;
+    state.readOnly = IsContentReadOnly();
+    state.startTimerRunning = m_nTimer1 != 0;
+    state.caretOffset = m_nMode == kViewerModeText ? int64_t(SendToText(WM_USER + 20)) : 0;
+    state.textWraps = SendToText(WM_USER + 33) != 0;
+    const ViewerLabelChoice choice =
+        ChooseViewerFKeyLabel(item, modifiers, StickyModifiers::GetAlt(),
+                              StickyModifiers::GetCtrl(), StickyModifiers::GetShift(), state);
+    if (choice.id == 0)
+        return WString();
+    return CAppStringTable::GetInstance().GetString(choice.id, choice.key);
+}
+
+bool CViewVarkelViewer::IsContentReadOnly()
+{
+    if (m_nMode == kViewerModeHex && m_pHexEditor)
+        return m_pHexEditor->IsReadOnly();
+    if (m_nMode == kViewerModeText && m_pTextView)
+        return SendToText(WM_USER + 26) == 0;
+    return true;
+}
+
+void CViewVarkelViewer::OnToggleEdit()
+{
+    const bool readOnly = IsContentReadOnly();
+    SendToText(WM_USER + 25, readOnly ? 1 : 0);
+    if (m_pHexEditor)
+    {
+        m_pHexEditor->SetEditMode(readOnly ? 2 : 0);
+        m_pHexEditor->viewport()->update();
+    }
+    m_bLabelsChanged = true;
+}
+
+void CViewVarkelViewer::OnWordWrap()
+{
+    if (m_nMode != kViewerModeText || !m_pTextView)
+        return;
+    const uint32_t wrap = SendToText(WM_USER + 33) == 0 ? 1 : 0;
+    SendToText(WM_USER + 32, 0, LPARAM(&wrap));
+    auto& options = CProgramOptions::GetInstance();
+    (m_bEmbedded ? options.m_bViewPanelLineWrap : options.m_bViewerLineWrap) = int32_t(wrap);
+    m_bLabelsChanged = true;
+}
+
+void CViewVarkelViewer::OnUpdateWordWrap(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pTextView != nullptr);
+    if (m_pTextView)
+        pCmdUI->SetCheck(SendToText(WM_USER + 33) != 0 ? 1 : 0);
+}
+
+void CViewVarkelViewer::OnLineNumbers()
+{
+    auto& options = CProgramOptions::GetInstance();
+    int32_t& stored =
+        m_bEmbedded ? options.m_bViewPanelShowLineNumber : options.m_bViewerShowLineNumber;
+    if (m_nMode == kViewerModeText && m_pTextView)
+    {
+        if (SendToText(TVM_GETOPTIONS, 0x2) != 0)
+        {
+            SendToText(TVM_SETOPTIONS, 0x2, 0);
+            stored = 0;
+        }
+        else
+        {
+            SendToText(TVM_SETOPTIONS, 0x2, 0x2);
+            // Margin icons belong to the viewer's own window only.
+            SendToText(TVM_SETOPTIONS, 0x1, m_bEmbedded ? 0 : 0x1);
+            stored = 1;
+        }
+        SendToText(TVM_REFRESH);
+    }
+    else if (m_nMode == kViewerModeHex && m_pHexEditor)
+    {
+        m_pHexEditor->SetShowAddress(!m_pHexEditor->GetShowAddress());
+        m_pHexEditor->ApplyViewSettings();
+        RefreshBookmarkMarks();
+    }
+}
+
+void CViewVarkelViewer::OnNextFilter()
+{
+    if (const auto next = NextFilterIndex(m_nFilterIndex, int(m_filterNames.size())))
+        SelectFilter(*next);
+}
+
+void CViewVarkelViewer::OnPreviousFilter()
+{
+    if (const auto previous = PreviousFilterIndex(m_nFilterIndex, int(m_filterNames.size())))
+        SelectFilter(*previous);
+}
+
+void CViewVarkelViewer::OnUpdateFilterStep(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_nFilterIndex >= 0 && size_t(m_nFilterIndex) < m_filterNames.size());
+}
+
+void CViewVarkelViewer::OnTextCase(UINT id)
+{
+    // Upper, lower, tabify and untabify act on the text's selected lines.
+    static constexpr struct
+    {
+        UINT command;
+        UINT message;
+    } kCases[] = {{33513, WM_USER + 58}, {33537, WM_USER + 59}, {33510, WM_USER + 60},
+                  {33540, WM_USER + 61}};
+    for (const auto& c : kCases)
+        if (c.command == id)
+            SendToText(c.message);
+}
+
+void CViewVarkelViewer::OnFontSize(UINT id)
+{
+    auto& options = CProgramOptions::GetInstance();
+    LOGFONTW& font = m_bEmbedded ? options.m_viewPanelFont : options.m_viewerFont;
+    const int32_t height =
+        id == kCmdFontPlus ? FontHeightPlus(font.lfHeight) : FontHeightMinus(font.lfHeight);
+    // A height at the end of its range is left: the picture still zooms.
+    if (height != font.lfHeight)
+    {
+        font.lfHeight = height;
+        ApplyFont();
+        if (m_bHighlightOn)
+            SendHighlightWords();
+        SendToText(TVM_REFRESH);
+    }
+}
+
+void CViewVarkelViewer::OnUpdateFontSize(CCmdUI* pCmdUI)
+{
+    const auto& options = CProgramOptions::GetInstance();
+    const LOGFONTW& font = m_bEmbedded ? options.m_viewPanelFont : options.m_viewerFont;
+    pCmdUI->Enable(pCmdUI->m_nID == kCmdFontPlus ? CanFontPlus(font.lfHeight)
+                                                  : CanFontMinus(font.lfHeight));
+}
+
+// ---------------------------------------------------------------------------
+// The walk through the files of the folder.
+
+bool CViewVarkelViewer::ConfirmLeavingEdits()
+{
+    // Moving to another file replaces the document: its edits are offered
+    // for saving first, as closing it would.
+    CDocVarkelViewer* doc = GetViewerDocument();
+    UpdateModifiedState();
+    if (doc && doc->IsModified())
+        return doc->SaveModified();
+    return true;
+}
+
+void CViewVarkelViewer::EnsureFolderItems()
+{
+    if (!m_folderItems.GetItems().empty() || m_bInsideContainer)
+        return;
+    const WString path = GetFilePath();
+    if (path.empty())
+        return;
+    WString bare = path;
+    RemoveTrailingSeparators(bare);
+    if (bare.empty())
+        return; // the root itself has no folder to walk
+    m_folderItems.Update(GetPathFolder(bare), ExtractFileName(bare), false);
+}
+
+void CViewVarkelViewer::OpenFolderItem(const WString& path)
+{
+    OpenFile(path, false);
+    m_bReloadSuppressed = false;
+}
+
+void CViewVarkelViewer::OnNextItem()
+{
+    EnsureFolderItems();
+    if (!m_folderItems.CanNext() || !ConfirmLeavingEdits())
+        return;
+    WString path;
+    if (m_folderItems.Next(path))
+        OpenFolderItem(path);
+}
+
+void CViewVarkelViewer::OnPreviousItem()
+{
+    EnsureFolderItems();
+    if (!m_folderItems.CanPrevious() || !ConfirmLeavingEdits())
+        return;
+    WString path;
+    if (m_folderItems.Previous(path))
+        OpenFolderItem(path);
+}
+
+void CViewVarkelViewer::OnUpdateNextItem(CCmdUI* pCmdUI)
+{
+    EnsureFolderItems();
+    pCmdUI->Enable(m_folderItems.CanNext());
+}
+
+void CViewVarkelViewer::OnUpdatePreviousItem(CCmdUI* pCmdUI)
+{
+    EnsureFolderItems();
+    pCmdUI->Enable(m_folderItems.CanPrevious());
+}
+
+void CViewVarkelViewer::OnUpOneLevel()
+{
+    const WString path = GetFilePath();
+    if (path.empty() || !ConfirmLeavingEdits())
+        return;
+    WString open;
+    if (m_folderItems.UpOneLevel(path, open))
+        OpenFolderItem(open);
+}
+
+void CViewVarkelViewer::OnRefresh()
+{
+    const WString path = GetFilePath();
+    if (path.empty())
+        return;
+    const bool modified = (m_nMode == kViewerModeText && SendToText(WM_USER + 16) != 0) ||
+                          (m_nMode == kViewerModeHex && m_pHexEditor && m_pHexEditor->CanUndo());
+    if (modified)
+    {
+        if (ShowAppMessageBoxWithHeader(AfxGetApp(), LoadStringResource(811),
+                                        MB_ICONQUESTION | MB_YESNO, 0) != IDYES)
+            return;
+    }
+    else
+    {
+        if (m_nMode != kViewerModeText && m_nMode != kViewerModeHex)
+            return;
+        FileStatus now;
+        if (!ReadEntry(now))
+            return;
+        if (m_bFindDataValid && now.writeTime == m_findData.writeTime &&
+            now.mode == m_findData.mode && now.size == m_findData.size)
+            return;
+    }
+    OpenFile(path, true);
+}
+
+void CViewVarkelViewer::OnHotPath(UINT id)
+{
+    const size_t index = id - kCmdHotPathFirst;
+    auto& options = CProgramOptions::GetInstance();
+    const WString hot = options.GetHotPath(index);
+    if (IsEmptyHotPath(hot))
+    {
+        AskAssignHotPath(options, index, GetFilePath());
+        return;
+    }
+    if (!ConfirmLeavingEdits())
+        return;
+    OpenFile(hot, false);
+    m_folderItems.Clear();
+}
