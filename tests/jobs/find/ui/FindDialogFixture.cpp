@@ -160,6 +160,9 @@ void FindDialogTest::MakeDialog()
     m_pHost->show();
     m_pDialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pHost));
+    // The first layout has run once the embedded dialog has closed its
+    // results group (a search opens it again).
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsResultsExpanded(); }, 3000));
 }
 
 void FindDialogTest::DestroyDialog()
