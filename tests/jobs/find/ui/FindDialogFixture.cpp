@@ -121,6 +121,7 @@ void FindDialogTest::SetUp()
     options.m_mapSearchHistory.clear();
     options.ResetProjectHistoryTo({});
     options.m_vecFileMasks = {u"*.txt", u"*"};
+    options.m_nFindFileDlgStyle = 0;
     m_tree.Folder("docs/sub");
     m_tree.File("docs/alpha.txt", "the needle is here");
     m_tree.File("docs/beta.txt", "nothing to see");
