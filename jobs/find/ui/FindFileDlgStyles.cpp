@@ -195,7 +195,11 @@ int CFindFileDlg::MinimumWidthOfStyle() const
     int goToRow = 0;
     for (const QWidget* widget : {m_pGoTo, m_pView, m_pPanel})
         goToRow += widget->sizeHint().width() + spacing;
-    return MinimumDialogWidth(m_nStyle, buttons, margin, goToRow);
+    // A toolbar narrower than its buttons would fold the replace button
+    // into its overflow menu: the dialog keeps room for both.
+    const QMargins margins = m_pTopLayout->contentsMargins();
+    return std::max(MinimumDialogWidth(m_nStyle, buttons, margin, goToRow),
+                    m_pStyleBar->sizeHint().width() + margins.left() + margins.right());
 }
 
 void CFindFileDlg::SetDlgStyle(int style)
