@@ -154,6 +154,7 @@ private:
     void ApplyGroupVisibility();
     void OnStyleTimer(UINT_PTR id);
     void ShowDisabledTip(const QPoint& globalPos);
+    void QuickReplace(bool all);
     int MinimumWidthOfStyle() const;
     void RaiseKeyFilter();
     void OnEscape();

@@ -309,31 +309,34 @@ void CFindFileDlg::OnStyleTimer(UINT_PTR id)
 
 void CFindFileDlg::OnReplace()
 {
-    IFindTarget* target = GetFindTarget();
-    const QuickDispatch d = DecideQuickOperation(QuickOperation::Replace, m_nStyle, QuickKind(target),
-                                                 m_pUse->isChecked(), m_pSyntax->currentIndex());
-    if (d.reportAssertion)
-        ReportAssertion(u"GetDlgStyle() == QUICK_REPLACE", kStylesAssertSource, __LINE__);
-    if (d.call)
-        target->ReplaceText(m_pFind->currentText().toStdU16String(),
-                            m_pReplace->currentText().toStdU16String(), m_pMatchCase->isChecked(),
-                            m_pWholeWord->isChecked(), m_pSearchUp->isChecked(),
-                            m_pSearchHidden->isChecked(), d.syntax);
+    QuickReplace(false);
 }
 
 void CFindFileDlg::OnReplaceAll()
 {
+    QuickReplace(true);
+}
+
+void CFindFileDlg::QuickReplace(bool all)
+{
     IFindTarget* target = GetFindTarget();
-    const QuickDispatch d = DecideQuickOperation(QuickOperation::ReplaceAll, m_nStyle,
-                                                 QuickKind(target), m_pUse->isChecked(),
-                                                 m_pSyntax->currentIndex());
+    const QuickDispatch d =
+        DecideQuickOperation(all ? QuickOperation::ReplaceAll : QuickOperation::Replace, m_nStyle,
+                             QuickKind(target), m_pUse->isChecked(), m_pSyntax->currentIndex());
     if (d.reportAssertion)
         ReportAssertion(u"GetDlgStyle() == QUICK_REPLACE", kStylesAssertSource, __LINE__);
-    if (d.call)
-        target->ReplaceAllText(m_pFind->currentText().toStdU16String(),
-                               m_pReplace->currentText().toStdU16String(), m_pMatchCase->isChecked(),
+    if (!d.call)
+        return;
+    const WString findText = m_pFind->currentText().toStdU16String();
+    const WString replaceText = m_pReplace->currentText().toStdU16String();
+    if (all)
+        target->ReplaceAllText(findText, replaceText, m_pMatchCase->isChecked(),
                                m_pWholeWord->isChecked(), m_pSearchUp->isChecked(),
                                m_pSearchHidden->isChecked(), d.syntax);
+    else
+        target->ReplaceText(findText, replaceText, m_pMatchCase->isChecked(),
+                            m_pWholeWord->isChecked(), m_pSearchUp->isChecked(),
+                            m_pSearchHidden->isChecked(), d.syntax);
 }
 
 void CFindFileDlg::OnBookmarkAll()
