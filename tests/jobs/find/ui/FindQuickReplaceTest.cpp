@@ -166,4 +166,31 @@ TEST_F(FindDialogStyleViewer, AWindowThatIsNoViewerOrIsGoneIsLeftAlone)
     Press(IDC_FIND);
     EXPECT_EQ(ReadAll(Path("keep.txt")), "abc abc\n");
 }
+TEST_F(FindDialogStyleViewer, HugeTextsAndARunawayPatternEndWithoutHarm)
+{
+    const std::string text = std::string(4000, 'a') + "b\nabc\n";
+    CViewVarkelViewer* view = Edit("hostile.txt", text);
+    ASSERT_NE(view, nullptr);
+    m_pDialog->SetDlgStyle(kStyleQuickReplace);
+    // A megabyte to find and to put in: nothing matches, nothing changes.
+    const std::string huge(1 << 20, 'q');
+    Texts(huge.c_str(), huge.c_str());
+    Press(IDC_REPLACE_ALL);
+    EXPECT_EQ(view->GetDocumentText().size(), text.size());
+    // A pattern that backtracks without end is stopped by the matcher's
+    // limits: no match, the text stays.
+    Control<QCheckBox>(IDC_USE)->setChecked(true);
+    Control<QComboBox>(IDC_SYNTAX)->setCurrentIndex(kSyntaxRegExp);
+    Texts("(a+)+$", "X");
+    Press(IDC_REPLACE_ALL);
+    EXPECT_EQ(view->GetDocumentText().substr(0, 10), u"aaaaaaaaaa");
+    // A megabyte replacement of a real match goes in as far as the edit
+    // box holds it.
+    Control<QCheckBox>(IDC_USE)->setChecked(false);
+    Texts("abc", huge.c_str());
+    const size_t held = size_t(Control<QComboBox>(IDC_REPLACE_TEXT)->currentText().size());
+    ASSERT_GT(held, 30000u);
+    Press(IDC_REPLACE_ALL);
+    EXPECT_EQ(view->GetDocumentText().size(), text.size() - 3 + held);
+}
 } // namespace
