@@ -80,6 +80,22 @@ public:
     // sequence).
     virtual void FindText(const WString& text, bool matchCase, bool wholeWord, bool searchUp,
                           bool searchHidden, uint32_t syntax) = 0;
+    // The quick replace and bookmark operations, with Find's syntax codes.
+    // Targets without them (a file panel) do nothing.
+    virtual void ReplaceText(const WString& /*findText*/, const WString& /*replaceText*/,
+                             bool /*matchCase*/, bool /*wholeWord*/, bool /*searchUp*/,
+                             bool /*searchHidden*/, uint32_t /*syntax*/)
+    {
+    }
+    virtual void ReplaceAllText(const WString& /*findText*/, const WString& /*replaceText*/,
+                                bool /*matchCase*/, bool /*wholeWord*/, bool /*searchUp*/,
+                                bool /*searchHidden*/, uint32_t /*syntax*/)
+    {
+    }
+    virtual void BookmarkAllMatches(const WString& /*text*/, bool /*matchCase*/, bool /*wholeWord*/,
+                                    bool /*searchUp*/, bool /*searchHidden*/, uint32_t /*syntax*/)
+    {
+    }
 
 protected:
     ~IFindTarget() = default;

@@ -283,3 +283,10 @@ MenuTree BuildComboEditMenu()
     // The popups are opened by index, never shown by name.
     return {P(u"", ComboEditCommands()), P(u"", std::move(drives)), P(u"", std::move(lists))};
 }
+
+MenuTree BuildFindStyleMenu()
+{
+    // The drop-downs of the find dialog's two style buttons, opened by index.
+    return {P(u"", {C(33436, u"Quick Find"), C(33434, u"Find In Files")}),
+            P(u"", {C(33433, u"Quick Replace"), C(33435, u"Replace in Files")})};
+}

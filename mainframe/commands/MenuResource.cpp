@@ -7,6 +7,9 @@
 
 namespace
 {
+// The find dialog's style drop-downs.
+constexpr UINT IDR_MENU_FIND_STYLE = 357;
+
 struct MenuTable
 {
     std::mutex lock;
@@ -16,6 +19,7 @@ struct MenuTable
     {
         menus[IDR_MAINFRAME] = std::make_shared<const MenuTree>(BuildMainMenu());
         menus[IDR_MENU_COMBO_EDIT] = std::make_shared<const MenuTree>(BuildComboEditMenu());
+        menus[IDR_MENU_FIND_STYLE] = std::make_shared<const MenuTree>(BuildFindStyleMenu());
     }
 };
 

@@ -60,3 +60,4 @@ const MenuItem* FindMenuCommand(const MenuTree& tree, UINT nID);
 // The program's own menus (what the table holds before anything registers).
 MenuTree BuildMainMenu();
 MenuTree BuildComboEditMenu();
+MenuTree BuildFindStyleMenu();

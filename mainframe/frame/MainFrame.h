@@ -15,6 +15,7 @@
 
 #include "app/ui/AppMainFrame.h"
 #include "filemanager/controls/XTComboBoxExError.h"
+#include "mainframe/frame/ControlPopupCfg.h"
 #include "platform/ui/MDIWnd.h"
 
 #include <QMenu>
@@ -62,25 +63,6 @@ constexpr UINT ID_PANE_FLOATING = 33087;
 constexpr UINT ID_PANE_DOCKABLE = 33088;
 constexpr UINT ID_PANE_AUTO_HIDE = 33089;
 constexpr UINT ID_PANE_HIDE = 33090;
-
-// The popups of the project, hot-paths and drive buttons; each fills its
-// menu when it opens. Their contents come with the search set-up's
-// controls; until then the menus stay empty.
-class CControlPopupFill
-{
-public:
-    virtual ~CControlPopupFill() = default;
-    virtual void FillPopup(QMenu* pMenu) { (void)pMenu; }
-};
-class CControlProjCfg : public CControlPopupFill
-{
-};
-class CControlHotPathsCfg : public CControlPopupFill
-{
-};
-class CControlDriveSelectCfg : public CControlPopupFill
-{
-};
 
 class CMainFrame : public CMDIFrameWnd, public IVarkelMainFrame
 {

@@ -244,11 +244,7 @@ bool CMainFrame::OnCreateControl(UINT nID, QToolBar* pBar)
         CControlPopupFill* filler = fill.get();
         m_vecPopupFills.push_back(std::move(fill));
         QObject::connect(menu, &QMenu::aboutToShow, menu,
-                         [menu, filler]
-                         {
-                             menu->clear();
-                             filler->FillPopup(menu);
-                         });
+                         [menu, filler] { filler->FillPopup(menu); });
         button->setMenu(menu);
         pBar->addWidget(button);
         return true;

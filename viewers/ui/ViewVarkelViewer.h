@@ -105,11 +105,11 @@ public:
     void FindText(const WString& text, bool matchCase, bool wholeWord, bool searchUp,
                   bool searchHidden, uint32_t patternKind) override;
     void ReplaceText(const WString& findText, const WString& replaceText, bool matchCase,
-                     bool wholeWord, bool searchUp, bool searchHidden, uint32_t patternKind);
+                     bool wholeWord, bool searchUp, bool searchHidden, uint32_t patternKind) override;
     void ReplaceAllText(const WString& findText, const WString& replaceText, bool matchCase,
-                        bool wholeWord, bool searchUp, bool searchHidden, uint32_t patternKind);
+                        bool wholeWord, bool searchUp, bool searchHidden, uint32_t patternKind) override;
     void BookmarkAllMatches(const WString& text, bool matchCase, bool wholeWord, bool searchUp,
-                            bool searchHidden, uint32_t patternKind);
+                            bool searchHidden, uint32_t patternKind) override;
     bool ToggleBookmark();
 
     // IViewFileManagerCommands: the labels come with the viewer commands.

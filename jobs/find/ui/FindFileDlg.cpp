@@ -16,6 +16,7 @@
 #include "jobs/find/ContentSelect.h"
 #include "jobs/find/FindColumns.h"
 #include "jobs/find/FindFileLogic.h"
+#include "jobs/find/FindFileStyles.h"
 #include "jobs/find/ui/ContentSelectButtons.h"
 #include "jobs/model/DataDisplay4Shell.h"
 #include "jobs/setup/ui/DefineMask.h"
@@ -43,9 +44,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -199,6 +203,7 @@ bool CFindFileDlg::Create(CWnd* pParentWnd, UINT nID, CCreateContext* pContext)
     if (!CDialog::Create(pParentWnd, nID, pContext))
         return false;
     SetTimer(kFilterTimerId, kFilterTimerPeriod);
+    SetTimer(kFirstLayoutTimerId, 1);
     SetWindowText(Text(u"IDD_FIND_FILE", u"Find"));
     // A dialog of its own keeps its place between runs; the pane's does not.
     if (!IsEmbedded())
@@ -217,6 +222,9 @@ void CFindFileDlg::BuildControls()
 {
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(6, 6, 6, 6);
+    m_pTopLayout = top;
+    BuildStyleBar();
+    top->addWidget(m_pStyleBar);
 
     auto makeCombo = [this](int id, int menu)
     {
@@ -258,6 +266,7 @@ void CFindFileDlg::BuildControls()
     m_pFindPieces = new CExpressionSelectButton(this);
     SetObjectId(m_pFindPieces, IDC_FIND_PIECES);
     m_pFindPieces->SetTarget(this, kPopupWildcards, IDC_FIND_TEXT);
+    m_pFindPieces->setMouseTracking(true);
     findRow->addWidget(m_pFind);
     findRow->addWidget(m_pFindPieces);
     top->addLayout(findRow);
@@ -268,9 +277,15 @@ void CFindFileDlg::BuildControls()
     m_pReplacePieces = new CExpressionSelectButton(this);
     SetObjectId(m_pReplacePieces, IDC_REPLACE_PIECES);
     m_pReplacePieces->SetTarget(this, kPopupReplace, IDC_REPLACE_TEXT);
+    m_pReplacePieces->setMouseTracking(true);
     for (QWidget* w : {static_cast<QWidget*>(m_pReplaceLabel), static_cast<QWidget*>(m_pReplace),
                        static_cast<QWidget*>(m_pReplacePieces)})
         w->hide();
+    top->addWidget(m_pReplaceLabel);
+    auto* replaceRow = new QHBoxLayout;
+    replaceRow->addWidget(m_pReplace);
+    replaceRow->addWidget(m_pReplacePieces);
+    top->addLayout(replaceRow);
 
     // Look in.
     m_pLookInLabel = makeLabel(1018);
@@ -302,7 +317,14 @@ void CFindFileDlg::BuildControls()
     // Options.
     m_pOptions = new QGroupBox(this);
     SetObjectId(m_pOptions, 1177);
-    auto* options = new QGridLayout(m_pOptions);
+    auto* optionsFrame = new QVBoxLayout(m_pOptions);
+    optionsFrame->setContentsMargins(6, 2, 6, 6);
+    m_pOptionsCaption = MakeGroupCaption(m_pOptions, "OptionsCaption");
+    optionsFrame->addWidget(m_pOptionsCaption);
+    m_pOptionsBody = new QWidget(m_pOptions);
+    optionsFrame->addWidget(m_pOptionsBody);
+    auto* options = new QGridLayout(m_pOptionsBody);
+    options->setContentsMargins(0, 0, 0, 0);
     m_pMatchCase = new QCheckBox(m_pOptions);
     SetObjectId(m_pMatchCase, 1178);
     m_pWholeWord = new QCheckBox(m_pOptions);
@@ -323,16 +345,26 @@ void CFindFileDlg::BuildControls()
     SetObjectId(m_pContentFilter, IDC_CONTENT_FILTER);
     options->addWidget(m_pMatchCase, 0, 0, 1, 2);
     options->addWidget(m_pWholeWord, 1, 0, 1, 2);
-    options->addWidget(m_pUse, 2, 0);
-    options->addWidget(m_pSyntax, 2, 1);
-    options->addWidget(m_pContentLabel, 3, 0);
-    options->addWidget(m_pContentFilter, 3, 1);
+    // The direction rows: seen in the quick styles only.
+    options->addWidget(m_pSearchUp, 2, 0, 1, 2);
+    options->addWidget(m_pSearchHidden, 3, 0, 1, 2);
+    options->addWidget(m_pUse, 4, 0);
+    options->addWidget(m_pSyntax, 4, 1);
+    options->addWidget(m_pContentLabel, 5, 0);
+    options->addWidget(m_pContentFilter, 5, 1);
     top->addWidget(m_pOptions);
 
     // Results.
     m_pResults = new QGroupBox(this);
     SetObjectId(m_pResults, 1184);
-    auto* results = new QVBoxLayout(m_pResults);
+    auto* resultsFrame = new QVBoxLayout(m_pResults);
+    resultsFrame->setContentsMargins(6, 2, 6, 6);
+    m_pResultsCaption = MakeGroupCaption(m_pResults, "ResultsCaption");
+    resultsFrame->addWidget(m_pResultsCaption);
+    m_pResultsBody = new QWidget(m_pResults);
+    resultsFrame->addWidget(m_pResultsBody, 1);
+    auto* results = new QVBoxLayout(m_pResultsBody);
+    results->setContentsMargins(0, 0, 0, 0);
     auto* viewRow = new QHBoxLayout;
     auto makeTool = [this](int id, const char* text)
     {
@@ -376,6 +408,7 @@ void CFindFileDlg::BuildControls()
     // The Find button's row comes before the results, so that it shows in a
     // pane too short for the whole dialog.
     auto* bottom = new QHBoxLayout;
+    m_pBottomLayout = bottom;
     m_pProgress = new QProgressBar(this);
     SetObjectId(m_pProgress, IDC_PROGRESS);
     m_pProgress->setTextVisible(false);
@@ -386,8 +419,26 @@ void CFindFileDlg::BuildControls()
     bottom->addWidget(m_pProgress, 1);
     bottom->addStretch();
     bottom->addWidget(m_pFindButton);
+    // The style buttons, right of Find; Cancel is never shown.
+    m_pReplaceButton = makeButton(this, IDC_REPLACE);
+    m_pReplaceAllButton = makeButton(this, IDC_REPLACE_ALL);
+    m_pSkipButton = makeButton(this, IDC_SKIP_OR_BOOKMARK);
+    for (QPushButton* button : {m_pReplaceButton, m_pReplaceAllButton, m_pSkipButton})
+    {
+        button->hide();
+        bottom->addWidget(button);
+    }
     top->addLayout(bottom);
     top->addWidget(m_pResults, 1);
+    // Takes the height the results list leaves when it is not shown.
+    top->addStretch(0);
+    connect(m_pReplaceButton, &QPushButton::clicked, this, [this] { OnReplace(); });
+    connect(m_pReplaceAllButton, &QPushButton::clicked, this, [this] { OnReplaceAll(); });
+    connect(m_pSkipButton, &QPushButton::clicked, this, [this] { OnBookmarkAll(); });
+    connect(m_pOptionsCaption, &QToolButton::clicked, this,
+            [this] { ExpandOptions(!m_bOptionsExpanded); });
+    connect(m_pResultsCaption, &QToolButton::clicked, this,
+            [this] { ExpandResults(!m_bResultsExpanded); });
 
     connect(m_pFindButton, &QPushButton::clicked, this, [this] { OnFind(); });
     connect(m_pGoTo, &QPushButton::clicked, this, [this] { OnGoTo(); });
@@ -420,7 +471,8 @@ void CFindFileDlg::TranslateTexts()
     m_pLookInLabel->setText(QText(u"IDD_FIND_FILE_DIALOG_STC_FILE_LOCATION", u"&Look in:"));
     m_pSubfolders->setText(
         QText(u"IDD_FIND_FILE_DIALOG_CHK_INCLUDE_SUBFOLDERS", u"Include sub-folders"));
-    m_pOptions->setTitle(QStringLiteral("Find options"));
+    // The groups' captions have no keys of their own.
+    m_strOptionsCaption = u"Find options <<";
     m_pMatchCase->setText(QText(u"IDD_FIND_FILE_DIALOG_CHK_MATCH_CASE", u"Match case"));
     m_pWholeWord->setText(QText(u"IDD_FIND_FILE_DIALOG_CHK_MATCH_WHOLE_WORD", u"Match whole word"));
     m_pSearchUp->setText(QText(u"IDD_FIND_FILE_DIALOG_CHK_SEARCH_UP", u"Search up"));
@@ -429,7 +481,11 @@ void CFindFileDlg::TranslateTexts()
     m_pUse->setText(QText(u"IDD_FIND_FILE_DIALOG_CHK_USE", u"Use:"));
     m_pContentLabel->setText(
         QText(u"IDD_FIND_FILE_DIALOG_STC_USE_CONTENT_FILTER", u"Use c&ontent filter:"));
-    m_pResults->setTitle(QStringLiteral("Search results"));
+    m_strResultsCaption = u"Search res&ults <<";
+    m_pReplaceButton->setText(QText(u"IDD_FIND_FILE_DIALOG_BTN_REPLACE", u"R&eplace"));
+    m_pReplaceAllButton->setText(QText(u"IDD_FIND_FILE_DIALOG_BTN_REPLACE_ALL", u"Replace &All"));
+    m_pSkipButton->setText(QText(u"IDD_FIND_FILE_DIALOG_BTN_SKIP_FILE", u"&Skip File"));
+    UpdateGroupCaptions();
     // The labels' marked letters move the focus to their fields.
     m_pTypesLabel->setBuddy(m_pTypes);
     m_pFindLabel->setBuddy(m_pFind);
@@ -602,6 +658,9 @@ void CFindFileDlg::SetSearching(bool searching)
     m_pFindButton->setText(QString::fromStdU16String(
         StringById(states.findTextId, states.findTextKey, states.findTextDefault)));
     m_pProgress->setVisible(states.progressVisible);
+    // A style is chosen only while idle.
+    if (m_pStyleBar)
+        m_pStyleBar->setEnabled(!searching);
     const auto [findMode, replaceMode] = PiecesModes(in.syntaxSelection);
     m_pFindPieces->SetSubmenu(findMode);
     m_pReplacePieces->SetSubmenu(replaceMode);
@@ -657,7 +716,9 @@ void CFindFileDlg::OnFind()
 void CFindFileDlg::StartFileSearch()
 {
     CThreadsManager& jobs = CThreadsManager::GetInstance();
-    m_pResults->show();
+    // The list shows what is found.
+    if (IsEmbedded() && m_pResults->isVisible() && !m_bResultsExpanded)
+        ExpandResults(true);
     if (!m_pProgressListener)
     {
         m_pProgressListener = std::make_unique<CProgressBarListener>(m_pProgress);
@@ -816,6 +877,11 @@ bool CFindFileDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         OnFind();
         return true;
     }
+    if (id == ID_STYLE_FIND_IN_FILES || id == ID_STYLE_REPLACE_IN_FILES)
+    {
+        OnStyleButton(id);
+        return true;
+    }
     if (ColumnOfCommand(id))
     {
         OnColumnCommand(id);
@@ -848,9 +914,9 @@ LRESULT CFindFileDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnFilterProgress(uint32_t(wParam));
         return 0;
     case WM_TIMER:
-        if (wParam != kFilterTimerId)
+        if (wParam != kFilterTimerId && wParam != kFirstLayoutTimerId && wParam != kStyleTimerId)
             break;
-        OnTimer(kFilterTimerId);
+        OnTimer(UINT_PTR(wParam));
         return 0;
     default:
         break;
@@ -1086,6 +1152,8 @@ void CFindFileDlg::OnTimer(UINT_PTR id)
 {
     if (id == kFilterTimerId)
         m_pFilterRunner->OnTimer();
+    else if (id == kFirstLayoutTimerId || id == kStyleTimerId)
+        OnStyleTimer(id);
 }
 
 void CFindFileDlg::SetWorking(bool working)
@@ -1218,6 +1286,20 @@ void CFindFileDlg::RaiseKeyFilter()
 bool CFindFileDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
     const QEvent::Type type = pEvent->type();
+    if (type == QEvent::MouseMove && m_pTipTimer &&
+        (pWatched == m_pFindPieces || pWatched == m_pReplacePieces))
+    {
+        // Qt shows no tip over a disabled widget: the dialog shows its own.
+        auto* move = static_cast<QMouseEvent*>(pEvent);
+        if (move->buttons() == Qt::NoButton && !static_cast<QWidget*>(pWatched)->isEnabled())
+        {
+            m_tipPos = move->globalPosition().toPoint();
+            m_pTipTimer->start();
+        }
+    }
+    else if (type == QEvent::Leave && m_pTipTimer &&
+             (pWatched == m_pFindPieces || pWatched == m_pReplacePieces))
+        m_pTipTimer->stop();
     if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && pWatched->isWidgetType())
     {
         auto* widget = static_cast<QWidget*>(pWatched);
@@ -1332,11 +1414,11 @@ void CFindFileDlg::TakeTargetLocation()
 
 void CFindFileDlg::RequestLayoutStyle(int style)
 {
-    // The styles' layouts come later; the style is kept and its rules apply.
+    // Applied on the style timer, once the dialog is shown.
     if (style < 0 || style > 3)
         return;
-    m_nStyle = style;
-    SetSearching(m_bSearching);
+    m_nPendingStyle = style;
+    SetTimer(kStyleTimerId, 1);
 }
 
 void CFindFileDlg::RestoreFocus()

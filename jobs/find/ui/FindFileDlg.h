@@ -19,6 +19,8 @@
 #include "jobs/model/ColumnFilterRunner.h"
 #include "platform/ui/Dialog.h"
 
+#include <QPoint>
+
 #include <functional>
 #include <memory>
 
@@ -32,6 +34,7 @@ class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QToolBar;
 class QToolButton;
 class XTPErrComboBox;
 
@@ -99,6 +102,26 @@ public:
     bool IsFilterRestartPending() const { return m_pFilterRunner->IsRestartPending(); }
     void OnTimer(UINT_PTR id);
 
+    // The four styles: which rows and buttons show and what the buttons do.
+    void SetDlgStyle(int style);
+    int GetDlgStyle() const { return m_nStyle; }
+    // The toolbar: a style button's own press and a choice from its arrow.
+    void OnStyleButton(UINT command);
+    void OnStyleMenuCommand(UINT command);
+    // The quick operations over a viewer (buttons 5, 7, 8).
+    void OnReplace();
+    void OnReplaceAll();
+    void OnBookmarkAll();
+    // The collapsible groups; opening one closes the other.
+    void ExpandOptions(bool expand);
+    void ExpandResults(bool expand);
+    bool IsOptionsExpanded() const { return m_bOptionsExpanded; }
+    bool IsResultsExpanded() const { return m_bResultsExpanded; }
+    // Timer 2 lays the dialog out once it is shown; timer 3 applies a
+    // requested or stored style.
+    static constexpr UINT_PTR kFirstLayoutTimerId = 2;
+    static constexpr UINT_PTR kStyleTimerId = 3;
+
     CListCtrl4Shell* GetResultsList() const { return m_pList; }
     CDataDisplay4Shell* GetDisplayStructure() const { return m_pModel; }
 
@@ -125,6 +148,15 @@ protected:
 
 private:
     void BuildControls();
+    void BuildStyleBar();
+    QToolButton* MakeGroupCaption(QWidget* group, const char* name);
+    void UpdateGroupCaptions();
+    void UpdateStyleButtons();
+    void ApplyGroupVisibility();
+    void OnStyleTimer(UINT_PTR id);
+    void ShowDisabledTip(const QPoint& globalPos);
+    void QuickReplace(bool all);
+    int MinimumWidthOfStyle() const;
     void RaiseKeyFilter();
     void OnEscape();
     void TranslateTexts();
@@ -161,6 +193,14 @@ private:
     void OnFilterProgress(uint32_t rows);
 
     int m_nStyle = 0;
+    int m_nPendingStyle = -1;
+    // The image (style) each toolbar button shows: its family's last style.
+    int m_nFindButtonImage = 0;
+    int m_nReplaceButtonImage = 1;
+    bool m_bOptionsExpanded = true;
+    bool m_bResultsExpanded = true;
+    WString m_strOptionsCaption;
+    WString m_strResultsCaption;
     HWND m_hTarget = nullptr;
     bool m_bSearching = false;
     uint64_t m_nJobId = ~uint64_t(0);
@@ -203,6 +243,21 @@ private:
     QPushButton* m_pFindButton = nullptr;
     QPushButton* m_pCancel = nullptr;
     QProgressBar* m_pProgress = nullptr;
+    QToolBar* m_pStyleBar = nullptr;
+    QToolButton* m_pFindStyleButton = nullptr;
+    QToolButton* m_pReplaceStyleButton = nullptr;
+    QToolButton* m_pOptionsCaption = nullptr;
+    QToolButton* m_pResultsCaption = nullptr;
+    QWidget* m_pOptionsBody = nullptr;
+    QWidget* m_pResultsBody = nullptr;
+    QPushButton* m_pReplaceButton = nullptr;
+    QPushButton* m_pReplaceAllButton = nullptr;
+    QPushButton* m_pSkipButton = nullptr;
+    class QVBoxLayout* m_pTopLayout = nullptr;
+    class QHBoxLayout* m_pBottomLayout = nullptr;
+    // The tip over a disabled expression button waits its delay.
+    class QTimer* m_pTipTimer = nullptr;
+    QPoint m_tipPos;
     bool m_bFilling = false;
     bool m_bFocusLookInWhenIdle = false;
     std::unique_ptr<CColumnFilterRunner> m_pFilterRunner;

@@ -121,6 +121,7 @@ void FindDialogTest::SetUp()
     options.m_mapSearchHistory.clear();
     options.ResetProjectHistoryTo({});
     options.m_vecFileMasks = {u"*.txt", u"*"};
+    options.m_nFindFileDlgStyle = 0;
     m_tree.Folder("docs/sub");
     m_tree.File("docs/alpha.txt", "the needle is here");
     m_tree.File("docs/beta.txt", "nothing to see");
@@ -160,6 +161,9 @@ void FindDialogTest::MakeDialog()
     m_pHost->show();
     m_pDialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pHost));
+    // The first layout has run once the embedded dialog has closed its
+    // results group (a search opens it again).
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsResultsExpanded(); }, 3000));
 }
 
 void FindDialogTest::DestroyDialog()

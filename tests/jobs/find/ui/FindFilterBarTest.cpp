@@ -63,6 +63,8 @@ protected:
     // A search result of count rows handed over as the registry does.
     void ShowRows(uint32_t count)
     {
+        // The search that finds them opens the results group.
+        m_pDialog->ExpandResults(true);
         m_pDialog->SetResult(SyntheticResults(count).release());
         m_pDialog->OnResultsReady();
         ASSERT_EQ(List()->GetItemCount(), count);

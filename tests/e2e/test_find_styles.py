@@ -1,0 +1,65 @@
+"""The find pane's toolbar switches to "Quick Find" from the find button's
+arrow: the direction rows and "Bookmark All" show, the types, sub-folders and
+results go, and the style is there again after a restart. The hot-path button's arrow
+lists the ten hot paths with their Ctrl+Alt keys."""
+
+from varkel_e2e import scenario
+
+
+def show_find_pane(v, control):
+    """Clicks the find pane's tab at the window's edge until the pane is out
+    (the first click after a start may only give the window the focus)."""
+    for _ in range(3):
+        v.click(v.find(kind="widget", name="AutoHide288"))
+        try:
+            return v.find(kind="widget", name=control, timeout=3)
+        except AssertionError:
+            pass
+    return v.find(kind="widget", name=control)
+
+
+@scenario
+def main(v):
+    v.start()
+    show_find_pane(v, "1013")
+    find = v.find(kind="widget", name="33434")
+    assert "Find In Files" in find.text, find.text
+    # Both style buttons show; none is folded away into an overflow menu.
+    v.find(kind="widget", name="33435", text="Replace in Files")
+    assert not v.query(kind="widget", name="1027"), "the replace row shows in Find In Files"
+    assert not v.query(kind="widget", name="1182"), "the direction rows show in Find In Files"
+
+    # The arrow at the find button's right edge opens the find family's menu.
+    v.click(find, offset=(find.w - 5, find.h // 2))
+    v.click(v.find(kind="action", text="Quick Find"))
+    v.find(kind="widget", name="33434", text="Quick Find")
+    up = v.find(kind="widget", name="1182")
+    v.find(kind="widget", name="8", text="&Bookmark All")
+    v.absent(kind="widget", name="1013")
+    v.absent(kind="widget", name="1181")
+    v.absent(kind="widget", name="1040")
+    picture = v.picture(save_as="find-pane-quick-find")
+    pane = v.find(kind="widget", name="AutoHideSlideOut")
+    assert not picture.is_blank(max(up.x, pane.x), up.y, 60, up.h), "'Search up' is not drawn"
+
+    # The hot paths: ten items, the empty ones marked, each with its key.
+    hot = v.find(kind="widget", name="SplitButton33313")
+    v.click(hot, offset=(hot.w - 4, hot.h // 2))
+
+    def hot_items():
+        items = [n for n in v.query(kind="action") if "Ctrl+Alt+" in n.text]
+        return items if len(items) == 10 else None
+
+    items = v.wait(hot_items, 15, "ten hot paths")
+    assert all("<empty>" in n.text for n in items), [n.text for n in items]
+    v.picture(save_as="hot-paths-popup-e2e")
+    v.key("Escape")
+
+    # The style is kept across a restart.
+    v.key("alt+F4")
+    v.wait_exit(30)
+    assert "FIND_FILE_DLG_STYLE" in v.settings(), "the style was not saved"
+    v.start()
+    show_find_pane(v, "1182")
+    v.find(kind="widget", name="33434", text="Quick Find")
+    v.absent(kind="widget", name="1013")
