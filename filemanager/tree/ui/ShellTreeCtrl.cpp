@@ -262,6 +262,9 @@ CShellTreeCtrl::~CShellTreeCtrl()
 {
     // Listings still running are dropped, never waited for.
     m_listings->CancelAll();
+    // The model goes before the nodes it shows.
+    setModel(nullptr);
+    delete m_pModel;
 }
 
 TreeNode* CShellTreeCtrl::NodeOf(const QModelIndex& index) const
