@@ -205,6 +205,9 @@ private:
                 name = node.link ? QStringLiteral("inode-symlink") : QStringLiteral("folder");
             break;
         }
+        // Themes without the place's own icon show it as a folder.
+        if (!name.isEmpty() && node.kind != TreeNodeKind::Local && !QIcon::hasThemeIcon(name))
+            name = QStringLiteral("folder");
         int image = -1;
         if (!name.isEmpty())
             image = images->GetIndexForName(name);
