@@ -49,6 +49,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "100,000-line list file loaded into the list dialog, a page of a 5,000-item grid "
          "repainted",
          RunSetupDialogs},
+        {"tree",
+         "[DIR] [--make N] [--rounds R]: the folder tree expands DIR (or a new folder of N "
+         "subfolders on tmpfs) to the level inserted and painted, against find -maxdepth 1 | "
+         "sort; a 30-level tunnel; the longest pause of the event loop while the level fills",
+         RunTree},
     };
     return commands;
 }

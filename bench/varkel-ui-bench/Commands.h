@@ -27,3 +27,4 @@ int RunPanel(const std::vector<std::string>& args);
 int RunFindDialog(const std::vector<std::string>& args);
 int RunExplorer(const std::vector<std::string>& args);
 int RunSetupDialogs(const std::vector<std::string>& args);
+int RunTree(const std::vector<std::string>& args);

@@ -204,6 +204,28 @@ TEST_F(FolderPaneTest, ToolbarCommandsAndSelectFolder)
     ASSERT_TRUE(WaitFor([&] { return tree->PendingListings() == 0; }));
 }
 
+TEST_F(FolderPaneTest, WithSynchronizeOnTheTreeFollowsTheProjectFolder)
+{
+    CRecordingMainFrame* frame = OpenRecordingFrame();
+    ASSERT_NE(frame, nullptr);
+    CViewExplorerTree* view = OpenPane(frame);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(frame->GetProjectCombo(), nullptr);
+    CShellTreeCtrl* tree = view->GetTree();
+
+    // Off: the project moves, the tree stays.
+    ASSERT_TRUE(frame->SetProjectFromText(W("t/a"), 0));
+    EXPECT_EQ(tree->GetSelectedNode(), nullptr);
+
+    Button(view, 33020)->trigger();
+    ASSERT_TRUE(frame->SetProjectFromText(W("t/b/inner"), 0));
+    EXPECT_EQ(tree->GetSelectedPath(), W("t/b/inner"));
+    // The project bar's "up one level" moves the tree to the parent.
+    frame->ProjectUpOneLevel();
+    EXPECT_EQ(tree->GetSelectedPath(), W("t/b"));
+    ASSERT_TRUE(WaitFor([&] { return tree->PendingListings() == 0; }));
+}
+
 TEST(FolderListViewTest, CaptionOverTheTreeInTheLoadedTranslation)
 {
     CWinApp app{u"Varkel"};
