@@ -62,6 +62,26 @@ struct Keyed
     TreeNode* node;
 };
 
+// A server or share named by an address tunnelled to, before any listing
+// has shown it.
+std::unique_ptr<TreeNode> MakeNetNode(TreeNodeKind kind, const std::string& name,
+                                      const std::string& path, DWORD displayType, DWORD usage,
+                                      const std::string& remote)
+{
+    auto made = std::make_unique<TreeNode>();
+    made->kind = kind;
+    made->name = name;
+    made->path = path;
+    made->net.dwScope = RESOURCE_GLOBALNET;
+    made->net.dwType = RESOURCETYPE_DISK;
+    made->net.dwDisplayType = displayType;
+    made->net.dwUsage = usage;
+    made->net.lpRemoteName = Utf8ToWide(remote);
+    made->net.lpProvider = kWindowsNetworkProvider;
+    made->pinned = true;
+    return made;
+}
+
 bool KeyedLess(const Keyed& a, const Keyed& b)
 {
     if (a.node->folder != b.node->folder)
@@ -415,18 +435,9 @@ TreeNode* FolderTree::NetworkChain(const std::string& address)
     look(*m_network);
     if (!server)
     {
-        auto made = std::make_unique<TreeNode>();
-        made->kind = TreeNodeKind::NetLevel;
-        made->name = parts[0];
-        made->path = serverPath;
-        made->net.dwScope = RESOURCE_GLOBALNET;
-        made->net.dwType = RESOURCETYPE_DISK;
-        made->net.dwDisplayType = RESOURCEDISPLAYTYPE_SERVER;
-        made->net.dwUsage = RESOURCEUSAGE_CONTAINER;
-        made->net.lpRemoteName = Utf8ToWide(serverPath);
-        made->net.lpProvider = kWindowsNetworkProvider;
-        made->pinned = true;
-        server = AddChild(*m_network, std::move(made));
+        server = AddChild(*m_network, MakeNetNode(TreeNodeKind::NetLevel, parts[0], serverPath,
+                                                  RESOURCEDISPLAYTYPE_SERVER,
+                                                  RESOURCEUSAGE_CONTAINER, serverPath));
     }
     node = server;
     if (parts.size() == 1)
@@ -438,18 +449,10 @@ TreeNode* FolderTree::NetworkChain(const std::string& address)
             share = child.get();
     if (!share)
     {
-        auto made = std::make_unique<TreeNode>();
-        made->kind = TreeNodeKind::NetShare;
-        made->name = parts[1];
-        made->path = sharePath;
-        made->net.dwScope = RESOURCE_GLOBALNET;
-        made->net.dwType = RESOURCETYPE_DISK;
-        made->net.dwDisplayType = RESOURCEDISPLAYTYPE_SHARE;
-        made->net.dwUsage = RESOURCEUSAGE_CONNECTABLE;
-        made->net.lpRemoteName = Utf8ToWide(serverPath + "/" + parts[1]);
-        made->net.lpProvider = kWindowsNetworkProvider;
-        made->pinned = true;
-        share = AddChild(*server, std::move(made));
+        share = AddChild(*server, MakeNetNode(TreeNodeKind::NetShare, parts[1], sharePath,
+                                              RESOURCEDISPLAYTYPE_SHARE,
+                                              RESOURCEUSAGE_CONNECTABLE,
+                                              serverPath + "/" + parts[1]));
     }
     node = share;
     for (size_t i = 2; i < parts.size(); ++i)

@@ -1,7 +1,7 @@
 #include "mainframe/children/GUI_ExplorerTree.h"
 
-#include "app/core/AppStringTable.h"
 #include "filemanager/tree/ui/ShellTreeCtrl.h"
+#include "filemanager/tree/ui/ViewExplorerTree.h"
 #include "platform/ui/WinApp.h"
 
 #include <QLabel>
@@ -14,7 +14,7 @@ END_MESSAGE_MAP()
 
 namespace
 {
-constexpr int kCaptionHeight = 19;
+constexpr int kCaptionHeight = kFolderListCaptionHeight;
 } // namespace
 
 CGUI_ExplorerTree::CGUI_ExplorerTree()
@@ -33,12 +33,7 @@ int CGUI_ExplorerTree::OnCreate(LPCREATESTRUCT lpcs)
     if (CView::OnCreate(lpcs) == -1)
         return -1;
     // The caption's text is the translation loaded now.
-    m_pCaption = new QLabel(this);
-    m_pCaption->setObjectName(QStringLiteral("106"));
-    m_pCaption->setAlignment(Qt::AlignCenter);
-    m_pCaption->setFrameShape(QFrame::StyledPanel);
-    m_pCaption->setText(QString::fromStdU16String(
-        CAppStringTable::GetInstance().GetString(1054, u"IDS_EXPLORER_TREE_FOLDER_LIST")));
+    m_pCaption = CreateFolderListCaption(this);
     m_pTree = new CShellTreeCtrl(this);
     m_pTree->setObjectName(QStringLiteral("107"));
     if (CWnd* main = AfxGetMainWnd())

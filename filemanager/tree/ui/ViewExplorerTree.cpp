@@ -28,10 +28,20 @@ END_MESSAGE_MAP()
 
 namespace
 {
-constexpr int kCaptionHeight = 19;
-constexpr UINT kCaptionId = 106;
+constexpr int kCaptionHeight = kFolderListCaptionHeight;
 constexpr UINT kTreeId = 107;
 } // namespace
+
+QLabel* CreateFolderListCaption(QWidget* pParent)
+{
+    auto* caption = new QLabel(pParent);
+    caption->setObjectName(QStringLiteral("106"));
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setFrameShape(QFrame::StyledPanel);
+    caption->setText(QString::fromStdU16String(
+        CAppStringTable::GetInstance().GetString(1054, u"IDS_EXPLORER_TREE_FOLDER_LIST")));
+    return caption;
+}
 
 CViewExplorerTree::CViewExplorerTree()
 {
@@ -85,12 +95,7 @@ int CViewExplorerTree::OnCreate(LPCREATESTRUCT lpcs)
     }
     if (!m_pCaption)
     {
-        m_pCaption = new QLabel(this);
-        m_pCaption->setObjectName(QString::number(kCaptionId));
-        m_pCaption->setAlignment(Qt::AlignCenter);
-        m_pCaption->setFrameShape(QFrame::StyledPanel);
-        m_pCaption->setText(QString::fromStdU16String(
-            CAppStringTable::GetInstance().GetString(1054, u"IDS_EXPLORER_TREE_FOLDER_LIST")));
+        m_pCaption = CreateFolderListCaption(this);
     }
     if (!m_pTree)
     {

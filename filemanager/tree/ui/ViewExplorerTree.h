@@ -21,6 +21,11 @@ class QAction;
 class QLabel;
 class QToolBar;
 
+// The "Folder List" caption both folder-tree views show over the tree: 19
+// pixels high, centred, in the translation loaded now (child id 106).
+QLabel* CreateFolderListCaption(QWidget* pParent);
+constexpr int kFolderListCaptionHeight = 19;
+
 class CViewExplorerTree : public CView, public IFolderTreeView
 {
     DECLARE_DYNCREATE(CViewExplorerTree)

@@ -2,13 +2,12 @@
 // the collapse-all walk and the files switch; then listings on workers.
 #include "filemanager/tree/FolderTree.h"
 #include "filemanager/tree/FolderTreeListings.h"
+#include "tests/filemanager/tree/BlockingLister.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 
 namespace
 {
@@ -253,29 +252,6 @@ TEST(FolderTreeTest, FilesSwitchDropsFilesOrAsksForListingsAgain)
     EXPECT_EQ(d.fill, TreeFillState::NotListed);
 }
 
-namespace
-{
-// A level that blocks until released, like a stalled mount.
-struct BlockingLister : ITreeLister
-{
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool released = false;
-    std::unique_ptr<ITreeEnumerator> Open(const TreeLevel& level, int& error) override
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&] { return released; });
-        error = ENOENT;
-        return nullptr;
-    }
-    void Release()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        released = true;
-        cv.notify_all();
-    }
-};
-} // namespace
 
 TEST(FolderTreeListingsTest, ResultsArriveOnWorkersAndCancelledOnesNever)
 {

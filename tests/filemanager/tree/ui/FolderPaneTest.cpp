@@ -5,6 +5,7 @@
 #include "filemanager/tree/ui/ShellTreeCtrl.h"
 #include "filemanager/tree/ui/ViewExplorerTree.h"
 #include "mainframe/children/GUI_ExplorerTree.h"
+#include "tests/filemanager/tree/ui/TreeRows.h"
 #include "tests/mainframe/frame/MainFrameFixture.h"
 
 #include "app/core/AppStringTable.h"
@@ -38,22 +39,6 @@ public:
     std::vector<WString> m_selections;
     std::function<void()> m_onSelect;
 };
-
-bool WaitFor(const std::function<bool()>& condition, int ms = 5000)
-{
-    return QTest::qWaitFor(condition, ms);
-}
-
-QModelIndex Child(const CShellTreeCtrl& ctrl, const QModelIndex& parent, const QString& text)
-{
-    for (int i = 0; i < ctrl.model()->rowCount(parent); ++i)
-    {
-        const QModelIndex at = ctrl.model()->index(i, 0, parent);
-        if (at.data().toString() == text)
-            return at;
-    }
-    return {};
-}
 
 QAction* Button(CViewExplorerTree* view, UINT id)
 {

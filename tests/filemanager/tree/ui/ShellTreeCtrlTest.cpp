@@ -2,6 +2,8 @@
 // make: expanding by click and by keys, listings that stall, names that are
 // not text, links, folders that go away, and a real SMB server.
 #include "filemanager/tree/ui/ShellTreeCtrl.h"
+#include "tests/filemanager/tree/BlockingLister.h"
+#include "tests/filemanager/tree/ui/TreeRows.h"
 
 #include "base/LogManager.h"
 #include "platform/Utf8.h"
@@ -15,7 +17,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <mutex>
 
 // libsmbclient keeps one allocation of its own (made through talloc when it
@@ -27,30 +28,6 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace
 {
-bool WaitFor(const std::function<bool()>& condition, int ms = 5000)
-{
-    return QTest::qWaitFor(condition, ms);
-}
-
-QStringList Rows(const CShellTreeCtrl& ctrl, const QModelIndex& parent)
-{
-    QStringList rows;
-    for (int i = 0; i < ctrl.model()->rowCount(parent); ++i)
-        rows << ctrl.model()->index(i, 0, parent).data().toString();
-    return rows;
-}
-
-QModelIndex Child(const CShellTreeCtrl& ctrl, const QModelIndex& parent, const QString& text)
-{
-    for (int i = 0; i < ctrl.model()->rowCount(parent); ++i)
-    {
-        const QModelIndex at = ctrl.model()->index(i, 0, parent);
-        if (at.data().toString() == text)
-            return at;
-    }
-    return {};
-}
-
 // A tree whose top level is the test's folder (as home), "/" and "Network".
 std::unique_ptr<CShellTreeCtrl> MakeTree(const TempTree& tree,
                                          std::shared_ptr<ITreeLister> lister = nullptr)
@@ -68,29 +45,6 @@ bool Listed(CShellTreeCtrl& ctrl, const QModelIndex& index)
 {
     return WaitFor([&] { return ctrl.NodeOf(index)->fill == TreeFillState::Listed; });
 }
-
-// A level that blocks until released, as a stalled mount or server does.
-struct BlockingLister : ITreeLister
-{
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool released = false;
-    std::atomic<int> opened{0};
-    std::unique_ptr<ITreeEnumerator> Open(const TreeLevel&, int& error) override
-    {
-        ++opened;
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&] { return released; });
-        error = EIO;
-        return nullptr;
-    }
-    void Release()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        released = true;
-        cv.notify_all();
-    }
-};
 
 struct RecordingLog : ILogPublisher
 {
