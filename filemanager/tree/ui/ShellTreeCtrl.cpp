@@ -265,6 +265,7 @@ CShellTreeCtrl::~CShellTreeCtrl()
 {
     // Listings still running are dropped, never waited for.
     m_listings->CancelAll();
+    m_pending.clear();
     // The model goes before the nodes it shows.
     setModel(nullptr);
     delete m_pModel;
@@ -284,16 +285,7 @@ QModelIndex CShellTreeCtrl::IndexOf(const TreeNode* node) const
 
 int CShellTreeCtrl::PendingListings() const
 {
-    int pending = 0;
-    std::function<void(const TreeNode&)> visit = [&](const TreeNode& node)
-    {
-        if (node.listingId)
-            ++pending;
-        for (const auto& child : node.children)
-            visit(*child);
-    };
-    visit(m_pTree->Top());
-    return pending;
+    return int(m_pending.size());
 }
 
 bool CShellTreeCtrl::FillFolderItems(TreeNode& node)
@@ -305,36 +297,39 @@ bool CShellTreeCtrl::FillFolderItems(TreeNode& node)
     if (first)
         m_pModel->ShowPlaceholder(node);
     QPointer<CShellTreeCtrl> self(this);
-    TreeNode* target = &node;
     node.listingId = m_listings->Start(
         FolderTree::LevelOf(node), m_bShowFiles,
-        [self, target](uint64_t id, TreeFillResult result)
+        [self](uint64_t id, TreeFillResult result)
         {
             auto shared = std::make_shared<TreeFillResult>(std::move(result));
             PostToGuiThread(
-                [self, id, target, shared]
+                [self, id, shared]
                 {
                     if (self)
-                        self->OnListing(id, target, shared);
+                        self->OnListing(id, shared);
                 });
         });
+    m_pending[node.listingId] = &node;
     return true;
 }
 
-void CShellTreeCtrl::OnListing(uint64_t id, TreeNode* node, std::shared_ptr<TreeFillResult> result)
+void CShellTreeCtrl::OnListing(uint64_t id, std::shared_ptr<TreeFillResult> result)
 {
-    // A node that left the tree took its listing with it: its id is no
-    // longer any node's.
-    if (!node || node->listingId != id)
+    const auto it = m_pending.find(id);
+    if (it == m_pending.end())
         return;
+    TreeNode* node = it->second;
+    m_pending.erase(it);
     m_listings->Cancel(id);
     node->listingId = 0;
     if (!result->opened)
-        LogLine(u"Cannot list the folder " + Utf8ToWide(FolderTree::LevelOf(*node).path.empty()
-                                                            ? node->name
-                                                            : FolderTree::LevelOf(*node).path) +
-                    u": " + Utf8ToWide(std::strerror(result->error)),
+    {
+        const TreeLevel level = FolderTree::LevelOf(*node);
+        LogLine(u"Cannot list the folder " +
+                    Utf8ToWide(level.path.empty() ? node->name : level.path) + u": " +
+                    Utf8ToWide(std::strerror(result->error)),
                 LOG_ERROR);
+    }
     m_pModel->HidePlaceholder(*node);
     m_pTree->ApplyListing(*node, std::move(*result), m_bShowFiles);
     if (!node->hasChildren)
@@ -348,6 +343,7 @@ void CShellTreeCtrl::CancelListing(TreeNode& node)
     if (!node.listingId)
         return;
     m_listings->Cancel(node.listingId);
+    m_pending.erase(node.listingId);
     node.listingId = 0;
     if (node.fill == TreeFillState::Listing)
         node.fill = node.children.empty() ? TreeFillState::NotListed : TreeFillState::Listed;

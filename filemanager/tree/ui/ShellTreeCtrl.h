@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 class FolderTreeModel;
 
@@ -66,12 +67,15 @@ private:
     void OnExpanded(const QModelIndex& index);
     void OnCollapsed(const QModelIndex& index);
     void OnCurrentChanged(const QModelIndex& current);
-    void OnListing(uint64_t id, TreeNode* node, std::shared_ptr<TreeFillResult> result);
+    void OnListing(uint64_t id, std::shared_ptr<TreeFillResult> result);
     void CancelListing(TreeNode& node);
 
     std::unique_ptr<FolderTree> m_pTree;
     FolderTreeModel* m_pModel = nullptr;
     std::unique_ptr<FolderTreeListings> m_listings;
+    // The node of each listing under way: a result whose id is no longer
+    // here belongs to a node that was collapsed or left the tree.
+    std::unordered_map<uint64_t, TreeNode*> m_pending;
     bool m_bShowFiles = false;
     HWND m_hOwner = nullptr;
 };

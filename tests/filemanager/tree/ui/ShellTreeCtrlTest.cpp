@@ -17,7 +17,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <mutex>
+#include <thread>
 
 // libsmbclient keeps one allocation of its own (made through talloc when it
 // first starts) until the process ends; it is not a leak of ours.
@@ -246,6 +250,68 @@ TEST(ShellTreeCtrlTest, AStalledListingNeverHoldsTheWindow)
     lister->Release();
     QTest::qWait(50);
     QCoreApplication::processEvents();
+}
+
+namespace
+{
+// The system's listings, except that one folder's waits until released.
+struct GateLister : ITreeLister
+{
+    explicit GateLister(std::string gated) : m_gated(std::move(gated)) {}
+    std::unique_ptr<ITreeEnumerator> Open(const TreeLevel& level, int& error) override
+    {
+        if (level.path == m_gated)
+        {
+            ++waiting;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cv.wait(lock, [&] { return m_open; });
+        }
+        return m_system->Open(level, error);
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_cv.notify_all();
+    }
+    std::atomic<int> waiting{0};
+
+private:
+    std::shared_ptr<ITreeLister> m_system = MakeSystemTreeLister();
+    std::string m_gated;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
+};
+} // namespace
+
+TEST(ShellTreeCtrlTest, AListingOfANodeThatLeftTheTreeIsDropped)
+{
+    TempTree tree;
+    tree.Folder("t/x/inner");
+    auto gate = std::make_shared<GateLister>(tree.Path("t/x"));
+    auto ctrl = MakeTree(tree, gate);
+    ASSERT_TRUE(ctrl->TunnelToPath(Utf8ToWide(tree.Path("t"))));
+    const QModelIndex t = ctrl->IndexOf(ctrl->GetSelectedNode());
+    ctrl->expand(t);
+    ASSERT_TRUE(Listed(*ctrl, t));
+    const QModelIndex x = Child(*ctrl, t, "x");
+    ASSERT_TRUE(x.isValid());
+    ctrl->expand(x);
+    ASSERT_TRUE(WaitFor([&] { return gate->waiting == 1; }));
+
+    // The result of "x" is handed to the window's queue; before the window
+    // takes it, a new listing of "t" without "x" drops the node.
+    gate->Release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    TreeFillResult without;
+    without.opened = true;
+    ctrl->GetTree().ApplyListing(*ctrl->NodeOf(t), std::move(without), false);
+    EXPECT_EQ(ctrl->model()->rowCount(t), 0);
+    EXPECT_EQ(ctrl->PendingListings(), 0);
+    // Its late result finds no node to land on.
+    QTest::qWait(100);
+    EXPECT_EQ(ctrl->model()->rowCount(t), 0);
 }
 
 TEST(ShellTreeCtrlTest, NetworkShareOnLoopbackIsListedAndSelectedByItsAddress)
