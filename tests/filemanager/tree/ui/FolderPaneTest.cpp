@@ -10,6 +10,7 @@
 
 #include "app/core/AppStringTable.h"
 #include "platform/Utf8.h"
+#include "platform/ui/Document.h"
 #include "tests/harness/QtTestHarness.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
@@ -249,4 +250,27 @@ TEST(FolderListViewTest, CaptionOverTheTreeInTheLoadedTranslation)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     strings.ResetToDefaults();
+}
+
+TEST(FolderListViewTest, ADocumentRefreshedWithTheTreeAsItsOnlyViewLeavesTheTreeAsItWas)
+{
+    CWinApp app{u"Varkel"};
+    TempTree folders;
+    folders.Folder("t/a");
+    // The document goes with its last view.
+    auto* doc = new CDocument;
+    auto* view = new CGUI_ExplorerTree;
+    ASSERT_TRUE(view->Create(nullptr, 0, nullptr));
+    doc->AddView(view);
+    view->resize(240, 300);
+    view->show();
+    CShellTreeCtrl* tree = view->GetTree();
+    ASSERT_TRUE(tree->TunnelToPath(Utf8ToWide(folders.Path("t/a"))));
+    // A job ending refreshes its document: the tree keeps its selection.
+    doc->UpdateAllViews(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tree->GetSelectedPath(), Utf8ToWide(folders.Path("t/a")));
+    ASSERT_TRUE(WaitFor([&] { return tree->PendingListings() == 0; }));
+    view->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
