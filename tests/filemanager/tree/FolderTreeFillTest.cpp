@@ -2,6 +2,7 @@
 // system lister over folders the tests make.
 #include "filemanager/tree/FolderTreeFill.h"
 
+#include "tests/support/FileCallsAsNobody.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -161,4 +162,11 @@ TEST(FolderTreeFillTest, SystemListerKindsOfEntries)
     EXPECT_FALSE(lister->Open(level, error));
     level.path = tree.Path("d/to-sub");
     EXPECT_TRUE(lister->Open(level, error));
+    tree.Folder("d/closed", 0);
+    {
+        FileCallsAsNobody nobody;
+        level.path = tree.Path("d/closed");
+        EXPECT_FALSE(lister->Open(level, error));
+        EXPECT_EQ(error, EACCES);
+    }
 }
