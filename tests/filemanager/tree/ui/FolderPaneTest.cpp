@@ -139,6 +139,8 @@ TEST_F(FolderPaneTest, AClickOnAFolderSendsTheMainWindowItsPath)
     EXPECT_EQ(frame->GetFolderTreeView(), view);
     EXPECT_TRUE(frame->m_hWnd != nullptr);
     EXPECT_FALSE(tree->hasFocus());
+    EXPECT_TRUE(WaitFor([&] { return !frame->GetPaneManager().GetSlideOutPanel()->isVisible(); }))
+        << "the slid-out pane folds away";
 }
 
 TEST_F(FolderPaneTest, ToolbarCommandsAndSelectFolder)
