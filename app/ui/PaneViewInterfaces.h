@@ -63,6 +63,15 @@ protected:
     ~IFolderTreeView() = default;
 };
 
+// A choice in a folder tree, sent to the tree's owner (the main window) as
+// message 0x273C with lParam pointing at this record: a local item's path,
+// a network item's smb:// address, empty for "Network" itself.
+constexpr UINT WM_FOLDERTREE_SELECT = 0x273C;
+struct FolderTreeSelection
+{
+    WString path;
+};
+
 class CDocSearchResults;
 
 // A window the find dialog works for, reached through the handle the main

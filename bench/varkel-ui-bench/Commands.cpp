@@ -69,6 +69,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--asks N]: a worker's login question to the dialog painted, and OK to the answer "
          "back on the worker",
          RunPrompt},
+        {"tree",
+         "[DIR] [--make N] [--rounds R]: the folder tree expands DIR (or a new folder of N "
+         "subfolders on tmpfs) to the level inserted and painted, against find -maxdepth 1 | "
+         "sort; a 30-level tunnel; the longest pause of the event loop while the level fills",
+         RunTree},
     };
     return commands;
 }

@@ -32,3 +32,4 @@ int RunSetupDialogs(const std::vector<std::string>& args);
 int RunIndexParams(const std::vector<std::string>& args);
 int RunPrompt(const std::vector<std::string>& args);
 int RunComposer(const std::vector<std::string>& args);
+int RunTree(const std::vector<std::string>& args);
