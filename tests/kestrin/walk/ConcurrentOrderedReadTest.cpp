@@ -244,8 +244,12 @@ TEST_F(OrderedRead, ConcurrentQuestionFromAReadingThreadHoldsTheWalkAndIsAskedOn
         asked[i] = prompt.m_paths;
         std::sort(asked[i].begin(), asked[i].end());
         if (threads > 1)
+        {
             for (int during : prompt.m_during)
+            {
                 EXPECT_LE(during, int(threads)) << "the walk went on while asked";
+            }
+        }
     }
     EXPECT_EQ(asked[0], std::vector<std::string>(bad.begin(), bad.end()));
     EXPECT_EQ(asked[1], asked[0]);
