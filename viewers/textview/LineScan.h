@@ -296,14 +296,9 @@ public:
             return true;
         }
         const bool big = m_format == NCP_UTF16BE;
-        for (;;)
+        size_t safe = 0;
+        while (Window(safe))
         {
-            if (m_end - m_at <= 8 && !m_eof)
-                Refill();
-            if (m_at >= m_end)
-                return true;
-            // Up to here a character cannot reach past what the cache holds.
-            const size_t safe = m_eof || m_end - m_at <= 8 ? m_end : m_end - 8;
             const uint8_t* const data = m_cache.data();
             size_t at = m_at;
             while (at < safe)
@@ -361,6 +356,7 @@ public:
             }
             m_at = at;
         }
+        return true;
     }
 
     // ForEach for UTF-8, with runs of ASCII handed whole to run(bytes, n),
@@ -371,13 +367,9 @@ public:
         if (m_format != NCP_UTF8)
             return ForEach(f);
         uint32_t cls = 0, nb = 0, nc = 0;
-        for (;;)
+        size_t safe = 0;
+        while (Window(safe))
         {
-            if (m_end - m_at <= 8 && !m_eof)
-                Refill();
-            if (m_at >= m_end)
-                return true;
-            const size_t safe = m_eof || m_end - m_at <= 8 ? m_end : m_end - 8;
             const uint8_t* const data = m_cache.data();
             size_t at = m_at;
             while (at < safe)
@@ -417,9 +409,21 @@ public:
             }
             m_at = at;
         }
+        return true;
     }
 
 private:
+    // Refills the cache when few bytes are left in it; false at the end.
+    // Up to `safe` a character cannot reach past what the cache holds.
+    bool Window(size_t& safe)
+    {
+        if (m_end - m_at <= 8 && !m_eof)
+            Refill();
+        if (m_at >= m_end)
+            return false;
+        safe = m_eof || m_end - m_at <= 8 ? m_end : m_end - 8;
+        return true;
+    }
     // The length of the run of ASCII bytes at data[at] (before end).
     static size_t AsciiRun(const uint8_t* data, size_t at, size_t end);
     // ASCII and two-byte sequences here; the rest, with every rule for bad
