@@ -71,6 +71,7 @@ bool FilterI::Process(IResourceProcessor* processor, DataStreamI* stream)
     BYTE* tail = nullptr;
     uint32_t tailLength = 0;
     bool tailTaken = false;
+    const bool endKnown = stream->KnowsItsEnd();
     while (stream->HasMore() && !stop)
     {
         if (direct)
@@ -98,7 +99,7 @@ bool FilterI::Process(IResourceProcessor* processor, DataStreamI* stream)
             n = Convert(data, n);
         emptyReads = 0;
         processor->SetCharset(m_strCharset);
-        const bool more = stream->HasMore();
+        const bool more = !endKnown || stream->HasMore();
         if (!more && converts)
         {
             tailLength = ConvertTail(tail);
