@@ -31,6 +31,10 @@ public:
     // The charset of the blocks that follow.
     virtual void SetCharset(const WString& charset) { m_strCharset = charset; }
     virtual void SetMapperContext(const uint32_t& context) { m_nMapperContext = context; }
+    // Whether the next ProcessData block is the resource's last: a processor
+    // that would keep a copy of a block in case more follow can use it in
+    // place. Holds for that one block; without it, more may follow.
+    virtual void SetLastBlock(bool last) { m_bLastBlock = last; }
     // Whether ProcessData and ProcessName change the bytes in place.
     virtual bool ModifiesData() = 0;
     virtual bool NeedsContent() = 0;
@@ -75,5 +79,6 @@ public:
 protected:
     WString m_strCharset;
     // 0, 1 or 2: handed to the charset mappers, recorded by index writers.
+    bool m_bLastBlock = false;
     uint32_t m_nMapperContext = 0;
 };

@@ -22,6 +22,13 @@ void ResourceProcessorComposite::SetCharset(const WString& charset)
         child->SetCharset(charset);
 }
 
+void ResourceProcessorComposite::SetLastBlock(bool last)
+{
+    m_bLastBlock = last;
+    for (auto* child : m_vecChildren)
+        child->SetLastBlock(last);
+}
+
 void ResourceProcessorComposite::SetMapperContext(const uint32_t& context)
 {
     m_nMapperContext = context;

@@ -28,6 +28,7 @@ public:
     void Clear() override { m_vecChildren.clear(); }
     void SetCharset(const WString& charset) override;
     void SetMapperContext(const uint32_t& context) override;
+    void SetLastBlock(bool last) override;
     bool ModifiesData() override;
     bool NeedsContent() override;
     void BeginResource() override;

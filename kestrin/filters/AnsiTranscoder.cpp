@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // Bytes of a valid sequence at p (1..4); -k when p..end holds only a valid
@@ -68,6 +72,15 @@ uint32_t Decode(const BYTE* p, int length)
 // Index of the first byte at or after i that is not ASCII, or end.
 uint32_t SkipAscii(const BYTE* b, uint32_t i, uint32_t end)
 {
+#if defined(__SSE2__)
+    while (i + 16 <= end)
+    {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+        if (high != 0)
+            return i + uint32_t(__builtin_ctz(unsigned(high)));
+        i += 16;
+    }
+#endif
     while (i + 8 <= end)
     {
         uint64_t word;

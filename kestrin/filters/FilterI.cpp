@@ -66,6 +66,12 @@ bool FilterI::Process(IResourceProcessor* processor, DataStreamI* stream)
     // (the copy always gets the bytes as stored: conversion is for the
     // processor's eyes only).
     bool direct = !processor->NeedsContent();
+    // The conversion's held-back output, taken as soon as the last block is
+    // converted, so that the processor knows which block ends the resource.
+    BYTE* tail = nullptr;
+    uint32_t tailLength = 0;
+    bool tailTaken = false;
+    const bool endKnown = stream->KnowsItsEnd();
     while (stream->HasMore() && !stop)
     {
         if (direct)
@@ -93,6 +99,13 @@ bool FilterI::Process(IResourceProcessor* processor, DataStreamI* stream)
             n = Convert(data, n);
         emptyReads = 0;
         processor->SetCharset(m_strCharset);
+        const bool more = !endKnown || stream->HasMore();
+        if (!more && converts)
+        {
+            tailLength = ConvertTail(tail);
+            tailTaken = true;
+        }
+        processor->SetLastBlock(!more && tailLength == 0);
         goOn = processor->ProcessData(data, n);
         stop = IsStopRequested();
         if (!goOn)
@@ -100,11 +113,13 @@ bool FilterI::Process(IResourceProcessor* processor, DataStreamI* stream)
     }
     if (goOn && !stop && converts)
     {
-        BYTE* tail = nullptr;
-        const uint32_t n = ConvertTail(tail);
+        if (!tailTaken)
+            tailLength = ConvertTail(tail);
+        const uint32_t n = tailLength;
         if (n > 0)
         {
             processor->SetCharset(m_strCharset);
+            processor->SetLastBlock(true);
             goOn = processor->ProcessData(tail, n);
         }
     }

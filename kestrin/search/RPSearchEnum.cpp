@@ -208,6 +208,7 @@ void RPSearchEnum::BeginResource()
     ResourceProcessorImpl::BeginResource();
     if (m_pChecker)
         m_pChecker->Reset();
+    m_bLastBlock = false;
     m_nDeferred = 0;
     m_nDeferredBytes = 0;
 }
@@ -230,6 +231,8 @@ void RPSearchEnum::CountDeferred()
 
 bool RPSearchEnum::ProcessData(BYTE* bytes, uint32_t length)
 {
+    const bool last = m_bLastBlock;
+    m_bLastBlock = false;
     if (m_pChecker)
         m_pChecker->Check(bytes, length);
     if (m_nSearchStatNonZeros == 0 || m_nSearchStatNonZeros == cUIMax)
@@ -239,6 +242,10 @@ bool RPSearchEnum::ProcessData(BYTE* bytes, uint32_t length)
     // that its blocks have to be counted on the way).
     if (m_pChecker && !m_pChecker->IsFound())
     {
+        // Nothing follows the last block: a resource without the text is
+        // never counted, so the block need not be kept.
+        if (last)
+            return true;
         if (m_nDeferredBytes + length > kMaxDeferredBytes)
             CountDeferred();
         if (m_nDeferred == m_deferred.size())

@@ -16,7 +16,8 @@
 // n-grams and the total are counted (QueryNgramCounter). Blocks in which the
 // text has not been found yet are held back (up to 32 MiB) and counted only
 // once it turns up, so resources without the text cost the exact check
-// alone.
+// alone; a resource's last block (SetLastBlock) is never held back, so a
+// resource read in one block is not copied at all.
 //
 // The job: SetQuery once; per start path AddIndex2File on the holder,
 // SetResultHolder, SetFlushPosition(holder rows), the walk, FlushResults.

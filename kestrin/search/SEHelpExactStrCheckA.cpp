@@ -1,7 +1,13 @@
 #include "kestrin/search/SEHelpExactStrCheckA.h"
 
+#include "base/ByteSearch.h"
+
 #include <atomic>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -19,8 +25,8 @@ bool AsciiFoldsPlainly(const unsigned char* lower)
     return true;
 }
 
-// MakeLowerBufferA, eight ASCII bytes at a time: the table is needed only
-// for words with bytes of 0x80 and above.
+// MakeLowerBufferA, sixteen (or eight) ASCII bytes at a time: the table is
+// needed only for runs with bytes of 0x80 and above.
 void LowerBlock(char* p, size_t n)
 {
     const unsigned char* lower = GetAnsiLowerTable();
@@ -29,9 +35,30 @@ void LowerBlock(char* p, size_t n)
         MakeLowerBufferA(p, n);
         return;
     }
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Bytes below 0x80 are positive as signed bytes, so signed comparisons
+    // bound 'A' to 'Z'.
+    const __m128i beforeA = _mm_set1_epi8('A' - 1);
+    const __m128i afterZ = _mm_set1_epi8('Z' + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    for (; i + 16 <= n; i += 16)
+    {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(v) != 0)
+        {
+            for (size_t k = i; k < i + 16; ++k)
+                p[k] = char(lower[static_cast<unsigned char>(p[k])]);
+            continue;
+        }
+        const __m128i upper =
+            _mm_and_si128(_mm_cmpgt_epi8(v, beforeA), _mm_cmplt_epi8(v, afterZ));
+        v = _mm_or_si128(v, _mm_and_si128(upper, caseBit));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    }
+#endif
     constexpr uint64_t ones = 0x0101010101010101ull;
     constexpr uint64_t highs = 0x8080808080808080ull;
-    size_t i = 0;
     for (; i + 8 <= n; i += 8)
     {
         uint64_t w;
@@ -102,7 +129,7 @@ void SEHelpExactStrCheckA::Check(BYTE* block, uint32_t length)
         // inside the block and cannot match), then restarts on the block's
         // last m bytes, which leaves it exactly as a scan of the whole block
         // would (window sums and tail of the last m bytes).
-        if (!memmem(bytes, length, m_plain.GetPattern(), m))
+        if (!FindBytes(bytes, length, m_plain.GetPattern(), m))
         {
             m_bFound = m_plain.CheckForward(bytes, m).found;
             if (!m_bFound)

@@ -50,6 +50,11 @@ public:
     virtual void ResetBuffer();
     virtual bool Close(bool completed) = 0;
     virtual bool HasMore() = 0;
+    // Whether HasMore answers from what the stream already knows, without
+    // waiting for its source (an archive's item, read on a thread of its
+    // own, makes the reader wait for the next block): only then is it asked
+    // right after a block, to tell the processor that block is the last.
+    virtual bool KnowsItsEnd() const { return false; }
     // Fills the buffer from its start; returns the byte count (may be less
     // than asked for).
     virtual uint32_t ReadBlock(uint64_t& requested, int flag) = 0;

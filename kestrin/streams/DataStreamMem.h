@@ -18,6 +18,7 @@ public:
     void ResetBuffer() override;
     bool Close(bool completed) override;
     bool HasMore() override;
+    bool KnowsItsEnd() const override { return true; }
     uint32_t ReadBlock(uint64_t& requested, int flag) override;
     LockedBuffer* GetBuffer() override;
     BYTE* GetBufferData() override;

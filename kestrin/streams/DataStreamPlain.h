@@ -75,6 +75,7 @@ public:
     bool Open() override;
     bool Close(bool completed) override;
     bool HasMore() override;
+    bool KnowsItsEnd() const override { return true; }
     bool EndedEarly() override;
     uint32_t ReadBlock(uint64_t& requested, int flag) override;
     void SetBuffer(LockedBuffer* buffer) override;

@@ -4,8 +4,8 @@
 #include "base/Strings.h"
 #include "platform/SecretText.h"
 #include "platform/Utf8.h"
+#include "sources/ftp/CurlLibrary.h"
 
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -21,10 +21,10 @@ constexpr size_t kHoldBack = 256 * 1024;
 // How long one wait for the network lasts before the stop is polled again.
 constexpr int kPollMs = 100;
 
-void InitCurlOnce()
+// Only called once a connection holds handles, so the library is loaded.
+const CurlApi& Curl()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return *LoadCurlApi();
 }
 
 bool IsUnreserved(unsigned char c)
@@ -125,12 +125,12 @@ struct FtpConnection::Impl
         if (easy)
         {
             if (running)
-                curl_multi_remove_handle(multi, easy);
-            curl_easy_cleanup(easy);
+                Curl().curl_multi_remove_handle(multi, easy);
+            Curl().curl_easy_cleanup(easy);
         }
         // Closes the cached control connection (QUIT).
         if (multi)
-            curl_multi_cleanup(multi);
+            Curl().curl_multi_cleanup(multi);
         WipeSecret(password);
     }
 
@@ -181,30 +181,30 @@ struct FtpConnection::Impl
     // The options every request starts from.
     void Prepare(const std::string& path, Sink to, IStopEnum* stopper)
     {
-        curl_easy_reset(easy);
+        Curl().curl_easy_reset(easy);
         const std::string url = base + EscapePath(path);
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        Curl().curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        Curl().curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
+        Curl().curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         if (!user.empty())
         {
-            curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
-            curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
+            Curl().curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
+            Curl().curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
         }
         // Whole paths on every command: the working folder never changes,
         // so a path means the same on a reused connection.
-        curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+        Curl().curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
         if (activeMode)
-            curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
-        curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits.stallTimeoutSeconds);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.stallTimeoutSeconds);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::Write);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::Progress);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+            Curl().curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+        Curl().curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
+        Curl().curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits.stallTimeoutSeconds);
+        Curl().curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        Curl().curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.stallTimeoutSeconds);
+        Curl().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::Write);
+        Curl().curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        Curl().curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        Curl().curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::Progress);
+        Curl().curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
         sink = to;
         stop = stopper;
         done = false;
@@ -217,7 +217,7 @@ struct FtpConnection::Impl
 
     bool Start()
     {
-        if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+        if (Curl().curl_multi_add_handle(multi, easy) != CURLM_OK)
             return false;
         running = true;
         return true;
@@ -227,16 +227,16 @@ struct FtpConnection::Impl
     void Pump(bool wait)
     {
         int active = 0;
-        curl_multi_perform(multi, &active);
+        Curl().curl_multi_perform(multi, &active);
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left))
+        while (CURLMsg* message = Curl().curl_multi_info_read(multi, &left))
             if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
             {
                 done = true;
                 result = message->data.result;
             }
         if (!done && wait && pendingPos == pending.size())
-            curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+            Curl().curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
     }
 
     // Takes the request off the multi handle; one cut short loses its
@@ -246,9 +246,9 @@ struct FtpConnection::Impl
         if (!running)
             return;
         long connects = 0;
-        if (curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0)
+        if (Curl().curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0)
             logins += uint32_t(connects);
-        curl_multi_remove_handle(multi, easy);
+        Curl().curl_multi_remove_handle(multi, easy);
         running = false;
     }
 
@@ -273,7 +273,7 @@ struct FtpConnection::Impl
     long ResponseCode()
     {
         long code = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+        Curl().curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
         return code;
     }
 
@@ -282,7 +282,6 @@ struct FtpConnection::Impl
 
 FtpConnection::FtpConnection(const FtpServerKey& key) : m_impl(std::make_unique<Impl>()), m_key(key)
 {
-    InitCurlOnce();
     Impl& d = *m_impl;
     d.limits = GetFtpLimits();
     d.activeMode = key.active;
@@ -292,8 +291,12 @@ FtpConnection::FtpConnection(const FtpServerKey& key) : m_impl(std::make_unique<
     if (!IsPlainHost(host) || !IsSendableFtpPath(d.user) || !IsSendableFtpPath(d.password))
         return;
     d.base = "ftp://" + host + ":" + std::to_string(key.port) + "/";
-    d.multi = curl_multi_init();
-    d.easy = curl_easy_init();
+    // Without the library the connection stays invalid: it fails as one
+    // that cannot be made.
+    if (!LoadCurlApi())
+        return;
+    d.multi = Curl().curl_multi_init();
+    d.easy = Curl().curl_easy_init();
     d.valid = d.multi && d.easy;
 }
 
@@ -315,7 +318,7 @@ bool FtpConnection::Connect(IStopEnum* stop)
     CloseRead();
     d.Prepare(std::string(), Impl::Sink::Discard, stop);
     // The login folder, with no listing: a login and nothing else.
-    curl_easy_setopt(d.easy, CURLOPT_NOBODY, 1L);
+    Curl().curl_easy_setopt(d.easy, CURLOPT_NOBODY, 1L);
     return d.RunToEnd();
 }
 
@@ -347,11 +350,11 @@ bool FtpConnection::QuerySize(const std::string& path, uint64_t& size, IStopEnum
         return false;
     CloseRead();
     d.Prepare(path, Impl::Sink::Discard, stop);
-    curl_easy_setopt(d.easy, CURLOPT_NOBODY, 1L);
+    Curl().curl_easy_setopt(d.easy, CURLOPT_NOBODY, 1L);
     if (!d.RunToEnd())
         return false;
     curl_off_t length = -1;
-    if (curl_easy_getinfo(d.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+    if (Curl().curl_easy_getinfo(d.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
         length < 0)
         return false;
     size = uint64_t(length);
@@ -370,9 +373,9 @@ bool FtpConnection::OpenRead(const std::string& path, uint64_t offset, IStopEnum
     // from the listing and tells a short file by it. From an offset libcurl
     // needs it to send the REST.
     if (offset > 0)
-        curl_easy_setopt(d.easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t(offset));
+        Curl().curl_easy_setopt(d.easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t(offset));
     else
-        curl_easy_setopt(d.easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+        Curl().curl_easy_setopt(d.easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     if (!d.Start())
         return false;
     m_reading = true;
@@ -425,7 +428,7 @@ size_t FtpConnection::Read(BYTE* out, size_t size, IStopEnum* stop)
         if (d.paused)
         {
             d.paused = false;
-            curl_easy_pause(d.easy, CURLPAUSE_CONT);
+            Curl().curl_easy_pause(d.easy, CURLPAUSE_CONT);
             continue;
         }
         d.Pump(true);
@@ -455,15 +458,15 @@ int FtpConnection::Command(const char* verb, const std::string& path, IStopEnum*
         return 0;
     CloseRead();
     d.Prepare(std::string(), Impl::Sink::Discard, stop);
-    curl_easy_setopt(d.easy, CURLOPT_NOBODY, 1L);
+    Curl().curl_easy_setopt(d.easy, CURLOPT_NOBODY, 1L);
     // '*': a refusal is the answer, not a broken connection.
     const std::string command = std::string("*") + verb + " " + path;
-    curl_slist* commands = curl_slist_append(nullptr, command.c_str());
-    curl_easy_setopt(d.easy, CURLOPT_QUOTE, commands);
+    curl_slist* commands = Curl().curl_slist_append(nullptr, command.c_str());
+    Curl().curl_easy_setopt(d.easy, CURLOPT_QUOTE, commands);
     const bool ok = d.RunToEnd();
     const long code = ok ? d.ResponseCode() : 0;
-    curl_easy_setopt(d.easy, CURLOPT_QUOTE, nullptr);
-    curl_slist_free_all(commands);
+    Curl().curl_easy_setopt(d.easy, CURLOPT_QUOTE, nullptr);
+    Curl().curl_slist_free_all(commands);
     return int(code);
 }
 
@@ -474,8 +477,8 @@ bool FtpConnection::StoreEmpty(const std::string& path, IStopEnum* stop)
         return false;
     CloseRead();
     d.Prepare(path, Impl::Sink::Discard, stop);
-    curl_easy_setopt(d.easy, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(d.easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(0));
-    curl_easy_setopt(d.easy, CURLOPT_READFUNCTION, &Impl::ReadNothing);
+    Curl().curl_easy_setopt(d.easy, CURLOPT_UPLOAD, 1L);
+    Curl().curl_easy_setopt(d.easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(0));
+    Curl().curl_easy_setopt(d.easy, CURLOPT_READFUNCTION, &Impl::ReadNothing);
     return d.RunToEnd();
 }

@@ -39,6 +39,7 @@ public:
     }
     // Claims more forever when told to (a misbehaving source).
     bool HasMore() override { return m_endless || m_next < m_blocks.size(); }
+    bool KnowsItsEnd() const override { return true; }
     uint32_t ReadBlock(uint64_t&, int) override
     {
         if (m_next >= m_blocks.size())

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const uint8_t* UnitClasses()
 {
     static const std::vector<uint8_t> table = []
@@ -15,6 +19,24 @@ const uint8_t* UnitClasses()
         return t;
     }();
     return table.data();
+}
+
+size_t CharReader::AsciiRun(const uint8_t* data, size_t at, size_t end)
+{
+    size_t i = at;
+#if defined(__SSE2__)
+    while (i + 16 <= end)
+    {
+        const int high =
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)));
+        if (high != 0)
+            return i + size_t(__builtin_ctz(unsigned(high))) - at;
+        i += 16;
+    }
+#endif
+    while (i < end && data[i] < 0x80)
+        ++i;
+    return i - at;
 }
 
 CharReader::CharReader(EditSequence& seq, uint64_t header, TextCodec& codec,

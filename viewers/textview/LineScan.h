@@ -142,9 +142,10 @@ public:
         return true;
     }
 
-    // Bytes of a format-0 text, one character each, classified through
-    // the table; the same as feeding them one by one, but characters that
-    // neither end nor cut a line go through a short loop of their own.
+    // Bytes of one character each (a format-0 text, or a run of ASCII in
+    // UTF-8), classified through the table; the same as feeding them one by
+    // one, but characters that neither end nor cut a line go through a short
+    // loop of their own.
     bool FeedBytes(const uint8_t* bytes, size_t count, const uint8_t* classes)
     {
         const uint32_t limit = m_rules.maxLength - 1; // a character below it cannot cut
@@ -153,7 +154,11 @@ public:
         {
             if (!m_afterCR && m_columns < limit)
             {
+                // Bytes and characters advance together here, from
+                // different starts when characters of several bytes came
+                // before.
                 const uint64_t base = m_byte - i;
+                const uint64_t chrBase = m_chr - i;
                 uint32_t columns = m_columns;
                 size_t j = i;
                 for (;;)
@@ -188,12 +193,14 @@ public:
                     if (k > i)
                     {
                         m_haveBreak = true;
-                        m_breakByte = m_breakChr = base + k;
+                        m_breakByte = base + k;
+                        m_breakChr = chrBase + k;
                         m_breakChars = m_chars + uint32_t(k - i);
                     }
                     m_columns = columns;
                     m_chars += uint32_t(j - i);
-                    m_byte = m_chr = base + j;
+                    m_byte = base + j;
+                    m_chr = chrBase + j;
                     i = j;
                     if (i == count)
                         break;
@@ -289,14 +296,9 @@ public:
             return true;
         }
         const bool big = m_format == NCP_UTF16BE;
-        for (;;)
+        size_t safe = 0;
+        while (Window(safe))
         {
-            if (m_end - m_at <= 8 && !m_eof)
-                Refill();
-            if (m_at >= m_end)
-                return true;
-            // Up to here a character cannot reach past what the cache holds.
-            const size_t safe = m_eof || m_end - m_at <= 8 ? m_end : m_end - 8;
             const uint8_t* const data = m_cache.data();
             size_t at = m_at;
             while (at < safe)
@@ -354,9 +356,76 @@ public:
             }
             m_at = at;
         }
+        return true;
+    }
+
+    // ForEach for UTF-8, with runs of ASCII handed whole to run(bytes, n),
+    // which answers how many of them it took (false to stop); the other
+    // characters go to f one by one. Other formats go through ForEach.
+    template <class Run, class F> bool ForEachWithRuns(Run&& run, F&& f)
+    {
+        if (m_format != NCP_UTF8)
+            return ForEach(f);
+        uint32_t cls = 0, nb = 0, nc = 0;
+        size_t safe = 0;
+        while (Window(safe))
+        {
+            const uint8_t* const data = m_cache.data();
+            size_t at = m_at;
+            while (at < safe)
+            {
+                const uint8_t b = data[at];
+                if (b < 0x80)
+                {
+                    const size_t n = AsciiRun(data, at, safe);
+                    size_t taken = 0;
+                    const bool goOn = run(data + at, n, taken);
+                    at += taken;
+                    if (!goOn)
+                    {
+                        m_at = at;
+                        return false;
+                    }
+                    continue;
+                }
+                if (b >= 0xC2 && b <= 0xDF && at + 1 < m_end && (data[at + 1] & 0xC0) == 0x80)
+                {
+                    cls = m_unitClasses[(b & 0x1F) << 6 | (data[at + 1] & 0x3F)];
+                    nb = 2;
+                    nc = 1;
+                    at += 2;
+                }
+                else
+                {
+                    m_at = at;
+                    NextUtf8Slow(cls, nb, nc);
+                    at = m_at;
+                }
+                if (!f(cls, nb, nc))
+                {
+                    m_at = at;
+                    return false;
+                }
+            }
+            m_at = at;
+        }
+        return true;
     }
 
 private:
+    // Refills the cache when few bytes are left in it; false at the end.
+    // Up to `safe` a character cannot reach past what the cache holds.
+    bool Window(size_t& safe)
+    {
+        if (m_end - m_at <= 8 && !m_eof)
+            Refill();
+        if (m_at >= m_end)
+            return false;
+        safe = m_eof || m_end - m_at <= 8 ? m_end : m_end - 8;
+        return true;
+    }
+    // The length of the run of ASCII bytes at data[at] (before end).
+    static size_t AsciiRun(const uint8_t* data, size_t at, size_t end);
     // ASCII and two-byte sequences here; the rest, with every rule for bad
     // input, in NextUtf8Slow.
     bool NextUtf8(uint32_t& cls, uint32_t& nb, uint32_t& nc)

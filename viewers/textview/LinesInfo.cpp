@@ -343,7 +343,49 @@ bool LinesInfo::ScanGeneral(StopFlag* stopEvent, ITextDocumentWindow* window)
     uint64_t until = std::min(nextCheck, m_limit);
     bool failed = false;
     bool atEnd = true;
-    reader.ForEach(
+    // After the character or run that reached `until`: stop, progress and
+    // limit; false ends the scan.
+    auto look = [&]() -> bool
+    {
+        if (scanner.Chr() >= nextCheck)
+        {
+            nextCheck += kCheckStep;
+            if (StopSignalled(stopEvent))
+            {
+                failed = true;
+                return false;
+            }
+            if (window)
+            {
+                window->PostLineIndexProgress(counter++);
+                if (m_pProgressMonitor)
+                    m_pProgressMonitor->SetText(WString(u"Mbs: ") + UInt64ToStr(counter));
+                ++counter;
+            }
+        }
+        if (scanner.Chr() >= m_limit)
+        {
+            atEnd = false;
+            return false;
+        }
+        until = std::min(nextCheck, m_limit);
+        return true;
+    };
+    const uint8_t* const asciiClasses = UnitClasses();
+    reader.ForEachWithRuns(
+        [&](const uint8_t* bytes, size_t n, size_t& taken)
+        {
+            // A run stops where a character at a time would have looked, so
+            // the look comes after the same character.
+            const uint64_t room = until > scanner.Chr() ? until - scanner.Chr() : 1;
+            taken = size_t(std::min<uint64_t>(n, room));
+            if (!scanner.FeedBytes(bytes, taken, asciiClasses))
+            {
+                failed = true;
+                return false;
+            }
+            return scanner.Chr() < until || look();
+        },
         [&](uint32_t cls, uint32_t nb, uint32_t nc) __attribute__((always_inline))
         {
             if (!scanner.Feed(cls, nb, nc))
@@ -351,31 +393,7 @@ bool LinesInfo::ScanGeneral(StopFlag* stopEvent, ITextDocumentWindow* window)
                 failed = true;
                 return false;
             }
-            if (scanner.Chr() < until)
-                return true;
-            if (scanner.Chr() >= nextCheck)
-            {
-                nextCheck += kCheckStep;
-                if (StopSignalled(stopEvent))
-                {
-                    failed = true;
-                    return false;
-                }
-                if (window)
-                {
-                    window->PostLineIndexProgress(counter++);
-                    if (m_pProgressMonitor)
-                        m_pProgressMonitor->SetText(WString(u"Mbs: ") + UInt64ToStr(counter));
-                    ++counter;
-                }
-            }
-            if (scanner.Chr() >= m_limit)
-            {
-                atEnd = false;
-                return false;
-            }
-            until = std::min(nextCheck, m_limit);
-            return true;
+            return scanner.Chr() < until || look();
         });
     if (failed)
         return false;

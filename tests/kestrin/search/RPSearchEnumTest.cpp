@@ -42,10 +42,10 @@ std::string Utf8(const WString& text)
 
 // One start path searched the way the job does it, with resources fed
 // through the Bytes Filter block by block.
-class SearchHarness
+template <class Processor = RPSearchEnum> class BasicSearchHarness
 {
 public:
-    SearchHarness(const std::string& query, bool matchCase = false, bool wholeWord = false,
+    BasicSearchHarness(const std::string& query, bool matchCase = false, bool wholeWord = false,
                   uint32_t mode = 0)
         : m_filter(GetFilterBits()->Clone())
     {
@@ -91,7 +91,7 @@ public:
     // Row r's file name.
     WString NameAt(uint32_t r) { return m_holder.GetResourceName(r); }
 
-    RPSearchEnum m_proc;
+    Processor m_proc;
     ResultStructure m_holder;
     std::unique_ptr<FilterI> m_filter;
     Index2FileBase* m_tree = nullptr;
@@ -99,6 +99,7 @@ public:
     uint32_t m_lastRecord = 0;
     int m_paths = 0;
 };
+using SearchHarness = BasicSearchHarness<>;
 } // namespace
 
 TEST(RPSearchEnum, ExactMatchTable)
@@ -565,4 +566,50 @@ TEST(RPSearchEnum, SearchOnDisk)
               (std::vector<std::string>{"one/a/hit.txt", "one/b/big.log", "one/b/c/deep.txt",
                                         "two/name\xff.txt", "two/page.html", "two/utf8.txt"}));
     fs::remove_all(dir);
+}
+
+// The search keeps no copy of a resource's last block. Wherever the text
+// lies (the first, a middle or the last block, across two blocks, or
+// completed by the bytes a conversion gives back after the last block), the
+// row and its rank keys are those of a search that keeps every block; a
+// resource without the text gets no row either way.
+TEST(RPSearchEnum, TheLastBlockIsNotKept)
+{
+    // Never told which block is the last.
+    class KeepsEveryBlock : public RPSearchEnum
+    {
+    public:
+        void SetLastBlock(bool) override {}
+    };
+    const std::string words = "some words before the point of it all, ";
+    struct Case
+    {
+        const char* what;
+        std::string query;
+        std::vector<std::string> blocks;
+    };
+    const Case cases[] = {
+        {"first", "needle", {"a needle " + words, words, words}},
+        {"middle", "needle", {words, "a needle " + words, words}},
+        {"last", "needle", {words, words, words + "a needle"}},
+        {"across", "needle", {words + "a nee", "dle " + words}},
+        {"alone", "needle", {words + "a needle"}},
+        // UTF-8 whose last byte starts a sequence that never ends: the byte
+        // comes back as it was after the last block and completes the text.
+        {"tail", "needle\xc3", {"caf\xc3\xa9 " + words, "needle\xc3"}},
+        {"none", "needle", {words, words + "needl"}},
+    };
+    for (const Case& c : cases)
+    {
+        SearchHarness h(c.query);
+        BasicSearchHarness<KeepsEveryBlock> reference(c.query);
+        const bool row = reference.Feed(u"blocks.txt", c.blocks);
+        EXPECT_EQ(h.Feed(u"blocks.txt", c.blocks), row) << c.what;
+        EXPECT_EQ(row, std::string(c.what) != "none") << c.what;
+        if (!row)
+            continue;
+        EXPECT_EQ(h.m_holder.GetK(1), reference.m_holder.GetK(1)) << c.what;
+        EXPECT_EQ(h.m_holder.GetProb(1), reference.m_holder.GetProb(1)) << c.what;
+        EXPECT_EQ(h.m_holder.GetExtraKey(1), reference.m_holder.GetExtraKey(1)) << c.what;
+    }
 }

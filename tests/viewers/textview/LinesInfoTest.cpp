@@ -4,9 +4,13 @@
 #include "tests/viewers/textview/LineIndexFixtures.h"
 
 #include "base/OperationProgress.h"
+#include "platform/Utf8.h"
 #include "viewers/textview/TextDocumentWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
 
 namespace
 {
@@ -101,6 +105,15 @@ TEST(LinesInfo, LineRules)
          "\xEF\xBB\xBF"
          "a\r\nb",
          {0, 3, 4}},
+        // Runs of ASCII after characters of several bytes: byte and
+        // character starts apart, a wrap at the last word break of a run,
+        // a tab's columns counted from the run's start.
+        {"utf-8 ascii runs after two-byte characters",
+         65001,
+         "\xD0\xB1\xD0\xB1 abc defghijkl\tz",
+         {0, 9, 17, 20},
+         {0, 7, 15, 18},
+         8},
         {"utf-8 wraps by characters",
          65001,
          "\xD0\xB1\xD0\xB1\xD0\xB1\xD0\xB1",
@@ -322,5 +335,64 @@ TEST(LinesInfo, ProgressAndMbsTextReachTheWindowAndMonitor)
         ASSERT_TRUE(index.Build(nullptr, &window));
         EXPECT_EQ(window.counters, (std::vector<uint32_t>{0, 2, 4}));
         EXPECT_EQ(monitor.GetText(), u"Mbs: 5");
+    }
+}
+
+// UTF-8 text whose ASCII is scanned a run at a time gives the lines that the
+// same text in UTF-16, scanned a character at a time, gives: the same
+// character starts, and byte starts at those characters. Random texts of
+// ASCII runs between characters of two, three and four bytes, breaks of
+// every kind, tabs and control characters, under narrow and wide lines.
+TEST(LinesInfo, Utf8RunsGiveTheLinesOfUtf16)
+{
+    static const char* const kPieces[] = {
+        "a", "word ", "Zq", " ", "\t", "\r\n", "\n", "\r", "\x01", "\xD0\xB1\xD0\xB2",
+        "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC2\x85", "\xE2\x80\xA8", ".,;", "long-words-here"};
+    std::mt19937 rng(62);
+    for (int round = 0; round < 300; ++round)
+    {
+        std::string text;
+        const size_t pieces = rng() % 400;
+        for (size_t i = 0; i < pieces; ++i)
+        {
+            const size_t repeat = rng() % 40 == 0 ? 50 + rng() % 1500 : 1;
+            const char* piece = kPieces[rng() % std::size(kPieces)];
+            for (size_t r = 0; r < repeat; ++r)
+                text += piece;
+        }
+        IndexCase c{"utf-8", 65001, text, {}};
+        const uint32_t widths[] = {8, 30, 1024};
+        c.maxLength = widths[rng() % 3];
+        c.breakAnywhere = rng() % 4 == 0;
+        c.tabStops = rng() % 2;
+        const IndexArrays utf8 = BuildOver(c);
+
+        const WString wide = Utf8ToWide(text);
+        std::string utf16 = "\xFF\xFE";
+        for (WChar u : wide)
+        {
+            utf16 += char(u & 0xFF);
+            utf16 += char(u >> 8);
+        }
+        c.codePage = 1200;
+        c.bytes = utf16;
+        const IndexArrays reference = BuildOver(c);
+        ASSERT_EQ(utf8.chars, reference.chars) << "round " << round;
+        // The byte where each UTF-16 unit's character begins in the UTF-8.
+        std::vector<uint64_t> byteOfUnit;
+        for (size_t b = 0; b < text.size();)
+        {
+            const unsigned char lead = static_cast<unsigned char>(text[b]);
+            const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            byteOfUnit.push_back(b);
+            if (length == 4)
+                byteOfUnit.push_back(b); // the second unit of a pair
+            b += length;
+        }
+        byteOfUnit.push_back(text.size());
+        std::vector<uint64_t> expected;
+        for (uint64_t chr : reference.chars)
+            expected.push_back(byteOfUnit[size_t(chr)]);
+        ASSERT_EQ(utf8.bytes, expected) << "round " << round;
     }
 }

@@ -1,0 +1,67 @@
+#include "base/ByteSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace
+{
+// The place FindBytes answers, as an offset (npos for none).
+size_t Find(const std::string& haystack, const std::string& needle)
+{
+    const char* at = FindBytes(haystack.data(), haystack.size(), needle.data(), needle.size());
+    return at ? size_t(at - haystack.data()) : std::string::npos;
+}
+} // namespace
+
+TEST(ByteSearch, Cases)
+{
+    const std::string longText = std::string(40, 'a') + "kmalloc_array" + std::string(40, 'b');
+    const struct
+    {
+        std::string haystack, needle;
+        size_t at;
+    } cases[] = {
+        {"", "", 0},
+        {"abc", "", 0},
+        {"", "a", std::string::npos},
+        {"ab", "abc", std::string::npos},
+        {"abc", "c", 2},
+        {"abc", "abc", 0},
+        {longText, "kmalloc_array", 40},
+        {longText, "kmalloc_arraz", std::string::npos},
+        // First and last bytes agree at many places before the real one.
+        {std::string(50, 'x') + "xyx" + std::string(20, 'x'), "xyx", 50},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "aab", 31},
+        // Bytes of 0x80 and above, and zero bytes.
+        {std::string("\x00\xff\xfe\x80 caf\xe9 ", 11) + std::string(30, '\0'), "caf\xe9", 5},
+        {std::string(33, '\0') + std::string("\0z", 2), std::string("\0z", 2), 33},
+        // The needle at the very end, past the last full 16 bytes.
+        {std::string(37, '-') + "end", "end", 37},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Find(c.haystack, c.needle), c.at) << c.haystack << " / " << c.needle;
+}
+
+// Against std::string::find on random texts of a small alphabet, where
+// near-matches are everywhere, for every needle length up to 20 and texts up
+// to 100 bytes.
+TEST(ByteSearch, AgreesWithFind)
+{
+    std::mt19937 rng(62);
+    const std::string alphabet = "ab\xe9\n";
+    for (int round = 0; round < 4000; ++round)
+    {
+        std::string haystack(rng() % 100, ' ');
+        for (char& c : haystack)
+            c = alphabet[rng() % alphabet.size()];
+        std::string needle(1 + rng() % 20, ' ');
+        if (!haystack.empty() && rng() % 2 && needle.size() <= haystack.size())
+            needle = haystack.substr(rng() % (haystack.size() - needle.size() + 1), needle.size());
+        else
+            for (char& c : needle)
+                c = alphabet[rng() % alphabet.size()];
+        ASSERT_EQ(Find(haystack, needle), haystack.find(needle)) << haystack << " / " << needle;
+    }
+}
