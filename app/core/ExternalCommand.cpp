@@ -102,11 +102,9 @@ private:
         {
             if (name == u"WinDir" || name == u"SysDir")
                 return std::nullopt; // no such folders here: the call fails
+            // File values are never looked at again, so they need no budget.
             if (std::optional<WString> value = FileMacro(name))
-            {
-                ++m_replacements;
                 return value;
-            }
         }
         if (name.empty() || !m_sources.environment)
             return std::nullopt;

@@ -36,8 +36,8 @@ enum class MacroQuoting
 // value from the file is put in as it stands; an environment value is
 // itself expanded in turn. Unknown names, "${WinDir}", "${SysDir}" and an
 // unclosed "${" stay as written; so does the rest of the text once 64
-// values were put in or the result passed 32,767 characters (a variable
-// naming itself would loop otherwise).
+// environment values were put in or the result passed 32,767 characters (a
+// variable naming itself would loop otherwise).
 WString ExpandCommandMacros(const WString& path, const WString& text,
                             const MacroSources& sources = MacroSources::System(),
                             MacroQuoting quoting = MacroQuoting::None);

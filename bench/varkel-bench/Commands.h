@@ -46,3 +46,4 @@ int RunMimeThroughput(const std::vector<std::string>& args);
 int RunSmtpSend(const std::vector<std::string>& args);
 int RunColFilter(const std::vector<std::string>& args);
 int RunSavePaths(const std::vector<std::string>& args);
+int RunExtCmd(const std::vector<std::string>& args);

@@ -85,13 +85,20 @@ TEST(ExpandCommandMacros, FillsMacrosAndEnvironment)
         EXPECT_LE(out.size(), 32767u + 100u);
         EXPECT_NE(out.find(u"${"), WString::npos);
     }
-    // The budget: 64 values, then the text stays as it is.
+    // The budget: 64 environment values, then the text stays as it is;
+    // file values have none.
+    const MacroSources one = FakeSources({{u"N", u"n"}});
     WString many;
+    WString names;
     for (int n = 0; n < 70; ++n)
-        many += u"${Name}";
-    const WString out = ExpandCommandMacros(u"/d/n", many, sources);
+    {
+        many += u"${N}";
+        names += u"${Name}";
+    }
+    const WString out = ExpandCommandMacros(u"/d/n", many, one);
     EXPECT_EQ(out.substr(0, 64), WString(64, u'n'));
-    EXPECT_EQ(out.substr(64), WString(u"${Name}${Name}${Name}${Name}${Name}${Name}"));
+    EXPECT_EQ(out.substr(64), WString(u"${N}${N}${N}${N}${N}${N}"));
+    EXPECT_EQ(ExpandCommandMacros(u"/d/n", names, one), WString(70, u'n'));
 }
 
 TEST(ExpandCommandMacros, ShellQuotingKeepsValuesOneWord)
