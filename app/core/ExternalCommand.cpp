@@ -9,6 +9,7 @@
 #include "platform/Utf8.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -211,6 +212,7 @@ std::vector<WString> SplitArgumentWords(const WString& text)
 WString g_pendingConsoleLine;
 WString g_pendingConsoleFolder;
 bool g_pendingConsoleClose = false;
+std::function<bool(const WString& folder)> g_consoleOpener;
 } // namespace
 
 MacroSources MacroSources::System()
@@ -333,7 +335,8 @@ bool ExternalCommand::Execute(const WString& path,
         g_pendingConsoleLine = plan.consoleLine;
         g_pendingConsoleFolder = plan.folder;
         g_pendingConsoleClose = plan.closeConsole;
-        const bool opened = openConsole && openConsole(plan.folder);
+        const auto& opener = openConsole ? openConsole : g_consoleOpener;
+        const bool opened = opener && opener(plan.folder);
         g_pendingConsoleLine.clear();
         g_pendingConsoleFolder.clear();
         g_pendingConsoleClose = false;
@@ -368,4 +371,9 @@ const WString& GetPendingConsoleFolder()
 bool GetPendingConsoleClose()
 {
     return g_pendingConsoleClose;
+}
+
+void SetConsoleOpener(std::function<bool(const WString& folder)> opener)
+{
+    g_consoleOpener = std::move(opener);
 }

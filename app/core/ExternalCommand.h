@@ -77,9 +77,10 @@ public:
                                    const MacroSources& sources = MacroSources::System()) const;
 
     // Runs the command for the file as its mode says (see ExternalLaunchPlan).
-    // `openConsole` opens a console window in the folder while the pending
-    // console values are set; without one (or when it fails) nothing opens
-    // and a log line says so. False when nothing was started.
+    // `openConsole` (else the one set by SetConsoleOpener) opens a console
+    // window in the folder while the pending console values are set;
+    // without one (or when it fails) nothing opens and a log line says so.
+    // False when nothing was started.
     bool Execute(const WString& path,
                  const std::function<bool(const WString& folder)>& openConsole = {}) const;
 
@@ -140,3 +141,7 @@ ExternalLaunchPlan PlanExternalLaunch(const ExternalCommand& command, const WStr
 const WString& GetPendingConsoleLine();
 const WString& GetPendingConsoleFolder();
 bool GetPendingConsoleClose();
+
+// How Execute opens a console window: set by the application once its
+// document templates exist, cleared when it ends.
+void SetConsoleOpener(std::function<bool(const WString& folder)> opener);
