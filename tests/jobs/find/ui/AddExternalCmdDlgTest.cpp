@@ -52,7 +52,9 @@ TEST(AddExternalCmdDlg, AUserFillsItWithMacrosAndOkNamesTheProgram)
     CDirSelectButton::s_execMenu = nullptr;
     dialog.GetEdit(1083)->setText(QStringLiteral("/usr/bin/grep"));
     QTest::mouseClick(dialog.GetCheck(1086), Qt::LeftButton);
-    SaveTestImage(dialog.grab().toImage(), QStringLiteral("add-external-cmd.png"));
+    const QImage image = dialog.grab().toImage();
+    EXPECT_TRUE(ImageHasContent(image));
+    EXPECT_FALSE(SaveTestImage(image, QStringLiteral("add-external-cmd")).isEmpty());
 
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
