@@ -7,6 +7,43 @@
 #include "platform/WinTypes.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// What the macros are filled from besides the file: the environment (names
+// are case-sensitive) and the program's folder.
+struct MacroSources
+{
+    std::function<std::optional<WString>(const WString& name)> environment;
+    WString programDir;
+
+    // The process's environment and GetProgramDir().
+    static MacroSources System();
+};
+
+// How a value is put into the text around it: as it stands, or quoted for
+// the shell so that a file name stays one word and never becomes code.
+enum class MacroQuoting
+{
+    None,
+    Shell,
+};
+
+// `text` with "${FullName}", "${Drive}", "${Path}", "${Name}",
+// "${NamePart}", "${ExtPart}", "${FullPath}", "${VarkelDir}" and
+// "${NAME}" of environment variables filled in, for the file `path`. A
+// value from the file is put in as it stands; an environment value is
+// itself expanded in turn. Unknown names, "${WinDir}", "${SysDir}" and an
+// unclosed "${" stay as written; so does the rest of the text once 64
+// environment values were put in or the result passed 32,767 characters (a
+// variable naming itself would loop otherwise).
+WString ExpandCommandMacros(const WString& path, const WString& text,
+                            const MacroSources& sources = MacroSources::System(),
+                            MacroQuoting quoting = MacroQuoting::None);
+
+// `text` as one word for a POSIX shell.
+WString ShellQuote(const WString& text);
 
 class ExternalCommand
 {
@@ -31,6 +68,22 @@ public:
     WString GetArguments() const { return m_strArguments; }
     WString GetStartFolder() const { return m_strStartFolder; }
 
+    // The command expanded for the file, in double quotes.
+    WString GetExpandedCommand(const WString& path,
+                               const MacroSources& sources = MacroSources::System()) const;
+    WString GetExpandedArguments(const WString& path,
+                                 const MacroSources& sources = MacroSources::System()) const;
+    WString GetExpandedStartFolder(const WString& path,
+                                   const MacroSources& sources = MacroSources::System()) const;
+
+    // Runs the command for the file as its mode says (see ExternalLaunchPlan).
+    // `openConsole` (else the one set by SetConsoleOpener) opens a console
+    // window in the folder while the pending console values are set;
+    // without one (or when it fails) nothing opens and a log line says so.
+    // False when nothing was started.
+    bool Execute(const WString& path,
+                 const std::function<bool(const WString& folder)>& openConsole = {}) const;
+
     WString m_strTitle;
     WString m_strCommand;
     WString m_strArguments;
@@ -41,3 +94,54 @@ public:
     uint8_t m_bCloseShellWindow = 0;
     int32_t m_nId = -1;
 };
+
+enum class ExternalLaunchMode
+{
+    Console, // the console window's shell runs the line
+    Shell,   // $SHELL -c line, in a terminal window when one is kept open
+    Plain,   // the program with its argument vector
+};
+
+// What Execute does for a command and a file, decided without starting
+// anything.
+struct ExternalLaunchPlan
+{
+    ExternalLaunchMode mode = ExternalLaunchMode::Plain;
+    // The file to run ($SHELL, the terminal, or the expanded command) and
+    // its arguments, each one argument.
+    WString program;
+    std::vector<WString> args;
+    // The child's working folder; empty keeps ours.
+    WString folder;
+    // The log lines written at the start.
+    std::vector<WString> logLines;
+    // Console mode: the line the console's shell runs, and whether the
+    // console ends with it instead of staying interactive.
+    WString consoleLine;
+    bool closeConsole = false;
+};
+
+struct LaunchEnvironment
+{
+    MacroSources macros;
+    // The user's shell ($SHELL, else "/bin/sh").
+    WString shell;
+    // The terminal a kept shell window opens in; empty when none is
+    // installed (the line then runs without a window).
+    WString terminal;
+
+    static LaunchEnvironment System();
+};
+
+ExternalLaunchPlan PlanExternalLaunch(const ExternalCommand& command, const WString& path,
+                                      const LaunchEnvironment& environment);
+
+// The pending console launch: set only while Execute opens a console
+// window, read by the console view while it is created.
+const WString& GetPendingConsoleLine();
+const WString& GetPendingConsoleFolder();
+bool GetPendingConsoleClose();
+
+// How Execute opens a console window: set by the application once its
+// document templates exist, cleared when it ends.
+void SetConsoleOpener(std::function<bool(const WString& folder)> opener);

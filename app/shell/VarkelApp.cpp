@@ -2,6 +2,7 @@
 
 #include "app/core/AdminRights.h"
 #include "app/core/AppStringTable.h"
+#include "app/core/ExternalCommand.h"
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
 #include "app/core/SystemVersion.h"
@@ -152,6 +153,7 @@ CVarkelApp::~CVarkelApp()
 {
     if (m_pMessageFilter && QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(m_pMessageFilter.get());
+    SetConsoleOpener({});
     // The base deletes the document manager.
 }
 
@@ -232,6 +234,11 @@ bool CVarkelApp::InitInstance()
         docs->SetRecordOpenWindowsHook(&RecordOpenWindows);
     if (!m_restoreDocuments)
         m_restoreDocuments = &RestoreOpenWindows;
+    SetConsoleOpener([this](const WString& folder)
+                     {
+                         CVarkelDocManager* docs = GetVarkelDocManager();
+                         return docs && docs->OpenConsole(folder) != nullptr;
+                     });
     LogStartTime(u"Start Time 2.1 +: ");
 
     m_bHiddenStart = IsHiddenStartRequested(m_args);

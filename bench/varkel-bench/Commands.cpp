@@ -66,6 +66,8 @@ const std::vector<BenchCommand>& GetBenchCommands()
          "DIR COLUMN TEXT | --bench N: the names a column filter keeps, or filter passes over N "
          "rows against awk",
          RunColFilter},
+        {"extcmd", "[N]: plan and start N external commands against xargs -n1",
+         RunExtCmd},
         {"savepaths", "DIR OUT: list DIR (all levels) and write its paths as Save Paths As does",
          RunSavePaths},
         {"hexdump",

@@ -50,3 +50,4 @@ int RunTable(const std::vector<std::string>& args);
 int RunConsole(const std::vector<std::string>& args);
 int RunConsoleThroughput(const std::vector<std::string>& args);
 int RunConsoleEcho(const std::vector<std::string>& args);
+int RunExtCmd(const std::vector<std::string>& args);

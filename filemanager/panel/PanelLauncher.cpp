@@ -1,6 +1,7 @@
 #include "filemanager/panel/PanelLauncher.h"
 
 #include "base/FileQueries.h"
+#include "platform/DetachedProcess.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -52,64 +53,17 @@ bool PathIsExe(const WString& path)
 bool StartDetachedProgram(const WString& program, const std::vector<WString>& args,
                           const WString& folder)
 {
-    // Everything the children need is made before the fork: after it only
-    // async-signal-safe calls run.
-    const std::string file = NativePath(program);
-    const std::string dir = NativePath(folder);
-    std::vector<std::string> texts;
-    texts.push_back(file);
+    DetachedStart start;
+    start.program = NativePath(program);
+    if (start.program.empty())
+        return false;
+    // A bare name is a file in the start folder, never a $PATH lookup.
+    if (start.program.find('/') == std::string::npos)
+        start.program = "./" + start.program;
     for (const WString& arg : args)
-        texts.push_back(NativePath(arg));
-    std::vector<char*> argv;
-    for (std::string& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    if (file.empty())
-        return false;
-
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        return false;
-    const pid_t child = ::fork();
-    if (child < 0)
-    {
-        ::close(report[0]);
-        ::close(report[1]);
-        return false;
-    }
-    if (child == 0)
-    {
-        // The middle child leaves at once, so the program is re-parented
-        // and never waits as our zombie.
-        ::setsid();
-        const pid_t grandchild = ::fork();
-        if (grandchild != 0)
-            ::_exit(grandchild < 0 ? 1 : 0);
-        int error = 0;
-        if (!dir.empty() && ::chdir(dir.c_str()) != 0)
-            error = errno;
-        else
-        {
-            ::execv(file.c_str(), argv.data());
-            error = errno;
-        }
-        // The pipe closes on a successful exec; a failure writes its errno.
-        ssize_t ignored = ::write(report[1], &error, sizeof error);
-        (void)ignored;
-        ::_exit(127);
-    }
-    ::close(report[1]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-    int error = 0;
-    ssize_t got = 0;
-    do
-        got = ::read(report[0], &error, sizeof error);
-    while (got < 0 && errno == EINTR);
-    ::close(report[0]);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+        start.args.push_back(NativePath(arg));
+    start.folder = NativePath(folder);
+    return StartDetached(start);
 }
 
 PanelLauncher PanelLauncher::System()

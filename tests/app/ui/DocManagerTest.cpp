@@ -1,3 +1,4 @@
+#include "app/core/ExternalCommand.h"
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
 #include "app/ui/VarkelDocManager.h"
@@ -29,11 +30,17 @@ class CFakeView : public CView
     DECLARE_DYNCREATE(CFakeView)
 public:
     ViewPosition m_startPosition;
+    WString m_consoleLine;
+    WString m_consoleFolder;
+    bool m_closeConsole = false;
     std::vector<UINT> m_commands;
 
     void OnInitialUpdate() override
     {
         m_startPosition = GetPendingViewerPosition();
+        m_consoleLine = GetPendingConsoleLine();
+        m_consoleFolder = GetPendingConsoleFolder();
+        m_closeConsole = GetPendingConsoleClose();
         CView::OnInitialUpdate();
     }
     bool OnCommand(WPARAM wParam, LPARAM lParam) override
@@ -246,6 +253,34 @@ TEST_F(DocManagerTest, EmptyPathsOpenEmptyWindowsAndMissingViewsOpenNothing)
     EXPECT_EQ(m_pDocs->OpenWebBrowser(), nullptr);
     EXPECT_EQ(m_pDocs->GetTemplateAt(kFoldersTreeTemplate)->OpenDocumentFile(nullptr), nullptr);
     EXPECT_EQ(m_pMain->GetChildFrames().size(), windows);
+}
+
+TEST_F(DocManagerTest, AConsoleCommandReachesTheConsoleViewWhileItIsCreated)
+{
+    ExternalCommand command;
+    command.m_strCommand = u"/usr/bin/less";
+    command.m_strArguments = u"${Name}";
+    command.m_strStartFolder = u"${Path}";
+    command.m_bRunInConsole = 1;
+    command.m_bCloseShellWindow = 1;
+    CDocument* doc = nullptr;
+    ASSERT_TRUE(command.Execute(u"/srv/a b.txt",
+                                [&](const WString& folder)
+                                {
+                                    doc = m_pDocs->OpenConsole(folder);
+                                    return doc != nullptr;
+                                }));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetPathName(), u"/srv");
+    ASSERT_FALSE(doc->GetViews().empty());
+    const auto* view = dynamic_cast<CFakeView*>(doc->GetViews().front());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->m_consoleLine, u"'/usr/bin/less' 'a b.txt'");
+    EXPECT_EQ(view->m_consoleFolder, u"/srv");
+    EXPECT_TRUE(view->m_closeConsole);
+    EXPECT_TRUE(GetPendingConsoleLine().empty());
+    EXPECT_TRUE(GetPendingConsoleFolder().empty());
+    EXPECT_FALSE(GetPendingConsoleClose());
 }
 
 TEST_F(DocManagerTest, AFilesManagerWhoseNewDocumentFailsLeavesNoFrame)

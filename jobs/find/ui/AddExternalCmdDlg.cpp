@@ -1,0 +1,197 @@
+#include "jobs/find/ui/AddExternalCmdDlg.h"
+
+#include "app/core/AppStringTable.h"
+#include "base/PathNames.h"
+#include "jobs/find/ContentSelect.h"
+#include "jobs/find/ui/ContentSelectButtons.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+IMPLEMENT_DYNAMIC(CAddExternalCmdDlg, CDialog)
+
+namespace
+{
+QString Text(const WChar* key, const WChar* fallback)
+{
+    return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
+}
+
+QString Id(int id)
+{
+    return QString::number(id);
+}
+
+struct Row
+{
+    int label;
+    int edit;
+    int button;
+    const char16_t* key;
+    const char16_t* text;
+    int popup;
+};
+const Row kRows[] = {
+    {1080, 1083, 1089, u"IDD_ADD_EXTERNAL_CMD_DLG_STC_COMMAND", u"Command:", findfile::kPopupDir},
+    {1081, 1084, 1090, u"IDD_ADD_EXTERNAL_CMD_DLG_STC_ARGUMENTS", u"Arguments:",
+     findfile::kPopupArg},
+    {1082, 1085, 1091, u"IDD_ADD_EXTERNAL_CMD_DLG_STC_INITIAL_DIR", u"Initial directory:",
+     findfile::kPopupInit},
+};
+
+struct Check
+{
+    int id;
+    const char16_t* key;
+    const char16_t* text;
+};
+const Check kChecks[] = {
+    {1094, u"IDD_ADD_EXTERNAL_CMD_DLG_CHK_EXECUTE_THROUGH_VARKEL_BUILDIN_CONSOLE",
+     u"Execute through Varkel buildin console"},
+    {1086, u"IDD_ADD_EXTERNAL_CMD_DLG_CHK_EXECUTE_THROUGH_SHELL", u"Execute through shell"},
+    {1087, u"IDD_ADD_EXTERNAL_CMD_DLG_CHK_OPEN_SHELL_WINDOW", u"Open shell window"},
+    {1088, u"IDD_ADD_EXTERNAL_CMD_DLG_CHK_CLOSE_SHELL_WINDOW", u"Close shell window"},
+};
+} // namespace
+
+WString ExternalProgramFilter()
+{
+    const WString filter = CAppStringTable::GetInstance().GetStringDef(
+        u"IDS_EXECUTABLES",
+        u"Executables (*.cmd;*.bat;*.pif;*.scf;*.exe;*.com;*.scr)|*.cmd;*.bat;*.pif;*.scf;*.exe;"
+        u"*.com;*.scr|All Files (*.*)|*.*||");
+    // Pairs of description and pattern; the one for every file goes first.
+    std::vector<std::pair<WString, WString>> pairs;
+    size_t begin = 0;
+    std::vector<WString> parts;
+    for (size_t end; (end = filter.find(u'|', begin)) != WString::npos; begin = end + 1)
+        parts.push_back(filter.substr(begin, end - begin));
+    for (size_t i = 0; i + 1 < parts.size(); i += 2)
+    {
+        if (parts[i].empty())
+            break;
+        pairs.emplace_back(parts[i], parts[i + 1]);
+    }
+    std::stable_partition(pairs.begin(), pairs.end(),
+                          [](const auto& p) { return p.second == u"*.*" || p.second == u"*"; });
+    WString out;
+    for (const auto& [description, pattern] : pairs)
+        out += description + u"|" + pattern + u"|";
+    return out.empty() ? filter : out + u"|";
+}
+
+CAddExternalCmdDlg::CAddExternalCmdDlg(QWidget* pParent) : CDialog(pParent)
+{
+    setObjectName(QStringLiteral("CAddExternalCmdDlg"));
+    setWindowTitle(QStringLiteral("Add external command"));
+    setSizeGripEnabled(true);
+    SetPlacementKey(u"IDD_ADD_EXTERNAL_CMD_DLG");
+    auto* grid = new QGridLayout(this);
+    auto* titleLabel = new QLabel(QStringLiteral("Title:"), this);
+    titleLabel->setObjectName(Id(1092));
+    auto* title = new QLineEdit(this);
+    title->setObjectName(Id(1093));
+    titleLabel->setBuddy(title);
+    grid->addWidget(titleLabel, 0, 0, 1, 2);
+    grid->addWidget(title, 1, 0, 1, 2);
+    int line = 2;
+    const WString filter = ExternalProgramFilter();
+    for (const Row& row : kRows)
+    {
+        auto* label = new QLabel(QString::fromStdU16String(row.text), this);
+        label->setObjectName(Id(row.label));
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(Id(row.edit));
+        label->setBuddy(edit);
+        auto* button = new CDirSelectButton(this);
+        button->setObjectName(Id(row.button));
+        // The program is a file; the start folder a folder.
+        button->SetTarget(edit, 4, findfile::kContentSelectMenu, row.popup,
+                          row.popup == findfile::kPopupDir, filter);
+        grid->addWidget(label, line++, 0, 1, 2);
+        grid->addWidget(edit, line, 0);
+        grid->addWidget(button, line++, 1);
+    }
+    for (const Check& check : kChecks)
+    {
+        auto* box = new QCheckBox(QString::fromStdU16String(check.text), this);
+        box->setObjectName(Id(check.id));
+        grid->addWidget(box, line++, 0, 1, 2);
+    }
+    grid->setColumnStretch(0, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(Id(IDOK));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(Id(IDCANCEL));
+    cancel->setAutoDefault(false);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    grid->addLayout(buttons, line, 0, 1, 2);
+    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+}
+
+QLineEdit* CAddExternalCmdDlg::GetEdit(int id) const
+{
+    return findChild<QLineEdit*>(Id(id), Qt::FindDirectChildrenOnly);
+}
+
+QCheckBox* CAddExternalCmdDlg::GetCheck(int id) const
+{
+    return findChild<QCheckBox*>(Id(id), Qt::FindDirectChildrenOnly);
+}
+
+CDirSelectButton* CAddExternalCmdDlg::GetButton(int id) const
+{
+    return findChild<CDirSelectButton*>(Id(id), Qt::FindDirectChildrenOnly);
+}
+
+bool CAddExternalCmdDlg::OnInitDialog()
+{
+    setWindowTitle(Text(u"IDD_ADD_EXTERNAL_CMD_DLG", u"Add external command"));
+    findChild<QPushButton*>(Id(IDOK))->setText(Text(u"IDD_ADD_EXTERNAL_CMD_DLG_BTN_OK", u"OK"));
+    findChild<QPushButton*>(Id(IDCANCEL))
+        ->setText(Text(u"IDD_ADD_EXTERNAL_CMD_DLG_BTN_CANCEL", u"Cancel"));
+    findChild<QLabel*>(Id(1092))->setText(Text(u"IDD_ADD_EXTERNAL_CMD_DLG_STC_TITLE", u"Title:"));
+    for (const Row& row : kRows)
+        findChild<QLabel*>(Id(row.label))->setText(Text(row.key, row.text));
+    for (const Check& check : kChecks)
+        GetCheck(check.id)->setText(Text(check.key, check.text));
+
+    GetEdit(1093)->setText(QString::fromStdU16String(m_command.m_strTitle));
+    GetEdit(1083)->setText(QString::fromStdU16String(m_command.m_strCommand));
+    GetEdit(1084)->setText(QString::fromStdU16String(m_command.m_strArguments));
+    GetEdit(1085)->setText(QString::fromStdU16String(m_command.m_strStartFolder));
+    GetCheck(1094)->setChecked(m_command.m_bRunInConsole != 0);
+    GetCheck(1086)->setChecked(m_command.m_bRunThroughShell != 0);
+    GetCheck(1087)->setChecked(m_command.m_bKeepShellWindow != 0);
+    GetCheck(1088)->setChecked(m_command.m_bCloseShellWindow != 0);
+    GetEdit(1093)->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void CAddExternalCmdDlg::OnOK()
+{
+    m_command.m_strTitle = GetEdit(1093)->text().toStdU16String();
+    m_command.m_strCommand = GetEdit(1083)->text().toStdU16String();
+    m_command.m_strArguments = GetEdit(1084)->text().toStdU16String();
+    m_command.m_strStartFolder = GetEdit(1085)->text().toStdU16String();
+    m_command.m_bRunInConsole = GetCheck(1094)->isChecked() ? 1 : 0;
+    m_command.m_bRunThroughShell = GetCheck(1086)->isChecked() ? 1 : 0;
+    m_command.m_bKeepShellWindow = GetCheck(1087)->isChecked() ? 1 : 0;
+    m_command.m_bCloseShellWindow = GetCheck(1088)->isChecked() ? 1 : 0;
+    // Whatever was typed, the title names the program.
+    m_command.m_strTitle = ExtractFileTitle(m_command.m_strCommand);
+    CDialog::OnOK();
+}

@@ -1,0 +1,343 @@
+#include "app/core/ExternalCommand.h"
+
+#include "base/FileQueries.h"
+#include "platform/Utf8.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+WString W(const std::string& s)
+{
+    return Utf8ToWide(s);
+}
+
+MacroSources FakeSources(std::map<WString, WString> env)
+{
+    MacroSources sources;
+    sources.environment = [env = std::move(env)](const WString& name) -> std::optional<WString>
+    {
+        auto it = env.find(name);
+        return it == env.end() ? std::nullopt : std::optional<WString>(it->second);
+    };
+    sources.programDir = u"/opt/varkel";
+    return sources;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+} // namespace
+
+TEST(ExpandCommandMacros, FillsMacrosAndEnvironment)
+{
+    const MacroSources sources = FakeSources({{u"HOME", u"/home/u"},
+                                              {u"A", u"${B}"},
+                                              {u"B", u"${A}"},
+                                              {u"SELF", u"x${SELF}"},
+                                              {u"NEST", u"<${HOME}>"},
+                                              {u"MAC", u"${Name}"}});
+    struct Case
+    {
+        const char16_t* path;
+        const char16_t* text;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"/a/b.txt", u"${Name}|${NamePart}|${ExtPart}|${Path}|${Drive}", u"b.txt|b|txt|/a|/"},
+        {u"/b.txt", u"${Path}", u"/"},
+        {u"/a.d/Makefile", u"[${ExtPart}]", u"[]"},
+        {u"/a/b.txt", u"${FullName} ${FullPath}", u"/a/b.txt /a/b.txt"},
+        {u"/a/b.txt", u"${VarkelDir}/tool", u"/opt/varkel/tool"},
+        {u"/a/b.txt", u"${WinDir}\\${SysDir}", u"${WinDir}\\${SysDir}"},
+        {u"/a/b.txt", u"${HOME}/x", u"/home/u/x"},
+        {u"/a/b.txt", u"${home}", u"${home}"},
+        {u"/a/b.txt", u"${NOPE}-${HOME}", u"${NOPE}-/home/u"},
+        {u"/a/b.txt", u"${HOME", u"${HOME"},
+        {u"/a/b.txt", u"${}", u"${}"},
+        {u"/a/b.txt", u"${NEST}", u"</home/u>"},
+        // An environment value is not looked at for file macros, and a file
+        // name is never expanded again.
+        {u"/a/b.txt", u"${MAC}", u"${Name}"},
+        {u"/a/${HOME}", u"${Name}", u"${HOME}"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExpandCommandMacros(c.path, c.text, sources), c.expected)
+            << WideToUtf8(c.text);
+
+    // Cycles end, leaving the rest as written.
+    for (const char16_t* text : {u"${A}", u"${SELF}"})
+    {
+        const WString out = ExpandCommandMacros(u"/f", text, sources);
+        EXPECT_LE(out.size(), 32767u + 100u);
+        EXPECT_NE(out.find(u"${"), WString::npos);
+    }
+    // The budget: 64 environment values, then the text stays as it is;
+    // file values have none.
+    const MacroSources one = FakeSources({{u"N", u"n"}});
+    WString many;
+    WString names;
+    for (int n = 0; n < 70; ++n)
+    {
+        many += u"${N}";
+        names += u"${Name}";
+    }
+    const WString out = ExpandCommandMacros(u"/d/n", many, one);
+    EXPECT_EQ(out.substr(0, 64), WString(64, u'n'));
+    EXPECT_EQ(out.substr(64), WString(u"${N}${N}${N}${N}${N}${N}"));
+    EXPECT_EQ(ExpandCommandMacros(u"/d/n", names, one), WString(70, u'n'));
+}
+
+TEST(ExpandCommandMacros, ShellQuotingKeepsValuesOneWord)
+{
+    const MacroSources sources = FakeSources({});
+    struct Case
+    {
+        const char16_t* path;
+        const char16_t* text;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"/a/it's", u"${Name}", u"'it'\\''s'"},
+        {u"/a/$(x)", u"-f ${FullName}", u"-f '/a/$(x)'"},
+        {u"/a/a b", u"\"${Name}\"", u"\"\"'a b'\"\""},
+        {u"/a/a'b", u"'pre ${Name}'", u"'pre a'\\''b'"},
+        {u"/a/x", u"\\${Name}", u"\\${Name}"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExpandCommandMacros(c.path, c.text, sources, MacroQuoting::Shell), c.expected)
+            << WideToUtf8(c.text);
+}
+
+TEST(ExternalLaunchPlan, ModesFlagsAndArguments)
+{
+    LaunchEnvironment environment;
+    environment.macros = FakeSources({});
+    environment.shell = u"/bin/zsh";
+    environment.terminal = u"/usr/bin/x-terminal-emulator";
+    struct Case
+    {
+        uint8_t console, shell, keep, close;
+        const char16_t* arguments;
+        ExternalLaunchMode mode;
+        const char16_t* program;
+        std::vector<WString> args;
+        const char16_t* consoleLine;
+        bool closeConsole;
+    };
+    const WString line = u"'/opt/varkel/my tool' -n '/d/a b'";
+    const Case cases[] = {
+        {0, 0, 0, 0, u"-n ${FullName}", ExternalLaunchMode::Plain, u"/opt/varkel/my tool",
+         {u"-n", u"/d/a b"}, u"", false},
+        {0, 0, 1, 1, u"\"a b\"  \"\" x\"y z\"", ExternalLaunchMode::Plain,
+         u"/opt/varkel/my tool", {u"a b", u"", u"xy z"}, u"", false},
+        {0, 0, 0, 0, u"", ExternalLaunchMode::Plain, u"/opt/varkel/my tool", {}, u"", false},
+        {0, 1, 0, 0, u"-n ${FullName}", ExternalLaunchMode::Shell, u"/bin/zsh",
+         {u"-c", line}, u"", false},
+        {0, 1, 0, 1, u"", ExternalLaunchMode::Shell, u"/bin/zsh",
+         {u"-c", u"'/opt/varkel/my tool'"}, u"", false},
+        {0, 1, 1, 1, u"", ExternalLaunchMode::Shell, u"/bin/zsh",
+         {u"-c", u"'/opt/varkel/my tool'"}, u"", false},
+        {0, 1, 1, 0, u"-n ${FullName}", ExternalLaunchMode::Shell,
+         u"/usr/bin/x-terminal-emulator",
+         {u"-e", u"/bin/zsh", u"-c", line + u"; exec '/bin/zsh'"}, u"", false},
+        {1, 1, 1, 1, u"-n ${FullName}", ExternalLaunchMode::Console, u"/bin/zsh", {},
+         line.c_str(), true},
+        {1, 0, 1, 0, u"-n ${FullName}", ExternalLaunchMode::Console, u"/bin/zsh", {},
+         line.c_str(), false},
+    };
+    for (const Case& c : cases)
+    {
+        ExternalCommand command;
+        command.m_strCommand = u"${VarkelDir}/my tool";
+        command.m_strArguments = c.arguments;
+        command.m_strStartFolder = u"${Path}";
+        command.m_bRunInConsole = c.console;
+        command.m_bRunThroughShell = c.shell;
+        command.m_bKeepShellWindow = c.keep;
+        command.m_bCloseShellWindow = c.close;
+        const ExternalLaunchPlan plan = PlanExternalLaunch(command, u"/d/a b", environment);
+        SCOPED_TRACE(WideToUtf8(c.arguments) + " mode " + std::to_string(int(c.mode)));
+        EXPECT_EQ(plan.mode, c.mode);
+        EXPECT_EQ(plan.folder, u"/d");
+        EXPECT_EQ(plan.consoleLine, c.consoleLine);
+        EXPECT_EQ(plan.closeConsole, c.closeConsole);
+        if (c.mode == ExternalLaunchMode::Console)
+            continue;
+        EXPECT_EQ(plan.program, c.program);
+        EXPECT_EQ(plan.args, c.args);
+        if (c.mode == ExternalLaunchMode::Shell)
+        {
+            ASSERT_EQ(plan.logLines.size(), 3u);
+            EXPECT_EQ(plan.logLines[0], u"Shell:");
+            EXPECT_EQ(plan.logLines[1], u"/bin/zsh");
+            // The logged line is what the shell runs.
+            EXPECT_EQ(plan.args.back().substr(0, plan.logLines[2].size()), plan.logLines[2]);
+        }
+        else
+            ASSERT_EQ(plan.logLines.size(), 2u);
+    }
+
+    // Without a terminal the kept window runs without one.
+    environment.terminal.clear();
+    ExternalCommand command;
+    command.m_strCommand = u"/bin/true";
+    command.m_bRunThroughShell = 1;
+    command.m_bKeepShellWindow = 1;
+    EXPECT_EQ(PlanExternalLaunch(command, u"/f", environment).program, u"/bin/zsh");
+
+    // The logged line of a plain launch: the quoted program, no blank after.
+    command = ExternalCommand();
+    command.m_strCommand = u"${VarkelDir}/tool";
+    const ExternalLaunchPlan plan = PlanExternalLaunch(command, u"/f", environment);
+    EXPECT_EQ(plan.logLines, (std::vector<WString>{u"New process:", u"\"/opt/varkel/tool\""}));
+}
+
+class ExternalLaunch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_tree.Folder("start dir");
+        m_script = m_tree.Path("report.sh");
+        const std::string out = m_tree.Path("out");
+        m_tree.File("report.sh",
+                    "#!/bin/sh\n"
+                    "d='" + out + "'\n"
+                    "printf '%s\\0' \"$@\" > \"$d.args\"\n"
+                    "pwd > \"$d.pwd\"\n"
+                    "ls /proc/$$/fd > \"$d.fds\"\n"
+                    "readlink /proc/$$/fd/0 > \"$d.stdin\"\n"
+                    "touch \"$d.done\"\n",
+                    0755);
+    }
+
+    // Waits for the detached script to finish its report.
+    bool WaitForReport()
+    {
+        for (int n = 0; n < 1000; ++n)
+        {
+            if (::access(m_tree.Path("out.done").c_str(), F_OK) == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    std::vector<std::string> Args() const
+    {
+        std::vector<std::string> args;
+        const std::string text = ReadAll(m_tree.Path("out.args"));
+        size_t begin = 0;
+        for (size_t end; (end = text.find('\0', begin)) != std::string::npos; begin = end + 1)
+            args.push_back(text.substr(begin, end - begin));
+        return args;
+    }
+
+    void Clear()
+    {
+        for (const char* name : {"out.args", "out.pwd", "out.fds", "out.stdin", "out.done"})
+            ::unlink(m_tree.Path(name).c_str());
+    }
+
+    TempTree m_tree;
+    std::string m_script;
+};
+
+TEST_F(ExternalLaunch, HostileNamesArriveAsOneArgumentInTheStartFolder)
+{
+    char before[4096];
+    ASSERT_TRUE(::getcwd(before, sizeof before));
+    // A descriptor we hold open without close-on-exec must not reach the child.
+    const int leak = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leak, 0);
+    ASSERT_EQ(::dup2(leak, 77), 77);
+
+    const std::string names[] = {"a b.txt", "$(touch pwned)", "x; touch pwned", "-rf",
+                                 "line\nbreak", "bad\xff\xfe.bin", "it's \"q\""};
+    for (const uint8_t shell : {0, 1})
+    {
+        for (const std::string& name : names)
+        {
+            SCOPED_TRACE(name + (shell ? " shell" : " plain"));
+            Clear();
+            ExternalCommand command;
+            command.m_strCommand = W(m_script);
+            command.m_strArguments = u"${FullName} \"${Name}\" -x";
+            command.m_strStartFolder = W(m_tree.Path("start dir"));
+            command.m_bRunThroughShell = shell;
+            const std::string file = m_tree.Path("start dir") + "/" + name;
+            ASSERT_TRUE(command.Execute(Utf8ToWide(file)));
+            ASSERT_TRUE(WaitForReport());
+            EXPECT_EQ(Args(), (std::vector<std::string>{file, name, "-x"}));
+            EXPECT_EQ(ReadAll(m_tree.Path("out.pwd")), m_tree.Path("start dir") + "\n");
+            const std::string fds = ReadAll(m_tree.Path("out.fds"));
+            EXPECT_EQ(fds.find("77"), std::string::npos) << fds;
+            if (!shell)
+            {
+                EXPECT_EQ(ReadAll(m_tree.Path("out.stdin")), "/dev/null\n");
+            }
+        }
+    }
+    ::close(77);
+    ::close(leak);
+    char after[4096];
+    ASSERT_TRUE(::getcwd(after, sizeof after));
+    EXPECT_STREQ(before, after);
+    for (const char* where : {"pwned", "start dir/pwned"})
+        EXPECT_FALSE(m_tree.Exists(where)) << where;
+    EXPECT_NE(::access("pwned", F_OK), 0);
+}
+
+TEST_F(ExternalLaunch, BadInputGivesAClearResult)
+{
+    ExternalCommand command;
+    command.m_strCommand = W(m_tree.Path("missing"));
+    EXPECT_FALSE(command.Execute(u"/f"));
+    command.m_strCommand = u"";
+    EXPECT_FALSE(command.Execute(u"/f"));
+
+    // A start folder that cannot be entered leaves the program in ours.
+    char cwd[4096];
+    ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
+    command.m_strCommand = W(m_script);
+    command.m_strStartFolder = W(m_tree.Path("no such folder"));
+    command.m_strArguments = WString(100 * 1024, u'a');
+    Clear();
+    ASSERT_TRUE(command.Execute(u"/f"));
+    ASSERT_TRUE(WaitForReport());
+    EXPECT_EQ(ReadAll(m_tree.Path("out.pwd")), std::string(cwd) + "\n");
+    EXPECT_EQ(Args(), std::vector<std::string>{std::string(100 * 1024, 'a')});
+
+    // Console mode without a console window opens nothing.
+    command.m_bRunInConsole = 1;
+    EXPECT_FALSE(command.Execute(u"/f"));
+    WString seenLine;
+    WString seenFolder;
+    command.m_strStartFolder = u"${Path}";
+    command.m_strArguments = u"${Name}";
+    EXPECT_TRUE(command.Execute(u"/d/n",
+                                [&](const WString& folder)
+                                {
+                                    seenLine = GetPendingConsoleLine();
+                                    seenFolder = GetPendingConsoleFolder();
+                                    return folder == u"/d";
+                                }));
+    EXPECT_EQ(seenLine, ShellQuote(W(m_script)) + u" 'n'");
+    EXPECT_EQ(seenFolder, u"/d");
+    EXPECT_TRUE(GetPendingConsoleLine().empty());
+    EXPECT_TRUE(GetPendingConsoleFolder().empty());
+}
