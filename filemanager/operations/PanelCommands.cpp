@@ -357,7 +357,8 @@ PanelCommandResult RunDeleteCommand(const PanelCommandContext& context, bool foc
         return result;
     if (ShowOperationMessage(plan.message, u"Varkel", MB_YESNO | MB_ICONWARNING) != IDYES)
         return result;
-    result.jobId = StartDelete(CThreadsManager::GetInstance(), *context.model, plan.blocks,
+    CThreadsManager& jobs = context.jobs ? *context.jobs : CThreadsManager::GetInstance();
+    result.jobId = StartDelete(jobs, *context.model, plan.blocks,
                                context.parent);
     result.clearSelection = true;
     return result;
@@ -423,7 +424,7 @@ PanelCommandResult RunCopyMoveCommand(const PanelCommandContext& context, bool c
     request.openContainers = openContainers;
     request.copy = copy;
     request.owner = context.owner;
-    auto& jobs = CThreadsManager::GetInstance();
+    CThreadsManager& jobs = context.jobs ? *context.jobs : CThreadsManager::GetInstance();
     if (copy)
     {
         result.jobId = StartCopy(jobs, request, *model, blocks);

@@ -17,6 +17,7 @@
 #include <functional>
 
 class CDataDisplay4Shell;
+class CThreadsManager;
 
 // Destinations as typed.
 // Folds "." steps, empty steps and ".." steps of a path, splitting at '/'
@@ -103,6 +104,8 @@ struct PanelCommandContext
     std::function<void()> suspendWatcher;
     std::function<void()> resumeWatcher;
     RenameFunction rename = RenameNoReplace;
+    // The registry that runs the jobs; null for the process-wide one.
+    CThreadsManager* jobs = nullptr;
 };
 
 struct PanelCommandResult

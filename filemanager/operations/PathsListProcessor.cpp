@@ -24,7 +24,7 @@ WString AddressRoot(const WString& address)
     bool active = false;
     if (!SplitUrl(address, scheme, user, password, host, port, path, active))
         return WString();
-    return scheme + u"://" + host;
+    return scheme + host;
 }
 
 void AddSeparator(WString& path)
@@ -102,6 +102,11 @@ SelectionItems ResolveSelection(const SelectedBlocks& blocks, CDataDisplay4Shell
             {
                 item.path = model.GetItemPath(position);
                 item.attributes = model.GetItemAttributes(position);
+                // A listing made without times and sizes holds no attributes:
+                // the disk tells what the item is.
+                WIN32_FIND_DATAW data{};
+                if (item.attributes == 0 && !IsUrlPath(item.path) && GetFindData(item.path, data))
+                    item.attributes = data.dwFileAttributes;
             }
             items.push_back(std::move(item));
         }
