@@ -46,17 +46,9 @@ WString GetString(uint32_t id, const WChar* key)
     return CAppStringTable::GetInstance().GetString(id, key);
 }
 
-// The attributes of the item at a shown row; for the parent row, those of
-// the location it stands for.
 DWORD RowAttributes(CDataDisplay4Shell& model, uint32_t row)
 {
-    if (row == 0 && model.m_nHeadRows > 0)
-    {
-        const WString location = GetModelLocation(model);
-        WIN32_FIND_DATAW data{};
-        return !location.empty() && GetFindData(location, data) ? data.dwFileAttributes : 0;
-    }
-    return model.GetItemAttributes(model.GetItemIndex(row));
+    return GetRowAttributes(model, row);
 }
 
 bool IsParentRow(CDataDisplay4Shell& model, uint32_t row)
@@ -204,7 +196,7 @@ bool PlanDelete(const SelectedBlocks& blocks, CDataDisplay4Shell& model, DeleteP
     if (plan.rows == 1)
     {
         const uint32_t position = model.GetItemIndex(plan.blocks[0].nIndexBegin);
-        const DWORD attributes = model.GetItemAttributes(position);
+        const DWORD attributes = RowAttributes(model, plan.blocks[0].nIndexBegin);
         plan.name = ExtractFileName(model.GetItemPath(position));
         if (attributes & FILE_ATTRIBUTE_STREAM_ITEM)
         {
@@ -300,7 +292,7 @@ MoveSplit SplitMoveRows(const SelectedBlocks& blocks, CDataDisplay4Shell& model,
             {
                 const uint32_t position = model.GetItemIndex(row);
                 const WString path = model.GetItemPath(position);
-                const DWORD attributes = model.GetItemAttributes(position);
+                const DWORD attributes = RowAttributes(model, row);
                 if (!IsUrlPath(path) && !(attributes & FILE_ATTRIBUTE_STREAM_ITEM))
                 {
                     const WString target = JoinPath(destination, ExtractFileName(path));
@@ -386,7 +378,7 @@ PanelCommandResult RunCopyMoveCommand(const PanelCommandContext& context, bool c
         const uint32_t position = model->GetItemIndex(uint32_t(context.focused));
         itemName = model->GetItemName(position);
         focusedPath = model->GetItemPath(position);
-        kind = model->GetItemAttributes(position);
+        kind = RowAttributes(*model, uint32_t(context.focused));
         if (IsParentRow(*model, uint32_t(context.focused)))
         {
             // ".." stands for the location itself.

@@ -80,6 +80,22 @@ WString GetModelLocation(CDataDisplay4Shell& model)
     return location;
 }
 
+DWORD GetRowAttributes(CDataDisplay4Shell& model, uint32_t row)
+{
+    WIN32_FIND_DATAW data{};
+    if (row == 0 && model.m_nHeadRows > 0)
+    {
+        const WString location = GetModelLocation(model);
+        return !location.empty() && GetFindData(location, data) ? data.dwFileAttributes : 0;
+    }
+    const uint32_t position = model.GetItemIndex(row);
+    const DWORD attributes = model.GetItemAttributes(position);
+    if (attributes != 0)
+        return attributes;
+    const WString path = model.GetItemPath(position);
+    return !IsUrlPath(path) && GetFindData(path, data) ? data.dwFileAttributes : 0;
+}
+
 SelectionItems ResolveSelection(const SelectedBlocks& blocks, CDataDisplay4Shell& model)
 {
     SelectionItems items;
@@ -89,25 +105,9 @@ SelectionItems ResolveSelection(const SelectedBlocks& blocks, CDataDisplay4Shell
         for (uint32_t row = block->nIndexBegin; row < block->nIndexEnd && row < count; ++row)
         {
             SelectionItem item;
-            const uint32_t position = model.GetItemIndex(row);
-            if (row == 0 && model.m_nHeadRows > 0)
-            {
-                item.parentRow = true;
-                item.path = location;
-                WIN32_FIND_DATAW data{};
-                if (!location.empty() && GetFindData(location, data))
-                    item.attributes = data.dwFileAttributes;
-            }
-            else
-            {
-                item.path = model.GetItemPath(position);
-                item.attributes = model.GetItemAttributes(position);
-                // A listing made without times and sizes holds no attributes:
-                // the disk tells what the item is.
-                WIN32_FIND_DATAW data{};
-                if (item.attributes == 0 && !IsUrlPath(item.path) && GetFindData(item.path, data))
-                    item.attributes = data.dwFileAttributes;
-            }
+            item.parentRow = row == 0 && model.m_nHeadRows > 0;
+            item.path = item.parentRow ? location : model.GetItemPath(model.GetItemIndex(row));
+            item.attributes = GetRowAttributes(model, row);
             items.push_back(std::move(item));
         }
     return items;

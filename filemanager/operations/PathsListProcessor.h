@@ -33,6 +33,11 @@ using SelectionItems = std::vector<SelectionItem>;
 // separators ("/" stays); empty without a result.
 WString GetModelLocation(CDataDisplay4Shell& model);
 
+// The attributes of the item at a shown row: the model's, or the disk's when
+// the listing holds none (made without times and sizes); for the parent row
+// those of the location.
+DWORD GetRowAttributes(CDataDisplay4Shell& model, uint32_t row);
+
 // The rows of the blocks, last block first and rows ascending within a
 // block. Rows beyond the model's row count are left out.
 SelectionItems ResolveSelection(const SelectedBlocks& blocks, CDataDisplay4Shell& model);

@@ -431,6 +431,16 @@ void SearcherMain(ThreadInfo* info)
     std::vector<WString> files, streams, indexes, network, ftpList, http;
     FoldersByRoot drives;
     ExpandSearchStartPaths(paths, files, streams, indexes, network, ftpList, http, drives);
+    if (copyJob)
+    {
+        // The copier takes single files and streams from the walk of their
+        // drive, as it takes folders.
+        for (std::vector<WString>* list : {&files, &streams})
+            for (const WString& path : *list)
+                drives[GetDriveOfPath(path)].push_back(path);
+        files.clear();
+        streams.clear();
+    }
     if (p.m_bIntoArchives)
         for (const WString& file : files)
         {

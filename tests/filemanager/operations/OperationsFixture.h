@@ -54,7 +54,13 @@ inline void RegisterDiskEngine()
 class ListedFolder
 {
 public:
-    explicit ListedFolder(const std::string& folder) : m_folder(folder) { Relist(); }
+    // withTimes: the listing collects times, sizes and attributes (the
+    // panels' SEARCH_COLLECT_TIMESIZE).
+    explicit ListedFolder(const std::string& folder, bool withTimes = true)
+        : m_folder(folder), m_bWithTimes(withTimes)
+    {
+        Relist();
+    }
 
     void Relist()
     {
@@ -66,6 +72,7 @@ public:
         p.m_bRemapIds = true;
         p.m_bIterativeWalk = true;
         p.m_bIntoArchives = true;
+        p.m_bTimeSize = m_bWithTimes;
         p.m_vecPaths = {Utf8ToWide(m_folder)};
         SearcherMain(&job);
         std::unique_ptr<ResultStructure> result(job.ReleaseJobResult());
@@ -110,6 +117,7 @@ public:
 
 private:
     std::string m_folder;
+    bool m_bWithTimes;
     FakeJobWindows m_windows;
     std::unique_ptr<ResultStructure> m_result;
 };
