@@ -3,6 +3,7 @@
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
+#include "base/PathNames.h"
 #include "base/Strings.h"
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
@@ -12,6 +13,11 @@
 #include "platform/Utf8.h"
 
 #include <ctime>
+#include <climits>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace
 {
@@ -31,6 +37,129 @@ uint64_t FileSize(const WIN32_FIND_DATAW& data)
 {
     return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
+
+// The walk lists links and special files but never opens them: links are
+// made again at their targets as links (a move then removes the source
+// link), FIFOs, sockets and devices are left with a log line.
+class LinkPass
+{
+public:
+    LinkPass(const CopyDataI& copier, bool move, IStopEnum* stop)
+        : m_from(copier.m_strFolderFrom), m_to(copier.m_strFolderTo),
+          m_layout(copier.m_nLayout), m_single(copier.m_nSourceItems == 1),
+          m_toExisted(copier.m_dwBaseCopyTo != 0), m_move(move), m_stop(stop)
+    {
+    }
+
+    void Run(const std::vector<WString>& sources)
+    {
+        namespace fs = std::filesystem;
+        for (WString source : sources)
+        {
+            if (IsUrlPath(source) || (source.find(u':') != WString::npos && !PathExists(source)))
+                continue;
+            if (source.size() > 1)
+                RemoveTrailingSeparators(source);
+            const fs::path top(WideToUtf8(source));
+            std::error_code error;
+            const fs::file_status status = fs::symlink_status(top, error);
+            if (error)
+                continue;
+            if (fs::is_symlink(status) || !fs::is_directory(status))
+            {
+                Item(top, status, true);
+                continue;
+            }
+            for (fs::recursive_directory_iterator it(top, error), end; !error && it != end;
+                 it.increment(error))
+            {
+                if (m_stop && m_stop->IsStopRequested())
+                    return;
+                const fs::file_status entry = it->symlink_status(error);
+                if (!error)
+                    Item(it->path(), entry, false);
+                error.clear();
+            }
+        }
+    }
+
+private:
+    void Item(const std::filesystem::path& path, const std::filesystem::file_status& status,
+              bool top)
+    {
+        namespace fs = std::filesystem;
+        const WString source = Utf8ToWide(path.string());
+        if (fs::is_symlink(status))
+        {
+            Link(source, top);
+            return;
+        }
+        if (fs::is_fifo(status) || fs::is_socket(status) || fs::is_block_file(status) ||
+            fs::is_character_file(status))
+            LogLine(u"Special file skipped: " + source, LOG_INFO);
+    }
+
+    WString TargetOf(const WString& source, bool top) const
+    {
+        WString rel;
+        const bool below = source.size() > m_from.size() && source.compare(0, m_from.size(), m_from) == 0 &&
+                           (m_from == u"/" || source[m_from.size()] == u'/');
+        if (below)
+            rel = m_from == u"/" ? source : source.substr(m_from.size());
+        const WString name = u"/" + ExtractFileName(source);
+        auto join = [this](const WString& tail) { return m_to == u"/" ? tail : m_to + tail; };
+        switch (m_layout)
+        {
+        case CopyDataI::LayoutSingleFile:
+            return m_to;
+        case CopyDataI::LayoutMirrorContents:
+        {
+            const size_t slash = below ? rel.find(u'/', 1) : WString::npos;
+            return join(slash != WString::npos ? rel.substr(slash) : name);
+        }
+        default:
+            if (top && below && m_single && !m_toExisted && rel.find(u'/', 1) == WString::npos)
+                return m_to;
+            return join(below ? rel : name);
+        }
+    }
+
+    void Link(const WString& source, bool top)
+    {
+        const WString target = TargetOf(source, top);
+        const std::string native = WideToUtf8(target);
+        const std::string parent = WideToUtf8(GetPathFolder(target));
+        struct stat st{};
+        // Only into folders the copy made or found; an item already there
+        // stays.
+        if (::lstat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            ::lstat(native.c_str(), &st) == 0)
+        {
+            LogLine(u"Link not copied: " + source, LOG_INFO);
+            return;
+        }
+        char buffer[PATH_MAX + 1];
+        const std::string from = WideToUtf8(source);
+        const ssize_t length = ::readlink(from.c_str(), buffer, PATH_MAX);
+        if (length < 0)
+            return;
+        if (::symlink(std::string(buffer, size_t(length)).c_str(), native.c_str()) != 0)
+        {
+            LogLine(u"Link not copied: " + source, LOG_ERROR);
+            return;
+        }
+        if (m_move)
+            ::unlink(from.c_str());
+    }
+
+    WString m_from;
+    WString m_to;
+    int32_t m_layout;
+    bool m_single;
+    bool m_toExisted;
+    bool m_move;
+    IStopEnum* m_stop;
+};
 
 void FillCopyParams(ISearchParams& p, const JobStartSettings& settings,
                     const CopyJobRequest& request)
@@ -58,6 +187,7 @@ CCopyInfo* MakeCopyInfo(CThreadsManager& jobs, const CopyJobRequest& request)
     info->m_nSecurity = request.security;
     info->m_nExisting = request.existing;
     info->m_copyFilter = request.filter;
+    info->m_bFilterActive = request.filterActive;
     info->m_bCopy = request.copy;
     info->m_pOwner = request.owner;
     return info;
@@ -249,6 +379,7 @@ CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources)
         from = GetPathFolder(sources.front());
     copier.SetFolderFrom(from);
     copier.SetFolderTo(m_strTo);
+    m_vecSources = sources;
     return m_copier.get();
 }
 
@@ -256,6 +387,8 @@ void CCopyInfo::EndCopy(ThreadInfo& job, bool walked)
 {
     if (!m_copier)
         return;
+    if (!m_bFilterActive && !job.m_stopper.IsStopSignalled())
+        LinkPass(*m_copier, !m_bCopy, &job.m_stopper).Run(m_vecSources);
     m_copier->CompleteFolders();
     // A stopped move still removes the selected folders it emptied.
     if (!m_bCopy)

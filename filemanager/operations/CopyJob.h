@@ -81,6 +81,7 @@ public:
     int32_t m_nSecurity = 0;
     int32_t m_nExisting = 0;
     CFileFilterInfo m_copyFilter;
+    bool m_bFilterActive = false;
     bool m_bCopy = true;
     HWND m_pOwner = nullptr;
     uint64_t m_nJobId = ~uint64_t(0);
@@ -91,6 +92,7 @@ public:
 private:
     std::unique_ptr<IFileOperationProgress> m_taskDlg;
     std::unique_ptr<CopyDataIRedef> m_copier;
+    std::vector<WString> m_vecSources;
 };
 
 // Starts the job over the rows of the blocks (resolved here, on the
