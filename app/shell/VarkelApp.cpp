@@ -15,6 +15,8 @@
 #include "base/Shell32.h"
 #include "base/Strings.h"
 #include "base/SystemProbes.h"
+#include "filemanager/operations/DeleteJob.h"
+#include "filemanager/operations/FileOperationSeams.h"
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/DataDisplay4Shell.h"
@@ -208,6 +210,13 @@ bool CVarkelApp::InitInstance()
     for (int type : {threadIndexer, threadClassifier, threadSearcher, threadDuplicator,
                      threadDisplayFolder, threadDetectFolderSize})
         jobs.SetWorkerMain(type, SearcherMain);
+    // Copies and moves run the search worker with the job's copier.
+    jobs.SetWorkerMain(threadCopy, SearcherMain);
+    jobs.SetWorkerMain(threadDelete, DeleteMain);
+    FileOperationSeams operationSeams = GetFileOperationSeams();
+    operationSeams.messageBox = [](const WString& text, const WString&, unsigned type)
+    { return AfxMessageBox(text, type); };
+    SetFileOperationSeams(operationSeams);
     LogStartTime(u"Start Time 2: ");
 
     StartNetworkScan();
