@@ -23,6 +23,8 @@
 #include "jobs/core/WorkerThreadInfo.h"
 #include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/results/ResultStructure.h"
+#include "kestrin/walk/SpiderProcessorFactory.h"
+#include "mainframe/config/KestrinFactories.h"
 #include "platform/Utf8.h"
 
 #include <chrono>
@@ -106,6 +108,8 @@ int RunFileOp(const std::vector<std::string>& args)
         }
 
     RegisterEngine();
+    // The jobs' workers find their walker where start-up puts it.
+    GetSpiderProcessorAbstractFactory().AddFactory(new SpiderProcessorFactory, true);
     CThreadsManager jobs;
     jobs.SetWorkerMain(threadCopy, SearcherMain);
     jobs.SetWorkerMain(threadDelete, DeleteMain);
@@ -147,6 +151,15 @@ int RunFileOp(const std::vector<std::string>& args)
             blocks.back().nIndexEnd = row + 1;
         else
             blocks.push_back({row, row + 1});
+    }
+    if (blocks.empty())
+    {
+        std::fprintf(stderr, "none of the paths is listed in %s (%u rows)\n",
+                     WideToUtf8(folder).c_str(), model.GetItemCount());
+        if (model.GetItemCount() > 1)
+            std::fprintf(stderr, "first row: %s\n",
+                         WideToUtf8(model.GetItemPath(model.GetItemIndex(1))).c_str());
+        return 1;
     }
     const double listed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -7,27 +7,6 @@
 
 namespace
 {
-// A folder on the shared-memory file system, for a second device.
-class ShmTree
-{
-public:
-    ShmTree()
-    {
-        std::string pattern = "/dev/shm/varkel-test-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            m_root = pattern;
-    }
-    ~ShmTree()
-    {
-        if (!m_root.empty())
-            std::filesystem::remove_all(m_root);
-    }
-    const std::string& Root() const { return m_root; }
-    std::string Path(const std::string& rel) const { return m_root + "/" + rel; }
-
-private:
-    std::string m_root;
-};
 
 struct Script
 {
@@ -268,7 +247,7 @@ TEST_F(Commands, MoveInPlaceRenames)
 
 TEST_F(Commands, MoveRenamesOnOneDeviceAndCopiesAcross)
 {
-    ShmTree shm;
+    ShmFolder shm;
     if (shm.Root().empty() || DeviceOf(shm.Root()) == DeviceOf(m_tree.Root()))
         GTEST_SKIP() << "needs /dev/shm on a device of its own";
     ScopedSeams seams(m_script.Seams());

@@ -9,25 +9,6 @@
 
 namespace
 {
-class ShmFolder
-{
-public:
-    ShmFolder()
-    {
-        std::string pattern = "/dev/shm/varkel-test-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            m_root = pattern;
-    }
-    ~ShmFolder()
-    {
-        if (!m_root.empty())
-            std::filesystem::remove_all(m_root);
-    }
-    const std::string& Root() const { return m_root; }
-
-private:
-    std::string m_root;
-};
 
 void SetWriteTime(const std::string& path, time_t seconds)
 {

@@ -10,20 +10,17 @@
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/DataDisplay4Shell.h"
-#include "kestrin/filters/FilterNone.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/results/ResultStructure.h"
-#include "kestrin/walk/ResourceEnumAbstractFactory.h"
-#include "kestrin/walk/ResourceEnumFile.h"
-#include "kestrin/walk/ResourceEnumFolder.h"
-#include "mainframe/config/KestrinFactories.h"
 #include "platform/Utf8.h"
+#include "tests/jobs/DiskJobEngine.h"
 #include "tests/jobs/core/JobFakes.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -32,23 +29,34 @@
 
 inline void RegisterDiskEngine()
 {
-    static const bool done = []
-    {
-        static ResourceEnumFolderFactory folders;
-        static ResourceEnumFileFactory files;
-        GetResourceEnumAbstractFactory()->RegisterFactory(u"*?folder", &folders);
-        GetResourceEnumAbstractFactory()->RegisterFactory(u"*?file", &files);
-        GetSpiderProcessorAbstractFactory().AddFactory(new SpiderProcessorFactory, true);
-        FiltersManager& filters = *GetFiltersManager();
-        filters.Clear();
-        filters.AddFilter(GetFilterBits());
-        filters.AddFilter(GetFilterNone());
-        filters.RegisterExtension(u"*", GetFilterBits());
-        filters.m_nMode = FiltersManager::ModeByExtension;
-        return true;
-    }();
-    (void)done;
+    RegisterDiskJobEngine();
+    GetFiltersManager()->m_nMode = FiltersManager::ModeByExtension;
 }
+
+// A folder on the shared-memory file system (a second device beside the
+// build disk); empty when there is none.
+class ShmFolder
+{
+public:
+    ShmFolder()
+    {
+        std::string pattern = "/dev/shm/varkel-test-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            m_root = pattern;
+    }
+    ~ShmFolder()
+    {
+        if (!m_root.empty())
+            std::filesystem::remove_all(m_root);
+    }
+    ShmFolder(const ShmFolder&) = delete;
+    ShmFolder& operator=(const ShmFolder&) = delete;
+    const std::string& Root() const { return m_root; }
+    std::string Path(const std::string& rel) const { return m_root + "/" + rel; }
+
+private:
+    std::string m_root;
+};
 
 // A panel's model over a folder, listed as the panel lists it.
 class ListedFolder
