@@ -7,7 +7,6 @@
 
 namespace
 {
-
 struct Script
 {
     std::vector<WString> destinations;
