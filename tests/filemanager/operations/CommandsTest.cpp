@@ -302,3 +302,41 @@ TEST_F(Commands, MoveRenamesOnOneDeviceAndCopiesAcross)
     EXPECT_TRUE(m_tree.Exists("third/sub/in.txt"));
 }
 } // namespace
+
+namespace
+{
+TEST_F(Commands, MaskOrSeveralRowsChangeWhatIsDoneAtOnce)
+{
+    ListedFolder listed(m_tree.Path("p"));
+    const SelectedBlocks rows = listed.Blocks({"a.txt", "b.txt"});
+    // With a file mask nothing is renamed at once: the job applies the mask.
+    const ino_t inode = InodeOf(m_tree.Path("p/a.txt"));
+    const MoveSplit masked =
+        SplitMoveRows(rows, listed.model, Utf8ToWide(m_tree.Path("other")), true, nullptr);
+    EXPECT_EQ(masked.renamed, 0u);
+    EXPECT_EQ(masked.jobBlocks, rows);
+    EXPECT_TRUE(m_tree.Exists("p/a.txt"));
+    // Without one, both go at once.
+    const MoveSplit plain =
+        SplitMoveRows(rows, listed.model, Utf8ToWide(m_tree.Path("other")), false, nullptr);
+    EXPECT_EQ(plain.renamed, 2u);
+    EXPECT_TRUE(plain.jobBlocks.empty());
+    EXPECT_EQ(InodeOf(m_tree.Path("other/a.txt")), inode);
+
+    // A relative destination names one item only when one row is chosen.
+    listed.Relist();
+    const int32_t c = listed.Row("c.txt");
+    const int32_t sub = listed.Row("sub");
+    EXPECT_EQ(GetSourceKind(true, {{uint32_t(c), uint32_t(c) + 1}}, listed.model), 1);
+    EXPECT_EQ(GetSourceKind(true, {{uint32_t(sub), uint32_t(sub) + 1}}, listed.model), 2);
+    EXPECT_EQ(GetSourceKind(false, {{uint32_t(c), uint32_t(c) + 1}}, listed.model), 0);
+    EXPECT_EQ(GetSourceKind(true, {{1, 3}}, listed.model), 0);
+    const struct
+    {
+        int32_t kind;
+        int32_t layout;
+    } layouts[] = {{0, 0}, {1, 1}, {2, 2}, {3, 1}};
+    for (const auto& l : layouts)
+        EXPECT_EQ(LayoutOfSourceKind(l.kind), l.layout) << l.kind;
+}
+} // namespace
