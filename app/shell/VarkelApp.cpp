@@ -17,6 +17,8 @@
 #include "base/Shell32.h"
 #include "base/Strings.h"
 #include "base/SystemProbes.h"
+#include "filemanager/operations/DeleteJob.h"
+#include "filemanager/operations/FileOperationSeams.h"
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/DataDisplay4Shell.h"
@@ -217,6 +219,13 @@ bool CVarkelApp::InitInstance()
     // Archives ask their passwords and servers their logins through the
     // dialogs from here on, before any job starts.
     InstallCredentialPrompts();
+    // Copies and moves run the search worker with the job's copier.
+    jobs.SetWorkerMain(threadCopy, SearcherMain);
+    jobs.SetWorkerMain(threadDelete, DeleteMain);
+    FileOperationSeams operationSeams = GetFileOperationSeams();
+    operationSeams.messageBox = [](const WString& text, const WString&, unsigned type)
+    { return AfxMessageBox(text, type); };
+    SetFileOperationSeams(operationSeams);
     LogStartTime(u"Start Time 2: ");
 
     StartNetworkScan();

@@ -18,6 +18,10 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"copy",
          "[--move] [--read-along] [--layout N] [--answer A] TARGET PATH...: copy like a copy job",
          RunCopy},
+        {"fileop",
+         "copy|move [--answer A] [--no-count] TARGET PATH... | delete [--no-count] PATH...: the "
+         "file manager's commands and jobs over a listed folder",
+         RunFileOp},
         {"index",
          "--out FILE.idx [--small] [--phrase] [--temp DIR] [--threads T] PATH...: build an index "
          "file",

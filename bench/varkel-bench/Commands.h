@@ -21,6 +21,7 @@ int RunDupes(const std::vector<std::string>& args);
 int RunSizes(const std::vector<std::string>& args);
 int RunClassify(const std::vector<std::string>& args);
 int RunCopy(const std::vector<std::string>& args);
+int RunFileOp(const std::vector<std::string>& args);
 int RunIndex(const std::vector<std::string>& args);
 int RunEdit(const std::vector<std::string>& args);
 int RunConfig(const std::vector<std::string>& args);

@@ -39,6 +39,8 @@ class CDocSearchResults;
 class CListCtrl4Shell;
 class CViewPicturesList;
 class IOperationProgress;
+struct PanelCommandContext;
+struct PanelCommandResult;
 
 // What the panel hands to its column-filter thread. The panel writes it
 // only while no filter thread runs.
@@ -173,6 +175,9 @@ public:
 
     // The job of the document.
     SelectedBlocks GetSelectedBlocks() const;
+    // The rows a command works on: the focused row alone when asked or when
+    // nothing is selected, else the selection.
+    SelectedBlocks GetSelectedBlocks(bool focusedOnly) const;
     void SetDocumentJobId(uint64_t id);
     bool IsDocumentJobRunning();
 
@@ -255,9 +260,21 @@ protected:
     void OnMaximizeChild();
     void OnUpdateMaximizeChild(CCmdUI* pCmdUI);
 
+    // Copy, move and delete (ViewPicturesListOperations.cpp).
+    void OnDelete();
+    void OnDeleteFocused();
+    void OnCopyTo();
+    void OnMoveTo();
+    void OnCopyInPlace();
+    void OnMoveInPlace();
+    void OnUpdateNeedsModel(CCmdUI* pCmdUI);
+
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Gathers what the copy, move and delete rules need from this panel.
+    PanelCommandContext MakeCommandContext();
+    void ApplyCommandResult(const PanelCommandResult& result);
     void OnFolderChange(uint32_t kind) override;
     void Layout();
     void OnFilterChange();

@@ -14,10 +14,12 @@
 #include "base/Strings.h"
 #include "base/SystemProbes.h"
 #include "jobs/core/AskLoginPassword.h"
+#include "jobs/core/CopyJobHooks.h"
 #include "jobs/core/JobStartSettings.h"
 #include "jobs/core/WorkerThreadInfo.h"
 #include "jobs/model/ResourceEnum7zFactory.h"
 #include "kestrin/classify/ClassProcessor.h"
+#include "kestrin/copy/CopyDataI.h"
 #include "kestrin/core/ParamsHolder.h"
 #include "kestrin/core/ResourceProcessorComposite.h"
 #include "kestrin/facts/RPCRC32.h"
@@ -240,6 +242,19 @@ void SearcherMain(ThreadInfo* info)
     job.m_nItemCount = 0;
     job.m_nTotalSize = 0;
     const ISearchParams& p = job.m_params;
+    // A copy or move job: its start information gives the sources and the
+    // copier, and finishes after the walk.
+    ICopyJob* copyJob = nullptr;
+    if (job.m_nType == threadCopy)
+    {
+        copyJob = dynamic_cast<ICopyJob*>(job.m_pThreadStartInfo);
+        if (!copyJob)
+        {
+            VARKEL_ASSERT(copyJob != nullptr && "pCopyInfo");
+            ThreadInfo::NotifyFinished(info);
+            return;
+        }
+    }
 
     const bool admin = IsRunAsAdmin();
     PerfTimer timer;
@@ -267,6 +282,9 @@ void SearcherMain(ThreadInfo* info)
         r.filters.m_nMode = p.m_bSortResults && p.m_nMinDuplicateGroup > 0
                                 ? FiltersManager::ModeBytes
                                 : FiltersManager::ModeNone;
+    // A copy takes every file whole, whatever its kind.
+    if (copyJob)
+        r.filters.m_nMode = FiltersManager::ModeBytes;
     if (!r.filters.FindFilterByName(u"<none>"))
         r.filters.AddFilter(GetFilterNone()->Clone());
     if (!r.filters.FindFilterByName(u"Bytes Filter"))
@@ -382,10 +400,34 @@ void SearcherMain(ThreadInfo* info)
 
     // Start paths.
     std::vector<WString> paths = p.m_vecPaths;
+    CopyDataI* copier = nullptr;
+    if (copyJob)
+    {
+        paths.clear();
+        copier = copyJob->BeginCopy(job, paths);
+        if (!copier)
+        {
+            copyJob->EndCopy(job, false);
+            job.m_bSuccess = !job.m_stopper.IsStopSignalled();
+            run.reset();
+            ThreadInfo::NotifyFinished(info);
+            return;
+        }
+    }
     NormalizeStartFolders(paths, p.m_nDepth == 1);
     std::vector<WString> files, streams, indexes, network, ftpList, http;
     FoldersByRoot drives;
     ExpandSearchStartPaths(paths, files, streams, indexes, network, ftpList, http, drives);
+    if (copyJob)
+    {
+        // The copier takes single files and streams from the walk of their
+        // drive, as it takes folders.
+        for (std::vector<WString>* list : {&files, &streams})
+            for (const WString& path : *list)
+                drives[GetDriveOfPath(path)].push_back(path);
+        files.clear();
+        streams.clear();
+    }
     if (p.m_bIntoArchives)
         for (const WString& file : files)
         {
@@ -430,6 +472,8 @@ void SearcherMain(ThreadInfo* info)
     // own stop closes the question.
     r.login.SetStopCheck([&job] { return job.m_stopper.IsStopSignalled(); });
     r.params.Add(&r.login);
+    if (copier)
+        r.params.Add(copier);
     LogSeconds(u"Init Time: ", timer);
 
     uint32_t processed = 0;
@@ -515,6 +559,8 @@ void SearcherMain(ThreadInfo* info)
         ok = false;
     if (ok && processor)
         processor->EndWalk();
+    if (copyJob)
+        copyJob->EndCopy(job, ok);
     if (ok && p.bUseIndex && !r.indexer.Succeeded())
         ok = false;
     LogLine(u"Process Items: " + UIntToStr(processed), LOG_INFO);

@@ -87,6 +87,9 @@ public:
     uint64_t StartJob(int type, IThreadStartInfo* info, bool owned,
                       const std::function<void(ThreadInfo&)>& prepare = {});
 
+    // The settings a starter fills a job's parameters from.
+    JobStartSettings GetStartSettings() { return ReadSettings(); }
+
     bool IsThreadRunning(uint64_t id);
     bool IsThreadPaused(uint64_t id);
     void SuspendAll();

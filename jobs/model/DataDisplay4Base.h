@@ -88,6 +88,9 @@ public:
     // Called after the last shown row was edited to a non-empty text.
     virtual bool AppendEmptyRow() { return false; }
     virtual bool IsEditable() { return false; }
+    // The item at a data row was renamed or moved to path (a rename done in
+    // place); the base has no paths.
+    virtual void SetItemPath(uint32_t position, const WString& path) {}
 
     // Shown rows: 0 without data, the filtered count while a filter is
     // active, else the row count.

@@ -281,6 +281,11 @@ void CDataDisplay4Shell::SetItemName(uint32_t position, const WString& name)
         m_pResultHolder->SetResourceName(position, name);
 }
 
+void CDataDisplay4Shell::SetItemPath(uint32_t position, const WString& path)
+{
+    SetItemName(position, ExtractFileName(path));
+}
+
 WString CDataDisplay4Shell::GetItemIndexTitle(uint32_t position)
 {
     if (!InRange(position))

@@ -90,6 +90,9 @@ public:
     WString GetItemPath(uint32_t position);
     WString GetItemName(uint32_t position);
     void SetItemName(uint32_t position, const WString& name);
+    // Shows the row under the new path's name (its folder is refreshed by
+    // the panel's watcher).
+    void SetItemPath(uint32_t position, const WString& path) override;
     WString GetItemIndexTitle(uint32_t position);
     WString GetItemMD5Text(uint32_t position);
     WString GetItemCRC32Text(uint32_t position);

@@ -1,0 +1,420 @@
+#include "filemanager/operations/CopyJob.h"
+
+#include "base/FilePaths.h"
+#include "base/FileQueries.h"
+#include "base/LogManager.h"
+#include "base/PathNames.h"
+#include "base/Strings.h"
+#include "jobs/core/SearcherMain.h"
+#include "jobs/core/ThreadsManager.h"
+#include "jobs/core/WorkerThreadInfo.h"
+#include "jobs/model/DataDisplay4Shell.h"
+#include "platform/FileTimes.h"
+#include "platform/Utf8.h"
+
+#include <ctime>
+#include <climits>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace
+{
+WString FormatWriteTime(const FILETIME& time)
+{
+    const timespec ts = FileTimeToTimespec(FileTimeToU64(time));
+    const time_t seconds = ts.tv_sec;
+    tm local{};
+    if (!localtime_r(&seconds, &local))
+        return WString();
+    char text[64];
+    const size_t length = std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+    return Utf8ToWide(std::string(text, length));
+}
+
+uint64_t FileSize(const WIN32_FIND_DATAW& data)
+{
+    return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The walk lists links and special files but never opens them: links are
+// made again at their targets as links (a move then removes the source
+// link), FIFOs, sockets and devices are left with a log line.
+class LinkPass
+{
+public:
+    LinkPass(const CopyDataI& copier, bool move, IStopEnum* stop)
+        : m_from(copier.m_strFolderFrom), m_to(copier.m_strFolderTo),
+          m_layout(copier.m_nLayout), m_single(copier.m_nSourceItems == 1),
+          m_toExisted(copier.m_dwBaseCopyTo != 0), m_move(move), m_stop(stop)
+    {
+    }
+
+    void Run(const std::vector<WString>& sources)
+    {
+        namespace fs = std::filesystem;
+        for (WString source : sources)
+        {
+            if (IsUrlPath(source) || (source.find(u':') != WString::npos && !PathExists(source)))
+                continue;
+            if (source.size() > 1)
+                RemoveTrailingSeparators(source);
+            const fs::path top(WideToUtf8(source));
+            std::error_code error;
+            const fs::file_status status = fs::symlink_status(top, error);
+            if (error)
+                continue;
+            if (fs::is_symlink(status) || !fs::is_directory(status))
+            {
+                Item(top, status, true);
+                continue;
+            }
+            for (fs::recursive_directory_iterator it(top, error), end; !error && it != end;
+                 it.increment(error))
+            {
+                if (m_stop && m_stop->IsStopRequested())
+                    return;
+                const fs::file_status entry = it->symlink_status(error);
+                if (!error)
+                    Item(it->path(), entry, false);
+                error.clear();
+            }
+        }
+    }
+
+private:
+    void Item(const std::filesystem::path& path, const std::filesystem::file_status& status,
+              bool top)
+    {
+        namespace fs = std::filesystem;
+        const WString source = Utf8ToWide(path.string());
+        if (fs::is_symlink(status))
+        {
+            Link(source, top);
+            return;
+        }
+        if (fs::is_fifo(status) || fs::is_socket(status) || fs::is_block_file(status) ||
+            fs::is_character_file(status))
+            LogLine(u"Special file skipped: " + source, LOG_INFO);
+    }
+
+    WString TargetOf(const WString& source, bool top) const
+    {
+        WString rel;
+        const bool below = source.size() > m_from.size() && source.compare(0, m_from.size(), m_from) == 0 &&
+                           (m_from == u"/" || source[m_from.size()] == u'/');
+        if (below)
+            rel = m_from == u"/" ? source : source.substr(m_from.size());
+        const WString name = u"/" + ExtractFileName(source);
+        auto join = [this](const WString& tail) { return m_to == u"/" ? tail : m_to + tail; };
+        switch (m_layout)
+        {
+        case CopyDataI::LayoutSingleFile:
+            return m_to;
+        case CopyDataI::LayoutMirrorContents:
+        {
+            const size_t slash = below ? rel.find(u'/', 1) : WString::npos;
+            return join(slash != WString::npos ? rel.substr(slash) : name);
+        }
+        default:
+            if (top && below && m_single && !m_toExisted && rel.find(u'/', 1) == WString::npos)
+                return m_to;
+            return join(below ? rel : name);
+        }
+    }
+
+    void Link(const WString& source, bool top)
+    {
+        const WString target = TargetOf(source, top);
+        const std::string native = WideToUtf8(target);
+        const std::string parent = WideToUtf8(GetPathFolder(target));
+        struct stat st{};
+        // Only into folders the copy made or found; an item already there
+        // stays.
+        if (::lstat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            ::lstat(native.c_str(), &st) == 0)
+        {
+            LogLine(u"Link not copied: " + source, LOG_INFO);
+            return;
+        }
+        char buffer[PATH_MAX + 1];
+        const std::string from = WideToUtf8(source);
+        const ssize_t length = ::readlink(from.c_str(), buffer, PATH_MAX);
+        if (length < 0)
+            return;
+        if (::symlink(std::string(buffer, size_t(length)).c_str(), native.c_str()) != 0)
+        {
+            LogLine(u"Link not copied: " + source, LOG_ERROR);
+            return;
+        }
+        if (m_move)
+            ::unlink(from.c_str());
+    }
+
+    WString m_from;
+    WString m_to;
+    int32_t m_layout;
+    bool m_single;
+    bool m_toExisted;
+    bool m_move;
+    IStopEnum* m_stop;
+};
+
+void FillCopyParams(ISearchParams& p, const JobStartSettings& settings,
+                    const CopyJobRequest& request)
+{
+    p.m_strQuery.clear();
+    p.m_nDepth = -1;
+    p.m_strCharset = settings.strSearchEncoding;
+    p.m_bAddFileNames = settings.bSearchAddFileName || settings.bRunTimeFileNames;
+    p.m_nCacheSize = settings.nMemoryCache;
+    p.m_nReadThreads = settings.nReadThreads;
+    p.bUseCompositeResourceProcessorByDefault = true;
+    p.m_fileFilter = request.filter;
+    p.m_bIterativeWalk = true;
+    p.m_bShowTotalProgress = settings.bShowTotalProgress;
+    p.m_bIntoArchives = request.openContainers;
+}
+
+CCopyInfo* MakeCopyInfo(CThreadsManager& jobs, const CopyJobRequest& request)
+{
+    auto* info = new CCopyInfo;
+    FillCopyParams(info->m_params, jobs.GetStartSettings(), request);
+    info->m_vecPlainPaths = request.plainPaths;
+    info->m_strTo = request.destination;
+    info->m_nSourceKind = request.sourceKind;
+    info->m_nSecurity = request.security;
+    info->m_nExisting = request.existing;
+    info->m_copyFilter = request.filter;
+    info->m_bFilterActive = request.filterActive;
+    info->m_bCopy = request.copy;
+    info->m_pOwner = request.owner;
+    return info;
+}
+
+uint64_t Start(CThreadsManager& jobs, CCopyInfo* info)
+{
+    return jobs.StartJob(threadCopy, info, true,
+                         [info](ThreadInfo& job)
+                         {
+                             info->m_nJobId = job.m_nId;
+                             info->CreateTaskDlg(info->m_bCopy, &job.m_stopper);
+                         });
+}
+} // namespace
+
+CopyDataIRedef::CopyDataIRedef(int32_t existing, IFileOperationProgress* progress)
+    : m_pDlg(progress)
+{
+    switch (existing)
+    {
+    case ToDoOverwrite:
+    case ToDoSkip:
+    case ToDoAppend:
+        m_nToDoTask = existing;
+        m_bForAll = true;
+        break;
+    case 4:
+        m_bOnlyNewer = true;
+        m_bForAll = true;
+        break;
+    default:
+        break;
+    }
+}
+
+WString CopyDataIRedef::DescribeFile(const WIN32_FIND_DATAW& data)
+{
+    return UInt64ToStr(FileSize(data)) + u" " + FormatWriteTime(data.ftLastWriteTime);
+}
+
+bool CopyDataIRedef::AskOverwrite()
+{
+    if (m_bOnlyNewer)
+    {
+        WIN32_FIND_DATAW target{};
+        if (!TargetExists() || !GetFindData(m_strFilePathTo, target))
+        {
+            m_nToDoTask = ToDoOverwrite;
+            return false;
+        }
+        // Replaced only by a source written later than the target.
+        m_nToDoTask = FileTimeToU64(m_findData.ftLastWriteTime) >
+                              FileTimeToU64(target.ftLastWriteTime)
+                          ? ToDoOverwrite
+                          : ToDoSkip;
+        return true;
+    }
+    if (m_bForAll && m_nToDoTask != ToDoUndecided)
+        return m_nToDoTask == ToDoSkip ? TargetExists() : false;
+    WIN32_FIND_DATAW target{};
+    if (!TargetExists())
+    {
+        m_nToDoTask = ToDoOverwrite;
+        return false;
+    }
+    GetFindData(m_strFilePathTo, target);
+    OverwriteQuestion question;
+    question.target = m_strFilePathTo;
+    question.existingText = DescribeFile(target);
+    WIN32_FIND_DATAW source{};
+    if (GetFindData(m_strFilePathFrom, source))
+    {
+        m_findData = source;
+        question.newText = DescribeFile(source);
+    }
+    // An empty target takes the whole source without a question.
+    if (FileSize(m_findData) != 0 && FileSize(target) == 0 && !m_bForAll)
+    {
+        m_nToDoTask = ToDoAppend;
+        return false;
+    }
+    question.answer = m_nToDoTask;
+    question.forAll = m_bForAll;
+    ::AskOverwrite(question);
+    switch (question.answer)
+    {
+    case ToDoOverwrite:
+    case ToDoSkip:
+    case ToDoAppend:
+        m_nToDoTask = question.answer;
+        m_bForAll = question.forAll;
+        break;
+    default:
+        m_nToDoTask = ToDoCancel;
+        break;
+    }
+    return true;
+}
+
+void CopyDataIRedef::AddBytes(uint64_t count)
+{
+    CopyDataI::AddBytes(count);
+    if (m_pDlg)
+        m_pDlg->SetDone(m_nCopiedBytes);
+}
+
+void CopyDataIRedef::FileDone()
+{
+    CopyDataI::FileDone();
+    if (m_pDlg)
+        m_pDlg->SetDoneItems(m_nCopiedFiles);
+}
+
+void CopyDataIRedef::ShowCurrentFiles()
+{
+    if (m_pDlg)
+        m_pDlg->SetCurrentItems(m_strFilePathFrom, m_strFilePathTo);
+}
+
+CCopyInfo::CCopyInfo() = default;
+CCopyInfo::~CCopyInfo() = default;
+
+IFileOperationProgress* CCopyInfo::CreateTaskDlg(bool copy, EnumProcessStoper* stop)
+{
+    VARKEL_ASSERT(!m_taskDlg && "0 == m_taskDlg");
+    if (!m_taskDlg)
+        m_taskDlg = CreateOperationProgress(copy ? FileOperationKind::Copy : FileOperationKind::Move,
+                                            stop);
+    return m_taskDlg.get();
+}
+
+CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources)
+{
+    LogLine(m_bCopy ? u"Execute copy..." : u"Execute move...", LOG_INFO);
+    std::vector<WString> folders, files, streams, network, ftpFiles;
+    FoldersByRoot byRoot;
+    CollectSelectionPaths(m_items, folders, files, streams, network, ftpFiles, byRoot);
+    SplitPathsByKind(m_vecPlainPaths, folders, files, streams, byRoot);
+    if (!network.empty())
+        LogLine(u"Network paths skipped: " + JoinWithSemicolons(network), LOG_INFO);
+    if (!ftpFiles.empty())
+        LogLine(u"FTP sources skipped: " + JoinWithSemicolons(ftpFiles), LOG_INFO);
+    for (std::vector<WString>* list : {&folders, &files, &streams})
+        sources.insert(sources.end(), list->begin(), list->end());
+    if (sources.empty() || m_strTo.empty())
+        return nullptr;
+
+    const ISearchParams& p = job.m_params;
+    IFileOperationProgress* progress = m_taskDlg.get();
+    if (progress)
+    {
+        progress->SetRange(0, 0);
+        if (p.m_bShowTotalProgress)
+        {
+            uint64_t count = 0;
+            const uint64_t size = RunCountJob(sources, p.m_fileFilter, count, &job.m_stopper,
+                                              p.m_bNoArchives, p.m_bWithStreams);
+            progress->SetTotalItems(count);
+            progress->SetTotalSize(size);
+            progress->SetRange(0, size);
+        }
+    }
+    if (job.m_stopper.IsStopRequested())
+        return nullptr;
+
+    m_copier = std::make_unique<CopyDataIRedef>(m_nExisting, progress);
+    CopyDataIRedef& copier = *m_copier;
+    copier.m_nLayout = [this]
+    {
+        switch (m_nSourceKind)
+        {
+        case 1:
+        case 3:
+            return int32_t(CopyDataI::LayoutSingleFile);
+        case 2:
+            return int32_t(CopyDataI::LayoutMirrorContents);
+        default:
+            return int32_t(CopyDataI::LayoutMirror);
+        }
+    }();
+    copier.m_nSecurityMode = m_nSecurity;
+    copier.m_bKeepSource = m_bCopy;
+    copier.m_hParent = m_pOwner;
+    copier.m_pStopEnum = &job.m_stopper;
+    copier.m_nSourceItems = uint32_t(std::min<size_t>(sources.size(), UINT32_MAX));
+    WString from = m_strFrom;
+    if (from.empty())
+        from = GetPathFolder(sources.front());
+    copier.SetFolderFrom(from);
+    copier.SetFolderTo(m_strTo);
+    m_vecSources = sources;
+    return m_copier.get();
+}
+
+void CCopyInfo::EndCopy(ThreadInfo& job, bool walked)
+{
+    if (!m_copier)
+        return;
+    if (!m_bFilterActive && !job.m_stopper.IsStopSignalled())
+        LinkPass(*m_copier, !m_bCopy, &job.m_stopper).Run(m_vecSources);
+    m_copier->CompleteFolders();
+    // A stopped move still removes the selected folders it emptied.
+    if (!m_bCopy)
+        DeleteSelectedFolders(m_items, m_pOwner, nullptr);
+    m_nCopiedFiles = m_copier->m_nCopiedFiles;
+    m_nCopiedBytes = m_copier->m_nCopiedBytes;
+    LogLine(UInt64ToStr(m_nCopiedFiles) + (m_bCopy ? u" files copied" : u" files moved"),
+            LOG_INFO);
+    (void)job;
+    (void)walked;
+    m_copier.reset();
+}
+
+uint64_t StartCopy(CThreadsManager& jobs, const CopyJobRequest& request, CDataDisplay4Shell& model,
+                   const SelectedBlocks& blocks)
+{
+    CCopyInfo* info = MakeCopyInfo(jobs, request);
+    info->m_items = ResolveSelection(blocks, model);
+    info->m_strFrom = GetModelLocation(model);
+    return Start(jobs, info);
+}
+
+uint64_t StartCopyPaths(CThreadsManager& jobs, const CopyJobRequest& request)
+{
+    CCopyInfo* info = MakeCopyInfo(jobs, request);
+    if (!request.plainPaths.empty())
+        info->m_strFrom = GetPathFolder(request.plainPaths.front());
+    return Start(jobs, info);
+}

@@ -1,0 +1,103 @@
+// The copy and move job (job type 5): its start information CCopyInfo,
+// the copier CopyDataIRedef that asks about existing targets and reports
+// progress, and the starter StartCopy. The search worker runs the walk
+// (CopyJobHooks.h); the copier writes each file, and a move removes each
+// source once its copy is complete and flushed, then the selected folders
+// the move emptied.
+#pragma once
+
+#include "filemanager/lists/SelectionBlocks.h"
+#include "filemanager/operations/FileOperationSeams.h"
+#include "filemanager/operations/PathsListProcessor.h"
+#include "jobs/core/CopyJobHooks.h"
+#include "jobs/core/ThreadStartInfo.h"
+#include "kestrin/copy/CopyDataI.h"
+
+#include <memory>
+
+class CDataDisplay4Shell;
+class CThreadsManager;
+class CCopyInfo;
+
+// What a copy or move command hands to the starter.
+struct CopyJobRequest
+{
+    WString destination;
+    // 0 several items, 1 one file, 2 one folder, 3 one stream.
+    int32_t sourceKind = 0;
+    int32_t security = 0;
+    // 0 ask, 1 overwrite, 2 skip, 3 append, 4 only newer.
+    int32_t existing = 0;
+    CFileFilterInfo filter;
+    bool filterActive = false;
+    bool openContainers = true;
+    bool copy = true;
+    HWND owner = nullptr;
+    // Dropped or pasted paths that are no rows.
+    std::vector<WString> plainPaths;
+};
+
+class CopyDataIRedef : public CopyDataI
+{
+public:
+    CopyDataIRedef(int32_t existing, IFileOperationProgress* progress);
+
+    // The answer for an existing target: one chosen in advance, the
+    // prompt's, or (for "only newer") by the last-write times.
+    bool AskOverwrite() override;
+    void AddBytes(uint64_t count) override;
+    void FileDone() override;
+    void ShowCurrentFiles() override;
+
+    // "SIZE TIME" of a file for the prompt (last-write time).
+    static WString DescribeFile(const WIN32_FIND_DATAW& data);
+
+private:
+    bool m_bOnlyNewer = false;
+    IFileOperationProgress* m_pDlg;
+};
+
+class CCopyInfo : public IThreadStartInfo, public IRefreshTarget, public ICopyJob
+{
+public:
+    CCopyInfo();
+    ~CCopyInfo() override;
+
+    // The progress window of the job; it must be made once.
+    IFileOperationProgress* CreateTaskDlg(bool copy, EnumProcessStoper* stop);
+    IFileOperationProgress* GetTaskDlg() const { return m_taskDlg.get(); }
+
+    WString GetRefreshTarget() const override { return m_strTo; }
+    CopyDataI* BeginCopy(ThreadInfo& job, std::vector<WString>& sources) override;
+    void EndCopy(ThreadInfo& job, bool walked) override;
+
+    // The chosen rows, resolved when the command was given.
+    SelectionItems m_items;
+    std::vector<WString> m_vecPlainPaths;
+    // The base source folder (the panel's location).
+    WString m_strFrom;
+    WString m_strTo;
+    int32_t m_nSourceKind = 0;
+    int32_t m_nSecurity = 0;
+    int32_t m_nExisting = 0;
+    CFileFilterInfo m_copyFilter;
+    bool m_bFilterActive = false;
+    bool m_bCopy = true;
+    HWND m_pOwner = nullptr;
+    uint64_t m_nJobId = ~uint64_t(0);
+    // Totals of the finished job.
+    uint64_t m_nCopiedFiles = 0;
+    uint64_t m_nCopiedBytes = 0;
+
+private:
+    std::unique_ptr<IFileOperationProgress> m_taskDlg;
+    std::unique_ptr<CopyDataIRedef> m_copier;
+    std::vector<WString> m_vecSources;
+};
+
+// Starts the job over the rows of the blocks (resolved here, on the
+// caller's thread) and the request's plain paths; answers the job id.
+uint64_t StartCopy(CThreadsManager& jobs, const CopyJobRequest& request, CDataDisplay4Shell& model,
+                   const SelectedBlocks& blocks);
+// The same for plain paths alone (a drop, a paste, the bench).
+uint64_t StartCopyPaths(CThreadsManager& jobs, const CopyJobRequest& request);
