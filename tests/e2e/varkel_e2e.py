@@ -227,7 +227,7 @@ class Varkel:
 
     def _link_program(self):
         # The program and the helper programs it runs from its own folder.
-        for name in ("varkel", "varkel-filter-host"):
+        for name in ("varkel", "varkel-filter-host", "varkel-conhost", "pd.so"):
             source = self.bin if name == "varkel" else os.path.join(os.path.dirname(self.bin), name)
             target = os.path.join(self.program_dir, name)
             if os.path.exists(target) or not os.path.exists(source):
