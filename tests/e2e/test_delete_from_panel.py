@@ -3,7 +3,6 @@ Yes deletes exactly those, and the panel shows the folder without them."""
 
 import os
 
-from menus import open_files_explorer
 from varkel_e2e import scenario
 
 
@@ -20,17 +19,8 @@ def main(v):
             f.write(name)
 
     v.start()
-    parent_row = open_files_explorer(v)
-    panel = next(n for n in parent_row.ancestors() if n.name == "CViewPicturesList")
-    v.click(parent_row)
-
-    # The folder typed into the path box of the project bar.
-    path_box = v.find(kind="widget", cls="QComboBox", name="32882")
-    edit = v.find(kind="widget", cls="QLineEdit", within=path_box)
-    v.click(edit)
-    v.key("ctrl+a")
-    v.type(folder)
-    v.key("Return")
+    v.open_file_manager()
+    panel = v.go_to_folder(folder)
     v.find(kind="row", within=panel, contains="keep.txt", timeout=15)
 
     # Select the two files with Insert and ask to delete them.

@@ -32,6 +32,9 @@ def main(v):
     # The arrow at the find button's right edge opens the find family's menu.
     v.click(find, offset=(find.w - 5, find.h // 2))
     v.click(v.find(kind="action", text="Quick Find"))
+    # The pane may fold away when the menu hands the focus to the window.
+    if not v.query(kind="widget", name="AutoHideSlideOut"):
+        show_find_pane(v, "1182")
     v.find(kind="widget", name="33434", text="Quick Find")
     up = v.find(kind="widget", name="1182")
     v.find(kind="widget", name="8", text="&Bookmark All")

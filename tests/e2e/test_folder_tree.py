@@ -40,10 +40,15 @@ def main(v):
     tree = v.find(kind="widget", name="107", within=pane)
     assert not picture.is_blank(tree.x, tree.y, tree.w, tree.h), "the tree is drawn blank"
 
+    # The first start opens a two-panel window; the tree's window comes beside it.
+    before = len(v.query(kind="widget", cls="QMdiSubWindow"))
     open_view_menu_item(v, "Folders Tree")
     window_view = v.find(kind="widget", name="CViewExplorerTree",
                          where=lambda n: any(a.cls == "QMdiSubWindow" for a in n.ancestors()))
     window_tree = v.find(kind="widget", name="107", within=window_view)
     v.click(v.find(kind="row", text=v.home, within=window_tree))
     v.key("Escape")
-    v.absent(kind="widget", cls="QMdiSubWindow")
+    v.wait(lambda: len(v.query(kind="widget", cls="QMdiSubWindow")) == before, 15,
+           "the tree's window to close")
+    v.absent(kind="widget", name="CViewExplorerTree",
+             where=lambda n: any(a.cls == "QMdiSubWindow" for a in n.ancestors()))

@@ -796,7 +796,9 @@ void CFindFileDlg::OnResultsReady()
     m_pList->SetResultDisplayStructure(m_pModel, false);
     GetResult();
     m_pList->SizeHeaderFilters();
-    m_pResults->show();
+    // An embedded dialog opens its folded results group to show them.
+    if (IsEmbedded() && m_pResults->isVisibleTo(this) && !m_bResultsExpanded)
+        ExpandResults(true);
     // In a pane too short for the whole dialog, the found files come into
     // view.
     for (QWidget* up = parentWidget(); up; up = up->parentWidget())

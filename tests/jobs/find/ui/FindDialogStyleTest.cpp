@@ -133,10 +133,11 @@ TEST_F(FindDialogStyle, QuickFindBackToFindInFilesMovesTheControlsUp)
     // The controls below the direction rows moved up by their height.
     // (within the pixel the grid's rounding gives).
     EXPECT_NEAR(top(1180) - top(1178), useBelowMatchCaseQuick - directionRows, 1);
-    // The bottom buttons followed the options group (the results group,
-    // folded, came in between).
+    // The Find button row followed the options group: it sits above the
+    // results, so that a short pane still shows it.
     EXPECT_GT(top(1006) - top(1180), 0);
-    EXPECT_NE(top(1006) - top(1180), findBelowUseQuick);
+    EXPECT_EQ(top(1006) - top(1180), findBelowUseQuick);
+    EXPECT_LT(top(1006), top(1184));
 }
 
 TEST_F(FindDialogStyle, NothingChangesWhileSearchingAndTheToolbarIsDisabled)
