@@ -48,13 +48,13 @@ CFirstDlg::CFirstDlg()
     setObjectName(QStringLiteral("CFirstDlg"));
 }
 
-bool CFirstDlg::CreateSplash(const QRect&, DWORD)
+bool CFirstDlg::LoadFrame(UINT nIDResource, DWORD, CWnd* pParentWnd, CCreateContext* pContext)
 {
     // The picture sets the window: no caption, no border, no room for bars.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(kWidth, kHeight);
     m_picture = s_loadPicture ? s_loadPicture() : DrawSplashPicture();
-    if (!LoadFrame(0))
+    if (!CFrameWnd::LoadFrame(nIDResource, 0, pParentWnd, pContext))
         return false;
     setWindowTitle(QStringLiteral("Varkel"));
     setWindowIcon(QIcon(QPixmap::fromImage(DrawSplashPicture().scaled(64, 40))));

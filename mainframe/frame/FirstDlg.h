@@ -22,10 +22,11 @@ public:
 
     CFirstDlg();
 
-    // Creates the window; the rectangle and style asked for are replaced by
-    // the picture's size and a frameless top-level window. A picture that
+    // Creates the window; the size and style asked for are replaced by the
+    // picture's size and a frameless top-level window. A picture that
     // cannot be had leaves the window blank.
-    bool CreateSplash(const QRect& requested, DWORD requestedStyle);
+    bool LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = 0, CWnd* pParentWnd = nullptr,
+                   CCreateContext* pContext = nullptr) override;
     const QImage& GetPicture() const { return m_picture; }
 
     // Where the picture comes from; tests put a failing source here.

@@ -15,10 +15,13 @@ constexpr DWORD kDialogFrameStyle = 0x00C00000 | 0x00400000 | 0x00080000;
 
 CFirstDlg* MakeSplash()
 {
-    auto* splash = CreateObjectAs<CFirstDlg>(CRuntimeClass::FromName("CFirstDlg"));
-    if (splash && !splash->CreateSplash(QRect(0, 0, 400, 300), kDialogFrameStyle))
+    auto* splash = CreateObjectAs<CFrameWnd>(CRuntimeClass::FromName("CFirstDlg"));
+    if (!splash)
         return nullptr;
-    return splash;
+    splash->setGeometry(0, 0, 400, 300);
+    if (!splash->LoadFrame(0, kDialogFrameStyle))
+        return nullptr;
+    return dynamic_cast<CFirstDlg*>(splash);
 }
 
 void Destroy(CFirstDlg* splash)
