@@ -39,6 +39,8 @@
 #include "viewers/textview/ui/TextView.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -75,6 +77,50 @@ namespace
 {
 constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
 constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
+constexpr DWORD WS_POPUP_DLGFRAME = 0x80000000 | 0x00400000;
+
+// The start-up picture, made by its class name (it comes with the main
+// window's library), centred and shown until start-up ends however it ends.
+class CStartupSplash
+{
+public:
+    explicit CStartupSplash(bool hiddenStart)
+    {
+        if (hiddenStart)
+            return;
+        m_pFrame = CreateObjectAs<CFrameWnd>(CRuntimeClass::FromName("CFirstDlg"));
+        if (!m_pFrame)
+            return;
+        // The window takes its picture's size and style for itself.
+        m_pFrame->setGeometry(0, 0, 400, 300);
+        if (!m_pFrame->LoadFrame(0, WS_POPUP_DLGFRAME))
+        {
+            m_pFrame = nullptr; // LoadFrame destroyed it
+            return;
+        }
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+        {
+            QRect place = m_pFrame->frameGeometry();
+            place.moveCenter(screen->availableGeometry().center());
+            m_pFrame->move(place.topLeft());
+        }
+        m_pFrame->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    ~CStartupSplash()
+    {
+        if (m_pFrame)
+        {
+            m_pFrame->hide();
+            m_pFrame->DestroyWindow();
+        }
+    }
+    CStartupSplash(const CStartupSplash&) = delete;
+    CStartupSplash& operator=(const CStartupSplash&) = delete;
+
+private:
+    CFrameWnd* m_pFrame = nullptr;
+};
 
 // The Class column asks the search project's classifier.
 WString ClassifyWithSearchProject(const WString& path)
@@ -182,6 +228,8 @@ bool CVarkelApp::InitInstance()
     // may be a shared one such as /tmp.
     const WString settingsFile = CProgramOptions::GetSettingsFilePath();
     OpenFileLog(FolderOf(settingsFile) + u"/Varkel.log");
+    // A hidden start (the autostart entry) shows no picture.
+    const CStartupSplash splash(IsHiddenStartRequested(m_args));
 
     m_startTimer.Start();
     WakeNetworkProviders();

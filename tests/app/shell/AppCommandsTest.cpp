@@ -2,6 +2,7 @@
 // when no window takes a command.
 
 #include "app/shell/VarkelApp.h"
+#include "mainframe/frame/AboutDlg.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/FrameWnd.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -81,3 +83,24 @@ TEST_F(AppCommands, ClipboardCommandsAreEnabledExactlyWhenAWindowHasTheFocus)
     EXPECT_EQ(edit.text(), QString());
 }
 } // namespace
+
+TEST_F(AppCommands, TheAboutCommandOpensTheAboutBoxModally)
+{
+    // The box is made by its class name; naming the class here links it in,
+    // as the program's whole-library link does.
+    ASSERT_NE(RUNTIME_CLASS(CAboutDlg), nullptr);
+    QString caption;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        modal = box->isModal();
+        caption = box->windowTitle();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(m_app.OnCmdMsg(ID_APP_ABOUT, CN_COMMAND, nullptr, nullptr));
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(caption, QStringLiteral("About Varkel"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
