@@ -448,4 +448,42 @@ TEST_F(ViewerCommandsTest, TextFilterDialogPicksAFilterByName)
         EXPECT_EQ(view->GetFilterIndex(), c.expected) << c.typed.toStdString();
     }
 }
+TEST_F(ViewerCommandsTest, TextFilterDialogShowsTheChosenNameAsGiven)
+{
+    struct Case
+    {
+        std::vector<WString> names;
+        WString chosen;
+        int selected; // the entry shown as chosen
+    };
+    const Case cases[] = {
+        {{u"Plain", u"Bytes", u"Plain"}, u"Plain", 2}, // the last equal entry
+        {{u"Plain", u"Bytes"}, u"Other", 0},           // none equal: the first
+        {{}, u"Mine", -1},                             // nothing to list
+    };
+    for (const Case& c : cases)
+    {
+        CSelectTextFilterDlg dialog(m_pMain);
+        dialog.m_filterNames = c.names;
+        dialog.m_strChosen = c.chosen;
+        bool seen = false;
+        QTimer::singleShot(0,
+                           [&]
+                           {
+                               if (QApplication::activeModalWidget() != &dialog)
+                                   return;
+                               seen = true;
+                               QComboBox* combo = dialog.GetCombo();
+                               EXPECT_EQ(combo->count(), int(c.names.size()));
+                               EXPECT_EQ(combo->currentIndex(), c.selected);
+                               EXPECT_EQ(combo->currentText().toStdU16String(), c.chosen);
+                               QTest::mouseClick(dialog.findChild<QPushButton*>(
+                                                     QStringLiteral("ok")),
+                                                 Qt::LeftButton);
+                           });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(WideToUtf8(dialog.m_strChosen), WideToUtf8(c.chosen));
+    }
+}
 } // namespace
