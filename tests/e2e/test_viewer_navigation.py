@@ -1,6 +1,7 @@
 """In a viewer window Alt+Right and Alt+Left walk through the files of the
 shown file's folder in name order, and stop at the ends; the window then
-shows the file it names (seen in the hex editor's rows on F4)."""
+shows the file it names (seen in the hex editor's rows on F4). F8 opens the
+encoding tree over it and Escape closes it."""
 
 import os
 
@@ -34,4 +35,10 @@ def main(v):
     v.find(kind="widget", cls="QMdiSubWindow", contains="d.txt")
 
     v.key("F4")
+    v.find(kind="widget", name="hexEditor", contains="d.txt")
+
+    v.key("F8")
+    v.find(kind="window", name="CEncodingSelectDlg")
+    v.key("Escape")
+    v.absent(kind="window", name="CEncodingSelectDlg")
     v.find(kind="widget", name="hexEditor", contains="d.txt")

@@ -4,10 +4,12 @@
 #include "app/core/ProgramOptions.h"
 #include "app/ui/AppMessageBox.h"
 #include "app/ui/VarkelDocManager.h"
+#include "base/AnsiCodePage.h"
 #include "base/FilePaths.h"
 #include "base/Strings.h"
 #include "jobs/model/ExtensionsManager.h"
 #include "jobs/setup/ui/EditListOfDlg.h"
+#include "jobs/setup/ui/PropertyTree.h"
 #include "kestrin/filters/FilterI.h"
 #include "kestrin/filters/FilterNone.h"
 #include "kestrin/filters/FiltersManager.h"
@@ -30,6 +32,7 @@
 #include "viewers/ui/DocVarkelViewer.h"
 #include "viewers/ui/GoToOffsetDlg.h"
 #include "viewers/ui/HexSettingsDlg.h"
+#include "viewers/ui/EncodingSelectDlg.h"
 #include "viewers/ui/TextSettingsDlg.h"
 #include "viewers/ui/MsgReachStartPoint.h"
 #include "viewers/ui/ViewerFiltersManager.h"
@@ -180,6 +183,10 @@ ON_COMMAND(ID_VIEW_IN_HEX, &CViewVarkelViewer::OnViewInHex)
 ON_COMMAND(ID_VIEWER_TOGGLE_HEX, &CViewVarkelViewer::OnToggleHex)
 ON_COMMAND(ID_VIEWER_GOTO_OFFSET, &CViewVarkelViewer::OnGoToOffset)
 ON_COMMAND(ID_VIEWER_SETTINGS, &CViewVarkelViewer::OnEditorSettings)
+ON_COMMAND(kCmdEncodingKey, &CViewVarkelViewer::OnEncoding)
+ON_COMMAND(kCmdEncoding, &CViewVarkelViewer::OnEncoding)
+ON_UPDATE_COMMAND_UI(kCmdEncodingKey, &CViewVarkelViewer::OnUpdateEncoding)
+ON_UPDATE_COMMAND_UI(kCmdEncoding, &CViewVarkelViewer::OnUpdateEncoding)
 ON_COMMAND(ID_VIEWER_SETTINGS_MENU, &CViewVarkelViewer::OnEditorSettings)
 ON_UPDATE_COMMAND_UI(ID_VIEWER_GOTO_OFFSET, &CViewVarkelViewer::OnUpdateTextOrHex)
 ON_UPDATE_COMMAND_UI(ID_VIEWER_SETTINGS, &CViewVarkelViewer::OnUpdateTextOrHex)
@@ -191,6 +198,7 @@ ON_COMMAND(kCmdWordWrap, &CViewVarkelViewer::OnWordWrap)
 ON_UPDATE_COMMAND_UI(kCmdWordWrap, &CViewVarkelViewer::OnUpdateWordWrap)
 ON_COMMAND(kCmdLineNumbers, &CViewVarkelViewer::OnLineNumbers)
 ON_COMMAND(kCmdNextFilter, &CViewVarkelViewer::OnNextFilter)
+ON_COMMAND(kCmdTextFilterKey, &CViewVarkelViewer::OnSelectTextFilter)
 ON_COMMAND(kCmdPreviousFilter, &CViewVarkelViewer::OnPreviousFilter)
 ON_UPDATE_COMMAND_UI(kCmdNextFilter, &CViewVarkelViewer::OnUpdateFilterStep)
 ON_UPDATE_COMMAND_UI(kCmdPreviousFilter, &CViewVarkelViewer::OnUpdateFilterStep)
@@ -390,7 +398,8 @@ void CViewVarkelViewer::OnActivateView(bool bActivate, CView* pActivateView, CVi
     // active.
     for (CNonModalDlgState* dialog : {static_cast<CNonModalDlgState*>(m_pGoToOffsetDialog),
                                       static_cast<CNonModalDlgState*>(m_pHexSettingsDialog),
-                                      static_cast<CNonModalDlgState*>(m_pTextSettingsDialog)})
+                                      static_cast<CNonModalDlgState*>(m_pTextSettingsDialog),
+                                      static_cast<CNonModalDlgState*>(m_pEncodingDialog)})
         if (dialog)
         {
             if (bActivate)
@@ -418,12 +427,13 @@ void CViewVarkelViewer::OnDestroy()
     m_nTimer1 = m_nTimer2 = 0;
     for (CDialog* dialog :
          {static_cast<CDialog*>(m_pGoToOffsetDialog), static_cast<CDialog*>(m_pHexSettingsDialog),
-          static_cast<CDialog*>(m_pTextSettingsDialog)})
+          static_cast<CDialog*>(m_pTextSettingsDialog), static_cast<CDialog*>(m_pEncodingDialog)})
         if (dialog)
             dialog->DestroyWindow();
     m_pGoToOffsetDialog = nullptr;
     m_pHexSettingsDialog = nullptr;
     m_pTextSettingsDialog = nullptr;
+    m_pEncodingDialog = nullptr;
     if (m_pTextView)
     {
         m_pTextView->removeEventFilter(this);
@@ -1577,6 +1587,30 @@ void CViewVarkelViewer::OnEditorSettings()
     m_pHexSettingsDialog->show();
     m_pHexSettingsDialog->activateWindow();
     m_pHexSettingsDialog->GetCheck(0)->setFocus(Qt::OtherFocusReason);
+}
+
+void CViewVarkelViewer::OnEncoding()
+{
+    uint32_t codePage = GetAnsiCodePage();
+    if (m_nMode == kViewerModeText && m_pTextView)
+        codePage = uint32_t(m_pTextView->SendMessage(WM_USER + 65));
+    else if (m_nMode == kViewerModeHex && m_pHexEditor)
+        codePage = m_pHexEditor->GetCodePage();
+    else
+        return;
+    if (!m_pEncodingDialog)
+        m_pEncodingDialog = new CEncodingSelectDlg(this);
+    m_pEncodingDialog->SetCurrentCodePage(codePage);
+    m_pEncodingDialog->m_nShowCmd = SW_SHOW;
+    m_pEncodingDialog->show();
+    m_pEncodingDialog->activateWindow();
+    m_pEncodingDialog->GetTree()->setFocus(Qt::OtherFocusReason);
+}
+
+void CViewVarkelViewer::OnUpdateEncoding(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable((m_nMode == kViewerModeText && m_pTextView) ||
+                   (m_nMode == kViewerModeHex && m_pHexEditor));
 }
 
 void CViewVarkelViewer::OnToggleBookmark()

@@ -40,6 +40,7 @@ class TextView;
 class CHexEditorVrk;
 class CHexSettingsDlg;
 class CTextSettingsDlg;
+class CEncodingSelectDlg;
 class GoToOffsetDlg;
 class IViewerContent;
 class UPath;
@@ -59,6 +60,9 @@ constexpr UINT kCmdToggleEdit = 33552;
 constexpr UINT kCmdWordWrapKey = 33557;
 constexpr UINT kCmdWordWrap = 33515;
 constexpr UINT kCmdLineNumbers = 33556;
+constexpr UINT kCmdTextFilterKey = 33553;
+constexpr UINT kCmdEncodingKey = 33555;
+constexpr UINT kCmdEncoding = 33645;
 constexpr UINT kCmdPreviousFilter = 33577;
 constexpr UINT kCmdNextFilter = 33589;
 constexpr UINT kCmdFontPlus = 32842;
@@ -160,6 +164,7 @@ public:
     GoToOffsetDlg* GetGoToOffsetDialog() const { return m_pGoToOffsetDialog; }
     CHexSettingsDlg* GetHexSettingsDialog() const { return m_pHexSettingsDialog; }
     CTextSettingsDlg* GetTextSettingsDialog() const { return m_pTextSettingsDialog; }
+    CEncodingSelectDlg* GetEncodingDialog() const { return m_pEncodingDialog; }
     int GetPreviousMode() const { return m_nPreviousMode; }
     CDisplayBigFileMessage* GetBigFilePane() const { return m_pBigFilePane; }
     CDisplayReloadFileMessage* GetReloadPane() const { return m_pReloadPane; }
@@ -221,11 +226,14 @@ protected:
     void OnToggleHex();
     void OnGoToOffset();
     void OnEditorSettings();
+    void OnEncoding();
+    void OnUpdateEncoding(CCmdUI* pCmdUI);
     void OnUpdateTextOrHex(CCmdUI* pCmdUI);
     void OnToggleEdit();
     void OnWordWrap();
     void OnUpdateWordWrap(CCmdUI* pCmdUI);
     void OnLineNumbers();
+    void OnSelectTextFilter();
     void OnNextFilter();
     void OnPreviousFilter();
     void OnUpdateFilterStep(CCmdUI* pCmdUI);
@@ -288,10 +296,9 @@ private:
     QWidget* m_pPictureView = nullptr; // joins with the picture view
     CDisplayBigFileMessage* m_pBigFilePane = nullptr;
     CDisplayReloadFileMessage* m_pReloadPane = nullptr;
-    // The encoding and text settings dialogs join with the viewer commands.
-    QWidget* m_pEncodingDialog = nullptr;
     CHexSettingsDlg* m_pHexSettingsDialog = nullptr;
     CTextSettingsDlg* m_pTextSettingsDialog = nullptr;
+    CEncodingSelectDlg* m_pEncodingDialog = nullptr;
     GoToOffsetDlg* m_pGoToOffsetDialog = nullptr;
     std::unique_ptr<UPath> m_pLocalPath;
     uint64_t m_nFileSize = 0;

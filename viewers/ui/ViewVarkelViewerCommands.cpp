@@ -9,6 +9,7 @@
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/PathNames.h"
+#include "base/Strings.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/WinApp.h"
@@ -17,6 +18,7 @@
 #include "viewers/hexview/ui/HexEditorVrk.h"
 #include "viewers/textview/ui/TextView.h"
 #include "viewers/ui/DocVarkelViewer.h"
+#include "viewers/ui/SelectTextFilterDlg.h"
 
 #include <QComboBox>
 
@@ -103,6 +105,25 @@ void CViewVarkelViewer::OnLineNumbers()
         m_pHexEditor->ApplyViewSettings();
         RefreshBookmarkMarks();
     }
+}
+
+void CViewVarkelViewer::OnSelectTextFilter()
+{
+    const WString current = m_nFilterIndex >= 0 && size_t(m_nFilterIndex) < m_filterNames.size()
+                                ? m_filterNames[size_t(m_nFilterIndex)]
+                                : WString();
+    CSelectTextFilterDlg dialog(this);
+    dialog.m_filterNames = m_filterNames;
+    dialog.m_strChosen = current;
+    if (dialog.DoModal() != IDOK || CompareNoCase(dialog.m_strChosen, current) == 0)
+        return;
+    // A name typed that no filter has changes nothing.
+    for (size_t i = 0; i < m_filterNames.size(); ++i)
+        if (CompareNoCase(m_filterNames[i], dialog.m_strChosen) == 0)
+        {
+            SelectFilter(int(i));
+            return;
+        }
 }
 
 void CViewVarkelViewer::OnNextFilter()

@@ -8,10 +8,15 @@
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "viewers/hexview/ui/HexEditorVrk.h"
 #include "viewers/textview/ui/TextView.h"
+#include "jobs/setup/ui/PropertyTree.h"
 #include "viewers/ui/ColorPickerButton.h"
+#include "viewers/ui/EncodingSelectDlg.h"
+#include "viewers/ui/SelectTextFilterDlg.h"
 #include "viewers/ui/TextSettingsDlg.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QTimer>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -301,5 +306,184 @@ TEST_F(ViewerCommandsTest, TextSettingsPreviewCancelAndOk)
     EXPECT_EQ(options.m_bViewHiliteCurrLine != 0, !before.hiliteCurrentLine);
     // Put back for the tests that follow.
     CTextSettingsDlg::ApplyToText(*text, before);
+}
+TEST_F(ViewerCommandsTest, EncodingDialogRedecodesLiveAndCancelRestores)
+{
+    // "Привет" in windows-1251.
+    ASSERT_TRUE(WriteBytes(Path("ru.txt"), "\xcf\xf0\xe8\xe2\xe5\xf2\n"));
+    CViewVarkelViewer* view = Open("ru.txt");
+    ASSERT_NE(view, nullptr);
+    TextView* text = view->GetTextView();
+    const uint32_t shownPage = uint32_t(text->SendMessage(WM_USER + 65));
+    const std::string shownText = Text(view);
+    ASSERT_NE(shownText, "Привет\n");
+
+    Key(view, Qt::Key_F8);
+    CEncodingSelectDlg* dialog = view->GetEncodingDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    CPropertyTree* tree = dialog->GetTree();
+    EXPECT_EQ(tree->topLevelItem(tree->topLevelItemCount() - 1)->text(0), QStringLiteral("_All"));
+    if (QTreeWidgetItem* current = tree->currentItem())
+    {
+        EXPECT_EQ(CEncodingSelectDlg::GetItemCodePage(current), shownPage);
+    }
+
+    const auto choose = [&](QTreeWidgetItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        if (item->parent())
+            item->parent()->setExpanded(true);
+        tree->scrollToItem(item);
+        FlushEvents();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        FlushEvents();
+    };
+    // A group is no page: the text stays as it is.
+    choose(tree->topLevelItem(0));
+    EXPECT_EQ(Text(view), shownText);
+
+    choose(dialog->FindPageItem(1251, u"Cyrillic"));
+    EXPECT_EQ(Text(view), "Привет\n");
+    EXPECT_EQ(uint32_t(text->SendMessage(WM_USER + 65)), 1251u);
+    QImage dialogImage = dialog->grab().toImage();
+    QImage textImage = text->grab().toImage();
+    SaveTestImage(dialogImage, QStringLiteral("encoding-dialog-cp1251"));
+    SaveTestImage(textImage, QStringLiteral("encoding-text-cp1251"));
+    EXPECT_TRUE(ImageHasContent(dialogImage));
+    EXPECT_TRUE(ImageHasContent(textImage));
+
+    // Two more picks, then Cancel: the page the view had when shown.
+    choose(dialog->FindPageItem(866));
+    choose(dialog->FindPageItem(20866));
+    EXPECT_EQ(uint32_t(text->SendMessage(WM_USER + 65)), 20866u);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+    FlushEvents();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(uint32_t(text->SendMessage(WM_USER + 65)), shownPage);
+    EXPECT_EQ(Text(view), shownText);
+
+    // OK keeps a pick; the next Cancel goes back to it.
+    QApplication::setActiveWindow(m_pMain);
+    Key(view, Qt::Key_F8);
+    ASSERT_TRUE(dialog->isVisible());
+    choose(dialog->FindPageItem(1251, u"Cyrillic"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    QApplication::setActiveWindow(m_pMain);
+    Key(view, Qt::Key_F8);
+    choose(dialog->FindPageItem(866));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+    FlushEvents();
+    EXPECT_EQ(Text(view), "Привет\n");
+
+    // A page the tree does not list is still the page Cancel goes back to.
+    view->SetCodePage(4242);
+    QApplication::setActiveWindow(m_pMain);
+    Key(view, Qt::Key_F8);
+    EXPECT_EQ(tree->currentItem(), nullptr);
+    choose(dialog->FindPageItem(866));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+    FlushEvents();
+    EXPECT_EQ(uint32_t(text->SendMessage(WM_USER + 65)), 4242u);
+}
+TEST_F(ViewerCommandsTest, TextFilterDialogPicksAFilterByName)
+{
+    ASSERT_TRUE(WriteBytes(Path("tf.txt"), "text\n"));
+    CViewVarkelViewer* view = Open("tf.txt");
+    ASSERT_NE(view, nullptr);
+    const std::vector<WString> names = view->GetFilterNames();
+    ASSERT_GE(names.size(), 2u);
+    view->SelectFilter(0);
+    FlushEvents();
+    const QString other = QString::fromStdU16String(names[1]);
+    struct Case
+    {
+        QString typed; // empty: leave the text as shown
+        const char* button;
+        int expected;
+    };
+    const Case cases[] = {
+        {other, "cancel", 0},             // Cancel changes nothing
+        {QStringLiteral("no such filter"), "ok", 0}, // a name no filter has
+        {other.toUpper(), "ok", 1},       // names compare without case
+        {QString(), "ok", 1},             // the current name again
+    };
+    bool grabbed = false;
+    for (const Case& c : cases)
+    {
+        bool seen = false;
+        QTimer::singleShot(0,
+                           [&]
+                           {
+                               auto* dialog = dynamic_cast<CSelectTextFilterDlg*>(
+                                   QApplication::activeModalWidget());
+                               if (!dialog)
+                                   return;
+                               seen = true;
+                               QComboBox* combo = dialog->GetCombo();
+                               EXPECT_EQ(combo->count(), int(names.size()));
+                               EXPECT_EQ(combo->currentText().toStdU16String(),
+                                         names[size_t(view->GetFilterIndex())]);
+                               if (!grabbed)
+                               {
+                                   const QImage image = dialog->grab().toImage();
+                                   SaveTestImage(image, QStringLiteral("text-filter"));
+                                   EXPECT_TRUE(ImageHasContent(image));
+                                   grabbed = true;
+                               }
+                               if (!c.typed.isEmpty())
+                               {
+                                   QTest::keyClick(combo->lineEdit(), Qt::Key_A,
+                                                   Qt::ControlModifier);
+                                   QTest::keyClicks(combo->lineEdit(), c.typed);
+                               }
+                               QTest::mouseClick(dialog->findChild<QPushButton*>(
+                                                     QString::fromLatin1(c.button)),
+                                                 Qt::LeftButton);
+                           });
+        QApplication::setActiveWindow(m_pMain);
+        Key(view, Qt::Key_F6);
+        EXPECT_TRUE(seen) << c.typed.toStdString();
+        EXPECT_EQ(view->GetFilterIndex(), c.expected) << c.typed.toStdString();
+    }
+}
+TEST_F(ViewerCommandsTest, TextFilterDialogShowsTheChosenNameAsGiven)
+{
+    struct Case
+    {
+        std::vector<WString> names;
+        WString chosen;
+        int selected; // the entry shown as chosen
+    };
+    const Case cases[] = {
+        {{u"Plain", u"Bytes", u"Plain"}, u"Plain", 2}, // the last equal entry
+        {{u"Plain", u"Bytes"}, u"Other", 0},           // none equal: the first
+        {{}, u"Mine", -1},                             // nothing to list
+    };
+    for (const Case& c : cases)
+    {
+        CSelectTextFilterDlg dialog(m_pMain);
+        dialog.m_filterNames = c.names;
+        dialog.m_strChosen = c.chosen;
+        bool seen = false;
+        QTimer::singleShot(0,
+                           [&]
+                           {
+                               if (QApplication::activeModalWidget() != &dialog)
+                                   return;
+                               seen = true;
+                               QComboBox* combo = dialog.GetCombo();
+                               EXPECT_EQ(combo->count(), int(c.names.size()));
+                               EXPECT_EQ(combo->currentIndex(), c.selected);
+                               EXPECT_EQ(combo->currentText().toStdU16String(), c.chosen);
+                               QTest::mouseClick(dialog.findChild<QPushButton*>(
+                                                     QStringLiteral("ok")),
+                                                 Qt::LeftButton);
+                           });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(WideToUtf8(dialog.m_strChosen), WideToUtf8(c.chosen));
+    }
 }
 } // namespace
