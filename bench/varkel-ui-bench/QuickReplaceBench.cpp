@@ -44,7 +44,10 @@ CViewVarkelViewer* OpenEditor(QWidget& host, const QString& path)
     view->Create(nullptr, AFX_IDW_PANE_FIRST);
     view->resize(host.size());
     view->show();
-    CProgramOptions::GetInstance().m_nDisplaySizeInfo = UINT64_MAX; // no size question
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    options.m_nDisplaySizeInfo = UINT64_MAX; // no size question
+    // Each round starts at the top, not where the last round's editor closed.
+    options.m_mapViewerPositions.clear();
     view->OpenFile(path.toStdU16String(), true);
     TextDocument& doc = view->GetTextView()->GetDocument();
     while (doc.IsLineIndexWorkerRunning() || doc.IsLineIndexPartial())

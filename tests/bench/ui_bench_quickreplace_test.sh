@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # varkel-ui-bench quickreplace: Replace All through the find dialog into an
-# editor gives the bytes vim gives, the source file stays as it was, and a
+# editor gives the bytes vim gives in every round, the source file stays as it was, and a
 # missing file or a word that is no plain word ends with usage and exit 2.
 #
 #   ui_bench_quickreplace_test.sh VARKEL_UI_BENCH
@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 for i in $(seq 1 3000); do printf 'line %d apple Apple pineapple apples\n' "$i"; done >in.txt
 cp in.txt keep.txt
-"$BENCH" quickreplace in.txt apple pear --rounds 1 >out.txt 2>err.txt ||
+"$BENCH" quickreplace in.txt apple pear --rounds 2 >out.txt 2>err.txt ||
     fail "run: $(cat out.txt err.txt)"
 grep -q '^quickreplace: replace all and save .* s, vim -es .* s, ratio .*; outputs identical$' out.txt ||
     fail "report: $(cat out.txt)"
