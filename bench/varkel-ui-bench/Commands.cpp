@@ -79,6 +79,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "editor on a copy of FILE, then saved, against vim -es '%s/WORD/TEXT/g' on another copy; "
          "the two outputs must be identical",
          RunQuickReplace},
+        {"findstyles",
+         "[--switches N] [--opens N]: the find dialog switching round its four styles against a "
+         "repaint alone, and the 51-drive popup from opening to its first paint against a plain "
+         "QMenu of the same items",
+         RunFindStyles},
     };
     return commands;
 }

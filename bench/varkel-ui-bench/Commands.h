@@ -34,3 +34,4 @@ int RunPrompt(const std::vector<std::string>& args);
 int RunComposer(const std::vector<std::string>& args);
 int RunTree(const std::vector<std::string>& args);
 int RunQuickReplace(const std::vector<std::string>& args);
+int RunFindStyles(const std::vector<std::string>& args);
