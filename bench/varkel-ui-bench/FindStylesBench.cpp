@@ -9,6 +9,7 @@
 // against the peer from the same run.
 #include "app/core/ProgramOptions.h"
 #include "bench/varkel-ui-bench/Commands.h"
+#include "bench/varkel-ui-bench/PaneFindDialog.h"
 #include "bench/viewers/ViewerBenchHost.h"
 #include "jobs/find/FindFileStyles.h"
 #include "jobs/find/ui/FindFileDlg.h"
@@ -98,16 +99,10 @@ int RunFindStyles(const std::vector<std::string>& args)
 
     // The dialog as the find pane holds it.
     CView host;
-    host.Create(nullptr, 2);
-    auto* dialog = new CFindFileDlg;
-    dialog->setWindowFlags(Qt::Widget);
-    dialog->Create(&host, 0, nullptr);
-    host.resize(560, 720);
-    dialog->setGeometry(host.rect());
-    host.show();
-    dialog->show();
-    if (!QTest::qWaitForWindowExposed(&host))
+    CFindFileDlg* dialog = ShowPaneFindDialog(host, 560, 720);
+    if (!dialog)
         return 1;
+    dialog->show();
     QTest::qWait(50); // the dialog's first layout
     int style = 0;
     int missed = 0; // switches the dialog did not take

@@ -7,6 +7,7 @@
 // results must be byte-identical (exit 1 otherwise). FILE itself is not
 // changed. Prints the best round of each and the ratio.
 #include "bench/varkel-ui-bench/Commands.h"
+#include "bench/varkel-ui-bench/PaneFindDialog.h"
 #include "bench/viewers/ViewerBenchHost.h"
 #include "jobs/find/FindFileLogic.h"
 #include "jobs/find/FindFileStyles.h"
@@ -117,16 +118,10 @@ int RunQuickReplace(const std::vector<std::string>& args)
     CWinApp app(u"Varkel");
     CProgramOptions::GetInstance().m_nFindFileDlgStyle = findfile::kStyleQuickReplace;
     CView dialogHost;
-    dialogHost.Create(nullptr, 2);
-    auto* dialog = new CFindFileDlg;
-    dialog->setWindowFlags(Qt::Widget);
-    dialog->Create(&dialogHost, 0, nullptr);
-    dialogHost.resize(560, 600);
-    dialog->setGeometry(dialogHost.rect());
-    dialogHost.show();
-    dialog->show();
-    if (!QTest::qWaitForWindowExposed(&dialogHost))
+    CFindFileDlg* dialog = ShowPaneFindDialog(dialogHost, 560, 600);
+    if (!dialog)
         return 1;
+    dialog->show();
     QTest::qWait(50); // the dialog's first layout
     dialog->SetDlgStyle(findfile::kStyleQuickReplace);
     Control<QComboBox>(dialog, findfile::IDC_FIND_TEXT)->setEditText(QString::fromStdString(word));
