@@ -74,6 +74,16 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "subfolders on tmpfs) to the level inserted and painted, against find -maxdepth 1 | "
          "sort; a 30-level tunnel; the longest pause of the event loop while the level fills",
          RunTree},
+        {"quickreplace",
+         "FILE WORD TEXT [--rounds R]: Quick Replace's Replace All from the find dialog into an "
+         "editor on a copy of FILE, then saved, against vim -es '%s/WORD/TEXT/g' on another copy; "
+         "the two outputs must be identical",
+         RunQuickReplace},
+        {"findstyles",
+         "[--switches N] [--opens N]: the find dialog switching round its four styles against a "
+         "repaint alone, and the 51-drive popup from opening to its first paint against a plain "
+         "QMenu of the same items",
+         RunFindStyles},
     };
     return commands;
 }

@@ -33,3 +33,5 @@ int RunIndexParams(const std::vector<std::string>& args);
 int RunPrompt(const std::vector<std::string>& args);
 int RunComposer(const std::vector<std::string>& args);
 int RunTree(const std::vector<std::string>& args);
+int RunQuickReplace(const std::vector<std::string>& args);
+int RunFindStyles(const std::vector<std::string>& args);

@@ -7,6 +7,7 @@
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
 #include "bench/varkel-ui-bench/Commands.h"
+#include "bench/varkel-ui-bench/PaneFindDialog.h"
 #include "filemanager/shell/list/ListCtrl4Shell.h"
 #include "jobs/core/JobWindows.h"
 #include "jobs/core/SearcherMain.h"
@@ -145,14 +146,8 @@ int RunFindDialog(const std::vector<std::string>& args)
     CBenchPanel panel;
     panel.Create(nullptr, 1);
     CView host;
-    host.Create(nullptr, 2);
-    auto* dialog = new CFindFileDlg;
-    dialog->setWindowFlags(Qt::Widget);
-    dialog->Create(&host, 0, nullptr);
-    host.resize(560, 720);
-    dialog->setGeometry(host.rect());
-    host.show();
-    if (!QTest::qWaitForWindowExposed(&host))
+    CFindFileDlg* dialog = ShowPaneFindDialog(host, 560, 720);
+    if (!dialog)
         return 1;
     dialog->SetTargetWindow(panel.m_hWnd);
     dialog->findChild<QComboBox*>(QStringLiteral("1015"))

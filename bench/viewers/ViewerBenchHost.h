@@ -14,16 +14,26 @@
 #include <QObject>
 #include <QWidget>
 
+// The viewer filters as the program sets them up, once.
+inline void PrepareBenchViewerFilters()
+{
+    static const bool once = []
+    {
+        static KestrinConfig config;
+        config.SetPluginFolder(u"/nonexistent/");
+        ExtFilterMap map;
+        config.Initialize(map);
+        CProgramOptions::GetInstance().m_mapViewerExtFilter = map;
+        GetViewerFiltersManager();
+        return true;
+    }();
+    (void)once;
+}
+
 // Shown in host, with the events of its showing handled.
 inline CViewVarkelViewer* MakeBenchViewer(QWidget& host)
 {
-    static KestrinConfig config;
-    config.SetPluginFolder(u"/nonexistent/");
-    ExtFilterMap map;
-    config.Initialize(map);
-    CProgramOptions::GetInstance().m_mapViewerExtFilter = map;
-    GetViewerFiltersManager();
-
+    PrepareBenchViewerFilters();
     host.resize(1000, 700);
     auto* view = CreateObjectAs<CViewVarkelViewer>(RUNTIME_CLASS(CViewVarkelViewer));
     view->setParent(&host);

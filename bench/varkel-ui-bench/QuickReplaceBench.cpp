@@ -1,0 +1,189 @@
+// varkel-ui-bench quickreplace FILE WORD TEXT [--rounds R]
+//
+// Quick Replace's Replace All of WORD by TEXT (match case, plain text) from
+// the find dialog into a text editor holding a copy of FILE, then saved:
+// the time from the press of Replace All to the file written, against
+// vim -es -c '%s/WORD/TEXT/g' -c wq on another copy in the same run. The two
+// results must be byte-identical (exit 1 otherwise). FILE itself is not
+// changed. Prints the best round of each and the ratio.
+#include "bench/varkel-ui-bench/Commands.h"
+#include "bench/varkel-ui-bench/PaneFindDialog.h"
+#include "bench/viewers/ViewerBenchHost.h"
+#include "jobs/find/FindFileLogic.h"
+#include "jobs/find/FindFileStyles.h"
+#include "jobs/find/ui/FindFileDlg.h"
+#include "platform/Utf8.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WinApp.h"
+#include "viewers/textview/ui/TextView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cctype>
+#include <cstdlib>
+
+namespace
+{
+constexpr int kMatchCase = 1178;
+
+// The editor on path with its whole text read and indexed.
+CViewVarkelViewer* OpenEditor(QWidget& host, const QString& path)
+{
+    PrepareBenchViewerFilters();
+    auto* view = CreateObjectAs<CViewVarkelViewer>(RUNTIME_CLASS(CViewVarkelEditor));
+    view->setParent(&host);
+    view->Create(nullptr, AFX_IDW_PANE_FIRST);
+    view->resize(host.size());
+    view->show();
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    options.m_nDisplaySizeInfo = UINT64_MAX; // no size question
+    // Each round starts at the top, not where the last round's editor closed.
+    options.m_mapViewerPositions.clear();
+    view->OpenFile(path.toStdU16String(), true);
+    TextDocument& doc = view->GetTextView()->GetDocument();
+    while (doc.IsLineIndexWorkerRunning() || doc.IsLineIndexPartial())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QApplication::processEvents();
+    return view;
+}
+
+double VimSeconds(const QString& path, const std::string& word, const std::string& text)
+{
+    QProcess vim;
+    vim.setStandardInputFile(QProcess::nullDevice());
+    vim.setStandardOutputFile(QProcess::nullDevice());
+    vim.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    vim.start(QStringLiteral("vim"),
+              {QStringLiteral("-es"), QStringLiteral("-N"), QStringLiteral("-u"),
+               QStringLiteral("NONE"), QStringLiteral("-c"),
+               QString::fromStdString("%s/" + word + "/" + text + "/g"), QStringLiteral("-c"),
+               QStringLiteral("wq"), path});
+    if (!vim.waitForFinished(-1) || vim.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+template <class T> T* Control(QWidget* dialog, int id)
+{
+    return dialog->findChild<T*>(QString::number(id));
+}
+
+// Letters and digits only: the word goes into vim's pattern as it stands.
+bool PlainWord(const std::string& s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(),
+                                     [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+} // namespace
+
+int RunQuickReplace(const std::vector<std::string>& args)
+{
+    std::vector<std::string> plain;
+    int rounds = 3;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--rounds" && i + 1 < args.size())
+            rounds = std::max(1, std::atoi(args[++i].c_str()));
+        else
+            plain.push_back(args[i]);
+    }
+    if (plain.size() != 3 || !QFile::exists(QString::fromStdString(plain[0])) ||
+        !PlainWord(plain[1]) || !PlainWord(plain[2]))
+    {
+        std::fprintf(stderr, "usage: varkel-ui-bench quickreplace FILE WORD TEXT [--rounds R]\n"
+                             "  (WORD and TEXT of letters and digits)\n");
+        return 2;
+    }
+    const QString source = QString::fromStdString(plain[0]);
+    const std::string& word = plain[1];
+    const std::string& text = plain[2];
+    QTemporaryDir work;
+    if (!work.isValid())
+        return 1;
+    const QString ours = work.filePath(QStringLiteral("varkel.txt"));
+    const QString peer = work.filePath(QStringLiteral("vim.txt"));
+
+    CWinApp app(u"Varkel");
+    CProgramOptions::GetInstance().m_nFindFileDlgStyle = findfile::kStyleQuickReplace;
+    CView dialogHost;
+    CFindFileDlg* dialog = ShowPaneFindDialog(dialogHost, 560, 600);
+    if (!dialog)
+        return 1;
+    dialog->show();
+    QTest::qWait(50); // the dialog's first layout
+    dialog->SetDlgStyle(findfile::kStyleQuickReplace);
+    Control<QComboBox>(dialog, findfile::IDC_FIND_TEXT)->setEditText(QString::fromStdString(word));
+    Control<QComboBox>(dialog, findfile::IDC_REPLACE_TEXT)
+        ->setEditText(QString::fromStdString(text));
+    Control<QCheckBox>(dialog, kMatchCase)->setChecked(true); // vim's :s is case-sensitive
+    QPushButton* replaceAll = Control<QPushButton>(dialog, findfile::IDC_REPLACE_ALL);
+    if (!replaceAll || !replaceAll->isVisible())
+    {
+        std::fprintf(stderr, "quickreplace: the dialog shows no Replace All\n");
+        return 1;
+    }
+
+    double bestOurs = 1e9, bestVim = 1e9;
+    for (int round = 0; round < rounds; ++round)
+    {
+        QFile::remove(ours);
+        QFile::remove(peer);
+        if (!QFile::copy(source, ours) || !QFile::copy(source, peer))
+        {
+            std::fprintf(stderr, "quickreplace: cannot copy %s\n", plain[0].c_str());
+            return 1;
+        }
+        QWidget host;
+        host.resize(1000, 700);
+        CViewVarkelViewer* view = OpenEditor(host, ours);
+        dialog->SetTargetWindow(view->m_hWnd);
+
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(replaceAll, Qt::LeftButton);
+        const bool saved = view->SaveDocument(ours.toStdU16String()) != 0;
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        view->DestroyWindow();
+        QApplication::processEvents();
+        if (!saved)
+        {
+            std::fprintf(stderr, "quickreplace: the editor did not save %s\n",
+                         ours.toUtf8().constData());
+            return 1;
+        }
+        bestOurs = std::min(bestOurs, seconds);
+
+        const double vim = VimSeconds(peer, word, text);
+        if (vim < 0)
+        {
+            std::fprintf(stderr, "quickreplace: vim did not run\n");
+            return 1;
+        }
+        bestVim = std::min(bestVim, vim);
+
+        QFile a(ours), b(peer);
+        if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) ||
+            a.readAll() != b.readAll())
+        {
+            std::fprintf(stderr, "quickreplace: the output differs from vim's\n");
+            return 1;
+        }
+    }
+    std::printf("quickreplace: replace all and save %.3f s, vim -es %.3f s, ratio %.2f; "
+                "outputs identical\n",
+                bestOurs, bestVim, bestOurs / bestVim);
+    delete dialog;
+    return 0;
+}
