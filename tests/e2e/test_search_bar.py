@@ -57,9 +57,16 @@ def main(v):
     v.wait(ended, 40, "the search to end with its results")
     assert seen_running, "no progress showed while the search ran"
 
-    results = v.find(kind="widget", name="1040")
-    shown = sorted(cells[0] for _, cells in v.rows(results) if cells[0] != "..")
     grep = subprocess.run(["grep", "-rli", WORD, folder], capture_output=True, text=True)
     expected = sorted(os.path.basename(p) for p in grep.stdout.splitlines())
-    assert shown == expected, "found %s, grep -rli finds %s" % (shown, expected)
+
+    def shown():
+        results = v.find(kind="widget", name="1040")
+        return sorted(cells[0] for _, cells in v.rows(results) if cells[0] != "..")
+    # The list may take its last rows a moment after the button came back.
+    try:
+        v.wait(lambda: shown() == expected, 15, "the list to hold what grep -rli finds")
+    except AssertionError:
+        pass
+    assert shown() == expected, "found %s, grep -rli finds %s" % (shown(), expected)
     v.picture(save_as="search-bar-results")
