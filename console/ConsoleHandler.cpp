@@ -74,10 +74,10 @@ void ConsoleHandler::UnlinkNames()
 {
     if (m_processId == 0)
         return;
-    for (const ConsoleBlockSpec& spec : kConsoleBlocks)
-        SharedBlock::UnlinkNames(ConsoleObjectName(spec.prefix, m_processId));
-    for (const ConsoleBlockSpec* spec : {&kTitleBlock, &kClipboardBlock, &kArenaBlock})
-        SharedBlock::UnlinkNames(ConsoleObjectName(spec->prefix, m_processId));
+    for (const ConsoleBlockLayout& block : kConsoleBlocks)
+        SharedBlock::UnlinkNames(ConsoleObjectName(block.prefix, m_processId));
+    for (const ConsoleBlockLayout* block : {&kTitleBlock, &kClipboardBlock, &kArenaBlock})
+        SharedBlock::UnlinkNames(ConsoleObjectName(block->prefix, m_processId));
     NamedFifo::Unlink(WideToUtf8(ConsoleObjectName(kConsoleWindowPrefix, m_processId)));
 }
 

@@ -3,7 +3,7 @@
 #include "console/protocol/ConsoleRecords.h"
 #include "console/protocol/TextArena.h"
 
-const ConsoleBlockSpec kConsoleBlocks[kConsoleBlockCount] = {
+const ConsoleBlockLayout kConsoleBlocks[kConsoleBlockCount] = {
     {u"Termlet2_params_", sizeof(ConsoleParams), 1, true, false},
     {u"Termlet2_consoleInfo_", sizeof(ConsoleInfo), 1, true, false},
     {u"Termlet2_cursorInfo_", sizeof(CursorInfo), 1, true, false},
@@ -17,11 +17,11 @@ const ConsoleBlockSpec kConsoleBlocks[kConsoleBlockCount] = {
     {u"Termlet2_setCurrentDirectoryLen_", sizeof(CurrentDirectoryLength), 1, true, true},
 };
 
-const ConsoleBlockSpec kTitleBlock = {u"Termlet2_consoleTitle_", sizeof(ConsoleTitle), 1, false,
+const ConsoleBlockLayout kTitleBlock = {u"Termlet2_consoleTitle_", sizeof(ConsoleTitle), 1, false,
                                       false};
-const ConsoleBlockSpec kClipboardBlock = {u"Termlet2_consoleClipboard_", sizeof(ConsoleClipboard),
+const ConsoleBlockLayout kClipboardBlock = {u"Termlet2_consoleClipboard_", sizeof(ConsoleClipboard),
                                           1, false, false};
-const ConsoleBlockSpec kArenaBlock = {u"Termlet2_textArena_", 1, kTextArenaBytes, false, false};
+const ConsoleBlockLayout kArenaBlock = {u"Termlet2_textArena_", 1, kTextArenaBytes, false, false};
 
 WString FormatProcessId(DWORD processId)
 {

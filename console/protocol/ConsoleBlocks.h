@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct ConsoleBlockSpec
+struct ConsoleBlockLayout
 {
     const WChar* prefix;
     uint32_t recordSize;
@@ -38,13 +38,13 @@ enum ConsoleBlock : size_t
     kConsoleBlockCount
 };
 
-extern const ConsoleBlockSpec kConsoleBlocks[kConsoleBlockCount];
+extern const ConsoleBlockLayout kConsoleBlocks[kConsoleBlockCount];
 
 // The console's title (written by the host), the last copied selection
 // (hook to program) and the text arena.
-extern const ConsoleBlockSpec kTitleBlock;
-extern const ConsoleBlockSpec kClipboardBlock;
-extern const ConsoleBlockSpec kArenaBlock;
+extern const ConsoleBlockLayout kTitleBlock;
+extern const ConsoleBlockLayout kClipboardBlock;
+extern const ConsoleBlockLayout kArenaBlock;
 // The FIFO of messages posted to the console window.
 constexpr const WChar* kConsoleWindowPrefix = u"Termlet2_consoleWindow_";
 

@@ -46,10 +46,10 @@ bool SharedBlock::Create(const WString& name, uint32_t recordSize, uint32_t coun
     return true;
 }
 
-bool SharedBlock::Create(const ConsoleBlockSpec& spec, DWORD processId)
+bool SharedBlock::Create(const ConsoleBlockLayout& block, DWORD processId)
 {
-    return Create(ConsoleObjectName(spec.prefix, processId), spec.recordSize, spec.count,
-                  spec.hasRequest, spec.hasResponse);
+    return Create(ConsoleObjectName(block.prefix, processId), block.recordSize, block.count,
+                  block.hasRequest, block.hasResponse);
 }
 
 bool SharedBlock::Open(const WString& name, uint32_t recordSize, uint32_t count, bool request,
@@ -68,10 +68,10 @@ bool SharedBlock::Open(const WString& name, uint32_t recordSize, uint32_t count,
     return true;
 }
 
-bool SharedBlock::Open(const ConsoleBlockSpec& spec, DWORD processId)
+bool SharedBlock::Open(const ConsoleBlockLayout& block, DWORD processId)
 {
-    return Open(ConsoleObjectName(spec.prefix, processId), spec.recordSize, spec.count,
-                spec.hasRequest, spec.hasResponse);
+    return Open(ConsoleObjectName(block.prefix, processId), block.recordSize, block.count,
+                block.hasRequest, block.hasResponse);
 }
 
 void SharedBlock::Close()

@@ -41,13 +41,13 @@ public:
     // it) the block makes nothing: what it had made is removed again.
     bool Create(const WString& name, uint32_t recordSize, uint32_t count, bool request,
                 bool response);
-    bool Create(const ConsoleBlockSpec& spec, DWORD processId);
+    bool Create(const ConsoleBlockLayout& block, DWORD processId);
     // Opens what the creator made, refusing objects that are not the
     // user's own or not of the table's size. Without the mapping nothing
     // else is opened; a missing sync object stays closed.
     bool Open(const WString& name, uint32_t recordSize, uint32_t count, bool request,
               bool response);
-    bool Open(const ConsoleBlockSpec& spec, DWORD processId);
+    bool Open(const ConsoleBlockLayout& block, DWORD processId);
     // Closes the events and the mutex, then the view.
     void Close();
     // Removes the names of the mapping and its sync objects; what is open

@@ -51,13 +51,13 @@ TEST(ConsoleBlocks, TheElevenBlocksOfAConsole)
     ASSERT_EQ(std::size(cases), size_t(kConsoleBlockCount));
     for (const Case& c : cases)
     {
-        const ConsoleBlockSpec& spec = kConsoleBlocks[c.block];
+        const ConsoleBlockLayout& block = kConsoleBlocks[c.block];
         SCOPED_TRACE(WideToUtf8(c.name));
-        EXPECT_EQ(ConsoleObjectName(spec.prefix, 0x1A2C), c.name);
-        EXPECT_EQ(spec.recordSize, c.size);
-        EXPECT_EQ(spec.count, c.count);
-        EXPECT_TRUE(spec.hasRequest);
-        EXPECT_EQ(spec.hasResponse, c.response);
+        EXPECT_EQ(ConsoleObjectName(block.prefix, 0x1A2C), c.name);
+        EXPECT_EQ(block.recordSize, c.size);
+        EXPECT_EQ(block.count, c.count);
+        EXPECT_TRUE(block.hasRequest);
+        EXPECT_EQ(block.hasResponse, c.response);
     }
     EXPECT_EQ(WString(kMutexSuffix), u"_mutex");
     EXPECT_EQ(WString(kRequestSuffix), u"_req_event");
