@@ -549,11 +549,15 @@ TEST_F(EmailComposerWindow, SavedAsAndLoadedInANewWindowTheFieldsReturn)
         const char* name;
         bool html;
         QString to, cc, bcc, subject, body, attachments;
+        const char16_t* charset = u"utf-8";
     } const cases[] = {
         {"plain", false, "ann@x.org", "", "", "Plain", "one line\nand another", ""},
         {"html", true, "ann@x.org, bob@y.org", "carol@z.org", "", "HTML", "<p>Hallo <i>Welt</i></p>", ""},
+        // Cyrillic and dashes need more than the default Latin-1.
         {"non-ascii", false, QStringLiteral("Jürgen Groß <jg@x.org>"), "", "", QStringLiteral("Grüße aus Köln"),
          QStringLiteral("Schöne Grüße\n— Ана"), ""},
+        {"latin-1", false, QStringLiteral("Jürgen Groß <jg@x.org>"), "", "", QStringLiteral("Grüße aus Köln"),
+         QStringLiteral("Schöne Grüße"), "", u"iso-8859-1"},
         {"attachments", false, "ann@x.org", "", "", "Files", "see attached",
          QString::fromStdString(m_tmp.Path("a.bin") + ", " + m_tmp.Path("Übersicht.txt"))},
         {"bcc", false, "ann@x.org", "", "hidden@x.org, other@y.org", "Bcc", "b", ""},
@@ -562,8 +566,7 @@ TEST_F(EmailComposerWindow, SavedAsAndLoadedInANewWindowTheFieldsReturn)
     {
         SCOPED_TRACE(c.name);
         CProgramOptions::GetInstance().m_bEmailsConfigHtml = c.html ? 1 : 0;
-        // Cyrillic and dashes need more than the default Latin-1.
-        CProgramOptions::GetInstance().m_strEmailsConfigEncodingCharset = u"utf-8";
+        CProgramOptions::GetInstance().m_strEmailsConfigEncodingCharset = c.charset;
         CEmailsSend2Dlg* view = NewEmail();
         ASSERT_NE(view, nullptr);
         Type(view, 1208, c.to);
