@@ -2,10 +2,8 @@
 
 #include "base/FileQueries.h"
 #include "platform/DetachedProcess.h"
+#include "platform/ui/DesktopOpen.h"
 
-#include <QDesktopServices>
-#include <QFile>
-#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
@@ -69,11 +67,7 @@ bool StartDetachedProgram(const WString& program, const std::vector<WString>& ar
 PanelLauncher PanelLauncher::System()
 {
     PanelLauncher launcher;
-    launcher.openWithDefault = [](const WString& path)
-    {
-        return QDesktopServices::openUrl(
-            QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(NativePath(path)))));
-    };
+    launcher.openWithDefault = [](const WString& path) { return OpenWithDesktop(path); };
     launcher.startProgram = &StartDetachedProgram;
     return launcher;
 }

@@ -219,6 +219,8 @@ class Varkel:
             os.makedirs(folder, exist_ok=True)
         os.chmod(self.runtime, 0o700)
         self.map_file = os.path.join(self.root, "widgets.txt")
+        # Variables a scenario sets for the program's next start.
+        self.extra_env = {}
         self.proc = None
         self.xvfb, self.display = _free_display()
         self._link_program()
@@ -259,6 +261,7 @@ class Varkel:
             "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1",
         })
         env.pop("WAYLAND_DISPLAY", None)
+        env.update(self.extra_env)
         return env
 
     def start(self, *args, wait_window=True):

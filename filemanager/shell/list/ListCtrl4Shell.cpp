@@ -15,16 +15,15 @@
 #include "platform/Ids.h"
 #include "platform/Utf8.h"
 #include "platform/WindowMessages.h"
+#include "platform/ui/DesktopOpen.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QRegion>
 #include <QResizeEvent>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QIcon>
 #include <QMenu>
-#include <QUrl>
 
 #include <chrono>
 
@@ -684,7 +683,7 @@ void CListCtrl4Shell::ShowContextMenu(const QPoint& viewportPos, const QPoint& g
             m_openItems(paths);
         else
             for (const WString& path : paths)
-                QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(path)));
+                OpenWithDesktop(path);
     }
     // A command may have changed the items: their pictures are loaded again.
     DropPictures(rows);

@@ -26,6 +26,7 @@
 #include "kestrin/results/ResultStructure.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/ui/ExtentionIconManager.h"
+#include "platform/ui/DesktopOpen.h"
 #include "platform/ui/ProgressAdapters.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
@@ -35,7 +36,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDesktopServices>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -51,7 +51,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -122,7 +121,7 @@ void SetObjectId(QWidget* widget, int id)
 
 bool DefaultOpenWithDesktop(const WString& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(path)));
+    return OpenWithDesktop(path);
 }
 } // namespace
 
