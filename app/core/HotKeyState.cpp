@@ -9,6 +9,14 @@ HotKeyState::HotKeyState(Clock clock) : m_clock(std::move(clock)), m_nHotKeyCode
     m_nHotKeyReleaseTime = now;
 }
 
+void HotKeyState::Reset()
+{
+    m_nHotKeyCount = 0;
+    m_nWinKeyCount = 0;
+    m_nWinKeyReleaseTime = 0;
+    m_nHotKeyReleaseTime = 0;
+}
+
 HotKeyClass HotKeyState::Classify(uint32_t keyCode, bool windowsKey) const
 {
     if (windowsKey)

@@ -61,6 +61,10 @@ public:
     // Windows keys are told apart by the caller).
     HotKeyClass Classify(uint32_t keyCode, bool windowsKey) const;
 
+    // Forgets every key held or released: a new grab starts with nothing
+    // down and no release to pair with.
+    void Reset();
+
     uint32_t GetHotKeyCode() const { return m_nHotKeyCode; }
     void SetHotKeyCode(uint32_t code) { m_nHotKeyCode = code & 0xFFFF; }
 

@@ -103,9 +103,10 @@ std::vector<RestorePlan> PlanRestores(const std::vector<DocumentToLoad>& records
 {
     std::vector<RestorePlan> plans;
     cut = false;
-    for (const DocumentToLoad& record : records)
+    for (size_t i = 0; i < records.size(); ++i)
     {
-        RestorePlan plan = PlanRestore(record);
+        RestorePlan plan = PlanRestore(records[i]);
+        plan.record = i;
         if (plan.opener == RestoreOpener::Viewer && IsPipeOrSocket(plan.path))
             plan.opener = RestoreOpener::Skip;
         if (plan.opener == RestoreOpener::Skip)

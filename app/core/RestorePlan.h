@@ -52,6 +52,8 @@ struct RestorePlan
     std::vector<PanelRestore> panels;
     std::vector<RestoreAssertion> assertions;
     bool selected = false;
+    // The record's index in the list planned.
+    size_t record = 0;
 };
 
 // The source name the assertion lines are reported under.

@@ -162,6 +162,21 @@ TEST(HotKeyStateTest, OtherCodesAndAGoneTargetPassEverythingOn)
     EXPECT_FALSE(state.HotKeyHookProc(0, M::KeyDown, K::HotKey, true).toggle);
 }
 
+TEST(HotKeyStateTest, AResetForgetsTheStartTime)
+{
+    uint32_t now = 1000;
+    HotKeyState fresh([&now] { return now; });
+    HotKeyState reset([&now] { return now; });
+    fresh.SetHotKeyCode(kKeyF);
+    reset.SetHotKeyCode(kKeyF);
+    reset.Reset();
+    now += 50;
+    // Right after the start a win press pairs with the start time.
+    EXPECT_TRUE(fresh.HotKeyHookProc(0, M::KeyDown, K::WindowsKey, true).toggle);
+    EXPECT_FALSE(reset.HotKeyHookProc(0, M::KeyDown, K::WindowsKey, true).toggle);
+    EXPECT_TRUE(reset.HotKeyHookProc(0, M::KeyDown, K::HotKey, true).toggle);
+}
+
 TEST(HotKeyStateTest, ShortcutSettingPicksTheKey)
 {
     const auto keyCodeOf = [](char16_t c) -> uint32_t

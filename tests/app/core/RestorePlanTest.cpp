@@ -124,6 +124,7 @@ TEST(RestoreDocumentsTest, ManyRecordsAndPipesAsViewers)
     EXPECT_FALSE(cut);
     ASSERT_EQ(plans.size(), 1u);
     EXPECT_EQ(plans[0].opener, RestoreOpener::FilesManager);
+    EXPECT_EQ(plans[0].record, 1u);
 
     records.assign(10000, TwoPanels({}, 0));
     plans = PlanRestores(records, cut);
