@@ -10,6 +10,9 @@
 #include "app/shell/AppMessageFilter.h"
 #include "app/shell/OpenWindows.h"
 #include "app/shell/StandInMainFrame.h"
+#include "app/core/UsageReport.h"
+#include "app/ui/FirstIdleReport.h"
+#include "app/ui/GlobalHotKey.h"
 #include "app/ui/AppMessageBox.h"
 #include "app/ui/JobUiAdapters.h"
 #include "app/ui/VarkelDocManager.h"
@@ -44,6 +47,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <openssl/ssl.h>
 
@@ -338,6 +342,8 @@ bool CVarkelApp::InitInstance()
         m_pMessageFilter = std::make_unique<CAppMessageFilter>();
         qapp->installEventFilter(m_pMessageFilter.get());
     }
+    // The hot key toggles the main window from any program.
+    CGlobalHotKey::GetInstance().SetTarget(frame->GetSafeHwnd());
     if (m_bHiddenStart)
     {
         if (mainFrame)
@@ -345,10 +351,14 @@ bool CVarkelApp::InitInstance()
         frame->ShowWindow(SW_MINIMIZE);
         frame->ShowWindow(SW_HIDE);
     }
+    SetHotKeyFromSettings(frame->GetSafeHwnd());
     LogStartTime(u"Start Time 7: ");
 
     GetSystemVersionInfo().LogDescription();
     LogStartTime(u"Start Time 8: ");
+    // The usage report goes once the event loop runs, with the screen the
+    // window is on; its request never holds the loop.
+    QTimer::singleShot(0, [] { SendFirstIdleUsageReport(); });
     return true;
 }
 
@@ -403,6 +413,9 @@ int CVarkelApp::ExitInstance()
     // A listing still running when the window closed ends here, before the
     // objects it reads are destroyed with the process.
     CThreadsManager::GetInstance().StopAllJobs();
+    // A usage report still under way is aborted; the hot key is let go.
+    StopUsageReports();
+    CGlobalHotKey::GetInstance().Release();
     // The run's private temporary folder goes with it (the jobs that wrote
     // there have ended).
     RemovePrivateTempFolder();

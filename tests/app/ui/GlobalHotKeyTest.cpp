@@ -1,0 +1,34 @@
+#include "app/ui/GlobalHotKey.h"
+
+#include "base/LogManager.h"
+#include "platform/Utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class LogCollector final : public ILogPublisher
+{
+public:
+    LogCollector() { LogManager::GetInstance().AddPublisher(u"hot-key-test", this); }
+    ~LogCollector() { LogManager::GetInstance().RemovePublisher(u"hot-key-test"); }
+    void Publish(const WString& line, int) override { lines.push_back(WideToUtf8(line)); }
+    std::vector<std::string> lines;
+};
+
+// Without an X11 display there is nothing to grab: off, and the log says why.
+TEST(HotKeyStateOffscreen, NoDisplayLeavesTheHotKeyOffWithOneLogLine)
+{
+    LogCollector log;
+    EXPECT_FALSE(CGlobalHotKey::GetInstance().SetShortcut(u"Win + F"));
+    EXPECT_FALSE(CGlobalHotKey::GetInstance().IsOn());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "Hot key Win + F is off: no X11 display");
+    CGlobalHotKey::GetInstance().Release();
+}
+
+} // namespace
