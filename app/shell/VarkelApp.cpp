@@ -13,6 +13,8 @@
 #include "app/core/UsageReport.h"
 #include "app/ui/FirstIdleReport.h"
 #include "app/ui/GlobalHotKey.h"
+#include "app/ui/UacCheck.h"
+#include "app/ui/WindowList.h"
 #include "app/ui/AppMessageBox.h"
 #include "app/ui/JobUiAdapters.h"
 #include "app/ui/VarkelDocManager.h"
@@ -37,6 +39,7 @@
 #include "platform/Utf8.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/MDIWnd.h"
 #include "sources/ftp/FtpOperations.h"
 #include "sources/network/NetResorces.h"
 #include "viewers/textview/ui/TextView.h"
@@ -75,6 +78,8 @@ BEGIN_MESSAGE_MAP(CVarkelApp, CWinApp)
     ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, &CVarkelApp::OnUpdateEditCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_SELECT_ALL, ID_EDIT_REDO, &CVarkelApp::OnUpdateEditCommand)
     ON_COMMAND(ID_RESTORE_DOCUMENTS, &CVarkelApp::OnRestoreDocuments)
+    ON_COMMAND(ID_WINDOW_LIST, &CVarkelApp::OnWindowList)
+    ON_COMMAND(ID_UAC_CHECK, &CVarkelApp::OnUacCheck)
 END_MESSAGE_MAP()
 
 namespace
@@ -445,6 +450,23 @@ void CVarkelApp::OnAppAbout()
         about->DoModal();
         delete about;
     }
+}
+
+// The two dialogs are opened here until the main window takes the commands
+// itself.
+void CVarkelApp::OnWindowList()
+{
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(static_cast<CWnd*>(m_pMainWnd));
+    if (!frame)
+        return;
+    CWindowList dlg(frame);
+    dlg.DoModal();
+}
+
+void CVarkelApp::OnUacCheck()
+{
+    CUacCheck dlg;
+    dlg.DoModal();
 }
 
 void CVarkelApp::OnFoldersTree()
