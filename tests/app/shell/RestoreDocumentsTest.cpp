@@ -1,0 +1,115 @@
+// The windows of one run come back at the next: the real application, in a
+// process of its own per start (the probe), over one private settings file.
+
+#include "tests/harness/QtTestHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <unistd.h>
+
+namespace
+{
+using Report = std::map<QString, QString>;
+
+class RestoreDocuments : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        for (const char* sub : {"program", "home", "config", "cache", "a", "b", "c"})
+            ASSERT_TRUE(QDir(m_root.path()).mkpath(sub));
+        m_probe = Path("program/varkel_app_probe");
+        if (::link(VARKEL_APP_PROBE, m_probe.toLocal8Bit().constData()) != 0)
+        {
+            ASSERT_TRUE(QFile::copy(VARKEL_APP_PROBE, m_probe));
+        }
+        // 1,000 lines of 10 bytes: line 500 starts at 4,990.
+        QByteArray text;
+        for (int i = 1; i <= 1000; ++i)
+            text += QString("line %1\n").arg(i, 4, 10, QChar('0')).toUtf8();
+        for (const char* name : {"a/view.txt", "a/edit.txt"})
+        {
+            QFile file(Path(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+    }
+
+    QString Path(const QString& relative) const { return m_root.path() + "/" + relative; }
+
+    Report Start(const QString& scenario, const QStringList& args = {},
+                 const QStringList& extraEnv = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", Path("home"));
+        env.insert("XDG_CONFIG_HOME", Path("config"));
+        env.insert("XDG_CACHE_HOME", Path("cache"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("PROBE_OUT", Path("report.txt"));
+        for (const QString& pair : extraEnv)
+            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        QFile::remove(Path("report.txt"));
+        QProcess probe;
+        probe.setProcessEnvironment(env);
+        probe.setWorkingDirectory(Path("home"));
+        probe.start(m_probe, QStringList{scenario} + args);
+        EXPECT_TRUE(probe.waitForFinished(120000)) << "the probe did not end";
+        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+        Report report;
+        QFile file(Path("report.txt"));
+        if (file.open(QIODevice::ReadOnly))
+            for (const QString& line : QString::fromUtf8(file.readAll()).split('\n'))
+                if (line.contains('='))
+                    report[line.section('=', 0, 0)] = line.section('=', 1);
+        return report;
+    }
+
+    Report Record()
+    {
+        return Start("record", {},
+                     {"PROBE_DIRS=" + Path("a") + ";" + Path("b") + ";" + Path("c"),
+                      "PROBE_VIEW=" + Path("a/view.txt"), "PROBE_CARET=4990",
+                      "PROBE_EDIT=" + Path("a/edit.txt")});
+    }
+
+    QTemporaryDir m_root;
+    QString m_probe;
+};
+
+TEST_F(RestoreDocuments, TheWindowsComeBackInOrderWithTheViewerAtItsPlaceAndSelected)
+{
+    const Report first = Record();
+    // Neither kind of window recorded yet: one results window over "/".
+    EXPECT_EQ(first.at("firstWindows"), "pair:/");
+    EXPECT_EQ(first.at("listed"), "1");
+    EXPECT_EQ(first.at("active"), "2") << first.at("windows").toStdString();
+
+    const Report second = Start("restored", {}, {"PROBE_WINDOWS=4"});
+    const QString expected = "pair:/|pair:" + Path("a") + "|viewer:" + Path("a/view.txt") +
+                             "|viewer:" + Path("a/edit.txt");
+    EXPECT_EQ(second.at("windows").toStdString(), expected.toStdString());
+    EXPECT_EQ(second.at("tabs1"), "3");
+    EXPECT_EQ(second.at("caret2"), "4990");
+    EXPECT_EQ(second.at("active"), "2");
+}
+
+TEST_F(RestoreDocuments, AFileOpenedFromTheCommandLineFirstKeepsTheRightWindowSelected)
+{
+    Record();
+    // A file named on the command line opens a window first; the viewer
+    // recorded as selected is still the one selected.
+    const Report second = Start("restored", {Path("a/view.txt")}, {"PROBE_WINDOWS=5"});
+    const QStringList windows = second.at("windows").split('|');
+    ASSERT_GE(windows.size(), 4);
+    const int active = second.at("active").toInt();
+    ASSERT_LT(active, windows.size());
+    EXPECT_EQ(windows[active], "viewer:" + Path("a/view.txt")) << second.at("windows").toStdString();
+}
+
+} // namespace
