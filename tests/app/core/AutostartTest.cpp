@@ -1,7 +1,7 @@
 #include "app/core/AutostartShortcut.h"
 
-#include "base/LogManager.h"
 #include "platform/Utf8.h"
+#include "tests/support/LogCollector.h"
 #include "tests/support/Command.h"
 #include "tests/support/FileCallsAsNobody.h"
 #include "tests/support/ScopedEnv.h"
@@ -23,15 +23,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-class LogCollector final : public ILogPublisher
-{
-public:
-    LogCollector() { LogManager::GetInstance().AddPublisher(u"autostart-test", this); }
-    ~LogCollector() { LogManager::GetInstance().RemovePublisher(u"autostart-test"); }
-    void Publish(const WString& line, int) override { lines.push_back(WideToUtf8(line)); }
-    std::vector<std::string> lines;
-};
 
 std::string ReadAll(const std::string& path)
 {

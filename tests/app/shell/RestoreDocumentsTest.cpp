@@ -1,6 +1,7 @@
 // The windows of one run come back at the next: the real application, in a
 // process of its own per start (the probe), over one private settings file.
 
+#include "tests/app/shell/ProbeStarts.h"
 #include "tests/harness/QtTestHarness.h"
 
 #include <QDir>
@@ -14,21 +15,16 @@
 
 namespace
 {
-using Report = std::map<QString, QString>;
+using Report = ProbeReport;
 
-class RestoreDocuments : public ::testing::Test
+class RestoreDocuments : public ProbeStartTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        for (const char* sub : {"program", "home", "config", "cache", "a", "b", "c"})
+        ProbeStartTest::SetUp();
+        for (const char* sub : {"a", "b", "c"})
             ASSERT_TRUE(QDir(m_root.path()).mkpath(sub));
-        m_probe = Path("program/varkel_app_probe");
-        if (::link(VARKEL_APP_PROBE, m_probe.toLocal8Bit().constData()) != 0)
-        {
-            ASSERT_TRUE(QFile::copy(VARKEL_APP_PROBE, m_probe));
-        }
         // 1,000 lines of 10 bytes: line 500 starts at 4,990.
         QByteArray text;
         for (int i = 1; i <= 1000; ++i)
@@ -41,35 +37,6 @@ protected:
         }
     }
 
-    QString Path(const QString& relative) const { return m_root.path() + "/" + relative; }
-
-    Report Start(const QString& scenario, const QStringList& args = {},
-                 const QStringList& extraEnv = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", Path("home"));
-        env.insert("XDG_CONFIG_HOME", Path("config"));
-        env.insert("XDG_CACHE_HOME", Path("cache"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("PROBE_OUT", Path("report.txt"));
-        for (const QString& pair : extraEnv)
-            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-        QFile::remove(Path("report.txt"));
-        QProcess probe;
-        probe.setProcessEnvironment(env);
-        probe.setWorkingDirectory(Path("home"));
-        probe.start(m_probe, QStringList{scenario} + args);
-        EXPECT_TRUE(probe.waitForFinished(120000)) << "the probe did not end";
-        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
-        Report report;
-        QFile file(Path("report.txt"));
-        if (file.open(QIODevice::ReadOnly))
-            for (const QString& line : QString::fromUtf8(file.readAll()).split('\n'))
-                if (line.contains('='))
-                    report[line.section('=', 0, 0)] = line.section('=', 1);
-        return report;
-    }
-
     Report Record()
     {
         return Start("record", {},
@@ -77,9 +44,6 @@ protected:
                       "PROBE_VIEW=" + Path("a/view.txt"), "PROBE_CARET=4990",
                       "PROBE_EDIT=" + Path("a/edit.txt")});
     }
-
-    QTemporaryDir m_root;
-    QString m_probe;
 };
 
 TEST_F(RestoreDocuments, TheWindowsComeBackInOrderWithTheViewerAtItsPlaceAndSelected)

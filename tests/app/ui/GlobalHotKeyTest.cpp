@@ -1,7 +1,6 @@
 #include "app/ui/GlobalHotKey.h"
 
-#include "base/LogManager.h"
-#include "platform/Utf8.h"
+#include "tests/support/LogCollector.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +9,6 @@
 
 namespace
 {
-
-class LogCollector final : public ILogPublisher
-{
-public:
-    LogCollector() { LogManager::GetInstance().AddPublisher(u"hot-key-test", this); }
-    ~LogCollector() { LogManager::GetInstance().RemovePublisher(u"hot-key-test"); }
-    void Publish(const WString& line, int) override { lines.push_back(WideToUtf8(line)); }
-    std::vector<std::string> lines;
-};
 
 // Without an X11 display there is nothing to grab: off, and the log says why.
 TEST(HotKeyStateOffscreen, NoDisplayLeavesTheHotKeyOffWithOneLogLine)

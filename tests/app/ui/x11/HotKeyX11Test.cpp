@@ -1,8 +1,8 @@
 #include "app/core/ProgramOptions.h"
 #include "app/ui/GlobalHotKey.h"
-#include "base/LogManager.h"
 #include "platform/Utf8.h"
 #include "platform/ui/FrameWnd.h"
+#include "tests/support/LogCollector.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -16,15 +16,6 @@
 
 namespace
 {
-
-class LogCollector final : public ILogPublisher
-{
-public:
-    LogCollector() { LogManager::GetInstance().AddPublisher(u"hot-key-test", this); }
-    ~LogCollector() { LogManager::GetInstance().RemovePublisher(u"hot-key-test"); }
-    void Publish(const WString& line, int) override { lines.push_back(WideToUtf8(line)); }
-    std::vector<std::string> lines;
-};
 
 // A keyboard of its own on the display: what a user's fingers do.
 class Keyboard
