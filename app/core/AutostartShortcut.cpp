@@ -26,9 +26,15 @@ std::string EscapeString(const std::string& text)
     {
         switch (c)
         {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
@@ -92,9 +98,10 @@ int CreateAutostartShortcutFor(const std::string& configFolder, const std::strin
     const std::string entry = ComposeAutostartEntry(programPath);
     if (entry.empty())
     {
-        LogLine(Utf8ToWide("Autostart: the program path cannot be written into a desktop entry: \"" +
-                           programPath + "\""),
-                LOG_ERROR);
+        LogLine(
+            Utf8ToWide("Autostart: the program path cannot be written into a desktop entry: \"" +
+                       programPath + "\""),
+            LOG_ERROR);
         return 1;
     }
     if (!MakeFolder(configFolder, 0700) && errno != EEXIST)

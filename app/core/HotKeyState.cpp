@@ -124,8 +124,8 @@ char16_t HotKeyCharFromShortcut(const WString& shortcut)
 uint32_t SetHotKeyFromShortcut(HotKeyState& state, const WString& shortcut,
                                const std::function<uint32_t(char16_t)>& keyCodeOf)
 {
-    const uint32_t code = keyCodeOf ? keyCodeOf(HotKeyCharFromShortcut(shortcut))
-                                    : HotKeyState::NoKeyCode;
+    const uint32_t code =
+        keyCodeOf ? keyCodeOf(HotKeyCharFromShortcut(shortcut)) : HotKeyState::NoKeyCode;
     state.SetHotKeyCode(code);
     return state.GetHotKeyCode();
 }

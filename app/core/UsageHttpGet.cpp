@@ -39,8 +39,7 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         m_abort = false;
         ++m_running;
-        m_threads.emplace_back([this, api, address = std::move(address)]
-                               { Run(*api, address); });
+        m_threads.emplace_back([this, api, address = std::move(address)] { Run(*api, address); });
         return true;
     }
 

@@ -103,9 +103,11 @@ WString CApplicationUserAgent::GetUserAgent()
     return WString();
 }
 
-AbstractApplicationEnvironment::AbstractApplicationEnvironment(
-    WString accountId, WString hostName, IApplicationPreferences& preferences,
-    uint32_t screenWidth, uint32_t screenHeight, uint32_t colorDepth)
+AbstractApplicationEnvironment::AbstractApplicationEnvironment(WString accountId, WString hostName,
+                                                               IApplicationPreferences& preferences,
+                                                               uint32_t screenWidth,
+                                                               uint32_t screenHeight,
+                                                               uint32_t colorDepth)
     : AbstractGoogleAnalyticsParameters(std::move(accountId), std::move(hostName)),
       m_preferences(preferences), m_userAgent(std::make_unique<CApplicationUserAgent>())
 {
@@ -259,8 +261,8 @@ UsageReport::UsageReport(IApplicationPreferences& preferences)
       m_parameters(*CUsageActivator::GetInstance().GetVarkelEnvironment()),
       m_preferences(preferences)
 {
-    m_root = std::make_unique<SuffixFocusPoint>(u"Varkel",
-                                                m_varkelEnvironment.GetApplicationVersion());
+    m_root =
+        std::make_unique<SuffixFocusPoint>(u"Varkel", m_varkelEnvironment.GetApplicationVersion());
     m_root->SetChild(new FocusPoint(u"usageanalytics"))
         ->SetChild(new FocusPoint(u"startup"))
         ->SetChild(new FocusPoint(u"1.5.0.160310"));

@@ -32,12 +32,18 @@ WString IntegrityLevelText(uint32_t rid)
 {
     switch (rid)
     {
-    case 0: return u"Untrusted";
-    case 0x1000: return u"Low";
-    case 0x2000: return u"Medium";
-    case 0x3000: return u"High";
-    case 0x4000: return u"System";
-    default: return u"Unknown";
+    case 0:
+        return u"Untrusted";
+    case 0x1000:
+        return u"Low";
+    case 0x2000:
+        return u"Medium";
+    case 0x3000:
+        return u"High";
+    case 0x4000:
+        return u"System";
+    default:
+        return u"Unknown";
     }
 }
 
@@ -47,8 +53,8 @@ CUacCheck::CUacCheck(QWidget* pParent) : CDialog(pParent), m_answers(&AskTheSyst
     setWindowTitle(QStringLiteral("UAC Check"));
     setWindowIcon(QApplication::windowIcon());
     auto* grid = new QGridLayout(this);
-    const char* const labels[] = {"IsUserInAdminGroup:", "IsRunAsAdmin:", "IsProcessElevated:",
-                                  "Integrity Level:"};
+    const char* const labels[] = {
+        "IsUserInAdminGroup:", "IsRunAsAdmin:", "IsProcessElevated:", "Integrity Level:"};
     for (int i = 0; i < 4; ++i)
     {
         grid->addWidget(new QLabel(QString::fromLatin1(labels[i]), this), i, 0);

@@ -54,10 +54,10 @@ int RunUsage(const std::vector<std::string>& args)
         if (!endpoint.empty())
         {
             WaitForUsageReports(15000);
-            std::fprintf(stderr, "send: %.3f ms\n",
-                         std::chrono::duration<double, std::milli>(
-                             std::chrono::steady_clock::now() - start)
-                             .count());
+            std::fprintf(
+                stderr, "send: %.3f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
         }
     }
     std::printf("%s\n", WideToUtf8(address).c_str());

@@ -74,9 +74,8 @@ bool X11KeyGrab::Grab(char16_t character, std::string& reason)
     // Letters are grabbed by their key, whatever the case in the setting.
     if (character >= u'a' && character <= u'z')
         character = char16_t(character - u'a' + u'A');
-    const KeySym lower = character >= u'A' && character <= u'Z'
-                             ? KeySym(character - u'A' + u'a')
-                             : KeySym(character);
+    const KeySym lower = character >= u'A' && character <= u'Z' ? KeySym(character - u'A' + u'a')
+                                                                : KeySym(character);
     uint32_t keyCode = KeyCodeOf(char16_t(lower));
     if (keyCode == 0)
         keyCode = KeyCodeOf(character);

@@ -1,9 +1,9 @@
 #include "app/core/AutostartShortcut.h"
 
 #include "platform/Utf8.h"
-#include "tests/support/LogCollector.h"
 #include "tests/support/Command.h"
 #include "tests/support/FileCallsAsNobody.h"
+#include "tests/support/LogCollector.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
@@ -63,8 +63,7 @@ TEST(AutostartTest, OnOffAndOffAgain)
 TEST(AutostartTest, AwkwardProgramPathsValidateAndLaunchBack)
 {
     const char* const folders[] = {
-        "with space", "quote\"d", "dollar$HOME", "back\\slash", "tick`s",
-        "ü and \\$\"`",
+        "with space", "quote\"d", "dollar$HOME", "back\\slash", "tick`s", "ü and \\$\"`",
     };
     for (const char* name : folders)
     {

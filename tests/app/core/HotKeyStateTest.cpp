@@ -104,7 +104,8 @@ TEST(HotKeyStateTest, TimedKeySequences)
           {30, M::KeyDown, K::Other, '0'},
           {30, M::KeyUp, K::Other, '0'},
           {30, M::KeyDown, K::HotKey, 'T'}}},
-        {"each release zeroes the other's time: a second tap after a sequential toggle is delivered",
+        {"each release zeroes the other's time: a second tap after a sequential toggle is "
+         "delivered",
          {{1000, M::KeyDown, K::WindowsKey, '0'},
           {30, M::KeyUp, K::WindowsKey, '0'},
           {50, M::KeyDown, K::HotKey, 'T'},

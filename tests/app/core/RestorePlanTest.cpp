@@ -39,10 +39,18 @@ std::string Describe(const RestorePlan& plan)
     std::string s;
     switch (plan.opener)
     {
-    case RestoreOpener::Skip: s = "skip"; break;
-    case RestoreOpener::Viewer: s = "viewer"; break;
-    case RestoreOpener::FilesManager: s = "files"; break;
-    case RestoreOpener::ResultsWindow: s = "results"; break;
+    case RestoreOpener::Skip:
+        s = "skip";
+        break;
+    case RestoreOpener::Viewer:
+        s = "viewer";
+        break;
+    case RestoreOpener::FilesManager:
+        s = "files";
+        break;
+    case RestoreOpener::ResultsWindow:
+        s = "results";
+        break;
     }
     for (const PanelRestore& p : plan.panels)
         s += " [" + std::to_string(p.firstTab) + "," + std::to_string(p.endTab) + ")@" +

@@ -179,7 +179,8 @@ TEST_F(UsageReportTest, TwoRunsInOrderWithTheirStampsAndCount)
     const std::string cookie1 = Value(Parameters(requests[0]), "utmcc");
     const std::string f = Stored(values, u"USAGEANALYTICS_FIRST_VISIT");
     EXPECT_EQ(cookie1.rfind("__utma=999." + id + "." + f + "." + f + "." + f + ".1;+__utmz=999." +
-                                f + ".1.1.utmcsr=(direct)|utmccn=(direct)|utmcmd=(none)|"
+                                f +
+                                ".1.1.utmcsr=(direct)|utmccn=(direct)|utmcmd=(none)|"
                                 "utmctr=Varkel.exe-|__utmv=",
                             0),
               0u)
@@ -301,8 +302,8 @@ TEST(UsageReportPartsTest, CookiePairsPreferencesAndLanguage)
         int32_t expect;
     };
     const IntCase ints[] = {
-        {nullptr, 7}, {u"12", 12}, {u" -3", -3}, {u"4294967295", -1}, {u"12abc", 12},
-        {u"abc", -1}, {u"", -1},   {u"+8", 8},
+        {nullptr, 7},   {u"12", 12},  {u" -3", -3}, {u"4294967295", -1},
+        {u"12abc", 12}, {u"abc", -1}, {u"", -1},    {u"+8", 8},
     };
     for (const IntCase& c : ints)
     {

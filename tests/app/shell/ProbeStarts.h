@@ -36,7 +36,7 @@ protected:
     QString SettingsFile() const { return Path("program/Varkel.ini"); }
 
     ProbeReport Start(const QString& scenario, const QStringList& args = {},
-                       const QStringList& extraEnv = {})
+                      const QStringList& extraEnv = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", Path("home"));

@@ -73,7 +73,8 @@ TEST_F(RestoreDocuments, AFileOpenedFromTheCommandLineFirstKeepsTheRightWindowSe
     ASSERT_GE(windows.size(), 4);
     const int active = second.at("active").toInt();
     ASSERT_LT(active, windows.size());
-    EXPECT_EQ(windows[active], "viewer:" + Path("a/view.txt")) << second.at("windows").toStdString();
+    EXPECT_EQ(windows[active], "viewer:" + Path("a/view.txt"))
+        << second.at("windows").toStdString();
 }
 
 } // namespace

@@ -60,9 +60,9 @@ protected:
         m_pMain->resize(900, 600);
         m_pMain->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pMain));
-        m_pTemplate = new CMultiDocTemplate(200, RUNTIME_CLASS(CListedDoc),
-                                            RUNTIME_CLASS(CMDIChildWnd),
-                                            RUNTIME_CLASS(CListedView));
+        m_pTemplate =
+            new CMultiDocTemplate(200, RUNTIME_CLASS(CListedDoc), RUNTIME_CLASS(CMDIChildWnd),
+                                  RUNTIME_CLASS(CListedView));
         m_pTemplate->m_strDocStrings = u"\nListed\n";
         m_app.AddDocTemplate(m_pTemplate);
         // Two alike, one without a caption but with a document.
@@ -114,10 +114,10 @@ protected:
     QString Enabled(CWindowList& dlg)
     {
         QString s;
-        for (int id : std::initializer_list<int>{CWindowList::IDC_ACTIVATE, int(IDOK), CWindowList::IDC_SAVE,
-                       CWindowList::IDC_CLOSE, CWindowList::IDC_CASCADE,
-                       CWindowList::IDC_TILE_HORZ, CWindowList::IDC_TILE_VERT,
-                       CWindowList::IDC_MINIMIZE})
+        for (int id : std::initializer_list<int>{
+                 CWindowList::IDC_ACTIVATE, int(IDOK), CWindowList::IDC_SAVE,
+                 CWindowList::IDC_CLOSE, CWindowList::IDC_CASCADE, CWindowList::IDC_TILE_HORZ,
+                 CWindowList::IDC_TILE_VERT, CWindowList::IDC_MINIMIZE})
             s += dlg.GetButton(id)->isEnabled() ? '1' : '0';
         return s;
     }
@@ -156,12 +156,12 @@ TEST_F(WindowListTest, ListsTitlesSortedWithTheActiveWindowSelected)
     const QImage image = dlg.grab().toImage();
     SaveTestImage(image, QStringLiteral("window-list"));
     QListWidget* list = dlg.GetList();
-    const QRect first = list->visualItemRect(list->item(0)).translated(list->viewport()->pos() +
-                                                                        list->pos());
+    const QRect first =
+        list->visualItemRect(list->item(0)).translated(list->viewport()->pos() + list->pos());
     const int iconWidth = list->iconSize().width() > 0 ? list->iconSize().width() : 16;
-    EXPECT_GE(ColoursIn(image, QRect(first.left(), first.top(), iconWidth + 2, first.height()))
-                  .size(),
-              2u)
+    EXPECT_GE(
+        ColoursIn(image, QRect(first.left(), first.top(), iconWidth + 2, first.height())).size(),
+        2u)
         << "the icon is drawn";
     EXPECT_GE(ColoursIn(image, first.adjusted(iconWidth + 4, 0, 0, 0)).size(), 2u)
         << "the title is drawn";

@@ -37,7 +37,8 @@ public:
     // Another program's grab of Super + the key, made before ours.
     void GrabSuper(KeySym symbol)
     {
-        for (unsigned locks : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
+        for (unsigned locks :
+             {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
             XGrabKey(m_display, XKeysymToKeycode(m_display, symbol), Mod4Mask | locks,
                      DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync);
         XSync(m_display, False);
