@@ -1,6 +1,7 @@
 // The windows of one run come back at the next: the real application, in a
 // process of its own per start (the probe), over one private settings file.
 
+#include "app/core/ProgramOptions.h"
 #include "tests/app/shell/ProbeStarts.h"
 #include "tests/harness/QtTestHarness.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -75,6 +77,46 @@ TEST_F(RestoreDocuments, AFileOpenedFromTheCommandLineFirstKeepsTheRightWindowSe
     ASSERT_LT(active, windows.size());
     EXPECT_EQ(windows[active], "viewer:" + Path("a/view.txt"))
         << second.at("windows").toStdString();
+}
+
+TEST_F(RestoreDocuments, HandEditedRecordsAreReportedAndNeverCrashTheStart)
+{
+    ASSERT_EQ(::mkfifo(Path("a/pipe").toLocal8Bit().constData(), 0600), 0);
+    {
+        CProgramOptions options;
+        DocumentToLoad broken;
+        broken.m_vecFolders = {Path("gone").toStdU16String(), Path("b").toStdU16String()};
+        broken.m_vecViewMode = {u"Report", u"Report"};
+        broken.m_vecMapColumns.resize(2);
+        broken.m_vecMapColId2StrId.resize(2);
+        broken.m_vecInfoWndHeight = {100, 100};
+        broken.m_vecInfoWndVisibility.resize(2);
+        broken.m_vecThumbSize = {96, 96};
+        broken.m_vecTabName = {u"x", u"y"};
+        broken.m_vecTabPath = {Path("gone").toStdU16String(), Path("b").toStdU16String()};
+        broken.m_vecTabPermanentName = {false, true};
+        broken.m_nTabsNextPart = 4294967295u;
+        DocumentToLoad pipe;
+        pipe.m_vecFolders = {Path("a/pipe").toStdU16String()};
+        pipe.m_vecViewMode = {u"TextViewer"};
+        pipe.m_bSelected = true;
+        // A lone surrogate: text no file name can hold.
+        DocumentToLoad odd;
+        odd.m_vecFolders = {Path("a/").toStdU16String() + u"\xd800x.txt"};
+        odd.m_vecViewMode = {u"TextViewer"};
+        options.m_vecDocuments2Load = {broken, pipe, odd};
+        ASSERT_TRUE(options.SaveIniFile(SettingsFile().toStdU16String()));
+    }
+    const Report report = Start("restored", {}, {"PROBE_WINDOWS=1"});
+    EXPECT_EQ(report.at("init"), "1");
+    EXPECT_EQ(report.at("ended"), "1");
+    // The two-panel window opens over what is there; the pipe never opens.
+    EXPECT_NE(report.at("windows").indexOf("pair:"), -1) << report.at("windows").toStdString();
+    EXPECT_EQ(report.at("windows").indexOf("pipe"), -1) << report.at("windows").toStdString();
+    const QStringList log = LogLines();
+    for (const char* line :
+         {"assert ( Varkel, 1116 ): n <= nS", "assert ( Varkel, 1143 ): n <= nS"})
+        EXPECT_GE(log.indexOf(QString::fromLatin1(line)), 0) << line;
 }
 
 } // namespace
