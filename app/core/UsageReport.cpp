@@ -172,7 +172,10 @@ WString FocusPoint::GetContentTitle()
 {
     WString title = m_strName;
     if (m_child)
-        title += u"-" + m_child->GetContentTitle();
+    {
+        title += u'-';
+        title += m_child->GetContentTitle();
+    }
     return title;
 }
 
