@@ -3,6 +3,10 @@
 #include "app/core/AppStringTable.h"
 #include "base/LogManager.h"
 #include "base/Strings.h"
+#include "platform/Utf8.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -342,4 +346,14 @@ InterfaceLanguageChoice ChooseInterfaceLanguage(const WString& language, bool re
 uint32_t MakeLangId(uint32_t language, uint32_t subLanguage)
 {
     return (subLanguage << 10) | language;
+}
+
+bool IsTranslationFile(const WString& path)
+{
+    if (path.empty())
+        return false;
+    const std::string name = WideToUtf8(path);
+    struct stat st{};
+    return name.find('\0') == std::string::npos && ::stat(name.c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode) && ::access(name.c_str(), R_OK) == 0;
 }

@@ -87,5 +87,8 @@ struct InterfaceLanguageChoice
 // other value falls back to English.
 InterfaceLanguageChoice ChooseInterfaceLanguage(const WString& language, bool reload,
                                                 bool isFile);
+// Whether the path is a translation file that can be loaded: a readable
+// regular file (only stat()ed; a FIFO or a device is never opened).
+bool IsTranslationFile(const WString& path);
 // The LANGID of a loaded translation: sub-language << 10 | language.
 uint32_t MakeLangId(uint32_t language, uint32_t subLanguage);
