@@ -48,16 +48,25 @@ QString ToQ(const WString& text)
     return QString::fromStdU16String(text);
 }
 
-// The bar's controls in order (actions of buttons, separators and widgets).
+// The bar's controls in order: its buttons and widgets; a separator only
+// starts a group.
 QList<QAction*> Controls(QToolBar* pBar)
 {
-    return pBar ? pBar->actions() : QList<QAction*>();
+    QList<QAction*> controls;
+    for (QAction* action : pBar ? pBar->actions() : QList<QAction*>())
+        if (!action->isSeparator())
+            controls.push_back(action);
+    return controls;
 }
 
-void ShowIconAndCaption(QToolBar* pBar, QAction* pAction)
+// The button shows its caption beside the icon. An action's empty icon
+// text falls back to its menu text, so a key without a label shows only
+// its icon.
+void ShowIconAndCaption(QToolBar* pBar, QAction* pAction, bool bCaption = true)
 {
     if (auto* button = qobject_cast<QToolButton*>(pBar->widgetForAction(pAction)))
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setToolButtonStyle(bCaption ? Qt::ToolButtonTextBesideIcon
+                                            : Qt::ToolButtonIconOnly);
 }
 
 } // namespace
@@ -178,7 +187,7 @@ void CMainFrame::RefreshFunctionKeyBar(QToolBar* pBar, IViewFileManagerCommands*
         if (!plan[i])
             continue;
         QAction* action = controls[qsizetype(i)];
-        ShowIconAndCaption(pBar, action);
+        ShowIconAndCaption(pBar, action, !plan[i]->caption.empty());
         action->setIconText(ToQ(plan[i]->caption));
         action->setToolTip(ToQ(plan[i]->caption));
         action->setStatusTip(ToQ(plan[i]->description));
