@@ -6,6 +6,7 @@
 #include "app/core/AppStringTable.h"
 #include "app/ui/PaneViewInterfaces.h"
 #include "console/protocol/IViewFileManagerCommands.h"
+#include "jobs/core/ThreadsManager.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/commands/GeneratedBars.h"
 #include "platform/Ids.h"
@@ -27,6 +28,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <atomic>
 #include <sys/stat.h>
 
 namespace
@@ -37,6 +39,14 @@ std::vector<WString> g_drives;
 std::vector<UINT> g_commands;
 std::vector<bool> g_publishingAtRestore;
 bool g_publishing = true;
+
+std::atomic<bool> g_releaseJob{false};
+void WaitingWorker(ThreadInfo* info)
+{
+    while (!g_releaseJob)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ThreadInfo::NotifyFinished(info);
+}
 
 uint32_t Mask()
 {
@@ -338,8 +348,7 @@ TEST_F(MainFrameBarsTest, FunctionKeyBarFollowsModifiersStickyKeysAndTheView)
         EXPECT_EQ(Caption(4), QString::fromUtf8(step.f5)) << step.what;
     }
 
-    // The bar holds sixteen controls: 13 to 15 are emptied, the last is
-    // left as the bar made it.
+    // The bar holds sixteen controls: 13 to 15 are emptied.
     ASSERT_EQ(Controls().size(), 16);
     for (int i = 12; i < 15; ++i)
     {
@@ -691,4 +700,26 @@ TEST_F(MainFrameBarsTest, RestoreTimerSilencesTheOutputPaneMeanwhile)
     m_pFrame->OnTimer(2);
     EXPECT_EQ(g_publishingAtRestore, std::vector<bool>{false});
     EXPECT_TRUE(g_publishing);
+}
+
+TEST_F(MainFrameBarsTest, LanguageItemsWaitForTheRunningJob)
+{
+    ASSERT_NE(OpenFrame(), nullptr);
+    CProgramOptions::GetInstance().m_vecInterfaceTranslation = {u"/nowhere/a.lng"};
+    EXPECT_TRUE(Update(32826).m_bEnabled);
+    EXPECT_TRUE(Update(35000).m_bEnabled);
+    CThreadsManager& jobs = CThreadsManager::GetInstance();
+    g_releaseJob = false;
+    jobs.SetWorkerMain(threadIndexer, WaitingWorker);
+    const uint64_t id = jobs.StartIndexer();
+    ASSERT_NE(jobs.FindJob(id), nullptr);
+    for (UINT nID : {32826u, 32827u, 35000u})
+        EXPECT_FALSE(Update(nID).m_bEnabled) << nID;
+    g_releaseJob = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return jobs.FindJob(id) == nullptr; }, 5000));
+    jobs.SetWorkerMain(threadIndexer, nullptr);
+    EXPECT_TRUE(Update(32827).m_bEnabled);
+    // An entry past the list does nothing.
+    Command(35001);
+    EXPECT_EQ(CProgramOptions::GetInstance().m_strInterfaceLanguage, u"English *");
 }
