@@ -33,9 +33,12 @@ bool EqualsNoCase(WString a, WString b)
     return a == b;
 }
 
-WString Text(const InterfaceTitle& title)
+WString TitleOf(const std::vector<InterfaceTitle>& titles, UINT nId)
 {
-    return CAppStringTable::GetInstance().GetString(title.nStringId, title.key);
+    for (const InterfaceTitle& title : titles)
+        if (title.nBarOrPaneId == nId)
+            return CAppStringTable::GetInstance().GetString(title.nStringId, title.key);
+    return {};
 }
 } // namespace
 
@@ -246,18 +249,12 @@ const std::vector<InterfaceTitle>& GetPaneTitles()
 
 WString GetBarTitle(UINT nBarId)
 {
-    for (const InterfaceTitle& title : GetBarTitles())
-        if (title.nBarOrPaneId == nBarId)
-            return Text(title);
-    return {};
+    return TitleOf(GetBarTitles(), nBarId);
 }
 
 WString GetPaneTitle(UINT nPaneId)
 {
-    for (const InterfaceTitle& title : GetPaneTitles())
-        if (title.nBarOrPaneId == nPaneId)
-            return Text(title);
-    return {};
+    return TitleOf(GetPaneTitles(), nPaneId);
 }
 
 void TranslateMenu(MenuTree& menu, const WString& prefix)
