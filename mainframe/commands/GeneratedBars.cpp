@@ -91,11 +91,11 @@ std::optional<WString> FindProgram(const WString& program, const std::string& pa
         size_t end = pathList.find(':', start);
         if (end == std::string::npos)
             end = pathList.size();
-        std::string folder = pathList.substr(start, end - start);
         // An empty entry is the current folder, as the shell reads $PATH.
-        if (folder.empty())
-            folder = ".";
-        const std::string candidate = folder + "/" + name;
+        std::string candidate =
+            end > start ? pathList.substr(start, end - start) : std::string(1, '.');
+        candidate += '/';
+        candidate += name;
         if (IsExecutableFile(candidate))
             return Utf8ToWide(candidate);
         start = end + 1;

@@ -183,7 +183,7 @@ public:
     // open; by command the pane also slides out when it is auto-hidden.
     void TogglePane(UINT nPaneId, bool bByCommand = true);
 
-    // Parts of the window that come later; each does nothing until then.
+    // Parts of the window filled in piece by piece; an empty one does nothing yet.
     virtual bool ShowOptionsDialog(bool bFlag);
     virtual void RetranslateInterface();
     virtual void RebuildMenusAndSpecialBars();
