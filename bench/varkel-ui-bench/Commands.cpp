@@ -84,6 +84,14 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "repaint alone, and the 51-drive popup from opening to its first paint against a plain "
          "QMenu of the same items",
          RunFindStyles},
+        {"fkeys",
+         "[--rounds R]: the main window's poll timer idle and relabelling the twelve "
+         "function keys (no peer: absolute times)",
+         RunFKeys},
+        {"retranslate",
+         "[--rounds R]: the full and light translation passes with a file of every key, and a "
+         "language command until the window is repainted (no peer: absolute times)",
+         RunRetranslate},
     };
     return commands;
 }

@@ -92,6 +92,13 @@ ON_COMMAND(32955, &CMainFrame::OnFilesExplorer)
 ON_COMMAND(32954, &CMainFrame::OnNewFileManager)
 ON_COMMAND(33655, &CMainFrame::OnEmailConfigure)
 ON_COMMAND(33654, &CMainFrame::OnNewEmail)
+ON_COMMAND(32927, &CMainFrame::OnToggleTray)
+ON_COMMAND(32826, &CMainFrame::OnLanguageRussian)
+ON_COMMAND(32827, &CMainFrame::OnLanguageEnglish)
+ON_COMMAND_RANGE(35000, 35050, &CMainFrame::OnLanguageTranslation)
+ON_UPDATE_COMMAND_UI_RANGE(32826, 32827, &CMainFrame::OnUpdateLanguage)
+ON_UPDATE_COMMAND_UI_RANGE(35000, 35050, &CMainFrame::OnUpdateLanguage)
+ON_COMMAND(33631, &CMainFrame::OnAddExternalCommand)
 END_MESSAGE_MAP()
 
 namespace
@@ -103,7 +110,6 @@ constexpr WChar kDockingPaneSection[] = u"Settings\\NormalLayout\\DockingPane";
 constexpr size_t kMaxLayoutBytes = 256 * 1024;
 constexpr int kLayoutVersion = 1;
 constexpr UINT ID_NEW_WINDOW_TAB = 32955;
-constexpr UINT ID_RESTORE_DOCUMENTS_COMMAND = 33245;
 
 bool (*g_adminProbe)() = nullptr;
 
@@ -252,17 +258,6 @@ void CMainFrame::OnDestroy()
     CMDIFrameWnd::OnDestroy();
 }
 
-void CMainFrame::OnTimer(UINT_PTR nIDEvent)
-{
-    if (nIDEvent == kTimerRestoreDocuments)
-    {
-        // Fires once: the application reopens the last run's windows.
-        KillTimer(kTimerRestoreDocuments);
-        m_nTimerRestoreDocuments = 0;
-        SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_RESTORE_DOCUMENTS_COMMAND), 0), 0);
-    }
-}
-
 void CMainFrame::ActivateFrame(int nCmdShow)
 {
     if (m_bStartingUp)
@@ -321,13 +316,6 @@ void CMainFrame::OnUpdateOverwriteIndicator(CCmdUI* pCmdUI)
     // A text view with the focus answers before the frame.
     pCmdUI->Enable(false);
 }
-
-void CMainFrame::ApplyInterfaceLanguage(bool bReload)
-{
-    (void)bReload;
-}
-
-void CMainFrame::UpdateTrayIcon() {}
 
 bool CMainFrame::CreateStatusBar()
 {

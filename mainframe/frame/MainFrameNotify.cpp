@@ -705,7 +705,9 @@ void CMainFrame::OnUpdateStickyModifier(CCmdUI* pCmdUI)
 
 bool CMainFrame::IsTrayIconShown() const
 {
-    return g_trayProbe && g_trayProbe();
+    if (g_trayProbe)
+        return g_trayProbe();
+    return m_pTrayHost && m_pTrayHost->IsShown();
 }
 
 void CMainFrame::SetTrayIconProbe(bool (*probe)())

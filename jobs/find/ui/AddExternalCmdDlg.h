@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/core/ExternalCommand.h"
+#include "app/ui/PaneViewInterfaces.h"
 #include "platform/ui/Dialog.h"
 
 class QCheckBox;
@@ -18,13 +19,14 @@ class CDirSelectButton;
 // extension.
 WString ExternalProgramFilter();
 
-class CAddExternalCmdDlg : public CDialog
+class CAddExternalCmdDlg : public CDialog, public IExternalCommandDialog
 {
-    DECLARE_DYNAMIC(CAddExternalCmdDlg)
+    DECLARE_DYNCREATE(CAddExternalCmdDlg)
 public:
     explicit CAddExternalCmdDlg(QWidget* pParent = nullptr);
 
     ExternalCommand m_command;
+    ExternalCommand& GetEditedCommand() override { return m_command; }
 
     QLineEdit* GetEdit(int id) const;
     QCheckBox* GetCheck(int id) const;
