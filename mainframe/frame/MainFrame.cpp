@@ -16,6 +16,7 @@
 #include "mainframe/config/BookmarksManager.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/config/KestrinConfig.h"
+#include "mainframe/frame/CustomizeInterfaceDlg.h"
 #include "mainframe/frame/DockingPanes.h"
 #include "mainframe/ui/AcceleratorShortcuts.h"
 #include "mainframe/ui/KeyTranslation.h"
@@ -92,6 +93,24 @@ ON_COMMAND(32955, &CMainFrame::OnFilesExplorer)
 ON_COMMAND(32954, &CMainFrame::OnNewFileManager)
 ON_COMMAND(33655, &CMainFrame::OnEmailConfigure)
 ON_COMMAND(33654, &CMainFrame::OnNewEmail)
+ON_COMMAND(33661, &CMainFrame::OnNewTable)
+ON_UPDATE_COMMAND_UI(33654, &CMainFrame::OnUpdateNewEmail)
+ON_UPDATE_COMMAND_UI(33661, &CMainFrame::OnUpdateNewTable)
+ON_COMMAND(33621, &CMainFrame::OnNextBookmark)
+ON_COMMAND(33573, &CMainFrame::OnPreviousBookmark)
+ON_COMMAND(33522, &CMainFrame::OnClearBookmarks)
+ON_COMMAND(33519, &CMainFrame::OnDisableAllBookmarks)
+ON_COMMAND(33520, &CMainFrame::OnEnableBookmark)
+ON_UPDATE_COMMAND_UI(33621, &CMainFrame::OnUpdateBookmarkCommand)
+ON_UPDATE_COMMAND_UI(33573, &CMainFrame::OnUpdateBookmarkCommand)
+ON_UPDATE_COMMAND_UI(33522, &CMainFrame::OnUpdateBookmarkCommand)
+ON_UPDATE_COMMAND_UI(33519, &CMainFrame::OnUpdateBookmarkCommand)
+ON_UPDATE_COMMAND_UI(33520, &CMainFrame::OnUpdateEnableBookmark)
+ON_COMMAND(33750, &CMainFrame::OnFullScreen)
+ON_COMMAND(33594, &CMainFrame::OnFullScreen)
+ON_UPDATE_COMMAND_UI(33750, &CMainFrame::OnUpdateFullScreen)
+ON_UPDATE_COMMAND_UI(33594, &CMainFrame::OnUpdateFullScreen)
+ON_COMMAND(33427, &CMainFrame::OnCustomizeInterface)
 END_MESSAGE_MAP()
 
 namespace
@@ -220,6 +239,11 @@ bool CMainFrame::DestroyWindow()
 {
     if (!m_hWnd)
         return false;
+    // The normal layout is what the next start must find, not the bare
+    // full-screen one.
+    if (m_bFullScreen)
+        LeaveFullScreen();
+    CustomizeInterfaceDlgHolder::DestroyDialog();
     CProgramOptions& options = CProgramOptions::GetInstance();
     WINDOWPLACEMENT placement{};
     if (CWnd::GetWindowPlacement(&placement))
