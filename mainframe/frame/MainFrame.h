@@ -355,6 +355,7 @@ private:
         bool tabs = false;
         bool menu = false;
         std::vector<QPointer<QToolBar>> bars;
+        QPointer<QObject> area;
     } m_fullScreenSaved;
 };
 

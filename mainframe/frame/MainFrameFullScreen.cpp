@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QMdiArea>
 #include <QScreen>
 #include <QTabBar>
+#include <QResizeEvent>
 #include <QWindow>
 
 namespace
@@ -30,6 +32,54 @@ constexpr int kBarsStateVersion = 1;
 constexpr int kPaneAutoHidden = 1;
 constexpr int kPaneClosed = 2;
 constexpr int kPaneFocused = 4;
+
+// The MDI area keeps room for its tab strip above the windows even while
+// the strip is hidden (it lays the strip out from its size hint after every
+// resize). In full screen the area leaves the layout and lies over the whole
+// middle with that room above the window's top edge, so the windows begin
+// at the screen's edge.
+class CFullScreenArea : public QObject
+{
+public:
+    CFullScreenArea(QWidget* middle, QMdiArea* area, int room)
+        : QObject(middle), m_middle(middle), m_area(area), m_room(room)
+    {
+        if (auto* grid = qobject_cast<QGridLayout*>(middle->layout()))
+        {
+            grid->removeWidget(area);
+            m_grid = grid;
+        }
+        middle->installEventFilter(this);
+        Place();
+    }
+    ~CFullScreenArea() override
+    {
+        // Back into its cell between the pane side bars.
+        if (m_grid && m_area)
+            m_grid->addWidget(m_area, 1, 1);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_middle && (event->type() == QEvent::Resize ||
+                                    event->type() == QEvent::LayoutRequest))
+            Place();
+        return false;
+    }
+
+private:
+    void Place()
+    {
+        if (m_area && m_middle)
+            m_area->setGeometry(0, -m_room, m_middle->width(), m_middle->height() + m_room);
+    }
+
+    QPointer<QWidget> m_middle;
+    QPointer<QMdiArea> m_area;
+    QPointer<QGridLayout> m_grid;
+    int m_room;
+};
 
 QTabBar* TabStrip(QMdiArea* area)
 {
@@ -92,6 +142,9 @@ void CMainFrame::EnterFullScreen()
         tabs->hide();
     if (m_wndNewWindowTab)
         m_wndNewWindowTab->hide();
+    delete saved.area.data();
+    if (QMdiArea* area = GetMdiArea(); area && centralWidget() && area->parentWidget() == centralWidget())
+        saved.area = new CFullScreenArea(centralWidget(), area, tabs ? tabs->sizeHint().height() : 0);
 
     const QByteArray state = saveState(kBarsStateVersion);
     profile.WriteProfileBinary(kBarsSection, kBarsEntry,
@@ -158,6 +211,7 @@ void CMainFrame::LeaveFullScreen()
     FullScreenSaved& saved = m_fullScreenSaved;
     CProfileStore& profile = GetProfileStore();
 
+    delete saved.area.data();
     if (QTabBar* tabs = TabStrip(GetMdiArea()); tabs && saved.tabs)
         tabs->show();
 
@@ -214,6 +268,12 @@ void CMainFrame::LeaveFullScreen()
     }
     if (m_wndStatusBar)
         m_wndStatusBar->setVisible(saved.statusBar);
+    // The area lays its tab strip out again, with its room.
+    if (QMdiArea* area = GetMdiArea())
+    {
+        QResizeEvent resize(area->size(), area->size());
+        QCoreApplication::sendEvent(area, &resize);
+    }
     PlaceNewWindowTab();
     setUpdatesEnabled(true);
     m_bLayoutSwitching = 0;
