@@ -188,6 +188,8 @@ public:
     // The stored skin path as the program's style sheet, when it names a
     // usable ".qss" file; anything else clears the sheet.
     virtual void LoadSkin();
+    // Every list of the window takes the list colours of the settings.
+    void ApplyListColors();
     virtual void RefreshAppearance();
     virtual bool LoadProject(const WString& path, int nIndex);
     void SetTaskbarProgressState(uint64_t state) { (void)state; }

@@ -3,6 +3,7 @@
 #include "mainframe/frame/MainFrame.h"
 
 #include "app/ui/VarkelDocManager.h"
+#include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "mainframe/config/BookmarkJump.h"
 #include "mainframe/frame/DocumentOpeners.h"
@@ -19,7 +20,10 @@ void CMainFrame::ShowCurrentBookmark(bool bForward)
     // when its own step finds no enabled bookmark to land on.
     ViewPosition position;
     position.caretOffset = BookmarkCaretOffset(shown);
-    CDocument* doc = OpenFileInViewer(shown.GetPath(), position);
+    // A file gone since it was marked gets no empty viewer window.
+    CDocument* doc = PathExists(shown.GetPath()) && !IsFolder(shown.GetPath())
+                         ? OpenFileInViewer(shown.GetPath(), position)
+                         : nullptr;
     if (!doc)
     {
         // The index stays: stepping it back here would make the next jump

@@ -5,6 +5,7 @@
 
 #include "app/core/ProgramOptions.h"
 #include "base/LogManager.h"
+#include "filemanager/lists/ui/ListCtrl4Base.h"
 #include "mainframe/config/CustomizeInterfaceRules.h"
 
 #include <QApplication>
@@ -42,4 +43,20 @@ void CMainFrame::LoadSkin()
     const QString text = QString::fromStdString(sheet);
     if (app && app->styleSheet() != text)
         app->setStyleSheet(text);
+}
+
+void CMainFrame::ApplyListColors()
+{
+    // The lists keep their colours from when they were made: each takes
+    // them again (and repaints), in every window, not only the active one.
+    const CProgramOptions& options = CProgramOptions::GetInstance();
+    ListColors colors;
+    colors.selected = options.m_colorListItemSelected;
+    colors.selectedRect = options.m_colorListItemSelectedRect;
+    colors.inFocus = options.m_colorListItemInFocus;
+    // The list class has no meta-object of its own: findChildren would
+    // answer every widget.
+    for (QWidget* widget : findChildren<QWidget*>())
+        if (auto* list = dynamic_cast<CListCtrl4Base*>(widget))
+            list->SetColors(colors);
 }
