@@ -139,10 +139,10 @@ ThemeResourceCombos FillThemeResourceCombos(const WString& path, const WString& 
 
 const char* PaintThemeStyleName(uint32_t index)
 {
-    // The classic themes keep the bevelled look of their time; the newer
-    // ones the flat one.
-    static const char* const kStyles[] = {"Windows", "Fusion", "Fusion", "Windows",
-                                          "Fusion",  "Fusion", "Fusion", "Fusion"};
+    // The first theme, the default, is the program's usual look; the two XP
+    // themes take the bevelled look of their time.
+    static const char* const kStyles[] = {"Fusion", "Windows", "Fusion", "Windows",
+                                          "Fusion", "Fusion",  "Fusion", "Fusion"};
     return index < std::size(kStyles) ? kStyles[index] : nullptr;
 }
 

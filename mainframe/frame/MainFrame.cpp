@@ -228,6 +228,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
             u"No admin privilege. This could be a reason of serious performance drawback.", 1);
 
     ApplyInterfaceLanguage(true);
+    LoadSkin();
     if (QWidget* central = centralWidget())
         central->updateGeometry();
     KillTimer(kTimerRestoreDocuments);

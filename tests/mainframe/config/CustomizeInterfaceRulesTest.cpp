@@ -135,7 +135,8 @@ TEST(CustomizeInterfaceRules, OddNamesAndManyFilesAreListedWhole)
 
 TEST(CustomizeInterfaceRules, ThemeIndexesOutsideTheListsPickNothing)
 {
-    EXPECT_STREQ(PaintThemeStyleName(0), "Windows");
+    EXPECT_STREQ(PaintThemeStyleName(0), "Fusion");
+    EXPECT_STREQ(PaintThemeStyleName(3), "Windows");
     EXPECT_STREQ(PaintThemeStyleName(7), "Fusion");
     EXPECT_EQ(PaintThemeStyleName(8), nullptr);
     EXPECT_EQ(PaintThemeStyleName(99), nullptr);

@@ -153,8 +153,8 @@ TEST_F(CustomizeInterfaceTest, EachControlStoresItsSettingAndTellsTheWindow)
 
     // Themes, flat bars and grippers.
     m_pRecorder->m_got.clear();
-    Pick(dialog->GetThemeCombo(), 0);
-    EXPECT_EQ(Options().m_nPaintTheme, 0u);
+    Pick(dialog->GetThemeCombo(), 3);
+    EXPECT_EQ(Options().m_nPaintTheme, 3u);
     EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("windows"));
     Pick(dialog->GetPaneThemeCombo(), 9);
     EXPECT_EQ(Options().m_nDockingPanePaintTheme, 9u);
@@ -210,6 +210,15 @@ TEST_F(CustomizeInterfaceTest, CancelPutsBackWhatTheLatestShowingFound)
     QTest::keyClick(CustomizeInterfaceDlgHolder::GetInstance().GetDialog(), Qt::Key_Escape);
     EXPECT_EQ(Got(), Notified{});
     QApplication::setStyle(QStringLiteral("Fusion"));
+}
+
+TEST_F(CustomizeInterfaceTest, AStoredSkinIsWornFromTheNextStart)
+{
+    Options().m_strPaintThemeResourcePath = Utf8ToWide(m_skins + "/red.qss");
+    CloseFrame();
+    qApp->setStyleSheet(QString());
+    ASSERT_NE(OpenFrame(), nullptr);
+    EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("200, 30, 30")));
 }
 
 TEST_F(CustomizeInterfaceTest, OneDialogPerParentAndTheFramesCloseEndsIt)
