@@ -84,6 +84,14 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "repaint alone, and the 51-drive popup from opening to its first paint against a plain "
          "QMenu of the same items",
          RunFindStyles},
+        {"fullscreen",
+         "[--rounds R]: the main window with its bars and panes shown entering and leaving full "
+         "screen, each until it has painted",
+         RunFullScreen},
+        {"bookmarkjump",
+         "FILE OFFSET [--rounds R]: Ctrl+Shift+F2 in the main window to the viewer painted at a "
+         "bookmark at OFFSET of FILE, against less +OFFSETP FILE in tmux until the line shows",
+         RunBookmarkJump},
     };
     return commands;
 }

@@ -35,3 +35,5 @@ int RunComposer(const std::vector<std::string>& args);
 int RunTree(const std::vector<std::string>& args);
 int RunQuickReplace(const std::vector<std::string>& args);
 int RunFindStyles(const std::vector<std::string>& args);
+int RunFullScreen(const std::vector<std::string>& args);
+int RunBookmarkJump(const std::vector<std::string>& args);
