@@ -18,6 +18,21 @@ def flat_setting(v):
     return found.group(1) if found else None
 
 
+def toggle_flat_bars(v):
+    """Tools > Customize Interface..., then a click on "Flat Toolbars";
+    answers the dialog and whether the box was checked before."""
+    bar = v.find(kind="widget", cls="QMenuBar")
+    v.click(v.find(kind="action", text="Tools", within=bar))
+    v.click(v.find(kind="action", contains="Customize Interface"))
+    dialog = v.find(kind="window", name="CCustomizeInterfaceDlg", text="Customize Interface")
+    flat = v.find(kind="widget", name="1174", within=dialog)
+    was_checked = flat.has("C")
+    v.click(flat)
+    v.wait(lambda: v.find(kind="widget", name="1174").has("C") != was_checked, 10,
+           "the check box to change")
+    return dialog, was_checked
+
+
 @scenario
 def main(v):
     v.start()
@@ -40,33 +55,18 @@ def main(v):
     v.wait(lambda: (lambda w: (w.x, w.y, w.w, w.h) == (before.x, before.y, before.w, before.h))(
         main_window(v)), 15, "the main window back at its place")
 
-    # The look dialog: a change shows at once, Cancel undoes it.
-    bar = v.find(kind="widget", cls="QMenuBar")
-    v.click(v.find(kind="action", text="Tools", within=bar))
-    v.click(v.find(kind="action", contains="Customize Interface"))
-    dialog = v.find(kind="window", name="CCustomizeInterfaceDlg", text="Customize Interface")
-    flat = v.find(kind="widget", name="1174", within=dialog)
-    was_checked = flat.has("C")
+    # The look dialog: a change shows at once, Cancel undoes it; shown
+    # again it has the state from before, and OK keeps the change.
+    dialog, was_checked = toggle_flat_bars(v)
     picture = v.picture(save_as="customize-interface")
     swatch = v.find(kind="widget", name="1026", within=dialog)
     assert len(picture.colours(swatch.x + 4, swatch.y + 4, swatch.w - 8, swatch.h - 8)) >= 2, \
         "the colour button shows no swatch"
-    v.click(flat)
-    v.wait(lambda: v.find(kind="widget", name="1174").has("C") != was_checked, 10,
-           "the check box to change")
     v.click(v.find(kind="widget", name="2", within=dialog))
     v.absent(kind="window", name="CCustomizeInterfaceDlg")
-
-    # Shown again: the same state as before; this time OK keeps the change.
     v.focus_window()
-    v.click(v.find(kind="action", text="Tools", within=v.find(kind="widget", cls="QMenuBar")))
-    v.click(v.find(kind="action", contains="Customize Interface"))
-    dialog = v.find(kind="window", name="CCustomizeInterfaceDlg")
-    flat = v.find(kind="widget", name="1174", within=dialog)
-    assert flat.has("C") == was_checked, "Cancel did not undo the change"
-    v.click(flat)
-    v.wait(lambda: v.find(kind="widget", name="1174").has("C") != was_checked, 10,
-           "the check box to change")
+    dialog, checked = toggle_flat_bars(v)
+    assert checked == was_checked, "Cancel did not undo the change"
     v.click(v.find(kind="widget", name="1", within=dialog))
     v.absent(kind="window", name="CCustomizeInterfaceDlg")
 

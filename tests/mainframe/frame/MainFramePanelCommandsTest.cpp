@@ -2,6 +2,7 @@
 // with a real two-panel window active: the viewer template with its real
 // documents and views, over files the test writes.
 #include "tests/mainframe/children/TwoPanelFixture.h"
+#include "tests/mainframe/frame/MainFrameFixture.h"
 
 #include "app/core/ProgramOptions.h"
 #include "base/LogManager.h"
@@ -25,32 +26,9 @@
 #include <QTest>
 
 #include <fstream>
-#include <mutex>
 
 namespace
 {
-class CLogLines : public ILogPublisher
-{
-public:
-    void Publish(const WString& line, int) override
-    {
-        std::lock_guard lock(m_lock);
-        m_lines.push_back(line);
-    }
-    size_t Count(const WString& part)
-    {
-        std::lock_guard lock(m_lock);
-        size_t n = 0;
-        for (const WString& line : m_lines)
-            n += line.find(part) != WString::npos ? 1 : 0;
-        return n;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<WString> m_lines;
-};
-
 class PanelCommandsTest : public TwoPanelTest
 {
 protected:
@@ -151,7 +129,7 @@ protected:
     }
 
     CFrame2Columns* m_pPanels = nullptr;
-    CLogLines m_log;
+    CRecordingLog m_log;
 };
 
 TEST_F(PanelCommandsTest, JumpsFromAPanelShowTheBookmarkAndTheViewerMovesOn)
