@@ -90,15 +90,17 @@ void CloseFrame(CWinApp& app, CMainFrame* frame)
 // Milliseconds of a switch until the window's next paint.
 template <class Switch> double TimeSwitch(CMainFrame* frame, Switch doSwitch)
 {
+    // Any widget's paint counts: the frame itself is covered by its
+    // children.
     Painted probe;
-    frame->installEventFilter(&probe);
+    qApp->installEventFilter(&probe);
     QElapsedTimer clock;
     clock.start();
     doSwitch();
     while (!probe.painted && clock.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
-    frame->removeEventFilter(&probe);
+    qApp->removeEventFilter(&probe);
     return ms;
 }
 
@@ -217,9 +219,12 @@ int RunBookmarkJump(const std::vector<std::string>& args)
     const std::string line = LineAt(file, offset);
 
     PrepareBenchViewerFilters();
-    (void)RUNTIME_CLASS(CFrameSingleChild);
-    (void)RUNTIME_CLASS(CDocVarkelViewer);
-    (void)RUNTIME_CLASS(CViewVarkelViewer);
+    // The viewer template names its classes: using them links them in.
+    for (const CRuntimeClass* linked : {RUNTIME_CLASS(CFrameSingleChild),
+                                        RUNTIME_CLASS(CDocVarkelViewer),
+                                        RUNTIME_CLASS(CViewVarkelViewer)})
+        if (CRuntimeClass::FromName(linked->m_lpszClassName) != linked)
+            return 1;
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
@@ -233,6 +238,9 @@ int RunBookmarkJump(const std::vector<std::string>& args)
         CMainFrame* frame = OpenFrame(app, dir);
         if (!frame)
             return 1;
+        // Shown as text whatever its size (the setting a user of big files
+        // sets), not behind the big-file question.
+        CProgramOptions::GetInstance().m_nDisplaySizeInfo = UINT64_MAX;
         GetBookmarks().Clear();
         Bookmark mark;
         mark.SetPath(Utf8ToWide(file));
@@ -240,9 +248,10 @@ int RunBookmarkJump(const std::vector<std::string>& args)
         GetBookmarks().Add(mark, true);
         QElapsedTimer clock;
         clock.start();
-        QTest::keyClick(frame, Qt::Key_F2, Qt::ControlModifier | Qt::ShiftModifier);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : frame, Qt::Key_F2, Qt::ControlModifier | Qt::ShiftModifier);
         CViewVarkelViewer* view = nullptr;
-        while (clock.elapsed() < 30000)
+        while (clock.elapsed() < 10000)
         {
             CMDIChildWnd* child = frame->MDIGetActive();
             CDocument* doc = child ? child->GetActiveDocument() : nullptr;
@@ -258,6 +267,9 @@ int RunBookmarkJump(const std::vector<std::string>& args)
             std::fprintf(stderr, "bookmarkjump: no viewer came up\n");
             return 1;
         }
+        if (view->GetCaretOffset() != int64_t(offset))
+            std::fprintf(stderr, "bookmarkjump: the caret is at %lld\n",
+                         static_cast<long long>(view->GetCaretOffset()));
         if (QWidget* text = view->GetWidget())
             text->repaint();
         ours.push_back(double(clock.nsecsElapsed()) / 1e6);
