@@ -92,6 +92,14 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--rounds R]: the full and light translation passes with a file of every key, and a "
          "language command until the window is repainted (no peer: absolute times)",
          RunRetranslate},
+        {"fullscreen",
+         "[--rounds R]: the main window with its bars and panes shown entering and leaving full "
+         "screen, each until it has painted",
+         RunFullScreen},
+        {"bookmarkjump",
+         "FILE OFFSET [--rounds R]: Ctrl+Shift+F2 in the main window to the viewer painted at a "
+         "bookmark at OFFSET of FILE, against less +OFFSETP FILE in tmux until the line shows",
+         RunBookmarkJump},
     };
     return commands;
 }

@@ -37,3 +37,5 @@ int RunQuickReplace(const std::vector<std::string>& args);
 int RunFindStyles(const std::vector<std::string>& args);
 int RunFKeys(const std::vector<std::string>& args);
 int RunRetranslate(const std::vector<std::string>& args);
+int RunFullScreen(const std::vector<std::string>& args);
+int RunBookmarkJump(const std::vector<std::string>& args);

@@ -16,6 +16,7 @@
 #include "mainframe/config/BookmarksManager.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/config/KestrinConfig.h"
+#include "mainframe/frame/CustomizeInterfaceDlg.h"
 #include "mainframe/frame/DockingPanes.h"
 #include "mainframe/ui/AcceleratorShortcuts.h"
 #include "mainframe/ui/KeyTranslation.h"
@@ -99,6 +100,24 @@ ON_COMMAND_RANGE(35000, 35050, &CMainFrame::OnLanguageTranslation)
 ON_UPDATE_COMMAND_UI_RANGE(32826, 32827, &CMainFrame::OnUpdateLanguage)
 ON_UPDATE_COMMAND_UI_RANGE(35000, 35050, &CMainFrame::OnUpdateLanguage)
 ON_COMMAND(33631, &CMainFrame::OnAddExternalCommand)
+ON_COMMAND(33661, &CMainFrame::OnNewTable)
+ON_UPDATE_COMMAND_UI(33654, &CMainFrame::OnUpdateNewEmail)
+ON_UPDATE_COMMAND_UI(33661, &CMainFrame::OnUpdateNewTable)
+ON_COMMAND(33621, &CMainFrame::OnNextBookmark)
+ON_COMMAND(33573, &CMainFrame::OnPreviousBookmark)
+ON_COMMAND(33522, &CMainFrame::OnClearBookmarks)
+ON_COMMAND(33519, &CMainFrame::OnDisableAllBookmarks)
+ON_COMMAND(33520, &CMainFrame::OnEnableBookmark)
+ON_UPDATE_COMMAND_UI(33621, &CMainFrame::OnUpdateBookmarkCommand)
+ON_UPDATE_COMMAND_UI(33573, &CMainFrame::OnUpdateBookmarkCommand)
+ON_UPDATE_COMMAND_UI(33522, &CMainFrame::OnUpdateBookmarkCommand)
+ON_UPDATE_COMMAND_UI(33519, &CMainFrame::OnUpdateBookmarkCommand)
+ON_UPDATE_COMMAND_UI(33520, &CMainFrame::OnUpdateEnableBookmark)
+ON_COMMAND(33750, &CMainFrame::OnFullScreen)
+ON_COMMAND(33594, &CMainFrame::OnFullScreen)
+ON_UPDATE_COMMAND_UI(33750, &CMainFrame::OnUpdateFullScreen)
+ON_UPDATE_COMMAND_UI(33594, &CMainFrame::OnUpdateFullScreen)
+ON_COMMAND(33427, &CMainFrame::OnCustomizeInterface)
 END_MESSAGE_MAP()
 
 namespace
@@ -215,6 +234,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
             u"No admin privilege. This could be a reason of serious performance drawback.", 1);
 
     ApplyInterfaceLanguage(true);
+    LoadSkin();
     if (QWidget* central = centralWidget())
         central->updateGeometry();
     KillTimer(kTimerRestoreDocuments);
@@ -226,6 +246,11 @@ bool CMainFrame::DestroyWindow()
 {
     if (!m_hWnd)
         return false;
+    // The normal layout is what the next start must find, not the bare
+    // full-screen one.
+    if (m_bFullScreen)
+        LeaveFullScreen();
+    CustomizeInterfaceDlgHolder::DestroyDialog();
     CProgramOptions& options = CProgramOptions::GetInstance();
     WINDOWPLACEMENT placement{};
     if (CWnd::GetWindowPlacement(&placement))

@@ -187,13 +187,28 @@ public:
     virtual bool ShowOptionsDialog(bool bFlag);
     virtual void RetranslateInterface();
     virtual void RebuildMenusAndSpecialBars();
-    virtual void ApplyFlatBarSetting() {}
-    virtual void ApplyPaintTheme() {}
+    // Flat bars: their buttons raise only under the mouse.
+    virtual void ApplyFlatBarSetting();
+    // The command-bar theme's Qt style (an unknown index keeps the style).
+    virtual void ApplyPaintTheme();
+    // Docking panes have one look here: the theme is only stored.
     virtual void ApplyDockingPaneTheme() {}
-    virtual void LoadSkin() {}
+    // The stored skin path as the program's style sheet, when it names a
+    // usable ".qss" file; anything else clears the sheet.
+    virtual void LoadSkin();
+    // Every list of the window takes the list colours of the settings.
+    void ApplyListColors();
     virtual void RefreshAppearance();
     virtual bool LoadProject(const WString& path, int nIndex);
     void SetTaskbarProgressState(uint64_t state) { (void)state; }
+
+    // Opens the current bookmark's file in the viewer and lets that viewer
+    // land on it (the next jump, the viewer's own, moves on).
+    void ShowCurrentBookmark(bool bForward);
+    // The whole monitor for the active window: no caption, bars, panes,
+    // tabs or status bar; leaving puts each back as it was.
+    void EnterFullScreen();
+    void LeaveFullScreen();
 
     // Keys, minimising and activation.
     void OnSysCommand(UINT nID, LPARAM lParam = 0);
@@ -339,6 +354,24 @@ protected:
     void OnEmailConfigure();
     // E-mails > New Email: an empty composer window.
     void OnNewEmail();
+    // Tools > Table > New Table: an empty table window.
+    void OnNewTable();
+    // Greyed while the window's template has no view class in the program.
+    void OnUpdateNewEmail(CCmdUI* pCmdUI);
+    void OnUpdateNewTable(CCmdUI* pCmdUI);
+    // The bookmark commands while no viewer is the active view.
+    void OnNextBookmark();
+    void OnPreviousBookmark();
+    void OnClearBookmarks();
+    void OnDisableAllBookmarks();
+    void OnEnableBookmark();
+    void OnUpdateBookmarkCommand(CCmdUI* pCmdUI);
+    void OnUpdateEnableBookmark(CCmdUI* pCmdUI);
+    // Shift+Alt+Enter and Ctrl+F11.
+    void OnFullScreen();
+    void OnUpdateFullScreen(CCmdUI* pCmdUI);
+    // Tools > Customize Interface: the one modeless look dialog.
+    void OnCustomizeInterface();
     void OnUpdateLockIndicator(CCmdUI* pCmdUI);
     void OnUpdateOverwriteIndicator(CCmdUI* pCmdUI);
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
@@ -379,6 +412,16 @@ private:
     // The launch lists' program lookup and icon (the seam's when set).
     static std::optional<WString> FindLaunchProgram(const WString& program);
     static QIcon GetProgramIcon(const WString& path);
+    // What leaving full screen puts back.
+    struct FullScreenSaved
+    {
+        bool maximized = false;
+        bool statusBar = false;
+        bool tabs = false;
+        bool menu = false;
+        std::vector<QPointer<QToolBar>> bars;
+        QPointer<QObject> area;
+    } m_fullScreenSaved;
 };
 
 // A new main window object (no window yet: LoadFrame makes it).

@@ -245,6 +245,7 @@ bool CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
                 console->RefreshNow();
             if (auto* console = PaneViewAs<IConsoleFolderView>(GetConsolePaneView()))
                 console->RefreshNow();
+            ApplyListColors();
             RefreshAppearance();
             return false;
         case 1154:
