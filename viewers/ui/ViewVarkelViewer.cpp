@@ -32,7 +32,7 @@
 #include "viewers/ui/DocVarkelViewer.h"
 #include "viewers/ui/GoToOffsetDlg.h"
 #include "viewers/ui/HexSettingsDlg.h"
-#include "viewers/ui/EncodingSelectDlg.h"
+#include "table/ui/EncodingSelectDlg.h"
 #include "viewers/ui/TextSettingsDlg.h"
 #include "viewers/ui/MsgReachStartPoint.h"
 #include "viewers/ui/ViewerFiltersManager.h"

@@ -10,7 +10,7 @@
 #include "viewers/textview/ui/TextView.h"
 #include "jobs/setup/ui/PropertyTree.h"
 #include "viewers/ui/ColorPickerButton.h"
-#include "viewers/ui/EncodingSelectDlg.h"
+#include "table/ui/EncodingSelectDlg.h"
 #include "viewers/ui/SelectTextFilterDlg.h"
 #include "viewers/ui/TextSettingsDlg.h"
 
