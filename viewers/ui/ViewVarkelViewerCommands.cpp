@@ -4,13 +4,18 @@
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
+#include "app/core/SearchProject.h"
 #include "app/ui/AppMessageBox.h"
+#include "base/LogManager.h"
 #include "base/StringResources.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/PathNames.h"
 #include "base/Strings.h"
 #include "mainframe/commands/FunctionKeys.h"
+#include "mainframe/ui/GoToLineDlg.h"
+#include "platform/DetachedProcess.h"
+#include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/WinApp.h"
 #include "viewers/ViewerCommandRules.h"
@@ -299,4 +304,95 @@ void CViewVarkelViewer::OnHotPath(UINT id)
         return;
     OpenFile(hot, false);
     m_folderItems.Clear();
+}
+
+void CViewVarkelViewer::OnRefreshFromProject()
+{
+    const WString project = GetSearchProject().GetDisplayName();
+    if (project.empty() || !ConfirmLeavingEdits())
+        return;
+    WString bare = project;
+    RemoveTrailingSeparators(bare);
+    WString folder = project;
+    WString name;
+    if (!bare.empty() && (IsFolder(bare) || PathExists(bare)))
+    {
+        folder = GetPathFolder(bare);
+        name = ExtractFileName(bare);
+    }
+    m_folderItems.Update(folder, name, true);
+    WString path = folder;
+    if (!name.empty())
+    {
+        AddTrailingSeparator(path);
+        path += name;
+    }
+    OpenFile(path, true);
+    m_bReloadSuppressed = false;
+}
+
+// ---------------------------------------------------------------------------
+// Go to line and the external programs.
+
+void CViewVarkelViewer::OnGoToLine()
+{
+    uint64_t current = 1;
+    uint64_t lines = 1;
+    int bytesPerRow = 0;
+    if (m_nMode == kViewerModeText && m_pTextView)
+    {
+        current = uint64_t(SendToText(TVM_GETCARETLINE)) + 1;
+        lines = uint64_t(SendToText(TVM_LINECOUNT));
+    }
+    else if (m_nMode == kViewerModeHex && m_pHexEditor)
+    {
+        bytesPerRow = int(m_pHexEditor->GetBytesPerRow());
+        const HexLineSpan span = GetHexLineSpan(int64_t(m_pHexEditor->GetCaret()),
+                                                int64_t(m_pHexEditor->GetSize()), bytesPerRow);
+        current = uint64_t(span.current);
+        lines = uint64_t(span.maximum);
+    }
+    else
+        return;
+    CGoToLineDlg dialog(this);
+    dialog.m_nLines = std::max<uint64_t>(lines, 1);
+    dialog.m_nLine = std::min(current, dialog.m_nLines);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const uint64_t line = std::max<uint64_t>(dialog.m_nLine, 1);
+    if (m_nMode == kViewerModeText && m_pTextView)
+        GoToOffset(int64_t(SendToText(WM_USER + 23, WPARAM(line - 1))));
+    else if (m_nMode == kViewerModeHex && m_pHexEditor)
+        GoToOffset(GetHexLineOffset(int64_t(line), bytesPerRow));
+}
+
+void CViewVarkelViewer::OnStartExternal(UINT id)
+{
+    const WString file = GetLocalPath();
+    if (file.empty())
+        return;
+    const auto& options = CProgramOptions::GetInstance();
+    const WString& setting = id == kCmdStartConsole  ? options.m_strConsoleProgramPath
+                             : id == kCmdStartEditor ? options.m_strEditProgramPath
+                                                     : options.m_strDiffProgramPath;
+    const bool shell = id == kCmdStartConsole && IsListedShell(setting);
+    const WString terminal =
+        shell ? Utf8ToWide(ResolveProgram("x-terminal-emulator")) : WString();
+    const std::optional<ViewerExternalStart> plan =
+        PlanViewerExternalStart(id, setting, file, shell, terminal);
+    if (!plan)
+        return;
+    DetachedStart start;
+    start.program = NativePath(plan->program);
+    for (const WString& arg : plan->args)
+        start.args.push_back(NativePath(arg));
+    start.folder = NativePath(plan->folder);
+    // A folder that cannot be entered leaves the program in ours.
+    start.requireFolder = false;
+    start.nullStdin = !shell;
+    if (StartDetached(start))
+        return;
+    const WString message = WString(u"Cannot start: ") + plan->program;
+    LogLine(message, LOG_ERROR);
+    ShowAppMessageBoxWithHeader(AfxGetApp(), message, MB_ICONWARNING | MB_OK, 0);
 }
