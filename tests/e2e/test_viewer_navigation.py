@@ -42,8 +42,11 @@ def main(v):
     v.find(kind="window", name="CEncodingSelectDlg")
     v.key("Escape")
     v.absent(kind="window", name="CEncodingSelectDlg")
-    v.find(kind="widget", name="hexEditor", contains="d.txt")
+    hex_editor = v.find(kind="widget", name="hexEditor", contains="d.txt")
 
+    # The closed dialog leaves no window focused under a server without a
+    # window manager: the user clicks the rows first.
+    v.click(hex_editor)
     v.key("alt+F8")
     dialog = v.find(kind="window", name="CGoToLineDlg")
     v.find(kind="widget", within=dialog, contains="(1 - 1)")
