@@ -5,7 +5,9 @@
 #include "base/FileQueries.h"
 #include "base/PathNames.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 int32_t FontHeightPlus(int32_t height)
 {
@@ -185,4 +187,23 @@ bool IsListedShell(const WString& program, const std::string& shellsFile)
             return true;
     }
     return false;
+}
+
+LOGFONTW MakeViewerLogFont(const LOGFONTW& base, const WString& face, int pixelSize, int weight,
+                           bool italic, bool underline, bool strikeOut)
+{
+    LOGFONTW font = base;
+    font.lfHeight = -LONG(pixelSize > 0 ? pixelSize : 1);
+    font.lfWidth = 0;
+    font.lfWeight = weight;
+    font.lfItalic = italic ? 1 : 0;
+    font.lfUnderline = underline ? 1 : 0;
+    font.lfStrikeOut = strikeOut ? 1 : 0;
+    size_t length = std::min(face.size(), LF_FACESIZE - 1);
+    if (length > 0 && length < face.size() && face[length - 1] >= 0xD800 &&
+        face[length - 1] <= 0xDBFF)
+        --length; // a high surrogate whose low half did not fit
+    std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), WChar(0));
+    std::copy(face.begin(), face.begin() + std::ptrdiff_t(length), font.lfFaceName);
+    return font;
 }

@@ -5,6 +5,7 @@
 // its pick/OK/Cancel state.
 #pragma once
 
+#include "platform/LogFont.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -112,3 +113,10 @@ std::optional<ViewerExternalStart> PlanViewerExternalStart(UINT command, const W
 // Whether the program is one of the login shells the file lists (by path,
 // or by name for a bare name such as "bash").
 bool IsListedShell(const WString& program, const std::string& shellsFile = "/etc/shells");
+
+// The stored viewer font after the font dialog: the other fields of `base`
+// kept, the height as a negative pixel height (the character's height), the
+// face cut to the 31 characters the record holds (never between the two
+// halves of a surrogate pair).
+LOGFONTW MakeViewerLogFont(const LOGFONTW& base, const WString& face, int pixelSize, int weight,
+                           bool italic, bool underline, bool strikeOut);

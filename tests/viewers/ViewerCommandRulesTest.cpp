@@ -212,3 +212,36 @@ TEST(ViewerCommandRules, ShellsAreThoseTheFileLists)
     EXPECT_FALSE(IsListedShell(W(""), shells));
     EXPECT_FALSE(IsListedShell(W("/bin/sh"), tree.Path("missing")));
 }
+
+TEST(ViewerCommandRules, FontDialogResultIsStoredAsTheRecordHoldsIt)
+{
+    LOGFONTW base;
+    base.lfHeight = 14;
+    base.lfCharSet = 204;
+    const std::u16string hundred(100, u'f');
+    std::u16string pairAtTheEnd(30, u'g');
+    pairAtTheEnd += u"\U0001F600"; // 31st and 32nd code units
+    struct Case
+    {
+        std::u16string face;
+        int pixels;
+        std::u16string stored;
+        LONG height;
+    };
+    const Case cases[] = {
+        {u"DejaVu Sans Mono", 13, u"DejaVu Sans Mono", -13},
+        {hundred, 20, std::u16string(31, u'f'), -20},
+        {pairAtTheEnd, 9, std::u16string(30, u'g'), -9},
+        {u"", 0, u"", -1},
+    };
+    for (const Case& c : cases)
+    {
+        const LOGFONTW font = MakeViewerLogFont(base, c.face, c.pixels, 700, true, false, false);
+        EXPECT_EQ(std::u16string(font.lfFaceName), c.stored);
+        EXPECT_EQ(font.lfFaceName[LF_FACESIZE - 1], 0);
+        EXPECT_EQ(font.lfHeight, c.height);
+        EXPECT_EQ(font.lfWeight, 700);
+        EXPECT_EQ(font.lfItalic, 1);
+        EXPECT_EQ(font.lfCharSet, 204); // fields the dialog does not set stay
+    }
+}

@@ -222,6 +222,7 @@ ON_COMMAND(kCmdGoToLine, &CViewVarkelViewer::OnGoToLine)
 ON_UPDATE_COMMAND_UI(kCmdGoToLineKey, &CViewVarkelViewer::OnUpdateTextOrHex)
 ON_UPDATE_COMMAND_UI(kCmdGoToLine, &CViewVarkelViewer::OnUpdateTextOrHex)
 ON_COMMAND_RANGE(kCmdStartConsole, kCmdStartCompare, &CViewVarkelViewer::OnStartExternal)
+ON_COMMAND(kCmdFontDialog, &CViewVarkelViewer::OnFontDialog)
 END_MESSAGE_MAP()
 
 CViewVarkelViewer::CViewVarkelViewer()

@@ -73,6 +73,7 @@ constexpr UINT kCmdStartConsole = 33240;
 constexpr UINT kCmdStartEditor = 33241;
 constexpr UINT kCmdStartCompare = 33242;
 constexpr UINT kCmdRefreshFromProject = 33314;
+constexpr UINT kCmdFontDialog = 33591;
 
 // Messages and notifications of the viewer.
 constexpr UINT WM_RELOAD_ANSWER = WM_USER + 201; // from the reload pane
@@ -256,6 +257,7 @@ protected:
     void OnRefreshFromProject();
     void OnGoToLine();
     void OnStartExternal(UINT id);
+    void OnFontDialog();
 
     DECLARE_MESSAGE_MAP()
 

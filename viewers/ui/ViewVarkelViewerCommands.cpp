@@ -23,9 +23,12 @@
 #include "viewers/hexview/ui/HexEditorVrk.h"
 #include "viewers/textview/ui/TextView.h"
 #include "viewers/ui/DocVarkelViewer.h"
+#include "viewers/ui/ColorPickerButton.h"
 #include "viewers/ui/SelectTextFilterDlg.h"
 
 #include <QComboBox>
+#include <QFontDialog>
+#include <QGridLayout>
 
 WString CViewVarkelViewer::GetFKeyLabel(int item, uint32_t modifiers)
 {
@@ -395,4 +398,51 @@ void CViewVarkelViewer::OnStartExternal(UINT id)
     const WString message = WString(u"Cannot start: ") + plan->program;
     LogLine(message, LOG_ERROR);
     ShowAppMessageBoxWithHeader(AfxGetApp(), message, MB_ICONWARNING | MB_OK, 0);
+}
+
+void CViewVarkelViewer::OnFontDialog()
+{
+    const bool text = m_nMode == kViewerModeText && m_pTextView;
+    const bool hex = m_nMode == kViewerModeHex && m_pHexEditor;
+    if (!text && !hex)
+        return;
+    const uint32_t colour =
+        text ? uint32_t(SendToText(TVM_GETCOLOR, 0)) : m_pHexEditor->GetColor(HXC_TEXT);
+    // The desktop's font dialog with the text colour beside it, as one
+    // prompt: the colour is the view's, not a setting.
+    QFontDialog dialog(m_font, this);
+    dialog.setObjectName(QStringLiteral("CViewerFontDlg"));
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    auto* colourButton = new CColorPickerButton(&dialog);
+    colourButton->setObjectName(QStringLiteral("colour"));
+    colourButton->SetColor(colour);
+    colourButton->SetDefaultColor(colour);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(colourButton, grid->rowCount(), 0);
+    else if (dialog.layout())
+        dialog.layout()->addWidget(colourButton);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QFont chosen = dialog.selectedFont();
+    const uint32_t chosenColour = colourButton->GetColor();
+    auto& options = CProgramOptions::GetInstance();
+    LOGFONTW& stored = m_bEmbedded ? options.m_viewPanelFont : options.m_viewerFont;
+    const int pixels = chosen.pixelSize() > 0
+                           ? chosen.pixelSize()
+                           : int(chosen.pointSizeF() * logicalDpiY() / 72.0 + 0.5);
+    stored = MakeViewerLogFont(stored, chosen.family().toStdU16String(), pixels, chosen.weight(),
+                               chosen.italic(), chosen.underline(), chosen.strikeOut());
+    if (m_pTextView)
+        m_pTextView->SendMessage(TVM_SETCOLOR, 0, LPARAM(chosenColour));
+    if (m_pHexEditor)
+        m_pHexEditor->SetColor(HXC_TEXT, chosenColour);
+    ApplyFont();
+    if (m_pTextView)
+        SendToText(TVM_REFRESH);
+    if (m_pHexEditor)
+    {
+        m_pHexEditor->SetFont(m_font);
+        m_pHexEditor->ApplyViewSettings();
+    }
+    RefreshBookmarkMarks();
 }

@@ -16,6 +16,8 @@
 #include "mainframe/ui/GoToLineDlg.h"
 #include "app/core/SearchProject.h"
 
+#include <QFontDialog>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -678,4 +680,64 @@ TEST_F(ViewerCommandsTest, RefreshFromProjectOpensTheProjectsFile)
     EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("z.txt"));
     project.SetIndexFiles(indexes);
     project.SetFolders(folders);
+}
+
+TEST_F(ViewerCommandsTest, FontDialogStoresTheFontAndColoursTheText)
+{
+    ASSERT_TRUE(WriteBytes(Path("font.txt"), "some text\n"));
+    CViewVarkelViewer* view = Open("font.txt");
+    ASSERT_NE(view, nullptr);
+    TextView* text = view->GetTextView();
+    auto& stored = CProgramOptions::GetInstance().m_viewerFont;
+    const LOGFONTW before = stored;
+    const uint32_t colour = uint32_t(text->SendMessage(TVM_GETCOLOR, 0));
+    const uint32_t red = 0x0000C8;
+
+    // Answers the font dialog: a font of 17 pixels and red, then OK or
+    // Cancel.
+    auto answer = [&](bool ok)
+    {
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout,
+                         [&]
+                         {
+                             auto* dialog =
+                                 dynamic_cast<QFontDialog*>(QApplication::activeModalWidget());
+                             if (!dialog || !dialog->isVisible())
+                                 return;
+                             poll.stop();
+                             seen = true;
+                             QFont font(QStringLiteral("DejaVu Sans Mono"));
+                             font.setPixelSize(17);
+                             dialog->setCurrentFont(font);
+                             auto* button = dialog->findChild<CColorPickerButton*>(
+                                 QStringLiteral("colour"));
+                             ASSERT_NE(button, nullptr);
+                             EXPECT_EQ(button->GetColor(), colour);
+                             button->SetColor(red);
+                             const QImage image = dialog->grab().toImage();
+                             SaveTestImage(image, QStringLiteral("font-dialog"));
+                             EXPECT_TRUE(ImageHasContent(image));
+                             if (ok)
+                                 dialog->accept();
+                             else
+                                 dialog->reject();
+                         });
+        poll.start(10);
+        QApplication::setActiveWindow(m_pMain);
+        Key(view, Qt::Key_F8, Qt::ControlModifier);
+        poll.stop();
+        return seen;
+    };
+    ASSERT_TRUE(answer(false));
+    EXPECT_EQ(stored.lfHeight, before.lfHeight); // Cancel changes nothing
+    EXPECT_EQ(uint32_t(text->SendMessage(TVM_GETCOLOR, 0)), colour);
+
+    ASSERT_TRUE(answer(true));
+    EXPECT_EQ(stored.lfHeight, -17);
+    EXPECT_EQ(view->GetViewFont().pixelSize(), 17);
+    EXPECT_EQ(uint32_t(text->SendMessage(TVM_GETCOLOR, 0)), red);
+    EXPECT_FALSE(std::u16string(stored.lfFaceName).empty());
+    stored = before;
 }
