@@ -19,6 +19,7 @@
 #include <QFontDialog>
 
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -54,6 +55,31 @@ protected:
     static std::string Text(CViewVarkelViewer* view)
     {
         return WideToUtf8(view->GetDocumentText());
+    }
+
+    // Presses the key in the view and answers the modal dialog of type T it
+    // opens; false when no such dialog showed.
+    template <class T>
+    bool AnswerModal(CViewVarkelViewer* view, int key, Qt::KeyboardModifiers modifiers,
+                     const std::function<void(T*)>& answer)
+    {
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout,
+                         [&]
+                         {
+                             auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
+                             if (!dialog || !dialog->isVisible())
+                                 return;
+                             poll.stop();
+                             seen = true;
+                             answer(dialog);
+                         });
+        poll.start(10);
+        QApplication::setActiveWindow(m_pMain);
+        Key(view, key, modifiers);
+        poll.stop();
+        return seen;
     }
 };
 
@@ -511,35 +537,21 @@ TEST_F(ViewerCommandsTest, GoToLineMovesTheCaretInTextAndHex)
 
     // Answers the prompt with the typed text (null: Cancel) and notes the
     // line the prompt offered.
-    auto goTo = [&](const char* typed, Qt::KeyboardModifiers modifiers = Qt::AltModifier)
+    auto goTo = [&](const char* typed)
     {
         QString offered;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout,
-                           [&]
-                           {
-                               auto* dialog =
-                                   dynamic_cast<CGoToLineDlg*>(QApplication::activeModalWidget());
-                               if (!dialog || !dialog->isVisible())
-                                   return;
-                               poll.stop();
-                               offered = dialog->GetEdit()->text();
-                               if (typed)
-                               {
-                                   dialog->GetEdit()->setText(QString::fromLatin1(typed));
-                                   QTest::mouseClick(dialog->findChild<QPushButton*>(
-                                                         QStringLiteral("1")),
-                                                     Qt::LeftButton);
-                               }
-                               else
-                                   QTest::mouseClick(dialog->findChild<QPushButton*>(
-                                                         QStringLiteral("2")),
-                                                     Qt::LeftButton);
-                           });
-        poll.start(10);
-        QApplication::setActiveWindow(m_pMain);
-        Key(view, Qt::Key_F8, modifiers);
-        poll.stop();
+        const bool seen = AnswerModal<CGoToLineDlg>(
+            view, Qt::Key_F8, Qt::AltModifier,
+            [&](CGoToLineDlg* dialog)
+            {
+                offered = dialog->GetEdit()->text();
+                if (typed)
+                    dialog->GetEdit()->setText(QString::fromLatin1(typed));
+                QTest::mouseClick(
+                    dialog->findChild<QPushButton*>(QString::fromLatin1(typed ? "1" : "2")),
+                    Qt::LeftButton);
+            });
+        EXPECT_TRUE(seen);
         return offered;
     };
     struct Case
@@ -697,38 +709,26 @@ TEST_F(ViewerCommandsTest, FontDialogStoresTheFontAndColoursTheText)
     // Cancel.
     auto answer = [&](bool ok)
     {
-        bool seen = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout,
-                         [&]
-                         {
-                             auto* dialog =
-                                 dynamic_cast<QFontDialog*>(QApplication::activeModalWidget());
-                             if (!dialog || !dialog->isVisible())
-                                 return;
-                             poll.stop();
-                             seen = true;
-                             QFont font(QStringLiteral("DejaVu Sans Mono"));
-                             font.setPixelSize(17);
-                             dialog->setCurrentFont(font);
-                             auto* button = dialog->findChild<CColorPickerButton*>(
-                                 QStringLiteral("colour"));
-                             ASSERT_NE(button, nullptr);
-                             EXPECT_EQ(button->GetColor(), colour);
-                             button->SetColor(red);
-                             const QImage image = dialog->grab().toImage();
-                             SaveTestImage(image, QStringLiteral("font-dialog"));
-                             EXPECT_TRUE(ImageHasContent(image));
-                             if (ok)
-                                 dialog->accept();
-                             else
-                                 dialog->reject();
-                         });
-        poll.start(10);
-        QApplication::setActiveWindow(m_pMain);
-        Key(view, Qt::Key_F8, Qt::ControlModifier);
-        poll.stop();
-        return seen;
+        return AnswerModal<QFontDialog>(
+            view, Qt::Key_F8, Qt::ControlModifier,
+            [&](QFontDialog* dialog)
+            {
+                QFont font(QStringLiteral("DejaVu Sans Mono"));
+                font.setPixelSize(17);
+                dialog->setCurrentFont(font);
+                auto* button =
+                    dialog->findChild<CColorPickerButton*>(QStringLiteral("colour"));
+                ASSERT_NE(button, nullptr);
+                EXPECT_EQ(button->GetColor(), colour);
+                button->SetColor(red);
+                const QImage image = dialog->grab().toImage();
+                SaveTestImage(image, QStringLiteral("font-dialog"));
+                EXPECT_TRUE(ImageHasContent(image));
+                if (ok)
+                    dialog->accept();
+                else
+                    dialog->reject();
+            });
     };
     ASSERT_TRUE(answer(false));
     EXPECT_EQ(stored.lfHeight, before.lfHeight); // Cancel changes nothing
