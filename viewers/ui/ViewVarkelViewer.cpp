@@ -223,6 +223,8 @@ ON_UPDATE_COMMAND_UI(kCmdGoToLineKey, &CViewVarkelViewer::OnUpdateTextOrHex)
 ON_UPDATE_COMMAND_UI(kCmdGoToLine, &CViewVarkelViewer::OnUpdateTextOrHex)
 ON_COMMAND_RANGE(kCmdStartConsole, kCmdStartCompare, &CViewVarkelViewer::OnStartExternal)
 ON_COMMAND(kCmdFontDialog, &CViewVarkelViewer::OnFontDialog)
+ON_COMMAND(kCmdDriveSelect, &CViewVarkelViewer::OnDriveSelect)
+ON_COMMAND_RANGE(kCmdQuickLaunchFirst, kCmdQuickLaunchLast, &CViewVarkelViewer::OnQuickLaunch)
 END_MESSAGE_MAP()
 
 CViewVarkelViewer::CViewVarkelViewer()

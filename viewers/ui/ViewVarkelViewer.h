@@ -74,6 +74,9 @@ constexpr UINT kCmdStartEditor = 33241;
 constexpr UINT kCmdStartCompare = 33242;
 constexpr UINT kCmdRefreshFromProject = 33314;
 constexpr UINT kCmdFontDialog = 33591;
+constexpr UINT kCmdDriveSelect = 33398;
+constexpr UINT kCmdQuickLaunchFirst = 35051;
+constexpr UINT kCmdQuickLaunchLast = 35101;
 
 // Messages and notifications of the viewer.
 constexpr UINT WM_RELOAD_ANSWER = WM_USER + 201; // from the reload pane
@@ -258,6 +261,8 @@ protected:
     void OnGoToLine();
     void OnStartExternal(UINT id);
     void OnFontDialog();
+    void OnDriveSelect();
+    void OnQuickLaunch(UINT id);
 
     DECLARE_MESSAGE_MAP()
 

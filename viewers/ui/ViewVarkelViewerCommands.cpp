@@ -3,6 +3,7 @@
 #include "viewers/ui/ViewVarkelViewer.h"
 
 #include "app/core/AppStringTable.h"
+#include "app/core/ExternalCommand.h"
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
 #include "app/ui/AppMessageBox.h"
@@ -445,4 +446,20 @@ void CViewVarkelViewer::OnFontDialog()
         m_pHexEditor->ApplyViewSettings();
     }
     RefreshBookmarkMarks();
+}
+
+void CViewVarkelViewer::OnDriveSelect()
+{
+    // The main window owns the drives menu (Alt+F1).
+    if (CWnd* main = AfxGetMainWnd())
+        if (main->GetSafeHwnd())
+            main->SendMessage(WM_COMMAND, 33340);
+}
+
+void CViewVarkelViewer::OnQuickLaunch(UINT id)
+{
+    const auto& commands = CProgramOptions::GetInstance().m_vecExternalCommands;
+    const size_t index = id - kCmdQuickLaunchFirst;
+    if (index < commands.size())
+        commands[index].Execute(GetLocalPath());
 }

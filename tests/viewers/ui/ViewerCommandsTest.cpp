@@ -14,6 +14,7 @@
 #include "viewers/ui/SelectTextFilterDlg.h"
 #include "viewers/ui/TextSettingsDlg.h"
 #include "mainframe/ui/GoToLineDlg.h"
+#include "app/core/ExternalCommand.h"
 #include "app/core/SearchProject.h"
 
 #include <QFontDialog>
@@ -659,6 +660,23 @@ TEST_F(ViewerCommandsTest, ExternalProgramsGetTheFileAsOneArgument)
         ASSERT_NE(::getcwd(now, sizeof now), nullptr);
         EXPECT_STREQ(now, cwd);
     }
+
+    // Drive Select is the main window's drives menu.
+    m_pMain->m_commands.clear();
+    view->SendMessage(WM_COMMAND, kCmdDriveSelect);
+    EXPECT_EQ(m_pMain->m_commands, std::vector<UINT>{33340});
+
+    // A quick-launch button runs the external command of its place.
+    const auto commands = options.m_vecExternalCommands;
+    ExternalCommand command;
+    command.m_strCommand = script;
+    command.m_strArguments = u"\"${FullName}\"";
+    options.m_vecExternalCommands = {ExternalCommand(), command};
+    ::unlink(out.c_str());
+    view->SendMessage(WM_COMMAND, kCmdQuickLaunchFirst + 1);
+    EXPECT_EQ(WaitForFile(out), std::string(cwd) + "\n" + Path(name) + "\n");
+    view->SendMessage(WM_COMMAND, kCmdQuickLaunchFirst + 2); // no command there
+    options.m_vecExternalCommands = commands;
 
     // A program that is not there: a message, nothing started.
     options.m_strEditProgramPath = WPath("no such program");
