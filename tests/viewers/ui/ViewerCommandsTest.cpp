@@ -695,14 +695,26 @@ TEST_F(ViewerCommandsTest, RefreshFromProjectOpensTheProjectsFile)
     ASSERT_TRUE(WriteBytes(Path("a.txt"), "first\n"));
     ASSERT_TRUE(WriteBytes(Path("p.idx"), "project index\n"));
     ASSERT_TRUE(WriteBytes(Path("z.txt"), "last\n"));
-    CViewVarkelViewer* view = Open("a.txt");
+    CViewVarkelViewer* view = Open("a.txt", true);
     ASSERT_NE(view, nullptr);
     SearchProject& project = GetSearchProject();
     const std::vector<WString> folders = project.GetFolders();
     const std::vector<WString> indexes = project.GetIndexFiles();
     project.SetSingleSource(WPath("p.idx"));
-    view->SendMessage(WM_COMMAND, kCmdRefreshFromProject);
-    FlushEvents();
+    // Unsaved edits are offered first: Cancel keeps them; No drops them.
+    Key(view, Qt::Key_X);
+    for (const auto button : {QMessageBox::Cancel, QMessageBox::No})
+    {
+        BoxAnswerer answer(button, QString());
+        view->SendMessage(WM_COMMAND, kCmdRefreshFromProject);
+        FlushEvents();
+        EXPECT_FALSE(answer.text.isEmpty());
+        if (button == QMessageBox::Cancel)
+        {
+            EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("a.txt"));
+            EXPECT_EQ(Text(view), "xfirst\n");
+        }
+    }
     EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("p.idx"));
     // The walk goes on from the project's file in its folder.
     view->SendMessage(WM_COMMAND, kCmdNextItem);
