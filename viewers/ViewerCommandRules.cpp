@@ -1,7 +1,13 @@
 #include "viewers/ViewerCommandRules.h"
 
 #include "base/CodePages.h"
+#include "base/FilePaths.h"
 #include "base/FileQueries.h"
+#include "base/PathNames.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 
 int32_t FontHeightPlus(int32_t height)
 {
@@ -138,4 +144,66 @@ std::vector<EncodingTreeGroup> BuildEncodingTree()
         all.leaves.push_back(leafOf(d));
     tree.push_back(std::move(all));
     return tree;
+}
+
+std::optional<ViewerExternalStart> PlanViewerExternalStart(UINT command, const WString& program,
+                                                           const WString& filePath,
+                                                           bool programIsShell,
+                                                           const WString& terminal)
+{
+    if (program.empty())
+        return std::nullopt;
+    ViewerExternalStart start;
+    start.program = program;
+    if (command != 33240)
+    {
+        start.args.push_back(filePath);
+        return start;
+    }
+    start.folder = GetPathFolder(filePath);
+    if (programIsShell && !terminal.empty())
+    {
+        start.program = terminal;
+        start.args = {u"-e", program};
+    }
+    return start;
+}
+
+bool IsListedShell(const WString& program, const std::string& shellsFile)
+{
+    if (program.empty())
+        return false;
+    const std::string native = NativePath(program);
+    const bool bare = native.find('/') == std::string::npos;
+    std::ifstream in(shellsFile);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.empty() || line[0] != '/')
+            continue; // comments and blank lines
+        if (line == native)
+            return true;
+        if (bare && line.substr(line.rfind('/') + 1) == native)
+            return true;
+    }
+    return false;
+}
+
+LOGFONTW MakeViewerLogFont(const LOGFONTW& base, const WString& face, int pixelSize, int weight,
+                           bool italic, bool underline, bool strikeOut)
+{
+    LOGFONTW font = base;
+    font.lfHeight = -LONG(pixelSize > 0 ? pixelSize : 1);
+    font.lfWidth = 0;
+    font.lfWeight = weight;
+    font.lfItalic = italic ? 1 : 0;
+    font.lfUnderline = underline ? 1 : 0;
+    font.lfStrikeOut = strikeOut ? 1 : 0;
+    size_t length = std::min(face.size(), LF_FACESIZE - 1);
+    if (length > 0 && length < face.size() && face[length - 1] >= 0xD800 &&
+        face[length - 1] <= 0xDBFF)
+        --length; // a high surrogate whose low half did not fit
+    std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), WChar(0));
+    std::copy(face.begin(), face.begin() + std::ptrdiff_t(length), font.lfFaceName);
+    return font;
 }

@@ -5,6 +5,7 @@
 // its pick/OK/Cancel state.
 #pragma once
 
+#include "platform/LogFont.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -92,3 +93,30 @@ private:
     uint32_t m_current = 0;
     uint32_t m_restore = 0;
 };
+
+// What Console, Editor and Compare start for the shown file: each value is
+// one argument of the program, never a shell's text, so a blank, a leading
+// "-" or "$(...)" in a file name stays part of the name. Console runs in the
+// file's folder (the program's, not ours); a login shell, which needs a
+// terminal to be of use, runs inside the terminal when one is installed.
+struct ViewerExternalStart
+{
+    WString program;
+    std::vector<WString> args;
+    WString folder; // empty: ours
+};
+// Empty when the command's program setting is empty.
+std::optional<ViewerExternalStart> PlanViewerExternalStart(UINT command, const WString& program,
+                                                           const WString& filePath,
+                                                           bool programIsShell,
+                                                           const WString& terminal);
+// Whether the program is one of the login shells the file lists (by path,
+// or by name for a bare name such as "bash").
+bool IsListedShell(const WString& program, const std::string& shellsFile = "/etc/shells");
+
+// The stored viewer font after the font dialog: the other fields of `base`
+// kept, the height as a negative pixel height (the character's height), the
+// face cut to the 31 characters the record holds (never between the two
+// halves of a surrogate pair).
+LOGFONTW MakeViewerLogFont(const LOGFONTW& base, const WString& face, int pixelSize, int weight,
+                           bool italic, bool underline, bool strikeOut);

@@ -56,6 +56,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "DIR [--steps N]: the viewer stepping Alt+Right through DIR's files: the listing against "
          "ls -U and the time of each step to the next file's paint",
          RunViewerNav},
+        {"codepage",
+         "FILE [--picks N]: a code page picked in the viewer's encoding dialog to the text "
+         "painted in it, against iconv -f CP1251 -t UTF-8 FILE",
+         RunCodePage},
         {"setupdialogs",
          "[--rounds R]: the mask dialog's and the classificator dialog's first paint, a "
          "100,000-line list file loaded into the list dialog, a page of a 5,000-item grid "

@@ -28,6 +28,7 @@ int RunFindDialog(const std::vector<std::string>& args);
 int RunExplorer(const std::vector<std::string>& args);
 int RunHexView(const std::vector<std::string>& args);
 int RunViewerNav(const std::vector<std::string>& args);
+int RunCodePage(const std::vector<std::string>& args);
 int RunSetupDialogs(const std::vector<std::string>& args);
 int RunIndexParams(const std::vector<std::string>& args);
 int RunPrompt(const std::vector<std::string>& args);

@@ -1,7 +1,8 @@
 """In a viewer window Alt+Right and Alt+Left walk through the files of the
 shown file's folder in name order, and stop at the ends; the window then
 shows the file it names (seen in the hex editor's rows on F4). F8 opens the
-encoding tree over it and Escape closes it."""
+encoding tree over it and Escape closes it; Alt+F8 asks for the row to go to,
+offering the rows the file has."""
 
 import os
 
@@ -41,4 +42,14 @@ def main(v):
     v.find(kind="window", name="CEncodingSelectDlg")
     v.key("Escape")
     v.absent(kind="window", name="CEncodingSelectDlg")
+    hex_editor = v.find(kind="widget", name="hexEditor", contains="d.txt")
+
+    # The closed dialog leaves no window focused under a server without a
+    # window manager: the user clicks the rows first.
+    v.click(hex_editor)
+    v.key("alt+F8")
+    dialog = v.find(kind="window", name="CGoToLineDlg")
+    v.find(kind="widget", within=dialog, contains="(1 - 1)")
+    v.key("Return")
+    v.absent(kind="window", name="CGoToLineDlg")
     v.find(kind="widget", name="hexEditor", contains="d.txt")

@@ -160,3 +160,88 @@ TEST(ViewerCommandRules, EncodingCancelRestoresTheShownPage)
     EXPECT_EQ(choice.Cancel(), 866u);
 }
 } // namespace
+
+TEST(ViewerCommandRules, ExternalProgramsGetThePathAsOneArgument)
+{
+    const WString file = W("/data/a b/-x $(id).txt");
+    struct Case
+    {
+        UINT command;
+        const char* program;
+        bool shell;
+        const char* terminal;
+        const char* expectProgram; // null: nothing starts
+        std::vector<std::string> expectArgs;
+        const char* expectFolder;
+    };
+    const Case cases[] = {
+        {33241, "/usr/bin/gedit", false, "", "/usr/bin/gedit", {"/data/a b/-x $(id).txt"}, ""},
+        {33242, "meld", false, "", "meld", {"/data/a b/-x $(id).txt"}, ""},
+        {33242, "", false, "", nullptr, {}, ""}, // no comparison program set
+        {33240, "/bin/bash", true, "/usr/bin/x-terminal-emulator", "/usr/bin/x-terminal-emulator",
+         {"-e", "/bin/bash"}, "/data/a b"},
+        {33240, "/bin/bash", true, "", "/bin/bash", {}, "/data/a b"}, // no terminal installed
+        {33240, "xterm", false, "/usr/bin/x-terminal-emulator", "xterm", {}, "/data/a b"},
+    };
+    for (const Case& c : cases)
+    {
+        const auto plan =
+            PlanViewerExternalStart(c.command, W(c.program), file, c.shell, W(c.terminal));
+        ASSERT_EQ(plan.has_value(), c.expectProgram != nullptr) << c.command << " " << c.program;
+        if (!plan)
+            continue;
+        EXPECT_EQ(WideToUtf8(plan->program), c.expectProgram);
+        std::vector<std::string> args;
+        for (const WString& a : plan->args)
+            args.push_back(WideToUtf8(a));
+        EXPECT_EQ(args, c.expectArgs) << c.command << " " << c.program;
+        EXPECT_EQ(WideToUtf8(plan->folder), c.expectFolder);
+    }
+}
+
+TEST(ViewerCommandRules, ShellsAreThoseTheFileLists)
+{
+    TempTree tree;
+    const std::string shells = tree.Path("shells");
+    tree.File("shells", "# login shells\n/bin/sh\n/usr/bin/bash\n\n");
+    EXPECT_TRUE(IsListedShell(W("/bin/sh"), shells));
+    EXPECT_TRUE(IsListedShell(W("bash"), shells));          // a bare name, found by name
+    EXPECT_FALSE(IsListedShell(W("/opt/bash"), shells));    // another file of that name
+    EXPECT_FALSE(IsListedShell(W("/bin/sh2"), shells));
+    EXPECT_FALSE(IsListedShell(W("# login shells"), shells));
+    EXPECT_FALSE(IsListedShell(W(""), shells));
+    EXPECT_FALSE(IsListedShell(W("/bin/sh"), tree.Path("missing")));
+}
+
+TEST(ViewerCommandRules, FontDialogResultIsStoredAsTheRecordHoldsIt)
+{
+    LOGFONTW base;
+    base.lfHeight = 14;
+    base.lfCharSet = 204;
+    const std::u16string hundred(100, u'f');
+    std::u16string pairAtTheEnd(30, u'g');
+    pairAtTheEnd += u"\U0001F600"; // 31st and 32nd code units
+    struct Case
+    {
+        std::u16string face;
+        int pixels;
+        std::u16string stored;
+        LONG height;
+    };
+    const Case cases[] = {
+        {u"DejaVu Sans Mono", 13, u"DejaVu Sans Mono", -13},
+        {hundred, 20, std::u16string(31, u'f'), -20},
+        {pairAtTheEnd, 9, std::u16string(30, u'g'), -9},
+        {u"", 0, u"", -1},
+    };
+    for (const Case& c : cases)
+    {
+        const LOGFONTW font = MakeViewerLogFont(base, c.face, c.pixels, 700, true, false, false);
+        EXPECT_EQ(std::u16string(font.lfFaceName), c.stored);
+        EXPECT_EQ(font.lfFaceName[LF_FACESIZE - 1], 0);
+        EXPECT_EQ(font.lfHeight, c.height);
+        EXPECT_EQ(font.lfWeight, 700);
+        EXPECT_EQ(font.lfItalic, 1);
+        EXPECT_EQ(font.lfCharSet, 204); // fields the dialog does not set stay
+    }
+}

@@ -32,7 +32,7 @@
 #include "viewers/ui/DocVarkelViewer.h"
 #include "viewers/ui/GoToOffsetDlg.h"
 #include "viewers/ui/HexSettingsDlg.h"
-#include "viewers/ui/EncodingSelectDlg.h"
+#include "table/ui/EncodingSelectDlg.h"
 #include "viewers/ui/TextSettingsDlg.h"
 #include "viewers/ui/MsgReachStartPoint.h"
 #include "viewers/ui/ViewerFiltersManager.h"
@@ -216,6 +216,15 @@ ON_UPDATE_COMMAND_UI(kCmdPreviousItem, &CViewVarkelViewer::OnUpdatePreviousItem)
 ON_COMMAND(kCmdUpOneLevel, &CViewVarkelViewer::OnUpOneLevel)
 ON_COMMAND(kCmdRefreshItem, &CViewVarkelViewer::OnRefresh)
 ON_COMMAND_RANGE(kCmdHotPathFirst, kCmdHotPathLast, &CViewVarkelViewer::OnHotPath)
+ON_COMMAND(kCmdRefreshFromProject, &CViewVarkelViewer::OnRefreshFromProject)
+ON_COMMAND(kCmdGoToLineKey, &CViewVarkelViewer::OnGoToLine)
+ON_COMMAND(kCmdGoToLine, &CViewVarkelViewer::OnGoToLine)
+ON_UPDATE_COMMAND_UI(kCmdGoToLineKey, &CViewVarkelViewer::OnUpdateTextOrHex)
+ON_UPDATE_COMMAND_UI(kCmdGoToLine, &CViewVarkelViewer::OnUpdateTextOrHex)
+ON_COMMAND_RANGE(kCmdStartConsole, kCmdStartCompare, &CViewVarkelViewer::OnStartExternal)
+ON_COMMAND(kCmdFontDialog, &CViewVarkelViewer::OnFontDialog)
+ON_COMMAND(kCmdDriveSelect, &CViewVarkelViewer::OnDriveSelect)
+ON_COMMAND_RANGE(kCmdQuickLaunchFirst, kCmdQuickLaunchLast, &CViewVarkelViewer::OnQuickLaunch)
 END_MESSAGE_MAP()
 
 CViewVarkelViewer::CViewVarkelViewer()

@@ -67,6 +67,16 @@ constexpr UINT kCmdPreviousFilter = 33577;
 constexpr UINT kCmdNextFilter = 33589;
 constexpr UINT kCmdFontPlus = 32842;
 constexpr UINT kCmdFontMinus = 32843;
+constexpr UINT kCmdGoToLineKey = 33567;
+constexpr UINT kCmdGoToLine = 33425;
+constexpr UINT kCmdStartConsole = 33240;
+constexpr UINT kCmdStartEditor = 33241;
+constexpr UINT kCmdStartCompare = 33242;
+constexpr UINT kCmdRefreshFromProject = 33314;
+constexpr UINT kCmdFontDialog = 33591;
+constexpr UINT kCmdDriveSelect = 33398;
+constexpr UINT kCmdQuickLaunchFirst = 35051;
+constexpr UINT kCmdQuickLaunchLast = 35101;
 
 // Messages and notifications of the viewer.
 constexpr UINT WM_RELOAD_ANSWER = WM_USER + 201; // from the reload pane
@@ -247,6 +257,12 @@ protected:
     void OnUpOneLevel();
     void OnHotPath(UINT id);
     void OnRefresh();
+    void OnRefreshFromProject();
+    void OnGoToLine();
+    void OnStartExternal(UINT id);
+    void OnFontDialog();
+    void OnDriveSelect();
+    void OnQuickLaunch(UINT id);
 
     DECLARE_MESSAGE_MAP()
 

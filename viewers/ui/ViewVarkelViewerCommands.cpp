@@ -3,14 +3,20 @@
 #include "viewers/ui/ViewVarkelViewer.h"
 
 #include "app/core/AppStringTable.h"
+#include "app/core/ExternalCommand.h"
 #include "app/core/ProgramOptions.h"
+#include "app/core/SearchProject.h"
 #include "app/ui/AppMessageBox.h"
+#include "base/LogManager.h"
 #include "base/StringResources.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/PathNames.h"
 #include "base/Strings.h"
 #include "mainframe/commands/FunctionKeys.h"
+#include "mainframe/ui/GoToLineDlg.h"
+#include "platform/DetachedProcess.h"
+#include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/WinApp.h"
 #include "viewers/ViewerCommandRules.h"
@@ -18,9 +24,12 @@
 #include "viewers/hexview/ui/HexEditorVrk.h"
 #include "viewers/textview/ui/TextView.h"
 #include "viewers/ui/DocVarkelViewer.h"
+#include "viewers/ui/ColorPickerButton.h"
 #include "viewers/ui/SelectTextFilterDlg.h"
 
 #include <QComboBox>
+#include <QFontDialog>
+#include <QGridLayout>
 
 WString CViewVarkelViewer::GetFKeyLabel(int item, uint32_t modifiers)
 {
@@ -299,4 +308,158 @@ void CViewVarkelViewer::OnHotPath(UINT id)
         return;
     OpenFile(hot, false);
     m_folderItems.Clear();
+}
+
+void CViewVarkelViewer::OnRefreshFromProject()
+{
+    const WString project = GetSearchProject().GetDisplayName();
+    if (project.empty() || !ConfirmLeavingEdits())
+        return;
+    WString bare = project;
+    RemoveTrailingSeparators(bare);
+    WString folder = project;
+    WString name;
+    if (!bare.empty() && (IsFolder(bare) || PathExists(bare)))
+    {
+        folder = GetPathFolder(bare);
+        name = ExtractFileName(bare);
+    }
+    m_folderItems.Update(folder, name, true);
+    WString path = folder;
+    if (!name.empty())
+    {
+        AddTrailingSeparator(path);
+        path += name;
+    }
+    OpenFile(path, true);
+    m_bReloadSuppressed = false;
+}
+
+// ---------------------------------------------------------------------------
+// Go to line and the external programs.
+
+void CViewVarkelViewer::OnGoToLine()
+{
+    uint64_t current = 1;
+    uint64_t lines = 1;
+    int bytesPerRow = 0;
+    if (m_nMode == kViewerModeText && m_pTextView)
+    {
+        current = uint64_t(SendToText(TVM_GETCARETLINE)) + 1;
+        lines = uint64_t(SendToText(TVM_LINECOUNT));
+    }
+    else if (m_nMode == kViewerModeHex && m_pHexEditor)
+    {
+        bytesPerRow = int(m_pHexEditor->GetBytesPerRow());
+        const HexLineSpan span = GetHexLineSpan(int64_t(m_pHexEditor->GetCaret()),
+                                                int64_t(m_pHexEditor->GetSize()), bytesPerRow);
+        current = uint64_t(span.current);
+        lines = uint64_t(span.maximum);
+    }
+    else
+        return;
+    CGoToLineDlg dialog(this);
+    dialog.m_nLines = std::max<uint64_t>(lines, 1);
+    dialog.m_nLine = std::min(current, dialog.m_nLines);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const uint64_t line = std::max<uint64_t>(dialog.m_nLine, 1);
+    if (m_nMode == kViewerModeText && m_pTextView)
+        GoToOffset(int64_t(SendToText(WM_USER + 23, WPARAM(line - 1))));
+    else if (m_nMode == kViewerModeHex && m_pHexEditor)
+        GoToOffset(GetHexLineOffset(int64_t(line), bytesPerRow));
+}
+
+void CViewVarkelViewer::OnStartExternal(UINT id)
+{
+    const WString file = GetLocalPath();
+    if (file.empty())
+        return;
+    const auto& options = CProgramOptions::GetInstance();
+    const WString& setting = id == kCmdStartConsole  ? options.m_strConsoleProgramPath
+                             : id == kCmdStartEditor ? options.m_strEditProgramPath
+                                                     : options.m_strDiffProgramPath;
+    const bool shell = id == kCmdStartConsole && IsListedShell(setting);
+    const WString terminal =
+        shell ? Utf8ToWide(ResolveProgram("x-terminal-emulator")) : WString();
+    const std::optional<ViewerExternalStart> plan =
+        PlanViewerExternalStart(id, setting, file, shell, terminal);
+    if (!plan)
+        return;
+    DetachedStart start;
+    start.program = NativePath(plan->program);
+    for (const WString& arg : plan->args)
+        start.args.push_back(NativePath(arg));
+    start.folder = NativePath(plan->folder);
+    // A folder that cannot be entered leaves the program in ours.
+    start.requireFolder = false;
+    start.nullStdin = !shell;
+    if (StartDetached(start))
+        return;
+    const WString message = WString(u"Cannot start: ") + plan->program;
+    LogLine(message, LOG_ERROR);
+    ShowAppMessageBoxWithHeader(AfxGetApp(), message, MB_ICONWARNING | MB_OK, 0);
+}
+
+void CViewVarkelViewer::OnFontDialog()
+{
+    const bool text = m_nMode == kViewerModeText && m_pTextView;
+    const bool hex = m_nMode == kViewerModeHex && m_pHexEditor;
+    if (!text && !hex)
+        return;
+    const uint32_t colour =
+        text ? uint32_t(SendToText(TVM_GETCOLOR, 0)) : m_pHexEditor->GetColor(HXC_TEXT);
+    // The desktop's font dialog with the text colour beside it, as one
+    // prompt: the colour is the view's, not a setting.
+    QFontDialog dialog(m_font, this);
+    dialog.setObjectName(QStringLiteral("CViewerFontDlg"));
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    auto* colourButton = new CColorPickerButton(&dialog);
+    colourButton->setObjectName(QStringLiteral("colour"));
+    colourButton->SetColor(colour);
+    colourButton->SetDefaultColor(colour);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(colourButton, grid->rowCount(), 0);
+    else if (dialog.layout())
+        dialog.layout()->addWidget(colourButton);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QFont chosen = dialog.selectedFont();
+    const uint32_t chosenColour = colourButton->GetColor();
+    auto& options = CProgramOptions::GetInstance();
+    LOGFONTW& stored = m_bEmbedded ? options.m_viewPanelFont : options.m_viewerFont;
+    const int pixels = chosen.pixelSize() > 0
+                           ? chosen.pixelSize()
+                           : int(chosen.pointSizeF() * logicalDpiY() / 72.0 + 0.5);
+    stored = MakeViewerLogFont(stored, chosen.family().toStdU16String(), pixels, chosen.weight(),
+                               chosen.italic(), chosen.underline(), chosen.strikeOut());
+    if (m_pTextView)
+        m_pTextView->SendMessage(TVM_SETCOLOR, 0, LPARAM(chosenColour));
+    if (m_pHexEditor)
+        m_pHexEditor->SetColor(HXC_TEXT, chosenColour);
+    ApplyFont();
+    if (m_pTextView)
+        SendToText(TVM_REFRESH);
+    if (m_pHexEditor)
+    {
+        m_pHexEditor->SetFont(m_font);
+        m_pHexEditor->ApplyViewSettings();
+    }
+    RefreshBookmarkMarks();
+}
+
+void CViewVarkelViewer::OnDriveSelect()
+{
+    // The main window owns the drives menu (Alt+F1).
+    if (CWnd* main = AfxGetMainWnd())
+        if (main->GetSafeHwnd())
+            main->SendMessage(WM_COMMAND, 33340);
+}
+
+void CViewVarkelViewer::OnQuickLaunch(UINT id)
+{
+    const auto& commands = CProgramOptions::GetInstance().m_vecExternalCommands;
+    const size_t index = id - kCmdQuickLaunchFirst;
+    if (index < commands.size())
+        commands[index].Execute(GetLocalPath());
 }

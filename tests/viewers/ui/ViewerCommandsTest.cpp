@@ -10,9 +10,20 @@
 #include "viewers/textview/ui/TextView.h"
 #include "jobs/setup/ui/PropertyTree.h"
 #include "viewers/ui/ColorPickerButton.h"
-#include "viewers/ui/EncodingSelectDlg.h"
+#include "table/ui/EncodingSelectDlg.h"
 #include "viewers/ui/SelectTextFilterDlg.h"
 #include "viewers/ui/TextSettingsDlg.h"
+#include "mainframe/ui/GoToLineDlg.h"
+#include "app/core/ExternalCommand.h"
+#include "app/core/SearchProject.h"
+
+#include <QFontDialog>
+
+#include <chrono>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -45,6 +56,31 @@ protected:
     static std::string Text(CViewVarkelViewer* view)
     {
         return WideToUtf8(view->GetDocumentText());
+    }
+
+    // Presses the key in the view and answers the modal dialog of type T it
+    // opens; false when no such dialog showed.
+    template <class T>
+    bool AnswerModal(CViewVarkelViewer* view, int key, Qt::KeyboardModifiers modifiers,
+                     const std::function<void(T*)>& answer)
+    {
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout,
+                         [&]
+                         {
+                             auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
+                             if (!dialog || !dialog->isVisible())
+                                 return;
+                             poll.stop();
+                             seen = true;
+                             answer(dialog);
+                         });
+        poll.start(10);
+        QApplication::setActiveWindow(m_pMain);
+        Key(view, key, modifiers);
+        poll.stop();
+        return seen;
     }
 };
 
@@ -487,3 +523,251 @@ TEST_F(ViewerCommandsTest, TextFilterDialogShowsTheChosenNameAsGiven)
     }
 }
 } // namespace
+
+TEST_F(ViewerCommandsTest, GoToLineMovesTheCaretInTextAndHex)
+{
+    std::string body;
+    for (int i = 1; i <= 2000; ++i)
+        body += "line " + std::to_string(i) + "\n";
+    ASSERT_TRUE(WriteBytes(Path("lines.txt"), body));
+    CViewVarkelViewer* view = Open("lines.txt");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetMode(), kViewerModeText);
+    TextView* text = view->GetTextView();
+    const int64_t lines = int64_t(text->SendMessage(TVM_LINECOUNT));
+
+    // Answers the prompt with the typed text (null: Cancel) and notes the
+    // line the prompt offered.
+    auto goTo = [&](const char* typed)
+    {
+        QString offered;
+        const bool seen = AnswerModal<CGoToLineDlg>(
+            view, Qt::Key_F8, Qt::AltModifier,
+            [&](CGoToLineDlg* dialog)
+            {
+                offered = dialog->GetEdit()->text();
+                if (typed)
+                    dialog->GetEdit()->setText(QString::fromLatin1(typed));
+                QTest::mouseClick(
+                    dialog->findChild<QPushButton*>(QString::fromLatin1(typed ? "1" : "2")),
+                    Qt::LeftButton);
+            });
+        EXPECT_TRUE(seen);
+        return offered;
+    };
+    struct Case
+    {
+        const char* typed;
+        int64_t caretLine; // 0-based line the caret is then on
+        const char* offeredNext;
+    };
+    const Case cases[] = {
+        {"1000", 999, "1000"},
+        {nullptr, 999, "1000"}, // Cancel stays
+        {"0", 0, "1"},          // line 0 is the first
+        {"99999999999999999999999", lines - 1, nullptr}, // past the end: the last
+    };
+    EXPECT_EQ(goTo("1000").toStdString(), "1");
+    for (size_t i = 1; i < std::size(cases); ++i)
+    {
+        EXPECT_EQ(int64_t(text->SendMessage(TVM_GETCARETLINE)), cases[i - 1].caretLine) << i;
+        const QString offered = goTo(cases[i].typed);
+        EXPECT_EQ(offered.toStdString(), cases[i - 1].offeredNext) << i;
+    }
+    EXPECT_EQ(int64_t(text->SendMessage(TVM_GETCARETLINE)), lines - 1);
+    EXPECT_EQ(uint64_t(text->SendMessage(WM_USER + 20)),
+              uint64_t(text->SendMessage(WM_USER + 23, WPARAM(lines - 1))));
+
+    // In hex a line is a row of the editor.
+    view->SendMessage(WM_COMMAND, 33551);
+    FlushEvents();
+    ASSERT_EQ(view->GetMode(), kViewerModeHex);
+    const uint64_t row = view->GetHexEditor()->GetBytesPerRow();
+    ASSERT_GT(row, 0u);
+    goTo("3");
+    EXPECT_EQ(view->GetHexEditor()->GetCaret(), 2 * row);
+}
+
+namespace
+{
+// A program that writes its working folder and then each argument, one a
+// line, to `out` (renamed into place once whole).
+std::string WriteRecorder(const std::string& script, const std::string& out)
+{
+    std::ofstream f(script);
+    f << "#!/bin/sh\n"
+      << "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" << out << ".part'\n"
+      << "mv '" << out << ".part' '" << out << "'\n";
+    f.close();
+    ::chmod(script.c_str(), 0755);
+    return script;
+}
+
+std::string WaitForFile(const std::string& path)
+{
+    for (int i = 0; i < 500; ++i)
+    {
+        std::ifstream in(path);
+        if (in)
+        {
+            std::stringstream all;
+            all << in.rdbuf();
+            return all.str();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "(never written)";
+}
+} // namespace
+
+TEST_F(ViewerCommandsTest, ExternalProgramsGetTheFileAsOneArgument)
+{
+    ASSERT_EQ(::mkdir(Path("in dir").c_str(), 0700), 0);
+    const std::string name = "in dir/-x $(id) \xff.txt";
+    ASSERT_TRUE(WriteBytes(Path(name), "text\n"));
+    CViewVarkelViewer* view = Open(name);
+    ASSERT_NE(view, nullptr);
+    const std::string out = Path("out");
+    const WString script = Utf8ToWide(WriteRecorder(Path("record.sh"), out));
+
+    auto& options = CProgramOptions::GetInstance();
+    const WString editor = options.m_strEditProgramPath;
+    const WString diff = options.m_strDiffProgramPath;
+    const WString console = options.m_strConsoleProgramPath;
+    options.m_strEditProgramPath = script;
+    options.m_strDiffProgramPath = script;
+    options.m_strConsoleProgramPath = script;
+    char cwd[4096] = {};
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    struct Case
+    {
+        UINT command;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {kCmdStartEditor, std::string(cwd) + "\n" + Path(name) + "\n"},
+        {kCmdStartCompare, std::string(cwd) + "\n" + Path(name) + "\n"},
+        // The console starts in the file's folder, without arguments, and
+        // our own working folder stays.
+        {kCmdStartConsole, Path("in dir") + "\n"},
+    };
+    for (const Case& c : cases)
+    {
+        ::unlink(out.c_str());
+        view->SendMessage(WM_COMMAND, c.command);
+        EXPECT_EQ(WaitForFile(out), c.expected) << c.command;
+        char now[4096] = {};
+        ASSERT_NE(::getcwd(now, sizeof now), nullptr);
+        EXPECT_STREQ(now, cwd);
+    }
+
+    // Drive Select is the main window's drives menu.
+    m_pMain->m_commands.clear();
+    view->SendMessage(WM_COMMAND, kCmdDriveSelect);
+    EXPECT_EQ(m_pMain->m_commands, std::vector<UINT>{33340});
+
+    // A quick-launch button runs the external command of its place.
+    const auto commands = options.m_vecExternalCommands;
+    ExternalCommand command;
+    command.m_strCommand = script;
+    command.m_strArguments = u"\"${FullName}\"";
+    options.m_vecExternalCommands = {ExternalCommand(), command};
+    ::unlink(out.c_str());
+    view->SendMessage(WM_COMMAND, kCmdQuickLaunchFirst + 1);
+    EXPECT_EQ(WaitForFile(out), std::string(cwd) + "\n" + Path(name) + "\n");
+    view->SendMessage(WM_COMMAND, kCmdQuickLaunchFirst + 2); // no command there
+    options.m_vecExternalCommands = commands;
+
+    // A program that is not there: a message, nothing started.
+    options.m_strEditProgramPath = WPath("no such program");
+    {
+        BoxAnswerer answer(QMessageBox::Ok, QString());
+        view->SendMessage(WM_COMMAND, kCmdStartEditor);
+        EXPECT_NE(answer.text.toStdString().find("Cannot start"), std::string::npos);
+    }
+    options.m_strEditProgramPath = editor;
+    options.m_strDiffProgramPath = diff;
+    options.m_strConsoleProgramPath = console;
+}
+
+TEST_F(ViewerCommandsTest, RefreshFromProjectOpensTheProjectsFile)
+{
+    ASSERT_TRUE(WriteBytes(Path("a.txt"), "first\n"));
+    ASSERT_TRUE(WriteBytes(Path("p.idx"), "project index\n"));
+    ASSERT_TRUE(WriteBytes(Path("z.txt"), "last\n"));
+    CViewVarkelViewer* view = Open("a.txt", true);
+    ASSERT_NE(view, nullptr);
+    SearchProject& project = GetSearchProject();
+    const std::vector<WString> folders = project.GetFolders();
+    const std::vector<WString> indexes = project.GetIndexFiles();
+    project.SetSingleSource(WPath("p.idx"));
+    // Unsaved edits are offered first: Cancel keeps them; No drops them.
+    Key(view, Qt::Key_X);
+    for (const auto button : {QMessageBox::Cancel, QMessageBox::No})
+    {
+        BoxAnswerer answer(button, QString());
+        view->SendMessage(WM_COMMAND, kCmdRefreshFromProject);
+        FlushEvents();
+        EXPECT_FALSE(answer.text.isEmpty());
+        if (button == QMessageBox::Cancel)
+        {
+            EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("a.txt"));
+            EXPECT_EQ(Text(view), "xfirst\n");
+        }
+    }
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("p.idx"));
+    // The walk goes on from the project's file in its folder.
+    view->SendMessage(WM_COMMAND, kCmdNextItem);
+    FlushEvents();
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("z.txt"));
+    project.SetIndexFiles(indexes);
+    project.SetFolders(folders);
+}
+
+TEST_F(ViewerCommandsTest, FontDialogStoresTheFontAndColoursTheText)
+{
+    ASSERT_TRUE(WriteBytes(Path("font.txt"), "some text\n"));
+    CViewVarkelViewer* view = Open("font.txt");
+    ASSERT_NE(view, nullptr);
+    TextView* text = view->GetTextView();
+    auto& stored = CProgramOptions::GetInstance().m_viewerFont;
+    const LOGFONTW before = stored;
+    const uint32_t colour = uint32_t(text->SendMessage(TVM_GETCOLOR, 0));
+    const uint32_t red = 0x0000C8;
+
+    // Answers the font dialog: a font of 17 pixels and red, then OK or
+    // Cancel.
+    auto answer = [&](bool ok)
+    {
+        return AnswerModal<QFontDialog>(
+            view, Qt::Key_F8, Qt::ControlModifier,
+            [&](QFontDialog* dialog)
+            {
+                QFont font(QStringLiteral("DejaVu Sans Mono"));
+                font.setPixelSize(17);
+                dialog->setCurrentFont(font);
+                auto* button =
+                    dialog->findChild<CColorPickerButton*>(QStringLiteral("colour"));
+                ASSERT_NE(button, nullptr);
+                EXPECT_EQ(button->GetColor(), colour);
+                button->SetColor(red);
+                const QImage image = dialog->grab().toImage();
+                SaveTestImage(image, QStringLiteral("font-dialog"));
+                EXPECT_TRUE(ImageHasContent(image));
+                if (ok)
+                    dialog->accept();
+                else
+                    dialog->reject();
+            });
+    };
+    ASSERT_TRUE(answer(false));
+    EXPECT_EQ(stored.lfHeight, before.lfHeight); // Cancel changes nothing
+    EXPECT_EQ(uint32_t(text->SendMessage(TVM_GETCOLOR, 0)), colour);
+
+    ASSERT_TRUE(answer(true));
+    EXPECT_EQ(stored.lfHeight, -17);
+    EXPECT_EQ(view->GetViewFont().pixelSize(), 17);
+    EXPECT_EQ(uint32_t(text->SendMessage(TVM_GETCOLOR, 0)), red);
+    EXPECT_FALSE(std::u16string(stored.lfFaceName).empty());
+    stored = before;
+}

@@ -36,8 +36,14 @@ public:
     bool m_findUp = false;
     std::vector<UINT> m_notifications;
     std::vector<WString> m_texts; // the text of each 1160 and 1161
+    std::vector<UINT> m_commands; // the command ids that reached the window
 
 protected:
+    bool OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        m_commands.push_back(UINT(LOWORD(wParam)));
+        return CMDIFrameWnd::OnCommand(wParam, lParam);
+    }
     bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
     {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);

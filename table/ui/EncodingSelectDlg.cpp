@@ -1,4 +1,4 @@
-#include "viewers/ui/EncodingSelectDlg.h"
+#include "table/ui/EncodingSelectDlg.h"
 
 #include "app/core/AppStringTable.h"
 #include "base/AnsiCodePage.h"
