@@ -14,15 +14,6 @@ constexpr uint64_t kCopyBelow = 1024;
 // The size of each buffer the new bytes go to once the sequence's own has
 // no room left.
 constexpr uint64_t kRewriteBufferSize = uint64_t(4) << 20;
-
-Span* NewSpan(uint64_t offset, uint64_t length, uint32_t buffer)
-{
-    auto* span = new Span;
-    span->offset = offset;
-    span->length = length;
-    span->buffer = buffer;
-    return span;
-}
 } // namespace
 
 SequenceRewrite::SequenceRewrite(EditSequence& seq, uint64_t position)

@@ -8,8 +8,8 @@
 // undo event, spans and a line-index update each, and its cost grew with
 // the matches rather than with the text. Long kept stretches become spans
 // over the bytes where they already are; short ones are copied next to the
-// new bytes, so the spans stay a few per 4 KiB of text however dense the
-// matches are.
+// new bytes, so there are at most about two spans per KiB of text however
+// dense the matches are, and the new bytes are at most the new text.
 //
 //   SequenceRewrite rewrite(seq, 10);
 //   rewrite.Keep(5);          // bytes 10..14 stay
