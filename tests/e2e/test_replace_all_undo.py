@@ -1,21 +1,11 @@
 """Quick Replace's "Replace All" into an editor window replaces every match
-as one edit: one Ctrl+Z brings the whole text back (Ctrl+S leaves the file
-as it was), one Ctrl+Y the replacement again (Ctrl+S writes it)."""
+as one edit: one Ctrl+Z shows the whole text as it was, one Ctrl+Y every
+replacement again, and Ctrl+S writes them."""
 
 import os
 
+from menus import show_find_pane
 from varkel_e2e import scenario
-
-
-def show_find_pane(v, control):
-    """Clicks the find pane's tab at the window's edge until the pane is out."""
-    for _ in range(3):
-        v.click(v.find(kind="widget", name="AutoHide288"))
-        try:
-            return v.find(kind="widget", name=control, timeout=3)
-        except AssertionError:
-            pass
-    return v.find(kind="widget", name=control)
 
 
 @scenario
