@@ -11,8 +11,10 @@ namespace
 // span costs about as much memory as the bytes, and copying them is faster
 // than walking to them.
 constexpr uint64_t kCopyBelow = 1024;
-// The size of each buffer the new bytes go to once the sequence's own has
-// no room left.
+// The buffers the new bytes go to once the sequence's own has no room left
+// grow with what was built, from the first size to the last: a replace of
+// a few matches keeps no megabytes alive in its undo step.
+constexpr uint64_t kFirstBufferSize = 0x10000;
 constexpr uint64_t kRewriteBufferSize = uint64_t(4) << 20;
 } // namespace
 
@@ -106,7 +108,8 @@ bool SequenceRewrite::Add(const void* bytes, uint64_t count)
         if (count > BufferControl::kMaxCapacity - kRewriteBufferSize)
             return Fail();
         id = uint32_t(buffers.size());
-        auto buffer = std::make_unique<BufferControl>(std::max(count, kRewriteBufferSize), id);
+        const uint64_t size = std::clamp(m_built + count, kFirstBufferSize, kRewriteBufferSize);
+        auto buffer = std::make_unique<BufferControl>(std::max(count, size), id);
         if (buffer->GetCapacity() == 0)
             return Fail();
         buffers.push_back(std::move(buffer));

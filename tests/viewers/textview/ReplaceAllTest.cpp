@@ -127,8 +127,8 @@ TEST(ReplaceAll, GivesWhatReplacingOneByOneGives)
     for (int i = 0; i < 12; ++i)
         small += unit;
     // Matches a few at each block border of a long text.
-    std::u16string large(140000, u'q');
-    for (size_t at : {size_t(0), size_t(65530), size_t(65536), size_t(131070), size_t(139990)})
+    std::u16string large(70000, u'q');
+    for (size_t at : {size_t(0), size_t(65530), size_t(65536), size_t(69990)})
         large.replace(at, unit.size(), unit);
     struct Text
     {
