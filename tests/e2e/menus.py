@@ -25,3 +25,15 @@ def open_file_in_hex(v, path):
     v.click(window)
     v.key("F4")
     return window
+
+
+def show_find_pane(v, control):
+    """Clicks the find pane's tab at the window's edge until the pane is out
+    (the first click after a start may only give the window the focus)."""
+    for _ in range(3):
+        v.click(v.find(kind="widget", name="AutoHide288"))
+        try:
+            return v.find(kind="widget", name=control, timeout=3)
+        except AssertionError:
+            pass
+    return v.find(kind="widget", name=control)

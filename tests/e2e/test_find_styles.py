@@ -3,19 +3,8 @@ arrow: the direction rows and "Bookmark All" show, the types, sub-folders and
 results go, and the style is there again after a restart. The hot-path button's arrow
 lists the ten hot paths with their Ctrl+Alt keys."""
 
+from menus import show_find_pane
 from varkel_e2e import scenario
-
-
-def show_find_pane(v, control):
-    """Clicks the find pane's tab at the window's edge until the pane is out
-    (the first click after a start may only give the window the focus)."""
-    for _ in range(3):
-        v.click(v.find(kind="widget", name="AutoHide288"))
-        try:
-            return v.find(kind="widget", name=control, timeout=3)
-        except AssertionError:
-            pass
-    return v.find(kind="widget", name=control)
 
 
 @scenario

@@ -3,11 +3,13 @@
 #include "base/CharClasses.h"
 #include "base/SEHelpExactStrCheck.h"
 #include "base/Strings.h"
+#include "viewers/textview/SequenceRewrite.h"
 #include "viewers/textview/TextDocument.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -73,15 +75,6 @@ public:
         const uint64_t n = std::min(offset, End()) - std::min(offset, m_base);
         m_begin += size_t(n);
         m_base += n;
-    }
-
-    // The document replaced [start, end) by `length` characters, taking
-    // `byteDelta` more bytes: the window goes on with the text after them.
-    void Replaced(uint64_t start, uint64_t end, uint64_t length, int64_t byteDelta)
-    {
-        DropBefore(end);
-        m_base = start + length;
-        m_reader.position = uint64_t(int64_t(m_reader.position) + byteDelta);
     }
 
 private:
@@ -297,41 +290,108 @@ TextSelection Selected(uint64_t start, uint64_t end, bool backward)
 }
 
 // Replaces the match by the request's replacement and tells the line
-// index; answers the bytes the document grew by.
-int64_t ReplaceMatch(TextDocument& doc, const Match& m, const WString& replacement)
+// index.
+void ReplaceMatch(TextDocument& doc, const Match& m, const WString& replacement)
 {
-    const uint64_t before = doc.size();
     doc.ReplaceAt(m.start, replacement.data(), replacement.size(), m.end - m.start);
     doc.UpdateLineIndex(m.start, m.end - m.start, replacement.size(), replacement.data());
-    return int64_t(doc.size()) - int64_t(before);
 }
 
-DocumentSearchResult Replace(TextDocument& doc, FindReplaceRequest& request,
-                             const TextSelection& current, bool all)
+// Replace All's one edit: the matches, handed in order in characters of
+// the text as it was, each replaced by the same text. The text between them
+// is walked once, in bytes, and the line index rescans the whole stretch
+// once at the end.
+class MatchRewrite
 {
-    DocumentSearchResult result;
-    SEHelpExactStrCheck matcher;
-    if (!SetupExactStrCheck(matcher, request))
-        return result;
-    const uint64_t start = StartOf(doc, request, current);
-    const bool up = request.searchUp;
-    const uint64_t replacementLength = request.replaceText.size();
-    Match last;
-    if (!up)
+public:
+    MatchRewrite(TextDocument& doc, const WString& replacement)
+        : m_doc(doc), m_replacementLength(replacement.size())
     {
-        const uint64_t origin = std::min({current.anchor, current.selectionEnd, start});
+        // Encoded as one edit would encode it: in steps, up to the first
+        // character the code page refuses.
+        TextCodec& codec = doc.GetCodec();
+        const WChar* text = replacement.data();
+        size_t count = replacement.size();
+        uint8_t bytes[256];
+        while (count > 0)
+        {
+            size_t produced = 0;
+            const size_t used =
+                codec.WideToBytes(text, std::min<size_t>(count, 256), bytes, sizeof bytes, produced);
+            if (used == 0)
+                break;
+            m_bytes.insert(m_bytes.end(), bytes, bytes + produced);
+            text += used;
+            count -= used;
+        }
+    }
+
+    bool Replace(const Match& m)
+    {
+        if (!m_rewrite)
+        {
+            m_firstChar = m_char = m.start;
+            m_byte = m_doc.CharsToBytes(m.start);
+            m_rewrite.emplace(m_doc.GetSequence(), m_doc.TextStart() + m_byte);
+        }
+        const uint64_t gap = m_doc.CountBytes(m_byte, m.start - m_char);
+        const uint64_t match = m_doc.CountBytes(m_byte + gap, m.end - m.start);
+        if (!m_rewrite->Keep(gap) || !m_rewrite->Drop(match) ||
+            !m_rewrite->Add(m_bytes.data(), m_bytes.size()))
+            return false;
+        m_newChars += (m.start - m_char) + m_replacementLength;
+        m_byte += gap + match;
+        m_char = m.end;
+        return true;
+    }
+
+    bool Commit()
+    {
+        if (!m_rewrite)
+            return true;
+        if (!m_rewrite->Commit())
+            return false;
+        m_doc.RewriteDone(m_firstChar, m_char - m_firstChar, m_newChars);
+        return true;
+    }
+
+private:
+    TextDocument& m_doc;
+    const uint64_t m_replacementLength;
+    std::vector<uint8_t> m_bytes;
+    std::optional<SequenceRewrite> m_rewrite;
+    uint64_t m_firstChar = 0;
+    uint64_t m_char = 0; // where the last match ended
+    uint64_t m_byte = 0; // the same in bytes after the header
+    uint64_t m_newChars = 0;
+};
+
+// Finds the matches as replacing them one by one would (each search starts
+// after the previous match, forward, or before it, backward: the text there
+// is the same either way) and makes them one edit, one undo step. Answers
+// the count and the last match in the text after the edit; 0 when the edit
+// could not be made (the text is then unchanged).
+uint64_t ReplaceEveryMatch(TextDocument& doc, SEHelpExactStrCheck& matcher,
+                           const FindReplaceRequest& request, uint64_t origin, Match& last)
+{
+    MatchRewrite rewrite(doc, request.replaceText);
+    const int64_t replacementLength = int64_t(request.replaceText.size());
+    uint64_t count = 0;
+    if (!request.searchUp)
+    {
         ForwardWindow text(doc, origin);
+        int64_t moved = 0; // what the replacements so far moved later text by
         for (;;)
         {
             const Match m = SearchForward(text, matcher, request.wholeWord);
             if (!m.found)
                 break;
-            const int64_t grown = ReplaceMatch(doc, m, request.replaceText);
-            ++result.replaced;
-            last = m;
-            if (!all)
-                break;
-            text.Replaced(m.start, m.end, replacementLength, grown);
+            if (!rewrite.Replace(m))
+                return 0;
+            ++count;
+            last = {true, uint64_t(int64_t(m.start) + moved), uint64_t(int64_t(m.end) + moved)};
+            moved += replacementLength - int64_t(m.end - m.start);
+            text.DropBefore(m.end);
             if (m.start == m.end)
             {
                 // An empty match would be found again where it was: the
@@ -345,20 +405,15 @@ DocumentSearchResult Replace(TextDocument& doc, FindReplaceRequest& request,
     }
     else
     {
-        const uint64_t origin =
-            std::min(std::max({current.anchor, current.selectionEnd, start}), doc.CharCount());
+        // Found from the end back: kept, then handed over from the start.
+        std::vector<Match> matches;
         BackwardWindow text(doc, origin);
         for (;;)
         {
             const Match m = SearchBackward(text, matcher, request.wholeWord);
             if (!m.found)
                 break;
-            ReplaceMatch(doc, m, request.replaceText);
-            ++result.replaced;
-            last = m;
-            if (!all)
-                break;
-            // What lies before the match did not move.
+            matches.push_back(m);
             uint64_t next = m.start;
             if (m.start == m.end)
             {
@@ -367,6 +422,51 @@ DocumentSearchResult Replace(TextDocument& doc, FindReplaceRequest& request,
                 --next;
             }
             text.DropAfter(next);
+        }
+        for (auto m = matches.rbegin(); m != matches.rend(); ++m)
+            if (!rewrite.Replace(*m))
+                return 0;
+        count = matches.size();
+        if (count > 0)
+            last = matches.back(); // nothing before it moved
+    }
+    return rewrite.Commit() ? count : 0;
+}
+
+DocumentSearchResult Replace(TextDocument& doc, FindReplaceRequest& request,
+                             const TextSelection& current, bool all)
+{
+    DocumentSearchResult result;
+    SEHelpExactStrCheck matcher;
+    if (!SetupExactStrCheck(matcher, request))
+        return result;
+    const uint64_t start = StartOf(doc, request, current);
+    const bool up = request.searchUp;
+    const uint64_t replacementLength = request.replaceText.size();
+    // Forward from the smallest, backward from the largest of anchor,
+    // selection end and start, so that a selected match is replaced.
+    const uint64_t origin =
+        up ? std::min(std::max({current.anchor, current.selectionEnd, start}), doc.CharCount())
+           : std::min({current.anchor, current.selectionEnd, start});
+    Match last;
+    if (all)
+        result.replaced = ReplaceEveryMatch(doc, matcher, request, origin, last);
+    else
+    {
+        if (!up)
+        {
+            ForwardWindow text(doc, origin);
+            last = SearchForward(text, matcher, request.wholeWord);
+        }
+        else
+        {
+            BackwardWindow text(doc, origin);
+            last = SearchBackward(text, matcher, request.wholeWord);
+        }
+        if (last.found)
+        {
+            ReplaceMatch(doc, last, request.replaceText);
+            result.replaced = 1;
         }
     }
     if (result.replaced == 0)

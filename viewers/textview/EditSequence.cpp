@@ -12,15 +12,6 @@ namespace
 // The buffer every document starts with for inserted bytes, and what a new
 // one gets beyond the bytes that did not fit.
 constexpr uint64_t kInsertBufferSize = 0x10000;
-
-Span* NewSpan(uint64_t offset, uint64_t length, uint32_t buffer)
-{
-    auto* span = new Span;
-    span->offset = offset;
-    span->length = length;
-    span->buffer = buffer;
-    return span;
-}
 } // namespace
 
 EditSequence::~EditSequence()

@@ -113,6 +113,9 @@ public:
     size_t GetBufferCount() const { return m_buffers.size(); }
 
 private:
+    // Builds its one edit from the chain, the buffers and the history.
+    friend class SequenceRewrite;
+
     // Buffer 1, the document's content, and the one span over it.
     void AddContent(std::unique_ptr<BufferControl> buffer, uint64_t length, bool readOnly);
     bool InsertBytes(uint64_t position, const void* bytes, uint64_t count, uint32_t kind);

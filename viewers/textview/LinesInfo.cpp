@@ -19,6 +19,9 @@ constexpr size_t kUpdateCacheSize = 0x10000;
 // An edit usually changes one line or two: the update reads on from the
 // line before it in small steps that grow.
 constexpr size_t kUpdateFirstRead = 0x200;
+// Edits that put in at least this many characters, and a quarter of the
+// text, are indexed by a new build.
+constexpr uint64_t kRebuildFrom = 0x100000;
 
 // Classes looked up through themselves.
 const uint8_t kSameClass[256] = {0, 1, 2, 3, 4, 5, 6};
@@ -524,6 +527,11 @@ bool LinesInfo::UpdateAfterEdit(uint64_t position, uint64_t oldCount, uint64_t n
         ReportAssertion(u"format == m_nFileFormat", u"LinesInfo", __LINE__);
     if (!m_pSeq || m_nLineCount == 0 || m_nFileFormat > NCP_UTF16BE)
         return false;
+    // An edit over much of the text (a replace of every match) is indexed
+    // sooner by a new build, which takes the text in runs of bytes, than by
+    // the rescan, which takes it a character at a time.
+    if (m_complete && newCount >= kRebuildFrom && newCount >= GetIndexedChars() / 4)
+        return Build();
     // Format 0 counts bytes; the edit's own counts serve the others.
     const int64_t charDelta =
         m_nFileFormat == NCP_ASCII ? byteDelta : int64_t(newCount) - int64_t(oldCount);

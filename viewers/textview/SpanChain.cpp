@@ -131,3 +131,12 @@ void SpanChain::Free(SpanRun& run)
     }
     run = SpanRun();
 }
+
+Span* NewSpan(uint64_t offset, uint64_t length, uint32_t buffer)
+{
+    auto* span = new Span;
+    span->offset = offset;
+    span->length = length;
+    span->buffer = buffer;
+    return span;
+}

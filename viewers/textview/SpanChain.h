@@ -24,6 +24,9 @@ struct Span
     uint64_t getLength() const { return length; }
 };
 
+// A new span over [offset, offset + length) of the buffer, linked to nothing.
+Span* NewSpan(uint64_t offset, uint64_t length, uint32_t buffer);
+
 struct SpanRun
 {
     Span* first = nullptr;

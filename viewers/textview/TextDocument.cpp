@@ -669,6 +669,12 @@ void TextDocument::UpdateLineIndex(uint64_t charPosition, uint64_t oldCount, uin
                                       m_pLinesInfo->GetFormat());
 }
 
+void TextDocument::RewriteDone(uint64_t charPosition, uint64_t oldCount, uint64_t newCount)
+{
+    ++m_editCount;
+    UpdateLineIndex(charPosition, oldCount, newCount, nullptr);
+}
+
 void TextDocument::SetLineLengthMax(uint32_t columns)
 {
     if (m_pLinesInfo)

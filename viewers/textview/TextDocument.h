@@ -147,6 +147,12 @@ public:
     bool IsModified() const { return m_pSeq->IsModified(); }
     void UpdateLineIndex(uint64_t charPosition, uint64_t oldCount, uint64_t newCount,
                          const WChar* text);
+    // Where the text begins in the sequence (after the byte-order mark):
+    // what a SequenceRewrite of the text adds to byte positions.
+    uint64_t TextStart() const { return HeaderSize(); }
+    // After a SequenceRewrite that replaced oldCount characters at the
+    // position by newCount: counts the edit and tells the line index.
+    void RewriteDone(uint64_t charPosition, uint64_t oldCount, uint64_t newCount);
     // Every edit (undo and redo included) counts one.
     uint64_t GetEditCount() const { return m_editCount; }
 

@@ -194,3 +194,23 @@ TEST_F(FindDialogStyleViewer, HugeTextsAndARunawayPatternEndWithoutHarm)
     EXPECT_EQ(view->GetDocumentText().size(), text.size() - 3 + held);
 }
 } // namespace
+
+// Replace All is one edit: one Ctrl+Z in the editor brings back the whole
+// text, one Ctrl+Y the whole replacement.
+TEST_F(FindDialogStyleViewer, ReplaceAllIsUndoneByOneUndo)
+{
+    const std::string text = "abc one abc\ntwo abcabc\n";
+    CViewVarkelViewer* view = Edit("undo.txt", text);
+    ASSERT_NE(view, nullptr);
+    m_pDialog->SetDlgStyle(kStyleQuickReplace);
+    Texts("abc", "Xy");
+    Control<QCheckBox>(1178)->setChecked(true);
+    Press(IDC_REPLACE_ALL);
+    EXPECT_EQ(view->GetDocumentText(), u"Xy one Xy\ntwo XyXy\n");
+    QTest::keyClick(view->GetTextView(), Qt::Key_Z, Qt::ControlModifier);
+    FlushEvents();
+    EXPECT_EQ(view->GetDocumentText(), u"abc one abc\ntwo abcabc\n");
+    QTest::keyClick(view->GetTextView(), Qt::Key_Y, Qt::ControlModifier);
+    FlushEvents();
+    EXPECT_EQ(view->GetDocumentText(), u"Xy one Xy\ntwo XyXy\n");
+}
