@@ -84,6 +84,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "repaint alone, and the 51-drive popup from opening to its first paint against a plain "
          "QMenu of the same items",
          RunFindStyles},
+        {"splash",
+         "[--rounds R]: the start-up picture made by name to its first paint, against a "
+         "frameless QLabel given the same picture",
+         RunSplash},
     };
     return commands;
 }
