@@ -1,4 +1,5 @@
 #include "app/core/ExternalCommand.h"
+#include "app/core/ProgramOptions.h"
 
 #include "base/FileQueries.h"
 #include "platform/Utf8.h"
@@ -340,4 +341,35 @@ TEST_F(ExternalLaunch, BadInputGivesAClearResult)
     EXPECT_EQ(seenFolder, u"/d");
     EXPECT_TRUE(GetPendingConsoleLine().empty());
     EXPECT_TRUE(GetPendingConsoleFolder().empty());
+}
+
+// Entries read back from the settings file run as they were written: the
+// control characters reach the program inside their argument. A NUL, which
+// neither the text file nor an argument can hold, is dropped by the file.
+TEST_F(ExternalLaunch, EntriesWithControlCharactersFromTheSettingsRunAsWritten)
+{
+    const WString control = u"c\x01\x1b[31m\x7f";
+    CProgramOptions written;
+    ExternalCommand command;
+    command.m_strTitle = u"t\x02";
+    command.m_strCommand = W(m_script);
+    command.m_strArguments = u"-a" + control + u" ${Name} x" + WString(1, u'\0') + u"y";
+    command.m_strStartFolder = W(m_tree.Path("start dir"));
+    written.m_vecExternalCommands = {command};
+    const WString file = W(m_tree.Path("Varkel.ini"));
+    ASSERT_TRUE(written.SaveIniFile(file));
+
+    CProgramOptions read;
+    ASSERT_TRUE(read.LoadIniFile(file));
+    ASSERT_EQ(read.m_vecExternalCommands.size(), 1u);
+    const ExternalCommand& loaded = read.m_vecExternalCommands[0];
+    EXPECT_EQ(loaded.m_strCommand, command.m_strCommand);
+    Clear();
+    ASSERT_TRUE(loaded.Execute(u"/d/n" + control));
+    ASSERT_TRUE(WaitForReport());
+    const std::vector<std::string> args = Args();
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_EQ(args[0], "-ac\x01\x1b[31m\x7f");
+    EXPECT_EQ(args[1], "nc\x01\x1b[31m\x7f");
+    EXPECT_EQ(args[2], "xy");
 }
