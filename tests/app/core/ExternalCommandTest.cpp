@@ -3,6 +3,7 @@
 
 #include "base/FileQueries.h"
 #include "platform/Utf8.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -372,4 +373,34 @@ TEST_F(ExternalLaunch, EntriesWithControlCharactersFromTheSettingsRunAsWritten)
     EXPECT_EQ(args[0], "-ac\x01\x1b[31m\x7f");
     EXPECT_EQ(args[1], "nc\x01\x1b[31m\x7f");
     EXPECT_EQ(args[2], "xy");
+}
+
+// A start folder the user may not enter is the same as a missing one: the
+// program starts in our folder.
+TEST_F(ExternalLaunch, AStartFolderTheUserCannotEnterLeavesTheProgramInOurs)
+{
+    if (!CanActAsOtherUser())
+        GTEST_SKIP() << "needs root to act as nobody";
+    m_tree.Folder("closed", 0700);
+    ::chmod(m_tree.Root().c_str(), 01777);
+    ExternalCommand command;
+    command.m_strCommand = W(m_script);
+    command.m_strArguments = u"${Name}";
+    command.m_strStartFolder = W(m_tree.Path("closed"));
+    Clear();
+    const std::string root = m_tree.Root();
+    const int status = RunAsOtherUser(
+        [&]
+        {
+            if (::chdir(root.c_str()) != 0)
+                return 2;
+            return command.Execute(u"/d/n") ? 0 : 1;
+        });
+    // The detached program writes its report as nobody after we return.
+    const bool reported = status == 0 && WaitForReport();
+    ::chmod(m_tree.Root().c_str(), 0700);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(ReadAll(m_tree.Path("out.pwd")), root + "\n");
+    EXPECT_EQ(Args(), std::vector<std::string>{"n"});
 }
