@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
@@ -403,4 +404,29 @@ TEST_F(ExternalLaunch, AStartFolderTheUserCannotEnterLeavesTheProgramInOurs)
     ASSERT_TRUE(reported);
     EXPECT_EQ(ReadAll(m_tree.Path("out.pwd")), root + "\n");
     EXPECT_EQ(Args(), std::vector<std::string>{"n"});
+}
+
+// A started program is reaped when it ends: no zombie of it stays ours.
+TEST_F(ExternalLaunch, EndedProgramsLeaveNoZombies)
+{
+    auto childrenOfOurs = []
+    {
+        std::string all;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            all += ReadAll(task.path().string() + "/children");
+        return all;
+    };
+    ASSERT_EQ(childrenOfOurs(), "");
+    ExternalCommand command;
+    command.m_strCommand = u"/bin/true";
+    command.m_strArguments = u"${Name}";
+    for (int n = 0; n < 5; ++n)
+        ASSERT_TRUE(command.Execute(u"/d/n"));
+    std::string left = childrenOfOurs();
+    for (int n = 0; n < 1000 && !left.empty(); ++n)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        left = childrenOfOurs();
+    }
+    EXPECT_EQ(left, "");
 }
