@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -118,14 +119,22 @@ bool StartDetached(const DetachedStart& start)
     if (error != 0)
         return false;
     // The program is our child: a thread of its own waits for its end, so
-    // that it never stays a zombie and nobody waits for it here.
-    std::thread([pid]
+    // that it never stays a zombie and nobody waits for it here. Without a
+    // thread to spare the program still runs; only its exit status lingers.
+    try
+    {
+        std::thread(
+            [pid]
+            {
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
                 {
-                    int status = 0;
-                    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
-                    {
-                    }
-                })
-        .detach();
+                }
+            })
+            .detach();
+    }
+    catch (const std::system_error&)
+    {
+    }
     return true;
 }
