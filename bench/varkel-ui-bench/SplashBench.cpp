@@ -37,13 +37,21 @@ public:
     }
 };
 
-void WaitForPaint(QWidget* widget, PaintWatch& watch)
+// Shows the window and answers the milliseconds on the clock at its first
+// paint, then hides it; -1 when it never painted.
+double ShowToFirstPaint(QWidget* window, const QElapsedTimer& clock)
 {
+    PaintWatch watch;
+    window->installEventFilter(&watch);
+    window->show();
     QElapsedTimer limit;
     limit.start();
     while (!watch.painted && limit.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-    widget->removeEventFilter(&watch);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    window->removeEventFilter(&watch);
+    window->hide();
+    return watch.painted ? ms : -1;
 }
 
 // Milliseconds from construction to the first paint; -1 when it failed.
@@ -57,15 +65,10 @@ double SplashOnce()
     frame->setGeometry(0, 0, 400, 300);
     if (!frame->LoadFrame(0, kPopupDialogFrame))
         return -1;
-    PaintWatch watch;
-    frame->installEventFilter(&watch);
-    frame->show();
-    WaitForPaint(frame, watch);
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    frame->hide();
+    const double ms = ShowToFirstPaint(frame, clock);
     frame->DestroyWindow();
     QApplication::processEvents();
-    return watch.painted ? ms : -1;
+    return ms;
 }
 
 double LabelOnce()
@@ -75,15 +78,10 @@ double LabelOnce()
     auto* label = new QLabel(nullptr, Qt::FramelessWindowHint);
     label->setPixmap(QPixmap::fromImage(DrawSplashPicture()));
     label->setFixedSize(CFirstDlg::kWidth, CFirstDlg::kHeight);
-    PaintWatch watch;
-    label->installEventFilter(&watch);
-    label->show();
-    WaitForPaint(label, watch);
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    label->hide();
+    const double ms = ShowToFirstPaint(label, clock);
     label->deleteLater();
     QApplication::processEvents();
-    return watch.painted ? ms : -1;
+    return ms;
 }
 
 struct Spread
