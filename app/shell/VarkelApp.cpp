@@ -29,6 +29,7 @@
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/FileLogPublisher.h"
 #include "mainframe/ui/CredentialPrompts.h"
+#include "mainframe/ui/ProgramIcon.h"
 #include "platform/LocalHost.h"
 #include "platform/PrivateTemp.h"
 #include "platform/Utf8.h"
@@ -228,6 +229,8 @@ bool CVarkelApp::InitInstance()
     // may be a shared one such as /tmp.
     const WString settingsFile = CProgramOptions::GetSettingsFilePath();
     OpenFileLog(FolderOf(settingsFile) + u"/Varkel.log");
+    // Every window without an icon of its own shows the program's.
+    QApplication::setWindowIcon(GetProgramIcon());
     // A hidden start (the autostart entry) shows no picture.
     const CStartupSplash splash(IsHiddenStartRequested(m_args));
 

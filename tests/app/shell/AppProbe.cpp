@@ -80,6 +80,7 @@ void ReportWindow(CVarkelApp& app, Report& report)
     report.Add("inTray", mainFrame && mainFrame->IsInTray());
     report.Add("startingUp", mainFrame && mainFrame->IsStartingUp());
     report.Add("title", frame->windowTitle());
+    report.Add("windowIcon", !frame->windowIcon().isNull());
     WINDOWPLACEMENT placement;
     if (frame->GetWindowPlacement(&placement))
     {

@@ -250,6 +250,8 @@ TEST_F(AppStartup, TheSplashShowsWhileStartingAndIsGoneAfterUnlessTheStartIsHidd
         }
         EXPECT_EQ(report.at("splashVisibleAfter"), "0") << what.toStdString();
         EXPECT_EQ(report.at("splashLeft"), "0") << what.toStdString();
+        // The main window shows the program's icon.
+        EXPECT_EQ(report.at("windowIcon"), "1") << what.toStdString();
     }
 }
 
