@@ -41,6 +41,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWindow>
 #include <QScreen>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -106,6 +109,18 @@ public:
             m_pFrame->move(place.topLeft());
         }
         m_pFrame->show();
+        // Start-up runs without the event loop: the picture is painted now,
+        // once the window is on the screen, or it would stay blank until
+        // start-up ends. A display that never exposes it costs 300 ms.
+        QElapsedTimer waited;
+        waited.start();
+        QWindow* window = m_pFrame->windowHandle();
+        while (window && !window->isExposed() && waited.elapsed() < 300)
+        {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+            QThread::msleep(2);
+        }
+        m_pFrame->repaint();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     ~CStartupSplash()

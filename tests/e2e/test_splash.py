@@ -30,27 +30,30 @@ def visible_windows(v):
 @scenario
 def main(v):
     v.start(wait_window=False)
-    splash, shot = None, None
+    splash, drawn = None, False
     deadline = time.time() + 45
     while splash is None and time.time() < deadline and v.running():
-        for window in visible_windows(v):
-            if window[3:] == SPLASH:
-                splash = window
-                ppm = subprocess.run(["import", "-display", v.display, "-window", "root", "-depth",
-                                      "8", "ppm:-"], capture_output=True).stdout
-                if ppm:
-                    v.save_picture("splash", ppm)
-                    shot = Picture(ppm)
-                break
+        windows = [w for w in visible_windows(v) if w[3:] == SPLASH]
+        splash = windows[0] if windows else None
+    # Pictures of the window itself while it is there: the first may come
+    # between its mapping and its first paint.
+    while splash is not None and not drawn and time.time() < deadline:
+        ppm = subprocess.run(["import", "-display", v.display, "-window", splash[0], "-depth",
+                              "8", "ppm:-"], capture_output=True).stdout
+        if not ppm:
+            break  # it is gone
+        picture = Picture(ppm)
+        # The picture is drawn: a gradient with the name on it.
+        if len(picture.colours(0, 0, picture.width, picture.height, step=3)) > 20:
+            drawn = True
+            v.save_picture("splash", ppm)
     if splash is None:
         raise E2EFailure("no 450x280 start-up picture was seen")
     _, x, y, w, h = splash
     # Centred on the screen (within a pixel of rounding).
     assert abs(x + w // 2 - SCREEN[0] // 2) <= 1 and abs(y + h // 2 - SCREEN[1] // 2) <= 1, \
         "the picture is not centred: %r" % (splash,)
-    assert shot is not None, "no picture of the screen"
-    # The picture is drawn: a gradient with the name on it, not one colour.
-    assert len(shot.colours(x, y, w, h, step=3)) > 20, "the start-up picture is not drawn"
+    assert drawn, "the start-up picture was never drawn while it showed"
 
     v.find(kind="window", name="CMainFrame", timeout=60)
     v.wait(lambda: all(win[3:] != SPLASH for win in visible_windows(v)), 10,
