@@ -46,6 +46,9 @@ DEPS=(
   libvterm-dev tmux bsdutils
   # the window search benchmark: its tree and its peer
   linux-source-6.1 ripgrep
+  # the global hot key's test presses keys through XTest; the autostart
+  # entry is checked by the desktop's own validator and launcher
+  libxtst-dev desktop-file-utils libglib2.0-bin
 )
 
 missing=()

@@ -137,6 +137,14 @@ void CBookmarks::DisableAll()
         b.m_enabled = false;
 }
 
+bool CBookmarks::EnableCurrent()
+{
+    if (m_current >= m_bookmarks.size())
+        return false;
+    m_bookmarks[m_current].m_enabled = true;
+    return true;
+}
+
 CBookmarks& GetBookmarks()
 {
     static CBookmarks bookmarks;

@@ -53,6 +53,8 @@ public:
     bool HasFolderBookmarks(const WString& folder) const;
     void Clear();
     void DisableAll();
+    // Enables the current bookmark; false when there is none.
+    bool EnableCurrent();
 
     uint32_t GetCurrentIndex() const { return m_current; }
     uint32_t GetCount() const { return uint32_t(m_bookmarks.size()); }

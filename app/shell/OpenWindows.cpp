@@ -1,6 +1,7 @@
 #include "app/shell/OpenWindows.h"
 
 #include "app/core/ProgramOptions.h"
+#include "app/core/RestorePlan.h"
 #include "app/ui/VarkelDocManager.h"
 #include "base/LogManager.h"
 #include "base/Strings.h"
@@ -9,6 +10,7 @@
 #include "kestrin/results/ResultStructure.h"
 #include "platform/ui/MDIWnd.h"
 #include "platform/ui/View.h"
+#include "platform/Utf8.h"
 #include "platform/ui/WinApp.h"
 #include "viewers/ui/DocVarkelViewer.h"
 
@@ -18,7 +20,6 @@ constexpr UINT kSaveViewColumnsCommand = 33068;
 constexpr UINT kActiveTabNotify = 1247;
 constexpr UINT kShowsFolderNotify = 1129;
 constexpr WChar kViewerMode[] = u"TextViewer";
-constexpr WChar kAssertSource[] = u"Varkel";
 
 // The folder a panel shows: the paths it lists (a ';' list for several),
 // else the root of the result it holds.
@@ -64,13 +65,12 @@ void CollectPanel(CDocSearchResults* list, DocumentToLoad& record)
     }
 }
 
-// A panel's values from a record: its per-panel entries at index i and the
-// tab entries [from, to), the one whose path is its folder the active tab.
-void RestorePanel(CDocSearchResults* list, const DocumentToLoad& record, size_t i, size_t from,
-                  size_t to)
+// A panel's values from a record, as its plan says.
+void RestorePanel(CDocSearchResults* list, const DocumentToLoad& record, const PanelRestore& plan)
 {
     if (!list)
         return;
+    const size_t i = plan.panel;
     if (i < record.m_vecInfoWndHeight.size())
         list->SetItemInfoPaneSize(record.m_vecInfoWndHeight[i]);
     if (i < record.m_vecInfoWndVisibility.size())
@@ -82,32 +82,13 @@ void RestorePanel(CDocSearchResults* list, const DocumentToLoad& record, size_t 
     if (i < record.m_vecMapColumns.size() && i < record.m_vecMapColId2StrId.size())
         list->SetColumns(record.m_vecMapColumns[i], record.m_vecMapColId2StrId[i]);
     list->m_mapFolderTabs.clear();
-    const WString folder = i < record.m_vecFolders.size() ? record.m_vecFolders[i] : WString();
-    int active = -1;
-    for (size_t t = from; t < to; ++t)
+    for (size_t t = plan.firstTab; t < plan.endTab; ++t)
     {
         FolderTab tab(record.m_vecTabName[t], record.m_vecTabPath[t]);
         tab.m_nPermanentName = record.m_vecTabPermanentName[t] ? 1 : 0;
         list->m_mapFolderTabs[int(t)] = tab;
-        if (active < 0 && CompareNoCase(record.m_vecTabPath[t], folder) == 0)
-            active = int(t);
     }
-    list->SendNotifyToViews(WPARAM(active));
-}
-
-// The tab entries of a record that are whole; the checks are reported and
-// the restore goes on with what holds.
-size_t CheckedTabCount(const DocumentToLoad& record, uint32_t firstLine)
-{
-    const size_t names = record.m_vecTabName.size();
-    if (names != record.m_vecTabPath.size())
-        ReportAssertion(u"nS == doc2Load.m_vecTabPath.size()", kAssertSource, firstLine);
-    if (names != record.m_vecTabPermanentName.size())
-        ReportAssertion(u"nS == doc2Load.m_vecTabPermanentName.size()", kAssertSource,
-                        firstLine + 1);
-    if (record.m_nTabsNextPart > names)
-        ReportAssertion(u"n <= nS", kAssertSource, firstLine + 2);
-    return std::min({names, record.m_vecTabPath.size(), record.m_vecTabPermanentName.size()});
+    list->SendNotifyToViews(WPARAM(plan.activeTab));
 }
 
 void TellMainWindowFolder(const WString& path)
@@ -181,54 +162,64 @@ void RestoreOpenWindows()
         docs->OpenNewResultsWindow();
         return;
     }
+    bool cut = false;
+    const std::vector<RestorePlan> plans = PlanRestores(records, cut);
+    if (cut)
+        LogLine(u"Only the first " + Utf8ToWide(std::to_string(kMaxRestoredWindows)) +
+                    u" of the windows to reopen are opened",
+                LOG_ERROR);
     auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
-    // Windows already open (a file named on the command line) keep their
-    // tabs before the restored ones.
-    const size_t before = main ? main->GetChildFrames().size() : 0;
-    size_t selected = 0;
-    size_t opened = 0;
-    for (const DocumentToLoad& record : records)
+    // The window each record opened or reused is the one to select: a
+    // record's index says nothing once a file named on the command line
+    // opened first, a record was skipped or a viewer was reused.
+    CMDIChildWnd* selected = nullptr;
+    for (const RestorePlan& plan : plans)
     {
-        WString shown;
-        if (record.m_vecFolders.size() == 1 && record.m_vecViewMode.size() == 1 &&
-            CompareNoCase(record.m_vecViewMode[0], kViewerMode) == 0)
+        const DocumentToLoad& record = records[plan.record];
+        for (const RestoreAssertion& a : plan.assertions)
+            ReportAssertion(a.expression, kRestoreAssertionSource, a.line);
+        CDocument* opened = nullptr;
+        switch (plan.opener)
         {
-            shown = record.m_vecFolders[0];
-            if (!docs->OpenInViewer(shown, record.m_viewPosition))
-                continue;
+        case RestoreOpener::Viewer:
+            opened = docs->OpenInViewer(plan.path, record.m_viewPosition);
+            break;
+        case RestoreOpener::FilesManager:
+            if (auto* pair = dynamic_cast<CDocSearchResults2In1*>(docs->OpenNewFilesManager()))
+            {
+                opened = pair;
+                pair->SetSplitterPercent(record.m_vecInitialLeftSplit.empty()
+                                             ? 50.0
+                                             : record.m_vecInitialLeftSplit[0]);
+                RestorePanel(pair->GetLeftDocument(), record, plan.panels[0]);
+                RestorePanel(pair->GetRightDocument(), record, plan.panels[1]);
+                pair->GetRightDocument()->OpenPath(plan.panels[1].folder);
+                pair->GetLeftDocument()->OpenPath(plan.panels[0].folder);
+            }
+            break;
+        case RestoreOpener::ResultsWindow:
+            if (auto* pair = dynamic_cast<CDocSearchResults2In1*>(docs->OpenNewResultsWindow()))
+            {
+                opened = pair;
+                RestorePanel(pair->GetLeftDocument(), record, plan.panels[0]);
+                pair->GetLeftDocument()->OpenPath(plan.panels[0].folder);
+            }
+            break;
+        case RestoreOpener::Skip: break;
         }
-        else if (record.m_vecFolders.size() >= 2)
-        {
-            auto* pair = dynamic_cast<CDocSearchResults2In1*>(docs->OpenNewFilesManager());
-            if (!pair)
-                continue;
-            pair->SetSplitterPercent(record.m_vecInitialLeftSplit.empty()
-                                         ? 50.0
-                                         : record.m_vecInitialLeftSplit[0]);
-            const size_t tabs = CheckedTabCount(record, 1114);
-            const size_t split = std::min<size_t>(record.m_nTabsNextPart, tabs);
-            RestorePanel(pair->GetLeftDocument(), record, 0, 0, split);
-            CheckedTabCount(record, 1141);
-            RestorePanel(pair->GetRightDocument(), record, 1, split, tabs);
-            pair->GetRightDocument()->OpenPath(record.m_vecFolders[1]);
-            pair->GetLeftDocument()->OpenPath(record.m_vecFolders[0]);
-            shown = record.m_vecFolders[0];
-        }
-        else
-        {
-            // A record of one folder comes only from a hand-edited file:
-            // nothing is opened for it.
-            LogLine(u"A window to reopen names one folder and no viewer: skipped", LOG_ERROR);
+        if (!opened)
             continue;
-        }
-        TellMainWindowFolder(shown);
-        if (record.m_bSelected)
-            selected = opened;
-        ++opened;
+        TellMainWindowFolder(plan.path);
+        if (plan.selected && main)
+            selected = main->MDIGetActive();
     }
-    if (!main)
+    if (!main || !selected)
         return;
-    const std::vector<CMDIChildWnd*> children = main->GetChildFrames();
-    if (before + selected < children.size())
-        main->MDIActivate(children[before + selected]);
+    // Windows may have closed while others opened.
+    for (CMDIChildWnd* child : main->GetChildFrames())
+        if (child == selected)
+        {
+            main->MDIActivate(child);
+            return;
+        }
 }

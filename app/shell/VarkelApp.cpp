@@ -10,6 +10,11 @@
 #include "app/shell/AppMessageFilter.h"
 #include "app/shell/OpenWindows.h"
 #include "app/shell/StandInMainFrame.h"
+#include "app/core/UsageReport.h"
+#include "app/ui/FirstIdleReport.h"
+#include "app/ui/GlobalHotKey.h"
+#include "app/ui/UacCheck.h"
+#include "app/ui/WindowList.h"
 #include "app/ui/AppMessageBox.h"
 #include "app/ui/JobUiAdapters.h"
 #include "app/ui/VarkelDocManager.h"
@@ -35,6 +40,7 @@
 #include "platform/Utf8.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/MDIWnd.h"
 #include "sources/ftp/FtpOperations.h"
 #include "sources/network/NetResorces.h"
 #include "viewers/textview/ui/TextView.h"
@@ -48,6 +54,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <openssl/ssl.h>
 
@@ -75,6 +82,8 @@ BEGIN_MESSAGE_MAP(CVarkelApp, CWinApp)
     ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, &CVarkelApp::OnUpdateEditCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_SELECT_ALL, ID_EDIT_REDO, &CVarkelApp::OnUpdateEditCommand)
     ON_COMMAND(ID_RESTORE_DOCUMENTS, &CVarkelApp::OnRestoreDocuments)
+    ON_COMMAND(ID_WINDOW_LIST, &CVarkelApp::OnWindowList)
+    ON_COMMAND(ID_UAC_CHECK, &CVarkelApp::OnUacCheck)
 END_MESSAGE_MAP()
 
 namespace
@@ -356,6 +365,8 @@ bool CVarkelApp::InitInstance()
         m_pMessageFilter = std::make_unique<CAppMessageFilter>();
         qapp->installEventFilter(m_pMessageFilter.get());
     }
+    // The hot key toggles the main window from any program.
+    CGlobalHotKey::GetInstance().SetTarget(frame->GetSafeHwnd());
     if (m_bHiddenStart)
     {
         if (mainFrame)
@@ -363,10 +374,14 @@ bool CVarkelApp::InitInstance()
         frame->ShowWindow(SW_MINIMIZE);
         frame->ShowWindow(SW_HIDE);
     }
+    SetHotKeyFromSettings(frame->GetSafeHwnd());
     LogStartTime(u"Start Time 7: ");
 
     GetSystemVersionInfo().LogDescription();
     LogStartTime(u"Start Time 8: ");
+    // The usage report goes once the event loop runs, with the screen the
+    // window is on; its request never holds the loop.
+    QTimer::singleShot(0, [] { SendFirstIdleUsageReport(); });
     return true;
 }
 
@@ -421,6 +436,9 @@ int CVarkelApp::ExitInstance()
     // A listing still running when the window closed ends here, before the
     // objects it reads are destroyed with the process.
     CThreadsManager::GetInstance().StopAllJobs();
+    // A usage report still under way is aborted; the hot key is let go.
+    StopUsageReports();
+    CGlobalHotKey::GetInstance().Release();
     // The run's private temporary folder goes with it (the jobs that wrote
     // there have ended).
     RemovePrivateTempFolder();
@@ -450,6 +468,23 @@ void CVarkelApp::OnAppAbout()
         about->DoModal();
         delete about;
     }
+}
+
+// The two dialogs are opened here until the main window takes the commands
+// itself.
+void CVarkelApp::OnWindowList()
+{
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(static_cast<CWnd*>(m_pMainWnd));
+    if (!frame)
+        return;
+    CWindowList dlg(frame);
+    dlg.DoModal();
+}
+
+void CVarkelApp::OnUacCheck()
+{
+    CUacCheck dlg;
+    dlg.DoModal();
 }
 
 void CVarkelApp::OnFoldersTree()

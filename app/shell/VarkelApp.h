@@ -36,6 +36,8 @@ constexpr UINT ID_EXIT_ALT_SHIFT_F4 = 33599;
 constexpr UINT ID_FOLDERS_TREE = 32956;
 constexpr UINT ID_CONSOLE = 33396;
 constexpr UINT ID_RESTORE_DOCUMENTS = 33245;
+constexpr UINT ID_WINDOW_LIST = 33559;
+constexpr UINT ID_UAC_CHECK = 33756;
 
 class CVarkelApp : public CWinApp
 {
@@ -83,6 +85,8 @@ protected:
     void OnEditCommand(UINT nID);
     void OnUpdateEditCommand(CCmdUI* pCmdUI);
     void OnRestoreDocuments();
+    void OnWindowList();
+    void OnUacCheck();
 
     DECLARE_MESSAGE_MAP()
 

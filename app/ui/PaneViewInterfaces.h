@@ -4,6 +4,7 @@
 // that is not part of the program yet simply leaves its pane empty.
 #pragma once
 
+#include "app/core/ExternalCommand.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -14,6 +15,8 @@ class IOutputPaneView
 {
 public:
     virtual void Publish(const WString& text, int level) = 0;
+    // Off: lines published meanwhile are dropped.
+    virtual void SetPublishing(bool bOn) { (void)bOn; }
 
 protected:
     ~IOutputPaneView() = default;
@@ -184,4 +187,15 @@ public:
 
 protected:
     ~IResultsFoldersDocument() = default;
+};
+
+// A dialog that edits one external command, made by its run-time class
+// name: the caller fills the command before DoModal and reads it after OK.
+class IExternalCommandDialog
+{
+public:
+    virtual ExternalCommand& GetEditedCommand() = 0;
+
+protected:
+    ~IExternalCommandDialog() = default;
 };

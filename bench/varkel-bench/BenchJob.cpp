@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+std::atomic<bool> g_unreadable{false};
+
 namespace
 {
 // The engine's error lines (a document the filter host gave up on, a
@@ -29,8 +31,11 @@ class StderrLog final : public ILogPublisher
 public:
     void Publish(const WString& line, int level) override
     {
-        if (level >= LOG_ERROR)
-            std::fprintf(stderr, "varkel-bench: log: %s\n", WideToUtf8(line).c_str());
+        if (level < LOG_ERROR)
+            return;
+        std::fprintf(stderr, "varkel-bench: log: %s\n", WideToUtf8(line).c_str());
+        if (line.starts_with(u"Folder not listed: ") || line.starts_with(u"File not read: "))
+            g_unreadable.store(true, std::memory_order_relaxed);
     }
 };
 } // namespace

@@ -19,10 +19,16 @@
 #include "kestrin/walk/WalkRunner.h"
 #include "sources/ntfs/NtfsVolume.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 void RegisterEngine();
+
+// Set once the walk met a folder it could not list or a file it could not
+// read; the command's results stand, its exit status becomes 1, as
+// grep -r's does.
+extern std::atomic<bool> g_unreadable;
 
 class BenchJob : public WalkRunner
 {

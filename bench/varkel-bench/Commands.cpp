@@ -106,6 +106,10 @@ const std::vector<BenchCommand>& GetBenchCommands()
          RunConsoleThroughput},
         {"console-echo", "[--keys N]: keys at an idle prompt to their echo on the screen",
          RunConsoleEcho},
+        {"usage",
+         "[--settings FILE] [--send HOST:PORT] [--rounds N]: compose the run's usage report "
+         "(1920x1080, 24-bit) over FILE's stored values, print its address, save FILE",
+         RunUsage},
     };
     return commands;
 }

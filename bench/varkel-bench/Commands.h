@@ -51,4 +51,5 @@ int RunTable(const std::vector<std::string>& args);
 int RunConsole(const std::vector<std::string>& args);
 int RunConsoleThroughput(const std::vector<std::string>& args);
 int RunConsoleEcho(const std::vector<std::string>& args);
+int RunUsage(const std::vector<std::string>& args);
 int RunExtCmd(const std::vector<std::string>& args);

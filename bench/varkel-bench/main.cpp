@@ -1,6 +1,7 @@
 // varkel-bench: runs whole engine operations the way a job does, so they can
 // be timed against peer tools on the same data. Output goes to standard
 // output (results) and standard error (timings).
+#include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
 
 #include <cstdio>
@@ -28,7 +29,10 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 2, argv + argc);
     for (const auto& c : GetBenchCommands())
         if (std::strcmp(argv[1], c.name) == 0)
-            return c.run(args);
+        {
+            const int status = c.run(args);
+            return status == 0 && g_unreadable.load() ? 1 : status;
+        }
     std::fprintf(stderr, "varkel-bench: unknown command '%s'\n", argv[1]);
     Usage();
     return 2;

@@ -84,6 +84,22 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "repaint alone, and the 51-drive popup from opening to its first paint against a plain "
          "QMenu of the same items",
          RunFindStyles},
+        {"fkeys",
+         "[--rounds R]: the main window's poll timer idle and relabelling the twelve "
+         "function keys (no peer: absolute times)",
+         RunFKeys},
+        {"retranslate",
+         "[--rounds R]: the full and light translation passes with a file of every key, and a "
+         "language command until the window is repainted (no peer: absolute times)",
+         RunRetranslate},
+        {"fullscreen",
+         "[--rounds R]: the main window with its bars and panes shown entering and leaving full "
+         "screen, each until it has painted",
+         RunFullScreen},
+        {"bookmarkjump",
+         "FILE OFFSET [--rounds R]: Ctrl+Shift+F2 in the main window to the viewer painted at a "
+         "bookmark at OFFSET of FILE, against less +OFFSETP FILE in tmux until the line shows",
+         RunBookmarkJump},
         {"splash",
          "[--rounds R]: the start-up picture made by name to its first paint, against a "
          "frameless QLabel given the same picture",

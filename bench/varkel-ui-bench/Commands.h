@@ -35,4 +35,8 @@ int RunComposer(const std::vector<std::string>& args);
 int RunTree(const std::vector<std::string>& args);
 int RunQuickReplace(const std::vector<std::string>& args);
 int RunFindStyles(const std::vector<std::string>& args);
+int RunFKeys(const std::vector<std::string>& args);
+int RunRetranslate(const std::vector<std::string>& args);
+int RunFullScreen(const std::vector<std::string>& args);
+int RunBookmarkJump(const std::vector<std::string>& args);
 int RunSplash(const std::vector<std::string>& args);

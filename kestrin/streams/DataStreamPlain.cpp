@@ -43,8 +43,9 @@ bool IfStreamPlain::Open(const WString& fullName, uint64_t size)
     m_hFile.Reset(OpenFileForRead(native, false));
     if (!m_hFile.IsValid())
     {
+        const int error = errno;
         std::string file, stream;
-        if ((errno == ENOENT || errno == ENOTDIR) && SplitStreamPath(native, file, stream) &&
+        if ((error == ENOENT || error == ENOTDIR) && SplitStreamPath(native, file, stream) &&
             ReadStream(PathRef(file), stream, m_streamData))
         {
             m_bStream = true;
@@ -53,6 +54,9 @@ bool IfStreamPlain::Open(const WString& fullName, uint64_t size)
         }
         m_nSize = 0;
         m_bError = true;
+        // The walk goes on without the content; the log says what is
+        // missing from what it found.
+        LogLine(u"File not read: " + fullName + u": " + GetSystemErrorText(error), LOG_ERROR);
         return false;
     }
     if (m_nSize == 0)

@@ -16,6 +16,7 @@
 #include "mainframe/config/BookmarksManager.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/config/KestrinConfig.h"
+#include "mainframe/frame/CustomizeInterfaceDlg.h"
 #include "mainframe/frame/DockingPanes.h"
 #include "mainframe/ui/AcceleratorShortcuts.h"
 #include "mainframe/ui/KeyTranslation.h"
@@ -92,6 +93,31 @@ ON_COMMAND(32955, &CMainFrame::OnFilesExplorer)
 ON_COMMAND(32954, &CMainFrame::OnNewFileManager)
 ON_COMMAND(33655, &CMainFrame::OnEmailConfigure)
 ON_COMMAND(33654, &CMainFrame::OnNewEmail)
+ON_COMMAND(32927, &CMainFrame::OnToggleTray)
+ON_COMMAND(32826, &CMainFrame::OnLanguageRussian)
+ON_COMMAND(32827, &CMainFrame::OnLanguageEnglish)
+ON_COMMAND_RANGE(35000, 35050, &CMainFrame::OnLanguageTranslation)
+ON_UPDATE_COMMAND_UI_RANGE(32826, 32827, &CMainFrame::OnUpdateLanguage)
+ON_UPDATE_COMMAND_UI_RANGE(35000, 35050, &CMainFrame::OnUpdateLanguage)
+ON_COMMAND(33631, &CMainFrame::OnAddExternalCommand)
+ON_COMMAND(33661, &CMainFrame::OnNewTable)
+ON_UPDATE_COMMAND_UI(33654, &CMainFrame::OnUpdateNewEmail)
+ON_UPDATE_COMMAND_UI(33661, &CMainFrame::OnUpdateNewTable)
+ON_COMMAND(33621, &CMainFrame::OnNextBookmark)
+ON_COMMAND(33573, &CMainFrame::OnPreviousBookmark)
+ON_COMMAND(33522, &CMainFrame::OnClearBookmarks)
+ON_COMMAND(33519, &CMainFrame::OnDisableAllBookmarks)
+ON_COMMAND(33520, &CMainFrame::OnEnableBookmark)
+ON_UPDATE_COMMAND_UI(33621, &CMainFrame::OnUpdateBookmarkCommand)
+ON_UPDATE_COMMAND_UI(33573, &CMainFrame::OnUpdateBookmarkCommand)
+ON_UPDATE_COMMAND_UI(33522, &CMainFrame::OnUpdateBookmarkCommand)
+ON_UPDATE_COMMAND_UI(33519, &CMainFrame::OnUpdateBookmarkCommand)
+ON_UPDATE_COMMAND_UI(33520, &CMainFrame::OnUpdateEnableBookmark)
+ON_COMMAND(33750, &CMainFrame::OnFullScreen)
+ON_COMMAND(33594, &CMainFrame::OnFullScreen)
+ON_UPDATE_COMMAND_UI(33750, &CMainFrame::OnUpdateFullScreen)
+ON_UPDATE_COMMAND_UI(33594, &CMainFrame::OnUpdateFullScreen)
+ON_COMMAND(33427, &CMainFrame::OnCustomizeInterface)
 END_MESSAGE_MAP()
 
 namespace
@@ -103,7 +129,6 @@ constexpr WChar kDockingPaneSection[] = u"Settings\\NormalLayout\\DockingPane";
 constexpr size_t kMaxLayoutBytes = 256 * 1024;
 constexpr int kLayoutVersion = 1;
 constexpr UINT ID_NEW_WINDOW_TAB = 32955;
-constexpr UINT ID_RESTORE_DOCUMENTS_COMMAND = 33245;
 
 bool (*g_adminProbe)() = nullptr;
 
@@ -209,6 +234,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
             u"No admin privilege. This could be a reason of serious performance drawback.", 1);
 
     ApplyInterfaceLanguage(true);
+    LoadSkin();
     if (QWidget* central = centralWidget())
         central->updateGeometry();
     KillTimer(kTimerRestoreDocuments);
@@ -220,6 +246,11 @@ bool CMainFrame::DestroyWindow()
 {
     if (!m_hWnd)
         return false;
+    // The normal layout is what the next start must find, not the bare
+    // full-screen one.
+    if (m_bFullScreen)
+        LeaveFullScreen();
+    CustomizeInterfaceDlgHolder::DestroyDialog();
     CProgramOptions& options = CProgramOptions::GetInstance();
     WINDOWPLACEMENT placement{};
     if (CWnd::GetWindowPlacement(&placement))
@@ -250,17 +281,6 @@ void CMainFrame::OnDestroy()
     if (m_wndNewWindowTab)
         m_wndNewWindowTab->deleteLater();
     CMDIFrameWnd::OnDestroy();
-}
-
-void CMainFrame::OnTimer(UINT_PTR nIDEvent)
-{
-    if (nIDEvent == kTimerRestoreDocuments)
-    {
-        // Fires once: the application reopens the last run's windows.
-        KillTimer(kTimerRestoreDocuments);
-        m_nTimerRestoreDocuments = 0;
-        SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_RESTORE_DOCUMENTS_COMMAND), 0), 0);
-    }
 }
 
 void CMainFrame::ActivateFrame(int nCmdShow)
@@ -321,13 +341,6 @@ void CMainFrame::OnUpdateOverwriteIndicator(CCmdUI* pCmdUI)
     // A text view with the focus answers before the frame.
     pCmdUI->Enable(false);
 }
-
-void CMainFrame::ApplyInterfaceLanguage(bool bReload)
-{
-    (void)bReload;
-}
-
-void CMainFrame::UpdateTrayIcon() {}
 
 bool CMainFrame::CreateStatusBar()
 {

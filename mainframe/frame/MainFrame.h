@@ -16,6 +16,7 @@
 #include "app/ui/AppMainFrame.h"
 #include "filemanager/controls/XTComboBoxExError.h"
 #include "mainframe/frame/ControlPopupCfg.h"
+#include "mainframe/frame/TrayIconHost.h"
 #include "platform/ui/MDIWnd.h"
 
 #include <QMenu>
@@ -29,7 +30,9 @@
 #include <QToolButton>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CDockingPane;
@@ -141,7 +144,12 @@ public:
     // What the application sets while it starts.
     void SetStartingUp(bool bStartingUp) override { m_bStartingUp = bStartingUp ? 1 : 0; }
     bool IsStartingUp() const override { return m_bStartingUp != 0; }
-    void SetInTray(bool bInTray) override { m_bInTray = bInTray ? 1 : 0; }
+    void SetInTray(bool bInTray) override
+    {
+        m_bInTray = bInTray ? 1 : 0;
+        // A window in the tray must have an icon to come back by.
+        UpdateTrayIcon();
+    }
     bool IsInTray() const override { return m_bInTray != 0; }
 
     // The administrator probe of the start-up log line; null restores
@@ -175,22 +183,37 @@ public:
     // open; by command the pane also slides out when it is auto-hidden.
     void TogglePane(UINT nPaneId, bool bByCommand = true);
 
-    // Parts of the window that come later; each does nothing until then.
+    // Parts of the window filled in piece by piece; an empty one does nothing yet.
     virtual bool ShowOptionsDialog(bool bFlag);
-    virtual void RetranslateInterface() {}
-    virtual void RebuildMenusAndSpecialBars() {}
-    virtual void ApplyFlatBarSetting() {}
-    virtual void ApplyPaintTheme() {}
+    virtual void RetranslateInterface();
+    virtual void RebuildMenusAndSpecialBars();
+    // Flat bars: their buttons raise only under the mouse.
+    virtual void ApplyFlatBarSetting();
+    // The command-bar theme's Qt style (an unknown index keeps the style).
+    virtual void ApplyPaintTheme();
+    // Docking panes have one look here: the theme is only stored.
     virtual void ApplyDockingPaneTheme() {}
-    virtual void LoadSkin() {}
+    // The stored skin path as the program's style sheet, when it names a
+    // usable ".qss" file; anything else clears the sheet.
+    virtual void LoadSkin();
+    // Every list of the window takes the list colours of the settings.
+    void ApplyListColors();
     virtual void RefreshAppearance();
     virtual bool LoadProject(const WString& path, int nIndex);
     void SetTaskbarProgressState(uint64_t state) { (void)state; }
 
+    // Opens the current bookmark's file in the viewer and lets that viewer
+    // land on it (the next jump, the viewer's own, moves on).
+    void ShowCurrentBookmark(bool bForward);
+    // The whole monitor for the active window: no caption, bars, panes,
+    // tabs or status bar; leaving puts each back as it was.
+    void EnterFullScreen();
+    void LeaveFullScreen();
+
     // Keys, minimising and activation.
     void OnSysCommand(UINT nID, LPARAM lParam = 0);
-    // Whether the program's tray icon shows (the tray itself comes later);
-    // the probe stands in for it, null restores the default (no icon).
+    // Whether the program's tray icon shows; a probe, when set, answers
+    // instead (null restores the icon's own answer).
     bool IsTrayIconShown() const;
     static void SetTrayIconProbe(bool (*probe)());
 
@@ -214,6 +237,51 @@ public:
     // The open-file dialog of "Find similar to file"; tests put a chooser
     // in its place (empty answer: cancelled).
     static void SetOpenFileChooser(WString (*chooser)(const WString& filter));
+
+    // The bars made at run time. A timer tick: 2 reopens the last run's
+    // windows, 3 and 300 relabel the function keys and follow the drives.
+    void OnTimer(UINT_PTR nIDEvent);
+    // The active view's function-key labels, or null.
+    class IViewFileManagerCommands* GetFunctionKeyLabelSource();
+    void RefreshFunctionKeyBar(QToolBar* pBar, IViewFileManagerCommands* pSource, uint32_t nMask);
+    void BuildQuickDriveBar(QToolBar* pBar);
+    void BuildQuickLaunchBar(QToolBar* pBar);
+    bool AddQuickLaunchButton(const WString& program, QToolBar* pBar, UINT nID,
+                              const WString& text);
+    // Seams of the poll timer and the launch lists: the modifier keys held
+    // (mask of MakeFKeyModifierMask), the drives, and how programs are
+    // found. Null (empty) restores the system's.
+    static void SetFKeyModifierReader(uint32_t (*reader)());
+    static void SetDriveListSource(std::vector<WString> (*source)());
+    static void SetProgramLookup(std::function<std::optional<WString>(const WString&)> lookup);
+    // How many times the function-key bar was relabelled.
+    int m_nFKeyRelabelCount = 0;
+    // The drives the drive bar was last built from.
+    std::vector<WString> m_vecLastDrives;
+
+    // The tray icon. The host shows the icon; tests put one of their own.
+    static void SetTrayIconHostFactory(std::function<std::unique_ptr<ITrayIconHost>()> factory);
+    ITrayIconHost* GetTrayIconHost() const { return m_pTrayHost.get(); }
+    // 1 when handled.
+    LRESULT OnTrayIconNotify(ITrayIconHost::Event event);
+    // Win+F and the tray icon: the window to the tray and back.
+    void OnToggleTray();
+    // What a balloon click opens; tests put a recorder. Null restores the
+    // desktop's opener.
+    static void SetUrlOpener(bool (*opener)(const WString& url));
+    // The tray's popup (menu 162) while the icon shows.
+    QMenu* GetTrayMenu() const { return m_pTrayMenu; }
+
+    // The interface language.
+    bool SetInterfaceLanguage(uint32_t nLangId, const WString& localeName);
+    void OnLanguageRussian();
+    void OnLanguageEnglish();
+    void OnLanguageTranslation(UINT nID);
+    void OnUpdateLanguage(CCmdUI* pCmdUI);
+    // Tools > Start External > Add item into externals. The dialog is made
+    // by its run-time class name (tests name one of their own).
+    void OnAddExternalCommand();
+    static void SetAddExternalCommandDialogClass(const char* pszClassName);
 
     // Members, in the order the constructor builds them.
     int m_nSearchHistoryIndex = -1;
@@ -286,7 +354,24 @@ protected:
     void OnEmailConfigure();
     // E-mails > New Email: an empty composer window.
     void OnNewEmail();
-    void OnTimer(UINT_PTR nIDEvent);
+    // Tools > Table > New Table: an empty table window.
+    void OnNewTable();
+    // Greyed while the window's template has no view class in the program.
+    void OnUpdateNewEmail(CCmdUI* pCmdUI);
+    void OnUpdateNewTable(CCmdUI* pCmdUI);
+    // The bookmark commands while no viewer is the active view.
+    void OnNextBookmark();
+    void OnPreviousBookmark();
+    void OnClearBookmarks();
+    void OnDisableAllBookmarks();
+    void OnEnableBookmark();
+    void OnUpdateBookmarkCommand(CCmdUI* pCmdUI);
+    void OnUpdateEnableBookmark(CCmdUI* pCmdUI);
+    // Shift+Alt+Enter and Ctrl+F11.
+    void OnFullScreen();
+    void OnUpdateFullScreen(CCmdUI* pCmdUI);
+    // Tools > Customize Interface: the one modeless look dialog.
+    void OnCustomizeInterface();
     void OnUpdateLockIndicator(CCmdUI* pCmdUI);
     void OnUpdateOverwriteIndicator(CCmdUI* pCmdUI);
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
@@ -316,6 +401,27 @@ private:
     QPointer<QMenu> m_pPaneMenu;
     QPointer<QWidget> m_wndJobProgressPane;
     bool m_bInSysCommand = false;
+    std::unique_ptr<ITrayIconHost> m_pTrayHost;
+    QPointer<QMenu> m_pTrayMenu;
+    // The run-time bars' poll: what the last relabel used.
+    void PollFunctionKeysAndDrives(bool bForced);
+    void RebuildMenuBar();
+    void RetitleBarsAndPanes();
+    void SetPaneTitle(CDockingPane* pPane, const QString& title);
+    std::vector<WString> GetDrives() const;
+    // The launch lists' program lookup and icon (the seam's when set).
+    static std::optional<WString> FindLaunchProgram(const WString& program);
+    static QIcon GetProgramIcon(const WString& path);
+    // What leaving full screen puts back.
+    struct FullScreenSaved
+    {
+        bool maximized = false;
+        bool statusBar = false;
+        bool tabs = false;
+        bool menu = false;
+        std::vector<QPointer<QToolBar>> bars;
+        QPointer<QObject> area;
+    } m_fullScreenSaved;
 };
 
 // A new main window object (no window yet: LoadFrame makes it).

@@ -245,6 +245,7 @@ bool CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
                 console->RefreshNow();
             if (auto* console = PaneViewAs<IConsoleFolderView>(GetConsolePaneView()))
                 console->RefreshNow();
+            ApplyListColors();
             RefreshAppearance();
             return false;
         case 1154:
@@ -705,7 +706,9 @@ void CMainFrame::OnUpdateStickyModifier(CCmdUI* pCmdUI)
 
 bool CMainFrame::IsTrayIconShown() const
 {
-    return g_trayProbe && g_trayProbe();
+    if (g_trayProbe)
+        return g_trayProbe();
+    return m_pTrayHost && m_pTrayHost->IsShown();
 }
 
 void CMainFrame::SetTrayIconProbe(bool (*probe)())

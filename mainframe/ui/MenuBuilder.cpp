@@ -56,6 +56,13 @@ QMenuBar* BuildFrameMenuBar(CFrameWnd* pFrame, UINT nMenuId)
     const std::shared_ptr<const MenuTree> tree = FindMenuResource(nMenuId);
     if (!pFrame || !tree)
         return nullptr;
+    return BuildFrameMenuBarFromTree(pFrame, *tree);
+}
+
+QMenuBar* BuildFrameMenuBarFromTree(CFrameWnd* pFrame, const MenuTree& tree)
+{
+    if (!pFrame)
+        return nullptr;
     auto* bar = new QMenuBar(pFrame);
     std::set<UINT> placed;
     const MenuActionFactory makeAction = [pFrame, &placed](UINT nID, const WString& text,
@@ -75,7 +82,7 @@ QMenuBar* BuildFrameMenuBar(CFrameWnd* pFrame, UINT nMenuId)
         QObject::connect(item, &QAction::triggered, shared, &QAction::trigger);
         return item;
     };
-    for (const MenuItem& top : *tree)
+    for (const MenuItem& top : tree)
     {
         if (top.kind != MenuItem::Popup)
             continue;

@@ -32,3 +32,6 @@ QMenu* CreatePopupMenu(UINT nMenuId, size_t nPopup, QWidget* pParent,
 // The frame's menu bar from the menu of that id (its top-level popups), or
 // null when the menu does not exist. The bar becomes the frame's menu bar.
 QMenuBar* BuildFrameMenuBar(CFrameWnd* pFrame, UINT nMenuId);
+// The same from a tree the caller edited (translated, filled at run time);
+// the bar replaces the frame's menu bar.
+QMenuBar* BuildFrameMenuBarFromTree(CFrameWnd* pFrame, const MenuTree& tree);

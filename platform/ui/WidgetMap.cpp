@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -149,12 +150,23 @@ void DescribeItemView(QString& out, int depth, QAbstractItemView* view)
     QModelIndex index = view->indexAt(QPoint(1, 1));
     if (!index.isValid() && model->rowCount(root) > 0)
         index = model->index(0, 0, root);
+    // Icons and wrapped lists place items side by side: they are taken in
+    // the model's order, each one the viewport shows.
+    const auto* list = qobject_cast<QListView*>(view);
+    const bool sideBySide = list && (list->viewMode() == QListView::IconMode || list->isWrapping());
     int rows = 0;
     for (; index.isValid() && rows < kMaxRows; ++rows)
     {
         const QRect rowRect = view->visualRect(index);
-        if (rowRect.top() > viewport->height())
+        if (rowRect.top() > viewport->height() || rowRect.left() > viewport->width())
             break;
+        if (sideBySide && !rowRect.intersects(viewport->rect()))
+        {
+            if (index.row() + 1 >= model->rowCount(index.parent()))
+                break;
+            index = model->index(index.row() + 1, 0, index.parent());
+            continue;
+        }
         QString cells;
         for (int c = 0; c < columns; ++c)
         {
@@ -169,7 +181,7 @@ void DescribeItemView(QString& out, int depth, QAbstractItemView* view)
             flags += u'A';
         Line(out, depth, "row", QString::number(index.row()), QString(),
              GlobalRect(viewport, rowRect), flags, cells);
-        const QModelIndex next = view->indexAt(QPoint(1, rowRect.bottom() + 2));
+        const QModelIndex next = sideBySide ? QModelIndex() : view->indexAt(QPoint(1, rowRect.bottom() + 2));
         if (!next.isValid() || next == index)
         {
             // Icon and list modes place items side by side: fall back to

@@ -3,6 +3,8 @@ viewer with the search word highlighted, each F3 selects the next hit and
 scrolls it into view, and the F3 after the last one tells that the search
 came round to where it started."""
 
+import time
+
 from varkel_e2e import make_tree, scenario
 
 LINES = ["line %03d" % i for i in range(300)]
@@ -28,7 +30,22 @@ def main(v):
     v.fill(v.find(kind="widget", cls="QLineEdit", within=search), "quokka")
     v.key("Return")
     results = v.find(kind="widget", name="1040")
-    v.click(v.find(kind="row", within=results, contains="long.txt", timeout=30))
+    v.find(kind="row", within=results, contains="long.txt", timeout=30)
+    # As the search ends the results group opens and the list moves up:
+    # the user picks the file where it is then, and again when the click
+    # met the place it left.
+    v.wait(lambda: v.query(kind="widget", cls="QPushButton", name="1006", text="&Find All"), 30,
+           "the search to end")
+
+    def picked():
+        row = v.find(kind="row", within=results, contains="long.txt")
+        v.click(row)
+        time.sleep(0.3)
+        # The focused row is drawn on a coloured ground, where it is now.
+        row = v.find(kind="row", within=results, contains="long.txt")
+        return v.picture().share_of(row.x + 2, row.y + 2, row.w - 4, row.h - 4,
+                                    lambda c: sum(c) < 750) > 0.5
+    v.wait(picked, 20, "long.txt to take the list's focus")
     v.click(v.find(kind="widget", cls="QPushButton", name="6"))
 
     text = v.find(kind="widget", name="textView", contains="line 000", timeout=20)

@@ -355,6 +355,9 @@ QRect FromRect(const RECT& r)
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
+// The most an icon is drawn at in the picture views.
+constexpr int kLargeIconSide = 96;
+
 QSize NaturalIconSize(const ItemImages& images)
 {
     const QIcon& icon = images.largeIcon.isNull() ? images.smallIcon : images.largeIcon;
@@ -583,8 +586,9 @@ QSize CListCtrl4Base::ItemSizeHint() const
         return QSize(width, m_nTextHeight + 6);
     }
     case ListViewKind::Icon:
+        // Under the picture: a line for the size, then the name.
         return QSize(m_sizeThumb[0] + 2 * m_nThumbMargin,
-                     m_sizeThumb[1] + 2 * m_nThumbMargin + m_nTextHeight + 4);
+                     m_sizeThumb[1] + 2 * m_nThumbMargin + 2 * m_nTextHeight + 4);
     case ListViewKind::Tile:
         return QSize(260, 2 * m_nTextHeight + 12);
     }
@@ -818,7 +822,7 @@ QRect CListCtrl4Base::GetIconRect(int32_t row) const
 
 QRect CListCtrl4Base::GetThumbPictureRect(const QRect& icon) const
 {
-    return icon.adjusted(m_nThumbMargin, m_nThumbMargin, -m_nThumbMargin, 0);
+    return icon.adjusted(m_nThumbMargin, m_nThumbMargin, -m_nThumbMargin, -m_nTextHeight);
 }
 
 QRect CListCtrl4Base::GetCellRect(int32_t row, int32_t columnPosition) const
@@ -1157,17 +1161,20 @@ void CListCtrl4Base::PaintThumbCell(QPainter* painter, const QRect& cell, int32_
     QRect icon = bounds;
     icon.setHeight(bounds.height() - (m_nTextHeight + 4));
     painter->setPen(text);
+    const QRect box = GetThumbPictureRect(icon);
+    // The size goes under the item's own picture, above its name: at the
+    // top of the cell it sat right under the name of the item above and
+    // read as that one's.
     const WString top = GetThumbTopText(row);
     if (!top.empty())
     {
-        const QRect band(icon.left() + m_nThumbMargin, icon.top(),
+        const QRect band(icon.left() + m_nThumbMargin, box.bottom() + 1,
                          icon.width() - 2 * m_nThumbMargin, m_nTextHeight);
         painter->drawText(band, Qt::AlignHCenter | Qt::AlignVCenter,
                           painter->fontMetrics().elidedText(QString::fromStdU16String(top),
                                                             Qt::ElideRight, band.width()));
     }
 
-    const QRect box = GetThumbPictureRect(icon);
     ItemImages images;
     bool cached = false;
     {
@@ -1197,8 +1204,15 @@ void CListCtrl4Base::PaintThumbCell(QPainter* painter, const QRect& cell, int32_
     {
         const QIcon& iconImage = images.largeIcon.isNull() ? images.smallIcon : images.largeIcon;
         const QSize natural = NaturalIconSize(images);
-        const QRect placed = PlacePicture(box, natural);
-        iconImage.paint(painter, placed);
+        // Drawn large, whatever sizes the theme has: a 16- or 32-pixel icon
+        // alone in a box made for pictures is lost there.
+        const int side = std::min({box.width(), box.height(), kLargeIconSide});
+        QRect placed(0, 0, side, side);
+        placed.moveCenter(box.center());
+        // The icon's own painting never enlarges a small image: it is
+        // scaled here.
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(placed, iconImage.pixmap(placed.size()));
         pictureSize = natural;
     }
     else
@@ -1206,7 +1220,7 @@ void CListCtrl4Base::PaintThumbCell(QPainter* painter, const QRect& cell, int32_
 
     if (m_bShowPictureInfo && pictureSize.isValid())
     {
-        const QRect band(icon.left() + m_nThumbMargin, icon.bottom() - m_nTextHeight,
+        const QRect band(icon.left() + m_nThumbMargin, box.bottom() - m_nTextHeight,
                          icon.width() - 2 * m_nThumbMargin, m_nTextHeight);
         painter->setPen(text);
         painter->drawText(band, Qt::AlignCenter, QString::fromStdU16String(PictureInfoOf(images)));

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-IMPLEMENT_DYNAMIC(CAddExternalCmdDlg, CDialog)
+IMPLEMENT_DYNCREATE(CAddExternalCmdDlg, CDialog)
 
 namespace
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/core/ExternalCommand.h"
+#include "app/ui/PaneViewInterfaces.h"
 #include "platform/ui/Dialog.h"
 
 class QCheckBox;
@@ -29,13 +30,14 @@ void ShowExternalCmdRows(QWidget* pOwner, const ExternalCommand& command);
 // Everything but the title.
 void ReadExternalCmdRows(const QWidget* pOwner, ExternalCommand& command);
 
-class CAddExternalCmdDlg : public CDialog
+class CAddExternalCmdDlg : public CDialog, public IExternalCommandDialog
 {
-    DECLARE_DYNAMIC(CAddExternalCmdDlg)
+    DECLARE_DYNCREATE(CAddExternalCmdDlg)
 public:
     explicit CAddExternalCmdDlg(QWidget* pParent = nullptr);
 
     ExternalCommand m_command;
+    ExternalCommand& GetEditedCommand() override { return m_command; }
 
     QLineEdit* GetEdit(int id) const;
     QCheckBox* GetCheck(int id) const;

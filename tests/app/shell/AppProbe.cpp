@@ -4,13 +4,23 @@
 // "key=value" line each). Each test runs it as a process of its own from a
 // private program folder, so that settings and log land there.
 //
-//   varkel_app_probe close|keys [program arguments...]
+//   varkel_app_probe close|keys|record|restored [program arguments...]
 //
 // $PROBE_NON_ADMIN starts it as a process without administrator rights,
 // $PROBE_PLACE="left,top,right,bottom" moves the window before it closes,
 // $PROBE_SHOT is the file the main window's picture goes to.
+// "record" opens a two-panel window over the three folders of $PROBE_DIRS
+// (';'-separated; the first two are its panels, all three its left tabs),
+// a viewer of $PROBE_VIEW at offset $PROBE_CARET and an editor of
+// $PROBE_EDIT, selects the viewer and closes; "restored" reports the
+// windows that came back.
 
 #include "app/core/AdminRights.h"
+#include "app/ui/VarkelDocManager.h"
+#include "jobs/ui/DocSearchResults.h"
+#include "jobs/ui/DocSearchResults2In1.h"
+#include "platform/ui/MDIWnd.h"
+#include "viewers/ui/DocVarkelViewer.h"
 #include "app/ui/AppMainFrame.h"
 #include "app/shell/VarkelApp.h"
 #include "platform/Ids.h"
@@ -40,6 +50,13 @@ class Report
 public:
     void Add(const QString& key, const QString& value) { m_lines << key + "=" + value; }
     void Add(const QString& key, bool value) { Add(key, QString(value ? "1" : "0")); }
+    QString Get(const QString& key) const
+    {
+        for (const QString& line : m_lines)
+            if (line.startsWith(key + "="))
+                return line.mid(key.size() + 1);
+        return QString();
+    }
     void Save() const
     {
         QFile file(QString::fromLocal8Bit(std::getenv("PROBE_OUT")));
@@ -215,6 +232,105 @@ void RunKeys(CVarkelApp& app, Report& report)
     report.Add("clipboard", QApplication::clipboard()->text());
     window.close();
 }
+QString Env(const char* name)
+{
+    return QString::fromLocal8Bit(std::getenv(name));
+}
+
+template <typename Done> bool WaitUntil(Done done, int ms = 15000)
+{
+    for (int waited = 0; waited < ms && !done(); waited += 20)
+        QTest::qWait(20);
+    return done();
+}
+
+CMDIFrameWnd* MdiFrame(CVarkelApp& app)
+{
+    return dynamic_cast<CMDIFrameWnd*>(MainFrame(app));
+}
+
+// One word per window in tab order: its kind and its first folder or file.
+void ReportWindows(CVarkelApp& app, Report& report)
+{
+    CMDIFrameWnd* frame = MdiFrame(app);
+    if (!frame)
+        return;
+    QStringList windows;
+    int index = 0;
+    for (CMDIChildWnd* child : frame->GetChildFrames())
+    {
+        CDocument* doc = child->GetActiveDocument();
+        if (auto* list = dynamic_cast<CDocSearchResults*>(doc); list && list->m_pOwnerDocument)
+            doc = list->m_pOwnerDocument;
+        QString word = "other";
+        if (auto* pair = dynamic_cast<CDocSearchResults2In1*>(doc))
+        {
+            CDocSearchResults* left = pair->GetLeftDocument();
+            word = "pair:" + (left && !left->m_vecPaths.empty()
+                                  ? QString::fromStdU16String(left->m_vecPaths[0])
+                                  : QString());
+            report.Add(QString("tabs%1").arg(index),
+                       QString::number(left ? left->m_mapFolderTabs.size() : 0));
+        }
+        else if (auto* viewer = dynamic_cast<CDocVarkelViewer*>(doc))
+        {
+            word = QString(dynamic_cast<CDocVarkelEditor*>(doc) ? "editor:" : "viewer:") +
+                   QString::fromStdU16String(viewer->GetDisplayPath());
+            ViewPosition position;
+            viewer->GetViewPosition(position);
+            report.Add(QString("caret%1").arg(index), QString::number(position.caretOffset));
+        }
+        if (child == frame->MDIGetActive())
+            report.Add("active", QString::number(index));
+        windows << word;
+        ++index;
+    }
+    report.Add("windows", windows.join('|'));
+}
+
+void RunRecord(CVarkelApp& app, Report& report)
+{
+    CMDIFrameWnd* frame = MdiFrame(app);
+    CVarkelDocManager* docs = app.GetVarkelDocManager();
+    // A first start opens one empty results window.
+    WaitUntil([&] { return frame && !frame->GetChildFrames().empty(); }, 5000);
+    ReportWindows(app, report);
+    report.Add("firstWindows", report.Get("windows"));
+    if (!frame || !docs)
+        return;
+    const QStringList dirs = Env("PROBE_DIRS").split(';');
+    auto* pair = dynamic_cast<CDocSearchResults2In1*>(docs->OpenNewFilesManager());
+    if (!pair || dirs.size() != 3)
+        return;
+    CDocSearchResults* left = pair->GetLeftDocument();
+    CDocSearchResults* right = pair->GetRightDocument();
+    left->m_mapFolderTabs.clear();
+    for (int i = 0; i < 3; ++i)
+        left->m_mapFolderTabs[i] =
+            FolderTab(QString("tab%1").arg(i).toStdU16String(), dirs[i].toStdU16String());
+    right->OpenPath(dirs[1].toStdU16String());
+    left->OpenPath(dirs[0].toStdU16String());
+    report.Add("listed", WaitUntil([&] {
+                   return left->GetDisplayStructure() && right->GetDisplayStructure();
+               }));
+    ViewPosition at;
+    at.caretOffset = Env("PROBE_CARET").toLongLong();
+    docs->OpenInViewer(Env("PROBE_VIEW").toStdU16String(), at);
+    CMDIChildWnd* viewerFrame = frame->MDIGetActive();
+    docs->OpenInEditor(Env("PROBE_EDIT").toStdU16String(), ViewPosition());
+    frame->MDIActivate(viewerFrame);
+    QTest::qWait(50);
+    ReportWindows(app, report);
+}
+
+void RunRestored(CVarkelApp& app, Report& report)
+{
+    CMDIFrameWnd* frame = MdiFrame(app);
+    const size_t expected = size_t(Env("PROBE_WINDOWS").toInt());
+    WaitUntil([&] { return frame && frame->GetChildFrames().size() >= expected; });
+    QTest::qWait(200);
+    ReportWindows(app, report);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -252,6 +368,10 @@ int main(int argc, char** argv)
                 ReportWindow(app, report);
                 if (scenario == "keys")
                     RunKeys(app, report);
+                if (scenario == "record")
+                    RunRecord(app, report);
+                if (scenario == "restored")
+                    RunRestored(app, report);
                 MoveIfAsked(MainFrame(app));
                 Close(app, report);
             });

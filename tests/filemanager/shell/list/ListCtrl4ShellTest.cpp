@@ -277,11 +277,46 @@ TEST_F(ListCtrl4ShellTest, ConcurrentScreenshotOfTheThumbnailsTheWorkerLoaded)
                       std::abs(got.blue() - colours[i].blue()),
                   12)
             << "row " << row;
-        // The top text band of the cell (above the picture box) is not blank.
+        // The size is written under the item's own picture; above the
+        // picture, right under the name of the item above, nothing is.
         const QRect cell = m_pList->GetRowRect(row);
-        const QRect band(origin + QPoint(cell.left() + 2, cell.top() + 1),
-                         QSize(cell.width() - 4, std::max(4, box.top() - cell.top() - 1)));
-        EXPECT_TRUE(ImageHasContent(image.copy(band))) << "row " << row;
+        const QRect under(origin + QPoint(cell.left() + 2, box.bottom() + 1),
+                          QSize(cell.width() - 4, m_pList->fontMetrics().height()));
+        EXPECT_TRUE(ImageHasContent(image.copy(under))) << "row " << row;
+        const QRect above(origin + QPoint(cell.left() + 2, cell.top() + 2),
+                          QSize(cell.width() - 4, std::max(2, box.top() - cell.top() - 3)));
+        EXPECT_FALSE(ImageHasContent(image.copy(above))) << "row " << row;
+    }
+}
+
+TEST_F(ListCtrl4ShellTest, IconsInThePictureViewAreDrawnLarge)
+{
+    Listing listing({"a.txt", "b.txt", "c.txt"});
+    Build(listing, 700, 520);
+    m_pList->SetThumbSize(100, 100);
+    m_pList->SetViewMode(ListViewKind::Icon);
+    m_pList->OnCreateList();
+    m_pList->UpdateVisibleRange();
+    QTest::qWait(200);
+    QApplication::processEvents();
+    const QImage image = m_pList->grab().toImage();
+    SaveTestImage(image, "shell-list-large-icons");
+    const QPoint origin = Viewport()->mapTo(m_pList, QPoint(0, 0));
+    for (int32_t row = 1; row <= 3; ++row)
+    {
+        const QRect box = m_pList->GetThumbPictureRect(m_pList->GetIconRect(row)).translated(origin);
+        ASSERT_GE(box.width(), 90) << row;
+        // The drawn icon's extent: the columns that differ from the box's corner.
+        const QRgb background = image.pixel(box.topLeft());
+        int left = box.right(), right = box.left();
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (image.pixel(x, y) != background)
+                {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GE(right - left + 1, 64) << "row " << row << ": the icon is drawn small";
     }
 }
 

@@ -1,0 +1,78 @@
+// The look settings of the customize-interface dialog without its window:
+// which skin and colour-scheme files a folder offers and what the dialog's
+// two skin boxes hold and select, the theme names with the Qt style each
+// command-bar theme stands for, and the reading of a skin file.
+//
+// Skins here are Qt style sheets (".qss"); the other style-file kinds are
+// still listed, so that a folder of them shows what it holds, but only a
+// style sheet changes how the program looks.
+//
+//   ThemeResourceCombos combos =
+//       FillThemeResourceCombos(typed, options.m_strPaintThemeResourcePath,
+//                               options.m_strPaintThemeIniFileName);
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The names of a skin folder by kind (file names only, in listing order).
+struct StyleFileLists
+{
+    std::vector<WString> ini;
+    std::vector<WString> cjstyles;
+    std::vector<WString> msstyles;
+    std::vector<WString> qss;
+};
+
+// Lists the folder (with or without its trailing '/'); extensions compare
+// without regard to case, other names are left out. False when the folder
+// cannot be listed.
+bool ListStyleFiles(const WString& folder, StyleFileLists& lists);
+
+// What the skin box (path) and the colour-scheme box (INI name) show.
+struct ThemeResourceCombos
+{
+    // Item 0 is empty; item 1 the folder (without its trailing '/'), then
+    // each style file as a full path, sorted by name.
+    std::vector<WString> skinItems;
+    int skinSelection = -1;
+    // Item 0 is empty, then the INI names sorted.
+    std::vector<WString> iniItems;
+    int iniSelection = -1;
+    bool iniEnabled = false;
+    // The folder listed, with its trailing '/'.
+    WString folder;
+};
+
+// The boxes for a typed or stored path: a folder is listed itself, anything
+// else (a file, a missing name) through its folder part. The items equal to
+// the stored path and INI name are selected; the INI box is enabled only
+// while the folder item is selected and it has names to offer.
+ThemeResourceCombos FillThemeResourceCombos(const WString& path, const WString& settingPath,
+                                            const WString& settingIni);
+
+// Combo order; the stored values are indexes into these.
+extern const std::array<const char16_t*, 8> kPaintThemeNames;
+extern const std::array<const char16_t*, 20> kDockingPaneThemeNames;
+
+// The Qt style a command-bar theme index stands for; null for an index
+// outside the list (the style in use is kept).
+const char* PaintThemeStyleName(uint32_t index);
+
+// The style sheet a skin path gives. An empty path, or a folder, gives an
+// empty sheet (Cleared). A file is used only when it is a regular file
+// named ".qss" (any case) of at most kMaxSkinBytes; anything else is
+// Refused with the reason in `why`. A FIFO or device is never opened for
+// reading, so it cannot hold the window up.
+enum class SkinLoad
+{
+    Cleared,
+    Loaded,
+    Refused,
+};
+constexpr uint64_t kMaxSkinBytes = 1024 * 1024;
+SkinLoad ReadSkinStyleSheet(const WString& path, std::string& sheet, WString& why);

@@ -1,0 +1,43 @@
+"""F12 opens "Arrange Windows" over the windows of the main window's tabs:
+one row each, with its title; Escape closes it. Tools > UAC check tells how
+the program runs. The hot key Super+F is taken on the display at start (the
+log names no reason for it to be off)."""
+
+from varkel_e2e import scenario
+
+
+def tabs(v):
+    return v.query(kind="tab", where=lambda n: n.parent.cls == "QTabBar")
+
+
+@scenario
+def main(v):
+    v.start()
+    v.wait(lambda: len(tabs(v)) >= 1, 20, "the first window's tab")
+    assert "Hot key Win + F is off" not in v.log(), "the hot key was not grabbed"
+    before = len(tabs(v))
+    v.key("ctrl+e")
+    v.wait(lambda: len(tabs(v)) == before + 1, 20, "a new window tab")
+
+    v.key("F12")
+    dialog = v.find(kind="window", text="Arrange Windows")
+    listing = v.find(kind="widget", name="1021", within=dialog)
+    v.wait(lambda: len(v.query(kind="row", within=listing)) == before + 1, 10,
+           "a row per window")
+    shot = v.picture(save_as="window-list")
+    assert not shot.is_blank(listing.x + 2, listing.y + 2, listing.w - 4, 16), \
+        "the first row is blank"
+    v.find(kind="widget", cls="QPushButton", name="1025", within=dialog)
+    v.key("Escape")
+    v.absent(kind="window", text="Arrange Windows")
+
+    bar = v.find(kind="widget", cls="QMenuBar")
+    v.click(v.find(kind="action", text="Tools", within=bar))
+    v.click(v.find(kind="action", text="UAC check"))
+    box = v.find(kind="window", text="UAC Check")
+    level = v.find(kind="widget", name="1302", within=box)
+    assert level.text in ("Medium", "High"), "integrity level %r" % level.text
+    for answer in ("1299", "1300", "1301"):
+        assert v.find(kind="widget", name=answer, within=box).text in ("True", "False")
+    v.key("Escape")
+    v.absent(kind="window", text="UAC Check")

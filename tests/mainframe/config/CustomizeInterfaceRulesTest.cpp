@@ -1,0 +1,197 @@
+#include "mainframe/config/CustomizeInterfaceRules.h"
+
+#include "platform/Utf8.h"
+#include "tests/support/FileCallsAsNobody.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+WString W(const std::string& text)
+{
+    return Utf8ToWide(text);
+}
+
+std::vector<WString> Ws(std::initializer_list<const char*> items)
+{
+    std::vector<WString> out;
+    for (const char* item : items)
+        out.push_back(W(item));
+    return out;
+}
+
+TEST(CustomizeInterfaceRules, ListsStyleFilesByKindWhateverTheCase)
+{
+    TempTree tree;
+    for (const char* name : {"a.ini", "B.INI", "x.CjStyles", "y.msstyles", "dark.QSS", "notes.txt",
+                             "ini", "z.ini.bak"})
+        tree.File(name);
+    tree.Folder("sub.ini");
+    StyleFileLists lists;
+    ASSERT_TRUE(ListStyleFiles(W(tree.Root()), lists));
+    std::sort(lists.ini.begin(), lists.ini.end());
+    // A folder of a style's name is listed as the name it has.
+    EXPECT_EQ(lists.ini, Ws({"B.INI", "a.ini", "sub.ini"}));
+    EXPECT_EQ(lists.cjstyles, Ws({"x.CjStyles"}));
+    EXPECT_EQ(lists.msstyles, Ws({"y.msstyles"}));
+    EXPECT_EQ(lists.qss, Ws({"dark.QSS"}));
+    EXPECT_FALSE(ListStyleFiles(W(tree.Path("missing")), lists));
+    EXPECT_TRUE(lists.ini.empty() && lists.qss.empty());
+}
+
+TEST(CustomizeInterfaceRules, FillsTheSkinBoxesFromTheFolder)
+{
+    TempTree tree;
+    tree.Folder("skins");
+    for (const char* name : {"skins/b.qss", "skins/a.cjstyles", "skins/c.msstyles", "skins/Blue.ini",
+                             "skins/aqua.ini"})
+        tree.File(name);
+    tree.Folder("plain");
+    tree.File("plain/readme.txt");
+    const std::string skins = tree.Path("skins");
+    const std::vector<WString> allSkins = {
+        u"", W(skins), W(skins + "/a.cjstyles"), W(skins + "/b.qss"), W(skins + "/c.msstyles")};
+    const std::vector<WString> allInis = {u"", u"Blue.ini", u"aqua.ini"};
+
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        std::string settingPath;
+        std::string settingIni;
+        std::vector<WString> skinItems;
+        int skinSelection;
+        std::vector<WString> iniItems;
+        int iniSelection;
+        bool iniEnabled;
+    };
+    const Case cases[] = {
+        {"the folder stored, an INI chosen", skins, skins, "aqua.ini", allSkins, 1, allInis, 2, true},
+        {"the folder typed with its separator", skins + "/", skins, "", allSkins, 1, allInis, 0, true},
+        {"a style file stored: its folder listed", skins + "/b.qss", skins + "/b.qss", "", allSkins, 3,
+         allInis, 0, false},
+        {"nothing stored", skins, "", "", allSkins, 0, allInis, 0, false},
+        {"a stored path not offered", skins, "/elsewhere", "gone.ini", allSkins, -1, allInis, -1, false},
+        {"a missing file: its folder", skins + "/none.qss", skins, "", allSkins, 1, allInis, 0, true},
+        {"a folder without style files", tree.Path("plain"), tree.Path("plain"), "",
+         {u"", W(tree.Path("plain"))}, 1, {u""}, -1, false},
+        {"a folder that is not there", tree.Path("gone/x"), "", "", {u""}, -1, {u""}, -1, false},
+        {"an empty path", "", "", "", {u""}, -1, {u""}, -1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const ThemeResourceCombos combos =
+            FillThemeResourceCombos(W(c.path), W(c.settingPath), W(c.settingIni));
+        EXPECT_EQ(combos.skinItems, c.skinItems);
+        EXPECT_EQ(combos.skinSelection, c.skinSelection);
+        EXPECT_EQ(combos.iniItems, c.iniItems);
+        EXPECT_EQ(combos.iniSelection, c.iniSelection);
+        EXPECT_EQ(combos.iniEnabled, c.iniEnabled);
+    }
+}
+
+TEST(CustomizeInterfaceRules, AnUnreadableFolderOffersNothing)
+{
+    TempTree tree;
+    tree.Folder("locked");
+    tree.File("locked/a.qss");
+    tree.File("locked/a.ini");
+    ::chmod(tree.Path("locked").c_str(), 0);
+    ThemeResourceCombos combos;
+    {
+        FileCallsAsNobody nobody;
+        combos = FillThemeResourceCombos(W(tree.Path("locked")), W(tree.Path("locked")), u"a.ini");
+    }
+    ::chmod(tree.Path("locked").c_str(), 0755);
+    EXPECT_EQ(combos.skinItems, std::vector<WString>{u""});
+    EXPECT_EQ(combos.skinSelection, -1);
+    EXPECT_EQ(combos.iniItems, std::vector<WString>{u""});
+    EXPECT_FALSE(combos.iniEnabled);
+}
+
+TEST(CustomizeInterfaceRules, OddNamesAndManyFilesAreListedWhole)
+{
+    TempTree tree;
+    tree.File("two\nlines.qss");
+    tree.File("bad\xff\xfe.ini");
+    for (int i = 0; i < 10000; ++i)
+        tree.File("f" + std::to_string(i) + (i % 100 == 0 ? ".qss" : ".dat"), "");
+    const ThemeResourceCombos combos = FillThemeResourceCombos(W(tree.Root()), u"", u"");
+    // Empty, the folder, 100 numbered sheets and the two-line one.
+    ASSERT_EQ(combos.skinItems.size(), 103u);
+    EXPECT_EQ(combos.skinItems.back(), W(tree.Root() + "/two\nlines.qss"));
+    ASSERT_EQ(combos.iniItems.size(), 2u);
+    // The invalid bytes come back as they were on the disk.
+    EXPECT_EQ(WideToUtf8(combos.iniItems[1]), "bad\xff\xfe.ini");
+}
+
+TEST(CustomizeInterfaceRules, ThemeIndexesOutsideTheListsPickNothing)
+{
+    EXPECT_STREQ(PaintThemeStyleName(0), "Fusion");
+    EXPECT_STREQ(PaintThemeStyleName(3), "Windows");
+    EXPECT_STREQ(PaintThemeStyleName(7), "Fusion");
+    EXPECT_EQ(PaintThemeStyleName(8), nullptr);
+    EXPECT_EQ(PaintThemeStyleName(99), nullptr);
+    EXPECT_EQ(PaintThemeStyleName(uint32_t(-1)), nullptr);
+}
+
+TEST(CustomizeInterfaceRules, OnlyASmallRegularStyleSheetIsRead)
+{
+    TempTree tree;
+    tree.File("ok.QSS", "QWidget { color: red; }");
+    tree.File("empty.qss", "");
+    tree.File("big.qss", std::string(kMaxSkinBytes + 1, 'a'));
+    tree.File("binary.qss", std::string("QWidget\0\x01\x02", 10));
+    tree.File("style.cjstyles", "x");
+    tree.File("locked.qss", "QWidget {}", 0);
+    tree.Folder("folder.qss");
+    tree.Link("dangling.qss", tree.Path("nothing"));
+    tree.Link("linked.qss", tree.Path("ok.QSS"));
+    ASSERT_EQ(::mkfifo(tree.Path("fifo.qss").c_str(), 0644), 0);
+
+    struct Case
+    {
+        std::string path;
+        SkinLoad expected;
+        const char* sheet;
+    };
+    const Case cases[] = {
+        {"", SkinLoad::Cleared, ""},
+        {tree.Root(), SkinLoad::Cleared, ""},
+        {tree.Path("folder.qss"), SkinLoad::Cleared, ""},
+        {tree.Path("ok.QSS"), SkinLoad::Loaded, "QWidget { color: red; }"},
+        {tree.Path("linked.qss"), SkinLoad::Loaded, "QWidget { color: red; }"},
+        {tree.Path("empty.qss"), SkinLoad::Loaded, ""},
+        {tree.Path("big.qss"), SkinLoad::Refused, ""},
+        {tree.Path("binary.qss"), SkinLoad::Refused, ""},
+        {tree.Path("style.cjstyles"), SkinLoad::Refused, ""},
+        {tree.Path("dangling.qss"), SkinLoad::Refused, ""},
+        {tree.Path("missing.qss"), SkinLoad::Refused, ""},
+        {tree.Path("fifo.qss"), SkinLoad::Refused, ""},
+        {"/dev/zero", SkinLoad::Refused, ""},
+        {"/" + std::string(4000, 'x') + ".qss", SkinLoad::Refused, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path.substr(0, 200));
+        std::string sheet = "left over";
+        WString why;
+        EXPECT_EQ(ReadSkinStyleSheet(W(c.path), sheet, why), c.expected);
+        EXPECT_EQ(sheet, c.sheet);
+        EXPECT_EQ(why.empty(), c.expected != SkinLoad::Refused);
+    }
+    // Mode 0 denies everyone but root; as root the read runs as nobody.
+    FileCallsAsNobody nobody;
+    std::string sheet;
+    WString why;
+    EXPECT_EQ(ReadSkinStyleSheet(W(tree.Path("locked.qss")), sheet, why), SkinLoad::Refused);
+}
+} // namespace

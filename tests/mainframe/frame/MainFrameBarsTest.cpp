@@ -1,0 +1,725 @@
+// The main window's run-time bars, tray icon and interface language, driven
+// on the real frame with the keyboard, the drives, the programs and the
+// desktop's tray put in by the test.
+#include "MainFrameFixture.h"
+
+#include "app/core/AppStringTable.h"
+#include "app/ui/PaneViewInterfaces.h"
+#include "console/protocol/IViewFileManagerCommands.h"
+#include "jobs/core/ThreadsManager.h"
+#include "mainframe/commands/FunctionKeys.h"
+#include "mainframe/commands/GeneratedBars.h"
+#include "platform/Ids.h"
+#include "mainframe/frame/CommandBarTable.h"
+#include "mainframe/frame/FrameSingleChild.h"
+#include "mainframe/frame/TrayIconHost.h"
+#include "platform/Utf8.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/View.h"
+#include "tests/harness/QtTestHarness.h"
+#include "tests/support/TempTree.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <atomic>
+#include <sys/stat.h>
+
+namespace
+{
+uint32_t g_mask = 0;
+bool g_labelsChanged = false;
+std::vector<WString> g_drives;
+std::vector<UINT> g_commands;
+std::vector<bool> g_publishingAtRestore;
+bool g_publishing = true;
+
+std::atomic<bool> g_releaseJob{false};
+void WaitingWorker(ThreadInfo* info)
+{
+    while (!g_releaseJob)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ThreadInfo::NotifyFinished(info);
+}
+
+uint32_t Mask()
+{
+    return g_mask;
+}
+std::vector<WString> Drives()
+{
+    return g_drives;
+}
+
+// A panel-like view: labels depend on the modifiers; it records the
+// commands the frame sends.
+class CLabelView : public CView, public IViewFileManagerCommands
+{
+    DECLARE_DYNCREATE(CLabelView)
+public:
+    CLabelView() { setFocusPolicy(Qt::StrongFocus); }
+    WString GetFKeyLabel(int item, uint32_t modifiers) override
+    {
+        WString label = u"F" + Utf8ToWide(std::to_string(item + 1));
+        if (modifiers & kFKeyLeftCtrl)
+            label += u" Ctrl";
+        if (modifiers & kFKeyLeftAlt)
+            label += u" Alt";
+        return label + u"\nKey " + Utf8ToWide(std::to_string(item + 1));
+    }
+    bool NeedsLabelRefresh() override { return g_labelsChanged; }
+
+protected:
+    void OnCommandSeen(UINT nID)
+    {
+        g_commands.push_back(nID);
+        if (nID == 33245)
+            g_publishingAtRestore.push_back(g_publishing);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CLabelView, CView)
+BEGIN_MESSAGE_MAP(CLabelView, CView)
+ON_COMMAND_RANGE(33245, 33245, &CLabelView::OnCommandSeen)
+END_MESSAGE_MAP()
+
+// A view without function-key labels.
+class CPlainView : public CView
+{
+    DECLARE_DYNCREATE(CPlainView)
+public:
+    CPlainView() { setFocusPolicy(Qt::StrongFocus); }
+};
+IMPLEMENT_DYNCREATE(CPlainView, CView)
+
+// The Output pane's view, recording its publishing switch.
+class CViewOutput : public CView, public IOutputPaneView
+{
+    DECLARE_DYNCREATE(CViewOutput)
+public:
+    void Publish(const WString&, int) override {}
+    void SetPublishing(bool bOn) override { g_publishing = bOn; }
+};
+IMPLEMENT_DYNCREATE(CViewOutput, CView)
+
+// The add-external-command dialog, answering at once.
+class CTestAddExternalDlg : public CDialog, public IExternalCommandDialog
+{
+    DECLARE_DYNCREATE(CTestAddExternalDlg)
+public:
+    ExternalCommand& GetEditedCommand() override { return m_command; }
+    int DoModal() override
+    {
+        if (!m_command.m_strTitle.empty())
+            return IDCANCEL; // the frame must hand over an empty command
+        m_command.m_strTitle = u"Shell";
+        m_command.m_strCommand = u"sh";
+        return IDOK;
+    }
+    ExternalCommand m_command;
+};
+IMPLEMENT_DYNCREATE(CTestAddExternalDlg, CDialog)
+
+// A desktop with a notification area (or without one).
+struct TrayState
+{
+    bool available = true;
+    bool shown = false;
+    QString toolTip;
+    QPointer<QMenu> menu;
+    std::function<void(ITrayIconHost::Event)> onEvent;
+};
+TrayState g_tray;
+
+class CFakeTrayHost : public ITrayIconHost
+{
+public:
+    bool IsAvailable() const override { return g_tray.available; }
+    void Show(const QIcon&, const QString& toolTip, QMenu* pMenu,
+              std::function<void(Event)> onEvent) override
+    {
+        g_tray.shown = true;
+        g_tray.toolTip = toolTip;
+        g_tray.menu = pMenu;
+        g_tray.onEvent = std::move(onEvent);
+    }
+    void Remove() override
+    {
+        g_tray.shown = false;
+        g_tray.onEvent = nullptr;
+    }
+    bool IsShown() const override { return g_tray.shown; }
+};
+
+void WriteUtf16(const std::string& path, const WString& text)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xFF\xFE", 2);
+    file.write(reinterpret_cast<const char*>(text.data()), qint64(text.size() * 2));
+}
+
+std::vector<UINT> BarIds(QToolBar* bar)
+{
+    std::vector<UINT> ids;
+    for (QAction* action : bar->actions())
+        ids.push_back(GetActionCommandId(action));
+    return ids;
+}
+
+QMenu* FindSubMenu(QMenu* menu, int position)
+{
+    const QList<QAction*> actions = menu->actions();
+    return position < actions.size() ? actions[position]->menu() : nullptr;
+}
+
+std::vector<UINT> MenuIds(QMenu* menu)
+{
+    std::vector<UINT> ids;
+    for (QAction* action : menu ? menu->actions() : QList<QAction*>())
+        ids.push_back(action->isSeparator() ? 0 : GetActionCommandId(action));
+    return ids;
+}
+} // namespace
+
+class MainFrameBarsTest : public MainFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        g_mask = 0;
+        g_labelsChanged = false;
+        g_drives = {u"/", u"/home"};
+        g_commands.clear();
+        g_publishingAtRestore.clear();
+        g_publishing = true;
+        g_tray = TrayState{};
+        CAppStringTable::GetInstance().ResetToDefaults();
+        m_tree.Folder("bin");
+        for (const char* name : {"kate", "meld", "sh"})
+            m_tree.File(std::string("bin/") + name, "#!/bin/sh\n", 0755);
+        const std::string path = m_tree.Path("bin");
+        CMainFrame::SetProgramLookup([path](const WString& program)
+                                     { return FindProgram(program, path); });
+        CMainFrame::SetFKeyModifierReader(&Mask);
+        CMainFrame::SetDriveListSource(&Drives);
+        CMainFrame::SetTrayIconHostFactory([] { return std::make_unique<CFakeTrayHost>(); });
+        CMainFrame::SetTrayIconProbe(nullptr);
+        CProgramOptions& options = CProgramOptions::GetInstance();
+        options.m_strConsoleProgramPath.clear();
+        options.m_strEditProgramPath = u"kate";
+        options.m_strDiffProgramPath = u"meld";
+        options.m_vecExternalCommands.clear();
+        options.m_vecInterfaceTranslation.clear();
+        options.m_strInterfaceLanguage = u"English *";
+        options.m_bMinimizeInTray = 0;
+    }
+    void TearDown() override
+    {
+        MainFrameTest::TearDown();
+        CMainFrame::SetProgramLookup(nullptr);
+        CMainFrame::SetFKeyModifierReader(nullptr);
+        CMainFrame::SetDriveListSource(nullptr);
+        CMainFrame::SetTrayIconHostFactory(nullptr);
+        CMainFrame::SetAddExternalCommandDialogClass(nullptr);
+        CMainFrame::SetUrlOpener(nullptr);
+        CProgramOptions::GetInstance().m_strInterfaceLanguage = u"English *";
+        CAppStringTable::GetInstance().ResetToDefaults();
+    }
+
+    CView* OpenChild(const CRuntimeClass* viewClass = RUNTIME_CLASS(CLabelView))
+    {
+        auto* child = CreateObjectAs<CFrameSingleChild>(RUNTIME_CLASS(CFrameSingleChild));
+        CCreateContext context;
+        context.m_pNewViewClass = viewClass;
+        if (!child->LoadFrame(0, 0, m_pFrame, &context))
+            return nullptr;
+        child->InitialUpdateFrame(nullptr, true);
+        CView* view = child->GetActiveView();
+        if (view)
+            view->SetFocus();
+        QCoreApplication::processEvents();
+        return view;
+    }
+
+    LRESULT Notify(UINT code, std::any payload = {})
+    {
+        NMPAYLOAD nm = MakeNotify(nullptr, 0, code, std::move(payload));
+        LRESULT result = 0;
+        m_pFrame->OnNotify(0, LPARAM(&nm), &result);
+        return result;
+    }
+
+    void Command(UINT nID)
+    {
+        m_pFrame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(nID), 0), 0);
+        QCoreApplication::processEvents();
+    }
+
+    CActionCmdUI Update(UINT nID)
+    {
+        CActionCmdUI ui(m_pFrame->GetCommandAction(nID));
+        ui.m_nID = nID;
+        ui.DoUpdate(m_pFrame, true);
+        return ui;
+    }
+
+    QToolBar* FKeys() { return m_pFrame->GetCommandBar(kFunctionKeysBarId); }
+        // The bar's controls: its buttons, separators left out.
+    QList<QAction*> Controls()
+    {
+        QList<QAction*> controls;
+        for (QAction* action : FKeys()->actions())
+            if (!action->isSeparator())
+                controls.push_back(action);
+        return controls;
+    }
+    // What the button shows beside its icon.
+    QString Caption(int control)
+    {
+        auto* button =
+            qobject_cast<QToolButton*>(FKeys()->widgetForAction(Controls().at(control)));
+        if (!button || button->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return {};
+        return button->text();
+    }
+
+    QMenu* TopMenu(int position)
+    {
+        const QList<QAction*> actions = m_pFrame->menuBar()->actions();
+        return position < actions.size() ? actions[position]->menu() : nullptr;
+    }
+
+    TempTree m_tree;
+};
+
+TEST_F(MainFrameBarsTest, FunctionKeyBarFollowsModifiersStickyKeysAndTheView)
+{
+    ASSERT_NE(OpenFrame(), nullptr);
+    ASSERT_NE(OpenChild(), nullptr);
+    FKeys()->show();
+    m_pFrame->OnTimer(3);
+    ASSERT_EQ(Caption(4), QStringLiteral("F5"));
+    EXPECT_EQ(Controls().at(4)->statusTip(), QStringLiteral("Key 5"));
+    EXPECT_EQ(Controls().at(4)->toolTip(), QStringLiteral("F5"));
+
+    struct Step
+    {
+        const char* what;
+        uint32_t mask;
+        bool stickyCtrl;
+        bool labelsChanged;
+        UINT timer;
+        bool relabelled;
+        const char* f5;
+    };
+    const Step steps[] = {
+        {"idle", 0, false, false, 3, false, "F5"},
+        {"Ctrl held", kFKeyMaskCtrl, false, false, 3, true, "F5 Ctrl"},
+        {"still held", kFKeyMaskCtrl, false, false, 3, false, "F5 Ctrl"},
+        {"released", 0, false, false, 3, true, "F5"},
+        {"left Alt", kFKeyMaskAlt, false, false, 3, true, "F5 Alt"},
+        {"right Alt", kFKeyMaskAltGr, false, false, 3, true, "F5"},
+        {"Shift", kFKeyMaskShift, false, false, 3, true, "F5"},
+        {"nothing", 0, false, false, 3, true, "F5"},
+        // The view reads the sticky flags itself; the bar only notices.
+        {"sticky Ctrl", 0, true, false, 3, true, "F5"},
+        {"sticky Ctrl off", 0, false, false, 3, true, "F5"},
+        {"the viewer's timer", 0, false, false, 300, true, "F5"},
+        {"labels changed", 0, false, true, 3, true, "F5"},
+    };
+    for (const Step& step : steps)
+    {
+        g_mask = step.mask;
+        g_labelsChanged = step.labelsChanged;
+        if (StickyModifiers::GetCtrl() != step.stickyCtrl)
+            Command(ID_STICKY_CTRL);
+        ASSERT_EQ(StickyModifiers::GetCtrl(), step.stickyCtrl) << step.what;
+        const int before = m_pFrame->m_nFKeyRelabelCount;
+        m_pFrame->OnTimer(step.timer);
+        EXPECT_EQ(m_pFrame->m_nFKeyRelabelCount - before, step.relabelled ? 1 : 0) << step.what;
+        EXPECT_EQ(Caption(4), QString::fromUtf8(step.f5)) << step.what;
+    }
+
+    // The bar holds sixteen controls: 13 to 15 are emptied.
+    ASSERT_EQ(Controls().size(), 16);
+    for (int i = 12; i < 15; ++i)
+    {
+        EXPECT_TRUE(Caption(i).isEmpty()) << i;
+        EXPECT_TRUE(Controls().at(i)->statusTip().isEmpty()) << i;
+    }
+
+    // A view without labels: every key empty.
+    ASSERT_NE(OpenChild(RUNTIME_CLASS(CPlainView)), nullptr);
+    m_pFrame->OnTimer(3);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE(Caption(i).isEmpty()) << i;
+}
+
+TEST_F(MainFrameBarsTest, FunctionKeyBarShowsTheCtrlLabelsWhileCtrlIsHeld)
+{
+    // The keyboard itself this time.
+    CMainFrame::SetFKeyModifierReader(nullptr);
+    ASSERT_NE(OpenFrame(), nullptr);
+    CView* view = OpenChild();
+    ASSERT_NE(view, nullptr);
+    FKeys()->show();
+    m_pFrame->OnTimer(3);
+    QTest::keyPress(view, Qt::Key_Control, Qt::ControlModifier);
+    m_pFrame->OnTimer(3);
+    EXPECT_EQ(Caption(4), QStringLiteral("F5 Ctrl"));
+    QCoreApplication::processEvents();
+    const QImage image = FKeys()->grab().toImage();
+    SaveTestImage(image, QStringLiteral("fkeys-ctrl"));
+    auto* button = qobject_cast<QToolButton*>(FKeys()->widgetForAction(Controls().at(4)));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_GE(ColoursIn(image, button->geometry()).size(), 2u) << "the caption is drawn";
+    QTest::keyRelease(view, Qt::Key_Control);
+    m_pFrame->OnTimer(3);
+    EXPECT_EQ(Caption(4), QStringLiteral("F5"));
+}
+
+TEST_F(MainFrameBarsTest, DriveBarFollowsDrivesThatComeAndGo)
+{
+    ASSERT_NE(OpenFrame(), nullptr);
+    QToolBar* bar = m_pFrame->GetCommandBar(kQuickDrivesBarId);
+    ASSERT_NE(bar, nullptr);
+    bar->show();
+    m_pFrame->OnTimer(3);
+    EXPECT_EQ(BarIds(bar), (std::vector<UINT>{35151, 35152}));
+
+    g_drives = {u"/", u"/home", u"/media/usb"};
+    m_pFrame->OnTimer(3);
+    EXPECT_EQ(BarIds(bar), (std::vector<UINT>{35151, 35152, 35153}));
+    EXPECT_EQ(bar->actions().at(2)->iconText(), QStringLiteral("/media/usb"));
+    EXPECT_EQ(CProgramOptions::GetInstance().m_vecDrives, g_drives);
+
+    g_drives = {u"/", u"/media/usb"};
+    m_pFrame->OnTimer(3);
+    EXPECT_EQ(BarIds(bar), (std::vector<UINT>{35151, 35152}));
+    EXPECT_EQ(bar->actions().at(1)->iconText(), QStringLiteral("/media/usb"));
+    EXPECT_EQ(CProgramOptions::GetInstance().m_vecDrives, g_drives);
+
+    // Mount points with blanks and line breaks are captions like others;
+    // past the id block drives get no button.
+    g_drives.clear();
+    for (int i = 0; i < 60; ++i)
+        g_drives.push_back(u"/media/disk " + Utf8ToWide(std::to_string(i)) + u"\nx");
+    m_pFrame->OnTimer(3);
+    EXPECT_EQ(bar->actions().size(), 51);
+    EXPECT_EQ(GetActionCommandId(bar->actions().back()), 35201u);
+    EXPECT_EQ(CProgramOptions::GetInstance().m_vecDrives.size(), 51u);
+}
+
+TEST_F(MainFrameBarsTest, QuickLaunchAndStartExternalListTheProgramsFound)
+{
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    ExternalCommand missing;
+    missing.m_strTitle = u"Gone";
+    missing.m_strCommand = u"no-such-program";
+    ExternalCommand shell;
+    shell.m_strTitle = u"Shell && more";
+    shell.m_strCommand = u"sh";
+    ExternalCommand hostile;
+    hostile.m_strTitle = u"$(id)";
+    hostile.m_strCommand = u"$(id)";
+    options.m_vecExternalCommands = {missing, shell, hostile};
+    ASSERT_NE(OpenFrame(), nullptr);
+    QToolBar* bar = m_pFrame->GetCommandBar(kQuickLaunchBarId);
+    ASSERT_NE(bar, nullptr);
+
+    struct Case
+    {
+        const char* what;
+        WString console, editor, compare;
+        std::vector<UINT> ids;
+    };
+    const Case cases[] = {
+        {"no console", u"", u"kate", u"meld", {33241, 33242, 35052}},
+        {"all three", u"sh", u"kate", u"meld", {33240, 33241, 33242, 35052}},
+        {"editor missing", u"", u"no-editor", u"meld", {33242, 35052}},
+    };
+    for (const Case& c : cases)
+    {
+        options.m_strConsoleProgramPath = c.console;
+        options.m_strEditProgramPath = c.editor;
+        options.m_strDiffProgramPath = c.compare;
+        for (int round = 0; round < 5; ++round)
+            Notify(1144);
+        EXPECT_EQ(BarIds(bar), c.ids) << c.what;
+        std::vector<UINT> menu = c.ids;
+        menu.push_back(0);
+        menu.push_back(33631);
+        EXPECT_EQ(MenuIds(FindSubMenu(TopMenu(3), 2)), menu) << c.what;
+    }
+    EXPECT_EQ(options.m_vecExternalCommands[0].m_nId, -1);
+    EXPECT_EQ(options.m_vecExternalCommands[1].m_nId, 1);
+    EXPECT_EQ(options.m_vecExternalCommands[2].m_nId, -1);
+    // The bar's words are its own; the menu's come from the string table.
+    EXPECT_EQ(m_pFrame->GetCommandAction(33242)->iconText(), QStringLiteral("Comparator"));
+
+    // Add item into externals: the dialog's command joins the list and
+    // both lists at once. No dialog class: nothing happens.
+    CMainFrame::SetAddExternalCommandDialogClass("CNoSuchDialog");
+    Command(33631);
+    EXPECT_EQ(options.m_vecExternalCommands.size(), 3u);
+    CMainFrame::SetAddExternalCommandDialogClass("CTestAddExternalDlg");
+    Command(33631);
+    ASSERT_EQ(options.m_vecExternalCommands.size(), 4u);
+    EXPECT_EQ(options.m_vecExternalCommands[3].m_strTitle, u"Shell");
+    EXPECT_EQ(BarIds(bar).back(), 35054u);
+    EXPECT_EQ(MenuIds(FindSubMenu(TopMenu(3), 2)).at(2), 35054u);
+}
+
+TEST_F(MainFrameBarsTest, RetranslateInterfaceRenamesMenusBarsAndPanes)
+{
+    const std::string file = m_tree.Path("de.lng");
+    WriteUtf16(file, u"LOCALE_LOCALE=German\r\nLOCALE_LANG=7\r\nLOCALE_SUBLANG=1\r\n"
+                     u"MENU_0=&Datei\r\nIDS_STANDARD=Standardleiste\r\n"
+                     u"ID_WINDOWS_OUTPUT=Ausgabe\r\nMENU_0_0=&Neu\t\u00e4&&\r\n");
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    options.m_vecInterfaceTranslation = {Utf8ToWide(file)};
+    ASSERT_NE(OpenFrame(), nullptr);
+    ASSERT_NE(OpenChild(), nullptr);
+    const QString englishFile = TopMenu(0)->title();
+    EXPECT_EQ(englishFile, QStringLiteral("&File"));
+
+    // The translation file's entry in View > Language.
+    QMenu* language = FindSubMenu(TopMenu(2), 12);
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(MenuIds(language), (std::vector<UINT>{32826, 32827, 35000}));
+    EXPECT_EQ(Update(32827).m_nCheck, 1);
+    EXPECT_EQ(Update(35000).m_nCheck, 0);
+    Command(35000);
+    EXPECT_EQ(options.m_strInterfaceLanguage, Utf8ToWide(file));
+    EXPECT_EQ(TopMenu(0)->title(), QStringLiteral("&Datei"));
+    EXPECT_EQ(m_pFrame->GetCommandBar(128)->windowTitle(), QStringLiteral("Standardleiste"));
+    CDockingPane* output = m_pFrame->FindPane(ID_PANE_OUTPUT);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->m_pDock->windowTitle(), QStringLiteral("Ausgabe"));
+    if (output->m_pSideButton)
+    {
+        EXPECT_EQ(output->m_pSideButton->text(), QStringLiteral("Ausgabe"));
+    }
+    EXPECT_EQ(Update(35000).m_nCheck, 1);
+    EXPECT_EQ(Update(32827).m_nCheck, 0);
+    EXPECT_EQ(CAppStringTable::GetInstance().GetStoredString(u"LOCALE_LANG"), u"7");
+
+    QCoreApplication::processEvents();
+    const QImage image = m_pFrame->grab().toImage();
+    SaveTestImage(image, QStringLiteral("main-translated"));
+    const QRect first = m_pFrame->menuBar()->actionGeometry(m_pFrame->menuBar()->actions().at(0));
+    EXPECT_GE(ColoursIn(image, first.translated(m_pFrame->menuBar()->pos())).size(), 2u);
+
+    // English again: the built-in texts.
+    Command(32827);
+    EXPECT_EQ(TopMenu(0)->title(), englishFile);
+    EXPECT_EQ(output->m_pDock->windowTitle(), QStringLiteral("Output"));
+
+    // The file deleted: English at the next reload.
+    options.m_strInterfaceLanguage = Utf8ToWide(file);
+    Notify(1136, WPARAM(1));
+    EXPECT_EQ(TopMenu(0)->title(), QStringLiteral("&Datei"));
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    Notify(1136, WPARAM(1));
+    EXPECT_EQ(TopMenu(0)->title(), englishFile);
+
+    // Russian: the locale keys of the language.
+    EXPECT_TRUE(m_pFrame->SetInterfaceLanguage(0x0419, u"Russian"));
+    EXPECT_EQ(CAppStringTable::GetInstance().GetStoredString(u"LOCALE_LANG"), u"25");
+    EXPECT_EQ(CAppStringTable::GetInstance().GetStoredString(u"LOCALE_SUBLANG"), u"1");
+    EXPECT_EQ(CAppStringTable::GetInstance().GetStoredString(u"LOCALE_LOCALE"), u"Russian");
+    m_pFrame->SetInterfaceLanguage(0x0409, u"English_United States.1252");
+}
+
+TEST_F(MainFrameBarsTest, RetranslateInterfaceWithoutAFileChangesNothingButRecordsEveryKey)
+{
+    ASSERT_NE(OpenFrame(), nullptr);
+    std::vector<QString> before;
+    for (QAction* action : m_pFrame->menuBar()->actions())
+        before.push_back(action->text());
+    Notify(1143);
+    std::vector<QString> after;
+    for (QAction* action : m_pFrame->menuBar()->actions())
+        after.push_back(action->text());
+    EXPECT_EQ(after, before);
+    const auto texts = CAppStringTable::GetInstance().GetTexts();
+    for (const WChar* key : {u"IDD_ABOUTBOX", u"MENU_2_12_1", u"IDS_MENUBAR", u"IDS_SLIDERBAR",
+                             u"ID_WINDOWS_SIMPLESEARCH", u"IDS_PROGRAM_EDITOR"})
+        EXPECT_TRUE(texts.count(key)) << WideToUtf8(key);
+}
+
+TEST_F(MainFrameBarsTest, RetranslateInterfaceSurvivesHostileTranslationFiles)
+{
+    const std::string big = m_tree.Path("big.lng");
+    WString text = u"MENU_0=" + WString(1 << 20, u'x') + u"\r\nMENU_1=&&\t\t\r\n";
+    for (int i = 0; i < 10000; ++i)
+        text += u"KEY_" + Utf8ToWide(std::to_string(i)) + u"=v\r\n";
+    WriteUtf16(big, text);
+    const std::string broken = m_tree.Path("broken.lng");
+    {
+        QFile file(QString::fromStdString(broken));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // A lone surrogate and an odd byte count.
+        static const char bytes[] = "\xFF\xFE" "M\0E\0N\0U\0_\0" "0\0=\0\x00\xD8X";
+        file.write(bytes, sizeof(bytes) - 1);
+    }
+    const std::string fifo = m_tree.Path("fifo.lng");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string locked = m_tree.Path("locked.lng");
+    WriteUtf16(locked, u"MENU_0=Locked\r\n");
+    ::chmod(locked.c_str(), 0);
+    const bool canStillRead = ::access(locked.c_str(), R_OK) == 0; // root reads anyway
+
+    ASSERT_NE(OpenFrame(), nullptr);
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    struct Case
+    {
+        std::string path;
+        bool english;
+    };
+    for (const Case& c : {Case{big, false}, Case{broken, false}, Case{fifo, true},
+                          Case{locked, !canStillRead}})
+    {
+        options.m_strInterfaceLanguage = Utf8ToWide(c.path);
+        Notify(1136, WPARAM(1));
+        ASSERT_NE(TopMenu(0), nullptr) << c.path;
+        if (c.english)
+        {
+            EXPECT_EQ(TopMenu(0)->title(), QStringLiteral("&File")) << c.path;
+        }
+        // The menus still open and their commands still run.
+        EXPECT_NE(FindSubMenu(TopMenu(2), 12), nullptr) << c.path;
+    }
+    EXPECT_EQ(TopMenu(1)->title(), QStringLiteral("&Edit"));
+}
+
+TEST_F(MainFrameBarsTest, TrayIconShowsHidesAndBringsTheWindowBack)
+{
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    options.m_bMinimizeInTray = 1;
+    ASSERT_NE(OpenFrame(), nullptr);
+    ASSERT_TRUE(g_tray.shown);
+    EXPECT_TRUE(m_pFrame->IsTrayIconShown());
+    EXPECT_EQ(g_tray.toolTip, QStringLiteral("Varkel"));
+    ASSERT_NE(g_tray.menu, nullptr);
+    const QList<QAction*> items = g_tray.menu->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(g_tray.menu->defaultAction(), items[0]);
+    EXPECT_EQ(m_pFrame->OnTrayIconNotify(ITrayIconHost::Event::ContextMenu), 1);
+
+    // A click: to the tray; another: back, restored.
+    g_tray.onEvent(ITrayIconHost::Event::Click);
+    EXPECT_TRUE(m_pFrame->IsInTray());
+    EXPECT_FALSE(m_pFrame->isVisible());
+    g_tray.onEvent(ITrayIconHost::Event::Click);
+    EXPECT_FALSE(m_pFrame->IsInTray());
+    EXPECT_TRUE(m_pFrame->isVisible());
+    EXPECT_FALSE(m_pFrame->isMinimized());
+
+    // The popup's first item does the same.
+    items[0]->trigger();
+    EXPECT_TRUE(m_pFrame->IsInTray());
+    items[0]->trigger();
+    EXPECT_FALSE(m_pFrame->IsInTray());
+
+    // A balloon click opens the web site when one is configured; here it
+    // is only logged.
+    static std::vector<WString> opened;
+    opened.clear();
+    CMainFrame::SetUrlOpener([](const WString& url) { opened.push_back(url); return true; });
+    EXPECT_EQ(m_pFrame->OnTrayIconNotify(ITrayIconHost::Event::BalloonClick), 1);
+    EXPECT_TRUE(opened.empty() || !opened.front().empty());
+
+    // Off in the options: gone at once.
+    options.m_bMinimizeInTray = 0;
+    m_pFrame->UpdateTrayIcon();
+    EXPECT_FALSE(g_tray.shown);
+    EXPECT_FALSE(m_pFrame->IsTrayIconShown());
+
+    // A hidden start puts the window in the tray: the icon shows even with
+    // the option off, or nothing could bring the window back.
+    m_pFrame->SetInTray(true);
+    m_pFrame->hide();
+    EXPECT_TRUE(g_tray.shown);
+    g_tray.onEvent(ITrayIconHost::Event::Click);
+    EXPECT_TRUE(m_pFrame->isVisible());
+    EXPECT_FALSE(g_tray.shown);
+
+    // Exit is the program's own command.
+    EXPECT_EQ(GetActionCommandId(m_pFrame->GetCommandAction(57665)), 57665u);
+    m_pFrame->SetInTray(true);
+    ASSERT_TRUE(g_tray.shown);
+    EXPECT_EQ(g_tray.menu->actions().at(1)->text(), QStringLiteral("E&xit"));
+    m_pFrame->SetInTray(false);
+}
+
+TEST_F(MainFrameBarsTest, TrayIconWithoutANotificationAreaOnlyMinimises)
+{
+    g_tray.available = false;
+    CProgramOptions::GetInstance().m_bMinimizeInTray = 1;
+    ASSERT_NE(OpenFrame(), nullptr);
+    EXPECT_FALSE(g_tray.shown);
+    EXPECT_FALSE(m_pFrame->IsTrayIconShown());
+    Command(32927);
+    EXPECT_TRUE(m_pFrame->isVisible());
+    EXPECT_TRUE(m_pFrame->isMinimized());
+    Command(32927);
+    EXPECT_TRUE(m_pFrame->isVisible());
+    EXPECT_FALSE(m_pFrame->isMinimized());
+}
+
+TEST_F(MainFrameBarsTest, RestoreTimerAsksForTheLastRunsWindowsOnce)
+{
+    ASSERT_NE(LoadFrame(), nullptr);
+    ASSERT_NE(ShowFrame(), nullptr);
+    ASSERT_NE(OpenChild(), nullptr);
+    // No Output view: the windows are asked for at the first tick all the
+    // same, and only once.
+    ASSERT_EQ(m_pFrame->GetOutputView(), nullptr);
+    m_pFrame->OnTimer(2);
+    m_pFrame->OnTimer(2);
+    EXPECT_EQ(std::count(g_commands.begin(), g_commands.end(), 33245u), 1);
+}
+
+TEST_F(MainFrameBarsTest, RestoreTimerSilencesTheOutputPaneMeanwhile)
+{
+    ASSERT_NE(LoadFrame(), nullptr);
+    ASSERT_NE(ShowFrame(), nullptr);
+    ASSERT_NE(OpenChild(), nullptr);
+    m_pFrame->CreateOutputPaneView(m_pFrame->FindPane(ID_PANE_OUTPUT));
+    ASSERT_NE(m_pFrame->GetOutputView(), nullptr);
+    m_pFrame->OnTimer(2);
+    EXPECT_EQ(g_publishingAtRestore, std::vector<bool>{false});
+    EXPECT_TRUE(g_publishing);
+}
+
+TEST_F(MainFrameBarsTest, LanguageItemsWaitForTheRunningJob)
+{
+    ASSERT_NE(OpenFrame(), nullptr);
+    CProgramOptions::GetInstance().m_vecInterfaceTranslation = {u"/nowhere/a.lng"};
+    EXPECT_TRUE(Update(32826).m_bEnabled);
+    EXPECT_TRUE(Update(35000).m_bEnabled);
+    CThreadsManager& jobs = CThreadsManager::GetInstance();
+    g_releaseJob = false;
+    jobs.SetWorkerMain(threadIndexer, WaitingWorker);
+    const uint64_t id = jobs.StartIndexer();
+    ASSERT_NE(jobs.FindJob(id), nullptr);
+    for (UINT nID : {32826u, 32827u, 35000u})
+        EXPECT_FALSE(Update(nID).m_bEnabled) << nID;
+    g_releaseJob = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return jobs.FindJob(id) == nullptr; }, 5000));
+    jobs.SetWorkerMain(threadIndexer, nullptr);
+    EXPECT_TRUE(Update(32827).m_bEnabled);
+    // An entry past the list does nothing.
+    Command(35001);
+    EXPECT_EQ(CProgramOptions::GetInstance().m_strInterfaceLanguage, u"English *");
+}
