@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <linux/close_range.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -21,28 +21,6 @@ bool IsExecutableFile(const std::string& path)
            ::access(path.c_str(), X_OK) == 0;
 }
 
-// Marks every descriptor from 3 up close-on-exec, so the exec drops them
-// while the error pipe still reports a failed exec. Async-signal-safe.
-void DropInheritedDescriptors()
-{
-#ifdef SYS_close_range
-    if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
-        return;
-#endif
-    struct rlimit limit
-    {
-    };
-    long last = 65536;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        limit.rlim_cur < static_cast<rlim_t>(1) << 20)
-        last = static_cast<long>(limit.rlim_cur);
-    for (long fd = 3; fd < last; ++fd)
-    {
-        const int flags = ::fcntl(static_cast<int>(fd), F_GETFD);
-        if (flags >= 0)
-            ::fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
-    }
-}
 } // namespace
 
 std::string ResolveProgram(const std::string& program)
@@ -69,10 +47,56 @@ std::string ResolveProgram(const std::string& program)
     return {};
 }
 
+namespace
+{
+// The child's set-up, done by posix_spawn between its clone and the exec:
+// stdin, our descriptors from 3 up closed, then the folder.
+class SpawnActions
+{
+public:
+    SpawnActions(const DetachedStart& start, bool withFolder)
+    {
+        m_ok = ::posix_spawn_file_actions_init(&m_actions) == 0;
+        if (m_ok && start.nullStdin)
+            m_ok = ::posix_spawn_file_actions_addopen(&m_actions, 0, "/dev/null", O_RDONLY, 0) == 0;
+        if (m_ok)
+            m_ok = ::posix_spawn_file_actions_addclosefrom_np(&m_actions, 3) == 0;
+        if (m_ok && withFolder)
+            m_ok = ::posix_spawn_file_actions_addchdir_np(&m_actions, start.folder.c_str()) == 0;
+    }
+    ~SpawnActions() { ::posix_spawn_file_actions_destroy(&m_actions); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+
+    bool IsOk() const { return m_ok; }
+    const posix_spawn_file_actions_t* Get() const { return &m_actions; }
+
+private:
+    posix_spawn_file_actions_t m_actions{};
+    bool m_ok = false;
+};
+
+// posix_spawn's error number (0 when the exec succeeded); the pid in pid.
+int Spawn(const std::string& file, char* const* argv, const DetachedStart& start,
+          bool withFolder, pid_t& pid)
+{
+    SpawnActions actions(start, withFolder);
+    if (!actions.IsOk())
+        return ENOMEM;
+    posix_spawnattr_t attributes;
+    if (::posix_spawnattr_init(&attributes) != 0)
+        return ENOMEM;
+    // Its own session: our terminal's signals and hang-up never reach it.
+    int error = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    if (error == 0)
+        error = ::posix_spawn(&pid, file.c_str(), actions.Get(), &attributes, argv, environ);
+    ::posix_spawnattr_destroy(&attributes);
+    return error;
+}
+} // namespace
+
 bool StartDetached(const DetachedStart& start)
 {
-    // Everything the children need is made before the fork: after it only
-    // async-signal-safe calls run.
     const std::string file = ResolveProgram(start.program);
     if (file.empty())
         return false;
@@ -84,66 +108,33 @@ bool StartDetached(const DetachedStart& start)
         argv.push_back(text.data());
     argv.push_back(nullptr);
 
-    int nullInput = -1;
-    if (start.nullStdin)
-    {
-        nullInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (nullInput < 0)
-            return false;
-    }
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-    {
-        if (nullInput >= 0)
-            ::close(nullInput);
+    // posix_spawn clones without copying our memory (a double fork of a
+    // large process costs two copies of its page tables) and reports a
+    // failed exec, or a folder it could not enter, as its result.
+    const bool withFolder = !start.folder.empty();
+    pid_t pid = 0;
+    int error = Spawn(file, argv.data(), start, withFolder, pid);
+    if (error != 0 && withFolder && !start.requireFolder)
+        error = Spawn(file, argv.data(), start, false, pid);
+    if (error != 0)
         return false;
-    }
-    const pid_t child = ::fork();
-    if (child < 0)
+    // The program is our child: a thread of its own waits for its end, so
+    // that it never stays a zombie and nobody waits for it here. Without a
+    // thread to spare the program still runs; only its exit status lingers.
+    try
     {
-        ::close(report[0]);
-        ::close(report[1]);
-        if (nullInput >= 0)
-            ::close(nullInput);
-        return false;
+        std::thread(
+            [pid]
+            {
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+                {
+                }
+            })
+            .detach();
     }
-    if (child == 0)
-    {
-        // The middle child leaves at once, so the program is re-parented
-        // and never waits as our zombie.
-        ::setsid();
-        const pid_t grandchild = ::fork();
-        if (grandchild != 0)
-            ::_exit(grandchild < 0 ? 1 : 0);
-        int error = 0;
-        if (nullInput >= 0 && ::dup2(nullInput, 0) < 0)
-            error = errno;
-        if (error == 0 && !start.folder.empty() && ::chdir(start.folder.c_str()) != 0 &&
-            start.requireFolder)
-            error = errno;
-        if (error == 0)
-        {
-            DropInheritedDescriptors();
-            ::execv(file.c_str(), argv.data());
-            error = errno;
-        }
-        // The pipe closes on a successful exec; a failure writes its errno.
-        ssize_t ignored = ::write(report[1], &error, sizeof error);
-        (void)ignored;
-        ::_exit(127);
-    }
-    ::close(report[1]);
-    if (nullInput >= 0)
-        ::close(nullInput);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
+    catch (const std::system_error&)
     {
     }
-    int error = 0;
-    ssize_t got = 0;
-    do
-        got = ::read(report[0], &error, sizeof error);
-    while (got < 0 && errno == EINTR);
-    ::close(report[0]);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+    return true;
 }

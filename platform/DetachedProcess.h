@@ -1,6 +1,7 @@
-// Starting a program that outlives us: nobody's child here, in a folder of
-// its choosing, holding none of our descriptors beyond 0-2 (the log, index
-// files and sockets stay ours).
+// Starting a program that outlives us: in a session of its own, in a folder
+// of its choosing, holding none of our descriptors beyond 0-2 (the log,
+// index files and sockets stay ours). A thread of ours reaps it when it
+// ends; nothing here waits for it.
 #pragma once
 
 #include <string>

@@ -34,6 +34,7 @@
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/FileLogPublisher.h"
 #include "mainframe/ui/CredentialPrompts.h"
+#include "mainframe/ui/ProgramIcon.h"
 #include "platform/LocalHost.h"
 #include "platform/PrivateTemp.h"
 #include "platform/Utf8.h"
@@ -46,6 +47,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWindow>
 #include <QScreen>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -114,6 +118,18 @@ public:
             m_pFrame->move(place.topLeft());
         }
         m_pFrame->show();
+        // Start-up runs without the event loop: the picture is painted now,
+        // once the window is on the screen, or it would stay blank until
+        // start-up ends. A display that never exposes it costs 300 ms.
+        QElapsedTimer waited;
+        waited.start();
+        QWindow* window = m_pFrame->windowHandle();
+        while (window && !window->isExposed() && waited.elapsed() < 300)
+        {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+            QThread::msleep(2);
+        }
+        m_pFrame->repaint();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     ~CStartupSplash()
@@ -237,6 +253,8 @@ bool CVarkelApp::InitInstance()
     // may be a shared one such as /tmp.
     const WString settingsFile = CProgramOptions::GetSettingsFilePath();
     OpenFileLog(FolderOf(settingsFile) + u"/Varkel.log");
+    // Every window without an icon of its own shows the program's.
+    QApplication::setWindowIcon(GetProgramIcon());
     // A hidden start (the autostart entry) shows no picture.
     const CStartupSplash splash(IsHiddenStartRequested(m_args));
 

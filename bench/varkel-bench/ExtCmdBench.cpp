@@ -2,9 +2,9 @@
 //
 // Plans and starts N plain-mode commands "/bin/true ${FullName}" over N
 // temporary names, then runs "xargs -n1 /bin/true" over the same names;
-// both times and their ratio go to standard error. A start returns once
-// the program was exec'd (it is detached, so it is never waited for).
-// Also times the expansion of a 10 KB template holding 1,000 macros.
+// both times and their ratio go to standard error. Our time runs until the
+// last program has ended and been reaped, as xargs waits for each of its
+// own. Also times the expansion of a 10 KB template holding 1,000 macros.
 #include "app/core/ExternalCommand.h"
 #include "bench/varkel-bench/Commands.h"
 #include "platform/DetachedProcess.h"
@@ -13,7 +13,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -22,6 +25,29 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
+}
+// Whether a thread of ours still has a child: a started program that has
+// not ended, or has not been reaped yet.
+bool HasChildren()
+{
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return false;
+    bool any = false;
+    while (const dirent* entry = ::readdir(tasks))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream children(std::string("/proc/self/task/") + entry->d_name + "/children");
+        std::string pid;
+        if (children >> pid)
+        {
+            any = true;
+            break;
+        }
+    }
+    ::closedir(tasks);
+    return any;
 }
 } // namespace
 
@@ -67,6 +93,8 @@ int RunExtCmd(const std::vector<std::string>& args)
         launch.nullStdin = true;
         failed += StartDetached(launch) ? 0 : 1;
     }
+    while (HasChildren())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     const double ours = MillisecondsSince(start);
 
     start = std::chrono::steady_clock::now();

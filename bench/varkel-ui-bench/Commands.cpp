@@ -104,6 +104,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "FILE OFFSET [--rounds R]: Ctrl+Shift+F2 in the main window to the viewer painted at a "
          "bookmark at OFFSET of FILE, against less +OFFSETP FILE in tmux until the line shows",
          RunBookmarkJump},
+        {"splash",
+         "[--rounds R]: the start-up picture made by name to its first paint, against a "
+         "frameless QLabel given the same picture",
+         RunSplash},
     };
     return commands;
 }

@@ -40,3 +40,4 @@ int RunFKeys(const std::vector<std::string>& args);
 int RunRetranslate(const std::vector<std::string>& args);
 int RunFullScreen(const std::vector<std::string>& args);
 int RunBookmarkJump(const std::vector<std::string>& args);
+int RunSplash(const std::vector<std::string>& args);

@@ -88,6 +88,78 @@ WString ExternalProgramFilter()
     return out.empty() ? filter : out + u"|";
 }
 
+int AddExternalCmdRows(QWidget* pOwner, QGridLayout* pGrid, int line)
+{
+    const WString filter = ExternalProgramFilter();
+    for (const Row& row : kRows)
+    {
+        auto* label = new QLabel(QString::fromStdU16String(row.text), pOwner);
+        label->setObjectName(Id(row.label));
+        auto* edit = new QLineEdit(pOwner);
+        edit->setObjectName(Id(row.edit));
+        label->setBuddy(edit);
+        auto* button = new CDirSelectButton(pOwner);
+        button->setObjectName(Id(row.button));
+        // The program is a file; the start folder a folder.
+        button->SetTarget(edit, 4, findfile::kContentSelectMenu, row.popup,
+                          row.popup == findfile::kPopupDir, filter);
+        pGrid->addWidget(label, line++, 0, 1, 2);
+        pGrid->addWidget(edit, line, 0);
+        pGrid->addWidget(button, line++, 1);
+    }
+    for (const Check& check : kChecks)
+    {
+        auto* box = new QCheckBox(QString::fromStdU16String(check.text), pOwner);
+        box->setObjectName(Id(check.id));
+        pGrid->addWidget(box, line++, 0, 1, 2);
+    }
+    return line;
+}
+
+void TranslateExternalCmdRows(QWidget* pOwner)
+{
+    for (const Row& row : kRows)
+        pOwner->findChild<QLabel*>(Id(row.label), Qt::FindDirectChildrenOnly)
+            ->setText(Text(row.key, row.text));
+    for (const Check& check : kChecks)
+        pOwner->findChild<QCheckBox*>(Id(check.id), Qt::FindDirectChildrenOnly)
+            ->setText(Text(check.key, check.text));
+}
+
+void ShowExternalCmdRows(QWidget* pOwner, const ExternalCommand& command)
+{
+    auto edit = [pOwner](int id)
+    { return pOwner->findChild<QLineEdit*>(Id(id), Qt::FindDirectChildrenOnly); };
+    auto check = [pOwner](int id)
+    { return pOwner->findChild<QCheckBox*>(Id(id), Qt::FindDirectChildrenOnly); };
+    edit(1083)->setText(QString::fromStdU16String(command.m_strCommand));
+    edit(1084)->setText(QString::fromStdU16String(command.m_strArguments));
+    edit(1085)->setText(QString::fromStdU16String(command.m_strStartFolder));
+    check(1094)->setChecked(command.m_bRunInConsole != 0);
+    check(1086)->setChecked(command.m_bRunThroughShell != 0);
+    check(1087)->setChecked(command.m_bKeepShellWindow != 0);
+    check(1088)->setChecked(command.m_bCloseShellWindow != 0);
+}
+
+void ReadExternalCmdRows(const QWidget* pOwner, ExternalCommand& command)
+{
+    auto edit = [pOwner](int id)
+    {
+        return pOwner->findChild<QLineEdit*>(Id(id), Qt::FindDirectChildrenOnly)
+            ->text()
+            .toStdU16String();
+    };
+    auto check = [pOwner](int id) -> uint8_t
+    { return pOwner->findChild<QCheckBox*>(Id(id), Qt::FindDirectChildrenOnly)->isChecked(); };
+    command.m_strCommand = edit(1083);
+    command.m_strArguments = edit(1084);
+    command.m_strStartFolder = edit(1085);
+    command.m_bRunInConsole = check(1094);
+    command.m_bRunThroughShell = check(1086);
+    command.m_bKeepShellWindow = check(1087);
+    command.m_bCloseShellWindow = check(1088);
+}
+
 CAddExternalCmdDlg::CAddExternalCmdDlg(QWidget* pParent) : CDialog(pParent)
 {
     setObjectName(QStringLiteral("CAddExternalCmdDlg"));
@@ -102,30 +174,7 @@ CAddExternalCmdDlg::CAddExternalCmdDlg(QWidget* pParent) : CDialog(pParent)
     titleLabel->setBuddy(title);
     grid->addWidget(titleLabel, 0, 0, 1, 2);
     grid->addWidget(title, 1, 0, 1, 2);
-    int line = 2;
-    const WString filter = ExternalProgramFilter();
-    for (const Row& row : kRows)
-    {
-        auto* label = new QLabel(QString::fromStdU16String(row.text), this);
-        label->setObjectName(Id(row.label));
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(Id(row.edit));
-        label->setBuddy(edit);
-        auto* button = new CDirSelectButton(this);
-        button->setObjectName(Id(row.button));
-        // The program is a file; the start folder a folder.
-        button->SetTarget(edit, 4, findfile::kContentSelectMenu, row.popup,
-                          row.popup == findfile::kPopupDir, filter);
-        grid->addWidget(label, line++, 0, 1, 2);
-        grid->addWidget(edit, line, 0);
-        grid->addWidget(button, line++, 1);
-    }
-    for (const Check& check : kChecks)
-    {
-        auto* box = new QCheckBox(QString::fromStdU16String(check.text), this);
-        box->setObjectName(Id(check.id));
-        grid->addWidget(box, line++, 0, 1, 2);
-    }
+    const int line = AddExternalCmdRows(this, grid, 2);
     grid->setColumnStretch(0, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -164,19 +213,10 @@ bool CAddExternalCmdDlg::OnInitDialog()
     findChild<QPushButton*>(Id(IDCANCEL))
         ->setText(Text(u"IDD_ADD_EXTERNAL_CMD_DLG_BTN_CANCEL", u"Cancel"));
     findChild<QLabel*>(Id(1092))->setText(Text(u"IDD_ADD_EXTERNAL_CMD_DLG_STC_TITLE", u"Title:"));
-    for (const Row& row : kRows)
-        findChild<QLabel*>(Id(row.label))->setText(Text(row.key, row.text));
-    for (const Check& check : kChecks)
-        GetCheck(check.id)->setText(Text(check.key, check.text));
+    TranslateExternalCmdRows(this);
 
     GetEdit(1093)->setText(QString::fromStdU16String(m_command.m_strTitle));
-    GetEdit(1083)->setText(QString::fromStdU16String(m_command.m_strCommand));
-    GetEdit(1084)->setText(QString::fromStdU16String(m_command.m_strArguments));
-    GetEdit(1085)->setText(QString::fromStdU16String(m_command.m_strStartFolder));
-    GetCheck(1094)->setChecked(m_command.m_bRunInConsole != 0);
-    GetCheck(1086)->setChecked(m_command.m_bRunThroughShell != 0);
-    GetCheck(1087)->setChecked(m_command.m_bKeepShellWindow != 0);
-    GetCheck(1088)->setChecked(m_command.m_bCloseShellWindow != 0);
+    ShowExternalCmdRows(this, m_command);
     GetEdit(1093)->setFocus(Qt::OtherFocusReason);
     return false;
 }
@@ -184,13 +224,7 @@ bool CAddExternalCmdDlg::OnInitDialog()
 void CAddExternalCmdDlg::OnOK()
 {
     m_command.m_strTitle = GetEdit(1093)->text().toStdU16String();
-    m_command.m_strCommand = GetEdit(1083)->text().toStdU16String();
-    m_command.m_strArguments = GetEdit(1084)->text().toStdU16String();
-    m_command.m_strStartFolder = GetEdit(1085)->text().toStdU16String();
-    m_command.m_bRunInConsole = GetCheck(1094)->isChecked() ? 1 : 0;
-    m_command.m_bRunThroughShell = GetCheck(1086)->isChecked() ? 1 : 0;
-    m_command.m_bKeepShellWindow = GetCheck(1087)->isChecked() ? 1 : 0;
-    m_command.m_bCloseShellWindow = GetCheck(1088)->isChecked() ? 1 : 0;
+    ReadExternalCmdRows(this, m_command);
     // Whatever was typed, the title names the program.
     m_command.m_strTitle = ExtractFileTitle(m_command.m_strCommand);
     CDialog::OnOK();

@@ -9,6 +9,7 @@
 #include "platform/ui/Dialog.h"
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,6 +19,16 @@ class CDirSelectButton;
 // executables filter with "All Files" first, since programs here carry no
 // extension.
 WString ExternalProgramFilter();
+
+// The command, arguments and start-folder rows (label, edit, macro button)
+// and the four switches, which the add dialog and the list page share.
+// They are made as direct children of the owner from the grid's line on;
+// answers the next free line.
+int AddExternalCmdRows(QWidget* pOwner, QGridLayout* pGrid, int line);
+void TranslateExternalCmdRows(QWidget* pOwner);
+void ShowExternalCmdRows(QWidget* pOwner, const ExternalCommand& command);
+// Everything but the title.
+void ReadExternalCmdRows(const QWidget* pOwner, ExternalCommand& command);
 
 class CAddExternalCmdDlg : public CDialog, public IExternalCommandDialog
 {

@@ -7,6 +7,7 @@
 #include "jobs/setup/ui/FileFilterPage.h"
 #include "jobs/setup/ui/PropertyGridEx.h"
 #include "jobs/setup/ui/SetupIcons.h"
+#include "mainframe/ui/MaskSelect.h"
 #include "platform/Ids.h"
 
 #include <QAction>
@@ -260,3 +261,21 @@ bool EditMaskField(QWidget* pParent, WString& fieldText, CProgramOptions* pOptio
     fieldText = MaskFieldAfterOK(dialog.GetFilter());
     return true;
 }
+
+namespace
+{
+// The panels' mask prompt sits below this library and makes the dialog by
+// name; this is how it gives the dialog its settings and the current filter.
+const bool s_maskSelectPresetSet = []
+{
+    CMaskSelect::s_presetDefineMask = [](CDialog& dialog, CProgramOptions& options)
+    {
+        if (auto* mask = dynamic_cast<CDefineMask*>(&dialog))
+        {
+            mask->SetOptions(&options);
+            mask->GetFilter() = options.m_searchFilter;
+        }
+    };
+    return true;
+}();
+} // namespace

@@ -1,12 +1,15 @@
 #include "app/core/ExternalCommand.h"
+#include "app/core/ProgramOptions.h"
 
 #include "base/FileQueries.h"
 #include "platform/Utf8.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
@@ -340,4 +343,90 @@ TEST_F(ExternalLaunch, BadInputGivesAClearResult)
     EXPECT_EQ(seenFolder, u"/d");
     EXPECT_TRUE(GetPendingConsoleLine().empty());
     EXPECT_TRUE(GetPendingConsoleFolder().empty());
+}
+
+// Entries read back from the settings file run as they were written: the
+// control characters reach the program inside their argument. A NUL, which
+// neither the text file nor an argument can hold, is dropped by the file.
+TEST_F(ExternalLaunch, EntriesWithControlCharactersFromTheSettingsRunAsWritten)
+{
+    const WString control = u"c\x01\x1b[31m\x7f";
+    CProgramOptions written;
+    ExternalCommand command;
+    command.m_strTitle = u"t\x02";
+    command.m_strCommand = W(m_script);
+    command.m_strArguments = u"-a" + control + u" ${Name} x" + WString(1, u'\0') + u"y";
+    command.m_strStartFolder = W(m_tree.Path("start dir"));
+    written.m_vecExternalCommands = {command};
+    const WString file = W(m_tree.Path("Varkel.ini"));
+    ASSERT_TRUE(written.SaveIniFile(file));
+
+    CProgramOptions read;
+    ASSERT_TRUE(read.LoadIniFile(file));
+    ASSERT_EQ(read.m_vecExternalCommands.size(), 1u);
+    const ExternalCommand& loaded = read.m_vecExternalCommands[0];
+    EXPECT_EQ(loaded.m_strCommand, command.m_strCommand);
+    Clear();
+    ASSERT_TRUE(loaded.Execute(u"/d/n" + control));
+    ASSERT_TRUE(WaitForReport());
+    const std::vector<std::string> args = Args();
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_EQ(args[0], "-ac\x01\x1b[31m\x7f");
+    EXPECT_EQ(args[1], "nc\x01\x1b[31m\x7f");
+    EXPECT_EQ(args[2], "xy");
+}
+
+// A start folder the user may not enter is the same as a missing one: the
+// program starts in our folder.
+TEST_F(ExternalLaunch, AStartFolderTheUserCannotEnterLeavesTheProgramInOurs)
+{
+    if (!CanActAsOtherUser())
+        GTEST_SKIP() << "needs root to act as nobody";
+    m_tree.Folder("closed", 0700);
+    ::chmod(m_tree.Root().c_str(), 01777);
+    ExternalCommand command;
+    command.m_strCommand = W(m_script);
+    command.m_strArguments = u"${Name}";
+    command.m_strStartFolder = W(m_tree.Path("closed"));
+    Clear();
+    const std::string root = m_tree.Root();
+    const int status = RunAsOtherUser(
+        [&]
+        {
+            if (::chdir(root.c_str()) != 0)
+                return 2;
+            return command.Execute(u"/d/n") ? 0 : 1;
+        });
+    // The detached program writes its report as nobody after we return.
+    const bool reported = status == 0 && WaitForReport();
+    ::chmod(m_tree.Root().c_str(), 0700);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(ReadAll(m_tree.Path("out.pwd")), root + "\n");
+    EXPECT_EQ(Args(), std::vector<std::string>{"n"});
+}
+
+// A started program is reaped when it ends: no zombie of it stays ours.
+TEST_F(ExternalLaunch, EndedProgramsLeaveNoZombies)
+{
+    auto childrenOfOurs = []
+    {
+        std::string all;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            all += ReadAll(task.path().string() + "/children");
+        return all;
+    };
+    ASSERT_EQ(childrenOfOurs(), "");
+    ExternalCommand command;
+    command.m_strCommand = u"/bin/true";
+    command.m_strArguments = u"${Name}";
+    for (int n = 0; n < 5; ++n)
+        ASSERT_TRUE(command.Execute(u"/d/n"));
+    std::string left = childrenOfOurs();
+    for (int n = 0; n < 1000 && !left.empty(); ++n)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        left = childrenOfOurs();
+    }
+    EXPECT_EQ(left, "");
 }

@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -96,6 +97,7 @@ void ReportWindow(CVarkelApp& app, Report& report)
     report.Add("inTray", mainFrame && mainFrame->IsInTray());
     report.Add("startingUp", mainFrame && mainFrame->IsStartingUp());
     report.Add("title", frame->windowTitle());
+    report.Add("windowIcon", !frame->windowIcon().isNull());
     WINDOWPLACEMENT placement;
     if (frame->GetWindowPlacement(&placement))
     {
@@ -147,6 +149,49 @@ void Close(CVarkelApp& app, Report& report)
     if (CFrameWnd* still = MainFrame(app))
         still->SendMessage(WM_COMMAND, ID_EXIT_ALT_F4);
 }
+
+// The start-up picture: seen while InitInstance runs, gone once it returned.
+class SplashWatch : public QObject
+{
+public:
+    explicit SplashWatch(Report& report) : m_report(report) { qApp->installEventFilter(this); }
+    ~SplashWatch() override { qApp->removeEventFilter(this); }
+
+    static bool IsSplash(const QWidget* widget)
+    {
+        return widget->isWindow() && widget->objectName() == QStringLiteral("CFirstDlg");
+    }
+    static int Remaining(bool visibleOnly)
+    {
+        int n = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            n += IsSplash(widget) && (!visibleOnly || widget->isVisible());
+        return n;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Show || !widget || !IsSplash(widget))
+            return false;
+        m_report.Add("splashShown", true);
+        m_report.Add("splashSize",
+                     QString("%1x%2").arg(widget->width()).arg(widget->height()));
+        m_report.Add("splashFrameless",
+                     bool(widget->windowFlags() & Qt::FramelessWindowHint));
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+        {
+            const QPoint offset =
+                widget->frameGeometry().center() - screen->availableGeometry().center();
+            m_report.Add("splashCentred", offset.manhattanLength() <= 2);
+        }
+        return false;
+    }
+
+private:
+    Report& m_report;
+};
 
 void RunKeys(CVarkelApp& app, Report& report)
 {
@@ -308,12 +353,18 @@ int main(int argc, char** argv)
         // and take the main window's commands.
         if (scenario == "keys")
             app.SetRestoreDocumentsHook([] {});
-        const bool started = app.InitInstance();
+        bool started = false;
+        {
+            const SplashWatch watch(report);
+            started = app.InitInstance();
+        }
         report.Add("init", started);
+        report.Add("splashVisibleAfter", QString::number(SplashWatch::Remaining(true)));
         if (started)
         {
             report.Add("hidden", app.IsHiddenStart());
             QTimer::singleShot(0, [&] {
+                report.Add("splashLeft", QString::number(SplashWatch::Remaining(false)));
                 ReportWindow(app, report);
                 if (scenario == "keys")
                     RunKeys(app, report);

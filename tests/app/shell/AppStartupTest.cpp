@@ -153,6 +153,33 @@ TEST_F(AppStartup, AutoInAnyFormStartsHiddenInTheTray)
     EXPECT_EQ(plain.at("inTray"), "0");
 }
 
+TEST_F(AppStartup, TheSplashShowsWhileStartingAndIsGoneAfterUnlessTheStartIsHidden)
+{
+    struct Case
+    {
+        QStringList args;
+        bool shown;
+    };
+    const Case cases[] = {{{}, true}, {{"-auto"}, false}};
+    for (const Case& c : cases)
+    {
+        const Report report = Start("close", c.args);
+        const QString what = c.args.join(' ');
+        EXPECT_EQ(report.at("init"), "1") << what.toStdString();
+        EXPECT_EQ(report.count("splashShown") == 1, c.shown) << what.toStdString();
+        if (c.shown)
+        {
+            EXPECT_EQ(report.at("splashSize"), "450x280");
+            EXPECT_EQ(report.at("splashFrameless"), "1");
+            EXPECT_EQ(report.at("splashCentred"), "1");
+        }
+        EXPECT_EQ(report.at("splashVisibleAfter"), "0") << what.toStdString();
+        EXPECT_EQ(report.at("splashLeft"), "0") << what.toStdString();
+        // The main window shows the program's icon.
+        EXPECT_EQ(report.at("windowIcon"), "1") << what.toStdString();
+    }
+}
+
 TEST_F(AppStartup, EscapeAnswersNoToAYesNoQuestionAndTheEditCommandsReachTheFocus)
 {
     const Report report = Start("keys");

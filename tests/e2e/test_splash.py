@@ -1,0 +1,61 @@
+"""The program starts behind its picture: a frameless 450x280 window titled
+"Varkel", centred on the screen and drawn, shows while it starts and is gone
+once the main window is there."""
+
+import subprocess
+import time
+
+from varkel_e2e import E2EFailure, Picture, SCREEN, scenario
+
+SPLASH = (450, 280)
+
+
+def visible_windows(v):
+    """(id, x, y, w, h) of each visible window titled exactly "Varkel"."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Varkel$"],
+                         env=v.env(), capture_output=True, text=True).stdout.split()
+    found = []
+    for wid in ids:
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=v.env(),
+                             capture_output=True, text=True).stdout
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        try:
+            found.append((wid, int(values["X"]), int(values["Y"]),
+                          int(values["WIDTH"]), int(values["HEIGHT"])))
+        except (KeyError, ValueError):
+            continue  # gone between the two questions
+    return found
+
+
+@scenario
+def main(v):
+    v.start(wait_window=False)
+    splash, drawn = None, False
+    deadline = time.time() + 45
+    while splash is None and time.time() < deadline and v.running():
+        windows = [w for w in visible_windows(v) if w[3:] == SPLASH]
+        splash = windows[0] if windows else None
+    # Pictures of the window itself while it is there: the first may come
+    # between its mapping and its first paint.
+    while splash is not None and not drawn and time.time() < deadline:
+        ppm = subprocess.run(["import", "-display", v.display, "-window", splash[0], "-depth",
+                              "8", "ppm:-"], capture_output=True).stdout
+        if not ppm:
+            break  # it is gone
+        picture = Picture(ppm)
+        # The picture is drawn: a gradient with the name on it.
+        if len(picture.colours(0, 0, picture.width, picture.height, step=3)) > 20:
+            drawn = True
+            v.save_picture("splash", ppm)
+    if splash is None:
+        raise E2EFailure("no 450x280 start-up picture was seen")
+    _, x, y, w, h = splash
+    # Centred on the screen (within a pixel of rounding).
+    assert abs(x + w // 2 - SCREEN[0] // 2) <= 1 and abs(y + h // 2 - SCREEN[1] // 2) <= 1, \
+        "the picture is not centred: %r" % (splash,)
+    assert drawn, "the start-up picture was never drawn while it showed"
+
+    v.find(kind="window", name="CMainFrame", timeout=60)
+    v.wait(lambda: all(win[3:] != SPLASH for win in visible_windows(v)), 10,
+           "the start-up picture to go")
+    v.exit_by_menu()
