@@ -272,6 +272,7 @@ bool CopyDataIRedef::AskOverwrite()
     }
     question.answer = m_nToDoTask;
     question.forAll = m_bForAll;
+    question.stopped = [stop = m_pStopEnum] { return IsStopRequested(stop); };
     ::AskOverwrite(question);
     switch (question.answer)
     {

@@ -42,6 +42,8 @@ struct OverwriteQuestion
     // 2 skip, 3 append, 5 cancel) and "Remember choice".
     int32_t answer = 0;
     bool forAll = false;
+    // True once the job is stopped: an open prompt then answers Cancel.
+    std::function<bool()> stopped;
 };
 
 // A job's progress: the counters a progress window reads (items done of
