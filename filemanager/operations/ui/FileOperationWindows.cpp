@@ -3,6 +3,8 @@
 #include "filemanager/operations/FileOperationSeams.h"
 #include "filemanager/operations/ui/FileCopyDlg.h"
 #include "filemanager/operations/ui/FileCopyDlgWarning.h"
+#include "filemanager/operations/ui/OperationProgressDlg.h"
+#include "jobs/core/EnumProcessStoper.h"
 #include "platform/WindowMessages.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/Wnd.h"
@@ -73,6 +75,14 @@ void AskOverwriteOnGuiThread(OverwriteQuestion& question)
     question.answer = shown.answer;
     question.forAll = shown.forAll;
 }
+std::unique_ptr<IFileOperationProgress> CreateProgressWindow(FileOperationKind kind,
+                                                             EnumProcessStoper* stop)
+{
+    const ProgressWindowKind window = kind == FileOperationKind::Delete ? ProgressWindowKind::Delete
+                                      : kind == FileOperationKind::Move ? ProgressWindowKind::Move
+                                                                        : ProgressWindowKind::Copy;
+    return std::make_unique<COperationProgress>(window, stop, MainWindowWidget());
+}
 } // namespace
 
 void InstallFileOperationWindows()
@@ -81,5 +91,6 @@ void InstallFileOperationWindows()
     FileOperationSeams seams = GetFileOperationSeams();
     seams.askDestination = AskDestination;
     seams.askOverwrite = AskOverwriteOnGuiThread;
+    seams.createProgress = CreateProgressWindow;
     SetFileOperationSeams(seams);
 }
