@@ -100,6 +100,9 @@ TEST_F(OperationProgressWindows, ConcurrentJobFreedOnItsWorkerClosesTheWindow)
     StopFlag stop;
     auto progress = std::make_unique<COperationProgress>(ProgressWindowKind::Copy, &stop, nullptr);
     QPointer<COperationProgressDlg> window = progress->GetWindow();
+    // Not painted: the toolkit paints through its own thread pool, which the
+    // race detector cannot see into. The ticks read the counters all the same.
+    window->hide();
     progress->SetRange(0, 100000);
     progress->SetTotalItems(100000);
     std::atomic<bool> done{false};
