@@ -1,5 +1,7 @@
 #include "filemanager/operations/ui/OperationProgressDlg.h"
 
+#include "mainframe/config/IndexProgressMonitor.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -190,6 +192,9 @@ COperationProgress::COperationProgress(ProgressWindowKind kind, IStopEnum* stop,
 {
     m_link->progress = this;
     m_link->stop = stop;
+    // The main window's progress sums every running job's; the child leaves
+    // it when the job is freed.
+    IndexProgressMonitor::GetInstance().AddChild(this);
     m_pWindow = new COperationProgressDlg(kind, m_link, parent);
     m_pWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     if (parent)

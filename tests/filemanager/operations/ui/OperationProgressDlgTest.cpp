@@ -3,6 +3,7 @@
 // total, Cancel, and a job freed on its worker while its window ticks.
 #include "filemanager/operations/ui/OperationProgressDlg.h"
 #include "base/Strings.h"
+#include "mainframe/config/IndexProgressMonitor.h"
 #include "tests/harness/QtTestHarness.h"
 
 #include <QLabel>
@@ -36,12 +37,19 @@ bool Drawn(const QImage& picture, const QWidget* top, const QWidget* part)
 TEST_F(OperationProgressWindows, CopyWindowShowsCountsTimeAndDetails)
 {
     StopFlag stop;
-    COperationProgress progress(ProgressWindowKind::Copy, &stop, nullptr);
+    IndexProgressMonitor& monitor = IndexProgressMonitor::GetInstance();
+    const uint64_t monitorEnd = monitor.GetEnd();
+    const uint64_t monitorDone = monitor.GetCurrent();
+    auto owned = std::make_unique<COperationProgress>(ProgressWindowKind::Copy, &stop, nullptr);
+    COperationProgress& progress = *owned;
     COperationProgressDlg* window = progress.GetWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     progress.SetTotalItems(4);
     progress.SetRange(0, 4096);
     progress.SetDone(1024);
+    // The main window's progress counts the job while it runs.
+    EXPECT_EQ(monitor.GetEnd() - monitorEnd, 4096u);
+    EXPECT_EQ(monitor.GetCurrent() - monitorDone, 1024u);
     progress.SetDoneItems(1);
     progress.SetCurrentItems(u"/home/u/src/a.txt", u"/mnt/dst/a.txt");
     g_now += 30000;
@@ -74,6 +82,8 @@ TEST_F(OperationProgressWindows, CopyWindowShowsCountsTimeAndDetails)
     QTest::mouseClick(window->findChild<QPushButton*>("2"), Qt::LeftButton);
     EXPECT_TRUE(stop.IsStopRequested());
     EXPECT_FALSE(window->isVisible());
+    owned.reset();
+    EXPECT_EQ(monitor.GetEnd(), monitorEnd);
 }
 
 TEST_F(OperationProgressWindows, DeleteWindowRunsBusyWhileTheTotalIsUnknown)
