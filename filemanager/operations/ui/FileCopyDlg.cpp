@@ -1,6 +1,7 @@
 #include "filemanager/operations/ui/FileCopyDlg.h"
 
 #include "app/core/AppStringTable.h"
+#include "filemanager/operations/ui/OperationTexts.h"
 #include "app/core/ProgramOptions.h"
 #include "filemanager/controls/XTPErrComboBox.h"
 #include "filemanager/operations/CopyDialogRules.h"
@@ -22,24 +23,7 @@
 std::function<bool(QWidget*, WString&, CProgramOptions*)> CFileCopyDlg::s_editMask;
 std::function<WString(QWidget*, const WString&)> CFileCopyDlg::s_browseFolder;
 
-namespace
-{
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
-QString Text(const WString& key, const WString& english)
-{
-    return Q(CAppStringTable::GetInstance().GetStringDef(key, english));
-}
-
-template <class W> W* WithId(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-} // namespace
+using namespace operations_ui;
 
 CFileCopyDlg::CFileCopyDlg(bool copy, QWidget* pParent) : CDialog(pParent), m_bCopy(copy)
 {

@@ -1,6 +1,7 @@
 #include "filemanager/operations/ui/FileCopyDlgWarning.h"
 
 #include "app/core/AppStringTable.h"
+#include "filemanager/operations/ui/OperationTexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,24 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace
-{
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
-QString Text(const WString& key, const WString& english)
-{
-    return Q(CAppStringTable::GetInstance().GetStringDef(key, english));
-}
-
-template <class W> W* WithId(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-} // namespace
+using namespace operations_ui;
 
 CFileCopyDlgWarning::CFileCopyDlgWarning(QWidget* pParent) : CDialog(pParent)
 {
