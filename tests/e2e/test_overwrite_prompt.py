@@ -1,0 +1,49 @@
+"""Copying a file onto one of the same name stops at the overwrite prompt,
+which names the target and both files' sizes, over the copy's progress
+window; Skip keeps the old file, and Overwrite on a second copy replaces it."""
+
+import os
+
+from varkel_e2e import scenario
+
+
+def shown_panels(v):
+    return [p for p in v.panels() if p.w > 100 and p.h > 100]
+
+
+@scenario
+def main(v):
+    left = os.path.join(v.root, "data", "left")
+    right = os.path.join(v.root, "data", "right")
+    os.makedirs(left)
+    os.makedirs(right)
+    with open(os.path.join(left, "same.txt"), "w") as f:
+        f.write("the new text\n")
+    target = os.path.join(right, "same.txt")
+    with open(target, "w") as f:
+        f.write("old\n")
+
+    v.start()
+    v.open_file_manager()
+    v.wait(lambda: len(shown_panels(v)) == 2, 20, "the new window's two panels")
+    v.click(v.find(kind="row", within=shown_panels(v)[1], timeout=20))
+    v.go_to_folder(right)
+    v.click(v.find(kind="row", within=shown_panels(v)[0], timeout=20))
+    v.go_to_folder(left)
+    panel = shown_panels(v)[0]
+
+    for button, expected in (("5", "old\n"), ("4", "the new text\n")):
+        v.click(v.find(kind="row", within=panel, contains="same.txt", timeout=20))
+        v.key("F5")
+        v.find(kind="window", name="CFileCopyDlg", timeout=15)
+        v.key("Return")
+        prompt = v.find(kind="window", name="CFileCopyDlgWarning", timeout=20)
+        v.find(kind="widget", name="1096", within=prompt, contains="same.txt")
+        v.find(kind="widget", name="1100", within=prompt, where=lambda n: n.text.startswith("13 "))
+        v.find(kind="widget", name="1101", within=prompt, where=lambda n: n.text.startswith("4 "))
+        v.find(kind="window", name="COperationProgressCopyDlg")
+        v.picture(save_as="overwrite-prompt-" + button)
+        v.click(v.find(kind="widget", cls="QPushButton", name=button, within=prompt))
+        v.absent(kind="window", name="CFileCopyDlgWarning")
+        v.absent(kind="window", name="COperationProgressCopyDlg", timeout=20)
+        v.wait(lambda: open(target).read() == expected, 20, "the target's text " + repr(expected))
