@@ -42,6 +42,8 @@ def main(v):
         v.find(kind="widget", name="1100", within=prompt, where=lambda n: n.text.startswith("13 "))
         v.find(kind="widget", name="1101", within=prompt, where=lambda n: n.text.startswith("4 "))
         v.find(kind="window", name="COperationProgressCopyDlg")
+        v.wait(lambda: not v.picture().is_blank(prompt.x, prompt.y, prompt.w, prompt.h), 10,
+               "the prompt to be drawn")
         v.picture(save_as="overwrite-prompt-" + button)
         v.click(v.find(kind="widget", cls="QPushButton", name=button, within=prompt))
         v.absent(kind="window", name="CFileCopyDlgWarning")

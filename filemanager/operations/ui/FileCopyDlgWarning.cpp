@@ -35,6 +35,10 @@ CFileCopyDlgWarning::CFileCopyDlgWarning(QWidget* pParent) : CDialog(pParent)
     m_pExisting = WithId(new QLabel(this), 1101);
     for (QLabel* text : {m_pNew, m_pExisting})
         text->setTextFormat(Qt::PlainText);
+    // Their mnemonics lead to the target's field (the texts take no focus);
+    // without a buddy the label would show its "&".
+    m_pNewLabel->setBuddy(m_pFile);
+    m_pExistingLabel->setBuddy(m_pFile);
     grid->addWidget(m_pFileLabel, 0, 0, 1, 2);
     grid->addWidget(m_pFile, 1, 0, 1, 2);
     grid->addWidget(m_pNewLabel, 2, 0);
