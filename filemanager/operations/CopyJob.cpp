@@ -317,7 +317,7 @@ IFileOperationProgress* CCopyInfo::CreateTaskDlg(bool copy, EnumProcessStoper* s
     VARKEL_ASSERT(!m_taskDlg && "0 == m_taskDlg");
     if (!m_taskDlg)
         m_taskDlg = CreateOperationProgress(copy ? FileOperationKind::Copy : FileOperationKind::Move,
-                                            stop);
+                                            stop, m_pOwner);
     return m_taskDlg.get();
 }
 

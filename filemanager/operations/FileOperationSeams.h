@@ -110,9 +110,10 @@ struct FileOperationSeams
     // The overwrite prompt (worker thread).
     std::function<void(OverwriteQuestion& question)> askOverwrite;
     // The progress window of a job (user-interface thread, when the job
-    // starts); the job owns it.
+    // starts) over its owner, the panel that gave the command (null: the
+    // main window); the job owns it.
     std::function<std::unique_ptr<IFileOperationProgress>(FileOperationKind kind,
-                                                           EnumProcessStoper* stop)>
+                                                           EnumProcessStoper* stop, HWND owner)>
         createProgress;
     // A message box with OK (errors) or Yes/No (questions); answers the
     // button. Null: errors are logged, questions answered No.
@@ -126,5 +127,6 @@ FileOperationSeams GetFileOperationSeams();
 bool AskCopyDestination(bool copy, const WString& text, CopyDestination& answer);
 void AskOverwrite(OverwriteQuestion& question);
 std::unique_ptr<IFileOperationProgress> CreateOperationProgress(FileOperationKind kind,
-                                                                EnumProcessStoper* stop);
+                                                                EnumProcessStoper* stop,
+                                                                HWND owner = nullptr);
 int ShowOperationMessage(const WString& text, const WString& caption, unsigned type);

@@ -41,11 +41,14 @@ def main(v):
         v.find(kind="widget", name="1096", within=prompt, contains="same.txt")
         v.find(kind="widget", name="1100", within=prompt, where=lambda n: n.text.startswith("13 "))
         v.find(kind="widget", name="1101", within=prompt, where=lambda n: n.text.startswith("4 "))
-        v.find(kind="window", name="COperationProgressCopyDlg")
+        # The copy's progress sits over the left panel's list.
+        progress = v.find(name="COperationProgressCopyDlg")
+        assert (panel.x <= progress.center[0] <= panel.x + panel.w
+                and panel.y <= progress.center[1] <= panel.y + panel.h), (progress, panel)
         v.wait(lambda: not v.picture().is_blank(prompt.x, prompt.y, prompt.w, prompt.h), 10,
                "the prompt to be drawn")
         v.picture(save_as="overwrite-prompt-" + button)
         v.click(v.find(kind="widget", cls="QPushButton", name=button, within=prompt))
         v.absent(kind="window", name="CFileCopyDlgWarning")
-        v.absent(kind="window", name="COperationProgressCopyDlg", timeout=20)
+        v.absent(name="COperationProgressCopyDlg", timeout=20)
         v.wait(lambda: open(target).read() == expected, 20, "the target's text " + repr(expected))

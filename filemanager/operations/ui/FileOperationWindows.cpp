@@ -76,12 +76,14 @@ void AskOverwriteOnGuiThread(OverwriteQuestion& question)
     question.forAll = shown.forAll;
 }
 std::unique_ptr<IFileOperationProgress> CreateProgressWindow(FileOperationKind kind,
-                                                             EnumProcessStoper* stop)
+                                                             EnumProcessStoper* stop, HWND owner)
 {
     const ProgressWindowKind window = kind == FileOperationKind::Delete ? ProgressWindowKind::Delete
                                       : kind == FileOperationKind::Move ? ProgressWindowKind::Move
                                                                         : ProgressWindowKind::Copy;
-    return std::make_unique<COperationProgress>(window, stop, MainWindowWidget());
+    CWnd* panel = owner ? CWnd::FromHandle(owner) : nullptr;
+    return std::make_unique<COperationProgress>(window, stop, MainWindowWidget(),
+                                                panel ? panel->GetWidget() : nullptr);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "mainframe/config/IndexProgressMonitor.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -187,7 +188,8 @@ void COperationProgressDlg::reject()
     QDialog::reject();
 }
 
-COperationProgress::COperationProgress(ProgressWindowKind kind, IStopEnum* stop, QWidget* parent)
+COperationProgress::COperationProgress(ProgressWindowKind kind, IStopEnum* stop, QWidget* parent,
+                                       QWidget* panel)
     : m_link(std::make_shared<OperationProgressLink>())
 {
     m_link->progress = this;
@@ -195,18 +197,24 @@ COperationProgress::COperationProgress(ProgressWindowKind kind, IStopEnum* stop,
     // The main window's progress sums every running job's; the child leaves
     // it when the job is freed.
     IndexProgressMonitor::GetInstance().AddChild(this);
-    m_pWindow = new COperationProgressDlg(kind, m_link, parent);
-    m_pWindow->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (parent)
+    // Over a panel the window is a child of its list, so it moves and hides
+    // with the panel; otherwise a window of its own over the main window.
+    QAbstractItemView* list = panel ? panel->findChild<QAbstractItemView*>() : nullptr;
+    QWidget* over = list ? static_cast<QWidget*>(list) : parent;
+    m_pWindow = new COperationProgressDlg(kind, m_link, over);
+    if (list)
+        m_pWindow->setWindowFlags(Qt::Widget);
+    m_pWindow->adjustSize();
+    if (over)
     {
-        // Centred over the main window.
-        m_pWindow->adjustSize();
-        const QRect area = parent->geometry();
+        // Centred when it fits, else at the area's edge.
+        const QRect area = list ? over->rect() : over->geometry();
         const QSize size = m_pWindow->size();
         m_pWindow->move(area.x() + std::max(0, (area.width() - size.width()) / 2),
                         area.y() + std::max(0, (area.height() - size.height()) / 2));
     }
     m_pWindow->show();
+    m_pWindow->raise();
 }
 
 COperationProgress::~COperationProgress()
@@ -219,7 +227,7 @@ COperationProgress::~COperationProgress()
     // The job may be freed on its worker: the window goes on the GUI thread.
     if (COperationProgressDlg* window = m_pWindow.data())
     {
-        QWidget* main = window->parentWidget();
+        QWidget* main = window->window() == window ? window->parentWidget() : window->window();
         QMetaObject::invokeMethod(
             window,
             [window, main]

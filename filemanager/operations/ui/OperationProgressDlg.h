@@ -77,7 +77,10 @@ private:
 class COperationProgress : public IFileOperationProgress
 {
 public:
-    COperationProgress(ProgressWindowKind kind, IStopEnum* stop, QWidget* parent);
+    // panel: the file panel that gave the command (its list is the area), or
+    // null for a window over parent.
+    COperationProgress(ProgressWindowKind kind, IStopEnum* stop, QWidget* parent,
+                       QWidget* panel = nullptr);
     ~COperationProgress() override;
 
     COperationProgressDlg* GetWindow() const { return m_pWindow; }

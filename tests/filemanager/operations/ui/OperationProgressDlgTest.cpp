@@ -7,6 +7,7 @@
 #include "tests/harness/QtTestHarness.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -103,6 +104,30 @@ TEST_F(OperationProgressWindows, DeleteWindowRunsBusyWhileTheTotalIsUnknown)
     const QImage picture = window->grab().toImage();
     SaveTestImage(picture, QStringLiteral("progress-delete-marquee"));
     EXPECT_TRUE(Drawn(picture, window, window->GetBar()));
+}
+
+TEST_F(OperationProgressWindows, PanelWindowSitsCentredOverItsList)
+{
+    QWidget panel;
+    auto* list = new QListView(&panel);
+    list->setGeometry(10, 20, 700, 500);
+    panel.resize(720, 530);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    StopFlag stop;
+    auto progress =
+        std::make_unique<COperationProgress>(ProgressWindowKind::Delete, &stop, nullptr, &panel);
+    QPointer<COperationProgressDlg> window = progress->GetWindow();
+    EXPECT_EQ(window->parentWidget(), list);
+    EXPECT_FALSE(window->isWindow());
+    const QRect shown = window->geometry();
+    EXPECT_LE(std::abs(shown.center().x() - list->rect().center().x()), 1);
+    EXPECT_LE(std::abs(shown.center().y() - list->rect().center().y()), 1);
+    // Hidden with its panel.
+    panel.hide();
+    EXPECT_FALSE(window->isVisible());
+    progress.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
 }
 
 TEST_F(OperationProgressWindows, ConcurrentJobFreedOnItsWorkerClosesTheWindow)
