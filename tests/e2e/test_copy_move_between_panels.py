@@ -8,12 +8,6 @@ import os
 from varkel_e2e import scenario
 
 
-def shown_panels(v):
-    """The two panels of the window in front, left first (the panels of
-    hidden tabs have no size)."""
-    return [p for p in v.panels() if p.w > 100 and p.h > 100]
-
-
 def names(v, panel):
     return [n.text.split(" | ")[0] for n in v.query(kind="row", within=panel)]
 
@@ -32,14 +26,8 @@ def main(v):
         f.write("here\n")
 
     v.start()
-    v.open_file_manager()
     # The right panel lists the destination, the left one the sources.
-    v.wait(lambda: len(shown_panels(v)) == 2, 20, "the new window's two panels")
-    v.click(v.find(kind="row", within=shown_panels(v)[1], timeout=20))
-    v.go_to_folder(right)
-    v.click(v.find(kind="row", within=shown_panels(v)[0], timeout=20))
-    v.go_to_folder(left)
-    panel, target = shown_panels(v)
+    panel, target = v.open_two_folders(left, right)
     v.wait(lambda: "copied.txt" in names(v, panel), 20, "the left panel to list the sources")
     v.wait(lambda: "already.txt" in names(v, target), 20, "the right panel to list its folder")
 
@@ -66,7 +54,7 @@ def main(v):
     v.wait(lambda: os.path.exists(copied) and open(copied).read() == "copy me\n", 20,
            "the copy in the right folder")
     assert os.path.exists(os.path.join(left, "copied.txt")), "the copy removed its source"
-    v.wait(lambda: "copied.txt" in names(v, shown_panels(v)[1]), 20, "the right panel to show the copy")
+    v.wait(lambda: "copied.txt" in names(v, v.shown_panels()[1]), 20, "the right panel to show the copy")
     assert "Execute copy..." in v.log()
 
     # F6 moves: the dialog says so, and the file leaves the left folder.
@@ -83,6 +71,6 @@ def main(v):
     assert open(moved).read() == "move me\n"
     assert os.path.exists(os.path.join(left, "stays.txt"))
     assert not os.path.exists(os.path.join(right, "stays.txt")), "Esc still copied"
-    v.wait(lambda: "moved.txt" not in names(v, shown_panels(v)[0]), 20,
+    v.wait(lambda: "moved.txt" not in names(v, v.shown_panels()[0]), 20,
            "the left panel to drop the moved file")
     v.picture(save_as="copy-move-done")

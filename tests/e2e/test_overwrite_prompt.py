@@ -7,10 +7,6 @@ import os
 from varkel_e2e import scenario
 
 
-def shown_panels(v):
-    return [p for p in v.panels() if p.w > 100 and p.h > 100]
-
-
 @scenario
 def main(v):
     left = os.path.join(v.root, "data", "left")
@@ -24,13 +20,7 @@ def main(v):
         f.write("old\n")
 
     v.start()
-    v.open_file_manager()
-    v.wait(lambda: len(shown_panels(v)) == 2, 20, "the new window's two panels")
-    v.click(v.find(kind="row", within=shown_panels(v)[1], timeout=20))
-    v.go_to_folder(right)
-    v.click(v.find(kind="row", within=shown_panels(v)[0], timeout=20))
-    v.go_to_folder(left)
-    panel = shown_panels(v)[0]
+    panel = v.open_two_folders(left, right)[0]
 
     for button, expected in (("5", "old\n"), ("4", "the new text\n")):
         v.click(v.find(kind="row", within=panel, contains="same.txt", timeout=20))
