@@ -24,6 +24,7 @@
 #include "base/SystemProbes.h"
 #include "filemanager/operations/DeleteJob.h"
 #include "filemanager/operations/FileOperationSeams.h"
+#include "filemanager/operations/ui/FileOperationWindows.h"
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/DataDisplay4Shell.h"
@@ -301,6 +302,7 @@ bool CVarkelApp::InitInstance()
     operationSeams.messageBox = [](const WString& text, const WString&, unsigned type)
     { return AfxMessageBox(text, type); };
     SetFileOperationSeams(operationSeams);
+    InstallFileOperationWindows();
     LogStartTime(u"Start Time 2: ");
 
     StartNetworkScan();

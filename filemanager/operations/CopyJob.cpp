@@ -272,6 +272,7 @@ bool CopyDataIRedef::AskOverwrite()
     }
     question.answer = m_nToDoTask;
     question.forAll = m_bForAll;
+    question.stopped = [stop = m_pStopEnum] { return IsStopRequested(stop); };
     ::AskOverwrite(question);
     switch (question.answer)
     {
@@ -316,7 +317,7 @@ IFileOperationProgress* CCopyInfo::CreateTaskDlg(bool copy, EnumProcessStoper* s
     VARKEL_ASSERT(!m_taskDlg && "0 == m_taskDlg");
     if (!m_taskDlg)
         m_taskDlg = CreateOperationProgress(copy ? FileOperationKind::Copy : FileOperationKind::Move,
-                                            stop);
+                                            stop, m_pOwner);
     return m_taskDlg.get();
 }
 

@@ -41,7 +41,7 @@ IFileOperationProgress* CDeleteInfo::CreateTaskDlg(EnumProcessStoper* stop)
 {
     VARKEL_ASSERT(!m_taskDlg && "0 == m_taskDlg");
     if (!m_taskDlg)
-        m_taskDlg = CreateOperationProgress(FileOperationKind::Delete, stop);
+        m_taskDlg = CreateOperationProgress(FileOperationKind::Delete, stop, m_pOwner);
     return m_taskDlg.get();
 }
 

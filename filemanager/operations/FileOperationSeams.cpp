@@ -52,11 +52,12 @@ void AskOverwrite(OverwriteQuestion& question)
 }
 
 std::unique_ptr<IFileOperationProgress> CreateOperationProgress(FileOperationKind kind,
-                                                                EnumProcessStoper* stop)
+                                                                EnumProcessStoper* stop,
+                                                                HWND owner)
 {
     const auto create = GetFileOperationSeams().createProgress;
     if (create)
-        if (auto progress = create(kind, stop))
+        if (auto progress = create(kind, stop, owner))
             return progress;
     return std::make_unique<IFileOperationProgress>();
 }

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class EnumProcessStoper;
 
@@ -42,16 +43,30 @@ struct OverwriteQuestion
     // 2 skip, 3 append, 5 cancel) and "Remember choice".
     int32_t answer = 0;
     bool forAll = false;
+    // True once the job is stopped: an open prompt then answers Cancel.
+    std::function<bool()> stopped;
 };
 
 // A job's progress: the counters a progress window reads (items done of
-// total, bytes done of the range) and the current source and target.
+// total, bytes done of the range) and the current source and target. The
+// worker writes the strings while a window's timer reads them: they cross
+// under a lock and are read by value.
 class IFileOperationProgress : public ProgressCounter
 {
 public:
+    void SetText(const WString& text) override
+    {
+        {
+            std::lock_guard lock(m_textLock);
+            m_strCurrent = text;
+        }
+        ProgressCounter::SetText(text);
+    }
+    using ProgressCounter::SetText;
     virtual void SetCurrentItems(const WString& source, const WString& target)
     {
         SetText(source);
+        std::lock_guard lock(m_textLock);
         m_strTarget = target;
     }
     void SetTotalItems(uint64_t count) { m_nTotalItems = count; }
@@ -60,12 +75,24 @@ public:
     uint64_t GetDoneItems() const { return m_nDoneItems; }
     void SetTotalSize(uint64_t size) { m_nTotalSize = size; }
     uint64_t GetTotalSize() const { return m_nTotalSize; }
-    const WString& GetTarget() const { return m_strTarget; }
+    WString GetTarget() const
+    {
+        std::lock_guard lock(m_textLock);
+        return m_strTarget;
+    }
+    // The current item (the source of a copy).
+    WString GetCurrentItem() const
+    {
+        std::lock_guard lock(m_textLock);
+        return m_strCurrent;
+    }
 
 private:
     std::atomic<uint64_t> m_nTotalItems{0};
     std::atomic<uint64_t> m_nDoneItems{0};
     std::atomic<uint64_t> m_nTotalSize{0};
+    mutable std::mutex m_textLock;
+    WString m_strCurrent;
     WString m_strTarget;
 };
 
@@ -83,9 +110,10 @@ struct FileOperationSeams
     // The overwrite prompt (worker thread).
     std::function<void(OverwriteQuestion& question)> askOverwrite;
     // The progress window of a job (user-interface thread, when the job
-    // starts); the job owns it.
+    // starts) over its owner, the panel that gave the command (null: the
+    // main window); the job owns it.
     std::function<std::unique_ptr<IFileOperationProgress>(FileOperationKind kind,
-                                                           EnumProcessStoper* stop)>
+                                                           EnumProcessStoper* stop, HWND owner)>
         createProgress;
     // A message box with OK (errors) or Yes/No (questions); answers the
     // button. Null: errors are logged, questions answered No.
@@ -99,5 +127,6 @@ FileOperationSeams GetFileOperationSeams();
 bool AskCopyDestination(bool copy, const WString& text, CopyDestination& answer);
 void AskOverwrite(OverwriteQuestion& question);
 std::unique_ptr<IFileOperationProgress> CreateOperationProgress(FileOperationKind kind,
-                                                                EnumProcessStoper* stop);
+                                                                EnumProcessStoper* stop,
+                                                                HWND owner = nullptr);
 int ShowOperationMessage(const WString& text, const WString& caption, unsigned type);

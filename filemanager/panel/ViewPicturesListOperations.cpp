@@ -24,6 +24,7 @@ PanelCommandContext CViewPicturesList::MakeCommandContext()
     context.selected = GetSelectedBlocks();
     context.focused = m_pShellList ? m_pShellList->GetFocusedItem() : -1;
     context.parent = m_hWnd;
+    context.owner = m_hWnd;
     CDocSearchResults* doc = GetDocument();
     if (doc && doc->m_pOwnerDocument)
     {

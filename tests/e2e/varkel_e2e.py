@@ -494,6 +494,22 @@ class Varkel:
         """The file panels shown, left to right."""
         return sorted(self.query(kind="widget", name="CViewPicturesList"), key=lambda n: n.x)
 
+    def shown_panels(self):
+        """The two panels of the window in front, left first (the panels of
+        hidden tabs have no size)."""
+        return [p for p in self.panels() if p.w > 100 and p.h > 100]
+
+    def open_two_folders(self, left, right, timeout=30):
+        """Ctrl+E, then the right panel lists `right` and the left one `left`
+        (active). Answers the two panels, left first."""
+        self.open_file_manager(timeout)
+        self.wait(lambda: len(self.shown_panels()) == 2, timeout, "the new window's two panels")
+        self.click(self.find(kind="row", within=self.shown_panels()[1], timeout=timeout))
+        self.go_to_folder(right, timeout)
+        self.click(self.find(kind="row", within=self.shown_panels()[0], timeout=timeout))
+        self.go_to_folder(left, timeout)
+        return self.shown_panels()
+
     def go_to_folder(self, folder, timeout=30):
         """Types a folder into the path bar and presses Enter: the active
         panel lists it. Answers that panel once its window is titled so."""

@@ -214,7 +214,7 @@ TEST_F(CopyJob, StoppedMoveLeavesEveryFileWholeInOnePlace)
     }
     // The progress stops the job after five files.
     FileOperationSeams seams;
-    seams.createProgress = [](FileOperationKind, EnumProcessStoper* stop)
+    seams.createProgress = [](FileOperationKind, EnumProcessStoper* stop, HWND)
     {
         struct Progress : IFileOperationProgress
         {

@@ -32,7 +32,7 @@ protected:
     {
         RegisterDiskEngine();
         FileOperationSeams seams;
-        seams.createProgress = [this](FileOperationKind, EnumProcessStoper*)
+        seams.createProgress = [this](FileOperationKind, EnumProcessStoper*, HWND)
         {
             auto progress = std::make_unique<RecordingProgress>();
             m_progress = progress.get();

@@ -1,0 +1,48 @@
+#include "filemanager/operations/CopyDialogRules.h"
+
+#include "app/core/ProgramOptions.h"
+#include "base/FileQueries.h"
+#include "base/Strings.h"
+
+std::vector<WString> ExistingHistoryFolders(const std::vector<WString>& history)
+{
+    std::vector<WString> folders;
+    for (const WString& entry : history)
+        if (!entry.empty() && entry.find(u';') == WString::npos && IsFolder(entry))
+            folders.push_back(entry);
+    return folders;
+}
+
+CFileFilterInfo ResolveCopyMask(CProgramOptions& options, WString text, bool& active)
+{
+    TrimBlanks(text);
+    CFileFilterInfo filter;
+    active = false;
+    if (text.empty())
+        return filter;
+    if (text.front() != u'>')
+    {
+        filter.m_strMask = text;
+        filter.PrepareMask();
+        active = true;
+        return filter;
+    }
+    const WString name = text.substr(1);
+    // A filter without a name cannot be saved or found again: ">" alone is
+    // no mask at all.
+    if (name.empty())
+        return filter;
+    active = true;
+    for (const CFileFilterInfo& saved : options.m_vecFilters)
+        if (CompareNoCase(saved.m_strName, name) == 0)
+        {
+            filter = saved;
+            filter.PrepareMask();
+            return filter;
+        }
+    filter.Reset();
+    filter.m_strName = name;
+    options.m_vecFilters.push_back(filter);
+    filter.PrepareMask();
+    return filter;
+}

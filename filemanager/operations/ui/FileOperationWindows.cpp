@@ -1,0 +1,98 @@
+#include "filemanager/operations/ui/FileOperationWindows.h"
+
+#include "filemanager/operations/FileOperationSeams.h"
+#include "filemanager/operations/ui/FileCopyDlg.h"
+#include "filemanager/operations/ui/FileCopyDlgWarning.h"
+#include "filemanager/operations/ui/OperationProgressDlg.h"
+#include "jobs/core/EnumProcessStoper.h"
+#include "platform/WindowMessages.h"
+#include "platform/ui/GuiThread.h"
+#include "platform/ui/Wnd.h"
+
+namespace
+{
+QWidget* MainWindowWidget()
+{
+    CWnd* main = CWnd::FromHandle(GetMainWindowHandle());
+    return main ? main->GetWidget() : nullptr;
+}
+
+bool AskDestination(bool copy, const WString& text, CopyDestination& answer)
+{
+    CFileCopyDlg dialog(copy, MainWindowWidget());
+    dialog.m_strTo = text;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    answer.text = dialog.m_strTo;
+    answer.security = dialog.m_nSecurity;
+    answer.existing = dialog.m_nExisting;
+    answer.filter = dialog.m_filter;
+    answer.filterActive = dialog.m_bFilterActive;
+    return true;
+}
+
+// On the GUI thread; the worker that asked waits.
+void ShowOverwritePrompt(OverwriteQuestion& question)
+{
+    CFileCopyDlgWarning dialog(MainWindowWidget());
+    dialog.m_strFile = question.target;
+    dialog.m_strNew = question.newText;
+    dialog.m_strExisting = question.existingText;
+    dialog.m_nAnswer = question.answer;
+    dialog.m_bRemember = question.forAll;
+    dialog.m_stopped = question.stopped;
+    if (question.stopped && question.stopped())
+    {
+        question.answer = 5;
+        return;
+    }
+    // A prompt closed any other way (the program quitting under it) is a
+    // Cancel: the job stops and nothing is overwritten.
+    if (dialog.DoModal() != IDOK)
+    {
+        question.answer = 5;
+        return;
+    }
+    question.answer = dialog.m_nAnswer;
+    question.forAll = dialog.m_bRemember;
+}
+
+void AskOverwriteOnGuiThread(OverwriteQuestion& question)
+{
+    OverwriteQuestion shown = question;
+    const bool answered = AskOnGuiThread(
+        [&]
+        {
+            ShowOverwritePrompt(shown);
+            return true;
+        },
+        false);
+    if (!answered)
+    {
+        question.answer = 5;
+        return;
+    }
+    question.answer = shown.answer;
+    question.forAll = shown.forAll;
+}
+std::unique_ptr<IFileOperationProgress> CreateProgressWindow(FileOperationKind kind,
+                                                             EnumProcessStoper* stop, HWND owner)
+{
+    const ProgressWindowKind window = kind == FileOperationKind::Delete ? ProgressWindowKind::Delete
+                                      : kind == FileOperationKind::Move ? ProgressWindowKind::Move
+                                                                        : ProgressWindowKind::Copy;
+    CWnd* panel = owner ? CWnd::FromHandle(owner) : nullptr;
+    return std::make_unique<COperationProgress>(window, stop, MainWindowWidget(),
+                                                panel ? panel->GetWidget() : nullptr);
+}
+} // namespace
+
+void InstallFileOperationWindows()
+{
+    EnsureGuiMessageQueue();
+    FileOperationSeams seams = GetFileOperationSeams();
+    seams.askDestination = AskDestination;
+    seams.askOverwrite = AskOverwriteOnGuiThread;
+    seams.createProgress = CreateProgressWindow;
+    SetFileOperationSeams(seams);
+}

@@ -1,0 +1,241 @@
+#include "filemanager/operations/ui/OperationProgressDlg.h"
+
+#include "mainframe/config/IndexProgressMonitor.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace
+{
+uint64_t SteadyNowMs()
+{
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+uint64_t NowMs()
+{
+    return COperationProgressDlg::s_now ? COperationProgressDlg::s_now() : SteadyNowMs();
+}
+
+QString Q(const WString& text)
+{
+    return QString::fromStdU16String(text);
+}
+
+const char* ClassName(ProgressWindowKind kind)
+{
+    switch (kind)
+    {
+    case ProgressWindowKind::Archive:
+        return "COperationProgressArchiveDlg";
+    case ProgressWindowKind::Delete:
+        return "COperationProgressDeleteDlg";
+    default:
+        return "COperationProgressCopyDlg";
+    }
+}
+} // namespace
+
+std::function<uint64_t()> COperationProgressDlg::s_now;
+
+COperationProgressDlg::COperationProgressDlg(ProgressWindowKind kind,
+                                             std::shared_ptr<OperationProgressLink> link,
+                                             QWidget* parent)
+    : QDialog(parent), m_kind(kind), m_link(std::move(link)), m_startMs(NowMs())
+{
+    setObjectName(QString::fromLatin1(ClassName(kind)));
+    setWindowIcon(QApplication::windowIcon());
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    m_pPicture = new QLabel(this);
+    m_pPicture->setObjectName(QStringLiteral("1143"));
+    m_pPicture->setFixedSize(400, 40);
+    m_pPicture->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_pPicture);
+    m_pInstruction = new QLabel(this);
+    m_pInstruction->setObjectName(QStringLiteral("instruction"));
+    QFont bigger = m_pInstruction->font();
+    bigger.setPointSizeF(bigger.pointSizeF() * 1.25);
+    m_pInstruction->setFont(bigger);
+    m_pInstruction->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_pInstruction);
+    m_pBar = new QProgressBar(this);
+    m_pBar->setRange(0, 65535);
+    m_pBar->setTextVisible(false);
+    layout->addWidget(m_pBar);
+    m_pContent = new QLabel(this);
+    m_pContent->setObjectName(QStringLiteral("content"));
+    m_pContent->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_pContent);
+    auto* row = new QHBoxLayout;
+    m_pToggle = new QToolButton(this);
+    m_pToggle->setObjectName(QStringLiteral("details"));
+    m_pToggle->setCheckable(true);
+    m_pToggle->setArrowType(Qt::DownArrow);
+    m_pToggle->setText(QStringLiteral("Details"));
+    m_pToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    row->addWidget(m_pToggle);
+    row->addStretch(1);
+    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_pCancel->setObjectName(QStringLiteral("2"));
+    m_pCancel->setDefault(true);
+    row->addWidget(m_pCancel);
+    layout->addLayout(row);
+
+    QObject::connect(m_pCancel, &QPushButton::clicked, this, [this] { reject(); });
+    QObject::connect(m_pToggle, &QToolButton::toggled, this,
+                     [this](bool on)
+                     {
+                         m_bExpanded = on;
+                         m_pToggle->setArrowType(on ? Qt::UpArrow : Qt::DownArrow);
+                         Tick();
+                         adjustSize();
+                     });
+    m_pTimer = new QTimer(this);
+    m_pTimer->setInterval(1000);
+    QObject::connect(m_pTimer, &QTimer::timeout, this, [this] { Tick(); });
+    m_pTimer->start();
+    Tick();
+}
+
+COperationProgressDlg::~COperationProgressDlg() = default;
+
+void COperationProgressDlg::ResetStartTime()
+{
+    m_startMs = NowMs();
+}
+
+void COperationProgressDlg::Tick()
+{
+    ProgressSnapshot s;
+    s.kind = m_kind;
+    {
+        std::lock_guard lock(m_link->lock);
+        IFileOperationProgress* p = m_link->progress;
+        if (!p)
+            return;
+        s.start = p->GetStart();
+        s.end = p->GetEnd();
+        s.done = p->GetCurrent();
+        s.totalItems = p->GetTotalItems();
+        s.doneItems = p->GetDoneItems();
+        s.totalSize = p->GetTotalSize();
+        s.current = p->GetCurrentItem();
+        s.source = s.current;
+        s.target = p->GetTarget();
+    }
+    const uint64_t now = NowMs();
+    s.elapsedMs = now > m_startMs ? now - m_startMs : 0;
+    m_texts = MakeProgressTexts(s);
+    setWindowTitle(Q(m_texts.title));
+    if (m_pInstruction->text() != Q(m_texts.instruction))
+        m_pInstruction->setText(Q(m_texts.instruction));
+    if (m_kind != ProgressWindowKind::Archive && m_kind != ProgressWindowKind::Delete)
+        m_pPicture->setText(Q(m_texts.instruction));
+    // An empty range is the toolkit's busy bar.
+    if (m_texts.marquee)
+        m_pBar->setRange(0, 0);
+    else
+    {
+        m_pBar->setRange(0, 65535);
+        m_pBar->setValue(m_texts.barPosition);
+    }
+    ShowContent();
+}
+
+void COperationProgressDlg::ShowContent()
+{
+    if (!m_bExpanded)
+    {
+        m_pContent->setText(Q(m_texts.line1 + u"\n" + m_texts.line2));
+        return;
+    }
+    // Labels padded with blanks to the widest label's width in this font.
+    const QFontMetrics metrics(m_pContent->font());
+    int widest = 0;
+    for (const auto& [label, value] : m_texts.details)
+        widest = std::max(widest, metrics.horizontalAdvance(Q(label)));
+    QString text;
+    for (const auto& [label, value] : m_texts.details)
+    {
+        QString padded = Q(label);
+        while (metrics.horizontalAdvance(padded) < widest)
+            padded += QLatin1Char(' ');
+        text += padded + QLatin1Char(' ') + Q(value) + QLatin1Char('\n');
+    }
+    m_pContent->setText(text.trimmed());
+}
+
+void COperationProgressDlg::reject()
+{
+    {
+        std::lock_guard lock(m_link->lock);
+        if (m_link->stop)
+            m_link->stop->RequestStop();
+    }
+    m_pTimer->stop();
+    QDialog::reject();
+}
+
+COperationProgress::COperationProgress(ProgressWindowKind kind, IStopEnum* stop, QWidget* parent,
+                                       QWidget* panel)
+    : m_link(std::make_shared<OperationProgressLink>())
+{
+    m_link->progress = this;
+    m_link->stop = stop;
+    // The main window's progress sums every running job's; the child leaves
+    // it when the job is freed.
+    IndexProgressMonitor::GetInstance().AddChild(this);
+    // Over a panel the window is a child of its list, so it moves and hides
+    // with the panel; otherwise a window of its own over the main window.
+    QAbstractItemView* list = panel ? panel->findChild<QAbstractItemView*>() : nullptr;
+    QWidget* over = list ? static_cast<QWidget*>(list) : parent;
+    m_pWindow = new COperationProgressDlg(kind, m_link, over);
+    if (list)
+        m_pWindow->setWindowFlags(Qt::Widget);
+    m_pWindow->adjustSize();
+    if (over)
+    {
+        // Centred when it fits, else at the area's edge.
+        const QRect area = list ? over->rect() : over->geometry();
+        const QSize size = m_pWindow->size();
+        m_pWindow->move(area.x() + std::max(0, (area.width() - size.width()) / 2),
+                        area.y() + std::max(0, (area.height() - size.height()) / 2));
+    }
+    m_pWindow->show();
+    m_pWindow->raise();
+}
+
+COperationProgress::~COperationProgress()
+{
+    {
+        std::lock_guard lock(m_link->lock);
+        m_link->progress = nullptr;
+        m_link->stop = nullptr;
+    }
+    // The job may be freed on its worker: the window goes on the GUI thread.
+    if (COperationProgressDlg* window = m_pWindow.data())
+    {
+        QWidget* main = window->window() == window ? window->parentWidget() : window->window();
+        QMetaObject::invokeMethod(
+            window,
+            [window, main]
+            {
+                delete window;
+                if (main)
+                    main->activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
+}
