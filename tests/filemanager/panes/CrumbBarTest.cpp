@@ -2,6 +2,7 @@
 // width and what points and clicks report.
 #include "filemanager/panes/CrumbBar.h"
 #include "platform/Utf8.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -142,4 +143,18 @@ TEST(CrumbBar, ATypedPathReportsOnlyWhenItChanges)
     EXPECT_EQ(typed->path, u"/srv/x");
     EXPECT_EQ(bar.GetPath(), u"/srv/x");
     EXPECT_EQ(bar.GetCrumbs().size(), 3u);
+}
+
+TEST(CrumbBar, CompletionListsLocalFoldersOnly)
+{
+    TempTree tree;
+    tree.Folder("b-folder");
+    tree.Folder("a-folder");
+    tree.File("file.txt");
+    tree.Link("link", tree.Path("a-folder"));  // a link to a folder is not followed
+    EXPECT_EQ(ListCompletionFolders(tree.Root()),
+              (std::vector<std::string>{"a-folder", "b-folder"}));
+    EXPECT_EQ(ListCompletionFolders(tree.Root(), 1).size(), 1u);
+    EXPECT_TRUE(ListCompletionFolders("ftp://host/").empty());
+    EXPECT_TRUE(ListCompletionFolders(tree.Path("missing")).empty());
 }
