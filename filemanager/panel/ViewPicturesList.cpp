@@ -1,5 +1,7 @@
 #include "filemanager/panel/ViewPicturesList.h"
 
+#include "filemanager/panel/TopNavigationWnd.h"
+
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
 #include "app/ui/VarkelDocManager.h"
@@ -114,6 +116,15 @@ ON_MESSAGE(WM_PANEL_FILTER_PROGRESS, &CViewPicturesList::OnFilterProgress)
 ON_MESSAGE(WM_PANEL_FOLDER_CHANGED, &CViewPicturesList::OnFolderChangedMessage)
 ON_MESSAGE(WM_SAVE_PATHS_DONE, &CViewPicturesList::OnSavePathsDone)
 ON_COMMAND(kSavePathsCommand, &CViewPicturesList::OnSavePaths)
+ON_COMMAND(33742, &CViewPicturesList::OnNewFolderTab)
+ON_UPDATE_COMMAND_UI(33742, &CViewPicturesList::OnUpdateTabsExist)
+ON_COMMAND(33738, &CViewPicturesList::OnRenameTab)
+ON_UPDATE_COMMAND_UI(33738, &CViewPicturesList::OnUpdateTabsExist)
+ON_COMMAND(33739, &CViewPicturesList::OnCloseFocusTab)
+ON_UPDATE_COMMAND_UI(33739, &CViewPicturesList::OnUpdateTabsClosable)
+ON_COMMAND(33740, &CViewPicturesList::OnCloseAllTabs)
+ON_UPDATE_COMMAND_UI(33740, &CViewPicturesList::OnUpdateTabsClosable)
+ON_COMMAND(114, &CViewPicturesList::OnNextTab)
 ON_UPDATE_COMMAND_UI(kSavePathsCommand, &CViewPicturesList::OnUpdateSavePaths)
 ON_COMMAND_RANGE(59408, 59411, &CViewPicturesList::OnViewMode)
 ON_UPDATE_COMMAND_UI_RANGE(59408, 59411, &CViewPicturesList::OnUpdateViewMode)
@@ -192,6 +203,20 @@ int CViewPicturesList::OnCreate(LPCREATESTRUCT lpcs)
     m_pShellList->LayoutHeader(0, false);
     m_pShellList->show();
 
+    m_pNavigationBar = new CTopNavigationWnd(this);
+    m_pNavigationBar->getTabs = [this]() -> std::map<int, FolderTab>* {
+        CDocSearchResults* doc = GetDocument();
+        return doc ? &doc->m_mapFolderTabs : nullptr;
+    };
+    m_pNavigationBar->openPath = [this](const WString& path) {
+        if (!path.empty())
+            NavigateTo(path);
+    };
+    m_pNavigationBar->relayoutPanel = [this] { Layout(); };
+    if (CDocSearchResults* doc = GetDocument(); doc && !doc->m_mapFolderTabs.empty())
+        m_pNavigationBar->RebuildTabs(doc->m_mapFolderTabs.begin()->first);
+    m_pNavigationBar->show();
+
     addViewColumns();
     const CProgramOptions& options = CProgramOptions::GetInstance();
     SetViewModeByName(options.m_strViewMode.empty() ? WString(u"Report") : options.m_strViewMode);
@@ -240,10 +265,58 @@ void CViewPicturesList::OnDestroy()
 
 void CViewPicturesList::Layout()
 {
-    // The item-information pane and the navigation bar have no window yet:
-    // both count as 0 high, and the list takes the whole panel.
+    // The item-information pane has no window yet and counts as 0 high.
+    int top = 0;
+    if (m_pNavigationBar)
+    {
+        top = std::min(m_pNavigationBar->CalcHeight(), height());
+        m_pNavigationBar->setGeometry(0, 0, width(), top);
+    }
     if (m_pShellList)
-        m_pShellList->setGeometry(0, 0, width(), height());
+        m_pShellList->setGeometry(0, top, width(), std::max(0, height() - top));
+}
+
+// ------------------------------------------------------------ folder tabs
+
+void CViewPicturesList::OnNewFolderTab()
+{
+    if (m_pNavigationBar)
+        m_pNavigationBar->NewTab();
+}
+
+void CViewPicturesList::OnRenameTab()
+{
+    if (m_pNavigationBar)
+        m_pNavigationBar->RenameTab();
+}
+
+void CViewPicturesList::OnCloseFocusTab()
+{
+    // The only tab stays: closing it would leave the panel without one.
+    if (m_pNavigationBar && m_pNavigationBar->Strip().Count() > 1)
+        m_pNavigationBar->CloseCurrentTab();
+}
+
+void CViewPicturesList::OnCloseAllTabs()
+{
+    if (m_pNavigationBar)
+        m_pNavigationBar->CloseAllTabs();
+}
+
+void CViewPicturesList::OnNextTab()
+{
+    if (m_pNavigationBar)
+        m_pNavigationBar->NextTab();
+}
+
+void CViewPicturesList::OnUpdateTabsExist(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pNavigationBar != nullptr);
+}
+
+void CViewPicturesList::OnUpdateTabsClosable(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pNavigationBar && m_pNavigationBar->Strip().Count() > 1);
 }
 
 void CViewPicturesList::resizeEvent(QResizeEvent* e)
@@ -608,6 +681,12 @@ void CViewPicturesList::UpdateTitle(WString& path, bool notify)
             frame = frame->GetParent();
         if (frame && frame->GetWidget())
             frame->GetWidget()->setWindowIcon(m_folderIcon);
+    }
+    if (m_pNavigationBar && !path.empty())
+    {
+        m_pNavigationBar->SetCrumbPath(path);
+        m_pNavigationBar->SetCurrentTabPath(path);
+        Layout();
     }
     CDocSearchResults* doc = GetDocument();
     if (notify && doc)

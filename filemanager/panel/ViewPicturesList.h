@@ -37,6 +37,7 @@ class CDataDisplay4Base;
 class CDataDisplay4Shell;
 class CDocSearchResults;
 class CListCtrl4Shell;
+class CTopNavigationWnd;
 class CViewPicturesList;
 class IOperationProgress;
 struct PanelCommandContext;
@@ -138,6 +139,8 @@ public:
     // window is the active one of the main window.
     bool IsStatusPanel() const;
     void RememberDriveFolder(const WString& path);
+    // The folder tabs and breadcrumb over the list (null before creation).
+    CTopNavigationWnd* GetNavigationBar() const { return m_pNavigationBar; }
     const std::map<WString, WString>& GetDriveFolders() const { return m_mapDriveFolders; }
     const WString& GetSelectAfterPath() const { return m_strSelectAfter; }
     const QIcon& GetFolderIcon() const { return m_folderIcon; }
@@ -277,6 +280,14 @@ private:
     void ApplyCommandResult(const PanelCommandResult& result);
     void OnFolderChange(uint32_t kind) override;
     void Layout();
+    void OnNewFolderTab();
+    void OnRenameTab();
+    void OnCloseFocusTab();
+    void OnCloseAllTabs();
+    void OnNextTab();
+    void OnUpdateTabsExist(CCmdUI* pCmdUI);
+    void OnUpdateTabsClosable(CCmdUI* pCmdUI);
+    CTopNavigationWnd* m_pNavigationBar = nullptr;
     void OnFilterChange();
     void OnFilterButton(int headerItem);
     // The filter-done step (1029).
