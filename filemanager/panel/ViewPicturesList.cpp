@@ -1,6 +1,10 @@
 #include "filemanager/panel/ViewPicturesList.h"
 
 #include "filemanager/panel/TopNavigationWnd.h"
+#include "filemanager/panes/ui/DrivesMenu.h"
+#include "platform/Utf8.h"
+
+#include <sys/stat.h>
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
@@ -216,6 +220,10 @@ int CViewPicturesList::OnCreate(LPCREATESTRUCT lpcs)
     if (CDocSearchResults* doc = GetDocument(); doc && !doc->m_mapFolderTabs.empty())
         m_pNavigationBar->RebuildTabs(doc->m_mapFolderTabs.begin()->first);
     m_pNavigationBar->show();
+    // ".." at the top of a drive opens this panel's own drive menu unless
+    // the panel was given another.
+    if (!m_seams.showDrivesMenu)
+        m_seams.showDrivesMenu = [this] { ShowDrivesMenu(nullptr, false); };
 
     addViewColumns();
     const CProgramOptions& options = CProgramOptions::GetInstance();
@@ -402,6 +410,34 @@ void CViewPicturesList::NavigateTo(const WString& path)
         doc->m_vecPaths.push_back(path);
     }
     SendToMain(NM_PANEL_PATH_CHANGED, WPARAM(1));
+}
+
+void CViewPicturesList::ShowDrivesMenu(CViewPicturesList* focused, bool noPreselect)
+{
+    DrivesMenuOptions options;
+    options.networkIndex = -1;
+    // The FTP item waits for the FTP-address dialog: left out until then.
+    options.ftpIndex = -2;
+    options.noPreselect = noPreselect;
+    options.listDrives = m_seams.listDrives;
+    options.run = m_seams.runDrivesMenu;
+    DriveMenuAnswer answer;
+    answer.chosen = TrackDrivesMenu(this, m_nDrivesMenuMarker, CurrentFolder(), answer.roots, options);
+    answer.networkIndex = options.networkIndex;
+    answer.ftpIndex = options.ftpIndex;
+
+    DriveMenuContext context;
+    CViewPicturesList* source = focused && focused != this ? focused : this;
+    if (source != this)
+        context.otherPanelItemPath = source->GetFocusedItemPath();
+    context.lastFolders = &source->m_mapDriveFolders;
+    context.pathExists = [](const WString& path) {
+        struct stat st = {};
+        return ::stat(WideToUtf8(path).c_str(), &st) == 0;
+    };
+    const WString path = ResolveDriveMenuChoice(answer, context);
+    if (!path.empty())
+        NavigateTo(path);
 }
 
 void CViewPicturesList::RememberDriveFolder(const WString& path)

@@ -38,6 +38,9 @@ class CDataDisplay4Shell;
 class CDocSearchResults;
 class CListCtrl4Shell;
 class CTopNavigationWnd;
+class QAction;
+class QMenu;
+struct DriveItem;
 class CViewPicturesList;
 class IOperationProgress;
 struct PanelCommandContext;
@@ -102,6 +105,10 @@ struct PanelSeams
     // Asks for the file "Save Paths As..." writes; empty: cancelled. Null:
     // the save-file dialog.
     std::function<WString()> askSavePathsFile;
+    // The drives the drive menu offers and how it runs; null: this
+    // machine's drives and the menu itself.
+    std::function<std::vector<DriveItem>()> listDrives;
+    std::function<QAction*(QMenu& menu)> runDrivesMenu;
 };
 
 // Seams every panel made from now on starts with (the program creates
@@ -141,6 +148,12 @@ public:
     void RememberDriveFolder(const WString& path);
     // The folder tabs and breadcrumb over the list (null before creation).
     CTopNavigationWnd* GetNavigationBar() const { return m_pNavigationBar; }
+    // The drive menu for this panel: the chosen drive's folder opens here.
+    // `focused` is the panel that had the focus (its drive opens its
+    // folder), null when it is this one.
+    void ShowDrivesMenu(CViewPicturesList* focused, bool noPreselect);
+    // The preselected item's position while the drive menu is open, else -1.
+    int GetDrivesMenuMarker() const { return m_nDrivesMenuMarker; }
     const std::map<WString, WString>& GetDriveFolders() const { return m_mapDriveFolders; }
     const WString& GetSelectAfterPath() const { return m_strSelectAfter; }
     const QIcon& GetFolderIcon() const { return m_folderIcon; }
@@ -288,6 +301,7 @@ private:
     void OnUpdateTabsExist(CCmdUI* pCmdUI);
     void OnUpdateTabsClosable(CCmdUI* pCmdUI);
     CTopNavigationWnd* m_pNavigationBar = nullptr;
+    int m_nDrivesMenuMarker = -1;
     void OnFilterChange();
     void OnFilterButton(int headerItem);
     // The filter-done step (1029).

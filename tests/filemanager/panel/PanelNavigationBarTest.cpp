@@ -2,12 +2,15 @@
 // typed path lands in the current tab and opens, tabs are made, closed and
 // switched through the panel's commands over the document's map.
 #include "filemanager/panel/TopNavigationWnd.h"
+#include "filemanager/panes/DriveList.h"
+#include "kestrin/results/ResultStructure.h"
 #include "filemanager/panes/ui/CrumbBarWnd.h"
 #include "platform/Utf8.h"
 #include "tests/filemanager/panel/PanelFixture.h"
 #include "tests/harness/QtTestHarness.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabBar>
 #include <QTest>
 
@@ -73,4 +76,28 @@ TEST_F(PanelNavigationBar, CrumbsFollowTheFolderAndTabsKeepOneEach)
     // The only tab stays.
     m_panel->SendMessage(WM_COMMAND, 33739);
     EXPECT_EQ(m_doc->m_mapFolderTabs.size(), 1u);
+}
+
+TEST_F(PanelNavigationBar, TheDriveMenuOpensTheChosenDrivesLastFolder)
+{
+    m_tree.Folder("drive/deep");
+    m_tree.File("drive/deep/a.txt");
+    m_tree.File("drive/b.txt");
+    MakePanel(700, 400);
+    ASSERT_TRUE(ListFolder(m_tree.Path("drive/deep")));
+    const WString drive = Utf8ToWide(m_tree.Path("drive"));
+    m_panel->Seams().listDrives = [&] {
+        return std::vector<DriveItem>{{u"/", u"/ fixed", DRIVE_FIXED, u""},
+                                      {drive, drive + u" fixed", DRIVE_FIXED, u""}};
+    };
+    m_panel->Seams().runDrivesMenu = [](QMenu& menu) { return menu.actions().at(1); };
+
+    m_panel->ShowDrivesMenu(nullptr, false);  // first time: the drive's root
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(WideToUtf8(Model()->GetResultStructure()->GetSearchPaths()), m_tree.Path("drive/"));
+
+    m_panel->Seams().runDrivesMenu = [](QMenu&) { return static_cast<QAction*>(nullptr); };
+    m_panel->ShowDrivesMenu(nullptr, false);  // dismissed: nothing changes
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(WideToUtf8(Model()->GetResultStructure()->GetSearchPaths()), m_tree.Path("drive/"));
 }

@@ -1,0 +1,87 @@
+#include "filemanager/panes/ui/DrivesMenu.h"
+
+#include "base/FilePaths.h"
+#include "platform/Utf8.h"
+#include "platform/ui/DrivesMenuTracking.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace
+{
+QString ToQ(const WString& text)
+{
+    return QString::fromUtf16(text.data(), qsizetype(text.size()));
+}
+}  // namespace
+
+std::vector<DriveItem> ListMachineDrives()
+{
+    const char* home = std::getenv("HOME");
+    const std::shared_ptr<const std::vector<MountEntry>> mounts = GetCurrentMountTable();
+    return ListDrives(mounts ? *mounts : std::vector<MountEntry>(), home ? home : "",
+                      ReadVolumeLabels("/dev/disk/by-label"));
+}
+
+int TrackDrivesMenu(QWidget* window, int& marker, const WString& currentPath,
+                    std::vector<WString>& roots, DrivesMenuOptions& options)
+{
+    const std::vector<DriveItem> drives = options.listDrives ? options.listDrives() : ListMachineDrives();
+    QMenu menu(window);
+    menu.setObjectName(QStringLiteral("VrkDrivesMenu"));
+    roots.clear();
+    std::vector<QAction*> actions;
+    for (const DriveItem& drive : drives)
+    {
+        roots.push_back(drive.root);
+        QAction* action = menu.addAction(ToQ(drive.text));
+        action->setData(int(actions.size()) + 1);
+        actions.push_back(action);
+    }
+    int preselected = PreselectDrive(drives, currentPath);
+    if (options.networkIndex == -1 || options.ftpIndex == -1)
+        menu.addSeparator();
+    if (options.networkIndex == -1)
+    {
+        options.networkIndex = int(actions.size());
+        if (preselected < 0 && IsNetworkPath(currentPath))
+            preselected = options.networkIndex;
+        QAction* action = menu.addAction(QStringLiteral("0: network"));
+        action->setData(int(actions.size()) + 1);
+        actions.push_back(action);
+    }
+    if (options.ftpIndex == -1)
+    {
+        options.ftpIndex = int(actions.size());
+        if (preselected < 0 && IsFtpPath(currentPath))
+            preselected = options.ftpIndex;
+        QAction* action = menu.addAction(QStringLiteral("1: FTP"));
+        action->setData(int(actions.size()) + 1);
+        actions.push_back(action);
+    }
+    if (preselected >= 0)
+    {
+        menu.setDefaultAction(actions[size_t(preselected)]);
+        if (!options.noPreselect)
+            menu.setActiveAction(actions[size_t(preselected)]);
+    }
+    marker = preselected;
+    SetTrackingDrivesMenu(true);
+    QAction* chosen = nullptr;
+    if (options.run)
+        chosen = options.run(menu);
+    else
+    {
+        const QPoint centre = window ? window->mapToGlobal(window->rect().center()) : QPoint();
+        const QSize size = menu.sizeHint();
+        chosen = menu.exec(centre - QPoint(size.width() / 2, size.height() / 2),
+                           preselected >= 0 && !options.noPreselect ? actions[size_t(preselected)]
+                                                                    : nullptr);
+    }
+    SetTrackingDrivesMenu(false);
+    marker = -1;
+    return chosen ? chosen->data().toInt() : 0;
+}
