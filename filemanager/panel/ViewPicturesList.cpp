@@ -1,5 +1,6 @@
 #include "filemanager/panel/ViewPicturesList.h"
 
+#include "filemanager/panel/ItemInfoWnd.h"
 #include "filemanager/panel/TopNavigationWnd.h"
 #include "filemanager/panes/ui/DrivesMenu.h"
 #include "platform/Utf8.h"
@@ -129,6 +130,8 @@ ON_UPDATE_COMMAND_UI(33739, &CViewPicturesList::OnUpdateTabsClosable)
 ON_COMMAND(33740, &CViewPicturesList::OnCloseAllTabs)
 ON_UPDATE_COMMAND_UI(33740, &CViewPicturesList::OnUpdateTabsClosable)
 ON_COMMAND(114, &CViewPicturesList::OnNextTab)
+ON_COMMAND_RANGE(33331, 33339, &CViewPicturesList::OnInfoPaneFlag)
+ON_UPDATE_COMMAND_UI_RANGE(33331, 33339, &CViewPicturesList::OnUpdateInfoPaneFlag)
 ON_UPDATE_COMMAND_UI(kSavePathsCommand, &CViewPicturesList::OnUpdateSavePaths)
 ON_COMMAND_RANGE(59408, 59411, &CViewPicturesList::OnViewMode)
 ON_UPDATE_COMMAND_UI_RANGE(59408, 59411, &CViewPicturesList::OnUpdateViewMode)
@@ -220,6 +223,17 @@ int CViewPicturesList::OnCreate(LPCREATESTRUCT lpcs)
     if (CDocSearchResults* doc = GetDocument(); doc && !doc->m_mapFolderTabs.empty())
         m_pNavigationBar->RebuildTabs(doc->m_mapFolderTabs.begin()->first);
     m_pNavigationBar->show();
+    m_pInfoWnd = new CItemInfoWnd(this);
+    m_pInfoWnd->relayoutParent = [this] { Layout(); };
+    m_pInfoWnd->itemRenamed = [this](int row, const WString& newPath) {
+        CDataDisplay4Shell* model = GetDisplayStructure();
+        if (!model || row < 0 || uint32_t(row) >= model->GetItemCount())
+            return;
+        model->SetItemPath(model->GetItemIndex(uint32_t(row)), newPath);
+        m_strInfoPath = newPath;
+        m_pShellList->RedrawRow(uint32_t(row));
+    };
+    m_pInfoWnd->show();
     // ".." at the top of a drive opens this panel's own drive menu unless
     // the panel was given another.
     if (!m_seams.showDrivesMenu)
@@ -280,8 +294,76 @@ void CViewPicturesList::Layout()
         top = std::min(m_pNavigationBar->CalcHeight(), height());
         m_pNavigationBar->setGeometry(0, 0, width(), top);
     }
+    int bottom = height();
+    if (m_pInfoWnd)
+    {
+        const int paneHeight = std::min(m_pInfoWnd->GetPaneHeight(), std::max(0, height() - top));
+        bottom = height() - paneHeight;
+        m_pInfoWnd->setGeometry(0, bottom, width(), paneHeight);
+    }
     if (m_pShellList)
-        m_pShellList->setGeometry(0, top, width(), std::max(0, height() - top));
+        m_pShellList->setGeometry(0, top, width(), std::max(0, bottom - top));
+}
+
+// ------------------------------------------------------ item information
+
+int CViewPicturesList::GetInfoWndHeight()
+{
+    return m_pInfoWnd ? m_pInfoWnd->GetPaneHeight() : 0;
+}
+
+void CViewPicturesList::SetInfoPaneHeight(int height)
+{
+    if (!m_pInfoWnd)
+        return;
+    m_pInfoWnd->SetPaneHeight(height);
+    Layout();
+}
+
+std::vector<bool> CViewPicturesList::GetInfoWndVisibility()
+{
+    return m_pInfoWnd ? m_pInfoWnd->GetVisibility() : std::vector<bool>();
+}
+
+void CViewPicturesList::SetInfoWndFlag(size_t flag, bool on)
+{
+    if (m_pInfoWnd)
+        m_pInfoWnd->SetVisible(int(flag), on);
+}
+
+namespace
+{
+// The menu's items in the order of the pane's flags.
+int InfoPaneFlagOf(UINT id)
+{
+    switch (id)
+    {
+    case 33331: return 0;
+    case 33332: return 1;
+    case 33333: return 2;
+    case 33339: return 3;
+    case 33335: return 4;
+    case 33336: return 5;
+    default: return -1;
+    }
+}
+}  // namespace
+
+void CViewPicturesList::OnInfoPaneFlag(UINT nID)
+{
+    const int flag = InfoPaneFlagOf(nID);
+    if (!m_pInfoWnd || flag < 0)
+        return;
+    m_pInfoWnd->SetVisible(flag, !m_pInfoWnd->GetVisibility()[size_t(flag)]);
+    m_pInfoWnd->Refresh();
+}
+
+void CViewPicturesList::OnUpdateInfoPaneFlag(CCmdUI* pCmdUI)
+{
+    const int flag = InfoPaneFlagOf(pCmdUI->m_nID);
+    pCmdUI->Enable(m_pInfoWnd != nullptr && flag >= 0);
+    if (m_pInfoWnd && flag >= 0)
+        pCmdUI->SetCheck(m_pInfoWnd->GetVisibility()[size_t(flag)] ? 1 : 0);
 }
 
 // ------------------------------------------------------------ folder tabs
@@ -749,8 +831,6 @@ void CViewPicturesList::OnActivateView(bool bActivate, CView* pActivateView, CVi
 
 LRESULT CViewPicturesList::OnFocusChangedMessage(WPARAM wParam, LPARAM)
 {
-    // The item-information pane has no window yet; what it would show is
-    // kept for it.
     const int32_t row = int32_t(wParam);
     CDataDisplay4Shell* model = GetDisplayStructure();
     if (!model || row < 0 || model->GetItemCount() <= uint32_t(row))
@@ -760,6 +840,8 @@ LRESULT CViewPicturesList::OnFocusChangedMessage(WPARAM wParam, LPARAM)
     {
         m_nInfoRow = row;
         m_strInfoPath = text;
+        if (m_pInfoWnd)
+            m_pInfoWnd->SetItem(text, row);
     }
     return 0;
 }

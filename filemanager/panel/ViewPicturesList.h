@@ -38,6 +38,7 @@ class CDataDisplay4Shell;
 class CDocSearchResults;
 class CListCtrl4Shell;
 class CTopNavigationWnd;
+class CItemInfoWnd;
 class QAction;
 class QMenu;
 struct DriveItem;
@@ -208,11 +209,12 @@ public:
     void SetViewModeByName(const WString& name) override;
     int GetThumbnailSize() override;
     void SetThumbSize(int cx, int cy) override;
-    bool HasItemInfoPane() override { return false; }
-    int GetInfoWndHeight() override { return 0; }
-    void SetInfoPaneHeight(int) override {}
-    std::vector<bool> GetInfoWndVisibility() override { return {}; }
-    void SetInfoWndFlag(size_t, bool) override {}
+    bool HasItemInfoPane() override { return m_pInfoWnd != nullptr; }
+    int GetInfoWndHeight() override;
+    void SetInfoPaneHeight(int height) override;
+    std::vector<bool> GetInfoWndVisibility() override;
+    void SetInfoWndFlag(size_t flag, bool on) override;
+    CItemInfoWnd* GetInfoPane() const { return m_pInfoWnd; }
     void SetPathToFocus(const WString& path) override { m_strSelectAfter = path; }
     void RecreateViewColumns() override;
 
@@ -301,6 +303,9 @@ private:
     void OnUpdateTabsExist(CCmdUI* pCmdUI);
     void OnUpdateTabsClosable(CCmdUI* pCmdUI);
     CTopNavigationWnd* m_pNavigationBar = nullptr;
+    CItemInfoWnd* m_pInfoWnd = nullptr;
+    void OnInfoPaneFlag(UINT nID);
+    void OnUpdateInfoPaneFlag(CCmdUI* pCmdUI);
     int m_nDrivesMenuMarker = -1;
     void OnFilterChange();
     void OnFilterButton(int headerItem);
