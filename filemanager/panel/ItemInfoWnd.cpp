@@ -3,6 +3,7 @@
 #include "base/ErrorTexts.h"
 #include "base/FilePaths.h"
 #include "filemanager/panes/ui/PaneDrawing.h"
+#include "filemanager/panes/ui/PaneText.h"
 #include "filemanager/shell/ui/ShellImageExtractor.h"
 #include "jobs/model/FileTypeText.h"
 #include "platform/Utf8.h"
@@ -44,16 +45,6 @@ struct ItemPictureJob
 
 namespace
 {
-QString ToQ(const WString& text)
-{
-    return QString::fromUtf16(text.data(), qsizetype(text.size()));
-}
-
-WString ToW(const QString& text)
-{
-    return WString(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
-}
-
 void CountWorker(std::atomic<int>& kind, int delta)
 {
     const int now = kind.fetch_add(delta) + delta;
@@ -224,7 +215,7 @@ void CItemInfoWnd::LayoutText()
     std::vector<PaneSize> sizes;
     for (const WString& text : m_lines.texts)
     {
-        const QString shown = ToQ(text);
+        const QString shown = PaneQString(text);
         sizes.push_back(PaneSize{metrics.horizontalAdvance(shown), metrics.height()});
     }
     const std::vector<PanePoint> points = LayoutItemInfoLines(sizes, height());
@@ -249,7 +240,7 @@ void CItemInfoWnd::paintEvent(QPaintEvent*)
     {
         painter.setPen(i % 2 == 0 ? QColor(0x80, 0x80, 0x80) : palette().color(QPalette::WindowText));
         painter.drawText(m_lineRects[i], Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         ToQ(m_lines.texts[i]));
+                         PaneQString(m_lines.texts[i]));
     }
     if (m_nHovered >= 0 && size_t(m_nHovered) < m_lineRects.size())
     {
@@ -346,7 +337,7 @@ bool CItemInfoWnd::BeginEdit(int line)
         connect(m_pSave, &QPushButton::clicked, this, [this] { EndEdit(true); });
         connect(m_pCancel, &QPushButton::clicked, this, [this] { EndEdit(false); });
     }
-    m_pEdit->setText(ToQ(m_lines.texts[size_t(line)]));
+    m_pEdit->setText(PaneQString(m_lines.texts[size_t(line)]));
     m_pEdit->show();
     m_pSave->show();
     m_pCancel->show();
@@ -372,7 +363,7 @@ void CItemInfoWnd::EndEdit(bool commit)
     const int line = m_nEdited;
     if (commit && m_pEdit)
     {
-        const WString text = ToW(m_pEdit->text());
+        const WString text = PaneWString(m_pEdit->text());
         if (line == m_lines.nameLine)
         {
             for (;;)

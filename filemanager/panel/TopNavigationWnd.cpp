@@ -1,6 +1,7 @@
 #include "filemanager/panel/TopNavigationWnd.h"
 
 #include "filemanager/panes/ui/CrumbBarWnd.h"
+#include "filemanager/panes/ui/PaneText.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -11,25 +12,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace
-{
-QString ToQ(const WString& text)
-{
-    return QString::fromUtf16(text.data(), qsizetype(text.size()));
-}
-
-WString ToW(const QString& text)
-{
-    return WString(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
-}
-
-QString OneLine(QString text)
-{
-    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return text;
-}
-}  // namespace
 
 CTopNavigationWnd::CTopNavigationWnd(QWidget* parent) : QWidget(parent)
 {
@@ -88,7 +70,7 @@ void CTopNavigationWnd::ShowStrip()
         m_pTabBar->removeTab(m_pTabBar->count() - 1);
     for (int i = 0; i < m_strip.Count(); ++i)
     {
-        const QString text = OneLine(ToQ(m_strip.items[size_t(i)].text));
+        const QString text = PaneOneLine(PaneQString(m_strip.items[size_t(i)].text));
         if (i < m_pTabBar->count())
             m_pTabBar->setTabText(i, text);
         else
@@ -108,7 +90,7 @@ void CTopNavigationWnd::RebuildTabs(int key)
 
 void CTopNavigationWnd::SetCrumbPath(const WString& path)
 {
-    m_pCrumbBar->SetPath(ToQ(path));
+    m_pCrumbBar->SetPath(PaneQString(path));
 }
 
 void CTopNavigationWnd::SetCurrentTabPath(const WString& path)
@@ -166,24 +148,18 @@ void CTopNavigationWnd::RenameTab()
 
 void CTopNavigationWnd::CloseCurrentTab()
 {
-    std::map<int, FolderTab>* tabs = getTabs ? getTabs() : nullptr;
-    if (!tabs)
-        return;
-    const std::optional<WString> path = foldertabs::CloseCurrent(m_strip, *tabs);
-    ShowStrip();
-    if (path)
-        SetCrumbPath(*path);
-    Open(path);
-    if (relayoutPanel)
-        relayoutPanel();
+    if (std::map<int, FolderTab>* tabs = getTabs ? getTabs() : nullptr)
+        AfterClose(foldertabs::CloseCurrent(m_strip, *tabs));
 }
 
 void CTopNavigationWnd::CloseAllTabs()
 {
-    std::map<int, FolderTab>* tabs = getTabs ? getTabs() : nullptr;
-    if (!tabs)
-        return;
-    const std::optional<WString> path = foldertabs::CloseAll(m_strip, *tabs);
+    if (std::map<int, FolderTab>* tabs = getTabs ? getTabs() : nullptr)
+        AfterClose(foldertabs::CloseAll(m_strip, *tabs));
+}
+
+void CTopNavigationWnd::AfterClose(const std::optional<WString>& path)
+{
     ShowStrip();
     if (path)
         SetCrumbPath(*path);
@@ -211,7 +187,7 @@ bool RunRenameTabDialog(QWidget* parent, WString& title, bool& permanent)
     dialog.setWindowTitle(QStringLiteral("Rename Tab"));
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(QStringLiteral("Tab name:"), &dialog));
-    auto* edit = new QLineEdit(ToQ(title), &dialog);
+    auto* edit = new QLineEdit(PaneQString(title), &dialog);
     edit->selectAll();
     layout->addWidget(edit);
     auto* check = new QCheckBox(QStringLiteral("Permanent name"), &dialog);
@@ -223,7 +199,7 @@ bool RunRenameTabDialog(QWidget* parent, WString& title, bool& permanent)
     layout->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    title = ToW(OneLine(edit->text()));
+    title = PaneWString(PaneOneLine(edit->text()));
     permanent = check->isChecked();
     return true;
 }

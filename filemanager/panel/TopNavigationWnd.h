@@ -55,6 +55,8 @@ protected:
 private:
     void ShowStrip();
     void Open(const std::optional<WString>& path);
+    // The strip, the breadcrumb and the panel after tabs were closed.
+    void AfterClose(const std::optional<WString>& path);
 
     QTabBar* m_pTabBar = nullptr;
     CQBCrumbBar* m_pCrumbBar = nullptr;

@@ -1,6 +1,7 @@
 #include "filemanager/panes/ui/CrumbBarWnd.h"
 
 #include "filemanager/panes/ui/PaneDrawing.h"
+#include "filemanager/panes/ui/PaneText.h"
 #include "platform/Utf8.h"
 
 #include <QCompleter>
@@ -14,23 +15,6 @@
 
 namespace
 {
-WString ToW(const QString& text)
-{
-    return WString(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
-}
-
-QString ToQ(const WString& text)
-{
-    return QString::fromUtf16(text.data(), qsizetype(text.size()));
-}
-
-// Drawn texts stay on one line whatever the names hold.
-QString OneLine(QString text)
-{
-    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return text;
-}
-
 crumbs::Button ButtonOf(Qt::MouseButton button)
 {
     if (button == Qt::RightButton)
@@ -53,13 +37,13 @@ CQBCrumbBar::~CQBCrumbBar() = default;
 
 void CQBCrumbBar::SetPath(const QString& path)
 {
-    m_model.SetPath(ToW(path));
+    m_model.SetPath(PaneWString(path));
     update();
 }
 
 QString CQBCrumbBar::GetPath() const
 {
-    return ToQ(m_model.GetPath());
+    return PaneQString(m_model.GetPath());
 }
 
 int CQBCrumbBar::GetBarHeight() const
@@ -79,7 +63,7 @@ void CQBCrumbBar::EnsureLayout()
 {
     const QFontMetrics metrics = fontMetrics();
     m_model.Layout(width(), [&](const WString& text) {
-        return metrics.horizontalAdvance(OneLine(ToQ(text)));
+        return metrics.horizontalAdvance(PaneOneLine(PaneQString(text)));
     });
 }
 
@@ -106,18 +90,18 @@ void CQBCrumbBar::paintEvent(QPaintEvent*)
         painter.setFont(isHot ? hotFont : font());
         painter.setPen(isHot ? hot : text);
         painter.drawText(QRect(x, 0, w, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                         OneLine(s));
+                         PaneOneLine(s));
     };
     const auto& parts = m_model.GetCrumbs();
     if (m_model.ShowsMarker())
     {
-        drawText(ToQ(m_model.markerText), m_model.MarkerWidth(),
+        drawText(PaneQString(m_model.markerText), m_model.MarkerWidth(),
                  m_model.Hot() == m_model.FirstVisible() - 1);
         x += m_model.MarkerWidth() + m_model.gap;
     }
     for (size_t i = size_t(m_model.FirstVisible()); i < parts.size(); ++i)
     {
-        drawText(ToQ(parts[i].shown), parts[i].width, int(i) == m_model.Hot());
+        drawText(PaneQString(parts[i].shown), parts[i].width, int(i) == m_model.Hot());
         x += parts[i].width + m_model.gap;
     }
 }
@@ -205,12 +189,12 @@ void CQBCrumbBar::CompleteFrom(const QString& text)
     // The listing runs on a worker: a stalled mount must not hold the edit.
     QPointer<QLineEdit> edit = m_edit;
     QPointer<CQBCrumbBar> self = this;
-    const std::string folder = WideToUtf8(ToW(parent));
+    const std::string folder = WideToUtf8(PaneWString(parent));
     QThreadPool::globalInstance()->start([edit, self, folder, parent] {
         const std::vector<std::string> names = ListCompletionFolders(folder);
         QStringList list;
         for (const std::string& name : names)
-            list << parent + ToQ(Utf8ToWide(name));
+            list << parent + PaneQString(Utf8ToWide(name));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [edit, self, list, parent] {
@@ -253,7 +237,7 @@ void CQBCrumbBar::EndEdit(bool accepted)
     edit->deleteLater();
     if (!accepted)
         return;
-    if (const auto typed = m_model.PathEdited(ToW(text)))
+    if (const auto typed = m_model.PathEdited(PaneWString(text)))
     {
         update();
         if (onNotify)

@@ -1,6 +1,7 @@
 #include "filemanager/panes/ui/DrivesMenu.h"
 
 #include "base/FilePaths.h"
+#include "filemanager/panes/ui/PaneText.h"
 #include "platform/Utf8.h"
 #include "platform/ui/DrivesMenuTracking.h"
 
@@ -9,14 +10,6 @@
 #include <QWidget>
 
 #include <cstdlib>
-
-namespace
-{
-QString ToQ(const WString& text)
-{
-    return QString::fromUtf16(text.data(), qsizetype(text.size()));
-}
-}  // namespace
 
 std::vector<DriveItem> ListMachineDrives()
 {
@@ -37,7 +30,7 @@ int TrackDrivesMenu(QWidget* window, int& marker, const WString& currentPath,
     for (const DriveItem& drive : drives)
     {
         roots.push_back(drive.root);
-        QAction* action = menu.addAction(ToQ(drive.text));
+        QAction* action = menu.addAction(PaneQString(drive.text));
         action->setData(int(actions.size()) + 1);
         actions.push_back(action);
     }
