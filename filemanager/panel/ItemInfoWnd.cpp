@@ -161,14 +161,20 @@ void CItemInfoWnd::StartInfoWorker()
                 name.pop_back();
             const size_t slash = name.find_last_of(u'/');
             job->name = slash == WString::npos || name == u"/" ? name : name.substr(slash + 1);
+            // The words of the list's Type column.
             struct stat st = {};
-            const bool folder = ::lstat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            const bool known = ::lstat(bytes.c_str(), &st) == 0;
             const size_t dot = job->name.find_last_of(u'.');
-            WString extension = folder || dot == WString::npos ? WString() : job->name.substr(dot + 1);
+            WString extension = dot == WString::npos ? WString() : job->name.substr(dot + 1);
             for (char16_t& c : extension)
                 if (c >= u'a' && c <= u'z')
                     c = char16_t(c - u'a' + u'A');
-            job->type = GetFileTypeText(extension, folder ? FILE_ATTRIBUTE_DIRECTORY : 0);
+            if (known && S_ISLNK(st.st_mode))
+                job->type = u"Link";
+            else if (known && S_ISDIR(st.st_mode))
+                job->type = u"File Folder";
+            else
+                job->type = GetFileTypeText(extension, 0);
             // A stalled mount blocks here, on the worker, never the window.
             job->figures = job->readVolume(bytes);
             job->drive = GetDriveName(job->path);

@@ -61,6 +61,11 @@ TEST_F(ItemInfoPane, TheFocusedItemIsDescribedAndRenamedInPlace)
                                        pane->GetLines().texts.size() > 4; }));
     const std::vector<std::string> texts = Texts(*pane);
     EXPECT_EQ(texts[3], "Text Document");
+    m_panel->SendMessage(1027, 0, 0);  // "..": the folder shown
+    ASSERT_TRUE(WaitUntil([&] { return Texts(*pane).size() > 3 && Texts(*pane)[3] == "File Folder"; }));
+    List()->FocusItemByName(u"a.txt");
+    m_panel->SendMessage(1027, WPARAM(RowOf("a.txt")), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Texts(*pane).size() > 3 && Texts(*pane)[1] == "a.txt"; }));
     EXPECT_NE(texts[4].find("Per-user quotas on the volume [ "), std::string::npos);
 
     // Onto a taken name: the box, and both stay.
