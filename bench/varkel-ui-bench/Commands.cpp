@@ -84,6 +84,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "repaint alone, and the 51-drive popup from opening to its first paint against a plain "
          "QMenu of the same items",
          RunFindStyles},
+        {"navbar",
+         "[--rounds R]: a 500-part path cut and painted by the breadcrumb bar against a QLabel "
+         "painting it, and 100 folder tabs rebuilt against a QTabBar given the same titles",
+         RunNavBar},
     };
     return commands;
 }

@@ -35,3 +35,4 @@ int RunComposer(const std::vector<std::string>& args);
 int RunTree(const std::vector<std::string>& args);
 int RunQuickReplace(const std::vector<std::string>& args);
 int RunFindStyles(const std::vector<std::string>& args);
+int RunNavBar(const std::vector<std::string>& args);
