@@ -37,24 +37,20 @@ int TrackDrivesMenu(QWidget* window, int& marker, const WString& currentPath,
     int preselected = PreselectDrive(drives, currentPath);
     if (options.networkIndex == -1 || options.ftpIndex == -1)
         menu.addSeparator();
-    if (options.networkIndex == -1)
-    {
-        options.networkIndex = int(actions.size());
-        if (preselected < 0 && IsNetworkPath(currentPath))
-            preselected = options.networkIndex;
-        QAction* action = menu.addAction(QStringLiteral("0: network"));
+    // The network and FTP items: offered on -1, their position written back;
+    // each is the default when no drive is and the path is of its kind.
+    const auto addExtra = [&](int& index, const QString& text, bool pathIsOfIt) {
+        if (index != -1)
+            return;
+        index = int(actions.size());
+        if (preselected < 0 && pathIsOfIt)
+            preselected = index;
+        QAction* action = menu.addAction(text);
         action->setData(int(actions.size()) + 1);
         actions.push_back(action);
-    }
-    if (options.ftpIndex == -1)
-    {
-        options.ftpIndex = int(actions.size());
-        if (preselected < 0 && IsFtpPath(currentPath))
-            preselected = options.ftpIndex;
-        QAction* action = menu.addAction(QStringLiteral("1: FTP"));
-        action->setData(int(actions.size()) + 1);
-        actions.push_back(action);
-    }
+    };
+    addExtra(options.networkIndex, QStringLiteral("0: network"), IsNetworkPath(currentPath));
+    addExtra(options.ftpIndex, QStringLiteral("1: FTP"), IsFtpPath(currentPath));
     if (preselected >= 0)
     {
         menu.setDefaultAction(actions[size_t(preselected)]);
