@@ -3,6 +3,8 @@ viewer with the search word highlighted, each F3 selects the next hit and
 scrolls it into view, and the F3 after the last one tells that the search
 came round to where it started."""
 
+import time
+
 from varkel_e2e import make_tree, scenario
 
 LINES = ["line %03d" % i for i in range(300)]
@@ -28,7 +30,16 @@ def main(v):
     v.fill(v.find(kind="widget", cls="QLineEdit", within=search), "quokka")
     v.key("Return")
     results = v.find(kind="widget", name="1040")
-    v.click(v.find(kind="row", within=results, contains="long.txt", timeout=30))
+    # The results group may still be moving when the row first shows:
+    # click the row once two readings half a second apart agree.
+    row = v.find(kind="row", within=results, contains="long.txt", timeout=30)
+    for _ in range(20):
+        time.sleep(0.5)
+        again = v.find(kind="row", within=results, contains="long.txt")
+        if (again.x, again.y) == (row.x, row.y):
+            break
+        row = again
+    v.click(row)
     v.click(v.find(kind="widget", cls="QPushButton", name="6"))
 
     text = v.find(kind="widget", name="textView", contains="line 000", timeout=20)
