@@ -96,6 +96,8 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   build/tests/fuzz/console_output_fuzz "$SEEDS"/output/*
   build/tests/fuzz/text_arena_fuzz "$SEEDS"/arena/*
   rm -rf "$SEEDS"
+  # The progress windows' animations.
+  build/tests/fuzz/gif_cutter_fuzz filemanager/panes/ui/gifs/*.gif
 fi
 
 # Tests named Concurrent* read what another thread is writing: every test

@@ -162,19 +162,25 @@ int OpenRegularFileForUpdate(const PathRef& file, bool create, uint32_t permissi
 
 bool RenameInFolder(int folderFd, const std::string& from, const std::string& to, bool replace)
 {
+    return RenameBetweenFolders(folderFd, from, folderFd, to, replace);
+}
+
+bool RenameBetweenFolders(int fromFolderFd, const std::string& from, int toFolderFd,
+                          const std::string& to, bool replace)
+{
     if (CheckFileFault(FileOp::Rename, to) != 0)
         return false;
     if (replace)
-        return ::renameat(folderFd, from.c_str(), folderFd, to.c_str()) == 0;
-    if (::renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return ::renameat(fromFolderFd, from.c_str(), toFolderFd, to.c_str()) == 0;
+    if (::renameat2(fromFolderFd, from.c_str(), toFolderFd, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // A file system without the no-replace rename: a hard link fails on an
     // existing name just the same, and the old name then goes.
-    if (::linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) != 0)
+    if (::linkat(fromFolderFd, from.c_str(), toFolderFd, to.c_str(), 0) != 0)
         return false;
-    ::unlinkat(folderFd, from.c_str(), 0);
+    ::unlinkat(fromFolderFd, from.c_str(), 0);
     return true;
 }
 

@@ -38,6 +38,11 @@ int OpenRegularFileForUpdate(const PathRef& file, bool create, uint32_t permissi
 // Renames `from` to `to`, both in the open folder. Without `replace` an
 // existing `to` is kept and the call fails with EEXIST.
 bool RenameInFolder(int folderFd, const std::string& from, const std::string& to, bool replace);
+// The same across two open folders (on one file system): without `replace`
+// an existing `to` in the target folder is kept and the call fails with
+// EEXIST.
+bool RenameBetweenFolders(int fromFolderFd, const std::string& from, int toFolderFd,
+                          const std::string& to, bool replace);
 
 // Replaces the file `name` of the open folder by one holding `bytes`, with
 // the permission bits given: written under a temporary name, flushed to the

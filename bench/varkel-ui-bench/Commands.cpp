@@ -108,6 +108,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--rounds R]: the start-up picture made by name to its first paint, against a "
          "frameless QLabel given the same picture",
          RunSplash},
+        {"navbar",
+         "[--rounds R]: a 500-part path cut and painted by the breadcrumb bar against a QLabel "
+         "painting it, and 100 folder tabs rebuilt against a QTabBar given the same titles",
+         RunNavBar},
     };
     return commands;
 }

@@ -41,3 +41,4 @@ int RunRetranslate(const std::vector<std::string>& args);
 int RunFullScreen(const std::vector<std::string>& args);
 int RunBookmarkJump(const std::vector<std::string>& args);
 int RunSplash(const std::vector<std::string>& args);
+int RunNavBar(const std::vector<std::string>& args);

@@ -1,5 +1,12 @@
 #include "filemanager/panel/ViewPicturesList.h"
 
+#include "filemanager/panel/ItemInfoWnd.h"
+#include "filemanager/panel/TopNavigationWnd.h"
+#include "filemanager/panes/ui/DrivesMenu.h"
+#include "platform/Utf8.h"
+
+#include <sys/stat.h>
+
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
 #include "app/ui/VarkelDocManager.h"
@@ -114,6 +121,17 @@ ON_MESSAGE(WM_PANEL_FILTER_PROGRESS, &CViewPicturesList::OnFilterProgress)
 ON_MESSAGE(WM_PANEL_FOLDER_CHANGED, &CViewPicturesList::OnFolderChangedMessage)
 ON_MESSAGE(WM_SAVE_PATHS_DONE, &CViewPicturesList::OnSavePathsDone)
 ON_COMMAND(kSavePathsCommand, &CViewPicturesList::OnSavePaths)
+ON_COMMAND(33742, &CViewPicturesList::OnNewFolderTab)
+ON_UPDATE_COMMAND_UI(33742, &CViewPicturesList::OnUpdateTabsExist)
+ON_COMMAND(33738, &CViewPicturesList::OnRenameTab)
+ON_UPDATE_COMMAND_UI(33738, &CViewPicturesList::OnUpdateTabsExist)
+ON_COMMAND(33739, &CViewPicturesList::OnCloseFocusTab)
+ON_UPDATE_COMMAND_UI(33739, &CViewPicturesList::OnUpdateTabsClosable)
+ON_COMMAND(33740, &CViewPicturesList::OnCloseAllTabs)
+ON_UPDATE_COMMAND_UI(33740, &CViewPicturesList::OnUpdateTabsClosable)
+ON_COMMAND(114, &CViewPicturesList::OnNextTab)
+ON_COMMAND_RANGE(33331, 33339, &CViewPicturesList::OnInfoPaneFlag)
+ON_UPDATE_COMMAND_UI_RANGE(33331, 33339, &CViewPicturesList::OnUpdateInfoPaneFlag)
 ON_UPDATE_COMMAND_UI(kSavePathsCommand, &CViewPicturesList::OnUpdateSavePaths)
 ON_COMMAND_RANGE(59408, 59411, &CViewPicturesList::OnViewMode)
 ON_UPDATE_COMMAND_UI_RANGE(59408, 59411, &CViewPicturesList::OnUpdateViewMode)
@@ -192,6 +210,35 @@ int CViewPicturesList::OnCreate(LPCREATESTRUCT lpcs)
     m_pShellList->LayoutHeader(0, false);
     m_pShellList->show();
 
+    m_pNavigationBar = new CTopNavigationWnd(this);
+    m_pNavigationBar->getTabs = [this]() -> std::map<int, FolderTab>* {
+        CDocSearchResults* doc = GetDocument();
+        return doc ? &doc->m_mapFolderTabs : nullptr;
+    };
+    m_pNavigationBar->openPath = [this](const WString& path) {
+        if (!path.empty())
+            NavigateTo(path);
+    };
+    m_pNavigationBar->relayoutPanel = [this] { Layout(); };
+    if (CDocSearchResults* doc = GetDocument(); doc && !doc->m_mapFolderTabs.empty())
+        m_pNavigationBar->RebuildTabs(doc->m_mapFolderTabs.begin()->first);
+    m_pNavigationBar->show();
+    m_pInfoWnd = new CItemInfoWnd(this);
+    m_pInfoWnd->relayoutParent = [this] { Layout(); };
+    m_pInfoWnd->itemRenamed = [this](int row, const WString& newPath) {
+        CDataDisplay4Shell* model = GetDisplayStructure();
+        if (!model || row < 0 || uint32_t(row) >= model->GetItemCount())
+            return;
+        model->SetItemPath(model->GetItemIndex(uint32_t(row)), newPath);
+        m_strInfoPath = newPath;
+        m_pShellList->RedrawRow(uint32_t(row));
+    };
+    m_pInfoWnd->show();
+    // ".." at the top of a drive opens this panel's own drive menu unless
+    // the panel was given another.
+    if (!m_seams.showDrivesMenu)
+        m_seams.showDrivesMenu = [this] { ShowDrivesMenu(nullptr, false); };
+
     addViewColumns();
     const CProgramOptions& options = CProgramOptions::GetInstance();
     SetViewModeByName(options.m_strViewMode.empty() ? WString(u"Report") : options.m_strViewMode);
@@ -240,10 +287,126 @@ void CViewPicturesList::OnDestroy()
 
 void CViewPicturesList::Layout()
 {
-    // The item-information pane and the navigation bar have no window yet:
-    // both count as 0 high, and the list takes the whole panel.
+    // The item-information pane has no window yet and counts as 0 high.
+    int top = 0;
+    if (m_pNavigationBar)
+    {
+        top = std::min(m_pNavigationBar->CalcHeight(), height());
+        m_pNavigationBar->setGeometry(0, 0, width(), top);
+    }
+    int bottom = height();
+    if (m_pInfoWnd)
+    {
+        const int paneHeight = std::min(m_pInfoWnd->GetPaneHeight(), std::max(0, height() - top));
+        bottom = height() - paneHeight;
+        m_pInfoWnd->setGeometry(0, bottom, width(), paneHeight);
+    }
     if (m_pShellList)
-        m_pShellList->setGeometry(0, 0, width(), height());
+        m_pShellList->setGeometry(0, top, width(), std::max(0, bottom - top));
+}
+
+// ------------------------------------------------------ item information
+
+int CViewPicturesList::GetInfoWndHeight()
+{
+    return m_pInfoWnd ? m_pInfoWnd->GetPaneHeight() : 0;
+}
+
+void CViewPicturesList::SetInfoPaneHeight(int height)
+{
+    if (!m_pInfoWnd)
+        return;
+    m_pInfoWnd->SetPaneHeight(height);
+    Layout();
+}
+
+std::vector<bool> CViewPicturesList::GetInfoWndVisibility()
+{
+    return m_pInfoWnd ? m_pInfoWnd->GetVisibility() : std::vector<bool>();
+}
+
+void CViewPicturesList::SetInfoWndFlag(size_t flag, bool on)
+{
+    if (m_pInfoWnd)
+        m_pInfoWnd->SetVisible(int(flag), on);
+}
+
+namespace
+{
+// The menu's items in the order of the pane's flags.
+int InfoPaneFlagOf(UINT id)
+{
+    switch (id)
+    {
+    case 33331: return 0;
+    case 33332: return 1;
+    case 33333: return 2;
+    case 33339: return 3;
+    case 33335: return 4;
+    case 33336: return 5;
+    default: return -1;
+    }
+}
+}  // namespace
+
+void CViewPicturesList::OnInfoPaneFlag(UINT nID)
+{
+    const int flag = InfoPaneFlagOf(nID);
+    if (!m_pInfoWnd || flag < 0)
+        return;
+    m_pInfoWnd->SetVisible(flag, !m_pInfoWnd->GetVisibility()[size_t(flag)]);
+    m_pInfoWnd->Refresh();
+}
+
+void CViewPicturesList::OnUpdateInfoPaneFlag(CCmdUI* pCmdUI)
+{
+    const int flag = InfoPaneFlagOf(pCmdUI->m_nID);
+    pCmdUI->Enable(m_pInfoWnd != nullptr && flag >= 0);
+    if (m_pInfoWnd && flag >= 0)
+        pCmdUI->SetCheck(m_pInfoWnd->GetVisibility()[size_t(flag)] ? 1 : 0);
+}
+
+// ------------------------------------------------------------ folder tabs
+
+void CViewPicturesList::OnNewFolderTab()
+{
+    if (m_pNavigationBar)
+        m_pNavigationBar->NewTab();
+}
+
+void CViewPicturesList::OnRenameTab()
+{
+    if (m_pNavigationBar)
+        m_pNavigationBar->RenameTab();
+}
+
+void CViewPicturesList::OnCloseFocusTab()
+{
+    // The only tab stays: closing it would leave the panel without one.
+    if (m_pNavigationBar && m_pNavigationBar->Strip().Count() > 1)
+        m_pNavigationBar->CloseCurrentTab();
+}
+
+void CViewPicturesList::OnCloseAllTabs()
+{
+    if (m_pNavigationBar)
+        m_pNavigationBar->CloseAllTabs();
+}
+
+void CViewPicturesList::OnNextTab()
+{
+    if (m_pNavigationBar)
+        m_pNavigationBar->NextTab();
+}
+
+void CViewPicturesList::OnUpdateTabsExist(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pNavigationBar != nullptr);
+}
+
+void CViewPicturesList::OnUpdateTabsClosable(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pNavigationBar && m_pNavigationBar->Strip().Count() > 1);
 }
 
 void CViewPicturesList::resizeEvent(QResizeEvent* e)
@@ -329,6 +492,34 @@ void CViewPicturesList::NavigateTo(const WString& path)
         doc->m_vecPaths.push_back(path);
     }
     SendToMain(NM_PANEL_PATH_CHANGED, WPARAM(1));
+}
+
+void CViewPicturesList::ShowDrivesMenu(CViewPicturesList* focused, bool noPreselect)
+{
+    DrivesMenuOptions options;
+    options.networkIndex = -1;
+    // The FTP item waits for the FTP-address dialog: left out until then.
+    options.ftpIndex = -2;
+    options.noPreselect = noPreselect;
+    options.listDrives = m_seams.listDrives;
+    options.run = m_seams.runDrivesMenu;
+    DriveMenuAnswer answer;
+    answer.chosen = TrackDrivesMenu(this, m_nDrivesMenuMarker, CurrentFolder(), answer.roots, options);
+    answer.networkIndex = options.networkIndex;
+    answer.ftpIndex = options.ftpIndex;
+
+    DriveMenuContext context;
+    CViewPicturesList* source = focused && focused != this ? focused : this;
+    if (source != this)
+        context.otherPanelItemPath = source->GetFocusedItemPath();
+    context.lastFolders = &source->m_mapDriveFolders;
+    context.pathExists = [](const WString& path) {
+        struct stat st = {};
+        return ::stat(WideToUtf8(path).c_str(), &st) == 0;
+    };
+    const WString path = ResolveDriveMenuChoice(answer, context);
+    if (!path.empty())
+        NavigateTo(path);
 }
 
 void CViewPicturesList::RememberDriveFolder(const WString& path)
@@ -609,6 +800,12 @@ void CViewPicturesList::UpdateTitle(WString& path, bool notify)
         if (frame && frame->GetWidget())
             frame->GetWidget()->setWindowIcon(m_folderIcon);
     }
+    if (m_pNavigationBar && !path.empty())
+    {
+        m_pNavigationBar->SetCrumbPath(path);
+        m_pNavigationBar->SetCurrentTabPath(path);
+        Layout();
+    }
     CDocSearchResults* doc = GetDocument();
     if (notify && doc)
     {
@@ -634,8 +831,6 @@ void CViewPicturesList::OnActivateView(bool bActivate, CView* pActivateView, CVi
 
 LRESULT CViewPicturesList::OnFocusChangedMessage(WPARAM wParam, LPARAM)
 {
-    // The item-information pane has no window yet; what it would show is
-    // kept for it.
     const int32_t row = int32_t(wParam);
     CDataDisplay4Shell* model = GetDisplayStructure();
     if (!model || row < 0 || model->GetItemCount() <= uint32_t(row))
@@ -645,6 +840,8 @@ LRESULT CViewPicturesList::OnFocusChangedMessage(WPARAM wParam, LPARAM)
     {
         m_nInfoRow = row;
         m_strInfoPath = text;
+        if (m_pInfoWnd)
+            m_pInfoWnd->SetItem(text, row);
     }
     return 0;
 }

@@ -37,6 +37,11 @@ class CDataDisplay4Base;
 class CDataDisplay4Shell;
 class CDocSearchResults;
 class CListCtrl4Shell;
+class CTopNavigationWnd;
+class CItemInfoWnd;
+class QAction;
+class QMenu;
+struct DriveItem;
 class CViewPicturesList;
 class IOperationProgress;
 struct PanelCommandContext;
@@ -101,6 +106,10 @@ struct PanelSeams
     // Asks for the file "Save Paths As..." writes; empty: cancelled. Null:
     // the save-file dialog.
     std::function<WString()> askSavePathsFile;
+    // The drives the drive menu offers and how it runs; null: this
+    // machine's drives and the menu itself.
+    std::function<std::vector<DriveItem>()> listDrives;
+    std::function<QAction*(QMenu& menu)> runDrivesMenu;
 };
 
 // Seams every panel made from now on starts with (the program creates
@@ -138,6 +147,14 @@ public:
     // window is the active one of the main window.
     bool IsStatusPanel() const;
     void RememberDriveFolder(const WString& path);
+    // The folder tabs and breadcrumb over the list (null before creation).
+    CTopNavigationWnd* GetNavigationBar() const { return m_pNavigationBar; }
+    // The drive menu for this panel: the chosen drive's folder opens here.
+    // `focused` is the panel that had the focus (its drive opens its
+    // folder), null when it is this one.
+    void ShowDrivesMenu(CViewPicturesList* focused, bool noPreselect);
+    // The preselected item's position while the drive menu is open, else -1.
+    int GetDrivesMenuMarker() const { return m_nDrivesMenuMarker; }
     const std::map<WString, WString>& GetDriveFolders() const { return m_mapDriveFolders; }
     const WString& GetSelectAfterPath() const { return m_strSelectAfter; }
     const QIcon& GetFolderIcon() const { return m_folderIcon; }
@@ -192,11 +209,12 @@ public:
     void SetViewModeByName(const WString& name) override;
     int GetThumbnailSize() override;
     void SetThumbSize(int cx, int cy) override;
-    bool HasItemInfoPane() override { return false; }
-    int GetInfoWndHeight() override { return 0; }
-    void SetInfoPaneHeight(int) override {}
-    std::vector<bool> GetInfoWndVisibility() override { return {}; }
-    void SetInfoWndFlag(size_t, bool) override {}
+    bool HasItemInfoPane() override { return m_pInfoWnd != nullptr; }
+    int GetInfoWndHeight() override;
+    void SetInfoPaneHeight(int height) override;
+    std::vector<bool> GetInfoWndVisibility() override;
+    void SetInfoWndFlag(size_t flag, bool on) override;
+    CItemInfoWnd* GetInfoPane() const { return m_pInfoWnd; }
     void SetPathToFocus(const WString& path) override { m_strSelectAfter = path; }
     void RecreateViewColumns() override;
 
@@ -277,6 +295,18 @@ private:
     void ApplyCommandResult(const PanelCommandResult& result);
     void OnFolderChange(uint32_t kind) override;
     void Layout();
+    void OnNewFolderTab();
+    void OnRenameTab();
+    void OnCloseFocusTab();
+    void OnCloseAllTabs();
+    void OnNextTab();
+    void OnUpdateTabsExist(CCmdUI* pCmdUI);
+    void OnUpdateTabsClosable(CCmdUI* pCmdUI);
+    CTopNavigationWnd* m_pNavigationBar = nullptr;
+    CItemInfoWnd* m_pInfoWnd = nullptr;
+    void OnInfoPaneFlag(UINT nID);
+    void OnUpdateInfoPaneFlag(CCmdUI* pCmdUI);
+    int m_nDrivesMenuMarker = -1;
     void OnFilterChange();
     void OnFilterButton(int headerItem);
     // The filter-done step (1029).

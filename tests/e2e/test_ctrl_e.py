@@ -26,7 +26,7 @@ def main(v):
     panels = v.query(kind="widget", name="CViewPicturesList", within=window)
     assert len(panels) == 2, "the two-panel window shows %d panels" % len(panels)
     for panel in panels:
-        v.find(kind="row", within=panel, contains="usr")
+        v.find(kind="row", within=panel, contains="etc")
     assert v.find(kind="widget", cls="QLineEdit", within=search).text == "quokka"
 
     # The same from the path box: a second window.

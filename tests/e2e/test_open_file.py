@@ -12,7 +12,7 @@ def main(v):
     folder = make_tree(v.data("docs"), {"notes.txt": TEXT})
     v.start()
     v.key("ctrl+e")
-    v.find(kind="row", contains="usr", timeout=20)
+    v.find(kind="row", contains="etc", timeout=20)
 
     bar = v.find(kind="widget", cls="QMenuBar")
     v.click(v.find(kind="action", text="File", within=bar))

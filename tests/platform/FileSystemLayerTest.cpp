@@ -2,6 +2,7 @@
 // attribute mapping, getdents64 listings, long paths, opening rules, the
 // read-only bit and times, and the fault-injection seam.
 #include "platform/FileAccess.h"
+#include "platform/FileCopy.h"
 #include "platform/FileFaults.h"
 #include "platform/FileStatus.h"
 #include "platform/FolderListing.h"
@@ -312,4 +313,30 @@ TEST(FileFaults, HookFailsTheChosenCallWithoutTouchingTheDisk)
     }
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(RemoveFile(t.Path("keep.txt"))); // the hook is gone
+}
+
+TEST(FileCopy, RenamesBetweenFoldersNeverReplaceUnlessAsked)
+{
+    TempTree tree;
+    tree.Folder("from");
+    tree.Folder("to");
+    tree.File("from/a.txt", "A");
+    tree.File("from/b.txt", "B");
+    tree.File("to/a.txt", "old");
+    const int from = ::open(tree.Path("from").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int to = ::open(tree.Path("to").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(from, 0);
+    ASSERT_GE(to, 0);
+    EXPECT_FALSE(RenameBetweenFolders(from, "a.txt", to, "a.txt", false));
+    EXPECT_EQ(errno, EEXIST);
+    struct stat st = {};
+    EXPECT_EQ(::stat(tree.Path("from/a.txt").c_str(), &st), 0);
+    EXPECT_TRUE(RenameBetweenFolders(from, "b.txt", to, "b.txt", false));
+    EXPECT_NE(::stat(tree.Path("from/b.txt").c_str(), &st), 0);
+    EXPECT_EQ(::stat(tree.Path("to/b.txt").c_str(), &st), 0);
+    EXPECT_TRUE(RenameBetweenFolders(from, "a.txt", to, "a.txt", true));
+    ASSERT_EQ(::stat(tree.Path("to/a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 1);  // "A" replaced "old"
+    ::close(from);
+    ::close(to);
 }

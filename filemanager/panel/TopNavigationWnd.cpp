@@ -1,0 +1,205 @@
+#include "filemanager/panel/TopNavigationWnd.h"
+
+#include "filemanager/panes/ui/CrumbBarWnd.h"
+#include "filemanager/panes/ui/PaneText.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+CTopNavigationWnd::CTopNavigationWnd(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("VrkNavigationBar"));
+    m_pTabBar = new QTabBar(this);
+    m_pTabBar->setObjectName(QStringLiteral("VrkFolderTabs"));
+    // A drag moves the tab in the strip only; the document keeps its order.
+    m_pTabBar->setMovable(true);
+    m_pTabBar->setExpanding(false);
+    m_pTabBar->setFocusPolicy(Qt::NoFocus);
+    connect(m_pTabBar, &QTabBar::tabMoved, this,
+            [this](int from, int to) { MoveFolderTab(m_strip, from, to); });
+    connect(m_pTabBar, &QTabBar::currentChanged, this, [this](int index) {
+        if (m_bShowing)
+            return;
+        m_strip.selected = index;
+        if (std::map<int, FolderTab>* tabs = getTabs ? getTabs() : nullptr)
+        {
+            const std::optional<WString> path = foldertabs::ActivateSelected(m_strip, *tabs);
+            if (path)
+                SetCrumbPath(*path);
+            Open(path);
+        }
+    });
+
+    m_pCrumbBar = new CQBCrumbBar(this);
+    CrumbBarModel& model = m_pCrumbBar->Model();
+    model.separator = u"/";
+    model.separatorMode = 2;
+    model.flags = crumbs::NavigationBarFlags;
+    model.margin = 4;
+    model.gap = 0;
+    model.markerText = u"../";
+    m_pCrumbBar->SetGradient(QColor(200, 200, 200), QColor(100, 100, 100));
+    m_pCrumbBar->onNotify = [this](const CrumbClick& click) {
+        if (click.code == crumbs::CodePathTyped)
+        {
+            SetCurrentTabPath(click.path);
+            Open(click.path);
+        }
+        else if (click.crumb >= 0 && click.code != crumbs::CodeLeftDoubleClick)
+            Open(click.path);
+    };
+}
+
+void CTopNavigationWnd::Open(const std::optional<WString>& path)
+{
+    if (path && openPath)
+        openPath(*path);
+}
+
+void CTopNavigationWnd::ShowStrip()
+{
+    m_bShowing = true;
+    while (m_pTabBar->count() > m_strip.Count())
+        m_pTabBar->removeTab(m_pTabBar->count() - 1);
+    for (int i = 0; i < m_strip.Count(); ++i)
+    {
+        const QString text = PaneOneLine(PaneQString(m_strip.items[size_t(i)].text));
+        if (i < m_pTabBar->count())
+            m_pTabBar->setTabText(i, text);
+        else
+            m_pTabBar->addTab(text);
+    }
+    if (m_strip.selected >= 0)
+        m_pTabBar->setCurrentIndex(m_strip.selected);
+    m_bShowing = false;
+}
+
+void CTopNavigationWnd::RebuildTabs(int key)
+{
+    if (std::map<int, FolderTab>* tabs = getTabs ? getTabs() : nullptr)
+        foldertabs::Rebuild(m_strip, *tabs, key);
+    ShowStrip();
+}
+
+void CTopNavigationWnd::SetCrumbPath(const WString& path)
+{
+    m_pCrumbBar->SetPath(PaneQString(path));
+}
+
+void CTopNavigationWnd::SetCurrentTabPath(const WString& path)
+{
+    std::map<int, FolderTab>* tabs = getTabs ? getTabs() : nullptr;
+    if (!tabs)
+        return;
+    foldertabs::SetCurrentPath(m_strip, *tabs, path);
+    ShowStrip();
+}
+
+int CTopNavigationWnd::CalcHeight()
+{
+    int h = m_pCrumbBar->GetBarHeight();
+    if (m_pTabBar->count() > 1)
+        h += m_pTabBar->tabRect(0).height() + 4;
+    m_nHeight = std::clamp(h, kMinHeight, kMaxHeight);
+    return m_nHeight;
+}
+
+void CTopNavigationWnd::resizeEvent(QResizeEvent*)
+{
+    const int b = m_pCrumbBar->GetBarHeight();
+    m_pTabBar->setVisible(height() - b > 0);
+    m_pTabBar->setGeometry(0, 0, width(), std::max(0, height() - b));
+    m_pCrumbBar->setGeometry(0, height() - b, width(), b);
+}
+
+void CTopNavigationWnd::NewTab()
+{
+    std::map<int, FolderTab>* tabs = getTabs ? getTabs() : nullptr;
+    if (!tabs)
+        return;
+    foldertabs::NewTab(m_strip, *tabs);
+    ShowStrip();
+    if (relayoutPanel)
+        relayoutPanel();
+}
+
+void CTopNavigationWnd::RenameTab()
+{
+    std::map<int, FolderTab>* tabs = getTabs ? getTabs() : nullptr;
+    const FolderTabItem* item = m_strip.Selected();
+    if (!tabs || !item)
+        return;
+    WString title = item->text;
+    bool permanent = (*tabs)[item->key].m_nPermanentName != 0;
+    const bool ok = askTabName ? askTabName(title, permanent)
+                               : RunRenameTabDialog(this, title, permanent);
+    if (!ok)
+        return;
+    foldertabs::Rename(m_strip, *tabs, title, permanent);
+    ShowStrip();
+}
+
+void CTopNavigationWnd::CloseCurrentTab()
+{
+    if (std::map<int, FolderTab>* tabs = getTabs ? getTabs() : nullptr)
+        AfterClose(foldertabs::CloseCurrent(m_strip, *tabs));
+}
+
+void CTopNavigationWnd::CloseAllTabs()
+{
+    if (std::map<int, FolderTab>* tabs = getTabs ? getTabs() : nullptr)
+        AfterClose(foldertabs::CloseAll(m_strip, *tabs));
+}
+
+void CTopNavigationWnd::AfterClose(const std::optional<WString>& path)
+{
+    ShowStrip();
+    if (path)
+        SetCrumbPath(*path);
+    Open(path);
+    if (relayoutPanel)
+        relayoutPanel();
+}
+
+void CTopNavigationWnd::NextTab()
+{
+    std::map<int, FolderTab>* tabs = getTabs ? getTabs() : nullptr;
+    if (!tabs)
+        return;
+    const std::optional<WString> path = foldertabs::Next(m_strip, *tabs);
+    ShowStrip();
+    if (path)
+        SetCrumbPath(*path);
+    Open(path);
+}
+
+bool RunRenameTabDialog(QWidget* parent, WString& title, bool& permanent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("CRenameTabDlg"));
+    dialog.setWindowTitle(QStringLiteral("Rename Tab"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Tab name:"), &dialog));
+    auto* edit = new QLineEdit(PaneQString(title), &dialog);
+    edit->selectAll();
+    layout->addWidget(edit);
+    auto* check = new QCheckBox(QStringLiteral("Permanent name"), &dialog);
+    check->setChecked(permanent);
+    layout->addWidget(check);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    title = PaneWString(PaneOneLine(edit->text()));
+    permanent = check->isChecked();
+    return true;
+}

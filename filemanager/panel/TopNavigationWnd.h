@@ -1,0 +1,70 @@
+// The navigation bar over a file panel: a strip of folder tabs (only while
+// the document holds two or more) over the breadcrumb of the panel's path.
+// Switching tabs, clicking a crumb or typing a path asks the panel to open
+// that folder; the tabs live in the document's map and the strip follows it.
+#pragma once
+
+#include "filemanager/panes/FolderTabs.h"
+#include "jobs/ui/FolderTab.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+class CQBCrumbBar;
+class QTabBar;
+
+class CTopNavigationWnd : public QWidget
+{
+public:
+    static constexpr int kMinHeight = 1;
+    static constexpr int kMaxHeight = 300;
+
+    explicit CTopNavigationWnd(QWidget* parent = nullptr);
+
+    // The document's tabs (null without a document).
+    std::function<std::map<int, FolderTab>*()> getTabs;
+    // Opens a folder in the panel.
+    std::function<void(const WString& path)> openPath;
+    // Lays the panel out again (the strip may have appeared or gone).
+    std::function<void()> relayoutPanel;
+    // Asks for a tab's new title and permanent-name flag; false: cancelled.
+    // Null: the rename dialog.
+    std::function<bool(WString& title, bool& permanent)> askTabName;
+
+    // The strip from the document, with the tab of `key` selected.
+    void RebuildTabs(int key);
+    void SetCrumbPath(const WString& path);
+    void SetCurrentTabPath(const WString& path);
+    int CalcHeight();
+
+    void NewTab();
+    void RenameTab();
+    void CloseCurrentTab();
+    void CloseAllTabs();
+    void NextTab();
+
+    CQBCrumbBar* CrumbBar() const { return m_pCrumbBar; }
+    QTabBar* TabBar() const { return m_pTabBar; }
+    const FolderTabStrip& Strip() const { return m_strip; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void ShowStrip();
+    void Open(const std::optional<WString>& path);
+    // The strip, the breadcrumb and the panel after tabs were closed.
+    void AfterClose(const std::optional<WString>& path);
+
+    QTabBar* m_pTabBar = nullptr;
+    CQBCrumbBar* m_pCrumbBar = nullptr;
+    FolderTabStrip m_strip;
+    int m_nHeight = 50;
+    bool m_bShowing = false;
+};
+
+// The rename-tab dialog: the title and whether it is permanent (kept when
+// the tab's folder changes).
+bool RunRenameTabDialog(QWidget* parent, WString& title, bool& permanent);

@@ -1,0 +1,103 @@
+// The navigation bar inside a panel: the breadcrumb follows the folder, a
+// typed path lands in the current tab and opens, tabs are made, closed and
+// switched through the panel's commands over the document's map.
+#include "filemanager/panel/TopNavigationWnd.h"
+#include "filemanager/panes/DriveList.h"
+#include "kestrin/results/ResultStructure.h"
+#include "filemanager/panes/ui/CrumbBarWnd.h"
+#include "platform/Utf8.h"
+#include "tests/filemanager/panel/PanelFixture.h"
+#include "tests/harness/QtTestHarness.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTest>
+
+using PanelNavigationBar = PanelFixture;
+
+namespace
+{
+std::vector<WString> TabTexts(CTopNavigationWnd* bar)
+{
+    std::vector<WString> out;
+    for (int i = 0; i < bar->TabBar()->count(); ++i)
+    {
+        const QString text = bar->TabBar()->tabText(i);
+        out.emplace_back(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+    }
+    return out;
+}
+}  // namespace
+
+TEST_F(PanelNavigationBar, CrumbsFollowTheFolderAndTabsKeepOneEach)
+{
+    m_tree.Folder("one/two");
+    m_tree.Folder("other");
+    m_tree.File("one/two/a.txt");
+    m_tree.File("other/b.txt");
+    MakePanel(700, 400);
+    ASSERT_TRUE(ListFolder(m_tree.Path("one/two")));
+    CTopNavigationWnd* bar = m_panel->GetNavigationBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->CrumbBar()->GetPath().toStdString(), m_tree.Path("one/two/"));
+    // One tab: no strip, the bar is as tall as the breadcrumb.
+    EXPECT_EQ(bar->height(), bar->CrumbBar()->GetBarHeight());
+    EXPECT_EQ(List()->geometry().top(), bar->height());
+
+    // A new tab shows the strip; typing a path stores it in that tab.
+    m_panel->SendMessage(WM_COMMAND, 33742);
+    m_panel->SendMessage(WM_COMMAND, 33742);
+    ASSERT_EQ(bar->TabBar()->count(), 3);
+    EXPECT_GT(bar->height(), bar->CrumbBar()->GetBarHeight());
+    EXPECT_EQ(m_doc->m_mapFolderTabs.size(), 3u);
+
+    bar->CrumbBar()->StartEdit();
+    ASSERT_NE(bar->CrumbBar()->InplaceEdit(), nullptr);
+    bar->CrumbBar()->InplaceEdit()->setText(QString::fromStdString(m_tree.Path("other")));
+    QTest::keyClick(bar->CrumbBar()->InplaceEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(TabTexts(bar), (std::vector<WString>{u"two", u"two", u"other"}));
+    EXPECT_EQ(m_doc->m_mapFolderTabs.rbegin()->second.m_strPath,
+              Utf8ToWide(m_tree.Path("other/")));
+
+    m_panel->show();
+    SaveTestImage(m_panel->grab().toImage(), QStringLiteral("navbar-panel-tabs"));
+
+    // Next tab (wrapping) opens its folder; Close all keeps the current one.
+    m_panel->SendMessage(WM_COMMAND, 114);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(bar->TabBar()->currentIndex(), 0);
+    m_panel->SendMessage(WM_COMMAND, 33740);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(bar->TabBar()->count(), 1);
+    EXPECT_EQ(m_doc->m_mapFolderTabs.size(), 1u);
+    EXPECT_EQ(bar->height(), bar->CrumbBar()->GetBarHeight());
+    // The only tab stays.
+    m_panel->SendMessage(WM_COMMAND, 33739);
+    EXPECT_EQ(m_doc->m_mapFolderTabs.size(), 1u);
+}
+
+TEST_F(PanelNavigationBar, TheDriveMenuOpensTheChosenDrivesLastFolder)
+{
+    m_tree.Folder("drive/deep");
+    m_tree.File("drive/deep/a.txt");
+    m_tree.File("drive/b.txt");
+    MakePanel(700, 400);
+    ASSERT_TRUE(ListFolder(m_tree.Path("drive/deep")));
+    const WString drive = Utf8ToWide(m_tree.Path("drive"));
+    m_panel->Seams().listDrives = [&] {
+        return std::vector<DriveItem>{{u"/", u"/ fixed", DRIVE_FIXED, u""},
+                                      {drive, drive + u" fixed", DRIVE_FIXED, u""}};
+    };
+    m_panel->Seams().runDrivesMenu = [](QMenu& menu) { return menu.actions().at(1); };
+
+    m_panel->ShowDrivesMenu(nullptr, false);  // first time: the drive's root
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(WideToUtf8(Model()->GetResultStructure()->GetSearchPaths()), m_tree.Path("drive/"));
+
+    m_panel->Seams().runDrivesMenu = [](QMenu&) { return static_cast<QAction*>(nullptr); };
+    m_panel->ShowDrivesMenu(nullptr, false);  // dismissed: nothing changes
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(WideToUtf8(Model()->GetResultStructure()->GetSearchPaths()), m_tree.Path("drive/"));
+}

@@ -1,0 +1,160 @@
+// The breadcrumb's rules: how paths are cut and shown, which parts fit in a
+// width and what points and clicks report.
+#include "filemanager/panes/CrumbBar.h"
+#include "platform/Utf8.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::vector<std::string> Shown(const std::vector<Crumb>& crumbs)
+{
+    std::vector<std::string> out;
+    for (const Crumb& c : crumbs)
+        out.push_back(WideToUtf8(c.shown));
+    return out;
+}
+
+CrumbBarModel NavigationBar(const WString& path)
+{
+    CrumbBarModel bar;
+    bar.separator = u"/";
+    bar.separatorMode = 2;
+    bar.flags = crumbs::NavigationBarFlags;
+    bar.margin = 4;
+    bar.gap = 0;
+    bar.markerText = u"../";
+    bar.SetPath(path);
+    return bar;
+}
+
+// Ten pixels per character.
+int TenPerChar(const WString& text)
+{
+    return int(text.size()) * 10;
+}
+}  // namespace
+
+TEST(CrumbBar, PathsAreCutIntoPartsWhosePathsAreAbsolute)
+{
+    struct Case
+    {
+        const char* path;
+        uint32_t flags;
+        std::vector<std::string> shown;
+        std::string lastPath;
+    };
+    const Case cases[] = {
+        {"", crumbs::NavigationBarFlags, {}, ""},
+        {"/", crumbs::NavigationBarFlags, {"/"}, "/"},
+        {"/a/b", crumbs::NavigationBarFlags, {"/", "a/", "b"}, "/a/b/"},
+        {"/a/b", 0, {"/", "a/", "b/"}, "/a/b/"},
+        {"/a//b", crumbs::NavigationBarFlags, {"/", "a/", "b"}, "/a/b/"},
+        {"/a//b", crumbs::NavigationBarFlags | crumbs::KeepDoubledSeparators, {"/", "a//b"}, "/a//b/"},
+        {"smb://h/s/d", crumbs::NavigationBarFlags, {"smb://h/", "s/", "d"}, "smb://h/s/d/"},
+        {"ftp://u@h:21/x/", crumbs::NavigationBarFlags, {"ftp://u@h:21/", "x"}, "ftp://u@h:21/x/"},
+        // The password of an address is in the path, never in what is drawn.
+        {"ftp://u:secret@h/x", crumbs::NavigationBarFlags, {"ftp://u@h/", "x"}, "ftp://u:secret@h/x/"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        CrumbBarModel bar = NavigationBar(Utf8ToWide(c.path));
+        bar.flags = c.flags;
+        bar.SetPath(Utf8ToWide(c.path));
+        EXPECT_EQ(Shown(bar.GetCrumbs()), c.shown);
+        EXPECT_EQ(WideToUtf8(bar.GetCrumbPath(int(bar.GetCrumbs().size()) - 1)), c.lastPath);
+    }
+}
+
+TEST(CrumbBar, NamesWithAnyBytesComeBackExactly)
+{
+    for (const std::string& name : {std::string("back\\slash"), std::string("co:lon"),
+                                   std::string("bad\xff\xfe" "utf8"), std::string("new\nline")})
+    {
+        const std::string path = "/top/" + name + "/end";
+        CrumbBarModel bar = NavigationBar(Utf8ToWide(path));
+        ASSERT_EQ(bar.GetCrumbs().size(), 4u);
+        EXPECT_EQ(WideToUtf8(bar.GetCrumbPath(2)), "/top/" + name + "/");
+        EXPECT_EQ(WideToUtf8(bar.GetCrumbPath(3)), path + "/");
+    }
+}
+
+TEST(CrumbBar, LongPathsOverflowBehindTheMarker)
+{
+    WString path;
+    for (int i = 0; i < 500; ++i)
+        path += u"/d" + Utf8ToWide(std::to_string(i % 10));  // 4,096-ish characters of parts
+    path += u"/last";
+    CrumbBarModel bar = NavigationBar(path);
+    ASSERT_EQ(bar.GetCrumbs().size(), 502u);
+    // Width 110: margin 4, marker "../" 30, then "d9/" 30 and "last" 40 fit.
+    bar.Layout(110, TenPerChar);
+    ASSERT_TRUE(bar.IsOverflow());
+    ASSERT_TRUE(bar.ShowsMarker());
+    EXPECT_EQ(bar.FirstVisible(), 500);
+    EXPECT_EQ(bar.HitTest(2), -1);                   // the margin
+    EXPECT_EQ(bar.HitTest(10), 499);                 // the marker: the part before the first shown
+    EXPECT_EQ(bar.HitTest(40), 500);
+    EXPECT_EQ(bar.HitTest(80), 501);
+    EXPECT_EQ(bar.HitTest(105), -1);                 // past the end
+
+    const CrumbClick marker = bar.Click(crumbs::Button::Left, false, 10);
+    EXPECT_TRUE(marker.notify);
+    EXPECT_EQ(marker.code, crumbs::CodeLeftClick);
+    EXPECT_EQ(marker.path, bar.GetCrumbPath(499));
+
+    // Wide enough: no marker, every part from the first.
+    CrumbBarModel shortBar = NavigationBar(u"/a/b");
+    shortBar.Layout(1000, TenPerChar);
+    EXPECT_FALSE(shortBar.ShowsMarker());
+    EXPECT_EQ(shortBar.FirstVisible(), 0);
+    EXPECT_EQ(shortBar.HitTest(5), 0);
+}
+
+TEST(CrumbBar, TheLastPartOpensTheEditOnADoubleClickOnly)
+{
+    CrumbBarModel bar = NavigationBar(u"/a/b");
+    bar.Layout(1000, TenPerChar);  // "/" 4..14, "a/" 14..34, "b" 34..44
+    EXPECT_FALSE(bar.Click(crumbs::Button::Left, false, 40).notify);
+
+    const CrumbClick dbl = bar.Click(crumbs::Button::Left, true, 40);
+    EXPECT_TRUE(dbl.startEdit);
+    EXPECT_EQ(dbl.code, crumbs::CodeLeftDoubleClick);
+    EXPECT_EQ(dbl.crumb, 2);
+
+    const CrumbClick middle = bar.Click(crumbs::Button::Left, false, 20);
+    EXPECT_FALSE(middle.startEdit);
+    EXPECT_EQ(middle.path, u"/a/");
+
+    EXPECT_FALSE(bar.SetHotAt(40));  // the last part is never highlighted
+    EXPECT_TRUE(bar.SetHotAt(20));
+    EXPECT_EQ(bar.Hot(), 1);
+}
+
+TEST(CrumbBar, ATypedPathReportsOnlyWhenItChanges)
+{
+    CrumbBarModel bar = NavigationBar(u"/a/b");
+    EXPECT_FALSE(bar.PathEdited(u"/a/b").has_value());
+    const auto typed = bar.PathEdited(u"/srv/x\nsecond line");
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_EQ(typed->code, crumbs::CodePathTyped);
+    EXPECT_EQ(typed->path, u"/srv/x");
+    EXPECT_EQ(bar.GetPath(), u"/srv/x");
+    EXPECT_EQ(bar.GetCrumbs().size(), 3u);
+}
+
+TEST(CrumbBar, CompletionListsLocalFoldersOnly)
+{
+    TempTree tree;
+    tree.Folder("b-folder");
+    tree.Folder("a-folder");
+    tree.File("file.txt");
+    tree.Link("link", tree.Path("a-folder"));  // a link to a folder is not followed
+    EXPECT_EQ(ListCompletionFolders(tree.Root()),
+              (std::vector<std::string>{"a-folder", "b-folder"}));
+    EXPECT_EQ(ListCompletionFolders(tree.Root(), 1).size(), 1u);
+    EXPECT_TRUE(ListCompletionFolders("ftp://host/").empty());
+    EXPECT_TRUE(ListCompletionFolders(tree.Path("missing")).empty());
+}
