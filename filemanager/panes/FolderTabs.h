@@ -90,8 +90,16 @@ void SetCurrentPath(FolderTabStrip& strip, std::map<int, Tab>& map, const WStrin
 {
     if (!strip.Selected())
         return;
+    if (!map.contains(strip.items[size_t(strip.selected)].key))
+    {
+        // The document's tabs were replaced under the strip (a window put
+        // back at start): the strip follows them rather than adding a tab.
+        Rebuild(strip, map, strip.items[size_t(strip.selected)].key);
+        if (!strip.Selected())
+            return;
+    }
     FolderTabItem& item = strip.items[size_t(strip.selected)];
-    Tab& tab = map[item.key];
+    Tab& tab = map.at(item.key);
     tab.m_strPath = path;
     if (!tab.m_nPermanentName)
         tab.m_strTitle = FolderTabTitle(path);

@@ -21,9 +21,13 @@ def main(v):
     # The arrow at the find button's right edge opens the find family's menu.
     v.click(find, offset=(find.w - 5, find.h // 2))
     v.click(v.find(kind="action", text="Quick Find"))
-    # The pane may fold away when the menu hands the focus to the window.
-    if not v.query(kind="widget", name="AutoHideSlideOut"):
+    # The pane may fold away, a moment after the menu closed, when the
+    # window takes the focus back (see README: no window manager here).
+    try:
+        v.absent(kind="widget", name="AutoHideSlideOut", timeout=3)
         show_find_pane(v, "1182")
+    except AssertionError:
+        pass
     v.find(kind="widget", name="33434", text="Quick Find")
     up = v.find(kind="widget", name="1182")
     v.find(kind="widget", name="8", text="&Bookmark All")

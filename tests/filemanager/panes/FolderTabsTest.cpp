@@ -89,6 +89,19 @@ TEST(FolderTabs, PermanentNamesStayWhenTheFolderChanges)
     EXPECT_EQ(tabs.Texts()[1], u"/");
 }
 
+TEST(FolderTabs, AStripLeftBehindByReplacedTabsFollowsThemAndAddsNone)
+{
+    Tabs tabs({u"/a"});
+    // The document's tabs are replaced (a window put back at start).
+    tabs.map.clear();
+    tabs.map.emplace(0, Tab(u"x", u"/x"));
+    tabs.map.emplace(1, Tab(u"y", u"/y"));
+    foldertabs::SetCurrentPath(tabs.strip, tabs.map, u"/srv/data");
+    EXPECT_EQ(tabs.map.size(), 2u);
+    EXPECT_EQ(tabs.map[0].m_strPath, u"/srv/data");
+    EXPECT_EQ(tabs.Texts(), (std::vector<WString>{u"data", u"y"}));
+}
+
 TEST(FolderTabs, NewTabsGetKeysOfTheirOwnAndCopyTheCurrentFolder)
 {
     Tabs tabs({u"/a"});

@@ -680,6 +680,9 @@ TEST_F(MainFrameBarsTest, TrayIconWithoutANotificationAreaOnlyMinimises)
 TEST_F(MainFrameBarsTest, RestoreTimerAsksForTheLastRunsWindowsOnce)
 {
     ASSERT_NE(LoadFrame(), nullptr);
+    // The ticks below stand for the timer's: on a slow machine the real one
+    // would fire while the window shows, before there is a child to see it.
+    m_pFrame->KillTimer(CMainFrame::kTimerRestoreDocuments);
     ASSERT_NE(ShowFrame(), nullptr);
     ASSERT_NE(OpenChild(), nullptr);
     // No Output view: the windows are asked for at the first tick all the
@@ -693,6 +696,9 @@ TEST_F(MainFrameBarsTest, RestoreTimerAsksForTheLastRunsWindowsOnce)
 TEST_F(MainFrameBarsTest, RestoreTimerSilencesTheOutputPaneMeanwhile)
 {
     ASSERT_NE(LoadFrame(), nullptr);
+    // The ticks below stand for the timer's: on a slow machine the real one
+    // would fire while the window shows, before there is a child to see it.
+    m_pFrame->KillTimer(CMainFrame::kTimerRestoreDocuments);
     ASSERT_NE(ShowFrame(), nullptr);
     ASSERT_NE(OpenChild(), nullptr);
     m_pFrame->CreateOutputPaneView(m_pFrame->FindPane(ID_PANE_OUTPUT));

@@ -281,7 +281,10 @@ TEST_F(FindDialogTest, EscapeInAFieldStaysEscapeElsewhereHidesThePaneAndStopsFir
     m_main.notifies.clear();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(question.requests.size(), 1u);
-    EXPECT_FALSE(CThreadsManager::GetInstance().IsThreadRunning(m_pDialog->GetJobId()));
+    // The stop is asked for at once; the worker ends at its next check.
+    const auto jobId = m_pDialog->GetJobId();
+    EXPECT_TRUE(QTest::qWaitFor([jobId] { return !CThreadsManager::GetInstance().IsThreadRunning(jobId); },
+                                10000));
     EXPECT_EQ(m_main.Codes(), std::vector<UINT>{1159});
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsSearching(); }, 10000));
