@@ -245,4 +245,43 @@ TEST_F(CopyJob, StoppedMoveLeavesEveryFileWholeInOnePlace)
     EXPECT_GE(moved, 5u);
     EXPECT_LT(moved, contents.size());
 }
+
+TEST_F(CopyJob, StopMidwayThroughALargeFileKeepsNoPartOfIt)
+{
+    // Several read blocks' worth, so the stop falls inside the file.
+    const std::string src = m_tree.Path("big.bin");
+    {
+        std::ofstream out(src, std::ios::binary);
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 24; ++i)
+            out << block;
+    }
+    FileOperationSeams seams;
+    seams.createProgress = [](FileOperationKind, EnumProcessStoper* stop, HWND)
+    {
+        // Cancel as soon as the first bytes have arrived.
+        struct Progress : IFileOperationProgress
+        {
+            explicit Progress(EnumProcessStoper* s) : stop(s) {}
+            bool SetDone(uint64_t done) override
+            {
+                if (done > 0)
+                    stop->RequestStop();
+                return IFileOperationProgress::SetDone(done);
+            }
+            EnumProcessStoper* stop;
+        };
+        return std::unique_ptr<IFileOperationProgress>(new Progress(stop));
+    };
+    ScopedSeams scoped(seams);
+    for (const bool copy : {true, false})
+    {
+        SCOPED_TRACE(copy ? "copy" : "move");
+        m_tree.Folder(copy ? "copied" : "moved");
+        const std::string out = m_tree.Path(copy ? "copied" : "moved");
+        Run({src}, out, 0, copy);
+        EXPECT_TRUE(std::filesystem::is_empty(out)) << "a partial or finished target was kept";
+        EXPECT_EQ(std::filesystem::file_size(src), 24u << 20);
+    }
+}
 } // namespace
