@@ -271,6 +271,7 @@ bool CopyDataIRedef::AskOverwrite()
     question.answer = m_nToDoTask;
     question.forAll = m_bForAll;
     question.stopped = [stop = m_pStopEnum] { return IsStopRequested(stop); };
+    question.progress = m_pDlg;
     ::AskOverwrite(question);
     switch (question.answer)
     {
