@@ -9,6 +9,7 @@
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/core/WorkerThreadInfo.h"
 #include "jobs/model/DataDisplay4Shell.h"
+#include "jobs/model/ResultTexts.h"
 #include "platform/FileTimes.h"
 #include "platform/Utf8.h"
 
@@ -21,16 +22,13 @@
 
 namespace
 {
+// In the settings' date format; a format that gives no text (empty, or
+// longer than a time can be shown in) falls back to the default one.
 WString FormatWriteTime(const FILETIME& time)
 {
-    const timespec ts = FileTimeToTimespec(FileTimeToU64(time));
-    const time_t seconds = ts.tv_sec;
-    tm local{};
-    if (!localtime_r(&seconds, &local))
-        return WString();
-    char text[64];
-    const size_t length = std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
-    return Utf8ToWide(std::string(text, length));
+    const uint64_t fileTime = FileTimeToU64(time);
+    const WString text = FormatLocalTime(fileTime, GetResultDateFormat());
+    return text.empty() ? FormatLocalTime(fileTime, kFixedDateFormat) : text;
 }
 
 uint64_t FileSize(const WIN32_FIND_DATAW& data)
@@ -273,6 +271,7 @@ bool CopyDataIRedef::AskOverwrite()
     question.answer = m_nToDoTask;
     question.forAll = m_bForAll;
     question.stopped = [stop = m_pStopEnum] { return IsStopRequested(stop); };
+    question.progress = m_pDlg;
     ::AskOverwrite(question);
     switch (question.answer)
     {

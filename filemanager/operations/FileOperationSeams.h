@@ -19,6 +19,7 @@
 #include <mutex>
 
 class EnumProcessStoper;
+class IFileOperationProgress;
 
 // The destination dialog's answer.
 struct CopyDestination
@@ -45,6 +46,8 @@ struct OverwriteQuestion
     bool forAll = false;
     // True once the job is stopped: an open prompt then answers Cancel.
     std::function<bool()> stopped;
+    // The job's progress, whose window owns the prompt (null: none).
+    IFileOperationProgress* progress = nullptr;
 };
 
 // A job's progress: the counters a progress window reads (items done of

@@ -31,10 +31,20 @@ bool AskDestination(bool copy, const WString& text, CopyDestination& answer)
     return true;
 }
 
+// The job's progress window, so the prompt is seen over the job it stops;
+// the main window when the job shows none.
+QWidget* PromptOwner(const OverwriteQuestion& question)
+{
+    if (auto* progress = dynamic_cast<COperationProgress*>(question.progress))
+        if (QWidget* window = progress->GetWindow(); window && window->isVisible())
+            return window;
+    return MainWindowWidget();
+}
+
 // On the GUI thread; the worker that asked waits.
 void ShowOverwritePrompt(OverwriteQuestion& question)
 {
-    CFileCopyDlgWarning dialog(MainWindowWidget());
+    CFileCopyDlgWarning dialog(PromptOwner(question));
     dialog.m_strFile = question.target;
     dialog.m_strNew = question.newText;
     dialog.m_strExisting = question.existingText;

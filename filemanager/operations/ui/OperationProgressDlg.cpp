@@ -4,9 +4,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -188,6 +191,62 @@ void COperationProgressDlg::reject()
     QDialog::reject();
 }
 
+namespace
+{
+// The list of items the panel shows. Its column header strip is an item
+// view too, and so are the views of the other display modes, kept hidden: a
+// window placed over one of those would be cut to the strip's height or put
+// where the hidden view happens to lie, unseen and out of reach of the mouse.
+QAbstractItemView* PanelList(QWidget* panel)
+{
+    if (!panel)
+        return nullptr;
+    QAbstractItemView* hidden = nullptr;
+    for (QAbstractItemView* view : panel->findChildren<QAbstractItemView*>())
+    {
+        if (qobject_cast<QHeaderView*>(view))
+            continue;
+        if (view->isVisible())
+            return view;
+        if (!hidden)
+            hidden = view;
+    }
+    return hidden;
+}
+
+// Centred over the area when it fits, else at the area's edge.
+void CentreIn(QWidget* window, const QRect& area)
+{
+    const QSize size = window->size();
+    window->move(area.x() + std::max(0, (area.width() - size.width()) / 2),
+                 area.y() + std::max(0, (area.height() - size.height()) / 2));
+}
+
+// Keeps a panel's window over the panel's list while the panel is laid out
+// and resized (a new panel gets its final size after the job has started).
+class CentreOverList : public QObject
+{
+public:
+    CentreOverList(QWidget* window, QWidget* list) : QObject(window), m_window(window), m_list(list)
+    {
+        list->installEventFilter(this);
+        CentreIn(m_window, list->geometry());
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_list && m_list &&
+            (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+            CentreIn(m_window, m_list->geometry());
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QPointer<QWidget> m_list;
+};
+} // namespace
+
 COperationProgress::COperationProgress(ProgressWindowKind kind, IStopEnum* stop, QWidget* parent,
                                        QWidget* panel)
     : m_link(std::make_shared<OperationProgressLink>())
@@ -197,22 +256,19 @@ COperationProgress::COperationProgress(ProgressWindowKind kind, IStopEnum* stop,
     // The main window's progress sums every running job's; the child leaves
     // it when the job is freed.
     IndexProgressMonitor::GetInstance().AddChild(this);
-    // Over a panel the window is a child of its list, so it moves and hides
-    // with the panel; otherwise a window of its own over the main window.
-    QAbstractItemView* list = panel ? panel->findChild<QAbstractItemView*>() : nullptr;
-    QWidget* over = list ? static_cast<QWidget*>(list) : parent;
+    // Over a panel the window is a child of the widget holding its list,
+    // laid over the list, so it moves and hides with the panel; otherwise a
+    // window of its own over the main window.
+    QAbstractItemView* list = PanelList(panel);
+    QWidget* over = list && list->parentWidget() ? list->parentWidget() : parent;
     m_pWindow = new COperationProgressDlg(kind, m_link, over);
-    if (list)
+    if (list && list->parentWidget())
         m_pWindow->setWindowFlags(Qt::Widget);
     m_pWindow->adjustSize();
-    if (over)
-    {
-        // Centred when it fits, else at the area's edge.
-        const QRect area = list ? over->rect() : over->geometry();
-        const QSize size = m_pWindow->size();
-        m_pWindow->move(area.x() + std::max(0, (area.width() - size.width()) / 2),
-                        area.y() + std::max(0, (area.height() - size.height()) / 2));
-    }
+    if (list && list->parentWidget())
+        new CentreOverList(m_pWindow, list);
+    else if (over)
+        CentreIn(m_pWindow, over->geometry());
     m_pWindow->show();
     m_pWindow->raise();
 }

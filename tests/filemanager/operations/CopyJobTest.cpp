@@ -1,6 +1,8 @@
 // The copy and move job run by the real worker: the answers for existing
-// targets, a move across devices, a move stopped midway.
+// targets and the times the question shows, a move across devices, a job
+// stopped midway.
 #include "tests/filemanager/operations/OperationsFixture.h"
+#include "jobs/model/DataDisplay4Shell.h"
 #include "tests/support/Command.h"
 
 #include <filesystem>
@@ -244,5 +246,95 @@ TEST_F(CopyJob, StoppedMoveLeavesEveryFileWholeInOnePlace)
     }
     EXPECT_GE(moved, 5u);
     EXPECT_LT(moved, contents.size());
+}
+
+TEST_F(CopyJob, StopMidwayThroughALargeFileKeepsNoPartOfIt)
+{
+    // Several read blocks' worth, so the stop falls inside the file.
+    const std::string src = m_tree.Path("big.bin");
+    {
+        std::ofstream out(src, std::ios::binary);
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 24; ++i)
+            out << block;
+    }
+    FileOperationSeams seams;
+    seams.createProgress = [](FileOperationKind, EnumProcessStoper* stop, HWND)
+    {
+        // Cancel as soon as the first bytes have arrived.
+        struct Progress : IFileOperationProgress
+        {
+            explicit Progress(EnumProcessStoper* s) : stop(s) {}
+            bool SetDone(uint64_t done) override
+            {
+                if (done > 0)
+                    stop->RequestStop();
+                return IFileOperationProgress::SetDone(done);
+            }
+            EnumProcessStoper* stop;
+        };
+        return std::unique_ptr<IFileOperationProgress>(new Progress(stop));
+    };
+    ScopedSeams scoped(seams);
+    for (const bool copy : {true, false})
+    {
+        SCOPED_TRACE(copy ? "copy" : "move");
+        m_tree.Folder(copy ? "copied" : "moved");
+        const std::string out = m_tree.Path(copy ? "copied" : "moved");
+        Run({src}, out, 0, copy);
+        EXPECT_TRUE(std::filesystem::is_empty(out)) << "a partial or finished target was kept";
+        EXPECT_EQ(std::filesystem::file_size(src), 24u << 20);
+    }
+}
+
+TEST_F(CopyJob, PromptTimesFollowTheDateFormatWithAFallback)
+{
+    std::vector<OverwriteQuestion> asked;
+    FileOperationSeams seams;
+    seams.askOverwrite = [&](OverwriteQuestion& q)
+    {
+        asked.push_back(q);
+        q.answer = 2;
+    };
+    ScopedSeams scoped(seams);
+    const std::string saved = GetResultDateFormat();
+    m_tree.Folder("s");
+    m_tree.Folder("t");
+    m_tree.File("s/a", "new");
+    m_tree.File("t/a", "older");
+    // 2021-03-04 05:06:07 local time, whatever the zone.
+    tm when{};
+    when.tm_year = 121;
+    when.tm_mon = 2;
+    when.tm_mday = 4;
+    when.tm_hour = 5;
+    when.tm_min = 6;
+    when.tm_sec = 7;
+    when.tm_isdst = -1;
+    const time_t stamp = ::mktime(&when);
+    SetWriteTime(m_tree.Path("s/a"), stamp);
+    SetWriteTime(m_tree.Path("t/a"), stamp);
+    const struct
+    {
+        std::string format;
+        const char* shown;
+    } cases[] = {
+        {"%d.%m.%Y %H:%M", "04.03.2021 05:06"},
+        {"%Y/%m/%d %H:%M:%S", "2021/03/04 05:06:07"},
+        // Unusable: no text, or more than a time is shown in.
+        {"", "2021/03/04 05:06:07"},
+        {std::string(300, 'x') + "%Y", "2021/03/04 05:06:07"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        SetResultDateFormat(c.format);
+        asked.clear();
+        Run({m_tree.Path("s/a")}, m_tree.Path("t"));
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(WideToUtf8(asked[0].newText), std::string("3 ") + c.shown);
+        EXPECT_EQ(WideToUtf8(asked[0].existingText), std::string("5 ") + c.shown);
+    }
+    SetResultDateFormat(saved);
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "filemanager/operations/ui/FileCopyDlg.h"
 #include "filemanager/operations/ui/FileCopyDlgWarning.h"
 #include "filemanager/operations/ui/FileOperationWindows.h"
+#include "filemanager/operations/ui/OperationProgressDlg.h"
 #include "platform/Utf8.h"
 #include "tests/harness/QtTestHarness.h"
 #include "tests/support/TempTree.h"
@@ -332,4 +333,23 @@ TEST_F(FileOperationWindows, ConcurrentWorkerWaitsForTheAnswerAndStopAnswersCanc
         worker.join();
         EXPECT_EQ(question.answer, c.answer) << c.name;
     }
+}
+
+TEST_F(FileOperationWindows, PromptIsOwnedByTheJobsProgressWindow)
+{
+    StopFlag stop;
+    COperationProgress progress(ProgressWindowKind::Copy, &stop, nullptr);
+    OverwriteQuestion question;
+    question.target = u"/t/a";
+    question.progress = &progress;
+    QWidget* owner = nullptr;
+    WhenShown<CFileCopyDlgWarning>(
+        [&](CFileCopyDlgWarning& dialog)
+        {
+            owner = dialog.parentWidget();
+            QTest::mouseClick(dialog.GetButton(6), Qt::LeftButton);
+        });
+    AskOverwrite(question);
+    EXPECT_EQ(question.answer, 3);
+    EXPECT_EQ(owner, progress.GetWindow());
 }

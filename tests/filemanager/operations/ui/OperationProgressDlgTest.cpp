@@ -6,6 +6,7 @@
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "tests/harness/QtTestHarness.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QProgressBar>
@@ -108,7 +109,14 @@ TEST_F(OperationProgressWindows, DeleteWindowRunsBusyWhileTheTotalIsUnknown)
 
 TEST_F(OperationProgressWindows, PanelWindowSitsCentredOverItsList)
 {
+    // As in a panel: the column header strip and the hidden view of another
+    // display mode, item views too, come first.
     QWidget panel;
+    auto* header = new QHeaderView(Qt::Horizontal, &panel);
+    header->setGeometry(10, 0, 700, 20);
+    auto* otherMode = new QListView(&panel);
+    otherMode->setGeometry(0, 0, 900, 900);
+    otherMode->hide();
     auto* list = new QListView(&panel);
     list->setGeometry(10, 20, 700, 500);
     panel.resize(720, 530);
@@ -118,11 +126,21 @@ TEST_F(OperationProgressWindows, PanelWindowSitsCentredOverItsList)
     auto progress =
         std::make_unique<COperationProgress>(ProgressWindowKind::Delete, &stop, nullptr, &panel);
     QPointer<COperationProgressDlg> window = progress->GetWindow();
-    EXPECT_EQ(window->parentWidget(), list);
+    EXPECT_EQ(window->parentWidget(), &panel);
     EXPECT_FALSE(window->isWindow());
+    EXPECT_TRUE(window->isVisible());
     const QRect shown = window->geometry();
-    EXPECT_LE(std::abs(shown.center().x() - list->rect().center().x()), 1);
-    EXPECT_LE(std::abs(shown.center().y() - list->rect().center().y()), 1);
+    EXPECT_LE(std::abs(shown.center().x() - list->geometry().center().x()), 1);
+    EXPECT_LE(std::abs(shown.center().y() - list->geometry().center().y()), 1);
+    // Above the list, so it is seen and its Cancel can be clicked.
+    EXPECT_EQ(panel.childAt(shown.center()), window->childAt(window->rect().center())
+                                                  ? window->childAt(window->rect().center())
+                                                  : static_cast<QWidget*>(window.data()));
+    // Laid out again with the panel (a new panel gets its size late).
+    panel.resize(1020, 830);
+    list->setGeometry(10, 20, 1000, 800);
+    EXPECT_LE(std::abs(window->geometry().center().x() - list->geometry().center().x()), 1);
+    EXPECT_LE(std::abs(window->geometry().center().y() - list->geometry().center().y()), 1);
     // Hidden with its panel.
     panel.hide();
     EXPECT_FALSE(window->isVisible());

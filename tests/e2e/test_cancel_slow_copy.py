@@ -1,0 +1,82 @@
+"""Cancel in the progress window of a copy that is still writing stops it:
+the partly written file is removed, the source stays, and the keyboard is
+back in the main window's panel."""
+
+import os
+import subprocess
+
+from varkel_e2e import scenario
+
+# Each in-kernel copy of the program goes through this: it moves at most
+# 64 KiB and waits 30 ms first, so a 64 MiB file takes half a minute.
+SLOW_COPY = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+ssize_t copy_file_range(int in, off64_t* inAt, int out, off64_t* outAt, size_t length,
+                        unsigned int flags)
+{
+    static ssize_t (*next)(int, off64_t*, int, off64_t*, size_t, unsigned int);
+    if (!next)
+        next = dlsym(RTLD_NEXT, "copy_file_range");
+    const struct timespec pause = {0, 30 * 1000 * 1000};
+    nanosleep(&pause, 0);
+    return next(in, inAt, out, outAt, length > 65536 ? 65536 : length, flags);
+}
+"""
+
+
+@scenario
+def main(v):
+    left = os.path.join(v.root, "data", "left")
+    right = os.path.join(v.root, "data", "right")
+    os.makedirs(left)
+    os.makedirs(right)
+    with open(os.path.join(right, "already.txt"), "w") as f:
+        f.write("kept\n")
+    source = os.path.join(left, "big.bin")
+    with open(source, "wb") as f:
+        for i in range(64):
+            f.write(bytes([i]) * (1 << 20))
+    shim_source = os.path.join(v.root, "slow_copy.c")
+    shim = os.path.join(v.root, "slow_copy.so")
+    with open(shim_source, "w") as f:
+        f.write(SLOW_COPY)
+    subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", shim, shim_source, "-ldl"], check=True)
+    v.extra_env["LD_PRELOAD"] = shim
+    # The sanitized build wants its runtime first among the libraries.
+    v.extra_env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1:verify_asan_link_order=0"
+
+    v.start()
+    # Panels wide enough for the whole progress window.
+    v.resize(1300, 900)
+    panel = v.open_two_folders(left, right)[0]
+    v.click(v.find(kind="row", within=panel, contains="big.bin", timeout=20))
+    v.key("F5")
+    v.find(kind="window", name="CFileCopyDlg", timeout=15)
+    v.key("Return")
+
+    target = os.path.join(right, "big.bin")
+    v.wait(lambda: os.path.exists(target) and os.path.getsize(target) > 0, 20,
+           "the copy to have started writing")
+    progress = v.find(name="COperationProgressCopyDlg", timeout=20)
+    v.find(kind="widget", name="instruction", within=progress, contains="Copying 1 item (64 MB)")
+    # Seen whole over the left panel's list, above it.
+    assert (panel.x <= progress.x and progress.x + progress.w <= panel.x + panel.w
+            and panel.y <= progress.y and progress.y + progress.h <= panel.y + panel.h), (progress, panel)
+    v.wait(lambda: not v.picture().is_blank(progress.x, progress.y, progress.w, progress.h), 10,
+           "the progress window to be drawn")
+    v.picture(save_as="cancel-slow-copy-progress")
+    cancel = v.find(kind="widget", cls="QPushButton", name="2", within=progress)
+    assert not v.picture().is_blank(cancel.x, cancel.y, cancel.w, cancel.h)
+    v.click(cancel)
+
+    v.absent(name="COperationProgressCopyDlg", timeout=20)
+    v.wait(lambda: not os.path.exists(target), 20, "the partial copy to be removed")
+    assert os.listdir(right) == ["already.txt"], os.listdir(right)
+    assert os.path.getsize(source) == 64 << 20
+    # The keyboard is back in the main window.
+    v.find(where=lambda n: n.has("F") and any(a.name == "CMainFrame" for a in n.ancestors()))
