@@ -12,6 +12,7 @@
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WinApp.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -21,6 +22,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,6 +56,22 @@ void Key(Display* display, KeySym symbol, bool down)
                       CurrentTime);
     XFlush(display);
 }
+
+// Notes when the first key press of a round reaches the window's thread;
+// installed after the grab's filter, so it sees the event first.
+class PressArrival : public QAbstractNativeEventFilter
+{
+public:
+    QElapsedTimer* clock = nullptr;
+    qint64 arrivedNs = -1;
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (clock && arrivedNs < 0 && type == "xcb_generic_event_t" &&
+            (static_cast<xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_KEY_PRESS)
+            arrivedNs = clock->nsecsElapsed();
+        return false;
+    }
+};
 
 // Lets the window's thread settle between presses, so that a release is
 // never taken for the server's auto-repeat of the next press.
@@ -119,7 +137,10 @@ int RunHotKey(const std::vector<std::string>& args)
     }
     Settle(100);
 
+    PressArrival arrival;
+    QCoreApplication::instance()->installNativeEventFilter(&arrival);
     std::vector<double> ours;
+    std::vector<double> arrived;
     unsigned missed = 0;
     for (int i = 0; i < presses; ++i)
     {
@@ -128,6 +149,8 @@ int RunHotKey(const std::vector<std::string>& args)
         Settle(20);
         QElapsedTimer clock;
         clock.start();
+        arrival.arrivedNs = -1;
+        arrival.clock = &clock;
         Key(keyboard, XK_f, true);
         while (hotKey.GetToggleCount() == before && clock.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -136,6 +159,9 @@ int RunHotKey(const std::vector<std::string>& args)
             ++missed;
         else
             ours.push_back(ms);
+        if (arrival.arrivedNs >= 0)
+            arrived.push_back(double(arrival.arrivedNs) / 1e6);
+        arrival.clock = nullptr;
         Key(keyboard, XK_f, false);
         Key(keyboard, XK_Super_L, false);
         Settle(80);
@@ -143,6 +169,7 @@ int RunHotKey(const std::vector<std::string>& args)
     const bool shownAtEnd = frame->isVisible() && !frame->isMinimized();
     const unsigned toggles = hotKey.GetToggleCount();
     hotKey.Release();
+    QCoreApplication::instance()->removeNativeEventFilter(&arrival);
 
     // The peer: the same press read by a bare X client holding the grab.
     const KeyCode g = XKeysymToKeycode(peer, XK_g);
@@ -177,10 +204,13 @@ int RunHotKey(const std::vector<std::string>& args)
 
     const Figures o = Summarise(ours);
     const Figures b = Summarise(bare);
+    const Figures a = Summarise(arrived);
     std::printf("hot key: %u toggles of %d presses, %u missed; window %s after an even count\n",
                 toggles, presses, missed, shownAtEnd ? "shown" : "hidden");
     std::printf("press to toggle handled: mean %.3f ms, worst %.3f ms; bare Xlib grab mean "
                 "%.3f ms, worst %.3f ms; ratio %.2f\n",
                 o.mean, o.worst, b.mean, b.worst, o.mean / std::max(b.mean, 0.001));
+    std::printf("of which the press reaching the window's thread: mean %.3f ms, worst %.3f ms\n",
+                a.mean, a.worst);
     return missed ? 1 : 0;
 }
