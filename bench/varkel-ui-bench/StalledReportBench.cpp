@@ -148,15 +148,21 @@ int RunStalledReport(const std::vector<std::string>& args)
     TextMap values;
     UsageAnalyticsAppPreferences preferences(values);
     double worstIdle = 0;
+    double firstSend = 0;
     double worstSend = 0;
     double worstStop = 0;
     for (int round = 0; round < rounds; ++round)
     {
         worstIdle = std::max(worstIdle, LongestLateness(spanMs, {}));
-        worstSend = std::max(worstSend, LongestLateness(spanMs, [&] {
-                                 CUsageActivator::GetInstance().Reset();
-                                 UsageReport(preferences).Send();
-                             }));
+        const double send = LongestLateness(spanMs, [&] {
+            CUsageActivator::GetInstance().Reset();
+            UsageReport(preferences).Send();
+        });
+        // The first send also loads the transfer library.
+        if (round == 0)
+            firstSend = send;
+        else
+            worstSend = std::max(worstSend, send);
         if (WaitForUsageReports(0))
         {
             std::fprintf(stderr, "varkel-ui-bench stalledreport: the send did not stall\n");
@@ -170,7 +176,11 @@ int RunStalledReport(const std::vector<std::string>& args)
     std::printf("stalled server: %d requests taken, none answered\n", server.Requests());
     std::printf("50 ms timer longest lateness: %.3f ms during a stalled send; %.3f ms idle; "
                 "ratio %.2f\n",
-                worstSend, worstIdle, worstSend / std::max(worstIdle, 0.001));
+                std::max(firstSend, worstSend), worstIdle,
+                std::max(firstSend, worstSend) / std::max(worstIdle, 0.001));
+    std::printf("of which the first send (loading the transfer library): %.3f ms; later sends "
+                "worst %.3f ms\n",
+                firstSend, worstSend);
     std::printf("abort at exit: worst %.3f ms\n", worstStop);
     return 0;
 }

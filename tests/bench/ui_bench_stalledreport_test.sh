@@ -17,6 +17,8 @@ grep -qxF 'stalled server: 2 requests taken, none answered' out.txt ||
     fail "requests: $(cat out.txt)"
 grep -q '^50 ms timer longest lateness: .* ms during a stalled send; .* ms idle; ratio ' out.txt ||
     fail "timer report: $(cat out.txt)"
+grep -q "^of which the first send (loading the transfer library): .* ms; later sends worst .* ms$" out.txt ||
+    fail "first send: $(cat out.txt)"
 grep -q '^abort at exit: worst .* ms$' out.txt || fail "abort report: $(cat out.txt)"
 
 "$BENCH" stalledreport --bogus 1 >/dev/null 2>err.txt
