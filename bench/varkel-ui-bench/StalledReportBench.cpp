@@ -168,6 +168,11 @@ int RunStalledReport(const std::vector<std::string>& args)
             std::fprintf(stderr, "varkel-ui-bench stalledreport: the send did not stall\n");
             return 1;
         }
+        // The abort is timed on a request the server holds.
+        QElapsedTimer reached;
+        reached.start();
+        while (server.Requests() <= round && reached.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QElapsedTimer stop;
         stop.start();
         StopUsageReports();
