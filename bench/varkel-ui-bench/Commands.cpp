@@ -121,6 +121,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--presses N]: on X11 (xvfb-run, QT_QPA_PLATFORM=xcb) an XTest Super+F press to the "
          "main window's tray toggle handled, against a bare Xlib grab reading the same press",
          RunHotKey},
+        {"restore",
+         "[--windows W] [--files F] [--mb M]: W two-panel windows over folders of F files and W "
+         "viewers of M MB files recorded as at close, closed, and reopened from the records "
+         "until every window stands (no peer: absolute times)",
+         RunRestore},
     };
     return commands;
 }

@@ -44,3 +44,4 @@ int RunSplash(const std::vector<std::string>& args);
 int RunNavBar(const std::vector<std::string>& args);
 int RunStalledReport(const std::vector<std::string>& args);
 int RunHotKey(const std::vector<std::string>& args);
+int RunRestore(const std::vector<std::string>& args);
