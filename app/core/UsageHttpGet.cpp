@@ -33,13 +33,18 @@ public:
 
     bool Start(std::string address)
     {
-        const CurlApi* api = LoadCurlApi();
-        if (!api)
-            return false;
         std::lock_guard<std::mutex> guard(m_lock);
         m_abort = false;
         ++m_running;
-        m_threads.emplace_back([this, api, address = std::move(address)] { Run(*api, address); });
+        // The library is loaded on the request's thread too: the first
+        // load takes tens of milliseconds the window's thread would wait.
+        m_threads.emplace_back([this, address = std::move(address)] {
+            if (const CurlApi* api = LoadCurlApi())
+                Run(*api, address);
+            std::lock_guard<std::mutex> done(m_lock);
+            --m_running;
+            m_done.notify_all();
+        });
         return true;
     }
 
@@ -103,9 +108,6 @@ private:
             }
             api.curl_easy_cleanup(easy);
         }
-        std::lock_guard<std::mutex> guard(m_lock);
-        --m_running;
-        m_done.notify_all();
     }
 
     std::mutex m_lock;

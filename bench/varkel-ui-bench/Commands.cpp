@@ -112,6 +112,20 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--rounds R]: a 500-part path cut and painted by the breadcrumb bar against a QLabel "
          "painting it, and 100 folder tabs rebuilt against a QTabBar given the same titles",
          RunNavBar},
+        {"stalledreport",
+         "[--rounds R] [--span MS]: the usage report sent to a loopback server that never "
+         "answers: a 50 ms timer's longest lateness against the same timer idle, and the abort "
+         "at exit",
+         RunStalledReport},
+        {"hotkey",
+         "[--presses N]: on X11 (xvfb-run, QT_QPA_PLATFORM=xcb) an XTest Super+F press to the "
+         "main window's tray toggle handled, against a bare Xlib grab reading the same press",
+         RunHotKey},
+        {"restore",
+         "[--windows W] [--files F] [--mb M]: W two-panel windows over folders of F files and W "
+         "viewers of M MB files recorded as at close, closed, and reopened from the records "
+         "until every window stands (no peer: absolute times)",
+         RunRestore},
     };
     return commands;
 }

@@ -42,3 +42,6 @@ int RunFullScreen(const std::vector<std::string>& args);
 int RunBookmarkJump(const std::vector<std::string>& args);
 int RunSplash(const std::vector<std::string>& args);
 int RunNavBar(const std::vector<std::string>& args);
+int RunStalledReport(const std::vector<std::string>& args);
+int RunHotKey(const std::vector<std::string>& args);
+int RunRestore(const std::vector<std::string>& args);

@@ -1,7 +1,8 @@
 """F12 opens "Arrange Windows" over the windows of the main window's tabs:
 one row each, with its title; Escape closes it. Tools > UAC check tells how
 the program runs. The hot key Super+F is taken on the display at start (the
-log names no reason for it to be off)."""
+log names no reason for it to be off), and pressed twice it leaves the
+program answering keys."""
 
 from varkel_e2e import scenario
 
@@ -15,6 +16,12 @@ def main(v):
     v.start()
     v.wait(lambda: len(tabs(v)) >= 1, 20, "the first window's tab")
     assert "Hot key Win + F is off" not in v.log(), "the hot key was not grabbed"
+    # Twice, so the window ends where it began: Xvfb has neither a window
+    # manager nor a notification area, so the window cannot be seen to go,
+    # but the program must take both toggles and go on answering keys.
+    v.key("super+f")
+    v.key("super+f")
+    v.focus_window()
     before = len(tabs(v))
     v.key("ctrl+e")
     v.wait(lambda: len(tabs(v)) == before + 1, 20, "a new window tab")
