@@ -225,6 +225,8 @@ ON_COMMAND_RANGE(kCmdStartConsole, kCmdStartCompare, &CViewVarkelViewer::OnStart
 ON_COMMAND(kCmdFontDialog, &CViewVarkelViewer::OnFontDialog)
 ON_COMMAND(kCmdDriveSelect, &CViewVarkelViewer::OnDriveSelect)
 ON_COMMAND_RANGE(kCmdQuickLaunchFirst, kCmdQuickLaunchLast, &CViewVarkelViewer::OnQuickLaunch)
+ON_COMMAND_RANGE(kCmdQuickDriveFirst, kCmdQuickDriveLast, &CViewVarkelViewer::OnQuickDrive)
+ON_COMMAND_RANGE(kCmdSplitterLeft, kCmdSplitterRight, &CViewVarkelViewer::OnSplitterKey)
 END_MESSAGE_MAP()
 
 CViewVarkelViewer::CViewVarkelViewer()

@@ -463,3 +463,43 @@ void CViewVarkelViewer::OnQuickLaunch(UINT id)
     if (index < commands.size())
         commands[index].Execute(GetLocalPath());
 }
+
+void CViewVarkelViewer::OnQuickDrive(UINT id)
+{
+    const auto& drives = CProgramOptions::GetInstance().m_vecDrives;
+    const size_t index = id - kCmdQuickDriveFirst;
+    if (index >= drives.size() || drives[index].empty())
+        return;
+    const WString root = drives[index];
+    if (!ConfirmLeavingEdits())
+        return;
+    OpenFile(root, false);
+}
+
+void CViewVarkelViewer::ShowDrivesMenu()
+{
+    DrivesMenuOptions options;
+    // No network or FTP item: the viewer opens only local roots.
+    options.networkIndex = -2;
+    options.ftpIndex = -2;
+    options.listDrives = m_listDrives;
+    options.run = m_runDrivesMenu;
+    std::vector<WString> roots;
+    const int chosen = TrackDrivesMenu(this, m_nDrivesMenuMarker, GetFilePath(), roots, options);
+    if (chosen < 1 || size_t(chosen) > roots.size() || roots[size_t(chosen) - 1].empty())
+        return;
+    const WString root = roots[size_t(chosen) - 1];
+    if (!ConfirmLeavingEdits())
+        return;
+    OpenFile(root, false);
+}
+
+void CViewVarkelViewer::OnSplitterKey(UINT id)
+{
+    if (!m_pTextView)
+        return;
+    // Ctrl+Left / Ctrl+Right are these commands' own keys, so the text
+    // control gets the key directly rather than as a key event that would
+    // come back here.
+    m_pTextView->KeyDown(id == kCmdSplitterLeft ? VK_LEFT : VK_RIGHT, true, false);
+}

@@ -17,7 +17,9 @@
 #include "app/core/ExternalCommand.h"
 #include "app/core/SearchProject.h"
 
+#include <QAction>
 #include <QFontDialog>
+#include <QMenu>
 
 #include <chrono>
 #include <functional>
@@ -770,4 +772,100 @@ TEST_F(ViewerCommandsTest, FontDialogStoresTheFontAndColoursTheText)
     EXPECT_EQ(uint32_t(text->SendMessage(TVM_GETCOLOR, 0)), red);
     EXPECT_FALSE(std::u16string(stored.lfFaceName).empty());
     stored = before;
+}
+
+TEST_F(ViewerCommandsTest, DrivesOpenTheirRootsAfterAskingAboutEdits)
+{
+    ASSERT_TRUE(WriteBytes(Path("a.txt"), "body\n"));
+    for (const char* folder : {"d1", "d2"})
+        ASSERT_EQ(::mkdir(Path(folder).c_str(), 0700), 0);
+    auto& drives = CProgramOptions::GetInstance().m_vecDrives;
+    const std::vector<WString> saved = drives;
+    drives = {u"", WPath("d1")};
+    CViewVarkelViewer* view = Open("a.txt", true);
+    ASSERT_NE(view, nullptr);
+    Key(view, Qt::Key_X);
+    ASSERT_TRUE(view->GetDocument()->IsModified());
+
+    // An empty button and one past the list do nothing, not even ask.
+    for (UINT id : {kCmdQuickDriveFirst, kCmdQuickDriveFirst + 2})
+    {
+        BoxAnswerer answer(QMessageBox::Cancel, QString());
+        view->SendMessage(WM_COMMAND, id);
+        FlushEvents();
+        EXPECT_TRUE(answer.text.isEmpty()) << id;
+    }
+    {
+        BoxAnswerer answer(QMessageBox::Cancel, QString());
+        view->SendMessage(WM_COMMAND, kCmdQuickDriveFirst + 1);
+        FlushEvents();
+        EXPECT_FALSE(answer.text.isEmpty());
+    }
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("a.txt"));
+    {
+        BoxAnswerer answer(QMessageBox::No, QString());
+        view->SendMessage(WM_COMMAND, kCmdQuickDriveFirst + 1);
+        FlushEvents();
+    }
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("d1"));
+
+    // The drives menu offers the drives alone and opens the one picked.
+    view->m_listDrives = [&]
+    {
+        return std::vector<DriveItem>{{WPath("d1"), WPath("d1") + u" fixed", DRIVE_FIXED, u""},
+                                      {WPath("d2"), WPath("d2") + u" fixed", DRIVE_FIXED, u""}};
+    };
+    QStringList texts;
+    QString preselected;
+    int pick = 1;
+    view->m_runDrivesMenu = [&](QMenu& menu) -> QAction*
+    {
+        texts.clear();
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator())
+                texts << action->text();
+        preselected = menu.defaultAction() ? menu.defaultAction()->text() : QString();
+        return pick < 0 ? nullptr : menu.actions().at(pick);
+    };
+    view->ShowDrivesMenu();
+    FlushEvents();
+    EXPECT_EQ(texts, (QStringList{QString::fromStdString(Path("d1") + " fixed"),
+                                  QString::fromStdString(Path("d2") + " fixed")}));
+    EXPECT_EQ(preselected, QString::fromStdString(Path("d1") + " fixed"));
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("d2"));
+    // Dismissed: the window stays where it is.
+    pick = -1;
+    view->ShowDrivesMenu();
+    FlushEvents();
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("d2"));
+    drives = saved;
+}
+
+TEST_F(ViewerCommandsTest, SplitterCommandsActAsCtrlArrowsInTheText)
+{
+    ASSERT_TRUE(WriteBytes(Path("a.txt"), "alpha beta gamma"));
+    CViewVarkelViewer* view = Open("a.txt");
+    ASSERT_NE(view, nullptr);
+    TextView* text = view->GetTextView();
+    ASSERT_NE(text, nullptr);
+    // The commands and their keys (which the accelerators turn into the
+    // commands) move the caret a word, as the text control does.
+    struct Case
+    {
+        Qt::Key start;
+        UINT command;
+        Qt::Key key;
+        uint64_t caret;
+    } cases[] = {{Qt::Key_End, kCmdSplitterLeft, Qt::Key_Left, 11},
+                 {Qt::Key_Home, kCmdSplitterRight, Qt::Key_Right, 5}};
+    for (const Case& c : cases)
+    {
+        Key(view, c.start, Qt::ControlModifier);
+        view->SendMessage(WM_COMMAND, c.command);
+        FlushEvents();
+        EXPECT_EQ(text->GetCaretOffset(), c.caret) << c.command;
+        Key(view, c.start, Qt::ControlModifier);
+        Key(view, c.key, Qt::ControlModifier);
+        EXPECT_EQ(text->GetCaretOffset(), c.caret) << c.command;
+    }
 }
