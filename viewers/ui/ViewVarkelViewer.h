@@ -82,6 +82,8 @@ constexpr UINT kCmdQuickDriveFirst = 35151;
 constexpr UINT kCmdQuickDriveLast = 35201;
 constexpr UINT kCmdSplitterLeft = 33208;
 constexpr UINT kCmdSplitterRight = 33209;
+constexpr UINT kCmdShowAsBytes = 109;
+constexpr UINT kCmdNewFile = 33107;
 
 // Messages and notifications of the viewer.
 constexpr UINT WM_RELOAD_ANSWER = WM_USER + 201; // from the reload pane
@@ -277,6 +279,8 @@ protected:
     void OnQuickLaunch(UINT id);
     void OnQuickDrive(UINT id);
     void OnSplitterKey(UINT id);
+    void OnShowAsBytes();
+    void OnNewFile();
 
     DECLARE_MESSAGE_MAP()
 

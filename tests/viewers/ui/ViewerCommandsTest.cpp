@@ -16,6 +16,7 @@
 #include "mainframe/ui/GoToLineDlg.h"
 #include "app/core/ExternalCommand.h"
 #include "app/core/SearchProject.h"
+#include "kestrin/filters/FilterNone.h"
 
 #include <QAction>
 #include <QFontDialog>
@@ -868,4 +869,47 @@ TEST_F(ViewerCommandsTest, SplitterCommandsActAsCtrlArrowsInTheText)
         Key(view, c.key, Qt::ControlModifier);
         EXPECT_EQ(text->GetCaretOffset(), c.caret) << c.command;
     }
+}
+
+TEST_F(ViewerCommandsTest, ShowAsBytesAndANewFileUseTheBytesFilter)
+{
+    ASSERT_TRUE(WriteBytes(Path("tf.txt"), "text\n"));
+    CViewVarkelViewer* view = Open("tf.txt");
+    ASSERT_NE(view, nullptr);
+    const std::vector<WString> names = view->GetFilterNames();
+    const auto bytes = std::find(names.begin(), names.end(), FilterBits::Name());
+    ASSERT_NE(bytes, names.end());
+    const int bytesIndex = int(bytes - names.begin());
+    view->SelectFilter(bytesIndex == 0 ? 1 : 0);
+    FlushEvents();
+    auto& stored = CProgramOptions::GetInstance().m_mapViewerExtFilter;
+    const auto saved = stored;
+
+    view->SendMessage(WM_COMMAND, kCmdShowAsBytes);
+    FlushEvents();
+    EXPECT_EQ(view->GetFilterIndex(), bytesIndex);
+    EXPECT_EQ(stored[u"txt"], FilterBits::Name());
+    auto* combo = view->findChild<QComboBox*>(QStringLiteral("filterCombo"));
+    if (combo)
+    {
+        EXPECT_EQ(combo->currentText().toStdU16String(), FilterBits::Name());
+    }
+    // Again: already shown as bytes, nothing changes.
+    stored[u"txt"] = u"marker";
+    view->SendMessage(WM_COMMAND, kCmdShowAsBytes);
+    FlushEvents();
+    EXPECT_EQ(view->GetFilterIndex(), bytesIndex);
+    EXPECT_EQ(stored[u"txt"], u"marker");
+    stored = saved;
+
+    // Ctrl+N opens an empty editor window beside the viewer.
+    const size_t before = m_pDocs->GetTemplates()[kEditorTemplate]->GetDocuments().size();
+    Key(view, Qt::Key_N, Qt::ControlModifier);
+    const auto& editors = m_pDocs->GetTemplates()[kEditorTemplate]->GetDocuments();
+    ASSERT_EQ(editors.size(), before + 1);
+    CViewVarkelViewer* editor = ViewOf(editors.back());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->GetFilePath().empty());
+    EXPECT_EQ(Text(editor), "");
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("tf.txt"));
 }
