@@ -16,6 +16,7 @@
 #include "mainframe/ui/GoToLineDlg.h"
 #include "app/core/ExternalCommand.h"
 #include "app/core/SearchProject.h"
+#include "base/LogManager.h"
 #include "kestrin/filters/FilterNone.h"
 
 #include <QAction>
@@ -356,6 +357,14 @@ TEST_F(ViewerCommandsTest, EncodingDialogRedecodesLiveAndCancelRestores)
     const uint32_t shownPage = uint32_t(text->SendMessage(WM_USER + 65));
     const std::string shownText = Text(view);
     ASSERT_NE(shownText, "Привет\n");
+    // Every log line while the dialog is in use: the tree reports nothing.
+    struct Journal : ILogPublisher
+    {
+        Journal() { LogManager::GetInstance().AddPublisher(u"Journal", this); }
+        ~Journal() { LogManager::GetInstance().RemovePublisher(u"Journal"); }
+        void Publish(const WString& line, int) override { lines.push_back(WideToUtf8(line)); }
+        std::vector<std::string> lines;
+    } journal;
 
     Key(view, Qt::Key_F8);
     CEncodingSelectDlg* dialog = view->GetEncodingDialog();
@@ -391,6 +400,10 @@ TEST_F(ViewerCommandsTest, EncodingDialogRedecodesLiveAndCancelRestores)
     SaveTestImage(textImage, QStringLiteral("encoding-text-cp1251"));
     EXPECT_TRUE(ImageHasContent(dialogImage));
     EXPECT_TRUE(ImageHasContent(textImage));
+    // The chosen code page shows the chosen picture, the others the plain one.
+    EXPECT_EQ(tree->GetItemImage(dialog->FindPageItem(1251, u"Cyrillic")), 0);
+    EXPECT_EQ(tree->GetItemImage(dialog->FindPageItem(866)), 1);
+    EXPECT_EQ(journal.lines, std::vector<std::string>());
 
     // Two more picks, then Cancel: the page the view had when shown.
     choose(dialog->FindPageItem(866));
