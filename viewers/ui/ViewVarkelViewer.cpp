@@ -229,6 +229,8 @@ ON_COMMAND_RANGE(kCmdQuickDriveFirst, kCmdQuickDriveLast, &CViewVarkelViewer::On
 ON_COMMAND_RANGE(kCmdSplitterLeft, kCmdSplitterRight, &CViewVarkelViewer::OnSplitterKey)
 ON_COMMAND(kCmdShowAsBytes, &CViewVarkelViewer::OnShowAsBytes)
 ON_COMMAND(kCmdNewFile, &CViewVarkelViewer::OnNewFile)
+ON_COMMAND(kCmdInsertFileAsText, &CViewVarkelViewer::OnInsertFileAsText)
+ON_UPDATE_COMMAND_UI(kCmdInsertFileAsText, &CViewVarkelViewer::OnUpdateInsertFileAsText)
 END_MESSAGE_MAP()
 
 CViewVarkelViewer::CViewVarkelViewer()

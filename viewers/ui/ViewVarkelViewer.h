@@ -84,6 +84,7 @@ constexpr UINT kCmdSplitterLeft = 33208;
 constexpr UINT kCmdSplitterRight = 33209;
 constexpr UINT kCmdShowAsBytes = 109;
 constexpr UINT kCmdNewFile = 33107;
+constexpr UINT kCmdInsertFileAsText = 33512;
 
 // Messages and notifications of the viewer.
 constexpr UINT WM_RELOAD_ANSWER = WM_USER + 201; // from the reload pane
@@ -281,6 +282,8 @@ protected:
     void OnSplitterKey(UINT id);
     void OnShowAsBytes();
     void OnNewFile();
+    void OnInsertFileAsText();
+    void OnUpdateInsertFileAsText(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()
 

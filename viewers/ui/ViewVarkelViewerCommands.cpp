@@ -7,6 +7,7 @@
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
 #include "app/ui/AppMessageBox.h"
+#include "app/ui/VarkelDocManager.h"
 #include "base/LogManager.h"
 #include "base/StringResources.h"
 #include "base/FilePaths.h"
@@ -28,6 +29,8 @@
 #include "viewers/ui/SelectTextFilterDlg.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QGridLayout>
 
@@ -502,4 +505,43 @@ void CViewVarkelViewer::OnSplitterKey(UINT id)
     // control gets the key directly rather than as a key event that would
     // come back here.
     m_pTextView->KeyDown(id == kCmdSplitterLeft ? VK_LEFT : VK_RIGHT, true, false);
+}
+
+void CViewVarkelViewer::OnUpdateInsertFileAsText(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_nMode == kViewerModeText && m_pTextView && !IsContentReadOnly());
+}
+
+void CViewVarkelViewer::OnInsertFileAsText()
+{
+    if (m_nMode != kViewerModeText || !m_pTextView || IsContentReadOnly())
+        return;
+    auto& strings = CAppStringTable::GetInstance();
+    QFileDialog dialog(this, QString::fromStdU16String(strings.GetString(61440, u"")),
+                       QString::fromStdU16String(GetPathFolder(GetFilePath())));
+    dialog.setObjectName(QStringLiteral("CViewerInsertFileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(
+        ToQtNameFilters(strings.GetString(61442, u"") + u"|*.*||").split(QStringLiteral(";;")));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().front();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        const WString message = WString(u"Cannot open: ") + path.toStdU16String();
+        LogLine(message, LOG_ERROR);
+        ShowAppMessageBoxWithHeader(AfxGetApp(), message, MB_ICONWARNING | MB_OK, 0);
+        return;
+    }
+    // As much as a copy may hold, read as UTF-8 text; like pasted text it
+    // ends at its first NUL.
+    WString text = QString::fromUtf8(file.read(104857599)).toStdU16String();
+    const size_t nul = text.find(WChar(0));
+    if (nul != WString::npos)
+        text.resize(nul);
+    if (!text.empty())
+        m_pTextView->InsertText(text.data(), text.size());
 }

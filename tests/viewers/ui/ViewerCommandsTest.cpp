@@ -20,6 +20,7 @@
 #include "kestrin/filters/FilterNone.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QMenu>
 
@@ -925,4 +926,52 @@ TEST_F(ViewerCommandsTest, ShowAsBytesAndANewFileUseTheBytesFilter)
     EXPECT_TRUE(editor->GetFilePath().empty());
     EXPECT_EQ(Text(editor), "");
     EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("tf.txt"));
+}
+
+TEST_F(ViewerCommandsTest, InsertFileAsTextPutsTheFilesTextAtTheCaret)
+{
+    ASSERT_TRUE(WriteBytes(Path("a.txt"), "body\n"));
+    ASSERT_TRUE(WriteBytes(Path("part.txt"), std::string("part ") + '\0' + "tail"));
+    CViewVarkelViewer* view = Open("a.txt", true);
+    ASSERT_NE(view, nullptr);
+    // Picks the file in the open dialog the command shows (empty: Cancel).
+    const auto insert = [&](const std::string& pick)
+    {
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout,
+                         [&]
+                         {
+                             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                             if (!dialog || !dialog->isVisible())
+                                 return;
+                             poll.stop();
+                             seen = true;
+                             if (pick.empty())
+                                 dialog->reject();
+                             else
+                             {
+                                 dialog->selectFile(QString::fromStdString(pick));
+                                 static_cast<QDialog*>(dialog)->accept();
+                             }
+                         });
+        poll.start(10);
+        view->SendMessage(WM_COMMAND, kCmdInsertFileAsText);
+        FlushEvents();
+        poll.stop();
+        return seen;
+    };
+    Key(view, Qt::Key_End);
+    EXPECT_TRUE(insert(""));
+    EXPECT_EQ(Text(view), "body\n");
+    // The text up to its NUL arrives at the caret.
+    EXPECT_TRUE(insert(Path("part.txt")));
+    EXPECT_EQ(Text(view), "bodypart \n");
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+
+    // A read-only viewer offers no dialog.
+    CViewVarkelViewer* viewer = Open("part.txt");
+    ASSERT_NE(viewer, nullptr);
+    view = viewer;
+    EXPECT_FALSE(insert(Path("a.txt")));
 }
