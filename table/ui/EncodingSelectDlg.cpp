@@ -35,6 +35,10 @@ CEncodingSelectDlg::CEncodingSelectDlg(QWidget* pParent) : CDialog(pParent)
     m_pTree = new CPropertyTree(this);
     m_pTree->setObjectName(QStringLiteral("encodings"));
     m_pTree->SetDlgCtrlID(1200);
+    // The tree holds no pages: a code page shows the chosen picture when it
+    // is the current item.
+    m_pTree->SetLeafImageRule([this](QTreeWidgetItem* item)
+                              { return item == m_pTree->currentItem() ? 0 : 1; });
     for (const EncodingTreeGroup& group : BuildEncodingTree())
     {
         QTreeWidgetItem* parent = m_pTree->InsertItem(group.text);

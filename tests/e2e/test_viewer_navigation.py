@@ -2,7 +2,8 @@
 shown file's folder in name order, and stop at the ends; the window then
 shows the file it names (seen in the hex editor's rows on F4). F8 opens the
 encoding tree over it and Escape closes it; Alt+F8 asks for the row to go to,
-offering the rows the file has."""
+offering the rows the file has. Ctrl+Space (the drives) shows the drives
+menu over the viewer, and Escape leaves the file shown."""
 
 import os
 
@@ -42,6 +43,8 @@ def main(v):
     v.find(kind="window", name="CEncodingSelectDlg")
     v.key("Escape")
     v.absent(kind="window", name="CEncodingSelectDlg")
+    # The code-page tree paints its pictures without a complaint in the log.
+    assert "m_pShownPage" not in v.log(), "the encoding tree logged an assertion"
     hex_editor = v.find(kind="widget", name="hexEditor", contains="d.txt")
 
     # The closed dialog leaves no window focused under a server without a
@@ -53,3 +56,13 @@ def main(v):
     v.key("Return")
     v.absent(kind="window", name="CGoToLineDlg")
     v.find(kind="widget", name="hexEditor", contains="d.txt")
+
+    # The drives menu: this machine's drives, no network item; dismissed, the
+    # window keeps its file.
+    v.click(v.find(kind="widget", name="hexEditor", contains="d.txt"))
+    v.key("ctrl+space")
+    menu = v.find(kind="window", cls="QMenu")
+    assert not v.query(kind="action", within=menu, contains="network"), "the viewer's menu has no network item"
+    v.key("Escape")
+    v.absent(kind="window", cls="QMenu")
+    v.find(kind="widget", cls="QMdiSubWindow", contains="d.txt")

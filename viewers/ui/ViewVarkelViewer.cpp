@@ -225,6 +225,12 @@ ON_COMMAND_RANGE(kCmdStartConsole, kCmdStartCompare, &CViewVarkelViewer::OnStart
 ON_COMMAND(kCmdFontDialog, &CViewVarkelViewer::OnFontDialog)
 ON_COMMAND(kCmdDriveSelect, &CViewVarkelViewer::OnDriveSelect)
 ON_COMMAND_RANGE(kCmdQuickLaunchFirst, kCmdQuickLaunchLast, &CViewVarkelViewer::OnQuickLaunch)
+ON_COMMAND_RANGE(kCmdQuickDriveFirst, kCmdQuickDriveLast, &CViewVarkelViewer::OnQuickDrive)
+ON_COMMAND_RANGE(kCmdSplitterLeft, kCmdSplitterRight, &CViewVarkelViewer::OnSplitterKey)
+ON_COMMAND(kCmdShowAsBytes, &CViewVarkelViewer::OnShowAsBytes)
+ON_COMMAND(kCmdNewFile, &CViewVarkelViewer::OnNewFile)
+ON_COMMAND(kCmdInsertFileAsText, &CViewVarkelViewer::OnInsertFileAsText)
+ON_UPDATE_COMMAND_UI(kCmdInsertFileAsText, &CViewVarkelViewer::OnUpdateInsertFileAsText)
 END_MESSAGE_MAP()
 
 CViewVarkelViewer::CViewVarkelViewer()
@@ -879,6 +885,40 @@ void CViewVarkelViewer::SelectFilter(int index)
     }
     RebuildToolbar(false);
     LoadFile(false, WString(), ViewPosition());
+}
+
+void CViewVarkelViewer::OnShowAsBytes()
+{
+    // The list is sorted by name, so the bytes filter is found by its name,
+    // not at a fixed place.
+    const WString bytes = FilterBits::Name();
+    const auto it = std::find(m_filterNames.begin(), m_filterNames.end(), bytes);
+    const int index = it == m_filterNames.end() ? -1 : int(it - m_filterNames.begin());
+    if (index >= 0 && index == m_nFilterIndex)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_nFilterIndex = index;
+    if (m_pFilterCombo && m_pFilterCombo->currentIndex() != index)
+    {
+        const QSignalBlocker block(m_pFilterCombo);
+        m_pFilterCombo->setCurrentIndex(index);
+    }
+    if (FilterI* filter = FindFilterByName(bytes))
+    {
+        const WString extension = ExtensionOf(GetFilePath());
+        GetViewerFiltersManager().RegisterExtension(extension, filter);
+        CProgramOptions::GetInstance().m_mapViewerExtFilter[extension] = bytes;
+    }
+    RebuildToolbar(false);
+    LoadFile(false, bytes, ViewPosition());
+    QApplication::restoreOverrideCursor();
+}
+
+void CViewVarkelViewer::OnNewFile()
+{
+    if (CVarkelDocManager* docs = GetVarkelDocManager())
+        if (CDocument* doc = docs->OpenInEditor(WString(), ViewPosition()))
+            SendCommandToDocViews(doc, kCmdShowAsBytes);
 }
 
 // ---------------------------------------------------------------------------

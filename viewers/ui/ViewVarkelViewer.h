@@ -21,6 +21,7 @@
 #include "app/ui/PaneViewInterfaces.h"
 
 #include "console/protocol/IViewFileManagerCommands.h"
+#include "filemanager/panes/ui/DrivesMenu.h"
 #include "platform/FileStatus.h"
 #include "platform/ui/View.h"
 #include "viewers/IViewEncodingHandle.h"
@@ -77,6 +78,13 @@ constexpr UINT kCmdFontDialog = 33591;
 constexpr UINT kCmdDriveSelect = 33398;
 constexpr UINT kCmdQuickLaunchFirst = 35051;
 constexpr UINT kCmdQuickLaunchLast = 35101;
+constexpr UINT kCmdQuickDriveFirst = 35151;
+constexpr UINT kCmdQuickDriveLast = 35201;
+constexpr UINT kCmdSplitterLeft = 33208;
+constexpr UINT kCmdSplitterRight = 33209;
+constexpr UINT kCmdShowAsBytes = 109;
+constexpr UINT kCmdNewFile = 33107;
+constexpr UINT kCmdInsertFileAsText = 33512;
 
 // Messages and notifications of the viewer.
 constexpr UINT WM_RELOAD_ANSWER = WM_USER + 201; // from the reload pane
@@ -92,7 +100,8 @@ class CViewVarkelViewer : public CView,
                           public IDocumentPaneViewer,
                           public IReachStartPrompt,
                           public IViewerHost,
-                          public IFindTarget
+                          public IFindTarget,
+                          public IViewerDrivesMenu
 {
     DECLARE_DYNCREATE(CViewVarkelViewer)
 public:
@@ -186,6 +195,12 @@ public:
     const QFont& GetViewFont() const { return m_font; }
     CViewerFind& GetFind() { return m_find; }
     const ViewerFolderItems& GetFolderItems() const { return m_folderItems; }
+
+    // The drives menu (Alt+F1 through the frame): the drives offered and how
+    // the menu runs; null: this machine's drives and QMenu::exec.
+    void ShowDrivesMenu() override;
+    std::function<std::vector<DriveItem>()> m_listDrives;
+    std::function<QAction*(QMenu& menu)> m_runDrivesMenu;
     bool IsClosingTimerRunning() const { return m_nTimer1 != 0; }
 
     void OnInitialUpdate() override;
@@ -263,6 +278,12 @@ protected:
     void OnFontDialog();
     void OnDriveSelect();
     void OnQuickLaunch(UINT id);
+    void OnQuickDrive(UINT id);
+    void OnSplitterKey(UINT id);
+    void OnShowAsBytes();
+    void OnNewFile();
+    void OnInsertFileAsText();
+    void OnUpdateInsertFileAsText(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()
 
@@ -337,6 +358,7 @@ private:
     bool m_bInDocumentPane = false;
     CViewerFind m_find;
     ViewerFolderItems m_folderItems;
+    int m_nDrivesMenuMarker = -1;
     IReachStartPrompt* m_pReachStartPrompt = nullptr;
 };
 

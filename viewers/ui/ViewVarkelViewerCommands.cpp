@@ -7,6 +7,7 @@
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
 #include "app/ui/AppMessageBox.h"
+#include "app/ui/VarkelDocManager.h"
 #include "base/LogManager.h"
 #include "base/StringResources.h"
 #include "base/FilePaths.h"
@@ -28,6 +29,8 @@
 #include "viewers/ui/SelectTextFilterDlg.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QGridLayout>
 
@@ -462,4 +465,83 @@ void CViewVarkelViewer::OnQuickLaunch(UINT id)
     const size_t index = id - kCmdQuickLaunchFirst;
     if (index < commands.size())
         commands[index].Execute(GetLocalPath());
+}
+
+void CViewVarkelViewer::OnQuickDrive(UINT id)
+{
+    const auto& drives = CProgramOptions::GetInstance().m_vecDrives;
+    const size_t index = id - kCmdQuickDriveFirst;
+    if (index >= drives.size() || drives[index].empty())
+        return;
+    const WString root = drives[index];
+    if (!ConfirmLeavingEdits())
+        return;
+    OpenFile(root, false);
+}
+
+void CViewVarkelViewer::ShowDrivesMenu()
+{
+    DrivesMenuOptions options;
+    // No network or FTP item: the viewer opens only local roots.
+    options.networkIndex = -2;
+    options.ftpIndex = -2;
+    options.listDrives = m_listDrives;
+    options.run = m_runDrivesMenu;
+    std::vector<WString> roots;
+    const int chosen = TrackDrivesMenu(this, m_nDrivesMenuMarker, GetFilePath(), roots, options);
+    if (chosen < 1 || size_t(chosen) > roots.size() || roots[size_t(chosen) - 1].empty())
+        return;
+    const WString root = roots[size_t(chosen) - 1];
+    if (!ConfirmLeavingEdits())
+        return;
+    OpenFile(root, false);
+}
+
+void CViewVarkelViewer::OnSplitterKey(UINT id)
+{
+    if (!m_pTextView)
+        return;
+    // Ctrl+Left / Ctrl+Right are these commands' own keys, so the text
+    // control gets the key directly rather than as a key event that would
+    // come back here.
+    m_pTextView->KeyDown(id == kCmdSplitterLeft ? VK_LEFT : VK_RIGHT, true, false);
+}
+
+void CViewVarkelViewer::OnUpdateInsertFileAsText(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_nMode == kViewerModeText && m_pTextView && !IsContentReadOnly());
+}
+
+void CViewVarkelViewer::OnInsertFileAsText()
+{
+    if (m_nMode != kViewerModeText || !m_pTextView || IsContentReadOnly())
+        return;
+    auto& strings = CAppStringTable::GetInstance();
+    QFileDialog dialog(this, QString::fromStdU16String(strings.GetString(61440, u"")),
+                       QString::fromStdU16String(GetPathFolder(GetFilePath())));
+    dialog.setObjectName(QStringLiteral("CViewerInsertFileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(
+        ToQtNameFilters(strings.GetString(61442, u"") + u"|*.*||").split(QStringLiteral(";;")));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().front();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        const WString message = WString(u"Cannot open: ") + path.toStdU16String();
+        LogLine(message, LOG_ERROR);
+        ShowAppMessageBoxWithHeader(AfxGetApp(), message, MB_ICONWARNING | MB_OK, 0);
+        return;
+    }
+    // As much as a copy may hold, read as UTF-8 text; like pasted text it
+    // ends at its first NUL.
+    WString text = QString::fromUtf8(file.read(104857599)).toStdU16String();
+    const size_t nul = text.find(WChar(0));
+    if (nul != WString::npos)
+        text.resize(nul);
+    if (!text.empty())
+        m_pTextView->InsertText(text.data(), text.size());
 }

@@ -109,6 +109,8 @@ int CPropertyTree::GetItemImage(QTreeWidgetItem* pItem) const
         return -1;
     if (pItem->childCount() > 0)
         return pItem->isExpanded() ? 3 : 2;
+    if (m_leafImageRule)
+        return m_leafImageRule(pItem);
     VARKEL_ASSERT(m_pShownPage != nullptr);
     return m_pShownPage && GetItemPage(pItem) == m_pShownPage ? 0 : 1;
 }

@@ -45,6 +45,12 @@ public:
 
     // The picture the item's state gives (see above).
     int GetItemImage(QTreeWidgetItem* pItem) const;
+    // A tree without pages (a plain choice list) gives its leaves their
+    // pictures by its own rule instead of the page rule.
+    void SetLeafImageRule(std::function<int(QTreeWidgetItem*)> rule)
+    {
+        m_leafImageRule = std::move(rule);
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
@@ -55,4 +61,5 @@ private:
 
     QWidget* m_pShownPage = nullptr;
     std::function<void(QWidget*)> m_onPageShown;
+    std::function<int(QTreeWidgetItem*)> m_leafImageRule;
 };

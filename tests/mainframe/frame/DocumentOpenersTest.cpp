@@ -8,12 +8,17 @@
 #include "mainframe/config/KestrinConfig.h"
 #include "mainframe/frame/DocumentOpeners.h"
 #include "mainframe/frame/FrameSingleChild.h"
+#include "mainframe/frame/CommandBarTable.h"
+#include "tests/harness/QtTestHarness.h"
 #include "platform/Utf8.h"
+#include "viewers/textview/ui/TextView.h"
 #include "viewers/ui/DocVarkelViewer.h"
 #include "viewers/ui/ViewVarkelViewer.h"
 #include "viewers/ui/ViewerFiltersManager.h"
 
 #include <QFile>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <string>
 
@@ -150,5 +155,41 @@ TEST_F(DocumentOpenersTest, AnEmptyPathOpensNoViewerButReachesTheEditor)
     EXPECT_NE(dynamic_cast<CDocVarkelEditor*>(edited), nullptr);
     EXPECT_TRUE(edited->GetPathName().empty());
     EXPECT_EQ(Windows(), 1u);
+}
+
+TEST_F(DocumentOpenersTest, TheFunctionKeyBarShowsTheViewersLabels)
+{
+    CViewVarkelViewer* view = ViewOf(OpenFileInViewer(Write("keys.txt", 3), ViewPosition()));
+    FlushEvents();
+    ASSERT_NE(view, nullptr);
+    QToolBar* bar = m_pFrame->GetCommandBar(kFunctionKeysBarId);
+    ASSERT_NE(bar, nullptr);
+    bar->show();
+    // F4's button: what it shows beside its icon.
+    const auto f4 = [&]() -> QToolButton*
+    {
+        int control = 0;
+        for (QAction* action : bar->actions())
+            if (!action->isSeparator() && control++ == 3)
+                return qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        return nullptr;
+    };
+    m_pFrame->OnTimer(3);
+    ASSERT_NE(f4(), nullptr);
+    EXPECT_EQ(f4()->text().section(QLatin1Char('\n'), 0, 0), QStringLiteral("Hex"));
+    QImage image = bar->grab().toImage();
+    SaveTestImage(image, QStringLiteral("fkeys-viewer-text"));
+    EXPECT_GE(ColoursIn(image, f4()->geometry()).size(), 2u) << "the caption is drawn";
+
+    // F4 in the text shows the hex editor; the bar then offers the text.
+    view->GetTextView()->setFocus();
+    QTest::keyClick(view->GetTextView(), Qt::Key_F4);
+    FlushEvents();
+    ASSERT_EQ(view->GetMode(), kViewerModeHex);
+    m_pFrame->OnTimer(3);
+    EXPECT_EQ(f4()->text().section(QLatin1Char('\n'), 0, 0), QStringLiteral("Text"));
+    image = bar->grab().toImage();
+    SaveTestImage(image, QStringLiteral("fkeys-viewer-hex"));
+    EXPECT_GE(ColoursIn(image, f4()->geometry()).size(), 2u) << "the caption is drawn";
 }
 } // namespace

@@ -16,8 +16,13 @@
 #include "mainframe/ui/GoToLineDlg.h"
 #include "app/core/ExternalCommand.h"
 #include "app/core/SearchProject.h"
+#include "base/LogManager.h"
+#include "kestrin/filters/FilterNone.h"
 
+#include <QAction>
+#include <QFileDialog>
 #include <QFontDialog>
+#include <QMenu>
 
 #include <chrono>
 #include <functional>
@@ -353,6 +358,14 @@ TEST_F(ViewerCommandsTest, EncodingDialogRedecodesLiveAndCancelRestores)
     const uint32_t shownPage = uint32_t(text->SendMessage(WM_USER + 65));
     const std::string shownText = Text(view);
     ASSERT_NE(shownText, "Привет\n");
+    // Every log line while the dialog is in use: the tree reports nothing.
+    struct Journal : ILogPublisher
+    {
+        Journal() { LogManager::GetInstance().AddPublisher(u"Journal", this); }
+        ~Journal() { LogManager::GetInstance().RemovePublisher(u"Journal"); }
+        void Publish(const WString& line, int) override { lines.push_back(WideToUtf8(line)); }
+        std::vector<std::string> lines;
+    } journal;
 
     Key(view, Qt::Key_F8);
     CEncodingSelectDlg* dialog = view->GetEncodingDialog();
@@ -388,6 +401,10 @@ TEST_F(ViewerCommandsTest, EncodingDialogRedecodesLiveAndCancelRestores)
     SaveTestImage(textImage, QStringLiteral("encoding-text-cp1251"));
     EXPECT_TRUE(ImageHasContent(dialogImage));
     EXPECT_TRUE(ImageHasContent(textImage));
+    // The chosen code page shows the chosen picture, the others the plain one.
+    EXPECT_EQ(tree->GetItemImage(dialog->FindPageItem(1251, u"Cyrillic")), 0);
+    EXPECT_EQ(tree->GetItemImage(dialog->FindPageItem(866)), 1);
+    EXPECT_EQ(journal.lines, std::vector<std::string>());
 
     // Two more picks, then Cancel: the page the view had when shown.
     choose(dialog->FindPageItem(866));
@@ -770,4 +787,191 @@ TEST_F(ViewerCommandsTest, FontDialogStoresTheFontAndColoursTheText)
     EXPECT_EQ(uint32_t(text->SendMessage(TVM_GETCOLOR, 0)), red);
     EXPECT_FALSE(std::u16string(stored.lfFaceName).empty());
     stored = before;
+}
+
+TEST_F(ViewerCommandsTest, DrivesOpenTheirRootsAfterAskingAboutEdits)
+{
+    ASSERT_TRUE(WriteBytes(Path("a.txt"), "body\n"));
+    for (const char* folder : {"d1", "d2"})
+        ASSERT_EQ(::mkdir(Path(folder).c_str(), 0700), 0);
+    auto& drives = CProgramOptions::GetInstance().m_vecDrives;
+    const std::vector<WString> saved = drives;
+    drives = {u"", WPath("d1")};
+    CViewVarkelViewer* view = Open("a.txt", true);
+    ASSERT_NE(view, nullptr);
+    Key(view, Qt::Key_X);
+    ASSERT_TRUE(view->GetDocument()->IsModified());
+
+    // An empty button and one past the list do nothing, not even ask.
+    for (UINT id : {kCmdQuickDriveFirst, kCmdQuickDriveFirst + 2})
+    {
+        BoxAnswerer answer(QMessageBox::Cancel, QString());
+        view->SendMessage(WM_COMMAND, id);
+        FlushEvents();
+        EXPECT_TRUE(answer.text.isEmpty()) << id;
+    }
+    {
+        BoxAnswerer answer(QMessageBox::Cancel, QString());
+        view->SendMessage(WM_COMMAND, kCmdQuickDriveFirst + 1);
+        FlushEvents();
+        EXPECT_FALSE(answer.text.isEmpty());
+    }
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("a.txt"));
+    {
+        BoxAnswerer answer(QMessageBox::No, QString());
+        view->SendMessage(WM_COMMAND, kCmdQuickDriveFirst + 1);
+        FlushEvents();
+    }
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("d1"));
+
+    // The drives menu offers the drives alone and opens the one picked.
+    view->m_listDrives = [&]
+    {
+        return std::vector<DriveItem>{{WPath("d1"), WPath("d1") + u" fixed", DRIVE_FIXED, u""},
+                                      {WPath("d2"), WPath("d2") + u" fixed", DRIVE_FIXED, u""}};
+    };
+    QStringList texts;
+    QString preselected;
+    int pick = 1;
+    view->m_runDrivesMenu = [&](QMenu& menu) -> QAction*
+    {
+        texts.clear();
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator())
+                texts << action->text();
+        preselected = menu.defaultAction() ? menu.defaultAction()->text() : QString();
+        return pick < 0 ? nullptr : menu.actions().at(pick);
+    };
+    view->ShowDrivesMenu();
+    FlushEvents();
+    EXPECT_EQ(texts, (QStringList{QString::fromStdString(Path("d1") + " fixed"),
+                                  QString::fromStdString(Path("d2") + " fixed")}));
+    EXPECT_EQ(preselected, QString::fromStdString(Path("d1") + " fixed"));
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("d2"));
+    // Dismissed: the window stays where it is.
+    pick = -1;
+    view->ShowDrivesMenu();
+    FlushEvents();
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("d2"));
+    drives = saved;
+}
+
+TEST_F(ViewerCommandsTest, SplitterCommandsActAsCtrlArrowsInTheText)
+{
+    ASSERT_TRUE(WriteBytes(Path("a.txt"), "alpha beta gamma"));
+    CViewVarkelViewer* view = Open("a.txt");
+    ASSERT_NE(view, nullptr);
+    TextView* text = view->GetTextView();
+    ASSERT_NE(text, nullptr);
+    // The commands and their keys (which the accelerators turn into the
+    // commands) move the caret a word, as the text control does.
+    struct Case
+    {
+        Qt::Key start;
+        UINT command;
+        Qt::Key key;
+        uint64_t caret;
+    } cases[] = {{Qt::Key_End, kCmdSplitterLeft, Qt::Key_Left, 11},
+                 {Qt::Key_Home, kCmdSplitterRight, Qt::Key_Right, 5}};
+    for (const Case& c : cases)
+    {
+        Key(view, c.start, Qt::ControlModifier);
+        view->SendMessage(WM_COMMAND, c.command);
+        FlushEvents();
+        EXPECT_EQ(text->GetCaretOffset(), c.caret) << c.command;
+        Key(view, c.start, Qt::ControlModifier);
+        Key(view, c.key, Qt::ControlModifier);
+        EXPECT_EQ(text->GetCaretOffset(), c.caret) << c.command;
+    }
+}
+
+TEST_F(ViewerCommandsTest, ShowAsBytesAndANewFileUseTheBytesFilter)
+{
+    ASSERT_TRUE(WriteBytes(Path("tf.txt"), "text\n"));
+    CViewVarkelViewer* view = Open("tf.txt");
+    ASSERT_NE(view, nullptr);
+    const std::vector<WString> names = view->GetFilterNames();
+    const auto bytes = std::find(names.begin(), names.end(), FilterBits::Name());
+    ASSERT_NE(bytes, names.end());
+    const int bytesIndex = int(bytes - names.begin());
+    view->SelectFilter(bytesIndex == 0 ? 1 : 0);
+    FlushEvents();
+    auto& stored = CProgramOptions::GetInstance().m_mapViewerExtFilter;
+    const auto saved = stored;
+
+    view->SendMessage(WM_COMMAND, kCmdShowAsBytes);
+    FlushEvents();
+    EXPECT_EQ(view->GetFilterIndex(), bytesIndex);
+    EXPECT_EQ(stored[u"txt"], FilterBits::Name());
+    auto* combo = view->findChild<QComboBox*>(QStringLiteral("filterCombo"));
+    if (combo)
+    {
+        EXPECT_EQ(combo->currentText().toStdU16String(), FilterBits::Name());
+    }
+    // Again: already shown as bytes, nothing changes.
+    stored[u"txt"] = u"marker";
+    view->SendMessage(WM_COMMAND, kCmdShowAsBytes);
+    FlushEvents();
+    EXPECT_EQ(view->GetFilterIndex(), bytesIndex);
+    EXPECT_EQ(stored[u"txt"], u"marker");
+    stored = saved;
+
+    // Ctrl+N opens an empty editor window beside the viewer.
+    const size_t before = m_pDocs->GetTemplates()[kEditorTemplate]->GetDocuments().size();
+    Key(view, Qt::Key_N, Qt::ControlModifier);
+    const auto& editors = m_pDocs->GetTemplates()[kEditorTemplate]->GetDocuments();
+    ASSERT_EQ(editors.size(), before + 1);
+    CViewVarkelViewer* editor = ViewOf(editors.back());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->GetFilePath().empty());
+    EXPECT_EQ(Text(editor), "");
+    EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("tf.txt"));
+}
+
+TEST_F(ViewerCommandsTest, InsertFileAsTextPutsTheFilesTextAtTheCaret)
+{
+    ASSERT_TRUE(WriteBytes(Path("a.txt"), "body\n"));
+    ASSERT_TRUE(WriteBytes(Path("part.txt"), std::string("part ") + '\0' + "tail"));
+    CViewVarkelViewer* view = Open("a.txt", true);
+    ASSERT_NE(view, nullptr);
+    // Picks the file in the open dialog the command shows (empty: Cancel).
+    const auto insert = [&](const std::string& pick)
+    {
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout,
+                         [&]
+                         {
+                             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                             if (!dialog || !dialog->isVisible())
+                                 return;
+                             poll.stop();
+                             seen = true;
+                             if (pick.empty())
+                                 dialog->reject();
+                             else
+                             {
+                                 dialog->selectFile(QString::fromStdString(pick));
+                                 static_cast<QDialog*>(dialog)->accept();
+                             }
+                         });
+        poll.start(10);
+        view->SendMessage(WM_COMMAND, kCmdInsertFileAsText);
+        FlushEvents();
+        poll.stop();
+        return seen;
+    };
+    Key(view, Qt::Key_End);
+    EXPECT_TRUE(insert(""));
+    EXPECT_EQ(Text(view), "body\n");
+    // The text up to its NUL arrives at the caret.
+    EXPECT_TRUE(insert(Path("part.txt")));
+    EXPECT_EQ(Text(view), "bodypart \n");
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+
+    // A read-only viewer offers no dialog.
+    CViewVarkelViewer* viewer = Open("part.txt");
+    ASSERT_NE(viewer, nullptr);
+    view = viewer;
+    EXPECT_FALSE(insert(Path("a.txt")));
 }
