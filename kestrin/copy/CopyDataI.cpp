@@ -96,6 +96,11 @@ bool CopyDataI::OpenFtpFile()
     return false;
 }
 
+bool CopyDataI::CloseFtp(bool)
+{
+    return false;
+}
+
 bool CopyDataI::WriteFtp(uint32_t& size, const BYTE*)
 {
     size = 0;
@@ -650,6 +655,10 @@ bool CopyDataI::FinishFile()
     }
     if (t.kind == Target::Kind::Ftp)
     {
+        // The source of a move goes only once the server confirmed the file.
+        t.kind = Target::Kind::None;
+        if (!CloseFtp(true))
+            return false;
         FileDone();
         if (!m_bKeepSource)
             QueueSourceRemoval();
@@ -774,6 +783,9 @@ void CopyDataI::DiscardTarget()
     const int folder = m_folderFd.Get();
     switch (t.kind)
     {
+    case Target::Kind::Ftp:
+        CloseFtp(false);
+        break;
     case Target::Kind::Append:
         if (t.fd.IsValid() && !TruncateFile(t.fd.Get(), t.start))
             LogLine(u"Could not cut " + m_strFilePathTo + u" back to its old size", LOG_ERROR);
