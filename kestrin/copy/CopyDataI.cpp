@@ -96,9 +96,10 @@ bool CopyDataI::OpenFtpFile()
     return false;
 }
 
-bool CopyDataI::CloseFtp(bool)
+// An owner whose writes land at once has nothing left to finish.
+bool CopyDataI::CloseFtp(bool complete)
 {
-    return false;
+    return complete;
 }
 
 bool CopyDataI::WriteFtp(uint32_t& size, const BYTE*)
