@@ -80,6 +80,38 @@ TEST_F(FtpUpload, ExistingFilesOnTheServerFollowTheAnswer)
     }
 }
 
+// Stopped in the middle of a file: that file stays whole at its source and
+// no half of it is left on the server.
+TEST_F(FtpUpload, AMoveStoppedMidFileKeepsTheSourceAndNoHalfFile)
+{
+    FtpServer server({"alice:secret"});
+    ASSERT_TRUE(server.Start()) << server.Log();
+    const std::string big(3000000, 'b');
+    m_tree.Folder("s");
+    m_tree.File("s/big.bin", big);
+    FileOperationSeams seams;
+    seams.createProgress = [](FileOperationKind, EnumProcessStoper* stop, HWND)
+    {
+        struct Progress : IFileOperationProgress
+        {
+            explicit Progress(EnumProcessStoper* s) : stop(s) {}
+            bool SetDone(uint64_t done) override
+            {
+                if (done > 0)
+                    stop->RequestStop();
+                return IFileOperationProgress::SetDone(done);
+            }
+            EnumProcessStoper* stop;
+        };
+        return std::unique_ptr<IFileOperationProgress>(new Progress(stop));
+    };
+    ScopedSeams scoped(seams);
+    Run({m_tree.Path("s/big.bin")}, server.Address("alice:secret", "up"), false);
+    EXPECT_TRUE(ReadAll(m_tree.Path("s/big.bin")) == big);
+    EXPECT_FALSE(std::filesystem::exists(server.Path("up/big.bin")));
+    EXPECT_GE(server.Count("STOR "), 1u) << "the upload had begun";
+}
+
 TEST_F(FtpUpload, AMoveToAServerThatIsGoneKeepsTheSources)
 {
     FtpServer server({"alice:secret"});
