@@ -135,6 +135,10 @@ void CopyDataI::SetFolderTo(const WString& path)
     m_dwBaseCopyTo = 0;
     if (!IsUrlPath(m_strFolderTo) && GetFileStatus(Native(m_strFolderTo), status, true))
         m_dwBaseCopyTo = GetWindowsAttributes(status, Native(ExtractFileName(m_strFolderTo)));
+    // An address names a folder on its server (made there when missing): a
+    // single file goes into it, never onto its name.
+    if (IsUrlPath(m_strFolderTo))
+        m_dwBaseCopyTo = FILE_ATTRIBUTE_DIRECTORY;
     if (m_dwBaseCopyTo & FILE_ATTRIBUTE_STREAM_ITEM)
     {
         ReportAssertion(u"( m_dwBaseCopyTo & FILE_ATTRIBUTE_STREAM ) != FILE_ATTRIBUTE_STREAM",

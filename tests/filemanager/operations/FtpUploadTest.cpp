@@ -45,6 +45,16 @@ TEST_F(FtpUpload, MoveUploadsTheTreeThenRemovesTheSources)
     EXPECT_EQ(server.Count("logged in."), 1u) << "one connection for the job";
 }
 
+TEST_F(FtpUpload, ASingleFileGoesIntoTheAddressedFolder)
+{
+    FtpServer server({"alice:secret"});
+    ASSERT_TRUE(server.Start()) << server.Log();
+    m_tree.Folder("s");
+    m_tree.File("s/a.txt", "alone");
+    Run({m_tree.Path("s/a.txt")}, server.Address("alice:secret", "in"), true);
+    EXPECT_EQ(ReadAll(server.Path("in/a.txt")), "alone");
+}
+
 TEST_F(FtpUpload, ExistingFilesOnTheServerFollowTheAnswer)
 {
     FtpServer server({"alice:secret"});
