@@ -274,6 +274,12 @@ bool CopyDataIRedef::AskOverwrite()
         m_nToDoTask = ToDoAppend;
         return false;
     }
+    Ask(question);
+    return true;
+}
+
+void CopyDataIRedef::Ask(OverwriteQuestion& question)
+{
     question.answer = m_nToDoTask;
     question.forAll = m_bForAll;
     question.stopped = [stop = m_pStopEnum] { return IsStopRequested(stop); };
@@ -290,7 +296,6 @@ bool CopyDataIRedef::AskOverwrite()
         m_nToDoTask = ToDoCancel;
         break;
     }
-    return true;
 }
 
 // The server tells only a size (no time): "only newer" then keeps what is
@@ -320,22 +325,7 @@ bool CopyDataIRedef::AskFtpOverwrite()
     WIN32_FIND_DATAW source{};
     if (GetFindData(m_strFilePathFrom, source))
         question.newText = DescribeFile(source);
-    question.answer = m_nToDoTask;
-    question.forAll = m_bForAll;
-    question.stopped = [stop = m_pStopEnum] { return IsStopRequested(stop); };
-    ::AskOverwrite(question);
-    switch (question.answer)
-    {
-    case ToDoOverwrite:
-    case ToDoSkip:
-    case ToDoAppend:
-        m_nToDoTask = question.answer;
-        m_bForAll = question.forAll;
-        break;
-    default:
-        m_nToDoTask = ToDoCancel;
-        break;
-    }
+    Ask(question);
     return true;
 }
 

@@ -67,6 +67,8 @@ private:
     bool FtpServerPath(const WString& address, std::string& path) const;
     // The answer for an existing file on an FTP target.
     bool AskFtpOverwrite();
+    // Puts the question about an existing target and takes its answer.
+    void Ask(OverwriteQuestion& question);
 
     FtpConnectionHolder m_ftp;
     std::set<std::string> m_ftpFolders;
