@@ -132,6 +132,32 @@ TEST_F(MoveSafety, MoveOntoAFullTargetLosesNothing)
     }
 }
 
+// A source the job may not read (EACCES on its open, as for a file of
+// another user) stays where it is; the others move, and the log says so.
+TEST_F(MoveSafety, UnreadableSourceStaysTheOthersMove)
+{
+    m_tree.Folder("s");
+    m_tree.Folder("t");
+    m_tree.File("s/a", "alpha");
+    m_tree.File("s/secret", "hidden");
+    m_tree.File("s/c", "gamma");
+    LogLines log;
+    {
+        ScopedFileFault fault([](FileOp op, std::string_view name)
+                              { return op == FileOp::Open && name.ends_with("secret") ? EACCES : 0; });
+        Run({m_tree.Path("s/a"), m_tree.Path("s/secret"), m_tree.Path("s/c")}, m_tree.Path("t"),
+            false);
+    }
+    EXPECT_EQ(ReadAll(m_tree.Path("s/secret")), "hidden");
+    EXPECT_FALSE(m_tree.Exists("t/secret"));
+    EXPECT_EQ(ReadAll(m_tree.Path("t/a")), "alpha");
+    EXPECT_EQ(ReadAll(m_tree.Path("t/c")), "gamma");
+    EXPECT_FALSE(m_tree.Exists("s/a"));
+    EXPECT_FALSE(m_tree.Exists("s/c"));
+    EXPECT_TRUE(log.Contains(u"File not read: " + Utf8ToWide(m_tree.Path("s/secret"))));
+    EXPECT_TRUE(log.Contains(u"2 files moved"));
+}
+
 // A folder copied or moved into its own subfolder would grow as it is walked:
 // it is refused, and the original stays as it was.
 TEST_F(MoveSafety, FolderIntoItsOwnSubfolder)
