@@ -12,6 +12,8 @@
 #include "jobs/model/ResultTexts.h"
 #include "platform/FileTimes.h"
 #include "platform/Utf8.h"
+#include "sources/ftp/FtpConnection.h"
+#include "sources/ftp/FtpLogins.h"
 
 #include <ctime>
 #include <climits>
@@ -229,6 +231,8 @@ WString CopyDataIRedef::DescribeFile(const WIN32_FIND_DATAW& data)
 
 bool CopyDataIRedef::AskOverwrite()
 {
+    if (IsUrlPath(m_strFilePathTo))
+        return AskFtpOverwrite();
     if (m_bOnlyNewer)
     {
         WIN32_FIND_DATAW target{};
@@ -268,6 +272,12 @@ bool CopyDataIRedef::AskOverwrite()
         m_nToDoTask = ToDoAppend;
         return false;
     }
+    Ask(question);
+    return true;
+}
+
+void CopyDataIRedef::Ask(OverwriteQuestion& question)
+{
     question.answer = m_nToDoTask;
     question.forAll = m_bForAll;
     question.stopped = [stop = m_pStopEnum] { return IsStopRequested(stop); };
@@ -285,7 +295,114 @@ bool CopyDataIRedef::AskOverwrite()
         m_nToDoTask = ToDoCancel;
         break;
     }
+}
+
+// The server tells only a size (no time): "only newer" then keeps what is
+// there, and an empty file there is asked about like any other, as a
+// failed SIZE cannot be told from an empty file.
+bool CopyDataIRedef::AskFtpOverwrite()
+{
+    uint64_t size = 0;
+    const bool exists = ConnectFtp() && FtpServerPath(m_strFilePathTo, m_ftpFile) &&
+                        m_ftp.GetConnection()->QuerySize(m_ftpFile, size, m_pStopEnum);
+    if (!exists)
+    {
+        if (m_nToDoTask != ToDoSkip || !m_bForAll)
+            m_nToDoTask = ToDoOverwrite;
+        return false;
+    }
+    if (m_bOnlyNewer)
+    {
+        m_nToDoTask = ToDoSkip;
+        return true;
+    }
+    if (m_bForAll && m_nToDoTask != ToDoUndecided)
+        return true;
+    OverwriteQuestion question;
+    question.target = m_strFilePathTo;
+    question.existingText = UInt64ToStr(size);
+    WIN32_FIND_DATAW source{};
+    if (GetFindData(m_strFilePathFrom, source))
+        question.newText = DescribeFile(source);
+    Ask(question);
     return true;
+}
+
+bool CopyDataIRedef::FtpServerPath(const WString& address, std::string& path) const
+{
+    FtpServerKey key;
+    WString serverPath;
+    if (!FtpKeyFromAddress(address, key, serverPath))
+        return false;
+    path = WideToUtf8(serverPath);
+    return true;
+}
+
+bool CopyDataIRedef::ConnectFtp()
+{
+    if (!m_ftp.IsEmpty())
+        return true;
+    WString path;
+    if (ConnectFtpAddress(m_ftp, m_strFolderTo, nullptr, nullptr, m_pStopEnum, path))
+        return true;
+    OnError(u"InternetConnect", m_strFolderTo, ECONNREFUSED, MB_OK | MB_ICONERROR);
+    return false;
+}
+
+// Makes each missing folder of the target's server path (MKD); a folder
+// that is there already answers with a refusal, which is not a failure.
+bool CopyDataIRedef::CreateFtpFolders(const WString&, const WString& targetFolder)
+{
+    std::string path;
+    if (!ConnectFtp() || !FtpServerPath(targetFolder, path))
+        return false;
+    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1))
+    {
+        const std::string folder = path.substr(0, slash);
+        if (!folder.empty() && folder != "/" && m_ftpFolders.insert(folder).second)
+            m_ftp.GetConnection()->Command("MKD", folder, m_pStopEnum);
+        if (slash == std::string::npos)
+            break;
+    }
+    return !IsStopRequested(m_pStopEnum);
+}
+
+bool CopyDataIRedef::OpenFtpFile()
+{
+    if (!ConnectFtp() || !FtpServerPath(m_strFilePathTo, m_ftpFile))
+        return false;
+    m_bFtpAppend = m_nToDoTask == ToDoAppend;
+    if (m_ftp.GetConnection()->OpenWrite(m_ftpFile, m_bFtpAppend, m_pStopEnum))
+        return true;
+    OnError(u"FtpOpenFile", m_strFilePathTo, EACCES, MB_OK | MB_ICONERROR);
+    return false;
+}
+
+bool CopyDataIRedef::WriteFtp(uint32_t& size, const BYTE* bytes)
+{
+    if (m_ftp.IsEmpty() || !m_ftp.GetConnection()->Write(bytes, size, m_pStopEnum))
+    {
+        size = 0;
+        return false;
+    }
+    return true;
+}
+
+bool CopyDataIRedef::CloseFtp(bool complete)
+{
+    if (m_ftp.IsEmpty())
+        return false;
+    FtpConnection& connection = *m_ftp.GetConnection();
+    if (connection.CloseWrite(complete, m_pStopEnum))
+        return true;
+    // A file this copy started and could not finish is not left behind
+    // half-written; an append keeps what was there (the server cannot cut
+    // it back).
+    if (!m_bFtpAppend)
+        connection.Command("DELE", m_ftpFile, nullptr);
+    if (complete && !IsStopRequested(m_pStopEnum))
+        OnError(u"InternetWriteFile", m_strFilePathTo, EIO, MB_OK | MB_ICONERROR);
+    return false;
 }
 
 void CopyDataIRedef::AddBytes(uint64_t count)

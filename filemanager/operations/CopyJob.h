@@ -12,8 +12,11 @@
 #include "jobs/core/CopyJobHooks.h"
 #include "jobs/core/ThreadStartInfo.h"
 #include "kestrin/copy/CopyDataI.h"
+#include "sources/ftp/FtpConnectionHolder.h"
 
 #include <memory>
+#include <set>
+#include <string>
 
 class CDataDisplay4Shell;
 class CThreadsManager;
@@ -52,7 +55,25 @@ public:
     // "SIZE TIME" of a file for the prompt (last-write time).
     static WString DescribeFile(const WIN32_FIND_DATAW& data);
 
+    // FTP targets: one connection for the job, streamed uploads.
+    bool ConnectFtp() override;
+    bool CreateFtpFolders(const WString& sourceFolder, const WString& targetFolder) override;
+    bool OpenFtpFile() override;
+    bool WriteFtp(uint32_t& size, const BYTE* bytes) override;
+    bool CloseFtp(bool complete) override;
+
 private:
+    // The server path of an ftp:// target; false when it names no server.
+    bool FtpServerPath(const WString& address, std::string& path) const;
+    // The answer for an existing file on an FTP target.
+    bool AskFtpOverwrite();
+    // Puts the question about an existing target and takes its answer.
+    void Ask(OverwriteQuestion& question);
+
+    FtpConnectionHolder m_ftp;
+    std::set<std::string> m_ftpFolders;
+    std::string m_ftpFile;
+    bool m_bFtpAppend = false;
     bool m_bOnlyNewer = false;
     IFileOperationProgress* m_pDlg;
 };

@@ -96,6 +96,12 @@ bool CopyDataI::OpenFtpFile()
     return false;
 }
 
+// An owner whose writes land at once has nothing left to finish.
+bool CopyDataI::CloseFtp(bool complete)
+{
+    return complete;
+}
+
 bool CopyDataI::WriteFtp(uint32_t& size, const BYTE*)
 {
     size = 0;
@@ -129,6 +135,10 @@ void CopyDataI::SetFolderTo(const WString& path)
     m_dwBaseCopyTo = 0;
     if (!IsUrlPath(m_strFolderTo) && GetFileStatus(Native(m_strFolderTo), status, true))
         m_dwBaseCopyTo = GetWindowsAttributes(status, Native(ExtractFileName(m_strFolderTo)));
+    // An address names a folder on its server (made there when missing): a
+    // single file goes into it, never onto its name.
+    if (IsUrlPath(m_strFolderTo))
+        m_dwBaseCopyTo = FILE_ATTRIBUTE_DIRECTORY;
     if (m_dwBaseCopyTo & FILE_ATTRIBUTE_STREAM_ITEM)
     {
         ReportAssertion(u"( m_dwBaseCopyTo & FILE_ATTRIBUTE_STREAM ) != FILE_ATTRIBUTE_STREAM",
@@ -650,6 +660,10 @@ bool CopyDataI::FinishFile()
     }
     if (t.kind == Target::Kind::Ftp)
     {
+        // The source of a move goes only once the server confirmed the file.
+        t.kind = Target::Kind::None;
+        if (!CloseFtp(true))
+            return false;
         FileDone();
         if (!m_bKeepSource)
             QueueSourceRemoval();
@@ -774,6 +788,9 @@ void CopyDataI::DiscardTarget()
     const int folder = m_folderFd.Get();
     switch (t.kind)
     {
+    case Target::Kind::Ftp:
+        CloseFtp(false);
+        break;
     case Target::Kind::Append:
         if (t.fd.IsValid() && !TruncateFile(t.fd.Get(), t.start))
             LogLine(u"Could not cut " + m_strFilePathTo + u" back to its old size", LOG_ERROR);

@@ -100,6 +100,10 @@ public:
     virtual bool CreateFtpFolders(const WString& sourceFolder, const WString& targetFolder);
     virtual bool OpenFtpFile();
     virtual bool WriteFtp(uint32_t& size, const BYTE* bytes);
+    // Ends the file opened by OpenFtpFile: with `complete`, true only once
+    // the server holds all of it; without, the transfer is dropped. The
+    // default answers `complete`.
+    virtual bool CloseFtp(bool complete);
 
     void SetFolderFrom(const WString& path);
     void SetFolderTo(const WString& path);

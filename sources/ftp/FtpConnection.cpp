@@ -178,6 +178,38 @@ struct FtpConnection::Impl
 
     static size_t ReadNothing(char*, size_t, size_t, void*) { return 0; }
 
+    // The bytes of an upload, handed to libcurl as it asks for them; it is
+    // paused while the writer has not given more.
+    std::string outgoing;
+    size_t outgoingPos = 0;
+    bool outgoingEnd = false;
+    bool feedPaused = false;
+
+    static size_t Feed(char* buffer, size_t, size_t size, void* self)
+    {
+        Impl& d = *static_cast<Impl*>(self);
+        if (d.outgoingPos == d.outgoing.size())
+        {
+            if (d.outgoingEnd)
+                return 0;
+            d.feedPaused = true;
+            return CURL_READFUNC_PAUSE;
+        }
+        const size_t take = std::min(size, d.outgoing.size() - d.outgoingPos);
+        std::memcpy(buffer, d.outgoing.data() + d.outgoingPos, take);
+        d.outgoingPos += take;
+        return take;
+    }
+
+    void ResumeFeed()
+    {
+        if (feedPaused)
+        {
+            feedPaused = false;
+            Curl().curl_easy_pause(easy, CURLPAUSE_CONT);
+        }
+    }
+
     // The options every request starts from.
     void Prepare(const std::string& path, Sink to, IStopEnum* stopper)
     {
@@ -481,4 +513,74 @@ bool FtpConnection::StoreEmpty(const std::string& path, IStopEnum* stop)
     Curl().curl_easy_setopt(d.easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(0));
     Curl().curl_easy_setopt(d.easy, CURLOPT_READFUNCTION, &Impl::ReadNothing);
     return d.RunToEnd();
+}
+
+bool FtpConnection::OpenWrite(const std::string& path, bool append, IStopEnum* stop)
+{
+    Impl& d = *m_impl;
+    CloseRead();
+    CloseWrite(false, stop);
+    if (!d.valid || !IsSendableFtpPath(path) || path.empty() || path.back() == '/')
+        return false;
+    d.Prepare(path, Impl::Sink::Discard, stop);
+    Curl().curl_easy_setopt(d.easy, CURLOPT_UPLOAD, 1L);
+    if (append)
+        Curl().curl_easy_setopt(d.easy, CURLOPT_APPEND, 1L);
+    Curl().curl_easy_setopt(d.easy, CURLOPT_READFUNCTION, &Impl::Feed);
+    Curl().curl_easy_setopt(d.easy, CURLOPT_READDATA, m_impl.get());
+    d.outgoing.clear();
+    d.outgoingPos = 0;
+    d.outgoingEnd = false;
+    d.feedPaused = false;
+    if (!d.Start())
+        return false;
+    m_writing = true;
+    return true;
+}
+
+bool FtpConnection::Write(const BYTE* bytes, size_t size, IStopEnum* stop)
+{
+    Impl& d = *m_impl;
+    if (!m_writing || d.done)
+        return false;
+    if (d.outgoingPos == d.outgoing.size())
+    {
+        d.outgoing.clear();
+        d.outgoingPos = 0;
+    }
+    d.outgoing.append(reinterpret_cast<const char*>(bytes), size);
+    d.stop = stop;
+    // Holds at most kHoldBack bytes the server has not taken yet.
+    while (!d.done && d.outgoing.size() - d.outgoingPos >= kHoldBack)
+    {
+        if (IsStopRequested(stop))
+            return false;
+        d.ResumeFeed();
+        d.Pump(true);
+    }
+    return !d.done;
+}
+
+bool FtpConnection::CloseWrite(bool complete, IStopEnum* stop)
+{
+    Impl& d = *m_impl;
+    if (!m_writing)
+        return false;
+    m_writing = false;
+    d.stop = stop;
+    d.outgoingEnd = true;
+    while (complete && !d.done)
+    {
+        if (IsStopRequested(stop))
+            break;
+        d.ResumeFeed();
+        d.Pump(true);
+    }
+    const bool stored = complete && d.done && d.result == CURLE_OK &&
+                        d.outgoingPos == d.outgoing.size();
+    d.Finish();
+    d.outgoing.clear();
+    d.outgoing.shrink_to_fit();
+    d.outgoingPos = 0;
+    return stored;
 }

@@ -81,6 +81,15 @@ public:
     int Command(const char* verb, const std::string& path, IStopEnum* stop);
     // Stores an empty file.
     bool StoreEmpty(const std::string& path, IStopEnum* stop);
+    // Starts storing a file (STOR, or APPE when appending) whose bytes are
+    // handed over by Write; false when it cannot start.
+    bool OpenWrite(const std::string& path, bool append, IStopEnum* stop);
+    // Sends the bytes; false once the transfer failed or was stopped.
+    bool Write(const BYTE* bytes, size_t size, IStopEnum* stop);
+    // Ends the file: with `complete`, true only once the server confirmed
+    // the whole file; without, the transfer is cut off where it stands.
+    bool CloseWrite(bool complete, IStopEnum* stop);
+    bool IsWriting() const { return m_writing; }
 
     // How many times the connection logged in (a new control connection).
     uint32_t GetLoginCount() const;
@@ -91,6 +100,7 @@ private:
     FtpServerKey m_key;
     bool m_reading = false;
     bool m_readFailed = false;
+    bool m_writing = false;
 };
 
 // A path fit to send: no CR, LF or NUL.

@@ -1,0 +1,71 @@
+"""F5 with an ftp:// address typed into the copy dialog uploads the chosen
+file to an FTP server of the scenario's own on 127.0.0.1; F6 to the same
+server moves a file: it is on the server and gone from the panel's folder."""
+
+import os
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+from varkel_e2e import scenario
+
+
+def names(v, panel):
+    return [n.text.split(" | ")[0] for n in v.query(kind="row", within=panel)]
+
+
+def start_server(root):
+    authorizer = DummyAuthorizer()
+    authorizer.add_user("alice", "secret", root, perm="elradfmwMT")
+    handler = type("Handler", (FTPHandler,), {"authorizer": authorizer})
+    server = FTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.2}, daemon=True).start()
+    return server
+
+
+def upload(v, panel, name, key, address):
+    v.click(v.find(kind="row", within=panel, contains=name))
+    v.key(key)
+    dialog = v.find(kind="window", name="CFileCopyDlg", timeout=15)
+    v.fill(v.find(kind="widget", cls="QLineEdit", within=dialog), address)
+    v.key("Return")
+    v.absent(kind="window", name="CFileCopyDlg")
+
+
+@scenario
+def main(v):
+    left = os.path.join(v.root, "data", "left")
+    right = os.path.join(v.root, "data", "right")
+    served = os.path.join(v.root, "served")
+    for folder in (left, right, served):
+        os.makedirs(folder)
+    for path, text in ((os.path.join(left, "up.txt"), "to the server\n"),
+                       (os.path.join(left, "away.txt"), "moved away\n"),
+                       (os.path.join(right, "other.txt"), "other\n")):
+        with open(path, "w") as f:
+            f.write(text)
+    server = start_server(served)
+    port = server.socket.getsockname()[1]
+    address = "ftp://alice:secret@127.0.0.1:%d/in" % port
+
+    v.start()
+    panel, _ = v.open_two_folders(left, right)
+    v.wait(lambda: "up.txt" in names(v, panel), 20, "the left panel to list the sources")
+
+    upload(v, panel, "up.txt", "F5", address)
+    copied = os.path.join(served, "in", "up.txt")
+    v.wait(lambda: os.path.exists(copied) and open(copied).read() == "to the server\n", 20,
+           "the file on the server")
+    assert os.path.exists(os.path.join(left, "up.txt")), "the copy removed its source"
+
+    upload(v, panel, "away.txt", "F6", address)
+    moved = os.path.join(served, "in", "away.txt")
+    v.wait(lambda: os.path.exists(moved) and not os.path.exists(os.path.join(left, "away.txt")),
+           20, "the move to the server")
+    assert open(moved).read() == "moved away\n"
+    v.wait(lambda: "away.txt" not in names(v, v.shown_panels()[0]), 20,
+           "the left panel to drop the moved file")
+    v.picture(save_as="copy-to-ftp-done")
+    server.close_all()
