@@ -374,6 +374,24 @@ protected:
     void OnCustomizeInterface();
     void OnUpdateLockIndicator(CCmdUI* pCmdUI);
     void OnUpdateOverwriteIndicator(CCmdUI* pCmdUI);
+    // The index build, the classificator and the job priority.
+    void OnIndexStart();
+    void OnClassificatorStart();
+    void OnIndexPause();
+    // Any job of the active results document, or any job without one.
+    void OnStopJob();
+    void OnClassificatorStop();
+    void OnOptions();
+    void OnUpdateJobStart(CCmdUI* pCmdUI);
+    void OnUpdateJobPause(CCmdUI* pCmdUI);
+    void OnUpdateJobStop(CCmdUI* pCmdUI);
+    void OnUpdatePrioritySlider(CCmdUI* pCmdUI);
+
+public:
+    // The priority slider moved by the user: the level it stands for.
+    void OnPrioritySliderMoved(int nPosition);
+
+protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
     DECLARE_MESSAGE_MAP()
