@@ -135,6 +135,12 @@ ON_UPDATE_COMMAND_UI(32845, &CMainFrame::OnUpdateJobStop)
 ON_UPDATE_COMMAND_UI(32871, &CMainFrame::OnUpdateJobStop)
 ON_UPDATE_COMMAND_UI(32790, &CMainFrame::OnUpdateNoJob)
 ON_UPDATE_COMMAND_UI(32785, &CMainFrame::OnUpdatePrioritySlider)
+ON_COMMAND(32795, &CMainFrame::OnProjectLoad)
+ON_UPDATE_COMMAND_UI(32795, &CMainFrame::OnUpdateNoJob)
+ON_COMMAND(32858, &CMainFrame::OnConfigLoad)
+ON_COMMAND(32859, &CMainFrame::OnConfigSaveAs)
+ON_UPDATE_COMMAND_UI(32858, &CMainFrame::OnUpdateEnabled)
+ON_UPDATE_COMMAND_UI(32859, &CMainFrame::OnUpdateEnabled)
 END_MESSAGE_MAP()
 
 namespace

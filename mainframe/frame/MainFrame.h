@@ -386,10 +386,20 @@ protected:
     void OnUpdateJobPause(CCmdUI* pCmdUI);
     void OnUpdateJobStop(CCmdUI* pCmdUI);
     void OnUpdatePrioritySlider(CCmdUI* pCmdUI);
+    void OnProjectLoad();
+    void OnConfigLoad();
+    void OnConfigSaveAs();
+    // The non-native file dialog of these commands, named for tests and
+    // starting where the project is; empty when cancelled.
+    WString ChooseSettingsFile(bool bSave, UINT nMaskId, const WChar* pszMaskKey,
+                               const char* pszObjectName);
 
 public:
     // The priority slider moved by the user: the level it stands for.
     void OnPrioritySliderMoved(int nPosition);
+    // The settings file read as the program's settings; a file that cannot
+    // be read changes nothing (false, a log line).
+    bool LoadConfigFile(const WString& path);
 
 protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
