@@ -141,6 +141,8 @@ ON_COMMAND(32858, &CMainFrame::OnConfigLoad)
 ON_COMMAND(32859, &CMainFrame::OnConfigSaveAs)
 ON_UPDATE_COMMAND_UI(32858, &CMainFrame::OnUpdateEnabled)
 ON_UPDATE_COMMAND_UI(32859, &CMainFrame::OnUpdateEnabled)
+ON_COMMAND(32805, &CMainFrame::OnHelpWebSite)
+ON_COMMAND(32829, &CMainFrame::OnHelpAskQuestion)
 END_MESSAGE_MAP()
 
 namespace

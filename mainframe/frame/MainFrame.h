@@ -400,6 +400,11 @@ public:
     // The settings file read as the program's settings; a file that cannot
     // be read changes nothing (false, a log line).
     bool LoadConfigFile(const WString& path);
+    // Help > Web site and Ask Question: the addresses the build names
+    // (empty by default: a log line only); tests set their own.
+    static void SetHelpAddresses(const WString& site, const WString& support);
+    void OnHelpWebSite();
+    void OnHelpAskQuestion();
 
 protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;

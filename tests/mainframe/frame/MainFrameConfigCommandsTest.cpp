@@ -132,3 +132,35 @@ TEST_F(ConfigCommandsTest, ProjectLoadFillsTheListsHistoryAndBox)
     EXPECT_EQ(loaded.GetPath(), project);
     GetSearchProject().Clear();
 }
+
+namespace
+{
+std::vector<WString> g_opened;
+} // namespace
+
+TEST_F(ConfigCommandsTest, HelpLinksHandTheLauncherTheirAddress)
+{
+    CMainFrame* frame = OpenFrame();
+    ASSERT_NE(frame, nullptr);
+    g_opened.clear();
+    CMainFrame::SetUrlOpener([](const WString& url)
+    {
+        g_opened.push_back(url);
+        return true;
+    });
+    CMainFrame::SetHelpAddresses(u"https://varkel.example/", u"help@varkel.example");
+    frame->SendMessage(WM_COMMAND, 32805, 0);
+    frame->SendMessage(WM_COMMAND, 32829, 0);
+    EXPECT_EQ(g_opened, (std::vector<WString>{u"https://varkel.example/",
+                                              u"mailto:help@varkel.example"}));
+
+    // No address: a log line, nothing opened.
+    g_opened.clear();
+    CMainFrame::SetHelpAddresses(u"", u"");
+    frame->SendMessage(WM_COMMAND, 32805, 0);
+    frame->SendMessage(WM_COMMAND, 32829, 0);
+    EXPECT_TRUE(g_opened.empty());
+    EXPECT_EQ(m_log.Count(u"no web site is configured"), 1u);
+    EXPECT_EQ(m_log.Count(u"no support address is configured"), 1u);
+    CMainFrame::SetUrlOpener(nullptr);
+}
