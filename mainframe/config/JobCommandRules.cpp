@@ -32,8 +32,7 @@ int SliderPositionFromPriorityLevel(int level, int rangeMax)
 {
     if (rangeMax <= 0)
         return 0;
-    const long long position =
-        (long long)rangeMax * std::clamp(level, 0, kHighestPriorityLevel);
+    const long long position = (long long)rangeMax * std::clamp(level, 0, kHighestPriorityLevel);
     return int(position / kHighestPriorityLevel);
 }
 

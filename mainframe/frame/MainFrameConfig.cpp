@@ -58,7 +58,8 @@ bool CMainFrame::LoadProject(const WString& path, int nIndex)
 
 void CMainFrame::OnProjectLoad()
 {
-    const WString path = ChooseSettingsFile(false, 134, u"IDS_PROJECTFILESMASK", "ProjectLoadDialog");
+    const WString path =
+        ChooseSettingsFile(false, 134, u"IDS_PROJECTFILESMASK", "ProjectLoadDialog");
     if (!path.empty())
         LoadProject(path, 0);
 }

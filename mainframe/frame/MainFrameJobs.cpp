@@ -35,8 +35,7 @@ void CMainFrame::OnStopJob()
 
 void CMainFrame::OnClassificatorStop()
 {
-    CThreadsManager::GetInstance().AskStopThread(threadClassifier, CThreadsManager::kAnyJob,
-                                                 false);
+    CThreadsManager::GetInstance().AskStopThread(threadClassifier, CThreadsManager::kAnyJob, false);
 }
 
 void CMainFrame::OnOptions()

@@ -10,10 +10,8 @@ TEST(JobCommandRules, EnabledStateFollowsTheJob)
         bool none, running, paused; // no job; a running job; a paused job
     };
     const Case cases[] = {
-        {JobCommandRule::Idle, true, false, false},
-        {JobCommandRule::Start, true, false, true},
-        {JobCommandRule::Pause, false, true, false},
-        {JobCommandRule::Stop, false, true, true},
+        {JobCommandRule::Idle, true, false, false},  {JobCommandRule::Start, true, false, true},
+        {JobCommandRule::Pause, false, true, false}, {JobCommandRule::Stop, false, true, true},
         {JobCommandRule::Enabled, true, true, true},
     };
     for (const Case& c : cases)
@@ -32,9 +30,17 @@ TEST(JobCommandRules, PrioritySliderBothWays)
         int position, rangeMax, level;
     };
     const Case toLevel[] = {
-        {0, 5, 0}, {5, 5, 5}, {3, 5, 3}, {99, 100, 4}, {100, 100, 5}, {50, 100, 2},
+        {0, 5, 0},
+        {5, 5, 5},
+        {3, 5, 3},
+        {99, 100, 4},
+        {100, 100, 5},
+        {50, 100, 2},
         // Out of range and an empty range never give a level outside 0..5.
-        {-4, 5, 0}, {9, 5, 5}, {3, 0, 0}, {2147483647, 2147483647, 5},
+        {-4, 5, 0},
+        {9, 5, 5},
+        {3, 0, 0},
+        {2147483647, 2147483647, 5},
     };
     for (const Case& c : toLevel)
         EXPECT_EQ(PriorityLevelFromSlider(c.position, c.rangeMax), c.level)
@@ -50,9 +56,9 @@ TEST(JobCommandRules, PrioritySliderBothWays)
     // Every level survives the trip through a slider of any usual range.
     for (int rangeMax : {5, 10, 100, 1000})
         for (int level = 0; level <= kHighestPriorityLevel; ++level)
-            EXPECT_EQ(PriorityLevelFromSlider(SliderPositionFromPriorityLevel(level, rangeMax),
-                                              rangeMax),
-                      level)
+            EXPECT_EQ(
+                PriorityLevelFromSlider(SliderPositionFromPriorityLevel(level, rangeMax), rangeMax),
+                level)
                 << level << "/" << rangeMax;
 }
 

@@ -123,11 +123,12 @@ TEST_F(ConfigCommandsTest, ProjectLoadFillsTheListsHistoryAndBox)
     EXPECT_EQ(frame->GetProjectCombo()->itemText(0).toStdU16String(), history.front());
 
     // Cancel changes nothing.
-    QTimer::singleShot(50, []
-    {
-        if (QWidget* dialog = QApplication::activeModalWidget())
-            QTest::keyClick(dialog, Qt::Key_Escape);
-    });
+    QTimer::singleShot(50,
+                       []
+                       {
+                           if (QWidget* dialog = QApplication::activeModalWidget())
+                               QTest::keyClick(dialog, Qt::Key_Escape);
+                       });
     frame->SendMessage(WM_COMMAND, 32795, 0);
     EXPECT_EQ(loaded.GetPath(), project);
     GetSearchProject().Clear();
@@ -143,16 +144,17 @@ TEST_F(ConfigCommandsTest, HelpLinksHandTheLauncherTheirAddress)
     CMainFrame* frame = OpenFrame();
     ASSERT_NE(frame, nullptr);
     g_opened.clear();
-    CMainFrame::SetUrlOpener([](const WString& url)
-    {
-        g_opened.push_back(url);
-        return true;
-    });
+    CMainFrame::SetUrlOpener(
+        [](const WString& url)
+        {
+            g_opened.push_back(url);
+            return true;
+        });
     CMainFrame::SetHelpAddresses(u"https://varkel.example/", u"help@varkel.example");
     frame->SendMessage(WM_COMMAND, 32805, 0);
     frame->SendMessage(WM_COMMAND, 32829, 0);
-    EXPECT_EQ(g_opened, (std::vector<WString>{u"https://varkel.example/",
-                                              u"mailto:help@varkel.example"}));
+    EXPECT_EQ(g_opened,
+              (std::vector<WString>{u"https://varkel.example/", u"mailto:help@varkel.example"}));
 
     // No address: a log line, nothing opened.
     g_opened.clear();

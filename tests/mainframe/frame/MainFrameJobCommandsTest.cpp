@@ -233,11 +233,12 @@ TEST_F(JobCommandsTest, PrioritySliderSetsTheLevelAndFollowsIt)
     option.maximum = slider->maximum();
     option.sliderPosition = option.sliderValue = slider->value();
     option.orientation = slider->orientation();
-    const QRect handle =
-        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                         QStyle::SC_SliderHandle, slider);
     QTest::mousePress(slider, Qt::LeftButton, {}, handle.center());
     QTest::mouseMove(slider, QPoint(slider->width() + 40, handle.center().y()));
-    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() + 40, handle.center().y()));
+    QTest::mouseRelease(slider, Qt::LeftButton, {},
+                        QPoint(slider->width() + 40, handle.center().y()));
     EXPECT_EQ(slider->value(), slider->maximum());
     EXPECT_EQ(jobs.GetPriorityLevel(), 5);
 
@@ -247,8 +248,8 @@ TEST_F(JobCommandsTest, PrioritySliderSetsTheLevelAndFollowsIt)
     SaveTestImage(bar, QStringLiteral("index-bar-running"));
     EXPECT_TRUE(ImageHasContent(bar));
     option.sliderPosition = option.sliderValue = slider->value();
-    const QRect atEnd =
-        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    const QRect atEnd = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                        QStyle::SC_SliderHandle, slider);
     EXPECT_GT(atEnd.center().x(), slider->width() / 2);
     const QRect inBar(slider->mapTo(indexBar, atEnd.topLeft()), atEnd.size());
     EXPECT_TRUE(ImageHasContent(bar.copy(inBar)));
