@@ -156,8 +156,8 @@ TEST_F(JobCommandsTest, CommandsFollowTheIndexBuild)
     ASSERT_TRUE(frame->HasJobProgressPane());
     BarAction(indexBar, 32792)->trigger();
     ASSERT_TRUE(WaitAllFreed());
-    EXPECT_TRUE(frame->HasJobProgressPane());
-    // The first idle update after the job has gone takes the pane away.
+    // The first idle update after the job has gone takes the pane away (the
+    // frame's own idle timer may have run it already).
     frame->UpdateCommandUI();
     EXPECT_FALSE(frame->HasJobProgressPane());
     check(&Row::none, "ended");
