@@ -446,9 +446,12 @@ bool CThreadsManager::AskStopThread(int type, uint64_t id, bool noQuestion)
         std::lock_guard lock(m_cs);
         auto matches = [&](const ThreadInfo* job)
         {
+            // Any type and any id (a stop asked where no results document
+            // names its job) stands for the first job still at work.
             return job &&
                    ((job->m_nType == type && job->m_nId == id) || (type == 0 && job->m_nId == id) ||
-                    (job->m_nType == type && id == kAnyJob));
+                    (job->m_nType == type && id == kAnyJob) ||
+                    (type == 0 && id == kAnyJob && job->HasThread() && !job->IsFinished()));
         };
         const auto it = std::find_if(m_vecThreads.begin(), m_vecThreads.end(), matches);
         if (it == m_vecThreads.end() || !(*it)->HasThread())

@@ -93,7 +93,8 @@ public:
     bool IsThreadRunning(uint64_t id);
     bool IsThreadPaused(uint64_t id);
     void SuspendAll();
-    // type 0 matches any type. True when a stop request was made.
+    // type 0 matches any type, and with kAnyJob any job still at work. True
+    // when a stop request was made.
     bool AskStopThread(int type, uint64_t id, bool noQuestion);
     void SetPriorityLevel(int level);
     int GetPriorityLevel();

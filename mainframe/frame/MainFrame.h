@@ -374,6 +374,39 @@ protected:
     void OnCustomizeInterface();
     void OnUpdateLockIndicator(CCmdUI* pCmdUI);
     void OnUpdateOverwriteIndicator(CCmdUI* pCmdUI);
+    // The index build, the classificator and the job priority.
+    void OnIndexStart();
+    void OnClassificatorStart();
+    void OnIndexPause();
+    // Any job of the active results document, or any job without one.
+    void OnStopJob();
+    void OnClassificatorStop();
+    void OnOptions();
+    void OnUpdateJobStart(CCmdUI* pCmdUI);
+    void OnUpdateJobPause(CCmdUI* pCmdUI);
+    void OnUpdateJobStop(CCmdUI* pCmdUI);
+    void OnUpdatePrioritySlider(CCmdUI* pCmdUI);
+    void OnProjectLoad();
+    void OnConfigLoad();
+    void OnConfigSaveAs();
+    // The non-native file dialog of these commands, named for tests and
+    // starting where the project is; empty when cancelled.
+    WString ChooseSettingsFile(bool bSave, UINT nMaskId, const WChar* pszMaskKey,
+                               const char* pszObjectName);
+
+public:
+    // The priority slider moved by the user: the level it stands for.
+    void OnPrioritySliderMoved(int nPosition);
+    // The settings file read as the program's settings; a file that cannot
+    // be read changes nothing (false, a log line).
+    bool LoadConfigFile(const WString& path);
+    // Help > Web site and Ask Question: the addresses the build names
+    // (empty by default: a log line only); tests set their own.
+    static void SetHelpAddresses(const WString& site, const WString& support);
+    void OnHelpWebSite();
+    void OnHelpAskQuestion();
+
+protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
     DECLARE_MESSAGE_MAP()

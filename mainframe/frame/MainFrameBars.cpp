@@ -9,6 +9,7 @@
 #include "filemanager/controls/XTComboBoxExError.h"
 #include "mainframe/ui/ExtentionIconManager.h"
 #include "mainframe/ui/MenuBuilder.h"
+#include "platform/ui/CmdUI.h"
 
 #include <QAction>
 #include <QCompleter>
@@ -216,7 +217,9 @@ bool CMainFrame::OnCreateControl(UINT nID, QToolBar* pBar)
         slider->setRange(0, 5);
         slider->setFixedSize(100 + 6, 16 + 6);
         slider->setContentsMargins(3, 3, 3, 3);
-        pBar->addWidget(slider);
+        // The bar's idle update keeps it on the job priority.
+        SetActionCommandId(pBar->addWidget(slider), nID);
+        connect(slider, &QSlider::valueChanged, this, &CMainFrame::OnPrioritySliderMoved);
         m_wndPrioritySlider = slider;
         return true;
     }

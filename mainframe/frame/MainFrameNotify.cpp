@@ -529,14 +529,6 @@ void CMainFrame::RefreshAppearance()
         bar->update();
 }
 
-bool CMainFrame::LoadProject(const WString& path, int nIndex)
-{
-    // Reading project files comes with the project commands.
-    (void)path;
-    (void)nIndex;
-    return false;
-}
-
 void CMainFrame::TogglePane(UINT nPaneId, bool bByCommand)
 {
     CDockingPane* pane = FindPane(nPaneId);

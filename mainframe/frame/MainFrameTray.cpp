@@ -159,3 +159,50 @@ void CMainFrame::OnToggleTray()
     if (m_pTrayHost && m_pTrayHost->IsShown())
         hide();
 }
+
+// ------------------------------------------------------------ help links
+
+namespace
+{
+#ifndef VARKEL_SUPPORT_ADDRESS
+#define VARKEL_SUPPORT_ADDRESS ""
+#endif
+
+WString& HelpSite()
+{
+    static WString site = QString::fromUtf8(VARKEL_WEB_SITE).toStdU16String();
+    return site;
+}
+
+WString& SupportAddress()
+{
+    static WString address = QString::fromUtf8(VARKEL_SUPPORT_ADDRESS).toStdU16String();
+    return address;
+}
+} // namespace
+
+void CMainFrame::SetHelpAddresses(const WString& site, const WString& support)
+{
+    HelpSite() = site;
+    SupportAddress() = support;
+}
+
+void CMainFrame::OnHelpWebSite()
+{
+    if (HelpSite().empty())
+    {
+        LogLine(u"Help > Web site: no web site is configured.", LOG_INFO);
+        return;
+    }
+    (g_urlOpener ? g_urlOpener : &OpenUrl)(HelpSite());
+}
+
+void CMainFrame::OnHelpAskQuestion()
+{
+    if (SupportAddress().empty())
+    {
+        LogLine(u"Help > Ask Question: no support address is configured.", LOG_INFO);
+        return;
+    }
+    (g_urlOpener ? g_urlOpener : &OpenUrl)(u"mailto:" + SupportAddress());
+}

@@ -147,6 +147,31 @@ TEST_F(JobRegistry, StopQuestionTextsAndAnswers)
     EXPECT_TRUE(m_question.requests.empty());
 }
 
+TEST_F(JobRegistry, StopOfAnyJobAsksAboutTheFirstStillAtWork)
+{
+    // Nothing registered: nothing asked.
+    EXPECT_FALSE(m_jobs.AskStopThread(0, CThreadsManager::kAnyJob, false));
+    EXPECT_TRUE(m_question.requests.empty());
+
+    // An ended job not yet freed comes first in the registry, yet only the
+    // one still working can be stopped.
+    m_jobs.SetWorkerMain(threadIndexer, QuickWorker);
+    const uint64_t ended = m_jobs.StartIndexer();
+    ASSERT_TRUE(WaitJobFinished(ended));
+    const uint64_t working = m_jobs.StartClassifier();
+
+    m_question.answer = [](const ErrorPromptRequest&) { return IDCANCEL; };
+    EXPECT_FALSE(m_jobs.AskStopThread(0, CThreadsManager::kAnyJob, false));
+    ASSERT_EQ(m_question.requests.size(), 1u);
+    EXPECT_EQ(m_question.requests[0].caption, u"Stop Classifier");
+    EXPECT_FALSE(m_jobs.FindJob(working)->m_stopper.IsStopSignalled());
+
+    m_question.answer = [](const ErrorPromptRequest&) { return IDOK; };
+    EXPECT_TRUE(m_jobs.AskStopThread(0, CThreadsManager::kAnyJob, false));
+    ASSERT_TRUE(WaitJobFinished(working));
+    EXPECT_EQ(m_jobs.FreeFinishedThreads(), 2u);
+}
+
 TEST_F(JobRegistry, StopLooksTheJobUpAgainAfterTheQuestion)
 {
     const uint64_t id = m_jobs.StartIndexer();

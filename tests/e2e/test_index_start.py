@@ -1,0 +1,49 @@
+"""Tools > Search Project > Index > Start builds the index of the folders in
+the index parameters: the index files appear beside the settings, and once
+the build has ended Start is offered again while Pause and Stop are greyed."""
+
+import os
+
+from varkel_e2e import scenario
+
+
+def write_utf16(path, text):
+    with open(path, "wb") as f:
+        f.write(b"\xff\xfe" + text.encode("utf-16-le"))
+
+
+def open_index_menu(v):
+    bar = v.find(kind="widget", cls="QMenuBar")
+    v.click(v.find(kind="action", text="Tools", within=bar))
+    v.click(v.find(kind="action", contains="Search Project"))
+    v.click(v.find(kind="action", text="Index"))
+    # Only the open menus are shown: Start and Pause are the Index menu's.
+    return {name: v.find(kind="action", text=name) for name in ("Start", "Pause")}
+
+
+@scenario
+def main(v):
+    docs = os.path.join(v.home, "docs")
+    os.makedirs(docs)
+    for i in range(12):
+        with open(os.path.join(docs, "note%02d.txt" % i), "w") as f:
+            f.write("kestrel number %d walks the index\n" % i)
+    write_utf16(v.path("Varkel.ini"), "INDEX_VEC_FOLDERS=%s,\r\n" % docs)
+    v.start()
+
+    items = open_index_menu(v)
+    assert not items["Start"].has("D"), "Start is greyed with no job"
+    assert items["Pause"].has("D"), "Pause is offered with no job"
+    v.click(items["Start"])
+
+    saved = v.path("tmp")
+    v.wait(lambda: os.path.isdir(saved) and len(os.listdir(saved)) > 0, 30,
+           "the index files in %s" % saved)
+
+    def ended():
+        v.key("Escape", "Escape", "Escape")
+        items = open_index_menu(v)
+        return not items["Start"].has("D") and items["Pause"].has("D")
+    v.wait(ended, 30, "Start offered again once the build has ended")
+    v.picture(save_as="index-menu-after-build")
+    v.key("Escape", "Escape", "Escape")
