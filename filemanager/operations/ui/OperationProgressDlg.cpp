@@ -1,6 +1,8 @@
 #include "filemanager/operations/ui/OperationProgressDlg.h"
 
 #include "mainframe/config/IndexProgressMonitor.h"
+#include "platform/WindowMessages.h"
+#include "platform/ui/GuiThread.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -251,6 +253,8 @@ COperationProgress::COperationProgress(ProgressWindowKind kind, IStopEnum* stop,
                                        QWidget* panel)
     : m_link(std::make_shared<OperationProgressLink>())
 {
+    // Made on the GUI thread: the window's end is later posted to it.
+    EnsureGuiMessageQueue();
     m_link->progress = this;
     m_link->stop = stop;
     // The main window's progress sums every running job's; the child leaves
@@ -280,18 +284,20 @@ COperationProgress::~COperationProgress()
         m_link->progress = nullptr;
         m_link->stop = nullptr;
     }
-    // The job may be freed on its worker: the window goes on the GUI thread.
-    if (COperationProgressDlg* window = m_pWindow.data())
-    {
-        QWidget* main = window->window() == window ? window->parentWidget() : window->window();
-        QMetaObject::invokeMethod(
-            window,
-            [window, main]
-            {
-                delete window;
-                if (main)
-                    main->activateWindow();
-            },
-            Qt::QueuedConnection);
-    }
+    // The job may be freed on its worker: the window is looked at and
+    // deleted on the GUI thread only, handed over through the queue whose
+    // lock the worker shares.
+    const QPointer<COperationProgressDlg> window = m_pWindow;
+    if (window.isNull())
+        return;
+    PostToGuiThread(
+        [window]
+        {
+            if (!window)
+                return;
+            QWidget* main = window->window() == window ? window->parentWidget() : window->window();
+            delete window.data();
+            if (main)
+                main->activateWindow();
+        });
 }
