@@ -32,14 +32,14 @@ public:
     }
 };
 
-struct ButtonSpec
+struct ButtonRow
 {
     int id;
     const char* text;
     const char16_t* key;
 };
 
-const ButtonSpec kButtons[] = {
+const ButtonRow kButtons[] = {
     {CWindowList::IDC_ACTIVATE, "&Activate", u"IDD_WINDOWLIST_BTN_ACTIVATE"},
     {IDOK, "&OK", u"IDD_WINDOWLIST_BTN_OK"},
     {CWindowList::IDC_SAVE, "&Save", u"IDD_WINDOWLIST_BTN_SAVE"},
@@ -117,12 +117,12 @@ CWindowList::CWindowList(CMDIFrameWnd* pFrame, QWidget* pParent)
     left->addWidget(m_pList, 1);
     layout->addLayout(left, 1);
     auto* right = new QVBoxLayout;
-    for (const ButtonSpec& spec : kButtons)
+    for (const ButtonRow& row : kButtons)
     {
-        auto* button = new QPushButton(QString::fromLatin1(spec.text), this);
-        button->setObjectName(QString::number(spec.id));
-        button->setDefault(spec.id == IDOK);
-        button->setAutoDefault(spec.id == IDOK);
+        auto* button = new QPushButton(QString::fromLatin1(row.text), this);
+        button->setObjectName(QString::number(row.id));
+        button->setDefault(row.id == IDOK);
+        button->setAutoDefault(row.id == IDOK);
         right->addWidget(button);
     }
     right->addStretch(1);
@@ -230,9 +230,9 @@ bool CWindowList::OnInitDialog()
     SelectActiveWindow();
     UpdateButtons();
     setWindowTitle(Translated(u"IDD_WINDOWLIST", windowTitle()));
-    for (const ButtonSpec& spec : kButtons)
-        if (QPushButton* button = GetButton(spec.id))
-            button->setText(Translated(spec.key, button->text()));
+    for (const ButtonRow& row : kButtons)
+        if (QPushButton* button = GetButton(row.id))
+            button->setText(Translated(row.key, button->text()));
     return true;
 }
 
