@@ -50,9 +50,9 @@ def main(v):
     # The sanitized build wants its runtime first among the libraries.
     v.extra_env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1:verify_asan_link_order=0"
 
+    # The window's first size: each panel is narrower than the progress
+    # window's picture, and the window still fits inside it.
     v.start()
-    # Panels wide enough for the whole progress window.
-    v.resize(1300, 900)
     panel = v.open_two_folders(left, right)[0]
     v.click(v.find(kind="row", within=panel, contains="big.bin", timeout=20))
     v.key("F5")

@@ -38,6 +38,15 @@ QString Q(const WString& text)
     return QString::fromStdU16String(text);
 }
 
+// The picture's width, the window's own when there is room for it.
+constexpr int kPictureWidth = 400;
+
+int PreferredWidth(const QWidget* window)
+{
+    const QMargins margins = window->layout()->contentsMargins();
+    return kPictureWidth + margins.left() + margins.right();
+}
+
 const char* ClassName(ProgressWindowKind kind)
 {
     switch (kind)
@@ -65,7 +74,11 @@ COperationProgressDlg::COperationProgressDlg(ProgressWindowKind kind,
     auto* layout = new QVBoxLayout(this);
     m_pPicture = new QLabel(this);
     m_pPicture->setObjectName(QStringLiteral("1143"));
-    m_pPicture->setFixedSize(400, 40);
+    // The picture and the texts ask for no width of their own: a panel
+    // narrower than the picture still shows the whole window, Cancel
+    // included, with the texts cut at its right edge.
+    m_pPicture->setFixedHeight(40);
+    m_pPicture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_pPicture->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_pPicture);
     m_pInstruction = new QLabel(this);
@@ -74,6 +87,7 @@ COperationProgressDlg::COperationProgressDlg(ProgressWindowKind kind,
     bigger.setPointSizeF(bigger.pointSizeF() * 1.25);
     m_pInstruction->setFont(bigger);
     m_pInstruction->setTextFormat(Qt::PlainText);
+    m_pInstruction->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_pInstruction);
     m_pBar = new QProgressBar(this);
     m_pBar->setRange(0, 65535);
@@ -82,6 +96,7 @@ COperationProgressDlg::COperationProgressDlg(ProgressWindowKind kind,
     m_pContent = new QLabel(this);
     m_pContent->setObjectName(QStringLiteral("content"));
     m_pContent->setTextFormat(Qt::PlainText);
+    m_pContent->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_pContent);
     auto* row = new QHBoxLayout;
     m_pToggle = new QToolButton(this);
@@ -105,7 +120,7 @@ COperationProgressDlg::COperationProgressDlg(ProgressWindowKind kind,
                          m_bExpanded = on;
                          m_pToggle->setArrowType(on ? Qt::UpArrow : Qt::DownArrow);
                          Tick();
-                         adjustSize();
+                         resize(width(), sizeHint().height());
                      });
     m_pTimer = new QTimer(this);
     m_pTimer->setInterval(1000);
@@ -216,9 +231,13 @@ QAbstractItemView* PanelList(QWidget* panel)
     return hidden;
 }
 
-// Centred over the area when it fits, else at the area's edge.
+// Centred over the area when it fits, else at the area's edge; never wider
+// than the area, as long as the buttons still fit.
 void CentreIn(QWidget* window, const QRect& area)
 {
+    const int width =
+        std::max(window->minimumSizeHint().width(), std::min(PreferredWidth(window), area.width()));
+    window->resize(width, window->sizeHint().height());
     const QSize size = window->size();
     window->move(area.x() + std::max(0, (area.width() - size.width()) / 2),
                  area.y() + std::max(0, (area.height() - size.height()) / 2));
@@ -268,7 +287,7 @@ COperationProgress::COperationProgress(ProgressWindowKind kind, IStopEnum* stop,
     m_pWindow = new COperationProgressDlg(kind, m_link, over);
     if (list && list->parentWidget())
         m_pWindow->setWindowFlags(Qt::Widget);
-    m_pWindow->adjustSize();
+    m_pWindow->resize(PreferredWidth(m_pWindow), m_pWindow->sizeHint().height());
     if (list && list->parentWidget())
         new CentreOverList(m_pWindow, list);
     else if (over)

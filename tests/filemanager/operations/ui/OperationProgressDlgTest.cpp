@@ -141,6 +141,14 @@ TEST_F(OperationProgressWindows, PanelWindowSitsCentredOverItsList)
     list->setGeometry(10, 20, 1000, 800);
     EXPECT_LE(std::abs(window->geometry().center().x() - list->geometry().center().x()), 1);
     EXPECT_LE(std::abs(window->geometry().center().y() - list->geometry().center().y()), 1);
+    // A panel narrower than the window's picture: the window narrows to the
+    // list and keeps its Cancel inside it, within reach of the mouse.
+    panel.resize(330, 830);
+    list->setGeometry(10, 20, 300, 800);
+    EXPECT_TRUE(list->geometry().contains(window->geometry())) << window->geometry().width();
+    auto* cancel = window->findChild<QPushButton*>(QStringLiteral("2"));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(window->rect().contains(cancel->geometry()));
     // Hidden with its panel.
     panel.hide();
     EXPECT_FALSE(window->isVisible());
