@@ -82,6 +82,7 @@ bool ResourceEnumFolder::First()
     m_listed.clear();
     m_nListed = 0;
     m_bDotItem = false;
+    m_bListedEmpty = false;
     if (m_bSmb)
         return FirstSmb();
     std::unique_ptr<FolderPrefetch::Listing> listing;
@@ -108,7 +109,9 @@ bool ResourceEnumFolder::First()
     m_dir = std::move(listing->folder);
     m_reader = std::move(listing->rest);
     m_listed = std::move(listing->entries);
-    return Settle();
+    const bool found = Settle();
+    m_bListedEmpty = !found;
+    return found;
 }
 
 bool ResourceEnumFolder::FirstSmb()
@@ -130,7 +133,9 @@ bool ResourceEnumFolder::FirstSmb()
         return false;
     }
     m_bSmbListed = true;
-    return SettleSmb();
+    const bool found = SettleSmb();
+    m_bListedEmpty = !found;
+    return found;
 }
 
 bool ResourceEnumFolder::SettleSmb()

@@ -40,6 +40,7 @@ public:
     ~ResourceEnumFolder() override;
 
     bool First() override;
+    bool WasListedEmpty() const override { return m_bListedEmpty; }
     bool Close() override;
     void getObjectName(WString& name) override;
     bool OpenCurrent(ResourceEnumI*& nested) override;
@@ -93,6 +94,7 @@ private:
     WIN32_FIND_DATAW m_current;
     // The single "." item of a folder that cannot be listed.
     bool m_bDotItem = false;
+    bool m_bListedEmpty = false;
     FilterI* m_pCurrentFilter = nullptr;
     std::shared_ptr<const Ancestor> m_ancestors;
     // A folder of an SMB share: its listing and the next entry to give.

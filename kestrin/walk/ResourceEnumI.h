@@ -36,6 +36,10 @@ public:
 
     // Opens the listing and stands on the first accepted item.
     virtual bool First() = 0;
+    // After a First() that gave nothing: true when the listing was read and
+    // simply held nothing to give (an empty folder, or one whose files the
+    // filter all refused), which a walk of it has done, not failed.
+    virtual bool WasListedEmpty() const { return false; }
     // Ends the listing; true when a handle was closed.
     virtual bool Close() = 0;
     virtual void getObjectName(WString& name) = 0;

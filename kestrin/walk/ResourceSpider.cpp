@@ -43,15 +43,21 @@ void CloseAndDelete(ResourceEnumI* e)
     e->Close();
     delete e;
 }
+
+// A walk that found no first item: done when the listing was read and held
+// nothing to give, failed when it could not be read at all.
+bool EndWithoutItems(ResourceEnumI* e)
+{
+    const bool listedEmpty = e->GetRemainingDepth() != 0 && e->WasListedEmpty();
+    delete e;
+    return listedEmpty;
+}
 } // namespace
 
 bool ResourceSpider::WalkIterative(ResourceEnumI* root)
 {
     if (root->GetRemainingDepth() == 0 || !root->First())
-    {
-        delete root;
-        return false;
-    }
+        return EndWithoutItems(root);
     ResourceEnumI* cur = root;
     std::deque<ResourceEnumI*> pending;
     const bool breadthFirst = m_nWalkOrder == 1;
@@ -117,10 +123,7 @@ bool ResourceSpider::WalkIterative(ResourceEnumI* root)
 bool ResourceSpider::WalkRecursive(ResourceEnumI* e)
 {
     if (e->GetRemainingDepth() == 0 || !e->First())
-    {
-        delete e;
-        return false;
-    }
+        return EndWithoutItems(e);
     WString name1, name2;
     do
     {

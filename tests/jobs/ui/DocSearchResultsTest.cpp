@@ -73,6 +73,21 @@ TEST_F(DocSearchResultsTest, AFolderWithATrailingSlashIsTheSourceAsTypedAndLists
     EXPECT_EQ(m_view->resetSeen.back(), 1);
 }
 
+TEST_F(DocSearchResultsTest, AnEmptyFolderAfterAFullOneShowsNoRowsAndItsOwnTitle)
+{
+    m_tree.Folder("full");
+    m_tree.File("full/a.txt");
+    m_tree.Folder("empty");
+    ASSERT_TRUE(m_left->OpenPath(Utf8ToWide(m_tree.Path("full") + "/")));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(RowNames(m_left), std::vector<std::string>{"a.txt"});
+    const WString empty = Utf8ToWide(m_tree.Path("empty") + "/");
+    ASSERT_TRUE(m_left->OpenPath(empty));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(RowNames(m_left).empty());
+    EXPECT_EQ(m_left->GetTitle(), empty);
+}
+
 TEST_F(DocSearchResultsTest, APathThatIsNotThereAndHasNoListSeparatorDoesNothing)
 {
     m_left->m_vecPaths = {u"/kept"};

@@ -206,6 +206,20 @@ TEST_F(FileSystemWalk, UnreadableFolderAndFileDoNotStopTheWalk)
     EXPECT_EQ(prompt.GetRequestCount(), 0u) << "a file that does not open asks nothing";
 }
 
+// An empty folder is walked, not failed: a listing of it reaches its owner,
+// which otherwise kept showing the folder listed before.
+TEST_F(FileSystemWalk, AnEmptyFolderIsWalkedNotFailed)
+{
+    Dir("empty");
+    for (const bool iterative : {true, false})
+    {
+        EXPECT_EQ(Walk({"empty/"}, -1, iterative), Seen{});
+        EXPECT_TRUE(m_result) << "iterative " << iterative;
+        EXPECT_EQ(Walk({"empty/"}, 1, iterative), Seen{});
+        EXPECT_TRUE(m_result) << "one level, iterative " << iterative;
+    }
+}
+
 // A file system that says it keeps no user attributes is asked once per
 // walk; a refusal for one file says nothing of the others.
 TEST_F(FileSystemWalk, StreamsAreNotAskedWhereTheFileSystemHasNone)
