@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/uloc.h>
 #include <unicode/uset.h>
 
 #include <atomic>
@@ -180,6 +181,14 @@ int CompareNoCase(const WString& a, const WString& b)
 {
     return Sign(ucol_strcoll(GetCollators().noCase, a.data(), static_cast<int32_t>(a.size()),
                              b.data(), static_cast<int32_t>(b.size())));
+}
+
+void SetCollationLcid(uint32_t lcid)
+{
+    char name[ULOC_FULLNAME_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = uloc_getLocaleForLCID(lcid, name, sizeof(name) - 1, &status);
+    SetCollationLanguage(U_SUCCESS(status) && length > 0 ? name : "en");
 }
 
 int CompareNoCasePtr(const WChar* a, const WChar* b)

@@ -53,8 +53,13 @@ int CompareNoCasePtr(const WChar* a, const WChar* b);
 // byte: strcmp of two keys orders as CompareNoCasePtr orders their texts.
 // Returns where the key starts.
 size_t AppendNoCaseSortKey(const WChar* text, std::vector<uint8_t>& keys);
-// Chooses the collation language ("en", "ru"); set once at start-up.
+// Chooses the collation language ("en", "ru"). A sort running while it
+// changes may come out unsorted, never out of bounds: the sorts stay inside
+// their range whatever the comparisons answer.
 void SetCollationLanguage(const char* language);
+// The collation of a Windows language id (1033, 1049, ...); an id the
+// library does not know gives English.
+void SetCollationLcid(uint32_t lcid);
 
 // Trim, replace, split, join.
 void Trim(WString& s);

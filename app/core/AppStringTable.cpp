@@ -239,5 +239,7 @@ bool SetProgramLocale(uint32_t lcid, const WString& localeName)
     table.SetStoredString(kLocaleLangKey, UIntToStr(language));
     table.SetStoredString(kLocaleSubLangKey, UIntToStr(subLanguage));
     SetStringResourceLanguage(language);
+    // Names sort as the interface's language sorts them.
+    SetCollationLcid(lcid);
     return SetAnsiCodePage(language == kLangRussian ? 1251 : 1252);
 }

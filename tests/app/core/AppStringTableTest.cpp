@@ -2,6 +2,7 @@
 
 #include "base/AnsiCodePage.h"
 #include "base/StringResources.h"
+#include "base/Strings.h"
 #include "platform/FileFaults.h"
 #include "platform/Utf8.h"
 
@@ -299,6 +300,19 @@ TEST_F(AppStringTable, ProgramLocaleSetsKeysResourcesAndCodePage)
     EXPECT_EQ(GetAnsiCodePage(), 1252u);
     EXPECT_EQ(table.GetString(1054, u"IDS_EXPLORER_TREE_FOLDER_LIST"), u"Folder List");
     table.ResetToDefaults();
+}
+
+TEST_F(AppStringTable, NamesSortAsTheInterfaceLanguageSortsThem)
+{
+    // Swedish puts "ö" after "z"; English puts it beside "o". An id no
+    // language has falls back to English.
+    ASSERT_TRUE(SetProgramLocale(1053, u"Swedish"));
+    EXPECT_GT(CompareNoCase(u"öl", u"zebra"), 0);
+    ASSERT_TRUE(SetProgramLocale(0x7FF, u"nothing"));
+    EXPECT_LT(CompareNoCase(u"öl", u"zebra"), 0);
+    ASSERT_TRUE(SetProgramLocale(1033, u"English_United States.1252"));
+    EXPECT_LT(CompareNoCase(u"öl", u"zebra"), 0);
+    CAppStringTable::GetInstance().ResetToDefaults();
 }
 
 // A job thread asks for a text while the UI thread records keys.
