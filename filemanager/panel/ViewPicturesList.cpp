@@ -24,6 +24,8 @@
 #include "kestrin/results/ResultStructure.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/IndexProgressMonitor.h"
+#include "mainframe/ui/EnterFTPAddress.h"
+#include "sources/ftp/FtpLogins.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/MDIWnd.h"
@@ -494,12 +496,42 @@ void CViewPicturesList::NavigateTo(const WString& path)
     SendToMain(NM_PANEL_PATH_CHANGED, WPARAM(1));
 }
 
+namespace
+{
+// The drive menu's FTP item: the address dialog over the kept addresses.
+// The password typed stays in this process's memory, where the listing
+// finds it; the path and the settings never hold it.
+std::optional<WString> AskFtpAddressToOpen(QWidget* parent)
+{
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    CEnterFTPAddress dialog(parent);
+    for (const FtpAddress& kept : options.m_vecFtps)
+        dialog.GetHistory().push_back(
+            {kept.m_strAddress, kept.m_strUser, kept.m_strPassword, kept.m_bActiveMode});
+    if (dialog.DoModal() != IDOK)
+        return std::nullopt;
+    options.m_vecFtps.clear();
+    for (const FtpLoginInfo& entry : dialog.GetHistory())
+        options.m_vecFtps.push_back(
+            {entry.m_strAddress, entry.m_strUser, entry.m_strPassword, entry.m_bActiveMode});
+    const FtpLoginInfo login = dialog.GetFtpAddress();
+    FtpServerKey key;
+    WString serverPath;
+    if (!login.m_strPassword.empty() && FtpKeyFromAddress(login.m_strAddress, key, serverPath))
+    {
+        key.user = login.m_strUser;
+        key.password = login.m_strPassword;
+        RememberFtpPassword(key);
+    }
+    return login.ApplyToUrl(false, false, false);
+}
+} // namespace
+
 void CViewPicturesList::ShowDrivesMenu(CViewPicturesList* focused, bool noPreselect)
 {
     DrivesMenuOptions options;
     options.networkIndex = -1;
-    // The FTP item waits for the FTP-address dialog: left out until then.
-    options.ftpIndex = -2;
+    options.ftpIndex = -1;
     options.noPreselect = noPreselect;
     options.listDrives = m_seams.listDrives;
     options.run = m_seams.runDrivesMenu;
@@ -517,6 +549,10 @@ void CViewPicturesList::ShowDrivesMenu(CViewPicturesList* focused, bool noPresel
         struct stat st = {};
         return ::stat(WideToUtf8(path).c_str(), &st) == 0;
     };
+    context.askFtpAddress = m_seams.askFtpAddress
+                                ? m_seams.askFtpAddress
+                                : std::function<std::optional<WString>()>(
+                                      [this] { return AskFtpAddressToOpen(this); });
     const WString path = ResolveDriveMenuChoice(answer, context);
     if (!path.empty())
         NavigateTo(path);

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -110,6 +111,8 @@ struct PanelSeams
     // machine's drives and the menu itself.
     std::function<std::vector<DriveItem>()> listDrives;
     std::function<QAction*(QMenu& menu)> runDrivesMenu;
+    // The drive menu's FTP item; null: the FTP-address dialog.
+    std::function<std::optional<WString>()> askFtpAddress;
 };
 
 // Seams every panel made from now on starts with (the program creates

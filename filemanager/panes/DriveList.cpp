@@ -179,7 +179,10 @@ WString ResolveDriveMenuChoice(const DriveMenuAnswer& answer, const DriveMenuCon
         else
             (*context.lastFolders)[path] = path;
     }
-    if (!path.empty() && !IsNetworkPath(path) && !(context.pathExists && context.pathExists(path)))
+    // A server address is no path of this machine: whether it answers is
+    // the listing's to find out.
+    if (!path.empty() && !IsNetworkPath(path) && !IsFtpPath(path) &&
+        !(context.pathExists && context.pathExists(path)))
         return WString();
     return path;
 }

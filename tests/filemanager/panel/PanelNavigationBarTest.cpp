@@ -1,13 +1,24 @@
 // The navigation bar inside a panel: the breadcrumb follows the folder, a
 // typed path lands in the current tab and opens, tabs are made, closed and
 // switched through the panel's commands over the document's map.
+#include "app/core/ProgramOptions.h"
 #include "filemanager/panel/TopNavigationWnd.h"
 #include "filemanager/panes/DriveList.h"
 #include "kestrin/results/ResultStructure.h"
 #include "filemanager/panes/ui/CrumbBarWnd.h"
 #include "platform/Utf8.h"
 #include "tests/filemanager/panel/PanelFixture.h"
+#include "mainframe/config/KestrinFactories.h"
+#include "mainframe/ui/EnterFTPAddress.h"
+#include "sources/ftp/FtpLogins.h"
+#include "sources/ftp/FtpSpiderProcessor.h"
 #include "tests/harness/QtTestHarness.h"
+#include "tests/support/FtpServer.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <QLineEdit>
 #include <QMenu>
@@ -100,4 +111,60 @@ TEST_F(PanelNavigationBar, TheDriveMenuOpensTheChosenDrivesLastFolder)
     m_panel->ShowDrivesMenu(nullptr, false);  // dismissed: nothing changes
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(WideToUtf8(Model()->GetResultStructure()->GetSearchPaths()), m_tree.Path("drive/"));
+}
+
+TEST_F(PanelNavigationBar, TheDriveMenusFtpItemOpensTheServerTypedWithItsLogin)
+{
+    FtpServer server({"alice:secret"});
+    server.File("pub/a.txt", "hello");
+    ASSERT_TRUE(server.Start()) << server.Log();
+    // As the program's configuration does: FTP addresses are walked.
+    GetSpiderProcessorAbstractFactory().AddFactory(MakeFtpFactory(), true);
+    ForgetFtpPasswords();
+    MakePanel(700, 400);
+    m_panel->Seams().listDrives = [] {
+        return std::vector<DriveItem>{{u"/", u"/ fixed", DRIVE_FIXED, u""}};
+    };
+    m_panel->Seams().runDrivesMenu = [](QMenu& menu) -> QAction*
+    {
+        for (QAction* action : menu.actions())
+            if (action->text() == QStringLiteral("1: FTP"))
+                return action;
+        return nullptr;
+    };
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    options.m_vecFtps.clear();
+    // The user types the address, user and password into the dialog.
+    bool typed = false;
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout,
+                     [&]
+                     {
+                         auto* dialog = dynamic_cast<CEnterFTPAddress*>(QApplication::activeModalWidget());
+                         if (!dialog || typed)
+                             return;
+                         typed = true;
+                         QLineEdit* address = dialog->GetAddressCombo()->lineEdit();
+                         address->selectAll();
+                         QTest::keyClicks(address, QString::fromStdString(server.Address("", "pub/")));
+                         QTest::keyClicks(dialog->GetUserCombo()->lineEdit(), QStringLiteral("alice"));
+                         dialog->GetPasswordEdit()->setFocus();
+                         QTest::keyClicks(dialog->GetPasswordEdit(), QStringLiteral("secret"));
+                         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")),
+                                           Qt::LeftButton);
+                     });
+    typist.start(20);
+    m_panel->ShowDrivesMenu(nullptr, false);
+    typist.stop();
+    ASSERT_TRUE(typed);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("a.txt") >= 0; }, 10000)) << server.Log();
+    // The password went to the login, never into the path or the history.
+    const std::string listed = WideToUtf8(Model()->GetResultStructure()->GetSearchPaths());
+    EXPECT_NE(listed.find("alice"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("secret"), std::string::npos) << listed;
+    ASSERT_EQ(options.m_vecFtps.size(), 1u);
+    EXPECT_EQ(WideToUtf8(options.m_vecFtps[0].m_strAddress).find("secret"), std::string::npos);
+    options.m_vecFtps.clear();
+    ForgetFtpPasswords();
 }

@@ -114,4 +114,16 @@ TEST(DriveList, AChoiceOpensTheRightFolder)
     last.erase(d2);
     EXPECT_EQ(ResolveDriveMenuChoice(answer, context), d2);
     EXPECT_EQ(last[d2], d2);
+
+    // The FTP item opens the address typed (no path of this machine); Cancel
+    // and a bare "ftp://" open nothing.
+    answer.ftpIndex = 4;
+    answer.chosen = 5;
+    std::optional<WString> typed = u"ftp://bob@host.example/pub/";
+    context.askFtpAddress = [&] { return typed; };
+    EXPECT_EQ(ResolveDriveMenuChoice(answer, context), u"ftp://bob@host.example/pub/");
+    typed = u"FTP://";
+    EXPECT_EQ(ResolveDriveMenuChoice(answer, context), u"");
+    typed.reset();
+    EXPECT_EQ(ResolveDriveMenuChoice(answer, context), u"");
 }
