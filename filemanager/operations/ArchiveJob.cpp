@@ -133,7 +133,7 @@ WString SwitchArchiveName(const WString& current, const WString& format)
 bool ParseVolumeText(const WString& text, int64_t& volumeSize, uint64_t* parsed)
 {
     WString token = text;
-    Trim(token);
+    TrimBlanks(token);
     if (parsed)
         *parsed = 0;
     if (token.empty())
@@ -201,7 +201,7 @@ WString ResolveArchivePath(const WString& typed, const WString& baseFolder,
 {
     path.clear();
     WString name = typed;
-    Trim(name);
+    TrimBlanks(name);
     if (name.empty())
         return u"No archive name was given.";
     if (IsUrlPath(name) || name.find(u"://") != WString::npos)
@@ -216,7 +216,7 @@ WString ResolveArchivePath(const WString& typed, const WString& baseFolder,
             WString item = firstItem;
             if (item.size() > 1)
                 RemoveTrailingSeparators(item);
-            folder = GetParentFolderPath(item);
+            folder = GetPathFolder(item);
         }
         if (folder.empty() || folder[0] != u'/')
             return u"There is no folder to put the archive in:\n" + name;

@@ -245,7 +245,13 @@ bool WriteArchive(const WString& formatName, const WString& password, const WStr
     // Sources that could not be read were left out of a complete archive.
     const bool allSources = callback->FailedFiles.empty();
     if (report)
+    {
         report->failedFiles = callback->FailedFiles;
+        // Folders carry no data, so the library reports no result for
+        // them: a finished archive has finished every item.
+        if (hr == z7::S_OK && report->onItemFinished)
+            report->onItemFinished(items.size());
+    }
     writer.Reset();
     callback.Reset();
 
