@@ -25,6 +25,7 @@
 #include "filemanager/operations/DeleteJob.h"
 #include "filemanager/operations/ArchiveJob.h"
 #include "filemanager/operations/ContentCopyJob.h"
+#include "filemanager/operations/ui/ArchiveWindows.h"
 #include "filemanager/operations/FileOperationSeams.h"
 #include "filemanager/operations/ui/FileOperationWindows.h"
 #include "jobs/core/SearcherMain.h"
@@ -307,6 +308,7 @@ bool CVarkelApp::InitInstance()
     { return AfxMessageBox(text, type); };
     SetFileOperationSeams(operationSeams);
     InstallFileOperationWindows();
+    InstallArchiveOperationWindows();
     LogStartTime(u"Start Time 2: ");
 
     StartNetworkScan();
