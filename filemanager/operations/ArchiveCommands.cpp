@@ -69,7 +69,7 @@ PanelCommandResult RunContentCopyCommand(const PanelCommandContext& context)
             RemoveTrailingSeparators(folder);
     }
     // A folder gives no From file; its name is not offered.
-    if (GetRowAttributes(*model, row) == FILE_ATTRIBUTE_DIRECTORY)
+    if (GetRowAttributes(*model, row) & FILE_ATTRIBUTE_DIRECTORY)
         name.clear();
     const WString target = context.opposite.empty() ? folder : context.opposite;
 
