@@ -32,7 +32,8 @@ def main(v):
     fill("1188", "3")      # copy count
     fill("1189", "4")      # replace offset
     fill("1190", "1")      # replace count
-    fill("1039", "to.bin")
+    # A bare To name would go to the other panel's folder ("/" here).
+    fill("1039", target)
     # Without a result file the result replaces the To file.
     v.click(v.find(kind="widget", name="1135", within=dialog))
     v.find(kind="widget", name="1040", within=dialog, where=lambda n: n.has("D"))

@@ -247,6 +247,7 @@ TEST(ArchiveNames, ArchivePathRules)
     TempTree tree;
     tree.File("have.7z");
     tree.File("vol.7z.001");
+    tree.Folder("folder.7z");
     const WString root = Utf8ToWide(tree.Root());
     const struct
     {
@@ -263,6 +264,8 @@ TEST(ArchiveNames, ArchivePathRules)
         {u"new.7z", u"", root + u"/some/file.txt", false, root + u"/some/new.7z"},
         {u"new.7z", u"", u"", false, u""},
         {u"have.7z", root, u"", false, u""},
+        {u"folder.7z", root, u"", false, u""},
+        {u"..", root, u"", false, u""},
         {u"vol.7z", root, u"", true, u""},
         {u"ftp://host/a.7z", root, u"", false, u""},
         {u"", root, u"", false, u""},
