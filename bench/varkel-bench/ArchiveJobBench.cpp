@@ -11,18 +11,15 @@
 // the time go to standard error.
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
-#include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
+#include "bench/varkel-bench/ListingJob.h"
 #include "filemanager/operations/ArchiveJob.h"
 #include "filemanager/operations/ContentCopyJob.h"
 #include "filemanager/operations/FileOperationSeams.h"
-#include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/core/WorkerThreadInfo.h"
 #include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/results/ResultStructure.h"
-#include "kestrin/walk/SpiderProcessorFactory.h"
-#include "mainframe/config/KestrinFactories.h"
 #include "platform/Utf8.h"
 #include "base/ErrorPrompt.h"
 
@@ -110,11 +107,8 @@ int RunArchiveJob(const std::vector<std::string>& args)
     }
     if (rest.size() != 2)
         return ArchiveUsage();
-    const WString folder = AbsolutePath(rest[0]);
     options.archive = Utf8ToWide(rest[1]);
 
-    RegisterEngine();
-    GetSpiderProcessorAbstractFactory().AddFactory(new SpiderProcessorFactory, true);
     CThreadsManager jobs;
     jobs.SetWorkerMain(threadArchive, ArchiveMain);
     jobs.SetSettingsSource(
@@ -126,28 +120,14 @@ int RunArchiveJob(const std::vector<std::string>& args)
         });
     InstallMessagePrinter();
 
-    const auto start = std::chrono::steady_clock::now();
-    ThreadInfo listing(0, threadDisplayFolder);
-    ISearchParams& p = listing.m_params;
-    p.m_nDepth = 1;
-    p.bUseEnum = true;
-    p.m_bSortResults = true;
-    p.m_bRemapIds = true;
-    p.m_bIterativeWalk = true;
-    p.m_vecPaths = {folder};
-    SearcherMain(&listing);
-    std::unique_ptr<ResultStructure> result(listing.ReleaseJobResult());
-    if (!result)
-    {
-        std::fprintf(stderr, "cannot list %s\n", WideToUtf8(folder).c_str());
-        return 1;
-    }
+    std::unique_ptr<ResultStructure> result;
     CDataDisplay4Shell model{{}, {}};
-    model.m_nHeadRows = 1;
-    model.SetResultStructure(result.get());
+    double listed = 0;
+    if (!ListIntoModel(rest[0], false, result, model, listed))
+        return 1;
     if (model.GetItemCount() < 2)
     {
-        std::fprintf(stderr, "%s lists nothing\n", WideToUtf8(folder).c_str());
+        std::fprintf(stderr, "%s lists nothing\n", rest[0].c_str());
         return 1;
     }
     const SelectedBlocks blocks = {{1, model.GetItemCount()}};
@@ -158,7 +138,6 @@ int RunArchiveJob(const std::vector<std::string>& args)
         job->WaitFinished(std::chrono::hours(24));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - work).count();
-    const double listed = std::chrono::duration<double>(work - start).count();
     auto* info = job ? dynamic_cast<CArchiveInfo*>(job->m_pThreadStartInfo) : nullptr;
     const bool ok = job && job->m_bSuccess && info && !info->m_strMade.empty();
     if (info && !info->m_strMade.empty())

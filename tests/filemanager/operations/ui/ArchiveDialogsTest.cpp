@@ -9,6 +9,7 @@
 #include "platform/Utf8.h"
 #include "sources/archives/CCodecs.h"
 #include "tests/harness/QtTestHarness.h"
+#include "tests/filemanager/operations/ui/DialogScript.h"
 #include "tests/support/TempTree.h"
 
 #include <QAbstractButton>
@@ -28,42 +29,6 @@
 
 namespace
 {
-// Runs script on the first modal window once it shows; a script that
-// leaves it open gets it cancelled.
-template <class Dialog> void WhenShown(const std::function<void(Dialog&)>& script)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout,
-                     [timer, script]
-                     {
-                         auto* shown = dynamic_cast<Dialog*>(
-                             qobject_cast<QDialog*>(QApplication::activeModalWidget()));
-                         if (!shown || !QTest::qWaitForWindowExposed(shown))
-                             return;
-                         timer->stop();
-                         timer->deleteLater();
-                         script(*shown);
-                         if (shown->isVisible())
-                             shown->reject();
-                     });
-    timer->start();
-}
-
-void TypeInto(QComboBox* combo, const QString& text)
-{
-    QLineEdit* edit = combo->lineEdit();
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
-bool RegionDrawn(const QImage& picture, const QWidget* top, const QWidget* part)
-{
-    const QRect rect(part->mapTo(top, QPoint(0, 0)), part->size());
-    return ColoursIn(picture, rect).size() >= 2;
-}
 
 class ArchiveDialogs : public ::testing::Test
 {
