@@ -224,6 +224,42 @@ TEST(ContentCopyFailures, FileSizeLimitMidCopyKeepsTheTarget)
     SetContentCopyInKernel(true);
 }
 
+TEST(ContentCopyFailures, AFileShrinkingMidCopyFailsTheJob)
+{
+    // The To file loses its end after the first block: the splice would be
+    // short, so the job fails and leaves no result.
+    struct Shrinker : ProgressCounter
+    {
+        bool SetDone(uint64_t done) override
+        {
+            if (done > 0 && !shrunk)
+                shrunk = ::truncate(path.c_str(), 1 << 20) == 0;
+            return ProgressCounter::SetDone(done);
+        }
+        std::string path;
+        bool shrunk = false;
+    };
+    for (bool kernel : {true, false})
+    {
+        TempTree tree;
+        tree.File("to", std::string(3 << 20, 't'));
+        tree.File("from", "abc");
+        SetContentCopyInKernel(kernel);
+        Shrinker progress;
+        progress.path = tree.Path("to");
+        // Phase 1 moves 2 MiB in (at least) two blocks when in-kernel steps
+        // are refused; in-kernel, the third phase finds the end gone.
+        ContentCopyRequest request{Utf8ToWide(tree.Path("from")), Utf8ToWide(tree.Path("to")),
+                                   Utf8ToWide(tree.Path("res")), 0, 3, 2 << 20, 0};
+        WString error;
+        EXPECT_FALSE(RunContentCopy(request, error, nullptr, &progress)) << "in kernel " << kernel;
+        EXPECT_TRUE(progress.shrunk);
+        EXPECT_NE(error.find(u"shorter"), WString::npos) << WideToUtf8(error);
+        EXPECT_FALSE(tree.Exists("res"));
+    }
+    SetContentCopyInKernel(true);
+}
+
 TEST_F(ContentCopyJobRun, ThroughTheRegistryWithItsEightWords)
 {
     m_tree.File("to", kTo);
