@@ -53,6 +53,7 @@ bool AskContentCopy(const WString& fromFolder, const WString& toFolder,
 
 void InstallArchiveOperationWindows()
 {
+    EnsureGuiMessageQueue();
     ArchiveCommandSeams commands;
     commands.askArchive = AskArchive;
     commands.askContentCopy = AskContentCopy;

@@ -25,7 +25,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -179,4 +181,29 @@ TEST_F(ArchiveDialogs, ContentCopyDialogRulesAndNumberBases)
     ASSERT_TRUE(GetArchiveCommandSeams().askContentCopy(fromFolder, toFolder, replace));
     EXPECT_EQ(WideToUtf8(replace.from), m_tree.Path("from/src.bin"));
     EXPECT_TRUE(replace.result.empty());
+}
+
+TEST_F(ArchiveDialogs, AJobsMessageIsShownOnTheGuiThread)
+{
+    // The jobs report from their workers; the box must be built where the
+    // windows live, while the worker waits for the answer.
+    FileOperationSeams old = GetFileOperationSeams();
+    std::thread::id shownOn;
+    FileOperationSeams seams;
+    seams.messageBox = [&shownOn](const WString&, const WString&, unsigned)
+    {
+        shownOn = std::this_thread::get_id();
+        return IDRETRY;
+    };
+    SetFileOperationSeams(seams);
+    InstallArchiveOperationWindows();
+    std::atomic<int> answer{0};
+    std::thread worker([&answer]
+                       { answer = ShowOperationMessage(u"from a job", u"Varkel", MB_RETRYCANCEL); });
+    while (answer == 0)
+        QTest::qWait(5);
+    worker.join();
+    SetFileOperationSeams(old);
+    EXPECT_EQ(answer, IDRETRY);
+    EXPECT_EQ(shownOn, std::this_thread::get_id());
 }
