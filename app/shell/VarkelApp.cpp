@@ -23,6 +23,9 @@
 #include "base/Strings.h"
 #include "base/SystemProbes.h"
 #include "filemanager/operations/DeleteJob.h"
+#include "filemanager/operations/ArchiveJob.h"
+#include "filemanager/operations/ContentCopyJob.h"
+#include "filemanager/operations/ui/ArchiveWindows.h"
 #include "filemanager/operations/FileOperationSeams.h"
 #include "filemanager/operations/ui/FileOperationWindows.h"
 #include "jobs/core/SearcherMain.h"
@@ -298,11 +301,14 @@ bool CVarkelApp::InitInstance()
     // Copies and moves run the search worker with the job's copier.
     jobs.SetWorkerMain(threadCopy, SearcherMain);
     jobs.SetWorkerMain(threadDelete, DeleteMain);
+    jobs.SetWorkerMain(threadArchive, ArchiveMain);
+    jobs.SetWorkerMain(threadContentCopy, ContentCopyMain);
     FileOperationSeams operationSeams = GetFileOperationSeams();
     operationSeams.messageBox = [](const WString& text, const WString&, unsigned type)
     { return AfxMessageBox(text, type); };
     SetFileOperationSeams(operationSeams);
     InstallFileOperationWindows();
+    InstallArchiveOperationWindows();
     LogStartTime(u"Start Time 2: ");
 
     StartNetworkScan();

@@ -110,6 +110,14 @@ const std::vector<BenchCommand>& GetBenchCommands()
          "[--settings FILE] [--send HOST:PORT] [--rounds N]: compose the run's usage report "
          "(1920x1080, 24-bit) over FILE's stored values, print its address, save FILE",
          RunUsage},
+        {"archivejob",
+         "[--format F] [--level N] [--password P] [--he] [--volume SIZE] [--no-count] DIR NAME: "
+         "pack every row of DIR's listing into a new archive like the panel's archive job",
+         RunArchiveJob},
+        {"contentcopy",
+         "[--buffer] FROM TO RESULT COPYOFF COPYCOUNT REPLOFF REPLCOUNT: splice FROM's range "
+         "over TO's range into RESULT (empty: over TO) like the content-copy job",
+         RunContentCopy},
     };
     return commands;
 }

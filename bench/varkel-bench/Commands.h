@@ -53,3 +53,5 @@ int RunConsoleThroughput(const std::vector<std::string>& args);
 int RunConsoleEcho(const std::vector<std::string>& args);
 int RunUsage(const std::vector<std::string>& args);
 int RunExtCmd(const std::vector<std::string>& args);
+int RunArchiveJob(const std::vector<std::string>& args);
+int RunContentCopy(const std::vector<std::string>& args);

@@ -104,6 +104,7 @@ enum class FileOperationKind
     Copy,
     Move,
     Delete,
+    Archive,
 };
 
 struct FileOperationSeams

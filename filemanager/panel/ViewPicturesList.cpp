@@ -173,6 +173,8 @@ ON_COMMAND(33576, &CViewPicturesList::OnCopyInPlace)
 ON_UPDATE_COMMAND_UI(33576, &CViewPicturesList::OnUpdateNeedsModel)
 ON_COMMAND(33577, &CViewPicturesList::OnMoveInPlace)
 ON_UPDATE_COMMAND_UI(33577, &CViewPicturesList::OnUpdateNeedsModel)
+ON_COMMAND(33557, &CViewPicturesList::OnCreateArchive)
+ON_COMMAND(33588, &CViewPicturesList::OnContentCopy)
 END_MESSAGE_MAP()
 
 CViewPicturesList::CViewPicturesList() : m_seams(GetDefaultPanelSeams())

@@ -289,6 +289,9 @@ protected:
     void OnCopyInPlace();
     void OnMoveInPlace();
     void OnUpdateNeedsModel(CCmdUI* pCmdUI);
+    // Archive and content copy (ViewPicturesListOperations.cpp).
+    void OnCreateArchive();
+    void OnContentCopy();
 
     DECLARE_MESSAGE_MAP()
 

@@ -2,6 +2,7 @@
 // filemanager/operations; here the panel hands over its model, rows and
 // the other panel's folder, and takes the outcome (job id, selection,
 // renamed row).
+#include "filemanager/operations/ArchiveCommands.h"
 #include "filemanager/operations/PanelCommands.h"
 #include "filemanager/panel/ViewPicturesList.h"
 #include "filemanager/shell/list/ListCtrl4Shell.h"
@@ -82,4 +83,14 @@ void CViewPicturesList::OnMoveInPlace()
 void CViewPicturesList::OnUpdateNeedsModel(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(GetDisplayStructure() != nullptr);
+}
+
+void CViewPicturesList::OnCreateArchive()
+{
+    ApplyCommandResult(RunCreateArchiveCommand(MakeCommandContext()));
+}
+
+void CViewPicturesList::OnContentCopy()
+{
+    ApplyCommandResult(RunContentCopyCommand(MakeCommandContext()));
 }

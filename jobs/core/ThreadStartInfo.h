@@ -140,10 +140,14 @@ class IContentCopy : public IThreadStartInfo
 public:
     static constexpr int kOptionCount = 8;
 
+    // The file a range is copied from.
     WString m_strFirstSource;
+    // The file whose range is replaced.
     WString m_strSecondSource;
-    // Empty: the first source is replaced.
+    // Empty: the result takes the second source's place.
     WString m_strTarget;
+    // Words 2i and 2i+1: the low and the high half of copy offset, copy
+    // count, replace offset and replace count.
     uint32_t m_nOptions[kOptionCount] = {};
 };
 

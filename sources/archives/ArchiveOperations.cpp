@@ -190,13 +190,15 @@ bool ListArchiveItems(const WString& archivePath, WString& list, WString prefix)
     return true;
 }
 
-bool CreateArchive(const WString& formatName, const WString& password, const WString& archivePath,
-                   const WString& baseFolder, const std::vector<WString>& itemNames, uint32_t level,
-                   bool encryptHeaders, uint64_t volumeSize, IOperationProgress* progress,
-                   IStopEnum* stop)
+namespace
+{
+bool WriteArchive(const WString& formatName, const WString& password, const WString& archivePath,
+                  const std::vector<ArchiveSourceItem>& items, uint32_t level, bool encryptHeaders,
+                  uint64_t volumeSize, IOperationProgress* progress, IStopEnum* stop,
+                  ArchiveWriteReport* report)
 {
     const CCodecs* codecs = GetCodecs();
-    if (!codecs || itemNames.empty())
+    if (!codecs || items.empty())
         return false;
     ComPtr<z7::IOutArchive> writer;
     for (size_t i = 0; i < codecs->Formats.size() && !writer; ++i)
@@ -204,18 +206,6 @@ bool CreateArchive(const WString& formatName, const WString& password, const WSt
             CompareNoCase(codecs->Formats[i].Name, formatName) == 0)
             writer.Attach(codecs->CreateOutArchive(i));
     if (!writer || !SetWriterProperties(writer.Get(), level, encryptHeaders))
-        return false;
-
-    WString base = baseFolder;
-    AddBackslashIfMissing(base);
-    std::vector<ArchiveSourceItem> items;
-    for (const WString& name : itemNames)
-    {
-        ArchiveSourceItem item;
-        if (ReadSourceItem(base + name, name, item) || ReadSourceItem(name, name, item))
-            items.push_back(std::move(item));
-    }
-    if (items.empty())
         return false;
 
     // The output: one new file, or volumes made as they fill.
@@ -233,7 +223,11 @@ bool CreateArchive(const WString& formatName, const WString& password, const WSt
     {
         FileHandle fd(OpenFileForWrite(NativePath(archivePath), OpenMode::CreateNew, 0666));
         if (!fd.IsValid())
+        {
+            if (report)
+                report->writeFailed = true;
             return false;
+        }
         single = ComPtr<COutFileStream>(new COutFileStream(std::move(fd)));
         out = single.Get();
     }
@@ -242,9 +236,22 @@ bool CreateArchive(const WString& formatName, const WString& password, const WSt
     if (split)
         callback->VolumesSizes.push_back(volumeSize);
     callback->SetPassword(password);
+    if (report)
+    {
+        callback->OnItemStarted = report->onItemStarted;
+        callback->OnItemFinished = report->onItemFinished;
+    }
     const z7::HRESULT hr = writer->UpdateItems(out, uint32_t(items.size()), callback.Get());
     // Sources that could not be read were left out of a complete archive.
     const bool allSources = callback->FailedFiles.empty();
+    if (report)
+    {
+        report->failedFiles = callback->FailedFiles;
+        // Folders carry no data, so the library reports no result for
+        // them: a finished archive has finished every item.
+        if (hr == z7::S_OK && report->onItemFinished)
+            report->onItemFinished(items.size());
+    }
     writer.Reset();
     callback.Reset();
 
@@ -265,5 +272,46 @@ bool CreateArchive(const WString& formatName, const WString& password, const WSt
     if (!written)
         for (const WString& file : made)
             RemoveFile(NativePath(file));
+    if (report)
+        report->writeFailed = !written;
     return written && allSources;
+}
+} // namespace
+
+bool CreateArchive(const WString& formatName, const WString& password, const WString& archivePath,
+                   const WString& baseFolder, const std::vector<WString>& itemNames, uint32_t level,
+                   bool encryptHeaders, uint64_t volumeSize, IOperationProgress* progress,
+                   IStopEnum* stop)
+{
+    if (!GetCodecs() || itemNames.empty())
+        return false;
+    WString base = baseFolder;
+    AddBackslashIfMissing(base);
+    std::vector<ArchiveSourceItem> items;
+    for (const WString& name : itemNames)
+    {
+        ArchiveSourceItem item;
+        if (ReadSourceItem(base + name, name, item) || ReadSourceItem(name, name, item))
+            items.push_back(std::move(item));
+    }
+    return WriteArchive(formatName, password, archivePath, items, level, encryptHeaders,
+                        volumeSize, progress, stop, nullptr);
+}
+
+bool CreateArchiveFromSources(const WString& formatName, const WString& password,
+                              const WString& archivePath, const std::vector<ArchiveSource>& sources,
+                              uint32_t level, bool encryptHeaders, uint64_t volumeSize,
+                              IOperationProgress* progress, IStopEnum* stop,
+                              ArchiveWriteReport* report)
+{
+    std::vector<ArchiveSourceItem> items;
+    items.reserve(sources.size());
+    for (const ArchiveSource& source : sources)
+    {
+        ArchiveSourceItem item;
+        if (ReadSourceItem(source.path, source.name, item))
+            items.push_back(std::move(item));
+    }
+    return WriteArchive(formatName, password, archivePath, items, level, encryptHeaders,
+                        volumeSize, progress, stop, report);
 }

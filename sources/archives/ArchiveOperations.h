@@ -12,6 +12,7 @@
 #include "base/OperationProgress.h"
 #include "base/Types.h"
 
+#include <functional>
 #include <vector>
 
 // Extracts each item below the destination with its path inside the
@@ -45,3 +46,31 @@ bool CreateArchive(const WString& formatName, const WString& password, const WSt
                    const WString& baseFolder, const std::vector<WString>& itemNames, uint32_t level,
                    bool encryptHeaders, uint64_t volumeSize, IOperationProgress* progress,
                    IStopEnum* stop);
+
+// One source of a new archive: where it is on disk and its name inside.
+struct ArchiveSource
+{
+    WString path;
+    WString name;
+};
+
+// What a caller learns of a new archive's writing beyond the bytes the
+// progress counter gets: each item taken up, the items finished, and the
+// sources that could not be read (left out of the archive).
+struct ArchiveWriteReport
+{
+    std::function<void(const WString& path)> onItemStarted;
+    std::function<void(uint64_t finishedItems)> onItemFinished;
+    std::vector<WString> failedFiles;
+    // The writer itself failed or was stopped (nothing is left on disk).
+    bool writeFailed = false;
+};
+
+// CreateArchive over sources named by the caller: each is read from its path
+// only, so no name can pick up a file of the same name elsewhere. Sources
+// that are not there are skipped; false when none is left.
+bool CreateArchiveFromSources(const WString& formatName, const WString& password,
+                              const WString& archivePath, const std::vector<ArchiveSource>& sources,
+                              uint32_t level, bool encryptHeaders, uint64_t volumeSize,
+                              IOperationProgress* progress, IStopEnum* stop,
+                              ArchiveWriteReport* report = nullptr);

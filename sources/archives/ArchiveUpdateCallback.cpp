@@ -132,9 +132,13 @@ z7::HRESULT CArchiveUpdateCallback2::GetStream(uint32_t index, z7::ISequentialIn
     if (index >= m_pItems->size())
         return z7::E_INVALIDARG;
     const ArchiveSourceItem& item = (*m_pItems)[index];
+    const WString path = DirPrefix + item.FullPath;
+    if (m_pProgress)
+        m_pProgress->SetText(path);
+    if (OnItemStarted)
+        OnItemStarted(path);
     if (item.Attributes & FILE_ATTRIBUTE_DIRECTORY)
         return z7::S_OK;
-    const WString path = DirPrefix + item.FullPath;
     errno = 0;
     CInFileStream* stream = CInFileStream::Open(path);
     if (!stream)
@@ -150,6 +154,9 @@ z7::HRESULT CArchiveUpdateCallback2::GetStream(uint32_t index, z7::ISequentialIn
 z7::HRESULT CArchiveUpdateCallback2::SetOperationResult(int32_t)
 {
     m_bItemFinished = true;
+    ++m_nFinishedItems;
+    if (OnItemFinished)
+        OnItemFinished(m_nFinishedItems);
     return z7::S_OK;
 }
 

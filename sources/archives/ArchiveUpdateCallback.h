@@ -9,6 +9,7 @@
 #include "base/Types.h"
 #include "sources/archives/ComPtr.h"
 
+#include <functional>
 #include <vector>
 
 // One file or folder to put into a new archive.
@@ -55,6 +56,11 @@ public:
     WString DirPrefix;
     bool AskPassword = false;
     bool m_bItemFinished = false;
+    // Told of every item the library takes up (its path on disk, also given
+    // to the progress counter as its text) and, after each, of the number of
+    // items finished so far: a window shows both beside the bytes.
+    std::function<void(const WString& path)> OnItemStarted;
+    std::function<void(uint64_t finishedItems)> OnItemFinished;
     // The files that could not be opened, and the system error of each.
     std::vector<WString> FailedFiles;
     std::vector<uint32_t> FailedCodes;
@@ -64,5 +70,6 @@ private:
     IStopEnum* m_pStop;
     const std::vector<ArchiveSourceItem>* m_pItems;
     bool m_bPasswordIsDefined = false;
+    uint64_t m_nFinishedItems = 0;
     WString m_strPassword;
 };

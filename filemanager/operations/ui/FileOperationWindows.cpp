@@ -90,7 +90,9 @@ std::unique_ptr<IFileOperationProgress> CreateProgressWindow(FileOperationKind k
 {
     const ProgressWindowKind window = kind == FileOperationKind::Delete ? ProgressWindowKind::Delete
                                       : kind == FileOperationKind::Move ? ProgressWindowKind::Move
-                                                                        : ProgressWindowKind::Copy;
+                                      : kind == FileOperationKind::Archive
+                                          ? ProgressWindowKind::Archive
+                                          : ProgressWindowKind::Copy;
     CWnd* panel = owner ? CWnd::FromHandle(owner) : nullptr;
     return std::make_unique<COperationProgress>(window, stop, MainWindowWidget(),
                                                 panel ? panel->GetWidget() : nullptr);

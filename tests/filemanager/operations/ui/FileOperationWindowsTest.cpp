@@ -10,6 +10,7 @@
 #include "filemanager/operations/ui/OperationProgressDlg.h"
 #include "platform/Utf8.h"
 #include "tests/harness/QtTestHarness.h"
+#include "tests/filemanager/operations/ui/DialogScript.h"
 #include "tests/support/TempTree.h"
 
 #include <QAbstractItemView>
@@ -33,28 +34,6 @@ namespace
 WString W(const std::string& text)
 {
     return Utf8ToWide(text);
-}
-
-// Runs script on the first modal window once it shows, while the seam's
-// call waits in it; a script that leaves it open gets it cancelled.
-template <class Dialog> void WhenShown(const std::function<void(Dialog&)>& script)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout,
-                     [timer, script]
-                     {
-                         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                         auto* shown = dynamic_cast<Dialog*>(dialog);
-                         if (!shown || !QTest::qWaitForWindowExposed(shown))
-                             return;
-                         timer->stop();
-                         timer->deleteLater();
-                         script(*shown);
-                         if (shown->isVisible())
-                             shown->reject();
-                     });
-    timer->start();
 }
 
 class FileOperationWindows : public ::testing::Test
@@ -88,21 +67,6 @@ QStringList Items(QComboBox* combo)
     for (int i = 0; i < combo->count(); ++i)
         items << combo->itemText(i);
     return items;
-}
-
-void TypeInto(QComboBox* combo, const QString& text)
-{
-    QLineEdit* edit = combo->lineEdit();
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
-bool RegionDrawn(const QImage& picture, const QWidget* top, const QWidget* part)
-{
-    const QRect rect(part->mapTo(top, QPoint(0, 0)), part->size());
-    return ColoursIn(picture, rect).size() >= 2;
 }
 } // namespace
 
