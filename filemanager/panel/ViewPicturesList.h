@@ -377,6 +377,8 @@ private:
     // Open, view, edit and external programs.
     WString FocusedCommandPath() const;
     CDocument* OpenDocument(PanelOpener kind, const WString& path);
+    // The focused item (never the parent row) in a window of that kind.
+    void OpenFocusedItemIn(PanelOpener kind);
     // The editor on the path, then the mode command to its views.
     void OpenEditorIn(const WString& path, UINT mode);
     void ViewOrEdit(bool edit);

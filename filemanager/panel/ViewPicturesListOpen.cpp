@@ -221,15 +221,21 @@ void CViewPicturesList::OnUpdateViewItems(CCmdUI* pCmdUI)
 
 // ------------------------------------------------ e-mail, table, console
 
-void CViewPicturesList::OnOpenEmail()
+void CViewPicturesList::OpenFocusedItemIn(PanelOpener kind)
 {
+    // The parent row stands for no file here.
     CDataDisplay4Shell* model = GetDisplayStructure();
     const int32_t row = m_pShellList ? m_pShellList->GetFocusedItem() : -1;
     if (!model || row < 0 || (row == 0 && model->m_nHeadRows > 0))
         return;
     const WString path = GetRowCommandPath(*model, row);
     if (!path.empty())
-        OpenDocument(PanelOpener::Email, path);
+        OpenDocument(kind, path);
+}
+
+void CViewPicturesList::OnOpenEmail()
+{
+    OpenFocusedItemIn(PanelOpener::Email);
 }
 
 void CViewPicturesList::OnUpdateOpenEmail(CCmdUI* pCmdUI)
@@ -249,13 +255,7 @@ void CViewPicturesList::OnUpdateOpenEmail(CCmdUI* pCmdUI)
 
 void CViewPicturesList::OnOpenAsTable()
 {
-    CDataDisplay4Shell* model = GetDisplayStructure();
-    const int32_t row = m_pShellList ? m_pShellList->GetFocusedItem() : -1;
-    if (!model || row < 0 || (row == 0 && model->m_nHeadRows > 0))
-        return;
-    const WString path = GetRowCommandPath(*model, row);
-    if (!path.empty())
-        OpenDocument(PanelOpener::Table, path);
+    OpenFocusedItemIn(PanelOpener::Table);
 }
 
 void CViewPicturesList::OnShowConsoleHere()
