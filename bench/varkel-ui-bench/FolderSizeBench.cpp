@@ -8,7 +8,7 @@
 #include "app/ui/VarkelDocManager.h"
 #include "base/FilePaths.h"
 #include "bench/varkel-ui-bench/Commands.h"
-#include "bench/varkel-ui-bench/ListingMainWindow.h"
+#include "bench/varkel-ui-bench/BenchPanel.h"
 #include "filemanager/panel/ViewPicturesList.h"
 #include "filemanager/shell/list/ListCtrl4Shell.h"
 #include "jobs/core/JobWindows.h"
@@ -17,10 +17,6 @@
 #include "jobs/model/DataDisplay4Shell.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "kestrin/results/ResultStructure.h"
-#include "kestrin/walk/ResourceEnumAbstractFactory.h"
-#include "kestrin/walk/ResourceEnumFile.h"
-#include "kestrin/walk/ResourceEnumFolder.h"
-#include "mainframe/config/KestrinFactories.h"
 #include "platform/Utf8.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/GuiThread.h"
@@ -122,11 +118,7 @@ int RunFolderSize(const std::vector<std::string>& args)
             return 1;
         }
 
-    static ResourceEnumFolderFactory folders;
-    static ResourceEnumFileFactory fileEnum;
-    GetResourceEnumAbstractFactory()->RegisterFactory(u"*?folder", &folders);
-    GetResourceEnumAbstractFactory()->RegisterFactory(u"*?file", &fileEnum);
-    GetSpiderProcessorAbstractFactory().AddFactory(new SpiderProcessorFactory, true);
+    RegisterBenchDiskWalk();
     CThreadsManager& jobs = CThreadsManager::GetInstance();
     jobs.SetWorkerMain(threadDisplayFolder, SearcherMain);
     jobs.SetWorkerMain(threadDetectFolderSize, SearcherMain);
@@ -134,19 +126,11 @@ int RunFolderSize(const std::vector<std::string>& args)
     jobs.SetFolderRefresher(&manager);
     ListingMainWindow main;
 
-    auto doc = std::make_unique<CDocSearchResults>();
-    doc->m_bAutoDelete = false;
-    if (!doc->OnNewDocument())
+    std::unique_ptr<CDocSearchResults> doc;
+    CFrameWnd* frame = nullptr;
+    CViewPicturesList* panel = OpenBenchPanel(main, doc, frame);
+    if (!panel)
         return 1;
-    main.doc = doc.get();
-    auto* frame = new CFrameWnd;
-    auto* panel = new CViewPicturesList;
-    doc->AddView(panel);
-    panel->Create(frame, 1);
-    frame->setCentralWidget(panel);
-    frame->resize(900, 700);
-    frame->show();
-    QCoreApplication::processEvents();
 
     panel->NavigateTo(parent);
     WaitJobs();
