@@ -27,7 +27,9 @@
 
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace
 {
@@ -362,6 +364,34 @@ TEST_F(PanelOpenCommands, F3AndF4DecideByTheSelection)
     EXPECT_EQ(std::count(m_main.commands.begin(), m_main.commands.end(), 33315u), 1);
     EXPECT_TRUE(m_opened.empty());
     EXPECT_TRUE(m_launched.empty());
+}
+
+TEST_F(PanelOpenCommands, TenThousandSelectedFilesStartTheProgramTenTimes)
+{
+    m_tree.Folder("big");
+    for (int i = 0; i < 10000; ++i)
+        m_tree.File("big/f" + std::to_string(i), "");
+    // A device among them (where this machine lets us make one) is only a
+    // name given to the program.
+    const bool device = ::mknod(m_tree.Path("big/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const std::string editor = MakeRecorder("editor.sh", m_tree.Path("unused"));
+    CProgramOptions::GetInstance().m_strEditProgramPath = Utf8ToWide(editor);
+    MakePanel();
+    ASSERT_TRUE(ListFolder(m_tree.Path("big")));
+    List()->SetSelectedBlocks({{1, Model()->GetItemCount()}});
+    ASSERT_TRUE(Command(33550));
+    const std::vector<LaunchCall> starts = Programs();
+    ASSERT_EQ(starts.size(), 10u);
+    std::set<WString> distinct;
+    for (const LaunchCall& call : starts)
+    {
+        ASSERT_EQ(call.args.size(), 1u);
+        distinct.insert(call.args[0]);
+    }
+    EXPECT_EQ(distinct.size(), 10u) << "a file was started twice";
+    EXPECT_TRUE(m_opened.empty());
+    if (device)
+        ::unlink(m_tree.Path("big/null").c_str());
 }
 
 TEST_F(PanelOpenCommands, OpenersTakeTheFocusedItemOrTheLocation)
