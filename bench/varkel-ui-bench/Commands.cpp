@@ -126,6 +126,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "viewers of M MB files recorded as at close, closed, and reopened from the records "
          "until every window stands (no peer: absolute times)",
          RunRestore},
+        {"foldersize",
+         "[DIR...] [--rounds R]: F3 on folders of one panel until their sizes show, against du "
+         "-sb over the same folders (three folders of 100,000 files in all when none are "
+         "given), then F3 on 15 files with an editor program to its tenth start",
+         RunFolderSize},
     };
     return commands;
 }

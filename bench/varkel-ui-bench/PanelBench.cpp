@@ -6,6 +6,7 @@
 // against find(1) printing size, time and path of the same entries.
 #include "app/ui/VarkelDocManager.h"
 #include "bench/varkel-ui-bench/Commands.h"
+#include "bench/varkel-ui-bench/BenchPanel.h"
 #include "filemanager/panel/ViewPicturesList.h"
 #include "filemanager/shell/list/ListCtrl4Shell.h"
 #include "jobs/core/JobWindows.h"
@@ -14,10 +15,6 @@
 #include "jobs/model/DataDisplay4Shell.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "kestrin/results/ResultStructure.h"
-#include "kestrin/walk/ResourceEnumAbstractFactory.h"
-#include "kestrin/walk/ResourceEnumFile.h"
-#include "kestrin/walk/ResourceEnumFolder.h"
-#include "mainframe/config/KestrinFactories.h"
 #include "platform/Utf8.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/GuiThread.h"
@@ -40,36 +37,6 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-// The main window's part: it frees finished jobs and relists the panel's
-// document when the panel changed its folder.
-class ListingMainWindow final : public IMessageTarget
-{
-public:
-    ListingMainWindow()
-    {
-        EnsureGuiMessageQueue();
-        m_handle = RegisterWindowHandle(this);
-        SetMainWindowHandle(m_handle);
-    }
-    ~ListingMainWindow()
-    {
-        SetMainWindowHandle(nullptr);
-        UnregisterWindowHandle(m_handle);
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_COMMAND && LOWORD(wParam) == kJobFinishedCommand)
-            CThreadsManager::GetInstance().FreeFinishedThreads();
-        if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == 1126 && doc)
-            doc->Relist();
-        return 0;
-    }
-    CDocSearchResults* doc = nullptr;
-
-private:
-    HWND m_handle = nullptr;
-};
 
 // Notes when the list's viewport paints.
 class PaintWatch : public QObject
@@ -170,30 +137,18 @@ int RunPanel(const std::vector<std::string>& args)
         }
     }
 
-    static ResourceEnumFolderFactory folders;
-    static ResourceEnumFileFactory fileEnum;
-    GetResourceEnumAbstractFactory()->RegisterFactory(u"*?folder", &folders);
-    GetResourceEnumAbstractFactory()->RegisterFactory(u"*?file", &fileEnum);
-    GetSpiderProcessorAbstractFactory().AddFactory(new SpiderProcessorFactory, true);
+    RegisterBenchDiskWalk();
     CThreadsManager& jobs = CThreadsManager::GetInstance();
     jobs.SetWorkerMain(threadDisplayFolder, SearcherMain);
     CVarkelDocManager manager;
     jobs.SetFolderRefresher(&manager);
     ListingMainWindow main;
 
-    auto doc = std::make_unique<CDocSearchResults>();
-    doc->m_bAutoDelete = false;
-    if (!doc->OnNewDocument())
+    std::unique_ptr<CDocSearchResults> doc;
+    CFrameWnd* frame = nullptr;
+    CViewPicturesList* panel = OpenBenchPanel(main, doc, frame);
+    if (!panel)
         return 1;
-    main.doc = doc.get();
-    auto* frame = new CFrameWnd;
-    auto* panel = new CViewPicturesList;
-    doc->AddView(panel);
-    panel->Create(frame, 1);
-    frame->setCentralWidget(panel);
-    frame->resize(900, 700);
-    frame->show();
-    QCoreApplication::processEvents();
     PaintWatch watch;
     panel->GetShellList()->GetView()->viewport()->installEventFilter(&watch);
 
