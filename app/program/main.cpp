@@ -7,6 +7,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ CVarkelApp theApp;
 
 int main(int argc, char** argv)
 {
+    // A write past the file-size limit fails (EFBIG) and is reported like
+    // any failed write, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication qapp(argc, argv);
     InstallWidgetMapFromEnvironment();
     std::vector<std::string> args(argv, argv + argc);
