@@ -1,6 +1,8 @@
 #include "filemanager/operations/PanelClipboard.h"
 
+#include "base/FilePaths.h"
 #include "base/FileQueries.h"
+#include "filemanager/operations/CopyJob.h"
 #include "base/LogManager.h"
 #include "filemanager/operations/PanelCommands.h"
 #include "filemanager/operations/PathsListProcessor.h"
@@ -213,4 +215,35 @@ std::string MakeGnomeCopiedFiles(std::string_view uriList)
                     return true;
                 });
     return out;
+}
+
+std::vector<WString> PathsToDropInto(const WString& location, const std::vector<WString>& paths)
+{
+    WString folder = location;
+    NormalizeTypedPath(folder);
+    if (folder.size() > 1 && folder.back() == u'/')
+        folder.pop_back();
+    if (folder.empty() || IsPathInsideFile(folder))
+        return {};
+    std::vector<WString> taken;
+    for (const WString& path : paths)
+        if (GetPathFolder(path) != folder)
+            taken.push_back(path);
+    return taken;
+}
+
+uint64_t StartDropCopy(CThreadsManager& jobs, const WString& location,
+                       const std::vector<WString>& paths, HWND owner)
+{
+    CopyJobRequest request;
+    request.destination = location;
+    NormalizeTypedPath(request.destination);
+    request.security = 1;
+    request.existing = 0;
+    request.filter.m_strMask = u"*";
+    request.openContainers = false;
+    request.copy = true;
+    request.owner = owner;
+    request.plainPaths = paths;
+    return StartCopyPaths(jobs, request);
 }

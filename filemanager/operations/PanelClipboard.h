@@ -18,6 +18,7 @@
 #include <vector>
 
 class CDataDisplay4Shell;
+class CThreadsManager;
 
 // The paths of the blocks' rows joined by ";", at most limit of them, in
 // row order; a stream row in its "file:stream" form. When the first block
@@ -50,3 +51,14 @@ std::vector<WString> ParseGnomeCopiedFiles(std::string_view block);
 // GNOME's form of the URIs of a "text/uri-list" block, always as a copy
 // (a cut here copies too: nothing is removed at the source).
 std::string MakeGnomeCopiedFiles(std::string_view uriList);
+
+// The dropped or pasted paths a panel copies into its location: none when
+// it shows no result (empty location) or a folder inside an archive; its
+// own rows (items right in that folder) are left out.
+std::vector<WString> PathsToDropInto(const WString& location, const std::vector<WString>& paths);
+
+// Starts the copy job of a drop or paste into the location: copy rights,
+// existing files asked about, every file, containers not opened. Answers
+// the job id.
+uint64_t StartDropCopy(CThreadsManager& jobs, const WString& location,
+                       const std::vector<WString>& paths, HWND owner);

@@ -171,6 +171,14 @@ ON_COMMAND(33576, &CViewPicturesList::OnCopyInPlace)
 ON_UPDATE_COMMAND_UI(33576, &CViewPicturesList::OnUpdateNeedsModel)
 ON_COMMAND(33577, &CViewPicturesList::OnMoveInPlace)
 ON_UPDATE_COMMAND_UI(33577, &CViewPicturesList::OnUpdateNeedsModel)
+ON_COMMAND(57634, &CViewPicturesList::OnEditCopy)
+ON_UPDATE_COMMAND_UI(57634, &CViewPicturesList::OnUpdateEditCopy)
+ON_COMMAND(57635, &CViewPicturesList::OnEditCut)
+ON_UPDATE_COMMAND_UI(57635, &CViewPicturesList::OnUpdateEditCut)
+ON_COMMAND(57637, &CViewPicturesList::OnEditPaste)
+ON_UPDATE_COMMAND_UI(57637, &CViewPicturesList::OnUpdateEditPaste)
+ON_COMMAND(33366, &CViewPicturesList::OnCopyPaths)
+ON_UPDATE_COMMAND_UI(33366, &CViewPicturesList::OnUpdateEditCut)
 END_MESSAGE_MAP()
 
 CViewPicturesList::CViewPicturesList() : m_seams(GetDefaultPanelSeams())
@@ -209,6 +217,7 @@ int CViewPicturesList::OnCreate(LPCREATESTRUCT lpcs)
                 __LINE__);
     m_pShellList->LayoutHeader(0, false);
     m_pShellList->show();
+    InstallDropTarget();
 
     m_pNavigationBar = new CTopNavigationWnd(this);
     m_pNavigationBar->getTabs = [this]() -> std::map<int, FolderTab>* {
@@ -899,6 +908,11 @@ WString CViewPicturesList::GetFocusedItemPath()
 
 bool CViewPicturesList::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
+    if (wParam == LVN_BEGINDRAG)
+    {
+        OnBeginDrag();
+        return true;
+    }
     auto* header = reinterpret_cast<NMHDR*>(lParam);
     if (!header)
         return CView::OnNotify(wParam, lParam, pResult);

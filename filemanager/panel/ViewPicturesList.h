@@ -41,6 +41,8 @@ class CTopNavigationWnd;
 class CItemInfoWnd;
 class QAction;
 class QMenu;
+class QDrag;
+class QMimeData;
 struct DriveItem;
 class CViewPicturesList;
 class IOperationProgress;
@@ -110,6 +112,9 @@ struct PanelSeams
     // machine's drives and the menu itself.
     std::function<std::vector<DriveItem>()> listDrives;
     std::function<QAction*(QMenu& menu)> runDrivesMenu;
+    // Runs a drag of the panel's rows; null: QDrag::exec with copy and
+    // move allowed.
+    std::function<void(QDrag& drag)> runDrag;
 };
 
 // Seams every panel made from now on starts with (the program creates
@@ -201,6 +206,15 @@ public:
     // location alone when the parent row leads (PanelClipboard.h).
     void GetSelectionPathsText(const SelectedBlocks& blocks, WString& text, size_t limit);
 
+    // Clipboard, drag and drop (ViewPicturesListClipboard.cpp). The files
+    // travel as "text/uri-list" and GNOME's "x-special/gnome-copied-files".
+    // False when more rows are chosen than a copy carries.
+    bool CopyFilesToClipboard();
+    // Copies the files the data names into the shown folder; false when it
+    // names none this panel takes.
+    bool DropDataObject(const QMimeData* data);
+    bool DropFiles(const std::vector<WString>& paths);
+
     // Folder changes.
     uint32_t GetChangeCount() const { return m_nChangeCount; }
     bool IsWatcherRunning() const { return m_bWatcherRunning.load(); }
@@ -289,6 +303,19 @@ protected:
     void OnCopyInPlace();
     void OnMoveInPlace();
     void OnUpdateNeedsModel(CCmdUI* pCmdUI);
+
+    // Clipboard, drag and drop (ViewPicturesListClipboard.cpp).
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnCopyPaths();
+    void OnUpdateEditCopy(CCmdUI* pCmdUI);
+    void OnUpdateEditCut(CCmdUI* pCmdUI);
+    void OnUpdateEditPaste(CCmdUI* pCmdUI);
+    void OnBeginDrag();
+    // The list's views take drops through this filter.
+    void InstallDropTarget();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     DECLARE_MESSAGE_MAP()
 
