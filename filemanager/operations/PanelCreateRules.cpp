@@ -46,6 +46,14 @@ WString TrimLocation(const WString& location)
     WString trimmed = location;
     while (trimmed.size() > 1 && trimmed.back() == u'/')
         trimmed.pop_back();
+    // A stream list is shown as "file:"; a real item of that name wins.
+    if (trimmed.size() > 1 && trimmed.back() == u':' && !IsUrlPath(trimmed) &&
+        !PathExists(trimmed))
+    {
+        const WString file = trimmed.substr(0, trimmed.size() - 1);
+        if (PathFileExistsLong(file) && !IsFolder(file))
+            return file;
+    }
     return trimmed;
 }
 
@@ -161,4 +169,13 @@ int CreateEmptyLocalFile(const WString& full, NewFileMode mode)
     if (::close(handle) != 0)
         return errno ? errno : EIO;
     return 0;
+}
+
+bool NewFileExists(const WString& full, NewFileMode mode)
+{
+    if (mode != NewFileMode::Stream)
+        return PathExists(full);
+    std::string file, stream;
+    uint64_t size = 0;
+    return SplitStreamRow(NativePath(full), ':', file, stream) && GetStreamSize(file, stream, size);
 }

@@ -25,7 +25,7 @@ enum class NewFileMode
 };
 
 // The panel's location as the create commands use it: trailing "/" removed
-// (the root stays "/").
+// (the root stays "/"), and a stream list's "file:" named by its file.
 WString TrimLocation(const WString& location);
 // FTP for an "ftp:" location, a stream when the location is an existing
 // non-folder (the panel lists its streams), else a plain file.
@@ -62,3 +62,7 @@ int RenamePanelItem(const WString& path, DWORD attributes, const WString& newPat
 // Makes an empty local file ("folder/name", emptying one that exists) or
 // an empty stream ("file:name"); 0 or the error number.
 int CreateEmptyLocalFile(const WString& full, NewFileMode mode);
+
+// Whether the item a new-file answer names is there already (a file, or
+// for a stream the file's attribute).
+bool NewFileExists(const WString& full, NewFileMode mode);

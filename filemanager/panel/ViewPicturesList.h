@@ -21,6 +21,7 @@
 #include "jobs/model/SavePathsJob.h"
 #include "jobs/ui/PanelInterfaces.h"
 #include "platform/ui/View.h"
+#include "sources/archives/ArchiveOperations.h"
 
 #include <QIcon>
 
@@ -98,7 +99,7 @@ struct PanelSeams
     PanelLauncher launcher = PanelLauncher::System();
     // 0: the file opens as an archive; -1: failed, do nothing; other: no
     // archive.
-    std::function<int(const WString& path)> tryOpenArchive;
+    std::function<int(const WString& path)> tryOpenArchive = TryOpenArchive;
     // The drive menu asked for by ".." at the top of a drive.
     std::function<void()> showDrivesMenu;
     // Milliseconds of a steady clock.
@@ -316,6 +317,17 @@ protected:
     // The list's views take drops through this filter.
     void InstallDropTarget();
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Rename, create, attributes and archives (ViewPicturesListCreate.cpp).
+    void OnRename();
+    void OnNewFile();
+    void OnNewFolder();
+    void OnChangeAttributes();
+    void OnOpenArchive();
+    void OnUpdateNewStream(CCmdUI* pCmdUI);
+    void OnUpdateOpenArchive(CCmdUI* pCmdUI);
+    // Refreshes this panel, and the other one when it shows the location.
+    void RefreshSameLocation(const WString& location);
 
     DECLARE_MESSAGE_MAP()
 

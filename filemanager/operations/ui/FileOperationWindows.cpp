@@ -1,4 +1,5 @@
 #include "filemanager/operations/ui/FileOperationWindows.h"
+#include "filemanager/operations/ui/NameDialogs.h"
 
 #include "filemanager/operations/FileOperationSeams.h"
 #include "filemanager/operations/ui/FileCopyDlg.h"
@@ -95,6 +96,22 @@ std::unique_ptr<IFileOperationProgress> CreateProgressWindow(FileOperationKind k
     return std::make_unique<COperationProgress>(window, stop, MainWindowWidget(),
                                                 panel ? panel->GetWidget() : nullptr);
 }
+
+bool AskName(NameDialogKind kind, WString& name)
+{
+    std::unique_ptr<CNameHistoryDlg> dialog;
+    if (kind == NameDialogKind::NewFile)
+        dialog = std::make_unique<CCreateFile>(MainWindowWidget());
+    else if (kind == NameDialogKind::NewFolder)
+        dialog = std::make_unique<CCreateFolder>(MainWindowWidget());
+    else
+        dialog = std::make_unique<CRenameItem>(MainWindowWidget());
+    dialog->m_strName = name;
+    if (dialog->DoModal() != IDOK)
+        return false;
+    name = dialog->m_strName;
+    return true;
+}
 } // namespace
 
 void InstallFileOperationWindows()
@@ -104,5 +121,6 @@ void InstallFileOperationWindows()
     seams.askDestination = AskDestination;
     seams.askOverwrite = AskOverwriteOnGuiThread;
     seams.createProgress = CreateProgressWindow;
+    seams.askName = AskName;
     SetFileOperationSeams(seams);
 }

@@ -57,6 +57,10 @@ TEST(PanelCreateRules, NewFileAndFolderPathsByMode)
     EXPECT_EQ(GetNewFileMode(W(d)), NewFileMode::Plain);
     EXPECT_EQ(GetNewFileMode(W(d + "/f")), NewFileMode::Stream);
     EXPECT_EQ(GetNewFileMode(W(d + "/f/")), NewFileMode::Stream) << "trailing '/' removed";
+    EXPECT_EQ(GetNewFileMode(W(d + "/f:")), NewFileMode::Stream) << "a stream list";
+    EXPECT_EQ(U(TrimLocation(W(d + "/f:"))), d + "/f");
+    tree.File("d/g:");
+    EXPECT_EQ(U(TrimLocation(W(d + "/g:"))), d + "/g:") << "a real file of that name wins";
     EXPECT_EQ(GetNewFileMode(u"ftp://127.0.0.1:2121/up"), NewFileMode::Ftp);
 
     struct Case
