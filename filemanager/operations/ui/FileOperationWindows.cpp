@@ -1,5 +1,6 @@
 #include "filemanager/operations/ui/FileOperationWindows.h"
 #include "filemanager/operations/ui/NameDialogs.h"
+#include "filemanager/operations/ui/ChangeAttributesDlg.h"
 
 #include "filemanager/operations/FileOperationSeams.h"
 #include "filemanager/operations/ui/FileCopyDlg.h"
@@ -112,6 +113,12 @@ bool AskName(NameDialogKind kind, WString& name)
     name = dialog->m_strName;
     return true;
 }
+
+bool ChangeAttributes(CDataDisplay4Shell& model, const SelectedBlocks& blocks)
+{
+    CChangeAttributesDlg dialog(model, blocks, MainWindowWidget());
+    return dialog.DoModal() == IDOK;
+}
 } // namespace
 
 void InstallFileOperationWindows()
@@ -122,5 +129,6 @@ void InstallFileOperationWindows()
     seams.askOverwrite = AskOverwriteOnGuiThread;
     seams.createProgress = CreateProgressWindow;
     seams.askName = AskName;
+    seams.changeAttributes = ChangeAttributes;
     SetFileOperationSeams(seams);
 }
