@@ -126,6 +126,15 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "viewers of M MB files recorded as at close, closed, and reopened from the records "
          "until every window stands (no peer: absolute times)",
          RunRestore},
+        {"attributes",
+         "DIR [--rounds R]: Alt+A on the tree DIR (filled with 10^5 files when empty) with "
+         "Read only, a modified time and Include subdirectories, OK until written, against "
+         "chmod -R a-w and find -exec touch on a copy",
+         RunAttributes},
+        {"clipboard",
+         "DIR [--rounds R]: Ctrl+C of 1000 rows of a panel and the Ctrl+V in another folder up "
+         "to the copy job's start (goal: under 20 ms)",
+         RunClipboard},
     };
     return commands;
 }

@@ -132,6 +132,34 @@ TEST_F(PanelClipboard, DropFilePathsOfSelectionFocusAndLimit)
     }
 }
 
+TEST_F(PanelClipboard, DropsGoOnlyIntoAShownFolderAndSkipTheFoldersOwnRows)
+{
+    m_tree.Folder("p");
+    m_tree.Folder("q");
+    m_tree.File("p/a");
+    m_tree.File("q/b");
+    m_tree.File("pack.zip", "PK not really, but a file");
+    const std::vector<WString> dropped = {Utf8ToWide(m_tree.Path("p/a")),
+                                          Utf8ToWide(m_tree.Path("q/b"))};
+    struct Case
+    {
+        const char* what;
+        std::string location;
+        std::vector<std::string> taken;
+    };
+    const Case cases[] = {
+        {"another folder takes both", m_tree.Path("q/.."), {m_tree.Path("p/a"), m_tree.Path("q/b")}},
+        {"the folder's own rows are left out", m_tree.Path("p") + "/", {m_tree.Path("q/b")}},
+        {"no result (no location) takes none", "", {}},
+        {"inside an archive takes none", m_tree.Path("pack.zip/inner"), {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Utf8(PathsToDropInto(Utf8ToWide(c.location), dropped)), c.taken);
+    }
+}
+
 TEST(PanelClipboardUris, LocalFileUrisOnlyNamesByteExact)
 {
     struct Case
