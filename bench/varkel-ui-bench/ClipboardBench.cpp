@@ -75,10 +75,9 @@ int RunClipboard(const std::vector<std::string>& args)
             Utf8ToWide(target), ParseUriList(std::string_view(block.constData(), size_t(block.size()))));
         const uint64_t id = StartDropCopy(jobs, Utf8ToWide(target), dropped, nullptr);
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-        if (ThreadInfo* job = jobs.FindJob(id))
-            while (!job->IsFinished())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        jobs.FreeFinishedThreads();
+        // The main window frees the job once it has finished.
+        for (ThreadInfo* job = jobs.FindJob(id); job && !job->IsFinished(); job = jobs.FindJob(id))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
     std::filesystem::remove_all(target);
     std::printf("clipboard: %u rows copied and pasted to the job's start in %.2f ms (goal < 20 ms)\n",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/ui/VarkelDocManager.h"
+#include "jobs/core/JobWindows.h"
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/DataDisplay4Shell.h"
@@ -14,6 +15,7 @@
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "platform/Utf8.h"
+#include "platform/ui/GuiThread.h"
 #include "platform/ui/View.h"
 
 #include <QCoreApplication>
@@ -66,6 +68,33 @@ public:
     }
 
 private:
+    // The main window's part in a listing: the finished job hands its
+    // result over and is freed.
+    class CFreeingMainWindow final : public IMessageTarget
+    {
+    public:
+        CFreeingMainWindow()
+        {
+            EnsureGuiMessageQueue();
+            m_handle = RegisterWindowHandle(this);
+            SetMainWindowHandle(m_handle);
+        }
+        ~CFreeingMainWindow()
+        {
+            SetMainWindowHandle(nullptr);
+            UnregisterWindowHandle(m_handle);
+        }
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
+        {
+            if (message == WM_COMMAND && LOWORD(wParam) == kJobFinishedCommand)
+                CThreadsManager::GetInstance().FreeFinishedThreads();
+            return 0;
+        }
+
+    private:
+        HWND m_handle = nullptr;
+    };
+
     class CUpdateCounter : public CView
     {
     public:
@@ -73,6 +102,7 @@ private:
         int m_nUpdates = 0;
     };
 
+    CFreeingMainWindow m_main;
     CVarkelDocManager m_manager;
     CDocSearchResults2In1 m_pair;
     CUpdateCounter* m_pView = nullptr;
