@@ -22,6 +22,33 @@
 
 #include <string>
 
+// The main window's part in a listing: the finished job hands its
+// result over and is freed.
+class CFreeingMainWindow final : public IMessageTarget
+{
+public:
+    CFreeingMainWindow()
+    {
+        EnsureGuiMessageQueue();
+        m_handle = RegisterWindowHandle(this);
+        SetMainWindowHandle(m_handle);
+    }
+    ~CFreeingMainWindow()
+    {
+        SetMainWindowHandle(nullptr);
+        UnregisterWindowHandle(m_handle);
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
+    {
+        if (message == WM_COMMAND && LOWORD(wParam) == kJobFinishedCommand)
+            CThreadsManager::GetInstance().FreeFinishedThreads();
+        return 0;
+    }
+
+private:
+    HWND m_handle = nullptr;
+};
+
 class CListedDocument
 {
 public:
@@ -68,33 +95,6 @@ public:
     }
 
 private:
-    // The main window's part in a listing: the finished job hands its
-    // result over and is freed.
-    class CFreeingMainWindow final : public IMessageTarget
-    {
-    public:
-        CFreeingMainWindow()
-        {
-            EnsureGuiMessageQueue();
-            m_handle = RegisterWindowHandle(this);
-            SetMainWindowHandle(m_handle);
-        }
-        ~CFreeingMainWindow()
-        {
-            SetMainWindowHandle(nullptr);
-            UnregisterWindowHandle(m_handle);
-        }
-        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
-        {
-            if (message == WM_COMMAND && LOWORD(wParam) == kJobFinishedCommand)
-                CThreadsManager::GetInstance().FreeFinishedThreads();
-            return 0;
-        }
-
-    private:
-        HWND m_handle = nullptr;
-    };
-
     class CUpdateCounter : public CView
     {
     public:

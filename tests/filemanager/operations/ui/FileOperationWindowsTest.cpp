@@ -9,6 +9,7 @@
 #include "filemanager/operations/ui/FileOperationWindows.h"
 #include "filemanager/operations/ui/OperationProgressDlg.h"
 #include "platform/Utf8.h"
+#include "tests/filemanager/operations/ui/WhenShown.h"
 #include "tests/harness/QtTestHarness.h"
 #include "tests/support/TempTree.h"
 
@@ -33,28 +34,6 @@ namespace
 WString W(const std::string& text)
 {
     return Utf8ToWide(text);
-}
-
-// Runs script on the first modal window once it shows, while the seam's
-// call waits in it; a script that leaves it open gets it cancelled.
-template <class Dialog> void WhenShown(const std::function<void(Dialog&)>& script)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout,
-                     [timer, script]
-                     {
-                         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                         auto* shown = dynamic_cast<Dialog*>(dialog);
-                         if (!shown || !QTest::qWaitForWindowExposed(shown))
-                             return;
-                         timer->stop();
-                         timer->deleteLater();
-                         script(*shown);
-                         if (shown->isVisible())
-                             shown->reject();
-                     });
-    timer->start();
 }
 
 class FileOperationWindows : public ::testing::Test

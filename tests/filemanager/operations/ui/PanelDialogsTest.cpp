@@ -7,6 +7,7 @@
 #include "filemanager/operations/ui/FileOperationWindows.h"
 #include "filemanager/operations/ui/NameDialogs.h"
 #include "tests/filemanager/operations/OperationsFixture.h"
+#include "tests/filemanager/operations/ui/WhenShown.h"
 #include "tests/harness/QtTestHarness.h"
 
 #include <QApplication>
@@ -24,26 +25,6 @@
 
 namespace
 {
-// Runs script on the dialog once it shows, while the seam's call waits.
-template <class Dialog> void WhenShown(const std::function<void(Dialog&)>& script)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout,
-                     [timer, script]
-                     {
-                         auto* shown = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
-                         if (!shown || !QTest::qWaitForWindowExposed(shown))
-                             return;
-                         timer->stop();
-                         timer->deleteLater();
-                         script(*shown);
-                         if (shown->isVisible())
-                             shown->reject();
-                     });
-    timer->start();
-}
-
 std::vector<WString> Names(int from, int count)
 {
     std::vector<WString> names;
