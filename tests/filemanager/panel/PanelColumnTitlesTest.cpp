@@ -59,6 +59,8 @@ TEST_F(PanelColumnTitles, ALoadedTranslationReachesTheHeaderAndUserTitlesStay)
     EXPECT_TRUE(texts.contains(QStringLiteral("Имя"))) << texts.join(u'|').toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("Размер"))) << texts.join(u'|').toStdString();
     if (columns[163].m_bVisible)
+    {
         EXPECT_TRUE(texts.contains(QStringLiteral("Bytes"))) << texts.join(u'|').toStdString();
+    }
 }
 } // namespace
