@@ -243,3 +243,8 @@ bool SetProgramLocale(uint32_t lcid, const WString& localeName)
     SetCollationLcid(lcid);
     return SetAnsiCodePage(language == kLangRussian ? 1251 : 1252);
 }
+
+WString GetAppString(uint32_t id, const WString& key)
+{
+    return CAppStringTable::GetInstance().GetString(id, key);
+}

@@ -26,6 +26,7 @@
 #include "filemanager/operations/ArchiveJob.h"
 #include "filemanager/operations/ContentCopyJob.h"
 #include "filemanager/operations/ui/ArchiveWindows.h"
+#include "mainframe/frame/DocumentOpeners.h"
 #include "filemanager/operations/FileOperationSeams.h"
 #include "filemanager/operations/ui/FileOperationWindows.h"
 #include "jobs/core/SearcherMain.h"
@@ -306,6 +307,12 @@ bool CVarkelApp::InitInstance()
     FileOperationSeams operationSeams = GetFileOperationSeams();
     operationSeams.messageBox = [](const WString& text, const WString&, unsigned type)
     { return AfxMessageBox(text, type); };
+    // A new file opens in the editor, switched to text editing (109).
+    operationSeams.openInEditor = [](const WString& path)
+    {
+        if (CDocument* doc = OpenFileInEditor(path, ViewPosition()))
+            SendCommandToDocViews(doc, 109);
+    };
     SetFileOperationSeams(operationSeams);
     InstallFileOperationWindows();
     InstallArchiveOperationWindows();

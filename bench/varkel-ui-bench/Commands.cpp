@@ -131,6 +131,15 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "-sb over the same folders (three folders of 100,000 files in all when none are "
          "given), then F3 on 15 files with an editor program to its tenth start",
          RunFolderSize},
+        {"attributes",
+         "DIR [--rounds R]: Alt+A on the tree DIR (filled with 10^5 files when empty) with "
+         "Read only, a modified time and Include subdirectories, OK until written, against "
+         "chmod -R a-w and find -exec touch on a copy",
+         RunAttributes},
+        {"clipboard",
+         "DIR [--rounds R]: Ctrl+C of 1000 rows of a panel and the Ctrl+V in another folder up "
+         "to the copy job's start (goal: under 20 ms)",
+         RunClipboard},
     };
     return commands;
 }

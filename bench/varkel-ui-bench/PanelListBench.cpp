@@ -6,6 +6,7 @@
 // the best round of each and their ratio.
 #include "app/ui/VarkelDocManager.h"
 #include "bench/varkel-ui-bench/Commands.h"
+#include "bench/varkel-ui-bench/ListedDocument.h"
 #include "jobs/core/JobWindows.h"
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
@@ -31,32 +32,6 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-// The main window's part in a listing: it frees finished jobs.
-class FreeingMainWindow final : public IMessageTarget
-{
-public:
-    FreeingMainWindow()
-    {
-        EnsureGuiMessageQueue();
-        m_handle = RegisterWindowHandle(this);
-        SetMainWindowHandle(m_handle);
-    }
-    ~FreeingMainWindow()
-    {
-        SetMainWindowHandle(nullptr);
-        UnregisterWindowHandle(m_handle);
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
-    {
-        if (message == WM_COMMAND && LOWORD(wParam) == kJobFinishedCommand)
-            CThreadsManager::GetInstance().FreeFinishedThreads();
-        return 0;
-    }
-
-private:
-    HWND m_handle = nullptr;
-};
 
 class CCountingView : public CView
 {
@@ -99,7 +74,7 @@ int RunPanelList(const std::vector<std::string>& args)
     jobs.SetWorkerMain(threadDisplayFolder, SearcherMain);
     CVarkelDocManager manager;
     jobs.SetFolderRefresher(&manager);
-    FreeingMainWindow main;
+    CFreeingMainWindow main;
 
     CDocSearchResults2In1 pair;
     pair.m_bAutoDelete = false;

@@ -70,3 +70,21 @@ int ShowOperationMessage(const WString& text, const WString& caption, unsigned t
     LogLine(caption + u": " + text, LOG_ERROR);
     return GetNonInteractiveAnswer(type);
 }
+
+bool AskItemName(NameDialogKind kind, WString& name)
+{
+    const auto ask = GetFileOperationSeams().askName;
+    return ask && ask(kind, name);
+}
+
+bool RunChangeAttributesDialog(CDataDisplay4Shell& model, const SelectedBlocks& blocks)
+{
+    const auto run = GetFileOperationSeams().changeAttributes;
+    return run && run(model, blocks);
+}
+
+void OpenNewFileInEditor(const WString& path)
+{
+    if (const auto open = GetFileOperationSeams().openInEditor)
+        open(path);
+}

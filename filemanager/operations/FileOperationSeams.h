@@ -12,11 +12,14 @@
 
 #include "base/OperationProgress.h"
 #include "base/Types.h"
+#include "filemanager/lists/SelectionBlocks.h"
 #include "kestrin/walk/CFileFilterInfo.h"
 
 #include <functional>
 #include <memory>
 #include <mutex>
+
+class CDataDisplay4Shell;
 
 class EnumProcessStoper;
 class IFileOperationProgress;
@@ -99,6 +102,13 @@ private:
     WString m_strTarget;
 };
 
+enum class NameDialogKind
+{
+    NewFile,
+    NewFolder,
+    Rename,
+};
+
 enum class FileOperationKind
 {
     Copy,
@@ -122,6 +132,13 @@ struct FileOperationSeams
     // A message box with OK (errors) or Yes/No (questions); answers the
     // button. Null: errors are logged, questions answered No.
     std::function<int(const WString& text, const WString& caption, unsigned type)> messageBox;
+    // The name dialogs of the create and rename commands (user-interface
+    // thread): the name in (a preset) and out; false for Cancel.
+    std::function<bool(NameDialogKind kind, WString& name)> askName;
+    // The change-attributes dialog over a panel's rows; true for OK.
+    std::function<bool(CDataDisplay4Shell& model, const SelectedBlocks& blocks)> changeAttributes;
+    // Opens a new file in the text editor, ready for typing.
+    std::function<void(const WString& path)> openInEditor;
 };
 
 void SetFileOperationSeams(const FileOperationSeams& seams);
@@ -134,3 +151,7 @@ std::unique_ptr<IFileOperationProgress> CreateOperationProgress(FileOperationKin
                                                                 EnumProcessStoper* stop,
                                                                 HWND owner = nullptr);
 int ShowOperationMessage(const WString& text, const WString& caption, unsigned type);
+// False (Cancel) without a dialog behind the seam.
+bool AskItemName(NameDialogKind kind, WString& name);
+bool RunChangeAttributesDialog(CDataDisplay4Shell& model, const SelectedBlocks& blocks);
+void OpenNewFileInEditor(const WString& path);

@@ -196,6 +196,23 @@ ON_COMMAND(33577, &CViewPicturesList::OnMoveInPlace)
 ON_UPDATE_COMMAND_UI(33577, &CViewPicturesList::OnUpdateNeedsModel)
 ON_COMMAND(33557, &CViewPicturesList::OnCreateArchive)
 ON_COMMAND(33588, &CViewPicturesList::OnContentCopy)
+ON_COMMAND(57634, &CViewPicturesList::OnEditCopy)
+ON_UPDATE_COMMAND_UI(57634, &CViewPicturesList::OnUpdateEditCopy)
+ON_COMMAND(57635, &CViewPicturesList::OnEditCut)
+ON_UPDATE_COMMAND_UI(57635, &CViewPicturesList::OnUpdateEditCut)
+ON_COMMAND(57637, &CViewPicturesList::OnEditPaste)
+ON_UPDATE_COMMAND_UI(57637, &CViewPicturesList::OnUpdateEditPaste)
+ON_COMMAND(33366, &CViewPicturesList::OnCopyPaths)
+ON_UPDATE_COMMAND_UI(33366, &CViewPicturesList::OnUpdateEditCut)
+ON_COMMAND(33549, &CViewPicturesList::OnRename)
+ON_COMMAND(33107, &CViewPicturesList::OnNewFile)
+ON_COMMAND(33109, &CViewPicturesList::OnNewFile)
+ON_UPDATE_COMMAND_UI(33109, &CViewPicturesList::OnUpdateNewStream)
+ON_COMMAND(33575, &CViewPicturesList::OnNewFile)
+ON_COMMAND(33554, &CViewPicturesList::OnNewFolder)
+ON_COMMAND(33315, &CViewPicturesList::OnChangeAttributes)
+ON_COMMAND(33556, &CViewPicturesList::OnOpenArchive)
+ON_UPDATE_COMMAND_UI(33556, &CViewPicturesList::OnUpdateOpenArchive)
 END_MESSAGE_MAP()
 
 CViewPicturesList::CViewPicturesList() : m_seams(GetDefaultPanelSeams())
@@ -234,6 +251,7 @@ int CViewPicturesList::OnCreate(LPCREATESTRUCT lpcs)
                 __LINE__);
     m_pShellList->LayoutHeader(0, false);
     m_pShellList->show();
+    InstallDropTarget();
 
     m_pNavigationBar = new CTopNavigationWnd(this);
     m_pNavigationBar->getTabs = [this]() -> std::map<int, FolderTab>* {
@@ -958,6 +976,11 @@ WString CViewPicturesList::GetFocusedItemPath()
 
 bool CViewPicturesList::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
+    if (wParam == LVN_BEGINDRAG)
+    {
+        OnBeginDrag();
+        return true;
+    }
     auto* header = reinterpret_cast<NMHDR*>(lParam);
     if (!header)
         return CView::OnNotify(wParam, lParam, pResult);
@@ -1421,7 +1444,7 @@ void CViewPicturesList::addViewColumns()
             continue;
         ColumnInfo& column = it->second;
         if (column.m_strTitle.empty())
-            model->LoadColumnTitles();
+            model->LoadColumnTitles(GetAppString);
         if (!column.m_bVisible)
             continue;
         indexOfPosition[column.m_nPosition] = int(ids.size());

@@ -22,6 +22,7 @@
 #include "jobs/model/SavePathsJob.h"
 #include "jobs/ui/PanelInterfaces.h"
 #include "platform/ui/View.h"
+#include "sources/archives/ArchiveOperations.h"
 
 #include <QIcon>
 
@@ -44,6 +45,8 @@ class CTopNavigationWnd;
 class CItemInfoWnd;
 class QAction;
 class QMenu;
+class QDrag;
+class QMimeData;
 struct DriveItem;
 class CViewPicturesList;
 class IOperationProgress;
@@ -109,7 +112,7 @@ struct PanelSeams
     PanelLauncher launcher = PanelLauncher::System();
     // 0: the file opens as an archive; -1: failed, do nothing; other: no
     // archive.
-    std::function<int(const WString& path)> tryOpenArchive;
+    std::function<int(const WString& path)> tryOpenArchive = TryOpenArchive;
     // The drive menu asked for by ".." at the top of a drive.
     std::function<void()> showDrivesMenu;
     // Milliseconds of a steady clock.
@@ -131,6 +134,9 @@ struct PanelSeams
     // Lets the user edit the external command an item is added as; false:
     // cancelled. Null: the add-external-command dialog.
     std::function<bool(ExternalCommand& command)> editExternalCommand;
+    // Runs a drag of the panel's rows; null: QDrag::exec with copy and
+    // move allowed.
+    std::function<void(QDrag& drag)> runDrag;
 };
 
 // Seams every panel made from now on starts with (the program creates
@@ -218,6 +224,18 @@ public:
     SelectedBlocks GetSelectedBlocks(bool focusedOnly) const;
     void SetDocumentJobId(uint64_t id);
     bool IsDocumentJobRunning();
+    // The blocks' paths joined by ";", at most limit of them; the current
+    // location alone when the parent row leads (PanelClipboard.h).
+    void GetSelectionPathsText(const SelectedBlocks& blocks, WString& text, size_t limit);
+
+    // Clipboard, drag and drop (ViewPicturesListClipboard.cpp). The files
+    // travel as "text/uri-list" and GNOME's "x-special/gnome-copied-files".
+    // False when more rows are chosen than a copy carries.
+    bool CopyFilesToClipboard();
+    // Copies the files the data names into the shown folder; false when it
+    // names none this panel takes.
+    bool DropDataObject(const QMimeData* data);
+    bool DropFiles(const std::vector<WString>& paths);
 
     // Open, view, edit and external programs (ViewPicturesListOpen.cpp).
     // The splits of a selection and the paths programs get, over this
@@ -341,6 +359,30 @@ protected:
     void OnExternalCommand(UINT nID);
     void OnAddToExternals();
     void OnQuickDrive(UINT nID);
+
+    // Clipboard, drag and drop (ViewPicturesListClipboard.cpp).
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnCopyPaths();
+    void OnUpdateEditCopy(CCmdUI* pCmdUI);
+    void OnUpdateEditCut(CCmdUI* pCmdUI);
+    void OnUpdateEditPaste(CCmdUI* pCmdUI);
+    void OnBeginDrag();
+    // The list's views take drops through this filter.
+    void InstallDropTarget();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Rename, create, attributes and archives (ViewPicturesListCreate.cpp).
+    void OnRename();
+    void OnNewFile();
+    void OnNewFolder();
+    void OnChangeAttributes();
+    void OnOpenArchive();
+    void OnUpdateNewStream(CCmdUI* pCmdUI);
+    void OnUpdateOpenArchive(CCmdUI* pCmdUI);
+    // Refreshes this panel, and the other one when it shows the location.
+    void RefreshSameLocation(const WString& location);
 
     DECLARE_MESSAGE_MAP()
 

@@ -1,4 +1,6 @@
 #include "filemanager/operations/ui/FileOperationWindows.h"
+#include "filemanager/operations/ui/NameDialogs.h"
+#include "filemanager/operations/ui/ChangeAttributesDlg.h"
 
 #include "filemanager/operations/FileOperationSeams.h"
 #include "filemanager/operations/ui/FileCopyDlg.h"
@@ -97,6 +99,28 @@ std::unique_ptr<IFileOperationProgress> CreateProgressWindow(FileOperationKind k
     return std::make_unique<COperationProgress>(window, stop, MainWindowWidget(),
                                                 panel ? panel->GetWidget() : nullptr);
 }
+
+bool AskName(NameDialogKind kind, WString& name)
+{
+    std::unique_ptr<CNameHistoryDlg> dialog;
+    if (kind == NameDialogKind::NewFile)
+        dialog = std::make_unique<CCreateFile>(MainWindowWidget());
+    else if (kind == NameDialogKind::NewFolder)
+        dialog = std::make_unique<CCreateFolder>(MainWindowWidget());
+    else
+        dialog = std::make_unique<CRenameItem>(MainWindowWidget());
+    dialog->m_strName = name;
+    if (dialog->DoModal() != IDOK)
+        return false;
+    name = dialog->m_strName;
+    return true;
+}
+
+bool ChangeAttributes(CDataDisplay4Shell& model, const SelectedBlocks& blocks)
+{
+    CChangeAttributesDlg dialog(model, blocks, MainWindowWidget());
+    return dialog.DoModal() == IDOK;
+}
 } // namespace
 
 void InstallFileOperationWindows()
@@ -106,5 +130,7 @@ void InstallFileOperationWindows()
     seams.askDestination = AskDestination;
     seams.askOverwrite = AskOverwriteOnGuiThread;
     seams.createProgress = CreateProgressWindow;
+    seams.askName = AskName;
+    seams.changeAttributes = ChangeAttributes;
     SetFileOperationSeams(seams);
 }

@@ -88,12 +88,13 @@ TEST(Doc4TableBase, TheModelsColumnsAreToggledReplacedAndRetitledWithTheViewsTol
 
     ColumnMap two;
     two[304].m_strTitle = u"x";
-    two[163].m_strTitle = u"y";
+    two[163].m_nId = 163;
     doc.SetColumns(two, {{0, 163}, {1, 304}});
     EXPECT_EQ(doc.GetColumns().size(), 2u);
     EXPECT_EQ(doc.GetColumnOrder().at(0), 163);
-    // The titles come back from the string resources.
-    EXPECT_EQ(doc.GetColumns().at(304).m_strTitle, u"Name");
+    // A title given with the set stays; a missing one comes from the string
+    // table.
+    EXPECT_EQ(doc.GetColumns().at(304).m_strTitle, u"x");
     EXPECT_EQ(doc.GetColumns().at(163).m_strTitle, u"Size");
     EXPECT_EQ(view->commands.back(), kReloadColumnTitlesCommand);
 
