@@ -197,6 +197,9 @@ public:
     SelectedBlocks GetSelectedBlocks(bool focusedOnly) const;
     void SetDocumentJobId(uint64_t id);
     bool IsDocumentJobRunning();
+    // The blocks' paths joined by ";", at most limit of them; the current
+    // location alone when the parent row leads (PanelClipboard.h).
+    void GetSelectionPathsText(const SelectedBlocks& blocks, WString& text, size_t limit);
 
     // Folder changes.
     uint32_t GetChangeCount() const { return m_nChangeCount; }
