@@ -171,6 +171,7 @@ ON_COMMAND(33576, &CViewPicturesList::OnCopyInPlace)
 ON_UPDATE_COMMAND_UI(33576, &CViewPicturesList::OnUpdateNeedsModel)
 ON_COMMAND(33577, &CViewPicturesList::OnMoveInPlace)
 ON_UPDATE_COMMAND_UI(33577, &CViewPicturesList::OnUpdateNeedsModel)
+ON_COMMAND(33201, &CViewPicturesList::OnApplyColumnSettings)
 END_MESSAGE_MAP()
 
 CViewPicturesList::CViewPicturesList() : m_seams(GetDefaultPanelSeams())
@@ -1781,4 +1782,17 @@ void CViewPicturesList::OnUpdateMaximizeChild(CCmdUI* pCmdUI)
     CWnd* frame = parent ? parent->GetParent() : nullptr;
     pCmdUI->Enable(frame != nullptr);
     pCmdUI->SetCheck(frame && frame->GetWidget() && frame->GetWidget()->isMaximized() ? 1 : 0);
+}
+
+void CViewPicturesList::OnApplyColumnSettings()
+{
+    CDataDisplay4Shell* model = GetDisplayStructure();
+    if (!model)
+        return;
+    // The options' column set, as the options dialog left it, becomes the
+    // list's own.
+    const CProgramOptions& options = CProgramOptions::GetInstance();
+    model->GetColumnMap() = options.m_mapColumns;
+    model->GetPositionMap() = options.m_mapColId2StrId;
+    RecreateViewColumns();
 }
