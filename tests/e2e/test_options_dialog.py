@@ -31,6 +31,10 @@ def main(v):
         v.find(kind="row", text=root, within=tree)
     v.find(kind="row", contains="Memory cache", within=dialog)
     v.find(kind="row", contains="GUI Language", within=dialog)
+    # The dialog painted: the tree's empty lower half is its white ground.
+    v.wait(lambda: v.picture().share_of(tree.x + 4, tree.y + tree.h * 3 // 4, tree.w - 8,
+                                        tree.h // 5, lambda c: min(c) > 235) > 0.95,
+           10, "the page tree on the screen")
     picture = v.picture(save_as="options-dialog")
     assert not picture.is_blank(tree.x, tree.y, tree.w, tree.h // 3), "the page tree is blank"
 

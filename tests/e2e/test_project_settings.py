@@ -62,6 +62,10 @@ def main(v):
         written = f.read()
     assert folder.encode() in written, written[:200]
 
+    v.wait(lambda: v.picture().share_of(folders.x + 8, folders.y + folders.h * 3 // 4,
+                                        folders.w - 16, folders.h // 5,
+                                        lambda c: min(c) > 235) > 0.95,
+           10, "the folder list on the screen")
     picture = v.picture(save_as="project-settings")
     assert not picture.is_blank(folders.x, folders.y, folders.w, folders.h // 3), "the list is blank"
 
