@@ -126,6 +126,15 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "viewers of M MB files recorded as at close, closed, and reopened from the records "
          "until every window stands (no peer: absolute times)",
          RunRestore},
+        {"options",
+         "[--rounds R]: the options dialog over the whole extension table and search-only, each "
+         "from its constructor to its first paint, and a drop of 100 files on the quick-launch "
+         "bar to the command stored and 1144 sent (no peer: absolute times)",
+         RunOptions},
+        {"projectsettings",
+         "[--folders N] [--rounds R]: the project settings dialog with N folders (10,000) from its "
+         "constructor to its first paint (no peer: absolute times)",
+         RunProjectSettings},
     };
     return commands;
 }

@@ -45,3 +45,5 @@ int RunNavBar(const std::vector<std::string>& args);
 int RunStalledReport(const std::vector<std::string>& args);
 int RunHotKey(const std::vector<std::string>& args);
 int RunRestore(const std::vector<std::string>& args);
+int RunOptions(const std::vector<std::string>& args);
+int RunProjectSettings(const std::vector<std::string>& args);
