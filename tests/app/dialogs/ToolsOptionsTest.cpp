@@ -6,6 +6,7 @@
 #include "jobs/find/ui/EditExternalCmds.h"
 #include "jobs/model/ExtensionsManager.h"
 #include "jobs/model/ResourceEnum7zFactory.h"
+#include "jobs/model/TextFilterImplementations.h"
 #include "jobs/setup/ui/HolderListBox.h"
 #include "jobs/setup/ui/PropertyGridEx.h"
 #include "jobs/setup/ui/PropertyTree.h"
@@ -385,5 +386,44 @@ TEST_F(ToolsOptionsTest, AColumnCheckTogglesTheWorkingCopysVisibleFlag)
     EXPECT_FALSE(title.empty());
     EXPECT_EQ(columns[firstId].m_strTitle, title);
     EXPECT_EQ(columns[firstId].m_bVisible, before ? 0u : 1u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ToolsOptionsTest, FilterViewListsThePluginRegistryReadOnly)
+{
+    TextFilterImplementations* registry = GetTextFilterImplementations();
+    ASSERT_NE(registry, nullptr);
+    const TextFilterImplementations saved = *registry;
+    registry->m_mapExtensions = {{u"odt", u"{11111111-2222-3333-4444-555555555555}"},
+                                 {u"xyz", u""},
+                                 {u"abc", u"{99999999-0000-0000-0000-000000000000}"}};
+    registry->m_mapHandlers = {
+        {u"{11111111-2222-3333-4444-555555555555}", {u"Odt Plugin", u"/opt/odt.so"}}};
+    auto dialog = Make(false);
+    RunDialog(*dialog,
+              [&]
+              {
+                  CPropertyGridEx* grid = dialog->GetFilterViewGrid();
+                  ASSERT_NE(grid, nullptr);
+                  ASSERT_NE(grid->FindItem(u"None"), nullptr);
+                  EXPECT_FALSE(grid->IsHelpVisible());
+                  struct Case
+                  {
+                      const char16_t* extension;
+                      const char16_t* shown;
+                  } cases[] = {{u"odt", u"Odt Plugin *"},
+                               {u"xyz", u""},
+                               {u"abc", u"{99999999-0000-0000-0000-000000000000} *"}};
+                  for (const Case& c : cases)
+                  {
+                      CPropertyGridItem* item = grid->FindItem(c.extension);
+                      ASSERT_NE(item, nullptr);
+                      EXPECT_EQ(item->GetValue(), c.shown);
+                      EXPECT_TRUE(item->GetReadOnly());
+                  }
+              });
+    *registry = saved;
 }
 } // namespace
