@@ -23,6 +23,7 @@
 #include "platform/ui/Dialog.h"
 
 #include <memory>
+#include <vector>
 
 class IDefineMaskDialog
 {
@@ -71,3 +72,43 @@ int RunJobParamsDialog(const char* className, QWidget* parent, Record& record, b
     }
     return result;
 }
+
+// "CProjectSettingsDlg" edits the three lists of a search project and can
+// load and save project files itself. The caller hands in the project's
+// path and lists and, after IDOK, takes the lists and the path back:
+//
+//   auto* dialog = CreateObjectAs<CDialog>(CRuntimeClass::FromName("CProjectSettingsDlg"));
+//   if (auto* settings = dynamic_cast<IProjectSettingsDialog*>(dialog)) {
+//       settings->SetProjectPath(project.GetPath());
+//       settings->SetFolders(project.GetFolders()); ...
+//       if (dialog->DoModal() == IDOK) project.SetFolders(settings->GetFolders()); ...
+//   }
+class IProjectSettingsDialog
+{
+public:
+    virtual void SetIndexFiles(const std::vector<WString>& list) = 0;
+    virtual void SetFolders(const std::vector<WString>& list) = 0;
+    virtual void SetClassificatorFiles(const std::vector<WString>& list) = 0;
+    virtual void SetProjectPath(const WString& path) = 0;
+    virtual WString GetProjectPath() const = 0;
+    virtual const std::vector<WString>& GetIndexFiles() const = 0;
+    virtual const std::vector<WString>& GetFolders() const = 0;
+    virtual const std::vector<WString>& GetClassificatorFiles() const = 0;
+
+protected:
+    ~IProjectSettingsDialog() = default;
+};
+
+// "CToolsOptions" edits a working copy of the settings; the caller fills it
+// (CProgramOptions::CopyFrom) before DoModal and copies it back only after
+// IDOK. Search-only shows the search settings alone.
+class CProgramOptions;
+class IToolsOptionsDialog
+{
+public:
+    virtual CProgramOptions& GetWorkingOptions() = 0;
+    virtual void SetSearchOnly(bool bSearchOnly) = 0;
+
+protected:
+    ~IToolsOptionsDialog() = default;
+};

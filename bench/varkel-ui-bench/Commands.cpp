@@ -140,6 +140,15 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "DIR [--rounds R]: Ctrl+C of 1000 rows of a panel and the Ctrl+V in another folder up "
          "to the copy job's start (goal: under 20 ms)",
          RunClipboard},
+        {"options",
+         "[--rounds R]: the options dialog over the whole extension table and search-only, each "
+         "from its constructor to its first paint, and a drop of 100 files on the quick-launch "
+         "bar to the command stored and 1144 sent (no peer: absolute times)",
+         RunOptions},
+        {"projectsettings",
+         "[--folders N] [--rounds R]: the project settings dialog with N folders (10,000) from its "
+         "constructor to its first paint (no peer: absolute times)",
+         RunProjectSettings},
     };
     return commands;
 }

@@ -48,3 +48,5 @@ int RunStalledReport(const std::vector<std::string>& args);
 int RunHotKey(const std::vector<std::string>& args);
 int RunRestore(const std::vector<std::string>& args);
 int RunFolderSize(const std::vector<std::string>& args);
+int RunOptions(const std::vector<std::string>& args);
+int RunProjectSettings(const std::vector<std::string>& args);

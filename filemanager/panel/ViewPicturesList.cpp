@@ -213,6 +213,7 @@ ON_COMMAND(33554, &CViewPicturesList::OnNewFolder)
 ON_COMMAND(33315, &CViewPicturesList::OnChangeAttributes)
 ON_COMMAND(33556, &CViewPicturesList::OnOpenArchive)
 ON_UPDATE_COMMAND_UI(33556, &CViewPicturesList::OnUpdateOpenArchive)
+ON_COMMAND(33201, &CViewPicturesList::OnApplyColumnSettings)
 END_MESSAGE_MAP()
 
 CViewPicturesList::CViewPicturesList() : m_seams(GetDefaultPanelSeams())
@@ -1863,4 +1864,17 @@ void CViewPicturesList::OnUpdateMaximizeChild(CCmdUI* pCmdUI)
     CWnd* frame = parent ? parent->GetParent() : nullptr;
     pCmdUI->Enable(frame != nullptr);
     pCmdUI->SetCheck(frame && frame->GetWidget() && frame->GetWidget()->isMaximized() ? 1 : 0);
+}
+
+void CViewPicturesList::OnApplyColumnSettings()
+{
+    CDataDisplay4Shell* model = GetDisplayStructure();
+    if (!model)
+        return;
+    // The options' column set, as the options dialog left it, becomes the
+    // list's own.
+    const CProgramOptions& options = CProgramOptions::GetInstance();
+    model->GetColumnMap() = options.m_mapColumns;
+    model->GetPositionMap() = options.m_mapColId2StrId;
+    RecreateViewColumns();
 }

@@ -317,6 +317,8 @@ protected:
     void OnSaveAndRecreateColumns();
     void OnRecreateColumns();
     void OnSaveColumns();
+    // 33201: the options' columns, then the list's columns made anew.
+    void OnApplyColumnSettings();
     void OnRebindList();
     void OnSelectAll();
     void OnInvertSelection();

@@ -48,6 +48,8 @@ WString ResolveValue(const WString& stored, const WString& extension, const Exte
     for (const FilterI* filter : sets.filters)
         if (NameOf(filter) == stored)
             return stored;
+    if (rules.keepUnmatchedName && !stored.empty())
+        return stored;
     if (rules.servedFilterFallback)
         if (const FilterI* served = filters.GetFilter(extension))
             return NameOf(served);

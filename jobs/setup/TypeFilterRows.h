@@ -45,6 +45,10 @@ struct TypeFilterRowRules
 {
     WString sharedKey;
     bool servedFilterFallback = true;
+    // The options' grid: a stored name no handler of the extension has
+    // shows as it is and stays, so that a plug-in that did not load this
+    // run keeps its mapping unless the user changes the row.
+    bool keepUnmatchedName = false;
 };
 
 // One row per extension of the handler table, in key order. An extension

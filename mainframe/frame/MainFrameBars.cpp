@@ -2,6 +2,7 @@
 // and the controls some of their commands stand for.
 #include "mainframe/frame/CommandBarTable.h"
 #include "mainframe/frame/MainFrame.h"
+#include "mainframe/frame/ToolBarDragDrop.h"
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
@@ -71,7 +72,10 @@ bool CMainFrame::CreateCommandBars()
 
 QToolBar* CMainFrame::AddCommandBar(const CommandBarInfo& info)
 {
-    auto* bar = new QToolBar(StringText(info.m_nTitleId, info.m_pszKey), this);
+    // The quick-launch bar takes files dropped on it as new commands.
+    QToolBar* bar = info.m_nBarId == kQuickLaunchBarId ? new CToolBarDragDrop(this)
+                                                       : new QToolBar(this);
+    bar->setWindowTitle(StringText(info.m_nTitleId, info.m_pszKey));
     bar->setObjectName(QString::number(info.m_nBarId));
     bar->setIconSize(QSize(16, 16));
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);

@@ -4,8 +4,11 @@
 // and tool commands.
 #include "mainframe/frame/MainFrame.h"
 
+#include "app/core/AutostartShortcut.h"
 #include "app/core/ProgramOptions.h"
+#include "app/ui/GlobalHotKey.h"
 #include "app/ui/PaneViewInterfaces.h"
+#include "app/ui/SetupDialogs.h"
 #include "app/ui/VarkelDocManager.h"
 #include "base/LogManager.h"
 #include "jobs/core/JobWindows.h"
@@ -13,6 +16,7 @@
 #include "jobs/model/MainWndProgMonitor.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/IndexProgressMonitor.h"
+#include "mainframe/config/KestrinConfig.h"
 #include "mainframe/frame/DockingPanes.h"
 #include "mainframe/frame/ViewFindFile.h"
 #include "platform/Ids.h"
@@ -516,8 +520,33 @@ void CMainFrame::SyncConsoleFolder()
 
 bool CMainFrame::ShowOptionsDialog(bool bFlag)
 {
-    (void)bFlag;
-    return false;
+    std::unique_ptr<CDialog> dialog(
+        CreateObjectAs<CDialog>(CRuntimeClass::FromName("CToolsOptions")));
+    auto* tools = dynamic_cast<IToolsOptionsDialog*>(dialog.get());
+    if (!tools)
+        return false;
+    dialog->setParent(this, dialog->windowFlags());
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    tools->SetSearchOnly(bFlag);
+    tools->GetWorkingOptions().CopyFrom(options);
+    if (dialog->DoModal() != IDOK)
+        return false;
+    const WString language = options.m_strInterfaceLanguage;
+    options.CopyFrom(tools->GetWorkingOptions());
+    dialog.reset();
+    ApplyExtFilterMap(options.m_mapSearchExtFilter);
+    if (options.m_bSearchUseCommonExtFilter)
+        options.GetIndexParams().m_mapExtFilter = options.m_mapSearchExtFilter;
+    if (options.m_strInterfaceLanguage != language)
+        ApplyInterfaceLanguage(true);
+    RebuildMenusAndSpecialBars();
+    if (options.m_bAutoStart)
+        CreateAutostartShortcut();
+    else
+        DeleteAutostartShortcut();
+    CGlobalHotKey::GetInstance().SetShortcut(options.m_strWinShortcut);
+    SendMessage(WM_COMMAND, MAKEWPARAM(WORD(33201), 0), 0);
+    return true;
 }
 
 void CMainFrame::RefreshAppearance()

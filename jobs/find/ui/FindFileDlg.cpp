@@ -4,6 +4,7 @@
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
 #include "app/core/SettingsRecords.h"
+#include "app/ui/SetupDialogs.h"
 #include "app/ui/VarkelDocManager.h"
 #include "base/LogManager.h"
 #include "base/Strings.h"
@@ -22,6 +23,9 @@
 #include "jobs/setup/ui/DefineMask.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/PanelInterfaces.h"
+#include "kestrin/classify/ClassesInfo.h"
+#include "kestrin/classify/Classifier.h"
+#include "kestrin/core/ObjectRingCache.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/results/ResultStructure.h"
 #include "mainframe/config/IndexProgressMonitor.h"
@@ -294,7 +298,6 @@ void CFindFileDlg::BuildControls()
     m_pProjectSettings = new QToolButton(this);
     SetObjectId(m_pProjectSettings, IDC_PROJECT_SETTINGS);
     m_pProjectSettings->setText(QStringLiteral("..."));
-    m_pProjectSettings->setEnabled(false);
     lookRow->addWidget(m_pLookIn);
     lookRow->addWidget(m_pProjectSettings);
     top->addLayout(lookRow);
@@ -453,6 +456,7 @@ void CFindFileDlg::BuildControls()
             [this] { ApplyEnableRules(); });
     connect(m_pTypes, &QComboBox::editTextChanged, this, [this] { UpdateSearchString(); });
     connect(m_pMaskSettings, &QToolButton::clicked, this, [this] { OnMaskSettings(); });
+    connect(m_pProjectSettings, &QToolButton::clicked, this, [this] { OnProjectSettings(); });
     connect(m_pFind, &QComboBox::editTextChanged, this, [this] { UpdateSearchString(); });
     connect(m_pFind, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { OnFindSelChange(index); });
@@ -594,6 +598,34 @@ void CFindFileDlg::OnMaskSettings()
     WString field = ComboText(m_pTypes);
     if (EditMaskField(this, field))
         m_pTypes->setEditText(QString::fromStdU16String(field));
+}
+
+void CFindFileDlg::OnProjectSettings()
+{
+    std::unique_ptr<CDialog> dialog(
+        CreateObjectAs<CDialog>(CRuntimeClass::FromName("CProjectSettingsDlg")));
+    auto* settings = dynamic_cast<IProjectSettingsDialog*>(dialog.get());
+    if (!settings)
+        return;
+    dialog->setParent(this, dialog->windowFlags());
+    SearchProject& project = GetSearchProject();
+    settings->SetProjectPath(project.GetPath());
+    settings->SetIndexFiles(project.GetIndexFiles());
+    settings->SetFolders(project.GetFolders());
+    settings->SetClassificatorFiles(project.GetClassificatorFiles());
+    if (dialog->DoModal() != IDOK)
+        return;
+    const bool indexChanged = project.SetIndexFiles(settings->GetIndexFiles());
+    const bool foldersChanged = project.SetFolders(settings->GetFolders());
+    const bool classesChanged = project.SetClassificatorFiles(settings->GetClassificatorFiles());
+    if (classesChanged)
+        project.GetClassifier().GetClassesInfo().LoadClassFiles(settings->GetClassificatorFiles());
+    // Objects cached for the old sources would answer for the new ones.
+    if (indexChanged || foldersChanged || classesChanged)
+        ObjectRingCache::GetInstance().Clear();
+    project.SetPath(settings->GetProjectPath());
+    CProgramOptions::GetInstance().AddProjectToHistory(project.GetSourcesString(), 0);
+    FillLookInCombo();
 }
 
 void CFindFileDlg::OnFindSelChange(int index)

@@ -168,6 +168,9 @@ private:
     void UpdateSearchString();
     // The "..." beside the types: the mask dialog over the filter they name.
     void OnMaskSettings();
+    // The "..." beside the look-in: the project settings dialog over the
+    // current project, whose lists and path it changes after OK.
+    void OnProjectSettings();
     void OnFindSelChange(int index);
     void OnLookInSelChange(int index);
     void StartFileSearch();

@@ -206,3 +206,29 @@ TEST_F(PanelColumns, HeaderClicksAndSortKeysSortTheListing)
     m_panel->SortByColumnToggle(163);
     EXPECT_EQ(Model()->GetSortColumn(), 163);
 }
+
+TEST_F(PanelColumns, ApplyColumnSettingsShowsTheOptionsColumns)
+{
+    MakePanel();
+    UseColumns(m_panel, {Column(304, 0, true), Column(158, 1, true), Column(305, 2, true)});
+    ASSERT_EQ(HeaderIds(List()), (std::vector<int32_t>{304, 158, 305}));
+
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    const ColumnMap savedColumns = options.m_mapColumns;
+    const ColumnPositionMap savedPositions = options.m_mapColId2StrId;
+    // What the options dialog leaves after its column checks: 158 hidden,
+    // 163 shown.
+    options.m_mapColumns = {{304, Column(304, 0, true)}, {158, Column(158, 1, false)},
+                            {305, Column(305, 2, true)}, {163, Column(163, 3, true)}};
+    options.m_mapColId2StrId = {{0, 304}, {1, 158}, {2, 305}, {3, 163}};
+    m_panel->SendMessage(WM_COMMAND, 33201);
+    EXPECT_EQ(HeaderIds(List()), (std::vector<int32_t>{304, 305, 163}));
+    EXPECT_TRUE(IsPermutation(Model()));
+
+    // Back on: the column returns at its place.
+    options.m_mapColumns[158].m_bVisible = 1;
+    m_panel->SendMessage(WM_COMMAND, 33201);
+    EXPECT_EQ(HeaderIds(List()), (std::vector<int32_t>{304, 158, 305, 163}));
+    options.m_mapColumns = savedColumns;
+    options.m_mapColId2StrId = savedPositions;
+}

@@ -217,6 +217,42 @@ TEST_F(TypeRowsTest, IndexParamsConfDlgRowsShareTheStarEntryAndFallBackToNone)
     EXPECT_EQ(classificator[u""], u"Gone Filter");
 }
 
+TEST_F(TypeRowsTest, ToolsOptionsRowsKeepANameNoHandlerHas)
+{
+    // The options' grid: a name of a plug-in that did not load this run
+    // shows as stored and is not rewritten; known names resolve as the
+    // index's rows do.
+    TypeFilterRowRules options;
+    options.sharedKey = u"*";
+    options.servedFilterFallback = false;
+    options.keepUnmatchedName = true;
+    ExtFilterMap map{{u"pdf", u"Plugin Pdf Filter"},
+                     {u"html", u"Html Filter"},
+                     {u"zip", u""},
+                     {u"*", u"Gone Filter"}};
+    const ExtFilterMap before = map;
+    const std::vector<TypeFilterRow> rows =
+        BuildTypeFilterRows(m_extensions, m_categories, m_filters, map, options);
+    EXPECT_EQ(Row(rows, u"pdf")->value, u"Plugin Pdf Filter");
+    EXPECT_EQ(Row(rows, u"html")->value, u"Html Filter");
+    EXPECT_EQ(Row(rows, u"txt")->value, u"Gone Filter");
+    EXPECT_TRUE(Row(rows, u"txt")->shared);
+    // An empty name is no mapping at all: it shows, and becomes, "<none>".
+    EXPECT_EQ(Row(rows, u"zip")->value, u"<none>");
+    ExtFilterMap expected = before;
+    expected[u"zip"] = u"<none>";
+    EXPECT_EQ(map, expected);
+
+    // 10,000 entries of unknown names: every one kept as it was.
+    ExtFilterMap huge;
+    for (int i = 0; i < 10000; ++i)
+        huge[u"e" + Utf8ToWide(std::to_string(i))] = u"Unknown " + Utf8ToWide(std::to_string(i));
+    huge[u"html"] = u"Unknown html";
+    const ExtFilterMap hugeBefore = huge;
+    BuildTypeFilterRows(m_extensions, m_categories, m_filters, huge, options);
+    EXPECT_EQ(huge, hugeBefore);
+}
+
 TEST_F(TypeRowsTest, PropertyGridExCommandsNameAFilterPerRow)
 {
     struct Case

@@ -12,6 +12,7 @@
 #include "platform/Ids.h"
 #include "mainframe/frame/CommandBarTable.h"
 #include "mainframe/frame/FrameSingleChild.h"
+#include "mainframe/frame/ToolBarDragDrop.h"
 #include "mainframe/frame/TrayIconHost.h"
 #include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -728,4 +730,227 @@ TEST_F(MainFrameBarsTest, LanguageItemsWaitForTheRunningJob)
     // An entry past the list does nothing.
     Command(35001);
     EXPECT_EQ(CProgramOptions::GetInstance().m_strInterfaceLanguage, u"English *");
+}
+
+// The quick-launch bar as files from the desktop land on it: real drop
+// events with real files, the main window reached through a recorder that
+// counts its 1144 notifications and hands every message on.
+class CountingMainWindow final : public IMessageTarget
+{
+public:
+    explicit CountingMainWindow(HWND frame) : m_frame(frame)
+    {
+        handle = RegisterWindowHandle(this);
+        SetMainWindowHandle(handle);
+    }
+    ~CountingMainWindow()
+    {
+        SetMainWindowHandle(m_frame);
+        UnregisterWindowHandle(handle);
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == 1144)
+            ++rebuilds;
+        return ::SendMessage(m_frame, message, wParam, lParam);
+    }
+    HWND handle = nullptr;
+    int rebuilds = 0;
+
+private:
+    HWND m_frame;
+};
+
+using ToolBarDragDropTest = MainFrameBarsTest;
+
+// A drag that enters the bar and is dropped there, as the desktop sends it.
+void DropOn(QWidget* target, QPoint at, const QMimeData& mime, Qt::KeyboardModifiers modifiers)
+{
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+TEST_F(ToolBarDragDropTest, DroppedFilesBecomeACommandWhereTheyLand)
+{
+    m_tree.Folder("drop");
+    for (const char* name : {"one.sh", "two;x.sh", "three", "FAR.EXE", "notepad.exe"})
+        m_tree.File(std::string("drop/") + name, "#!/bin/sh\n", 0755);
+    m_tree.Folder("drop/empty");
+    const auto Path = [&](const char* rel) { return Utf8ToWide(m_tree.Path(rel)); };
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    for (const char* title : {"A", "B", "C"})
+    {
+        ExternalCommand command;
+        command.m_strTitle = Utf8ToWide(title);
+        command.m_strCommand = Path("bin/sh");
+        options.m_vecExternalCommands.push_back(command);
+    }
+    ASSERT_NE(OpenFrame(), nullptr);
+    auto* bar = dynamic_cast<CToolBarDragDrop*>(m_pFrame->GetCommandBar(kQuickLaunchBarId));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->acceptDrops());
+    bar->show();
+    CountingMainWindow main(m_pFrame->m_hWnd);
+
+    // Where to drop: right of every button, over the left half of the
+    // rightmost command's button, or at the bar's left edge.
+    enum Where
+    {
+        FarRight,
+        LastButtonLeftHalf,
+        FarLeft
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<WString> paths;
+        bool ctrl;
+        Where where;
+        WString command, title, folder;
+        bool console;
+    };
+    const Case cases[] = {
+        {"three files", {Path("drop/one.sh"), Path("drop/two;x.sh"), Path("drop/empty")}, false,
+         FarRight, Path("drop/one.sh") + u";" + Path("drop/two;x.sh") + u";" + Path("drop/empty"),
+         u"one;two;x;empty", u"", false},
+        {"far", {Path("drop/FAR.EXE")}, false, FarRight, Path("drop/FAR.EXE"), u"FAR",
+         Path("drop"), true},
+        {"far with ctrl", {Path("drop/FAR.EXE")}, true, LastButtonLeftHalf, Path("drop/FAR.EXE"),
+         u"FAR", Path("drop"), false},
+        {"notepad with ctrl", {Path("drop/notepad.exe")}, true, FarLeft,
+         Path("drop/notepad.exe"), u"notepad", Path("drop"), true},
+    };
+    for (const Case& c : cases)
+    {
+        const size_t before = options.m_vecExternalCommands.size();
+        size_t expected = before;
+        int x = bar->width() - 1;
+        if (c.where == FarLeft)
+        {
+            x = 0;
+            expected = 0;
+        }
+        else if (c.where == LastButtonLeftHalf)
+        {
+            // The rightmost command button: the drop goes before its command.
+            int right = -1;
+            for (QAction* action : bar->actions())
+            {
+                const UINT id = GetActionCommandId(action);
+                QWidget* button = bar->widgetForAction(action);
+                if (id >= 35051 && id < 35051 + before && button && button->x() > right)
+                {
+                    right = button->x();
+                    expected = id - 35051;
+                    x = button->x() + 2;
+                }
+            }
+            ASSERT_GE(right, 0) << c.what;
+        }
+        const int rebuilds = main.rebuilds;
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const WString& path : c.paths)
+            urls << QUrl::fromLocalFile(QString::fromStdU16String(path));
+        mime.setUrls(urls);
+        DropOn(bar, QPoint(x, bar->height() / 2), mime,
+               c.ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(options.m_vecExternalCommands.size(), before + 1) << c.what;
+        const ExternalCommand& added = options.m_vecExternalCommands[expected];
+        EXPECT_EQ(added.m_strCommand, c.command) << c.what;
+        EXPECT_EQ(added.m_strTitle, c.title) << c.what;
+        EXPECT_EQ(added.m_strStartFolder, c.folder) << c.what;
+        EXPECT_EQ(added.m_strArguments, u"") << c.what;
+        EXPECT_EQ(added.m_bRunInConsole != 0, c.console) << c.what;
+        EXPECT_EQ(added.m_bRunThroughShell != 0, c.console) << c.what;
+        EXPECT_EQ(added.m_bKeepShellWindow != 0, c.console) << c.what;
+        EXPECT_EQ(added.m_bCloseShellWindow, 0) << c.what;
+        EXPECT_EQ(main.rebuilds, rebuilds + 1) << c.what;
+        // A single program shows its button at once.
+        if (c.paths.size() == 1)
+        {
+            const std::vector<UINT> ids = BarIds(bar);
+            EXPECT_NE(std::find(ids.begin(), ids.end(), UINT(35051 + expected)), ids.end())
+                << c.what;
+        }
+    }
+    EXPECT_EQ(options.m_vecExternalCommands[0].m_strTitle, u"notepad");
+
+    // What is not taken: nothing changes and the main window hears nothing.
+    m_tree.File("drop/two\nlines", "x");
+    const size_t count = options.m_vecExternalCommands.size();
+    const int rebuilds = main.rebuilds;
+    m_log.Clear();
+    const std::vector<QList<QUrl>> refused = {
+        {},
+        {QUrl::fromLocalFile(QString::fromStdString(m_tree.Path("drop/two\nlines")))},
+        {QUrl(QStringLiteral("http://127.0.0.1:1/x.exe")),
+         QUrl(QStringLiteral("file://otherhost/x.exe"))},
+    };
+    for (const QList<QUrl>& urls : refused)
+    {
+        QMimeData mime;
+        mime.setUrls(urls);
+        if (urls.isEmpty())
+            mime.setData(QStringLiteral("text/uri-list"), QByteArray());
+        DropOn(bar, QPoint(1, 1), mime, Qt::NoModifier);
+    }
+    EXPECT_EQ(options.m_vecExternalCommands.size(), count);
+    EXPECT_EQ(main.rebuilds, rebuilds);
+    EXPECT_EQ(m_log.Count(u"line break"), 1u);
+}
+
+TEST_F(ToolBarDragDropTest, LongPathsWholeAnEmptyListAndManyFiles)
+{
+    ASSERT_NE(OpenFrame(), nullptr);
+    auto* bar = dynamic_cast<CToolBarDragDrop*>(m_pFrame->GetCommandBar(kQuickLaunchBarId));
+    ASSERT_NE(bar, nullptr);
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    CountingMainWindow main(m_pFrame->m_hWnd);
+
+    // A path of about 4,000 bytes, folders of 200 characters each.
+    std::string rel = "long";
+    while (m_tree.Path(rel).size() < 3800)
+        rel += "/" + std::string(200, 'd');
+    m_tree.Folder(rel);
+    rel += "/program.sh";
+    m_tree.File(rel, "#!/bin/sh\n", 0755);
+    const WString longPath = Utf8ToWide(m_tree.Path(rel));
+    ASSERT_GT(longPath.size(), 3800u);
+
+    // 1,000 names with quotes, "$(id)" and bytes that are not UTF-8.
+    m_tree.Folder("many");
+    std::vector<WString> many;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const std::string name = "many/f" + std::to_string(i) + (i % 3 == 0 ? "\"$(id)\"" : "") +
+                                 (i % 3 == 1 ? "\xff\xfe" : "");
+        m_tree.File(name);
+        many.push_back(Utf8ToWide(m_tree.Path(name)));
+    }
+
+    // Empty list: index 0 wherever the drop lands.
+    options.m_vecExternalCommands.clear();
+    Notify(1144);
+    ASSERT_TRUE(bar->OnDropFiles({longPath}, bar->width() - 1, false));
+    ASSERT_EQ(options.m_vecExternalCommands.size(), 1u);
+    EXPECT_EQ(options.m_vecExternalCommands[0].m_strCommand, longPath);
+
+    ASSERT_TRUE(bar->OnDropFiles(many, 0, false));
+    ASSERT_EQ(options.m_vecExternalCommands.size(), 2u);
+    const WString& joined = options.m_vecExternalCommands[0].m_strCommand;
+    EXPECT_EQ(std::count(joined.begin(), joined.end(), u';'), 999);
+    EXPECT_EQ(joined.substr(0, many[0].size()), many[0]);
+    EXPECT_EQ(main.rebuilds, 2);
+
+    // The settings keep both as dropped.
+    const WString saved = Utf8ToWide(m_tree.Path("saved.ini"));
+    ASSERT_TRUE(options.SaveIniFile(saved));
+    CProgramOptions reread(saved);
+    ASSERT_EQ(reread.m_vecExternalCommands.size(), 2u);
+    EXPECT_EQ(reread.m_vecExternalCommands[1].m_strCommand, longPath);
+    EXPECT_EQ(reread.m_vecExternalCommands[0].m_strCommand, joined);
 }

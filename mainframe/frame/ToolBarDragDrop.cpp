@@ -1,0 +1,122 @@
+#include "mainframe/frame/ToolBarDragDrop.h"
+
+#include "app/core/ProgramOptions.h"
+#include "app/core/QuickLaunchDrop.h"
+#include "base/LogManager.h"
+#include "filemanager/operations/PanelClipboard.h"
+#include "platform/ui/CmdUI.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+IMPLEMENT_DYNCREATE(CToolBarDragDrop, CWnd)
+
+namespace
+{
+// The external commands' buttons start at this command id, one a command
+// in list order.
+constexpr UINT kFirstExternalCommandId = 35051;
+
+bool CarriesFiles(const QMimeData* pData)
+{
+    return pData && pData->hasFormat(QStringLiteral("text/uri-list"));
+}
+
+// A name for the log: line breaks shown, not written.
+WString Printable(WString path)
+{
+    for (WChar& c : path)
+        if (c == u'\r' || c == u'\n')
+            c = u'?';
+    return path;
+}
+} // namespace
+
+CToolBarDragDrop::CToolBarDragDrop(QWidget* pParent) : QToolBar(pParent)
+{
+    setAcceptDrops(true);
+}
+
+CToolBarDragDrop::~CToolBarDragDrop()
+{
+    ReleaseHandle();
+}
+
+void CToolBarDragDrop::dragEnterEvent(QDragEnterEvent* pEvent)
+{
+    if (CarriesFiles(pEvent->mimeData()))
+        pEvent->acceptProposedAction();
+    else
+        QToolBar::dragEnterEvent(pEvent);
+}
+
+void CToolBarDragDrop::dragMoveEvent(QDragMoveEvent* pEvent)
+{
+    if (CarriesFiles(pEvent->mimeData()))
+        pEvent->acceptProposedAction();
+    else
+        QToolBar::dragMoveEvent(pEvent);
+}
+
+void CToolBarDragDrop::dropEvent(QDropEvent* pEvent)
+{
+    const QMimeData* data = pEvent->mimeData();
+    if (!CarriesFiles(data))
+    {
+        QToolBar::dropEvent(pEvent);
+        return;
+    }
+    const QByteArray block = data->data(QStringLiteral("text/uri-list"));
+    // Only local files: other schemes and hosts are left out by the parser.
+    const std::vector<WString> paths =
+        ParseUriList(std::string_view(block.constData(), size_t(block.size())));
+    pEvent->acceptProposedAction();
+    OnDropFiles(paths, pEvent->position().toPoint().x(),
+                (pEvent->modifiers() & Qt::ControlModifier) != 0);
+}
+
+bool CToolBarDragDrop::OnDropFiles(const std::vector<WString>& paths, int x, bool bCtrl)
+{
+    std::vector<WString> taken;
+    taken.reserve(paths.size());
+    for (const WString& path : paths)
+    {
+        if (IsStorableDroppedPath(path))
+            taken.push_back(path);
+        else if (!path.empty())
+            LogLine(u"Quick Launch: a dropped name holding a line break is not taken: " +
+                        Printable(path),
+                    LOG_ERROR);
+    }
+    std::optional<ExternalCommand> command = MakeDroppedCommand(taken, bCtrl);
+    if (!command)
+        return false;
+
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    std::vector<ExternalCommand>& commands = options.m_vecExternalCommands;
+    std::vector<QuickLaunchButton> buttons;
+    for (QAction* action : actions())
+    {
+        QWidget* button = widgetForAction(action);
+        if (!button || !action->isVisible())
+            continue;
+        const UINT nID = GetActionCommandId(action);
+        QuickLaunchButton place;
+        place.left = button->x();
+        place.width = button->width();
+        if (nID >= kFirstExternalCommandId && nID - kFirstExternalCommandId < commands.size())
+            place.commandIndex = int(nID - kFirstExternalCommandId);
+        buttons.push_back(place);
+    }
+    const size_t index = QuickLaunchDropIndex(buttons, x, commands.size());
+    commands.insert(commands.begin() + ptrdiff_t(index), *command);
+
+    if (const HWND main = GetMainWindowHandle())
+    {
+        NMPAYLOAD notify = MakeNotify(m_hWnd, 0, 1144);
+        ::SendMessage(main, notify);
+    }
+    return true;
+}
