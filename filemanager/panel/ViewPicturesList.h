@@ -110,6 +110,12 @@ struct PanelSeams
     // machine's drives and the menu itself.
     std::function<std::vector<DriveItem>()> listDrives;
     std::function<QAction*(QMenu& menu)> runDrivesMenu;
+    // The select or unselect mask prompt; true on OK, the mask then first in
+    // the settings' "FILE_SELECT_MASKS". Null: the mask dialog.
+    std::function<bool(bool select)> runMaskDialog;
+    // The image dimension prompt over the current size's text; true on OK
+    // with the text typed. Null: the image dimension dialog.
+    std::function<bool(WString& text)> askImageDimension;
 };
 
 // Seams every panel made from now on starts with (the program creates
@@ -234,8 +240,14 @@ public:
     void OpenPanelPath(const WString& path) override { NavigateTo(path); }
     CDocSearchResults* GetPanelDocument() override { return GetDocument(); }
 
-    // IViewFileManagerCommands: the labels come with the file commands.
-    WString GetFKeyLabel(int, uint32_t) override { return WString(); }
+    // IViewFileManagerCommands: the function-key bar's label of key n
+    // (0..11) under the modifier word and the bar's sticky switches.
+    WString GetFKeyLabel(int n, uint32_t modifiers) override;
+
+    // Hot path n (1..10): opened when set, else offered the selection.
+    void OpenHotPath(int n);
+    // The other panel of the same window; null when there is none.
+    CViewPicturesList* GetOppositePanel() const;
 
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     void OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView) override;
@@ -287,6 +299,22 @@ protected:
     void OnMoveInPlace();
     void OnUpdateNeedsModel(CCmdUI* pCmdUI);
 
+    // Sort keys, pictures, group selection, hot paths and the console
+    // (ViewPicturesListCommands.cpp).
+    void OnSortKey(UINT nID);
+    void OnCleanImageCache();
+    void OnUpdateCleanImageCache(CCmdUI* pCmdUI);
+    void OnSetImageDimension();
+    void OnUpdateSetImageDimension(CCmdUI* pCmdUI);
+    void OnSelectGroup();
+    void OnUnselectGroup();
+    void OnSelectWithStreams();
+    void OnUnselectWithStreams();
+    void OnDuplicatesInOpposite();
+    void OnThumbnailLook();
+    void OnPutNameInConsole();
+    void OnHotPath(UINT nID);
+
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -324,6 +352,9 @@ private:
     WString RowPath(int32_t row, bool parentAsFolder) const;
     void SendToMain(UINT code, const WString& text);
     void SendToMain(UINT code, WPARAM value);
+    // Runs the select or unselect mask prompt and applies its newest entry,
+    // keeping the focused row and the scroll place.
+    void SelectGroup(bool select);
     void ShellOpen(const WString& target);
 
     CListCtrl4Shell* m_pShellList = nullptr;
