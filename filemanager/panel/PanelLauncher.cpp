@@ -2,8 +2,15 @@
 
 #include "base/FileQueries.h"
 #include "platform/DetachedProcess.h"
+#include "base/LogManager.h"
+#include "platform/Utf8.h"
 #include "platform/ui/DesktopOpen.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -64,10 +71,42 @@ bool StartDetachedProgram(const WString& program, const std::vector<WString>& ar
     return StartDetached(start);
 }
 
+namespace
+{
+bool AskFileManagerForProperties(const WString& uri)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+    {
+        LogLine(u"Show properties: no session bus for " + uri, LOG_ERROR);
+        return false;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
+    call << QStringList{QString::fromStdU16String(uri)} << QString();
+    // The answer comes later: a file manager that is slow to start must
+    // not hold the window.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [uri](QDBusPendingCallWatcher* self)
+                     {
+                         if (self->isError())
+                             LogLine(u"Show properties: no file manager answered for " + uri +
+                                         u" (" + self->error().message().toStdU16String() + u")",
+                                     LOG_ERROR);
+                         self->deleteLater();
+                     });
+    return true;
+}
+} // namespace
+
 PanelLauncher PanelLauncher::System()
 {
     PanelLauncher launcher;
     launcher.openWithDefault = [](const WString& path) { return OpenWithDesktop(path); };
     launcher.startProgram = &StartDetachedProgram;
+    launcher.showProperties = &AskFileManagerForProperties;
+    launcher.terminal = [] { return Utf8ToWide(ResolveProgram("x-terminal-emulator")); };
     return launcher;
 }

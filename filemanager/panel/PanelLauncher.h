@@ -1,6 +1,7 @@
 // How a panel starts what the user opens: a program runs detached in its
-// own folder (no shell, no arguments), any other file goes to the
-// desktop's default handler. The calls go through a replaceable launcher
+// own folder (no shell; each argument one argument), any other file goes
+// to the desktop's default handler, properties go to the desktop's file
+// manager. The calls go through a replaceable launcher
 // so that tests see exactly what would have been started.
 #pragma once
 
@@ -30,6 +31,14 @@ struct PanelLauncher
                        const WString& folder)>
         startProgram;
 
-    // The desktop's handler and StartDetachedProgram.
+    // Asks the desktop's file manager to show the properties of the item
+    // (its file:// URI); false when there is nobody to ask.
+    std::function<bool(const WString& uri)> showProperties;
+    // The terminal program consoles and console programs run in; empty
+    // when none is installed.
+    std::function<WString()> terminal;
+
+    // The desktop's handler, StartDetachedProgram, the file manager on the
+    // session bus and x-terminal-emulator.
     static PanelLauncher System();
 };

@@ -15,6 +15,7 @@
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "filemanager/lists/HeaderFilters.h"
 #include "filemanager/lists/SelectionBlocks.h"
+#include "filemanager/operations/PanelOpenRules.h"
 #include "filemanager/panel/PanelLauncher.h"
 #include "filemanager/panel/PanelProtocol.h"
 #include "jobs/model/DirWatcher.h"
@@ -33,6 +34,7 @@
 #include <thread>
 
 class CCmdUI;
+class CDocument;
 class CDataDisplay4Base;
 class CDataDisplay4Shell;
 class CDocSearchResults;
@@ -90,6 +92,16 @@ public:
 // run unless told otherwise.
 std::shared_ptr<IPanelColumnFilter> MakeModelColumnFilter();
 
+// The windows the open commands open a path in.
+enum class PanelOpener
+{
+    Viewer,
+    Editor,
+    Console,
+    Email,
+    Table,
+};
+
 // The hooks a panel is built with; tests replace them.
 struct PanelSeams
 {
@@ -116,6 +128,12 @@ struct PanelSeams
     // The image dimension prompt over the current size's text; true on OK
     // with the text typed. Null: the image dimension dialog.
     std::function<bool(WString& text)> askImageDimension;
+    // Opens the path in a window of that kind; null: the document
+    // manager's openers.
+    std::function<CDocument*(PanelOpener kind, const WString& path)> openDocument;
+    // Lets the user edit the external command an item is added as; false:
+    // cancelled. Null: the add-external-command dialog.
+    std::function<bool(ExternalCommand& command)> editExternalCommand;
 };
 
 // Seams every panel made from now on starts with (the program creates
@@ -203,6 +221,17 @@ public:
     SelectedBlocks GetSelectedBlocks(bool focusedOnly) const;
     void SetDocumentJobId(uint64_t id);
     bool IsDocumentJobRunning();
+
+    // Open, view, edit and external programs (ViewPicturesListOpen.cpp).
+    // The splits of a selection and the paths programs get, over this
+    // panel's model (PanelOpenRules.h).
+    void SplitSelectionWithRows(const SelectedBlocks& blocks, std::vector<SelectedPathRow>& folders,
+                                std::vector<SelectedPathRow>& files) const;
+    void SplitSelection(const SelectedBlocks& blocks, std::vector<WString>& folders,
+                        std::vector<WString>& files) const;
+    std::vector<WString> GetSelectedPathsArgs(size_t count) const;
+    // Starts the program setting with the first `count` selected paths.
+    void RunProgram(const WString& program, size_t count);
 
     // Folder changes.
     uint32_t GetChangeCount() const { return m_nChangeCount; }
@@ -314,6 +343,25 @@ protected:
     void OnThumbnailLook();
     void OnPutNameInConsole();
     void OnHotPath(UINT nID);
+    // Open, view, edit and external programs (ViewPicturesListOpen.cpp).
+    void OnShowProperties();
+    void OnViewItems();
+    void OnUpdateViewItems(CCmdUI* pCmdUI);
+    void OnEditItems();
+    void OnOpenInViewer();
+    void OnOpenInEditor();
+    void OnOpenInHexEditor();
+    void OnOpenEmail();
+    void OnUpdateOpenEmail(CCmdUI* pCmdUI);
+    void OnOpenAsTable();
+    void OnShowConsoleHere();
+    void OnRunConsoleProgram();
+    void OnUpdateAlwaysEnable(CCmdUI* pCmdUI);
+    void OnRunEditorProgram();
+    void OnRunCompareProgram();
+    void OnExternalCommand(UINT nID);
+    void OnAddToExternals();
+    void OnQuickDrive(UINT nID);
 
     DECLARE_MESSAGE_MAP()
 
@@ -356,6 +404,14 @@ private:
     // keeping the focused row and the scroll place.
     void SelectGroup(bool select);
     void ShellOpen(const WString& target);
+    // Open, view, edit and external programs.
+    WString FocusedCommandPath() const;
+    CDocument* OpenDocument(PanelOpener kind, const WString& path);
+    // The editor on the path, then the mode command to its views.
+    void OpenEditorIn(const WString& path, UINT mode);
+    void ViewOrEdit(bool edit);
+    void StartProgramOn(const WString& program, const std::vector<WString>& args,
+                        const WString& folder);
 
     CListCtrl4Shell* m_pShellList = nullptr;
     QIcon m_folderIcon;
