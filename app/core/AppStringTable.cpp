@@ -241,3 +241,8 @@ bool SetProgramLocale(uint32_t lcid, const WString& localeName)
     SetStringResourceLanguage(language);
     return SetAnsiCodePage(language == kLangRussian ? 1251 : 1252);
 }
+
+WString GetAppString(uint32_t id, const WString& key)
+{
+    return CAppStringTable::GetInstance().GetString(id, key);
+}

@@ -80,6 +80,10 @@ private:
 // the window's translation pass.
 bool SetProgramLocale(uint32_t lcid, const WString& localeName);
 
+// The process-wide table's GetString as a plain function, for the lower
+// layers that are handed a lookup (the column titles of the list models).
+WString GetAppString(uint32_t id, const WString& key);
+
 // The keys of the locale a translation is meant for.
 extern const WChar kLocaleLocaleKey[];
 extern const WChar kLocaleLangKey[];

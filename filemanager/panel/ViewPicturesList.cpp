@@ -1397,7 +1397,7 @@ void CViewPicturesList::addViewColumns()
             continue;
         ColumnInfo& column = it->second;
         if (column.m_strTitle.empty())
-            model->LoadColumnTitles();
+            model->LoadColumnTitles(GetAppString);
         if (!column.m_bVisible)
             continue;
         indexOfPosition[column.m_nPosition] = int(ids.size());

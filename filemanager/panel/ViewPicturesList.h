@@ -221,6 +221,9 @@ public:
     SelectedBlocks GetSelectedBlocks(bool focusedOnly) const;
     void SetDocumentJobId(uint64_t id);
     bool IsDocumentJobRunning();
+    // The blocks' paths joined by ";", at most limit of them; the current
+    // location alone when the parent row leads (PanelClipboard.h).
+    void GetSelectionPathsText(const SelectedBlocks& blocks, WString& text, size_t limit);
 
     // Open, view, edit and external programs (ViewPicturesListOpen.cpp).
     // The splits of a selection and the paths programs get, over this

@@ -399,10 +399,10 @@ ColumnInfo& CDataDisplay4Base::GetColumnAt(int32_t position)
     return lookUp();
 }
 
-void CDataDisplay4Base::LoadColumnTitles()
+void CDataDisplay4Base::LoadColumnTitles(const ColumnTitleSource& source)
 {
     for (auto& [id, column] : m_mapColumns)
-        column.m_strTitle = LoadStringResource(uint32_t(id));
+        ReportColumn::LoadName(column, source);
 }
 
 void CDataDisplay4Base::Sort(bool ascending, int32_t columnId)

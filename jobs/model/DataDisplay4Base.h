@@ -21,6 +21,7 @@
 
 #include "base/Types.h"
 #include "jobs/model/ColumnInfo.h"
+#include "jobs/model/ReportColumn.h"
 
 #include <atomic>
 #include <cstdint>
@@ -102,9 +103,10 @@ public:
     // The record of the column at a position; an unknown position or id gets
     // a default entry.
     ColumnInfo& GetColumnAt(int32_t position);
-    // Every title from the program's string resources (not the translation
-    // table).
-    void LoadColumnTitles();
+    // Gives every column without a title the source's text of its id and
+    // key (ReportColumn::LoadName): titles the user set, or that were loaded
+    // before, stay.
+    void LoadColumnTitles(const ColumnTitleSource& source);
     // Sorts the shown rows by a column; the head rows keep their place, and
     // without a filter the tail rows too. The same column in the other
     // direction reverses the rows.

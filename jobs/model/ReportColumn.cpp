@@ -28,3 +28,10 @@ void ReportColumn::UpdateColId2StrIdMap(ColumnMap& columns, ColumnPositionMap& p
         positions[column.m_nPosition] = id;
     }
 }
+
+void ReportColumn::LoadName(ColumnInfo& column, const ColumnTitleSource& source)
+{
+    if (!column.m_strTitle.empty() || !source)
+        return;
+    column.m_strTitle = source(uint32_t(column.m_nId), column.m_strKey);
+}

@@ -6,9 +6,22 @@
 
 #include "jobs/model/ColumnInfo.h"
 
+#include <cstdint>
+#include <functional>
+
+// The text of a string id under its resource key: the string table's, handed
+// in by the layers above (a loaded translation answers before the built-in
+// resources).
+using ColumnTitleSource = std::function<WString(uint32_t id, const WString& key)>;
+
 class ReportColumn
 {
 public:
+    // Gives the column its title once: a title already set (by the user, or
+    // loaded earlier) stays; otherwise the source's text of the column's id
+    // and key. A column without a key asks under the empty key.
+    static void LoadName(ColumnInfo& column, const ColumnTitleSource& source);
+
     // Empties the position map, then places every column in ascending id
     // order at its position. A column whose position is taken moves to the
     // first free position counting down from the number of columns placed

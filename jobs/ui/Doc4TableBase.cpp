@@ -1,5 +1,6 @@
 #include "jobs/ui/Doc4TableBase.h"
 
+#include "app/core/AppStringTable.h"
 #include "app/ui/VarkelDocManager.h"
 #include "base/LogManager.h"
 #include "platform/ui/View.h"
@@ -29,7 +30,7 @@ void CDoc4TableBase::UpdateViewsColumns()
 void CDoc4TableBase::ReloadColumnTitles()
 {
     if (m_pDataDisplay)
-        m_pDataDisplay->LoadColumnTitles();
+        m_pDataDisplay->LoadColumnTitles(GetAppString);
     SendCommandToDocViews(this, kReloadColumnTitlesCommand);
 }
 

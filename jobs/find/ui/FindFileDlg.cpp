@@ -144,7 +144,7 @@ CFindFileDlg::CFindFileDlg()
     CProgramOptions& options = CProgramOptions::GetInstance();
     m_pModel = new CDataDisplay4Shell(options.m_mapFindDlgColumns, options.m_mapFindDlgColId2StrId);
     m_pModel->m_nHeadRows = 1;
-    m_pModel->LoadColumnTitles();
+    m_pModel->LoadColumnTitles(GetAppString);
     m_pList->OnCreateList();
     m_pList->ApplyProgramOptions(options);
     m_pList->ShowFilterBar(false);
@@ -931,7 +931,7 @@ void CFindFileDlg::BuildColumns()
 {
     if (!m_pModel || !m_pList)
         return;
-    m_pModel->LoadColumnTitles();
+    m_pModel->LoadColumnTitles(GetAppString);
     std::vector<int32_t> ids;
     std::vector<int> widths;
     for (const HeaderColumn& column :

@@ -1,5 +1,7 @@
 #include "app/core/AppStringTable.h"
 
+#include "jobs/model/DataDisplay4Shell.h"
+
 #include "base/AnsiCodePage.h"
 #include "base/StringResources.h"
 #include "platform/FileFaults.h"
@@ -323,4 +325,24 @@ TEST_F(AppStringTable, ConcurrentLookupsWhileKeysAreRecorded)
     stop = true;
     worker.join();
     EXPECT_EQ(table.GetTexts().size(), 3u + 5000u + 1u);
+}
+
+TEST_F(AppStringTable, ColumnTitlesComeFromTheLoadedTranslationAndKeepUserTitles)
+{
+    CAppStringTable& table = CAppStringTable::GetInstance();
+    const WString path = Path("columns.txt");
+    WriteBytes(path, Utf16File(u"IDS_COL_A=Имя\r\nIDS_COL_B=Размер\r\n"));
+    ASSERT_TRUE(table.LoadFromFile(path));
+
+    ColumnMap columns;
+    columns[304].m_nId = 304;
+    columns[304].m_strKey = u"IDS_COL_A";
+    columns[305].m_nId = 305;
+    columns[305].m_strKey = u"IDS_COL_B";
+    columns[305].m_strTitle = u"Bytes"; // set by the user
+    CDataDisplay4Shell model(columns, {});
+    model.LoadColumnTitles(GetAppString);
+    EXPECT_EQ(model.GetColumnInfo(304).m_strTitle, u"Имя");
+    EXPECT_EQ(model.GetColumnInfo(305).m_strTitle, u"Bytes");
+    table.ResetToDefaults();
 }

@@ -1,5 +1,6 @@
 #include "jobs/model/DataDisplay4Base.h"
 
+#include "base/StringResources.h"
 #include "tests/kestrin/AssertCatcher.h"
 
 #include <gtest/gtest.h>
@@ -289,7 +290,7 @@ TEST(DataDisplay4Base, ColumnsAndTitles)
     EXPECT_EQ(&m.GetColumnAt(150), &m.GetColumnInfo(0)) << "past the cache: looked up";
     m.FreeColumnCache();
 
-    m.LoadColumnTitles();
+    m.LoadColumnTitles([](uint32_t id, const WString&) { return LoadStringResource(id); });
     EXPECT_EQ(m.GetColumnInfo(151).m_strTitle, u"Number");
     EXPECT_EQ(m.GetColumnInfo(304).m_strTitle, u"Name");
     EXPECT_EQ(m.GetColumnInfo(999).m_strTitle, u"") << "no string of that id";

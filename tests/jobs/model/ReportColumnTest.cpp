@@ -1,7 +1,10 @@
 #include "jobs/model/ReportColumn.h"
 
+#include "platform/Utf8.h"
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -39,6 +42,37 @@ TEST(ReportColumn, RebuildingThePositionMapRepairsCollisions)
         EXPECT_EQ(Pairs(positions.begin(), positions.end()), c.positionToId);
         for (const auto& [position, id] : positions)
             EXPECT_EQ(columns[id].m_nPosition, position);
+    }
+}
+
+TEST(ReportColumn, LoadNameFillsOnlyEmptyTitlesFromTheSourceByIdAndKey)
+{
+    struct TitleCase
+    {
+        const char* what;
+        WString preset;
+        WString key;
+        WString expected;
+    };
+    const TitleCase cases[] = {
+        {"an empty title is loaded", u"", u"IDS_COLUMN_NAME", u"304:IDS_COLUMN_NAME"},
+        {"a title the user set stays", u"My name", u"IDS_COLUMN_NAME", u"My name"},
+        {"no key asks under the empty key", u"", u"", u"304:"},
+    };
+    const ColumnTitleSource source = [](uint32_t id, const WString& key)
+    { return Utf8ToWide(std::to_string(id)) + u":" + key; };
+    for (const TitleCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ColumnInfo column;
+        column.m_nId = 304;
+        column.m_strKey = c.key;
+        column.m_strTitle = c.preset;
+        ReportColumn::LoadName(column, source);
+        EXPECT_EQ(column.m_strTitle, c.expected);
+        // Once loaded, a second load with another source changes nothing.
+        ReportColumn::LoadName(column, [](uint32_t, const WString&) { return WString(u"other"); });
+        EXPECT_EQ(column.m_strTitle, c.expected);
     }
 }
 } // namespace

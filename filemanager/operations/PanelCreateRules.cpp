@@ -1,0 +1,164 @@
+#include "filemanager/operations/PanelCreateRules.h"
+
+#include "base/FilePaths.h"
+#include "base/FileQueries.h"
+#include "platform/FileCopy.h"
+#include "platform/XattrStreams.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace
+{
+bool IsDotName(const WString& name)
+{
+    return name.empty() || name == u"." || name == u"..";
+}
+
+// The location joined with a name by one "/" (the root has its own).
+WString Join(const WString& location, const WString& name)
+{
+    if (!location.empty() && location.back() == u'/')
+        return location + name;
+    return location + u"/" + name;
+}
+} // namespace
+
+WString MakeRenameTarget(const WString& path, const WString& answer)
+{
+    const size_t lastSlash = answer.rfind(u'/');
+    const WString name = lastSlash == WString::npos ? answer : answer.substr(lastSlash + 1);
+    if (IsDotName(name))
+        return WString();
+    const size_t folderEnd = path.rfind(u'/');
+    if (folderEnd == WString::npos)
+        return name;
+    return path.substr(0, folderEnd + 1) + name;
+}
+
+WString TrimLocation(const WString& location)
+{
+    WString trimmed = location;
+    while (trimmed.size() > 1 && trimmed.back() == u'/')
+        trimmed.pop_back();
+    return trimmed;
+}
+
+NewFileMode GetNewFileMode(const WString& location)
+{
+    if (IsFtpPath(location))
+        return NewFileMode::Ftp;
+    const WString trimmed = TrimLocation(location);
+    if (!trimmed.empty() && PathFileExistsLong(trimmed) && !IsFolder(trimmed))
+        return NewFileMode::Stream;
+    return NewFileMode::Plain;
+}
+
+bool MakeNewFilePaths(const WString& location, const WString& name, NewFileMode mode,
+                      NewItemPaths& out)
+{
+    const WString base = TrimLocation(location);
+    if (base.empty() || name.empty())
+        return false;
+    if (mode == NewFileMode::Stream)
+    {
+        if (name.find_first_of(u"/:") != WString::npos)
+            return false;
+        out.full = base + u":" + name;
+        out.selectAfter = base + u"/" + name;
+        return true;
+    }
+    out.full = Join(base, name);
+    const size_t firstSlash = name.find(u'/');
+    out.selectAfter = Join(base, name.substr(0, firstSlash));
+    return true;
+}
+
+bool MakeNewFolderPaths(const WString& location, const WString& name, NewItemPaths& out)
+{
+    const WString base = TrimLocation(location);
+    if (base.empty() || name.empty())
+        return false;
+    WString steps = name;
+    if (IsFtpPath(base))
+        std::replace(steps.begin(), steps.end(), u'\\', u'/');
+    out.full = Join(base, steps);
+    out.selectAfter = Join(base, steps.substr(0, steps.find(u'/')));
+    return true;
+}
+
+void UpdateNameHistory(std::vector<WString>& history, const WString& name)
+{
+    const auto found = std::find(history.begin(), history.end(), name);
+    if (found != history.end())
+        std::swap(*found, history.front());
+    else
+        history.insert(history.begin(), name);
+    if (history.size() > kMaxNameHistory)
+        history.resize(kMaxNameHistory);
+}
+
+namespace
+{
+// "file/stream" or "file:stream" split at the last separator.
+bool SplitStreamRow(const std::string& path, char separator, std::string& file,
+                    std::string& stream)
+{
+    const size_t at = path.rfind(separator);
+    if (at == std::string::npos || at == 0 || at + 1 >= path.size())
+        return false;
+    file = path.substr(0, at);
+    stream = path.substr(at + 1);
+    return true;
+}
+} // namespace
+
+int RenamePanelItem(const WString& path, DWORD attributes, const WString& newPath)
+{
+    const std::string from = NativePath(path);
+    const std::string to = NativePath(newPath);
+    if (!(attributes & FILE_ATTRIBUTE_STREAM_ITEM))
+        return RenameInFolder(AT_FDCWD, from, to, false) ? 0 : errno;
+
+    std::string file, oldName, newFile, newName;
+    if (!SplitStreamRow(from, '/', file, oldName) || !SplitStreamRow(to, '/', newFile, newName) ||
+        newFile != file || newName.find(':') != std::string::npos)
+        return EINVAL;
+    uint64_t size = 0;
+    if (GetStreamSize(file, newName, size))
+        return EEXIST;
+    std::string data;
+    if (!ReadStream(file, oldName, data))
+        return errno;
+    if (!WriteStream(file, newName, data))
+        return errno;
+    // The old stream goes only once the new one holds its bytes.
+    if (!RemoveStream(file, oldName))
+        return errno;
+    return 0;
+}
+
+int CreateEmptyLocalFile(const WString& full, NewFileMode mode)
+{
+    if (mode == NewFileMode::Stream)
+    {
+        std::string file, stream;
+        if (!SplitStreamRow(NativePath(full), ':', file, stream))
+            return EINVAL;
+        return WriteStream(file, stream, std::string()) ? 0 : errno;
+    }
+    errno = 0;
+    const HANDLE handle =
+        CreateFileLongPath(full, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           CREATE_ALWAYS, 0);
+    if (handle == INVALID_HANDLE_VALUE)
+        return errno ? errno : EIO;
+    if (::close(handle) != 0)
+        return errno ? errno : EIO;
+    return 0;
+}
