@@ -34,6 +34,7 @@
 #include <thread>
 
 class CCmdUI;
+class CIndexParamsInfo;
 class CDocument;
 class CDataDisplay4Base;
 class CDataDisplay4Shell;
@@ -128,6 +129,10 @@ struct PanelSeams
     // The image dimension prompt over the current size's text; true on OK
     // with the text typed. Null: the image dimension dialog.
     std::function<bool(WString& text)> askImageDimension;
+    // The index parameters dialog over a copy of the options' record: IDOK
+    // with the record edited and create set by its start choice, else
+    // IDCANCEL. Null: the dialog of the program.
+    std::function<int(CIndexParamsInfo& record, bool& create)> runIndexParamsDialog;
     // Opens the path in a window of that kind; null: the document
     // manager's openers.
     std::function<CDocument*(PanelOpener kind, const WString& path)> openDocument;
@@ -346,6 +351,10 @@ protected:
     void OnThumbnailLook();
     void OnPutNameInConsole();
     void OnHotPath(UINT nID);
+    void OnNewIndexParams();
+    void OnUpdateNewIndexParams(CCmdUI* pCmdUI);
+    void OnIndexStart();
+    void OnUpdateIndexStart(CCmdUI* pCmdUI);
     // Open, view, edit and external programs (ViewPicturesListOpen.cpp).
     void OnShowProperties();
     void OnViewItems();

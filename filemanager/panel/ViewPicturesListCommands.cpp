@@ -13,6 +13,10 @@
 #include "jobs/model/DataDisplay4Shell.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/ui/MaskSelect.h"
+#include "app/ui/SetupDialogs.h"
+#include "jobs/core/ThreadsManager.h"
+#include "jobs/ui/DocSearchResults.h"
+#include "mainframe/config/IndexParamsInfo.h"
 #include "platform/ui/CmdUI.h"
 
 #include <QAbstractItemView>
@@ -23,6 +27,8 @@ namespace
 {
 constexpr UINT kConsoleTextNotify = 1145;
 constexpr UINT kConsoleFocusNotify = 1146;
+// More selected rows than this are not turned into an index's lists.
+constexpr uint64_t kMaxIndexSelection = 10000;
 
 // Keeps the focused row and the scroll place of a list across a change of
 // its selection.
@@ -234,8 +240,9 @@ void CViewPicturesList::OpenHotPath(int n)
     const WString hot = options.GetHotPath(size_t(n - 1));
     if (IsEmptyHotPath(hot))
     {
-        const WString offered = GetFocusedItemPath();
-        if (!offered.empty() && offered != u"..")
+        WString offered;
+        GetSelectionPathsText(GetSelectedBlocks(false), offered, 10);
+        if (!offered.empty())
             AskAssignHotPath(options, size_t(n - 1), offered);
         return;
     }
@@ -263,4 +270,53 @@ void CViewPicturesList::OnPutNameInConsole()
         MakeConsoleNameText(model->GetItemName(model->GetItemIndex(uint32_t(row))), folder);
     SendToMain(kConsoleTextNotify, text);
     SendToMain(kConsoleFocusNotify, WPARAM(0));
+}
+
+// --------------------------------------------------------------------- index
+
+void CViewPicturesList::OnNewIndexParams()
+{
+    if (!m_pShellList || m_pShellList->GetSelectedCount() > kMaxIndexSelection)
+        return;
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    CIndexParamsInfo record = options.GetIndexParams();
+    record.m_vecFolders.clear();
+    record.m_vecObjects.clear();
+    SplitSelection(GetSelectedBlocks(false), record.m_vecFolders, record.m_vecObjects);
+    bool create = false;
+    const int answer = m_seams.runIndexParamsDialog
+                           ? m_seams.runIndexParamsDialog(record, create)
+                           : RunJobParamsDialog("CIndexParamsConfDlg", this, record, create);
+    if (answer != IDOK)
+        return;
+    options.GetIndexParams() = record;
+    // The indexer binds the index's extension filters itself when it starts.
+    if (create)
+        SetDocumentJobId(CThreadsManager::GetInstance().StartIndexer());
+}
+
+void CViewPicturesList::OnUpdateNewIndexParams(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!IsDocumentJobRunning() &&
+                   !(m_pShellList && m_pShellList->GetSelectedCount() > kMaxIndexSelection));
+}
+
+void CViewPicturesList::OnIndexStart()
+{
+    if (!m_pShellList || m_pShellList->GetSelectedCount() > kMaxIndexSelection)
+        return;
+    CIndexParamsInfo& params = CProgramOptions::GetInstance().GetIndexParams();
+    params.m_vecFolders.clear();
+    params.m_vecObjects.clear();
+    SplitSelection(GetSelectedBlocks(false), params.m_vecFolders, params.m_vecObjects);
+    SetDocumentJobId(CThreadsManager::GetInstance().StartIndexer());
+}
+
+void CViewPicturesList::OnUpdateIndexStart(CCmdUI* pCmdUI)
+{
+    bool free = !IsDocumentJobRunning();
+    if (!free)
+        if (CDocSearchResults* doc = GetDocument())
+            free = doc->IsThreadPaused();
+    pCmdUI->Enable(free && !(m_pShellList && m_pShellList->GetSelectedCount() > kMaxIndexSelection));
 }

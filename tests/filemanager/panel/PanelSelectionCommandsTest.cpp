@@ -10,6 +10,9 @@
 #include "mainframe/commands/FunctionKeys.h"
 #include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"
+#include "jobs/core/ThreadsManager.h"
+#include "jobs/core/WorkerThreadInfo.h"
+#include "mainframe/config/IndexParamsInfo.h"
 
 #include <QSplitter>
 #include <QTest>
@@ -376,5 +379,152 @@ TEST_F(PanelSelection, CtrlEnterHandsTheConsoleOneShellWord)
         EXPECT_EQ(WideToUtf8(m_main.console1145[0]), c.text);
         EXPECT_EQ(m_main.notifies.back(), 1146u) << "then the console gets the focus";
     }
+}
+} // namespace
+
+namespace
+{
+std::mutex g_indexLock;
+std::vector<WString> g_indexPaths;
+int g_indexRuns = 0;
+
+void RecordingIndexer(ThreadInfo* info)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_indexLock);
+        ++g_indexRuns;
+        g_indexPaths = info->m_pThreadStartInfo->m_params.m_vecPaths;
+    }
+    ThreadInfo::NotifyFinished(info);
+}
+
+class PanelIndex : public PanelFixture
+{
+protected:
+    void SetUp() override
+    {
+        PanelFixture::SetUp();
+        g_indexRuns = 0;
+        g_indexPaths.clear();
+        CThreadsManager::GetInstance().SetWorkerMain(threadIndexer, RecordingIndexer);
+        m_saved = CProgramOptions::GetInstance().GetIndexParams();
+    }
+    void TearDown() override
+    {
+        CThreadsManager::GetInstance().SetWorkerMain(threadIndexer, nullptr);
+        CProgramOptions::GetInstance().GetIndexParams() = m_saved;
+        PanelFixture::TearDown();
+    }
+    void SelectTwoFoldersAndAFile()
+    {
+        List()->SetSelectedBlocks({});
+        for (const char* name : {"one", "two", "f.txt"})
+            List()->ToggleItemSelection(RowOf(name), true);
+    }
+    int Runs()
+    {
+        std::lock_guard<std::mutex> lock(g_indexLock);
+        return g_indexRuns;
+    }
+    CIndexParamsInfo m_saved;
+};
+
+TEST_F(PanelIndex, IndexStartReplacesTheListsWithTheSelection)
+{
+    m_tree.Folder("d/one");
+    m_tree.Folder("d/two");
+    m_tree.File("d/f.txt");
+    m_tree.File("d/g.txt");
+    MakePanel();
+    ASSERT_TRUE(ListFolder(m_tree.Path("d")));
+    CIndexParamsInfo& params = CProgramOptions::GetInstance().GetIndexParams();
+    params.m_vecFolders = {u"/old/folder"};
+    params.m_vecObjects = {u"/old/file", u"/old/other"};
+    SelectTwoFoldersAndAFile();
+    EXPECT_TRUE(Enabled(m_panel, 32791));
+    m_panel->SendMessage(WM_COMMAND, 32791);
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<WString> folders = {Utf8ToWide(m_tree.Path("d/one")), Utf8ToWide(m_tree.Path("d/two"))};
+    std::vector<WString> got = params.m_vecFolders;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, folders);
+    EXPECT_EQ(params.m_vecObjects, (std::vector<WString>{Utf8ToWide(m_tree.Path("d/f.txt"))}));
+    EXPECT_EQ(Runs(), 1);
+    EXPECT_EQ(g_indexPaths.size(), 3u) << "the indexer walks what the lists hold";
+    EXPECT_NE(m_doc->m_nJobId, CThreadsManager::kAnyJob);
+}
+
+TEST_F(PanelIndex, NewIndexParametersOpensOnTheSelectionAndStartsOnlyOnItsStartChoice)
+{
+    m_tree.Folder("d/one");
+    m_tree.Folder("d/two");
+    m_tree.File("d/f.txt");
+    MakePanel();
+    ASSERT_TRUE(ListFolder(m_tree.Path("d")));
+    CIndexParamsInfo& params = CProgramOptions::GetInstance().GetIndexParams();
+    params.m_vecFolders = {u"/old/folder"};
+    params.m_vecObjects = {};
+    SelectTwoFoldersAndAFile();
+
+    struct Case
+    {
+        const char* name;
+        int answer;
+        bool create;
+        bool stored;
+        int runs;
+    } const cases[] = {
+        {"cancel", IDCANCEL, true, false, 0},
+        {"OK", IDOK, false, true, 0},
+        {"start", IDOK, true, true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        params.m_vecFolders = {u"/old/folder"};
+        std::vector<WString> shown;
+        m_panel->Seams().runIndexParamsDialog = [&](CIndexParamsInfo& record, bool& create) {
+            shown = record.m_vecFolders;
+            shown.insert(shown.end(), record.m_vecObjects.begin(), record.m_vecObjects.end());
+            record.m_vecObjects.push_back(u"/typed/in/dialog");
+            create = c.create;
+            return c.answer;
+        };
+        const int before = Runs();
+        m_panel->SendMessage(WM_COMMAND, 32798);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(shown.size(), 3u) << c.name << ": the dialog opens on the selection";
+        EXPECT_EQ(params.m_vecFolders.size(), c.stored ? 2u : 1u) << c.name;
+        EXPECT_EQ(!params.m_vecObjects.empty() && params.m_vecObjects.back() == u"/typed/in/dialog", c.stored)
+            << c.name;
+        EXPECT_EQ(Runs() - before, c.runs) << c.name;
+    }
+}
+
+TEST_F(PanelIndex, MoreThanTenThousandSelectedRowsDisableBoth)
+{
+    m_tree.Folder("many");
+    for (int i = 0; i < 10001; ++i)
+        m_tree.File("many/" + std::to_string(i), "");
+    MakePanel();
+    ASSERT_TRUE(ListFolder(m_tree.Path("many")));
+    List()->SetSelectedBlocks({});
+    List()->AddSelectionRange(1, 10001);
+    ASSERT_EQ(List()->GetSelectedCount(), 10000u);
+    EXPECT_TRUE(Enabled(m_panel, 32791));
+    EXPECT_TRUE(Enabled(m_panel, 32798));
+    List()->AddSelectionRange(1, 10002);
+    ASSERT_EQ(List()->GetSelectedCount(), 10001u);
+    EXPECT_FALSE(Enabled(m_panel, 32791));
+    EXPECT_FALSE(Enabled(m_panel, 32798));
+    bool asked = false;
+    m_panel->Seams().runIndexParamsDialog = [&](CIndexParamsInfo&, bool&) {
+        asked = true;
+        return IDCANCEL;
+    };
+    m_panel->SendMessage(WM_COMMAND, 32791);
+    m_panel->SendMessage(WM_COMMAND, 32798);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(Runs(), 0);
 }
 } // namespace
