@@ -18,6 +18,7 @@
 #include "jobs/ui/DocSearchResults.h"
 #include "mainframe/config/IndexParamsInfo.h"
 #include "platform/ui/CmdUI.h"
+#include "viewers/ui/SetImageDimDlg.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -102,8 +103,19 @@ void CViewPicturesList::OnSetImageDimension()
         return;
     const int current = m_pShellList->GetThumbSize().width();
     WString text = UInt64ToStr(uint64_t(current));
-    if (!m_seams.askImageDimension || !m_seams.askImageDimension(text))
-        return;
+    if (m_seams.askImageDimension)
+    {
+        if (!m_seams.askImageDimension(text))
+            return;
+    }
+    else
+    {
+        CSetImageDimDlg dialog(this);
+        dialog.m_strDimension = text;
+        if (dialog.DoModal() != IDOK)
+            return;
+        text = dialog.m_strDimension;
+    }
     int size = 0;
     if (!ParseThumbnailSize(text, current, size))
         return;

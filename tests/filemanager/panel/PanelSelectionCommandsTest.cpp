@@ -10,11 +10,16 @@
 #include "mainframe/commands/FunctionKeys.h"
 #include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"
+#include "viewers/ui/SetImageDimDlg.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/core/WorkerThreadInfo.h"
 #include "mainframe/config/IndexParamsInfo.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -526,5 +531,41 @@ TEST_F(PanelIndex, MoreThanTenThousandSelectedRowsDisableBoth)
     ASSERT_TRUE(WaitIdle());
     EXPECT_FALSE(asked);
     EXPECT_EQ(Runs(), 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PanelSelection, TheImageDimensionDialogSetsTheThumbnailSize)
+{
+    m_tree.Folder("d");
+    m_tree.File("d/a.txt");
+    MakePanel();
+    ASSERT_TRUE(ListFolder(m_tree.Path("d")));
+    m_panel->SendMessage(WM_COMMAND, 32948);
+    m_panel->Seams().askImageDimension = nullptr;
+    const int start = List()->GetThumbSize().width();
+    for (const auto& [typed, size] : std::vector<std::pair<QString, int>>{{"1001", start}, {"120", 120}})
+    {
+        QString shown;
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = dynamic_cast<CSetImageDimDlg*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            seen = true;
+            shown = dialog->GetEdit()->text();
+            dialog->GetEdit()->setText(typed);
+            QTest::mouseClick(dialog->GetOkButton(), Qt::LeftButton);
+        });
+        poll.start(10);
+        m_panel->SendMessage(WM_COMMAND, 33362);
+        poll.stop();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(shown, QString::number(List()->GetThumbSize().width())) << "it opens on the current size";
+        EXPECT_EQ(List()->GetThumbSize().width(), size) << typed.toStdString();
+    }
 }
 } // namespace
