@@ -561,10 +561,11 @@ TEST_F(PanelSelection, TheImageDimensionDialogSetsTheThumbnailSize)
             QTest::mouseClick(dialog->GetOkButton(), Qt::LeftButton);
         });
         poll.start(10);
+        const int before = List()->GetThumbSize().width();
         m_panel->SendMessage(WM_COMMAND, 33362);
         poll.stop();
         ASSERT_TRUE(seen);
-        EXPECT_EQ(shown, QString::number(List()->GetThumbSize().width())) << "it opens on the current size";
+        EXPECT_EQ(shown, QString::number(before)) << "it opens on the current size";
         EXPECT_EQ(List()->GetThumbSize().width(), size) << typed.toStdString();
     }
 }
