@@ -126,6 +126,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "viewers of M MB files recorded as at close, closed, and reopened from the records "
          "until every window stands (no peer: absolute times)",
          RunRestore},
+        {"dupes",
+         "[A B] [--files N] [--pairs P] [--rounds R]: \"Dublicates in Opposite Panel\" between "
+         "two panels over A and B (made: N files a side and P pairs of equal name and size, half "
+         "identical), from the command to the selection shown, against jdupes -r A B",
+         RunDupes},
     };
     return commands;
 }
