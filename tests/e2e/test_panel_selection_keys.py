@@ -20,8 +20,16 @@ def files(v, panel):
     return [n for n in names(v, panel) if "." in n and n != ".."]
 
 
-def selected(v, panel):
-    return sorted(cells[0] for node, cells in v.rows(panel) if node.has("S"))
+def row_of(v, panel, name):
+    return next(node for node, cells in v.rows(panel) if cells[0] == name)
+
+
+def tinted(v, picture, panel, name):
+    """Whether the row's name cell shows the selection's tint (a selected
+    row is drawn in a colour, a plain one white)."""
+    row = row_of(v, panel, name)
+    return picture.share_of(row.x + 20, row.y + 2, 80, row.h - 4,
+                            lambda c: c[2] > c[0] + 15 and c[2] > 180) > 0.3
 
 
 def switch(v, sticky, label):
@@ -65,10 +73,12 @@ def main(v):
     v.type("*.doc")
     v.key("Return")
     v.absent(kind="window", text="Input select mask")
-    v.wait(lambda: selected(v, panel) == ["a.doc", "b.doc"], 10, "the two .doc files selected")
+    v.find(kind="widget", contains="2 items selected")
 
     v.key("ctrl+shift+KP_Add")
-    v.wait(lambda: "same.txt" in selected(v, panel), 10, "the file with a twin selected")
-    assert selected(v, panel) == ["a.doc", "b.doc", "same.txt"], selected(v, panel)
+    v.find(kind="widget", contains="3 items selected")
     picture = v.picture(save_as="panel-selection-keys")
-    assert not picture.is_blank(panel.x, panel.y, panel.w, panel.h // 2), "the panel is blank"
+    shown = {name: tinted(v, picture, panel, name)
+             for name in ("a.doc", "b.doc", "same.txt", "other.txt", "zeta.txt")}
+    assert shown == {"a.doc": True, "b.doc": True, "same.txt": True, "other.txt": False,
+                     "zeta.txt": False}, shown
