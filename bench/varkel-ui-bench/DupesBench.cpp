@@ -7,6 +7,7 @@
 // pairs).
 #include "app/ui/VarkelDocManager.h"
 #include "bench/varkel-ui-bench/Commands.h"
+#include "bench/varkel-ui-bench/ListingMainWindow.h"
 #include "filemanager/panel/ViewPicturesList.h"
 #include "filemanager/shell/list/ListCtrl4Shell.h"
 #include "jobs/core/JobWindows.h"
@@ -41,36 +42,6 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-// The main window's part: frees finished jobs and relists the document of
-// the panel that changed its folder.
-class DupesMainWindow final : public IMessageTarget
-{
-public:
-    DupesMainWindow()
-    {
-        EnsureGuiMessageQueue();
-        m_handle = RegisterWindowHandle(this);
-        SetMainWindowHandle(m_handle);
-    }
-    ~DupesMainWindow()
-    {
-        SetMainWindowHandle(nullptr);
-        UnregisterWindowHandle(m_handle);
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_COMMAND && LOWORD(wParam) == kJobFinishedCommand)
-            CThreadsManager::GetInstance().FreeFinishedThreads();
-        if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == 1126 && doc)
-            doc->Relist();
-        return 0;
-    }
-    CDocSearchResults* doc = nullptr;
-
-private:
-    HWND m_handle = nullptr;
-};
 
 void WriteFile(const std::string& path, const std::string& content)
 {
@@ -112,7 +83,7 @@ double JdupesSeconds(const std::string& a, const std::string& b)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void WaitListed(CViewPicturesList* panel, CDocSearchResults* doc, DupesMainWindow& main,
+void WaitListed(CViewPicturesList* panel, CDocSearchResults* doc, ListingMainWindow& main,
                 const WString& folder)
 {
     CThreadsManager& jobs = CThreadsManager::GetInstance();
@@ -169,7 +140,7 @@ int RunDupes(const std::vector<std::string>& args)
     jobs.SetWorkerMain(threadDisplayFolder, SearcherMain);
     CVarkelDocManager manager;
     jobs.SetFolderRefresher(&manager);
-    DupesMainWindow main;
+    ListingMainWindow main;
 
     std::unique_ptr<CDocSearchResults> docs[2];
     CViewPicturesList* panels[2] = {};

@@ -6,6 +6,7 @@
 // against find(1) printing size, time and path of the same entries.
 #include "app/ui/VarkelDocManager.h"
 #include "bench/varkel-ui-bench/Commands.h"
+#include "bench/varkel-ui-bench/ListingMainWindow.h"
 #include "filemanager/panel/ViewPicturesList.h"
 #include "filemanager/shell/list/ListCtrl4Shell.h"
 #include "jobs/core/JobWindows.h"
@@ -40,36 +41,6 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-// The main window's part: it frees finished jobs and relists the panel's
-// document when the panel changed its folder.
-class ListingMainWindow final : public IMessageTarget
-{
-public:
-    ListingMainWindow()
-    {
-        EnsureGuiMessageQueue();
-        m_handle = RegisterWindowHandle(this);
-        SetMainWindowHandle(m_handle);
-    }
-    ~ListingMainWindow()
-    {
-        SetMainWindowHandle(nullptr);
-        UnregisterWindowHandle(m_handle);
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_COMMAND && LOWORD(wParam) == kJobFinishedCommand)
-            CThreadsManager::GetInstance().FreeFinishedThreads();
-        if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == 1126 && doc)
-            doc->Relist();
-        return 0;
-    }
-    CDocSearchResults* doc = nullptr;
-
-private:
-    HWND m_handle = nullptr;
-};
 
 // Notes when the list's viewport paints.
 class PaintWatch : public QObject
