@@ -1,5 +1,6 @@
 #include "filemanager/operations/PanelCommandRules.h"
 
+#include "app/core/ExternalCommand.h"
 #include "base/Strings.h"
 #include "platform/Ids.h"
 #include "platform/Utf8.h"
@@ -114,27 +115,27 @@ WString MakeConsoleNameText(const WString& name, const WString& currentFolder)
         safe = safe && IsShellSafe(c);
     if (safe)
         return text;
-    // Inside single quotes a shell takes every character as it is, except
-    // the quote itself, which closes, is escaped, and opens again. Control
-    // characters leave the quotes as $'\ooo' so that a newline in a name is
-    // never typed as Enter.
-    WString out = u"'";
+    // Control characters leave the quotes as $'\ooo', so that a newline
+    // in a name is never typed as Enter; the runs between them are quoted
+    // as one word each, and the shell joins adjacent words' parts.
+    WString out;
+    WString run;
     for (WChar c : text)
     {
-        if (c == u'\'')
-            out += u"'\\''";
-        else if (c < 0x20 || c == 0x7F)
+        if (c < 0x20 || c == 0x7F)
         {
-            const char digits[] = {char('0' + ((c >> 6) & 7)), char('0' + ((c >> 3) & 7)),
-                                   char('0' + (c & 7)), 0};
-            out += u"'$'\\";
+            if (!run.empty())
+                out += ShellQuote(run);
+            run.clear();
+            const char digits[] = {'$', '\'', '\\', char('0' + ((c >> 6) & 7)),
+                                   char('0' + ((c >> 3) & 7)), char('0' + (c & 7)), '\'', 0};
             out += Utf8ToWide(digits);
-            out += u"''";
         }
         else
-            out += c;
+            run += c;
     }
-    out += u'\'';
+    if (!run.empty() || out.empty())
+        out += ShellQuote(run);
     return out;
 }
 
