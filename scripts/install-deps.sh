@@ -19,6 +19,8 @@ DEPS=(
   libsmbclient-dev samba smbclient
   # the echo probe's benchmark peer
   fping
+  # the panels' duplicate search's benchmark peer
+  jdupes
   # the table editor's benchmark peers (CSV in and out)
   sqlite3 miller csvkit
   # PDF and DjVu filters: the libraries, and the tools that make and read

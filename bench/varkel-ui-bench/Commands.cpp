@@ -149,6 +149,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--folders N] [--rounds R]: the project settings dialog with N folders (10,000) from its "
          "constructor to its first paint (no peer: absolute times)",
          RunProjectSettings},
+        {"dupes",
+         "[A B] [--files N] [--pairs P] [--rounds R]: \"Dublicates in Opposite Panel\" between "
+         "two panels over A and B (made: N files a side and P pairs of equal name and size, half "
+         "identical), from the command to the selection shown, against jdupes -r A B",
+         RunDupes},
     };
     return commands;
 }

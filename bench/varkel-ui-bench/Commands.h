@@ -50,3 +50,4 @@ int RunRestore(const std::vector<std::string>& args);
 int RunFolderSize(const std::vector<std::string>& args);
 int RunOptions(const std::vector<std::string>& args);
 int RunProjectSettings(const std::vector<std::string>& args);
+int RunDupes(const std::vector<std::string>& args);

@@ -7,6 +7,7 @@
 #include "app/ui/VarkelDocManager.h"
 #include "bench/varkel-ui-bench/Commands.h"
 #include "bench/varkel-ui-bench/BenchPanel.h"
+#include "bench/varkel-ui-bench/ListingMainWindow.h"
 #include "filemanager/panel/ViewPicturesList.h"
 #include "filemanager/shell/list/ListCtrl4Shell.h"
 #include "jobs/core/JobWindows.h"

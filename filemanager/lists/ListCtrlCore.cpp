@@ -252,8 +252,13 @@ bool CListCtrlCore::OnKeyDown(const ListKeyInput& input)
         SendCommand(ListCommandTarget::Parent, ListCommands::kSelectAll);
         return true;
     case ListKey::GrayAdd:
+        // The list keeps every Gray+ from the window's shortcuts, so it
+        // sends Ctrl+Shift+Gray+ (the files with a twin in the other panel)
+        // itself too.
         SendCommand(ListCommandTarget::Parent,
-                    input.bCtrl ? ListCommands::kSelectWithStreams : ListCommands::kSelectGroup);
+                    input.bCtrl && input.bShift ? ListCommands::kSelectTwinsInOtherPanel
+                    : input.bCtrl               ? ListCommands::kSelectWithStreams
+                                                : ListCommands::kSelectGroup);
         return true;
     case ListKey::GraySubtract:
         SendCommand(ListCommandTarget::Parent, input.bCtrl ? ListCommands::kUnselectWithStreams

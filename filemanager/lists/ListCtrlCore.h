@@ -74,6 +74,7 @@ constexpr uint32_t kSelectGroup = 33095;
 constexpr uint32_t kSelectWithStreams = 33731;
 constexpr uint32_t kUnselectGroup = 33100;
 constexpr uint32_t kUnselectWithStreams = 33733;
+constexpr uint32_t kSelectTwinsInOtherPanel = 33732;
 } // namespace ListCommands
 
 struct ListKeyInput

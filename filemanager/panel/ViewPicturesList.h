@@ -36,6 +36,7 @@
 #include <thread>
 
 class CCmdUI;
+class CIndexParamsInfo;
 class CDocument;
 class CDataDisplay4Base;
 class CDataDisplay4Shell;
@@ -128,6 +129,16 @@ struct PanelSeams
     std::function<QAction*(QMenu& menu)> runDrivesMenu;
     // The drive menu's FTP item; null: the FTP-address dialog.
     std::function<std::optional<WString>()> askFtpAddress;
+    // The select or unselect mask prompt; true on OK, the mask then first in
+    // the settings' "FILE_SELECT_MASKS". Null: the mask dialog.
+    std::function<bool(bool select)> runMaskDialog;
+    // The image dimension prompt over the current size's text; true on OK
+    // with the text typed. Null: the image dimension dialog.
+    std::function<bool(WString& text)> askImageDimension;
+    // The index parameters dialog over a copy of the options' record: IDOK
+    // with the record edited and create set by its start choice, else
+    // IDCANCEL. Null: the dialog of the program.
+    std::function<int(CIndexParamsInfo& record, bool& create)> runIndexParamsDialog;
     // Opens the path in a window of that kind; null: the document
     // manager's openers.
     std::function<CDocument*(PanelOpener kind, const WString& path)> openDocument;
@@ -284,8 +295,14 @@ public:
     void OpenPanelPath(const WString& path) override { NavigateTo(path); }
     CDocSearchResults* GetPanelDocument() override { return GetDocument(); }
 
-    // IViewFileManagerCommands: the labels come with the file commands.
-    WString GetFKeyLabel(int, uint32_t) override { return WString(); }
+    // IViewFileManagerCommands: the function-key bar's label of key n
+    // (0..11) under the modifier word and the bar's sticky switches.
+    WString GetFKeyLabel(int n, uint32_t modifiers) override;
+
+    // Hot path n (1..10): opened when set, else offered the selection.
+    void OpenHotPath(int n);
+    // The other panel of the same window; null when there is none.
+    CViewPicturesList* GetOppositePanel() const;
 
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     void OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView) override;
@@ -342,6 +359,25 @@ protected:
     void OnCreateArchive();
     void OnContentCopy();
 
+    // Sort keys, pictures, group selection, hot paths and the console
+    // (ViewPicturesListCommands.cpp).
+    void OnSortKey(UINT nID);
+    void OnCleanImageCache();
+    void OnUpdateCleanImageCache(CCmdUI* pCmdUI);
+    void OnSetImageDimension();
+    void OnUpdateSetImageDimension(CCmdUI* pCmdUI);
+    void OnSelectGroup();
+    void OnUnselectGroup();
+    void OnSelectWithStreams();
+    void OnUnselectWithStreams();
+    void OnDuplicatesInOpposite();
+    void OnThumbnailLook();
+    void OnPutNameInConsole();
+    void OnHotPath(UINT nID);
+    void OnNewIndexParams();
+    void OnUpdateNewIndexParams(CCmdUI* pCmdUI);
+    void OnIndexStart();
+    void OnUpdateIndexStart(CCmdUI* pCmdUI);
     // Open, view, edit and external programs (ViewPicturesListOpen.cpp).
     void OnShowProperties();
     void OnViewItems();
@@ -423,6 +459,9 @@ private:
     WString RowPath(int32_t row, bool parentAsFolder) const;
     void SendToMain(UINT code, const WString& text);
     void SendToMain(UINT code, WPARAM value);
+    // Runs the select or unselect mask prompt and applies its newest entry,
+    // keeping the focused row and the scroll place.
+    void SelectGroup(bool select);
     void ShellOpen(const WString& target);
     // Open, view, edit and external programs.
     WString FocusedCommandPath() const;

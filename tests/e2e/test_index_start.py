@@ -1,5 +1,6 @@
 """Tools > Search Project > Index > Start builds the index of the folders in
-the index parameters: the index files appear beside the settings, and once
+the index parameters (from a file panel: of the panel's selection, here the
+same folder): the index files appear beside the settings, and once
 the build has ended Start is offered again while Pause and Stop are greyed."""
 
 import os
@@ -30,6 +31,11 @@ def main(v):
             f.write("kestrel number %d walks the index\n" % i)
     write_utf16(v.path("Varkel.ini"), "INDEX_VEC_FOLDERS=%s,\r\n" % docs)
     v.start()
+    # The start window's file panel is the active view, and there the index
+    # commands are the panel's: they index its selection (or focused row),
+    # which replaces the configured folders. The panel's row is the folder.
+    panel = v.go_to_folder(v.home)
+    v.click(v.find(kind="row", within=panel, where=lambda n: n.text.split(" | ")[0] == "docs"))
 
     items = open_index_menu(v)
     assert not items["Start"].has("D"), "Start is greyed with no job"

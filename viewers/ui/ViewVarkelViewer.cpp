@@ -1,4 +1,5 @@
 #include "viewers/ui/ViewVarkelViewer.h"
+#include "viewers/ui/ViewFilePic.h"
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
@@ -299,6 +300,14 @@ int CViewVarkelViewer::OnCreate(LPCREATESTRUCT lpcs)
         m_pHexEditor->ApplyViewSettings();
         m_pHexEditor->SetMarkImages(&DefaultMarginImages());
     }
+    if (!m_pPictureView)
+    {
+        auto* picture = new CViewFilePic;
+        picture->setParent(this);
+        picture->hide();
+        if (picture->Create(this, UINT(kPictureViewId)))
+            m_pPictureView = picture;
+    }
     if (!m_pBigFilePane)
     {
         m_pBigFilePane = new CDisplayBigFileMessage(this);
@@ -357,7 +366,8 @@ void CViewVarkelViewer::LayoutChildren()
     }
     const QRect area(0, top, width(), std::max(0, height() - top));
     for (QWidget* child :
-         {static_cast<QWidget*>(m_pTextView), static_cast<QWidget*>(m_pHexEditor), m_pPictureView,
+         {static_cast<QWidget*>(m_pTextView), static_cast<QWidget*>(m_pHexEditor),
+          static_cast<QWidget*>(m_pPictureView),
           static_cast<QWidget*>(m_pBigFilePane), static_cast<QWidget*>(m_pReloadPane)})
         if (child)
         {
@@ -384,7 +394,7 @@ void CViewVarkelViewer::FocusCurrentChild()
         child = static_cast<QWidget*>(m_pHexEditor);
         break;
     case kViewerModePicture:
-        child = m_pPictureView;
+        child = static_cast<QWidget*>(m_pPictureView);
         break;
     case kViewerModeBigFile:
         child = m_pBigFilePane ? m_pBigFilePane->GetYesButton() : nullptr;
@@ -692,7 +702,7 @@ void CViewVarkelViewer::LoadFile(bool force, const WString& filterName, ViewPosi
     {
     case LoadAction::ShowPicture:
         SetMode(kViewerModePicture, true);
-        // The picture view joins later; without it the view shows nothing.
+        ShowInPictureView(force);
         QApplication::restoreOverrideCursor();
         return;
     case LoadAction::AskBigFile:
@@ -1445,8 +1455,40 @@ LRESULT CViewVarkelViewer::SendToText(UINT message, WPARAM wParam, LPARAM lParam
                : 0;
 }
 
+void CViewVarkelViewer::ShowInPictureView(bool force)
+{
+    if (!m_pPictureView)
+        return;
+    const WString local = GetLocalPath();
+    if (force || CompareNoCase(m_pPictureView->GetPicturePath(), local) != 0)
+    {
+        m_pPictureView->setUpdatesEnabled(false);
+        m_pPictureView->SetPicturePath(local);
+        m_pPictureView->setUpdatesEnabled(true);
+    }
+    m_pPictureView->update();
+}
+
+void CViewVarkelViewer::SetZoomMode(bool on)
+{
+    if (m_pPictureView)
+        m_pPictureView->SetZoomMode(on);
+}
+
+void CViewVarkelViewer::SetZoomFactor(double factor)
+{
+    if (m_pPictureView)
+        m_pPictureView->SetZoomFactor(factor);
+}
+
 void CViewVarkelViewer::SendEditCommand(UINT textMessage, UINT hexCommand)
 {
+    if (m_nMode == kViewerModePicture && m_pPictureView &&
+        (hexCommand == ID_EDIT_COPY || hexCommand == ID_EDIT_CUT || hexCommand == ID_EDIT_PASTE))
+    {
+        m_pPictureView->SendMessage(WM_COMMAND, hexCommand, LPARAM(GetSafeHwnd()));
+        return;
+    }
     if (m_nMode == kViewerModeHex && m_pHexEditor)
     {
         if (hexCommand == ID_EDIT_DELETE)
@@ -1460,6 +1502,9 @@ void CViewVarkelViewer::SendEditCommand(UINT textMessage, UINT hexCommand)
 
 bool CViewVarkelViewer::CopyAllowed()
 {
+    // A picture is copied whole: there is no selection to wait for.
+    if (m_nMode == kViewerModePicture && m_pPictureView)
+        return true;
     if (m_nMode == kViewerModeHex && m_pHexEditor)
     {
         const uint64_t bytes = m_pHexEditor->SelectionByteCount();
@@ -1510,6 +1555,12 @@ void CViewVarkelViewer::OnUpdateEditCut(CCmdUI* pCmdUI)
 
 void CViewVarkelViewer::OnUpdateEditPaste(CCmdUI* pCmdUI)
 {
+    // The picture view shows a pasted picture without changing the file.
+    if (pCmdUI->m_nID == ID_EDIT_PASTE && m_nMode == kViewerModePicture && m_pPictureView)
+    {
+        pCmdUI->Enable(true);
+        return;
+    }
     pCmdUI->Enable(!IsContentReadOnly());
 }
 

@@ -49,6 +49,7 @@ class FilterI;
 class CDisplayBigFileMessage;
 class CDisplayReloadFileMessage;
 class CDocVarkelViewer;
+class CViewFilePic;
 
 // The viewer's own commands (menu, tool and key ids).
 constexpr UINT kCmdNextItem = 32783;
@@ -152,6 +153,10 @@ public:
 
     void SetMode(int mode, bool force);
     int GetMode() const { return m_nMode; }
+    // The picture view's zoom (the zoom and font commands drive it).
+    void SetZoomMode(bool on);
+    void SetZoomFactor(double factor);
+    CViewFilePic* GetPictureView() const { return m_pPictureView; }
     ViewPosition GetViewPosition();
     void RestoreViewPosition(const ViewPosition& position);
     void GoToOffset(int64_t offset);
@@ -293,6 +298,7 @@ private:
     // The directory entry of the local path; false when there is none.
     bool ReadEntry(FileStatus& status) const;
     bool ShowInTextView(bool force);
+    void ShowInPictureView(bool force);
     bool ShowInHexEditor(bool force, const ViewPosition& position);
     void EmptyTextControl();
     void LayoutChildren();
@@ -330,7 +336,7 @@ private:
     std::vector<WString> m_filterNames;
     TextView* m_pTextView = nullptr;
     CHexEditorVrk* m_pHexEditor = nullptr;
-    QWidget* m_pPictureView = nullptr; // joins with the picture view
+    CViewFilePic* m_pPictureView = nullptr;
     CDisplayBigFileMessage* m_pBigFilePane = nullptr;
     CDisplayReloadFileMessage* m_pReloadPane = nullptr;
     CHexSettingsDlg* m_pHexSettingsDialog = nullptr;

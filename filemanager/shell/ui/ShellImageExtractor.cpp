@@ -357,7 +357,7 @@ uint32_t FetchItemImagesThreadProc(ItemImageRequest* pRequest)
 {
     {
         ShellImageExtractor extractor;
-        QSize size(0, 0);
+        QSize size = pRequest->size;
         extractor.ExtractImages(pRequest->strPath, size);
         pRequest->result.width = size.width();
         pRequest->result.height = size.height();

@@ -110,6 +110,9 @@ struct ItemImageRequest
     ThreadEvent hEventDone{ThreadEvent::Reset::Auto};
     HWND hWnd = nullptr;
     WString strPath;
+    // The box the picture is decoded into (never enlarged); (0, 0) decodes
+    // it at its natural size.
+    QSize size{0, 0};
     ItemImageResult result;
     std::thread hThread;
 };

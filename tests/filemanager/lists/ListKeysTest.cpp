@@ -345,6 +345,7 @@ TEST(ListKeys, CommandKeys)
         {"gray *", ListKey::GrayMultiply, false, false, {{T::Parent, 57642}}},
         {"gray +", ListKey::GrayAdd, false, false, {{T::Parent, 33095}}},
         {"Ctrl+gray +", ListKey::GrayAdd, false, true, {{T::Parent, 33731}}},
+        {"Ctrl+Shift+gray + twins", ListKey::GrayAdd, true, true, {{T::Parent, 33732}}},
         {"gray -", ListKey::GraySubtract, false, false, {{T::Parent, 33100}}},
         {"Ctrl+gray -", ListKey::GraySubtract, false, true, {{T::Parent, 33733}}},
     };

@@ -84,6 +84,11 @@ LRESULT PanelMainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (code == 1126 && active && relist)
         active->Relist();
+    else if (code == 1145)
+    {
+        if (const WString* text = GetNotifyPayload<WString>(header))
+            console1145.push_back(*text);
+    }
     else if (code == 1129)
     {
         if (const WString* text = GetNotifyPayload<WString>(header))

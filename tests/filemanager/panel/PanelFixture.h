@@ -44,6 +44,8 @@ public:
     std::vector<UINT> notifies;
     std::vector<WString> paths1127;
     std::vector<WString> folders1129;
+    // The texts handed to the console (1145).
+    std::vector<WString> console1145;
     // Every status-line text, in order.
     std::vector<WString> status;
 };

@@ -100,6 +100,8 @@ TEST_P(ListKeysWidget, CommandKeysAndEnter)
         {Qt::Key_Asterisk, Qt::KeypadModifier, "command:57642", 0},
         {Qt::Key_Plus, Qt::KeypadModifier, "command:33095", 0},
         {Qt::Key_Plus, Qt::KeypadModifier | Qt::ControlModifier, "command:33731", 0},
+        {Qt::Key_Plus, Qt::KeypadModifier | Qt::ControlModifier | Qt::ShiftModifier, "command:33732",
+         0},
         {Qt::Key_Minus, Qt::KeypadModifier, "command:33100", 0},
         {Qt::Key_Minus, Qt::KeypadModifier | Qt::ControlModifier, "command:33733", 0},
     };
