@@ -410,15 +410,20 @@ void CViewTableViewer::SetMode(int mode, bool force)
 
 bool CViewTableViewer::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::KeyPress && m_pTableList && watched == m_pTableList->GetView())
+    // Esc closes the table's own window, before any window-wide key takes
+    // it; its key-up is swallowed too.
+    const QEvent::Type type = e->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease ||
+         type == QEvent::ShortcutOverride) &&
+        m_pTableList && watched == m_pTableList->GetView() &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier)
     {
-        auto* key = static_cast<QKeyEvent*>(e);
-        // Esc closes the table's own window.
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)
-        {
+        if (type == QEvent::ShortcutOverride)
+            e->accept();
+        else if (type == QEvent::KeyPress)
             CloseViewFrameIfActive(this);
-            return true;
-        }
+        return true;
     }
     return CView::eventFilter(watched, e);
 }
@@ -433,16 +438,21 @@ void CViewTableViewer::addViewColumns()
         return;
     std::vector<int32_t> ids;
     std::vector<int> widths;
-    const ColumnMap& columns = model->GetColumns();
+    ColumnMap& columns = model->GetColumnMap();
+    const bool table = dynamic_cast<CDataDisplay4Table*>(model) != nullptr;
     CHeaderFilters& filters = m_pTableList->GetHeader()->Filters();
     for (const auto& [position, id] : model->GetPositions())
     {
         const auto it = columns.find(id);
         if (it == columns.end())
             continue;
-        const ColumnInfo& column = it->second;
+        ColumnInfo& column = it->second;
         if (!column.m_bVisible)
             continue;
+        // A column its file gave no name is titled by its place (A, B, ...).
+        if (column.m_strTitle.empty() && table && id >= CDataDisplay4Table::kFirstColumnId)
+            column.m_strTitle = CDataDisplay4Table::GetDefaultColumnTitle(
+                uint64_t(id - CDataDisplay4Table::kFirstColumnId));
         ids.push_back(id);
         widths.push_back(column.m_nWidth);
         m_pTableList->SetColumnState(id, 0);

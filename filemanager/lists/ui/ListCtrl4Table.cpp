@@ -1,6 +1,7 @@
 #include "filemanager/lists/ui/ListCtrl4Table.h"
 
 #include "base/LogManager.h"
+#include "jobs/model/DataDisplay4Base.h"
 #include "mainframe/ui/MenuBuilder.h"
 #include "table/TableCodePage.h"
 
@@ -34,6 +35,12 @@ void CListCtrl4Table::RegisterTableListMenu()
 {
     if (!FindMenuResource(IDR_MENU_TABLE_LIST))
         RegisterMenuResource(IDR_MENU_TABLE_LIST, BuildTableListMenu());
+}
+
+bool CListCtrl4Table::IsEditable()
+{
+    CDataDisplay4Base* model = GetDataDisplay();
+    return model && model->IsEditable();
 }
 
 WString CListCtrl4Table::ModelToDisplayText(const WString& text)

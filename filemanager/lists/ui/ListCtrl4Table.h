@@ -43,6 +43,9 @@ public:
     WString DisplayToModelText(const WString& text) override;
     uint32_t GetDeleteCommandId() override { return ID_TABLE_DELETE_SELECTED; }
     uint32_t GetInsertCommandId() override { return ID_TABLE_INSERT_ROW; }
+    // Cells take edits only while the model does (not while the rest of
+    // its file is still being read, nor after that read failed).
+    bool IsEditable() override;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
