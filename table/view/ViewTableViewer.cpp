@@ -571,6 +571,7 @@ void CViewTableViewer::SetFilterBarVisible(bool show)
     if (m_pTableList->IsFilterBarShown() != show)
         m_pTableList->ShowFilterBar(show);
     Layout();
+    m_pTableList->SizeHeaderFilters();
     if (show)
         m_pTableList->GetHeader()->EditFilter(0);
     else
@@ -1244,8 +1245,30 @@ void CViewTableViewer::OnEditPaste()
     const WString text = UnrecodeText(GetClipboardText(), GetListCodePage());
     if (text.empty() || order.empty())
         return;
-    const uint32_t added =
-        table->InsertParsedRows(uint32_t(focused), text, uint32_t(order.size()), order);
+    // The model reads one text as one line: each line of the clipboard is
+    // handed over as a row of its own, without the separator a copy puts
+    // after its last cell.
+    const WString delimiters = table->GetDelimiters();
+    uint32_t added = 0;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find_first_of(u"\r\n", start);
+        if (end == WString::npos)
+            end = text.size();
+        WString line = text.substr(start, end - start);
+        start = end;
+        if (start < text.size() && text[start] == u'\r')
+            ++start;
+        if (start < text.size() && text[start] == u'\n')
+            ++start;
+        if (!line.empty() && delimiters.find(line.back()) != WString::npos)
+            line.pop_back();
+        if (line.empty() && start >= text.size())
+            break;
+        added +=
+            table->InsertParsedRows(uint32_t(focused) + added, line, uint32_t(order.size()), order);
+    }
     if (added == 0)
         return;
     AfterRowsChanged(focused + int32_t(added));

@@ -135,7 +135,8 @@ protected:
         InstallAccelerators(m_pMain, IDR_MAINFRAME);
         m_pMain->resize(900, 600);
         m_pMain->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pMain));
+        m_pMain->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_pMain));
         const CRuntimeClass* child = RUNTIME_CLASS(CMDIChildWnd);
         for (int i = 0; i < kVarkelTemplateCount; ++i)
         {
