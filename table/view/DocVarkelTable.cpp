@@ -84,8 +84,11 @@ bool CDocVarkelTable::OnOpenDocument(const WChar* lpszPathName)
     if (const HWND window = GetFirstLiveViewWindow())
         m_loadNotice.SetWindow(window);
     auto* model = new CDataDisplay4Table(&m_loadNotice, lpszPathName);
-    // An unreadable file opens as an empty table with its one empty row.
+    // An unreadable or empty file opens as an empty table with its one
+    // empty row, and one column to type into, as a new table has.
     model->StartLoad();
+    if (!model->IsLoading() && model->GetTable() && model->GetTable()->getCols() == 0)
+        model->AddColumn();
     SetDataDisplay(model);
     SendCommandToDocViews(this, kReloadColumnTitlesCommand);
     SetTitle(MakeDisplayPath(lpszPathName));

@@ -879,6 +879,8 @@ LRESULT CViewTableViewer::OnPaneCommand(WPARAM wParam, LPARAM lParam)
         table->SetFilter(ColumnFilterMap());
         m_pTableList->GetHeader()->ClearAllFilters();
         table->StartLoad();
+        if (!table->IsLoading() && table->GetTable() && table->GetTable()->getCols() == 0)
+            table->AddColumn();
         const CTableStructure* structure = table->GetTable();
         SetCodePage(structure && structure->m_nCodePage ? structure->m_nCodePage
                                                         : GetAnsiCodePage());
