@@ -126,6 +126,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "viewers of M MB files recorded as at close, closed, and reopened from the records "
          "until every window stands (no peer: absolute times)",
          RunRestore},
+        {"table",
+         "FILE: a CSV opened in the table window: open to first paint, a header-click sort of "
+         "the second (text) and third (unsigned) columns and a prefix filter typed into the "
+         "second, against LC_ALL=C sort -s and awk in the same run",
+         RunTable},
     };
     return commands;
 }

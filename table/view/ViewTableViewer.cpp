@@ -58,8 +58,6 @@ constexpr UINT kNotifyQuickFind = 1156;
 constexpr UINT kNotifyQuickReplace = 1158;
 constexpr UINT kNotifyFindFill = 1160;
 constexpr UINT kNotifyFindPanelShown = 1165;
-// Asked of the main window before a relayout: non-zero holds it off.
-constexpr UINT kNotifyHoldLayout = 1166;
 constexpr UINT kFindCommand = 57636;
 constexpr UINT kReplaceCommand = 57641;
 
@@ -278,12 +276,8 @@ void CViewTableViewer::Layout()
     CDocVarkelTable* doc = GetTableDocument();
     if (doc && doc->m_bClosing)
         return;
-    if (const HWND main = GetMainWindowHandle())
-    {
-        NMPAYLOAD notify = MakeNotify(main, 0, kNotifyHoldLayout);
-        if (::SendMessage(main, notify) != 0)
-            return;
-    }
+    // Not held off while the main window is minimised: no new size comes
+    // when it is restored, so a skipped layout would stay wrong.
     const int x = m_nRowNumberWidth;
     const int w = std::max(0, width() - x);
     const int h = std::max(0, height());
