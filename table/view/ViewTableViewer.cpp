@@ -1360,7 +1360,7 @@ void CViewTableViewer::SetCodePage(uint32_t codePage)
     if (m_pTableList)
     {
         m_pTableList->SetCodePage(codePage);
-        m_pTableList->GetView()->viewport()->repaint();
+        m_pTableList->GetView()->viewport()->update();
     }
 }
 

@@ -86,13 +86,19 @@ TEST_F(TableViewTest, ReloadDropsTheFilterFirst)
 
 TEST_F(TableViewTest, ConcurrentCloseMidFilterEndsTheWorker)
 {
+    // Nothing is painted: Qt paints on threads of its own, whose locks
+    // the sanitizer cannot see.
+    m_pMain->hide();
+    FlushEvents();
     CViewTableViewer* view = Open("big.csv", Rows(60000));
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(WaitFor([&] { return !view->GetTableDisplay()->IsLoading(); }));
     CFilterEdit* edit = ShowFilterBar(view);
     ASSERT_NE(edit, nullptr);
-    QTest::keyClicks(edit, "ac");
+    edit->SetFilterText(u"ac");
+    ASSERT_TRUE(view->GetFilterRunner().IsRestartPending());
     view->OnTimer(1);
+    EXPECT_TRUE(view->GetFilterRunner().IsJobRecorded());
     // The frame closes while the worker reads the cells.
     CFrameWnd* frame = view->GetParentFrame();
     frame->SendMessage(WM_CLOSE);
