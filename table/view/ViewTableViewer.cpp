@@ -1165,21 +1165,34 @@ QWidget* CViewTableViewer::ForeignFocus() const
     return focus;
 }
 
+bool CViewTableViewer::ForwardToFocusedEdit(ClipboardOp op)
+{
+    QWidget* focus = ForeignFocus();
+    if (!focus)
+        return false;
+    // The focused line edit (or a combo box's) does its own clipboard work;
+    // another window's copy takes its text.
+    QLineEdit* edit = qobject_cast<QLineEdit*>(focus);
+    if (auto* combo = qobject_cast<QComboBox*>(focus))
+        edit = combo->lineEdit();
+    if (edit)
+    {
+        if (op == ClipboardOp::Copy)
+            edit->copy();
+        else if (op == ClipboardOp::Cut)
+            edit->cut();
+        else
+            edit->paste();
+    }
+    else if (op == ClipboardOp::Copy && !qobject_cast<QComboBox*>(focus))
+        SetClipboardText(focus->windowTitle().toStdU16String());
+    return true;
+}
+
 void CViewTableViewer::OnEditCopy()
 {
-    if (QWidget* focus = ForeignFocus())
-    {
-        if (auto* edit = qobject_cast<QLineEdit*>(focus))
-            edit->copy();
-        else if (auto* combo = qobject_cast<QComboBox*>(focus))
-        {
-            if (combo->lineEdit())
-                combo->lineEdit()->copy();
-        }
-        else
-            SetClipboardText(focus->windowTitle().toStdU16String());
+    if (ForwardToFocusedEdit(ClipboardOp::Copy))
         return;
-    }
     CDataDisplay4Table* table = GetTableDisplay();
     if (!m_pTableList || !table)
         return;
@@ -1201,34 +1214,16 @@ void CViewTableViewer::OnEditCopy()
 
 void CViewTableViewer::OnEditCut()
 {
-    if (QWidget* focus = ForeignFocus())
-    {
-        if (auto* edit = qobject_cast<QLineEdit*>(focus))
-            edit->cut();
-        else if (auto* combo = qobject_cast<QComboBox*>(focus))
-        {
-            if (combo->lineEdit())
-                combo->lineEdit()->cut();
-        }
+    if (ForwardToFocusedEdit(ClipboardOp::Cut))
         return;
-    }
     OnEditCopy();
     OnDeleteSelected();
 }
 
 void CViewTableViewer::OnEditPaste()
 {
-    if (QWidget* focus = ForeignFocus())
-    {
-        if (auto* edit = qobject_cast<QLineEdit*>(focus))
-            edit->paste();
-        else if (auto* combo = qobject_cast<QComboBox*>(focus))
-        {
-            if (combo->lineEdit())
-                combo->lineEdit()->paste();
-        }
+    if (ForwardToFocusedEdit(ClipboardOp::Paste))
         return;
-    }
     CDataDisplay4Table* table = GetTableDisplay();
     if (!m_pTableList || !table || !table->IsEditable())
         return;
@@ -1286,50 +1281,31 @@ void CViewTableViewer::OnGoToRow()
 
 void CViewTableViewer::OnFindInTable()
 {
-    const HWND main = GetMainWindowHandle();
-    if (!main)
-        return;
-    ::SendMessage(main, WM_COMMAND, kShowFindPanelCommand, LPARAM(m_hWnd));
-    {
-        NMPAYLOAD notify = MakeNotify(m_hWnd, 0, kNotifyQuickFind);
-        ::SendMessage(main, notify);
-    }
-    WString text;
-    if (m_pTableList && m_pTableList->GetFocusedItem() >= 0)
-        text = m_pTableList->GetCellText(m_pTableList->GetFocusedItem(),
-                                         m_pTableList->m_nCurrentColumn);
-    {
-        NMPAYLOAD notify = MakeNotify(m_hWnd, 0, kNotifyFindFill, text);
-        ::SendMessage(main, notify);
-    }
-    {
-        NMPAYLOAD notify = MakeNotify(m_hWnd, 0, kNotifyFindPanelShown);
-        ::SendMessage(main, notify);
-    }
+    PrepareFindPane(kNotifyQuickFind);
 }
 
 void CViewTableViewer::OnReplaceInTable()
+{
+    PrepareFindPane(kNotifyQuickReplace);
+}
+
+void CViewTableViewer::PrepareFindPane(UINT mode)
 {
     const HWND main = GetMainWindowHandle();
     if (!main)
         return;
     ::SendMessage(main, WM_COMMAND, kShowFindPanelCommand, LPARAM(m_hWnd));
-    {
-        NMPAYLOAD notify = MakeNotify(m_hWnd, 0, kNotifyQuickReplace);
-        ::SendMessage(main, notify);
-    }
+    NMPAYLOAD show = MakeNotify(m_hWnd, 0, mode);
+    ::SendMessage(main, show);
+    // The focused cell's text is the text to find.
     WString text;
     if (m_pTableList && m_pTableList->GetFocusedItem() >= 0)
         text = m_pTableList->GetCellText(m_pTableList->GetFocusedItem(),
                                          m_pTableList->m_nCurrentColumn);
-    {
-        NMPAYLOAD notify = MakeNotify(m_hWnd, 0, kNotifyFindFill, text);
-        ::SendMessage(main, notify);
-    }
-    {
-        NMPAYLOAD notify = MakeNotify(m_hWnd, 0, kNotifyFindPanelShown);
-        ::SendMessage(main, notify);
-    }
+    NMPAYLOAD fill = MakeNotify(m_hWnd, 0, kNotifyFindFill, text);
+    ::SendMessage(main, fill);
+    NMPAYLOAD shown = MakeNotify(m_hWnd, 0, kNotifyFindPanelShown);
+    ::SendMessage(main, shown);
 }
 
 void CViewTableViewer::OnShowEncodings()

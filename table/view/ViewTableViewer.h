@@ -211,6 +211,17 @@ private:
     // The focused widget when it is neither the view nor its list: a line
     // edit or a combo box's edit, else null.
     QWidget* ForeignFocus() const;
+    // Copy, cut or paste in that widget; false when the focus is the view's.
+    enum class ClipboardOp
+    {
+        Copy,
+        Cut,
+        Paste,
+    };
+    bool ForwardToFocusedEdit(ClipboardOp op);
+    // Asks the main window for its find pane in a mode (find 1156, replace
+    // 1158), filled with the focused cell's text.
+    void PrepareFindPane(UINT mode);
     uint32_t GetListCodePage() const;
 
     CListCtrl4Table* m_pTableList = nullptr;
