@@ -139,9 +139,9 @@ TEST_F(TableViewTest, EditingByKeys)
             cells.push_back(Cell(view, r, 0));
         return cells;
     };
-    view->SendMessage(WM_COMMAND, ID_TABLE_SORT_COLUMN_FIRST);
+    Key(view, Qt::Key_F1, Qt::ControlModifier | Qt::AltModifier);
     const std::vector<std::string> once = firstColumn();
-    view->SendMessage(WM_COMMAND, ID_TABLE_SORT_COLUMN_FIRST);
+    Key(view, Qt::Key_F1, Qt::ControlModifier | Qt::AltModifier);
     std::vector<std::string> twice = firstColumn();
     EXPECT_EQ(once, (std::vector<std::string>{"c", "bb", "a", ""}));
     std::reverse(twice.begin(), twice.end());
