@@ -115,7 +115,7 @@ int RunTable(const std::vector<std::string>& args)
     clock.restart();
     while (view->GetTableDisplay() && view->GetTableDisplay()->IsLoading())
     {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         view->OnTimer(1);
     }
     std::printf("whole file read         %10.1f ms   (%u rows)\n", Milliseconds(clock),
@@ -152,9 +152,10 @@ int RunTable(const std::vector<std::string>& args)
     QTest::keyClicks(edit, "ab");
     // Timer 1's tick starts a narrowing filter; the worker's end rebinds.
     view->OnTimer(1);
+    // Waits for the worker's messages rather than spinning beside it.
     while (view->GetFilterRunner().IsJobRecorded() || view->GetFilterRunner().IsRestartPending())
     {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         view->OnTimer(1);
     }
     list->GetView()->viewport()->repaint();
