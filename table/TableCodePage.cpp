@@ -195,3 +195,15 @@ WString RecodeText(WStringView text, uint32_t codePage)
     RecodeText(text, codePage, out);
     return out;
 }
+
+WString UnrecodeText(WStringView text, uint32_t codePage)
+{
+    const LosslessPage& ansi = GetAnsiLosslessPage();
+    if (codePage == 0 || codePage == 1200 || codePage == 1201 || codePage == ansi.codePage)
+        return WString(text);
+    std::string bytes;
+    AppendEncoded(text, codePage, bytes, '?');
+    WString out;
+    AppendDecoded(bytes, ansi.codePage, out);
+    return out;
+}

@@ -65,3 +65,6 @@ void AppendEncoded(WStringView text, uint32_t codePage, std::string& out, char m
 // the text itself; any other page reads the text's ANSI bytes in that page.
 WString RecodeText(WStringView text, uint32_t codePage);
 void RecodeText(WStringView text, uint32_t codePage, WString& out);
+// The reverse of RecodeText: text shown in the code page back to the stored
+// characters (its bytes in that page read in the ANSI page).
+WString UnrecodeText(WStringView text, uint32_t codePage);

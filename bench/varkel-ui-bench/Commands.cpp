@@ -154,6 +154,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "two panels over A and B (made: N files a side and P pairs of equal name and size, half "
          "identical), from the command to the selection shown, against jdupes -r A B",
          RunDupes},
+        {"table",
+         "FILE: a CSV opened in the table window: open to first paint, a header-click sort of "
+         "the second (text) and third (unsigned) columns and a prefix filter typed into the "
+         "second, against LC_ALL=C sort -s and awk in the same run",
+         RunTable},
     };
     return commands;
 }

@@ -51,3 +51,4 @@ int RunFolderSize(const std::vector<std::string>& args);
 int RunOptions(const std::vector<std::string>& args);
 int RunProjectSettings(const std::vector<std::string>& args);
 int RunDupes(const std::vector<std::string>& args);
+int RunTable(const std::vector<std::string>& args);

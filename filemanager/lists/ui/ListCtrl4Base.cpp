@@ -5,6 +5,7 @@
 #include "base/LogManager.h"
 #include "filemanager/lists/PictureInfo.h"
 #include "filemanager/lists/VisibleRange.h"
+#include "filemanager/lists/ui/ListCtrlInPlaceEdit.h"
 #include "filemanager/lists/ui/ListViews.h"
 #include "jobs/model/DataDisplay4Base.h"
 #include "platform/Ids.h"
@@ -1428,54 +1429,6 @@ void CListCtrl4Base::OpenContextMenuAtFocus()
 // ---------------------------------------------------------------------------
 // In-place editing.
 
-namespace
-{
-// The cell editor: Enter commits, Escape cancels, Tab and Shift+Tab go on
-// to the next or previous column.
-class CInPlaceEdit : public QLineEdit
-{
-public:
-    CInPlaceEdit(QWidget* parent, std::function<void(bool)> done, std::function<void(bool)> move)
-        : QLineEdit(parent), m_done(std::move(done)), m_move(std::move(move))
-    {
-        setMaxLength(INT_MAX);
-    }
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::KeyPress)
-        {
-            auto* key = static_cast<QKeyEvent*>(e);
-            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-            {
-                m_move(key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier));
-                return true;
-            }
-        }
-        return QLineEdit::event(e);
-    }
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-            return m_done(true);
-        if (e->key() == Qt::Key_Escape)
-            return m_done(false);
-        QLineEdit::keyPressEvent(e);
-    }
-    void focusOutEvent(QFocusEvent* e) override
-    {
-        QLineEdit::focusOutEvent(e);
-        if (e->reason() != Qt::PopupFocusReason)
-            m_done(true);
-    }
-
-private:
-    std::function<void(bool)> m_done;
-    std::function<void(bool)> m_move;
-};
-} // namespace
-
 bool CListCtrl4Base::EditSubItem(int32_t row, int32_t column)
 {
     if (m_nCurrentColumn == -1 || !IsEditable() || row < 0 || uint32_t(row) >= GetItemCount() ||
@@ -1486,26 +1439,28 @@ bool CListCtrl4Base::EditSubItem(int32_t row, int32_t column)
         return false;
     CloseEditor(true);
     m_nCurrentColumn = column;
-    const QString text = QString::fromStdU16String(GetCellText(row, column));
+    const WString text = GetCellText(row, column);
     if (IsComboColumn(column))
     {
+        // A column too narrow to show a choice gets no combo.
+        if (cell.width() < 10)
+            return false;
         std::vector<WString> choices;
         if (CWnd* parent = GetParent())
             parent->SendMessage(WM_LIST_COMBO_CHOICES, WPARAM(column), LPARAM(&choices));
-        auto* combo = new QComboBox(m_pTable->viewport());
-        for (const WString& choice : choices)
-            combo->addItem(QString::fromStdU16String(choice));
-        combo->setCurrentText(text);
-        connect(combo, &QComboBox::activated, this, [this] { CloseEditor(true); });
+        auto* combo = new CListCtrlInPlaceCombo(m_pTable->viewport(), row, column, choices, text,
+                                                nullptr);
+        combo->SetEnd([this, combo](int32_t r, int32_t c, const WString& t, bool)
+                      { OnEditorEnd(combo, r, c, t); });
         m_pEditor = combo;
     }
     else if (!IsReadOnlyColumn(column))
     {
-        auto* edit = new CInPlaceEdit(
-            m_pTable->viewport(), [this](bool commit) { CloseEditor(commit); },
-            [this](bool backwards) { MoveEditing(backwards); });
-        edit->setText(text);
-        edit->selectAll();
+        auto* edit = new CListCtrlInPlaceEdit(m_pTable->viewport(), row, column,
+                                              m_strEditAllowedChars, text, nullptr,
+                                              [this](bool backwards) { MoveEditing(backwards); });
+        edit->SetEnd([this, edit](int32_t r, int32_t c, const WString& t, bool)
+                     { OnEditorEnd(edit, r, c, t); });
         m_pEditor = edit;
     }
     else
@@ -1550,11 +1505,26 @@ void CListCtrl4Base::CloseEditor(bool commit)
     if (auto* edit = qobject_cast<QLineEdit*>(editor))
         text = edit->text();
     else if (auto* combo = qobject_cast<QComboBox*>(editor))
-        text = combo->currentText();
+        // Without a choice picked the cell keeps its text.
+        text = combo->currentIndex() < 0
+                   ? QString::fromStdU16String(GetCellText(m_nEditRow, m_nEditColumn))
+                   : combo->currentText();
     editor->hide();
     editor->deleteLater();
     if (commit)
         CommitCellEdit(m_nEditRow, m_nEditColumn, text.toStdU16String());
+    GetView()->setFocus(Qt::OtherFocusReason);
+}
+
+void CListCtrl4Base::OnEditorEnd(QWidget* editor, int32_t row, int32_t column, const WString& text)
+{
+    // An editor the list closed itself has been dealt with already.
+    if (editor != m_pEditor)
+        return;
+    m_pEditor = nullptr;
+    editor->hide();
+    editor->deleteLater();
+    CommitCellEdit(row, column, text);
     GetView()->setFocus(Qt::OtherFocusReason);
 }
 

@@ -256,6 +256,8 @@ private:
     // Draws the row's small icon into the box, clipped to the cell.
     void PaintSmallIcon(QPainter* painter, const QRect& cell, const QRect& box, int32_t row);
     void CloseEditor(bool commit);
+    // An in-place editor ended by itself (Enter, Escape, focus lost).
+    void OnEditorEnd(QWidget* editor, int32_t row, int32_t column, const WString& text);
     // Tab in the cell editor: the next (or previous) column, wrapping.
     void MoveEditing(bool backwards);
     void ForwardToParent(NMHDR* header);

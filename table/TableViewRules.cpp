@@ -1,0 +1,252 @@
+#include "table/TableViewRules.h"
+
+#include "base/SEHelpExactStrCheck.h"
+#include "platform/Utf8.h"
+#include "table/DataDisplay4Table.h"
+#include "table/TableCodePage.h"
+
+#include <string>
+
+CShownTableCells::CShownTableCells(CDataDisplay4Table& model, std::vector<int32_t> columnIds,
+                                   int32_t focused, uint32_t codePage)
+    : m_model(model), m_columnIds(std::move(columnIds)), m_nFocused(focused), m_nCodePage(codePage)
+{
+}
+
+bool CShownTableCells::IsFinalRowShown() const
+{
+    const uint32_t shown = m_model.GetItemCount();
+    return shown > 0 && m_model.GetItemIndex(shown - 1) == m_model.GetFinalEmptyRow();
+}
+
+uint32_t CShownTableCells::GetDataRowCount()
+{
+    const uint32_t shown = m_model.GetItemCount();
+    return IsFinalRowShown() ? shown - 1 : shown;
+}
+
+WString CShownTableCells::GetDisplayedText(uint32_t row, int32_t columnId)
+{
+    if (row >= m_model.GetItemCount())
+        return WString();
+    return RecodeText(m_model.GetCellText(m_model.GetItemIndex(row), columnId), m_nCodePage);
+}
+
+void CShownTableCells::SetDisplayedText(uint32_t row, int32_t columnId, const WString& text)
+{
+    if (row >= m_model.GetItemCount())
+        return;
+    m_model.SetCellText(m_model.GetItemIndex(row), columnId, UnrecodeText(text, m_nCodePage));
+}
+
+std::vector<RowBlock> GetSelectedRowBlocks(const std::vector<RowBlock>& selected, int32_t focused,
+                                           uint32_t itemCount, bool finalRowShown)
+{
+    std::vector<RowBlock> blocks = selected;
+    if (blocks.empty() && focused >= 0 && uint32_t(focused) < itemCount)
+        blocks.emplace_back(uint32_t(focused), uint32_t(focused) + 1);
+    std::vector<RowBlock> out;
+    out.reserve(blocks.size());
+    for (RowBlock block : blocks)
+    {
+        block.second = std::min(block.second, itemCount);
+        if (finalRowShown && itemCount > 0 && block.second == itemCount)
+            --block.second;
+        if (block.first < block.second)
+            out.push_back(block);
+    }
+    return out;
+}
+
+WString BuildTableCopyText(ITableShownCells& cells, const std::vector<RowBlock>& blocks,
+                           WChar separator, uint32_t shownRowCount)
+{
+    WString text;
+    if (separator == 0)
+        return text;
+    const std::vector<int32_t> columns = cells.GetColumnIdsInOrder();
+    const uint32_t dataRows = cells.GetDataRowCount();
+    uint32_t copied = 0;
+    for (const RowBlock& block : blocks)
+    {
+        const uint32_t end = std::min(block.second, shownRowCount);
+        for (uint32_t row = block.first; row < end && copied < kMaxCopiedRows; ++row, ++copied)
+        {
+            for (const int32_t column : columns)
+            {
+                if (row < dataRows)
+                    text += cells.GetDisplayedText(row, column);
+                text += separator;
+            }
+            text += u"\r\n";
+        }
+    }
+    return text;
+}
+
+namespace
+{
+// The first match in one cell, looked for from a fresh matcher state.
+bool FindInCell(SEHelpExactStrCheck& matcher, WString cell, size_t& offset, size_t& length)
+{
+    if (cell.empty())
+        return false;
+    matcher.StartForward();
+    const ExactStrResult found = matcher.CheckForward(cell.data(), cell.size());
+    if (!found.found || found.offset < 0 || size_t(found.offset) + found.length > cell.size())
+        return false;
+    offset = size_t(found.offset);
+    length = found.length;
+    return true;
+}
+} // namespace
+
+TableFindResult ScanTableCells(ITableShownCells& cells, const FindReplaceRequest& request,
+                               TableFindMode mode)
+{
+    TableFindResult result;
+    SEHelpExactStrCheck matcher;
+    if (!SetupExactStrCheck(matcher, request))
+        return result;
+    result.searched = true;
+    const std::vector<int32_t> columns = cells.GetColumnIdsInOrder();
+    const int64_t rows = cells.GetDataRowCount();
+    const int64_t focused = cells.GetFocusedRow();
+    const bool up = request.searchUp;
+    int64_t row = up ? focused - 1 : (focused < 0 ? 0 : focused + 1);
+    if (up && focused < 0)
+        return result;
+    const int64_t step = up ? -1 : 1;
+    for (; row >= 0 && row < rows; row += step)
+    {
+        for (size_t k = 0; k < columns.size(); ++k)
+        {
+            const int32_t column = columns[up ? columns.size() - 1 - k : k];
+            const WString text = cells.GetDisplayedText(uint32_t(row), column);
+            size_t offset = 0, length = 0;
+            if (!FindInCell(matcher, text, offset, length))
+                continue;
+            if (mode == TableFindMode::Find)
+            {
+                result.row = int32_t(row);
+                return result;
+            }
+            const WString changed =
+                text.substr(0, offset) + request.replaceText + text.substr(offset + length);
+            if (changed != text)
+            {
+                cells.SetDisplayedText(uint32_t(row), column, changed);
+                ++result.changedCells;
+                result.row = int32_t(row);
+            }
+            if (mode == TableFindMode::Replace)
+                return result;
+        }
+    }
+    return result;
+}
+
+TableLabelChoice ChooseTableFKeyLabel(int item, uint32_t modifiers, bool latchedAlt,
+                                      bool latchedCtrl, bool latchedShift)
+{
+    if (item < 0 || item > 11)
+        return {};
+    const bool alt = (modifiers & 0x3) != 0 || latchedAlt;
+    const bool ctrl = (modifiers & 0xC) != 0 || latchedCtrl;
+    const bool shift = (modifiers & 0x10) != 0 || latchedShift;
+    struct Row
+    {
+        uint32_t base;
+        const char* key;
+    };
+    Row row{708, "IDS_TABLE_LABEL_BASE"};
+    if (alt && shift && ctrl)
+        row = {792, "IDS_TABLE_ALT_SHIFT_CTRL_LABEL_BASE"};
+    else if (shift && ctrl)
+        row = {780, "IDS_TABLE_SHIFT_CTRL_LABEL_BASE"};
+    else if (alt && ctrl)
+        row = {768, "IDS_TABLE_ALT_CTRL_LABEL_BASE"};
+    else if (alt && shift)
+        row = {756, "IDS_TABLE_ALT_SHIFT_LABEL_BASE"};
+    else if (ctrl)
+        row = {744, "IDS_TABLE_CTRL_LABEL_BASE"};
+    else if (shift)
+        row = {732, "IDS_TABLE_SHIFT_LABEL_BASE"};
+    else if (alt)
+        row = {720, "IDS_TABLE_ALT_LABEL_BASE"};
+    return {row.base + uint32_t(item),
+            Utf8ToWide(std::string(row.key) + "_F" + std::to_string(item + 1))};
+}
+
+namespace
+{
+bool HasCsvExtension(const WString& path)
+{
+    const size_t slash = path.rfind(u'/');
+    const size_t dot = path.rfind(u'.');
+    if (dot == WString::npos || (slash != WString::npos && dot < slash))
+        return false;
+    const WString ext = path.substr(dot + 1);
+    if (ext.size() != 3)
+        return false;
+    auto lower = [](WChar c) { return c >= u'A' && c <= u'Z' ? WChar(c + 32) : c; };
+    return lower(ext[0]) == u'c' && lower(ext[1]) == u's' && lower(ext[2]) == u'v';
+}
+} // namespace
+
+TableSaveTarget ChooseTableSaveTarget(const WString& path, int filter, uint32_t codePage)
+{
+    TableSaveTarget target;
+    target.path = path;
+    target.codePage = codePage;
+    if (HasCsvExtension(path))
+    {
+        target.format = TableFileFormat::Csv;
+        return target;
+    }
+    switch (filter)
+    {
+    case kTableSaveFilterTab:
+        target.delimiter = u"\t";
+        break;
+    case kTableSaveFilterUnicode:
+        target.codePage = 1200;
+        break;
+    case kTableSaveFilterCsv:
+        target.format = TableFileFormat::Csv;
+        target.path += u".csv";
+        break;
+    default:
+        break;
+    }
+    return target;
+}
+
+TableSaveLoss CountTableSaveLoss(const CDataDisplay4Table& model)
+{
+    TableSaveLoss loss;
+    for (const auto& [id, column] : model.GetColumns())
+        if (!column.m_bVisible)
+            ++loss.columns;
+    if (!model.IsFilterActive())
+        return loss;
+    // Stored rows but the final empty one, against the shown rows that are
+    // data rows.
+    const uint32_t stored = model.GetRowCount() > 0 ? model.GetRowCount() - 1 : 0;
+    const uint32_t shown = model.GetItemCount();
+    const uint32_t finalRow = model.GetFinalEmptyRow();
+    const bool finalShown = shown > 0 && model.GetItemIndex(shown - 1) == finalRow;
+    const uint32_t shownData = finalShown ? shown - 1 : shown;
+    loss.rows = stored > shownData ? stored - shownData : 0;
+    return loss;
+}
+
+TableReloadAnswer ReadTableReloadAnswer(uintptr_t wParam, intptr_t lParam, bool paneExists,
+                                        int paneReturnMode, int currentMode)
+{
+    TableReloadAnswer answer;
+    answer.reload = wParam != 0;
+    answer.ignoreOutsideChanges = lParam != 0;
+    answer.mode = paneExists ? paneReturnMode : currentMode;
+    return answer;
+}
