@@ -229,8 +229,6 @@ void CViewConsole::OnDestroy()
     m_bEnding = true;
     m_hSelf = nullptr;
     m_pCursor.reset();
-    // The shell goes with its window.
-    m_pHandler.reset();
     CView::OnDestroy();
 }
 
@@ -472,7 +470,7 @@ void CViewConsole::BuildDrawingObjects()
 
 void CViewConsole::MakeCursor()
 {
-    if (m_nCharWidth <= 0 || m_nCharHeight <= 0)
+    if (m_bEnding || m_nCharWidth <= 0 || m_nCharHeight <= 0)
         return;
     const FontSettings& font = GetSettings()->appearanceSettings.fontSettings;
     const COLORREF colour = font.bUseColor ? font.crFontColor : m_tab.crCursorColor;
