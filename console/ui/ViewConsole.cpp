@@ -49,6 +49,7 @@
 
 
 #include <algorithm>
+#include <poll.h>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -740,7 +741,12 @@ void CViewConsole::ForwardKey(QKeyEvent* pEvent, bool down)
     message.wParam = vk;
     message.lParam = DWORD(pEvent->isAutoRepeat() ? 0x40000000 : 0) | 1;
     message.dwControlKeyState = ControlKeyState(pEvent->modifiers());
-    const std::u16string utf16 = text.toStdU16String();
+    std::u16string utf16 = text.toStdU16String();
+    // Ctrl with a letter types its control character, whatever text the
+    // keyboard layer made for it.
+    const Qt::KeyboardModifiers mods = pEvent->modifiers();
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && vk >= 'A' && vk <= 'Z')
+        utf16 = std::u16string(1, char16_t(vk - 'A' + 1));
     message.wTextLength = WORD(std::min(utf16.size(), kConsoleMessageTextChars));
     std::copy_n(utf16.begin(), message.wTextLength, message.text);
     m_pHandler->PostWindowMessage(message);
@@ -998,7 +1004,8 @@ void CViewConsole::PasteText(const WString& text)
     if (text.empty() || !m_pHandler || !m_pHandler->IsStarted())
         return;
     // Nothing is sent once the console has ended.
-    if (m_pHandler->ProcessFd() < 0)
+    pollfd ended{m_pHandler->ProcessFd(), POLLIN, 0};
+    if (ended.fd < 0 || ::poll(&ended, 1, 0) != 0)
         return;
     m_pHandler->PasteText(text);
 }

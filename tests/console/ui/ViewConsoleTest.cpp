@@ -228,15 +228,25 @@ TEST_F(ViewConsoleTest, TheShellFollowsTheWindowsSizeAndExitClosesIt)
     EXPECT_TRUE(WaitForText(view, "\n12 40\n")) << Screen(view);
 
     // A larger screen, with a buffer taller than the window, gets a new
-    // picture and a scroll bar.
+    // picture and a scroll bar. The console grows as far as the screen
+    // lets it (120 x 50 where the screen is large enough).
+    const QRect screen = view->screen()->availableGeometry();
+    const int columns = std::min(120, (screen.width() - 4) / cw);
+    const int rows = std::min(50, (screen.height() - 4) / ch);
     const QSize before = view->GetComposedPicture().size();
     ASSERT_TRUE(view->GetHandler()->ReapplyLayout(0, 300));
-    outer->resize(QSize(120 * cw + 4 + view->GetVerticalBar()->sizeHint().width(),
-                        50 * ch + 4) +
+    outer->resize(QSize(columns * cw + 4 + view->GetVerticalBar()->sizeHint().width(),
+                        rows * ch + 4) +
                   extra);
     Flush();
+    TypeLine(view, QStringLiteral("stty size"));
+    EXPECT_TRUE(WaitForText(view, "\n" + std::to_string(rows) + " " + std::to_string(columns) +
+                                      "\n"))
+        << Screen(view);
     EXPECT_TRUE(WaitFor([&] { return view->GetVerticalBar()->isVisible(); })) << Screen(view);
-    EXPECT_TRUE(WaitFor([&] { return view->GetComposedPicture().width() >= 100 * cw; }));
+    EXPECT_TRUE(
+        WaitFor([&] { return view->GetComposedPicture().width() == columns * cw + 4; }))
+        << view->GetComposedPicture().width();
     EXPECT_NE(view->GetComposedPicture().size(), before);
     EXPECT_FALSE(view->GetHorizontalBar()->isVisible());
 
@@ -348,6 +358,10 @@ TEST_F(ViewConsoleTest, DroppedFilesArriveAsQuotedWordsAndRunNothing)
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(home.Path("a b'c"))),
                   QUrl::fromLocalFile(QString::fromStdString(home.Path("$(touch x)")))});
+    // A drop goes to the widget that took the drag's entry.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &drop);
     QTest::keyClick(view, Qt::Key_Return);
