@@ -275,7 +275,17 @@ TEST_F(ViewConsoleTest, KeysTheViewKeepsAndKeysThatReachPrograms)
     ASSERT_TRUE(WaitFor([&] { return view->GetHandler()->GetTitle() != ConsoleHandler::kStartTitle; }));
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     TypeLine(view, QStringLiteral("echo after"));
-    EXPECT_TRUE(WaitForText(view, "\nafter\n", 4000)) << Screen(view);
+    // Long before the sleep would have ended, the shell answers (after its
+    // prompt when the line was typed ahead and echoed already).
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            const std::string screen = Screen(view);
+            return screen.find("\nafter\n") != std::string::npos ||
+                   screen.find("varkel$ after\n") != std::string::npos;
+        },
+        4000))
+        << Screen(view);
 
     // With Scroll Lock on, Page Up scrolls the window and types nothing.
     ConsoleSettingsSet& settings = *view->GetSettings();
