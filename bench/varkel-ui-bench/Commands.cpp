@@ -126,6 +126,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "viewers of M MB files recorded as at close, closed, and reopened from the records "
          "until every window stands (no peer: absolute times)",
          RunRestore},
+        {"console",
+         "[--lines N]: the console view opened until its prompt is painted; seq 1 N typed into "
+         "it until its last number is painted, against a detached tmux session; a full repaint "
+         "of a 200 x 60 screen of changing colours",
+         RunConsoleView},
     };
     return commands;
 }

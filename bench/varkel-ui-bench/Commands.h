@@ -45,3 +45,4 @@ int RunNavBar(const std::vector<std::string>& args);
 int RunStalledReport(const std::vector<std::string>& args);
 int RunHotKey(const std::vector<std::string>& args);
 int RunRestore(const std::vector<std::string>& args);
+int RunConsoleView(const std::vector<std::string>& args);

@@ -328,7 +328,6 @@ void CViewConsole::RefreshNow()
 {
     if (!m_pHandler || !m_pHandler->IsStarted())
         return;
-    m_font = QFont();
     m_nCharWidth = 0;
     SetupScrollBars();
     BuildDrawingObjects();
