@@ -37,6 +37,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -814,6 +815,24 @@ void CViewConsole::keyReleaseEvent(QKeyEvent* pEvent)
         (pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter))
         return;
     ForwardKey(pEvent, false);
+}
+
+void CViewConsole::inputMethodEvent(QInputMethodEvent* pEvent)
+{
+    // What an input method commits is typed as the keyboard's text.
+    const std::u16string text = pEvent->commitString().toStdU16String();
+    if (!m_pHandler || !m_pHandler->IsStarted() || text.empty())
+        return;
+    for (char16_t c : text)
+    {
+        ConsoleWindowMessage message;
+        message.message = kConsoleMsgChar;
+        message.wParam = c;
+        message.lParam = 1;
+        m_pHandler->PostWindowMessage(message);
+    }
+    AfterForwarding();
+    pEvent->accept();
 }
 
 void CViewConsole::wheelEvent(QWheelEvent* pEvent)

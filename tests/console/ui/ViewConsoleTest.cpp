@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QInputMethodEvent>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPainter>
@@ -269,6 +270,14 @@ TEST_F(ViewConsoleTest, KeysTheViewKeepsAndKeysThatReachPrograms)
     EXPECT_TRUE(WaitForText(view, "\nkept\n")) << Screen(view);
     // Alt+Enter ran nothing: one line of output only.
     EXPECT_EQ(Count(Screen(view), "kept\n"), 2u) << Screen(view);
+
+    // What an input method commits is typed.
+    QTest::keyClicks(view, QStringLiteral("echo "));
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\xc3\xbcml\xc3\xa4ut"));
+    QApplication::sendEvent(view, &commit);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(WaitForText(view, "\n\xc3\xbcml\xc3\xa4ut\n")) << Screen(view);
 
     // In front of the shell a program gets it.
     TypeLine(view, QStringLiteral("sleep 10"));
