@@ -7,6 +7,7 @@
 //             in colour from the one before it
 // The offscreen screen is made large enough for 200 x 60 cells: when the
 // one given is smaller, the command runs itself again over a larger one.
+#include "bench/PeerProcess.h"
 #include "bench/varkel-ui-bench/Commands.h"
 
 #include "console/ConsoleHandler.h"
@@ -44,21 +45,6 @@ std::string Screen(CViewConsole* view)
     return text;
 }
 
-// Runs a peer tool to its end with its output dropped; its seconds, or -1.
-double TimePeer(const std::vector<std::string>& argv)
-{
-    const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    ChildOptions options;
-    options.descriptors = {{devnull, 0}, {devnull, 1}, {devnull, 2}};
-    ChildProcess peer;
-    const auto start = Clock::now();
-    const bool started = peer.Start(argv, options);
-    ::close(devnull);
-    if (!started)
-        return -1;
-    const int status = peer.Reap();
-    return status == 0 ? Seconds(Clock::now() - start) : -1;
-}
 
 // Runs this command again over an offscreen screen of 2560 x 1600.
 int RunOnLargeScreen(const std::vector<std::string>& args)
