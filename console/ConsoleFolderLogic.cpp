@@ -36,7 +36,7 @@ void ConsoleFolderLogic::SetConsoleDirectory(const WString& path)
         return;
     WString text = WithoutSlashes(path);
     if (text.empty())
-        text = u"/";
+        text.assign(1, u'/');
     else if (!IsFolder(text))
         text = GetPathFolder(text);
     text = WithSlash(text);

@@ -4,7 +4,7 @@
 //             painted, against the same command in a detached tmux session
 //             (wait-for), in the same run
 //   repaint   a full repaint of a 200 x 60 screen whose every cell differs
-//             in colour from the one before it
+//             in colour from the one before it, as after a screen change
 // The offscreen screen is made large enough for 200 x 60 cells: when the
 // one given is smaller, the command runs itself again over a larger one.
 #include "bench/PeerProcess.h"
@@ -106,7 +106,9 @@ int RunConsoleView(const std::vector<std::string>& args)
 
     // seq
     const std::string seq = "seq 1 " + std::to_string(lines);
-    const std::string last = "\n" + std::to_string(lines) + "\n";
+    std::string last(1, '\n');
+    last += std::to_string(lines);
+    last += '\n';
     const auto seqStart = Clock::now();
     view->PasteText(Utf8ToWide(seq + "\r"));
     const bool done =
@@ -160,8 +162,10 @@ int RunConsoleView(const std::vector<std::string>& args)
                 rows.empty() ? size_t(0) : rows[0].size(), rows.size());
     constexpr int kRounds = 20;
     const auto paintStart = Clock::now();
+    // As when the monitor reports a changed screen: the text picture drawn
+    // from every cell, the cursor composed over it, the window updated.
     for (int i = 0; i < kRounds; ++i)
-        view->RefreshNow();
+        view->SendMessage(WM_CONSOLE_CHANGED, 0, 0);
     const double paintMs = Seconds(Clock::now() - paintStart) * 1000 / kRounds;
     std::printf("full repaint                       %.2f ms (goal: below 10)\n", paintMs);
     view->DestroyWindow();

@@ -35,6 +35,8 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -380,6 +382,7 @@ bool CViewConsole::CreateConsoleFont(const QFont& wanted)
     if (!info.fixedPitch())
         return false;
     m_font = wanted;
+    m_rawFont = QRawFont::fromFont(m_font);
     const QFontMetrics metrics(m_font);
     m_nCharWidth = std::max(1, metrics.averageCharWidth());
     m_nCharHeight = std::max(1, metrics.height());
@@ -415,6 +418,7 @@ void CViewConsole::BuildFont()
     {
         // Whatever the desktop calls fixed is used as it is.
         m_font = fixed;
+        m_rawFont = QRawFont::fromFont(m_font);
         const QFontMetrics metrics(m_font);
         m_nCharWidth = std::max(1, metrics.averageCharWidth());
         m_nCharHeight = std::max(1, metrics.height());
@@ -490,6 +494,10 @@ void CViewConsole::DrawTextPicture()
     QPainter painter(&m_textPicture);
     painter.setFont(m_font);
     const int ascent = QFontMetrics(m_font).ascent();
+    std::vector<quint32> glyphs;
+    std::vector<QPointF> positions;
+    QGlyphRun glyphRun;
+    glyphRun.setRawFont(m_rawFont);
     std::lock_guard<std::mutex> lock(m_paintLock);
     const int columns = std::max(0, m_info.srWindow.Right - m_info.srWindow.Left + 1);
     if (columns == 0)
@@ -500,7 +508,8 @@ void CViewConsole::DrawTextPicture()
         const int y = border + row * m_nCharHeight;
         if (y >= m_textPicture.height())
             break;
-        for (const CellRun& run : BuildRowRuns(&m_cells[size_t(row) * columns], columns, settings))
+        const CHAR_INFO* rowCells = &m_cells[size_t(row) * size_t(columns)];
+        for (const CellRun& run : BuildRowRuns(rowCells, columns, settings))
         {
             const int x = border + run.column * m_nCharWidth;
             if (x >= m_textPicture.width())
@@ -508,13 +517,34 @@ void CViewConsole::DrawTextPicture()
             if (!run.colors.transparent)
                 painter.fillRect(QRect(x, y, run.cells * m_nCharWidth, m_nCharHeight),
                                  ToQColor(run.colors.background));
-            bool blank = true;
-            for (WChar c : run.text)
-                blank = blank && c == u' ';
-            if (blank)
+            if (run.text.find_first_not_of(u' ') == WString::npos)
                 continue;
             painter.setPen(ToQColor(run.colors.text));
-            painter.drawText(QPoint(x, y + ascent), QString::fromStdU16String(run.text));
+            // The glyphs at their cells, without shaping the text again;
+            // a run with a character the font lacks (or a surrogate pair)
+            // is drawn as text, so the desktop's fallback fonts show it.
+            const int n = int(run.text.size());
+            glyphs.resize(size_t(n));
+            int count = n;
+            bool direct = m_rawFont.isValid() &&
+                          m_rawFont.glyphIndexesForChars(
+                              reinterpret_cast<const QChar*>(run.text.data()), n, glyphs.data(),
+                              &count) &&
+                          count == n;
+            for (int i = 0; direct && i < n; ++i)
+                direct = glyphs[size_t(i)] != 0 || run.text[size_t(i)] == u' ';
+            if (!direct)
+            {
+                painter.drawText(QPoint(x, y + ascent), QString::fromStdU16String(run.text));
+                continue;
+            }
+            positions.resize(size_t(n));
+            size_t at = 0;
+            for (int cell = run.column; cell < run.column + run.cells && at < size_t(n); ++cell)
+                if (!(rowCells[cell].Attributes & COMMON_LVB_TRAILING_BYTE))
+                    positions[at++] = QPointF((cell - run.column) * m_nCharWidth, 0);
+            glyphRun.setRawData(glyphs.data(), positions.data(), n);
+            painter.drawGlyphRun(QPointF(x, y + ascent), glyphRun);
         }
     }
 }

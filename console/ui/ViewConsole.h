@@ -19,6 +19,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRawFont>
 
 #include <atomic>
 #include <memory>
@@ -170,6 +171,8 @@ private:
     QImage m_textPicture;
     QImage m_composedPicture;
     QFont m_font;
+    // The font's glyphs, drawn at their cells.
+    QRawFont m_rawFont;
     bool m_bChosenFont = false;
     int m_nCharWidth = 0;
     int m_nCharHeight = 0;
