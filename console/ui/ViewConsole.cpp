@@ -95,6 +95,14 @@ QColor ToQColor(COLORREF c)
 
 CViewConsole::LockStateSource g_scrollLockSource = &IsScrollLockLit;
 
+// The font's glyphs as drawText would draw them: fitted to the pixels.
+QRawFont MakeRawFont(const QFont& font)
+{
+    QFont hinted = font;
+    hinted.setHintingPreference(QFont::PreferFullHinting);
+    return QRawFont::fromFont(hinted);
+}
+
 int BlinkTime()
 {
     const int flash = QGuiApplication::styleHints()->cursorFlashTime();
@@ -349,6 +357,8 @@ void CViewConsole::SetupScrollBars()
     const DWORD columns = LoadShared(params->dwColumns);
     const DWORD bufferRows = LoadShared(params->dwBufferRows);
     const DWORD bufferColumns = LoadShared(params->dwBufferColumns);
+    const bool vBar = m_bVBar;
+    const bool hBar = m_bHBar;
     m_bVBar = show && rows < bufferRows;
     m_bHBar = show && columns < bufferColumns;
     const QSignalBlocker blockV(m_pVBar);
@@ -366,6 +376,9 @@ void CViewConsole::SetupScrollBars()
     m_pVBar->setVisible(m_bVBar);
     m_pHBar->setVisible(m_bHBar);
     LayoutScrollBars();
+    // A bar that came or went changed the room for the cells.
+    if (vBar != m_bVBar || hBar != m_bHBar)
+        SendSize();
 }
 
 void CViewConsole::LayoutScrollBars()
@@ -382,7 +395,7 @@ bool CViewConsole::CreateConsoleFont(const QFont& wanted)
     if (!info.fixedPitch())
         return false;
     m_font = wanted;
-    m_rawFont = QRawFont::fromFont(m_font);
+    m_rawFont = MakeRawFont(m_font);
     const QFontMetrics metrics(m_font);
     m_nCharWidth = std::max(1, metrics.averageCharWidth());
     m_nCharHeight = std::max(1, metrics.height());
@@ -418,7 +431,7 @@ void CViewConsole::BuildFont()
     {
         // Whatever the desktop calls fixed is used as it is.
         m_font = fixed;
-        m_rawFont = QRawFont::fromFont(m_font);
+        m_rawFont = MakeRawFont(m_font);
         const QFontMetrics metrics(m_font);
         m_nCharWidth = std::max(1, metrics.averageCharWidth());
         m_nCharHeight = std::max(1, metrics.height());

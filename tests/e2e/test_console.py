@@ -6,8 +6,12 @@ import os
 
 from varkel_e2e import scenario
 
-YELLOW = (255, 255, 0)
 DARK_BLUE = (0, 0, 128)
+
+
+def yellow(c):
+    # Glyph pixels: yellow, their edges blended into the blue behind.
+    return c[0] >= 200 and c[1] >= 200 and c[2] <= 90
 
 
 @scenario
@@ -29,7 +33,7 @@ def main(v):
     def coloured():
         shot = v.picture()
         region = (console.x, console.y, console.w, console.h)
-        return (shot.share_of(*region, lambda c: c == YELLOW) > 0 and
+        return (shot.share_of(*region, yellow) > 0 and
                 shot.share_of(*region, lambda c: c == DARK_BLUE) > 0)
 
     v.wait(coloured, 20, "yellow text on dark blue in the console")

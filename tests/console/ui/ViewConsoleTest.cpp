@@ -31,6 +31,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <unistd.h>
 
@@ -154,6 +155,20 @@ protected:
         QTest::keyClick(view, Qt::Key_Return);
     }
 
+    // Waits until the console's window has that size.
+    static bool WaitForSize(CViewConsole* view, int rows, int columns)
+    {
+        return WaitFor(
+            [&]
+            {
+                ConsoleInfo info;
+                std::vector<CHAR_INFO> cells;
+                return view->GetHandler()->ReadScreen(info, cells) &&
+                       info.srWindow.Right - info.srWindow.Left + 1 == columns &&
+                       info.srWindow.Bottom - info.srWindow.Top + 1 == rows;
+            });
+    }
+
     static size_t Count(const std::string& text, const std::string& what)
     {
         size_t n = 0;
@@ -202,7 +217,12 @@ TEST_F(ViewConsoleTest, TheFirstScreenShowsThePromptOutputAndColours)
     const QRect cells(border, border + row * view->GetCharHeight(), 2 * view->GetCharWidth(),
                       view->GetCharHeight());
     const std::set<QRgb> colours = ColoursIn(shot, cells);
-    EXPECT_TRUE(colours.count((qRgb(255, 255, 0) & 0xFFFFFF))) << colours.size();
+    // Glyph pixels in yellow (their edges blended into the blue), on
+    // dark blue.
+    const bool yellow = std::any_of(colours.begin(), colours.end(),
+                                    [](QRgb c)
+                                    { return qRed(c) >= 200 && qGreen(c) >= 200 && qBlue(c) <= 90; });
+    EXPECT_TRUE(yellow) << colours.size();
     EXPECT_TRUE(colours.count((qRgb(0, 0, 128) & 0xFFFFFF)));
     // Black backgrounds let the view's background colour show.
     const QRect empty(shot.width() - 40, shot.height() / 2, 20, 10);
@@ -225,6 +245,7 @@ TEST_F(ViewConsoleTest, TheShellFollowsTheWindowsSizeAndExitClosesIt)
     const QSize extra = outer->size() - view->size();
     outer->resize(QSize(40 * cw + 4, 12 * ch + 4) + extra);
     Flush();
+    ASSERT_TRUE(WaitForSize(view, 12, 40));
     TypeLine(view, QStringLiteral("stty size"));
     EXPECT_TRUE(WaitForText(view, "\n12 40\n")) << Screen(view);
 
@@ -240,6 +261,7 @@ TEST_F(ViewConsoleTest, TheShellFollowsTheWindowsSizeAndExitClosesIt)
                         rows * ch + 4) +
                   extra);
     Flush();
+    ASSERT_TRUE(WaitForSize(view, rows, columns));
     TypeLine(view, QStringLiteral("stty size"));
     EXPECT_TRUE(WaitForText(view, "\n" + std::to_string(rows) + " " + std::to_string(columns) +
                                       "\n"))
@@ -345,6 +367,8 @@ TEST_F(ViewConsoleTest, TheProgramFollowsTheShellsFolderAndTheShellFollowsThePro
 
     // A file's folder becomes the shell's.
     view->SetConsoleDirectory(Utf8ToWide(tree.Path("f.txt")));
+    // The shell carries the request out at its prompt, as a typed line.
+    ASSERT_TRUE(WaitForText(view, "cd -- '" + tree.Root() + "/'")) << Screen(view);
     TypeLine(view, QStringLiteral("pwd"));
     EXPECT_TRUE(WaitForText(view, "\n" + tree.Root() + "\n")) << Screen(view);
 
