@@ -223,8 +223,12 @@ int CViewConsole::OnCreate(LPCREATESTRUCT lpcs)
     SetupScrollBars();
     BuildDrawingObjects();
     m_pHandler->StartMonitorThread();
-    for (int i = 0; i < 10 && !m_pHandler->ChangeEvent().IsSet(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The first screen is normally there within 2 s; the wait ends as soon
+    // as it is.
+    for (int i = 0; i < 10 && !m_pHandler->ChangeEvent().WaitFor(std::chrono::milliseconds(200));
+         ++i)
+    {
+    }
     if (CDocument* doc = GetDocument())
         doc->SetPathName(folder, false);
     WString withSlash = folder;
@@ -575,7 +579,13 @@ void CViewConsole::ComposePicture()
 {
     if (m_composedPicture.isNull())
         return;
-    m_composedPicture = m_textPicture.copy();
+    // Same size: the bits are copied into the picture there is.
+    if (m_composedPicture.size() == m_textPicture.size() &&
+        m_composedPicture.format() == m_textPicture.format())
+        std::memcpy(m_composedPicture.bits(), m_textPicture.constBits(),
+                    size_t(m_textPicture.sizeInBytes()));
+    else
+        m_composedPicture = m_textPicture.copy();
     if (!m_pCursor)
         return;
     std::lock_guard<std::mutex> lock(m_paintLock);
