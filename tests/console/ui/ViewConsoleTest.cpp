@@ -262,10 +262,16 @@ TEST_F(ViewConsoleTest, TheShellFollowsTheWindowsSizeAndExitClosesIt)
                   extra);
     Flush();
     ASSERT_TRUE(WaitForSize(view, rows, columns));
-    TypeLine(view, QStringLiteral("stty size"));
-    EXPECT_TRUE(WaitForText(view, "\n" + std::to_string(rows) + " " + std::to_string(columns) +
-                                      "\n"))
-        << Screen(view);
+    // The terminal may take the new size a moment after the screen shows
+    // it: asked again until it tells.
+    const std::string wanted = "\n" + std::to_string(rows) + " " + std::to_string(columns) + "\n";
+    bool told = false;
+    for (int i = 0; i < 5 && !told; ++i)
+    {
+        TypeLine(view, QStringLiteral("stty size"));
+        told = WaitForText(view, wanted, 2000);
+    }
+    EXPECT_TRUE(told) << Screen(view);
     EXPECT_TRUE(WaitFor([&] { return view->GetVerticalBar()->isVisible(); })) << Screen(view);
     EXPECT_TRUE(
         WaitFor([&] { return view->GetComposedPicture().width() == columns * cw + 4; }))
@@ -323,6 +329,13 @@ TEST_F(ViewConsoleTest, KeysTheViewKeepsAndKeysThatReachPrograms)
     settings.hotKeys.bUseScrollLock = true;
     settings.behaviorSettings.scrollSettings.dwPageScrollRows = 3;
     ASSERT_TRUE(view->GetHandler()->ReapplyLayout(0, 200));
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            ConsoleInfo info;
+            std::vector<CHAR_INFO> cells;
+            return view->GetHandler()->ReadScreen(info, cells) && info.dwSize.Y == 200;
+        }));
     TypeLine(view, QStringLiteral("seq 1 100"));
     ASSERT_TRUE(WaitForText(view, "\n100\n")) << Screen(view);
     ConsoleInfo info;
