@@ -389,6 +389,7 @@ TEST_F(ViewConsoleTest, TheProgramFollowsTheShellsFolderAndTheShellFollowsThePro
     view->SetPaneConsole(true);
     m_pMain->m_notices.clear();
     view->SetConsoleDirectory(u"/usr");
+    ASSERT_TRUE(WaitForText(view, "cd -- '/usr/'")) << Screen(view);
     Flush();
     EXPECT_EQ(NoticesOf(1127), 0u);
     view->SetPaneConsole(false);
