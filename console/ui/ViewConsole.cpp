@@ -631,10 +631,6 @@ void CViewConsole::SendSize()
     const int h = height() - (m_bHBar ? m_pHBar->sizeHint().height() : 0);
     const ConsoleSize size =
         ConsoleSizeFromPixels(w, h, ConsoleGeometry{border, m_nCharWidth, m_nCharHeight});
-    if (size.rows == m_dwSentRows && size.columns == m_dwSentColumns)
-        return;
-    m_dwSentRows = size.rows;
-    m_dwSentColumns = size.columns;
     m_pHandler->RequestResize(size.rows, size.columns, WMSZ_BOTTOMRIGHT);
 }
 

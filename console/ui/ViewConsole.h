@@ -186,8 +186,6 @@ private:
     TabData m_tab;
     int m_nInputDelay = 0;
     WString m_strLastTitle;
-    DWORD m_dwSentRows = 0;
-    DWORD m_dwSentColumns = 0;
     std::atomic<HWND> m_hSelf{nullptr};
     std::atomic<HWND> m_hFrame{nullptr};
     std::atomic<bool> m_bEnding{false};

@@ -126,6 +126,13 @@ protected:
         {
             view->setFocus();
             Flush();
+            // The window's folder reaches the shell as a typed line at its
+            // first prompt: the test types only after it.
+            WString withSlash = folder;
+            if (!withSlash.empty() && withSlash.back() != u'/')
+                withSlash.push_back(u'/');
+            if (view->IsConsoleStarted() && !withSlash.empty())
+                WaitForText(view, "cd -- '" + WideToUtf8(withSlash) + "'\nvarkel$");
         }
         return view;
     }
