@@ -59,6 +59,11 @@ void ConsoleHandler::SetCallbacks(ChangeCallback change, EndCallback end)
     m_endCallback = std::move(end);
 }
 
+void ConsoleHandler::SetFolderCallback(std::function<void()> folder)
+{
+    m_folderCallback = std::move(folder);
+}
+
 void ConsoleHandler::EndHost(int graceMs)
 {
     // Letting go of the control socket asks the host to end as well.
@@ -291,11 +296,21 @@ void ConsoleHandler::MonitorThread()
         {m_host.Fd(), WaitReset::Manual},
         {m_hStopEvent.Fd(), WaitReset::Manual},
         {m_blocks[kBlockConsoleBuffer].RequestEvent().Fd(), WaitReset::Auto},
+        // The hook signals it when it publishes a folder (and after it
+        // carried out a request); nothing else waits on it.
+        {m_blocks[kBlockDirectoryLength].RequestEvent().Fd(), WaitReset::Auto},
     };
     for (;;)
     {
+        const int woken = WaitForObjects(objects, 4, -1);
+        if (woken == 3)
+        {
+            if (m_folderCallback)
+                m_folderCallback();
+            continue;
+        }
         // A wait that fails ends the monitor, as the host's end does.
-        if (WaitForObjects(objects, 3, -1) != 2)
+        if (woken != 2)
         {
             if (m_endCallback)
                 m_endCallback();

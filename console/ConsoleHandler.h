@@ -53,6 +53,10 @@ public:
     ConsoleHandler& operator=(const ConsoleHandler&) = delete;
 
     void SetCallbacks(ChangeCallback change, EndCallback end);
+    // Called on the monitor thread when the hook may have published a
+    // folder (the shell changed its folder), so the owner takes it without
+    // waiting for the next key.
+    void SetFolderCallback(std::function<void()> folder);
 
     // True when the shell runs with the hook answering. The shell is
     // `shell` (else $SHELL, else /bin/sh) with `arguments`, in `folder`
@@ -113,6 +117,7 @@ private:
     ConsoleFolders m_folders;
     ChangeCallback m_changeCallback;
     EndCallback m_endCallback;
+    std::function<void()> m_folderCallback;
     ChildProcess m_host;
     bool m_bStarted = false;
     DWORD m_processId = 0;

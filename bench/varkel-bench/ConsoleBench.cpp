@@ -8,6 +8,7 @@
 //                                         and a detached tmux session
 //   console-echo [--keys N]               keys at an idle prompt to their echo
 //                                         on the published screen: p50, p99
+#include "bench/PeerProcess.h"
 #include "bench/varkel-bench/Commands.h"
 #include "console/ConsoleHandler.h"
 #include "platform/ProgramDir.h"
@@ -134,22 +135,6 @@ int RunConsole(const std::vector<std::string>& args)
 
 namespace
 {
-// Runs a peer tool to its end with its output dropped; its seconds, or -1.
-double TimePeer(const std::vector<std::string>& argv)
-{
-    const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    ChildOptions options;
-    options.descriptors = {{devnull, 0}, {devnull, 1}, {devnull, 2}};
-    ChildProcess peer;
-    const auto start = Clock::now();
-    const bool started = peer.Start(argv, options);
-    ::close(devnull);
-    if (!started)
-        return -1;
-    const int status = peer.Reap();
-    return status == 0 ? Seconds(Clock::now() - start) : -1;
-}
-
 bool ParseCount(const std::vector<std::string>& args, const char* flag, long& value)
 {
     for (size_t i = 0; i < args.size(); ++i)

@@ -159,6 +159,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "the second (text) and third (unsigned) columns and a prefix filter typed into the "
          "second, against LC_ALL=C sort -s and awk in the same run",
          RunTable},
+        {"console",
+         "[--lines N]: the console view opened until its prompt is painted; seq 1 N typed into "
+         "it until its last number is painted, against a detached tmux session; a full repaint "
+         "of a 200 x 60 screen of changing colours",
+         RunConsoleView},
     };
     return commands;
 }

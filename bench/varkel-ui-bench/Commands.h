@@ -52,3 +52,4 @@ int RunOptions(const std::vector<std::string>& args);
 int RunProjectSettings(const std::vector<std::string>& args);
 int RunDupes(const std::vector<std::string>& args);
 int RunTable(const std::vector<std::string>& args);
+int RunConsoleView(const std::vector<std::string>& args);

@@ -1,0 +1,560 @@
+// The console view over a real shell (/bin/sh with a home and prompt of the
+// test's own), in a window of the program's console template, with a main
+// window that records what the view tells it.
+#include "app/core/AppStringTable.h"
+#include "app/core/ProgramOptions.h"
+#include "app/ui/VarkelDocManager.h"
+#include "base/ErrorPrompt.h"
+#include "console/protocol/ConsolePalette.h"
+#include "console/ui/ConsoleCursors.h"
+#include "console/ui/ConsoleLayoutDlg.h"
+#include "console/ui/ViewConsole.h"
+#include "platform/Ids.h"
+#include "platform/Utf8.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/MDIWnd.h"
+#include "platform/ui/WinApp.h"
+#include "tests/console/ConsoleTestSupport.h"
+#include "tests/harness/QtTestHarness.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QInputMethodEvent>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+
+class CRecordingMainFrame : public CMDIFrameWnd
+{
+public:
+    struct Notice
+    {
+        UINT code = 0;
+        WString text;
+    };
+    std::vector<Notice> m_notices;
+    LRESULT m_answer1170 = 0;
+
+protected:
+    bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
+    {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header && (header->code == 1126 || header->code == 1127 || header->code == 1170))
+        {
+            Notice notice;
+            notice.code = header->code;
+            if (const WString* text = GetNotifyPayload<WString>(header))
+                notice.text = *text;
+            m_notices.push_back(notice);
+            *pResult = header->code == 1170 ? m_answer1170 : 1;
+            return true;
+        }
+        return CMDIFrameWnd::OnNotify(wParam, lParam, pResult);
+    }
+};
+
+void Flush()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+bool ScrollLockOn()
+{
+    return true;
+}
+
+class ViewConsoleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CProgramOptions::GetInstance().m_colorConsoleBackground = ConsoleRgb(10, 20, 30);
+        m_app.m_pDocManager = new CVarkelDocManager;
+        m_pMain = new CRecordingMainFrame;
+        ASSERT_TRUE(m_pMain->LoadFrame(IDR_MAINFRAME));
+        m_app.m_pMainWnd = m_pMain;
+        m_pMain->resize(1000, 700);
+        m_pMain->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pMain));
+        const CRuntimeClass* child = RUNTIME_CLASS(CMDIChildWnd);
+        for (int i = 0; i < kVarkelTemplateCount; ++i)
+        {
+            CRuntimeClassRef view = i == kConsoleTemplate ? "CViewConsole" : "CViewNotThereYet";
+            auto* t = new CMultiDocTemplate(kVarkelDocStringId, "CVarkelDoc", child, view);
+            t->m_strDocStrings = u"\nConsole\n";
+            m_app.AddDocTemplate(t);
+        }
+        m_pDocs = GetVarkelDocManager();
+        ASSERT_NE(m_pDocs, nullptr);
+    }
+
+    void TearDown() override
+    {
+        m_app.CloseAllDocuments(false);
+        if (m_pMain->m_hWnd)
+            m_pMain->DestroyWindow();
+        Flush();
+        CViewConsole::SetScrollLockSource(nullptr);
+    }
+
+    CViewConsole* Open(const WString& folder)
+    {
+        CDocument* doc = m_pDocs->OpenConsole(folder);
+        Flush();
+        if (!doc || doc->GetViews().empty())
+            return nullptr;
+        auto* view = dynamic_cast<CViewConsole*>(doc->GetViews().front());
+        if (view)
+        {
+            view->setFocus();
+            Flush();
+            // The window's folder reaches the shell as a typed line at its
+            // first prompt: the test types only after it.
+            WString withSlash = folder;
+            if (!withSlash.empty() && withSlash.back() != u'/')
+                withSlash.push_back(u'/');
+            if (view->IsConsoleStarted() && !withSlash.empty())
+                WaitForText(view, "cd -- '" + WideToUtf8(withSlash) + "'\nvarkel$");
+        }
+        return view;
+    }
+
+    static std::string Screen(CViewConsole* view)
+    {
+        std::string text;
+        for (const WString& row : view->GetScreenRows())
+            text += WideToUtf8(row) + "\n";
+        return text;
+    }
+
+    static bool WaitFor(const std::function<bool()>& done, int ms = 10000)
+    {
+        return QTest::qWaitFor(done, ms);
+    }
+
+    static bool WaitForText(CViewConsole* view, const std::string& text, int ms = 10000)
+    {
+        return WaitFor([&] { return Screen(view).find(text) != std::string::npos; }, ms);
+    }
+
+    // Types a line as keys and presses Enter.
+    static void TypeLine(CViewConsole* view, const QString& line)
+    {
+        QTest::keyClicks(view, line);
+        QTest::keyClick(view, Qt::Key_Return);
+    }
+
+    // Waits until the console's window has that size.
+    static bool WaitForSize(CViewConsole* view, int rows, int columns)
+    {
+        return WaitFor(
+            [&]
+            {
+                ConsoleInfo info;
+                std::vector<CHAR_INFO> cells;
+                return view->GetHandler()->ReadScreen(info, cells) &&
+                       info.srWindow.Right - info.srWindow.Left + 1 == columns &&
+                       info.srWindow.Bottom - info.srWindow.Top + 1 == rows;
+            });
+    }
+
+    static size_t Count(const std::string& text, const std::string& what)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+
+    size_t NoticesOf(UINT code) const
+    {
+        size_t n = 0;
+        for (const auto& notice : m_pMain->m_notices)
+            n += notice.code == code;
+        return n;
+    }
+
+    ShellEnvironment m_shell{"/bin/sh"};
+    CWinApp m_app{u"Varkel"};
+    CRecordingMainFrame* m_pMain = nullptr;
+    CVarkelDocManager* m_pDocs = nullptr;
+};
+
+TEST_F(ViewConsoleTest, TheFirstScreenShowsThePromptOutputAndColours)
+{
+    CViewConsole* view = Open(Utf8ToWide(m_shell.Home().Root()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->IsConsoleStarted());
+    EXPECT_TRUE(WaitForText(view, "varkel$", 2000)) << Screen(view);
+    TypeLine(view, QStringLiteral("echo hi"));
+    EXPECT_TRUE(WaitFor([&] { return Screen(view).find("\nhi\n") != std::string::npos; }))
+        << Screen(view);
+    TypeLine(view, QStringLiteral("printf '\\033[93;44mYB\\033[0m\\n'"));
+    ASSERT_TRUE(WaitForText(view, "\nYB\n")) << Screen(view);
+    Flush();
+
+    const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    SaveTestImage(shot, QStringLiteral("console"));
+    // The line that holds "YB": yellow glyph pixels on dark blue.
+    int row = 0;
+    const std::vector<WString> rows = view->GetScreenRows();
+    for (; row < int(rows.size()) && rows[size_t(row)] != u"YB"; ++row)
+    {
+    }
+    ASSERT_LT(row, int(rows.size()));
+    const int border = 2;
+    const QRect cells(border, border + row * view->GetCharHeight(), 2 * view->GetCharWidth(),
+                      view->GetCharHeight());
+    const std::set<QRgb> colours = ColoursIn(shot, cells);
+    // Glyph pixels in yellow (their edges blended into the blue), on
+    // dark blue.
+    const bool yellow = std::any_of(colours.begin(), colours.end(),
+                                    [](QRgb c)
+                                    { return qRed(c) >= 200 && qGreen(c) >= 200 && qBlue(c) <= 90; });
+    EXPECT_TRUE(yellow) << colours.size();
+    EXPECT_TRUE(colours.count((qRgb(0, 0, 128) & 0xFFFFFF)));
+    // Black backgrounds let the view's background colour show.
+    const QRect empty(shot.width() - 40, shot.height() / 2, 20, 10);
+    EXPECT_EQ(ColoursIn(shot, empty), (std::set<QRgb>{qRgb(10, 20, 30) & 0xFFFFFF}));
+}
+
+TEST_F(ViewConsoleTest, TheShellFollowsTheWindowsSizeAndExitClosesIt)
+{
+    CViewConsole* view = Open(Utf8ToWide(m_shell.Home().Root()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+    CFrameWnd* frame = view->GetParentFrame();
+    ASSERT_NE(frame, nullptr);
+    QWidget* outer = frame->GetWidget();
+    for (QWidget* w = outer; w; w = w->parentWidget())
+        if (qobject_cast<QMdiSubWindow*>(w))
+            outer = w;
+    const int cw = view->GetCharWidth();
+    const int ch = view->GetCharHeight();
+    const QSize extra = outer->size() - view->size();
+    outer->resize(QSize(40 * cw + 4, 12 * ch + 4) + extra);
+    Flush();
+    ASSERT_TRUE(WaitForSize(view, 12, 40));
+    TypeLine(view, QStringLiteral("stty size"));
+    EXPECT_TRUE(WaitForText(view, "\n12 40\n")) << Screen(view);
+
+    // A larger screen, with a buffer taller than the window, gets a new
+    // picture and a scroll bar. The console grows as far as the screen
+    // lets it (120 x 50 where the screen is large enough).
+    const QRect screen = view->screen()->availableGeometry();
+    const int columns = std::min(120, (screen.width() - 4) / cw);
+    const int rows = std::min(50, (screen.height() - 4) / ch);
+    const QSize before = view->GetComposedPicture().size();
+    ASSERT_TRUE(view->GetHandler()->ReapplyLayout(0, 300));
+    outer->resize(QSize(columns * cw + 4 + view->GetVerticalBar()->sizeHint().width(),
+                        rows * ch + 4) +
+                  extra);
+    Flush();
+    ASSERT_TRUE(WaitForSize(view, rows, columns));
+    // The terminal may take the new size a moment after the screen shows
+    // it: asked again until it tells.
+    const std::string wanted = "\n" + std::to_string(rows) + " " + std::to_string(columns) + "\n";
+    bool told = false;
+    for (int i = 0; i < 5 && !told; ++i)
+    {
+        TypeLine(view, QStringLiteral("stty size"));
+        told = WaitForText(view, wanted, 2000);
+    }
+    EXPECT_TRUE(told) << Screen(view);
+    EXPECT_TRUE(WaitFor([&] { return view->GetVerticalBar()->isVisible(); })) << Screen(view);
+    EXPECT_TRUE(
+        WaitFor([&] { return view->GetComposedPicture().width() == columns * cw + 4; }))
+        << view->GetComposedPicture().width();
+    EXPECT_NE(view->GetComposedPicture().size(), before);
+    EXPECT_FALSE(view->GetHorizontalBar()->isVisible());
+
+    QPointer<QWidget> window(frame->GetWidget());
+    TypeLine(view, QStringLiteral("exit"));
+    EXPECT_TRUE(WaitFor([&] { return window.isNull() || !window->isVisible(); }));
+}
+
+TEST_F(ViewConsoleTest, KeysTheViewKeepsAndKeysThatReachPrograms)
+{
+    CViewConsole* view = Open(Utf8ToWide(m_shell.Home().Root()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+
+    // At the prompt Ctrl+C is the view's (a copy): the line stays.
+    QTest::keyClicks(view, QStringLiteral("echo kept"));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(WaitForText(view, "\nkept\n")) << Screen(view);
+    // Alt+Enter ran nothing: one line of output only.
+    EXPECT_EQ(Count(Screen(view), "kept\n"), 2u) << Screen(view);
+
+    // What an input method commits is typed.
+    QTest::keyClicks(view, QStringLiteral("echo "));
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\xc3\xbcml\xc3\xa4ut"));
+    QApplication::sendEvent(view, &commit);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(WaitForText(view, "\n\xc3\xbcml\xc3\xa4ut\n")) << Screen(view);
+
+    // In front of the shell a program gets it.
+    TypeLine(view, QStringLiteral("sleep 10"));
+    ASSERT_TRUE(WaitFor([&] { return view->GetHandler()->GetTitle() != ConsoleHandler::kStartTitle; }));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    TypeLine(view, QStringLiteral("echo after"));
+    // Long before the sleep would have ended, the shell answers (after its
+    // prompt when the line was typed ahead and echoed already).
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            const std::string screen = Screen(view);
+            return screen.find("\nafter\n") != std::string::npos ||
+                   screen.find("varkel$ after\n") != std::string::npos;
+        },
+        4000))
+        << Screen(view);
+
+    // With Scroll Lock on, Page Up scrolls the window and types nothing.
+    ConsoleSettingsSet& settings = *view->GetSettings();
+    settings.hotKeys.bUseScrollLock = true;
+    settings.behaviorSettings.scrollSettings.dwPageScrollRows = 3;
+    ASSERT_TRUE(view->GetHandler()->ReapplyLayout(0, 200));
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            ConsoleInfo info;
+            std::vector<CHAR_INFO> cells;
+            return view->GetHandler()->ReadScreen(info, cells) && info.dwSize.Y == 200;
+        }));
+    TypeLine(view, QStringLiteral("seq 1 100"));
+    ASSERT_TRUE(WaitForText(view, "\n100\n")) << Screen(view);
+    ConsoleInfo info;
+    std::vector<CHAR_INFO> cells;
+    ASSERT_TRUE(view->GetHandler()->ReadScreen(info, cells));
+    const SHORT top = info.srWindow.Top;
+    ASSERT_GT(top, 3);
+    CViewConsole::SetScrollLockSource(&ScrollLockOn);
+    QTest::keyClick(view, Qt::Key_PageUp);
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            view->GetHandler()->ReadScreen(info, cells);
+            return info.srWindow.Top == top - 3;
+        }))
+        << info.srWindow.Top;
+    CViewConsole::SetScrollLockSource(nullptr);
+}
+
+TEST_F(ViewConsoleTest, TheProgramFollowsTheShellsFolderAndTheShellFollowsTheProgram)
+{
+    TempTree tree;
+    tree.File("f.txt", "x");
+    CViewConsole* view = Open(Utf8ToWide(m_shell.Home().Root()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+    m_pMain->m_notices.clear();
+
+    TypeLine(view, QStringLiteral("cd /usr/share"));
+    // No further key: the published folder is taken at once.
+    EXPECT_TRUE(WaitFor([&] { return NoticesOf(1127) == 1; }));
+    Flush();
+    EXPECT_EQ(NoticesOf(1127), 1u);
+    for (const auto& notice : m_pMain->m_notices)
+    {
+        if (notice.code == 1127)
+        {
+            EXPECT_EQ(notice.text, u"/usr/share/");
+        }
+    }
+    EXPECT_EQ(view->GetDocument()->GetTitle(), u"/usr/share/");
+
+    // A file's folder becomes the shell's.
+    view->SetConsoleDirectory(Utf8ToWide(tree.Path("f.txt")));
+    // The shell carries the request out at its prompt, as a typed line.
+    ASSERT_TRUE(WaitForText(view, "cd -- '" + tree.Root() + "/'")) << Screen(view);
+    TypeLine(view, QStringLiteral("pwd"));
+    EXPECT_TRUE(WaitForText(view, "\n" + tree.Root() + "\n")) << Screen(view);
+
+    // A quiet view announces nothing it was asked to do.
+    view->SetPaneConsole(true);
+    m_pMain->m_notices.clear();
+    view->SetConsoleDirectory(u"/usr");
+    ASSERT_TRUE(WaitForText(view, "cd -- '/usr/'")) << Screen(view);
+    Flush();
+    EXPECT_EQ(NoticesOf(1127), 0u);
+    view->SetPaneConsole(false);
+
+    // The main window can refuse announcements.
+    m_pMain->m_answer1170 = 1;
+    m_pMain->m_notices.clear();
+    TypeLine(view, QStringLiteral("cd /"));
+    EXPECT_TRUE(WaitFor([&] { return view->GetConsoleFolder() == u"/"; })) << Screen(view);
+    EXPECT_EQ(NoticesOf(1127), 0u);
+    EXPECT_GE(NoticesOf(1170), 1u);
+}
+
+TEST_F(ViewConsoleTest, DroppedFilesArriveAsQuotedWordsAndRunNothing)
+{
+    const TempTree& home = m_shell.Home();
+    home.File("a b'c", "1");
+    home.File("$(touch x)", "2");
+    CViewConsole* view = Open(Utf8ToWide(home.Root()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+    QTest::keyClicks(view, QStringLiteral("printf '<%s>\\n' "));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(home.Path("a b'c"))),
+                  QUrl::fromLocalFile(QString::fromStdString(home.Path("$(touch x)")))});
+    // A drop goes to the widget that took the drag's entry.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &drop);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(WaitForText(view, "<" + home.Path("a b'c") + ">")) << Screen(view);
+    EXPECT_TRUE(WaitForText(view, "<" + home.Path("$(touch x)") + ">")) << Screen(view);
+    EXPECT_NE(::access(home.Path("x").c_str(), F_OK), 0);
+}
+
+TEST_F(ViewConsoleTest, AHotPathNotSetAsksToAssignTheConsolesFolder)
+{
+    auto& options = CProgramOptions::GetInstance();
+    options.m_vecHotPaths.clear();
+    CViewConsole* view = Open(Utf8ToWide(m_shell.Home().Root()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+    ScriptedErrorPrompt prompt{IDNO};
+    ScopedErrorPrompt scoped(&prompt);
+    const std::string before = Screen(view);
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(33353), 0), 0);
+    EXPECT_EQ(prompt.GetRequestCount(), 1u);
+    Flush();
+    EXPECT_EQ(Screen(view), before);
+}
+
+TEST_F(ViewConsoleTest, TheLayoutDialogShowsTheBufferAndReappliesIt)
+{
+    CViewConsole* view = Open(Utf8ToWide(m_shell.Home().Root()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+    ScriptedErrorPrompt prompt{IDOK};
+    ScopedErrorPrompt scoped(&prompt);
+    bool checked = false;
+    QTimer::singleShot(0, [&]
+    {
+        auto* dialog = dynamic_cast<CConsoleLayoutDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        SaveTestImage(dialog->grab().toImage(), QStringLiteral("console-layout"));
+        EXPECT_FALSE(dialog->GetWidthCheck()->isChecked());
+        EXPECT_FALSE(dialog->GetHeightCheck()->isChecked());
+        EXPECT_FALSE(dialog->GetWidthEdit()->isEnabled());
+        EXPECT_FALSE(dialog->GetHeightEdit()->isEnabled());
+        EXPECT_EQ(dialog->GetWidthEdit()->value(), 0);
+        QTest::mouseClick(dialog->GetHeightCheck(), Qt::LeftButton);
+        EXPECT_TRUE(dialog->GetHeightEdit()->isEnabled());
+        dialog->GetHeightEdit()->setValue(65637);
+        QTest::mouseClick(dialog->GetOkButton(), Qt::LeftButton);
+        // Refused: the dialog stays.
+        EXPECT_EQ(prompt.GetRequestCount(), 1u);
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->GetHeightEdit()->setValue(200);
+        QTest::mouseClick(dialog->GetOkButton(), Qt::LeftButton);
+        checked = true;
+    });
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(33554), 0), 0);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            ConsoleInfo info;
+            std::vector<CHAR_INFO> cells;
+            return view->GetHandler()->ReadScreen(info, cells) && info.dwSize.Y == 200;
+        }));
+
+    // A cleared box hands back 0, which leaves the value.
+    CConsoleLayoutDlg dialog(view);
+    dialog.m_bWidth = true;
+    dialog.m_nWidth = 90;
+    QTimer::singleShot(0, [&]
+    {
+        QTest::mouseClick(dialog.GetWidthCheck(), Qt::LeftButton);
+        QTest::mouseClick(dialog.GetOkButton(), Qt::LeftButton);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetWidth(), 0u);
+    EXPECT_EQ(dialog.GetHeight(), 0u);
+}
+
+TEST_F(ViewConsoleTest, LabelsComeFromTheStringTable)
+{
+    CViewConsole* view = Open(Utf8ToWide(m_shell.Home().Root()));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetFKeyLabel(6, 0), u"Layout\nSetup layout parameters");
+    EXPECT_EQ(view->GetFKeyLabel(7, 0x08), u"Font Reset\nReset console font settings");
+    EXPECT_EQ(view->GetFKeyLabel(3, 0x02), u"Exit\nClose this application");
+    EXPECT_EQ(view->GetFKeyLabel(2, 0x18), u"_____");
+}
+
+TEST(ConsoleCursorPictures, KindsDrawOverACell)
+{
+    struct Case
+    {
+        int kind;
+        bool active;
+    } cases[] = {{0, true}, {0, false}, {5, true}, {10, true}};
+    const QRect cell(0, 0, 10, 20);
+    const QColor grey(128, 128, 128);
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<Cursor> cursor;
+        CreateCursor(nullptr, c.active, c.kind, cell, QColor(192, 192, 192), 500, cursor);
+        QImage image(30, 30, QImage::Format_RGB32);
+        image.fill(grey);
+        {
+            QPainter painter(&image);
+            cursor->DrawAt(painter, 5, 5);
+        }
+        SaveTestImage(image, QStringLiteral("console-cursor-%1-%2").arg(c.kind).arg(c.active));
+        const QRgb outside = image.pixel(2, 2);
+        EXPECT_EQ(outside, grey.rgb());
+        switch (c.kind)
+        {
+        case 0:
+            // Inverted: grey XOR light grey; inactive only its frame.
+            EXPECT_EQ(image.pixel(5, 5), qRgb(128 ^ 192, 128 ^ 192, 128 ^ 192));
+            EXPECT_EQ(image.pixel(10, 15) == grey.rgb(), !c.active);
+            break;
+        case 5:
+            // One line on the cell's last row, nothing above it.
+            EXPECT_EQ(image.pixel(10, 24), qRgb(192, 192, 192));
+            EXPECT_EQ(image.pixel(10, 23), grey.rgb());
+            break;
+        case 10:
+            // A frame at the start of its pulse, the inside untouched.
+            EXPECT_EQ(image.pixel(5, 5), qRgb(192, 192, 192));
+            EXPECT_EQ(image.pixel(14, 24), qRgb(192, 192, 192));
+            EXPECT_EQ(image.pixel(10, 15), grey.rgb());
+            break;
+        }
+    }
+}
+
+} // namespace
