@@ -46,6 +46,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/MDIWnd.h"
+#include "platform/ui/QtErrorPrompt.h"
 #include "sources/ftp/FtpOperations.h"
 #include "sources/network/NetResorces.h"
 #include "viewers/textview/ui/TextView.h"
@@ -299,6 +300,9 @@ bool CVarkelApp::InitInstance()
     // Archives ask their passwords and servers their logins through the
     // dialogs from here on, before any job starts.
     InstallCredentialPrompts();
+    // A failed system call is asked about in a message box (Abort, Retry,
+    // Ignore...) whatever thread meets it; until now it was only logged.
+    InstallQtErrorPrompt();
     // Copies and moves run the search worker with the job's copier.
     jobs.SetWorkerMain(threadCopy, SearcherMain);
     jobs.SetWorkerMain(threadDelete, DeleteMain);

@@ -53,8 +53,11 @@ def main(v):
     v.find(kind="widget", cls="QLineEdit", within=dialog, contains="old.txt")
     v.picture(save_as="rename-dialog")
     answer_name(v, "IDD_RENAME_ITEM", "taken.txt")
-    # The program's error prompt reports the refused call ("MoveFile").
-    v.wait_log("MoveFile", 15)
+    # The refused call ("MoveFile") is reported in a message box.
+    box = v.message_box(contains="MoveFile", timeout=15)
+    v.picture(save_as="rename-refused")
+    v.click(v.find(kind="widget", cls="QPushButton", within=box))
+    v.absent(kind="window", cls="QMessageBox")
     assert open(os.path.join(left, "old.txt")).read() == "old\n"
     assert open(os.path.join(left, "taken.txt")).read() == "taken\n"
 

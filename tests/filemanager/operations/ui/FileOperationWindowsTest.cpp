@@ -9,9 +9,8 @@
 #include "filemanager/operations/ui/FileOperationWindows.h"
 #include "filemanager/operations/ui/OperationProgressDlg.h"
 #include "platform/Utf8.h"
-#include "tests/filemanager/operations/ui/WhenShown.h"
-#include "tests/harness/QtTestHarness.h"
 #include "tests/filemanager/operations/ui/DialogScript.h"
+#include "tests/harness/QtTestHarness.h"
 #include "tests/support/TempTree.h"
 
 #include <QAbstractItemView>

@@ -7,7 +7,7 @@
 #include "filemanager/operations/ui/FileOperationWindows.h"
 #include "filemanager/operations/ui/NameDialogs.h"
 #include "tests/filemanager/operations/OperationsFixture.h"
-#include "tests/filemanager/operations/ui/WhenShown.h"
+#include "tests/filemanager/operations/ui/DialogScript.h"
 #include "tests/harness/QtTestHarness.h"
 
 #include <QApplication>
