@@ -171,6 +171,8 @@ ON_COMMAND(33576, &CViewPicturesList::OnCopyInPlace)
 ON_UPDATE_COMMAND_UI(33576, &CViewPicturesList::OnUpdateNeedsModel)
 ON_COMMAND(33577, &CViewPicturesList::OnMoveInPlace)
 ON_UPDATE_COMMAND_UI(33577, &CViewPicturesList::OnUpdateNeedsModel)
+ON_COMMAND(33758, &CViewPicturesList::OnImagesView)
+ON_COMMAND(33593, &CViewPicturesList::OnImagesFullScreen)
 END_MESSAGE_MAP()
 
 CViewPicturesList::CViewPicturesList() : m_seams(GetDefaultPanelSeams())
@@ -1781,4 +1783,35 @@ void CViewPicturesList::OnUpdateMaximizeChild(CCmdUI* pCmdUI)
     CWnd* frame = parent ? parent->GetParent() : nullptr;
     pCmdUI->Enable(frame != nullptr);
     pCmdUI->SetCheck(frame && frame->GetWidget() && frame->GetWidget()->isMaximized() ? 1 : 0);
+}
+
+CView* CViewPicturesList::OpenImagesView()
+{
+    CVarkelDocManager* docs = GetVarkelDocManager();
+    auto* show = docs ? dynamic_cast<CVfsMultiDocTemplate*>(docs->GetTemplateAt(kFullScreenTemplate))
+                      : nullptr;
+    if (!show)
+        return nullptr;
+    show->m_hSourceWindow = GetSafeHwnd();
+    CDocument* doc = show->OpenDocumentFile(nullptr);
+    show->m_hSourceWindow = nullptr;
+    if (!doc)
+        return nullptr;
+    const CRuntimeClass* wanted = CRuntimeClass::FromName("CViewFullScreen");
+    for (CView* view : doc->GetViews())
+        if (view && view->GetSafeHwnd() && wanted && view->IsKindOf(wanted))
+            return view;
+    return nullptr;
+}
+
+void CViewPicturesList::OnImagesView()
+{
+    OpenImagesView();
+}
+
+void CViewPicturesList::OnImagesFullScreen()
+{
+    if (OpenImagesView())
+        if (CWnd* main = AfxGetMainWnd())
+            main->SendMessage(WM_COMMAND, 33750);
 }

@@ -2,6 +2,7 @@
 #include "tests/viewers/ui/ViewerTestHost.h"
 #include "viewers/ui/SetImageDimDlg.h"
 #include "viewers/ui/ViewFilePic.h"
+#include "viewers/ui/ViewFullScreen.h"
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "mainframe/config/KestrinConfig.h"
 
@@ -284,4 +285,20 @@ TEST_F(PictureViewTest, DimensionDialogTrimsTheNumber)
     QTest::mouseClick(dialog.GetOkButton(), Qt::LeftButton);
     EXPECT_EQ(dialog.m_strDimension, u"120");
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Setup image dimension"));
+}
+
+TEST_F(PictureViewTest, FullScreenShowFailsCleanlyWithoutOpenGL)
+{
+    // The offscreen platform draws no OpenGL: the show's template opens
+    // nothing, leaves no window behind and says why in the log.
+    auto* show = new CVfsMultiDocTemplate(kVarkelDocStringId, RUNTIME_CLASS(CVfsDoc),
+                                          RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CViewFullScreen));
+    show->m_strDocStrings = u"\nPictures\n";
+    m_app.AddDocTemplate(show);
+    const size_t frames = m_pMain->GetChildFrames().size();
+    show->m_hSourceWindow = m_pMain->GetSafeHwnd();
+    CDocument* doc = show->OpenDocumentFile(nullptr);
+    FlushEvents();
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_EQ(m_pMain->GetChildFrames().size(), frames);
 }
