@@ -220,6 +220,33 @@ public:
     bool m_bInitialized = false;
 
 protected:
+    bool event(QEvent* e) override
+    {
+        // The show's keys belong to it, before any window-wide key of the
+        // same name (Esc, the arrows, F5, F9, F10).
+        if (e->type() == QEvent::ShortcutOverride)
+        {
+            switch (static_cast<QKeyEvent*>(e)->key())
+            {
+            case Qt::Key_Escape:
+            case Qt::Key_Space:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_F5:
+            case Qt::Key_F9:
+            case Qt::Key_F10:
+                e->accept();
+                return true;
+            default:
+                break;
+            }
+        }
+        return QOpenGLWidget::event(e);
+    }
     void initializeGL() override { m_bInitialized = m_pView->InitializeGl(); }
     void paintGL() override { m_pView->Paint(); }
     void resizeGL(int w, int h) override { m_pView->Resize(w, h); }

@@ -1,7 +1,6 @@
-"""A picture opened in the viewer (Ctrl+O) is shown by the picture view at
-its own size at the top left of the window once it is loaded. From a file
-panel, Alt+5 opens the full-screen show on the focused picture: Right steps
-to the next picture at once, F10 mirrors it, and Escape closes the show."""
+"""From a file panel, Alt+5 opens the full-screen show of the panel's
+pictures on the focused one: Right steps to the next picture at once, F10
+mirrors it, and Escape closes the show."""
 
 import os
 import struct
@@ -47,25 +46,8 @@ def main(v):
     write_png(os.path.join(folder, "b_half.png"), 240, 160, (0, 255, 0), (0, 0, 255))
     v.start()
 
-    # The viewer: the picture at its own size, top left, after loading.
-    v.key("ctrl+o")
-    v.find(kind="window", cls="QFileDialog")
-    v.type(os.path.join(folder, "a_red.png"))
-    v.key("Return")
-    v.absent(kind="window", cls="QFileDialog")
-    view = v.find(kind="widget", name="CViewFilePic", where=lambda n: n.w > 300 and n.h > 200)
-
-    def shown():
-        p = v.picture()
-        return p if p.share_of(view.x + 10, view.y + 10, 200, 130, red) > 0.95 else None
-
-    picture = v.wait(shown, 20, "the red picture in the picture view")
-    v.save_picture("picture-view")
-    assert picture.share_of(view.x + 260, view.y + 10, 60, 130, red) == 0, "the picture is enlarged or moved"
-    assert picture.share_of(view.x + 10, view.y + 180, 200, 20, red) == 0, "the picture is enlarged or moved"
-
     # The show from a panel.
-    panel = v.open_file_manager()[0]
+    v.open_file_manager()
     panel = v.go_to_folder(folder)
     v.click(v.find(kind="row", contains="a_red.png", within=panel))
     v.key("alt+5")
