@@ -126,6 +126,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "viewers of M MB files recorded as at close, closed, and reopened from the records "
          "until every window stands (no peer: absolute times)",
          RunRestore},
+        {"pictures",
+         "DIR: the picture view's fitted load and first paint at 1920x1080 and the slide "
+         "show's texture preparation over 50 JPEGs of 4000x3000 made in DIR, against convert "
+         "-resize per file and feh showing the folder once under xvfb-run",
+         RunPictures},
     };
     return commands;
 }

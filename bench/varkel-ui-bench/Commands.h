@@ -38,6 +38,7 @@ int RunQuickReplace(const std::vector<std::string>& args);
 int RunFindStyles(const std::vector<std::string>& args);
 int RunFKeys(const std::vector<std::string>& args);
 int RunRetranslate(const std::vector<std::string>& args);
+int RunPictures(const std::vector<std::string>& args);
 int RunFullScreen(const std::vector<std::string>& args);
 int RunBookmarkJump(const std::vector<std::string>& args);
 int RunSplash(const std::vector<std::string>& args);
