@@ -1,5 +1,11 @@
-#include "tests/viewers/ui/ViewerTestHost.h"
+#include "platform/Utf8.h"
+#include "platform/ui/FrameWnd.h"
+#include "tests/harness/QtTestHarness.h"
 #include "viewers/ui/ViewOutput.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QPlainTextEdit>
@@ -16,26 +22,40 @@ bool WaitFor(const std::function<bool()>& done, int ms = 10000)
     return done();
 }
 
-class OutputViewTest : public ViewerHostTest
+void FlushEvents()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The pane's view in a plain frame, as the main window's pane holds it.
+class OutputViewTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ViewerHostTest::SetUp();
+        m_pFrame = new CFrameWnd;
         m_pView = new CViewOutput;
-        m_pView->setParent(m_pMain);
-        ASSERT_TRUE(m_pView->Create(m_pMain, 1));
-        m_pView->setGeometry(0, 0, 600, 300);
-        m_pView->show();
+        ASSERT_TRUE(m_pView->Create(m_pFrame, 1));
+        m_pFrame->setCentralWidget(m_pView);
+        m_pFrame->resize(600, 300);
+        m_pFrame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pFrame));
     }
     void TearDown() override
     {
         if (m_pView && m_pView->GetSafeHwnd())
             m_pView->DestroyWindow();
-        ViewerHostTest::TearDown();
+        FlushEvents();
+        delete m_pFrame;
+        FlushEvents();
     }
     QString Text() const { return m_pView->GetEdit()->toPlainText(); }
 
+    CFrameWnd* m_pFrame = nullptr;
     CViewOutput* m_pView = nullptr;
 };
 } // namespace
@@ -93,6 +113,9 @@ TEST_F(OutputViewTest, AFloodOfLinesStaysBounded)
 
 TEST_F(OutputViewTest, ConcurrentWorkersPublishWhileTheWindowShowsAndCloses)
 {
+    // Hidden: the lines still reach the window's text, and Qt's painting
+    // (whose own helper threads the race detector cannot follow) stays out.
+    m_pFrame->hide();
     std::atomic<bool> go{true};
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t)
