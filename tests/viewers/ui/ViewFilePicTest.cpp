@@ -29,26 +29,20 @@ bool WaitFor(const std::function<bool()>& done, int ms = 10000)
     return done();
 }
 
-std::string PngBytes(int w, int h, QColor colour)
+std::string PictureBytes(int w, int h, QColor colour, const char* format)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes.toStdString();
 }
 
-std::string JpegBytes(int w, int h, QColor colour)
+std::string PngBytes(int w, int h, QColor colour)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes.toStdString();
+    return PictureBytes(w, h, colour, "PNG");
 }
 
 uint32_t Crc32(const std::string& bytes)
@@ -215,7 +209,7 @@ TEST_F(PictureViewTest, CopyGivesThePictureAndPasteShowsAnother)
 
 TEST_F(PictureViewTest, BadFilesGiveAnEmptyPictureWithoutHanging)
 {
-    const std::string jpeg = JpegBytes(300, 300, Qt::green);
+    const std::string jpeg = PictureBytes(300, 300, Qt::green, "JPG");
     const std::string png = PngBytes(300, 300, Qt::green);
     // A PNG header that claims 30000 x 30000 (the size the reader must
     // refuse to allocate) with no data behind it.
