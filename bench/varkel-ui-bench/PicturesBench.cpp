@@ -117,6 +117,10 @@ int RunPictures(const std::vector<std::string>& args)
             first = Since(one);
     }
     const double view = Since(start) / double(files.size());
+    std::printf("pictures over %zu JPEGs of 4000x3000\n", files.size());
+    std::printf("picture view, fitted load and paint at 1920x1080: %.4f s a picture "
+                "(first paint of the first: %.4f s)\n", view, first);
+    std::fflush(stdout);
 
     // The show's preparation: the texture box, the slot budget, 32 bits.
     start = Clock::now();
@@ -130,27 +134,26 @@ int RunPictures(const std::vector<std::string>& args)
             std::fprintf(stderr, "pictures: %s gave no picture\n", file.c_str());
     }
     const double show = Since(start) / double(files.size());
+    std::printf("slide show, texture preparation without GL: %.4f s a picture\n", show);
+    std::fflush(stdout);
 
     start = Clock::now();
     bool convertOk = true;
     for (const std::string& file : files)
         convertOk = Run({"convert", file, "-resize", "1920x1080", "ppm:/dev/null"}) && convertOk;
     const double convert = Since(start) / double(files.size());
+    if (convertOk)
+        std::printf("convert -resize 1920x1080: %.4f s a picture; ratio %.2f (convert / view)\n",
+                    convert, convert / view);
+    else
+        std::printf("convert did not run (imagemagick): no ratio\n");
+    std::fflush(stdout);
 
     start = Clock::now();
     const bool fehOk = Run({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", "feh", "-F",
                             "--cycle-once", "-D", "0.01", dir.toStdString()});
     const double feh = Since(start) / double(files.size());
 
-    std::printf("pictures over %zu JPEGs of 4000x3000\n", files.size());
-    std::printf("picture view, fitted load and paint at 1920x1080: %.4f s a picture "
-                "(first paint of the first: %.4f s)\n", view, first);
-    std::printf("slide show, texture preparation without GL: %.4f s a picture\n", show);
-    if (convertOk)
-        std::printf("convert -resize 1920x1080: %.4f s a picture; ratio %.2f (convert / view)\n",
-                    convert, convert / view);
-    else
-        std::printf("convert did not run (imagemagick): no ratio\n");
     if (fehOk)
         std::printf("feh -F --cycle-once under xvfb-run: %.4f s a picture (with the server's "
                     "start); ratio %.2f (feh / view)\n", feh, feh / view);
