@@ -26,6 +26,9 @@ DEPS=(
   # PDF and DjVu filters: the libraries, and the tools that make and read
   # the test documents
   libpoppler-private-dev poppler-utils libdjvulibre-dev djvulibre-bin python3-reportlab qpdf
+  # the full-screen slide show (OpenGL, Mesa's software renderer under Xvfb)
+  # and the picture benchmark's peers
+  libqt6opengl6-dev libgl-dev libgl1-mesa-dri feh imagemagick
   # fuzz targets (clang's libFuzzer)
   clang libclang-rt-14-dev
   # workbooks the Excel reader's tests write

@@ -164,6 +164,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "it until its last number is painted, against a detached tmux session; a full repaint "
          "of a 200 x 60 screen of changing colours",
          RunConsoleView},
+        {"pictures",
+         "DIR: the picture view's fitted load and first paint at 1920x1080 and the slide "
+         "show's texture preparation over 50 JPEGs of 4000x3000 made in DIR, against convert "
+         "-resize per file and feh showing the folder once under xvfb-run",
+         RunPictures},
     };
     return commands;
 }

@@ -40,6 +40,7 @@ int RunFKeys(const std::vector<std::string>& args);
 int RunRetranslate(const std::vector<std::string>& args);
 int RunAttributes(const std::vector<std::string>& args);
 int RunClipboard(const std::vector<std::string>& args);
+int RunPictures(const std::vector<std::string>& args);
 int RunFullScreen(const std::vector<std::string>& args);
 int RunBookmarkJump(const std::vector<std::string>& args);
 int RunSplash(const std::vector<std::string>& args);

@@ -188,24 +188,3 @@ bool RunComboEditCommand(QLineEdit* pEdit, UINT nID)
         return false;
     }
 }
-
-bool GetDroppedFilesText(const QMimeData* pData, WString& text)
-{
-    if (!pData || !pData->hasUrls())
-        return false;
-    std::vector<WString> paths;
-    for (const QUrl& url : pData->urls())
-    {
-        if (!url.isLocalFile())
-            continue;
-        // The encoded path gives the name's bytes even where they are not
-        // UTF-8 (a decoded QString would have replaced them).
-        const QByteArray bytes =
-            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        paths.push_back(Utf8ToWide(std::string_view(bytes.constData(), size_t(bytes.size()))));
-    }
-    if (paths.empty())
-        return false;
-    text = JoinWithSemicolons(paths);
-    return true;
-}

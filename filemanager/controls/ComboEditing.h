@@ -44,6 +44,3 @@ void OpenComboEditMenu(QPointer<QMenu>& menu, size_t nIndex, QWidget* pOwner,
 // text, undoably); false for an id that is none of them.
 bool RunComboEditCommand(QLineEdit* pEdit, UINT nID);
 
-// The local files of a drop joined with ';' (names as their bytes, so names
-// that are not UTF-8 survive); false when the drop holds no local file.
-bool GetDroppedFilesText(const QMimeData* pData, WString& text);

@@ -5,6 +5,7 @@
 #include "base/Strings.h"
 #include "filemanager/controls/ComboEditing.h"
 #include "platform/Ids.h"
+#include "platform/ui/DropTextTarget.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -99,30 +100,20 @@ void СXTComboBoxExError::OpenContextMenu(const QPoint& globalPos)
 
 bool СXTComboBoxExError::OnDrop(QEvent* pEvent)
 {
-    if (pEvent->type() == QEvent::DragEnter || pEvent->type() == QEvent::DragMove)
+    // The same drop rules as every edit box: files give their paths joined
+    // with ';', text itself; addresses are refused.
+    CDropTextTarget target(this);
+    if (pEvent->type() == QEvent::Drop)
     {
-        auto* drag = static_cast<QDropEvent*>(pEvent);
-        if (drag->mimeData()->hasUrls() || drag->mimeData()->hasText())
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
-        return true;
+        // The drag was weighed when it entered; a drop weighs it again.
+        QDragEnterEvent enter(static_cast<QDropEvent*>(pEvent)->position().toPoint(),
+                              static_cast<QDropEvent*>(pEvent)->possibleActions(),
+                              static_cast<QDropEvent*>(pEvent)->mimeData(),
+                              static_cast<QDropEvent*>(pEvent)->buttons(),
+                              static_cast<QDropEvent*>(pEvent)->modifiers());
+        target.HandleEvent(&enter);
     }
-    auto* drop = static_cast<QDropEvent*>(pEvent);
-    const QMimeData* data = drop->mimeData();
-    WString text;
-    if (GetDroppedFilesText(data, text))
-        setEditText(QString::fromStdU16String(text));
-    else if (!data->hasUrls() && data->hasText())
-        setEditText(data->text());
-    else
-    {
-        // Addresses that are not local files are not taken.
-        drop->ignore();
-        return true;
-    }
-    drop->acceptProposedAction();
-    return true;
+    return target.HandleEvent(pEvent);
 }
 
 bool СXTComboBoxExError::eventFilter(QObject* pWatched, QEvent* pEvent)

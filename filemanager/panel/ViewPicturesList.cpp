@@ -232,6 +232,8 @@ ON_COMMAND(32798, &CViewPicturesList::OnNewIndexParams)
 ON_UPDATE_COMMAND_UI(32798, &CViewPicturesList::OnUpdateNewIndexParams)
 ON_COMMAND(32791, &CViewPicturesList::OnIndexStart)
 ON_UPDATE_COMMAND_UI(32791, &CViewPicturesList::OnUpdateIndexStart)
+ON_COMMAND(33758, &CViewPicturesList::OnImagesView)
+ON_COMMAND(33593, &CViewPicturesList::OnImagesFullScreen)
 END_MESSAGE_MAP()
 
 CViewPicturesList::CViewPicturesList() : m_seams(GetDefaultPanelSeams())
@@ -1895,4 +1897,35 @@ void CViewPicturesList::OnApplyColumnSettings()
     model->GetColumnMap() = options.m_mapColumns;
     model->GetPositionMap() = options.m_mapColId2StrId;
     RecreateViewColumns();
+}
+
+CView* CViewPicturesList::OpenImagesView()
+{
+    CVarkelDocManager* docs = GetVarkelDocManager();
+    auto* show = docs ? dynamic_cast<CVfsMultiDocTemplate*>(docs->GetTemplateAt(kFullScreenTemplate))
+                      : nullptr;
+    if (!show)
+        return nullptr;
+    show->m_hSourceWindow = GetSafeHwnd();
+    CDocument* doc = show->OpenDocumentFile(nullptr);
+    show->m_hSourceWindow = nullptr;
+    if (!doc)
+        return nullptr;
+    const CRuntimeClass* wanted = CRuntimeClass::FromName("CViewFullScreen");
+    for (CView* view : doc->GetViews())
+        if (view && view->GetSafeHwnd() && wanted && view->IsKindOf(wanted))
+            return view;
+    return nullptr;
+}
+
+void CViewPicturesList::OnImagesView()
+{
+    OpenImagesView();
+}
+
+void CViewPicturesList::OnImagesFullScreen()
+{
+    if (OpenImagesView())
+        if (CWnd* main = AfxGetMainWnd())
+            main->SendMessage(WM_COMMAND, 33750);
 }

@@ -444,6 +444,11 @@ private:
     int m_nDrivesMenuMarker = -1;
     void OnFilterChange();
     void OnFilterButton(int headerItem);
+    // Alt+5: the full-screen pictures of this panel; Ctrl+F10 the same with
+    // the main window in full-screen mode. The show's view, or null.
+    CView* OpenImagesView();
+    void OnImagesView();
+    void OnImagesFullScreen();
     // The filter-done step (1029).
     void FilterDone();
     // Waits for a running save (asking it to stop first) and forgets it.

@@ -70,7 +70,9 @@ private:
     // Descriptors the program keeps open on purpose for the rest of its
     // life once something has used them, so that a test may be the first to
     // open them: the watch on the mount table, and libsmbclient's name
-    // cache, which it opens the first time it resolves a server name.
+    // cache, which it opens the first time it resolves a server name; and
+    // the icon themes' caches, which Qt maps for good at its first icon
+    // lookup on a real display.
     static bool KeptForLife(const std::string& target)
     {
         const auto endsWith = [&target](const std::string& tail)
@@ -79,7 +81,7 @@ private:
                    target.compare(target.size() - tail.size(), tail.size(), tail) == 0;
         };
         return (target.rfind("/proc/", 0) == 0 && endsWith("/mountinfo")) ||
-               endsWith("/gencache.tdb");
+               endsWith("/gencache.tdb") || endsWith("/icon-theme.cache");
     }
 
     void Compare(const std::map<int, std::string>& before, const char* what) const

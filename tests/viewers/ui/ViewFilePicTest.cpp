@@ -2,6 +2,7 @@
 #include "tests/viewers/ui/ViewerTestHost.h"
 #include "viewers/ui/SetImageDimDlg.h"
 #include "viewers/ui/ViewFilePic.h"
+#include "viewers/ui/ViewFullScreen.h"
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "mainframe/config/KestrinConfig.h"
 
@@ -28,26 +29,20 @@ bool WaitFor(const std::function<bool()>& done, int ms = 10000)
     return done();
 }
 
-std::string PngBytes(int w, int h, QColor colour)
+std::string PictureBytes(int w, int h, QColor colour, const char* format)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes.toStdString();
 }
 
-std::string JpegBytes(int w, int h, QColor colour)
+std::string PngBytes(int w, int h, QColor colour)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes.toStdString();
+    return PictureBytes(w, h, colour, "PNG");
 }
 
 uint32_t Crc32(const std::string& bytes)
@@ -214,7 +209,7 @@ TEST_F(PictureViewTest, CopyGivesThePictureAndPasteShowsAnother)
 
 TEST_F(PictureViewTest, BadFilesGiveAnEmptyPictureWithoutHanging)
 {
-    const std::string jpeg = JpegBytes(300, 300, Qt::green);
+    const std::string jpeg = PictureBytes(300, 300, Qt::green, "JPG");
     const std::string png = PngBytes(300, 300, Qt::green);
     // A PNG header that claims 30000 x 30000 (the size the reader must
     // refuse to allocate) with no data behind it.
@@ -284,4 +279,20 @@ TEST_F(PictureViewTest, DimensionDialogTrimsTheNumber)
     QTest::mouseClick(dialog.GetOkButton(), Qt::LeftButton);
     EXPECT_EQ(dialog.m_strDimension, u"120");
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Setup image dimension"));
+}
+
+TEST_F(PictureViewTest, FullScreenShowFailsCleanlyWithoutOpenGL)
+{
+    // The offscreen platform draws no OpenGL: the show's template opens
+    // nothing, leaves no window behind and says why in the log.
+    auto* show = new CVfsMultiDocTemplate(kVarkelDocStringId, RUNTIME_CLASS(CVfsDoc),
+                                          RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CViewFullScreen));
+    show->m_strDocStrings = u"\nPictures\n";
+    m_app.AddDocTemplate(show);
+    const size_t frames = m_pMain->GetChildFrames().size();
+    show->m_hSourceWindow = m_pMain->GetSafeHwnd();
+    CDocument* doc = show->OpenDocumentFile(nullptr);
+    FlushEvents();
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_EQ(m_pMain->GetChildFrames().size(), frames);
 }

@@ -1,0 +1,72 @@
+"""From a file panel, Alt+5 opens the full-screen show of the panel's
+pictures on the focused one: Right steps to the next picture at once, F10
+mirrors it, and Escape closes the show."""
+
+import os
+import struct
+import zlib
+
+from varkel_e2e import scenario
+
+
+def write_png(path, width, height, left, right=None):
+    """A picture whose left half is `left` and right half `right`."""
+    right = right or left
+    rows = b""
+    for _ in range(height):
+        row = bytes(left) * (width // 2) + bytes(right) * (width - width // 2)
+        rows += b"\0" + row
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+                + chunk(b"IEND", b""))
+
+
+def red(c):
+    return c[0] > 200 and c[1] < 60 and c[2] < 60
+
+
+def green(c):
+    return c[1] > 200 and c[0] < 60 and c[2] < 60
+
+
+def blue(c):
+    return c[2] > 200 and c[0] < 60 and c[1] < 60
+
+
+@scenario
+def main(v):
+    folder = v.data("pictures")
+    os.makedirs(folder, exist_ok=True)
+    write_png(os.path.join(folder, "a_red.png"), 240, 160, (255, 0, 0))
+    write_png(os.path.join(folder, "b_half.png"), 240, 160, (0, 255, 0), (0, 0, 255))
+    v.start()
+
+    # The show from a panel.
+    v.open_file_manager()
+    panel = v.go_to_folder(folder)
+    v.click(v.find(kind="row", contains="a_red.png", within=panel))
+    v.key("alt+5")
+    show = v.find(timeout=30, kind="widget", name="CViewFullScreen", where=lambda n: n.w > 300)
+
+    def colour_share(test):
+        p = v.picture()
+        return p.share_of(show.x + show.w // 4, show.y + show.h // 4, show.w // 2, show.h // 2, test)
+
+    v.wait(lambda: colour_share(red) > 0.9, 30, "the focused red picture in the show")
+    v.save_picture("fullscreen-first")
+    v.key("Right")
+    v.wait(lambda: colour_share(green) > 0.3 and colour_share(blue) > 0.3, 20, "the next picture")
+    p = v.picture(save_as="fullscreen-next")
+    left = p.share_of(show.x + 5, show.y + show.h // 2 - 5, show.w // 4, 10, green)
+    assert left > 0.5, "green is not on the left before mirroring"
+    v.key("F10")
+    v.wait(lambda: v.picture().share_of(show.x + 5, show.y + show.h // 2 - 5, show.w // 4, 10, blue) > 0.5,
+           20, "the mirrored picture (blue on the left)")
+    v.save_picture("fullscreen-mirrored")
+    v.key("Escape")
+    v.absent(timeout=20, kind="widget", name="CViewFullScreen")
