@@ -387,6 +387,7 @@ protected:
     void OnUpdateJobStop(CCmdUI* pCmdUI);
     void OnUpdatePrioritySlider(CCmdUI* pCmdUI);
     void OnProjectLoad();
+    void OnProjectSettings();
     void OnConfigLoad();
     void OnConfigSaveAs();
     // The non-native file dialog of these commands, named for tests and

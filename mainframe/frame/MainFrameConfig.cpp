@@ -5,6 +5,7 @@
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
+#include "app/ui/ProjectSettingsRun.h"
 #include "app/ui/VarkelDocManager.h"
 #include "base/LogManager.h"
 #include "platform/ui/CmdUI.h"
@@ -97,4 +98,10 @@ void CMainFrame::OnConfigSaveAs()
     const WString path = ChooseSettingsFile(true, 168, u"IDS_CONFIGFILESMASK", "ConfigSaveDialog");
     if (!path.empty() && !CProgramOptions::GetInstance().SaveIniFile(path))
         LogLine(u"Settings not saved to " + path, LOG_ERROR);
+}
+
+void CMainFrame::OnProjectSettings()
+{
+    if (RunProjectSettingsDialog(this))
+        FillPathHistoryCombo(0);
 }

@@ -16,6 +16,7 @@
 #include "jobs/model/MainWndProgMonitor.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/IndexProgressMonitor.h"
+#include "mainframe/config/JobCommandRules.h"
 #include "mainframe/config/KestrinConfig.h"
 #include "mainframe/frame/DockingPanes.h"
 #include "mainframe/frame/ViewFindFile.h"
@@ -531,20 +532,30 @@ bool CMainFrame::ShowOptionsDialog(bool bFlag)
     tools->GetWorkingOptions().CopyFrom(options);
     if (dialog->DoModal() != IDOK)
         return false;
-    const WString language = options.m_strInterfaceLanguage;
+    const bool languageChanged = IsInterfaceLanguageChanged(
+        options.m_strInterfaceLanguage, tools->GetWorkingOptions().m_strInterfaceLanguage);
     options.CopyFrom(tools->GetWorkingOptions());
     dialog.reset();
     ApplyExtFilterMap(options.m_mapSearchExtFilter);
-    if (options.m_bSearchUseCommonExtFilter)
-        options.GetIndexParams().m_mapExtFilter = options.m_mapSearchExtFilter;
-    if (options.m_strInterfaceLanguage != language)
+    CopyCommonExtFilter(options.m_bSearchUseCommonExtFilter, options.m_mapSearchExtFilter,
+                        options.GetIndexParams().m_mapExtFilter,
+                        options.GetClassificatorParams().m_mapExtFilter);
+    if (languageChanged)
+    {
         ApplyInterfaceLanguage(true);
+        RetranslateInterface();
+    }
     RebuildMenusAndSpecialBars();
+    // "Minimize to tray" may have been turned on or off.
+    UpdateTrayIcon();
     if (options.m_bAutoStart)
         CreateAutostartShortcut();
     else
         DeleteAutostartShortcut();
-    CGlobalHotKey::GetInstance().SetShortcut(options.m_strWinShortcut);
+    // An emptied key leaves the grab as it was rather than falling back to
+    // the default key behind the user's back.
+    if (!options.m_strWinShortcut.empty())
+        SetHotKeyFromSettings(m_hWnd);
     SendMessage(WM_COMMAND, MAKEWPARAM(WORD(33201), 0), 0);
     return true;
 }

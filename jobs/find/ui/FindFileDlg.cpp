@@ -4,6 +4,7 @@
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
 #include "app/core/SettingsRecords.h"
+#include "app/ui/ProjectSettingsRun.h"
 #include "app/ui/SetupDialogs.h"
 #include "app/ui/VarkelDocManager.h"
 #include "base/LogManager.h"
@@ -23,9 +24,6 @@
 #include "jobs/setup/ui/DefineMask.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/PanelInterfaces.h"
-#include "kestrin/classify/ClassesInfo.h"
-#include "kestrin/classify/Classifier.h"
-#include "kestrin/core/ObjectRingCache.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/results/ResultStructure.h"
 #include "mainframe/config/IndexProgressMonitor.h"
@@ -602,30 +600,8 @@ void CFindFileDlg::OnMaskSettings()
 
 void CFindFileDlg::OnProjectSettings()
 {
-    std::unique_ptr<CDialog> dialog(
-        CreateObjectAs<CDialog>(CRuntimeClass::FromName("CProjectSettingsDlg")));
-    auto* settings = dynamic_cast<IProjectSettingsDialog*>(dialog.get());
-    if (!settings)
-        return;
-    dialog->setParent(this, dialog->windowFlags());
-    SearchProject& project = GetSearchProject();
-    settings->SetProjectPath(project.GetPath());
-    settings->SetIndexFiles(project.GetIndexFiles());
-    settings->SetFolders(project.GetFolders());
-    settings->SetClassificatorFiles(project.GetClassificatorFiles());
-    if (dialog->DoModal() != IDOK)
-        return;
-    const bool indexChanged = project.SetIndexFiles(settings->GetIndexFiles());
-    const bool foldersChanged = project.SetFolders(settings->GetFolders());
-    const bool classesChanged = project.SetClassificatorFiles(settings->GetClassificatorFiles());
-    if (classesChanged)
-        project.GetClassifier().GetClassesInfo().LoadClassFiles(settings->GetClassificatorFiles());
-    // Objects cached for the old sources would answer for the new ones.
-    if (indexChanged || foldersChanged || classesChanged)
-        ObjectRingCache::GetInstance().Clear();
-    project.SetPath(settings->GetProjectPath());
-    CProgramOptions::GetInstance().AddProjectToHistory(project.GetSourcesString(), 0);
-    FillLookInCombo();
+    if (RunProjectSettingsDialog(this))
+        FillLookInCombo();
 }
 
 void CFindFileDlg::OnFindSelChange(int index)
