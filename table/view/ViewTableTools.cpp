@@ -1,0 +1,160 @@
+// The table view's row and column tools: each command reads the view's
+// state (columns in header order, selection, focus, current column, code
+// page), runs its tool over the model and, when cells changed, refreshes.
+#include "platform/ui/CmdUI.h"
+#include "filemanager/lists/ui/ListCtrl4Table.h"
+#include "table/DataDisplay4Table.h"
+#include "table/TableCurrency.h"
+#include "table/view/DocVarkelTable.h"
+#include "table/view/ViewTableViewer.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+
+bool CViewTableViewer::GetToolState(TableToolState& state)
+{
+    CDataDisplay4Table* table = GetTableDisplay();
+    if (!m_pTableList || !table || !GetColumnIdsInOrder(state.columnIds))
+        return false;
+    for (const SelectedBlock& block : m_pTableList->GetSelectedBlocks())
+        state.selected.emplace_back(block.nIndexBegin, block.nIndexEnd);
+    state.focused = m_pTableList->GetFocusedItem();
+    state.currentColumn = m_pTableList->m_nCurrentColumn;
+    state.codePage = GetListCodePage();
+    return true;
+}
+
+void CViewTableViewer::AfterToolChange(bool rebuildColumns)
+{
+    if (!m_pTableList)
+        return;
+    if (rebuildColumns)
+        RebuildColumns();
+    if (CDocVarkelTable* doc = GetTableDocument())
+        doc->SetModifiedFlag(true);
+    m_pTableList->EnsureFocusedItemVisible(true);
+    m_pTableList->update();
+    m_pTableList->GetView()->viewport()->update();
+    update();
+}
+
+namespace
+{
+// Runs a tool with the view's state; refreshes when it reports a change.
+template <typename Tool>
+void RunTool(CViewTableViewer& view, TableToolState& state, bool haveState, Tool tool,
+             void (CViewTableViewer::*after)(bool), bool rebuild = true)
+{
+    CDataDisplay4Table* table = view.GetTableDisplay();
+    if (!haveState || !table)
+        return;
+    CTableToolTarget target(*table, state);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool changed = tool(target);
+    QApplication::restoreOverrideCursor();
+    if (changed)
+        (view.*after)(rebuild);
+}
+} // namespace
+
+void CViewTableViewer::RunRowShift(RowShift mode)
+{
+    TableToolState state;
+    const bool have = GetToolState(state);
+    RunTool(*this, state, have, [mode](CTableToolTarget& t) { return ShiftRowCells(t, mode); },
+            &CViewTableViewer::AfterToolChange);
+}
+
+void CViewTableViewer::RunColumnShift(ColumnShift mode)
+{
+    TableToolState state;
+    const bool have = GetToolState(state);
+    RunTool(*this, state, have, [mode](CTableToolTarget& t) { return ShiftColumnCells(t, mode); },
+            &CViewTableViewer::AfterToolChange);
+}
+
+void CViewTableViewer::RunColumnNames(ColumnNaming naming)
+{
+    TableToolState state;
+    const bool have = GetToolState(state);
+    RunTool(*this, state, have, [naming](CTableToolTarget& t) { return SetColumnNames(t, naming); },
+            &CViewTableViewer::AfterToolChange);
+}
+
+void CViewTableViewer::OnInsertAndShiftLeft() { RunRowShift(RowShift::InsertShiftLeft); }
+void CViewTableViewer::OnInsertAndShiftRight() { RunRowShift(RowShift::InsertShiftRight); }
+void CViewTableViewer::OnDeleteAndShiftLeft() { RunRowShift(RowShift::DeleteShiftLeft); }
+void CViewTableViewer::OnDeleteAndShiftRight() { RunRowShift(RowShift::DeleteShiftRight); }
+void CViewTableViewer::OnRotateLeft() { RunRowShift(RowShift::RotateLeft); }
+void CViewTableViewer::OnRotateRight() { RunRowShift(RowShift::RotateRight); }
+void CViewTableViewer::OnInsertAndShiftUp() { RunColumnShift(ColumnShift::InsertShiftUp); }
+void CViewTableViewer::OnInsertAndShiftDown() { RunColumnShift(ColumnShift::InsertShiftDown); }
+void CViewTableViewer::OnDeleteAndShiftUp() { RunColumnShift(ColumnShift::DeleteShiftUp); }
+void CViewTableViewer::OnDeleteAndShiftDown() { RunColumnShift(ColumnShift::DeleteShiftDown); }
+void CViewTableViewer::OnRotateUp() { RunColumnShift(ColumnShift::RotateUp); }
+void CViewTableViewer::OnRotateDown() { RunColumnShift(ColumnShift::RotateDown); }
+void CViewTableViewer::OnColumnNamesLetters() { RunColumnNames(ColumnNaming::Letters); }
+void CViewTableViewer::OnColumnNamesNumbers() { RunColumnNames(ColumnNaming::Numbers); }
+void CViewTableViewer::OnColumnNamesFirstRow() { RunColumnNames(ColumnNaming::FirstRow); }
+
+void CViewTableViewer::OnDeleteDuplicateRows()
+{
+    TableToolState state;
+    const bool have = GetToolState(state);
+    RunTool(*this, state, have, [](CTableToolTarget& t) { return DeleteDuplicateRows(t) > 0; },
+            &CViewTableViewer::AfterToolChange);
+}
+
+void CViewTableViewer::OnUpdateDeleteDuplicateRows(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pTableList != nullptr && !IsDuplicateRowsRunning());
+}
+
+void CViewTableViewer::OnTrimAllCells()
+{
+    TableToolState state;
+    const bool have = GetToolState(state);
+    RunTool(*this, state, have, [](CTableToolTarget& t) { return TrimAllCells(t) > 0; },
+            &CViewTableViewer::AfterToolChange);
+}
+
+void CViewTableViewer::OnAddColumn()
+{
+    TableToolState state;
+    const bool have = GetToolState(state);
+    RunTool(*this, state, have, [](CTableToolTarget& t) { return AddColumns(t, 1) > 0; },
+            &CViewTableViewer::AfterToolChange);
+}
+
+void CViewTableViewer::OnAddColumnCopy()
+{
+    TableToolState state;
+    const bool have = GetToolState(state);
+    RunTool(*this, state, have, [](CTableToolTarget& t) { return AddColumnCopy(t); },
+            &CViewTableViewer::AfterToolChange);
+}
+
+void CViewTableViewer::OnAddColumnOrder()
+{
+    TableToolState state;
+    const bool have = GetToolState(state);
+    RunTool(*this, state, have, [](CTableToolTarget& t) { return AddColumnOrder(t); },
+            &CViewTableViewer::AfterToolChange);
+}
+
+void CViewTableViewer::OnConvertDate()
+{
+    TableToolState state;
+    const bool have = GetToolState(state);
+    // Dates change no column: the columns are not rebuilt.
+    RunTool(*this, state, have, [](CTableToolTarget& t) { return ConvertDateColumn(t); },
+            &CViewTableViewer::AfterToolChange, false);
+}
+
+void CViewTableViewer::OnAddSquareMetrePureColumn()
+{
+    TableToolState state;
+    const bool have = GetToolState(state);
+    RunTool(*this, state, have, [](CTableToolTarget& t) { return AddSquareMetrePureColumn(t); },
+            &CViewTableViewer::AfterToolChange);
+}
