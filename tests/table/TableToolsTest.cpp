@@ -369,3 +369,39 @@ TEST(TableDelimiterText, TabShowsAsBackslashT)
     // A lone backslash at the end stays as it is.
     EXPECT_EQ(EditTextToDelimiters(u"a\\"), u"a\\");
 }
+
+TEST(TableTools, NothingChangesWhileTheTableIsStillRead)
+{
+    // More rows than the first stage reads: the rest comes in the
+    // background and, until it is taken in, edits would be lost.
+    std::string csv;
+    for (int i = 0; i < 3000; ++i)
+        csv += " a" + std::to_string(i % 3) + " ,b,31.12.2020\n";
+    TempTree tree;
+    WriteBytes(tree.Path("big.csv"), csv);
+    ScriptedSink sink;
+    CDataDisplay4Table model(&sink, W(tree.Path("big.csv")));
+    ASSERT_TRUE(model.StartLoad());
+    ASSERT_TRUE(model.IsLoading());
+    TableToolState state;
+    state.columnIds = {kA, kB, kC};
+    state.focused = 0;
+    state.currentColumn = 2;
+    CTableToolTarget target(model, state);
+    const uint64_t columns = model.GetTable()->getCols();
+    EXPECT_FALSE(ShiftRowCells(target, RowShift::RotateLeft));
+    EXPECT_FALSE(ShiftColumnCells(target, ColumnShift::RotateUp));
+    EXPECT_EQ(DeleteDuplicateRows(target), 0u);
+    EXPECT_EQ(TrimAllCells(target), 0u);
+    EXPECT_FALSE(ConvertDateColumn(target));
+    EXPECT_FALSE(SplitColumn(target, 0, 2, u"a", true));
+    EXPECT_FALSE(CombineColumns(target, 1, 2, 4, u"-"));
+    EXPECT_FALSE(AddColumnOrder(target));
+    EXPECT_EQ(AddColumns(target, 2), 0u);
+    EXPECT_EQ(model.GetTable()->getCols(), columns);
+    EXPECT_EQ(model.GetCellText(0, kA), u" a0 ");
+    EXPECT_EQ(model.GetCellText(0, kC), u"31.12.2020");
+    ASSERT_TRUE(sink.WaitFor(1));
+    ASSERT_TRUE(model.TakeLoadedTable());
+    EXPECT_EQ(TrimAllCells(target), 3000u);
+}
