@@ -5,11 +5,15 @@
 #include "filemanager/lists/ui/ListCtrl4Table.h"
 #include "table/DataDisplay4Table.h"
 #include "table/TableCurrency.h"
+#include "table/ui/TableNumbersDlg.h"
 #include "table/view/DocVarkelTable.h"
 #include "table/view/ViewTableViewer.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+
+#include <memory>
+#include <optional>
 
 bool CViewTableViewer::GetToolState(TableToolState& state)
 {
@@ -156,5 +160,86 @@ void CViewTableViewer::OnAddSquareMetrePureColumn()
     TableToolState state;
     const bool have = GetToolState(state);
     RunTool(*this, state, have, [](CTableToolTarget& t) { return AddSquareMetrePureColumn(t); },
+            &CViewTableViewer::AfterToolChange);
+}
+
+namespace
+{
+// Runs a numbers dialog; its values after OK, nothing after Cancel.
+std::optional<std::vector<uint32_t>> AskNumbers(CTableNumbersDlg* dialog)
+{
+    std::unique_ptr<CTableNumbersDlg> owned(dialog);
+    if (owned->DoModal() != IDOK)
+        return std::nullopt;
+    return owned->m_values;
+}
+
+uint32_t CurrentOrZero(const TableToolState& state)
+{
+    return state.currentColumn > 0 ? uint32_t(state.currentColumn) : 0;
+}
+} // namespace
+
+void CViewTableViewer::OnAddNColumns()
+{
+    TableToolState state;
+    if (!GetToolState(state))
+        return;
+    const auto values = AskNumbers(CreateAddNColumnsDlg(this));
+    if (!values)
+        return;
+    const uint32_t count = values->front();
+    RunTool(*this, state, true, [count](CTableToolTarget& t) { return AddColumns(t, count) > 0; },
+            &CViewTableViewer::AfterToolChange);
+}
+
+void CViewTableViewer::OnFillDateCurrencyMap()
+{
+    TableToolState state;
+    if (!GetToolState(state) || state.currentColumn < 0 ||
+        size_t(state.currentColumn) >= state.columnIds.size())
+        return;
+    const auto values = AskNumbers(CreateFillDateCurrencyMapDlg(
+        this, uint32_t(state.columnIds.size()), CurrentOrZero(state)));
+    DateCurrencyMap& map = GetDateCurrencyMap();
+    if (!values)
+    {
+        map.Clear();
+        return;
+    }
+    CTableToolTarget target(*GetTableDisplay(), state);
+    const std::vector<uint32_t>& v = *values;
+    FillDateCurrencyMap(target, map, v[0], v[1], v[2], v[3], v[4]);
+}
+
+void CViewTableViewer::OnAddCurrencyColumns()
+{
+    TableToolState state;
+    if (!GetToolState(state))
+        return;
+    const auto values = AskNumbers(CreateAddCurrencyColumnsDlg(
+        this, uint32_t(state.columnIds.size()), CurrentOrZero(state)));
+    if (!values)
+        return;
+    const std::vector<uint32_t> v = *values;
+    RunTool(*this, state, true,
+            [&v](CTableToolTarget& t) {
+                return AddCurrencyColumns(t, GetDateCurrencyMap(), v[0], v[1], v[2]);
+            },
+            &CViewTableViewer::AfterToolChange);
+}
+
+void CViewTableViewer::OnAddSquareMetrePriceColumn()
+{
+    TableToolState state;
+    if (!GetToolState(state))
+        return;
+    const auto values = AskNumbers(CreateAddSquareMetrePriceDlg(
+        this, uint32_t(state.columnIds.size()), CurrentOrZero(state)));
+    if (!values)
+        return;
+    const std::vector<uint32_t> v = *values;
+    RunTool(*this, state, true,
+            [&v](CTableToolTarget& t) { return AddSquareMetrePriceColumn(t, v[0], v[1]); },
             &CViewTableViewer::AfterToolChange);
 }

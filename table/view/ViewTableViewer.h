@@ -74,6 +74,10 @@ constexpr UINT ID_TABLE_NAMES_NUMBERS = 33724;
 constexpr UINT ID_TABLE_NAMES_FIRST_ROW = 33728;
 constexpr UINT ID_TABLE_CONVERT_DATE = 33685;
 constexpr UINT ID_TABLE_SQUARE_METRE_PURE = 33722;
+constexpr UINT ID_TABLE_ADD_N_COLUMNS = 33711;
+constexpr UINT ID_TABLE_FILL_CURRENCY_MAP = 33715;
+constexpr UINT ID_TABLE_ADD_CURRENCY_COLUMNS = 33717;
+constexpr UINT ID_TABLE_SQUARE_METRE_PRICE = 33721;
 
 // The view's modes: what fills it.
 constexpr int kTableModeBigFile = 0;
@@ -154,6 +158,10 @@ public:
     void OnColumnNamesFirstRow();
     void OnConvertDate();
     void OnAddSquareMetrePureColumn();
+    void OnAddNColumns();
+    void OnFillDateCurrencyMap();
+    void OnAddCurrencyColumns();
+    void OnAddSquareMetrePriceColumn();
 
     // Clipboard, go to, find commands, function keys.
     void OnEditCopy();

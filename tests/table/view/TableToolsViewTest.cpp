@@ -1,7 +1,12 @@
 // The "&Table" menu's row and column tools in the table window: the
 // commands reach the view, act on its focus, selection, current column and
 // header order, and refresh the header and the document's mark.
+#include "table/TableCurrency.h"
+#include "table/ui/TableNumbersDlg.h"
 #include "tests/table/view/TableViewHost.h"
+
+#include <QLabel>
+#include <QLineEdit>
 
 TEST_F(TableViewTest, RowAndColumnToolsThroughTheView)
 {
@@ -52,4 +57,104 @@ TEST_F(TableViewTest, RowAndColumnToolsThroughTheView)
     view->SendMessage(WM_COMMAND, ID_TABLE_ADD_COLUMN);
     view->SendMessage(WM_COMMAND, ID_TABLE_NAMES_LETTERS);
     EXPECT_EQ(Titles(view), (std::vector<std::string>{"A", "B", "C", "D", "E", "F"}));
+}
+
+namespace
+{
+// A step for DialogAnswerer: types the numbers into the dialog's edits (by
+// control id) and presses a button (1 OK, 2 Cancel).
+std::function<void(QWidget*)> TypeNumbers(std::vector<std::pair<const char*, const char*>> fields,
+                                          const char* button = "1")
+{
+    return [fields, button](QWidget* dialog) {
+        for (const auto& [id, text] : fields)
+        {
+            auto* edit = dialog->findChild<QLineEdit*>(QString::fromLatin1(id));
+            ASSERT_NE(edit, nullptr) << id;
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+        }
+        auto* press = dialog->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_NE(press, nullptr);
+        QTest::mouseClick(press, Qt::LeftButton);
+    };
+}
+} // namespace
+
+TEST_F(TableViewTest, NumberDialogsOfTheColumnTools)
+{
+    CViewTableViewer* view = Open("p.csv", "01.01,\"1 000\",usd,\"flat (54,5)\"\n");
+    ASSERT_NE(view, nullptr);
+    CListCtrl4Table* list = view->GetTableList();
+    list->SetFocusedItem(0);
+    list->m_nCurrentColumn = 0;
+
+    // Add n columns: the label carries its bound; Cancel adds nothing.
+    {
+        QString label;
+        DialogAnswerer cancel("CAddNColumns", 0, [&label](QWidget* dialog) {
+            for (QLabel* l : dialog->findChildren<QLabel*>())
+                label += l->text();
+            TypeNumbers({{"1275", "3"}}, "2")(dialog);
+        });
+        view->SendMessage(WM_COMMAND, ID_TABLE_ADD_N_COLUMNS);
+        EXPECT_TRUE(cancel.shown);
+        EXPECT_TRUE(label.contains(QStringLiteral("Add columns:"))) << label.toStdString();
+        EXPECT_EQ(Titles(view).size(), 4u);
+    }
+    DialogAnswerer add("CAddNColumns", 0, TypeNumbers({{"1275", "3"}}));
+    view->SendMessage(WM_COMMAND, ID_TABLE_ADD_N_COLUMNS);
+    EXPECT_TRUE(add.shown);
+    EXPECT_EQ(Titles(view).size(), 7u);
+
+    // Rates from this very row: its price column as every rate.
+    DialogAnswerer fill("CFillDateCurrencyMap", 0,
+                        TypeNumbers({{"1278", "1"}, {"1272", "2"}, {"1273", "2"}, {"1275", "2"},
+                                     {"1279", "2"}}));
+    view->SendMessage(WM_COMMAND, ID_TABLE_FILL_CURRENCY_MAP);
+    EXPECT_TRUE(fill.shown);
+    ASSERT_FALSE(GetDateCurrencyMap().IsEmpty());
+
+    DialogAnswerer currency("CAddCurrencyColumns", 0,
+                            TypeNumbers({{"1278", "1"}, {"1280", "2"}, {"1282", "3"}}));
+    view->SendMessage(WM_COMMAND, ID_TABLE_ADD_CURRENCY_COLUMNS);
+    EXPECT_TRUE(currency.shown);
+    ASSERT_EQ(Titles(view).size(), 11u);
+    // A rate keeps its space, so "1 000" reads as 1, while a price drops
+    // spaces: 1000 usd is 1000 in every currency.
+    EXPECT_EQ(Cell(view, 0, 7), "1000");
+    EXPECT_EQ(Cell(view, 0, 10), "1000");
+
+    DialogAnswerer square("CAddSquareMetrePriceColumn", 0,
+                          TypeNumbers({{"1286", "4"}, {"1280", "2"}}));
+    view->SendMessage(WM_COMMAND, ID_TABLE_SQUARE_METRE_PRICE);
+    EXPECT_TRUE(square.shown);
+    // 1000 / 54.5 = 18.349: rounded to the nearest cent.
+    EXPECT_EQ(Cell(view, 0, 11), "18.35");
+    GetDateCurrencyMap().Clear();
+}
+
+TEST(TableNumbersDlg, ReadNumber)
+{
+    const struct
+    {
+        const char16_t* text;
+        bool ok;
+        uint32_t value;
+    } cases[] = {
+        {u"5", true, 5},       {u" 7 ", true, 7},  {u"0", false, 0},
+        {u"101", false, 0},    {u"", false, 0},    {u"1a", false, 0},
+        {u"-3", false, 0},     {u"99999999999999999999", false, 0},
+        {u"100", true, 100},
+    };
+    for (const auto& test : cases)
+    {
+        uint32_t value = 0;
+        EXPECT_EQ(CTableNumbersDlg::ReadNumber(test.text, 1, 100, value), test.ok)
+            << std::string(test.text, test.text + std::char_traits<char16_t>::length(test.text));
+        if (test.ok)
+        {
+            EXPECT_EQ(value, test.value);
+        }
+    }
 }
