@@ -4,6 +4,7 @@
 #include "app/ui/AppMessageBox.h"
 #include "platform/ui/WinApp.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,8 +26,10 @@ QString Text(const WString& key, const WString& fallback)
 
 CTableNumbersDlg::CTableNumbersDlg(QWidget* pParent, const WString& objectName,
                                    const WString& keyBase, const WString& caption,
-                                   std::vector<Field> fields)
-    : CDialog(pParent), m_keyBase(keyBase), m_caption(caption), m_fields(std::move(fields))
+                                   std::vector<Field> fields, std::vector<TextField> texts,
+                                   std::vector<Check> checks)
+    : CDialog(pParent), m_keyBase(keyBase), m_caption(caption), m_fields(std::move(fields)),
+      m_textFields(std::move(texts)), m_checkFields(std::move(checks))
 {
     setObjectName(QString::fromStdU16String(objectName));
     setWindowTitle(QString::fromStdU16String(caption));
@@ -44,6 +47,27 @@ CTableNumbersDlg::CTableNumbersDlg(QWidget* pParent, const WString& objectName,
         grid->addWidget(edit, line, 1);
         grid->setColumnStretch(1, 1);
         m_edits.push_back(edit);
+        ++line;
+    }
+    for (const TextField& field : m_textFields)
+    {
+        auto* label = new QLabel(QString::fromStdU16String(field.label), this);
+        auto* edit = new QLineEdit(QString::fromStdU16String(field.value), this);
+        edit->setObjectName(QString::number(field.controlId));
+        label->setBuddy(edit);
+        grid->addWidget(label, line, 0);
+        grid->addWidget(edit, line, 1);
+        m_textLabels.push_back(label);
+        m_textEdits.push_back(edit);
+        ++line;
+    }
+    for (const Check& check : m_checkFields)
+    {
+        auto* box = new QCheckBox(QString::fromStdU16String(check.label), this);
+        box->setObjectName(QString::number(check.controlId));
+        box->setChecked(check.checked);
+        grid->addWidget(box, line, 0, 1, 2);
+        m_checkBoxes.push_back(box);
         ++line;
     }
     layout->addLayout(grid);
@@ -91,10 +115,16 @@ bool CTableNumbersDlg::OnInitDialog()
         ->setText(Text(m_keyBase + u"_BTN_CANCEL", u"Cancel"));
     for (size_t i = 0; i < m_fields.size(); ++i)
     {
-        QString label = Text(m_fields[i].labelKey, m_fields[i].label);
+        QString label = m_fields[i].labelKey.empty()
+                             ? QString::fromStdU16String(m_fields[i].label)
+                             : Text(m_fields[i].labelKey, m_fields[i].label);
         label.replace(QStringLiteral("xxx"), QString::number(m_fields[i].maximum));
         m_labels[i]->setText(label);
     }
+    for (size_t i = 0; i < m_textFields.size(); ++i)
+        m_textLabels[i]->setText(Text(m_textFields[i].labelKey, m_textFields[i].label));
+    for (size_t i = 0; i < m_checkFields.size(); ++i)
+        m_checkBoxes[i]->setText(Text(m_checkFields[i].key, m_checkFields[i].label));
     if (!m_edits.empty())
     {
         m_edits.front()->selectAll();
@@ -126,6 +156,12 @@ void CTableNumbersDlg::OnOK()
         values.push_back(value);
     }
     m_values = std::move(values);
+    m_texts.clear();
+    for (QLineEdit* edit : m_textEdits)
+        m_texts.push_back(edit->text().toStdU16String());
+    m_checks.clear();
+    for (QCheckBox* box : m_checkBoxes)
+        m_checks.push_back(box->isChecked());
     CDialog::OnOK();
 }
 
@@ -156,6 +192,40 @@ CTableNumbersDlg* CreateAddNColumnsDlg(QWidget* parent)
     count.value = 1;
     return new CTableNumbersDlg(parent, u"CAddNColumns", u"IDD_ADD_N_COLUMNS", u"Add n columns",
                                 {count});
+}
+
+CTableNumbersDlg* CreateColumnsSplitDlg(QWidget* parent, uint32_t headerCount, uint32_t current)
+{
+    const WString base = u"IDD_COLUMNS_SPLIT";
+    CTableNumbersDlg::Field parts;
+    parts.controlId = 1272;
+    parts.labelKey = base + u"_STC_NEW_COLUMNS";
+    parts.label = u"to (specify number of new columns > 1):";
+    parts.minimum = 1;
+    parts.maximum = 20;
+    parts.value = 2;
+    return new CTableNumbersDlg(
+        parent, u"CColumnsSplitDlg", base, u"Split column",
+        {ColumnField(1271, base + u"_STC_COLUMN_NUMBER", u"Split column (1 - xxx):", headerCount,
+                     current),
+         parts},
+        {{1273, base + u"_STC_DELIMITERS", u"Delimiters:", u", "}},
+        {{1135, base + u"_CHK_WHOLE_STRING", u"whole string (or each symbol)", true}});
+}
+
+CTableNumbersDlg* CreateColumnsCombineDlg(QWidget* parent, uint32_t headerCount,
+                                          uint32_t current)
+{
+    const WString base = u"IDD_COLUMNS_COMBINE";
+    const WString key = base + u"_STC_COLUMNS_NUMBERS";
+    const uint32_t bound = headerCount + 1;
+    return new CTableNumbersDlg(
+        parent, u"CColumnsCombineDlg", base, u"Combine columns",
+        {ColumnField(1264, key, u"Columns (1 - xxx):", bound, current),
+         // The "+" and "->" between the numbers have no keys of their own.
+         ColumnField(1265, WString(), u"+", bound, current),
+         ColumnField(1266, WString(), u"->", bound, current)},
+        {{1276, base + u"_STC_COMBINE_DELIMITER", u"Combine delimiter:", u", "}});
 }
 
 CTableNumbersDlg* CreateFillDateCurrencyMapDlg(QWidget* parent, uint32_t headerCount,

@@ -243,3 +243,37 @@ void CViewTableViewer::OnAddSquareMetrePriceColumn()
             [&v](CTableToolTarget& t) { return AddSquareMetrePriceColumn(t, v[0], v[1]); },
             &CViewTableViewer::AfterToolChange);
 }
+
+void CViewTableViewer::OnSplitColumn()
+{
+    TableToolState state;
+    if (!GetToolState(state))
+        return;
+    std::unique_ptr<CTableNumbersDlg> dialog(
+        CreateColumnsSplitDlg(this, uint32_t(state.columnIds.size()), CurrentOrZero(state)));
+    if (dialog->DoModal() != IDOK)
+        return;
+    const uint32_t source = dialog->m_values[0] - 1;
+    const uint32_t parts = dialog->m_values[1];
+    const WString delimiters = dialog->m_texts[0];
+    const bool whole = dialog->m_checks[0];
+    RunTool(*this, state, true,
+            [&](CTableToolTarget& t) { return SplitColumn(t, source, parts, delimiters, whole); },
+            &CViewTableViewer::AfterToolChange);
+}
+
+void CViewTableViewer::OnCombineColumns()
+{
+    TableToolState state;
+    if (!GetToolState(state))
+        return;
+    std::unique_ptr<CTableNumbersDlg> dialog(
+        CreateColumnsCombineDlg(this, uint32_t(state.columnIds.size()), CurrentOrZero(state)));
+    if (dialog->DoModal() != IDOK)
+        return;
+    const std::vector<uint32_t> v = dialog->m_values;
+    const WString delimiter = dialog->m_texts[0];
+    RunTool(*this, state, true,
+            [&](CTableToolTarget& t) { return CombineColumns(t, v[0], v[1], v[2], delimiter); },
+            &CViewTableViewer::AfterToolChange);
+}

@@ -158,3 +158,29 @@ TEST(TableNumbersDlg, ReadNumber)
         }
     }
 }
+
+TEST_F(TableViewTest, SplitAndCombineThroughTheirDialogs)
+{
+    CViewTableViewer* view = Open("s.csv", "\"a, b;c\",x\n");
+    ASSERT_NE(view, nullptr);
+    CListCtrl4Table* list = view->GetTableList();
+    list->SetFocusedItem(0);
+    list->m_nCurrentColumn = 0;
+
+    // Whole-string mode (ticked by default) with ";" into two columns.
+    DialogAnswerer split("CColumnsSplitDlg", 0,
+                         TypeNumbers({{"1271", "1"}, {"1272", "2"}, {"1273", ";"}}));
+    view->SendMessage(WM_COMMAND, ID_TABLE_SPLIT_COLUMN);
+    EXPECT_TRUE(split.shown);
+    ASSERT_EQ(Titles(view).size(), 4u);
+    EXPECT_EQ(Cell(view, 0, 2), "a, b");
+    EXPECT_EQ(Cell(view, 0, 3), "c");
+
+    // Columns 4 and 2 into a new fifth one.
+    DialogAnswerer combine("CColumnsCombineDlg", 0,
+                           TypeNumbers({{"1264", "4"}, {"1265", "2"}, {"1266", "5"}, {"1276", "+"}}));
+    view->SendMessage(WM_COMMAND, ID_TABLE_COMBINE_COLUMNS);
+    EXPECT_TRUE(combine.shown);
+    ASSERT_EQ(Titles(view).size(), 5u);
+    EXPECT_EQ(Cell(view, 0, 4), "c+x");
+}
