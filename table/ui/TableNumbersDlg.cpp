@@ -130,6 +130,11 @@ bool CTableNumbersDlg::OnInitDialog()
         m_edits.front()->selectAll();
         m_edits.front()->setFocus(Qt::OtherFocusReason);
     }
+    else if (!m_textEdits.empty())
+    {
+        m_textEdits.front()->selectAll();
+        m_textEdits.front()->setFocus(Qt::OtherFocusReason);
+    }
     return false;
 }
 
@@ -226,6 +231,13 @@ CTableNumbersDlg* CreateColumnsCombineDlg(QWidget* parent, uint32_t headerCount,
          ColumnField(1265, WString(), u"+", bound, current),
          ColumnField(1266, WString(), u"->", bound, current)},
         {{1276, base + u"_STC_COMBINE_DELIMITER", u"Combine delimiter:", u", "}});
+}
+
+CTableNumbersDlg* CreateEditRowSeparatorsDlg(QWidget* parent, const WString& editText)
+{
+    const WString base = u"IDD_EDIT_ROW_SEPARATOR";
+    return new CTableNumbersDlg(parent, u"CEditRowSeparatorsDlg", base, u"Row Delimiters", {},
+                                {{1259, base + u"_STC_ROW_SEPARATORS", u"Row Delimiters:", editText}});
 }
 
 CTableNumbersDlg* CreateFillDateCurrencyMapDlg(QWidget* parent, uint32_t headerCount,

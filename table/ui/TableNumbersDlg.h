@@ -87,6 +87,8 @@ CTableNumbersDlg* CreateColumnsSplitDlg(QWidget* parent, uint32_t headerCount, u
 // count + 1) and the delimiter.
 CTableNumbersDlg* CreateColumnsCombineDlg(QWidget* parent, uint32_t headerCount,
                                           uint32_t current);
+// "Row Delimiters": the delimiter text, a tab shown as "\t".
+CTableNumbersDlg* CreateEditRowSeparatorsDlg(QWidget* parent, const WString& editText);
 // "Fill Date-Currency Map": the date, USD, EUR, RUR and other columns.
 CTableNumbersDlg* CreateFillDateCurrencyMapDlg(QWidget* parent, uint32_t headerCount,
                                                uint32_t current);

@@ -1,7 +1,11 @@
 // The table view's row and column tools: each command reads the view's
 // state (columns in header order, selection, focus, current column, code
 // page), runs its tool over the model and, when cells changed, refreshes.
+#include "app/core/AppStringTable.h"
+#include "app/ui/AppMessageBox.h"
+#include "base/Strings.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/WinApp.h"
 #include "filemanager/lists/ui/ListCtrl4Table.h"
 #include "table/DataDisplay4Table.h"
 #include "table/TableCurrency.h"
@@ -276,4 +280,36 @@ void CViewTableViewer::OnCombineColumns()
     RunTool(*this, state, true,
             [&](CTableToolTarget& t) { return CombineColumns(t, v[0], v[1], v[2], delimiter); },
             &CViewTableViewer::AfterToolChange);
+}
+
+void CViewTableViewer::OnRowDelimiters()
+{
+    CDataDisplay4Table* table = GetTableDisplay();
+    if (!m_pTableList || !table)
+        return;
+    const WString old = table->GetDelimiters();
+    std::unique_ptr<CTableNumbersDlg> dialog(
+        CreateEditRowSeparatorsDlg(this, DelimitersToEditText(old)));
+    if (dialog->DoModal() != IDOK)
+        return;
+    const WString delimiters = EditTextToDelimiters(dialog->m_texts[0]);
+    WString a = delimiters;
+    WString b = old;
+    MakeLower(a);
+    MakeLower(b);
+    if (a == b)
+        return;
+    CDocVarkelTable* doc = GetTableDocument();
+    if (doc && doc->IsModified())
+    {
+        const WString question = CAppStringTable::GetInstance().GetString(
+            812, u"IDS_WARNING_TABLE_CHANGE_DELIMITERS");
+        if (ShowAppMessageBoxWithHeader(AfxGetApp(), question, MB_YESNO | MB_ICONWARNING, 0) !=
+            IDYES)
+            return;
+    }
+    CTableStructure* structure = table->GetTable();
+    if (!structure || !structure->SetDelimiters(delimiters))
+        return;
+    ReloadTable();
 }

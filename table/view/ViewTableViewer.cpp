@@ -180,6 +180,8 @@ ON_UPDATE_COMMAND_UI(ID_TABLE_NAMES_FIRST_ROW, &CViewTableViewer::OnUpdateHasLis
 ON_UPDATE_COMMAND_UI(ID_TABLE_CONVERT_DATE, &CViewTableViewer::OnUpdateHasList)
 ON_UPDATE_COMMAND_UI(ID_TABLE_SQUARE_METRE_PURE, &CViewTableViewer::OnUpdateHasList)
 ON_UPDATE_COMMAND_UI(ID_TABLE_DELETE_DUPLICATES, &CViewTableViewer::OnUpdateDeleteDuplicateRows)
+ON_COMMAND(ID_TABLE_ROW_DELIMITERS, &CViewTableViewer::OnRowDelimiters)
+ON_UPDATE_COMMAND_UI(ID_TABLE_ROW_DELIMITERS, &CViewTableViewer::OnUpdateHasList)
 ON_COMMAND(ID_TABLE_SPLIT_COLUMN, &CViewTableViewer::OnSplitColumn)
 ON_UPDATE_COMMAND_UI(ID_TABLE_SPLIT_COLUMN, &CViewTableViewer::OnUpdateHasList)
 ON_COMMAND(ID_TABLE_COMBINE_COLUMNS, &CViewTableViewer::OnCombineColumns)
@@ -919,8 +921,16 @@ LRESULT CViewTableViewer::OnPaneCommand(WPARAM wParam, LPARAM lParam)
                               m_pReloadPane ? m_pReloadPane->m_nReturnMode : m_nMode, m_nMode);
     m_bIgnoreOutsideChanges = answer.ignoreOutsideChanges;
     SetMode(answer.mode, true);
+    if (answer.reload)
+        ReloadTable();
+    FocusShownWindow();
+    return 0;
+}
+
+void CViewTableViewer::ReloadTable()
+{
     CDataDisplay4Table* table = GetTableDisplay();
-    if (answer.reload && table && m_pTableList)
+    if (table && m_pTableList)
     {
         // The worker reads the cells the reload frees: it ends, and its
         // filter goes, first.
@@ -945,8 +955,6 @@ LRESULT CViewTableViewer::OnPaneCommand(WPARAM wParam, LPARAM lParam)
         if (CDocVarkelTable* doc = GetTableDocument())
             doc->SetModifiedFlag(false);
     }
-    FocusShownWindow();
-    return 0;
 }
 
 LRESULT CViewTableViewer::OnListChanged(WPARAM, LPARAM)

@@ -161,6 +161,7 @@ public:
     void OnConvertDate();
     void OnAddSquareMetrePureColumn();
     void OnAddNColumns();
+    void OnRowDelimiters();
     void OnSplitColumn();
     void OnCombineColumns();
     void OnFillDateCurrencyMap();
@@ -270,6 +271,9 @@ private:
     // After a tool changed cells: the columns rebuilt, the document
     // modified, the focus scrolled into view, the list redrawn.
     void AfterToolChange(bool rebuildColumns = true);
+    // Reads the table from its file again (its filter dropped first); the
+    // edits go and the document is no longer modified.
+    void ReloadTable();
     void RunRowShift(RowShift mode);
     void RunColumnShift(ColumnShift mode);
     void RunColumnNames(ColumnNaming naming);

@@ -3,6 +3,7 @@
 // header order, and refresh the header and the document's mark.
 #include "table/TableCurrency.h"
 #include "table/ui/TableNumbersDlg.h"
+#include "tests/harness/MessageBoxAnswerer.h"
 #include "tests/table/view/TableViewHost.h"
 
 #include <QLabel>
@@ -183,4 +184,49 @@ TEST_F(TableViewTest, SplitAndCombineThroughTheirDialogs)
     EXPECT_TRUE(combine.shown);
     ASSERT_EQ(Titles(view).size(), 5u);
     EXPECT_EQ(Cell(view, 0, 4), "c+x");
+}
+
+TEST_F(TableViewTest, RowDelimitersReloadTheTable)
+{
+    CViewTableViewer* view = Open("d.txt", "a;b c\n");
+    ASSERT_NE(view, nullptr);
+    CListCtrl4Table* list = view->GetTableList();
+    CDocument* doc = view->GetDocument();
+    ASSERT_EQ(Titles(view).size(), 3u);
+
+    // "\t;" typed stores a tab and a semicolon; an unmodified table
+    // reloads without asking.
+    QString shown;
+    DialogAnswerer unmodified("CEditRowSeparatorsDlg", 0, [&shown](QWidget* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("1259"));
+        ASSERT_NE(edit, nullptr);
+        shown = edit->text();
+        TypeNumbers({{"1259", "\\t;"}})(dialog);
+    });
+    view->SendMessage(WM_COMMAND, ID_TABLE_ROW_DELIMITERS);
+    EXPECT_TRUE(unmodified.shown);
+    EXPECT_EQ(shown, QStringLiteral(";: ,"));
+    EXPECT_EQ(view->GetTableDisplay()->GetDelimiters(), u"\t;");
+    ASSERT_EQ(Titles(view).size(), 2u);
+    EXPECT_EQ(Cell(view, 0, 1), "b c");
+    EXPECT_FALSE(doc->IsModified());
+
+    // The tab shows as "\t". A modified table answered No keeps its edits
+    // and its delimiters.
+    list->SetFocusedItem(0);
+    list->m_nCurrentColumn = 0;
+    view->SendMessage(WM_COMMAND, ID_TABLE_ROTATE_LEFT);
+    ASSERT_TRUE(doc->IsModified());
+    DialogAnswerer modified("CEditRowSeparatorsDlg", 0, [&shown](QWidget* dialog) {
+        shown = dialog->findChild<QLineEdit*>(QStringLiteral("1259"))->text();
+        TypeNumbers({{"1259", " "}})(dialog);
+    });
+    BoxAnswerer no(QMessageBox::No, QString());
+    view->SendMessage(WM_COMMAND, ID_TABLE_ROW_DELIMITERS);
+    EXPECT_TRUE(modified.shown);
+    EXPECT_EQ(shown, QStringLiteral("\\t;"));
+    EXPECT_TRUE(no.text.contains(QStringLiteral("reload data from file"))) << no.text.toStdString();
+    EXPECT_EQ(view->GetTableDisplay()->GetDelimiters(), u"\t;");
+    EXPECT_EQ(Cell(view, 0, 0), "b c");
+    EXPECT_TRUE(doc->IsModified());
 }
