@@ -193,11 +193,14 @@ std::optional<double> ReadSquareArea(const WString& text)
     return StrToDouble(inside);
 }
 
-bool AddSquareMetrePriceColumn(CTableToolTarget& target, uint32_t square, uint32_t price)
+namespace
 {
-    const int32_t squareId = IdAt(target, square);
-    const int32_t priceId = IdAt(target, price);
-    if (!target.IsEditable() || squareId < 0 || priceId < 0)
+// Adds a column and stores, for every data row with an area in the square
+// column, the value `value(row, area)` as money.
+template <typename Value>
+bool AddAreaColumn(CTableToolTarget& target, int32_t squareId, Value value)
+{
+    if (!target.IsEditable() || squareId < 0)
         return false;
     const int32_t added = target.Model().AddColumn();
     if (added < 0)
@@ -207,29 +210,26 @@ bool AddSquareMetrePriceColumn(CTableToolTarget& target, uint32_t square, uint32
     for (uint32_t row = 0; row < count; ++row)
     {
         const std::optional<double> area = ReadSquareArea(target.GetRaw(row, squareId));
-        // An area of 0 would give an unbounded quotient: the cell stays empty.
-        if (!area || *area == 0.0)
-            continue;
-        StoreMoney(target, row, id, ReadPrice(target.GetRaw(row, priceId)) / *area);
+        if (area)
+            StoreMoney(target, row, id, value(row, *area));
     }
     return true;
+}
+} // namespace
+
+bool AddSquareMetrePriceColumn(CTableToolTarget& target, uint32_t square, uint32_t price)
+{
+    const int32_t priceId = IdAt(target, price);
+    if (priceId < 0)
+        return false;
+    return AddAreaColumn(target, IdAt(target, square), [&](uint32_t row, double area) {
+        // An area of 0 would give an unbounded quotient: the cell stays empty.
+        return area == 0.0 ? 0.0 : ReadPrice(target.GetRaw(row, priceId)) / area;
+    });
 }
 
 bool AddSquareMetrePureColumn(CTableToolTarget& target)
 {
-    const int32_t source = target.GetCurrentColumnId();
-    if (!target.IsEditable() || source < 0)
-        return false;
-    const int32_t added = target.Model().AddColumn();
-    if (added < 0)
-        return false;
-    const int32_t id = kFirstId + added;
-    const uint32_t count = target.GetDataRowCount();
-    for (uint32_t row = 0; row < count; ++row)
-    {
-        const std::optional<double> area = ReadSquareArea(target.GetRaw(row, source));
-        if (area)
-            StoreMoney(target, row, id, *area);
-    }
-    return true;
+    return AddAreaColumn(target, target.GetCurrentColumnId(),
+                         [](uint32_t, double area) { return area; });
 }

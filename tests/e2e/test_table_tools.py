@@ -6,17 +6,8 @@ warning, writes the changed table."""
 
 import os
 
+from menus import menu_item
 from varkel_e2e import scenario
-
-
-def menu_item(v, *path):
-    """Clicks through the menu bar along the texts given."""
-    bar = v.find(kind="widget", cls="QMenuBar")
-    v.click(v.find(kind="action", text=path[0], within=bar))
-    for text in path[1:]:
-        item = v.find(kind="action", where=lambda n: (n.text == text or n.text.startswith(text + " "))
-                      and not n.has("D"))
-        v.click(item)
 
 
 def shown_rows(v, table):
