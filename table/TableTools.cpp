@@ -652,3 +652,22 @@ WString EditTextToDelimiters(const WString& text)
     }
     return out;
 }
+
+// ---------------------------------------------------------------- column settings
+
+int ColumnAlignmentIndex(uint32_t format)
+{
+    if (format & ColumnInfo::kAlignCenter)
+        return 2;
+    return (format & ColumnInfo::kAlignRight) ? 1 : 0;
+}
+
+uint32_t ApplyColumnAlignment(uint32_t format, int index)
+{
+    format &= ~(ColumnInfo::kAlignCenter | ColumnInfo::kAlignRight);
+    if (index == 1)
+        format |= ColumnInfo::kAlignRight;
+    else if (index == 2)
+        format |= ColumnInfo::kAlignCenter;
+    return format;
+}

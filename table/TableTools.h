@@ -156,3 +156,9 @@ bool ConvertDateColumn(CTableToolTarget& target);
 // and back.
 WString DelimitersToEditText(const WString& delimiters);
 WString EditTextToDelimiters(const WString& text);
+
+// The "Column alignment" list's index of a column's format bits (0 left,
+// 1 right, 2 centred; centred wins when both bits are set) and the bits an
+// index gives, the other format bits kept.
+int ColumnAlignmentIndex(uint32_t format);
+uint32_t ApplyColumnAlignment(uint32_t format, int index);

@@ -9,6 +9,7 @@
 #include "filemanager/lists/ui/ListCtrl4Table.h"
 #include "table/DataDisplay4Table.h"
 #include "table/TableCurrency.h"
+#include "table/ui/ChangeColumnSettings.h"
 #include "table/ui/TableNumbersDlg.h"
 #include "table/view/DocVarkelTable.h"
 #include "table/view/ViewTableViewer.h"
@@ -312,4 +313,31 @@ void CViewTableViewer::OnRowDelimiters()
     if (!structure || !structure->SetDelimiters(delimiters))
         return;
     ReloadTable();
+}
+
+void CViewTableViewer::OnChangeColumnSettings()
+{
+    TableToolState state;
+    if (!GetToolState(state))
+        return;
+    CDataDisplay4Table* table = GetTableDisplay();
+    CTableToolTarget target(*table, state);
+    const int32_t id = target.GetCurrentColumnId();
+    auto it = table->GetColumnMap().find(id);
+    if (id < 0 || it == table->GetColumnMap().end())
+        return;
+    CChangeColumnSettings dialog(this);
+    dialog.m_strName = it->second.m_strTitle;
+    dialog.m_nType = it->second.m_nValueKind;
+    dialog.m_nAlignment = ColumnAlignmentIndex(it->second.m_nFormat);
+    if (dialog.DoModal() != IDOK)
+        return;
+    // The dialog ran its own loop: the column may have gone meanwhile.
+    it = table->GetColumnMap().find(id);
+    if (it == table->GetColumnMap().end())
+        return;
+    it->second.m_nValueKind = uint8_t(dialog.m_nType);
+    it->second.m_nFormat = ApplyColumnAlignment(it->second.m_nFormat, dialog.m_nAlignment);
+    it->second.m_strTitle = dialog.m_strName;
+    AfterToolChange();
 }

@@ -75,6 +75,7 @@ constexpr UINT ID_TABLE_NAMES_FIRST_ROW = 33728;
 constexpr UINT ID_TABLE_CONVERT_DATE = 33685;
 constexpr UINT ID_TABLE_SQUARE_METRE_PURE = 33722;
 constexpr UINT ID_TABLE_ADD_N_COLUMNS = 33711;
+constexpr UINT ID_TABLE_COLUMN_SETTINGS = 33726;
 constexpr UINT ID_TABLE_SPLIT_COLUMN = 33684;
 constexpr UINT ID_TABLE_COMBINE_COLUMNS = 33686;
 constexpr UINT ID_TABLE_FILL_CURRENCY_MAP = 33715;
@@ -161,6 +162,7 @@ public:
     void OnConvertDate();
     void OnAddSquareMetrePureColumn();
     void OnAddNColumns();
+    void OnChangeColumnSettings();
     void OnRowDelimiters();
     void OnSplitColumn();
     void OnCombineColumns();

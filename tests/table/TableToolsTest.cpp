@@ -405,3 +405,24 @@ TEST(TableTools, NothingChangesWhileTheTableIsStillRead)
     ASSERT_TRUE(model.TakeLoadedTable());
     EXPECT_EQ(TrimAllCells(target), 3000u);
 }
+
+TEST(TableColumnSettings, AlignmentBits)
+{
+    const struct
+    {
+        uint32_t format;
+        int index;    // shown for the format
+        int chosen;   // picked in the list
+        uint32_t out; // format afterwards
+    } cases[] = {
+        {0, 0, 1, ColumnInfo::kAlignRight},
+        {ColumnInfo::kAlignCenter, 2, 1, ColumnInfo::kAlignRight},
+        {ColumnInfo::kAlignCenter | ColumnInfo::kAlignRight, 2, 0, 0},
+        {ColumnInfo::kAlignRight | 0x10, 1, 2, ColumnInfo::kAlignCenter | 0x10},
+    };
+    for (const auto& test : cases)
+    {
+        EXPECT_EQ(ColumnAlignmentIndex(test.format), test.index) << test.format;
+        EXPECT_EQ(ApplyColumnAlignment(test.format, test.chosen), test.out) << test.format;
+    }
+}

@@ -6,6 +6,7 @@
 #include "tests/harness/MessageBoxAnswerer.h"
 #include "tests/table/view/TableViewHost.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -229,4 +230,38 @@ TEST_F(TableViewTest, RowDelimitersReloadTheTable)
     EXPECT_EQ(view->GetTableDisplay()->GetDelimiters(), u"\t;");
     EXPECT_EQ(Cell(view, 0, 0), "b c");
     EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(TableViewTest, ChangeColumnSettingsRenamesRetypesAndAligns)
+{
+    CViewTableViewer* view = Open("c.csv", "10,x\n9,y\n");
+    ASSERT_NE(view, nullptr);
+    CListCtrl4Table* list = view->GetTableList();
+    list->SetFocusedItem(0);
+    list->m_nCurrentColumn = 0;
+    view->GetTableDisplay()->GetColumnInfo(CDataDisplay4Table::kFirstColumnId).m_nFormat =
+        ColumnInfo::kAlignCenter;
+
+    int shownAlignment = -1;
+    DialogAnswerer settings("CChangeColumnSettings", 0, [&](QWidget* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("1289"));
+        auto* type = dialog->findChild<QComboBox*>(QStringLiteral("1283"));
+        auto* align = dialog->findChild<QComboBox*>(QStringLiteral("1286"));
+        ASSERT_TRUE(name && type && align);
+        shownAlignment = align->currentIndex();
+        name->selectAll();
+        QTest::keyClicks(name, "Amount");
+        type->setCurrentIndex(1);
+        align->setCurrentIndex(1);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    view->SendMessage(WM_COMMAND, ID_TABLE_COLUMN_SETTINGS);
+    EXPECT_TRUE(settings.shown);
+    EXPECT_EQ(shownAlignment, 2);
+    const ColumnInfo& info =
+        view->GetTableDisplay()->GetColumnInfo(CDataDisplay4Table::kFirstColumnId);
+    EXPECT_EQ(info.m_nFormat, ColumnInfo::kAlignRight);
+    EXPECT_EQ(info.m_nValueKind, 1);
+    EXPECT_EQ(Titles(view).front(), "Amount");
+    EXPECT_TRUE(view->GetDocument()->IsModified());
 }
