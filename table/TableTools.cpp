@@ -671,3 +671,47 @@ uint32_t ApplyColumnAlignment(uint32_t format, int index)
         format |= ColumnInfo::kAlignCenter;
     return format;
 }
+
+// ---------------------------------------------------------------- e-mail
+
+WString BuildEmailRecipients(CTableToolTarget& target)
+{
+    const int32_t id = target.GetCurrentColumnId();
+    WString recipients;
+    if (id < 0)
+        return recipients;
+    uint32_t taken = 0;
+    for (const RowBlock& block : target.GetBlocks())
+    {
+        for (uint32_t row = block.first; row < block.second && taken < kMaxEmailRecipients;
+             ++row, ++taken)
+        {
+            WString address = target.GetDisplayed(row, id);
+            std::erase_if(address, [](WChar c) { return c == u'\r' || c == u'\n' || c == 0; });
+            recipients += address;
+            recipients += u',';
+        }
+    }
+    if (!recipients.empty())
+        recipients.pop_back();
+    return recipients;
+}
+
+WString FillEmailPlaceholders(CTableToolTarget& target, const WString& text)
+{
+    WString out = text;
+    const std::vector<int32_t>& ids = target.State().columnIds;
+    const int32_t focused = target.State().focused;
+    for (size_t n = 0; n < ids.size(); ++n)
+    {
+        const std::string digits = std::to_string(n);
+        const WString placeholder = u"%%%" + WString(digits.begin(), digits.end()) + u"%%%";
+        if (out.find(placeholder) == WString::npos)
+            continue;
+        const WString cell = focused >= 0 ? target.GetDisplayed(uint32_t(focused), ids[n]) : WString();
+        for (size_t at = out.find(placeholder); at != WString::npos;
+             at = out.find(placeholder, at + cell.size()))
+            out.replace(at, placeholder.size(), cell);
+    }
+    return out;
+}

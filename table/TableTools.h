@@ -162,3 +162,13 @@ WString EditTextToDelimiters(const WString& text);
 // index gives, the other format bits kept.
 int ColumnAlignmentIndex(uint32_t format);
 uint32_t ApplyColumnAlignment(uint32_t format, int index);
+
+// The most rows whose addresses one e-mail takes.
+constexpr uint32_t kMaxEmailRecipients = 1000;
+// The recipients of "Send Email": the current column's displayed text of
+// the selected rows (at most kMaxEmailRecipients), joined by ","; CR, LF
+// and NUL are removed from each so that a cell cannot add header lines.
+WString BuildEmailRecipients(CTableToolTarget& target);
+// Replaces every "%%%n%%%" (n = 0 to header count - 1) by the focused row's
+// displayed text at display position n; other placeholders stay.
+WString FillEmailPlaceholders(CTableToolTarget& target, const WString& text);

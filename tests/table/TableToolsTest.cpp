@@ -426,3 +426,50 @@ TEST(TableColumnSettings, AlignmentBits)
         EXPECT_EQ(ApplyColumnAlignment(test.format, test.chosen), test.out) << test.format;
     }
 }
+
+TEST(TableEmail, RecipientsAndPlaceholders)
+{
+    std::string csv;
+    csv += "A,Anna,10\nB,Bob,20\nC,Cid,30\n\"x\r\nBcc: evil@example.org\",Eve,40\n";
+    for (int i = 0; i < 1100; ++i)
+        csv += "r" + std::to_string(i) + ",n,0\n";
+    Fixture fx(csv);
+    const struct
+    {
+        const char* name;
+        std::vector<RowBlock> selected;
+        int32_t focused;
+        const char16_t* recipients;
+    } cases[] = {
+        {"three selected rows", {{0, 3}}, 5, u"A,B,C"},
+        {"the focused row alone", {}, 1, u"B"},
+        {"line breaks removed", {{3, 4}}, 3, u"xBcc: evil@example.org"},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        TableToolState state;
+        state.selected = test.selected;
+        state.focused = test.focused;
+        state.currentColumn = 0;
+        CTableToolTarget target = fx.Target(state);
+        EXPECT_EQ(BuildEmailRecipients(target), test.recipients);
+    }
+
+    // At most 1,000 addresses, the final empty row never among them.
+    TableToolState all;
+    all.selected = {{0, 2000}};
+    all.currentColumn = 0;
+    CTableToolTarget many = fx.Target(all);
+    const WString recipients = BuildEmailRecipients(many);
+    EXPECT_EQ(std::count(recipients.begin(), recipients.end(), u','), 999);
+
+    // The subject from the focused row, whatever is selected; a number past
+    // the columns stays.
+    TableToolState state;
+    state.selected = {{0, 3}};
+    state.focused = 1;
+    CTableToolTarget target = fx.Target(state);
+    EXPECT_EQ(FillEmailPlaceholders(target, u"Offer for %%%1%%% (%%%2%%%, %%%1%%%) %%%3%%%"),
+              u"Offer for Bob (20, Bob) %%%3%%%");
+}
