@@ -97,8 +97,9 @@ const std::vector<BenchCommand>& GetBenchCommands()
          "STARTTLS to aiosmtpd, against msmtp",
          RunSmtpSend},
         {"table",
-         "load FILE | save IN OUT: read a table file as the table editor does (first rows, then "
-         "the rest), or read it whole and write it as CSV",
+         "load FILE | save IN OUT | dedupe FILE | currency FILE: read a table file as the table "
+         "editor does (first rows, then the rest), or read it whole and write it as CSV, empty "
+         "its duplicate rows (against awk) or add its currency columns",
          RunTable},
         {"console", "[--shell SHELL] --type TEXT: type TEXT and Enter at a hidden shell, print its "
                     "screen", RunConsole},

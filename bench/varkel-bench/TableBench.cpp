@@ -10,10 +10,19 @@
 //   save  reads IN whole the same way and writes it to OUT as CSV in the
 //         table's code page (all columns in file order, the rows in file
 //         order); prints the milliseconds of each step and of both.
+//   dedupe  reads FILE whole and empties its duplicate rows as the
+//         "Delete Duplicate Rows" command does; prints the rows emptied and
+//         the milliseconds, against awk '!seen[$0]++' FILE | wc -l in the
+//         same run, and the ratio;
+//   currency  reads FILE whole (date, price, currency per row), fills the
+//         rate map from its first two columns and adds the four currency
+//         columns; prints the milliseconds of both.
 // Exit status 0 when everything was read (and written).
 #include "bench/varkel-bench/Commands.h"
 #include "platform/Utf8.h"
 #include "table/DataDisplay4Table.h"
+#include "table/TableCurrency.h"
+#include "table/TableTools.h"
 #include "table/TableWriters.h"
 
 #include <chrono>
@@ -101,8 +110,43 @@ std::vector<int32_t> AllColumns(const CDataDisplay4Table& model)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: varkel-bench table load FILE | save IN OUT\n");
+    std::fprintf(stderr,
+                 "usage: varkel-bench table load FILE | save IN OUT | dedupe FILE | currency FILE\n");
     return 2;
+}
+
+// The tools' view of a whole table: every column in file order, nothing
+// selected.
+TableToolState WholeTable(const CDataDisplay4Table& model)
+{
+    TableToolState state;
+    state.columnIds = AllColumns(model);
+    state.currentColumn = 0;
+    state.focused = 0;
+    return state;
+}
+
+// Runs the shell line; its milliseconds, or -1 when it failed.
+double TimeShell(const std::string& line)
+{
+    const Clock::time_point start = Clock::now();
+    FILE* pipe = ::popen(line.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+    {
+    }
+    const int status = ::pclose(pipe);
+    return status == 0 ? MsSince(start) : -1;
+}
+
+std::string ShellQuote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 } // namespace
 
@@ -143,6 +187,37 @@ int RunTable(const std::vector<std::string>& args)
         if (!written)
             std::fprintf(stderr, "%s\n", WideToUtf8(error.Describe(Utf8ToWide(args[2]))).c_str());
         return written ? 0 : 1;
+    }
+    if ((args[0] == "dedupe" || args[0] == "currency") && args.size() == 2)
+    {
+        WaitingSink sink;
+        CDataDisplay4Table model(&sink, Utf8ToWide(args[1]));
+        if (!LoadWhole(model, sink).ok)
+        {
+            std::fprintf(stderr, "%s could not be read\n", args[1].c_str());
+            return 1;
+        }
+        CTableToolTarget target(model, WholeTable(model));
+        if (args[0] == "dedupe")
+        {
+            const Clock::time_point start = Clock::now();
+            const uint32_t emptied = DeleteDuplicateRows(target);
+            const double ms = MsSince(start);
+            const double peer = TimeShell("awk '!seen[$0]++' " + ShellQuote(args[1]) + " | wc -l");
+            std::printf("%u rows emptied\n", emptied);
+            std::fprintf(stderr, "dedupe: %.1f ms\nawk: %.1f ms\nratio: %.2f\n", ms, peer,
+                         peer > 0 ? ms / peer : 0.0);
+            return 0;
+        }
+        DateCurrencyMap map;
+        Clock::time_point start = Clock::now();
+        const bool filled = FillDateCurrencyMap(target, map, 1, 2, 2, 2, 2);
+        const double fillMs = MsSince(start);
+        start = Clock::now();
+        const bool added = AddCurrencyColumns(target, map, 1, 2, 3);
+        const double addMs = MsSince(start);
+        std::fprintf(stderr, "fill map: %.1f ms\nadd columns: %.1f ms\n", fillMs, addMs);
+        return filled && added ? 0 : 1;
     }
     return Usage();
 }

@@ -136,6 +136,66 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, &CViewTableViewer::OnUpdateHasList)
 ON_UPDATE_COMMAND_UI(ID_TABLE_FILTER_BAR, &CViewTableViewer::OnUpdateFilterBar)
 ON_UPDATE_COMMAND_UI(ID_TABLE_GO_TO_ROW, &CViewTableViewer::OnUpdateAlways)
 ON_UPDATE_COMMAND_UI(ID_TABLE_ROW_NUMBERS_KEY, &CViewTableViewer::OnUpdateAlways)
+ON_COMMAND(ID_TABLE_INSERT_SHIFT_LEFT, &CViewTableViewer::OnInsertAndShiftLeft)
+ON_COMMAND(ID_TABLE_INSERT_SHIFT_RIGHT, &CViewTableViewer::OnInsertAndShiftRight)
+ON_COMMAND(ID_TABLE_DELETE_SHIFT_LEFT, &CViewTableViewer::OnDeleteAndShiftLeft)
+ON_COMMAND(ID_TABLE_DELETE_SHIFT_RIGHT, &CViewTableViewer::OnDeleteAndShiftRight)
+ON_COMMAND(ID_TABLE_ROTATE_LEFT, &CViewTableViewer::OnRotateLeft)
+ON_COMMAND(ID_TABLE_ROTATE_RIGHT, &CViewTableViewer::OnRotateRight)
+ON_COMMAND(ID_TABLE_DELETE_DUPLICATES, &CViewTableViewer::OnDeleteDuplicateRows)
+ON_COMMAND(ID_TABLE_TRIM_ALL, &CViewTableViewer::OnTrimAllCells)
+ON_COMMAND(ID_TABLE_ADD_COLUMN, &CViewTableViewer::OnAddColumn)
+ON_COMMAND(ID_TABLE_ADD_COLUMN_COPY, &CViewTableViewer::OnAddColumnCopy)
+ON_COMMAND(ID_TABLE_ADD_COLUMN_ORDER, &CViewTableViewer::OnAddColumnOrder)
+ON_COMMAND(ID_TABLE_INSERT_SHIFT_UP, &CViewTableViewer::OnInsertAndShiftUp)
+ON_COMMAND(ID_TABLE_INSERT_SHIFT_DOWN, &CViewTableViewer::OnInsertAndShiftDown)
+ON_COMMAND(ID_TABLE_DELETE_SHIFT_UP, &CViewTableViewer::OnDeleteAndShiftUp)
+ON_COMMAND(ID_TABLE_DELETE_SHIFT_DOWN, &CViewTableViewer::OnDeleteAndShiftDown)
+ON_COMMAND(ID_TABLE_ROTATE_UP, &CViewTableViewer::OnRotateUp)
+ON_COMMAND(ID_TABLE_ROTATE_DOWN, &CViewTableViewer::OnRotateDown)
+ON_COMMAND(ID_TABLE_NAMES_LETTERS, &CViewTableViewer::OnColumnNamesLetters)
+ON_COMMAND(ID_TABLE_NAMES_NUMBERS, &CViewTableViewer::OnColumnNamesNumbers)
+ON_COMMAND(ID_TABLE_NAMES_FIRST_ROW, &CViewTableViewer::OnColumnNamesFirstRow)
+ON_COMMAND(ID_TABLE_CONVERT_DATE, &CViewTableViewer::OnConvertDate)
+ON_COMMAND(ID_TABLE_SQUARE_METRE_PURE, &CViewTableViewer::OnAddSquareMetrePureColumn)
+ON_UPDATE_COMMAND_UI(ID_TABLE_INSERT_SHIFT_LEFT, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_INSERT_SHIFT_RIGHT, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_DELETE_SHIFT_LEFT, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_DELETE_SHIFT_RIGHT, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_ROTATE_LEFT, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_ROTATE_RIGHT, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_TRIM_ALL, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_ADD_COLUMN, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_ADD_COLUMN_COPY, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_ADD_COLUMN_ORDER, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_INSERT_SHIFT_UP, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_INSERT_SHIFT_DOWN, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_DELETE_SHIFT_UP, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_DELETE_SHIFT_DOWN, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_ROTATE_UP, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_ROTATE_DOWN, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_NAMES_LETTERS, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_NAMES_NUMBERS, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_NAMES_FIRST_ROW, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_CONVERT_DATE, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_SQUARE_METRE_PURE, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TABLE_DELETE_DUPLICATES, &CViewTableViewer::OnUpdateDeleteDuplicateRows)
+ON_COMMAND(ID_TABLE_COLUMN_SETTINGS, &CViewTableViewer::OnChangeColumnSettings)
+ON_UPDATE_COMMAND_UI(ID_TABLE_COLUMN_SETTINGS, &CViewTableViewer::OnUpdateHasList)
+ON_COMMAND(ID_TABLE_ROW_DELIMITERS, &CViewTableViewer::OnRowDelimiters)
+ON_UPDATE_COMMAND_UI(ID_TABLE_ROW_DELIMITERS, &CViewTableViewer::OnUpdateHasList)
+ON_COMMAND(ID_TABLE_SPLIT_COLUMN, &CViewTableViewer::OnSplitColumn)
+ON_UPDATE_COMMAND_UI(ID_TABLE_SPLIT_COLUMN, &CViewTableViewer::OnUpdateHasList)
+ON_COMMAND(ID_TABLE_COMBINE_COLUMNS, &CViewTableViewer::OnCombineColumns)
+ON_UPDATE_COMMAND_UI(ID_TABLE_COMBINE_COLUMNS, &CViewTableViewer::OnUpdateHasList)
+ON_COMMAND(ID_TABLE_ADD_N_COLUMNS, &CViewTableViewer::OnAddNColumns)
+ON_UPDATE_COMMAND_UI(ID_TABLE_ADD_N_COLUMNS, &CViewTableViewer::OnUpdateHasList)
+ON_COMMAND(ID_TABLE_FILL_CURRENCY_MAP, &CViewTableViewer::OnFillDateCurrencyMap)
+ON_UPDATE_COMMAND_UI(ID_TABLE_FILL_CURRENCY_MAP, &CViewTableViewer::OnUpdateHasList)
+ON_COMMAND(ID_TABLE_ADD_CURRENCY_COLUMNS, &CViewTableViewer::OnAddCurrencyColumns)
+ON_UPDATE_COMMAND_UI(ID_TABLE_ADD_CURRENCY_COLUMNS, &CViewTableViewer::OnUpdateHasList)
+ON_COMMAND(ID_TABLE_SQUARE_METRE_PRICE, &CViewTableViewer::OnAddSquareMetrePriceColumn)
+ON_UPDATE_COMMAND_UI(ID_TABLE_SQUARE_METRE_PRICE, &CViewTableViewer::OnUpdateHasList)
 END_MESSAGE_MAP()
 
 CViewTableViewer::CViewTableViewer()
@@ -863,8 +923,16 @@ LRESULT CViewTableViewer::OnPaneCommand(WPARAM wParam, LPARAM lParam)
                               m_pReloadPane ? m_pReloadPane->m_nReturnMode : m_nMode, m_nMode);
     m_bIgnoreOutsideChanges = answer.ignoreOutsideChanges;
     SetMode(answer.mode, true);
+    if (answer.reload)
+        ReloadTable();
+    FocusShownWindow();
+    return 0;
+}
+
+void CViewTableViewer::ReloadTable()
+{
     CDataDisplay4Table* table = GetTableDisplay();
-    if (answer.reload && table && m_pTableList)
+    if (table && m_pTableList)
     {
         // The worker reads the cells the reload frees: it ends, and its
         // filter goes, first.
@@ -889,8 +957,6 @@ LRESULT CViewTableViewer::OnPaneCommand(WPARAM wParam, LPARAM lParam)
         if (CDocVarkelTable* doc = GetTableDocument())
             doc->SetModifiedFlag(false);
     }
-    FocusShownWindow();
-    return 0;
 }
 
 LRESULT CViewTableViewer::OnListChanged(WPARAM, LPARAM)

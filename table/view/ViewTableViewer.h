@@ -17,6 +17,7 @@
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "jobs/model/ColumnFilterRunner.h"
 #include "platform/ui/View.h"
+#include "table/TableTools.h"
 #include "table/TableViewRules.h"
 #include "viewers/IViewEncodingHandle.h"
 
@@ -50,6 +51,36 @@ constexpr UINT ID_TABLE_SORT_ORDER_FIRST = 33251;
 constexpr UINT ID_TABLE_SORT_ORDER_LAST = 33260;
 constexpr UINT ID_TABLE_SORT_COLUMN_FIRST = 33608;
 constexpr UINT ID_TABLE_SORT_COLUMN_LAST = 33619;
+// The row and column tools of the "&Table" menu.
+constexpr UINT ID_TABLE_INSERT_SHIFT_LEFT = 33698;
+constexpr UINT ID_TABLE_INSERT_SHIFT_RIGHT = 33699;
+constexpr UINT ID_TABLE_DELETE_SHIFT_LEFT = 33700;
+constexpr UINT ID_TABLE_DELETE_SHIFT_RIGHT = 33701;
+constexpr UINT ID_TABLE_ROTATE_LEFT = 33708;
+constexpr UINT ID_TABLE_ROTATE_RIGHT = 33709;
+constexpr UINT ID_TABLE_DELETE_DUPLICATES = 33703;
+constexpr UINT ID_TABLE_TRIM_ALL = 33712;
+constexpr UINT ID_TABLE_ADD_COLUMN = 33666;
+constexpr UINT ID_TABLE_ADD_COLUMN_COPY = 33689;
+constexpr UINT ID_TABLE_ADD_COLUMN_ORDER = 33693;
+constexpr UINT ID_TABLE_INSERT_SHIFT_UP = 33694;
+constexpr UINT ID_TABLE_INSERT_SHIFT_DOWN = 33695;
+constexpr UINT ID_TABLE_DELETE_SHIFT_UP = 33696;
+constexpr UINT ID_TABLE_DELETE_SHIFT_DOWN = 33697;
+constexpr UINT ID_TABLE_ROTATE_UP = 33706;
+constexpr UINT ID_TABLE_ROTATE_DOWN = 33707;
+constexpr UINT ID_TABLE_NAMES_LETTERS = 33723;
+constexpr UINT ID_TABLE_NAMES_NUMBERS = 33724;
+constexpr UINT ID_TABLE_NAMES_FIRST_ROW = 33728;
+constexpr UINT ID_TABLE_CONVERT_DATE = 33685;
+constexpr UINT ID_TABLE_SQUARE_METRE_PURE = 33722;
+constexpr UINT ID_TABLE_ADD_N_COLUMNS = 33711;
+constexpr UINT ID_TABLE_COLUMN_SETTINGS = 33726;
+constexpr UINT ID_TABLE_SPLIT_COLUMN = 33684;
+constexpr UINT ID_TABLE_COMBINE_COLUMNS = 33686;
+constexpr UINT ID_TABLE_FILL_CURRENCY_MAP = 33715;
+constexpr UINT ID_TABLE_ADD_CURRENCY_COLUMNS = 33717;
+constexpr UINT ID_TABLE_SQUARE_METRE_PRICE = 33721;
 
 // The view's modes: what fills it.
 constexpr int kTableModeBigFile = 0;
@@ -106,6 +137,38 @@ public:
     void OnDeleteSelected();
     std::vector<RowBlock> GetSelectedRowBlocks();
     bool GetColumnIdsInOrder(std::vector<int32_t>& ids);
+
+    // Row and column tools (see table/TableTools.h).
+    void OnInsertAndShiftLeft();
+    void OnInsertAndShiftRight();
+    void OnDeleteAndShiftLeft();
+    void OnDeleteAndShiftRight();
+    void OnRotateLeft();
+    void OnRotateRight();
+    void OnDeleteDuplicateRows();
+    void OnTrimAllCells();
+    void OnAddColumn();
+    void OnAddColumnCopy();
+    void OnAddColumnOrder();
+    void OnInsertAndShiftUp();
+    void OnInsertAndShiftDown();
+    void OnDeleteAndShiftUp();
+    void OnDeleteAndShiftDown();
+    void OnRotateUp();
+    void OnRotateDown();
+    void OnColumnNamesLetters();
+    void OnColumnNamesNumbers();
+    void OnColumnNamesFirstRow();
+    void OnConvertDate();
+    void OnAddSquareMetrePureColumn();
+    void OnAddNColumns();
+    void OnChangeColumnSettings();
+    void OnRowDelimiters();
+    void OnSplitColumn();
+    void OnCombineColumns();
+    void OnFillDateCurrencyMap();
+    void OnAddCurrencyColumns();
+    void OnAddSquareMetrePriceColumn();
 
     // Clipboard, go to, find commands, function keys.
     void OnEditCopy();
@@ -173,6 +236,7 @@ protected:
     void OnUpdateHasList(CCmdUI* pCmdUI);
     void OnUpdateAlways(CCmdUI* pCmdUI);
     void OnUpdateFilterBar(CCmdUI* pCmdUI);
+    void OnUpdateDeleteDuplicateRows(CCmdUI* pCmdUI);
 
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -204,6 +268,17 @@ private:
     bool RefuseIncompleteSave(const WString& path);
     void ShowError(const WString& text);
     void AfterRowsChanged(int32_t focus);
+    // The view's state for a table tool: false without a list or a model.
+    bool GetToolState(TableToolState& state);
+    // After a tool changed cells: the columns rebuilt, the document
+    // modified, the focus scrolled into view, the list redrawn.
+    void AfterToolChange(bool rebuildColumns = true);
+    // Reads the table from its file again (its filter dropped first); the
+    // edits go and the document is no longer modified.
+    void ReloadTable();
+    void RunRowShift(RowShift mode);
+    void RunColumnShift(ColumnShift mode);
+    void RunColumnNames(ColumnNaming naming);
     TableFindResult RunFind(const WString& find, const WString& replace, bool matchCase,
                             bool wholeWord, bool searchUp, bool searchHidden, uint32_t kind,
                             TableFindMode mode);

@@ -37,3 +37,14 @@ def show_find_pane(v, control):
         except AssertionError:
             pass
     return v.find(kind="widget", name=control)
+
+
+def menu_item(v, *path):
+    """Clicks through the menu bar along the texts given (an item's text, or
+    its text followed by its keys)."""
+    bar = v.find(kind="widget", cls="QMenuBar")
+    v.click(v.find(kind="action", text=path[0], within=bar))
+    for text in path[1:]:
+        item = v.find(kind="action", where=lambda n: (n.text == text or n.text.startswith(text + " "))
+                      and not n.has("D"))
+        v.click(item)

@@ -4,19 +4,10 @@ asks for a name and writes the rows as CSV; F9 hides the row numbers."""
 
 import os
 
+from menus import menu_item
 from varkel_e2e import scenario
 
 BAND = (43, 145, 175)
-
-
-def menu_item(v, *path):
-    """Clicks through the menu bar along the texts given."""
-    bar = v.find(kind="widget", cls="QMenuBar")
-    v.click(v.find(kind="action", text=path[0], within=bar))
-    for text in path[1:]:
-        item = v.find(kind="action", where=lambda n: (n.text == text or n.text.startswith(text + " "))
-                      and not n.has("D"))
-        v.click(item)
 
 
 def first_cells(v, table):
