@@ -140,6 +140,36 @@ TEST_P(RealShell, APastedTextIsFreedOnceByTheHook)
     EXPECT_TRUE(WaitForScreen(console, "pasted-3\n"));
 }
 
+// A new layout asked for right after a new size (a buffer made taller
+// while the window is dragged) keeps the new size: the console, its
+// terminal and the program's record of it all end at the size asked for.
+TEST_P(RealShell, ALayoutReappliedRightAfterAResizeKeepsTheNewSize)
+{
+    ConsoleHandler console(TestConsoleFolders());
+    ASSERT_TRUE(StartTestConsole(console)) << ScreenText(console);
+    for (const auto& [rows, columns] : {std::pair(30, 100), std::pair(20, 60)})
+    {
+        ASSERT_TRUE(console.RequestResize(DWORD(rows), DWORD(columns), WMSZ_BOTTOMRIGHT));
+        ASSERT_TRUE(console.ReapplyLayout(0, 300));
+        const auto atSize = [&]
+        {
+            ConsoleInfo info;
+            std::vector<CHAR_INFO> cells;
+            return console.ReadScreen(info, cells) &&
+                   info.srWindow.Right - info.srWindow.Left + 1 == columns &&
+                   info.srWindow.Bottom - info.srWindow.Top + 1 == rows && info.dwSize.Y == 300 &&
+                   LoadShared(console.Block(kBlockParams).RecordAt<ConsoleParams>()->dwColumns) == DWORD(columns) &&
+                   LoadShared(console.Block(kBlockParams).RecordAt<ConsoleParams>()->dwRows) == DWORD(rows);
+        };
+        ASSERT_TRUE(WaitUntil(console, atSize, 5000)) << rows << " x " << columns;
+        const std::string answer = "size-" + std::to_string(rows) + "-" + std::to_string(columns);
+        ASSERT_TRUE(console.PasteText(u"echo size-$(stty size | tr ' ' -)\r"));
+        EXPECT_TRUE(WaitForScreen(console, "\n" + answer + "\n", 5000)) << ScreenText(console);
+        // Still so once the shell answered.
+        EXPECT_TRUE(atSize()) << ScreenText(console);
+    }
+}
+
 TEST_P(RealShell, TheStartFolderAndArgumentsReachTheShell)
 {
     const TempTree& home = m_environment.Home();
