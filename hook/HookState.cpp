@@ -353,6 +353,9 @@ void HookState::WaitLoop()
                 ResizeConsole(columns, rows, 0);
             }
             RefreshScreen();
+            // The program's monitor waits for this before it takes the
+            // buffer's size from the screen again.
+            m_blocks[kBlockParams].SignalResponse();
             break;
         }
         default:
