@@ -299,14 +299,24 @@ void ConsoleHandler::MonitorThread()
         // The hook signals it when it publishes a folder (and after it
         // carried out a request); nothing else waits on it.
         {m_blocks[kBlockDirectoryLength].RequestEvent().Fd(), WaitReset::Auto},
+        // The hook's answer once it applied a new layout.
+        {m_blocks[kBlockParams].ResponseEvent().Fd(), WaitReset::Auto},
     };
     for (;;)
     {
-        const int woken = WaitForObjects(objects, 4, -1);
+        const int woken = WaitForObjects(objects, std::size(objects), -1);
         if (woken == 3)
         {
             if (m_folderCallback)
                 m_folderCallback();
+            continue;
+        }
+        if (woken == 4)
+        {
+            // Every layout recorded before the answer was read by the hook
+            // when it applied it, or is still to come with its own request.
+            std::lock_guard<std::mutex> layout(m_layoutLock);
+            m_bLayoutPending = false;
             continue;
         }
         // A wait that fails ends the monitor, as the host's end does.
@@ -324,7 +334,7 @@ void ConsoleHandler::MonitorThread()
         }
         // A buffer size recorded for a layout the hook has not applied yet
         // stays: this screen was made before it.
-        const bool takeBuffer = m_nLayoutsPending == 0;
+        const bool takeBuffer = !m_bLayoutPending;
         ConsoleParams& params = Params();
         const DWORD columns = DWORD(int32_t(info.srWindow.Right) - info.srWindow.Left + 1);
         const DWORD rows = DWORD(int32_t(info.srWindow.Bottom) - info.srWindow.Top + 1);
@@ -503,21 +513,17 @@ bool ConsoleHandler::ReapplyLayout(DWORD bufferColumns, DWORD bufferRows)
     {
         std::lock_guard<std::mutex> layout(m_layoutLock);
         SharedBlock::Lock lock(block);
-        // An answer to a layout given up on earlier is not this one's.
-        ConsumeSignal(block.ResponseEvent().Fd());
         if (bufferColumns != 0)
             StoreShared(Params().dwBufferColumns, bufferColumns);
         if (bufferRows != 0)
             StoreShared(Params().dwBufferRows, bufferRows);
         if (!block.SignalRequest())
             return false;
-        ++m_nLayoutsPending;
+        // Until the hook answers, the screens it shows still have the old
+        // buffer: the monitor must not take their size for the one asked
+        // for. The monitor takes the answer.
+        m_bLayoutPending = true;
     }
-    // Until the hook answers, the screens it shows still have the old
-    // buffer: the monitor must not take their size for the one asked for.
-    WaitForAnswer(block, kAnswerWaitMs);
-    std::lock_guard<std::mutex> layout(m_layoutLock);
-    --m_nLayoutsPending;
     return true;
 }
 

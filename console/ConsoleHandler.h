@@ -81,7 +81,7 @@ public:
     bool RequestResize(DWORD rows, DWORD columns, DWORD edge);
     bool RequestScroll(int32_t columnDelta, int32_t rowDelta);
     // Stores the new buffer size (0 keeps one side) and has the hook apply
-    // it, waiting a while for its answer.
+    // it.
     bool ReapplyLayout(DWORD bufferColumns, DWORD bufferRows);
     // The folder the hook published last, when there is one not taken yet.
     bool TakePublishedFolder(WString& folder);
@@ -135,9 +135,9 @@ private:
     PollableEvent m_hStopEvent;
     ThreadEvent m_hChangeEvent;
     // Held while the monitor compares a screen with the recorded size and
-    // while a new layout is recorded; the count of layouts the hook has
-    // not answered yet.
+    // while a new layout is recorded; whether a layout waits for the hook's
+    // answer.
     std::mutex m_layoutLock;
-    int m_nLayoutsPending = 0;
+    bool m_bLayoutPending = false;
     std::unique_ptr<ConsoleSettingsSet> m_pSettings;
 };

@@ -177,7 +177,7 @@ TEST_P(RealShell, ALayoutReappliedRightAfterAResizeKeepsTheNewSize)
                    LoadShared(params.dwRows) == DWORD(c.rows) &&
                    LoadShared(params.dwBufferRows) == DWORD(c.bufferRows);
         };
-        ASSERT_TRUE(WaitForScreen(console, "\n" + end + "\n")) << ScreenText(console);
+        ASSERT_TRUE(WaitForIdleShell(console)) << ScreenText(console);
         ASSERT_TRUE(WaitUntil(console, atSize, 5000))
             << c.rows << " x " << c.columns << ", buffer rows " << c.bufferRows << " (recorded "
             << LoadShared(params.dwBufferRows) << ")";
