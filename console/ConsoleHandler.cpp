@@ -299,14 +299,24 @@ void ConsoleHandler::MonitorThread()
         // The hook signals it when it publishes a folder (and after it
         // carried out a request); nothing else waits on it.
         {m_blocks[kBlockDirectoryLength].RequestEvent().Fd(), WaitReset::Auto},
+        // The hook's answer once it applied a new layout.
+        {m_blocks[kBlockParams].ResponseEvent().Fd(), WaitReset::Auto},
     };
     for (;;)
     {
-        const int woken = WaitForObjects(objects, 4, -1);
+        const int woken = WaitForObjects(objects, std::size(objects), -1);
         if (woken == 3)
         {
             if (m_folderCallback)
                 m_folderCallback();
+            continue;
+        }
+        if (woken == 4)
+        {
+            // Every layout recorded before the answer was read by the hook
+            // when it applied it, or is still to come with its own request.
+            std::lock_guard<std::mutex> layout(m_layoutLock);
+            m_bLayoutPending = false;
             continue;
         }
         // A wait that fails ends the monitor, as the host's end does.
@@ -316,11 +326,15 @@ void ConsoleHandler::MonitorThread()
                 m_endCallback();
             return;
         }
+        std::unique_lock<std::mutex> layout(m_layoutLock);
         ConsoleInfo info;
         {
             SharedBlock::Lock lock(m_blocks[kBlockConsoleBuffer]);
             std::memcpy(&info, m_blocks[kBlockConsoleInfo].View(), sizeof info);
         }
+        // A buffer size recorded for a layout the hook has not applied yet
+        // stays: this screen was made before it.
+        const bool takeBuffer = !m_bLayoutPending;
         ConsoleParams& params = Params();
         const DWORD columns = DWORD(int32_t(info.srWindow.Right) - info.srWindow.Left + 1);
         const DWORD rows = DWORD(int32_t(info.srWindow.Bottom) - info.srWindow.Top + 1);
@@ -328,19 +342,20 @@ void ConsoleHandler::MonitorThread()
         const DWORD bufferRows = DWORD(info.dwSize.Y);
         const DWORD oldBufferColumns = LoadShared(params.dwBufferColumns);
         const DWORD oldBufferRows = LoadShared(params.dwBufferRows);
-        const bool sizeChanged = LoadShared(params.dwColumns) != columns ||
-                                 LoadShared(params.dwRows) != rows ||
-                                 (oldBufferColumns != 0 && oldBufferColumns != bufferColumns) ||
-                                 (oldBufferRows != 0 && oldBufferRows != bufferRows);
+        const bool sizeChanged =
+            LoadShared(params.dwColumns) != columns || LoadShared(params.dwRows) != rows ||
+            (takeBuffer && oldBufferColumns != 0 && oldBufferColumns != bufferColumns) ||
+            (takeBuffer && oldBufferRows != 0 && oldBufferRows != bufferRows);
         if (sizeChanged)
         {
             StoreShared(params.dwColumns, columns);
             StoreShared(params.dwRows, rows);
-            if (oldBufferColumns != 0)
+            if (takeBuffer && oldBufferColumns != 0)
                 StoreShared(params.dwBufferColumns, bufferColumns);
-            if (oldBufferRows != 0)
+            if (takeBuffer && oldBufferRows != 0)
                 StoreShared(params.dwBufferRows, bufferRows);
         }
+        layout.unlock();
         if (m_changeCallback)
             m_changeCallback(sizeChanged);
         m_hChangeEvent.Set();
@@ -495,12 +510,21 @@ bool ConsoleHandler::ReapplyLayout(DWORD bufferColumns, DWORD bufferRows)
     SharedBlock& block = m_blocks[kBlockParams];
     if (!block.HasView())
         return false;
-    SharedBlock::Lock lock(block);
-    if (bufferColumns != 0)
-        StoreShared(Params().dwBufferColumns, bufferColumns);
-    if (bufferRows != 0)
-        StoreShared(Params().dwBufferRows, bufferRows);
-    return block.SignalRequest();
+    {
+        std::lock_guard<std::mutex> layout(m_layoutLock);
+        SharedBlock::Lock lock(block);
+        if (bufferColumns != 0)
+            StoreShared(Params().dwBufferColumns, bufferColumns);
+        if (bufferRows != 0)
+            StoreShared(Params().dwBufferRows, bufferRows);
+        if (!block.SignalRequest())
+            return false;
+        // Until the hook answers, the screens it shows still have the old
+        // buffer: the monitor must not take their size for the one asked
+        // for. The monitor takes the answer.
+        m_bLayoutPending = true;
+    }
+    return true;
 }
 
 bool ConsoleHandler::PostWindowMessage(const ConsoleWindowMessage& message)

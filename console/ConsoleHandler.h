@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -79,6 +80,8 @@ public:
     bool RequestFolder(const WString& folder);
     bool RequestResize(DWORD rows, DWORD columns, DWORD edge);
     bool RequestScroll(int32_t columnDelta, int32_t rowDelta);
+    // Stores the new buffer size (0 keeps one side) and has the hook apply
+    // it.
     bool ReapplyLayout(DWORD bufferColumns, DWORD bufferRows);
     // The folder the hook published last, when there is one not taken yet.
     bool TakePublishedFolder(WString& folder);
@@ -131,5 +134,10 @@ private:
     std::thread m_hMonitorThread;
     PollableEvent m_hStopEvent;
     ThreadEvent m_hChangeEvent;
+    // Held while the monitor compares a screen with the recorded size and
+    // while a new layout is recorded; whether a layout waits for the hook's
+    // answer.
+    std::mutex m_layoutLock;
+    bool m_bLayoutPending = false;
     std::unique_ptr<ConsoleSettingsSet> m_pSettings;
 };

@@ -338,11 +338,24 @@ void HookState::WaitLoop()
             break;
         case 9:
         {
-            DWORD columns = LoadShared(Params().dwColumns);
-            DWORD rows = LoadShared(Params().dwRows);
-            ResizeConsole(columns, rows, 0);
-            StoreShared(Params().dwColumns, columns);
-            StoreShared(Params().dwRows, rows);
+            // The layout is re-applied to the window as it is now. The
+            // program's record of the size is only what its monitor saw
+            // last: a resize asked for just before this request may not be
+            // in it yet, and taking it would undo that resize behind the
+            // program's back. Nor is the record written here: the monitor
+            // tells the view of a change by comparing the screen it is
+            // shown with that record, and the refresh below shows it.
+            CONSOLE_SCREEN_BUFFER_INFO now;
+            if (GetConsoleScreenBufferInfo(&now))
+            {
+                DWORD columns = DWORD(int64_t(now.srWindow.Right) - now.srWindow.Left + 1);
+                DWORD rows = DWORD(int64_t(now.srWindow.Bottom) - now.srWindow.Top + 1);
+                ResizeConsole(columns, rows, 0);
+            }
+            RefreshScreen();
+            // The program's monitor waits for this before it takes the
+            // buffer's size from the screen again.
+            m_blocks[kBlockParams].SignalResponse();
             break;
         }
         default:

@@ -140,6 +140,55 @@ TEST_P(RealShell, APastedTextIsFreedOnceByTheHook)
     EXPECT_TRUE(WaitForScreen(console, "pasted-3\n"));
 }
 
+// A new layout asked for right after a new size (a buffer made taller
+// while the window is dragged), while the screen keeps changing, keeps
+// both: the console, its terminal and the program's record of it all end
+// at the size and the buffer asked for.
+TEST_P(RealShell, ALayoutReappliedRightAfterAResizeKeepsTheNewSize)
+{
+    ConsoleHandler console(TestConsoleFolders());
+    ASSERT_TRUE(StartTestConsole(console)) << ScreenText(console);
+    const ConsoleParams& params = *console.Block(kBlockParams).RecordAt<ConsoleParams>();
+    struct Case
+    {
+        int rows, columns, bufferRows;
+    };
+    for (const Case& c : {Case{30, 100, 300}, Case{20, 60, 200}, Case{24, 70, 400}})
+    {
+        // Output goes on until the test says stop.
+        const std::string stop = m_environment.Home().Path("stop");
+        ::unlink(stop.c_str());
+        const std::string end = "flood-end-" + std::to_string(c.bufferRows);
+        ASSERT_TRUE(console.PasteText(Utf8ToWide("while [ ! -e '" + stop +
+                                                 "' ]; do echo flood; done; echo " + end + "\r")));
+        ASSERT_TRUE(WaitForScreen(console, "flood\nflood\n")) << ScreenText(console);
+        ASSERT_TRUE(console.RequestResize(DWORD(c.rows), DWORD(c.columns), WMSZ_BOTTOMRIGHT));
+        ASSERT_TRUE(console.ReapplyLayout(0, DWORD(c.bufferRows)));
+        std::ofstream(stop).put('\n');
+        const auto atSize = [&]
+        {
+            ConsoleInfo info;
+            std::vector<CHAR_INFO> cells;
+            return console.ReadScreen(info, cells) &&
+                   info.srWindow.Right - info.srWindow.Left + 1 == c.columns &&
+                   info.srWindow.Bottom - info.srWindow.Top + 1 == c.rows &&
+                   info.dwSize.Y == c.bufferRows &&
+                   LoadShared(params.dwColumns) == DWORD(c.columns) &&
+                   LoadShared(params.dwRows) == DWORD(c.rows) &&
+                   LoadShared(params.dwBufferRows) == DWORD(c.bufferRows);
+        };
+        ASSERT_TRUE(WaitForIdleShell(console)) << ScreenText(console);
+        ASSERT_TRUE(WaitUntil(console, atSize, 5000))
+            << c.rows << " x " << c.columns << ", buffer rows " << c.bufferRows << " (recorded "
+            << LoadShared(params.dwBufferRows) << ")";
+        const std::string answer = "size-" + std::to_string(c.rows) + "-" + std::to_string(c.columns);
+        ASSERT_TRUE(console.PasteText(u"echo size-$(stty size | tr ' ' -)\r"));
+        EXPECT_TRUE(WaitForScreen(console, "\n" + answer + "\n", 5000)) << ScreenText(console);
+        // Still so once the shell answered.
+        EXPECT_TRUE(atSize()) << ScreenText(console);
+    }
+}
+
 TEST_P(RealShell, TheStartFolderAndArgumentsReachTheShell)
 {
     const TempTree& home = m_environment.Home();

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -162,6 +163,26 @@ protected:
         QTest::keyClick(view, Qt::Key_Return);
     }
 
+    // What the console and the view hold of the size, for a failure's
+    // message.
+    static std::string SizeReport(CViewConsole* view)
+    {
+        ConsoleInfo info{};
+        std::vector<CHAR_INFO> cells;
+        view->GetHandler()->ReadScreen(info, cells);
+        const ConsoleParams& params =
+            *view->GetHandler()->Block(kBlockParams).RecordAt<ConsoleParams>();
+        std::ostringstream report;
+        report << "shown " << info.srWindow.Right - info.srWindow.Left + 1 << " x "
+               << info.srWindow.Bottom - info.srWindow.Top + 1 << ", buffer " << info.dwSize.X
+               << " x " << info.dwSize.Y << ", recorded " << LoadShared(params.dwColumns) << " x "
+               << LoadShared(params.dwRows) << ", largest " << LoadShared(params.dwMaxColumns)
+               << " x " << LoadShared(params.dwMaxRows) << ", view " << view->width() << " x "
+               << view->height() << (view->GetVerticalBar()->isVisible() ? " with" : " without")
+               << " a vertical bar";
+        return report.str();
+    }
+
     // Waits until the console's window has that size.
     static bool WaitForSize(CViewConsole* view, int rows, int columns)
     {
@@ -252,7 +273,7 @@ TEST_F(ViewConsoleTest, TheShellFollowsTheWindowsSizeAndExitClosesIt)
     const QSize extra = outer->size() - view->size();
     outer->resize(QSize(40 * cw + 4, 12 * ch + 4) + extra);
     Flush();
-    ASSERT_TRUE(WaitForSize(view, 12, 40));
+    ASSERT_TRUE(WaitForSize(view, 12, 40)) << SizeReport(view);
     TypeLine(view, QStringLiteral("stty size"));
     EXPECT_TRUE(WaitForText(view, "\n12 40\n")) << Screen(view);
 
@@ -268,7 +289,8 @@ TEST_F(ViewConsoleTest, TheShellFollowsTheWindowsSizeAndExitClosesIt)
                         rows * ch + 4) +
                   extra);
     Flush();
-    ASSERT_TRUE(WaitForSize(view, rows, columns));
+    ASSERT_TRUE(WaitForSize(view, rows, columns))
+        << rows << " x " << columns << " wanted; " << SizeReport(view);
     // The terminal may take the new size a moment after the screen shows
     // it: asked again until it tells.
     const std::string wanted = "\n" + std::to_string(rows) + " " + std::to_string(columns) + "\n";

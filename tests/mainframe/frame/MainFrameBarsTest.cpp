@@ -306,6 +306,10 @@ TEST_F(MainFrameBarsTest, FunctionKeyBarFollowsModifiersStickyKeysAndTheView)
 {
     ASSERT_NE(OpenFrame(), nullptr);
     ASSERT_NE(OpenChild(), nullptr);
+    // The ticks are the test's: the frame's own poll, due whenever events
+    // are handled (a command below), would take a change before the tick
+    // that is to notice it.
+    m_pFrame->KillTimer(CMainFrame::kTimerPoll);
     FKeys()->show();
     m_pFrame->OnTimer(3);
     ASSERT_EQ(Caption(4), QStringLiteral("F5"));
