@@ -118,8 +118,8 @@ TEST_F(HookTest, RequestsPendingTogetherAreServedInPriorityOrder)
     m_console->Block(kBlockParams).SignalRequest();
     const size_t before = LogSize();
     Fake().goAhead.Set();
-    // The loop starts after the first folder read; block 1's request
-    // (back to 70 columns, on the window the scroll moved) is served last.
+    // The loop starts after the first folder read; block 1's request (the
+    // layout again, over the window as the resize left it) is served last.
     const int start = WaitForLog("folder", before);
     ASSERT_GE(start, 0);
 
@@ -131,7 +131,7 @@ TEST_F(HookTest, RequestsPendingTogetherAreServedInPriorityOrder)
         "size 90 300",          // resize
         "folder",               // new output: refresh, then folder publishing
         "title",                // folder request
-        "window abs 0 1 69 25", // block 1
+        "window abs 0 1 89 25", // block 1
     };
     int last = start;
     for (const std::string& step : order)

@@ -8,6 +8,7 @@
 #include "app/core/ProgramOptions.h"
 #include "base/FilePaths.h"
 #include "base/PathNames.h"
+#include "filemanager/operations/FileOperationSeams.h"
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/DataDisplay4Shell.h"
@@ -355,13 +356,25 @@ TEST_F(PanelOpenCommands, F3AndF4DecideByTheSelection)
         EXPECT_EQ(m_doc->m_nJobId, last) << "no size job";
     }
 
-    // The parent row of an ordinary folder with F4: the attributes command.
+    // The parent row of an ordinary folder with F4: the panel's attributes
+    // command, over the shown location.
     ASSERT_TRUE(ListFolder(m_tree.Path("p")));
     Focus("..");
     m_main.commands.clear();
     m_opened.clear();
+    const FileOperationSeams saved = GetFileOperationSeams();
+    FileOperationSeams seams = saved;
+    int attributesAsked = 0;
+    seams.changeAttributes = [&](CDataDisplay4Shell&, const SelectedBlocks&)
+    {
+        ++attributesAsked;
+        return false;
+    };
+    SetFileOperationSeams(seams);
     ASSERT_TRUE(Command(33551));
-    EXPECT_EQ(std::count(m_main.commands.begin(), m_main.commands.end(), 33315u), 1);
+    SetFileOperationSeams(saved);
+    EXPECT_EQ(attributesAsked, 1);
+    EXPECT_EQ(std::count(m_main.commands.begin(), m_main.commands.end(), 33315u), 0);
     EXPECT_TRUE(m_opened.empty());
     EXPECT_TRUE(m_launched.empty());
 }

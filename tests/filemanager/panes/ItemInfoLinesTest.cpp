@@ -126,7 +126,11 @@ TEST(ItemInfoLines, VolumeFiguresAreThoseStatReports)
         const VolumeFigures after = statFigures();
         ASSERT_TRUE(ours.has_value());
         ASSERT_GT(ours->total, 0u);
-        if (before.free != after.free || before.userFree != after.userFree)
+        // A moment of writing between the readings can come and go within
+        // them: a difference is looked at again, and stands only at the end.
+        const bool moved = before.free != after.free || before.userFree != after.userFree ||
+                           ours->free != before.free || ours->userFree != before.userFree;
+        if (moved && attempt < 4)
             continue;
         EXPECT_EQ(ours->total, before.total);
         EXPECT_EQ(ours->free, before.free);
