@@ -2,6 +2,7 @@
 // and relabelling its twelve function keys; the light and full translation
 // passes with a translation file of every key, and a language command until
 // the window has painted its new texts.
+#include "bench/varkel-ui-bench/BenchMainFrame.h"
 #include "bench/varkel-ui-bench/Commands.h"
 
 #include "app/core/AppStringTable.h"
@@ -42,41 +43,6 @@ public:
     }
 };
 IMPLEMENT_DYNCREATE(CBenchLabelView, CView)
-
-struct BenchFrame
-{
-    QTemporaryDir dir;
-    CWinApp app{u"Varkel"};
-    CMainFrame* frame = nullptr;
-
-    bool Open()
-    {
-        if (!dir.isValid())
-            return false;
-        CMainFrame::SetAdminProbe([] { return true; });
-        const WString path = dir.filePath(QStringLiteral("Varkel.ini")).toStdU16String();
-        GetProfileStore().Clear();
-        CProgramOptions::GetInstance().LoadIniFile(path);
-        CProgramOptions::GetInstance().m_strSettingsFilePath = path;
-        GetProfileStore().SetFilePath(path);
-        EnsureGuiMessageQueue();
-        frame = CreateMainFrame();
-        if (!frame->LoadFrame(IDR_MAINFRAME))
-            return false;
-        frame->m_bStartingUp = 0;
-        app.m_pMainWnd = frame;
-        frame->resize(1280, 800);
-        frame->show();
-        QCoreApplication::processEvents();
-        return true;
-    }
-    ~BenchFrame()
-    {
-        if (frame && frame->m_hWnd)
-            frame->DestroyWindow();
-        QCoreApplication::processEvents();
-    }
-};
 
 double Median(std::vector<double> values)
 {

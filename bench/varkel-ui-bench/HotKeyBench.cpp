@@ -3,6 +3,7 @@
 // main window's tray-toggle command has been handled; the peer is plain
 // Xlib grabbing Super+G on a connection of its own and reading the press
 // with XNextEvent, timed the same way in the same run.
+#include "bench/varkel-ui-bench/BenchMainFrame.h"
 #include "bench/varkel-ui-bench/Commands.h"
 
 #include "app/core/ProgramOptions.h"
@@ -108,24 +109,10 @@ int RunHotKey(const std::vector<std::string>& args)
     if (!keyboard || !peer)
         return 1;
 
-    QTemporaryDir dir;
-    if (!dir.isValid())
+    BenchFrame bench;
+    if (!bench.Open(1000, 700))
         return 1;
-    CWinApp app(u"Varkel");
-    CMainFrame::SetAdminProbe([] { return true; });
-    const WString path = dir.filePath(QStringLiteral("Varkel.ini")).toStdU16String();
-    GetProfileStore().Clear();
-    CProgramOptions::GetInstance().LoadIniFile(path);
-    CProgramOptions::GetInstance().m_strSettingsFilePath = path;
-    GetProfileStore().SetFilePath(path);
-    EnsureGuiMessageQueue();
-    CMainFrame* frame = CreateMainFrame();
-    if (!frame->LoadFrame(IDR_MAINFRAME))
-        return 1;
-    frame->m_bStartingUp = 0;
-    app.m_pMainWnd = frame;
-    frame->resize(1000, 700);
-    frame->show();
+    CMainFrame* frame = bench.frame;
     Settle(200);
 
     CGlobalHotKey& hotKey = CGlobalHotKey::GetInstance();
@@ -200,7 +187,7 @@ int RunHotKey(const std::vector<std::string>& args)
     XUngrabKey(peer, g, AnyModifier, root);
     XCloseDisplay(peer);
     XCloseDisplay(keyboard);
-    frame->DestroyWindow();
+    bench.Close();
 
     const Figures o = Summarise(ours);
     const Figures b = Summarise(bare);

@@ -2,6 +2,7 @@
 // counts through the main window's progress monitor while the window shows;
 // the time until the last value is shown, and the longest pause between
 // the ticks of a 50 ms timer of the window's thread.
+#include "bench/varkel-ui-bench/BenchMainFrame.h"
 #include "bench/varkel-ui-bench/Commands.h"
 
 #include "app/core/ProgramOptions.h"
@@ -31,25 +32,10 @@ int RunRelay(const std::vector<std::string>& args)
     for (size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "--reports")
             reports = std::max<uint64_t>(1, std::strtoull(args[i + 1].c_str(), nullptr, 10));
-    QTemporaryDir dir;
-    if (!dir.isValid())
+    BenchFrame bench;
+    if (!bench.Open(1280, 800))
         return 1;
-    CWinApp app(u"Varkel");
-    CMainFrame::SetAdminProbe([] { return true; });
-    const WString path = dir.filePath(QStringLiteral("Varkel.ini")).toStdU16String();
-    GetProfileStore().Clear();
-    CProgramOptions::GetInstance().LoadIniFile(path);
-    CProgramOptions::GetInstance().m_strSettingsFilePath = path;
-    GetProfileStore().SetFilePath(path);
-
-    EnsureGuiMessageQueue();
-    CMainFrame* frame = CreateMainFrame();
-    if (!frame->LoadFrame(IDR_MAINFRAME))
-        return 1;
-    frame->m_bStartingUp = 0;
-    app.m_pMainWnd = frame;
-    frame->resize(1280, 800);
-    frame->show();
+    CMainFrame* frame = bench.frame;
     QCoreApplication::processEvents();
     NMPAYLOAD starting = MakeNotify(nullptr, 0, 1131);
     frame->SendMessage(WM_NOTIFY, 0, LPARAM(&starting));
@@ -95,8 +81,7 @@ int RunRelay(const std::vector<std::string>& args)
                 "between 50 ms timer ticks %lld ms\n",
                 static_cast<unsigned long long>(reports), static_cast<long long>(shownAfter),
                 static_cast<long long>(longestPause));
-    frame->DestroyWindow();
-    app.m_pMainWnd = nullptr;
+    bench.Close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return bar && shownAfter <= 120000 ? 0 : 1;
 }
