@@ -175,7 +175,12 @@ int MarginWidth(uint32_t options, int iconWidth, int lineNumberWidth)
 
 WString LineNumberText(uint64_t number)
 {
-    return u" " + UInt64ToStr(number) + u" ";
+    // Built by appends: GCC 12 misreads `literal + temporary` at -O2 as an
+    // overlapping copy and warns.
+    WString text(1, u' ');
+    text += UInt64ToStr(number);
+    text += u' ';
+    return text;
 }
 
 bool IsWordChar(WChar c)
