@@ -171,11 +171,16 @@ void CViewPicturesList::OnNewFolder()
         return;
     const bool ftp = IsFtpPath(location);
     errno = 0;
-    const bool made = ftp ? MakeFtpFolders(location, paths.full.substr(location.size() + 1))
-                          : CreateFolderPath(paths.full);
-    if (!made)
+    int error = 0;
+    if (ftp)
     {
-        const int error = errno ? errno : EACCES;
+        if (!MakeFtpFolders(location, paths.full.substr(location.size() + 1)))
+            error = errno ? errno : EACCES;
+    }
+    else
+        error = MakeNewFolderChain(location, paths.full);
+    if (error)
+    {
         ShowApiErrorBox(u"CreateDirectory", error, name, m_hWnd, MB_OK | MB_ICONERROR);
         return;
     }
