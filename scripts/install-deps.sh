@@ -54,6 +54,9 @@ DEPS=(
   # the global hot key's test presses keys through XTest; the autostart
   # entry is checked by the desktop's own validator and launcher
   libxtst-dev desktop-file-utils libglib2.0-bin
+  # another X window (xmessage) that takes the front in the console's mouse
+  # scenario
+  x11-utils
 )
 
 missing=()

@@ -414,12 +414,16 @@ TEST_F(ViewConsoleTest, TheProgramFollowsTheShellsFolderAndTheShellFollowsThePro
     }
     EXPECT_EQ(view->GetDocument()->GetTitle(), u"/usr/share/");
 
-    // A file's folder becomes the shell's.
+    // A file's folder becomes the shell's. A line the user has half typed
+    // is cleared first, never run with the request glued to it.
+    QTest::keyClicks(view, QStringLiteral("echo half"));
+    ASSERT_TRUE(WaitForText(view, "varkel$ echo half")) << Screen(view);
     view->SetConsoleDirectory(Utf8ToWide(tree.Path("f.txt")));
     // The shell carries the request out at its prompt, as a typed line.
     ASSERT_TRUE(WaitForText(view, "cd -- '" + tree.Root() + "/'")) << Screen(view);
     TypeLine(view, QStringLiteral("pwd"));
     EXPECT_TRUE(WaitForText(view, "\n" + tree.Root() + "\n")) << Screen(view);
+    EXPECT_EQ(Screen(view).find("halfcd"), std::string::npos) << Screen(view);
 
     // A quiet view announces nothing it was asked to do.
     view->SetPaneConsole(true);
