@@ -792,6 +792,23 @@ TEST_F(ViewConsoleTest, AFloodOfTitleAndColourChangesLeavesTheViewWorking)
     SaveTestImage(view->grab().toImage(), QStringLiteral("console-flood"));
 }
 
+// The console's host killed while the screen streams: the view never
+// reads what is gone, and its window closes as after `exit`.
+TEST_F(ViewConsoleTest, TheHostKilledWhileTheViewPaintsClosesTheWindow)
+{
+    CViewConsole* view = Open(Utf8ToWide(m_shell.Home().Root()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+    QPointer<QWidget> window(view->GetParentFrame()->GetWidget());
+    TypeLine(view, QStringLiteral("host=$PPID; (seq 1 10000000 &); sleep 0.3; kill -9 $host"));
+    for (int i = 0; i < 20 && !window.isNull() && window->isVisible(); ++i)
+    {
+        view->repaint();
+        QTest::qWait(50);
+    }
+    EXPECT_TRUE(WaitFor([&] { return window.isNull() || !window->isVisible(); }));
+}
+
 TEST(ConsoleCursorPictures, KindsDrawOverACell)
 {
     struct Case
