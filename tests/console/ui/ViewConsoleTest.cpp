@@ -809,6 +809,50 @@ TEST_F(ViewConsoleTest, TheHostKilledWhileTheViewPaintsClosesTheWindow)
     EXPECT_TRUE(WaitFor([&] { return window.isNull() || !window->isVisible(); }));
 }
 
+// Hostile screens and settings: a 100,000-column line, bytes that are no
+// UTF-8, the largest layout the dialog allows, a font face that does not
+// exist. Each leaves a console that still runs lines.
+TEST_F(ViewConsoleTest, BadInputLeavesAWorkingConsole)
+{
+    CViewConsole* view = Open(Utf8ToWide(m_shell.Home().Root()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"a 100,000-column line",
+         [&] { TypeLine(view, QStringLiteral("head -c 100000 /dev/zero | tr '\\0' w; echo")); }},
+        {"bytes that are no UTF-8",
+         [&] { TypeLine(view, QStringLiteral("printf '\\377\\376\\300\\200\\355\\240\\200\\n'")); }},
+        {"the largest layout",
+         [&] { ASSERT_TRUE(view->GetHandler()->ReapplyLayout(65636, 65636)); }},
+        {"a missing font face",
+         [&]
+         {
+             FontSettings& font = view->GetSettings()->appearanceSettings.fontSettings;
+             font.strName = u"No Such Face At All";
+             font.dwSize = 12;
+             view->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(33591), 0), 0);
+             Flush();
+             EXPECT_GT(view->GetCharWidth(), 0);
+             EXPECT_TRUE(QFontInfo(view->GetConsoleFont()).fixedPitch());
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        c.act();
+        const std::string mark = "still-" + std::to_string(++n);
+        TypeLine(view, QString::fromStdString("clear; echo " + mark));
+        EXPECT_TRUE(WaitFor([&] { return Screen(view).starts_with(mark + "\nvarkel$"); }, 20000))
+            << c.what << "\n" << Screen(view);
+        view->repaint();
+    }
+    SaveTestImage(view->grab().toImage(), QStringLiteral("console-bad-input"));
+}
+
 TEST(ConsoleCursorPictures, KindsDrawOverACell)
 {
     struct Case
