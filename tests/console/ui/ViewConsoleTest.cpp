@@ -853,6 +853,25 @@ TEST_F(ViewConsoleTest, BadInputLeavesAWorkingConsole)
     SaveTestImage(view->grab().toImage(), QStringLiteral("console-bad-input"));
 }
 
+// A shell that ends as it starts: the console's window goes, nothing hangs
+// and the program goes on.
+TEST_F(ViewConsoleTest, AShellThatEndsAtOnceClosesItsWindow)
+{
+    ShellEnvironment quitter("/bin/false");
+    CDocument* doc = m_pDocs->OpenConsole(Utf8ToWide(quitter.Home().Root()));
+    // The document goes with its window: only the window is watched.
+    QPointer<QWidget> window;
+    if (doc && !doc->GetViews().empty())
+        window = doc->GetViews().front()->GetParentFrame()->GetWidget();
+    Flush();
+    EXPECT_TRUE(WaitFor([&] { return window.isNull() || !window->isVisible(); }));
+    // A console opened after it works.
+    ShellEnvironment shell("/bin/sh");
+    CViewConsole* view = Open(Utf8ToWide(shell.Home().Root()));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+}
+
 TEST(ConsoleCursorPictures, KindsDrawOverACell)
 {
     struct Case
