@@ -49,7 +49,8 @@ bool MakeFtpFolders(const WString& location, const WString& steps)
             end = steps.size();
         if (end > start)
         {
-            path += u"/" + steps.substr(start, end - start);
+            path.push_back(u'/');
+            path.append(steps, start, end - start);
             ok = FtpMakeFolder(holder, path);
         }
         start = end + 1;
