@@ -290,9 +290,12 @@ public:
             if (!GetEntryStatus(dirFd, e.name, st))
                 continue;
             const PathRef ref(dirFd, e.name);
+            // The entry was just looked at: its attributes need no second look.
+            const DWORD current = GetWindowsAttributes(st, e.name);
             if (st.IsFolder())
             {
-                if (!SetItem(ref, child, 0, attributes, kSettableAttributeMask, write, access))
+                if (!SetItem(ref, child, current, attributes, kSettableAttributeMask, write,
+                             access))
                     return false;
                 FileHandle fd;
                 std::vector<FolderEntry> inner;
@@ -308,7 +311,9 @@ public:
                         return false;
                 }
             }
-            if (!SetItem(ref, child, 0, attributes, kSettableAttributeMask, write, access))
+            // A folder is looked at again: its walk may have changed it.
+            if (!SetItem(ref, child, st.IsFolder() ? 0 : current, attributes,
+                         kSettableAttributeMask, write, access))
                 return false;
         }
         return !Stopped();

@@ -11,6 +11,8 @@ DEPS=(
   qt6-base-dev xvfb xauth fonts-dejavu-core
   # the end-to-end tests: X events into the real program, screen pictures
   xdotool imagemagick
+  # another X window (xmessage) that takes the front in a scenario
+  x11-utils
   # file icons where the desktop names no icon theme, and the MIME database
   adwaita-icon-theme shared-mime-info
   # NTFS reader: the test images' fixture tool and the oracles

@@ -13,6 +13,7 @@
 #include "console/ui/ConsoleCursors.h"
 #include "console/ui/ConsoleLayoutDlg.h"
 #include "console/ui/KeyboardLocks.h"
+#include "filemanager/operations/PanelOpenRules.h"
 #include "filemanager/panes/ui/DrivesMenu.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/ui/KeyTranslation.h"
@@ -37,7 +38,6 @@
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QRawFont>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -76,6 +76,9 @@ constexpr UINT kCmdExternalLast = 35101;
 constexpr UINT kCmdHotListFirst = 35151;
 constexpr UINT kCmdHotListLast = 35201;
 constexpr UINT kCmdStartConsole = 33240;
+// How long after the window's activation a press still counts as the one
+// that activated it.
+constexpr qint64 kActivationPressMs = 250;
 constexpr UINT kCmdStartEditor = 33241;
 constexpr UINT kCmdStartDiff = 33242;
 constexpr UINT kCmdNewFile = 33107;
@@ -963,9 +966,47 @@ void CViewConsole::SendMouse(QMouseEvent* pEvent, int action)
                                record.eventFlags);
 }
 
+bool CViewConsole::IsActivatingPress() const
+{
+    // A window owned by the main window counts as the main window.
+    const QWidget* active = QApplication::activeWindow();
+    while (active && active != window())
+        active = active->parentWidget();
+    if (!active)
+        return true;
+    // The window system may tell of an activation just before the press
+    // that made it.
+    return m_activated.isValid() && m_activated.elapsed() < kActivationPressMs;
+}
+
+void CViewConsole::changeEvent(QEvent* pEvent)
+{
+    CView::changeEvent(pEvent);
+    if (pEvent->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow() && !m_bActivationAsked)
+        m_activated.start();
+    else
+        m_activated.invalidate();
+    m_bActivationAsked = false;
+}
+
 void CViewConsole::mousePressEvent(QMouseEvent* pEvent)
 {
     setFocus(Qt::MouseFocusReason);
+    // A click that brings the program to the front only activates it: the
+    // program in the console never sees it, nor its release.
+    if (m_bEatingPress || IsActivatingPress())
+    {
+        m_bEatingPress = true;
+        m_activated.invalidate();
+        if (!isActiveWindow())
+        {
+            m_bActivationAsked = true;
+            activateWindow();
+        }
+        return;
+    }
     SendMouse(pEvent, int(ConsoleMouseAction::Press));
     m_folders.UpdateTitleAndIcon();
     if (pEvent->button() == Qt::RightButton)
@@ -983,19 +1024,26 @@ void CViewConsole::mousePressEvent(QMouseEvent* pEvent)
 
 void CViewConsole::mouseReleaseEvent(QMouseEvent* pEvent)
 {
+    if (m_bEatingPress)
+    {
+        m_bEatingPress = pEvent->buttons() != Qt::NoButton;
+        return;
+    }
     SendMouse(pEvent, int(ConsoleMouseAction::Release));
     m_folders.UpdateTitleAndIcon();
 }
 
 void CViewConsole::mouseDoubleClickEvent(QMouseEvent* pEvent)
 {
+    if (m_bEatingPress)
+        return;
     SendMouse(pEvent, int(ConsoleMouseAction::DoubleClick));
     m_folders.UpdateTitleAndIcon();
 }
 
 void CViewConsole::mouseMoveEvent(QMouseEvent* pEvent)
 {
-    if (pEvent->buttons() != Qt::NoButton)
+    if (pEvent->buttons() != Qt::NoButton && !m_bEatingPress)
         SendMouse(pEvent, int(ConsoleMouseAction::Move));
 }
 
@@ -1214,14 +1262,7 @@ void CViewConsole::OnFontDialog()
     dialog.setObjectName(QStringLiteral("CConsoleFontDlg"));
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     dialog.setOption(QFontDialog::MonospacedFonts);
-    auto* colourButton = new CColorPickerButton(&dialog);
-    colourButton->setObjectName(QStringLiteral("colour"));
-    colourButton->SetColor(colour);
-    colourButton->SetDefaultColor(colour);
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
-        grid->addWidget(colourButton, grid->rowCount(), 0);
-    else if (dialog.layout())
-        dialog.layout()->addWidget(colourButton);
+    CColorPickerButton* colourButton = AddFontColorButton(dialog, colour);
     if (dialog.exec() == QDialog::Accepted)
     {
         const QFont chosen = dialog.selectedFont();
@@ -1329,12 +1370,26 @@ void CViewConsole::OnStartProgram(UINT nID)
     if (setting.empty())
         return;
     DetachedStart start;
-    // A login shell needs a terminal around it to be of use.
-    if (nID == kCmdStartConsole && IsListedShell(setting))
+    if (nID == kCmdStartConsole)
     {
-        start.program = ResolveProgram("x-terminal-emulator");
-        if (start.program.empty())
-            start.program = NativePath(setting);
+        // The panels' rule: a login shell runs inside a terminal.
+        ConsoleInput input;
+        input.path = m_folders.GetConsoleFolder();
+        input.pathIsFolder = true;
+        const WString resolved = ResolveProgramSetting(setting);
+        input.console = resolved.empty() ? setting : resolved;
+        input.consoleIsShell = IsListedShell(setting);
+        if (input.consoleIsShell)
+            input.terminal = Utf8ToWide(ResolveProgram("x-terminal-emulator"));
+        const ConsoleStart plan = PlanConsoleStart(input);
+        if (!plan.problem.empty())
+        {
+            LogLine(plan.problem, LOG_ERROR);
+            return;
+        }
+        start.program = NativePath(plan.program);
+        for (const WString& arg : plan.args)
+            start.args.push_back(NativePath(arg));
     }
     else
         start.program = NativePath(setting);

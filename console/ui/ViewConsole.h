@@ -17,6 +17,7 @@
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "platform/ui/View.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QRawFont>
@@ -119,6 +120,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
     void dropEvent(QDropEvent* pEvent) override;
     bool focusNextPrevChild(bool next) override;
+    void changeEvent(QEvent* pEvent) override;
 
     DECLARE_MESSAGE_MAP()
 
@@ -162,6 +164,7 @@ private:
     bool ShellInFront();
     bool IsActiveViewOfMainFrame();
     void PasteClipboard();
+    bool IsActivatingPress() const;
 
     ConsoleFolderLogic m_folders{*this, *this};
     std::mutex m_paintLock;
@@ -186,6 +189,13 @@ private:
     TabData m_tab;
     int m_nInputDelay = 0;
     WString m_strLastTitle;
+    // Mouse activation: when the window was last activated by something
+    // other than a press of ours, and whether the buttons of a press that
+    // only activated the window are still held (their release and drags
+    // are the window's too).
+    QElapsedTimer m_activated;
+    bool m_bActivationAsked = false;
+    bool m_bEatingPress = false;
     std::atomic<HWND> m_hSelf{nullptr};
     std::atomic<HWND> m_hFrame{nullptr};
     std::atomic<bool> m_bEnding{false};

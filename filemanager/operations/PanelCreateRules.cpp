@@ -2,7 +2,9 @@
 
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
+#include "platform/FileAccess.h"
 #include "platform/FileCopy.h"
+#include "platform/FileStatus.h"
 #include "platform/XattrStreams.h"
 
 #include <cerrno>
@@ -98,6 +100,44 @@ bool MakeNewFolderPaths(const WString& location, const WString& name, NewItemPat
     out.full = Join(base, steps);
     out.selectAfter = Join(base, steps.substr(0, steps.find(u'/')));
     return true;
+}
+
+int MakeNewFolderChain(const WString& location, const WString& full)
+{
+    const std::string base = NativePath(TrimLocation(location));
+    const std::string target = NativePath(full);
+    if (base.empty() || target.size() <= base.size() || target.compare(0, base.size(), base) != 0)
+        return EINVAL;
+    std::vector<std::string> made;
+    int error = 0;
+    for (size_t at = base.size(); at != std::string::npos && !error;)
+    {
+        const size_t next = target.find('/', at + 1);
+        const std::string level = target.substr(0, next);
+        at = next;
+        if (level.empty() || level.back() == '/')
+            continue; // "a//b"
+        FileStatus status;
+        if (GetFileStatus(level, status, true))
+        {
+            if (!status.IsFolder())
+                error = ENOTDIR;
+            continue;
+        }
+        if (MakeFolder(level))
+        {
+            made.push_back(level);
+            continue;
+        }
+        error = errno ? errno : EIO;
+        // Made by someone else meanwhile: theirs, and usable.
+        if (error == EEXIST && GetFileStatus(level, status, true) && status.IsFolder())
+            error = 0;
+    }
+    if (error)
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            RemoveFolder(*it); // fails, and stays, when someone put something in it meanwhile
+    return error;
 }
 
 void UpdateNameHistory(std::vector<WString>& history, const WString& name)

@@ -46,6 +46,11 @@ bool MakeNewFilePaths(const WString& location, const WString& name, NewFileMode 
 // F7: "a/b" makes a chain of folders. On FTP "\" separates as well and is
 // turned into "/". False for an empty name or no location.
 bool MakeNewFolderPaths(const WString& location, const WString& name, NewItemPaths& out);
+// Makes the local folder `full` and the missing ones above it below
+// `location` (which exists). When a level cannot be made (a full disk, a
+// name too long), the levels this call made are removed again, so nothing
+// is left half made. Answers 0 or the errno of the failure.
+int MakeNewFolderChain(const WString& location, const WString& full);
 
 // The history of the create and rename dialogs after an OK with the name:
 // a name already held (compared exactly) swaps places with the first entry,

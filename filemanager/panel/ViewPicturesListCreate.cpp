@@ -49,7 +49,8 @@ bool MakeFtpFolders(const WString& location, const WString& steps)
             end = steps.size();
         if (end > start)
         {
-            path += u"/" + steps.substr(start, end - start);
+            path.push_back(u'/');
+            path.append(steps, start, end - start);
             ok = FtpMakeFolder(holder, path);
         }
         start = end + 1;
@@ -171,11 +172,16 @@ void CViewPicturesList::OnNewFolder()
         return;
     const bool ftp = IsFtpPath(location);
     errno = 0;
-    const bool made = ftp ? MakeFtpFolders(location, paths.full.substr(location.size() + 1))
-                          : CreateFolderPath(paths.full);
-    if (!made)
+    int error = 0;
+    if (ftp)
     {
-        const int error = errno ? errno : EACCES;
+        if (!MakeFtpFolders(location, paths.full.substr(location.size() + 1)))
+            error = errno ? errno : EACCES;
+    }
+    else
+        error = MakeNewFolderChain(location, paths.full);
+    if (error)
+    {
         ShowApiErrorBox(u"CreateDirectory", error, name, m_hWnd, MB_OK | MB_ICONERROR);
         return;
     }

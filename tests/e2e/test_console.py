@@ -18,15 +18,8 @@ def yellow(c):
 def main(v):
     v.extra_env.update({"SHELL": "/bin/sh", "PS1": "e2e$ ", "ENV": ""})
     v.start()
-    bar = v.find(kind="widget", cls="QMenuBar")
-    v.click(v.find(kind="action", text="View", within=bar))
-    v.click(v.find(kind="action", text="Console"))
-    console = v.find(kind="widget", name="CViewConsole", where=lambda n: n.w > 200, timeout=30)
-    v.click(console)
-
     # The prompt is painted: something light on the console's background.
-    v.wait(lambda: not v.picture().is_blank(console.x, console.y, console.w, 40), 20,
-           "the prompt painted")
+    console = v.open_console()
     v.type("printf '\\033[93;44mYELLOW-ON-BLUE\\033[0m\\n'")
     v.key("Return")
 

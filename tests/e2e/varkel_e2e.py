@@ -490,6 +490,19 @@ class Varkel:
                   timeout, "both panels to list their folders")
         return self.panels()
 
+    def open_console(self, timeout=30):
+        """View > Console; waits until its shell's prompt is painted and
+        answers the console's widget, focused by a click."""
+        bar = self.find(kind="widget", cls="QMenuBar")
+        self.click(self.find(kind="action", text="View", within=bar))
+        self.click(self.find(kind="action", text="Console"))
+        console = self.find(kind="widget", name="CViewConsole", where=lambda n: n.w > 200,
+                            timeout=timeout)
+        self.click(console)
+        self.wait(lambda: not self.picture().is_blank(console.x, console.y, console.w, 40), timeout,
+                  "the prompt painted")
+        return console
+
     def panels(self):
         """The file panels shown, left to right."""
         return sorted(self.query(kind="widget", name="CViewPicturesList"), key=lambda n: n.x)

@@ -2,7 +2,9 @@
 //
 // FtpServer runs pyftpdlib (with /usr/bin/python3: Debian's module is not
 // seen by other interpreters) over a data folder of its own, with the
-// logins given ("user:password", or "anonymous"). Its log holds every
+// logins given ("user:password", "user:password:PERMS" with pyftpdlib's
+// permission letters, e.g. "elr" for a user who may only read, or
+// "anonymous"). Its log holds every
 // command at debug level, so tests count logins ("logged in."), sizes asked
 // ("SIZE") and the order of deletes.
 //
@@ -189,8 +191,9 @@ for login in sys.argv[2:]:
     if login == 'anonymous':
         authorizer.add_anonymous(root, perm='elradfmwMT')
     else:
-        user, password = login.split(':', 1)
-        authorizer.add_user(user, password, root, perm='elradfmwMT')
+        fields = login.split(':')
+        perm = fields[2] if len(fields) > 2 else 'elradfmwMT'
+        authorizer.add_user(fields[0], fields[1], root, perm=perm)
 logging.basicConfig(stream=sys.stderr, level=logging.DEBUG)
 class Handler(FTPHandler):
     pass

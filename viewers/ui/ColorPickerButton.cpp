@@ -3,6 +3,8 @@
 #include "viewers/textview/ui/LineLayout.h"
 
 #include <QColorDialog>
+#include <QFontDialog>
+#include <QGridLayout>
 #include <QPainter>
 #include <QStyleOptionButton>
 
@@ -74,4 +76,17 @@ void CColorPickerButton::paintEvent(QPaintEvent* e)
     painter.fillRect(swatch, ColorRefToQColor(m_color));
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawRect(swatch.adjusted(0, 0, -1, -1));
+}
+
+CColorPickerButton* AddFontColorButton(QFontDialog& dialog, uint32_t color)
+{
+    auto* button = new CColorPickerButton(&dialog);
+    button->setObjectName(QStringLiteral("colour"));
+    button->SetColor(color);
+    button->SetDefaultColor(color);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(button, grid->rowCount(), 0);
+    else if (dialog.layout())
+        dialog.layout()->addWidget(button);
+    return button;
 }

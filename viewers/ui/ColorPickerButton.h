@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 
+class QFontDialog;
+
 // The notification a colour choice sends its parent.
 constexpr UINT kColorChosenNotify = 0x272C;
 
@@ -48,3 +50,8 @@ private:
     uint32_t m_color = 0;
     uint32_t m_default = 0;
 };
+
+// A font dialog's colour: a button named "colour" under the dialog's own
+// boxes, showing the colour and offering it as the default. The dialog owns
+// it; its colour after OK is the chosen one.
+CColorPickerButton* AddFontColorButton(QFontDialog& dialog, uint32_t color);

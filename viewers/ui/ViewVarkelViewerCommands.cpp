@@ -417,14 +417,7 @@ void CViewVarkelViewer::OnFontDialog()
     QFontDialog dialog(m_font, this);
     dialog.setObjectName(QStringLiteral("CViewerFontDlg"));
     dialog.setOption(QFontDialog::DontUseNativeDialog);
-    auto* colourButton = new CColorPickerButton(&dialog);
-    colourButton->setObjectName(QStringLiteral("colour"));
-    colourButton->SetColor(colour);
-    colourButton->SetDefaultColor(colour);
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
-        grid->addWidget(colourButton, grid->rowCount(), 0);
-    else if (dialog.layout())
-        dialog.layout()->addWidget(colourButton);
+    CColorPickerButton* colourButton = AddFontColorButton(dialog, colour);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QFont chosen = dialog.selectedFont();

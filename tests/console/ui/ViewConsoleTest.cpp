@@ -5,10 +5,13 @@
 #include "app/core/ProgramOptions.h"
 #include "app/ui/VarkelDocManager.h"
 #include "base/ErrorPrompt.h"
+#include "console/ConsoleViewLogic.h"
 #include "console/protocol/ConsolePalette.h"
 #include "console/ui/ConsoleCursors.h"
 #include "console/ui/ConsoleLayoutDlg.h"
 #include "console/ui/ViewConsole.h"
+#include "filemanager/panes/ui/DrivesMenu.h"
+#include "viewers/ui/ColorPickerButton.h"
 #include "platform/Ids.h"
 #include "platform/Utf8.h"
 #include "platform/ui/Document.h"
@@ -19,7 +22,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDialog>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPainter>
@@ -32,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sys/stat.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -407,12 +414,16 @@ TEST_F(ViewConsoleTest, TheProgramFollowsTheShellsFolderAndTheShellFollowsThePro
     }
     EXPECT_EQ(view->GetDocument()->GetTitle(), u"/usr/share/");
 
-    // A file's folder becomes the shell's.
+    // A file's folder becomes the shell's. A line the user has half typed
+    // is cleared first, never run with the request glued to it.
+    QTest::keyClicks(view, QStringLiteral("echo half"));
+    ASSERT_TRUE(WaitForText(view, "varkel$ echo half")) << Screen(view);
     view->SetConsoleDirectory(Utf8ToWide(tree.Path("f.txt")));
     // The shell carries the request out at its prompt, as a typed line.
     ASSERT_TRUE(WaitForText(view, "cd -- '" + tree.Root() + "/'")) << Screen(view);
     TypeLine(view, QStringLiteral("pwd"));
     EXPECT_TRUE(WaitForText(view, "\n" + tree.Root() + "\n")) << Screen(view);
+    EXPECT_EQ(Screen(view).find("halfcd"), std::string::npos) << Screen(view);
 
     // A quiet view announces nothing it was asked to do.
     view->SetPaneConsole(true);
@@ -533,6 +544,332 @@ TEST_F(ViewConsoleTest, LabelsComeFromTheStringTable)
     EXPECT_EQ(view->GetFKeyLabel(7, 0x08), u"Font Reset\nReset console font settings");
     EXPECT_EQ(view->GetFKeyLabel(3, 0x02), u"Exit\nClose this application");
     EXPECT_EQ(view->GetFKeyLabel(2, 0x18), u"_____");
+}
+
+// A program that asks for mouse reports (SGR form) gets them; the click
+// that only brings the window to the front does not reach it.
+TEST_F(ViewConsoleTest, MouseReportsReachAProgramButNotTheClickThatActivates)
+{
+    const TempTree& home = m_shell.Home();
+    home.File("mouse.py",
+              "import os, termios, tty\n"
+              "old = termios.tcgetattr(0)\n"
+              "tty.setraw(0)\n"
+              "os.write(1, b'\\033[?1000h\\033[?1006hREADY')\n"
+              "seen = b''\n"
+              "while b'm' not in seen:\n"
+              "    seen += os.read(0, 64)\n"
+              "os.write(1, b'\\033[?1000l\\033[?1006l')\n"
+              "termios.tcsetattr(0, termios.TCSANOW, old)\n"
+              "print()\n"
+              "print('GOT', seen.decode().replace('\\033', 'E'))\n");
+    CViewConsole* view = Open(Utf8ToWide(home.Root()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+    TypeLine(view, QStringLiteral("clear; /usr/bin/python3 mouse.py"));
+    ASSERT_TRUE(WaitForText(view, "READY")) << Screen(view);
+    const auto cellCentre = [&](int column, int row)
+    {
+        return QPoint(2 + column * view->GetCharWidth() + view->GetCharWidth() / 2,
+                      2 + row * view->GetCharHeight() + view->GetCharHeight() / 2);
+    };
+
+    // Another window of the desktop is in front.
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_FALSE(view->isActiveWindow());
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, cellCentre(4, 2));
+    EXPECT_TRUE(WaitFor([&] { return view->isActiveWindow(); }));
+    EXPECT_TRUE(view->hasFocus());
+    Flush();
+    EXPECT_EQ(Screen(view).find("GOT"), std::string::npos) << Screen(view);
+
+    // Now in front: press and release are reported at their cell (1-based).
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, cellCentre(6, 3));
+    ASSERT_TRUE(WaitForText(view, "GOT")) << Screen(view);
+    const std::string screen = Screen(view);
+    EXPECT_NE(screen.find("E[<0;7;4ME[<0;7;4m"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(";5;3"), std::string::npos) << screen;
+}
+
+// The right button's menu offers the font and the layout; Layout opens the
+// layout dialog.
+TEST_F(ViewConsoleTest, TheContextMenuOffersFontAndLayout)
+{
+    CViewConsole* view = Open(Utf8ToWide(m_shell.Home().Root()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+    QStringList offered;
+    bool layoutShown = false;
+    QTimer::singleShot(0, [&]
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* layout = nullptr;
+        for (QAction* action : menu->actions())
+        {
+            offered << action->text();
+            if (action->text() == QStringLiteral("Layout"))
+                layout = action;
+        }
+        ASSERT_NE(layout, nullptr);
+        QTimer::singleShot(0, [&]
+        {
+            auto* dialog = dynamic_cast<CConsoleLayoutDlg*>(QApplication::activeModalWidget());
+            layoutShown = dialog != nullptr;
+            if (dialog)
+                dialog->reject();
+        });
+        menu->setActiveAction(layout);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    Flush();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Font"), QStringLiteral("Layout")}));
+    EXPECT_TRUE(layoutShown);
+}
+
+// The font dialog starts from the console's font and text colour; OK
+// repaints in the chosen font and colour and gives the shell the size that
+// now fits; a proportional face is refused; the reset drops the colour.
+TEST_F(ViewConsoleTest, TheFontDialogChangesFontAndColourAndTheResetDropsTheColour)
+{
+    CViewConsole* view = Open(Utf8ToWide(m_shell.Home().Root()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+    const int heightBefore = view->GetCharHeight();
+    const auto runDialog = [&](const QFont& font, uint32_t colour, uint32_t* offered)
+    {
+        QTimer::singleShot(0, [=]
+        {
+            auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* button = dialog->findChild<CColorPickerButton*>(QStringLiteral("colour"));
+            ASSERT_NE(button, nullptr);
+            *offered = button->GetColor();
+            button->ChooseColor(colour);
+            dialog->setCurrentFont(font);
+            dialog->accept();
+        });
+        view->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(33555), 0), 0);
+        Flush();
+    };
+    uint32_t offered = 0;
+    QFont big(QStringLiteral("DejaVu Sans Mono"));
+    big.setPointSize(24);
+    runDialog(big, ConsoleRgb(255, 0, 0), &offered);
+    EXPECT_EQ(offered, kConsolePalette[7]);
+    const FontSettings& font = view->GetSettings()->appearanceSettings.fontSettings;
+    EXPECT_TRUE(font.bUseColor);
+    EXPECT_EQ(font.crFontColor, ConsoleRgb(255, 0, 0));
+    EXPECT_EQ(font.dwSize, 24u);
+    EXPECT_EQ(view->GetTabData().crCursorColor, ConsoleRgb(255, 0, 0));
+    ASSERT_GT(view->GetCharHeight(), heightBefore);
+    // The shell gets the size the larger cells leave (as far as the screen
+    // lets the console grow).
+    const int bar = view->GetVerticalBar()->isVisible() ? view->GetVerticalBar()->width() : 0;
+    const int columns = std::min((view->width() - 4 - bar) / view->GetCharWidth(),
+                                 (view->screen()->availableGeometry().width() - 4) /
+                                     view->GetCharWidth());
+    TypeLine(view, QStringLiteral("clear; stty size"));
+    EXPECT_TRUE(WaitFor([&]
+    {
+        const std::string screen = Screen(view);
+        return screen.find(" " + std::to_string(columns) + "\n") != std::string::npos;
+    })) << columns << "\n" << Screen(view);
+    const auto hasRed = [&]
+    {
+        const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const std::set<QRgb> colours =
+            ColoursIn(shot, QRect(2, 2, 7 * view->GetCharWidth(), view->GetCharHeight()));
+        return std::any_of(colours.begin(), colours.end(), [](QRgb c)
+                           { return qRed(c) >= 200 && qGreen(c) <= 60 && qBlue(c) <= 60; });
+    };
+    EXPECT_TRUE(WaitFor(hasRed));
+    SaveTestImage(view->grab().toImage(), QStringLiteral("console-font"));
+
+    // Whatever face is asked for, the console's font stays fixed-pitch;
+    // the dialog offers the colour in use.
+    QFont proportional(QStringLiteral("DejaVu Sans"));
+    proportional.setPointSize(10);
+    runDialog(proportional, ConsoleRgb(255, 0, 0), &offered);
+    EXPECT_EQ(offered, ConsoleRgb(255, 0, 0));
+    EXPECT_TRUE(QFontInfo(view->GetConsoleFont()).fixedPitch());
+
+    // The reset: the palette's text colour again, for text and cursor.
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(33591), 0), 0);
+    Flush();
+    EXPECT_FALSE(font.bUseColor);
+    EXPECT_EQ(view->GetTabData().crCursorColor, kConsolePalette[7]);
+    EXPECT_TRUE(WaitFor([&] { return !hasRed(); }));
+}
+
+// "Up one level" at the root offers the drives; the chosen one is typed.
+TEST_F(ViewConsoleTest, UpOneLevelAtTheRootOffersTheDrives)
+{
+    const std::vector<DriveItem> drives = ListMachineDrives();
+    ASSERT_FALSE(drives.empty());
+    CViewConsole* view = Open(u"/");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+    const size_t pick = drives.size() - 1;
+    QTimer::singleShot(0, [&]
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        std::vector<QAction*> entries;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                entries.push_back(action);
+        ASSERT_GT(entries.size(), pick);
+        menu->setActiveAction(entries[pick]);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(32970), 0), 0);
+    WString root = drives[pick].root;
+    while (root.size() > 1 && root.back() == u'/')
+        root.pop_back();
+    EXPECT_TRUE(WaitForText(view, "cd -- '" + WideToUtf8(root))) << Screen(view);
+    EXPECT_EQ(Screen(view).find("cd .."), std::string::npos);
+}
+
+// Ten thousand dropped paths reach the program whole, in order, each one
+// word; none of them runs.
+TEST_F(ViewConsoleTest, TenThousandDroppedFilesArriveWhole)
+{
+    const TempTree& home = m_shell.Home();
+    CViewConsole* view = Open(Utf8ToWide(home.Root()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+    QList<QUrl> urls;
+    std::vector<WString> paths;
+    for (int i = 0; i < 10000; ++i)
+    {
+        const std::string path = home.Path("d/f'$(touch x)" + std::to_string(i));
+        urls << QUrl::fromLocalFile(QString::fromStdString(path));
+        paths.push_back(Utf8ToWide(path));
+    }
+    std::string expected;
+    for (const WString& piece : BuildDroppedPathsText(paths, 2048))
+        expected += WideToUtf8(piece);
+    ASSERT_GT(expected.size(), 400000u);
+    // Raw input, so that no line limit of the terminal cuts the text.
+    TypeLine(view, QString::fromStdString("stty -icanon -echo; echo RAW; head -c " +
+                                          std::to_string(expected.size()) +
+                                          " > dropped; stty icanon echo; echo DONE"));
+    ASSERT_TRUE(WaitForText(view, "\nRAW\n")) << Screen(view);
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &drop);
+    ASSERT_TRUE(WaitForText(view, "\nDONE\n", 60000)) << Screen(view);
+    std::ifstream in(home.Path("dropped"), std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size();
+    EXPECT_NE(::access(home.Path("x").c_str(), F_OK), 0);
+}
+
+// A megabyte of title text and a flood of colour changes leave the view
+// working and the title bounded.
+TEST_F(ViewConsoleTest, AFloodOfTitleAndColourChangesLeavesTheViewWorking)
+{
+    CViewConsole* view = Open(Utf8ToWide(m_shell.Home().Root()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+    TypeLine(view, QStringLiteral(
+        "printf '\\033]0;'; head -c 1048576 /dev/zero | tr '\\0' t; printf '\\a';"
+        " i=0; while [ $i -lt 2000 ]; do printf '\\033]4;1;rgb:ff/00/%02x\\a\\033[3%dm#' "
+        "$((i % 256)) $((i % 8)); i=$((i+1)); done; printf '\\033[0m\\n'; echo FLOOD-OVER"));
+    ASSERT_TRUE(WaitForText(view, "\nFLOOD-OVER\n", 60000)) << Screen(view);
+    EXPECT_LT(view->GetHandler()->GetTitle().size(), 100000u);
+    TypeLine(view, QStringLiteral("echo still here"));
+    EXPECT_TRUE(WaitForText(view, "\nstill here\n")) << Screen(view);
+    SaveTestImage(view->grab().toImage(), QStringLiteral("console-flood"));
+}
+
+// The console's host killed while the screen streams: the view never
+// reads what is gone, and its window closes as after `exit`.
+TEST_F(ViewConsoleTest, TheHostKilledWhileTheViewPaintsClosesTheWindow)
+{
+    CViewConsole* view = Open(Utf8ToWide(m_shell.Home().Root()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+    QPointer<QWidget> window(view->GetParentFrame()->GetWidget());
+    TypeLine(view, QStringLiteral("host=$PPID; (seq 1 10000000 &); sleep 0.3; kill -9 $host"));
+    for (int i = 0; i < 20 && !window.isNull() && window->isVisible(); ++i)
+    {
+        view->repaint();
+        QTest::qWait(50);
+    }
+    EXPECT_TRUE(WaitFor([&] { return window.isNull() || !window->isVisible(); }));
+}
+
+// Hostile screens and settings: a 100,000-column line, bytes that are no
+// UTF-8, the largest layout the dialog allows, a font face that does not
+// exist. Each leaves a console that still runs lines.
+TEST_F(ViewConsoleTest, BadInputLeavesAWorkingConsole)
+{
+    CViewConsole* view = Open(Utf8ToWide(m_shell.Home().Root()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"a 100,000-column line",
+         [&] { TypeLine(view, QStringLiteral("head -c 100000 /dev/zero | tr '\\0' w; echo")); }},
+        {"bytes that are no UTF-8",
+         [&] { TypeLine(view, QStringLiteral("printf '\\377\\376\\300\\200\\355\\240\\200\\n'")); }},
+        {"the largest layout",
+         [&] { ASSERT_TRUE(view->GetHandler()->ReapplyLayout(65636, 65636)); }},
+        {"a missing font face",
+         [&]
+         {
+             FontSettings& font = view->GetSettings()->appearanceSettings.fontSettings;
+             font.strName = u"No Such Face At All";
+             font.dwSize = 12;
+             view->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(33591), 0), 0);
+             Flush();
+             EXPECT_GT(view->GetCharWidth(), 0);
+             EXPECT_TRUE(QFontInfo(view->GetConsoleFont()).fixedPitch());
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        c.act();
+        const std::string mark = "still-" + std::to_string(++n);
+        TypeLine(view, QString::fromStdString("clear; echo " + mark));
+        EXPECT_TRUE(WaitFor([&] { return Screen(view).starts_with(mark + "\nvarkel$"); }, 20000))
+            << c.what << "\n" << Screen(view);
+        view->repaint();
+    }
+    SaveTestImage(view->grab().toImage(), QStringLiteral("console-bad-input"));
+}
+
+// A shell that ends as it starts: the console's window goes, nothing hangs
+// and the program goes on.
+TEST_F(ViewConsoleTest, AShellThatEndsAtOnceClosesItsWindow)
+{
+    ShellEnvironment quitter("/bin/false");
+    CDocument* doc = m_pDocs->OpenConsole(Utf8ToWide(quitter.Home().Root()));
+    // The document goes with its window: only the window is watched.
+    QPointer<QWidget> window;
+    if (doc && !doc->GetViews().empty())
+        window = doc->GetViews().front()->GetParentFrame()->GetWidget();
+    Flush();
+    EXPECT_TRUE(WaitFor([&] { return window.isNull() || !window->isVisible(); }));
+    // A console opened after it works.
+    ShellEnvironment shell("/bin/sh");
+    CViewConsole* view = Open(Utf8ToWide(shell.Home().Root()));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(WaitForText(view, "varkel$")) << Screen(view);
 }
 
 TEST(ConsoleCursorPictures, KindsDrawOverACell)

@@ -162,6 +162,52 @@ TEST_F(PanelCreateCommands, NewFolderChainsAndSelectsTheFirstStep)
     EXPECT_EQ(m_asked[0].first, NameDialogKind::NewFolder);
 }
 
+// A chain that cannot be made whole leaves nothing of it: the levels made
+// are removed again, folders that were there stay with what they hold.
+TEST_F(PanelCreateCommands, NewFolderChainThatFailsLeavesNothingHalfMade)
+{
+    m_tree.Folder("d/had");
+    m_tree.File("d/had/keep.txt", "k");
+    MakePanel();
+    ASSERT_TRUE(ListFolder(m_tree.Path("d")));
+    struct Case
+    {
+        std::string name;
+        std::string failingLevel; // the level the disk refuses; "" none
+        std::vector<std::string> absent;
+    } cases[] = {
+        // The disk fills up at the third level.
+        {"x/y/z", "/d/x/y/z", {"d/x"}},
+        {"had/y/z", "/d/had/y/z", {"d/had/y"}},
+        // A level name too long for the file system, refused for real.
+        {"p/q/" + std::string(300, 'n'), "", {"d/p"}},
+    };
+    for (const Case& c : cases)
+    {
+        ScriptedErrorPrompt prompt({IDOK});
+        ScopedErrorPrompt scoped(&prompt);
+        {
+            const std::string failing = c.failingLevel;
+            ScopedFileFault fault(
+                [failing](FileOp op, std::string_view name)
+                {
+                    return op == FileOp::MakeFolder && !failing.empty() && name.ends_with(failing)
+                               ? ENOSPC
+                               : 0;
+                });
+            m_names = {c.name};
+            ASSERT_TRUE(Command(33554)) << c.name;
+        }
+        ASSERT_EQ(prompt.GetRequestCount(), 1u) << c.name;
+        EXPECT_NE(WideToUtf8(prompt.GetRequests()[0].text).find("CreateDirectory"),
+                  std::string::npos)
+            << c.name;
+        for (const std::string& gone : c.absent)
+            EXPECT_FALSE(m_tree.Exists(gone)) << c.name << ": " << gone;
+        EXPECT_EQ(Content(m_tree.Path("d/had/keep.txt")), "k") << c.name;
+    }
+}
+
 TEST_F(PanelCreateCommands, RenameNeverReplacesAndTheRowFollowsTheDisk)
 {
     m_tree.Folder("d");
@@ -264,5 +310,39 @@ TEST_F(PanelCreateCommands, FtpFolderMakesFilesAndFoldersOnTheServer)
     ASSERT_TRUE(Command(33554));
     struct stat st{};
     EXPECT_EQ(::stat(server.Path("up/a/b").c_str(), &st), 0) << "'\\' separates on a server";
+}
+// A server that refuses uploads: the error box, no editor, nothing made.
+TEST_F(PanelCreateCommands, AServerRefusingUploadsMakesNothing)
+{
+    FtpServer server({"reader:pw:elr"});
+    server.File("up/present", "x");
+    ASSERT_TRUE(server.Start()) << server.Log();
+    MakePanel();
+    const std::string location = server.Address("reader:pw", "up");
+    if (!ListFolder(location))
+        GTEST_SKIP() << "the panel does not list this FTP folder here";
+    struct Case
+    {
+        UINT command;
+        std::string name;
+        std::string box;
+        std::string made;
+    } cases[] = {
+        {33107, "new.txt", "CreateFile", "up/new.txt"},
+        {33554, "a/b", "CreateDirectory", "up/a"},
+    };
+    for (const Case& c : cases)
+    {
+        ScriptedErrorPrompt prompt({IDOK});
+        ScopedErrorPrompt scoped(&prompt);
+        m_names = {c.name};
+        ASSERT_TRUE(Command(c.command)) << c.name;
+        ASSERT_EQ(prompt.GetRequestCount(), 1u) << c.name;
+        EXPECT_NE(WideToUtf8(prompt.GetRequests()[0].text).find(c.box), std::string::npos)
+            << WideToUtf8(prompt.GetRequests()[0].text);
+        EXPECT_NE(::access(server.Path(c.made).c_str(), F_OK), 0) << c.made;
+    }
+    EXPECT_TRUE(m_edited.empty());
+    EXPECT_GE(server.Count("550 "), 2u) << server.Log();
 }
 } // namespace
