@@ -4,6 +4,7 @@
 // -scale 1/8 decoding the same file, alternating per item in the same run.
 // Then Down held over R rows (one focus change every MS ms, cycling over the
 // files): the time from the last row to its picture painted.
+#include "bench/PeerProcess.h"
 #include "bench/varkel-ui-bench/Commands.h"
 #include "filemanager/panel/ItemInfoWnd.h"
 #include "platform/Utf8.h"
@@ -20,9 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -51,29 +50,6 @@ QImage MakeShot(int seed)
                            ((x * 3 + y) / 29 + (x ^ y) % 7) & 255);
     }
     return image;
-}
-
-bool RunQuiet(const std::vector<std::string>& argv)
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-    {
-        FILE* null = std::fopen("/dev/null", "w");
-        if (null)
-        {
-            ::dup2(fileno(null), 1);
-            ::dup2(fileno(null), 2);
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
 }
 
 // Lets the pane's timer and workers run until `done`, at most 30 s.
@@ -126,7 +102,7 @@ int RunInfoPane(const std::vector<std::string>& args)
             }
         }
     }
-    if (!RunQuiet({"djpeg", "-scale", "1/8", "-outfile", "/dev/null", files[0]}))
+    if (TimePeer({"djpeg", "-scale", "1/8", "-outfile", "/dev/null", files[0]}) < 0)
     {
         std::fprintf(stderr, "infopane: djpeg is missing (libjpeg-turbo-progs)\n");
         return 1;
@@ -156,9 +132,7 @@ int RunInfoPane(const std::vector<std::string>& args)
             ours.push_back(MsSince(start));
         };
         const auto timePeer = [&] {
-            const auto start = Clock::now();
-            RunQuiet({"djpeg", "-scale", "1/8", "-outfile", "/dev/null", files[i]});
-            peer.push_back(MsSince(start));
+            peer.push_back(1000 * TimePeer({"djpeg", "-scale", "1/8", "-outfile", "/dev/null", files[i]}));
         };
         if (i % 2)
         {
