@@ -1,12 +1,14 @@
 // infopane DIR [--count N] [--rows R] [--repeat-ms MS]: the item-information
 // pane told of a new focused item until its picture is painted, over N
 // JPEGs of 6000x4000 (24 MP) made in DIR when missing, against djpeg
-// -scale 1/8 decoding the same file, alternating per item in the same run.
+// -scale 1/8 decoding the same file, alternating per item in the same run;
+// also the pane's decode alone (without its 200 ms tick).
 // Then Down held over R rows (one focus change every MS ms, cycling over the
 // files): the time from the last row to its picture painted.
 #include "bench/PeerProcess.h"
 #include "bench/varkel-ui-bench/Commands.h"
 #include "filemanager/panel/ItemInfoWnd.h"
+#include "filemanager/shell/ui/ShellImageExtractor.h"
 #include "platform/Utf8.h"
 
 #include <QCoreApplication>
@@ -120,7 +122,7 @@ int RunInfoPane(const std::vector<std::string>& args)
         ++painted;
     };
 
-    std::vector<double> ours, peer;
+    std::vector<double> ours, peer, decode;
     for (size_t i = 0; i < files.size(); ++i)
     {
         const WString path = Utf8ToWide(files[i]);
@@ -134,14 +136,23 @@ int RunInfoPane(const std::vector<std::string>& args)
         const auto timePeer = [&] {
             peer.push_back(1000 * TimePeer({"djpeg", "-scale", "1/8", "-outfile", "/dev/null", files[i]}));
         };
+        // The pane's decode alone, at the box its worker asks for (the
+        // focus change above also waits for the pane's 200 ms tick).
+        const auto timeDecode = [&] {
+            const auto start = Clock::now();
+            ShellImageExtractor::DecodeFitted(path, QSize(pane.width() / 2, pane.GetPaneHeight()));
+            decode.push_back(MsSince(start));
+        };
         if (i % 2)
         {
             timePeer();
+            timeDecode();
             timeOurs();
         }
         else
         {
             timeOurs();
+            timeDecode();
             timePeer();
         }
     }
@@ -149,6 +160,9 @@ int RunInfoPane(const std::vector<std::string>& args)
     std::printf("infopane focus change to picture painted over %zu JPEGs of 6000x4000: %.1f ms, "
                 "djpeg -scale 1/8: %.1f ms, ratio %.2f, over the peer %.1f ms (bound 1.3x + 20 ms: %.1f ms)\n",
                 files.size(), o, p, p > 0 ? o / p : 0, o - p, 1.3 * p + 20);
+    const double d = Median(decode);
+    std::printf("infopane decode at the pane's box alone: %.1f ms, ratio to djpeg %.2f\n", d,
+                p > 0 ? d / p : 0);
 
     // Down held: the focus moves on every repeat; only the last row counts.
     const auto startHeld = Clock::now();
