@@ -56,6 +56,8 @@ DEPS=(
   # the global hot key's test presses keys through XTest; the autostart
   # entry is checked by the desktop's own validator and launcher
   libxtst-dev desktop-file-utils libglib2.0-bin
+  # the item-information pane's benchmark peer (djpeg)
+  libjpeg-turbo-progs
 )
 
 missing=()

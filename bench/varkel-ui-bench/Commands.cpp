@@ -169,6 +169,12 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "show's texture preparation over 50 JPEGs of 4000x3000 made in DIR, against convert "
          "-resize per file and feh showing the folder once under xvfb-run",
          RunPictures},
+        {"infopane",
+         "DIR [--count N] [--rows R] [--repeat-ms MS]: the item-information pane from a focus "
+         "change to its picture painted over N JPEGs of 24 MP made in DIR (200), against djpeg "
+         "-scale 1/8 per file, alternating; then Down held over R rows (1000), one every MS ms "
+         "(33): the last picture's delay",
+         RunInfoPane},
     };
     return commands;
 }

@@ -117,14 +117,9 @@ void CItemInfoWnd::StartPictureWorker()
     QPointer<CItemInfoWnd> self(this);
     CountWorker(s_nPictureWorkers, 1);
     std::thread([job, self, limit] {
-        ShellImageExtractor extractor;
-        QSize size(0, 0);
-        extractor.ExtractImages(job->path, size);
-        job->picture = std::move(extractor.m_bitmap);
-        // Only what the pane can show is kept.
-        if (!job->picture.isNull() &&
-            (job->picture.width() > limit.width() || job->picture.height() > limit.height()))
-            job->picture = job->picture.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // Decoded at what the pane can show: a big JPEG is read at a fraction
+        // of its size instead of whole and then shrunk.
+        job->picture = ShellImageExtractor::DecodeFitted(job->path, limit);
         CountWorker(s_nPictureWorkers, -1);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -137,6 +132,8 @@ void CItemInfoWnd::StartPictureWorker()
                     self->m_picture = job->picture;
                     self->LayoutText();
                     self->update();
+                    if (self->pictureShown)
+                        self->pictureShown(job->path);
                 }
             },
             Qt::QueuedConnection);

@@ -59,6 +59,9 @@ public:
     // The volume figures of a path; read on the information worker.
     std::function<std::optional<VolumeFigures>(const std::string& path)> readVolume;
 
+    // A picture arrived for the item shown now (told after it is applied).
+    std::function<void(const WString& path)> pictureShown;
+
     // Workers of each kind running now, and the most there ever were.
     static std::atomic<int> s_nInfoWorkers;
     static std::atomic<int> s_nPictureWorkers;

@@ -1,13 +1,19 @@
 #include "filemanager/panel/TopNavigationWnd.h"
 
+#include "base/LogManager.h"
 #include "filemanager/panes/ui/CrumbBarWnd.h"
 #include "filemanager/panes/ui/PaneText.h"
+#include "mainframe/ui/MenuBuilder.h"
+#include "platform/Ids.h"
+#include "platform/ui/CmdUI.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -22,6 +28,7 @@ CTopNavigationWnd::CTopNavigationWnd(QWidget* parent) : QWidget(parent)
     m_pTabBar->setMovable(true);
     m_pTabBar->setExpanding(false);
     m_pTabBar->setFocusPolicy(Qt::NoFocus);
+    m_pTabBar->installEventFilter(this);
     connect(m_pTabBar, &QTabBar::tabMoved, this,
             [this](int from, int to) { MoveFolderTab(m_strip, from, to); });
     connect(m_pTabBar, &QTabBar::currentChanged, this, [this](int index) {
@@ -178,6 +185,79 @@ void CTopNavigationWnd::NextTab()
     if (path)
         SetCrumbPath(*path);
     Open(path);
+}
+
+namespace
+{
+// The "Folder Tabs" popup: item 17 (separators counted) of the main menu's
+// third popup, "View".
+constexpr size_t kViewPopup = 2;
+constexpr size_t kFolderTabsItem = 17;
+}  // namespace
+
+QMenu* CTopNavigationWnd::ShowTabsMenu(const QPoint& globalPos)
+{
+    const std::shared_ptr<const MenuTree> mainMenu = FindMenuResource(IDR_MAINFRAME);
+    const MenuItem* popup = nullptr;
+    if (mainMenu && mainMenu->size() > kViewPopup &&
+        (*mainMenu)[kViewPopup].items.size() > kFolderTabsItem &&
+        (*mainMenu)[kViewPopup].items[kFolderTabsItem].kind == MenuItem::Popup)
+        popup = &(*mainMenu)[kViewPopup].items[kFolderTabsItem];
+    if (!popup)
+    {
+        ReportAssertion(u"pMenu", u"TopNavigationWnd", __LINE__);
+        return nullptr;
+    }
+    if (m_pTabsMenu)
+        m_pTabsMenu->close();
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("VrkFolderTabsMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The bar may go while the menu is open; a late choice then does nothing.
+    QPointer<CTopNavigationWnd> self(this);
+    FillMenu(menu, popup->items,
+             [this, self](UINT nID, const WString& text, QMenu* pMenu)
+             {
+                 auto* action = new QAction(PaneQString(GetMenuItemLabel(text)), pMenu);
+                 SetActionCommandId(action, nID);
+                 if (updateCommand)
+                 {
+                     CActionCmdUI cmdUI(action);
+                     cmdUI.m_nID = nID;
+                     updateCommand(cmdUI);
+                 }
+                 QObject::connect(action, &QAction::triggered, pMenu,
+                                  [this, self, nID]
+                                  {
+                                      if (self && runCommand)
+                                          runCommand(nID);
+                                  });
+                 return action;
+             });
+    m_pTabsMenu = menu;
+    menu->popup(globalPos);
+    return menu;
+}
+
+void CTopNavigationWnd::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton)
+        ShowTabsMenu(event->globalPosition().toPoint());
+}
+
+bool CTopNavigationWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    // The strip's right press is the bar's: the same menu at the same point.
+    if (watched == m_pTabBar && event->type() == QEvent::MouseButtonPress)
+    {
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::RightButton)
+        {
+            ShowTabsMenu(press->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool RunRenameTabDialog(QWidget* parent, WString& title, bool& permanent)

@@ -7,12 +7,15 @@
 #include "filemanager/panes/FolderTabs.h"
 #include "jobs/ui/FolderTab.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <map>
 
+class CCmdUI;
 class CQBCrumbBar;
+class QMenu;
 class QTabBar;
 
 class CTopNavigationWnd : public QWidget
@@ -20,6 +23,9 @@ class CTopNavigationWnd : public QWidget
 public:
     static constexpr int kMinHeight = 1;
     static constexpr int kMaxHeight = 300;
+    // The tab strip's own close command: the selected tab goes while there
+    // are two or more (the panel routes it like "Close focus tab").
+    static constexpr UINT kTabStripCloseCommand = 106;
 
     explicit CTopNavigationWnd(QWidget* parent = nullptr);
 
@@ -32,6 +38,10 @@ public:
     // Asks for a tab's new title and permanent-name flag; false: cancelled.
     // Null: the rename dialog.
     std::function<bool(WString& title, bool& permanent)> askTabName;
+    // The "Folder Tabs" menu's commands go to the panel: run one, and let
+    // the panel's update handlers enable and check its item.
+    std::function<void(UINT nID)> runCommand;
+    std::function<void(CCmdUI& cmdUI)> updateCommand;
 
     // The strip from the document, with the tab of `key` selected.
     void RebuildTabs(int key);
@@ -44,6 +54,9 @@ public:
     void CloseCurrentTab();
     void CloseAllTabs();
     void NextTab();
+    // The main menu's "Folder Tabs" popup at a screen point (a right press
+    // on the bar or its strip); null, reported, when the menu lacks it.
+    QMenu* ShowTabsMenu(const QPoint& globalPos);
 
     CQBCrumbBar* CrumbBar() const { return m_pCrumbBar; }
     QTabBar* TabBar() const { return m_pTabBar; }
@@ -51,6 +64,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowStrip();
@@ -63,6 +78,7 @@ private:
     FolderTabStrip m_strip;
     int m_nHeight = 50;
     bool m_bShowing = false;
+    QPointer<QMenu> m_pTabsMenu;
 };
 
 // The rename-tab dialog: the title and whether it is permanent (kept when

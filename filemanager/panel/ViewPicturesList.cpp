@@ -131,6 +131,8 @@ ON_COMMAND(33739, &CViewPicturesList::OnCloseFocusTab)
 ON_UPDATE_COMMAND_UI(33739, &CViewPicturesList::OnUpdateTabsClosable)
 ON_COMMAND(33740, &CViewPicturesList::OnCloseAllTabs)
 ON_UPDATE_COMMAND_UI(33740, &CViewPicturesList::OnUpdateTabsClosable)
+ON_COMMAND(CTopNavigationWnd::kTabStripCloseCommand, &CViewPicturesList::OnCloseFocusTab)
+ON_UPDATE_COMMAND_UI(CTopNavigationWnd::kTabStripCloseCommand, &CViewPicturesList::OnUpdateTabsClosable)
 ON_COMMAND(114, &CViewPicturesList::OnNextTab)
 ON_COMMAND_RANGE(33331, 33339, &CViewPicturesList::OnInfoPaneFlag)
 ON_UPDATE_COMMAND_UI_RANGE(33331, 33339, &CViewPicturesList::OnUpdateInfoPaneFlag)
@@ -284,6 +286,8 @@ int CViewPicturesList::OnCreate(LPCREATESTRUCT lpcs)
             NavigateTo(path);
     };
     m_pNavigationBar->relayoutPanel = [this] { Layout(); };
+    m_pNavigationBar->runCommand = [this](UINT nID) { SendMessage(WM_COMMAND, nID); };
+    m_pNavigationBar->updateCommand = [this](CCmdUI& cmdUI) { cmdUI.DoUpdate(this, true); };
     if (CDocSearchResults* doc = GetDocument(); doc && !doc->m_mapFolderTabs.empty())
         m_pNavigationBar->RebuildTabs(doc->m_mapFolderTabs.begin()->first);
     m_pNavigationBar->show();

@@ -1,6 +1,6 @@
 """Cancel in the progress window of a copy that is still writing stops it:
 the partly written file is removed, the source stays, and the keyboard is
-back in the main window's panel."""
+back in the main window's panel. The copy animation plays meanwhile."""
 
 import os
 import subprocess
@@ -70,6 +70,16 @@ def main(v):
     v.wait(lambda: not v.picture().is_blank(progress.x, progress.y, progress.w, progress.h), 10,
            "the progress window to be drawn")
     v.picture(save_as="cancel-slow-copy-progress")
+    # The copy animation plays on the window's picture.
+    animation = v.find(kind="widget", name="1143", within=progress)
+
+    def frame():
+        picture = v.picture()
+        return [picture.pixel(x, y) for y in range(animation.y, animation.y + animation.h, 2)
+                for x in range(animation.x, animation.x + min(animation.w, 80), 2)]
+
+    first = frame()
+    v.wait(lambda: frame() != first, 10, "the progress animation to move")
     cancel = v.find(kind="widget", cls="QPushButton", name="2", within=progress)
     assert not v.picture().is_blank(cancel.x, cancel.y, cancel.w, cancel.h)
     v.click(cancel)

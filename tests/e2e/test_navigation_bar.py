@@ -1,7 +1,8 @@
 """A file panel shows its folder as a breadcrumb over the list and the
 focused item's name under it: a click on the first crumb opens "/", a
 double-click on the bar lets the user type a folder that then opens, and
-"New folder tab" adds a tab strip over the breadcrumb."""
+"New folder tab" adds a tab strip over the breadcrumb, whose right press
+opens the Folder Tabs menu."""
 
 import os
 
@@ -62,3 +63,12 @@ def main(v):
     tabs = v.query(kind="tab", within=strip)
     assert len(tabs) == 2, "the strip shows %d tabs" % len(tabs)
     v.picture(save_as="navbar-tabs")
+
+    # A right press on the strip opens the Folder Tabs menu; closing the
+    # focused tab there leaves one tab, and the strip goes.
+    v.click(tabs[1], button=3)
+    menu = v.find(kind="window", name="VrkFolderTabsMenu", timeout=10)
+    v.picture(save_as="navbar-tabs-menu")
+    v.click(v.find(kind="action", text="Close focus tab", within=menu))
+    v.wait(lambda: len(v.query(kind="tab", within=panel)) < 2, 10, "the strip to lose its second tab")
+    v.find(kind="row", within=panel, contains="etc", timeout=15)

@@ -1,5 +1,6 @@
 #include "filemanager/operations/ui/OperationProgressDlg.h"
 
+#include "filemanager/panes/ui/PictureGifEx.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "platform/WindowMessages.h"
 #include "platform/ui/GuiThread.h"
@@ -72,14 +73,17 @@ COperationProgressDlg::COperationProgressDlg(ProgressWindowKind kind,
     setWindowIcon(QApplication::windowIcon());
     setModal(false);
     auto* layout = new QVBoxLayout(this);
-    m_pPicture = new QLabel(this);
+    m_pPicture = new CPictureGifEx(this);
     m_pPicture->setObjectName(QStringLiteral("1143"));
     // The picture and the texts ask for no width of their own: a panel
     // narrower than the picture still shows the whole window, Cancel
     // included, with the texts cut at its right edge.
     m_pPicture->setFixedHeight(40);
     m_pPicture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_pPicture->setAlignment(Qt::AlignCenter);
+    m_pPicture->LoadFromResource(kind == ProgressWindowKind::Copy   ? 338
+                                 : kind == ProgressWindowKind::Move ? 340
+                                                                    : 339);
+    m_pPicture->Draw();
     layout->addWidget(m_pPicture);
     m_pInstruction = new QLabel(this);
     m_pInstruction->setObjectName(QStringLiteral("instruction"));
@@ -161,8 +165,9 @@ void COperationProgressDlg::Tick()
     setWindowTitle(Q(m_texts.title));
     if (m_pInstruction->text() != Q(m_texts.instruction))
         m_pInstruction->setText(Q(m_texts.instruction));
-    if (m_kind != ProgressWindowKind::Archive && m_kind != ProgressWindowKind::Delete)
-        m_pPicture->setText(Q(m_texts.instruction));
+    // The copy and move window writes its instruction over the animation too.
+    if (m_kind == ProgressWindowKind::Copy || m_kind == ProgressWindowKind::Move)
+        m_pPicture->SetText(Q(m_texts.instruction));
     // An empty range is the toolkit's busy bar.
     if (m_texts.marquee)
         m_pBar->setRange(0, 0);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class CPictureGifEx;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -49,6 +50,7 @@ public:
     QProgressBar* GetBar() const { return m_pBar; }
     QToolButton* GetDetailsToggle() const { return m_pToggle; }
     QLabel* GetContent() const { return m_pContent; }
+    CPictureGifEx* GetPicture() const { return m_pPicture; }
 
     // The clock the windows measure with, in ms (a monotonic one unless set).
     static std::function<uint64_t()> s_now;
@@ -64,7 +66,7 @@ private:
     uint64_t m_startMs = 0;
     ProgressTexts m_texts;
     bool m_bExpanded = false;
-    QLabel* m_pPicture = nullptr;
+    CPictureGifEx* m_pPicture = nullptr;
     QLabel* m_pInstruction = nullptr;
     QLabel* m_pContent = nullptr;
     QToolButton* m_pToggle = nullptr;

@@ -47,22 +47,40 @@ GifFramePixels FramePixels(const QImage& image, const GifFrameSpan& span)
     return frame;
 }
 
-QImage ToImage(const GifComposer& composer)
+// A picture of its own (never sharing the pixels' storage).
+QImage ToImage(const std::vector<uint32_t>& pixels, int width, int height)
 {
-    QImage image(composer.Width(), composer.Height(), QImage::Format_ARGB32);
+    if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height))
+        return QImage();
+    QImage image(width, height, QImage::Format_ARGB32);
     if (image.isNull())
         return image;
-    const std::vector<uint32_t>& pixels = composer.Pixels();
-    for (int y = 0; y < composer.Height(); ++y)
-        std::memcpy(image.scanLine(y), pixels.data() + size_t(y) * size_t(composer.Width()),
-                    size_t(composer.Width()) * 4);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), pixels.data() + size_t(y) * size_t(width), size_t(width) * 4);
     return image;
+}
+
+std::vector<uint32_t> ToPixels(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    std::vector<uint32_t> pixels;
+    pixels.reserve(size_t(image.width()) * size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+    {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        pixels.insert(pixels.end(), row, row + image.width());
+    }
+    return pixels;
 }
 }  // namespace
 
 CPictureGifEx::CPictureGifEx(QWidget* parent) : QWidget(parent), m_background(Qt::white)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Half the shortest wait a GIF frame gets (50 ms): a frame is shown at
+    // most this late.
+    m_take.setInterval(25);
+    connect(&m_take, &QTimer::timeout, this, [this] { TakeFrame(); });
 }
 
 CPictureGifEx::~CPictureGifEx()
@@ -106,6 +124,7 @@ bool CPictureGifEx::Load(const QByteArray& data)
             return false;
         m_composer = std::make_unique<GifComposer>(cut.width, cut.height, face.rgba(),
                                                    std::move(frames));
+        m_frameCount = m_composer->FrameCount();
         m_size = QSize(cut.width, cut.height);
     }
     else
@@ -114,14 +133,18 @@ bool CPictureGifEx::Load(const QByteArray& data)
         if (still.isNull())
             return false;
         m_size = still.size();
+        m_frameCount = 1;
     }
     m_background = face;
+    m_shown = QImage(m_size, QImage::Format_ARGB32);
+    m_shown.fill(face);
+    m_still = still;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_picture = QImage(m_size, QImage::Format_ARGB32);
-        m_picture.fill(face);
-        if (!still.isNull())
-            m_stillPending = still;
+        m_frame.assign(size_t(m_size.width()) * size_t(m_size.height()), face.rgba());
+        m_frameWidth = m_size.width();
+        m_frameHeight = m_size.height();
+        m_shownSerial = ++m_frameSerial;
     }
     resize(m_size);
     m_loaded = true;
@@ -135,27 +158,41 @@ bool CPictureGifEx::Draw()
     if (m_composer)
     {
         if (!m_thread.joinable())
-            m_thread = std::thread([this] { Run(); });
+        {
+            // The first frame is shown at once; the worker owns the composer
+            // from its first wait on.
+            const int frame = m_composer->Current();
+            const int waitMs = m_composer->ShowCurrent();
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_frame = m_composer->Pixels();
+                ++m_frameSerial;
+            }
+            TakeFrame();
+            m_thread = std::thread([this, frame, waitMs] { Run(frame, waitMs); });
+            m_take.start();
+        }
         return true;
     }
     {
+        QPainter painter(&m_shown);
+        painter.drawImage(QPoint(0, 0), m_still);
+    }
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
-        QPainter painter(&m_picture);
-        painter.drawImage(QPoint(0, 0), m_stillPending);
+        m_frame = ToPixels(m_shown);
+        m_shownSerial = ++m_frameSerial;
     }
     update();
     return true;
 }
 
-void CPictureGifEx::Run()
+void CPictureGifEx::Run(int frame, int waitMs)
 {
+    GifComposer& composer = *m_composer;
     std::unique_lock<std::mutex> lock(m_mutex);
-    while (!m_exit)
+    for (;;)
     {
-        const int frame = m_composer->Current();
-        const int waitMs = m_composer->ShowCurrent();
-        m_picture = ToImage(*m_composer);
-        QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
         if (m_observer)
         {
             auto observer = m_observer;
@@ -165,8 +202,28 @@ void CPictureGifEx::Run()
         }
         if (m_wake.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_exit; }))
             break;
-        m_composer->Advance();
+        lock.unlock();
+        composer.Advance();
+        frame = composer.Current();
+        waitMs = composer.ShowCurrent();
+        lock.lock();
+        m_frame = composer.Pixels();
+        ++m_frameSerial;
     }
+}
+
+void CPictureGifEx::TakeFrame()
+{
+    QImage picture;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_frameSerial == m_shownSerial)
+            return;
+        m_shownSerial = m_frameSerial;
+        picture = ToImage(m_frame, m_frameWidth, m_frameHeight);
+    }
+    m_shown = picture;
+    update();
 }
 
 void CPictureGifEx::Stop()
@@ -178,6 +235,8 @@ void CPictureGifEx::Stop()
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    m_take.stop();
+    TakeFrame();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_exit = false;
 }
@@ -185,16 +244,23 @@ void CPictureGifEx::Stop()
 void CPictureGifEx::Unload()
 {
     Stop();
-    std::lock_guard<std::mutex> lock(m_mutex);
     m_composer.reset();
-    m_picture = QImage();
-    m_stillPending = QImage();
+    m_shown = QImage();
+    m_still = QImage();
     m_size = QSize();
+    m_frameCount = 0;
     m_loaded = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_frame.clear();
+    m_frameWidth = 0;
+    m_frameHeight = 0;
+    m_shownSerial = ++m_frameSerial;
 }
 
 void CPictureGifEx::SetText(const QString& text)
 {
+    if (text == m_text)
+        return;
     m_text = text;
     update();
 }
@@ -202,7 +268,7 @@ void CPictureGifEx::SetText(const QString& text)
 QImage CPictureGifEx::CurrentPicture() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_picture.copy();
+    return ToImage(m_frame, m_frameWidth, m_frameHeight);
 }
 
 void CPictureGifEx::SetFrameObserver(std::function<void(int, int)> observer)
@@ -215,11 +281,8 @@ void CPictureGifEx::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Button));
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_picture.isNull())
-            painter.drawImage(QPoint(0, 0), m_picture);
-    }
+    if (!m_shown.isNull())
+        painter.drawImage(QPoint(0, 0), m_shown);
     if (!m_text.isEmpty())
     {
         painter.setPen(Qt::black);

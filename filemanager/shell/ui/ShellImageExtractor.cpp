@@ -255,6 +255,15 @@ bool ShellImageExtractor::ExtractImages(const WString& path, QSize& size)
     return true;
 }
 
+QImage ShellImageExtractor::DecodeFitted(const WString& pathIn, const QSize& box)
+{
+    WString path = pathIn;
+    if (IsRefusedPath(path) || IsTypeName(path) || !NormalizeFolderPath(path) || box.isEmpty())
+        return {};
+    QSize size = box;
+    return DecodePicture(NativeItemPath(path), size);
+}
+
 bool ShellImageExtractor::ExtractThumbnail(const WString& pathIn, QSize& size)
 {
     if (IsRefusedPath(pathIn))

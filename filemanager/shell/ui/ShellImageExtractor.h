@@ -87,6 +87,12 @@ public:
     bool ExtractLargeIcon(const WString& path, bool typeNameMode);
     bool ExtractSmallIcon(const WString& path, bool typeNameMode);
 
+    // A picture file decoded no bigger than the box, keeping its aspect and
+    // never enlarged; formats that can (JPEG) decode at the smaller size
+    // directly. Null for refused paths and what is no picture. The caches
+    // are left alone: the box is the caller's own.
+    static QImage DecodeFitted(const WString& path, const QSize& box);
+
     QImage m_bitmap;
     ItemIcon m_largeIcon;
     ItemIcon m_smallIcon;

@@ -185,3 +185,57 @@ TEST_F(ItemInfoPane, QuickFocusChangesKeepOneWorkerOfEachKindAndAStalledVolumeHo
     ASSERT_TRUE(WaitUntil([] { return CItemInfoWnd::s_nInfoWorkers.load() == 0; }));
     QTest::qWait(20);
 }
+
+// A saved layout comes back through the document, as the restore of the
+// open windows applies it: the pane's height and its lines, then read back
+// for the next save. Hand-edited values stay within the pane's limits.
+TEST_F(ItemInfoPane, ASavedLayoutIsRestoredThroughTheDocument)
+{
+    MakePanel(700, 600);
+    CItemInfoWnd* pane = m_panel->GetInfoPane();
+    ASSERT_NE(pane, nullptr);
+    m_panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_panel));
+
+    const std::vector<bool> saved = {true, false, true, false, false, true};
+    m_doc->SetItemInfoPaneSize(120);
+    m_doc->SetColumnsVisibility(saved);
+    EXPECT_EQ(pane->height(), 120);
+    EXPECT_EQ(pane->geometry().bottom(), m_panel->height() - 1);
+    EXPECT_EQ(List()->geometry().bottom() + 1, pane->geometry().top());
+    // The pane keeps a flag list longer than its six lines; the saved list
+    // is the whole of it.
+    const size_t flagCount = pane->GetVisibility().size();
+    const auto lines = [&] {
+        const std::vector<bool>& all = pane->GetVisibility();
+        return std::vector<bool>(all.begin(), all.begin() + infopane::PartCount);
+    };
+    EXPECT_EQ(lines(), saved);
+    // What the next save writes.
+    EXPECT_EQ(m_doc->GetItemInfoPaneSize(), 120);
+    EXPECT_EQ(m_doc->GetColumnsVisibility(), pane->GetVisibility());
+
+    struct Case
+    {
+        int height;
+        std::vector<bool> flags;
+        int shownHeight;
+        std::vector<bool> shown;
+    };
+    const Case cases[] = {
+        // Past the limits; a short list changes only its own flags.
+        {5000, {false, false}, 300, {false, false, true, false, false, true}},
+        {-7, {}, 1, {false, false, true, false, false, true}},
+        // A list longer than the pane's own is cut to it.
+        {60, std::vector<bool>(1000, true), 60, std::vector<bool>(6, true)},
+    };
+    for (const Case& c : cases)
+    {
+        m_doc->SetItemInfoPaneSize(c.height);
+        m_doc->SetColumnsVisibility(c.flags);
+        EXPECT_EQ(pane->height(), c.shownHeight) << c.height;
+        EXPECT_EQ(m_doc->GetItemInfoPaneSize(), c.shownHeight);
+        EXPECT_EQ(lines(), c.shown) << c.height;
+        EXPECT_EQ(pane->GetVisibility().size(), flagCount);
+    }
+}

@@ -9,7 +9,9 @@
 #include "platform/Utf8.h"
 #include "tests/filemanager/panel/PanelFixture.h"
 #include "mainframe/config/KestrinFactories.h"
+#include "mainframe/commands/MenuResource.h"
 #include "mainframe/ui/EnterFTPAddress.h"
+#include "platform/Ids.h"
 #include "sources/ftp/FtpLogins.h"
 #include "sources/ftp/FtpSpiderProcessor.h"
 #include "tests/harness/QtTestHarness.h"
@@ -22,6 +24,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTabBar>
 #include <QTest>
 
@@ -87,6 +90,74 @@ TEST_F(PanelNavigationBar, CrumbsFollowTheFolderAndTabsKeepOneEach)
     // The only tab stays.
     m_panel->SendMessage(WM_COMMAND, 33739);
     EXPECT_EQ(m_doc->m_mapFolderTabs.size(), 1u);
+}
+
+namespace
+{
+QAction* MenuAction(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+}  // namespace
+
+TEST_F(PanelNavigationBar, ARightPressOnTheStripOpensTheFolderTabsMenu)
+{
+    m_tree.Folder("one");
+    MakePanel(700, 400);
+    ASSERT_TRUE(ListFolder(m_tree.Path("one")));
+    CTopNavigationWnd* bar = m_panel->GetNavigationBar();
+    m_panel->show();
+    m_panel->SendMessage(WM_COMMAND, 33742);
+    ASSERT_EQ(bar->TabBar()->count(), 2);
+    bar->TabBar()->setCurrentIndex(0);
+
+    QTest::mousePress(bar->TabBar(), Qt::RightButton, {}, bar->TabBar()->tabRect(1).center());
+    QMenu* menu = bar->findChild<QMenu*>(QStringLiteral("VrkFolderTabsMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    // The right press chose no tab.
+    EXPECT_EQ(bar->TabBar()->currentIndex(), 0);
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(texts, (QStringList{"New folder tab", "Rename tab", "-", "Close focus tab",
+                                  "Close all tabs"}));
+    SaveTestImage(menu->grab().toImage(), QStringLiteral("navbar-tabs-menu"));
+    // Its commands are the panel's, enabled by the panel's rules.
+    QAction* close = MenuAction(menu, QStringLiteral("Close focus tab"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isEnabled());
+    close->trigger();
+    menu->close();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_doc->m_mapFolderTabs.size(), 1u);
+    EXPECT_EQ(bar->TabBar()->count(), 1);
+
+    // With one tab nothing can be closed; a new tab can be made.
+    QPointer<QMenu> second = bar->ShowTabsMenu(bar->mapToGlobal(QPoint(5, 5)));
+    ASSERT_FALSE(second.isNull());
+    EXPECT_FALSE(MenuAction(second, QStringLiteral("Close focus tab"))->isEnabled());
+    EXPECT_FALSE(MenuAction(second, QStringLiteral("Close all tabs"))->isEnabled());
+    MenuAction(second, QStringLiteral("New folder tab"))->trigger();
+    second->close();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_doc->m_mapFolderTabs.size(), 2u);
+
+    // The strip's close command: the selected tab goes, the only one stays.
+    m_panel->SendMessage(WM_COMMAND, CTopNavigationWnd::kTabStripCloseCommand);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_doc->m_mapFolderTabs.size(), 1u);
+    m_panel->SendMessage(WM_COMMAND, CTopNavigationWnd::kTabStripCloseCommand);
+    EXPECT_EQ(m_doc->m_mapFolderTabs.size(), 1u);
+    EXPECT_EQ(bar->TabBar()->count(), 1);
+
+    // A main menu without the popup opens nothing.
+    RegisterMenuResource(IDR_MAINFRAME, {});
+    EXPECT_EQ(bar->ShowTabsMenu(QPoint(0, 0)), nullptr);
+    RegisterMenuResource(IDR_MAINFRAME, BuildMainMenu());
 }
 
 TEST_F(PanelNavigationBar, TheDriveMenuOpensTheChosenDrivesLastFolder)

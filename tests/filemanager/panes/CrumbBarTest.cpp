@@ -1,10 +1,17 @@
 // The breadcrumb's rules: how paths are cut and shown, which parts fit in a
-// width and what points and clicks report.
+// width and what points and clicks report; completion where the user may
+// not read.
 #include "filemanager/panes/CrumbBar.h"
+#include "filemanager/panes/ItemInfoLines.h"
 #include "platform/Utf8.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -157,4 +164,74 @@ TEST(CrumbBar, CompletionListsLocalFoldersOnly)
     EXPECT_EQ(ListCompletionFolders(tree.Root(), 1).size(), 1u);
     EXPECT_TRUE(ListCompletionFolders("ftp://host/").empty());
     EXPECT_TRUE(ListCompletionFolders(tree.Path("missing")).empty());
+}
+
+// A folder the user may not read (as "nobody" when the tests run as root,
+// who reads everything): completion lists nothing there and the pane reads
+// no figures through it, while a readable folder beside it still works.
+TEST(CrumbBar, FoldersTheUserCannotReadGiveNothingAndNeverFail)
+{
+    TempTree tree;
+    tree.Folder("open/x");
+    tree.Folder("locked/inner/deeper");
+    tree.File("locked/inner/a.jpg");
+    ASSERT_EQ(::chmod(tree.Root().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(tree.Path("locked").c_str(), 0700), 0);
+    const bool root = ::geteuid() == 0;
+    if (!root)
+    {
+        ASSERT_EQ(::chmod(tree.Path("locked").c_str(), 0), 0);
+    }
+
+    struct Check
+    {
+        const char* what;
+        std::function<bool()> holds;
+    };
+    const std::vector<Check> checks = {
+        {"open lists its folder",
+         [&] { return ListCompletionFolders(tree.Path("open")) == std::vector<std::string>{"x"}; }},
+        {"locked lists nothing", [&] { return ListCompletionFolders(tree.Path("locked")).empty(); }},
+        {"under locked lists nothing",
+         [&] { return ListCompletionFolders(tree.Path("locked/inner")).empty(); }},
+        {"open has figures", [&] { return ReadVolumeFigures(tree.Path("open/x")).has_value(); }},
+        {"under locked has none",
+         [&] { return !ReadVolumeFigures(tree.Path("locked/inner/a.jpg")).has_value(); }},
+    };
+    // Bit i set: check i failed; 255: "nobody" cannot reach the tree.
+    const auto run = [&]() -> int {
+        if (::access(tree.Root().c_str(), X_OK) != 0)
+            return 255;
+        int failed = 0;
+        for (size_t i = 0; i < checks.size(); ++i)
+            if (!checks[i].holds())
+                failed |= 1 << i;
+        return failed;
+    };
+    int failed = 0;
+    if (root)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(254);
+            ::_exit(run());
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        failed = WEXITSTATUS(status);
+        ASSERT_NE(failed, 254) << "cannot become nobody";
+        if (failed == 255)
+            GTEST_SKIP() << "nobody cannot reach the test's folder";
+    }
+    else
+    {
+        failed = run();
+        ::chmod(tree.Path("locked").c_str(), 0700);
+    }
+    for (size_t i = 0; i < checks.size(); ++i)
+        EXPECT_FALSE(failed & (1 << i)) << checks[i].what;
 }

@@ -127,3 +127,43 @@ TEST(DriveList, AChoiceOpensTheRightFolder)
     typed.reset();
     EXPECT_EQ(ResolveDriveMenuChoice(answer, context), u"");
 }
+
+// A machine with 500 mounts, listed backwards and each twice (a mount
+// stacked on itself), some nested: each drive once, in order, and the
+// preselection finds the deepest one holding the path.
+TEST(DriveList, FiveHundredMountsAreListedOnceEachInOrder)
+{
+    std::vector<MountEntry> mounts = {Mount("/", "ext4", 8, 1)};
+    std::vector<std::string> expected = {"/"};
+    for (int i = 499; i >= 0; --i)
+    {
+        char point[32];
+        std::snprintf(point, sizeof point, "/mnt/d%03d", i);
+        mounts.push_back(Mount(point, "ext4", 8, uint32_t(100 + i)));
+        mounts.push_back(Mount(point, "ext4", 8, uint32_t(100 + i)));
+    }
+    mounts.push_back(Mount("/mnt/d250/inner", "ext4", 9, 1));
+    for (int i = 0; i < 500; ++i)
+    {
+        char point[32];
+        std::snprintf(point, sizeof point, "/mnt/d%03d", i);
+        expected.push_back(point);
+        if (i == 250)
+            expected.push_back("/mnt/d250/inner");
+    }
+    const std::vector<DriveItem> drives =
+        ListDrives(mounts, "/", {}, [](const MountEntry&) { return DRIVE_FIXED; });
+    std::vector<std::string> roots;
+    for (const DriveItem& d : drives)
+        roots.push_back(WideToUtf8(d.root));
+    EXPECT_EQ(roots, expected);
+
+    for (const auto& [path, root] : std::vector<std::pair<std::string, std::string>>{
+             {"/mnt/d250/inner/a", "/mnt/d250/inner"}, {"/mnt/d250/innerx", "/mnt/d250"},
+             {"/mnt/d499", "/mnt/d499"}, {"/mnt/d5000", "/"}})
+    {
+        const int index = PreselectDrive(drives, Utf8ToWide(path));
+        ASSERT_GE(index, 0) << path;
+        EXPECT_EQ(WideToUtf8(drives[size_t(index)].root), root) << path;
+    }
+}

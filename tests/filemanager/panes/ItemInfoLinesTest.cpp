@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <sstream>
 
@@ -133,8 +135,19 @@ TEST(ItemInfoLines, VolumeFiguresAreThoseStatReports)
         if (moved && attempt < 4)
             continue;
         EXPECT_EQ(ours->total, before.total);
-        EXPECT_EQ(ours->free, before.free);
-        EXPECT_EQ(ours->userFree, before.userFree);
+        if (!moved)
+        {
+            EXPECT_EQ(ours->free, before.free);
+            EXPECT_EQ(ours->userFree, before.userFree);
+            break;
+        }
+        // Still moving on a busy disk: within a thousandth of what stat saw,
+        // which still tells a wrong unit or field apart.
+        const auto near = [](uint64_t a, uint64_t b) {
+            return (a > b ? a - b : b - a) <= std::max(a, b) / 1000;
+        };
+        EXPECT_TRUE(near(ours->free, before.free)) << ours->free << " " << before.free;
+        EXPECT_TRUE(near(ours->userFree, before.userFree)) << ours->userFree << " " << before.userFree;
         break;
     }
     EXPECT_FALSE(ReadVolumeFigures(tree.Path("missing")).has_value());

@@ -3,6 +3,7 @@
 // total, Cancel, and a job freed on its worker while its window ticks.
 #include "filemanager/operations/ui/OperationProgressDlg.h"
 #include "base/Strings.h"
+#include "filemanager/panes/ui/PictureGifEx.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "tests/harness/QtTestHarness.h"
 
@@ -66,7 +67,10 @@ TEST_F(OperationProgressWindows, CopyWindowShowsCountsTimeAndDetails)
     QImage picture = window->grab().toImage();
     SaveTestImage(picture, QStringLiteral("progress-copy-collapsed"));
     EXPECT_TRUE(Drawn(picture, window, window->GetBar()));
-    EXPECT_TRUE(Drawn(picture, window, window->findChild<QLabel*>("1143")));
+    // The copy animation plays on the picture.
+    EXPECT_TRUE(window->GetPicture()->IsAnimated());
+    EXPECT_TRUE(Drawn(picture, window, window->GetPicture()));
+    EXPECT_EQ(window->GetPicture()->Text(), window->findChild<QLabel*>("instruction")->text());
     EXPECT_TRUE(Drawn(picture, window, window->findChild<QLabel*>("instruction")));
 
     QTest::mouseClick(window->GetDetailsToggle(), Qt::LeftButton);
@@ -105,6 +109,7 @@ TEST_F(OperationProgressWindows, DeleteWindowRunsBusyWhileTheTotalIsUnknown)
     const QImage picture = window->grab().toImage();
     SaveTestImage(picture, QStringLiteral("progress-delete-marquee"));
     EXPECT_TRUE(Drawn(picture, window, window->GetBar()));
+    EXPECT_TRUE(window->GetPicture()->IsAnimated());
 }
 
 TEST_F(OperationProgressWindows, PanelWindowSitsCentredOverItsList)

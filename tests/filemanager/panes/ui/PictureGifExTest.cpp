@@ -7,13 +7,16 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
+#include <set>
 
 namespace
 {
@@ -169,4 +172,69 @@ TEST(PaneDrawing, GradientStepsFromLeftToRight)
     p2.end();
     EXPECT_EQ(narrow.pixelColor(1, 0).red(), 30);
     EXPECT_EQ(narrow.pixelColor(2, 0).red(), 60);
+}
+
+// The worker keeps composing while the control's thread paints, hides,
+// shows, reloads and destroys the control; the race detector watches the
+// hand-over, and the painted picture must follow the frames.
+TEST(PictureGifEx, ConcurrentAnimationWhileShownHiddenReloadedAndDestroyed)
+{
+    // Red, then a green square cleared to the background, then a blue one
+    // whose area is restored: pixel (5, 3) changes colour on every frame.
+    const std::string gif = MakeTestGif(16, 8,
+                                        {SolidFrame(0, 0, 16, 8, 1, 5),
+                                         SolidFrame(2, 2, 8, 4, 2, 5, 2),
+                                         SolidFrame(4, 1, 6, 6, 3, 5, 3)});
+    for (int round = 0; round < 6; ++round)
+    {
+        std::atomic<int> frames{0};
+        auto parent = std::make_unique<QWidget>();
+        parent->resize(40, 20);
+        auto* raw = new CPictureGifEx(parent.get());
+        QPointer<CPictureGifEx> control = raw;
+        ASSERT_TRUE(control->Load(Bytes(gif)));
+        control->SetFrameObserver(
+            [&frames, raw](int, int)
+            {
+                ++frames;
+                // The worker itself asks for the picture too.
+                EXPECT_EQ(raw->CurrentPicture().size(), QSize(16, 8));
+            });
+        ASSERT_TRUE(control->Draw());
+        parent->show();
+
+        std::set<QRgb> painted;
+        for (int step = 0; step < 400 && (painted.size() < 2 || frames.load() < 4); ++step)
+        {
+            if (step % 7 == 3)
+                parent->setVisible(!parent->isVisible());
+            control->SetText(step % 2 ? QStringLiteral("Copying") : QString());
+            painted.insert(control->grab().toImage().pixel(5, 3) | 0xFF000000u);
+            QTest::qWait(5);
+        }
+        EXPECT_GE(painted.size(), 2u) << round;
+        EXPECT_GE(frames.load(), 4) << round;
+
+        switch (round % 3)
+        {
+        case 0:  // gone while its parent stays
+            delete control.data();
+            break;
+        case 1:  // reloaded while it plays, then gone with its parent
+            ASSERT_TRUE(control->Load(Bytes(gif)));
+            ASSERT_TRUE(control->Draw());
+            QTest::qWait(60);
+            parent.reset();
+            break;
+        default:  // stopped and started again, then gone with its parent
+            control->Stop();
+            control->Draw();
+            QCoreApplication::processEvents();
+            parent.reset();
+            break;
+        }
+        EXPECT_TRUE(control.isNull());
+        // What the worker posted last is dropped with the control.
+        QCoreApplication::processEvents();
+    }
 }
