@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <unordered_set>
 
 IMPLEMENT_DYNAMIC(CWindowList, CDialog)
 
@@ -205,7 +206,7 @@ void CWindowList::SelectActiveWindow()
     m_pList->clearSelection();
     CMDIChildWnd* active = m_pFrame->MDIGetActive();
     for (int i = 0; i < m_pList->count(); ++i)
-        if (ChildOf(m_pList->item(i)) == active && active)
+        if (active && m_pList->item(i)->data(Qt::UserRole).value<quintptr>() == quintptr(active))
         {
             m_pList->setCurrentItem(m_pList->item(i), QItemSelectionModel::ClearAndSelect);
             return;
@@ -236,23 +237,53 @@ bool CWindowList::OnInitDialog()
     return true;
 }
 
-std::vector<CMDIChildWnd*> CWindowList::SelectedWindows() const
+std::vector<CMDIChildWnd*> CWindowList::LiveWindows(bool selectedOnly) const
 {
     std::vector<CMDIChildWnd*> out;
+    if (!m_pFrame)
+        return out;
+    // One look at the open windows for the whole list: asking per row makes
+    // a list of hundreds of windows crawl.
+    const std::vector<CMDIChildWnd*> children = m_pFrame->GetChildFrames();
+    const std::unordered_set<CMDIChildWnd*> live(children.begin(), children.end());
     for (int i = 0; i < m_pList->count(); ++i)
-        if (m_pList->item(i)->isSelected())
-            if (CMDIChildWnd* child = ChildOf(m_pList->item(i)))
-                out.push_back(child);
+    {
+        const QListWidgetItem* item = m_pList->item(i);
+        if (selectedOnly && !item->isSelected())
+            continue;
+        auto* child = reinterpret_cast<CMDIChildWnd*>(item->data(Qt::UserRole).value<quintptr>());
+        if (live.count(child))
+            out.push_back(child);
+    }
     return out;
+}
+
+std::vector<CMDIChildWnd*> CWindowList::SelectedWindows() const
+{
+    return LiveWindows(true);
 }
 
 std::vector<CMDIChildWnd*> CWindowList::ListedWindows() const
 {
-    std::vector<CMDIChildWnd*> out;
-    for (int i = 0; i < m_pList->count(); ++i)
-        if (CMDIChildWnd* child = ChildOf(m_pList->item(i)))
-            out.push_back(child);
-    return out;
+    return LiveWindows(false);
+}
+
+void CWindowList::DropGoneRows()
+{
+    if (!m_pFrame)
+        return;
+    const std::vector<CMDIChildWnd*> children = m_pFrame->GetChildFrames();
+    const std::unordered_set<CMDIChildWnd*> live(children.begin(), children.end());
+    bool dropped = false;
+    for (int i = m_pList->count() - 1; i >= 0; --i)
+        if (!live.count(reinterpret_cast<CMDIChildWnd*>(
+                m_pList->item(i)->data(Qt::UserRole).value<quintptr>())))
+        {
+            delete m_pList->takeItem(i);
+            dropped = true;
+        }
+    if (dropped)
+        UpdateButtons();
 }
 
 void CWindowList::ActivateCaretWindow(bool close)
@@ -317,25 +348,23 @@ void CWindowList::Arrange(int how)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QMdiArea* area = m_pFrame->GetMdiArea();
     UseWindowView(area);
+    // Windows closed since the list was filled are skipped.
     const std::vector<CMDIChildWnd*> listed = ListedWindows();
+    const std::vector<CMDIChildWnd*> selected = SelectedWindows();
+    const std::unordered_set<CMDIChildWnd*> picked(selected.begin(), selected.end());
     for (auto it = listed.rbegin(); it != listed.rend(); ++it)
-    {
-        QMdiSubWindow* sub = (*it)->GetMdiSubWindow();
-        if (!sub)
-            continue;
-        const QListWidgetItem* item = nullptr;
-        for (int i = 0; i < m_pList->count() && !item; ++i)
-            if (ChildOf(m_pList->item(i)) == *it)
-                item = m_pList->item(i);
-        if (item && item->isSelected())
-            sub->showNormal();
-        else
-            sub->showMinimized();
-    }
+        if (QMdiSubWindow* sub = (*it)->GetMdiSubWindow())
+        {
+            if (picked.count(*it))
+                sub->showNormal();
+            else
+                sub->showMinimized();
+        }
     if (how == 0)
         area->cascadeSubWindows();
     else
         TileMdiWindows(area, listed, how == 1);
+    DropGoneRows();
     QApplication::restoreOverrideCursor();
 }
 
@@ -351,5 +380,6 @@ void CWindowList::OnMinimize()
             if (sub->windowFlags() & Qt::WindowMinimizeButtonHint)
                 sub->showMinimized();
     area->cascadeSubWindows();
+    DropGoneRows();
     QApplication::restoreOverrideCursor();
 }

@@ -62,6 +62,11 @@ private:
     CMDIChildWnd* ChildOf(const QListWidgetItem* item) const;
     std::vector<CMDIChildWnd*> SelectedWindows() const;
     std::vector<CMDIChildWnd*> ListedWindows() const;
+    // The listed (or only the selected) windows that are still open, in
+    // list order.
+    std::vector<CMDIChildWnd*> LiveWindows(bool selectedOnly) const;
+    // Takes out the rows of windows closed meanwhile.
+    void DropGoneRows();
     void ActivateCaretWindow(bool close);
     void OnSave();
     void OnCloseWindows();

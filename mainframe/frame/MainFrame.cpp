@@ -18,6 +18,7 @@
 #include "mainframe/config/KestrinConfig.h"
 #include "mainframe/frame/CustomizeInterfaceDlg.h"
 #include "mainframe/frame/DockingPanes.h"
+#include "mainframe/frame/TaskbarProgressSink.h"
 #include "mainframe/ui/AcceleratorShortcuts.h"
 #include "mainframe/ui/KeyTranslation.h"
 #include "platform/Ids.h"
@@ -211,6 +212,8 @@ CMainFrame::CMainFrame()
     IndexProgressMonitor& monitor = IndexProgressMonitor::GetInstance();
     monitor.SetTextTarget(m_pStatusTextTarget.get());
     monitor.AddListener(m_pJobProgressListener.get());
+    m_pTaskbarSink = std::make_unique<CTaskbarProgressSink>(this);
+    monitor.SetMainWindowSink(m_pTaskbarSink.get());
 
     // Every run starts with an empty project until the settings or the
     // user fill it.
@@ -229,6 +232,7 @@ CMainFrame::~CMainFrame()
     m_pFieldKeys.reset();
     ReleaseHandle();
     IndexProgressMonitor& monitor = IndexProgressMonitor::GetInstance();
+    monitor.SetMainWindowSink(nullptr);
     monitor.RemoveListener(m_pJobProgressListener.get());
     monitor.SetTextTarget(nullptr);
     m_paneManager.reset();
@@ -252,6 +256,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     InstallKeyboardModifierSource();
     AttachTabClient();
     CreateDockingPanes();
+    // The bars' theme and flat look, and the panes' theme, as stored.
+    ApplyPaintTheme();
+    ApplyFlatBarSetting();
+    ApplyDockingPaneTheme();
     LoadLayout();
     ConnectBarCombos();
 
