@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStyleOptionTitleBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -95,6 +96,40 @@ void TileMdiWindows(QMdiArea* area, const std::vector<CMDIChildWnd*>& order, boo
         }
         shown[size_t(i)]->showNormal();
         shown[size_t(i)]->setGeometry(r);
+    }
+}
+
+void CascadeMdiWindows(QMdiArea* area, const std::vector<CMDIChildWnd*>& order)
+{
+    if (!area)
+        return;
+    std::vector<QMdiSubWindow*> shown;
+    for (CMDIChildWnd* child : order)
+        if (QMdiSubWindow* sub = child ? child->GetMdiSubWindow() : nullptr)
+            if (!sub->isMinimized() && sub->isVisible())
+                shown.push_back(sub);
+    if (shown.empty())
+        return;
+    // Each window one title bar lower and further right than the one before,
+    // all of the same size: as large as the space leaves once every title
+    // shows, but never under half of it (the steps then start over).
+    const QRect space = area->viewport()->rect();
+    QStyleOptionTitleBar title;
+    title.initFrom(shown.front());
+    const int step =
+        std::max(8, shown.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title,
+                                                        shown.front()));
+    const int n = int(shown.size());
+    const int fit = std::max(1, std::min(space.width(), space.height()) / 2 / step + 1);
+    const int steps = std::min(n, fit) - 1;
+    const QSize size(std::max(space.width() - steps * step, space.width() / 2),
+                     std::max(space.height() - steps * step, space.height() / 2));
+    for (int i = 0; i < n; ++i)
+    {
+        const int k = i % (steps + 1);
+        shown[size_t(i)]->showNormal();
+        shown[size_t(i)]->setGeometry(QRect(QPoint(k * step, k * step), size));
+        shown[size_t(i)]->raise();
     }
 }
 
@@ -361,7 +396,7 @@ void CWindowList::Arrange(int how)
                 sub->showMinimized();
         }
     if (how == 0)
-        area->cascadeSubWindows();
+        CascadeMdiWindows(area, listed);
     else
         TileMdiWindows(area, listed, how == 1);
     DropGoneRows();
@@ -379,7 +414,7 @@ void CWindowList::OnMinimize()
         if (QMdiSubWindow* sub = child->GetMdiSubWindow())
             if (sub->windowFlags() & Qt::WindowMinimizeButtonHint)
                 sub->showMinimized();
-    area->cascadeSubWindows();
+    CascadeMdiWindows(area, ListedWindows());
     DropGoneRows();
     QApplication::restoreOverrideCursor();
 }

@@ -82,3 +82,6 @@ private:
 // Lays the area's windows that are not minimised out: one above the other
 // (`horizontal`) or side by side, in the order given.
 void TileMdiWindows(QMdiArea* area, const std::vector<CMDIChildWnd*>& order, bool horizontal);
+// Lays the area's windows that are not minimised out in a cascade, in the
+// order given, each large enough to work in.
+void CascadeMdiWindows(QMdiArea* area, const std::vector<CMDIChildWnd*>& order);

@@ -206,6 +206,16 @@ TEST_F(WindowListTest, CascadeRestoresTheSelectedAndMinimisesTheRest)
     const QRect a = m_children[1]->GetMdiSubWindow()->geometry();
     const QRect b = m_children[4]->GetMdiSubWindow()->geometry();
     EXPECT_NE(a.topLeft(), b.topLeft()) << "cascaded, not on top of each other";
+    // Each large enough to work in, the second one title lower and right.
+    const QSize space = m_pMain->GetMdiArea()->viewport()->size();
+    for (const QRect& r : {a, b})
+    {
+        EXPECT_GE(r.width(), space.width() / 2);
+        EXPECT_GE(r.height(), space.height() / 2);
+        EXPECT_TRUE(QRect(QPoint(0, 0), space).contains(r));
+    }
+    EXPECT_EQ(b.topLeft() - a.topLeft(), QPoint(b.top() - a.top(), b.top() - a.top()));
+    EXPECT_GT(b.top(), a.top());
 
     // Side by side, then one above the other.
     QTest::mouseClick(dlg.GetButton(CWindowList::IDC_TILE_VERT), Qt::LeftButton);
