@@ -58,14 +58,6 @@ QString Translated(const char16_t* key, const QString& text)
         CAppStringTable::GetInstance().GetStringDef(key, text.toStdU16String()));
 }
 
-// Separate windows instead of tabs: only they can be cascaded, tiled or
-// minimised.
-void UseWindowView(QMdiArea* area)
-{
-    if (area && area->viewMode() != QMdiArea::SubWindowView)
-        area->setViewMode(QMdiArea::SubWindowView);
-}
-
 } // namespace
 
 void TileMdiWindows(QMdiArea* area, const std::vector<CMDIChildWnd*>& order, bool horizontal)
@@ -382,7 +374,7 @@ void CWindowList::Arrange(int how)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QMdiArea* area = m_pFrame->GetMdiArea();
-    UseWindowView(area);
+    m_pFrame->UseWindowView();
     // Windows closed since the list was filled are skipped.
     const std::vector<CMDIChildWnd*> listed = ListedWindows();
     const std::vector<CMDIChildWnd*> selected = SelectedWindows();
@@ -409,7 +401,7 @@ void CWindowList::OnMinimize()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QMdiArea* area = m_pFrame->GetMdiArea();
-    UseWindowView(area);
+    m_pFrame->UseWindowView();
     for (CMDIChildWnd* child : SelectedWindows())
         if (QMdiSubWindow* sub = child->GetMdiSubWindow())
             if (sub->windowFlags() & Qt::WindowMinimizeButtonHint)

@@ -422,12 +422,30 @@ void CMainFrame::AttachTabClient()
                              SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_NEW_WINDOW_TAB), 0), 0);
                      });
     m_wndNewWindowTab = button;
+    QObject::connect(area, &QMdiArea::subWindowActivated, this, [this] { PlaceNewWindowTab(); });
+    SetUpTabStrip();
+}
+
+void CMainFrame::SetUpTabStrip()
+{
+    QTabBar* tabs = GetMdiArea()->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!tabs)
+        return;
     // The button follows the last tab, as a tab of its own would.
     tabs->setExpanding(false);
     tabs->installEventFilter(this);
-    QObject::connect(area, &QMdiArea::subWindowActivated, this, [this] { PlaceNewWindowTab(); });
     QObject::connect(tabs, &QTabBar::tabMoved, this, [this] { PlaceNewWindowTab(); });
     PlaceNewWindowTab();
+}
+
+void CMainFrame::OnMdiViewModeChanged()
+{
+    // Separate windows have no strip for the button; coming back to tabs
+    // brings a new strip, set up as the first.
+    if (GetMdiArea()->viewMode() == QMdiArea::TabbedView)
+        SetUpTabStrip();
+    else if (m_wndNewWindowTab)
+        m_wndNewWindowTab->hide();
 }
 
 void CMainFrame::PlaceNewWindowTab()

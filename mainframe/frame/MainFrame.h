@@ -423,6 +423,9 @@ private:
     void LoadLayout();
     void SaveLayout();
     void PlaceNewWindowTab();
+    // The tab strip's own set-up: made again when the tabs come back.
+    void SetUpTabStrip();
+    void OnMdiViewModeChanged() override;
     void ConnectBarCombos();
     void ApplySysCommand(UINT nCommand, bool bDefault);
     class IFindDialogControl* GetFindDialogControl() const;

@@ -100,6 +100,15 @@ void CMDIFrameWnd::UseTabbedView()
     m_bSwitchingView = true;
     m_pMdiArea->setViewMode(QMdiArea::TabbedView);
     m_bSwitchingView = false;
+    OnMdiViewModeChanged();
+}
+
+void CMDIFrameWnd::UseWindowView()
+{
+    if (m_pMdiArea->viewMode() == QMdiArea::SubWindowView)
+        return;
+    m_pMdiArea->setViewMode(QMdiArea::SubWindowView);
+    OnMdiViewModeChanged();
 }
 
 CFrameWnd* CMDIFrameWnd::GetActiveFrame()

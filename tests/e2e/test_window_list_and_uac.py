@@ -42,6 +42,7 @@ def main(v):
     v.key("ctrl+a")
     v.click(v.find(kind="widget", cls="QPushButton", name="1025", within=dialog))
     v.wait(lambda: not tabs(v), 10, "the tabs to give way to windows")
+    v.absent(kind="widget", name="NewWindowTab")
     v.wait(lambda: len(v.query(kind="widget", cls="QMdiSubWindow")) == before + 1, 10,
            "each window shown on its own")
     shot = v.picture(save_as="window-list-cascaded")
@@ -53,6 +54,11 @@ def main(v):
     v.focus_window()
     v.key("ctrl+e")
     v.wait(lambda: len(tabs(v)) == before + 2, 20, "the tabs back with the new window")
+    # The new-window button follows the last tab again.
+    last = max(tabs(v), key=lambda t: t.x)
+    plus = v.find(kind="widget", name="NewWindowTab")
+    assert last.x + last.w - 4 <= plus.x <= last.x + last.w + 8 and abs(plus.y - last.y) < last.h, \
+        "the new-window button at %d,%d, the last tab ends at %d" % (plus.x, plus.y, last.x + last.w)
 
     bar = v.find(kind="widget", cls="QMenuBar")
     v.click(v.find(kind="action", text="Tools", within=bar))
