@@ -58,17 +58,24 @@ QString Translated(const char16_t* key, const QString& text)
         CAppStringTable::GetInstance().GetStringDef(key, text.toStdU16String()));
 }
 
+// The sub-windows of the windows given that show and are not minimised.
+std::vector<QMdiSubWindow*> ShownSubWindows(const std::vector<CMDIChildWnd*>& order)
+{
+    std::vector<QMdiSubWindow*> shown;
+    for (CMDIChildWnd* child : order)
+        if (QMdiSubWindow* sub = child ? child->GetMdiSubWindow() : nullptr)
+            if (!sub->isMinimized() && sub->isVisible())
+                shown.push_back(sub);
+    return shown;
+}
+
 } // namespace
 
 void TileMdiWindows(QMdiArea* area, const std::vector<CMDIChildWnd*>& order, bool horizontal)
 {
     if (!area)
         return;
-    std::vector<QMdiSubWindow*> shown;
-    for (CMDIChildWnd* child : order)
-        if (QMdiSubWindow* sub = child ? child->GetMdiSubWindow() : nullptr)
-            if (!sub->isMinimized() && sub->isVisible())
-                shown.push_back(sub);
+    const std::vector<QMdiSubWindow*> shown = ShownSubWindows(order);
     if (shown.empty())
         return;
     const QRect space = area->viewport()->rect();
@@ -95,11 +102,7 @@ void CascadeMdiWindows(QMdiArea* area, const std::vector<CMDIChildWnd*>& order)
 {
     if (!area)
         return;
-    std::vector<QMdiSubWindow*> shown;
-    for (CMDIChildWnd* child : order)
-        if (QMdiSubWindow* sub = child ? child->GetMdiSubWindow() : nullptr)
-            if (!sub->isMinimized() && sub->isVisible())
-                shown.push_back(sub);
+    const std::vector<QMdiSubWindow*> shown = ShownSubWindows(order);
     if (shown.empty())
         return;
     // Each window one title bar lower and further right than the one before,
