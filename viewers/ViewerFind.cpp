@@ -206,17 +206,20 @@ void CViewerFind::StepBookmark(IViewerContent& content, IViewerHost& host, CBook
 {
     const WString path = content.GetFilePath();
     const WString key = scope == BookmarkScope::SameFolder ? GetBookmarkFolder(path) : path;
-    bool moved = false;
+    // With no enabled bookmark to step to, the index stays and the current
+    // bookmark is still the one to show: a jump from outside the viewer
+    // lands here also when every bookmark is disabled.
     if (scope == BookmarkScope::AnyFile)
-        moved = forward ? bookmarks.Next() : bookmarks.Previous();
+        forward ? bookmarks.Next() : bookmarks.Previous();
     else
-        moved = forward ? bookmarks.StepForward(scope, key) : bookmarks.StepBackward(scope, key);
+        forward ? bookmarks.StepForward(scope, key) : bookmarks.StepBackward(scope, key);
     Bookmark current;
-    if (!moved || !bookmarks.GetCurrent(current))
+    if (!bookmarks.GetCurrent(current))
         return;
     if (current.GetPath() == path)
     {
-        content.GoToOffset(int64_t(current.m_offset));
+        // The caret measures in int64: an offset past it means the end.
+        content.GoToOffset(int64_t(std::min<uint64_t>(current.m_offset, INT64_MAX)));
         return;
     }
     if (scope == BookmarkScope::SameFile || current.GetPath().empty())

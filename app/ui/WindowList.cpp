@@ -12,9 +12,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStyleOptionTitleBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <unordered_set>
 
 IMPLEMENT_DYNAMIC(CWindowList, CDialog)
 
@@ -56,12 +58,15 @@ QString Translated(const char16_t* key, const QString& text)
         CAppStringTable::GetInstance().GetStringDef(key, text.toStdU16String()));
 }
 
-// Separate windows instead of tabs: only they can be cascaded, tiled or
-// minimised.
-void UseWindowView(QMdiArea* area)
+// The sub-windows of the windows given that show and are not minimised.
+std::vector<QMdiSubWindow*> ShownSubWindows(const std::vector<CMDIChildWnd*>& order)
 {
-    if (area && area->viewMode() != QMdiArea::SubWindowView)
-        area->setViewMode(QMdiArea::SubWindowView);
+    std::vector<QMdiSubWindow*> shown;
+    for (CMDIChildWnd* child : order)
+        if (QMdiSubWindow* sub = child ? child->GetMdiSubWindow() : nullptr)
+            if (!sub->isMinimized() && sub->isVisible())
+                shown.push_back(sub);
+    return shown;
 }
 
 } // namespace
@@ -70,11 +75,7 @@ void TileMdiWindows(QMdiArea* area, const std::vector<CMDIChildWnd*>& order, boo
 {
     if (!area)
         return;
-    std::vector<QMdiSubWindow*> shown;
-    for (CMDIChildWnd* child : order)
-        if (QMdiSubWindow* sub = child ? child->GetMdiSubWindow() : nullptr)
-            if (!sub->isMinimized() && sub->isVisible())
-                shown.push_back(sub);
+    const std::vector<QMdiSubWindow*> shown = ShownSubWindows(order);
     if (shown.empty())
         return;
     const QRect space = area->viewport()->rect();
@@ -94,6 +95,36 @@ void TileMdiWindows(QMdiArea* area, const std::vector<CMDIChildWnd*>& order, boo
         }
         shown[size_t(i)]->showNormal();
         shown[size_t(i)]->setGeometry(r);
+    }
+}
+
+void CascadeMdiWindows(QMdiArea* area, const std::vector<CMDIChildWnd*>& order)
+{
+    if (!area)
+        return;
+    const std::vector<QMdiSubWindow*> shown = ShownSubWindows(order);
+    if (shown.empty())
+        return;
+    // Each window one title bar lower and further right than the one before,
+    // all of the same size: as large as the space leaves once every title
+    // shows, but never under half of it (the steps then start over).
+    const QRect space = area->viewport()->rect();
+    QStyleOptionTitleBar title;
+    title.initFrom(shown.front());
+    const int step =
+        std::max(8, shown.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title,
+                                                        shown.front()));
+    const int n = int(shown.size());
+    const int fit = std::max(1, std::min(space.width(), space.height()) / 2 / step + 1);
+    const int steps = std::min(n, fit) - 1;
+    const QSize size(std::max(space.width() - steps * step, space.width() / 2),
+                     std::max(space.height() - steps * step, space.height() / 2));
+    for (int i = 0; i < n; ++i)
+    {
+        const int k = i % (steps + 1);
+        shown[size_t(i)]->showNormal();
+        shown[size_t(i)]->setGeometry(QRect(QPoint(k * step, k * step), size));
+        shown[size_t(i)]->raise();
     }
 }
 
@@ -205,7 +236,7 @@ void CWindowList::SelectActiveWindow()
     m_pList->clearSelection();
     CMDIChildWnd* active = m_pFrame->MDIGetActive();
     for (int i = 0; i < m_pList->count(); ++i)
-        if (ChildOf(m_pList->item(i)) == active && active)
+        if (active && m_pList->item(i)->data(Qt::UserRole).value<quintptr>() == quintptr(active))
         {
             m_pList->setCurrentItem(m_pList->item(i), QItemSelectionModel::ClearAndSelect);
             return;
@@ -236,23 +267,53 @@ bool CWindowList::OnInitDialog()
     return true;
 }
 
-std::vector<CMDIChildWnd*> CWindowList::SelectedWindows() const
+std::vector<CMDIChildWnd*> CWindowList::LiveWindows(bool selectedOnly) const
 {
     std::vector<CMDIChildWnd*> out;
+    if (!m_pFrame)
+        return out;
+    // One look at the open windows for the whole list: asking per row makes
+    // a list of hundreds of windows crawl.
+    const std::vector<CMDIChildWnd*> children = m_pFrame->GetChildFrames();
+    const std::unordered_set<CMDIChildWnd*> live(children.begin(), children.end());
     for (int i = 0; i < m_pList->count(); ++i)
-        if (m_pList->item(i)->isSelected())
-            if (CMDIChildWnd* child = ChildOf(m_pList->item(i)))
-                out.push_back(child);
+    {
+        const QListWidgetItem* item = m_pList->item(i);
+        if (selectedOnly && !item->isSelected())
+            continue;
+        auto* child = reinterpret_cast<CMDIChildWnd*>(item->data(Qt::UserRole).value<quintptr>());
+        if (live.count(child))
+            out.push_back(child);
+    }
     return out;
+}
+
+std::vector<CMDIChildWnd*> CWindowList::SelectedWindows() const
+{
+    return LiveWindows(true);
 }
 
 std::vector<CMDIChildWnd*> CWindowList::ListedWindows() const
 {
-    std::vector<CMDIChildWnd*> out;
-    for (int i = 0; i < m_pList->count(); ++i)
-        if (CMDIChildWnd* child = ChildOf(m_pList->item(i)))
-            out.push_back(child);
-    return out;
+    return LiveWindows(false);
+}
+
+void CWindowList::DropGoneRows()
+{
+    if (!m_pFrame)
+        return;
+    const std::vector<CMDIChildWnd*> children = m_pFrame->GetChildFrames();
+    const std::unordered_set<CMDIChildWnd*> live(children.begin(), children.end());
+    bool dropped = false;
+    for (int i = m_pList->count() - 1; i >= 0; --i)
+        if (!live.count(reinterpret_cast<CMDIChildWnd*>(
+                m_pList->item(i)->data(Qt::UserRole).value<quintptr>())))
+        {
+            delete m_pList->takeItem(i);
+            dropped = true;
+        }
+    if (dropped)
+        UpdateButtons();
 }
 
 void CWindowList::ActivateCaretWindow(bool close)
@@ -316,26 +377,24 @@ void CWindowList::Arrange(int how)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QMdiArea* area = m_pFrame->GetMdiArea();
-    UseWindowView(area);
+    m_pFrame->UseWindowView();
+    // Windows closed since the list was filled are skipped.
     const std::vector<CMDIChildWnd*> listed = ListedWindows();
+    const std::vector<CMDIChildWnd*> selected = SelectedWindows();
+    const std::unordered_set<CMDIChildWnd*> picked(selected.begin(), selected.end());
     for (auto it = listed.rbegin(); it != listed.rend(); ++it)
-    {
-        QMdiSubWindow* sub = (*it)->GetMdiSubWindow();
-        if (!sub)
-            continue;
-        const QListWidgetItem* item = nullptr;
-        for (int i = 0; i < m_pList->count() && !item; ++i)
-            if (ChildOf(m_pList->item(i)) == *it)
-                item = m_pList->item(i);
-        if (item && item->isSelected())
-            sub->showNormal();
-        else
-            sub->showMinimized();
-    }
+        if (QMdiSubWindow* sub = (*it)->GetMdiSubWindow())
+        {
+            if (picked.count(*it))
+                sub->showNormal();
+            else
+                sub->showMinimized();
+        }
     if (how == 0)
-        area->cascadeSubWindows();
+        CascadeMdiWindows(area, listed);
     else
         TileMdiWindows(area, listed, how == 1);
+    DropGoneRows();
     QApplication::restoreOverrideCursor();
 }
 
@@ -345,11 +404,12 @@ void CWindowList::OnMinimize()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QMdiArea* area = m_pFrame->GetMdiArea();
-    UseWindowView(area);
+    m_pFrame->UseWindowView();
     for (CMDIChildWnd* child : SelectedWindows())
         if (QMdiSubWindow* sub = child->GetMdiSubWindow())
             if (sub->windowFlags() & Qt::WindowMinimizeButtonHint)
                 sub->showMinimized();
-    area->cascadeSubWindows();
+    CascadeMdiWindows(area, ListedWindows());
+    DropGoneRows();
     QApplication::restoreOverrideCursor();
 }

@@ -62,6 +62,11 @@ private:
     CMDIChildWnd* ChildOf(const QListWidgetItem* item) const;
     std::vector<CMDIChildWnd*> SelectedWindows() const;
     std::vector<CMDIChildWnd*> ListedWindows() const;
+    // The listed (or only the selected) windows that are still open, in
+    // list order.
+    std::vector<CMDIChildWnd*> LiveWindows(bool selectedOnly) const;
+    // Takes out the rows of windows closed meanwhile.
+    void DropGoneRows();
     void ActivateCaretWindow(bool close);
     void OnSave();
     void OnCloseWindows();
@@ -77,3 +82,6 @@ private:
 // Lays the area's windows that are not minimised out: one above the other
 // (`horizontal`) or side by side, in the order given.
 void TileMdiWindows(QMdiArea* area, const std::vector<CMDIChildWnd*>& order, bool horizontal);
+// Lays the area's windows that are not minimised out in a cascade, in the
+// order given, each large enough to work in.
+void CascadeMdiWindows(QMdiArea* area, const std::vector<CMDIChildWnd*>& order);

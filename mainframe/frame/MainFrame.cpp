@@ -18,6 +18,7 @@
 #include "mainframe/config/KestrinConfig.h"
 #include "mainframe/frame/CustomizeInterfaceDlg.h"
 #include "mainframe/frame/DockingPanes.h"
+#include "mainframe/frame/TaskbarProgressSink.h"
 #include "mainframe/ui/AcceleratorShortcuts.h"
 #include "mainframe/ui/KeyTranslation.h"
 #include "platform/Ids.h"
@@ -211,6 +212,8 @@ CMainFrame::CMainFrame()
     IndexProgressMonitor& monitor = IndexProgressMonitor::GetInstance();
     monitor.SetTextTarget(m_pStatusTextTarget.get());
     monitor.AddListener(m_pJobProgressListener.get());
+    m_pTaskbarSink = std::make_unique<CTaskbarProgressSink>(this);
+    monitor.SetMainWindowSink(m_pTaskbarSink.get());
 
     // Every run starts with an empty project until the settings or the
     // user fill it.
@@ -229,6 +232,7 @@ CMainFrame::~CMainFrame()
     m_pFieldKeys.reset();
     ReleaseHandle();
     IndexProgressMonitor& monitor = IndexProgressMonitor::GetInstance();
+    monitor.SetMainWindowSink(nullptr);
     monitor.RemoveListener(m_pJobProgressListener.get());
     monitor.SetTextTarget(nullptr);
     m_paneManager.reset();
@@ -252,6 +256,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     InstallKeyboardModifierSource();
     AttachTabClient();
     CreateDockingPanes();
+    // The bars' theme and flat look, and the panes' theme, as stored.
+    ApplyPaintTheme();
+    ApplyFlatBarSetting();
+    ApplyDockingPaneTheme();
     LoadLayout();
     ConnectBarCombos();
 
@@ -414,12 +422,30 @@ void CMainFrame::AttachTabClient()
                              SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_NEW_WINDOW_TAB), 0), 0);
                      });
     m_wndNewWindowTab = button;
+    QObject::connect(area, &QMdiArea::subWindowActivated, this, [this] { PlaceNewWindowTab(); });
+    SetUpTabStrip();
+}
+
+void CMainFrame::SetUpTabStrip()
+{
+    QTabBar* tabs = GetMdiArea()->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!tabs)
+        return;
     // The button follows the last tab, as a tab of its own would.
     tabs->setExpanding(false);
     tabs->installEventFilter(this);
-    QObject::connect(area, &QMdiArea::subWindowActivated, this, [this] { PlaceNewWindowTab(); });
     QObject::connect(tabs, &QTabBar::tabMoved, this, [this] { PlaceNewWindowTab(); });
     PlaceNewWindowTab();
+}
+
+void CMainFrame::OnMdiViewModeChanged()
+{
+    // Separate windows have no strip for the button; coming back to tabs
+    // brings a new strip, set up as the first.
+    if (GetMdiArea()->viewMode() == QMdiArea::TabbedView)
+        SetUpTabStrip();
+    else if (m_wndNewWindowTab)
+        m_wndNewWindowTab->hide();
 }
 
 void CMainFrame::PlaceNewWindowTab()

@@ -40,6 +40,7 @@ class CFieldAcceleratorFilter;
 class CDockingPaneManager;
 class CProgressBarListener;
 class CProgressTextTarget;
+class CTaskbarProgressSink;
 class CView;
 
 // Pane ids (also the ids of their title strings).
@@ -200,7 +201,8 @@ public:
     void ApplyListColors();
     virtual void RefreshAppearance();
     virtual bool LoadProject(const WString& path, int nIndex);
-    void SetTaskbarProgressState(uint64_t state) { (void)state; }
+    // The taskbar button's progress state (the TBPF_ values).
+    void SetTaskbarProgressState(uint64_t state);
 
     // Opens the current bookmark's file in the viewer and lets that viewer
     // land on it (the next jump, the viewer's own, moves on).
@@ -421,6 +423,9 @@ private:
     void LoadLayout();
     void SaveLayout();
     void PlaceNewWindowTab();
+    // The tab strip's own set-up: made again when the tabs come back.
+    void SetUpTabStrip();
+    void OnMdiViewModeChanged() override;
     void ConnectBarCombos();
     void ApplySysCommand(UINT nCommand, bool bDefault);
     class IFindDialogControl* GetFindDialogControl() const;
@@ -430,6 +435,7 @@ private:
     std::unique_ptr<CFieldAcceleratorFilter> m_pFieldKeys;
     std::unique_ptr<CProgressBarListener> m_pJobProgressListener;
     std::unique_ptr<CProgressTextTarget> m_pStatusTextTarget;
+    std::unique_ptr<CTaskbarProgressSink> m_pTaskbarSink;
     std::vector<QToolBar*> m_vecBars;
     std::vector<std::unique_ptr<CControlPopupFill>> m_vecPopupFills;
     QPointer<QMenu> m_pPaneMenu;

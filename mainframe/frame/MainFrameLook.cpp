@@ -9,17 +9,48 @@
 #include "mainframe/config/CustomizeInterfaceRules.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolBar>
 #include <QToolButton>
 
+namespace
+{
+// A bar makes its buttons flat when it adds them (a generated bar's rebuild
+// too): each takes the setting when it is first polished.
+class FlatBarFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildPolished)
+            if (auto* button = qobject_cast<QToolButton*>(
+                    static_cast<QChildEvent*>(event)->child()))
+                button->setAutoRaise(CProgramOptions::GetInstance().m_bShowFlatToolbar != 0);
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
 void CMainFrame::ApplyFlatBarSetting()
 {
     const bool flat = CProgramOptions::GetInstance().m_bShowFlatToolbar != 0;
     for (QToolBar* bar : m_vecBars)
+    {
+        if (!bar->findChild<QObject*>(QStringLiteral("FlatBarFilter"),
+                                      Qt::FindDirectChildrenOnly))
+        {
+            auto* filter = new FlatBarFilter(bar);
+            filter->setObjectName(QStringLiteral("FlatBarFilter"));
+            bar->installEventFilter(filter);
+        }
         for (QToolButton* button : bar->findChildren<QToolButton*>())
             button->setAutoRaise(flat);
+    }
 }
 
 void CMainFrame::ApplyPaintTheme()

@@ -9,6 +9,7 @@
 #include "app/ui/GlobalHotKey.h"
 #include "app/ui/PaneViewInterfaces.h"
 #include "app/ui/SetupDialogs.h"
+#include "app/ui/Taskbar.h"
 #include "app/ui/VarkelDocManager.h"
 #include "base/LogManager.h"
 #include "jobs/core/JobWindows.h"
@@ -308,7 +309,7 @@ bool CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             answer = m_bMinimizedBySysCommand ? 1 : 0;
             return true;
         case 1167:
-            QApplication::alert(this);
+            FlashMainWindow();
             return false;
         case 1168:
             SetTaskbarProgressState(PayloadValueOr0(header));
@@ -824,4 +825,9 @@ void CMainFrame::ConnectBarCombos()
     if (m_wndProjectCombo)
         QObject::connect(m_wndProjectCombo.data(), &QComboBox::activated, this,
                          [this] { OnProjectComboSelChange(); });
+}
+
+void CMainFrame::SetTaskbarProgressState(uint64_t state)
+{
+    ::SetTaskbarProgressState(int(state));
 }

@@ -29,6 +29,16 @@ public:
     void Release() { m_pChild = nullptr; }
 
 protected:
+    // Separate windows are a passing arrangement: maximising one of them
+    // brings the tabs back.
+    void changeEvent(QEvent* event) override
+    {
+        QMdiSubWindow::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange && isMaximized())
+            if (auto* frame = m_pChild ? m_pChild->GetMDIFrame() : nullptr)
+                frame->UseTabbedView();
+    }
+
     void closeEvent(QCloseEvent* event) override
     {
         event->ignore();
@@ -80,6 +90,25 @@ std::vector<CMDIChildWnd*> CMDIFrameWnd::GetChildFrames() const
         if (CMDIChildWnd* child = ChildOf(sub))
             children.push_back(child);
     return children;
+}
+
+void CMDIFrameWnd::UseTabbedView()
+{
+    // Switching maximises the windows, which asks for the switch again.
+    if (m_bSwitchingView || m_pMdiArea->viewMode() == QMdiArea::TabbedView)
+        return;
+    m_bSwitchingView = true;
+    m_pMdiArea->setViewMode(QMdiArea::TabbedView);
+    m_bSwitchingView = false;
+    OnMdiViewModeChanged();
+}
+
+void CMDIFrameWnd::UseWindowView()
+{
+    if (m_pMdiArea->viewMode() == QMdiArea::SubWindowView)
+        return;
+    m_pMdiArea->setViewMode(QMdiArea::SubWindowView);
+    OnMdiViewModeChanged();
 }
 
 CFrameWnd* CMDIFrameWnd::GetActiveFrame()
@@ -157,6 +186,8 @@ bool CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
             mdi = dynamic_cast<CMDIFrameWnd*>(static_cast<CWnd*>(app->m_pMainWnd));
     if (!mdi || !mdi->m_hWnd)
         return false;
+    // A new window comes as a tab, also after the windows were arranged.
+    mdi->UseTabbedView();
     m_pSubWindow = new CMDIChildSubWindow(this);
     mdi->GetMdiArea()->addSubWindow(m_pSubWindow);
     return CFrameWnd::LoadFrame(nIDResource, dwDefaultStyle, mdi, pContext);

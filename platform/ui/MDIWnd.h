@@ -31,6 +31,12 @@ public:
     void MDIActivate(CMDIChildWnd* pChild);
     // Every child frame, in tab order.
     std::vector<CMDIChildWnd*> GetChildFrames() const;
+    // Back from separate windows to tabs (they come back maximised), and
+    // separate windows instead of tabs (only they can be arranged).
+    void UseTabbedView();
+    void UseWindowView();
+    // The area changed between tabs and separate windows.
+    virtual void OnMdiViewModeChanged() {}
 
     CFrameWnd* GetActiveFrame() override;
     bool OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -40,6 +46,7 @@ private:
 
     QMdiArea* m_pMdiArea = nullptr;
     QPointer<QMdiSubWindow> m_pLastActive;
+    bool m_bSwitchingView = false;
 };
 
 class CMDIChildWnd : public CFrameWnd

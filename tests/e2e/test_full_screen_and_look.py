@@ -2,7 +2,8 @@
 the windows' content: no menu, bars, tabs or status bar. Ctrl+F11 brings
 everything back where it was. Tools > Customize Interface... then changes
 the flat-bars setting while the user watches; Cancel undoes it, OK keeps
-it, and the settings file holds it when the program ends."""
+it, and the settings file holds it when the program ends. The next start
+draws the bars with the kept look."""
 
 import re
 
@@ -16,6 +17,14 @@ def main_window(v):
 def flat_setting(v):
     found = re.search(r"^SHOW_FLAT_TOOLBAR=(TRUE|FALSE)\r?$", v.settings(), re.M)
     return found.group(1) if found else None
+
+
+def first_bar_picture(v):
+    """The top bar, its place and a picture of the screen, the pointer
+    away from every button (a flat button shows raised under it)."""
+    bar = min(v.query(kind="widget", cls="QToolBar"), key=lambda n: (n.y, n.x))
+    v.mouse_move(SCREEN[0] - 5, SCREEN[1] - 5)
+    return bar, v.picture()
 
 
 def toggle_flat_bars(v):
@@ -39,6 +48,7 @@ def main(v):
     v.find(kind="widget", cls="QMenuBar")
     v.find(kind="widget", cls="QStatusBar")
     before = main_window(v)
+    flat_bar, flat_shot = first_bar_picture(v)
 
     v.key("shift+alt+Return")
     v.wait(lambda: (lambda w: (w.x, w.y, w.w, w.h) == (0, 0) + tuple(SCREEN))(main_window(v)),
@@ -74,3 +84,14 @@ def main(v):
     v.exit_by_menu()
     assert flat_setting(v) == ("FALSE" if was_checked else "TRUE"), \
         "the settings file holds SHOW_FLAT_TOOLBAR=%s" % flat_setting(v)
+
+    # The next start wears the kept look: the same bar drawn otherwise.
+    v.start()
+    v.find(kind="widget", cls="QStatusBar")
+    v.wait(lambda: first_bar_picture(v)[0].w == flat_bar.w, 10, "the top bar at its width")
+    bar, shot = first_bar_picture(v)
+    assert (bar.x, bar.y, bar.h) == (flat_bar.x, flat_bar.y, flat_bar.h), "the top bar moved"
+    v.save_picture("look-at-next-start")
+    differing = sum(1 for y in range(bar.y, bar.y + bar.h) for x in range(bar.x, bar.x + bar.w)
+                    if shot.pixel(x, y) != flat_shot.pixel(x, y))
+    assert differing > 50, "the bar looks as before (%d pixels differ)" % differing

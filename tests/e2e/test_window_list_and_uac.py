@@ -1,8 +1,9 @@
 """F12 opens "Arrange Windows" over the windows of the main window's tabs:
-one row each, with its title; Escape closes it. Tools > UAC check tells how
-the program runs. The hot key Super+F is taken on the display at start (the
-log names no reason for it to be off), and pressed twice it leaves the
-program answering keys."""
+one row each, with its title. Cascade shows the picked windows on their own
+instead of as tabs, and a new window brings the tabs back. Escape closes the
+list. Tools > UAC check tells how the program runs. The hot key Super+F is
+taken on the display at start (the log names no reason for it to be off),
+and pressed twice it leaves the program answering keys."""
 
 from varkel_e2e import scenario
 
@@ -34,9 +35,30 @@ def main(v):
     shot = v.picture(save_as="window-list")
     assert not shot.is_blank(listing.x + 2, listing.y + 2, listing.w - 4, 16), \
         "the first row is blank"
-    v.find(kind="widget", cls="QPushButton", name="1025", within=dialog)
+    # Both windows picked and cascaded: the tabs give way to separate
+    # windows; a new window brings the tabs back, one for each.
+    rows = v.query(kind="row", within=listing)
+    v.click(rows[0])
+    v.key("ctrl+a")
+    v.click(v.find(kind="widget", cls="QPushButton", name="1025", within=dialog))
+    v.wait(lambda: not tabs(v), 10, "the tabs to give way to windows")
+    v.absent(kind="widget", name="NewWindowTab")
+    v.wait(lambda: len(v.query(kind="widget", cls="QMdiSubWindow")) == before + 1, 10,
+           "each window shown on its own")
+    shot = v.picture(save_as="window-list-cascaded")
+    for window in v.query(kind="widget", cls="QMdiSubWindow"):
+        assert not shot.is_blank(window.x, window.y, window.w, min(window.h, 40)), \
+            "a cascaded window is not drawn"
     v.key("Escape")
     v.absent(kind="window", text="Arrange Windows")
+    v.focus_window()
+    v.key("ctrl+e")
+    v.wait(lambda: len(tabs(v)) == before + 2, 20, "the tabs back with the new window")
+    # The new-window button follows the last tab again.
+    last = max(tabs(v), key=lambda t: t.x)
+    plus = v.find(kind="widget", name="NewWindowTab")
+    assert last.x + last.w - 4 <= plus.x <= last.x + last.w + 8 and abs(plus.y - last.y) < last.h, \
+        "the new-window button at %d,%d, the last tab ends at %d" % (plus.x, plus.y, last.x + last.w)
 
     bar = v.find(kind="widget", cls="QMenuBar")
     v.click(v.find(kind="action", text="Tools", within=bar))

@@ -338,4 +338,69 @@ TEST_F(ViewerFindTest, BookmarkStepsInThisAndOtherFiles)
     ASSERT_EQ(m_host.opened.size(), 2u);
     EXPECT_EQ(m_host.opened[1].second, kCmdPreviousBookmarkInFolder);
 }
+// The step shows the current bookmark also when there is no enabled one to
+// move to, and an offset past the caret's signed range means the file's end.
+TEST_F(ViewerFindTest, BookmarkStepsWithEveryBookmarkDisabledOrFarOffsets)
+{
+    const std::string text = "one\ntwo\nthree\nfour\n";
+    struct Mark
+    {
+        const char16_t* path;
+        uint64_t offset;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Mark> marks;
+        uint32_t current;
+        bool disableAll;
+        bool forward;
+        uint64_t caret;    // where the caret ends in this file
+        const char16_t* opened; // the other file opened, if any
+    } const cases[] = {
+        {"all disabled, current here", {{u"/data/notes.txt", 8}, {u"/data/notes.txt", 14}}, 1,
+         true, true, 14, nullptr},
+        {"all disabled, backwards", {{u"/data/notes.txt", 8}, {u"/data/notes.txt", 14}}, 0,
+         true, false, 8, nullptr},
+        {"all disabled, current in another file", {{u"/data/other.txt", 3}}, 0, true, true, 0,
+         u"/data/other.txt"},
+        {"2^63 is the end", {{u"/data/notes.txt", uint64_t(1) << 63}}, 0, false, true,
+         text.size(), nullptr},
+        {"the largest offset is the end", {{u"/data/notes.txt", UINT64_MAX}}, 0, false, false,
+         text.size(), nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetBookmarks().Clear();
+        m_host.opened.clear();
+        Load(m_view, text);
+        m_view.SetCaretOffset(0);
+        CTextViewContent content(&m_view, true, kPath);
+        for (const Mark& m : c.marks)
+        {
+            Bookmark b;
+            b.SetPath(m.path);
+            b.m_offset = m.offset;
+            GetBookmarks().Add(b, true);
+        }
+        while (GetBookmarks().GetCurrentIndex() != c.current)
+            GetBookmarks().Next();
+        if (c.disableAll)
+            GetBookmarks().DisableAll();
+        m_find.StepBookmark(content, m_host, GetBookmarks(), BookmarkScope::AnyFile, c.forward);
+        EXPECT_EQ(m_view.GetCaretOffset(), c.caret);
+        EXPECT_EQ(GetBookmarks().GetCurrentIndex(), c.current);
+        if (c.opened)
+        {
+            ASSERT_EQ(m_host.opened.size(), 1u);
+            EXPECT_EQ(m_host.opened[0].first, c.opened);
+            EXPECT_EQ(m_host.opened[0].second, kCmdNextBookmark);
+        }
+        else
+        {
+            EXPECT_TRUE(m_host.opened.empty());
+        }
+    }
+}
 } // namespace

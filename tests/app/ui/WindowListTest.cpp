@@ -1,5 +1,6 @@
 #include "app/ui/WindowList.h"
 
+#include "platform/Utf8.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MDIWnd.h"
@@ -11,10 +12,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStyleOptionTitleBar>
+#include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace
 {
@@ -202,6 +206,16 @@ TEST_F(WindowListTest, CascadeRestoresTheSelectedAndMinimisesTheRest)
     const QRect a = m_children[1]->GetMdiSubWindow()->geometry();
     const QRect b = m_children[4]->GetMdiSubWindow()->geometry();
     EXPECT_NE(a.topLeft(), b.topLeft()) << "cascaded, not on top of each other";
+    // Each large enough to work in, the second one title lower and right.
+    const QSize space = m_pMain->GetMdiArea()->viewport()->size();
+    for (const QRect& r : {a, b})
+    {
+        EXPECT_GE(r.width(), space.width() / 2);
+        EXPECT_GE(r.height(), space.height() / 2);
+        EXPECT_TRUE(QRect(QPoint(0, 0), space).contains(r));
+    }
+    EXPECT_EQ(b.topLeft() - a.topLeft(), QPoint(b.top() - a.top(), b.top() - a.top()));
+    EXPECT_GT(b.top(), a.top());
 
     // Side by side, then one above the other.
     QTest::mouseClick(dlg.GetButton(CWindowList::IDC_TILE_VERT), Qt::LeftButton);
@@ -267,6 +281,152 @@ TEST_F(WindowListTest, ActivateBringsTheCaretWindowForward)
     QTest::mouseClick(dlg.GetButton(CWindowList::IDC_ACTIVATE), Qt::LeftButton);
     EXPECT_EQ(m_pMain->MDIGetActive(), m_children[3]);
     EXPECT_EQ(dlg.result(), int(IDOK));
+}
+
+// The arranged windows are a passing view: maximising one of them, or a new
+// window, brings the tabs back, every window in them.
+TEST_F(WindowListTest, MaximisingOrANewWindowBringsTheTabsBack)
+{
+    QMdiArea* area = m_pMain->GetMdiArea();
+    auto arrange = [&]
+    {
+        CWindowList dlg(m_pMain);
+        Open(dlg);
+        Click(dlg, Row(dlg, m_children[1]), false);
+        Click(dlg, Row(dlg, m_children[4]), true);
+        QTest::mouseClick(dlg.GetButton(CWindowList::IDC_CASCADE), Qt::LeftButton);
+        ASSERT_EQ(area->viewMode(), QMdiArea::SubWindowView);
+    };
+    auto tabs = [&] { return area->findChild<QTabBar*>(); };
+
+    // The maximise button on a window's title bar.
+    arrange();
+    QMdiSubWindow* sub = m_children[4]->GetMdiSubWindow();
+    QStyleOptionTitleBar title;
+    title.initFrom(sub);
+    title.titleBarFlags = sub->windowFlags();
+    title.titleBarState = sub->windowState();
+    title.subControls = QStyle::SC_All;
+    title.rect = QRect(0, 0, sub->width(),
+                       sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, sub));
+    const QPoint button = sub->style()
+                              ->subControlRect(QStyle::CC_TitleBar, &title,
+                                               QStyle::SC_TitleBarMaxButton, sub)
+                              .center();
+    QTest::mouseMove(sub, button);
+    QTest::mouseClick(sub, Qt::LeftButton, {}, button);
+    EXPECT_EQ(area->viewMode(), QMdiArea::TabbedView);
+    ASSERT_NE(tabs(), nullptr);
+    EXPECT_TRUE(tabs()->isVisible());
+    EXPECT_EQ(tabs()->count(), 5);
+    // A window minimised by the arrangement comes back whole in its tab.
+    m_children[2]->MDIActivate();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_children[2]->GetMdiSubWindow()->isMinimized());
+    EXPECT_TRUE(m_children[2]->GetMdiSubWindow()->isMaximized());
+    EXPECT_TRUE(m_children[2]->isVisible());
+
+    // A new window.
+    arrange();
+    auto* doc = dynamic_cast<CListedDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    ASSERT_NE(doc, nullptr);
+    CMDIChildWnd* added = m_pMain->MDIGetActive();
+    ASSERT_NE(added, nullptr);
+    m_docs[added] = doc;
+    EXPECT_EQ(area->viewMode(), QMdiArea::TabbedView);
+    EXPECT_EQ(tabs()->count(), 6);
+    EXPECT_TRUE(added->GetMdiSubWindow()->isMaximized());
+    EXPECT_EQ(tabs()->currentIndex(), 5);
+}
+
+// Hundreds of windows, some of them closing behind the dialog's back before
+// each arrangement.
+TEST_F(WindowListTest, FiveHundredWindowsAndSomeClosingMeanwhile)
+{
+    // Made while the main window is hidden: a shown tab bar lays every tab
+    // out again for each title a new window takes.
+    m_pMain->hide();
+    while (m_children.size() < 500)
+    {
+        auto* doc = dynamic_cast<CListedDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+        ASSERT_NE(doc, nullptr);
+        doc->SetTitle(u"window " + Utf8ToWide(std::to_string(m_children.size())));
+        CMDIChildWnd* child = m_pMain->MDIGetActive();
+        m_docs[child] = doc;
+        m_children.push_back(child);
+    }
+    m_pMain->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pMain));
+    CWindowList dlg(m_pMain);
+    Open(dlg);
+    ASSERT_EQ(dlg.GetList()->count(), 500);
+    dlg.GetList()->selectAll();
+    EXPECT_EQ(Enabled(dlg), "01111111");
+
+    auto closeBehind = [&](size_t i)
+    {
+        CListedDoc* doc = m_docs[m_children[i]];
+        m_docs.erase(m_children[i]);
+        doc->OnCloseDocument();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    closeBehind(0);
+    closeBehind(250);
+    closeBehind(499);
+    QTest::mouseClick(dlg.GetButton(CWindowList::IDC_CASCADE), Qt::LeftButton);
+    EXPECT_EQ(dlg.GetList()->count(), 497) << "the closed windows' rows are gone";
+    EXPECT_EQ(dlg.GetList()->selectedItems().size(), 497) << "the selection is kept";
+    for (auto& [child, doc] : m_docs)
+    {
+        EXPECT_FALSE(child->GetMdiSubWindow()->isMinimized());
+        EXPECT_FALSE(child->GetMdiSubWindow()->isMaximized());
+    }
+
+    closeBehind(1);
+    QTest::mouseClick(dlg.GetButton(CWindowList::IDC_TILE_VERT), Qt::LeftButton);
+    EXPECT_EQ(dlg.GetList()->count(), 496);
+    QMdiArea* area = m_pMain->GetMdiArea();
+    std::set<int> lefts;
+    for (auto& [child, doc] : m_docs)
+    {
+        const QRect r = child->GetMdiSubWindow()->geometry();
+        EXPECT_EQ(r.top(), 0);
+        EXPECT_LT(r.left(), area->viewport()->width());
+        lefts.insert(r.left());
+    }
+    EXPECT_EQ(lefts.size(), m_docs.size()) << "side by side, each in its own column";
+
+    closeBehind(2);
+    QTest::mouseClick(dlg.GetButton(CWindowList::IDC_MINIMIZE), Qt::LeftButton);
+    EXPECT_EQ(dlg.GetList()->count(), 495);
+    for (auto& [child, doc] : m_docs)
+        EXPECT_TRUE(child->GetMdiSubWindow()->isMinimized());
+
+    QTest::mouseClick(dlg.GetButton(CWindowList::IDC_CLOSE), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_docs.clear();
+    EXPECT_TRUE(m_pMain->GetChildFrames().empty());
+    EXPECT_EQ(dlg.GetList()->count(), 0);
+}
+
+// The dialog comes back where and as large as the user left it.
+TEST_F(WindowListTest, PlacementComesBackInTheNextShowing)
+{
+    QRect left;
+    {
+        CWindowList dlg(m_pMain);
+        Open(dlg);
+        dlg.resize(620, 410);
+        dlg.move(70, 90);
+        QCoreApplication::processEvents();
+        left = dlg.geometry();
+        QTest::mouseClick(dlg.GetButton(IDOK), Qt::LeftButton);
+        ASSERT_FALSE(dlg.isVisible());
+    }
+    CWindowList again(m_pMain);
+    Open(again);
+    EXPECT_EQ(again.geometry(), left);
+    EXPECT_EQ(again.GetList()->count(), 5);
 }
 
 } // namespace

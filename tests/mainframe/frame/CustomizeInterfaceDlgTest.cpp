@@ -221,6 +221,45 @@ TEST_F(CustomizeInterfaceTest, AStoredSkinIsWornFromTheNextStart)
     EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("200, 30, 30")));
 }
 
+TEST_F(CustomizeInterfaceTest, TheStoredThemeAndFlatLookAreWornFromTheStart)
+{
+    auto raised = [&]
+    {
+        // How many of the bars' buttons show raised, and how many flat.
+        std::pair<int, int> count{0, 0};
+        for (QToolBar* bar : m_pFrame->GetCommandBars())
+            for (QToolButton* button : bar->findChildren<QToolButton*>())
+                ++(button->autoRaise() ? count.second : count.first);
+        return count;
+    };
+    Options().m_nPaintTheme = 1;
+    Options().m_bShowFlatToolbar = 0;
+    CloseFrame();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    ASSERT_NE(OpenFrame(), nullptr);
+    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("windows"));
+    EXPECT_GT(raised().first, 10);
+    EXPECT_EQ(raised().second, 0);
+    // A button a bar adds later, as a rebuilt bar does, looks the same.
+    QToolBar* bar = m_pFrame->GetCommandBar(128);
+    ASSERT_NE(bar, nullptr);
+    QAction* late = bar->addAction(QStringLiteral("late"));
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(late));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 5000));
+    EXPECT_FALSE(button->autoRaise());
+
+    // Flat again, and a theme number no style answers: the style in use
+    // stays.
+    Options().m_nPaintTheme = 99;
+    Options().m_bShowFlatToolbar = 1;
+    CloseFrame();
+    ASSERT_NE(OpenFrame(), nullptr);
+    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("windows"));
+    EXPECT_EQ(raised().first, 0);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+}
+
 TEST_F(CustomizeInterfaceTest, OneDialogPerParentAndTheFramesCloseEndsIt)
 {
     CCustomizeInterfaceDlg* first = Open();

@@ -6,6 +6,7 @@
 #include "app/core/SearchProject.h"
 #include "app/ui/JobUiAdapters.h"
 #include "app/ui/PaneViewInterfaces.h"
+#include "app/ui/Taskbar.h"
 #include "base/Strings.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/MainWndProgMonitor.h"
@@ -300,6 +301,14 @@ TEST_F(MainFrameProtocolTest, NotificationCodesDoWhatTheyStandFor)
     Notify(1132, 0, WPARAM(0));
     EXPECT_FALSE(m_pFrame->HasJobProgressPane());
 
+    // 1168 keeps the taskbar button's state: a new range is normal, the
+    // last bar gone none; 1167 asks for attention and goes on.
+    Notify(1168, 0, WPARAM(TBPF_NORMAL));
+    EXPECT_EQ(GetTaskbarProgressState(), TBPF_NORMAL);
+    Notify(1168, 0, WPARAM(TBPF_NOPROGRESS));
+    EXPECT_EQ(GetTaskbarProgressState(), TBPF_NOPROGRESS);
+    Notify(1167, 0, {});
+
     // 1169 without a taskbar: handled, nothing else.
     bool handled = false;
     std::pair<uint64_t, uint64_t> counters{1, 2};
@@ -335,6 +344,7 @@ TEST_F(MainFrameProtocolTest, AFinishedJobIsFreedByItsCommandAndListenersHear)
 TEST_F(MainFrameProtocolTest, ConcurrentWorkerProgressReachesTheStatusBar)
 {
     MainWndProgMonitor& monitor = MainWndProgMonitor::GetInstance(&GetMainWndProgressPoster());
+    SetTaskbarProgressState(TBPF_NOPROGRESS);
     Notify(1131, 0, {});
     QProgressBar* bar = m_pFrame->GetJobProgress();
     std::atomic<bool> done{false};
@@ -349,6 +359,8 @@ TEST_F(MainFrameProtocolTest, ConcurrentWorkerProgressReachesTheStatusBar)
         });
     EXPECT_TRUE(WaitFor([&] { return done.load() && bar->value() == 2500; }));
     worker.join();
+    // The new range told the taskbar button too.
+    EXPECT_TRUE(WaitFor([] { return GetTaskbarProgressState() == TBPF_NORMAL; }));
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 5000);
     QCoreApplication::processEvents();
