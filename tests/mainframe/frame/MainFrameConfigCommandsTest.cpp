@@ -2,6 +2,7 @@
 // the real main window, the file dialogs answered through their widgets.
 #include "app/core/AppStringTable.h"
 #include "app/core/SearchProject.h"
+#include "app/ui/PaneViewInterfaces.h"
 #include "base/ErrorPrompt.h"
 #include "platform/Utf8.h"
 #include "tests/mainframe/frame/MainFrameFixture.h"
@@ -436,4 +437,56 @@ TEST_F(ConfigCommandsTest, ConfigLoadOfOddFilesKeepsTheProgramsSettingsFile)
         // The window still answers.
         EXPECT_FALSE(frame->menuBar()->actions().isEmpty());
     }
+}
+
+TEST_F(ConfigCommandsTest, FolderTreeChoiceBecomesTheProject)
+{
+    CMainFrame* frame = OpenFrame();
+    ASSERT_NE(frame, nullptr);
+    SearchProject& project = GetSearchProject();
+    project.Clear();
+    QDir(m_dir.path()).mkdir(QStringLiteral("docs"));
+    QDir(m_dir.path()).mkdir(QStringLiteral("Docs"));
+    const WString docs = Path("docs").toStdU16String();
+    const WString upper = Path("Docs").toStdU16String();
+    const WString marker = Path("marker").toStdU16String();
+    auto choose = [&](const WString* path)
+    {
+        FolderTreeSelection record{path ? *path : WString()};
+        return frame->SendMessage(WM_FOLDERTREE_SELECT, 0, path ? LPARAM(&record) : 0);
+    };
+    auto folders = [&] { return project.GetFolders(); };
+    const WString empty;
+    struct Case
+    {
+        const char* what;
+        const WString* path;
+        bool suppressed;
+        std::vector<WString> expected; // empty: the marker stays
+    };
+    const Case cases[] = {
+        {"suppressed while the tree is made", &docs, true, {}},
+        {"no record", nullptr, false, {}},
+        {"a root", &empty, false, {}},
+        {"a folder", &docs, false, {docs + u"/"}},
+        {"the same folder again", &docs, false, {}},
+        {"another letter case is another folder", &upper, false, {upper + u"/"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // A folder only the project has: a choice that is not taken leaves it.
+        project.AddFolder(marker);
+        frame->m_bSuppressFolderTreeSync = c.suppressed ? 1 : 0;
+        EXPECT_EQ(choose(c.path), 0);
+        frame->m_bSuppressFolderTreeSync = 0;
+        if (c.expected.empty())
+            EXPECT_NE(std::find(folders().begin(), folders().end(), marker), folders().end());
+        else
+        {
+            EXPECT_EQ(folders(), c.expected);
+            EXPECT_EQ(frame->GetProjectCombo()->currentText().toStdU16String(), c.expected[0]);
+        }
+    }
+    project.Clear();
 }
