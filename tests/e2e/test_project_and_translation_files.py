@@ -54,14 +54,20 @@ def main(v):
     shot = v.picture(save_as="translation-loaded")
     assert not shot.is_blank(datei.x, datei.y, datei.w, datei.h), "the translated menu is not drawn"
 
-    menu_item(v, "Datei", "GUI Translation", "Save As...")
+    # The File menu has a "Save As..." of its own: the submenu's is the one
+    # to the right of "GUI Translation".
+    menu_item(v, "Datei", "GUI Translation")
+    submenu = v.find(kind="action", text="GUI Translation")
+    v.click(v.find(kind="action", text="Save As...",
+                   where=lambda n: n.x >= submenu.x + submenu.w - 10))
     answer_file_dialog(v, "TranslationSaveDialog", saved_translation)
     v.wait(lambda: os.path.exists(saved_translation), 10, "the saved translation")
     with open(saved_translation, "rb") as f:
         saved = f.read().decode("utf-16")
     assert "MENU_0=&Datei" in saved, saved[:300]
 
-    # Ctrl+U: a console window without a folder.
+    # Ctrl+U in a file panel: a console window without a folder.
+    v.click(v.find(kind="row", contains="etc"))
     v.key("ctrl+u")
     v.find(kind="widget", name="CViewConsole", where=lambda n: n.w > 200, timeout=30)
     v.picture(save_as="ctrl-u-console")
