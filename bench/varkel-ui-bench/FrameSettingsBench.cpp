@@ -186,6 +186,15 @@ int RunFrameConfig(const std::vector<std::string>& args)
         frame->LoadProject(projectFile, 0);
         projectBest = std::min(projectBest, Seconds(start));
     }
+    // The reader's share: the file read and every folder looked at.
+    double readBest = 1e9;
+    for (int r = 0; r < rounds; ++r)
+    {
+        GetSearchProject().Clear();
+        const auto start = Clock::now();
+        GetSearchProject().LoadFromFile(projectFile);
+        readBest = std::min(readBest, Seconds(start));
+    }
     const size_t loaded = GetSearchProject().GetFolders().size();
     GetSearchProject().Clear();
     if (loaded != folders.size())
@@ -198,5 +207,6 @@ int RunFrameConfig(const std::vector<std::string>& args)
     std::printf("Config Load of 10,000 entries, language reapplied:       %8.4f s\n", configBest);
     std::printf("Project Load of 100,000 folders (lists, history, box):    %8.4f s\n",
                 projectBest);
+    std::printf("  of which the project file read (SearchProject):         %8.4f s\n", readBest);
     return 0;
 }
