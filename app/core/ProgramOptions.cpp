@@ -5,6 +5,7 @@
 #include "base/ErrorPrompt.h"
 #include "base/FolderText.h"
 #include "base/LogManager.h"
+#include "base/PathNames.h"
 #include "base/PerfTimer.h"
 #include "base/Strings.h"
 #include "jobs/model/ExtensionsManager.h"
@@ -48,10 +49,16 @@ bool EqualNoCase(const WString& a, const WString& b)
     return CompareNoCase(a, b) == 0;
 }
 
-// The history's form of a project: a normalised folder list.
+// The history's form of a project: a normalised folder list, except that a
+// project file stays a file path, so that picking it later loads it again
+// (a trailing '/' would make it a folder).
 WString NormalizeProject(const WString& project)
 {
     WString text = project;
+    Trim(text);
+    if (text.find(u';') == WString::npos && CompareNoCase(GetFileExtension(text), u"prj") == 0)
+        return text;
+    text = project;
     NormalizeFolderList(text);
     return text;
 }

@@ -149,6 +149,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--folders N] [--rounds R]: the project settings dialog with N folders (10,000) from its "
          "constructor to its first paint (no peer: absolute times)",
          RunProjectSettings},
+        {"frameconfig",
+         "[--rounds R]: the main window's Options OK with a language change (OK click to the "
+         "end), Config Load of 10,000 entries with the language reapplied and Project Load of "
+         "100,000 folders (no peer: absolute times)",
+         RunFrameConfig},
         {"dupes",
          "[A B] [--files N] [--pairs P] [--rounds R]: \"Dublicates in Opposite Panel\" between "
          "two panels over A and B (made: N files a side and P pairs of equal name and size, half "

@@ -51,6 +51,7 @@ int RunRestore(const std::vector<std::string>& args);
 int RunFolderSize(const std::vector<std::string>& args);
 int RunOptions(const std::vector<std::string>& args);
 int RunProjectSettings(const std::vector<std::string>& args);
+int RunFrameConfig(const std::vector<std::string>& args);
 int RunDupes(const std::vector<std::string>& args);
 int RunTable(const std::vector<std::string>& args);
 int RunConsoleView(const std::vector<std::string>& args);

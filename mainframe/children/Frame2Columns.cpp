@@ -1,11 +1,17 @@
 #include "mainframe/children/Frame2Columns.h"
 
+#include "app/ui/PaneViewInterfaces.h"
 #include "base/FilePaths.h"
 #include "filemanager/panel/ViewPicturesList.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/DocSearchResults2In1.h"
+#include "mainframe/children/GUI_ExplorerTree.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "platform/Ids.h"
+#include "platform/ui/CmdUI.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <QResizeEvent>
 
@@ -27,6 +33,10 @@ ON_COMMAND(33561, &CFrame2Columns::OnDrivesMenuRight)
 ON_COMMAND(33595, &CFrame2Columns::OnOpenFocusedFolderInOtherPanel)
 ON_COMMAND_RANGE(59408, 59411, &CFrame2Columns::OnIgnoredCommand)
 ON_COMMAND_RANGE(32957, 32957, &CFrame2Columns::OnIgnoredCommand)
+ON_COMMAND(32958, &CFrame2Columns::OnShowFolderTree)
+ON_COMMAND(32948, &CFrame2Columns::OnShowFileList)
+ON_UPDATE_COMMAND_UI(32958, &CFrame2Columns::OnUpdateShowFolderTree)
+ON_UPDATE_COMMAND_UI(32948, &CFrame2Columns::OnUpdateShowFileList)
 END_MESSAGE_MAP()
 
 namespace
@@ -94,6 +104,17 @@ void CSplitterWndEx::AddColumn(QWidget* widget)
 {
     addWidget(new CSplitterColumn(this, widget));
     setCollapsible(count() - 1, true);
+}
+
+QWidget* CSplitterWndEx::ReplaceColumn(int column, QWidget* widget)
+{
+    if (column < 0 || column >= count())
+        return nullptr;
+    const QList<int> widths = sizes();
+    QWidget* old = replaceWidget(column, new CSplitterColumn(this, widget));
+    setCollapsible(column, true);
+    setSizes(widths);
+    return old;
 }
 
 int CSplitterWndEx::GetColumnWidth(int column) const
@@ -413,4 +434,72 @@ void CFrame2Columns::OnOpenFocusedFolderInOtherPanel()
         target->NavigateTo(folder);
     }
     Activate(previous ? previous : active);
+}
+
+bool CFrame2Columns::ReplaceActiveColumnView(const CRuntimeClass* viewClass)
+{
+    CView* active = GetActiveView();
+    const int column = active && active == GetPane(0) ? 0 : active && active == GetPane(1) ? 1 : -1;
+    if (column < 0 || !viewClass || !m_wndSplitter)
+        return false;
+    // The column already shows that view: nothing to make again.
+    if (active->GetRuntimeClass() == viewClass)
+        return true;
+    CCreateContext context;
+    context.m_pNewViewClass = viewClass;
+    context.m_pCurrentDoc = active->GetDocument();
+    context.m_pCurrentFrame = this;
+    // The new view joins the document before the old one leaves it, so the
+    // document never finds itself without views (which would close it).
+    auto* view = dynamic_cast<CView*>(CreateView(&context, AFX_IDW_PANE_FIRST + column));
+    if (!view)
+        return false;
+    QWidget* oldColumn = m_wndSplitter->ReplaceColumn(column, view);
+    m_pPanes[column] = view;
+    SetActiveView(view, false);
+    active->DestroyWindow();
+    if (oldColumn)
+        oldColumn->deleteLater();
+    view->SendMessage(WM_INITIALUPDATE, 0, 0);
+    RelayoutSplitter();
+    Activate(view);
+    return true;
+}
+
+void CFrame2Columns::OnShowFolderTree()
+{
+    ReplaceActiveColumnView(CRuntimeClass::FromName("CGUI_ExplorerTree"));
+}
+
+void CFrame2Columns::OnShowFileList()
+{
+    ReplaceActiveColumnView(RUNTIME_CLASS(CViewPicturesList));
+}
+
+void CFrame2Columns::OnUpdateShowFolderTree(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetRadio(dynamic_cast<CGUI_ExplorerTree*>(GetActiveView()) != nullptr);
+}
+
+void CFrame2Columns::OnUpdateShowFileList(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetRadio(dynamic_cast<CViewPicturesList*>(GetActiveView()) != nullptr);
+}
+
+bool CFrame2Columns::event(QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::ShortcutOverride)
+    {
+        for (QWidget* widget = QApplication::focusWidget(); widget && widget != this;
+             widget = widget->parentWidget())
+        {
+            if (dynamic_cast<IConsolePaneView*>(widget))
+            {
+                // Accepted, the key goes to the console as typed.
+                pEvent->accept();
+                return true;
+            }
+        }
+    }
+    return CMDIChildWnd::event(pEvent);
 }

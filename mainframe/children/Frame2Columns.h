@@ -37,6 +37,9 @@ public:
     // Adds a column that the widget fills (a column may be 0 wide whatever
     // the widget's own minimum).
     void AddColumn(QWidget* widget);
+    // The column's widget becomes this one, in the same place and size;
+    // the old one is handed back, out of the splitter (null: no column).
+    QWidget* ReplaceColumn(int column, QWidget* widget);
     int GetColumnCount() const { return count(); }
     // 0 for a column that is not there.
     int GetColumnWidth(int column) const;
@@ -106,6 +109,17 @@ public:
     void OnDrivesMenuLeft();
     void OnDrivesMenuRight();
     void OnOpenFocusedFolderInOtherPanel();
+    // The column of the active view shows the folder tree, or a file
+    // panel again, over the same document.
+    void OnShowFolderTree();
+    void OnShowFileList();
+    void OnUpdateShowFolderTree(CCmdUI* pCmdUI);
+    void OnUpdateShowFileList(CCmdUI* pCmdUI);
+
+protected:
+    // Keys typed into a console belong to the console: no shortcut of the
+    // window takes them.
+    bool event(QEvent* pEvent) override;
 
 protected:
     bool OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
@@ -122,6 +136,9 @@ private:
     // The view becomes the active one and gets the focus.
     void Activate(CView* view);
     int PanelClientWidth(CView* view) const;
+    // The active view's column gets a new view of the class; false when
+    // the active view holds no column or the view could not be made.
+    bool ReplaceActiveColumnView(const CRuntimeClass* viewClass);
 
     QPointer<CSplitterWndEx> m_wndSplitter;
     CDocSearchResults2In1* m_pDoc2In1 = nullptr;

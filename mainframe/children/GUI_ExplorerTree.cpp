@@ -36,6 +36,11 @@ int CGUI_ExplorerTree::OnCreate(LPCREATESTRUCT lpcs)
     m_pCaption = CreateFolderListCaption(this);
     m_pTree = new CShellTreeCtrl(this);
     m_pTree->setObjectName(QStringLiteral("107"));
+    // A tree view given the focus without a current item makes its first
+    // item current: that is no choice of the user's, so it is made here,
+    // before the choices start going to the main window.
+    if (!m_pTree->currentIndex().isValid() && m_pTree->model() && m_pTree->model()->rowCount() > 0)
+        m_pTree->setCurrentIndex(m_pTree->model()->index(0, 0));
     if (CWnd* main = AfxGetMainWnd())
         m_pTree->SetOwnerWindow(main->GetSafeHwnd());
     if (TreeNode* selected = m_pTree->GetSelectedNode())

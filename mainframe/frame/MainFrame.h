@@ -396,6 +396,26 @@ protected:
     // starting where the project is; empty when cancelled.
     WString ChooseSettingsFile(bool bSave, UINT nMaskId, const WChar* pszMaskKey,
                                const char* pszObjectName);
+    // The project's index files, classificator files and folders added
+    // one by one, the project file written, the translation exchanged.
+    void OnIndexMount();
+    void OnClassificatorMount();
+    void OnAddSearchFolder();
+    void OnProjectSave();
+    void OnProjectSaveAs();
+    void OnTranslationLoad();
+    void OnTranslationSaveAs();
+    // The index and classificator parameters dialogs over copies of the
+    // settings' records; their start choice starts the job.
+    void OnNewIndexParameters();
+    void OnNewClassificatorParameters();
+    // Ctrl+U: a console window without a folder.
+    void OnNewConsole();
+    // The project's lists written to the path under the project's lock;
+    // the replace question comes after the lock is released.
+    bool SaveProjectTo(const WString& path);
+    // A folder picked in a folder tree (0x273C) becomes the project.
+    LRESULT OnFolderTreeSelect(WPARAM wParam, LPARAM lParam);
 
 public:
     // The priority slider moved by the user: the level it stands for.

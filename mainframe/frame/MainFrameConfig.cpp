@@ -1,13 +1,18 @@
-// The main window's commands for the search project file and the settings
-// file: File > Config and Tools > Search Project > Load.
+// The main window's commands for the search project, its file and the jobs'
+// parameters, the settings file and the translation file: File > Config,
+// File > GUI Translation and Tools > Search Project.
 #include "mainframe/frame/MainFrame.h"
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
+#include "app/ui/PaneViewInterfaces.h"
 #include "app/ui/ProjectSettingsRun.h"
+#include "app/ui/SetupDialogs.h"
 #include "app/ui/VarkelDocManager.h"
+#include "base/FolderText.h"
 #include "base/LogManager.h"
+#include "mainframe/config/KestrinConfig.h"
 #include "platform/ui/CmdUI.h"
 
 #include <QDir>
@@ -38,6 +43,11 @@ WString CMainFrame::ChooseSettingsFile(bool bSave, UINT nMaskId, const WChar* ps
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The dialog asks nothing before a file is replaced: the project writer
+    // asks itself, and the settings and translation files are replaced as
+    // chosen.
+    if (bSave)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(
         ToQtNameFilters(CAppStringTable::GetInstance().GetString(nMaskId, pszMaskKey))
             .split(QStringLiteral(";;")));
@@ -104,4 +114,154 @@ void CMainFrame::OnProjectSettings()
 {
     if (RunProjectSettingsDialog(this))
         FillPathHistoryCombo(0);
+}
+
+void CMainFrame::OnIndexMount()
+{
+    const WString path =
+        ChooseSettingsFile(false, 140, u"IDS_INDEXFILESMASK", "IndexMountDialog");
+    if (!path.empty())
+        GetSearchProject().AddIndexFile(path);
+}
+
+void CMainFrame::OnClassificatorMount()
+{
+    const WString path = ChooseSettingsFile(false, 143, u"IDS_CLASSIFICATORFILESMASK",
+                                            "ClassificatorMountDialog");
+    if (!path.empty())
+        GetSearchProject().AddClassificatorFile(path);
+}
+
+void CMainFrame::OnAddSearchFolder()
+{
+    QFileDialog dialog(this, QString::fromStdU16String(CAppStringTable::GetInstance().GetString(
+                                 283, u"IDS_SELECT_DIRECTORY")));
+    dialog.setObjectName(QStringLiteral("AddSearchFolderDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    const QString folder = StartFolder(GetSearchProject().GetDisplayName());
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    // Only a folder that is there is taken, as the dialog's own check would.
+    const QFileInfo chosen(dialog.selectedFiles().front());
+    if (chosen.isDir())
+        GetSearchProject().AddFolder(chosen.absoluteFilePath().toStdU16String());
+}
+
+bool CMainFrame::SaveProjectTo(const WString& path)
+{
+    SearchProject& project = GetSearchProject();
+    std::vector<WString> indexFiles;
+    std::vector<WString> folders;
+    std::vector<WString> classificatorFiles;
+    {
+        // A job reading the project waits only for the copies, never for
+        // the replace question the writer may ask.
+        std::lock_guard lock(project.GetLock());
+        indexFiles = project.m_vecIndexFiles;
+        folders = project.m_vecFolders;
+        classificatorFiles = project.m_vecClassificatorFiles;
+    }
+    if (WriteProjectFile(path, indexFiles, folders, classificatorFiles))
+        return true;
+    LogLine(u"Project not saved to " + path, LOG_ERROR);
+    return false;
+}
+
+void CMainFrame::OnProjectSave()
+{
+    const WString path = GetSearchProject().GetPath();
+    if (path.empty())
+    {
+        // A project that never had a file is saved as a new one.
+        OnProjectSaveAs();
+        return;
+    }
+    SaveProjectTo(path);
+}
+
+void CMainFrame::OnProjectSaveAs()
+{
+    const WString path =
+        ChooseSettingsFile(true, 134, u"IDS_PROJECTFILESMASK", "ProjectSaveDialog");
+    if (!path.empty())
+        SaveProjectTo(path);
+}
+
+void CMainFrame::OnTranslationLoad()
+{
+    const WString path =
+        ChooseSettingsFile(false, 169, u"IDS_TRANSLATIONFILESMASK", "TranslationLoadDialog");
+    if (path.empty())
+        return;
+    CProgramOptions::GetInstance().m_strInterfaceLanguage = path;
+    ApplyInterfaceLanguage(true);
+}
+
+void CMainFrame::OnTranslationSaveAs()
+{
+    const WString path =
+        ChooseSettingsFile(true, 169, u"IDS_TRANSLATIONFILESMASK", "TranslationSaveDialog");
+    if (!path.empty() && !CAppStringTable::GetInstance().SaveToFile(path))
+        LogLine(u"Translation not saved to " + path, LOG_ERROR);
+}
+
+void CMainFrame::OnNewIndexParameters()
+{
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    CIndexParamsInfo record = options.GetIndexParams();
+    bool create = false;
+    if (RunJobParamsDialog("CIndexParamsConfDlg", this, record, create) != IDOK)
+        return;
+    options.GetIndexParams() = record;
+    ApplyExtFilterMap(options.GetIndexParams().m_mapExtFilter);
+    if (create)
+        OnIndexStart();
+}
+
+void CMainFrame::OnNewClassificatorParameters()
+{
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    CClassificatorParamsInfo record = options.GetClassificatorParams();
+    bool create = false;
+    if (RunJobParamsDialog("CClassificatorParamsConfDlg", this, record, create) != IDOK)
+        return;
+    options.GetClassificatorParams() = record;
+    if (create)
+        OnClassificatorStart();
+}
+
+void CMainFrame::OnNewConsole()
+{
+    if (CVarkelDocManager* docs = GetVarkelDocManager())
+        docs->OpenConsole(WString());
+}
+
+LRESULT CMainFrame::OnFolderTreeSelect(WPARAM, LPARAM lParam)
+{
+    // While the tree view is being made its first selection is no choice.
+    if (m_bSuppressFolderTreeSync)
+        return 0;
+    const auto* record = reinterpret_cast<const FolderTreeSelection*>(lParam);
+    // The roots ("Computer", the network) give no path.
+    if (!record || record->path.empty())
+        return 0;
+    const WString& path = record->path;
+    const WString current =
+        m_wndProjectCombo ? m_wndProjectCombo->currentText().toStdU16String() : WString();
+    WString currentFolder = current;
+    WString pickedFolder = path;
+    TrimTrailingSlashes(currentFolder);
+    TrimTrailingSlashes(pickedFolder);
+    // Paths on Linux are case-sensitive: "/Docs" is not "/docs".
+    if (currentFolder == pickedFolder)
+        return 0;
+    SetProjectFromText(path, 0);
+    FillPathHistoryCombo(0);
+    SendMessage(WM_COMMAND, 33314, 0);
+    SyncConsoleFolder();
+    return 0;
 }

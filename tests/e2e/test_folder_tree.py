@@ -1,5 +1,5 @@
 """The "Folders" pane shows the folder tree: the home folder opens by keys,
-a folder is chosen by a click; View > Folders Tree opens the tree in a
+a folder is chosen by a click and becomes the search project; View > Folders Tree opens the tree in a
 window of its own, which Esc closes."""
 
 import os
@@ -34,6 +34,11 @@ def main(v):
     b = v.find(kind="row", text="b", within=tree)
     v.click(b)
     v.find(kind="row", text="b", within=tree, where=lambda n: n.has("S"))
+    # The folder picked becomes the search project: the project box shows it.
+    chosen = os.path.join(v.home, "t", "b")
+    path_box = v.find(kind="widget", cls="QComboBox", name="32882")
+    v.wait(lambda: v.find(kind="widget", cls="QLineEdit", within=path_box).text.rstrip("/") == chosen,
+           10, "the project box to show the folder picked")
     v.key("Right")
     v.find(kind="row", text="inner", within=tree)
     picture = v.picture(save_as="folder-tree")

@@ -3,6 +3,7 @@ and presses OK; the menus, the bars' and panes' titles change at once, and
 the choice is in the settings after exit."""
 
 import os
+import time
 
 from varkel_e2e import scenario
 
@@ -25,8 +26,16 @@ def main(v):
     v.find(kind="action", text="File", within=bar)
     v.find(kind="widget", name="AutoHide131", text="Output")
 
-    v.click(v.find(kind="action", text="Tools", within=bar))
-    v.click(v.find(kind="action", text="Options..."))
+    # Options is greyed while a job runs: on a loaded machine the first
+    # window's listing may still be at work.
+    for _ in range(20):
+        v.click(v.find(kind="action", text="Tools", within=bar))
+        options = v.find(kind="action", text="Options...")
+        if not options.has("D"):
+            break
+        v.key("Escape")
+        time.sleep(1)
+    v.click(options)
     dialog = v.find(kind="window", name="CToolsOptions")
     row = v.find(kind="row", contains="GUI Language", within=dialog)
     # The value half of the row: its editor takes the typed name.

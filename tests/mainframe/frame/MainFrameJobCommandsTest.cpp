@@ -3,14 +3,19 @@
 // stopped.
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/core/WorkerThreadInfo.h"
+#include "jobs/setup/ui/ClassificatorParamsConfDlg.h"
+#include "jobs/setup/ui/IndexParamsConfDlg.h"
 #include "platform/ui/CmdUI.h"
 #include "tests/harness/QtTestHarness.h"
 #include "tests/mainframe/frame/MainFrameFixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTimer>
 #include <QToolBar>
 
 #include <atomic>
@@ -122,6 +127,13 @@ TEST_F(JobCommandsTest, CommandsFollowTheIndexBuild)
         {32872, false, true, false}, // classificator Pause
         {32871, false, true, true},  // classificator Stop
         {32790, true, false, false}, // Options
+        {32798, true, false, false}, // New Index Parameters
+        {32831, true, false, false}, // New Classificator Parameters
+        {32795, true, false, false}, // project Load
+        {32796, true, false, false}, // project Save
+        {32799, true, false, false}, // Index Mount
+        {282, true, false, false},   // add a search folder
+        {32863, true, true, true},   // translation Load
     };
     auto check = [&](bool Row::*column, const char* state)
     {
@@ -260,4 +272,58 @@ TEST_F(JobCommandsTest, PrioritySliderSetsTheLevelAndFollowsIt)
     frame->UpdateCommandUI();
     EXPECT_EQ(slider->value(), 3);
     EXPECT_EQ(jobs.GetPriorityLevel(), 3);
+}
+
+TEST_F(JobCommandsTest, ParametersDialogsCopyBackAndStartOnRequest)
+{
+    CMainFrame* frame = OpenFrame();
+    ASSERT_NE(frame, nullptr);
+    // The program makes the dialogs by their class names.
+    ASSERT_NE(RUNTIME_CLASS(CIndexParamsConfDlg), nullptr);
+    ASSERT_NE(RUNTIME_CLASS(CClassificatorParamsConfDlg), nullptr);
+    CIndexParamsConfDlg::s_imageManagerSource = [] { return nullptr; };
+    CThreadsManager& jobs = CThreadsManager::GetInstance();
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    struct Case
+    {
+        UINT command;
+        const char* button; // "1" OK, "2" Cancel, "1020" create (OK and start)
+        bool copied;
+        bool started;
+    };
+    const Case cases[] = {
+        {32798, "2", false, false}, {32798, "1", true, false}, {32798, "1020", true, true},
+        {32831, "2", false, false}, {32831, "1", true, false}, {32831, "1020", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.command) + " " + c.button);
+        options.GetIndexParams().m_strResultFileName = u"before.idx";
+        options.GetClassificatorParams().m_strResultFileName = u"before.cls";
+        const bool index = c.command == 32798;
+        QTimer::singleShot(0,
+                           [&]
+                           {
+                               QWidget* dialog = QApplication::activeModalWidget();
+                               ASSERT_NE(dialog, nullptr);
+                               if (auto* d = dynamic_cast<CIndexParamsConfDlg*>(dialog))
+                                   d->GetParams().m_strResultFileName = u"after.idx";
+                               if (auto* d = dynamic_cast<CClassificatorParamsConfDlg*>(dialog))
+                                   d->GetParams().m_strResultFileName = u"after.cls";
+                               auto* button =
+                                   dialog->findChild<QPushButton*>(QString::fromLatin1(c.button));
+                               ASSERT_NE(button, nullptr);
+                               QTest::mouseClick(button, Qt::LeftButton);
+                           });
+        frame->SendMessage(WM_COMMAND, c.command, 0);
+        const WString& name = index ? options.GetIndexParams().m_strResultFileName
+                                    : options.GetClassificatorParams().m_strResultFileName;
+        EXPECT_EQ(name, c.copied ? (index ? u"after.idx" : u"after.cls")
+                                 : (index ? u"before.idx" : u"before.cls"));
+        EXPECT_EQ(jobs.GetJobCount(), c.started ? 1u : 0u);
+        g_releaseJobs = true;
+        ASSERT_TRUE(WaitAllFreed());
+        g_releaseJobs = false;
+    }
+    CIndexParamsConfDlg::s_imageManagerSource = nullptr;
 }
