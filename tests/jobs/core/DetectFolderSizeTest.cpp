@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <map>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace
@@ -309,4 +311,90 @@ TEST_F(DetectFolderSize, FoldersThatCannotBeWalkedWhole)
             << missing;
     EXPECT_FALSE(doc.IsPending("p"));
     EXPECT_EQ(doc.SizeOf("r"), 7u + (uint64_t(1) << 40));
+}
+
+// The totals leave named streams out, so the job never asks a file for
+// them; a file that carries one counts its own bytes only.
+TEST_F(DetectFolderSize, NoFileIsAskedForItsStreams)
+{
+    const bool streamKept = ::setxattr(m_tree.Path("d/p/a").c_str(), "user.stream.note", "12345",
+                                       5, 0) == 0;
+    FakeDocument doc(m_tree.Path("d"));
+    FakeList list;
+    doc.MarkPending({"p", "r"});
+    std::atomic<int> streamCalls{0};
+    std::atomic<int> statusCalls{0};
+    uint64_t id = 0;
+    {
+        ScopedFileFault count(
+            [&](FileOp op, std::string_view)
+            {
+                if (op == FileOp::ListStreams)
+                    ++streamCalls;
+                if (op == FileOp::Stat)
+                    ++statusCalls;
+                return 0;
+            });
+        id = m_jobs.StartDetectFolderSize({Ask(doc, "d/p"), Ask(doc, "d/r")}, &doc, &list);
+        ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
+    }
+    EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+    EXPECT_EQ(doc.SizeOf("p"), 35u) << (streamKept ? "with a stream" : "no streams here");
+    EXPECT_EQ(doc.SizeOf("r"), 7u);
+    EXPECT_EQ(streamCalls.load(), 0);
+    EXPECT_GT(statusCalls.load(), 0);
+}
+
+// A thousand folders in one job, one of which cannot be listed and one that
+// holds a link to its own parent: the job ends, every other folder gets its
+// total, and the one that could not be read says so.
+TEST_F(DetectFolderSize, AThousandFoldersInOneJob)
+{
+    constexpr int kFolders = 1000;
+    for (int i = 0; i < kFolders; ++i)
+    {
+        const std::string name = "m/f" + std::to_string(i);
+        m_tree.Folder(name);
+        m_tree.File(name + "/x", std::string(size_t(i % 7), 'x'));
+    }
+    m_tree.Link("m/f1/up", "..");
+    const std::string locked = m_tree.Path("m/f2");
+    FakeDocument doc(m_tree.Path("m"));
+    FakeList list;
+    std::vector<std::string> names;
+    std::vector<std::pair<WString, int32_t>> asked;
+    for (int i = 0; i < kFolders; ++i)
+    {
+        names.push_back("f" + std::to_string(i));
+        asked.push_back(Ask(doc, "m/" + names.back()));
+    }
+    doc.MarkPending(names);
+    LogLines log;
+    uint64_t id = 0;
+    {
+        ScopedFileFault fault(
+            [&](FileOp op, std::string_view name)
+            {
+                if (op != FileOp::Open && op != FileOp::ListFolder)
+                    return 0;
+                while (name.size() > 1 && name.back() == '/')
+                    name.remove_suffix(1);
+                return name == locked ? EACCES : 0;
+            });
+        id = m_jobs.StartDetectFolderSize(asked, &doc, &list);
+        ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
+    }
+    EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+    for (int i = 0; i < kFolders; ++i)
+        if (i != 2)
+            ASSERT_EQ(doc.SizeOf(names[size_t(i)]), uint64_t(i % 7)) << names[size_t(i)];
+    const std::vector<WString> lines = log.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const WString& line)
+                            {
+                                return line.rfind(u"Folder not listed: ", 0) == 0 &&
+                                       line.find(Utf8ToWide(locked)) != WString::npos;
+                            }),
+              1);
+    EXPECT_EQ(doc.SizeOf("f2"), 0u);
 }
