@@ -345,9 +345,9 @@ TEST_F(DetectFolderSize, NoFileIsAskedForItsStreams)
     EXPECT_GT(statusCalls.load(), 0);
 }
 
-// A thousand folders in one job, one of which cannot be listed and one that
-// holds a link to its own parent: the job ends, every other folder gets its
-// total, and the one that could not be read says so.
+// A thousand folders in one job, one holding a folder that cannot be listed
+// and one holding a link to its own parent: the job ends, every folder gets
+// the total of what could be read, and the folder left out says so once.
 TEST_F(DetectFolderSize, AThousandFoldersInOneJob)
 {
     constexpr int kFolders = 1000;
@@ -358,17 +358,27 @@ TEST_F(DetectFolderSize, AThousandFoldersInOneJob)
         m_tree.File(name + "/x", std::string(size_t(i % 7), 'x'));
     }
     m_tree.Link("m/f1/up", "..");
-    const std::string locked = m_tree.Path("m/f2");
+    m_tree.Folder("m/f2/locked");
+    m_tree.File("m/f2/locked/hidden", std::string(1000, 'x'));
+    const std::string locked = m_tree.Path("m/f2/locked");
     FakeDocument doc(m_tree.Path("m"));
     FakeList list;
     std::vector<std::string> names;
     std::vector<std::pair<WString, int32_t>> asked;
+    std::map<std::string, int32_t> rows;
+    for (uint32_t r = 0; r < doc.Model().GetItemCount(); ++r)
+        rows[WideToUtf8(doc.Model().GetItemName(doc.Model().GetItemIndex(r)))] = int32_t(r);
     for (int i = 0; i < kFolders; ++i)
     {
         names.push_back("f" + std::to_string(i));
-        asked.push_back(Ask(doc, "m/" + names.back()));
+        asked.emplace_back(Utf8ToWide(m_tree.Path("m/" + names.back())), rows.at(names.back()));
     }
-    doc.MarkPending(names);
+    for (const auto& [name, row] : rows)
+    {
+        const uint32_t position = doc.Model().GetItemIndex(uint32_t(row));
+        doc.Model().SetItemSize(position, 0);
+        doc.Model().SetItemAttributes(position, doc.Model().GetItemAttributes(position) | kPending);
+    }
     LogLines log;
     uint64_t id = 0;
     {
@@ -386,8 +396,11 @@ TEST_F(DetectFolderSize, AThousandFoldersInOneJob)
     }
     EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
     for (int i = 0; i < kFolders; ++i)
-        if (i != 2)
-            ASSERT_EQ(doc.SizeOf(names[size_t(i)]), uint64_t(i % 7)) << names[size_t(i)];
+    {
+        const uint32_t position = doc.Model().GetItemIndex(uint32_t(rows.at(names[size_t(i)])));
+        ASSERT_EQ(doc.Model().GetItemSize(position), uint64_t(i % 7)) << names[size_t(i)];
+        ASSERT_EQ(doc.Model().GetItemAttributes(position) & kPending, 0u) << names[size_t(i)];
+    }
     const std::vector<WString> lines = log.Lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [&](const WString& line)
@@ -396,5 +409,4 @@ TEST_F(DetectFolderSize, AThousandFoldersInOneJob)
                                        line.find(Utf8ToWide(locked)) != WString::npos;
                             }),
               1);
-    EXPECT_EQ(doc.SizeOf("f2"), 0u);
 }
