@@ -121,6 +121,17 @@ protected:
         ASSERT_TRUE(m_editorView->Create(m_editorFrame, 1));
     }
 
+    // "p" with two folders of 3,345 and 77 bytes below them, and a file.
+    void MakeSizeFolders()
+    {
+        m_tree.Folder("p/d1/deep");
+        m_tree.Folder("p/d2");
+        m_tree.File("p/d1/one", std::string(1000, '1'));
+        m_tree.File("p/d1/deep/two", std::string(2345, '2'));
+        m_tree.File("p/d2/three", std::string(77, '3'));
+        m_tree.File("p/f.txt", "file");
+    }
+
     bool Command(UINT id) { return m_panel->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
 
     bool Enabled(UINT id)
@@ -230,12 +241,7 @@ uint64_t SumOfFiles(const std::string& folder)
 
 TEST_F(PanelOpenCommands, F3AndF4DecideByTheSelection)
 {
-    m_tree.Folder("p/d1/deep");
-    m_tree.Folder("p/d2");
-    m_tree.File("p/d1/one", std::string(1000, '1'));
-    m_tree.File("p/d1/deep/two", std::string(2345, '2'));
-    m_tree.File("p/d2/three", std::string(77, '3'));
-    m_tree.File("p/f.txt", "file");
+    MakeSizeFolders();
     m_tree.Folder("many");
     std::vector<std::string> fifteen;
     for (int i = 0; i < 14; ++i)
@@ -383,12 +389,7 @@ TEST_F(PanelOpenCommands, F3AndF4DecideByTheSelection)
 // file without its key) still shows the totals F3 sums for its folders.
 TEST_F(PanelOpenCommands, FolderSizesShowInAListingWithoutSizes)
 {
-    m_tree.Folder("p/d1/deep");
-    m_tree.Folder("p/d2");
-    m_tree.File("p/d1/one", std::string(1000, '1'));
-    m_tree.File("p/d1/deep/two", std::string(2345, '2'));
-    m_tree.File("p/d2/three", std::string(77, '3'));
-    m_tree.File("p/f.txt", "file");
+    MakeSizeFolders();
     MakePanel(900, 400);
     struct NotCollected
     {

@@ -90,6 +90,18 @@ void GatedSizeWorker(ThreadInfo* info)
     SearcherMain(info);
 }
 
+// The log's lines that say a folder was left out of the totals.
+long NotListedLines(LogLines& log, const std::string& folder)
+{
+    const std::vector<WString> lines = log.Lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const WString& line)
+                         {
+                             return line.rfind(u"Folder not listed: ", 0) == 0 &&
+                                    line.find(Utf8ToWide(folder)) != WString::npos;
+                         });
+}
+
 class DetectFolderSize : public ::testing::Test
 {
 protected:
@@ -299,16 +311,8 @@ TEST_F(DetectFolderSize, FoldersThatCannotBeWalkedWhole)
     // never opened (the walk would hang on it) and counts nothing.
     EXPECT_EQ(doc.SizeOf("p"), 35u);
     // Each folder missing from the total says so once.
-    const std::vector<WString> lines = log.Lines();
     for (const std::string& missing : {locked, gone})
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [&](const WString& line)
-                                {
-                                    return line.rfind(u"Folder not listed: ", 0) == 0 &&
-                                           line.find(Utf8ToWide(missing)) != WString::npos;
-                                }),
-                  1)
-            << missing;
+        EXPECT_EQ(NotListedLines(log, missing), 1) << missing;
     EXPECT_FALSE(doc.IsPending("p"));
     EXPECT_EQ(doc.SizeOf("r"), 7u + (uint64_t(1) << 40));
 }
@@ -401,12 +405,5 @@ TEST_F(DetectFolderSize, AThousandFoldersInOneJob)
         ASSERT_EQ(doc.Model().GetItemSize(position), uint64_t(i % 7)) << names[size_t(i)];
         ASSERT_EQ(doc.Model().GetItemAttributes(position) & kPending, 0u) << names[size_t(i)];
     }
-    const std::vector<WString> lines = log.Lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&](const WString& line)
-                            {
-                                return line.rfind(u"Folder not listed: ", 0) == 0 &&
-                                       line.find(Utf8ToWide(locked)) != WString::npos;
-                            }),
-              1);
+    EXPECT_EQ(NotListedLines(log, locked), 1);
 }
