@@ -153,8 +153,12 @@ int RunQuickReplace(const std::vector<std::string>& args)
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(replaceAll, Qt::LeftButton);
+        const double replaced = double(clock.nsecsElapsed()) / 1e9;
         const bool saved = view->SaveDocument(ours.toStdU16String()) != 0;
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        // Where the time goes: the replacing itself, then the save.
+        std::printf("quickreplace: round %d: replace all %.3f s, save %.3f s\n", round + 1,
+                    replaced, seconds - replaced);
         view->DestroyWindow();
         QApplication::processEvents();
         if (!saved)

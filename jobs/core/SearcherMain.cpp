@@ -128,6 +128,7 @@ bool RunSpider(WorkerRun& run, SpiderProcessor& spider, IResourceProcessor* proc
     spider.m_pProgress = progress;
     spider.m_pStopEnum = &info.m_stopper;
     spider.m_nReadThreads = ResolveReadThreads(p.m_nReadThreads);
+    spider.m_bWithStreams = p.m_bWithStreams;
     spider.m_pProcessor = processor;
     spider.SetIndex2File(run.tree);
     return spider.Run(p.m_nDepth);

@@ -363,6 +363,9 @@ uint64_t CThreadsManager::StartDetectFolderSize(
     p.bUseEnum = true;
     p.m_fileFilter = CFileFilterInfo();
     p.m_bIterativeWalk = false;
+    // The sums leave named streams out: listing them would cost a call per
+    // file.
+    p.m_bWithStreams = false;
     // Each folder keeps the data position its row shows now: rows move
     // (sorts, filters, new listings) while the job runs.
     const auto* source = dynamic_cast<const IListModelSource*>(document);

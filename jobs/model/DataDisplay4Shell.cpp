@@ -351,6 +351,12 @@ void CDataDisplay4Shell::SetItemSize(uint32_t position, uint64_t size)
         m_pResultHolder->SetSize(position, size);
 }
 
+bool CDataDisplay4Shell::GetItemSizeSet(uint32_t position, uint64_t& size)
+{
+    size = 0;
+    return InRange(position) && !IsParent(position) && m_pResultHolder->GetSizeSet(position, size);
+}
+
 uint64_t CDataDisplay4Shell::GetItemTime(uint32_t position, TimeKind kind)
 {
     if (!InRange(position) || IsParent(position))

@@ -99,6 +99,9 @@ public:
     // The parent row's size is the sum over every position.
     uint64_t GetItemSize(uint32_t position);
     void SetItemSize(uint32_t position, uint64_t size);
+    // Whether the row has a size of its own (stored with the listing or
+    // given later, as a folder's total is); the parent row has none.
+    bool GetItemSizeSet(uint32_t position, uint64_t& size);
     uint64_t GetItemCreationTime(uint32_t position);
     uint64_t GetItemLastWriteTime(uint32_t position);
     uint64_t GetItemLastAccessTime(uint32_t position);

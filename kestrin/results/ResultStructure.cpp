@@ -128,6 +128,7 @@ void ResultStructure::Clear()
     for (Index2FileBase* tree : m_vecIndex2File)
         delete tree;
     m_vecIndex2File.clear();
+    m_sizesBeside.clear();
 }
 
 size_t ResultStructure::GetDataMemoryUsage() const
@@ -665,13 +666,43 @@ uint64_t ResultStructure::GetSize(uint32_t position)
         return uint64_t(tree->GetWord(0, WordAt(block, TimeSizeWord::SizeHigh))) << 32 |
                tree->GetWord(0, WordAt(block, TimeSizeWord::SizeLow));
     }
-    return uint64_t(ReadTimeSizeWord(position, TimeSizeWord::SizeHigh)) << 32 |
-           ReadTimeSizeWord(position, TimeSizeWord::SizeLow);
+    uint64_t size = 0;
+    GetSizeSet(position, size);
+    return size;
+}
+
+bool ResultStructure::GetSizeSet(uint32_t position, uint64_t& size)
+{
+    std::lock_guard lock(m_cs);
+    size = 0;
+    Index2FileBase* tree = TreeOfRow(position, u"m_pIndexId[ nIndex ] < GetIndex2FileSize()");
+    if (!tree)
+        return false;
+    const Index2FileBase::Block block = FindTimeSizeBlock(m_pIndexId[position]);
+    if (block.m_nStart == cUIMax)
+    {
+        const auto it = m_sizesBeside.find(uint64_t(m_pIndexId[position]) << 32 | m_pResourceId[position]);
+        if (it == m_sizesBeside.end())
+            return false;
+        size = it->second;
+        return true;
+    }
+    size = uint64_t(tree->GetWord(m_pResourceId[position], WordAt(block, TimeSizeWord::SizeHigh))) << 32 |
+           tree->GetWord(m_pResourceId[position], WordAt(block, TimeSizeWord::SizeLow));
+    return true;
 }
 
 void ResultStructure::SetSize(uint32_t position, uint64_t size)
 {
     std::lock_guard lock(m_cs);
+    Index2FileBase* tree = TreeOfRowOrReport(position);
+    if (!tree)
+        return;
+    if (FindTimeSizeBlock(m_pIndexId[position]).m_nStart == cUIMax)
+    {
+        m_sizesBeside[uint64_t(m_pIndexId[position]) << 32 | m_pResourceId[position]] = size;
+        return;
+    }
     WriteTimeSizeWord(position, TimeSizeWord::SizeLow, uint32_t(size));
     WriteTimeSizeWord(position, TimeSizeWord::SizeHigh, uint32_t(size >> 32));
 }

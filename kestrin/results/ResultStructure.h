@@ -26,6 +26,7 @@
 
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class ByteInStream;
@@ -104,7 +105,12 @@ public:
     bool GetPathNames(uint32_t position, std::vector<const WChar*>& names);
     void GetIndexName(WString& name, uint32_t position);
     uint64_t GetSize(uint32_t position);
+    // A row whose tree keeps no time and size words (a listing made without
+    // them) still takes a size given later, e.g. a folder's total: it is
+    // kept beside the tree, and GetSize and GetSizeSet answer it.
     void SetSize(uint32_t position, uint64_t size);
+    // Whether the row has a size: words in its tree, or one given later.
+    bool GetSizeSet(uint32_t position, uint64_t& size);
     uint32_t GetAttributes(uint32_t position);
     void SetAttributes(uint32_t position, uint32_t attributes);
     FILETIME GetLastAccessTime(uint32_t position)
@@ -234,6 +240,9 @@ private:
     std::unique_ptr<Index2FileBase::Block[]> m_blockCache[3];
     uint32_t m_nBlockCache = 0;
     std::vector<Index2FileBase*> m_vecIndex2File;
+    // Sizes given to rows of trees without time and size words, by index id
+    // (high half) and record.
+    std::unordered_map<uint64_t, uint64_t> m_sizesBeside;
     WString m_strSearchPaths;
     // Which records have a row, per index id; rebuilt after rows were
     // dropped or renumbered.

@@ -27,7 +27,19 @@ public:
     bool Possible(uint64_t device) const
     {
         std::lock_guard lock(m_cs);
-        return std::find(m_none.begin(), m_none.end(), device) == m_none.end();
+        return m_bWanted && std::find(m_none.begin(), m_none.end(), device) == m_none.end();
+    }
+    // A walk that needs no named streams (one that only sums sizes, which
+    // leave streams out) asks no file for them.
+    void SetWanted(bool wanted)
+    {
+        std::lock_guard lock(m_cs);
+        m_bWanted = wanted;
+    }
+    bool Wanted() const
+    {
+        std::lock_guard lock(m_cs);
+        return m_bWanted;
     }
     void NoteUnsupported(uint64_t device)
     {
@@ -38,6 +50,7 @@ public:
 
 private:
     mutable std::mutex m_cs;
+    bool m_bWanted = true;
     std::vector<uint64_t> m_none;
 };
 

@@ -271,8 +271,8 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
     {
         nested = m_pResourceEnumAbstractFactory->CreateEnumerator(RegistryKeyOf(extension));
         // Named streams are extended attributes of local files; shares are
-        // not asked for theirs.
-        if (!nested && !m_bSmb)
+        // not asked for theirs, nor files of a walk that needs none.
+        if (!nested && !m_bSmb && (!m_streamSupport || m_streamSupport->Wanted()))
             nested = m_pResourceEnumAbstractFactory->CreateEnumerator(
                 ResourceEnumFileFactory::GetDefaultKey());
         if (nested)

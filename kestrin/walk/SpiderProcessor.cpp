@@ -82,6 +82,12 @@ bool SpiderProcessor::Run(int32_t depth)
         streams = std::make_shared<StreamSupport>();
         prefetch = std::make_shared<FolderPrefetch>(m_nReadThreads, m_nWalkOrder != 1, streams);
     }
+    if (!m_bWithStreams && !m_pCopyData)
+    {
+        if (!streams)
+            streams = std::make_shared<StreamSupport>();
+        streams->SetWanted(false);
+    }
     bool result = true;
     for (const WString& path : m_vecStartPaths)
     {
@@ -120,7 +126,7 @@ bool SpiderProcessor::Run(int32_t depth)
         if (auto* folderEnum = dynamic_cast<ResourceEnumFolder*>(e))
         {
             folderEnum->SetFollowLink(link);
-            if (prefetch)
+            if (prefetch || streams)
                 folderEnum->SetPrefetch(prefetch, streams);
         }
         const bool walked = m_bIterative ? WalkIterative(e) : WalkRecursive(e);

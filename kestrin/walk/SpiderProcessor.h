@@ -55,6 +55,9 @@ public:
     // Threads that read content (OrderedReader): used when there are two or
     // more, the processor gives workers and nothing is copied.
     uint32_t m_nReadThreads = 1;
+    // false: the files' named streams are not listed (a walk that only sums
+    // sizes leaves them out anyway).
+    bool m_bWithStreams = true;
 
 protected:
     ParamsHolder* m_pParams;

@@ -48,3 +48,24 @@ def menu_item(v, *path):
         item = v.find(kind="action", where=lambda n: (n.text == text or n.text.startswith(text + " "))
                       and not n.has("D"))
         v.click(item)
+
+
+def make_size_folders(folder):
+    """FOLDER with d1 (5,000 bytes below it, one folder deep) and d2 (77
+    bytes): what F3's folder totals are checked on."""
+    os.makedirs(os.path.join(folder, "d1", "deep"))
+    os.makedirs(os.path.join(folder, "d2"))
+    for rel, byte, count in (("d1/one.bin", b"1", 3000), ("d1/deep/two.bin", b"2", 2000),
+                             ("d2/three.bin", b"3", 77)):
+        with open(os.path.join(folder, rel), "wb") as f:
+            f.write(byte * count)
+
+
+def row_cells(v, panel, name):
+    """The cells of the row of PANEL whose first cell is NAME; None when no
+    row shows it."""
+    for row in v.query(kind="row", within=panel):
+        cells = row.text.split(" | ")
+        if cells and cells[0] == name:
+            return cells
+    return None

@@ -5,6 +5,7 @@ name with blanks, quotes and "$(...)" included."""
 
 import os
 
+from menus import make_size_folders, row_cells
 from varkel_e2e import scenario
 
 
@@ -13,25 +14,10 @@ def write_utf16(path, text):
         f.write(b"\xff\xfe" + text.encode("utf-16-le"))
 
 
-def row_cells(v, panel, name):
-    for row in v.query(kind="row", within=panel):
-        cells = row.text.split(" | ")
-        if cells and cells[0] == name:
-            return cells
-    return None
-
-
 @scenario
 def main(v):
     folder = os.path.join(v.root, "data", "p")
-    os.makedirs(os.path.join(folder, "d1", "deep"))
-    os.makedirs(os.path.join(folder, "d2"))
-    with open(os.path.join(folder, "d1", "one.bin"), "wb") as f:
-        f.write(b"1" * 3000)
-    with open(os.path.join(folder, "d1", "deep", "two.bin"), "wb") as f:
-        f.write(b"2" * 2000)
-    with open(os.path.join(folder, "d2", "three.bin"), "wb") as f:
-        f.write(b"3" * 77)
+    make_size_folders(folder)
     odd = "a $(touch x) 'q' b.txt"
     with open(os.path.join(folder, odd), "w") as f:
         f.write("odd")

@@ -349,6 +349,13 @@ uint64_t CListCtrl4Shell::RowSize(int32_t row, bool& isFolder)
     if (!GetFindData(model->GetItemPath(position), data))
         return kNoSize;
     isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // A listing made without sizes still shows a folder's total once it
+    // has been summed.
+    if (uint64_t total = 0; isFolder && model->GetItemSizeSet(position, total))
+    {
+        isFolder = false;
+        return total;
+    }
     return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 

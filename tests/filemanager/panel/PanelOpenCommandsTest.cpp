@@ -121,6 +121,17 @@ protected:
         ASSERT_TRUE(m_editorView->Create(m_editorFrame, 1));
     }
 
+    // "p" with two folders of 3,345 and 77 bytes below them, and a file.
+    void MakeSizeFolders()
+    {
+        m_tree.Folder("p/d1/deep");
+        m_tree.Folder("p/d2");
+        m_tree.File("p/d1/one", std::string(1000, '1'));
+        m_tree.File("p/d1/deep/two", std::string(2345, '2'));
+        m_tree.File("p/d2/three", std::string(77, '3'));
+        m_tree.File("p/f.txt", "file");
+    }
+
     bool Command(UINT id) { return m_panel->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
 
     bool Enabled(UINT id)
@@ -230,12 +241,7 @@ uint64_t SumOfFiles(const std::string& folder)
 
 TEST_F(PanelOpenCommands, F3AndF4DecideByTheSelection)
 {
-    m_tree.Folder("p/d1/deep");
-    m_tree.Folder("p/d2");
-    m_tree.File("p/d1/one", std::string(1000, '1'));
-    m_tree.File("p/d1/deep/two", std::string(2345, '2'));
-    m_tree.File("p/d2/three", std::string(77, '3'));
-    m_tree.File("p/f.txt", "file");
+    MakeSizeFolders();
     m_tree.Folder("many");
     std::vector<std::string> fifteen;
     for (int i = 0; i < 14; ++i)
@@ -377,6 +383,46 @@ TEST_F(PanelOpenCommands, F3AndF4DecideByTheSelection)
     EXPECT_EQ(std::count(m_main.commands.begin(), m_main.commands.end(), 33315u), 0);
     EXPECT_TRUE(m_opened.empty());
     EXPECT_TRUE(m_launched.empty());
+}
+
+// A listing made without times and sizes (the option off, or a settings
+// file without its key) still shows the totals F3 sums for its folders.
+TEST_F(PanelOpenCommands, FolderSizesShowInAListingWithoutSizes)
+{
+    MakeSizeFolders();
+    MakePanel(900, 400);
+    struct NotCollected
+    {
+        int32_t& flag;
+        int32_t kept = flag;
+        ~NotCollected() { flag = kept; }
+    } notCollected{CProgramOptions::GetInstance().m_bSearchCollectTimeSize};
+    notCollected.flag = 0;
+    ASSERT_TRUE(ListFolder(m_tree.Path("p")));
+    const int sizeColumn = ViewColumn(QStringLiteral("Size"));
+    ASSERT_GE(sizeColumn, 0);
+    QAbstractItemModel* cells = List()->GetView()->model();
+    const auto sizeText = [&](const char* name)
+    { return cells->data(cells->index(RowOf(name), sizeColumn)).toString(); };
+    EXPECT_EQ(sizeText("d1"), QString());
+    EXPECT_EQ(sizeText("f.txt"), QStringLiteral("4"));
+
+    Select({"d1", "d2"});
+    ASSERT_TRUE(Command(33550));
+    ASSERT_TRUE(WaitIdle());
+    CDataDisplay4Shell* model = Model();
+    for (const char* name : {"d1", "d2"})
+        EXPECT_EQ(model->GetItemSize(model->GetItemIndex(uint32_t(RowOf(name)))),
+                  SumOfFiles(m_tree.Path(std::string("p/") + name)))
+            << name;
+    EXPECT_EQ(sizeText("d1"), QStringLiteral("3 KB"));
+    EXPECT_EQ(sizeText("d2"), QStringLiteral("77"));
+    EXPECT_EQ(sizeText("f.txt"), QStringLiteral("4"));
+
+    // A new listing of the folder starts without them.
+    ASSERT_TRUE(ListFolder(m_tree.Path("p/d1")));
+    ASSERT_TRUE(ListFolder(m_tree.Path("p")));
+    EXPECT_EQ(sizeText("d1"), QString());
 }
 
 TEST_F(PanelOpenCommands, TenThousandSelectedFilesStartTheProgramTenTimes)

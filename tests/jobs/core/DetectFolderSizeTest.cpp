@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <map>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace
@@ -86,6 +88,18 @@ void GatedSizeWorker(ThreadInfo* info)
     while (!g_gateOpen.load() && !info->m_stopper.IsStopRequested())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     SearcherMain(info);
+}
+
+// The log's lines that say a folder was left out of the totals.
+long NotListedLines(LogLines& log, const std::string& folder)
+{
+    const std::vector<WString> lines = log.Lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const WString& line)
+                         {
+                             return line.rfind(u"Folder not listed: ", 0) == 0 &&
+                                    line.find(Utf8ToWide(folder)) != WString::npos;
+                         });
 }
 
 class DetectFolderSize : public ::testing::Test
@@ -297,16 +311,99 @@ TEST_F(DetectFolderSize, FoldersThatCannotBeWalkedWhole)
     // never opened (the walk would hang on it) and counts nothing.
     EXPECT_EQ(doc.SizeOf("p"), 35u);
     // Each folder missing from the total says so once.
-    const std::vector<WString> lines = log.Lines();
     for (const std::string& missing : {locked, gone})
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [&](const WString& line)
-                                {
-                                    return line.rfind(u"Folder not listed: ", 0) == 0 &&
-                                           line.find(Utf8ToWide(missing)) != WString::npos;
-                                }),
-                  1)
-            << missing;
+        EXPECT_EQ(NotListedLines(log, missing), 1) << missing;
     EXPECT_FALSE(doc.IsPending("p"));
     EXPECT_EQ(doc.SizeOf("r"), 7u + (uint64_t(1) << 40));
+}
+
+// The totals leave named streams out, so the job never asks a file for
+// them; a file that carries one counts its own bytes only.
+TEST_F(DetectFolderSize, NoFileIsAskedForItsStreams)
+{
+    const bool streamKept = ::setxattr(m_tree.Path("d/p/a").c_str(), "user.stream.note", "12345",
+                                       5, 0) == 0;
+    FakeDocument doc(m_tree.Path("d"));
+    FakeList list;
+    doc.MarkPending({"p", "r"});
+    std::atomic<int> streamCalls{0};
+    std::atomic<int> statusCalls{0};
+    uint64_t id = 0;
+    {
+        ScopedFileFault count(
+            [&](FileOp op, std::string_view)
+            {
+                if (op == FileOp::ListStreams)
+                    ++streamCalls;
+                if (op == FileOp::Stat)
+                    ++statusCalls;
+                return 0;
+            });
+        id = m_jobs.StartDetectFolderSize({Ask(doc, "d/p"), Ask(doc, "d/r")}, &doc, &list);
+        ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
+    }
+    EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+    EXPECT_EQ(doc.SizeOf("p"), 35u) << (streamKept ? "with a stream" : "no streams here");
+    EXPECT_EQ(doc.SizeOf("r"), 7u);
+    EXPECT_EQ(streamCalls.load(), 0);
+    EXPECT_GT(statusCalls.load(), 0);
+}
+
+// A thousand folders in one job, one holding a folder that cannot be listed
+// and one holding a link to its own parent: the job ends, every folder gets
+// the total of what could be read, and the folder left out says so once.
+TEST_F(DetectFolderSize, AThousandFoldersInOneJob)
+{
+    constexpr int kFolders = 1000;
+    for (int i = 0; i < kFolders; ++i)
+    {
+        const std::string name = "m/f" + std::to_string(i);
+        m_tree.Folder(name);
+        m_tree.File(name + "/x", std::string(size_t(i % 7), 'x'));
+    }
+    m_tree.Link("m/f1/up", "..");
+    m_tree.Folder("m/f2/locked");
+    m_tree.File("m/f2/locked/hidden", std::string(1000, 'x'));
+    const std::string locked = m_tree.Path("m/f2/locked");
+    FakeDocument doc(m_tree.Path("m"));
+    FakeList list;
+    std::vector<std::string> names;
+    std::vector<std::pair<WString, int32_t>> asked;
+    std::map<std::string, int32_t> rows;
+    for (uint32_t r = 0; r < doc.Model().GetItemCount(); ++r)
+        rows[WideToUtf8(doc.Model().GetItemName(doc.Model().GetItemIndex(r)))] = int32_t(r);
+    for (int i = 0; i < kFolders; ++i)
+    {
+        names.push_back("f" + std::to_string(i));
+        asked.emplace_back(Utf8ToWide(m_tree.Path("m/" + names.back())), rows.at(names.back()));
+    }
+    for (const auto& [name, row] : rows)
+    {
+        const uint32_t position = doc.Model().GetItemIndex(uint32_t(row));
+        doc.Model().SetItemSize(position, 0);
+        doc.Model().SetItemAttributes(position, doc.Model().GetItemAttributes(position) | kPending);
+    }
+    LogLines log;
+    uint64_t id = 0;
+    {
+        ScopedFileFault fault(
+            [&](FileOp op, std::string_view name)
+            {
+                if (op != FileOp::Open && op != FileOp::ListFolder)
+                    return 0;
+                while (name.size() > 1 && name.back() == '/')
+                    name.remove_suffix(1);
+                return name == locked ? EACCES : 0;
+            });
+        id = m_jobs.StartDetectFolderSize(asked, &doc, &list);
+        ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
+    }
+    EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+    for (int i = 0; i < kFolders; ++i)
+    {
+        const uint32_t position = doc.Model().GetItemIndex(uint32_t(rows.at(names[size_t(i)])));
+        ASSERT_EQ(doc.Model().GetItemSize(position), uint64_t(i % 7)) << names[size_t(i)];
+        ASSERT_EQ(doc.Model().GetItemAttributes(position) & kPending, 0u) << names[size_t(i)];
+    }
+    EXPECT_EQ(NotListedLines(log, locked), 1);
 }

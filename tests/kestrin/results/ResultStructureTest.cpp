@@ -216,10 +216,16 @@ TEST(ResultStructure, BlockAccessors)
                                       0xb0, 0x4f, 0xd2, 0x3c, 0x98, 0x50, 0x01, 0x90};
         EXPECT_EQ(std::memcmp(digest, expected, 16), 0);
 
-        // A tree without the blocks reads zeros and its setters write nothing.
+        // A tree without the blocks reads zeros and its setters write nothing
+        // into it; a size given later (a folder's total) is kept beside it.
+        uint64_t given = 1;
+        EXPECT_FALSE(rs.GetSizeSet(3, given));
+        EXPECT_EQ(given, 0u);
         rs.SetSize(3, 77);
         rs.SetAttributes(3, 5);
-        EXPECT_EQ(rs.GetSize(3), 0u);
+        EXPECT_EQ(rs.GetSize(3), 77u);
+        EXPECT_TRUE(rs.GetSizeSet(3, given));
+        EXPECT_EQ(given, 77u);
         EXPECT_EQ(rs.GetAttributes(3), 0u);
         EXPECT_EQ(FileTimeToU64(rs.GetLastWriteTime(3)), 0u);
         EXPECT_EQ(rs.GetCRC32(3), 0u);
