@@ -654,7 +654,8 @@ void CViewVarkelViewer::OnUpdateOverwritePane(CCmdUI* pCmdUI)
     if (m_nMode == kViewerModeText && m_pTextView)
         editMode = int(m_pTextView->SendMessage(WM_USER + 26));
     else if (m_nMode == kViewerModeHex && m_pHexEditor)
-        editMode = int(m_pHexEditor->GetEditMode());
+        // A read-only hex editor keeps its last edit mode: it reads.
+        editMode = m_pHexEditor->IsReadOnly() ? 0 : int(m_pHexEditor->GetEditMode());
     pCmdUI->SetText(OverwritePaneText(editMode));
     pCmdUI->Enable(m_nMode != kViewerModePicture);
 }

@@ -18,12 +18,15 @@
 #include "app/core/SearchProject.h"
 #include "base/LogManager.h"
 #include "kestrin/filters/FilterNone.h"
+#include "platform/ui/CmdUI.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMenu>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <fstream>
@@ -974,4 +977,166 @@ TEST_F(ViewerCommandsTest, InsertFileAsTextPutsTheFilesTextAtTheCaret)
     ASSERT_NE(viewer, nullptr);
     view = viewer;
     EXPECT_FALSE(insert(Path("a.txt")));
+}
+
+TEST_F(ViewerCommandsTest, SearchWordToolsJumpBetweenTheHighlightedWords)
+{
+    CProgramOptions::GetInstance().m_strSearchString = u"x:/\"beta\"";
+    ASSERT_TRUE(WriteBytes(Path("w.txt"), "alpha beta gamma beta\n"));
+    CViewVarkelViewer* view = Open("w.txt");
+    CProgramOptions::GetInstance().m_strSearchString.clear();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetHighlightWords(), std::vector<WString>{u"beta"});
+    const auto caret = [&] { return view->GetTextView()->SendMessage(WM_USER + 20); };
+    const auto command = [&](UINT id)
+    {
+        view->SendMessage(WM_COMMAND, id);
+        FlushEvents();
+    };
+    // Each jump selects the word, the caret at its end in the direction
+    // of travel.
+    ASSERT_EQ(caret(), 0);
+    command(kCmdNextSearchWord);
+    EXPECT_EQ(caret(), 10);
+    command(kCmdNextSearchWord);
+    EXPECT_EQ(caret(), 21);
+    command(kCmdPreviousSearchWord);
+    EXPECT_EQ(caret(), 17);
+    EXPECT_TRUE(view->GetTextView()->hasFocus() || !QApplication::focusWidget())
+        << "the text takes the focus";
+
+    // With the highlight switched off there is no word to go to.
+    command(kCmdHighlightWords);
+    EXPECT_FALSE(view->IsHighlightOn());
+    command(kCmdNextSearchWord);
+    EXPECT_EQ(caret(), 17);
+    command(kCmdHighlightWords);
+    command(kCmdNextSearchWord);
+    EXPECT_EQ(caret(), 21);
+}
+
+TEST_F(ViewerCommandsTest, CompactFilterToolShowsTheFiltersTextAsItCame)
+{
+    ASSERT_TRUE(WriteBytes(Path("s.html"), "<pre>one     two</pre>\n\n\n\n<pre>three</pre>\n"));
+    CViewVarkelViewer* view = Open("s.html");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->IsCompactFilterText());
+    const WString compact = view->GetDocumentText();
+    view->SendMessage(WM_COMMAND, kCmdCompactFilterText);
+    FlushEvents();
+    EXPECT_FALSE(view->IsCompactFilterText());
+    const WString whole = view->GetDocumentText();
+    EXPECT_GT(whole.size(), compact.size()) << WideToUtf8(whole);
+    for (const char16_t* word : {u"one", u"two", u"three"})
+    {
+        EXPECT_NE(compact.find(word), WString::npos);
+        EXPECT_NE(whole.find(word), WString::npos);
+    }
+    view->SendMessage(WM_COMMAND, kCmdCompactFilterText);
+    FlushEvents();
+    EXPECT_EQ(view->GetDocumentText(), compact);
+}
+
+TEST_F(ViewerCommandsTest, TheTextsMenuHoldsTheSevenEditCommands)
+{
+    ASSERT_TRUE(WriteBytes(Path("m.txt"), "menu text\n"));
+    CViewVarkelViewer* view = Open("m.txt");
+    ASSERT_NE(view, nullptr);
+    TextView* text = view->GetTextView();
+    std::vector<QString> items;
+    QTimer::singleShot(0,
+                       [&]
+                       {
+                           auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                           if (!menu)
+                               return;
+                           SaveTestImage(menu->grab().toImage(), QStringLiteral("viewer-text-menu"));
+                           QAction* all = nullptr;
+                           for (QAction* action : menu->actions())
+                               if (!action->isSeparator())
+                               {
+                                   items.push_back(action->text());
+                                   if (action->text().startsWith(QStringLiteral("Select &All")))
+                                       all = action;
+                               }
+                           if (all)
+                           {
+                               menu->setActiveAction(all);
+                               QTest::keyClick(menu, Qt::Key_Return);
+                           }
+                           else
+                               QTest::keyClick(menu, Qt::Key_Escape);
+                       });
+    QTest::mouseClick(text->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(60, 5));
+    FlushEvents();
+    const std::vector<QString> expected = {
+        "&Undo\tCtrl+Z", "Redo\tCtrl+Y", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
+        "&Paste\tCtrl+V", "&Delete\tDel", "Select &All\tCtrl+A"};
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(text->SendMessage(TVM_GETSELLENGTH), 10) << "Select All of the menu ran";
+}
+
+TEST_F(ViewerCommandsTest, OverwritePaneNamesTheEditMode)
+{
+    ASSERT_TRUE(WriteBytes(Path("o.txt"), "overwrite\n"));
+    CViewVarkelViewer* view = Open("o.txt");
+    ASSERT_NE(view, nullptr);
+    QLabel pane(QStringLiteral("OVR"));
+    const auto shown = [&]
+    {
+        CIndicatorCmdUI state(kOverwritePane, &pane);
+        state.DoUpdate(view, false);
+        return pane.text().toStdString() + (pane.isEnabled() ? "" : " (disabled)");
+    };
+    struct Step
+    {
+        bool editor; // the step opens the file in the editor
+        UINT command; // 0: none
+        const char* text;
+    } const steps[] = {
+        {false, 0, "READ"},
+        {false, kCmdToggleEdit, "INS"}, // F5: the text takes insertions
+        {false, ID_VIEWER_TOGGLE_HEX, "READ"}, // the viewer's bytes stay read-only
+        {false, ID_VIEWER_TOGGLE_HEX, "INS"},
+        {false, kCmdToggleEdit, "READ"},
+        {true, 0, "INS"},
+        {true, ID_VIEWER_TOGGLE_HEX, "OVR"}, // the editor's bytes are overwritten
+        {true, kCmdToggleEdit, "READ"},
+    };
+    for (const Step& s : steps)
+    {
+        if (s.editor && view->IsReadOnly())
+        {
+            view = Open("o.txt", true);
+            ASSERT_NE(view, nullptr);
+        }
+        if (s.command)
+            view->SendMessage(WM_COMMAND, s.command);
+        FlushEvents();
+        EXPECT_EQ(shown(), s.text) << s.editor << " " << s.command;
+    }
+}
+
+TEST_F(ViewerCommandsTest, FindToolAndAltF1ReachTheMainWindow)
+{
+    ASSERT_TRUE(WriteBytes(Path("f.txt"), "find\n"));
+    CViewVarkelViewer* view = Open("f.txt");
+    ASSERT_NE(view, nullptr);
+    m_pMain->m_notifications.clear();
+    m_pMain->m_commands.clear();
+    view->SendMessage(WM_COMMAND, kCmdFindTool);
+    FlushEvents();
+    // The document pane's find first, then the quick find over this view.
+    ASSERT_GE(m_pMain->m_notifications.size(), 2u);
+    EXPECT_EQ(m_pMain->m_notifications[0], 1124u);
+    EXPECT_EQ(m_pMain->m_notifications[1], 1156u);
+    EXPECT_NE(std::find(m_pMain->m_commands.begin(), m_pMain->m_commands.end(), 32928u),
+              m_pMain->m_commands.end());
+
+    // Alt+F1 of the key row asks the main window for the drives menu.
+    m_pMain->m_commands.clear();
+    view->SendMessage(WM_COMMAND, kCmdAltF1);
+    FlushEvents();
+    EXPECT_NE(std::find(m_pMain->m_commands.begin(), m_pMain->m_commands.end(), 33340u),
+              m_pMain->m_commands.end());
 }
