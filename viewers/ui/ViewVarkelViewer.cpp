@@ -244,6 +244,7 @@ ON_UPDATE_COMMAND_UI(kCmdFindTool, &CViewVarkelViewer::OnUpdateFindTool)
 ON_UPDATE_COMMAND_UI(kOverwritePane, &CViewVarkelViewer::OnUpdateOverwritePane)
 // Alt+F1 in the viewer's key row opens the drives menu, as "Drive Select".
 ON_COMMAND(kCmdAltF1, &CViewVarkelViewer::OnDriveSelect)
+ON_COMMAND(kCmdContentCopy, &CViewVarkelViewer::OnContentCopy)
 END_MESSAGE_MAP()
 
 CViewVarkelViewer::CViewVarkelViewer()

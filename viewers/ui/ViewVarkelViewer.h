@@ -93,6 +93,7 @@ constexpr UINT kCmdSameSizeFont = 32841;
 constexpr UINT kCmdCompactFilterText = 32844;
 constexpr UINT kCmdFindTool = 32855;
 constexpr UINT kCmdAltF1 = 33560;
+constexpr UINT kCmdContentCopy = 33588;
 constexpr UINT kOverwritePane = 59140;
 // The text's right-button menu and the two bars of the embedded viewer:
 // 144 over text, 170 over pictures.
@@ -320,6 +321,7 @@ protected:
     void OnFindTool();
     void OnUpdateFindTool(CCmdUI* pCmdUI);
     void OnUpdateOverwritePane(CCmdUI* pCmdUI);
+    void OnContentCopy();
 
     DECLARE_MESSAGE_MAP()
 

@@ -14,6 +14,7 @@
 #include "base/FileQueries.h"
 #include "base/PathNames.h"
 #include "base/Strings.h"
+#include "filemanager/operations/ArchiveCommands.h"
 #include "jobs/core/ThreadsManager.h"
 #include "mainframe/commands/MenuResource.h"
 #include "mainframe/commands/FunctionKeys.h"
@@ -755,4 +756,41 @@ void CViewVarkelViewer::UpdateToolbarButtons()
             CActionCmdUI state(action);
             state.DoUpdate(this, false);
         }
+}
+
+void CViewVarkelViewer::OnContentCopy()
+{
+    const auto ask = GetArchiveCommandSeams().askContentCopy;
+    const WString path = GetFilePath();
+    if (!ask || path.empty())
+        return;
+    FileStatus status;
+    const bool folder = ReadEntry(status) && status.IsFolder();
+    const WString location = GetPathFolder(path);
+    ContentCopyRequest request;
+    request.from = folder ? WString() : path;
+    // The range offered is the selection shown.
+    if (m_nMode == kViewerModeText && m_pTextView)
+    {
+        request.copyOffset = uint64_t(std::max<LRESULT>(0, SendToText(WM_USER + 20)));
+        request.copyCount = uint64_t(std::max<LRESULT>(0, SendToText(TVM_GETSELLENGTH)));
+    }
+    else if (m_nMode == kViewerModeHex && m_pHexEditor)
+    {
+        // Without a selection the range starts at 0, not at the caret.
+        uint64_t low = 0, high = 0;
+        if (m_pHexEditor->HasSelection())
+            m_pHexEditor->NormalizedSelection(low, high);
+        request.copyOffset = low;
+        request.copyCount = high - low;
+    }
+    if (!ask(location, location, request))
+        return;
+    const WString refused = CheckContentCopyPaths(request);
+    if (!refused.empty())
+    {
+        ShowWarning(refused);
+        return;
+    }
+    StartContentCopy(CThreadsManager::GetInstance(), request);
 }

@@ -4,6 +4,13 @@
 #include "tests/viewers/ui/ViewerTestHost.h"
 
 #include "tests/harness/MessageBoxAnswerer.h"
+#include "tests/filemanager/operations/ui/DialogScript.h"
+
+#include "filemanager/operations/ArchiveCommands.h"
+#include "jobs/core/ThreadsManager.h"
+#include "filemanager/operations/ui/ArchiveWindows.h"
+#include "filemanager/operations/ui/FileContentCopyDlg.h"
+#include "filemanager/controls/XTPErrComboBox.h"
 
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "viewers/hexview/ui/HexEditorVrk.h"
@@ -1139,4 +1146,66 @@ TEST_F(ViewerCommandsTest, FindToolAndAltF1ReachTheMainWindow)
     FlushEvents();
     EXPECT_NE(std::find(m_pMain->m_commands.begin(), m_pMain->m_commands.end(), 33340u),
               m_pMain->m_commands.end());
+}
+
+TEST_F(ViewerCommandsTest, ContentCopyOffersTheSelectionAndRefusesAnExistingResult)
+{
+    const ArchiveCommandSeams old = GetArchiveCommandSeams();
+    InstallArchiveOperationWindows();
+    CThreadsManager::GetInstance().SetWorkerMain(threadContentCopy, ContentCopyMain);
+    ASSERT_TRUE(WriteBytes(Path("src.txt"), "0123456789"));
+    ASSERT_TRUE(WriteBytes(Path("to.bin"), "XXXX"));
+    CViewVarkelViewer* view = Open("src.txt");
+    ASSERT_NE(view, nullptr);
+    // Select 2345 from its end, so the caret stands at its start.
+    view->GoToOffset(6);
+    for (int i = 0; i < 4; ++i)
+        Key(view, Qt::Key_Left, Qt::ShiftModifier);
+    ASSERT_EQ(view->GetTextView()->SendMessage(WM_USER + 20), 2);
+    ASSERT_EQ(view->GetTextView()->SendMessage(TVM_GETSELLENGTH), 4);
+
+    QString offered[3];
+    WhenShown<CFileContentCopyDlg>(
+        [&](CFileContentCopyDlg& dialog)
+        {
+            offered[0] = dialog.GetFrom()->currentText();
+            offered[1] = dialog.GetNumberEdit(0)->text();
+            offered[2] = dialog.GetNumberEdit(1)->text();
+            SaveTestImage(dialog.grab().toImage(), QStringLiteral("viewer-content-copy"));
+            TypeInto(dialog.GetTo(), QStringLiteral("to.bin"));
+            TypeInto(dialog.GetResult(), QStringLiteral("out.bin"));
+            QTest::keyClick(dialog.GetTo()->lineEdit(), Qt::Key_Return);
+        });
+    view->SendMessage(WM_COMMAND, kCmdContentCopy);
+    FlushEvents();
+    EXPECT_EQ(offered[0].toStdString(), Path("src.txt"));
+    EXPECT_EQ(offered[1].toStdString(), "2");
+    EXPECT_EQ(offered[2].toStdString(), "4");
+    // The job writes the result: the copied range, then the To file.
+    std::string result;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            std::ifstream in(Path("out.bin"), std::ios::binary);
+            result.assign(std::istreambuf_iterator<char>(in), {});
+            return result.size() == 8;
+        },
+        20000))
+        << result;
+    EXPECT_EQ(result, "2345XXXX");
+
+    // The same result again: refused with the name, nothing written.
+    BoxAnswerer box(QMessageBox::Ok, QStringLiteral("viewer-content-copy-refused"));
+    WhenShown<CFileContentCopyDlg>(
+        [&](CFileContentCopyDlg& dialog)
+        {
+            TypeInto(dialog.GetTo(), QStringLiteral("to.bin"));
+            TypeInto(dialog.GetResult(), QStringLiteral("out.bin"));
+            QTest::keyClick(dialog.GetTo()->lineEdit(), Qt::Key_Return);
+        });
+    view->SendMessage(WM_COMMAND, kCmdContentCopy);
+    FlushEvents();
+    EXPECT_TRUE(box.text.contains(QString::fromStdString(Path("out.bin")))) << box.text.toStdString();
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    SetArchiveCommandSeams(old);
 }
