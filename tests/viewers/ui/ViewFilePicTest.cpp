@@ -158,10 +158,15 @@ TEST_F(PictureViewTest, PageDownAndPageUpStepThroughTheFoldersFiles)
     EXPECT_EQ(m_pViewer->GetFilePath(), WPath("a.png"));
     key(Qt::Key_PageDown);
     EXPECT_EQ(m_pViewer->GetFilePath(), WPath("b.png"));
-    ASSERT_TRUE(WaitReady(view));
     EXPECT_EQ(view->GetPicturePath(), WPath("b.png"));
-    const QRgb shown = view->grab().toImage().pixel(5, 5);
-    EXPECT_TRUE(qGreen(shown) > 200 && qRed(shown) < 60) << std::hex << shown;
+    // The next picture is loaded a moment later, by the view's timer.
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            const QRgb shown = view->grab().toImage().pixel(5, 5);
+            return qGreen(shown) > 200 && qRed(shown) < 60;
+        }))
+        << "the green picture is drawn";
     // The next file is text: there Page Down is the text's own key.
     key(Qt::Key_PageDown);
     ASSERT_EQ(m_pViewer->GetFilePath(), WPath("c.txt"));
