@@ -1,6 +1,7 @@
 // F8 in the table window: the code-page tree re-decodes the cells as the
 // user picks, and Cancel gives back the page the table had.
 #include "tests/table/view/TableViewHost.h"
+#include "tests/harness/TreeItemClick.h"
 
 #include "jobs/setup/ui/PropertyTree.h"
 #include "table/ui/EncodingSelectDlg.h"
@@ -39,12 +40,7 @@ TEST_F(TableViewTest, F8PicksTheCodePageOfTheCellsAndCancelRestoresIt)
     CPropertyTree* tree = dialog->GetTree();
     const auto choose = [&](QTreeWidgetItem* item)
     {
-        ASSERT_NE(item, nullptr);
-        if (item->parent())
-            item->parent()->setExpanded(true);
-        tree->scrollToItem(item);
-        FlushEvents();
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        ASSERT_TRUE(ClickTreeItem(tree, item));
         FlushEvents();
     };
     choose(dialog->FindPageItem(1251, u"Cyrillic"));

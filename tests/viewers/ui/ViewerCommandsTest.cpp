@@ -4,6 +4,7 @@
 #include "tests/viewers/ui/ViewerTestHost.h"
 
 #include "tests/harness/MessageBoxAnswerer.h"
+#include "tests/harness/TreeItemClick.h"
 #include "tests/filemanager/operations/ui/DialogScript.h"
 
 #include "filemanager/operations/ArchiveCommands.h"
@@ -390,12 +391,7 @@ TEST_F(ViewerCommandsTest, EncodingDialogRedecodesLiveAndCancelRestores)
 
     const auto choose = [&](QTreeWidgetItem* item)
     {
-        ASSERT_NE(item, nullptr);
-        if (item->parent())
-            item->parent()->setExpanded(true);
-        tree->scrollToItem(item);
-        FlushEvents();
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        ASSERT_TRUE(ClickTreeItem(tree, item));
         FlushEvents();
     };
     // A group is no page: the text stays as it is.
