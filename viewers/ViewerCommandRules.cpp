@@ -207,3 +207,16 @@ LOGFONTW MakeViewerLogFont(const LOGFONTW& base, const WString& face, int pixelS
     std::copy(face.begin(), face.begin() + std::ptrdiff_t(length), font.lfFaceName);
     return font;
 }
+
+WString OverwritePaneText(int editMode)
+{
+    switch (editMode)
+    {
+    case 0:
+        return u"READ";
+    case 1:
+        return u"INS";
+    default:
+        return u"OVR";
+    }
+}

@@ -120,3 +120,8 @@ bool IsListedShell(const WString& program, const std::string& shellsFile = "/etc
 // halves of a surrogate pair).
 LOGFONTW MakeViewerLogFont(const LOGFONTW& base, const WString& face, int pixelSize, int weight,
                            bool italic, bool underline, bool strikeOut);
+
+// The overwrite pane's text for an edit mode of the text or the hex editor
+// (0 read-only, 1 insert, 2 overwrite); any other value (no editable
+// child) shows "OVR".
+WString OverwritePaneText(int editMode);

@@ -24,6 +24,15 @@ constexpr size_t kHistoryLimit = 10;
 constexpr size_t kViewerPositionLimit = 512;
 constexpr size_t kViewerPositionsKept = 256;
 
+// The picture types of the null filter's default set.
+bool IsViewerPictureExtension(const WString& extension)
+{
+    for (const char16_t* picture : {u"jpg", u"jpeg", u"png", u"gif", u"bmp"})
+        if (extension == picture)
+            return true;
+    return false;
+}
+
 LOGFONTW MakeDefaultFont()
 {
     LOGFONTW font;
@@ -267,8 +276,12 @@ void CProgramOptions::ApplyDefaults()
     // viewer, would read nothing of them. Those entries are left out, and
     // the search library's set-up gives each type the filter that reads it
     // (the bytes filter for plain text, the PDF filter for PDF files).
-    for (ExtFilterMap* map : {&m_mapSearchExtFilter, &m_mapViewerExtFilter})
-        std::erase_if(*map, [](const auto& entry) { return entry.second == FilterNone::Name(); });
+    // The viewer's map keeps the null filter for pictures alone: it is what
+    // sends a picture to the picture view rather than showing its bytes.
+    std::erase_if(m_mapSearchExtFilter,
+                  [](const auto& entry) { return entry.second == FilterNone::Name(); });
+    std::erase_if(m_mapViewerExtFilter, [](const auto& entry)
+                  { return entry.second == FilterNone::Name() && !IsViewerPictureExtension(entry.first); });
     m_nSearchValueForModTime = 0;
     m_nSearchValueForCreateTime = 0;
     m_nSearchValueForAccessTime = 0;

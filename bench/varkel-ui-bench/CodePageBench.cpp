@@ -75,6 +75,13 @@ int RunCodePage(const std::vector<std::string>& args)
     clock.start();
     view->OpenFile(Utf8ToWide(file), false);
     QApplication::processEvents();
+    // A file above the size limit waits behind its question: the user says
+    // Yes.
+    if (view->GetMode() == kViewerModeBigFile)
+    {
+        view->OnBigFileYes();
+        QApplication::processEvents();
+    }
     const double open = double(clock.nsecsElapsed()) / 1e6;
     TextView* text = view->GetTextView();
     if (!text)

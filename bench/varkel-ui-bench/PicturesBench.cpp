@@ -150,12 +150,14 @@ int RunPictures(const std::vector<std::string>& args)
     std::fflush(stdout);
 
     start = Clock::now();
+    // "--on-last-slide quit" ends the show after the last picture (feh 3.9
+    // knows no "--cycle-once": it warned and showed the folder forever).
     const bool fehOk = Run({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", "feh", "-F",
-                            "--cycle-once", "-D", "0.01", dir.toStdString()});
+                            "--on-last-slide", "quit", "-D", "0.01", dir.toStdString()});
     const double feh = Since(start) / double(files.size());
 
     if (fehOk)
-        std::printf("feh -F --cycle-once under xvfb-run: %.4f s a picture (with the server's "
+        std::printf("feh -F --on-last-slide quit under xvfb-run: %.4f s a picture (with the server's "
                     "start); ratio %.2f (feh / view)\n", feh, feh / view);
     else
         std::printf("feh did not run (feh, xvfb): no ratio\n");

@@ -48,6 +48,10 @@ TEST(StringResources, TextsFollowTheLanguage)
         {kLangEnglish, 169, true, u"Translation files (*.txt)|*.txt|All Files (*.*)|*.*||"},
         {kLangEnglish, 1015, true, u"\n\n\n\n\n"},
         {kLangEnglish, 1054, true, u"Folder List"},
+        // The picture show's labels: F5, Ctrl+F10, a key without a function.
+        {kLangEnglish, 915, true, u"Slide Show"},
+        {kLangEnglish, 956, true, u"Mirror Back"},
+        {kLangEnglish, 1006, true, u"_____"},
         {kLangRussian, 1054, true, u"Список папок"},
         // No Russian text known: the Russian resources carry the English one.
         {kLangRussian, 133, true, u" exist. Replace?"},

@@ -232,6 +232,19 @@ ON_COMMAND(kCmdShowAsBytes, &CViewVarkelViewer::OnShowAsBytes)
 ON_COMMAND(kCmdNewFile, &CViewVarkelViewer::OnNewFile)
 ON_COMMAND(kCmdInsertFileAsText, &CViewVarkelViewer::OnInsertFileAsText)
 ON_UPDATE_COMMAND_UI(kCmdInsertFileAsText, &CViewVarkelViewer::OnUpdateInsertFileAsText)
+ON_COMMAND_RANGE(kCmdPreviousSearchWord, kCmdNextSearchWord, &CViewVarkelViewer::OnSearchWord)
+ON_COMMAND(kCmdHighlightWords, &CViewVarkelViewer::OnHighlightWords)
+ON_UPDATE_COMMAND_UI(kCmdHighlightWords, &CViewVarkelViewer::OnUpdateHighlightWords)
+ON_COMMAND(kCmdSameSizeFont, &CViewVarkelViewer::OnSameSizeFont)
+ON_UPDATE_COMMAND_UI(kCmdSameSizeFont, &CViewVarkelViewer::OnUpdateSameSizeFont)
+ON_COMMAND(kCmdCompactFilterText, &CViewVarkelViewer::OnCompactFilterText)
+ON_UPDATE_COMMAND_UI(kCmdCompactFilterText, &CViewVarkelViewer::OnUpdateCompactFilterText)
+ON_COMMAND(kCmdFindTool, &CViewVarkelViewer::OnFindTool)
+ON_UPDATE_COMMAND_UI(kCmdFindTool, &CViewVarkelViewer::OnUpdateFindTool)
+ON_UPDATE_COMMAND_UI(kOverwritePane, &CViewVarkelViewer::OnUpdateOverwritePane)
+// Alt+F1 in the viewer's key row opens the drives menu, as "Drive Select".
+ON_COMMAND(kCmdAltF1, &CViewVarkelViewer::OnDriveSelect)
+ON_COMMAND(kCmdContentCopy, &CViewVarkelViewer::OnContentCopy)
 END_MESSAGE_MAP()
 
 CViewVarkelViewer::CViewVarkelViewer()
@@ -285,7 +298,8 @@ int CViewVarkelViewer::OnCreate(LPCREATESTRUCT lpcs)
                                              : options.m_bViewerShowLineNumber != 0;
         m_pTextView->SendMessage(TVM_SETOPTIONS, 0x13,
                                  0x10 | (lineNumbers ? 0x2 : 0) | (m_bEmbedded ? 0 : 0x1));
-        m_pTextView->SendMessage(TVM_SETMENURESOURCE, 401, 0);
+        RegisterViewerTextMenu();
+        m_pTextView->SendMessage(TVM_SETMENURESOURCE, kViewerTextMenu, 0);
     }
     if (!m_pHexEditor)
     {
@@ -306,7 +320,11 @@ int CViewVarkelViewer::OnCreate(LPCREATESTRUCT lpcs)
         picture->setParent(this);
         picture->hide();
         if (picture->Create(this, UINT(kPictureViewId)))
+        {
             m_pPictureView = picture;
+            // Page Up and Page Down step through the folder's pictures.
+            m_pPictureView->installEventFilter(this);
+        }
     }
     if (!m_pBigFilePane)
     {
@@ -873,6 +891,13 @@ void CViewVarkelViewer::RebuildToolbar(bool resetFilter)
     }
     FillFilterList();
     m_bSelectDefaultFilter = true;
+    // Pictures (no filter, or the null one) get the zoom bar, text the
+    // text bar.
+    FilterI* filter = resetFilter ? GetViewerFiltersManager().GetFilter(ExtensionOf(GetFilePath()))
+                                  : FindFilterByName(WString());
+    FillToolbar(!filter || CompareNoCase(FilterName(filter), FilterNone::Name()) == 0
+                    ? kViewerPictureBar
+                    : kViewerTextBar);
     m_pToolbar->show();
     LayoutChildren();
 }
@@ -1796,6 +1821,22 @@ bool CViewVarkelViewer::eventFilter(QObject* watched, QEvent* e)
     // Esc closes the viewer's own window (or hands the focus back to the
     // main window); its key-up is swallowed too.
     const QEvent::Type type = e->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+        watched == static_cast<QObject*>(m_pPictureView) && m_nMode == kViewerModePicture)
+    {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if ((key == Qt::Key_PageDown || key == Qt::Key_PageUp) &&
+            static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier)
+        {
+            if (type == QEvent::ShortcutOverride)
+                e->accept();
+            else if (key == Qt::Key_PageDown)
+                OnNextItem();
+            else
+                OnPreviousItem();
+            return true;
+        }
+    }
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease ||
          type == QEvent::ShortcutOverride) &&
         static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&

@@ -86,6 +86,20 @@ constexpr UINT kCmdSplitterRight = 33209;
 constexpr UINT kCmdShowAsBytes = 109;
 constexpr UINT kCmdNewFile = 33107;
 constexpr UINT kCmdInsertFileAsText = 33512;
+constexpr UINT kCmdPreviousSearchWord = 32836;
+constexpr UINT kCmdNextSearchWord = 32837;
+constexpr UINT kCmdHighlightWords = 32840;
+constexpr UINT kCmdSameSizeFont = 32841;
+constexpr UINT kCmdCompactFilterText = 32844;
+constexpr UINT kCmdFindTool = 32855;
+constexpr UINT kCmdAltF1 = 33560;
+constexpr UINT kCmdContentCopy = 33588;
+constexpr UINT kOverwritePane = 59140;
+// The text's right-button menu and the two bars of the embedded viewer:
+// 144 over text, 170 over pictures.
+constexpr UINT kViewerTextMenu = 401;
+constexpr UINT kViewerTextBar = 144;
+constexpr UINT kViewerPictureBar = 170;
 
 // Messages and notifications of the viewer.
 constexpr UINT WM_RELOAD_ANSWER = WM_USER + 201; // from the reload pane
@@ -207,6 +221,14 @@ public:
     std::function<std::vector<DriveItem>()> m_listDrives;
     std::function<QAction*(QMenu& menu)> m_runDrivesMenu;
     bool IsClosingTimerRunning() const { return m_nTimer1 != 0; }
+    // The embedded bar's resource (144 or 170; 0 without a bar) and its
+    // command buttons brought up to date with the commands' states.
+    UINT GetToolbarResource() const { return m_nToolbarResource; }
+    QToolBar* GetToolbar() const { return m_pToolbar; }
+    void UpdateToolbarButtons();
+    const WString& GetFontFace() const { return m_fontFace; }
+    bool IsHighlightOn() const { return m_bHighlightOn; }
+    bool IsCompactFilterText() const { return m_bCompactFilterText; }
 
     void OnInitialUpdate() override;
     void OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView) override;
@@ -289,6 +311,17 @@ protected:
     void OnNewFile();
     void OnInsertFileAsText();
     void OnUpdateInsertFileAsText(CCmdUI* pCmdUI);
+    void OnSearchWord(UINT id);
+    void OnHighlightWords();
+    void OnUpdateHighlightWords(CCmdUI* pCmdUI);
+    void OnSameSizeFont();
+    void OnUpdateSameSizeFont(CCmdUI* pCmdUI);
+    void OnCompactFilterText();
+    void OnUpdateCompactFilterText(CCmdUI* pCmdUI);
+    void OnFindTool();
+    void OnUpdateFindTool(CCmdUI* pCmdUI);
+    void OnUpdateOverwritePane(CCmdUI* pCmdUI);
+    void OnContentCopy();
 
     DECLARE_MESSAGE_MAP()
 
@@ -323,6 +356,8 @@ private:
     // Lists the shown file's folder when nothing is listed yet.
     void EnsureFolderItems();
     void OpenFolderItem(const WString& path);
+    // Fills the embedded bar with the buttons of its resource.
+    void FillToolbar(UINT resource);
     // Reads the filter's text of the file; empty on any failure.
     std::vector<BYTE> ReadFilterText(FilterI* filter);
 
@@ -332,6 +367,7 @@ private:
     int m_nMode = kViewerModeNone;
     int m_nPreviousMode = kViewerModePicture;
     QToolBar* m_pToolbar = nullptr;
+    UINT m_nToolbarResource = 0;
     QComboBox* m_pFilterCombo = nullptr;
     std::vector<WString> m_filterNames;
     TextView* m_pTextView = nullptr;
@@ -374,6 +410,10 @@ class CViewVarkelEditor : public CViewVarkelViewer
 public:
     bool IsReadOnly() override { return false; }
 };
+
+// The text's right-button menu (Undo, Redo, Cut, Copy, Paste, Delete,
+// Select All); registered once, by the first viewer made.
+void RegisterViewerTextMenu();
 
 // Closes the view's frame when the view is the main window's active view,
 // else gives the main window the focus; false without a main frame window

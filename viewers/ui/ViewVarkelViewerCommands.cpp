@@ -14,9 +14,13 @@
 #include "base/FileQueries.h"
 #include "base/PathNames.h"
 #include "base/Strings.h"
+#include "filemanager/operations/ArchiveCommands.h"
+#include "jobs/core/ThreadsManager.h"
+#include "mainframe/commands/MenuResource.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/ui/GoToLineDlg.h"
 #include "platform/DetachedProcess.h"
+#include "platform/Ids.h"
 #include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/WinApp.h"
@@ -25,6 +29,7 @@
 #include "viewers/hexview/ui/HexEditorVrk.h"
 #include "viewers/textview/ui/TextView.h"
 #include "viewers/ui/DocVarkelViewer.h"
+#include "viewers/ui/ViewFilePic.h"
 #include "viewers/ui/ColorPickerButton.h"
 #include "viewers/ui/SelectTextFilterDlg.h"
 
@@ -33,6 +38,11 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGridLayout>
+#include <QPainter>
+#include <QToolBar>
+
+#include <mutex>
+#include <span>
 
 WString CViewVarkelViewer::GetFKeyLabel(int item, uint32_t modifiers)
 {
@@ -184,6 +194,10 @@ void CViewVarkelViewer::OnFontSize(UINT id)
             SendHighlightWords();
         SendToText(TVM_REFRESH);
     }
+    // The same buttons zoom a picture (values out of its range are ignored).
+    if (m_pPictureView)
+        m_pPictureView->SetZoomFactor(m_pPictureView->GetZoomFactor() +
+                                      (id == kCmdFontPlus ? 0.1 : -0.1));
 }
 
 void CViewVarkelViewer::OnUpdateFontSize(CCmdUI* pCmdUI)
@@ -537,4 +551,239 @@ void CViewVarkelViewer::OnInsertFileAsText()
         text.resize(nul);
     if (!text.empty())
         m_pTextView->InsertText(text.data(), text.size());
+}
+
+// ---------------------------------------------------------------------------
+// The search-word, highlight, font-face, text-filter and find tools, the
+// bars that hold them, the overwrite pane and the text's menu.
+
+void RegisterViewerTextMenu()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       RegisterMenuResource(
+                           kViewerTextMenu,
+                           {MenuPopup(u"Popup0",
+                                      {MenuCommand(ID_EDIT_UNDO, u"&Undo\tCtrl+Z"),
+                                       MenuCommand(ID_EDIT_REDO, u"Redo\tCtrl+Y"), MenuSeparator(),
+                                       MenuCommand(ID_EDIT_CUT, u"Cu&t\tCtrl+X"),
+                                       MenuCommand(ID_EDIT_COPY, u"&Copy\tCtrl+C"),
+                                       MenuCommand(ID_EDIT_PASTE, u"&Paste\tCtrl+V"),
+                                       MenuCommand(ID_EDIT_DELETE, u"&Delete\tDel"), MenuSeparator(),
+                                       MenuCommand(ID_EDIT_SELECT_ALL, u"Select &All\tCtrl+A")})});
+                   });
+}
+
+void CViewVarkelViewer::OnSearchWord(UINT id)
+{
+    if (!m_pTextView)
+        return;
+    m_pTextView->setFocus();
+    m_pTextView->SendMessage(id == kCmdNextSearchWord ? WM_USER + 39 : WM_USER + 40);
+}
+
+void CViewVarkelViewer::OnHighlightWords()
+{
+    m_bHighlightOn = !m_bHighlightOn;
+    SendHighlightWords();
+    if (m_pTextView)
+        m_pTextView->SendMessage(WM_USER + 35);
+    UpdateToolbarButtons();
+}
+
+void CViewVarkelViewer::OnUpdateHighlightWords(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(m_bHighlightOn ? 1 : 0);
+}
+
+void CViewVarkelViewer::OnSameSizeFont()
+{
+    m_fontFace = m_fontFace == u"Georgia" ? WString(u"Courier New") : WString(u"Georgia");
+    // Over a picture the same button switches between the fitted picture
+    // and its zoomed size (a change starts again at 1.0).
+    SetZoomMode(m_fontFace == u"Georgia");
+    ApplyFont();
+    if (m_bHighlightOn)
+        SendHighlightWords();
+    if (m_pTextView)
+        m_pTextView->SendMessage(TVM_REFRESH);
+    UpdateToolbarButtons();
+}
+
+void CViewVarkelViewer::OnUpdateSameSizeFont(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(m_fontFace != u"Georgia" ? 1 : 0);
+}
+
+void CViewVarkelViewer::OnCompactFilterText()
+{
+    m_bCompactFilterText = !m_bCompactFilterText;
+    LoadFile(false, WString(), ViewPosition());
+    UpdateToolbarButtons();
+}
+
+void CViewVarkelViewer::OnUpdateCompactFilterText(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(m_bCompactFilterText ? 1 : 0);
+}
+
+void CViewVarkelViewer::OnFindTool()
+{
+    // The find dialog of the document pane, then the quick find over this
+    // view.
+    NotifyMain(1124);
+    SendMessage(WM_COMMAND, 57636, LPARAM(GetSafeHwnd()));
+}
+
+void CViewVarkelViewer::OnUpdateFindTool(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!CThreadsManager::GetInstance().IsThreadRunning(CThreadsManager::kAnyJob));
+}
+
+void CViewVarkelViewer::OnUpdateOverwritePane(CCmdUI* pCmdUI)
+{
+    int editMode = -1;
+    if (m_nMode == kViewerModeText && m_pTextView)
+        editMode = int(m_pTextView->SendMessage(WM_USER + 26));
+    else if (m_nMode == kViewerModeHex && m_pHexEditor)
+        // A read-only hex editor keeps its last edit mode: it reads.
+        editMode = m_pHexEditor->IsReadOnly() ? 0 : int(m_pHexEditor->GetEditMode());
+    pCmdUI->SetText(OverwritePaneText(editMode));
+    pCmdUI->Enable(m_nMode != kViewerModePicture);
+}
+
+namespace
+{
+// A tool button's picture: its sign drawn on a transparent square.
+QIcon ToolSign(const QString& sign)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font = painter.font();
+    font.setPixelSize(sign.size() > 1 ? 9 : 12);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(40, 40, 40));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, sign);
+    painter.end();
+    return QIcon(pixmap);
+}
+} // namespace
+
+void CViewVarkelViewer::FillToolbar(UINT resource)
+{
+    if (!m_pToolbar || resource == m_nToolbarResource)
+    {
+        UpdateToolbarButtons();
+        return;
+    }
+    const QList<QAction*> actions = m_pToolbar->actions();
+    for (QAction* action : actions)
+        if (GetActionCommandId(action) != 0)
+        {
+            m_pToolbar->removeAction(action);
+            delete action;
+        }
+    m_nToolbarResource = resource;
+    struct Tool
+    {
+        UINT id;
+        const char* sign;
+        const char16_t* text;
+        bool checkable;
+    };
+    static constexpr Tool kTextTools[] = {
+        {kCmdPreviousSearchWord, "\u25C0", u"Previous search word", false},
+        {kCmdNextSearchWord, "\u25B6", u"Next search word", false},
+        {kCmdHighlightWords, "H", u"Highlight search words", true},
+        {kCmdSameSizeFont, "A", u"Use font with the same symbols size", true},
+        {kCmdFontPlus, "A+", u"Font size plus", false},
+        {kCmdFontMinus, "A-", u"Font size minus", false},
+        {kCmdCompactFilterText, "T", u"Switch on/off text filter", true},
+        {kCmdFindTool, "F", u"Find", false},
+    };
+    static constexpr Tool kPictureTools[] = {
+        {kCmdSameSizeFont, "A", u"Use font with the same symbols size", true},
+        {kCmdFontPlus, "A+", u"Font size plus", false},
+        {kCmdFontMinus, "A-", u"Font size minus", false},
+    };
+    QAction* comboAction = nullptr;
+    for (QAction* action : m_pToolbar->actions())
+        if (m_pFilterCombo && m_pToolbar->widgetForAction(action) == m_pFilterCombo)
+            comboAction = action;
+    const bool text = resource == kViewerTextBar;
+    for (const Tool& tool : text ? std::span<const Tool>(kTextTools) : std::span<const Tool>(kPictureTools))
+    {
+        auto* action = new QAction(ToolSign(QString::fromUtf8(tool.sign)),
+                                   QString::fromStdU16String(tool.text), m_pToolbar);
+        action->setToolTip(action->text());
+        action->setCheckable(tool.checkable);
+        SetActionCommandId(action, tool.id);
+        const UINT id = tool.id;
+        connect(action, &QAction::triggered, this,
+                [this, id]
+                {
+                    if (GetSafeHwnd())
+                        SendMessage(WM_COMMAND, id, 0);
+                });
+        // The text bar has its buttons before the combo box, the picture
+        // bar after it.
+        if (text && comboAction)
+            m_pToolbar->insertAction(comboAction, action);
+        else
+            m_pToolbar->addAction(action);
+    }
+    UpdateToolbarButtons();
+}
+
+void CViewVarkelViewer::UpdateToolbarButtons()
+{
+    if (!m_pToolbar)
+        return;
+    for (QAction* action : m_pToolbar->actions())
+        if (GetActionCommandId(action) != 0)
+        {
+            CActionCmdUI state(action);
+            state.DoUpdate(this, false);
+        }
+}
+
+void CViewVarkelViewer::OnContentCopy()
+{
+    const auto ask = GetArchiveCommandSeams().askContentCopy;
+    const WString path = GetFilePath();
+    if (!ask || path.empty())
+        return;
+    FileStatus status;
+    const bool folder = ReadEntry(status) && status.IsFolder();
+    const WString location = GetPathFolder(path);
+    ContentCopyRequest request;
+    request.from = folder ? WString() : path;
+    // The range offered is the selection shown.
+    if (m_nMode == kViewerModeText && m_pTextView)
+    {
+        request.copyOffset = uint64_t(std::max<LRESULT>(0, SendToText(WM_USER + 20)));
+        request.copyCount = uint64_t(std::max<LRESULT>(0, SendToText(TVM_GETSELLENGTH)));
+    }
+    else if (m_nMode == kViewerModeHex && m_pHexEditor)
+    {
+        // Without a selection the range starts at 0, not at the caret.
+        uint64_t low = 0, high = 0;
+        if (m_pHexEditor->HasSelection())
+            m_pHexEditor->NormalizedSelection(low, high);
+        request.copyOffset = low;
+        request.copyCount = high - low;
+    }
+    if (!ask(location, location, request))
+        return;
+    const WString refused = CheckContentCopyPaths(request);
+    if (!refused.empty())
+    {
+        ShowWarning(refused);
+        return;
+    }
+    StartContentCopy(CThreadsManager::GetInstance(), request);
 }

@@ -38,6 +38,9 @@ bool AskContentCopy(const WString& fromFolder, const WString& toFolder,
     dialog.m_strFromFolder = fromFolder;
     dialog.m_strToFolder = toFolder;
     dialog.m_strFrom = request.from;
+    // A viewer offers its selection as the range to copy.
+    dialog.m_nCopyOffset = request.copyOffset;
+    dialog.m_nCopyCount = request.copyCount;
     if (dialog.DoModal() != IDOK)
         return false;
     request.from = dialog.m_strFrom;

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace
@@ -311,6 +312,8 @@ TEST(ProgramOptions, CopyFromTakesSettingsButNotHistoriesAndClamps)
 // map naming it for them would make searches through the types' own
 // filters, and the viewer, read nothing of a text file. Those types are left
 // to the search library's set-up, which gives each the filter that reads it.
+// The viewer's map alone keeps it for pictures, which it sends to its
+// picture view.
 TEST(ProgramOptions, DefaultExtensionMapsNeverNameTheNullFilter)
 {
     std::map<WString, WString> filled;
@@ -318,12 +321,24 @@ TEST(ProgramOptions, DefaultExtensionMapsNeverNameTheNullFilter)
     ASSERT_EQ(filled[u"txt"], FilterNone::Name()) << "the case this guards against is gone";
     CProgramOptions o;
     o.ApplyDefaults();
+    const std::set<WString> pictures = {u"jpg", u"jpeg", u"png", u"gif", u"bmp"};
     for (const auto* map : {&o.m_mapSearchExtFilter, &o.m_mapViewerExtFilter})
     {
+        const bool viewer = map == &o.m_mapViewerExtFilter;
         for (const auto& [extension, name] : *map)
-            EXPECT_NE(name, FilterNone::Name()) << WideToUtf8(extension);
+            if (!viewer || !pictures.count(extension))
+                EXPECT_NE(name, FilterNone::Name()) << WideToUtf8(extension);
         EXPECT_EQ(map->count(u"txt"), 0u);
         EXPECT_EQ(map->count(u"pdf"), 0u);
+        EXPECT_EQ(map->count(u"zip"), 0u);
+        for (const WString& picture : pictures)
+        {
+            const auto it = map->find(picture);
+            if (viewer)
+                EXPECT_TRUE(it != map->end() && it->second == FilterNone::Name()) << WideToUtf8(picture);
+            else
+                EXPECT_TRUE(it == map->end()) << WideToUtf8(picture);
+        }
     }
 }
 

@@ -3,13 +3,17 @@
 #include "viewers/ui/SetImageDimDlg.h"
 #include "viewers/ui/ViewFilePic.h"
 #include "viewers/ui/ViewFullScreen.h"
+#include "platform/ui/CmdUI.h"
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "mainframe/config/KestrinConfig.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QToolBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
@@ -129,6 +133,89 @@ TEST_F(PictureViewTest, ShowsTheLoadingTextThenThePictureAtTheTopLeft)
     EXPECT_TRUE(IsRed(shown.pixel(195, 95)));
     EXPECT_FALSE(IsRed(shown.pixel(205, 50)));
     EXPECT_FALSE(IsRed(shown.pixel(100, 105)));
+}
+
+TEST_F(PictureViewTest, PageDownAndPageUpStepThroughTheFoldersFiles)
+{
+    ASSERT_TRUE(WriteBytes(Path("a.png"), PngBytes(60, 40, Qt::red)));
+    ASSERT_TRUE(WriteBytes(Path("b.png"), PngBytes(60, 40, Qt::green)));
+    ASSERT_TRUE(WriteBytes(Path("c.txt"), std::string(4000, 'x') + "\n"));
+    CViewFilePic* view = OpenPicture("a.png");
+    ASSERT_NE(view, nullptr);
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget* target = m_pViewer->GetMode() == kViewerModePicture
+                              ? static_cast<QWidget*>(m_pViewer->GetPictureView())
+                              : static_cast<QWidget*>(m_pViewer->GetTextView());
+        QTest::keyClick(target, k, modifiers);
+        FlushEvents();
+    };
+    // Page Up on the first file has nowhere to go; a modified Page Down is
+    // not the step.
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(m_pViewer->GetFilePath(), WPath("a.png"));
+    key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(m_pViewer->GetFilePath(), WPath("a.png"));
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(m_pViewer->GetFilePath(), WPath("b.png"));
+    EXPECT_EQ(view->GetPicturePath(), WPath("b.png"));
+    // The next picture is loaded a moment later, by the view's timer.
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            const QRgb shown = view->grab().toImage().pixel(5, 5);
+            return qGreen(shown) > 200 && qRed(shown) < 60;
+        }))
+        << "the green picture is drawn";
+    // The next file is text: there Page Down is the text's own key.
+    key(Qt::Key_PageDown);
+    ASSERT_EQ(m_pViewer->GetFilePath(), WPath("c.txt"));
+    ASSERT_EQ(m_pViewer->GetMode(), kViewerModeText);
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(m_pViewer->GetFilePath(), WPath("c.txt"));
+    m_pViewer->SendMessage(WM_COMMAND, kCmdPreviousItem);
+    FlushEvents();
+    ASSERT_EQ(m_pViewer->GetMode(), kViewerModePicture);
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(m_pViewer->GetFilePath(), WPath("a.png"));
+}
+
+TEST_F(PictureViewTest, FontToolsZoomThePicture)
+{
+    ASSERT_TRUE(WriteBytes(Path("z.png"), PngBytes(300, 200, Qt::red)));
+    CViewFilePic* view = OpenPicture("z.png");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitReady(view));
+    const auto command = [&](UINT id)
+    {
+        m_pViewer->SendMessage(WM_COMMAND, id);
+        FlushEvents();
+    };
+    ASSERT_FALSE(view->GetZoomMode());
+    // The same-size-font button turns the zoomed picture on and off; each
+    // change starts again at 1.0.
+    command(kCmdSameSizeFont);
+    EXPECT_TRUE(view->GetZoomMode());
+    EXPECT_EQ(m_pViewer->GetFontFace(), u"Georgia");
+    command(kCmdFontPlus);
+    command(kCmdFontPlus);
+    EXPECT_NEAR(view->GetZoomFactor(), 1.2, 1e-9);
+    command(kCmdFontMinus);
+    EXPECT_NEAR(view->GetZoomFactor(), 1.1, 1e-9);
+    ASSERT_TRUE(WaitReady(view));
+    const QImage zoomed = view->grab().toImage();
+    SaveTestImage(zoomed, "picture-zoomed-by-font-tool");
+    // 300x200 drawn at 1.1: about 330x220 red pixels (not scroll bars).
+    int red = 0;
+    for (int y = 0; y < zoomed.height(); ++y)
+        for (int x = 0; x < zoomed.width(); ++x)
+            red += IsRed(zoomed.pixel(x, y)) ? 1 : 0;
+    EXPECT_GT(red, 330 * 220 * 95 / 100);
+    EXPECT_LT(red, 330 * 220 * 105 / 100);
+    command(kCmdSameSizeFont);
+    EXPECT_FALSE(view->GetZoomMode());
+    EXPECT_EQ(view->GetZoomFactor(), 1.0);
+    EXPECT_EQ(m_pViewer->GetFontFace(), u"Courier New");
 }
 
 TEST_F(PictureViewTest, FitsAWidePictureIntoTheWindowAndZooms)
@@ -295,4 +382,86 @@ TEST_F(PictureViewTest, FullScreenShowFailsCleanlyWithoutOpenGL)
     FlushEvents();
     EXPECT_EQ(doc, nullptr);
     EXPECT_EQ(m_pMain->GetChildFrames().size(), frames);
+}
+
+TEST_F(PictureViewTest, EmbeddedViewerShowsTheTextBarOrThePictureBar)
+{
+    ASSERT_TRUE(WriteBytes(Path("bar.png"), PngBytes(80, 60, Qt::red)));
+    ASSERT_TRUE(WriteBytes(Path("bar.txt"), "text\n"));
+    QWidget host;
+    host.resize(700, 400);
+    auto* view = CreateObjectAs<CViewVarkelViewer>(RUNTIME_CLASS(CViewVarkelViewer));
+    ASSERT_NE(view, nullptr);
+    view->setParent(&host);
+    ASSERT_TRUE(view->Create(nullptr, AFX_IDW_PANE_FIRST));
+    view->resize(700, 400);
+    host.show();
+    ASSERT_TRUE(view->IsEmbedded());
+    // The bar's items in order: command ids, 0 for the filter combo box.
+    const auto items = [&]
+    {
+        std::vector<UINT> ids;
+        for (QAction* action : view->GetToolbar()->actions())
+        {
+            if (view->GetToolbar()->widgetForAction(action) == view->GetFilterCombo())
+                ids.push_back(0);
+            else if (const UINT id = GetActionCommandId(action))
+                ids.push_back(id);
+        }
+        return ids;
+    };
+    const auto action = [&](UINT id) -> QAction*
+    {
+        for (QAction* a : view->GetToolbar()->actions())
+            if (GetActionCommandId(a) == id)
+                return a;
+        return nullptr;
+    };
+    const auto pane = [&]
+    {
+        QLabel label;
+        CIndicatorCmdUI state(kOverwritePane, &label);
+        state.DoUpdate(view, false);
+        return label.text().toStdString() + (label.isEnabled() ? "" : " (disabled)");
+    };
+
+    view->OpenFile(WPath("bar.txt"), false);
+    FlushEvents();
+    EXPECT_EQ(view->GetToolbarResource(), kViewerTextBar);
+    EXPECT_EQ(items(), (std::vector<UINT>{32836, 32837, 32840, 32841, 32842, 32843, 32844, 32855, 0}));
+    ASSERT_NE(action(kCmdHighlightWords), nullptr);
+    EXPECT_EQ(action(kCmdHighlightWords)->toolTip(), QStringLiteral("Highlight search words"));
+    EXPECT_TRUE(action(kCmdHighlightWords)->isChecked());
+    EXPECT_TRUE(action(kCmdSameSizeFont)->isChecked());
+    EXPECT_TRUE(action(kCmdCompactFilterText)->isChecked());
+    EXPECT_EQ(pane(), "READ");
+    SaveTestImage(host.grab().toImage(), QStringLiteral("viewer-bar-text"));
+    // A click on the button runs its command and the button follows.
+    action(kCmdHighlightWords)->trigger();
+    FlushEvents();
+    EXPECT_FALSE(view->IsHighlightOn());
+    EXPECT_FALSE(action(kCmdHighlightWords)->isChecked());
+
+    view->OpenFile(WPath("bar.png"), false);
+    FlushEvents();
+    ASSERT_EQ(view->GetMode(), kViewerModePicture);
+    EXPECT_EQ(view->GetToolbarResource(), kViewerPictureBar);
+    EXPECT_EQ(items(), (std::vector<UINT>{0, 32841, 32842, 32843}));
+    EXPECT_EQ(pane(), "OVR (disabled)");
+    ASSERT_TRUE(WaitFor([&] { return view->GetPictureView()->IsImageReady(); }));
+    const QImage shown = host.grab().toImage();
+    SaveTestImage(shown, QStringLiteral("viewer-bar-picture"));
+    const QRect picture = view->GetPictureView()->geometry();
+    EXPECT_TRUE(IsRed(shown.pixel(picture.left() + 5, picture.top() + 5)));
+    action(kCmdSameSizeFont)->trigger();
+    FlushEvents();
+    EXPECT_TRUE(view->GetPictureView()->GetZoomMode());
+    EXPECT_FALSE(action(kCmdSameSizeFont)->isChecked());
+
+    view->OpenFile(WPath("bar.txt"), false);
+    FlushEvents();
+    EXPECT_EQ(view->GetToolbarResource(), kViewerTextBar);
+    EXPECT_EQ(items().back(), 0u) << "the combo box stays after the text tools";
+    view->DestroyWindow();
+    FlushEvents();
 }

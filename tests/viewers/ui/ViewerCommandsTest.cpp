@@ -4,6 +4,14 @@
 #include "tests/viewers/ui/ViewerTestHost.h"
 
 #include "tests/harness/MessageBoxAnswerer.h"
+#include "tests/harness/TreeItemClick.h"
+#include "tests/filemanager/operations/ui/DialogScript.h"
+
+#include "filemanager/operations/ArchiveCommands.h"
+#include "jobs/core/ThreadsManager.h"
+#include "filemanager/operations/ui/ArchiveWindows.h"
+#include "filemanager/operations/ui/FileContentCopyDlg.h"
+#include "filemanager/controls/XTPErrComboBox.h"
 
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "viewers/hexview/ui/HexEditorVrk.h"
@@ -18,12 +26,15 @@
 #include "app/core/SearchProject.h"
 #include "base/LogManager.h"
 #include "kestrin/filters/FilterNone.h"
+#include "platform/ui/CmdUI.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMenu>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <fstream>
@@ -380,12 +391,7 @@ TEST_F(ViewerCommandsTest, EncodingDialogRedecodesLiveAndCancelRestores)
 
     const auto choose = [&](QTreeWidgetItem* item)
     {
-        ASSERT_NE(item, nullptr);
-        if (item->parent())
-            item->parent()->setExpanded(true);
-        tree->scrollToItem(item);
-        FlushEvents();
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        ASSERT_TRUE(ClickTreeItem(tree, item));
         FlushEvents();
     };
     // A group is no page: the text stays as it is.
@@ -974,4 +980,228 @@ TEST_F(ViewerCommandsTest, InsertFileAsTextPutsTheFilesTextAtTheCaret)
     ASSERT_NE(viewer, nullptr);
     view = viewer;
     EXPECT_FALSE(insert(Path("a.txt")));
+}
+
+TEST_F(ViewerCommandsTest, SearchWordToolsJumpBetweenTheHighlightedWords)
+{
+    CProgramOptions::GetInstance().m_strSearchString = u"x:/\"beta\"";
+    ASSERT_TRUE(WriteBytes(Path("w.txt"), "alpha beta gamma beta\n"));
+    CViewVarkelViewer* view = Open("w.txt");
+    CProgramOptions::GetInstance().m_strSearchString.clear();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetHighlightWords(), std::vector<WString>{u"beta"});
+    const auto caret = [&] { return view->GetTextView()->SendMessage(WM_USER + 20); };
+    const auto command = [&](UINT id)
+    {
+        view->SendMessage(WM_COMMAND, id);
+        FlushEvents();
+    };
+    // Each jump selects the word, the caret at its end in the direction
+    // of travel.
+    ASSERT_EQ(caret(), 0);
+    command(kCmdNextSearchWord);
+    EXPECT_EQ(caret(), 10);
+    command(kCmdNextSearchWord);
+    EXPECT_EQ(caret(), 21);
+    command(kCmdPreviousSearchWord);
+    EXPECT_EQ(caret(), 17);
+    EXPECT_TRUE(view->GetTextView()->hasFocus() || !QApplication::focusWidget())
+        << "the text takes the focus";
+
+    // With the highlight switched off there is no word to go to.
+    command(kCmdHighlightWords);
+    EXPECT_FALSE(view->IsHighlightOn());
+    command(kCmdNextSearchWord);
+    EXPECT_EQ(caret(), 17);
+    command(kCmdHighlightWords);
+    command(kCmdNextSearchWord);
+    EXPECT_EQ(caret(), 21);
+}
+
+TEST_F(ViewerCommandsTest, CompactFilterToolShowsTheFiltersTextAsItCame)
+{
+    ASSERT_TRUE(WriteBytes(Path("s.html"), "<pre>one     two</pre>\n\n\n\n<pre>three</pre>\n"));
+    CViewVarkelViewer* view = Open("s.html");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->IsCompactFilterText());
+    const WString compact = view->GetDocumentText();
+    view->SendMessage(WM_COMMAND, kCmdCompactFilterText);
+    FlushEvents();
+    EXPECT_FALSE(view->IsCompactFilterText());
+    const WString whole = view->GetDocumentText();
+    EXPECT_GT(whole.size(), compact.size()) << WideToUtf8(whole);
+    for (const char16_t* word : {u"one", u"two", u"three"})
+    {
+        EXPECT_NE(compact.find(word), WString::npos);
+        EXPECT_NE(whole.find(word), WString::npos);
+    }
+    view->SendMessage(WM_COMMAND, kCmdCompactFilterText);
+    FlushEvents();
+    EXPECT_EQ(view->GetDocumentText(), compact);
+}
+
+TEST_F(ViewerCommandsTest, TheTextsMenuHoldsTheSevenEditCommands)
+{
+    ASSERT_TRUE(WriteBytes(Path("m.txt"), "menu text\n"));
+    CViewVarkelViewer* view = Open("m.txt");
+    ASSERT_NE(view, nullptr);
+    TextView* text = view->GetTextView();
+    std::vector<QString> items;
+    QTimer::singleShot(0,
+                       [&]
+                       {
+                           auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                           if (!menu)
+                               return;
+                           SaveTestImage(menu->grab().toImage(), QStringLiteral("viewer-text-menu"));
+                           QAction* all = nullptr;
+                           for (QAction* action : menu->actions())
+                               if (!action->isSeparator())
+                               {
+                                   items.push_back(action->text());
+                                   if (action->text().startsWith(QStringLiteral("Select &All")))
+                                       all = action;
+                               }
+                           if (all)
+                           {
+                               menu->setActiveAction(all);
+                               QTest::keyClick(menu, Qt::Key_Return);
+                           }
+                           else
+                               QTest::keyClick(menu, Qt::Key_Escape);
+                       });
+    QTest::mouseClick(text->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(60, 5));
+    FlushEvents();
+    const std::vector<QString> expected = {
+        "&Undo\tCtrl+Z", "Redo\tCtrl+Y", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
+        "&Paste\tCtrl+V", "&Delete\tDel", "Select &All\tCtrl+A"};
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(text->SendMessage(TVM_GETSELLENGTH), 10) << "Select All of the menu ran";
+}
+
+TEST_F(ViewerCommandsTest, OverwritePaneNamesTheEditMode)
+{
+    ASSERT_TRUE(WriteBytes(Path("o.txt"), "overwrite\n"));
+    CViewVarkelViewer* view = Open("o.txt");
+    ASSERT_NE(view, nullptr);
+    QLabel pane(QStringLiteral("OVR"));
+    const auto shown = [&]
+    {
+        CIndicatorCmdUI state(kOverwritePane, &pane);
+        state.DoUpdate(view, false);
+        return pane.text().toStdString() + (pane.isEnabled() ? "" : " (disabled)");
+    };
+    struct Step
+    {
+        bool editor; // the step opens the file in the editor
+        UINT command; // 0: none
+        const char* text;
+    } const steps[] = {
+        {false, 0, "READ"},
+        {false, kCmdToggleEdit, "INS"}, // F5: the text takes insertions
+        {false, ID_VIEWER_TOGGLE_HEX, "READ"}, // the viewer's bytes stay read-only
+        {false, ID_VIEWER_TOGGLE_HEX, "INS"},
+        {false, kCmdToggleEdit, "READ"},
+        {true, 0, "INS"},
+        {true, ID_VIEWER_TOGGLE_HEX, "OVR"}, // the editor's bytes are overwritten
+        {true, kCmdToggleEdit, "READ"},
+    };
+    for (const Step& s : steps)
+    {
+        if (s.editor && view->IsReadOnly())
+        {
+            view = Open("o.txt", true);
+            ASSERT_NE(view, nullptr);
+        }
+        if (s.command)
+            view->SendMessage(WM_COMMAND, s.command);
+        FlushEvents();
+        EXPECT_EQ(shown(), s.text) << s.editor << " " << s.command;
+    }
+}
+
+TEST_F(ViewerCommandsTest, FindToolAndAltF1ReachTheMainWindow)
+{
+    ASSERT_TRUE(WriteBytes(Path("f.txt"), "find\n"));
+    CViewVarkelViewer* view = Open("f.txt");
+    ASSERT_NE(view, nullptr);
+    m_pMain->m_notifications.clear();
+    m_pMain->m_commands.clear();
+    view->SendMessage(WM_COMMAND, kCmdFindTool);
+    FlushEvents();
+    // The document pane's find first, then the quick find over this view.
+    ASSERT_GE(m_pMain->m_notifications.size(), 2u);
+    EXPECT_EQ(m_pMain->m_notifications[0], 1124u);
+    EXPECT_EQ(m_pMain->m_notifications[1], 1156u);
+    EXPECT_NE(std::find(m_pMain->m_commands.begin(), m_pMain->m_commands.end(), 32928u),
+              m_pMain->m_commands.end());
+
+    // Alt+F1 of the key row asks the main window for the drives menu.
+    m_pMain->m_commands.clear();
+    view->SendMessage(WM_COMMAND, kCmdAltF1);
+    FlushEvents();
+    EXPECT_NE(std::find(m_pMain->m_commands.begin(), m_pMain->m_commands.end(), 33340u),
+              m_pMain->m_commands.end());
+}
+
+TEST_F(ViewerCommandsTest, ContentCopyOffersTheSelectionAndRefusesAnExistingResult)
+{
+    const ArchiveCommandSeams old = GetArchiveCommandSeams();
+    InstallArchiveOperationWindows();
+    CThreadsManager::GetInstance().SetWorkerMain(threadContentCopy, ContentCopyMain);
+    ASSERT_TRUE(WriteBytes(Path("src.txt"), "0123456789"));
+    ASSERT_TRUE(WriteBytes(Path("to.bin"), "XXXX"));
+    CViewVarkelViewer* view = Open("src.txt");
+    ASSERT_NE(view, nullptr);
+    // Select 2345 from its end, so the caret stands at its start.
+    view->GoToOffset(6);
+    for (int i = 0; i < 4; ++i)
+        Key(view, Qt::Key_Left, Qt::ShiftModifier);
+    ASSERT_EQ(view->GetTextView()->SendMessage(WM_USER + 20), 2);
+    ASSERT_EQ(view->GetTextView()->SendMessage(TVM_GETSELLENGTH), 4);
+
+    QString offered[3];
+    WhenShown<CFileContentCopyDlg>(
+        [&](CFileContentCopyDlg& dialog)
+        {
+            offered[0] = dialog.GetFrom()->currentText();
+            offered[1] = dialog.GetNumberEdit(0)->text();
+            offered[2] = dialog.GetNumberEdit(1)->text();
+            SaveTestImage(dialog.grab().toImage(), QStringLiteral("viewer-content-copy"));
+            TypeInto(dialog.GetTo(), QStringLiteral("to.bin"));
+            TypeInto(dialog.GetResult(), QStringLiteral("out.bin"));
+            QTest::keyClick(dialog.GetTo()->lineEdit(), Qt::Key_Return);
+        });
+    view->SendMessage(WM_COMMAND, kCmdContentCopy);
+    FlushEvents();
+    EXPECT_EQ(offered[0].toStdString(), Path("src.txt"));
+    EXPECT_EQ(offered[1].toStdString(), "2");
+    EXPECT_EQ(offered[2].toStdString(), "4");
+    // The job writes the result: the copied range, then the To file.
+    std::string result;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            std::ifstream in(Path("out.bin"), std::ios::binary);
+            result.assign(std::istreambuf_iterator<char>(in), {});
+            return result.size() == 8;
+        },
+        20000))
+        << result;
+    EXPECT_EQ(result, "2345XXXX");
+
+    // The same result again: refused with the name, nothing written.
+    BoxAnswerer box(QMessageBox::Ok, QStringLiteral("viewer-content-copy-refused"));
+    WhenShown<CFileContentCopyDlg>(
+        [&](CFileContentCopyDlg& dialog)
+        {
+            TypeInto(dialog.GetTo(), QStringLiteral("to.bin"));
+            TypeInto(dialog.GetResult(), QStringLiteral("out.bin"));
+            QTest::keyClick(dialog.GetTo()->lineEdit(), Qt::Key_Return);
+        });
+    view->SendMessage(WM_COMMAND, kCmdContentCopy);
+    FlushEvents();
+    EXPECT_TRUE(box.text.contains(QString::fromStdString(Path("out.bin")))) << box.text.toStdString();
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    SetArchiveCommandSeams(old);
 }
