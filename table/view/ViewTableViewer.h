@@ -164,6 +164,7 @@ public:
     void OnAddNColumns();
     void OnChangeColumnSettings();
     void OnRowDelimiters();
+    void OnSendEmail();
     void OnSplitColumn();
     void OnCombineColumns();
     void OnFillDateCurrencyMap();
