@@ -325,6 +325,23 @@ int32_t CDataDisplay4Table::AddColumn()
     return int32_t(n);
 }
 
+uint32_t CDataDisplay4Table::AddColumns(uint32_t n)
+{
+    if (!m_pResultHolder)
+        return 0;
+    const uint64_t first = m_pResultHolder->getCols();
+    const uint64_t limit = uint64_t(INT32_MAX - kFirstColumnId);
+    const uint32_t count = uint32_t(std::min<uint64_t>(n, first < limit ? limit - first : 0));
+    if (count == 0)
+        return 0;
+    m_pResultHolder->AddColumns(count);
+    for (uint64_t c = first; c < first + count; ++c)
+        m_mapColumns[kFirstColumnId + int32_t(c)] =
+            MakeColumnInfo(c, GetDefaultColumnTitle(c), kDefaultColumnWidth);
+    ReportColumn::UpdateColId2StrIdMap(m_mapColumns, m_mapPositions);
+    return count;
+}
+
 // ---------------------------------------------------------------- rows
 
 uint32_t CDataDisplay4Table::InsertRow(const WString& text, uint32_t position)

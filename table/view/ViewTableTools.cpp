@@ -26,8 +26,19 @@
 #include <memory>
 #include <optional>
 
+void CViewTableViewer::FinishFilterWork()
+{
+    if (!m_pFilter || !m_pFilter->IsJobRecorded())
+        return;
+    // Waits without the stop signal: a stop would drop the filter and the
+    // tool would act on rows the user filtered out.
+    m_pFilter->StopFilterThread(true);
+    m_pFilter->OnFilterDone();
+}
+
 bool CViewTableViewer::GetToolState(TableToolState& state)
 {
+    FinishFilterWork();
     CDataDisplay4Table* table = GetTableDisplay();
     if (!m_pTableList || !table || !GetColumnIdsInOrder(state.columnIds))
         return false;
@@ -63,6 +74,8 @@ void RunTool(CViewTableViewer& view, TableToolState& state, bool haveState, Tool
     CDataDisplay4Table* table = view.GetTableDisplay();
     if (!haveState || !table)
         return;
+    // A dialog of the tool may have run the timer that starts the worker.
+    view.FinishFilterWork();
     CTableToolTarget target(*table, state);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool changed = tool(target);

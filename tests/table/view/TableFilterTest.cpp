@@ -112,6 +112,34 @@ TEST_F(TableViewTest, ConcurrentCloseMidFilterEndsTheWorker)
     EXPECT_TRUE(m_pMain->GetChildFrames().empty());
 }
 
+// A tool that rebuilds the grid while the worker reads it: the filter ends
+// first, and the tool works on the rows it kept.
+TEST_F(TableViewTest, ConcurrentToolWaitsForTheFilterWorker)
+{
+    m_pMain->hide();
+    FlushEvents();
+    CViewTableViewer* view = Open("tool.csv", Rows(60000));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !view->GetTableDisplay()->IsLoading(); }));
+    CFilterEdit* edit = ShowFilterBar(view);
+    ASSERT_NE(edit, nullptr);
+    edit->SetFilterText(u"ac");
+    view->OnTimer(1);
+    EXPECT_TRUE(view->GetFilterRunner().IsJobRecorded());
+    view->SendMessage(WM_COMMAND, ID_TABLE_ADD_COLUMN);
+    EXPECT_FALSE(view->GetFilterRunner().IsJobRecorded());
+    FlushEvents();
+    CListCtrl4Table* list = view->GetTableList();
+    EXPECT_EQ(view->GetTableDisplay()->GetTable()->getCols(), 3u);
+    ASSERT_EQ(list->GetItemCount(), 20000u);
+    for (uint32_t row : {0u, 9999u, 19999u})
+        EXPECT_EQ(Cell(view, row, 0).substr(0, 2), "ac");
+    // The rebuilt header still holds the filter.
+    edit = list->GetHeader()->GetFilterEdit(0);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text().toStdString(), "ac");
+}
+
 // The header's filter button opens the column filter dialog over the
 // column's text: Cancel leaves the filter, OK writes it and the rows narrow.
 TEST_F(TableViewTest, FilterButtonOpensTheColumnFilterDialog)
