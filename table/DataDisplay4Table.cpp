@@ -521,6 +521,11 @@ bool CDataDisplay4Table::ApplyColumnFilter(uint8_t* stop, int32_t columnId, WStr
     // long as the condition's count (the list is sorted by the column first).
     const bool duplicates = processor.IsCountGiven();
     const uint32_t minimum = processor.GetCount();
+    // Plain masks match on the pass's own buffer, lower-cased in place: no
+    // copy of a cell per row. Runs of equal cells compare the text as shown.
+    const bool inPlace = !duplicates && !processor.IsRegExpMode() &&
+                         !processor.IsWildcardMode() && !processor.IsNumericRange() &&
+                         !processor.IsTextRange();
     uint32_t group = 0;
     WString previous;
     uint32_t out = start;
@@ -528,8 +533,9 @@ bool CDataDisplay4Table::ApplyColumnFilter(uint8_t* stop, int32_t columnId, WStr
     for (uint32_t i = start; i < inCount && *stop == 0; ++i)
     {
         const uint32_t row = in[i];
-        RecodeText(GetCellText(row, columnId), codePage, text);
-        if (processor.Match(text))
+        const WChar* cell = GetRawCellText(row, columnId);
+        RecodeText(cell ? WStringView(cell) : WStringView(), codePage, text);
+        if (inPlace ? processor.MatchMasksInPlace(text) : processor.Match(text))
         {
             if (duplicates)
             {
