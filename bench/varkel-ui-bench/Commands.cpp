@@ -169,6 +169,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "show's texture preparation over 50 JPEGs of 4000x3000 made in DIR, against convert "
          "-resize per file and feh showing the folder once under xvfb-run",
          RunPictures},
+        {"columnfilter",
+         "[--rounds R]: the column filter dialog over a grouped text and a full mask history, "
+         "from its constructor to its first paint (goal: under 100 ms; no peer)",
+         RunColumnFilter},
     };
     return commands;
 }
