@@ -4,9 +4,7 @@ column's filter and the table keeps only the rows not beginning with "a"; a
 second opening shows that text with the box still clear, and opening the
 date group shows its pickers."""
 
-import os
-
-from menus import menu_item
+from tables import open_table
 from varkel_e2e import E2EFailure, scenario
 
 
@@ -24,16 +22,7 @@ def open_dialog(v):
 
 @scenario
 def main(v):
-    folder = v.data("tables")
-    os.makedirs(folder, exist_ok=True)
-    source = os.path.join(folder, "fruit.csv")
-    with open(source, "wb") as f:
-        f.write(b"apple,1\r\nbanana,2\r\navocado,3\r\ncherry,4\r\n")
-    v.start()
-    panel = v.go_to_folder(folder)
-    v.click(v.find(kind="row", within=panel, where=lambda n: n.text.startswith("fruit.csv")))
-    menu_item(v, "Tools", "Table", "Open")
-    table = v.find(kind="widget", name="tableList", timeout=30)
+    table = open_table(v, "fruit.csv", b"apple,1\r\nbanana,2\r\navocado,3\r\ncherry,4\r\n")
     v.wait(lambda: first_cells(v, table) == ["apple", "banana", "avocado", "cherry"], 15,
            "the file's rows shown")
     row = v.rows(table)[0][0]

@@ -2,9 +2,7 @@
 column; the row menu's Extern > Send Email opens an e-mail window whose To
 field holds the three addresses, one message to each."""
 
-import os
-
-from menus import menu_item
+from tables import open_table
 from varkel_e2e import E2EFailure, scenario
 
 
@@ -17,16 +15,8 @@ def cell_point(v, table, row_index, title):
 
 @scenario
 def main(v):
-    folder = v.data("tables")
-    os.makedirs(folder, exist_ok=True)
-    source = os.path.join(folder, "people.csv")
-    with open(source, "wb") as f:
-        f.write(b"Ann,ann@x.org\r\nBob,bob@y.org\r\nCarl,carl@z.org\r\nDora,dora@w.org\r\n")
-    v.start()
-    panel = v.go_to_folder(folder)
-    v.click(v.find(kind="row", within=panel, where=lambda n: n.text.startswith("people.csv")))
-    menu_item(v, "Tools", "Table", "Open")
-    table = v.find(kind="widget", name="tableList", timeout=30)
+    table = open_table(v, "people.csv",
+                       b"Ann,ann@x.org\r\nBob,bob@y.org\r\nCarl,carl@z.org\r\nDora,dora@w.org\r\n")
     v.wait(lambda: len(v.rows(table)) >= 4 and v.rows(table)[3][1][:2] == ["Dora", "dora@w.org"],
            15, "the file's rows shown")
 
