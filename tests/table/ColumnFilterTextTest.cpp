@@ -290,3 +290,31 @@ TEST(ColumnFilterText, TheModelKeepsTheRowsTheTicksDescribe)
     EXPECT_EQ(kept(kKey + 3, MakeColumnNumberFilter({true, u"6"}, {}, {true, true, u"4"})),
               (std::vector<int>{}));
 }
+
+// Hostile texts: a 1 MB line through every editor and through the model's
+// filter, and a pattern that backtracks without end over long cells.
+TEST(ColumnFilterText, HugeAndBacktrackingTextsEndCleanly)
+{
+    const WString huge = u"/${7}/!/-" + WString(1 << 20, u'x');
+    EXPECT_EQ(ReadColumnFilterTicks(huge), (ColumnFilterTicks{true, false, true, false, false}));
+    EXPECT_EQ(SetColumnFilterRegExp(huge, true).substr(0, 11), u"/${7}/!/-/@");
+    EXPECT_EQ(SetColumnFilterInclude(huge, true).size(), huge.size() - 2);
+    EXPECT_EQ(SetColumnFilterGroup(huge, false, u"").size(), huge.size() - 5);
+
+    TempTree tree;
+    const std::string longCell(30000, 'a');
+    WriteBytes(tree.Path("t.txt"), longCell + "b\r\nab\r\n" + longCell + "\r\n");
+    ScriptedSink sink;
+    CDataDisplay4Table model(&sink, W16(tree.Path("t.txt").c_str()));
+    ASSERT_TRUE(LoadWhole(model, sink));
+    constexpr int32_t kA = CDataDisplay4Table::kFirstColumnId;
+    for (const WString& filter : {WString(u"/@(a+)+$"), WString(1 << 20, u'a'), huge})
+    {
+        uint8_t stop = 0;
+        uint32_t count = model.GetRowCount();
+        uint32_t* rows = model.GetIndexOrder();
+        EXPECT_TRUE(model.FilterColumn(&stop, kA, filter, &count, &rows, nullptr, nullptr, nullptr,
+                                       0, 0));
+        EXPECT_LE(count, model.GetRowCount());
+    }
+}
