@@ -325,6 +325,23 @@ int32_t CDataDisplay4Table::AddColumn()
     return int32_t(n);
 }
 
+uint32_t CDataDisplay4Table::AddColumns(uint32_t n)
+{
+    if (!m_pResultHolder)
+        return 0;
+    const uint64_t first = m_pResultHolder->getCols();
+    const uint64_t limit = uint64_t(INT32_MAX - kFirstColumnId);
+    const uint32_t count = uint32_t(std::min<uint64_t>(n, first < limit ? limit - first : 0));
+    if (count == 0)
+        return 0;
+    m_pResultHolder->AddColumns(count);
+    for (uint64_t c = first; c < first + count; ++c)
+        m_mapColumns[kFirstColumnId + int32_t(c)] =
+            MakeColumnInfo(c, GetDefaultColumnTitle(c), kDefaultColumnWidth);
+    ReportColumn::UpdateColId2StrIdMap(m_mapColumns, m_mapPositions);
+    return count;
+}
+
 // ---------------------------------------------------------------- rows
 
 uint32_t CDataDisplay4Table::InsertRow(const WString& text, uint32_t position)
@@ -504,6 +521,11 @@ bool CDataDisplay4Table::ApplyColumnFilter(uint8_t* stop, int32_t columnId, WStr
     // long as the condition's count (the list is sorted by the column first).
     const bool duplicates = processor.IsCountGiven();
     const uint32_t minimum = processor.GetCount();
+    // Plain masks match on the pass's own buffer, lower-cased in place: no
+    // copy of a cell per row. Runs of equal cells compare the text as shown.
+    const bool inPlace = !duplicates && !processor.IsRegExpMode() &&
+                         !processor.IsWildcardMode() && !processor.IsNumericRange() &&
+                         !processor.IsTextRange();
     uint32_t group = 0;
     WString previous;
     uint32_t out = start;
@@ -511,8 +533,9 @@ bool CDataDisplay4Table::ApplyColumnFilter(uint8_t* stop, int32_t columnId, WStr
     for (uint32_t i = start; i < inCount && *stop == 0; ++i)
     {
         const uint32_t row = in[i];
-        RecodeText(GetCellText(row, columnId), codePage, text);
-        if (processor.Match(text))
+        const WChar* cell = GetRawCellText(row, columnId);
+        RecodeText(cell ? WStringView(cell) : WStringView(), codePage, text);
+        if (inPlace ? processor.MatchMasksInPlace(text) : processor.Match(text))
         {
             if (duplicates)
             {

@@ -101,6 +101,9 @@ public:
                               const std::vector<uint32_t>& columnOrder);
     // A new empty last column; its column id, or -1 without a table.
     int32_t AddColumn();
+    // n new empty last columns in one copy of the grid; how many were added
+    // (fewer only at the most columns a table may have).
+    uint32_t AddColumns(uint32_t n);
     // The cell text as the list shows it in a code page (see RecodeText).
     static WString RecodeCellText(const WString& text, uint32_t codePage);
     // Applies one column's filter text to the rows (the column-filter job's

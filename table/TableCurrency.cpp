@@ -121,9 +121,12 @@ bool FillDateCurrencyMap(CTableToolTarget& target, DateCurrencyMap& map, uint32_
     map.Clear();
     const uint32_t count = target.GetDataRowCount();
     std::vector<double>* vectors[4] = {&map.usd, &map.eur, &map.rur, &map.other};
+    for (std::vector<double>* v : vectors)
+        v->reserve(count);
     for (uint32_t row = 0; row < count; ++row)
     {
-        map.dates.emplace(TrimSpace(target.GetRaw(row, ids[0])), uint32_t(map.usd.size()));
+        // A repeated date keeps its first row; only a new one makes a node.
+        map.dates.try_emplace(TrimSpace(target.GetRaw(row, ids[0])), uint32_t(map.usd.size()));
         for (int k = 0; k < 4; ++k)
             vectors[k]->push_back(StrToDouble(Without(target.GetRaw(row, ids[k + 1]), u",")));
     }
@@ -138,14 +141,14 @@ bool AddCurrencyColumns(CTableToolTarget& target, const DateCurrencyMap& map, ui
     const int32_t currencyId = IdAt(target, currency);
     if (!target.IsEditable() || dateId < 0 || priceId < 0 || currencyId < 0)
         return false;
-    int32_t newIds[4] = {};
-    for (int32_t& id : newIds)
-    {
-        const int32_t added = target.Model().AddColumn();
-        if (added < 0)
-            return false;
-        id = kFirstId + added;
-    }
+    // The four columns in one copy of the grid.
+    const CTableStructure* table = target.Model().GetTable();
+    if (!table)
+        return false;
+    const int32_t first = kFirstId + int32_t(table->getCols());
+    if (target.Model().AddColumns(4) != 4)
+        return false;
+    const int32_t newIds[4] = {first, first + 1, first + 2, first + 3};
     const size_t length = std::min({map.usd.size(), map.eur.size(), map.rur.size(),
                                     map.other.size()});
     const uint32_t count = target.GetDataRowCount();

@@ -125,30 +125,38 @@ void ITableStructureBase::SetCell(uint64_t row, uint64_t col, const WString& tex
 
 void ITableStructureBase::AddColumn()
 {
+    AddColumns(1);
+}
+
+void ITableStructureBase::AddColumns(uint64_t n)
+{
+    if (n == 0)
+        return;
     const uint64_t cols = m_nCols;
     const uint64_t stored = MultiplyOrOpen(m_nRows, cols);
-    if (stored == kOpenCount)
+    const uint64_t added = MultiplyOrOpen(m_nRows, n);
+    if (stored == kOpenCount || added == kOpenCount)
         throw std::bad_alloc();
-    // Rows a header declared may lie beyond the grid: the new one holds them.
-    const uint64_t newMax = std::max(m_nElemsMax, stored) + m_nRows;
-    if (newMax > SIZE_MAX / sizeof(const WChar*))
+    // Rows a header declared may lie beyond the grid: the new ones hold them.
+    const uint64_t newMax = std::max(m_nElemsMax, stored) + added;
+    if (newMax < added || newMax > SIZE_MAX / sizeof(const WChar*))
         throw std::bad_alloc();
     auto* grid = static_cast<const WChar**>(AllocateLargeMemory(size_t(newMax) * sizeof(const WChar*)));
     if (!grid)
         throw std::bad_alloc();
-    // Each stored row moves one place further per row before it; the new
-    // cell after it stays null.
+    // Each stored row moves n places further per row before it; the new
+    // cells after it stay null.
     for (uint64_t row = 0, from = 0; row < m_nRows && from < m_nElemsMax; ++row, from += cols)
     {
         const uint64_t count = std::min(cols, m_nElemsMax - from);
-        std::memcpy(grid + from + row, m_pCells + from, size_t(count) * sizeof(const WChar*));
+        std::memcpy(grid + from + row * n, m_pCells + from, size_t(count) * sizeof(const WChar*));
     }
-    const uint64_t elems = std::max(m_nElems, stored) + m_nRows;
+    const uint64_t elems = std::max(m_nElems, stored) + added;
     FreeCells();
     m_pCells = grid;
     m_nElemsMax = newMax;
     m_nElems = elems;
-    m_nCols = cols + 1;
+    m_nCols = cols + n;
 }
 
 bool ITableStructureBase::SetDelimiters(const WString& delimiters)

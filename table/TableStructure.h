@@ -104,6 +104,8 @@ public:
     void SetCell(uint64_t row, uint64_t col, const WString& text);
     // One more column, last, empty in every row.
     void AddColumn();
+    // n more columns at once: the grid is copied once, not n times.
+    void AddColumns(uint64_t n);
     // True (and stored) when the set differs from the current one.
     bool SetDelimiters(const WString& delimiters);
     // Parses the text as one row at the end of the table (single-row mode)

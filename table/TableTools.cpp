@@ -415,13 +415,7 @@ uint32_t AddColumns(CTableToolTarget& target, uint32_t count)
 {
     if (!target.IsEditable())
         return 0;
-    uint32_t added = 0;
-    for (; added < count; ++added)
-    {
-        if (target.Model().AddColumn() < 0)
-            break;
-    }
-    return added;
+    return target.Model().AddColumns(count);
 }
 
 namespace

@@ -29,6 +29,8 @@
 #include "mainframe/frame/DocumentOpeners.h"
 #include "filemanager/operations/FileOperationSeams.h"
 #include "filemanager/operations/ui/FileOperationWindows.h"
+#include "filemanager/lists/ui/ColumnFilterPrompt.h"
+#include "jobs/find/ui/ColumnFilterDlg.h"
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/DataDisplay4Shell.h"
@@ -287,6 +289,8 @@ bool CVarkelApp::InitInstance()
     BindNtdllFunctions();
     BindKernel32Functions();
     registerTextViewClass();
+    // Every list's filter button opens the column filter dialog.
+    SetColumnFilterPrompt(RunColumnFilterDlg);
     LogStartTime(u"Start Time 1: ");
 
     CProgramOptions& options = CProgramOptions::GetInstance();

@@ -180,6 +180,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "-scale 1/8 per file, alternating; then Down held over R rows (1000), one every MS ms "
          "(33): the last picture's delay",
          RunInfoPane},
+        {"columnfilter",
+         "[--rounds R]: the column filter dialog over a grouped text and a full mask history, "
+         "from its constructor to its first paint (goal: under 100 ms; no peer)",
+         RunColumnFilter},
     };
     return commands;
 }

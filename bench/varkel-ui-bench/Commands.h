@@ -56,3 +56,4 @@ int RunDupes(const std::vector<std::string>& args);
 int RunTable(const std::vector<std::string>& args);
 int RunConsoleView(const std::vector<std::string>& args);
 int RunInfoPane(const std::vector<std::string>& args);
+int RunColumnFilter(const std::vector<std::string>& args);

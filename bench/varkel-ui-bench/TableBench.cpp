@@ -152,10 +152,12 @@ int RunTable(const std::vector<std::string>& args)
     QTest::keyClicks(edit, "ab");
     // Timer 1's tick starts a narrowing filter; the worker's end rebinds.
     view->OnTimer(1);
-    // Waits for the worker's messages rather than spinning beside it.
+    // Waits for the worker's messages, sleeping between looks as the
+    // program's timer does: a loop that spins takes a core from the worker
+    // (processEvents with a time limit does not wait for events).
     while (view->GetFilterRunner().IsJobRecorded() || view->GetFilterRunner().IsRestartPending())
     {
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QTest::qWait(5);
         view->OnTimer(1);
     }
     list->GetView()->viewport()->repaint();

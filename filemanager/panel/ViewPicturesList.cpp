@@ -14,6 +14,7 @@
 #include "base/FileQueries.h"
 #include "base/FolderText.h"
 #include "base/LogManager.h"
+#include "filemanager/lists/ui/ColumnFilterPrompt.h"
 #include "filemanager/shell/list/ListCtrl4Shell.h"
 #include "filemanager/shell/ui/ShellImageExtractor.h"
 #include "jobs/core/ThreadsManager.h"
@@ -1127,9 +1128,10 @@ void CViewPicturesList::OnFilterChange()
     QApplication::restoreOverrideCursor();
 }
 
-void CViewPicturesList::OnFilterButton(int)
+void CViewPicturesList::OnFilterButton(int headerItem)
 {
-    // The column filter dialog comes later; the button does nothing yet.
+    if (m_pShellList)
+        EditHeaderFilter(m_pShellList->GetHeader(), headerItem, this);
 }
 
 std::thread* CViewPicturesList::StartFilterThread()

@@ -3,8 +3,14 @@
 // page), runs its tool over the model and, when cells changed, refreshes.
 #include "app/core/AppStringTable.h"
 #include "app/ui/AppMessageBox.h"
+#include "app/ui/VarkelDocManager.h"
+#include "email/EmailMessageFromFile.h"
+#include "email/ui/EmailComposerView.h"
 #include "base/Strings.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/FrameWnd.h"
+#include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
 #include "filemanager/lists/ui/ListCtrl4Table.h"
 #include "table/DataDisplay4Table.h"
@@ -20,8 +26,19 @@
 #include <memory>
 #include <optional>
 
+void CViewTableViewer::FinishFilterWork()
+{
+    if (!m_pFilter || !m_pFilter->IsJobRecorded())
+        return;
+    // Waits without the stop signal: a stop would drop the filter and the
+    // tool would act on rows the user filtered out.
+    m_pFilter->StopFilterThread(true);
+    m_pFilter->OnFilterDone();
+}
+
 bool CViewTableViewer::GetToolState(TableToolState& state)
 {
+    FinishFilterWork();
     CDataDisplay4Table* table = GetTableDisplay();
     if (!m_pTableList || !table || !GetColumnIdsInOrder(state.columnIds))
         return false;
@@ -57,6 +74,8 @@ void RunTool(CViewTableViewer& view, TableToolState& state, bool haveState, Tool
     CDataDisplay4Table* table = view.GetTableDisplay();
     if (!haveState || !table)
         return;
+    // A dialog of the tool may have run the timer that starts the worker.
+    view.FinishFilterWork();
     CTableToolTarget target(*table, state);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool changed = tool(target);
@@ -340,4 +359,37 @@ void CViewTableViewer::OnChangeColumnSettings()
     it->second.m_nFormat = ApplyColumnAlignment(it->second.m_nFormat, dialog.m_nAlignment);
     it->second.m_strTitle = dialog.m_strName;
     AfterToolChange();
+}
+
+// ---------------------------------------------------------------- e-mail
+
+void CViewTableViewer::OnSendEmail()
+{
+    TableToolState state;
+    CDataDisplay4Table* table = GetTableDisplay();
+    CVarkelDocManager* docs = GetVarkelDocManager();
+    if (!GetToolState(state) || !table || !docs)
+        return;
+    CTableToolTarget target(*table, state);
+    const WString recipients = BuildEmailRecipients(target);
+    if (recipients.empty())
+        return;
+    // An open composer stops the command: its fields are the user's.
+    if (CDocTemplate* composer = docs->GetTemplateAt(kEmailTemplate))
+        if (!composer->GetDocuments().empty())
+            return;
+    docs->OpenEmailWindow(WString());
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    CView* view = main ? main->GetActiveView() : nullptr;
+    if (!view && main)
+        if (CFrameWnd* child = main->GetActiveFrame())
+            view = child->GetActiveView();
+    if (!view)
+        return;
+    const CEmailMessageFromFile message;
+    const WString subject = FillEmailPlaceholders(target, message.GetSubject());
+    const WString body = FillEmailPlaceholders(target, message.GetBody());
+    view->SendMessage(WM_COMMAND, kEmailRecipientsCommand, LPARAM(recipients.c_str()));
+    view->SendMessage(WM_COMMAND, kEmailSubjectCommand, LPARAM(subject.c_str()));
+    view->SendMessage(WM_COMMAND, kEmailBodyCommand, LPARAM(body.c_str()));
 }

@@ -10,6 +10,7 @@
 #include "base/LogManager.h"
 #include "base/PathNames.h"
 #include "base/Strings.h"
+#include "filemanager/lists/ui/ColumnFilterPrompt.h"
 #include "filemanager/lists/ui/ListCtrl4Table.h"
 #include "jobs/core/ThreadsManager.h"
 #include "mainframe/commands/FunctionKeys.h"
@@ -184,6 +185,7 @@ ON_COMMAND(ID_TABLE_COLUMN_SETTINGS, &CViewTableViewer::OnChangeColumnSettings)
 ON_UPDATE_COMMAND_UI(ID_TABLE_COLUMN_SETTINGS, &CViewTableViewer::OnUpdateHasList)
 ON_COMMAND(ID_TABLE_ROW_DELIMITERS, &CViewTableViewer::OnRowDelimiters)
 ON_UPDATE_COMMAND_UI(ID_TABLE_ROW_DELIMITERS, &CViewTableViewer::OnUpdateHasList)
+ON_COMMAND(ID_TABLE_SEND_EMAIL, &CViewTableViewer::OnSendEmail)
 ON_COMMAND(ID_TABLE_SPLIT_COLUMN, &CViewTableViewer::OnSplitColumn)
 ON_UPDATE_COMMAND_UI(ID_TABLE_SPLIT_COLUMN, &CViewTableViewer::OnUpdateHasList)
 ON_COMMAND(ID_TABLE_COMBINE_COLUMNS, &CViewTableViewer::OnCombineColumns)
@@ -753,9 +755,10 @@ bool CViewTableViewer::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         }
         if (header->idFrom == kTableListId && header->code == HDN_FILTERBTNCLICK)
         {
-            // The column filter dialog edits the text; until it is part of
-            // the program the button does nothing.
             LogLine(u"PicturesList::OnNotify: FILTERBTNCLICK", LOG_TRACE);
+            const int* item = GetNotifyPayload<int>(header);
+            if (item && m_pTableList)
+                EditHeaderFilter(m_pTableList->GetHeader(), *item, this);
             return true;
         }
     }

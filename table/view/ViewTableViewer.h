@@ -110,6 +110,9 @@ public:
     bool IsSaveWarningShown() const { return m_bShowSaveWarning; }
     bool IsIgnoringOutsideChanges() const { return m_bIgnoreOutsideChanges; }
     CColumnFilterRunner& GetFilterRunner() { return *m_pFilter; }
+    // A tool changes cells or the grid the filter worker reads: a running
+    // filter is let finish (and shown) first, so the tool sees settled rows.
+    void FinishFilterWork();
 
     // The timers' work (timer 1: filter, timer 2: file watch).
     void OnTimer(UINT_PTR id);
@@ -164,6 +167,7 @@ public:
     void OnAddNColumns();
     void OnChangeColumnSettings();
     void OnRowDelimiters();
+    void OnSendEmail();
     void OnSplitColumn();
     void OnCombineColumns();
     void OnFillDateCurrencyMap();

@@ -90,6 +90,35 @@ TEST(TableStructure, AddColumnAppendsAnEmptyLastColumn)
               (Grid{{kNull, kNull, kNull}, {kNull, kNull, kNull}, {kNull, u"z", kNull}}));
 }
 
+// n columns in one step leave the table as n single steps would.
+TEST(TableStructure, AddColumnsAtOnceMatchesOneByOne)
+{
+    const auto build = [](CTableStructure& table, int kind)
+    {
+        if (kind == 0)
+            Fill(table, {u"a;b", u"c;d", u"e;f"});
+        else
+        {
+            table.Reset(2, 3);
+            table.SetCell(2, 1, u"z");
+        }
+    };
+    for (int kind = 0; kind < 2; ++kind)
+        for (uint64_t n : {1u, 3u, 20u})
+        {
+            CTableStructure once, steps;
+            build(once, kind);
+            build(steps, kind);
+            once.AddColumns(n);
+            for (uint64_t i = 0; i < n; ++i)
+                steps.AddColumn();
+            EXPECT_EQ(Cells(once), Cells(steps)) << kind << " " << n;
+            EXPECT_EQ(once.GetElems(), steps.GetElems()) << kind << " " << n;
+            once.SetCell(2, once.getCols() - 1, u"last");
+            EXPECT_EQ(std::u16string(once.GetCell(2, 1)), kind == 0 ? u"f" : u"z");
+        }
+}
+
 // A row of text added to rows without columns would make a width the rows
 // before it lack: such a table keeps no columns.
 TEST(TableStructure, RowsWithoutColumnsTakeNoFields)

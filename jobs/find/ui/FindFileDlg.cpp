@@ -11,11 +11,13 @@
 #include "base/Strings.h"
 #include "filemanager/controls/ComboEditing.h"
 #include "filemanager/controls/XTPErrComboBox.h"
+#include "filemanager/lists/ui/ColumnFilterPrompt.h"
 #include "filemanager/lists/ui/HeaderCtrlVrk.h"
 #include "filemanager/shell/list/ListCtrl4Shell.h"
 #include "jobs/core/JobWindows.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/find/ContentSelect.h"
+#include "jobs/find/ui/ColumnFilterDlg.h"
 #include "jobs/find/FindColumns.h"
 #include "jobs/find/FindFileLogic.h"
 #include "jobs/find/FindFileStyles.h"
@@ -1142,12 +1144,8 @@ void CFindFileDlg::OnFilterChange()
 
 void CFindFileDlg::OnFilterButton(int headerItem)
 {
-    CFilterEdit* edit = m_pList->GetHeader()->GetFilterEdit(headerItem);
-    if (!edit || !s_columnFilterDialog)
-        return;
-    WString text = edit->text().left(1024).toStdU16String();
-    if (s_columnFilterDialog(this, text))
-        edit->SetFilterText(text);
+    EditHeaderFilter(m_pList->GetHeader(), headerItem, this,
+                     s_columnFilterDialog ? s_columnFilterDialog : RunColumnFilterDlg);
 }
 
 void CFindFileDlg::OnFilterProgress(uint32_t)

@@ -130,7 +130,8 @@ public:
     static std::function<bool(const WString& path)> s_openWithDesktop;
     static std::function<bool(const WString& program, const WString& arg)> s_startProgram;
     // The column filter dialog a header's filter button opens with the
-    // column's text (true on OK, the text changed in place); none yet.
+    // column's text (true on OK, the text changed in place); null: the
+    // program's column filter dialog.
     static std::function<bool(QWidget* parent, WString& text)> s_columnFilterDialog;
     // The filter timer's id and period.
     static constexpr UINT_PTR kFilterTimerId = 1;

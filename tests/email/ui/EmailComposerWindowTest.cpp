@@ -7,11 +7,13 @@
 #include "email/XvrSMTPConnection.h"
 #include "email/ui/EmailsConfiguration.h"
 #include "email/ui/EmailsSend2Dlg.h"
+#include "filemanager/lists/ui/ListCtrl4Table.h"
 #include "mainframe/frame/MainFrame.h"
 #include "platform/Utf8.h"
 #include "platform/ui/MDIWnd.h"
 #include "platform/ui/QtErrorPrompt.h"
 #include "platform/ui/WinApp.h"
+#include "table/view/ViewTableViewer.h"
 #include "platform/Ids.h"
 #include "platform/TlsSocket.h"
 #include "tests/harness/QtTestHarness.h"
@@ -739,3 +741,52 @@ TEST_F(EmailComposerWindow, YesOnClosingSavesTheMessageAsEml)
     EXPECT_NE(ReadAll(path).find("Subject: kept"), std::string::npos);
 }
 } // namespace
+
+// "Send Email" of a table's row menu: the selected rows' addresses, the
+// subject and body of "message.txt" in the current folder filled from the
+// focused row, in a new composer; an open composer stops a second one.
+TEST_F(EmailComposerWindow, SendEmailFromATableFillsANewComposer)
+{
+    TempTree tree;
+    tree.File("t.csv", "Ann,ann@x.org,Kiev\r\nBob,bob@y.org,Oslo\r\nCarl,carl@z.org\r\n");
+    tree.File("message.txt",
+              "Subject: Offer for %%%0%%% in %%%2%%%\r\nDear %%%0%%%,\r\n%%%3%%%\r\n");
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(tree.Root().c_str()), 0);
+    struct Back
+    {
+        const char* folder;
+        ~Back() { (void)!chdir(folder); }
+    } back{saved};
+
+    CDocument* doc = GetVarkelDocManager()->OpenInTableViewer(Utf8ToWide(tree.Path("t.csv")));
+    ASSERT_NE(doc, nullptr);
+    QCoreApplication::processEvents();
+    auto* table = dynamic_cast<CViewTableViewer*>(doc->GetViews().front());
+    ASSERT_NE(table, nullptr);
+    CListCtrl4Table* list = table->GetTableList();
+    list->AddSelectionRange(0, 3);
+    list->SetFocusedItem(1);
+    list->m_nCurrentColumn = 1;
+    table->SendMessage(WM_COMMAND, ID_TABLE_SEND_EMAIL, 0);
+    QCoreApplication::processEvents();
+
+    CMDIChildWnd* child = m_pFrame->MDIGetActive();
+    auto* composer = child ? dynamic_cast<CEmailsSend2Dlg*>(child->GetActiveView()) : nullptr;
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(Control<QLineEdit>(composer, 1208)->text().toStdString(),
+              "ann@x.org,bob@y.org,carl@z.org");
+    EXPECT_TRUE(Control<QCheckBox>(composer, 1135)->isChecked());
+    // The focused row gives the texts; a placeholder past the columns stays.
+    EXPECT_EQ(Control<QLineEdit>(composer, 1215)->text().toStdString(), "Offer for Bob in Oslo");
+    EXPECT_EQ(Control<QPlainTextEdit>(composer, 1213)->toPlainText().toStdString(),
+              "Dear Bob,\n%%%3%%%");
+
+    CDocTemplate* composers = GetVarkelDocManager()->GetTemplateAt(kEmailTemplate);
+    ASSERT_EQ(composers->GetDocuments().size(), 1u);
+    m_pFrame->MDIActivate(dynamic_cast<CMDIChildWnd*>(table->GetParentFrame()));
+    table->SendMessage(WM_COMMAND, ID_TABLE_SEND_EMAIL, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(composers->GetDocuments().size(), 1u);
+}

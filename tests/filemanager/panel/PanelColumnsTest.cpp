@@ -2,10 +2,17 @@
 #include "tests/filemanager/panel/PanelFixture.h"
 
 #include "app/core/ProgramOptions.h"
+#include "filemanager/lists/ui/ColumnFilterPrompt.h"
+#include "jobs/find/ui/ColumnFilterDlg.h"
 #include "platform/Utf8.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <set>
 
@@ -231,4 +238,35 @@ TEST_F(PanelColumns, ApplyColumnSettingsShowsTheOptionsColumns)
     EXPECT_EQ(HeaderIds(List()), (std::vector<int32_t>{304, 158, 305, 163}));
     options.m_mapColumns = savedColumns;
     options.m_mapColId2StrId = savedPositions;
+}
+
+// A column's filter button opens the program's column filter dialog over
+// that column's text; OK writes the dialog's text into the filter bar.
+TEST_F(PanelColumns, FilterButtonOpensTheColumnFilterDialog)
+{
+    SetColumnFilterPrompt(RunColumnFilterDlg);
+    MakePanel();
+    UseColumns(m_panel, {Column(304, 0, true), Column(158, 1, true), Column(305, 2, true)});
+    m_panel->SendMessage(WM_COMMAND, 33220);
+    ASSERT_TRUE(List()->IsFilterBarShown());
+    const auto buttons = List()->GetHeader()->viewport()->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    std::string shown;
+    QTimer::singleShot(0,
+                       [&]
+                       {
+                           QWidget* dialog = QApplication::activeModalWidget();
+                           ASSERT_NE(dialog, nullptr);
+                           ASSERT_EQ(dialog->objectName(), "CColumnFilterDlg");
+                           QLineEdit* mask = dialog->findChild<QComboBox*>("1042")->lineEdit();
+                           shown = mask->text().toStdString();
+                           mask->selectAll();
+                           QTest::keyClicks(mask, "*.txt");
+                           QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+                       });
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(List()->GetHeader()->GetFilterEdit(1)->text().toStdString(), "*.txt");
+    EXPECT_EQ(List()->GetHeader()->GetFilterEdit(0)->text().toStdString(), "");
+    SetColumnFilterPrompt(nullptr);
 }

@@ -3,7 +3,13 @@
 // once, and closing the window while the worker runs ends the worker first.
 #include "tests/table/view/TableViewHost.h"
 
+#include "filemanager/lists/ui/ColumnFilterPrompt.h"
 #include "filemanager/lists/ui/HeaderCtrlVrk.h"
+#include "jobs/find/ui/ColumnFilterDlg.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
 
 namespace
 {
@@ -104,4 +110,85 @@ TEST_F(TableViewTest, ConcurrentCloseMidFilterEndsTheWorker)
     frame->SendMessage(WM_CLOSE);
     FlushEvents();
     EXPECT_TRUE(m_pMain->GetChildFrames().empty());
+}
+
+// A tool that rebuilds the grid while the worker reads it: the filter ends
+// first, and the tool works on the rows it kept.
+TEST_F(TableViewTest, ConcurrentToolWaitsForTheFilterWorker)
+{
+    m_pMain->hide();
+    FlushEvents();
+    CViewTableViewer* view = Open("tool.csv", Rows(60000));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !view->GetTableDisplay()->IsLoading(); }));
+    CFilterEdit* edit = ShowFilterBar(view);
+    ASSERT_NE(edit, nullptr);
+    edit->SetFilterText(u"ac");
+    view->OnTimer(1);
+    EXPECT_TRUE(view->GetFilterRunner().IsJobRecorded());
+    view->SendMessage(WM_COMMAND, ID_TABLE_ADD_COLUMN);
+    EXPECT_FALSE(view->GetFilterRunner().IsJobRecorded());
+    FlushEvents();
+    CListCtrl4Table* list = view->GetTableList();
+    EXPECT_EQ(view->GetTableDisplay()->GetTable()->getCols(), 3u);
+    ASSERT_EQ(list->GetItemCount(), 20000u);
+    for (uint32_t row : {0u, 9999u, 19999u})
+        EXPECT_EQ(Cell(view, row, 0).substr(0, 2), "ac");
+    // The rebuilt header still holds the filter.
+    edit = list->GetHeader()->GetFilterEdit(0);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text().toStdString(), "ac");
+}
+
+// The header's filter button opens the column filter dialog over the
+// column's text: Cancel leaves the filter, OK writes it and the rows narrow.
+TEST_F(TableViewTest, FilterButtonOpensTheColumnFilterDialog)
+{
+    SetColumnFilterPrompt(RunColumnFilterDlg);
+    CViewTableViewer* view = Open("d.csv", Rows(30));
+    ASSERT_NE(view, nullptr);
+    CListCtrl4Table* list = view->GetTableList();
+    CFilterEdit* edit = ShowFilterBar(view);
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, "a");
+    view->OnTimer(1);
+    ASSERT_TRUE(WaitFor([&] { return WorkerIdle(view); }));
+    ASSERT_EQ(list->GetItemCount(), 20u);
+
+    const auto buttons = list->GetHeader()->viewport()->findChildren<QToolButton*>();
+    ASSERT_FALSE(buttons.empty());
+    // Typed into the dialog's mask box, then the given button.
+    auto answer = [](const char* typed, const char* button, std::string* shown)
+    {
+        QTimer::singleShot(0,
+                           [=]
+                           {
+                               QWidget* dialog = QApplication::activeModalWidget();
+                               ASSERT_NE(dialog, nullptr);
+                               ASSERT_EQ(dialog->objectName(), "CColumnFilterDlg");
+                               QLineEdit* mask = dialog->findChild<QComboBox*>("1042")->lineEdit();
+                               *shown = mask->text().toStdString();
+                               mask->selectAll();
+                               QTest::keyClicks(mask, typed);
+                               QTest::mouseClick(dialog->findChild<QPushButton*>(button),
+                                                 Qt::LeftButton);
+                           });
+    };
+    std::string shown;
+    answer("b", "2", &shown);
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    EXPECT_EQ(shown, "a");
+    EXPECT_EQ(edit->text().toStdString(), "a");
+    EXPECT_EQ(list->GetItemCount(), 20u);
+
+    answer("/!a", "1", &shown);
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    EXPECT_EQ(edit->text().toStdString(), "/!a");
+    view->OnTimer(1);
+    ASSERT_TRUE(WaitFor([&] { return WorkerIdle(view); }));
+    // The "b" rows and the final empty row.
+    EXPECT_EQ(list->GetItemCount(), 11u);
+    for (uint32_t row = 0; row + 1 < list->GetItemCount(); ++row)
+        EXPECT_EQ(Cell(view, row, 0).substr(0, 1), "b");
+    SetColumnFilterPrompt(nullptr);
 }
