@@ -304,7 +304,9 @@ bool IsNetworkPath(const WString& path)
         return true;
     std::shared_ptr<const std::vector<MountEntry>> table;
     const MountEntry* mount = MountOf(path, table);
-    return mount && GetMountDriveType(*mount) == DRIVE_REMOTE;
+    // Only the type is asked: the drive type would read the device's
+    // removable flag from /sys for every path, and a project lists many.
+    return mount && IsRemoteMount(*mount);
 }
 
 bool IsIpRangePath(const WString& path)

@@ -213,7 +213,7 @@ bool IsDriveMount(const MountEntry& e)
     return true;
 }
 
-int GetMountDriveType(const MountEntry& e)
+bool IsRemoteMount(const MountEntry& e)
 {
     static const char* const kRemote[] = {
         "nfs",   "nfs4",       "cifs",        "smb3",        "smbfs",
@@ -221,7 +221,14 @@ int GetMountDriveType(const MountEntry& e)
         "davfs", "fuse.sshfs", "fuse.rclone", "fuse.davfs2", "fuse.smbnetfs"};
     for (const char* type : kRemote)
         if (e.fsType == type)
-            return DRIVE_REMOTE;
+            return true;
+    return false;
+}
+
+int GetMountDriveType(const MountEntry& e)
+{
+    if (IsRemoteMount(e))
+        return DRIVE_REMOTE;
     if (e.fsType == "iso9660" || e.fsType == "udf")
         return DRIVE_CDROM;
     if (e.fsType == "tmpfs" || e.fsType == "ramfs")

@@ -58,6 +58,8 @@ bool IsDriveMount(const MountEntry& entry);
 // udf CD-ROMs, tmpfs and ramfs RAM disks, devices the kernel calls removable
 // removable, the rest fixed.
 int GetMountDriveType(const MountEntry& entry);
+// A network file system, told by its type alone (no device files read).
+bool IsRemoteMount(const MountEntry& entry);
 // The file-system name of a mount as the probes compare it: "ntfs" for the
 // kernel's ntfs and ntfs3 drivers and for FUSE mounts of an NTFS device or
 // image file,

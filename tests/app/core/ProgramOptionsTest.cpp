@@ -326,8 +326,12 @@ TEST(ProgramOptions, DefaultExtensionMapsNeverNameTheNullFilter)
     {
         const bool viewer = map == &o.m_mapViewerExtFilter;
         for (const auto& [extension, name] : *map)
+        {
             if (!viewer || !pictures.count(extension))
+            {
                 EXPECT_NE(name, FilterNone::Name()) << WideToUtf8(extension);
+            }
+        }
         EXPECT_EQ(map->count(u"txt"), 0u);
         EXPECT_EQ(map->count(u"pdf"), 0u);
         EXPECT_EQ(map->count(u"zip"), 0u);

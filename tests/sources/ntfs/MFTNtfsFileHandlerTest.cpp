@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
-#include <regex>
 #include <sstream>
 
 namespace
@@ -30,21 +30,41 @@ std::vector<Extent> MftExtents(const std::string& image)
     std::istringstream lines(text);
     std::string line;
     bool inData = false;
-    const std::regex header(R"(Dumping attribute (\S+) \(0x[0-9a-f]+\) from mft record (\d+))");
-    const std::regex run(R"(^\s+0x[0-9a-f]+\s+(0x[0-9a-f]+|<HOLE>)\s+0x([0-9a-f]+)\s*$)");
-    std::smatch m;
+    // Read by words, not std::regex: GCC 12 warns falsely inside
+    // <regex> in the sanitizer build.
+    const auto isHex = [](const std::string& word) {
+        return word.size() > 2 && word.compare(0, 2, "0x") == 0 &&
+               word.find_first_not_of("0123456789abcdef", 2) == std::string::npos;
+    };
+    static const std::string kHeader = "Dumping attribute ";
     while (std::getline(lines, line))
     {
-        if (std::regex_search(line, m, header))
+        const size_t at = line.find(kHeader);
+        if (at != std::string::npos)
         {
-            inData = m[1] == "$DATA";
-            if (inData)
-                extents.push_back(Extent{std::stoull(m[2]), {}});
+            // "Dumping attribute NAME (0xTYPE) from mft record N"
+            std::istringstream words(line.substr(at + kHeader.size()));
+            std::string name, type, from, mft, record, number;
+            if (words >> name >> type >> from >> mft >> record >> number && from == "from" &&
+                mft == "mft" && record == "record" &&
+                number.find_first_not_of("0123456789") == std::string::npos)
+            {
+                inData = name == "$DATA";
+                if (inData)
+                    extents.push_back(Extent{std::stoull(number), {}});
+                continue;
+            }
         }
-        else if (inData && std::regex_match(line, m, run))
+        if (!inData || line.empty() || !std::isspace(static_cast<unsigned char>(line[0])))
+            continue;
+        // "  0xVCN  0xLCN|<HOLE>  0xLENGTH"
+        std::istringstream words(line);
+        std::string vcn, lcn, length, extra;
+        if (words >> vcn >> lcn >> length && !(words >> extra) && isHex(vcn) &&
+            (lcn == "<HOLE>" || isHex(lcn)) && isHex(length))
             extents.back().runs.emplace_back(
-                m[1] == "<HOLE>" ? UINT64_MAX : std::stoull(m[1].str().substr(2), nullptr, 16),
-                std::stoull(m[2], nullptr, 16));
+                lcn == "<HOLE>" ? UINT64_MAX : std::stoull(lcn.substr(2), nullptr, 16),
+                std::stoull(length.substr(2), nullptr, 16));
     }
     return extents;
 }
