@@ -2,6 +2,7 @@
 // (with their source folders as templates), folders refused because they
 // would be copied into themselves, a move's removals, and the times and
 // rights of the folders made, set once everything is written.
+#include "base/FilePaths.h"
 #include "base/LogManager.h"
 #include "base/PathNames.h"
 #include "kestrin/copy/CopyDataI.h"
@@ -251,7 +252,7 @@ CopyDataI::Outcome CopyDataI::OpenOrMakeFolder(int parentFd, const WString& fold
 void CopyDataI::QueueSourceRemoval()
 {
     Target& t = *m_cur;
-    if (!t.sourceKnown)
+    if (!t.sourceKnown && !IsUrlPath(t.sourceFile))
     {
         LogLine(u"Moved " + t.sourceFile + u" is not a local file and stays where it is", LOG_INFO);
         return;
@@ -308,6 +309,8 @@ void CopyDataI::FlushRemovals()
 
 bool CopyDataI::RemoveSource(const Removal& removal)
 {
+    if (IsUrlPath(removal.file))
+        return RemoveUrlSource(removal.file, false, removal.size);
     const std::string file = Native(removal.file);
     const WString shown =
         removal.stream.empty() ? removal.file : removal.file + u":" + removal.stream;
@@ -348,6 +351,11 @@ void CopyDataI::CompleteFolders()
     // skipped or kept, a stream of the folder) keeps its folder.
     for (auto it = m_vecSourceFolders.rbegin(); it != m_vecSourceFolders.rend(); ++it)
     {
+        if (IsUrlPath(*it))
+        {
+            RemoveUrlSource(*it, true, 0);
+            continue;
+        }
         const std::string folder = Native(*it);
         if (!ItemHasStreams(folder))
             RemoveFolder(folder);
