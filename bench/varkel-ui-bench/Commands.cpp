@@ -169,6 +169,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "show's texture preparation over 50 JPEGs of 4000x3000 made in DIR, against convert "
          "-resize per file and feh showing the folder once under xvfb-run",
          RunPictures},
+        {"fileop",
+         "DIR [--files F] [--kb K] [--rounds R]: a copy job of F files of K KiB with the "
+         "progress window shown, the same job headless, and cp -a of the folder, in turn",
+         RunFileOp},
     };
     return commands;
 }

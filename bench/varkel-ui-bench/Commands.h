@@ -54,3 +54,4 @@ int RunProjectSettings(const std::vector<std::string>& args);
 int RunDupes(const std::vector<std::string>& args);
 int RunTable(const std::vector<std::string>& args);
 int RunConsoleView(const std::vector<std::string>& args);
+int RunFileOp(const std::vector<std::string>& args);

@@ -480,6 +480,11 @@ IFileOperationProgress* CCopyInfo::CreateTaskDlg(bool copy, EnumProcessStoper* s
     return m_taskDlg.get();
 }
 
+WString CCopyInfo::GetSourceRefreshTarget() const
+{
+    return !m_bCopy && IsFtpPath(m_strFrom) ? m_strFrom : WString();
+}
+
 CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources,
                                 std::vector<WString>& ftpSources)
 {
@@ -560,6 +565,7 @@ void CCopyInfo::EndCopy(ThreadInfo& job, bool walked)
         DeleteSelectedFolders(m_items, m_pOwner, nullptr);
     m_nCopiedFiles = m_copier->m_nCopiedFiles;
     m_nCopiedBytes = m_copier->m_nCopiedBytes;
+    m_nFlushMicros = m_copier->m_nFlushMicros;
     LogLine(UInt64ToStr(m_nCopiedFiles) + (m_bCopy ? u" files copied" : u" files moved"),
             LOG_INFO);
     (void)job;

@@ -101,6 +101,7 @@ public:
     IFileOperationProgress* GetTaskDlg() const { return m_taskDlg.get(); }
 
     WString GetRefreshTarget() const override { return m_strTo; }
+    WString GetSourceRefreshTarget() const override;
     CopyDataI* BeginCopy(ThreadInfo& job, std::vector<WString>& sources,
                          std::vector<WString>& ftpFiles) override;
     void EndCopy(ThreadInfo& job, bool walked) override;
@@ -122,6 +123,7 @@ public:
     // Totals of the finished job.
     uint64_t m_nCopiedFiles = 0;
     uint64_t m_nCopiedBytes = 0;
+    uint64_t m_nFlushMicros = 0;
 
 private:
     std::unique_ptr<IFileOperationProgress> m_taskDlg;

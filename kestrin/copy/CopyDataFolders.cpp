@@ -12,6 +12,7 @@
 #include "platform/XattrStreams.h"
 
 #include <cerrno>
+#include <chrono>
 
 using namespace CopyParts;
 
@@ -290,16 +291,25 @@ void CopyDataI::FlushRemovals()
     std::vector<Removal> batch;
     batch.swap(m_vecRemovals);
     m_nRemovalBytes = 0;
+    const auto flushStart = std::chrono::steady_clock::now();
+    const auto countFlush = [&]
+    {
+        m_nFlushMicros += uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now() - flushStart)
+                                       .count());
+    };
     for (const auto& entry : m_vecFlushFolders)
     {
         const Outcome flushed = Attempt(u"FlushFileBuffers", m_strFolderTo, kBoxAbortRetryIgnore,
                                         [&] { return FlushFileSystem(entry.second.Get()); });
         if (flushed != Outcome::Done)
         {
+            countFlush();
             LogLine(u"The copies could not be flushed; their sources were kept", LOG_ERROR);
             return;
         }
     }
+    countFlush();
     // Copies completed before a stop or an abort still count: their sources
     // go, unless the user aborts the removals themselves.
     for (const Removal& removal : batch)

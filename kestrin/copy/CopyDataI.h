@@ -176,6 +176,8 @@ public:
     // Totals over the whole job.
     uint64_t m_nCopiedBytes = 0;
     uint64_t m_nCopiedFiles = 0;
+    // Time a move spent flushing the copies before their sources went.
+    uint64_t m_nFlushMicros = 0;
 
 private:
     struct Target;
