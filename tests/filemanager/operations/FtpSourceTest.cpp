@@ -82,6 +82,18 @@ TEST_F(FtpSource, MoveRemovesEachSourceOnlyOnceItsCopyIsWhole)
     EXPECT_FALSE(std::filesystem::exists(m_server.Path("pub/tree"))) << "the emptied folder goes";
     EXPECT_TRUE(std::filesystem::exists(m_server.Path("pub/b.txt")));
 }
+// F8 on rows of a server's folder: the file and the whole tree go, the
+// other row stays.
+TEST_F(FtpSource, DeleteRemovesTheChosenRowsFromTheServer)
+{
+    ListedFolder listed(m_server.Address("alice:secret", "pub"));
+    EXPECT_TRUE(m_jobs.Wait(
+        StartDelete(m_jobs.jobs, listed.model, listed.Blocks({"a.txt", "tree"}), nullptr)));
+    EXPECT_FALSE(std::filesystem::exists(m_server.Path("pub/a.txt")));
+    EXPECT_FALSE(std::filesystem::exists(m_server.Path("pub/tree")));
+    EXPECT_EQ(ReadAll(m_server.Path("pub/b.txt")), "bravo");
+}
+
 // A server file another client writes while it is being moved stays on
 // the server; the others go.
 TEST_F(FtpSource, AServerFileWrittenDuringItsMoveStays)
