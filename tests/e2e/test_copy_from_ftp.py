@@ -4,26 +4,13 @@ a folder tree from it: the tree arrives whole, is gone from the server and
 from the panel."""
 
 import os
-import threading
 
-from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
-
+from e2e_ftp import start_server
 from varkel_e2e import scenario
 
 
 def names(v, panel):
     return [n.text.split(" | ")[0] for n in v.query(kind="row", within=panel)]
-
-
-def start_server(root):
-    authorizer = DummyAuthorizer()
-    authorizer.add_user("alice", "secret", root, perm="elradfmwMT")
-    handler = type("Handler", (FTPHandler,), {"authorizer": authorizer})
-    server = FTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.2}, daemon=True).start()
-    return server
 
 
 def take(v, panel, name, key):
