@@ -94,7 +94,8 @@ int RunFileOp(const std::vector<std::string>& args)
 {
     if (args.empty())
     {
-        std::fprintf(stderr, "usage: varkel-ui-bench fileop DIR [--files F] [--kb K] [--rounds R]\n");
+        std::fprintf(stderr,
+                     "usage: varkel-ui-bench fileop DIR [--files F] [--kb K] [--rounds R]\n");
         return 2;
     }
     const fs::path dir = fs::absolute(args[0]);
@@ -165,8 +166,9 @@ int RunFileOp(const std::vector<std::string>& args)
     }
     const double w = Median(windowed), h = Median(headless), c = Median(cp);
     std::printf("fileop: %zu files of %zu KiB, %zu rounds (medians)\n", files, kb, rounds);
-    std::printf("  with progress window %.3f s\n  headless job         %.3f s\n  cp -a                %.3f s\n",
-                w, h, c);
+    std::printf("  with progress window %.3f s\n", w);
+    std::printf("  headless job         %.3f s\n", h);
+    std::printf("  cp -a                %.3f s\n", c);
     std::printf("  window / headless %.2f   window / cp -a %.2f   headless / cp -a %.2f\n",
                 h > 0 ? w / h : 0.0, c > 0 ? w / c : 0.0, c > 0 ? h / c : 0.0);
     return 0;

@@ -51,7 +51,8 @@ protected:
         CopyJobRequest request;
         request.destination = Utf8ToWide(m_tree.Path("to"));
         request.copy = copy;
-        EXPECT_TRUE(m_jobs.Wait(StartCopy(m_jobs.jobs, request, listed.model, listed.Blocks(names))));
+        EXPECT_TRUE(
+            m_jobs.Wait(StartCopy(m_jobs.jobs, request, listed.model, listed.Blocks(names))));
     }
 
     // Larger than one read of the stream, so it comes in pieces.
