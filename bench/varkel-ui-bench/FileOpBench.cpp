@@ -116,7 +116,11 @@ int RunFileOp(const std::vector<std::string>& args)
         fs::create_directories(src);
         const std::string block(kb * 1024, 'x');
         for (size_t i = 0; i < files; ++i)
-            std::ofstream(src / ("f" + std::to_string(i) + ".bin"), std::ios::binary) << block;
+        {
+            std::string name = std::to_string(i);
+            name += ".bin";
+            std::ofstream(src / name, std::ios::binary) << block;
+        }
     }
 
     static ResourceEnumFolderFactory folders;
