@@ -383,7 +383,13 @@ bool CopyDataIRedef::RemoveUrlSource(const WString& address, bool folder, uint64
     // The server gives no reliable time: a file whose size changed since
     // it was listed was written during its move and stays.
     uint64_t now = 0;
-    if (!connection.QuerySize(serverPath, now, m_pStopEnum) || now != size)
+    if (!connection.QuerySize(serverPath, now, m_pStopEnum))
+    {
+        LogLine(u"Moved " + address + u" stays where it is: the server gives no size for it",
+                LOG_ERROR);
+        return true;
+    }
+    if (now != size)
     {
         LogLine(address + u" changed while it was moved and stays where it is", LOG_ERROR);
         return true;

@@ -110,8 +110,10 @@ TEST_F(FtpSource, AServerFileWrittenDuringItsMoveStays)
                 std::ofstream(m_server.Path("pub/a.txt"), std::ios::app) << "+more";
             }
         }));
+    LogLines log;
     Run(listed, {"a.txt", "b.txt"}, false);
     ASSERT_TRUE(once);
+    EXPECT_TRUE(log.Contains(u"/pub/a.txt changed while it was moved"));
     EXPECT_EQ(ReadAll(m_server.Path("pub/a.txt")), "alpha+more");
     EXPECT_EQ(ReadAll(m_tree.Path("to/a.txt")), "alpha");
     EXPECT_FALSE(std::filesystem::exists(m_server.Path("pub/b.txt")));
