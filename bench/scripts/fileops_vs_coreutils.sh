@@ -12,6 +12,9 @@
 #
 #   bench/scripts/fileops_vs_coreutils.sh [BUILD_DIR] [WORK_DIR] [ROUNDS] [SHM_DIR]
 #
+# FILEOPS_WHAT ("big/big.bin small") and FILEOPS_CASES (the five cases
+# above) choose a part of the table.
+#
 # WORK_DIR (default /work/tmp/varkel-fileops-bench, never inside the
 # repository) keeps the fixtures between runs; it needs about 7 GiB, and
 # SHM_DIR (default /dev/shm) about 2.5 GiB for the moves across devices.
@@ -88,8 +91,8 @@ run() { # CASE TOOL WHAT
   esac
 }
 
-for what in big/big.bin small; do
-  for case in copy move-across move-same delete delete-count; do
+for what in ${FILEOPS_WHAT:-big/big.bin small}; do
+  for case in ${FILEOPS_CASES:-copy move-across move-same delete delete-count}; do
     case $case in copy|move*) peer=$([[ $case == copy ]] && echo cp || echo mv) ;; *) peer=rm ;; esac
     # The first round checks that both tools left the same tree.
     if [[ $case == copy || $case == move-across ]]; then

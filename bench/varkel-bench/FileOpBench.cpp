@@ -206,6 +206,10 @@ int RunFileOp(const std::vector<std::string>& args)
     else
         std::printf("%s at once, no job\n", op == "move" ? "renamed" : "nothing");
     std::fprintf(stderr, "fileop: listing %.3f s, %s %.3f s\n", listed, op.c_str(), seconds);
+    if (auto* info = job ? dynamic_cast<CCopyInfo*>(job->m_pThreadStartInfo) : nullptr;
+        info && op == "move")
+        std::fprintf(stderr, "fileop: of which flush before removal %.3f s\n",
+                     double(info->m_nFlushMicros) / 1e6);
     jobs.FreeFinishedThreads();
     SetFileOperationSeams(FileOperationSeams());
     return ok ? 0 : 1;

@@ -184,6 +184,10 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "[--rounds R]: the column filter dialog over a grouped text and a full mask history, "
          "from its constructor to its first paint (goal: under 100 ms; no peer)",
          RunColumnFilter},
+        {"fileop",
+         "DIR [--files F] [--kb K] [--rounds R]: a copy job of F files of K KiB with the "
+         "progress window shown, the same job headless, and cp -a of the folder, in turn",
+         RunFileOp},
     };
     return commands;
 }

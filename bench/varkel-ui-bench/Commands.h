@@ -57,3 +57,4 @@ int RunTable(const std::vector<std::string>& args);
 int RunConsoleView(const std::vector<std::string>& args);
 int RunInfoPane(const std::vector<std::string>& args);
 int RunColumnFilter(const std::vector<std::string>& args);
+int RunFileOp(const std::vector<std::string>& args);

@@ -14,6 +14,8 @@
 #include "platform/Utf8.h"
 #include "sources/ftp/FtpConnection.h"
 #include "sources/ftp/FtpLogins.h"
+#include "sources/ftp/FtpOperations.h"
+#include "sources/ftp/FtpSpiderProcessor.h"
 
 #include <ctime>
 #include <climits>
@@ -342,11 +344,58 @@ bool CopyDataIRedef::ConnectFtp()
 {
     if (!m_ftp.IsEmpty())
         return true;
+    if (m_bFtpFailed)
+        return false;
     WString path;
-    if (ConnectFtpAddress(m_ftp, m_strFolderTo, nullptr, nullptr, m_pStopEnum, path))
+    if (ConnectFtpAddress(m_ftp, m_strFolderTo, &AskLogin(), &m_declinedLogins, m_pStopEnum, path))
         return true;
-    OnError(u"InternetConnect", m_strFolderTo, ECONNREFUSED, MB_OK | MB_ICONERROR);
+    m_bFtpFailed = true;
+    if (!IsStopRequested(m_pStopEnum))
+        OnError(u"InternetConnect", m_strFolderTo, ECONNREFUSED, MB_OK | MB_ICONERROR);
     return false;
+}
+
+CAskLoginPassword& CopyDataIRedef::AskLogin()
+{
+    // The prompt closes when the job is stopped.
+    m_login.SetStopCheck([stop = m_pStopEnum] { return IsStopRequested(stop); });
+    return m_login;
+}
+
+bool CopyDataIRedef::RemoveUrlSource(const WString& address, bool folder, uint64_t size)
+{
+    WString path;
+    if (!IsFtpPath(address) ||
+        !ConnectFtpAddress(m_ftpSource, address, &AskLogin(), &m_declinedLogins, m_pStopEnum, path))
+    {
+        LogLine(u"Moved " + address + u" stays where it is: its server cannot be reached",
+                LOG_ERROR);
+        return true;
+    }
+    FtpConnection& connection = *m_ftpSource.GetConnection();
+    const std::string serverPath = WideToUtf8(path);
+    // A folder that still holds what the move skipped stays, silently.
+    if (folder)
+    {
+        connection.Command("RMD", serverPath, m_pStopEnum);
+        return true;
+    }
+    // The server gives no reliable time: a file whose size changed since
+    // it was listed was written during its move and stays.
+    uint64_t now = 0;
+    if (!connection.QuerySize(serverPath, now, m_pStopEnum))
+    {
+        LogLine(u"Moved " + address + u" stays where it is: the server gives no size for it",
+                LOG_ERROR);
+        return true;
+    }
+    if (now != size)
+    {
+        LogLine(address + u" changed while it was moved and stays where it is", LOG_ERROR);
+        return true;
+    }
+    FtpDeleteItem(m_ftpSource, 0, m_hParent, nullptr, m_pStopEnum, address);
+    return !IsStopRequested(m_pStopEnum);
 }
 
 // Makes each missing folder of the target's server path (MKD); a folder
@@ -437,7 +486,13 @@ IFileOperationProgress* CCopyInfo::CreateTaskDlg(bool copy, EnumProcessStoper* s
     return m_taskDlg.get();
 }
 
-CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources)
+WString CCopyInfo::GetSourceRefreshTarget() const
+{
+    return !m_bCopy && IsFtpPath(m_strFrom) ? m_strFrom : WString();
+}
+
+CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources,
+                                std::vector<WString>& ftpSources)
 {
     LogLine(m_bCopy ? u"Execute copy..." : u"Execute move...", LOG_INFO);
     std::vector<WString> folders, files, streams, network, ftpFiles;
@@ -446,11 +501,9 @@ CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources)
     SplitPathsByKind(m_vecPlainPaths, folders, files, streams, byRoot);
     if (!network.empty())
         LogLine(u"Network paths skipped: " + JoinWithSemicolons(network), LOG_INFO);
-    if (!ftpFiles.empty())
-        LogLine(u"FTP sources skipped: " + JoinWithSemicolons(ftpFiles), LOG_INFO);
     for (std::vector<WString>* list : {&folders, &files, &streams})
         sources.insert(sources.end(), list->begin(), list->end());
-    if (sources.empty() || m_strTo.empty())
+    if ((sources.empty() && ftpFiles.empty()) || m_strTo.empty())
         return nullptr;
 
     const ISearchParams& p = job.m_params;
@@ -490,13 +543,19 @@ CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources)
     copier.m_bKeepSource = m_bCopy;
     copier.m_hParent = m_pOwner;
     copier.m_pStopEnum = &job.m_stopper;
-    copier.m_nSourceItems = uint32_t(std::min<size_t>(sources.size(), UINT32_MAX));
+    copier.m_nSourceItems =
+        uint32_t(std::min<size_t>(sources.size() + ftpFiles.size(), UINT32_MAX));
     WString from = m_strFrom;
     if (from.empty())
-        from = GetPathFolder(sources.front());
+        from = GetPathFolder(sources.empty() ? ftpFiles.front() : sources.front());
+    // The walk names FTP items by the addresses that are kept: no password,
+    // '/' between the names.
+    if (IsFtpPath(from))
+        from = KeepableFtpAddress(from, false);
     copier.SetFolderFrom(from);
     copier.SetFolderTo(m_strTo);
     m_vecSources = sources;
+    ftpSources = std::move(ftpFiles);
     return m_copier.get();
 }
 
@@ -512,6 +571,7 @@ void CCopyInfo::EndCopy(ThreadInfo& job, bool walked)
         DeleteSelectedFolders(m_items, m_pOwner, nullptr);
     m_nCopiedFiles = m_copier->m_nCopiedFiles;
     m_nCopiedBytes = m_copier->m_nCopiedBytes;
+    m_nFlushMicros = m_copier->m_nFlushMicros;
     LogLine(UInt64ToStr(m_nCopiedFiles) + (m_bCopy ? u" files copied" : u" files moved"),
             LOG_INFO);
     (void)job;

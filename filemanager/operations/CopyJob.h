@@ -9,10 +9,12 @@
 #include "filemanager/lists/SelectionBlocks.h"
 #include "filemanager/operations/FileOperationSeams.h"
 #include "filemanager/operations/PathsListProcessor.h"
+#include "jobs/core/AskLoginPassword.h"
 #include "jobs/core/CopyJobHooks.h"
 #include "jobs/core/ThreadStartInfo.h"
 #include "kestrin/copy/CopyDataI.h"
 #include "sources/ftp/FtpConnectionHolder.h"
+#include "sources/ftp/FtpLogins.h"
 
 #include <memory>
 #include <set>
@@ -61,6 +63,8 @@ public:
     bool OpenFtpFile() override;
     bool WriteFtp(uint32_t& size, const BYTE* bytes) override;
     bool CloseFtp(bool complete) override;
+    // FTP sources of a move: removed over a connection of their own.
+    bool RemoveUrlSource(const WString& address, bool folder, uint64_t size) override;
 
 private:
     // The server path of an ftp:// target; false when it names no server.
@@ -69,8 +73,16 @@ private:
     bool AskFtpOverwrite();
     // Puts the question about an existing target and takes its answer.
     void Ask(OverwriteQuestion& question);
+    // The job's login parameter, closing its prompt when the job stops.
+    CAskLoginPassword& AskLogin();
 
     FtpConnectionHolder m_ftp;
+    // A target server that could not be reached is not tried again.
+    bool m_bFtpFailed = false;
+    FtpConnectionHolder m_ftpSource;
+    // A password that is not known is asked once per server and job.
+    CAskLoginPassword m_login;
+    FtpDeclinedLogins m_declinedLogins;
     std::set<std::string> m_ftpFolders;
     std::string m_ftpFile;
     bool m_bFtpAppend = false;
@@ -89,7 +101,9 @@ public:
     IFileOperationProgress* GetTaskDlg() const { return m_taskDlg.get(); }
 
     WString GetRefreshTarget() const override { return m_strTo; }
-    CopyDataI* BeginCopy(ThreadInfo& job, std::vector<WString>& sources) override;
+    WString GetSourceRefreshTarget() const override;
+    CopyDataI* BeginCopy(ThreadInfo& job, std::vector<WString>& sources,
+                         std::vector<WString>& ftpFiles) override;
     void EndCopy(ThreadInfo& job, bool walked) override;
 
     // The chosen rows, resolved when the command was given.
@@ -109,6 +123,7 @@ public:
     // Totals of the finished job.
     uint64_t m_nCopiedFiles = 0;
     uint64_t m_nCopiedBytes = 0;
+    uint64_t m_nFlushMicros = 0;
 
 private:
     std::unique_ptr<IFileOperationProgress> m_taskDlg;

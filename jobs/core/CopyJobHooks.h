@@ -14,8 +14,11 @@ class ThreadInfo;
 class ICopyJob
 {
 public:
-    // Fills the start paths and answers the copier; null ends the job.
-    virtual CopyDataI* BeginCopy(ThreadInfo& job, std::vector<WString>& sources) = 0;
+    // Fills the start paths and the FTP files (addresses of single files,
+    // which are looked up one by one instead of listed) and answers the
+    // copier; null ends the job.
+    virtual CopyDataI* BeginCopy(ThreadInfo& job, std::vector<WString>& sources,
+                                 std::vector<WString>& ftpFiles) = 0;
     // After the walk, also after a stop or a failure.
     virtual void EndCopy(ThreadInfo& job, bool walked) = 0;
 

@@ -402,10 +402,11 @@ void SearcherMain(ThreadInfo* info)
     // Start paths.
     std::vector<WString> paths = p.m_vecPaths;
     CopyDataI* copier = nullptr;
+    std::vector<WString> ftpFiles;
     if (copyJob)
     {
         paths.clear();
-        copier = copyJob->BeginCopy(job, paths);
+        copier = copyJob->BeginCopy(job, paths, ftpFiles);
         if (!copier)
         {
             copyJob->EndCopy(job, false);
@@ -540,6 +541,20 @@ void SearcherMain(ThreadInfo* info)
         // Network shares and FTP servers have no source on this system yet.
         if (!network.empty())
             LogLine(u"Network paths skipped: " + JoinWithSemicolons(network), LOG_INFO);
+        // A copy's FTP files are looked up one by one: the folder walk
+        // would take each for a folder and list it.
+        if (ok && !ftpFiles.empty())
+        {
+            std::unique_ptr<SpiderProcessor> spider(
+                r.spiders.CreateSpiderProcessor(SearchInFtpResultsFactory::kStartPath, &r.params));
+            if (spider && spider->SetStartPaths(ftpFiles))
+            {
+                ok = RunSpider(r, *spider, processor, job, progress, processed);
+                processed = spider->GetProcessNum();
+            }
+            else
+                LogLine(u"FTP addresses skipped: " + JoinWithSemicolons(ftpFiles), LOG_INFO);
+        }
         if (ok && !ftpList.empty())
         {
             std::unique_ptr<SpiderProcessor> spider(

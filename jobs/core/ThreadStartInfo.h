@@ -157,6 +157,9 @@ class IRefreshTarget
 {
 public:
     virtual WString GetRefreshTarget() const = 0;
+    // A second path to refresh, or empty: the source of a move whose folder
+    // no watcher follows (an FTP server's).
+    virtual WString GetSourceRefreshTarget() const { return WString(); }
 
 protected:
     ~IRefreshTarget() = default;

@@ -573,6 +573,10 @@ void CThreadsManager::CollectFreed(ThreadInfo* job, std::vector<IRPublisher*>& p
         // Real folders are refreshed by the file panels' own watchers.
         if (!IsFolder(target))
             targets.push_back(target);
+        WString second = source->GetSourceRefreshTarget();
+        RemoveTrailingSeparators(second);
+        if (!second.empty() && !IsFolder(second))
+            targets.push_back(second);
     }
 }
 

@@ -2,6 +2,7 @@
 // (with their source folders as templates), folders refused because they
 // would be copied into themselves, a move's removals, and the times and
 // rights of the folders made, set once everything is written.
+#include "base/FilePaths.h"
 #include "base/LogManager.h"
 #include "base/PathNames.h"
 #include "kestrin/copy/CopyDataI.h"
@@ -11,6 +12,7 @@
 #include "platform/XattrStreams.h"
 
 #include <cerrno>
+#include <chrono>
 
 using namespace CopyParts;
 
@@ -251,7 +253,7 @@ CopyDataI::Outcome CopyDataI::OpenOrMakeFolder(int parentFd, const WString& fold
 void CopyDataI::QueueSourceRemoval()
 {
     Target& t = *m_cur;
-    if (!t.sourceKnown)
+    if (!t.sourceKnown && !IsUrlPath(t.sourceFile))
     {
         LogLine(u"Moved " + t.sourceFile + u" is not a local file and stays where it is", LOG_INFO);
         return;
@@ -289,16 +291,25 @@ void CopyDataI::FlushRemovals()
     std::vector<Removal> batch;
     batch.swap(m_vecRemovals);
     m_nRemovalBytes = 0;
+    const auto flushStart = std::chrono::steady_clock::now();
+    const auto countFlush = [&]
+    {
+        m_nFlushMicros += uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now() - flushStart)
+                                       .count());
+    };
     for (const auto& entry : m_vecFlushFolders)
     {
         const Outcome flushed = Attempt(u"FlushFileBuffers", m_strFolderTo, kBoxAbortRetryIgnore,
                                         [&] { return FlushFileSystem(entry.second.Get()); });
         if (flushed != Outcome::Done)
         {
+            countFlush();
             LogLine(u"The copies could not be flushed; their sources were kept", LOG_ERROR);
             return;
         }
     }
+    countFlush();
     // Copies completed before a stop or an abort still count: their sources
     // go, unless the user aborts the removals themselves.
     for (const Removal& removal : batch)
@@ -308,6 +319,8 @@ void CopyDataI::FlushRemovals()
 
 bool CopyDataI::RemoveSource(const Removal& removal)
 {
+    if (IsUrlPath(removal.file))
+        return RemoveUrlSource(removal.file, false, removal.size);
     const std::string file = Native(removal.file);
     const WString shown =
         removal.stream.empty() ? removal.file : removal.file + u":" + removal.stream;
@@ -348,6 +361,11 @@ void CopyDataI::CompleteFolders()
     // skipped or kept, a stream of the folder) keeps its folder.
     for (auto it = m_vecSourceFolders.rbegin(); it != m_vecSourceFolders.rend(); ++it)
     {
+        if (IsUrlPath(*it))
+        {
+            RemoveUrlSource(*it, true, 0);
+            continue;
+        }
         const std::string folder = Native(*it);
         if (!ItemHasStreams(folder))
             RemoveFolder(folder);

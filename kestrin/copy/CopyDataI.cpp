@@ -108,6 +108,12 @@ bool CopyDataI::WriteFtp(uint32_t& size, const BYTE*)
     return false;
 }
 
+bool CopyDataI::RemoveUrlSource(const WString& address, bool, uint64_t)
+{
+    LogLine(u"Moved " + address + u" is not a local item and stays where it is", LOG_INFO);
+    return true;
+}
+
 void CopyDataI::SetFolderFrom(const WString& path)
 {
     m_strFolderFrom = CleanBase(path);

@@ -104,6 +104,11 @@ public:
     // the server holds all of it; without, the transfer is dropped. The
     // default answers `complete`.
     virtual bool CloseFtp(bool complete);
+    // Removes a moved source that is no local item (an FTP address) after
+    // its copy was flushed: a file only while its size is still `size`, a
+    // folder only when it is empty. False when the user aborted. The
+    // default keeps it.
+    virtual bool RemoveUrlSource(const WString& address, bool folder, uint64_t size);
 
     void SetFolderFrom(const WString& path);
     void SetFolderTo(const WString& path);
@@ -171,6 +176,8 @@ public:
     // Totals over the whole job.
     uint64_t m_nCopiedBytes = 0;
     uint64_t m_nCopiedFiles = 0;
+    // Time a move spent flushing the copies before their sources went.
+    uint64_t m_nFlushMicros = 0;
 
 private:
     struct Target;

@@ -5,6 +5,7 @@
 #include "base/LogManager.h"
 #include "base/Strings.h"
 #include "kestrin/results/ResultStructure.h"
+#include "kestrin/streams/CopyHookI.h"
 #include "kestrin/tree/Index2FileBase.h"
 #include "sources/ftp/FtpLogins.h"
 #include "sources/ftp/FtpScaner.h"
@@ -54,6 +55,9 @@ bool FtpSpiderProcessor::Run(int32_t depth)
         e->SetRemainingDepth(depth);
         e->SetPath(path);
         e->SetDirIndex(m_pIndex2File ? m_pIndex2File->AddResource(path, cUIMax) : cUIMax);
+        // A copy makes the start folder too, so that an empty one arrives.
+        if (m_pCopyData)
+            m_pCopyData->BeginFolder(path);
         result = WalkIterative(e) && result;
         if (StopRequested())
             return false;

@@ -3,26 +3,13 @@ file to an FTP server of the scenario's own on 127.0.0.1; F6 to the same
 server moves a file: it is on the server and gone from the panel's folder."""
 
 import os
-import threading
 
-from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
-
+from e2e_ftp import start_server
 from varkel_e2e import scenario
 
 
 def names(v, panel):
     return [n.text.split(" | ")[0] for n in v.query(kind="row", within=panel)]
-
-
-def start_server(root):
-    authorizer = DummyAuthorizer()
-    authorizer.add_user("alice", "secret", root, perm="elradfmwMT")
-    handler = type("Handler", (FTPHandler,), {"authorizer": authorizer})
-    server = FTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.2}, daemon=True).start()
-    return server
 
 
 def upload(v, panel, name, key, address):

@@ -158,6 +158,35 @@ TEST_F(MoveSafety, UnreadableSourceStaysTheOthersMove)
     EXPECT_TRUE(log.Contains(u"2 files moved"));
 }
 
+// A source another program writes while it is being moved stays, with what
+// was written; its copy is the file as it was read.
+TEST_F(MoveSafety, ASourceWrittenDuringItsMoveStays)
+{
+    m_tree.Folder("s");
+    m_tree.Folder("t");
+    m_tree.File("s/a", "alpha");
+    m_tree.File("s/b", "bravo");
+    const std::string written = m_tree.Path("s/a");
+    bool once = false;
+    ScopedSeams seams(SeamsActingOnBytes(
+        [&](const WString& current)
+        {
+            if (!once && WideToUtf8(current) == written)
+            {
+                once = true;
+                std::ofstream(written, std::ios::app) << "+more";
+            }
+        }));
+    LogLines log;
+    Run({m_tree.Path("s/a"), m_tree.Path("s/b")}, m_tree.Path("t"), false);
+    ASSERT_TRUE(once);
+    EXPECT_EQ(ReadAll(m_tree.Path("s/a")), "alpha+more");
+    EXPECT_EQ(ReadAll(m_tree.Path("t/a")), "alpha");
+    EXPECT_FALSE(m_tree.Exists("s/b"));
+    EXPECT_EQ(ReadAll(m_tree.Path("t/b")), "bravo");
+    EXPECT_TRUE(log.Contains(Utf8ToWide(written) + u" changed while it was moved"));
+}
+
 // A folder copied or moved into its own subfolder would grow as it is walked:
 // it is refused, and the original stays as it was.
 TEST_F(MoveSafety, FolderIntoItsOwnSubfolder)

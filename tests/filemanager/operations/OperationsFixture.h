@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -199,4 +200,27 @@ inline std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Seams whose progress runs `onBytes` with the current source each time
+// the job counts written bytes (on the job's thread): what another
+// program does to the files while the job runs.
+inline FileOperationSeams SeamsActingOnBytes(std::function<void(const WString&)> onBytes)
+{
+    FileOperationSeams seams;
+    seams.createProgress = [onBytes](FileOperationKind, EnumProcessStoper*, HWND)
+    {
+        struct Progress : IFileOperationProgress
+        {
+            explicit Progress(std::function<void(const WString&)> f) : act(std::move(f)) {}
+            bool SetDone(uint64_t done) override
+            {
+                act(GetCurrentItem());
+                return IFileOperationProgress::SetDone(done);
+            }
+            std::function<void(const WString&)> act;
+        };
+        return std::unique_ptr<IFileOperationProgress>(new Progress(onBytes));
+    };
+    return seams;
 }

@@ -1,0 +1,17 @@
+"""An FTP server of a scenario's own on 127.0.0.1 (pyftpdlib), serving one
+folder to the login alice / secret, on a free port."""
+
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def start_server(root):
+    authorizer = DummyAuthorizer()
+    authorizer.add_user("alice", "secret", root, perm="elradfmwMT")
+    handler = type("Handler", (FTPHandler,), {"authorizer": authorizer})
+    server = FTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.2}, daemon=True).start()
+    return server
