@@ -33,12 +33,19 @@ def tinted(v, picture, panel, name):
 
 
 def switch(v, sticky, label):
-    """Clicks a sticky modifier of the function-key bar until the bar shows
-    the label (a click while the bar is being relabelled may miss)."""
-    for _ in range(3):
+    """Clicks a sticky modifier of the function-key bar once and waits for
+    it to change state before the bar must show the label; it is clicked
+    again only when the first click was plainly missed (a click while the
+    bar is being relabelled may miss, and a second click sent while a slow
+    first one is still on its way would turn it back)."""
+    def checked():
+        return v.find(kind="widget", cls="QToolButton", text=sticky).has("C")
+    before = checked()
+    for _ in range(2):
         v.click(v.find(kind="widget", cls="QToolButton", text=sticky))
         try:
-            return v.find(kind="widget", cls="QToolButton", text=label, timeout=3)
+            v.wait(lambda: checked() != before, 10, "the %s key to change state" % sticky)
+            break
         except AssertionError:
             pass
     return v.find(kind="widget", cls="QToolButton", text=label)

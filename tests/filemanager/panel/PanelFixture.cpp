@@ -1,5 +1,7 @@
 #include "tests/filemanager/panel/PanelFixture.h"
 
+#include "filemanager/panel/ItemInfoWnd.h"
+
 #include "base/FilePaths.h"
 #include "jobs/core/JobWindows.h"
 #include "jobs/core/SearcherMain.h"
@@ -201,7 +203,15 @@ void PanelFixture::DestroyPanel()
 
 bool PanelFixture::WaitIdle()
 {
-    return QTest::qWaitFor([] { return CThreadsManager::GetInstance().GetJobCount() == 0; }, 30000);
+    // The item pane's readers run apart from the jobs; one still reading a
+    // file when the test ends holds its descriptor open.
+    return QTest::qWaitFor(
+        []
+        {
+            return CThreadsManager::GetInstance().GetJobCount() == 0 &&
+                   CItemInfoWnd::s_nPictureWorkers == 0 && CItemInfoWnd::s_nInfoWorkers == 0;
+        },
+        30000);
 }
 
 bool PanelFixture::ListFolder(const std::string& path)

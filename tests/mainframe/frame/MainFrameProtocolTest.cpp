@@ -669,16 +669,20 @@ TEST_F(MainFrameProtocolTest, WindowPictureShowsTheJobBarHalfFull)
     m_pFrame->SendMessage(WM_PROGRESS_RANGE, 0, 5000);
     m_pFrame->SendMessage(WM_PROGRESS_DONE, 2500, 0);
     ASSERT_TRUE(WaitFor([&] { return bar->maximum() == 5000 && bar->value() == 2500; }));
+    // The bar sits at the status bar's right end once the status bar has
+    // laid out the bar it just showed (a posted request, late on a busy
+    // machine).
+    QStatusBar* status = m_pFrame->GetStatusBarWidget();
+    const auto barRight = [&] { return bar->mapTo(m_pFrame, QPoint(bar->width() - 1, 0)).x(); };
+    const int threeQuarters = status->mapTo(m_pFrame, QPoint(status->width() * 3 / 4, 0)).x();
+    EXPECT_TRUE(WaitFor([&] { return barRight() > threeQuarters; })) << barRight();
     QCoreApplication::processEvents();
     const QImage picture = m_pFrame->grab().toImage();
     SaveTestImage(picture, QStringLiteral("mainframe-job-progress"));
     ASSERT_TRUE(ImageHasContent(picture));
 
-    // The bar sits at the status bar's right end; its left half shows the
-    // highlight, its right half does not.
-    QStatusBar* status = m_pFrame->GetStatusBarWidget();
+    // Its left half shows the highlight, its right half does not.
     const QRect area(bar->mapTo(m_pFrame, QPoint(0, 0)), bar->size());
-    EXPECT_GT(area.right(), status->mapTo(m_pFrame, QPoint(status->width() * 3 / 4, 0)).x());
     const QColor highlight = bar->palette().color(QPalette::Highlight);
     auto highlighted = [&](int x0, int x1)
     {
