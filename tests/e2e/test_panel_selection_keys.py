@@ -6,6 +6,8 @@ and selects the files it matches; Ctrl+Shift+Gray+ selects the files that
 have an identical twin (same name, size and content) in the other panel,
 and only those."""
 
+import time
+
 from varkel_e2e import make_tree, scenario
 
 LEFT = {"same.txt": "hello", "other.txt": "hello", "a.doc": "a", "b.doc": "bb", "zeta.txt": "z", "sub": {}}
@@ -40,9 +42,22 @@ def switch(v, sticky, label):
     first one is still on its way would turn it back)."""
     def checked():
         return v.find(kind="widget", cls="QToolButton", text=sticky).has("C")
+
+    def settled():
+        # Relabelled keys take other widths and the modifiers move along:
+        # a place read before the bar is laid out again would click a
+        # neighbour.
+        last = None
+        for _ in range(40):
+            node = v.find(kind="widget", cls="QToolButton", text=sticky)
+            if (node.x, node.y, node.w, node.h) == last:
+                return node
+            last = (node.x, node.y, node.w, node.h)
+            time.sleep(0.25)
+        return node
     before = checked()
     for _ in range(2):
-        v.click(v.find(kind="widget", cls="QToolButton", text=sticky))
+        v.click(settled())
         try:
             v.wait(lambda: checked() != before, 10, "the %s key to change state" % sticky)
             break

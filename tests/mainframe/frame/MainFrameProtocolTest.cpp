@@ -148,6 +148,15 @@ void QuickWorker(ThreadInfo* info)
 {
     ThreadInfo::NotifyFinished(info);
 }
+
+std::atomic<bool> g_releaseHeldWorker{false};
+
+void HeldWorker(ThreadInfo* info)
+{
+    while (!g_releaseHeldWorker.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ThreadInfo::NotifyFinished(info);
+}
 } // namespace
 
 class MainFrameProtocolTest : public MainFrameTest
@@ -664,6 +673,24 @@ TEST_F(MainFrameProtocolTest, StickyCtrlThenF5ButtonRunsCtrlF5)
 
 TEST_F(MainFrameProtocolTest, WindowPictureShowsTheJobBarHalfFull)
 {
+    // A job runs meanwhile: with none, the first idle update takes the
+    // pane away (on a busy machine, before the picture is taken).
+    CThreadsManager& jobs = CThreadsManager::GetInstance();
+    g_releaseHeldWorker = false;
+    jobs.SetWorkerMain(threadIndexer, HeldWorker);
+    const uint64_t id = jobs.StartIndexer();
+    struct Release
+    {
+        CThreadsManager& jobs;
+        uint64_t id;
+        ~Release()
+        {
+            g_releaseHeldWorker = true;
+            EXPECT_TRUE(WaitFor([&] { return jobs.FindJob(id) == nullptr; }));
+            jobs.SetWorkerMain(threadIndexer, nullptr);
+        }
+    } release{jobs, id};
+    ASSERT_TRUE(WaitFor([&] { return m_pFrame->IsJobRunning(); }));
     Notify(1131, 0, {});
     QProgressBar* bar = m_pFrame->GetJobProgress();
     m_pFrame->SendMessage(WM_PROGRESS_RANGE, 0, 5000);
