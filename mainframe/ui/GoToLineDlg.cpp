@@ -1,6 +1,7 @@
 #include "mainframe/ui/GoToLineDlg.h"
 
 #include "app/core/AppStringTable.h"
+#include "platform/ui/DialogButtons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,19 +63,7 @@ CGoToLineDlg::CGoToLineDlg(QWidget* pParent) : CDialog(pParent)
     m_pLabel->setBuddy(m_pEdit);
     layout->addWidget(m_pLabel);
     layout->addWidget(m_pEdit);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
-    cancel->setAutoDefault(false);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    AddOkCancelRow(this, layout);
 }
 
 bool CGoToLineDlg::OnInitDialog()

@@ -1,6 +1,7 @@
 #include "table/ui/ChangeColumnSettings.h"
 
 #include "app/core/AppStringTable.h"
+#include "platform/ui/DialogButtons.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -49,19 +50,7 @@ CChangeColumnSettings::CChangeColumnSettings(QWidget* pParent) : CDialog(pParent
     }
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
-    cancel->setAutoDefault(false);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    AddOkCancelRow(this, layout);
 }
 
 bool CChangeColumnSettings::OnInitDialog()

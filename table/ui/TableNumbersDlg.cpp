@@ -2,6 +2,7 @@
 
 #include "app/core/AppStringTable.h"
 #include "app/ui/AppMessageBox.h"
+#include "platform/ui/DialogButtons.h"
 #include "platform/ui/WinApp.h"
 
 #include <QCheckBox>
@@ -71,19 +72,7 @@ CTableNumbersDlg::CTableNumbersDlg(QWidget* pParent, const WString& objectName,
         ++line;
     }
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
-    cancel->setAutoDefault(false);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    AddOkCancelRow(this, layout);
 }
 
 bool CTableNumbersDlg::ReadNumber(const WString& text, uint32_t minimum, uint32_t maximum,
