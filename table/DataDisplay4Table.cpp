@@ -11,6 +11,7 @@
 #include "jobs/model/ReportColumn.h"
 #include "platform/ThreadPriority.h"
 #include "table/TableCodePage.h"
+#include "table/TableSortKeys.h"
 
 #include <algorithm>
 #include <charconv>
@@ -433,6 +434,10 @@ void CDataDisplay4Table::SortRange(uint32_t& count, uint32_t*& rows)
         std::vector<const WChar*> keys(count);
         for (uint32_t i = 0; i < count; ++i)
             keys[i] = cell(i);
+        // Collation keys once per row; the comparison sort below is what
+        // remains when their memory could not be had.
+        if (SortRowsByTextKeys(keys.data(), rows, count, ascending))
+            break;
         (ascending ? CoSortStringsAsc : CoSortStringsDesc)(keys.data(), prior.data(), rows, count);
         break;
     }
@@ -448,7 +453,13 @@ void CDataDisplay4Table::SortRange(uint32_t& count, uint32_t*& rows)
     {
         std::vector<uint64_t> keys(count);
         for (uint32_t i = 0; i < count; ++i)
-            keys[i] = StrToUInt64(AsciiToWide(NumberText(cell(i))));
+        {
+            const WChar* text = cell(i);
+            if (!ReadPlainUnsignedKey(text, keys[i]))
+                keys[i] = StrToUInt64(AsciiToWide(NumberText(text)));
+        }
+        if (SortRowsByUnsignedKeys(keys.data(), rows, count, ascending))
+            break;
         (ascending ? CoSortUInt64PtrAsc : CoSortUInt64PtrDesc)(keys.data(), prior.data(), rows,
                                                                 count);
         break;
