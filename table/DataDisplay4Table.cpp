@@ -11,9 +11,11 @@
 #include "jobs/model/ReportColumn.h"
 #include "platform/ThreadPriority.h"
 #include "table/TableCodePage.h"
+#include "table/TableParts.h"
 #include "table/TableSortKeys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -55,6 +57,79 @@ int64_t SignedKey(const WChar* cell)
         return begin < end && *begin == '-' ? std::numeric_limits<int64_t>::min()
                                             : std::numeric_limits<int64_t>::max();
     return error == std::errc() ? value : 0;
+}
+
+// The scan of a filter by plain masks over n rows: the rows whose cells
+// match are written to kept[0..keptCount) in their order. The cells of a
+// sorted list lie scattered over the table, so the scan mostly waits on
+// memory: it runs in parts on a few threads, each fetching the cells a few
+// rows ahead of the one it matches. kept may be `in` itself; it is written
+// once every part has ended. stopped tells that a stop was asked for (kept
+// is then not written). False, nothing written, when memory ran out.
+bool ScanColumnInParts(const CTableStructure& table, uint64_t column, uint32_t codePage,
+                       const MaskProcessor& processor, const uint32_t* in, uint32_t n,
+                       StopFlag* stopEvent, IOperationProgress* progress, uint32_t progressBase,
+                       uint32_t* kept, uint32_t& keptCount, bool& stopped)
+{
+    const size_t parts = CountTableParts(n);
+    std::vector<std::vector<uint32_t>> found(parts);
+    std::vector<uint8_t> failed(parts, 0);
+    std::atomic<bool> stopSeen{false};
+    const bool columnInside = column < table.getCols();
+    RunInTableParts(
+        n,
+        [&](size_t part, size_t first, size_t last)
+        {
+            constexpr size_t kSlotAhead = 16;
+            constexpr size_t kTextAhead = 8;
+            const auto slot = [&](size_t k) -> const WChar* const*
+            {
+                const WChar* const* cells = table.GetRowCells(in[k]);
+                return cells && columnInside ? cells + column : nullptr;
+            };
+            try
+            {
+                std::vector<uint32_t>& mine = found[part];
+                WString text;
+                for (size_t k = first; k < last; ++k)
+                {
+                    if (k + kSlotAhead < last)
+                        if (const WChar* const* ahead = slot(k + kSlotAhead))
+                            __builtin_prefetch(ahead);
+                    if (k + kTextAhead < last)
+                        if (const WChar* const* ahead = slot(k + kTextAhead))
+                            __builtin_prefetch(*ahead);
+                    const WChar* cell = table.GetCell(in[k], column);
+                    RecodeText(cell ? WStringView(cell) : WStringView(), codePage, text);
+                    if (processor.MatchMasksInPlace(text))
+                        mine.push_back(in[k]);
+                    if (part == 0 && progress && k % 1000 == 0)
+                        progress->SetDone(
+                            uint32_t(std::min<uint64_t>(n, uint64_t(k) * parts)) + progressBase);
+                    if (stopEvent && stopEvent->IsStopRequested())
+                    {
+                        stopSeen.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                }
+            }
+            catch (const std::bad_alloc&)
+            {
+                failed[part] = 1;
+            }
+        });
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+        return false;
+    stopped = stopSeen.load();
+    keptCount = 0;
+    if (stopped)
+        return true;
+    for (const auto& mine : found)
+    {
+        std::copy(mine.begin(), mine.end(), kept + keptCount);
+        keptCount += uint32_t(mine.size());
+    }
+    return true;
 }
 
 WString KeyOfColumn(uint64_t column)
@@ -537,6 +612,26 @@ bool CDataDisplay4Table::ApplyColumnFilter(uint8_t* stop, int32_t columnId, WStr
     const bool inPlace = !duplicates && !processor.IsRegExpMode() &&
                          !processor.IsWildcardMode() && !processor.IsNumericRange() &&
                          !processor.IsTextRange();
+    uint32_t partsKept = 0;
+    bool stopped = false;
+    if (inPlace && start < inCount && *stop == 0 && columnId >= kFirstColumnId &&
+        ScanColumnInParts(*m_pResultHolder, uint64_t(columnId - kFirstColumnId), codePage,
+                          processor, in + start, inCount - start, stopEvent, progress, start,
+                          filtered + start, partsKept, stopped))
+    {
+        if (stopped)
+        {
+            // A stop drops the filter: every row shows again.
+            stopEvent->Reset();
+            SetFilteredCount(kNoFilter);
+            *stop = 1;
+            *count = kNoFilter;
+        }
+        else
+            *count = start + partsKept;
+        *rows = filtered;
+        return true;
+    }
     uint32_t group = 0;
     WString previous;
     uint32_t out = start;

@@ -1,22 +1,16 @@
 #include "table/TableSortKeys.h"
 
 #include "base/Strings.h"
+#include "table/TableParts.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace
 {
-// Fewer rows than this are keyed on the calling thread alone: a thread
-// costs more than it saves.
-constexpr size_t kRowsPerThread = size_t(1) << 15;
-constexpr unsigned kMostThreads = 8;
-
 // One row in the radix sort: the first eight bytes of its key (big-endian,
 // so that integer order is byte order) and its prior position.
 struct Entry
@@ -24,39 +18,6 @@ struct Entry
     uint64_t prefix;
     uint32_t prior;
 };
-
-// How many contiguous parts InParts cuts n rows into.
-size_t CountParts(size_t n)
-{
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    return std::min<size_t>(std::min(hardware, kMostThreads), n / kRowsPerThread + 1);
-}
-
-// Runs work(part, first, last) over [0, n) in CountParts(n) contiguous
-// parts, one per thread.
-template <typename Work> void InParts(size_t n, Work work)
-{
-    const size_t parts = CountParts(n);
-    const size_t step = (n + parts - 1) / parts;
-    const auto run = [&](size_t p) { work(p, std::min(n, p * step), std::min(n, (p + 1) * step)); };
-    std::vector<std::thread> threads;
-    size_t p = 1;
-    try
-    {
-        threads.reserve(parts);
-        for (; p < parts; ++p)
-            threads.emplace_back(run, p);
-    }
-    catch (const std::system_error&)
-    {
-        // Fewer threads than asked for: the calling thread does the rest.
-        for (; p < parts; ++p)
-            run(p);
-    }
-    run(0);
-    for (auto& t : threads)
-        t.join();
-}
 
 // Stable LSD radix sort of the entries by prefix; `spare` is as long as
 // `entries`. A byte that is the same in every prefix costs no pass.
@@ -121,9 +82,9 @@ bool SortRowsByTextKeys(const WChar* const* cells, uint32_t* rows, size_t n, boo
         std::vector<const uint8_t*> keys(n, nullptr);
         // Each part keeps its keys in a buffer of its own; a part that runs
         // out of memory leaves its flag for the calling thread to see.
-        std::vector<std::vector<uint8_t>> buffers(CountParts(n));
+        std::vector<std::vector<uint8_t>> buffers(CountTableParts(n));
         std::vector<uint8_t> failed(buffers.size(), 0);
-        InParts(n,
+        RunInTableParts(n,
                 [&](size_t slot, size_t first, size_t last)
                 {
                     std::vector<uint8_t>& buffer = buffers[slot];
