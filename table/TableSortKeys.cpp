@@ -53,12 +53,20 @@ void RadixSortByPrefix(Entry* entries, Entry* spare, size_t n)
 }
 
 // rows[k] becomes the row that stood at entries[k].prior, read in the
-// direction asked for (descending is the exact reverse).
-void ApplyOrder(const Entry* entries, uint32_t* rows, size_t n, bool ascending)
+// direction asked for (descending is the exact reverse). The spare entries
+// the radix sort is done with hold the rows as they were.
+void ApplyOrder(const Entry* entries, Entry* spare, uint32_t* rows, size_t n, bool ascending)
 {
-    std::vector<uint32_t> before(rows, rows + n);
-    for (size_t k = 0; k < n; ++k)
-        rows[k] = before[entries[ascending ? k : n - 1 - k].prior];
+    static_assert(sizeof(Entry) >= sizeof(uint32_t));
+    auto* before = reinterpret_cast<uint32_t*>(spare);
+    RunInTableParts(n, [&](size_t, size_t first, size_t last)
+                    { std::copy(rows + first, rows + last, before + first); });
+    RunInTableParts(n,
+                    [&](size_t, size_t first, size_t last)
+                    {
+                        for (size_t k = first; k < last; ++k)
+                            rows[k] = before[entries[ascending ? k : n - 1 - k].prior];
+                    });
 }
 
 uint64_t PrefixOf(const uint8_t* key)
@@ -79,41 +87,44 @@ bool SortRowsByTextKeys(const WChar* const* cells, uint32_t* rows, size_t n, boo
     try
     {
         std::unique_ptr<Entry[]> entries(new Entry[n]);
-        std::vector<const uint8_t*> keys(n, nullptr);
+        // Written by the parts, every one; no pass of zeros first.
+        const auto keys = std::make_unique_for_overwrite<const uint8_t*[]>(n);
         // Each part keeps its keys in a buffer of its own; a part that runs
         // out of memory leaves its flag for the calling thread to see.
         std::vector<std::vector<uint8_t>> buffers(CountTableParts(n));
         std::vector<uint8_t> failed(buffers.size(), 0);
         RunInTableParts(n,
-                [&](size_t slot, size_t first, size_t last)
-                {
-                    std::vector<uint8_t>& buffer = buffers[slot];
-                    try
-                    {
-                        std::vector<size_t> starts(last - first);
-                        buffer.reserve((last - first) * 24);
-                        for (size_t i = first; i < last; ++i)
-                            if (cells[i])
-                                starts[i - first] = AppendNoCaseSortKey(cells[i], buffer);
-                        for (size_t i = first; i < last; ++i)
+                        [&](size_t slot, size_t first, size_t last)
                         {
-                            const uint8_t* key =
-                                cells[i] ? buffer.data() + starts[i - first] : nullptr;
-                            keys[i] = key;
-                            entries[i] = {key ? PrefixOf(key) : 0, uint32_t(i)};
-                        }
-                    }
-                    catch (const std::bad_alloc&)
-                    {
-                        failed[slot] = 1;
-                    }
-                });
+                            std::vector<uint8_t>& buffer = buffers[slot];
+                            try
+                            {
+                                std::vector<size_t> starts(last - first);
+                                buffer.reserve((last - first) * 24);
+                                for (size_t i = first; i < last; ++i)
+                                {
+                                    if (i + 8 < last && cells[i + 8])
+                                        __builtin_prefetch(cells[i + 8]);
+                                    if (cells[i])
+                                        starts[i - first] = AppendNoCaseSortKey(cells[i], buffer);
+                                }
+                                for (size_t i = first; i < last; ++i)
+                                {
+                                    const uint8_t* key =
+                                        cells[i] ? buffer.data() + starts[i - first] : nullptr;
+                                    keys[i] = key;
+                                    entries[i] = {key ? PrefixOf(key) : 0, uint32_t(i)};
+                                }
+                            }
+                            catch (const std::bad_alloc&)
+                            {
+                                failed[slot] = 1;
+                            }
+                        });
         if (std::find(failed.begin(), failed.end(), 1) != failed.end())
             return false;
-        {
-            std::unique_ptr<Entry[]> spare(new Entry[n]);
-            RadixSortByPrefix(entries.get(), spare.get(), n);
-        }
+        std::unique_ptr<Entry[]> spare(new Entry[n]);
+        RadixSortByPrefix(entries.get(), spare.get(), n);
         // Runs of one prefix are in prior order; those whose keys go on
         // past the prefix (or that hold null cells) are ordered by the rest.
         const auto rest = [&](const Entry& a, const Entry& b)
@@ -143,7 +154,7 @@ bool SortRowsByTextKeys(const WChar* const* cells, uint32_t* rows, size_t n, boo
                 std::sort(entries.get() + i, entries.get() + j, rest);
             i = j;
         }
-        ApplyOrder(entries.get(), rows, n, ascending);
+        ApplyOrder(entries.get(), spare.get(), rows, n, ascending);
         return true;
     }
     catch (const std::bad_alloc&)
@@ -159,13 +170,15 @@ bool SortRowsByUnsignedKeys(const uint64_t* keys, uint32_t* rows, size_t n, bool
     try
     {
         std::unique_ptr<Entry[]> entries(new Entry[n]);
-        for (size_t i = 0; i < n; ++i)
-            entries[i] = {keys[i], uint32_t(i)};
-        {
-            std::unique_ptr<Entry[]> spare(new Entry[n]);
-            RadixSortByPrefix(entries.get(), spare.get(), n);
-        }
-        ApplyOrder(entries.get(), rows, n, ascending);
+        std::unique_ptr<Entry[]> spare(new Entry[n]);
+        RunInTableParts(n,
+                        [&](size_t, size_t first, size_t last)
+                        {
+                            for (size_t i = first; i < last; ++i)
+                                entries[i] = {keys[i], uint32_t(i)};
+                        });
+        RadixSortByPrefix(entries.get(), spare.get(), n);
+        ApplyOrder(entries.get(), spare.get(), rows, n, ascending);
         return true;
     }
     catch (const std::bad_alloc&)

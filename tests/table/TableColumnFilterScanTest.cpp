@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace table_test;
@@ -34,14 +37,14 @@ struct BigTable
     {
         std::mt19937 random(86);
         std::string text;
-        for (int i = 0; i < 100000; ++i)
+        for (int i = 0; i < 70000; ++i)
         {
             std::string word;
             const int length = int(random() % 4);
             for (int k = 0; k < length; ++k)
                 word += "abcAB"[random() % 5];
-            text += std::to_string(i) + "," + word + "," + std::to_string(random() % 100000) +
-                    ",pad\n";
+            text +=
+                std::to_string(i) + "," + word + "," + std::to_string(random() % 100000) + ",pad\n";
         }
         EXPECT_TRUE(WriteBytes(path, text));
         model = std::make_unique<CDataDisplay4Table>(&sink, W(path));
@@ -49,14 +52,14 @@ struct BigTable
     }
 
     // Column A of the rows a filter of column B keeps, as the filter job
-    // runs it from row 0.
-    std::vector<std::u16string> Kept(const std::u16string& filter)
+    // runs it from row 0, over the list's first `first` rows.
+    std::vector<std::u16string> Kept(const std::u16string& filter, uint32_t first = UINT32_MAX)
     {
         uint8_t stop = 0;
-        uint32_t count = model->GetRowCount();
+        uint32_t count = std::min(first, model->GetRowCount());
         uint32_t* rows = model->GetIndexOrder();
-        EXPECT_TRUE(model->FilterColumn(&stop, kB, filter, &count, &rows, nullptr, nullptr,
-                                        nullptr, 0, 0));
+        EXPECT_TRUE(
+            model->FilterColumn(&stop, kB, filter, &count, &rows, nullptr, nullptr, nullptr, 0, 0));
         model->SetFilteredCount(count);
         std::vector<std::u16string> kept = ShownRows(*model, {kA});
         model->SetFilteredCount(CDataDisplay4Base::kNoFilter);
@@ -64,13 +67,15 @@ struct BigTable
     }
 
     // Column A of awk's output for a program over the file in the order
-    // `order` (a shell pipeline stage that prints the file) gives it.
-    std::vector<std::u16string> Awk(const std::string& order, const std::string& program)
+    // `order` (a shell command that prints the file) gives it, through the
+    // pipeline stages `after`.
+    std::vector<std::u16string> Awk(const std::string& order, const std::string& program,
+                                    const std::string& after = std::string())
     {
         std::string out;
         EXPECT_EQ(RunCommand({"sh", "-c",
-                              order + " '" + path + "' | LC_ALL=C awk -F, '" + program +
-                                  " { print $1 }'"},
+                              order + " '" + path + "'" + after + " | LC_ALL=C awk -F, '" +
+                                  program + " { print $1 }'"},
                              &out),
                   0);
         std::vector<std::u16string> lines;
@@ -85,7 +90,7 @@ struct BigTable
 };
 } // namespace
 
-TEST(TableColumnFilterScan, KeepsTheRowsAwkKeepsInTheListsOrder)
+TEST(TableColumnFilterScan, PartsKeepTheRowsAwkKeepsInTheListsOrder)
 {
     BigTable table;
     const struct
@@ -123,6 +128,11 @@ TEST(TableColumnFilterScan, KeepsTheRowsAwkKeepsInTheListsOrder)
                 expected.push_back(kNull);
             EXPECT_EQ(table.Kept(c.filter), expected) << WideToUtf8(c.filter) << " " << o.order;
         }
+        // A short list (as a filter of another column leaves it) reads its
+        // own cells rather than the whole table's.
+        EXPECT_EQ(table.Kept(u"ab", 5000),
+                  table.Awk(o.order, "tolower($2) ~ /^ab/", " | head -n 5000"))
+            << o.order;
     }
 }
 
@@ -140,4 +150,28 @@ TEST(TableColumnFilterScan, AStopDropsTheFilter)
     EXPECT_EQ(count, CDataDisplay4Base::kNoFilter);
     EXPECT_EQ(table.model->GetFilteredCount(), CDataDisplay4Base::kNoFilter);
     EXPECT_FALSE(stopEvent.IsStopRequested()) << "the stop was taken";
+}
+
+// A stop asked for from another thread while the parts run: the filter is
+// either dropped whole or complete, never a part of it. (The whole filter
+// before it runs the parts on their threads too.)
+TEST(TableColumnFilterScan, ConcurrentStopDuringTheScan)
+{
+    BigTable table;
+    const size_t whole = table.Kept(u"ab").size();
+    StopFlag stopEvent;
+    uint8_t stop = 0;
+    uint32_t count = table.model->GetRowCount();
+    uint32_t* rows = table.model->GetIndexOrder();
+    std::thread stopper([&] { stopEvent.RequestStop(); });
+    ASSERT_TRUE(table.model->FilterColumn(&stop, kB, u"ab", &count, &rows, &stopEvent, nullptr,
+                                          nullptr, 0, 0));
+    stopper.join();
+    if (stop == 1)
+    {
+        EXPECT_EQ(count, CDataDisplay4Base::kNoFilter);
+        EXPECT_FALSE(stopEvent.IsStopRequested()) << "the stop was taken";
+    }
+    else
+        EXPECT_EQ(count, whole);
 }

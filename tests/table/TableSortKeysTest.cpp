@@ -53,6 +53,22 @@ std::vector<const WChar*> Pointers(const std::vector<std::u16string>& texts,
         cells.push_back(i < nulls.size() && nulls[i] ? nullptr : texts[i].c_str());
     return cells;
 }
+
+// Texts from a small alphabet, so that most key prefixes are shared and
+// many keys are equal.
+std::vector<std::u16string> Generated(size_t n)
+{
+    std::mt19937 random(86);
+    std::vector<std::u16string> many(n);
+    const char16_t letters[] = u"aAbB\u00e9c";
+    for (auto& text : many)
+    {
+        const size_t length = random() % 12;
+        for (size_t k = 0; k < length; ++k)
+            text += letters[random() % 6];
+    }
+    return many;
+}
 } // namespace
 
 TEST(TableSortKeys, TextOrderIsTheComparisonSorts)
@@ -64,10 +80,19 @@ TEST(TableSortKeys, TextOrderIsTheComparisonSorts)
         std::vector<bool> nulls;
     } cases[] = {
         {"case and duplicates", {u"b", u"A", u"a", u"B", u"a", u"A", u"b"}, {}},
-        {"nulls and empty texts", {u"x", u"", u"n", u"", u"a", u"n"}, {false, false, true, false, false, true}},
-        {"accents", {u"\u00e9t\u00e9", u"ete", u"\u00c9t\u00e9", u"etc", u"\u00e9tage", u"Ete"}, {}},
-        {"scripts", {u"\u044f\u0431\u043b\u043e\u043a\u043e", u"apple", u"\u4e2d\u6587", u"\u0410\u0431\u0432", u"zebra", u"\u00df", u"ss"}, {}},
-        {"digits and punctuation", {u"10", u"9", u"a-b", u"a_b", u"a b", u"ab", u"-", u"_", u"#1", u"1"}, {}},
+        {"nulls and empty texts",
+         {u"x", u"", u"n", u"", u"a", u"n"},
+         {false, false, true, false, false, true}},
+        {"accents",
+         {u"\u00e9t\u00e9", u"ete", u"\u00c9t\u00e9", u"etc", u"\u00e9tage", u"Ete"},
+         {}},
+        {"scripts",
+         {u"\u044f\u0431\u043b\u043e\u043a\u043e", u"apple", u"\u4e2d\u6587", u"\u0410\u0431\u0432",
+          u"zebra", u"\u00df", u"ss"},
+         {}},
+        {"digits and punctuation",
+         {u"10", u"9", u"a-b", u"a_b", u"a b", u"ab", u"-", u"_", u"#1", u"1"},
+         {}},
         {"keys longer than their prefix",
          {u"abcdefghijklmnop2", u"abcdefghijklmnop1", u"ABCDEFGHIJKLMNOP1", u"abcdefghijklmnop",
           u"abcdefghijklmnopq", u"abcdefgh", u"abcdefghi", u"abcdefghijklmnop1"},
@@ -77,20 +102,24 @@ TEST(TableSortKeys, TextOrderIsTheComparisonSorts)
     for (const auto& c : cases)
         ExpectSameTextOrder(Pointers(c.texts, c.nulls), c.label);
 
-    // Enough rows for the keys to be made on several threads, from a small
-    // alphabet so that most prefixes are shared and many keys are equal.
-    std::mt19937 random(86);
-    std::vector<std::u16string> many(200000);
+    // Enough rows for the keys to be made on several threads; one in fifty
+    // a null cell.
+    const std::vector<std::u16string> many = Generated(200000);
     std::vector<bool> nulls(many.size());
-    const char16_t letters[] = u"aAbB\u00e9c";
-    for (size_t i = 0; i < many.size(); ++i)
-    {
-        const size_t length = random() % 12;
-        for (size_t k = 0; k < length; ++k)
-            many[i] += letters[random() % 6];
-        nulls[i] = random() % 50 == 0;
-    }
+    for (size_t i = 0; i < nulls.size(); i += 50)
+        nulls[i] = true;
     ExpectSameTextOrder(Pointers(many, nulls), "generated");
+}
+
+// The keys of many rows are made on several threads from one collator.
+TEST(TableSortKeys, ConcurrentKeyParts)
+{
+    const std::vector<std::u16string> many = Generated(70000);
+    std::vector<uint32_t> rows(many.size());
+    std::iota(rows.begin(), rows.end(), 0u);
+    ASSERT_TRUE(SortRowsByTextKeys(Pointers(many).data(), rows.data(), many.size(), true));
+    for (size_t i = 1; i < rows.size(); ++i)
+        ASSERT_LE(CompareNoCase(many[rows[i - 1]], many[rows[i]]), 0) << i;
 }
 
 TEST(TableSortKeys, PlainUnsignedKeysReadAsTheGeneralReading)
@@ -152,7 +181,7 @@ TEST(TableSortKeys, UnsignedOrderIsTheComparisonSorts)
             std::vector<uint32_t> prior(n);
             std::iota(prior.begin(), prior.end(), 0u);
             (ascending ? CoSortUInt64PtrAsc : CoSortUInt64PtrDesc)(copy.data(), prior.data(),
-                                                                    compared.data(), n);
+                                                                   compared.data(), n);
             EXPECT_EQ(keyed, compared) << n << (ascending ? " ascending" : " descending");
         }
     }
