@@ -11,11 +11,16 @@
 #include "jobs/model/ReportColumn.h"
 #include "platform/ThreadPriority.h"
 #include "table/TableCodePage.h"
+#include "table/TableParts.h"
+#include "table/TableSortKeys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <numeric>
 
 namespace
@@ -54,6 +59,153 @@ int64_t SignedKey(const WChar* cell)
         return begin < end && *begin == '-' ? std::numeric_limits<int64_t>::min()
                                             : std::numeric_limits<int64_t>::max();
     return error == std::errc() ? value : 0;
+}
+
+// The scan of a filter by plain masks over n rows: the rows whose cells
+// match are written to kept[0..keptCount) in their order. After a sort the
+// rows of the list lie scattered over the table, and a scan in the list's
+// order mostly waits on memory. So when the list holds a good share of the
+// table, the cells are first matched in the order they are stored (memory
+// read straight through) into one flag per stored row, and the list's
+// order then reads only those flags; a short list reads its cells itself,
+// fetching them a few rows ahead. Both run in parts on a few threads. kept
+// may be `in` itself; it is written once every part has ended. stopped
+// tells that a stop was asked for (kept is then not written). False,
+// nothing written, when memory ran out.
+bool ScanColumnInParts(const CTableStructure& table, uint64_t column, uint32_t codePage,
+                       const MaskProcessor& processor, const uint32_t* in, uint32_t n,
+                       StopFlag* stopEvent, IOperationProgress* progress, uint32_t progressBase,
+                       uint32_t* kept, uint32_t& keptCount, bool& stopped)
+{
+    const size_t parts = CountTableParts(n);
+    std::vector<std::vector<uint32_t>> found(parts);
+    std::atomic<bool> outOfMemory{false};
+    std::atomic<bool> stopSeen{false};
+    const bool columnInside = column < table.getCols();
+    const auto matches = [&](uint64_t row, WString& text)
+    {
+        const WChar* cell = table.GetCell(row, column);
+        RecodeText(cell ? WStringView(cell) : WStringView(), codePage, text);
+        return processor.MatchMasksInPlace(text);
+    };
+    const auto stopAsked = [&]
+    {
+        if (!stopEvent || !stopEvent->IsStopRequested())
+            return false;
+        stopSeen.store(true, std::memory_order_relaxed);
+        return true;
+    };
+    const uint64_t stored = table.GetRows();
+    std::unique_ptr<uint8_t[]> flags;
+    if (stored > 0 && uint64_t(n) * 4 >= stored && stored <= 0xFFFFFFFFu)
+    {
+        try
+        {
+            flags = std::make_unique_for_overwrite<uint8_t[]>(size_t(stored));
+        }
+        catch (const std::bad_alloc&)
+        {
+            // The scan in the list's order needs no flags.
+        }
+    }
+    if (flags)
+        RunInTableParts(size_t(stored),
+                        [&](size_t, size_t first, size_t last)
+                        {
+                            try
+                            {
+                                WString text;
+                                for (size_t row = first; row < last; ++row)
+                                {
+                                    flags[row] = matches(row, text) ? 1 : 0;
+                                    if (stopAsked())
+                                        return;
+                                }
+                            }
+                            catch (const std::bad_alloc&)
+                            {
+                                outOfMemory.store(true);
+                            }
+                        });
+    RunInTableParts(
+        n,
+        [&](size_t part, size_t first, size_t last)
+        {
+            constexpr size_t kSlotAhead = 16;
+            constexpr size_t kTextAhead = 8;
+            const auto slot = [&](size_t k) -> const WChar* const*
+            {
+                const WChar* const* cells = table.GetRowCells(in[k]);
+                return cells && columnInside ? cells + column : nullptr;
+            };
+            try
+            {
+                std::vector<uint32_t>& mine = found[part];
+                WString text;
+                for (size_t k = first; k < last && !stopSeen.load(std::memory_order_relaxed); ++k)
+                {
+                    const uint32_t row = in[k];
+                    bool keep = false;
+                    if (flags && row < stored)
+                        keep = flags[row] != 0;
+                    else
+                    {
+                        if (k + kSlotAhead < last)
+                            if (const WChar* const* ahead = slot(k + kSlotAhead))
+                                __builtin_prefetch(ahead);
+                        if (k + kTextAhead < last)
+                            if (const WChar* const* ahead = slot(k + kTextAhead))
+                                __builtin_prefetch(*ahead);
+                        keep = matches(row, text);
+                    }
+                    if (keep)
+                        mine.push_back(row);
+                    if (part == 0 && progress && k % 1000 == 0)
+                        progress->SetDone(uint32_t(std::min<uint64_t>(n, uint64_t(k) * parts)) +
+                                          progressBase);
+                    if (stopAsked())
+                        return;
+                }
+            }
+            catch (const std::bad_alloc&)
+            {
+                outOfMemory.store(true);
+            }
+        });
+    if (outOfMemory.load())
+        return false;
+    stopped = stopSeen.load();
+    keptCount = 0;
+    if (stopped)
+        return true;
+    for (const auto& mine : found)
+    {
+        std::copy(mine.begin(), mine.end(), kept + keptCount);
+        keptCount += uint32_t(mine.size());
+    }
+    return true;
+}
+
+// cells[i] = the cell of rows[i] in the column, for n rows. After a sort by
+// another column the rows lie scattered over the table and each read waits
+// on memory: the reads run in parts on a few threads, each fetching the
+// cells a few rows ahead of the one it reads.
+void GatherCells(const CTableStructure& table, uint64_t column, const uint32_t* rows, size_t n,
+                 const WChar** cells)
+{
+    const bool columnInside = column < table.getCols();
+    RunInTableParts(n,
+                    [&](size_t, size_t first, size_t last)
+                    {
+                        constexpr size_t kAhead = 16;
+                        for (size_t k = first; k < last; ++k)
+                        {
+                            if (k + kAhead < last && columnInside)
+                                if (const WChar* const* ahead = table.GetRowCells(rows[k + kAhead]))
+                                    __builtin_prefetch(ahead + column);
+                            cells[k] = table.GetCell(rows[k], column);
+                        }
+                    });
 }
 
 WString KeyOfColumn(uint64_t column)
@@ -423,17 +575,29 @@ void CDataDisplay4Table::SortRange(uint32_t& count, uint32_t*& rows)
         return;
     const uint8_t kind = column->second.m_nValueKind;
     const bool ascending = m_bSortAscending != 0;
-    std::vector<uint32_t> prior(count);
-    std::iota(prior.begin(), prior.end(), 0u);
+    // The prior positions only the comparison sorts need.
+    std::vector<uint32_t> prior;
+    const auto priorPositions = [&]
+    {
+        prior.resize(count);
+        std::iota(prior.begin(), prior.end(), 0u);
+        return prior.data();
+    };
     auto cell = [&](uint32_t i) { return GetRawCellText(rows[i], m_nSortColumn); };
     switch (kind)
     {
     case 0:
     {
-        std::vector<const WChar*> keys(count);
-        for (uint32_t i = 0; i < count; ++i)
-            keys[i] = cell(i);
-        (ascending ? CoSortStringsAsc : CoSortStringsDesc)(keys.data(), prior.data(), rows, count);
+        // Every element is written by the gathering: no pass of zeros first.
+        const auto keys = std::make_unique_for_overwrite<const WChar*[]>(count);
+        GatherCells(*m_pResultHolder, uint64_t(m_nSortColumn - kFirstColumnId), rows, count,
+                    keys.get());
+        // Collation keys once per row; the comparison sort below is what
+        // remains when their memory could not be had.
+        if (SortRowsByTextKeys(keys.get(), rows, count, ascending))
+            break;
+        (ascending ? CoSortStringsAsc : CoSortStringsDesc)(keys.get(), priorPositions(), rows,
+                                                           count);
         break;
     }
     case 1:
@@ -441,16 +605,41 @@ void CDataDisplay4Table::SortRange(uint32_t& count, uint32_t*& rows)
         std::vector<int64_t> keys(count);
         for (uint32_t i = 0; i < count; ++i)
             keys[i] = SignedKey(cell(i));
-        (ascending ? CoSortInt64Asc : CoSortInt64Desc)(keys.data(), prior.data(), rows, count);
+        (ascending ? CoSortInt64Asc : CoSortInt64Desc)(keys.data(), priorPositions(), rows, count);
         break;
     }
     case 2:
     {
+        const auto cells = std::make_unique_for_overwrite<const WChar*[]>(count);
+        GatherCells(*m_pResultHolder, uint64_t(m_nSortColumn - kFirstColumnId), rows, count,
+                    cells.get());
         std::vector<uint64_t> keys(count);
-        for (uint32_t i = 0; i < count; ++i)
-            keys[i] = StrToUInt64(AsciiToWide(NumberText(cell(i))));
-        (ascending ? CoSortUInt64PtrAsc : CoSortUInt64PtrDesc)(keys.data(), prior.data(), rows,
-                                                                count);
+        std::atomic<bool> outOfMemory{false};
+        RunInTableParts(count,
+                        [&](size_t, size_t first, size_t last)
+                        {
+                            try
+                            {
+                                for (size_t i = first; i < last; ++i)
+                                {
+                                    if (i + 8 < last && cells[i + 8])
+                                        __builtin_prefetch(cells[i + 8]);
+                                    if (!ReadPlainUnsignedKey(cells[i], keys[i]))
+                                        keys[i] = StrToUInt64(AsciiToWide(NumberText(cells[i])));
+                                }
+                            }
+                            catch (const std::bad_alloc&)
+                            {
+                                outOfMemory.store(true);
+                            }
+                        });
+        // As the keys read on one thread would: the sort gives up.
+        if (outOfMemory.load())
+            throw std::bad_alloc();
+        if (SortRowsByUnsignedKeys(keys.data(), rows, count, ascending))
+            break;
+        (ascending ? CoSortUInt64PtrAsc : CoSortUInt64PtrDesc)(keys.data(), priorPositions(), rows,
+                                                               count);
         break;
     }
     case 3:
@@ -458,7 +647,8 @@ void CDataDisplay4Table::SortRange(uint32_t& count, uint32_t*& rows)
         std::vector<double> keys(count);
         for (uint32_t i = 0; i < count; ++i)
             keys[i] = StrToDouble(AsciiToWide(NumberText(cell(i))));
-        (ascending ? CoSortDoubleAsc : CoSortDoubleDesc)(keys.data(), prior.data(), rows, count);
+        (ascending ? CoSortDoubleAsc : CoSortDoubleDesc)(keys.data(), priorPositions(), rows,
+                                                         count);
         break;
     }
     default:
@@ -526,6 +716,26 @@ bool CDataDisplay4Table::ApplyColumnFilter(uint8_t* stop, int32_t columnId, WStr
     const bool inPlace = !duplicates && !processor.IsRegExpMode() &&
                          !processor.IsWildcardMode() && !processor.IsNumericRange() &&
                          !processor.IsTextRange();
+    uint32_t partsKept = 0;
+    bool stopped = false;
+    if (inPlace && start < inCount && *stop == 0 && columnId >= kFirstColumnId &&
+        ScanColumnInParts(*m_pResultHolder, uint64_t(columnId - kFirstColumnId), codePage,
+                          processor, in + start, inCount - start, stopEvent, progress, start,
+                          filtered + start, partsKept, stopped))
+    {
+        if (stopped)
+        {
+            // A stop drops the filter: every row shows again.
+            stopEvent->Reset();
+            SetFilteredCount(kNoFilter);
+            *stop = 1;
+            *count = kNoFilter;
+        }
+        else
+            *count = start + partsKept;
+        *rows = filtered;
+        return true;
+    }
     uint32_t group = 0;
     WString previous;
     uint32_t out = start;

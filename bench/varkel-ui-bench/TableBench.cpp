@@ -113,9 +113,11 @@ int RunTable(const std::vector<std::string>& args)
 
     // The rest of the file, read in the background.
     clock.restart();
+    // Sleeps between looks, as the filter's wait below does: a loop that
+    // spins takes a core from the reader thread.
     while (view->GetTableDisplay() && view->GetTableDisplay()->IsLoading())
     {
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QTest::qWait(5);
         view->OnTimer(1);
     }
     std::printf("whole file read         %10.1f ms   (%u rows)\n", Milliseconds(clock),
@@ -135,6 +137,13 @@ int RunTable(const std::vector<std::string>& args)
     const double peerText = TimePeer("LC_ALL=C sort -s -t, -k2,2 " + file);
     Report("sort text column", sortText, peerText);
 
+    // The third column typed unsigned, as the column settings dialog's OK
+    // types it: a column of numbers left as text sorts "10" before "9".
+    const int32_t numberColumn = header->GetColumnId(header->logicalIndex(2));
+    auto kind = view->GetTableDisplay()->GetColumnMap().find(numberColumn);
+    if (kind == view->GetTableDisplay()->GetColumnMap().end())
+        return 1;
+    kind->second.m_nValueKind = 2;
     clock.restart();
     list->sortByColumn(header->logicalIndex(2));
     list->GetView()->viewport()->repaint();
