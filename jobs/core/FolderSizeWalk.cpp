@@ -40,16 +40,17 @@ public:
         const uint32_t first = m_tree->GetSize();
         SpiderProcessor spider(m_setup.params);
         spider.SetStartPaths({folder});
-        spider.m_bIterative = false;
+        // With threads to spare, the folders below are listed ahead by a
+        // pool of their own (the iterative walk's): the sums do not depend
+        // on the order the items come in.
+        spider.m_bIterative = m_setup.readThreads > 1;
         spider.m_nProcessNumStart = first;
         spider.m_pFileFilter = &m_fileFilter;
         spider.m_pFiltersManager = &m_filters;
         spider.m_pResourceEnumAbstractFactory = &m_registry;
         spider.m_pProgress = m_setup.progress;
         spider.m_pStopEnum = m_setup.stop;
-        // This thread is the folder's only reader: the walks run side by
-        // side instead.
-        spider.m_nReadThreads = 1;
+        spider.m_nReadThreads = m_setup.readThreads;
         spider.m_bWithStreams = false;
         spider.m_pProcessor = &m_composite;
         spider.SetIndex2File(m_tree.get());
@@ -91,13 +92,16 @@ FolderSizeWalkResult WalkFolderSizes(const std::vector<WString>& folders,
     if (folders.empty())
         return result;
     const size_t threads = std::clamp<size_t>(setup.threads, 1, folders.size());
+    // The threads left over list ahead for the walks, shared out evenly.
+    FolderSizeWalkSetup shared = setup;
+    shared.readThreads = uint32_t(std::max<size_t>(1, setup.threads / threads));
     std::atomic<size_t> next{0};
     // One byte each: the threads mark theirs at once.
     std::vector<char> failed(folders.size(), 0);
     std::vector<std::unique_ptr<Index2FileBase>> trees(threads);
     const auto work = [&](size_t slot)
     {
-        SizeWalker walker(setup);
+        SizeWalker walker(shared);
         for (size_t k = next++; k < folders.size(); k = next++)
         {
             if (IsStopRequested(setup.stop))

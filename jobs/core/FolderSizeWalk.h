@@ -37,8 +37,11 @@ struct FolderSizeWalkSetup
     ParamsHolder* params = nullptr;
     IOperationProgress* progress = nullptr;
     IStopEnum* stop = nullptr;
-    // Threads that walk at once (at least 1, never more than the folders).
+    // Threads the walk may use: as many folders as that are walked at once,
+    // and what is left over lists folders ahead for them.
     uint32_t threads = 1;
+    // Set by the walk: each folder's listing-ahead threads (1: none).
+    uint32_t readThreads = 1;
 };
 
 struct FolderSizeWalkResult
