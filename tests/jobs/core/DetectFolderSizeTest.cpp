@@ -138,6 +138,27 @@ protected:
         EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
     }
 
+    // Runs a job while the folder cannot be opened or listed, and frees it.
+    void RunRefusing(const std::string& refused, const std::vector<std::pair<WString, int32_t>>& asked,
+                     FakeDocument& doc, FakeList& list)
+    {
+        uint64_t id = 0;
+        {
+            ScopedFileFault fault(
+                [&](FileOp op, std::string_view name)
+                {
+                    if (op != FileOp::Open && op != FileOp::ListFolder)
+                        return 0;
+                    while (name.size() > 1 && name.back() == '/')
+                        name.remove_suffix(1);
+                    return name == refused ? EACCES : 0;
+                });
+            id = m_jobs.StartDetectFolderSize(asked, &doc, &list);
+            ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
+        }
+        EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+    }
+
     FakeJobWindows m_windows;
     FakeRefresher m_refresher;
     CThreadsManager m_jobs{&m_windows};
@@ -387,21 +408,7 @@ TEST_F(DetectFolderSize, AThousandFoldersInOneJob)
         doc.Model().SetItemAttributes(position, doc.Model().GetItemAttributes(position) | kPending);
     }
     LogLines log;
-    uint64_t id = 0;
-    {
-        ScopedFileFault fault(
-            [&](FileOp op, std::string_view name)
-            {
-                if (op != FileOp::Open && op != FileOp::ListFolder)
-                    return 0;
-                while (name.size() > 1 && name.back() == '/')
-                    name.remove_suffix(1);
-                return name == locked ? EACCES : 0;
-            });
-        id = m_jobs.StartDetectFolderSize(asked, &doc, &list);
-        ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
-    }
-    EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+    RunRefusing(locked, asked, doc, list);
     for (int i = 0; i < kFolders; ++i)
     {
         const uint32_t position = doc.Model().GetItemIndex(uint32_t(rows.at(names[size_t(i)])));
@@ -546,21 +553,7 @@ TEST_F(DetectFolderSize, ASelectedFolderThatCannotBeReadLeavesTheOthersTheirTota
         // Deleted between the listing and the job.
         std::filesystem::rename(m_tree.Path("d/gone"), m_tree.Path("gone-" + std::to_string(threads)));
         LogLines log;
-        uint64_t id = 0;
-        {
-            ScopedFileFault fault(
-                [&](FileOp op, std::string_view name)
-                {
-                    if (op != FileOp::Open && op != FileOp::ListFolder)
-                        return 0;
-                    while (name.size() > 1 && name.back() == '/')
-                        name.remove_suffix(1);
-                    return name == shut ? EACCES : 0;
-                });
-            id = m_jobs.StartDetectFolderSize(asked, &doc, &list);
-            ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
-        }
-        EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+        RunRefusing(shut, asked, doc, list);
         EXPECT_EQ(doc.SizeOf("p"), 35u);
         EXPECT_EQ(doc.SizeOf("r"), 7u);
         EXPECT_FALSE(doc.IsPending("p"));
