@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -69,10 +70,16 @@ bool MakeTree(const std::string& root, uint64_t files)
     return true;
 }
 
+// Sleeps in the event loop until the jobs are freed, as the program's own
+// loop does: processEvents with a time limit never waits, and a spinning
+// main thread would take a core from the job it times. The timer wakes the
+// wait should the last job end without an event.
 void WaitJobs()
 {
+    QTimer tick;
+    tick.start(5);
     while (CThreadsManager::GetInstance().GetJobCount() != 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
 }
 
