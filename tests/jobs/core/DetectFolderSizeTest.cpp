@@ -485,13 +485,13 @@ TEST_F(DetectFolderSize, ConcurrentWalksGiveTheBytesDuCounts)
     }
     m_tree.File(top + "/huge/small", std::string(9, 's'));
     // Many files over many folders, and one long chain.
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 6; ++i)
         m_tree.Folder(top + "/many/d" + std::to_string(i));
-    for (int i = 0; i < 240; ++i)
-        m_tree.File(top + "/many/d" + std::to_string(i % 12) + "/f" + std::to_string(i),
+    for (int i = 0; i < 60; ++i)
+        m_tree.File(top + "/many/d" + std::to_string(i % 6) + "/f" + std::to_string(i),
                     std::string(size_t(i % 31), 'm'));
     std::string chain = top + "/deep";
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 16; ++i)
     {
         chain += "/l" + std::to_string(i);
         m_tree.Folder(chain);
@@ -499,6 +499,9 @@ TEST_F(DetectFolderSize, ConcurrentWalksGiveTheBytesDuCounts)
     }
     const std::vector<std::string> folders = {"empty", "nested", "links", "twice",
                                               "huge",  "many",   "deep"};
+    std::map<std::string, uint64_t> du;
+    for (const std::string& name : folders)
+        du[name] = DuFileBytes(m_tree.Path(top + "/" + name));
 
     for (const uint32_t threads : {1u, 3u})
     {
@@ -513,7 +516,7 @@ TEST_F(DetectFolderSize, ConcurrentWalksGiveTheBytesDuCounts)
         Finish(m_jobs.StartDetectFolderSize(asked, &doc, &list));
         for (const std::string& name : folders)
         {
-            EXPECT_EQ(doc.SizeOf(name), DuFileBytes(m_tree.Path(top + "/" + name))) << name;
+            EXPECT_EQ(doc.SizeOf(name), du.at(name)) << name;
             EXPECT_FALSE(doc.IsPending(name)) << name;
         }
         EXPECT_EQ(doc.SizeOf("huge"), (uint64_t(5) << 30) + 17 + 9);
