@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <sys/xattr.h>
@@ -138,25 +139,35 @@ protected:
         EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
     }
 
-    // Runs a job while the folder cannot be opened or listed, and frees it.
-    void RunRefusing(const std::string& refused, const std::vector<std::pair<WString, int32_t>>& asked,
-                     FakeDocument& doc, FakeList& list)
+    // Runs a job while the walk's opening and listing of folders go through
+    // the refusal (the folder's path without a trailing "/" -> an error
+    // number, 0 to go ahead), and frees it.
+    void RunRefusing(const std::function<int(std::string_view)>& refusal,
+                     const std::vector<std::pair<WString, int32_t>>& asked, FakeDocument& doc,
+                     FakeList& list)
     {
         uint64_t id = 0;
         {
             ScopedFileFault fault(
                 [&](FileOp op, std::string_view name)
                 {
+                    // The walk opens each folder to list it.
                     if (op != FileOp::Open && op != FileOp::ListFolder)
                         return 0;
                     while (name.size() > 1 && name.back() == '/')
                         name.remove_suffix(1);
-                    return name == refused ? EACCES : 0;
+                    return refusal(name);
                 });
             id = m_jobs.StartDetectFolderSize(asked, &doc, &list);
             ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
         }
         EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+    }
+    void RunRefusing(const std::string& refused, const std::vector<std::pair<WString, int32_t>>& asked,
+                     FakeDocument& doc, FakeList& list)
+    {
+        RunRefusing([&](std::string_view name) { return name == refused ? EACCES : 0; }, asked, doc,
+                    list);
     }
 
     FakeJobWindows m_windows;
@@ -307,30 +318,20 @@ TEST_F(DetectFolderSize, FoldersThatCannotBeWalkedWhole)
     LogLines log;
     const std::string locked = m_tree.Path("d/p/locked");
     const std::string gone = m_tree.Path("d/p/gone");
-    uint64_t id = 0;
-    {
-        // "locked" cannot be listed; "gone" is deleted as the walk opens it.
-        ScopedFileFault fault(
-            [&](FileOp op, std::string_view name)
+    // "locked" cannot be listed; "gone" is deleted as the walk opens it.
+    RunRefusing(
+        [&](std::string_view name)
+        {
+            if (name == locked)
+                return EACCES;
+            if (name == gone)
             {
-                // The walk opens each folder to list it.
-                if (op != FileOp::Open && op != FileOp::ListFolder)
-                    return 0;
-                while (name.size() > 1 && name.back() == '/')
-                    name.remove_suffix(1);
-                if (name == locked)
-                    return EACCES;
-                if (name == gone)
-                {
-                    std::filesystem::remove_all(gone);
-                    return ENOENT;
-                }
-                return 0;
-            });
-        id = m_jobs.StartDetectFolderSize({Ask(doc, "d/p"), Ask(doc, "d/r")}, &doc, &list);
-        ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
-    }
-    EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+                std::filesystem::remove_all(gone);
+                return ENOENT;
+            }
+            return 0;
+        },
+        {Ask(doc, "d/p"), Ask(doc, "d/r")}, doc, list);
     // What could be read is summed; links are not followed, the FIFO is
     // never opened (the walk would hang on it) and counts nothing.
     EXPECT_EQ(doc.SizeOf("p"), 35u);
