@@ -17,11 +17,15 @@
 
 namespace
 {
+// Each walk adds a tree to the job's result, which holds at most 254.
+constexpr size_t kMostWalks = 32;
+
 // What one walking thread owns.
 class SizeWalker
 {
 public:
-    explicit SizeWalker(const FolderSizeWalkSetup& setup) : m_setup(setup), m_fileFilter(*setup.criteria)
+    explicit SizeWalker(const FolderSizeWalkSetup& setup)
+        : m_setup(setup), m_fileFilter(*setup.criteria)
     {
         m_filters.CopyFrom(*setup.filters);
         m_filters.SetStopEnum(setup.stop);
@@ -91,7 +95,8 @@ FolderSizeWalkResult WalkFolderSizes(const std::vector<WString>& folders,
     FolderSizeWalkResult result;
     if (folders.empty())
         return result;
-    const size_t threads = std::clamp<size_t>(setup.threads, 1, folders.size());
+    const size_t threads =
+        std::clamp<size_t>(setup.threads, 1, std::min(folders.size(), kMostWalks));
     // The threads left over list ahead for the walks, shared out evenly.
     FolderSizeWalkSetup shared = setup;
     shared.readThreads = uint32_t(std::max<size_t>(1, setup.threads / threads));

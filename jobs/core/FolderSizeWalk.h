@@ -37,8 +37,8 @@ struct FolderSizeWalkSetup
     ParamsHolder* params = nullptr;
     IOperationProgress* progress = nullptr;
     IStopEnum* stop = nullptr;
-    // Threads the walk may use: as many folders as that are walked at once,
-    // and what is left over lists folders ahead for them.
+    // Threads the walk may use: as many folders as that (32 at the most)
+    // are walked at once, and what is left over lists folders ahead.
     uint32_t threads = 1;
     // Set by the walk: each folder's listing-ahead threads (1: none).
     uint32_t readThreads = 1;
