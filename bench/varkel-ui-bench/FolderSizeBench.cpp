@@ -191,7 +191,8 @@ int RunFolderSize(const std::vector<std::string>& args)
     const double medianF3 = median(f3Times), medianDu = median(duTimes);
     std::printf("foldersize: %zu folders; F3 to the sizes %.3f s, du -sb %.3f s, F3/du %.2f "
                 "(medians %.3f s, %.3f s, %.2f)\n",
-                dirs.size(), bestF3, bestDu, bestF3 / bestDu, medianF3, medianDu, medianF3 / medianDu);
+                dirs.size(), bestF3, bestDu, bestF3 / bestDu, medianF3, medianDu,
+                medianF3 / medianDu);
 
     // Fifteen files with an editor program: F3 to its tenth start.
     if (!made.empty())

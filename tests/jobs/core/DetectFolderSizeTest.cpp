@@ -163,8 +163,9 @@ protected:
         }
         EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
     }
-    void RunRefusing(const std::string& refused, const std::vector<std::pair<WString, int32_t>>& asked,
-                     FakeDocument& doc, FakeList& list)
+    void RunRefusing(const std::string& refused,
+                     const std::vector<std::pair<WString, int32_t>>& asked, FakeDocument& doc,
+                     FakeList& list)
     {
         RunRefusing([&](std::string_view name) { return name == refused ? EACCES : 0; }, asked, doc,
                     list);
@@ -474,8 +475,9 @@ TEST_F(DetectFolderSize, ConcurrentWalksGiveTheBytesDuCounts)
     // A file linked under two names counts under each.
     m_tree.Folder(top + "/twice");
     m_tree.File(top + "/twice/one", std::string(300, 'o'));
-    ASSERT_EQ(::link(m_tree.Path(top + "/twice/one").c_str(), m_tree.Path(top + "/twice/two").c_str()),
-              0);
+    ASSERT_EQ(
+        ::link(m_tree.Path(top + "/twice/one").c_str(), m_tree.Path(top + "/twice/two").c_str()),
+        0);
     // Past 4 GiB: both halves of the total are carried.
     m_tree.Folder(top + "/huge");
     {
@@ -529,8 +531,8 @@ TEST_F(DetectFolderSize, ConcurrentWalksGiveTheBytesDuCounts)
     FakeDocument doc(m_tree.Path(top + "/nested"));
     FakeList list;
     doc.MarkPending({"b", "c"});
-    Finish(m_jobs.StartDetectFolderSize({Ask(doc, top + "/nested/b"), Ask(doc, top + "/nested/b/c")},
-                                        &doc, &list));
+    Finish(m_jobs.StartDetectFolderSize(
+        {Ask(doc, top + "/nested/b"), Ask(doc, top + "/nested/b/c")}, &doc, &list));
     EXPECT_EQ(doc.SizeOf("b"), 4010u);
     EXPECT_EQ(doc.SizeOf("c"), 4000u);
 }
@@ -555,7 +557,8 @@ TEST_F(DetectFolderSize, ASelectedFolderThatCannotBeReadLeavesTheOthersTheirTota
         const std::vector<std::pair<WString, int32_t>> asked = {
             Ask(doc, "d/p"), Ask(doc, "d/shut"), Ask(doc, "d/gone"), Ask(doc, "d/r")};
         // Deleted between the listing and the job.
-        std::filesystem::rename(m_tree.Path("d/gone"), m_tree.Path("gone-" + std::to_string(threads)));
+        std::filesystem::rename(m_tree.Path("d/gone"),
+                                m_tree.Path("gone-" + std::to_string(threads)));
         LogLines log;
         RunRefusing(shut, asked, doc, list);
         EXPECT_EQ(doc.SizeOf("p"), 35u);
@@ -568,6 +571,7 @@ TEST_F(DetectFolderSize, ASelectedFolderThatCannotBeReadLeavesTheOthersTheirTota
             EXPECT_EQ(doc.SizeOf(name), 0u) << name;
         }
         EXPECT_EQ(NotListedLines(log, shut), 1);
-        std::filesystem::rename(m_tree.Path("gone-" + std::to_string(threads)), m_tree.Path("d/gone"));
+        std::filesystem::rename(m_tree.Path("gone-" + std::to_string(threads)),
+                                m_tree.Path("d/gone"));
     }
 }
