@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -68,10 +70,16 @@ bool MakeTree(const std::string& root, uint64_t files)
     return true;
 }
 
+// Sleeps in the event loop until the jobs are freed, as the program's own
+// loop does: processEvents with a time limit never waits, and a spinning
+// main thread would take a core from the job it times. The timer wakes the
+// wait should the last job end without an event.
 void WaitJobs()
 {
+    QTimer tick;
+    tick.start(5);
     while (CThreadsManager::GetInstance().GetJobCount() != 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
 }
 
@@ -153,23 +161,38 @@ int RunFolderSize(const std::vector<std::string>& args)
 
     // Warm the cache for both sides.
     DuSeconds(dirs);
-    double bestF3 = 1e9, bestDu = 1e9;
+    std::vector<double> f3Times, duTimes;
     for (int round = 0; round < rounds; ++round)
     {
+        // The two take turns at going first, so neither always meets the
+        // other's leftovers.
+        if (round % 2)
+            duTimes.push_back(DuSeconds(dirs));
         for (uint32_t row : rows)
             model->SetItemSize(model->GetItemIndex(row), 0);
         panel->GetShellList()->SetSelectedBlocks(blocks);
         const auto start = Clock::now();
         panel->OnCmdMsg(33550, CN_COMMAND, nullptr, nullptr);
         WaitJobs();
-        bestF3 = std::min(bestF3, std::chrono::duration<double>(Clock::now() - start).count());
+        f3Times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         for (uint32_t row : rows)
             if (model->GetItemSize(model->GetItemIndex(row)) == 0)
                 std::fprintf(stderr, "foldersize: row %u got no size\n", row);
-        bestDu = std::min(bestDu, DuSeconds(dirs));
+        if (round % 2 == 0)
+            duTimes.push_back(DuSeconds(dirs));
     }
-    std::printf("foldersize: %zu folders; F3 to the sizes %.3f s, du -sb %.3f s, F3/du %.2f\n",
-                dirs.size(), bestF3, bestDu, bestF3 / bestDu);
+    const auto best = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
+    const auto median = [](std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    const double bestF3 = best(f3Times), bestDu = best(duTimes);
+    const double medianF3 = median(f3Times), medianDu = median(duTimes);
+    std::printf("foldersize: %zu folders; F3 to the sizes %.3f s, du -sb %.3f s, F3/du %.2f "
+                "(medians %.3f s, %.3f s, %.2f)\n",
+                dirs.size(), bestF3, bestDu, bestF3 / bestDu, medianF3, medianDu,
+                medianF3 / medianDu);
 
     // Fifteen files with an editor program: F3 to its tenth start.
     if (!made.empty())

@@ -15,6 +15,7 @@
 #include "base/SystemProbes.h"
 #include "jobs/core/AskLoginPassword.h"
 #include "jobs/core/CopyJobHooks.h"
+#include "jobs/core/FolderSizeWalk.h"
 #include "jobs/core/JobStartSettings.h"
 #include "jobs/core/WorkerThreadInfo.h"
 #include "jobs/model/ResourceEnum7zFactory.h"
@@ -46,6 +47,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <typeinfo>
 
 namespace
 {
@@ -132,6 +134,34 @@ bool RunSpider(WorkerRun& run, SpiderProcessor& spider, IResourceProcessor* proc
     spider.m_pProcessor = processor;
     spider.SetIndex2File(run.tree);
     return spider.Run(p.m_nDepth);
+}
+
+// The folder-size job's walk of one mount point's folders: side by side,
+// each into a tree of its own added to the result. A folder that could not
+// be walked is left out (logged by its walk) and the others keep their
+// totals; false only on a stop.
+bool WalkSizeFolders(WorkerRun& run, const std::vector<WString>& folders, ThreadInfo& info,
+                     IOperationProgress* progress, uint32_t& processed)
+{
+    const ISearchParams& p = info.m_params;
+    FolderSizeWalkSetup setup;
+    setup.filters = &run.filters;
+    setup.registry = &run.registry;
+    setup.criteria = &p.m_fileFilter;
+    setup.charset = p.m_strCharset;
+    setup.addFileNames = p.m_bAddFileNames;
+    setup.params = &run.params;
+    setup.progress = progress;
+    setup.stop = &info.m_stopper;
+    setup.threads = ResolveReadThreads(p.m_nReadThreads);
+    FolderSizeWalkResult walked = WalkFolderSizes(folders, setup);
+    if (info.m_stopper.IsStopRequested())
+        return false;
+    for (std::unique_ptr<Index2FileBase>& tree : walked.trees)
+        if (run.result && run.result->AddIndex2File(tree.get()))
+            (void)tree.release();
+    processed += uint32_t(std::min<uint64_t>(walked.items, cUIMax - processed));
+    return true;
 }
 
 bool IsSmbOrNetworkName(const WString& path)
@@ -512,6 +542,11 @@ void SearcherMain(ThreadInfo* info)
             if (!spider || !spider->SetStartPaths(group))
                 continue;
             LogLine(u"Scan: " + drive, LOG_INFO);
+            if (job.m_nType == threadDetectFolderSize && typeid(*spider) == typeid(SpiderProcessor))
+            {
+                ok = WalkSizeFolders(r, group, job, progress, processed);
+                continue;
+            }
             bindSearch();
             ok = RunSpider(r, *spider, processor, job, progress, processed);
             processed = spider->GetProcessNum();

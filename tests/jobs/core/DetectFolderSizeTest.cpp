@@ -2,17 +2,21 @@
 // trees: the totals a panel's rows get, which rows are redrawn, what a stop
 // leaves, rows that moved or changed while the job ran, panels that went
 // away, and folders that cannot be walked whole.
+#include "app/core/ProgramOptions.h"
 #include "jobs/core/DetectFolderSizeUpdate.h"
 #include "jobs/core/ThreadsManager.h"
 #include "platform/FileFaults.h"
 #include "tests/jobs/core/ListedFolder.h"
+#include "tests/support/Command.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <fcntl.h>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -133,6 +137,38 @@ protected:
         ASSERT_NE(m_jobs.FindJob(id), nullptr);
         ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
         EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+    }
+
+    // Runs a job while the walk's opening and listing of folders go through
+    // the refusal (the folder's path without a trailing "/" -> an error
+    // number, 0 to go ahead), and frees it.
+    void RunRefusing(const std::function<int(std::string_view)>& refusal,
+                     const std::vector<std::pair<WString, int32_t>>& asked, FakeDocument& doc,
+                     FakeList& list)
+    {
+        uint64_t id = 0;
+        {
+            ScopedFileFault fault(
+                [&](FileOp op, std::string_view name)
+                {
+                    // The walk opens each folder to list it.
+                    if (op != FileOp::Open && op != FileOp::ListFolder)
+                        return 0;
+                    while (name.size() > 1 && name.back() == '/')
+                        name.remove_suffix(1);
+                    return refusal(name);
+                });
+            id = m_jobs.StartDetectFolderSize(asked, &doc, &list);
+            ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
+        }
+        EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+    }
+    void RunRefusing(const std::string& refused,
+                     const std::vector<std::pair<WString, int32_t>>& asked, FakeDocument& doc,
+                     FakeList& list)
+    {
+        RunRefusing([&](std::string_view name) { return name == refused ? EACCES : 0; }, asked, doc,
+                    list);
     }
 
     FakeJobWindows m_windows;
@@ -283,30 +319,20 @@ TEST_F(DetectFolderSize, FoldersThatCannotBeWalkedWhole)
     LogLines log;
     const std::string locked = m_tree.Path("d/p/locked");
     const std::string gone = m_tree.Path("d/p/gone");
-    uint64_t id = 0;
-    {
-        // "locked" cannot be listed; "gone" is deleted as the walk opens it.
-        ScopedFileFault fault(
-            [&](FileOp op, std::string_view name)
+    // "locked" cannot be listed; "gone" is deleted as the walk opens it.
+    RunRefusing(
+        [&](std::string_view name)
+        {
+            if (name == locked)
+                return EACCES;
+            if (name == gone)
             {
-                // The walk opens each folder to list it.
-                if (op != FileOp::Open && op != FileOp::ListFolder)
-                    return 0;
-                while (name.size() > 1 && name.back() == '/')
-                    name.remove_suffix(1);
-                if (name == locked)
-                    return EACCES;
-                if (name == gone)
-                {
-                    std::filesystem::remove_all(gone);
-                    return ENOENT;
-                }
-                return 0;
-            });
-        id = m_jobs.StartDetectFolderSize({Ask(doc, "d/p"), Ask(doc, "d/r")}, &doc, &list);
-        ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
-    }
-    EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+                std::filesystem::remove_all(gone);
+                return ENOENT;
+            }
+            return 0;
+        },
+        {Ask(doc, "d/p"), Ask(doc, "d/r")}, doc, list);
     // What could be read is summed; links are not followed, the FIFO is
     // never opened (the walk would hang on it) and counts nothing.
     EXPECT_EQ(doc.SizeOf("p"), 35u);
@@ -384,21 +410,7 @@ TEST_F(DetectFolderSize, AThousandFoldersInOneJob)
         doc.Model().SetItemAttributes(position, doc.Model().GetItemAttributes(position) | kPending);
     }
     LogLines log;
-    uint64_t id = 0;
-    {
-        ScopedFileFault fault(
-            [&](FileOp op, std::string_view name)
-            {
-                if (op != FileOp::Open && op != FileOp::ListFolder)
-                    return 0;
-                while (name.size() > 1 && name.back() == '/')
-                    name.remove_suffix(1);
-                return name == locked ? EACCES : 0;
-            });
-        id = m_jobs.StartDetectFolderSize(asked, &doc, &list);
-        ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
-    }
-    EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+    RunRefusing(locked, asked, doc, list);
     for (int i = 0; i < kFolders; ++i)
     {
         const uint32_t position = doc.Model().GetItemIndex(uint32_t(rows.at(names[size_t(i)])));
@@ -406,4 +418,160 @@ TEST_F(DetectFolderSize, AThousandFoldersInOneJob)
         ASSERT_EQ(doc.Model().GetItemAttributes(position) & kPending, 0u) << names[size_t(i)];
     }
     EXPECT_EQ(NotListedLines(log, locked), 1);
+}
+
+namespace
+{
+// What du says a folder holds when only its files' bytes count: du -sbl
+// (apparent sizes, a file linked twice counted twice) less what find says
+// the folders, links and other non-files below it take.
+uint64_t DuFileBytes(const std::string& folder)
+{
+    std::string du;
+    EXPECT_EQ(RunCommand({"du", "-sbl", folder}, &du), 0) << folder;
+    uint64_t total = std::strtoull(du.c_str(), nullptr, 10);
+    std::string others;
+    EXPECT_EQ(RunCommand({"find", folder, "!", "-type", "f", "-printf", "%s\n"}, &others), 0);
+    std::istringstream lines(others);
+    for (uint64_t size = 0; lines >> size;)
+        total -= size;
+    return total;
+}
+
+// The read-thread setting for one test, put back after.
+class ReadThreads
+{
+public:
+    explicit ReadThreads(uint32_t threads) : m_before(CProgramOptions::GetInstance().m_nReadThreads)
+    {
+        CProgramOptions::GetInstance().m_nReadThreads = threads;
+    }
+    ~ReadThreads() { CProgramOptions::GetInstance().m_nReadThreads = m_before; }
+
+private:
+    uint32_t m_before;
+};
+} // namespace
+
+// Folders of every shape, asked together and walked on one thread or on
+// several at once: each gets the bytes of its files as du counts them, and
+// a folder asked together with one inside it gets the same total as alone.
+TEST_F(DetectFolderSize, ConcurrentWalksGiveTheBytesDuCounts)
+{
+    const std::string top = "t";
+    m_tree.Folder(top + "/empty");
+    m_tree.Folder(top + "/nested/b/c");
+    m_tree.Folder(top + "/nested/hollow");
+    m_tree.File(top + "/nested/x", std::string(3, 'x'));
+    m_tree.File(top + "/nested/b/y", std::string(10, 'y'));
+    m_tree.File(top + "/nested/b/c/z", std::string(4000, 'z'));
+    // Links count nothing and are not followed, a FIFO is never opened.
+    m_tree.Folder(top + "/links/sub");
+    m_tree.File(top + "/links/sub/f", std::string(25, 'f'));
+    m_tree.Link(top + "/links/tofile", "sub/f");
+    m_tree.Link(top + "/links/tofolder", "sub");
+    m_tree.Link(top + "/links/dangling", "nowhere");
+    ASSERT_EQ(::mkfifo(m_tree.Path(top + "/links/fifo").c_str(), 0600), 0);
+    // A file linked under two names counts under each.
+    m_tree.Folder(top + "/twice");
+    m_tree.File(top + "/twice/one", std::string(300, 'o'));
+    ASSERT_EQ(
+        ::link(m_tree.Path(top + "/twice/one").c_str(), m_tree.Path(top + "/twice/two").c_str()),
+        0);
+    // Past 4 GiB: both halves of the total are carried.
+    m_tree.Folder(top + "/huge");
+    {
+        const int fd = ::open(m_tree.Path(top + "/huge/sparse").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, (off_t(5) << 30) + 17), 0);
+        ::close(fd);
+    }
+    m_tree.File(top + "/huge/small", std::string(9, 's'));
+    // Many files over many folders, and one long chain.
+    for (int i = 0; i < 6; ++i)
+        m_tree.Folder(top + "/many/d" + std::to_string(i));
+    for (int i = 0; i < 60; ++i)
+        m_tree.File(top + "/many/d" + std::to_string(i % 6) + "/f" + std::to_string(i),
+                    std::string(size_t(i % 31), 'm'));
+    std::string chain = top + "/deep";
+    for (int i = 0; i < 16; ++i)
+    {
+        chain += "/l" + std::to_string(i);
+        m_tree.Folder(chain);
+        m_tree.File(chain + "/f", std::string(size_t(i + 1), 'd'));
+    }
+    const std::vector<std::string> folders = {"empty", "nested", "links", "twice",
+                                              "huge",  "many",   "deep"};
+    std::map<std::string, uint64_t> du;
+    for (const std::string& name : folders)
+        du[name] = DuFileBytes(m_tree.Path(top + "/" + name));
+
+    for (const uint32_t threads : {1u, 3u})
+    {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        ReadThreads setting(threads);
+        FakeDocument doc(m_tree.Path(top));
+        FakeList list;
+        doc.MarkPending(folders);
+        std::vector<std::pair<WString, int32_t>> asked;
+        for (const std::string& name : folders)
+            asked.push_back(Ask(doc, top + "/" + name));
+        Finish(m_jobs.StartDetectFolderSize(asked, &doc, &list));
+        for (const std::string& name : folders)
+        {
+            EXPECT_EQ(doc.SizeOf(name), du.at(name)) << name;
+            EXPECT_FALSE(doc.IsPending(name)) << name;
+        }
+        EXPECT_EQ(doc.SizeOf("huge"), (uint64_t(5) << 30) + 17 + 9);
+        EXPECT_EQ(doc.SizeOf("twice"), 600u);
+    }
+
+    // A folder asked together with a folder inside it.
+    ReadThreads setting(4);
+    FakeDocument doc(m_tree.Path(top + "/nested"));
+    FakeList list;
+    doc.MarkPending({"b", "c"});
+    Finish(m_jobs.StartDetectFolderSize(
+        {Ask(doc, top + "/nested/b"), Ask(doc, top + "/nested/b/c")}, &doc, &list));
+    EXPECT_EQ(doc.SizeOf("b"), 4010u);
+    EXPECT_EQ(doc.SizeOf("c"), 4000u);
+}
+
+// A selected folder that cannot be opened, or is gone by the time the job
+// starts, keeps waiting for its size; the others get theirs, and the one
+// that could not be listed says so once.
+TEST_F(DetectFolderSize, ASelectedFolderThatCannotBeReadLeavesTheOthersTheirTotals)
+{
+    m_tree.Folder("d/shut/inner");
+    m_tree.File("d/shut/inner/s", std::string(50, 's'));
+    m_tree.Folder("d/gone");
+    m_tree.File("d/gone/g", std::string(60, 'g'));
+    const std::string shut = m_tree.Path("d/shut");
+    for (const uint32_t threads : {1u, 4u})
+    {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        ReadThreads setting(threads);
+        FakeDocument doc(m_tree.Path("d"));
+        FakeList list;
+        doc.MarkPending({"p", "r", "shut", "gone"});
+        const std::vector<std::pair<WString, int32_t>> asked = {
+            Ask(doc, "d/p"), Ask(doc, "d/shut"), Ask(doc, "d/gone"), Ask(doc, "d/r")};
+        // Deleted between the listing and the job.
+        std::filesystem::rename(m_tree.Path("d/gone"),
+                                m_tree.Path("gone-" + std::to_string(threads)));
+        LogLines log;
+        RunRefusing(shut, asked, doc, list);
+        EXPECT_EQ(doc.SizeOf("p"), 35u);
+        EXPECT_EQ(doc.SizeOf("r"), 7u);
+        EXPECT_FALSE(doc.IsPending("p"));
+        EXPECT_FALSE(doc.IsPending("r"));
+        for (const char* name : {"shut", "gone"})
+        {
+            EXPECT_TRUE(doc.IsPending(name)) << name;
+            EXPECT_EQ(doc.SizeOf(name), 0u) << name;
+        }
+        EXPECT_EQ(NotListedLines(log, shut), 1);
+        std::filesystem::rename(m_tree.Path("gone-" + std::to_string(threads)),
+                                m_tree.Path("d/gone"));
+    }
 }
