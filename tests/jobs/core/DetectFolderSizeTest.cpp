@@ -24,6 +24,9 @@ namespace
 {
 using S = CDataDisplay4Shell;
 constexpr uint32_t kPending = 0x80000000;
+// Only a guard against a job that never ends: a thousand-folder job under the
+// sanitizers on a loaded two-core machine takes several seconds.
+constexpr int kJobWaitMs = 120000;
 
 // The panel's document: a listing shown through its model.
 class FakeDocument : public IRPublisher, public IListModelSource
@@ -135,7 +138,7 @@ protected:
     void Finish(uint64_t id)
     {
         ASSERT_NE(m_jobs.FindJob(id), nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
+        ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }, kJobWaitMs));
         EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
     }
 
@@ -159,7 +162,7 @@ protected:
                     return refusal(name);
                 });
             id = m_jobs.StartDetectFolderSize(asked, &doc, &list);
-            ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
+            ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }, kJobWaitMs));
         }
         EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
     }
@@ -366,7 +369,7 @@ TEST_F(DetectFolderSize, NoFileIsAskedForItsStreams)
                 return 0;
             });
         id = m_jobs.StartDetectFolderSize({Ask(doc, "d/p"), Ask(doc, "d/r")}, &doc, &list);
-        ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }));
+        ASSERT_TRUE(WaitUntil([&] { return m_jobs.FindJob(id)->IsFinished(); }, kJobWaitMs));
     }
     EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
     EXPECT_EQ(doc.SizeOf("p"), 35u) << (streamKept ? "with a stream" : "no streams here");
