@@ -14,6 +14,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileFaults.h"
 #include "platform/FileStatus.h"
+#include "platform/FolderListing.h"
 #include "platform/MountTable.h"
 #include "platform/PathRef.h"
 #include "platform/StdioFile.h"
@@ -23,6 +24,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <thread>
+#include <unordered_set>
 
 namespace
 {
@@ -67,9 +69,10 @@ WString ListedPathProbe(const WString& path)
 // Answers what IsNetworkPath(probe) || PathExists(probe) answers, for a
 // run of listed paths. A project lists up to hundreds of thousands of
 // folders, mostly side by side: the mount table is taken once instead of
-// polled per path, and the folder that holds a run of entries is opened
-// once, so each entry costs one lookup of its own name. Whatever this
-// short way cannot settle goes the long way.
+// polled per path, the folder that holds a run of entries is opened once,
+// and once a run is long its folder is listed, so an entry found there
+// costs no call at all. Whatever this short way cannot settle goes the
+// long way.
 class ListedPathChecker
 {
 public:
@@ -108,17 +111,72 @@ private:
             m_folder.assign(folder);
             m_folderOpened = true;
             m_folderFd.Reset(::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            m_inRun = 0;
+            m_searchable = false;
+            m_listTried = false;
+            m_names.clear();
         }
         if (!m_folderFd.IsValid())
             return false;
+        // A name the folder lists is there: the lookup would find it
+        // without following it, as the check does.
+        if (!m_names.empty() && m_names.find(name) != m_names.end())
+            return true;
         FileStatus status;
-        return GetFileStatus(PathRef(m_folderFd.Get(), name), status);
+        const bool found = GetFileStatus(PathRef(m_folderFd.Get(), name), status);
+        // A name found proves the folder may be searched: a listing alone
+        // would not.
+        m_searchable = m_searchable || found;
+        if (++m_inRun >= kListFromRun && m_searchable && !m_listTried)
+            ListFolderNames();
+        return found;
     }
+
+    // The names of the open folder, up to a bound: a huge folder holding a
+    // few listed entries is not worth reading whole.
+    void ListFolderNames()
+    {
+        m_listTried = true;
+        if (CheckFileFault(FileOp::ListFolder, m_folder) != 0)
+            return;
+        FileHandle fd(::openat(m_folderFd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.IsValid())
+            return;
+        FolderReader reader(fd.Get());
+        FolderEntry entry;
+        while (reader.Next(entry))
+        {
+            if (m_names.size() >= kMaxListedNames)
+            {
+                m_names.clear();
+                return;
+            }
+            m_names.insert(std::move(entry.name));
+        }
+        if (reader.Error() != 0)
+            m_names.clear();
+    }
+
+    struct NameHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const
+        {
+            return std::hash<std::string_view>()(name);
+        }
+    };
+
+    static constexpr size_t kListFromRun = 16;
+    static constexpr size_t kMaxListedNames = 1 << 16;
 
     std::shared_ptr<const std::vector<MountEntry>> m_table;
     std::string m_folder;
     bool m_folderOpened = false;
     FileHandle m_folderFd;
+    size_t m_inRun = 0;
+    bool m_searchable = false;
+    bool m_listTried = false;
+    std::unordered_set<std::string, NameHash, std::equal_to<>> m_names;
 };
 
 // Below this a project is checked on the reading thread: starting helpers

@@ -249,14 +249,25 @@ TEST_F(ProjectFile, ExistenceCheckAnswersAsEachEntryAlone)
 
 TEST_F(ProjectFile, ExistenceCheckHearsTheFaultSeamForTheWholePath)
 {
-    m_tree.Folder("a/docs");
-    m_tree.Folder("b/docs");
-    const std::string refused = m_tree.Path("b/docs");
-    ScopedFileFault fault([refused](FileOp op, std::string_view name)
-                          { return op == FileOp::Stat && name == refused ? EACCES : 0; });
-    m_tree.File("t.prj", "# Folders:\n" + m_tree.Path("a/docs") + "\n" + refused + "\n");
+    // A run long enough for its folder to be listed, refused entries on
+    // both sides of that point.
+    std::string text = "# Folders:\n";
+    Lists kept;
+    for (int i = 0; i < 40; ++i)
+    {
+        const std::string rel = "a/f" + std::to_string(i);
+        m_tree.Folder(rel);
+        text += m_tree.Path(rel) + "\n";
+        if (i != 3 && i != 30)
+            kept.push_back(W(rel));
+    }
+    const std::string refused[] = {m_tree.Path("a/f3"), m_tree.Path("a/f30")};
+    ScopedFileFault fault(
+        [&refused](FileOp op, std::string_view name)
+        { return op == FileOp::Stat && (name == refused[0] || name == refused[1]) ? EACCES : 0; });
+    m_tree.File("t.prj", text);
     Read("t.prj", true);
-    EXPECT_EQ(m_folders, Lists{W("a/docs")});
+    EXPECT_EQ(m_folders, kept);
 }
 
 // A big project is checked on several threads: the answers must still be
@@ -281,6 +292,46 @@ TEST_F(ProjectFile, ConcurrentCheckOfALargeProjectKeepsEachAnswerAndTheOrder)
         for (ListedCase& c : cases)
             if (i % 3 == 0 && c.entry.rfind(m_tree.Root(), 0) == 0 && c.entry != m_tree.Root())
                 c.kept = false; // nothing of this group was made
+        groups.push_back(cases);
+    }
+    // Long runs in one folder, so that the folder is listed: folders, files,
+    // links and missing names by turns, and names a listing does not hold.
+    for (int i = 0; i < 4; ++i)
+    {
+        const std::string many = "many" + std::to_string(i);
+        m_tree.Folder(many);
+        std::vector<ListedCase> cases;
+        for (int k = 0; k < 60; ++k)
+        {
+            const std::string name = many + "/e" + std::to_string(k);
+            switch (k % 5)
+            {
+            case 0:
+                break; // missing
+            case 1:
+                m_tree.Folder(name);
+                break;
+            case 2:
+                m_tree.File(name);
+                break;
+            case 3:
+                m_tree.Link(name, m_tree.Path(many + "/nowhere"));
+                break;
+            default:
+                m_tree.Link(name, m_tree.Path(many + "/e1"));
+                break;
+            }
+            cases.push_back({"many", m_tree.Path(name), false});
+            if (k % 20 == 19)
+            {
+                cases.push_back({"many", m_tree.Path(many + "/.."), false});
+                cases.push_back({"many", m_tree.Path(many + "/."), false});
+                cases.push_back({"many", m_tree.Path(many + "/e1\\"), false});
+                cases.push_back({"many", m_tree.Path(many + "/E1"), false});
+            }
+        }
+        for (ListedCase& c : cases)
+            c.kept = CheckedAlone(Utf8ToWide(c.entry));
         groups.push_back(cases);
     }
     // Enough entries for the check to share them out.
