@@ -11,10 +11,20 @@
 #include "kestrin/classify/ClassesInfo.h"
 #include "kestrin/classify/Classifier.h"
 #include "kestrin/index/IndexFiles.h"
+#include "platform/FileHandle.h"
+#include "platform/FileFaults.h"
+#include "platform/FileStatus.h"
+#include "platform/FolderListing.h"
+#include "platform/MountTable.h"
+#include "platform/PathRef.h"
 #include "platform/StdioFile.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
+#include <climits>
+#include <fcntl.h>
+#include <thread>
+#include <unordered_set>
 
 namespace
 {
@@ -48,13 +58,164 @@ bool ReplaceList(std::vector<WString>& list, const std::vector<WString>& given)
 }
 
 // The test drops one trailing separator; the entry keeps it.
-bool ListedPathExists(const WString& path)
+WString ListedPathProbe(const WString& path)
 {
     WString probe = path;
     if (!probe.empty() && (probe.back() == u'/' || probe.back() == u'\\'))
         probe.pop_back();
-    // A network path is accepted without asking the network.
-    return IsNetworkPath(probe) || PathExists(probe);
+    return probe;
+}
+
+// Answers what IsNetworkPath(probe) || PathExists(probe) answers, for a
+// run of listed paths. A project lists up to hundreds of thousands of
+// folders, mostly side by side: the mount table is taken once instead of
+// polled per path, the folder that holds a run of entries is opened once,
+// and once a run is long its folder is listed, so an entry found there
+// costs no call at all. Whatever this short way cannot settle goes the
+// long way.
+class ListedPathChecker
+{
+public:
+    ListedPathChecker() : m_table(GetCurrentMountTable()) {}
+
+    bool Exists(const WString& path)
+    {
+        const WString probe = ListedPathProbe(path);
+        // A network path is accepted without asking the network.
+        if (IsNetworkPathName(probe))
+            return true;
+        if (probe.empty() || probe.front() != u'/')
+            return PathExists(probe);
+        const std::string native = WideToUtf8(probe);
+        const MountEntry* mount = FindMountOfPath(*m_table, native);
+        if (mount && IsRemoteMount(*mount))
+            return true;
+        return InFolderExists(probe, native) || PathExists(probe);
+    }
+
+private:
+    // Only a found entry is taken from here; a miss is asked again the
+    // long way (streams, long paths, the fault seam's own answer).
+    bool InFolderExists(const WString& probe, const std::string& native)
+    {
+        if (native.size() >= PATH_MAX || IsUrlPath(probe) || probe.find(u'\0') != WString::npos)
+            return false;
+        const size_t slash = native.rfind('/');
+        const std::string_view name = std::string_view(native).substr(slash + 1);
+        if (name.empty() || CheckFileFault(FileOp::Stat, native) != 0)
+            return false;
+        const std::string_view folder =
+            slash == 0 ? std::string_view("/") : std::string_view(native).substr(0, slash);
+        if (!m_folderOpened || folder != m_folder)
+        {
+            m_folder.assign(folder);
+            m_folderOpened = true;
+            m_folderFd.Reset(::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            m_inRun = 0;
+            m_searchable = false;
+            m_listTried = false;
+            m_names.clear();
+        }
+        if (!m_folderFd.IsValid())
+            return false;
+        // A name the folder lists is there: the lookup would find it
+        // without following it, as the check does.
+        if (!m_names.empty() && m_names.find(name) != m_names.end())
+            return true;
+        FileStatus status;
+        const bool found = GetFileStatus(PathRef(m_folderFd.Get(), name), status);
+        // A name found proves the folder may be searched: a listing alone
+        // would not.
+        m_searchable = m_searchable || found;
+        if (++m_inRun >= kListFromRun && m_searchable && !m_listTried)
+            ListFolderNames();
+        return found;
+    }
+
+    // The names of the open folder, up to a bound: a huge folder holding a
+    // few listed entries is not worth reading whole.
+    void ListFolderNames()
+    {
+        m_listTried = true;
+        if (CheckFileFault(FileOp::ListFolder, m_folder) != 0)
+            return;
+        FileHandle fd(::openat(m_folderFd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.IsValid())
+            return;
+        FolderReader reader(fd.Get());
+        FolderEntry entry;
+        while (reader.Next(entry))
+        {
+            if (m_names.size() >= kMaxListedNames)
+            {
+                m_names.clear();
+                return;
+            }
+            m_names.insert(std::move(entry.name));
+        }
+        if (reader.Error() != 0)
+            m_names.clear();
+    }
+
+    struct NameHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const
+        {
+            return std::hash<std::string_view>()(name);
+        }
+    };
+
+    static constexpr size_t kListFromRun = 16;
+    static constexpr size_t kMaxListedNames = 1 << 16;
+
+    std::shared_ptr<const std::vector<MountEntry>> m_table;
+    std::string m_folder;
+    bool m_folderOpened = false;
+    FileHandle m_folderFd;
+    size_t m_inRun = 0;
+    bool m_searchable = false;
+    bool m_listTried = false;
+    std::unordered_set<std::string, NameHash, std::equal_to<>> m_names;
+};
+
+// Below this a project is checked on the reading thread: starting helpers
+// would cost more than they save.
+constexpr size_t kParallelCheckFrom = 4096;
+constexpr unsigned kMaxCheckThreads = 4;
+
+// One answer per path, in list order. The lookups wait on the kernel, not
+// on each other, so a few threads share them in contiguous runs (a run
+// keeps its folders side by side).
+std::vector<char> ListedPathsExist(const std::vector<const WString*>& paths)
+{
+    std::vector<char> found(paths.size(), 0);
+    const auto checkRun = [&](size_t from, size_t to)
+    {
+        ListedPathChecker checker;
+        for (size_t i = from; i < to; ++i)
+            found[i] = checker.Exists(*paths[i]) ? 1 : 0;
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads =
+        paths.size() < kParallelCheckFrom ? 1 : std::min<size_t>(cores, kMaxCheckThreads);
+    if (threads <= 1)
+    {
+        checkRun(0, paths.size());
+        return found;
+    }
+    const size_t share = (paths.size() + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+    {
+        const size_t from = std::min(paths.size(), t * share);
+        const size_t to = std::min(paths.size(), from + share);
+        helpers.emplace_back(checkRun, from, to);
+    }
+    checkRun(0, std::min(paths.size(), share));
+    for (std::thread& helper : helpers)
+        helper.join();
+    return found;
 }
 
 void LogIgnoredPath(const WString& path)
@@ -121,12 +282,34 @@ public:
                 }
             return;
         }
-        if (m_bCheckExistence && !ListedPathExists(line))
+        if (m_bCheckExistence)
         {
-            LogIgnoredPath(line);
+            // Checked all at once when the file is read.
+            m_pending.push_back({m_current, std::move(line)});
             return;
         }
-        m_current->push_back(line);
+        m_current->push_back(std::move(line));
+    }
+
+    // The checked entries join their lists in file order; a missing one is
+    // logged where it stood.
+    void Finish()
+    {
+        if (m_pending.empty())
+            return;
+        std::vector<const WString*> paths;
+        paths.reserve(m_pending.size());
+        for (const Pending& entry : m_pending)
+            paths.push_back(&entry.path);
+        const std::vector<char> found = ListedPathsExist(paths);
+        for (size_t i = 0; i < m_pending.size(); ++i)
+        {
+            if (found[i])
+                m_pending[i].list->push_back(std::move(m_pending[i].path));
+            else
+                LogIgnoredPath(m_pending[i].path);
+        }
+        m_pending.clear();
     }
 
 private:
@@ -137,9 +320,16 @@ private:
                            [](WChar c) { return c == u' ' || c == u'\t' || c == u'\r'; });
     }
 
+    struct Pending
+    {
+        std::vector<WString>* list;
+        WString path;
+    };
+
     std::vector<WString>* m_lists[3];
     std::vector<WString>* m_current;
     bool m_bCheckExistence;
+    std::vector<Pending> m_pending;
 };
 } // namespace
 
@@ -383,6 +573,7 @@ bool ReadProjectFile(const WString& path, std::vector<WString>& indexFiles,
         }
     }
     finishLine();
+    reader.Finish();
     return true;
 }
 

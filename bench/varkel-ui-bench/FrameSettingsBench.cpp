@@ -92,11 +92,16 @@ double OptionsOk(CMainFrame* frame, const WString& language, bool autostart)
 int RunFrameConfig(const std::vector<std::string>& args)
 {
     int rounds = 5;
+    // --tree DIR keeps the 100,000 folders in DIR between runs (made when
+    // missing): making them takes far longer than the loads measured.
+    QString tree;
     for (size_t i = 0; i < args.size(); ++i)
-        if (args[i] != "--rounds" || i + 1 >= args.size() ||
-            (rounds = std::max(1, std::atoi(args[++i].c_str()))) <= 0)
+        if (args[i] == "--tree" && i + 1 < args.size())
+            tree = QString::fromStdString(args[++i]);
+        else if (args[i] != "--rounds" || i + 1 >= args.size() ||
+                 (rounds = std::max(1, std::atoi(args[++i].c_str()))) <= 0)
         {
-            std::fprintf(stderr, "usage: varkel-ui-bench frameconfig [--rounds R]\n");
+            std::fprintf(stderr, "usage: varkel-ui-bench frameconfig [--rounds R] [--tree DIR]\n");
             return 2;
         }
     QTemporaryDir work;
@@ -164,16 +169,16 @@ int RunFrameConfig(const std::vector<std::string>& args)
     }
 
     // Project Load of 100,000 folders that are there.
-    QDir root(work.path());
-    root.mkdir(QStringLiteral("folders"));
+    QDir root(tree.isEmpty() ? work.path() : tree);
+    root.mkpath(QStringLiteral("folders"));
     std::vector<WString> folders;
     folders.reserve(100000);
     for (int i = 0; i < 100000; ++i)
     {
         const QString name = QStringLiteral("folders/%1/%2").arg(i / 1000).arg(i % 1000);
-        if (!root.mkpath(name))
+        if (!root.exists(name) && !root.mkpath(name))
             return 1;
-        folders.push_back(work.filePath(name).toStdU16String());
+        folders.push_back(root.filePath(name).toStdU16String());
     }
     const WString projectFile = work.filePath(QStringLiteral("big.prj")).toStdU16String();
     if (!WriteProjectFile(projectFile, {}, folders, {}))

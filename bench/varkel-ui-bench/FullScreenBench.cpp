@@ -289,5 +289,8 @@ int RunBookmarkJump(const std::vector<std::string>& args)
         std::printf("less in tmux: not measured (tmux or less missing)\n");
     else
         std::printf("less in tmux: median %.1f ms to the line shown; ratio %.2f\n", b, a / b);
+    if (b >= 0 && less.front() > 0)
+        std::printf("best: varkel %.1f ms, less %.1f ms; ratio %.2f\n", ours.front(), less.front(),
+                    ours.front() / less.front());
     return 0;
 }

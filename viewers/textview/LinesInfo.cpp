@@ -14,6 +14,11 @@ namespace
 constexpr uint64_t kCacheSize = uint64_t(1) << 20;
 // Stop and progress are looked at every this many bytes or characters.
 constexpr uint64_t kCheckStep = uint64_t(1) << 20;
+// Stop is looked at more often: a window that re-indexes (a resize, a file
+// opened) waits for the worker to end, and a worker of the lowest priority
+// on a busy machine can take long over a whole check step.
+constexpr uint64_t kStopStep = uint64_t(1) << 16;
+static_assert(kCheckStep % kStopStep == 0, "progress falls on a stop look");
 // The update reads the few lines it rescans through a smaller cache.
 constexpr size_t kUpdateCacheSize = 0x10000;
 // An edit usually changes one line or two: the update reads on from the
@@ -278,6 +283,11 @@ bool LinesInfo::ScanFormat0(StopFlag* stopEvent, ITextDocumentWindow* window)
             uint64_t at = 0;
             while (at < available)
             {
+                if (at % kStopStep == 0 && at % kCheckStep != 0 && StopSignalled(stopEvent))
+                {
+                    ok = false;
+                    break;
+                }
                 if (at % kCheckStep == 0)
                 {
                     if (StopSignalled(stopEvent))
@@ -288,7 +298,7 @@ bool LinesInfo::ScanFormat0(StopFlag* stopEvent, ITextDocumentWindow* window)
                     if (window)
                         window->PostLineIndexProgress(counter++);
                 }
-                const uint64_t piece = std::min(kCheckStep - at % kCheckStep, available - at);
+                const uint64_t piece = std::min(kStopStep - at % kStopStep, available - at);
                 size_t taken = 0;
                 if (!feed(data + at, size_t(piece), position + at + piece < end, taken))
                 {
@@ -342,14 +352,24 @@ bool LinesInfo::ScanGeneral(StopFlag* stopEvent, ITextDocumentWindow* window)
     reader.Seek(0, m_textBytes);
     uint32_t counter = 0;
     uint64_t nextCheck = kCheckStep;
+    uint64_t nextStop = kStopStep;
     // Characters may pass before the next look at stop, progress and limit.
-    uint64_t until = std::min(nextCheck, m_limit);
+    uint64_t until = std::min({nextStop, nextCheck, m_limit});
     bool failed = false;
     bool atEnd = true;
     // After the character or run that reached `until`: stop, progress and
     // limit; false ends the scan.
     auto look = [&]() -> bool
     {
+        if (scanner.Chr() >= nextStop)
+        {
+            nextStop += kStopStep;
+            if (scanner.Chr() < nextCheck && StopSignalled(stopEvent))
+            {
+                failed = true;
+                return false;
+            }
+        }
         if (scanner.Chr() >= nextCheck)
         {
             nextCheck += kCheckStep;
@@ -371,7 +391,7 @@ bool LinesInfo::ScanGeneral(StopFlag* stopEvent, ITextDocumentWindow* window)
             atEnd = false;
             return false;
         }
-        until = std::min(nextCheck, m_limit);
+        until = std::min({nextStop, nextCheck, m_limit});
         return true;
     };
     const uint8_t* const asciiClasses = UnitClasses();

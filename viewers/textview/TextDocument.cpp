@@ -171,7 +171,13 @@ bool TextDocument::StopWorker()
     const bool existed = m_lineInfo.hEventTerminateWork != nullptr;
     m_lineInfo.window.target.store(nullptr, std::memory_order_release);
     if (m_lineInfo.hEventTerminateWork)
-        m_lineInfo.hEventTerminateWork->RequestStop();
+    {
+        {
+            std::lock_guard lock(m_lineInfo.startLock);
+            m_lineInfo.hEventTerminateWork->RequestStop();
+        }
+        m_lineInfo.startWake.notify_all();
+    }
     if (m_lineInfo.hThread.joinable())
         m_lineInfo.hThread.join();
     m_lineInfo.hEventTerminateWork.reset();
@@ -218,6 +224,15 @@ void TextDocument::LineIndexWorkerMain(LineIndexWorker* worker)
     // may wait for an answer from it.
     static NonInteractiveErrorPrompt quietPrompt;
     ScopedThreadErrorPrompt quiet(&quietPrompt);
+    {
+        std::unique_lock lock(worker->startLock);
+        if (worker->startWake.wait_for(lock, kWorkerStartDelay, [worker]
+                                       { return worker->hEventTerminateWork->IsStopRequested(); }))
+        {
+            worker->ended.store(true, std::memory_order_release);
+            return;
+        }
+    }
     SetCurrentThreadLowestPriority();
     if (worker->pLiResult->Build(worker->hEventTerminateWork.get(), &worker->window))
     {

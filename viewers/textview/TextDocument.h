@@ -5,10 +5,12 @@
 //
 // It converts between three kinds of positions: bytes (after the
 // byte-order mark), characters (UTF-16 units of the decoded text) and line
-// numbers. A file above 2 MiB opens with its first MiB indexed; a worker at
-// the lowest priority indexes the whole file over a second reader of it and
-// tells the window (ITextDocumentWindow), which hands the result over on
-// its own thread with SwapLineIndex.
+// numbers. A file above 2 MiB opens with its first 64 KiB indexed; a worker
+// at the lowest priority indexes the whole file over a second reader of it
+// and tells the window (ITextDocumentWindow), which hands the result over on
+// its own thread with SwapLineIndex. The worker waits a moment before it
+// reads: a window being laid out indexes anew at each width it takes, and
+// a worker stopped while it waits ends at once.
 //
 //   TextDocument doc(true);
 //   doc.OpenDocumentFile(window, u"/var/log/big.log", true);
@@ -29,8 +31,11 @@
 #include "viewers/textview/TextReaders.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -39,9 +44,13 @@ class TextDocument
 public:
     static constexpr uint64_t kNoLine = ~uint64_t(0);
     // Files above this size (or of 4 GiB and more) are indexed in the
-    // background after their first kFirstIndexed bytes.
+    // background after their first kFirstIndexed bytes: more than a screen
+    // of lines, and little enough to index again at every width the window
+    // takes while it opens.
     static constexpr uint64_t kBackgroundSize = 0x200000;
-    static constexpr uint64_t kFirstIndexed = 0x100000;
+    static constexpr uint64_t kFirstIndexed = 0x10000;
+    // How long a new worker waits before it reads.
+    static constexpr std::chrono::milliseconds kWorkerStartDelay{250};
     // The bytes the file-format guess reads of a file without a mark.
     static constexpr uint64_t kFormatSniffSize = 0x10000;
 
@@ -210,6 +219,9 @@ private:
         std::atomic<bool> ended{false};    // the thread is about to return
         uint64_t editCount = 0;            // the document's edit count the worker's text is of
         bool fromSnapshot = false;         // pSeq copies the edited document
+        // The start delay ends early when a stop is asked for.
+        std::mutex startLock;
+        std::condition_variable startWake;
     };
 
     bool StopWorker();

@@ -1,14 +1,18 @@
 #include "app/core/SearchProject.h"
 
 #include "base/ErrorPrompt.h"
+#include "base/FilePaths.h"
+#include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "kestrin/classify/ClassesInfo.h"
 #include "kestrin/classify/Classifier.h"
+#include "platform/FileFaults.h"
 #include "platform/Utf8.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <iterator>
 
@@ -128,6 +132,229 @@ TEST_F(ProjectFile, ExistenceCheckKeepsTrailingSeparatorAndNetworkPaths)
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0],
               u"The file with name " + W("gone") + u" doesn't exist. Varkel ignore it!");
+}
+
+// What the reader answered for each entry before the whole list was checked
+// at once: the entry on its own, a trailing separator dropped.
+bool CheckedAlone(const WString& entry)
+{
+    WString probe = entry;
+    if (!probe.empty() && (probe.back() == u'/' || probe.back() == u'\\'))
+        probe.pop_back();
+    return IsNetworkPath(probe) || PathExists(probe);
+}
+
+struct ListedCase
+{
+    const char* name;
+    std::string entry; // relative entries are made absolute in the tree
+    bool kept;
+};
+
+// Entries of every kind a project may list; the fixture below makes what
+// they name.
+std::vector<ListedCase> ListedCases(const TempTree& tree, const std::string& group)
+{
+    const std::string g = tree.Path(group) + "/";
+    std::string deep = g + "deep";
+    while (deep.size() < PATH_MAX + 200)
+        deep += "/" + std::string(200, 'd');
+    return {
+        {"a folder", g + "docs", true},
+        {"a folder with a separator", g + "docs/", true},
+        {"a folder with a backslash", g + "docs\\", true},
+        {"two separators", g + "docs//", true},
+        {"a file", g + "note.txt", true},
+        {"a file with a separator", g + "note.txt/", true},
+        {"a file with two separators", g + "note.txt//", false},
+        {"missing", g + "gone", false},
+        {"missing folder above", g + "gone/docs", false},
+        {"a file above", g + "note.txt/x", false},
+        {"a link to a folder", g + "link", true},
+        {"a dangling link (the link itself is there)", g + "dangling", true},
+        {"through a link", g + "link/inner", true},
+        {"up a level", g + "docs/..", true},
+        {"this level", g + "docs/.", true},
+        {"a stream of a file", g + "note.txt:tag", true},
+        {"a missing stream", g + "note.txt:none", false},
+        {"longer than one call takes", deep, true},
+        {"longer and missing", deep + "/gone", false},
+        {"the root (its separator dropped, nothing is left)", "/", false},
+        {"relative", "relative/gone", false},
+        {"an inner NUL", g + std::string("docs\0x", 6), false},
+        {"an SMB share", "smb://server/share", true},
+        {"the network", "network/pc", true},
+        {"an FTP address", "ftp://host/dir", false},
+    };
+}
+
+void MakeListedFixture(const TempTree& tree, const std::string& group)
+{
+    tree.Folder(group + "/docs/inner");
+    tree.File(group + "/note.txt");
+    tree.Stream(group + "/note.txt", "tag", "v");
+    tree.Link(group + "/link", tree.Path(group + "/docs"));
+    tree.Link(group + "/dangling", tree.Path(group + "/nowhere"));
+    // Made a piece at a time: one call takes no path this long.
+    std::string deep = tree.Path(group) + "/deep";
+    ::mkdir(deep.c_str(), 0755);
+    const int base = ::open(deep.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int fd = base;
+    size_t length = deep.size();
+    while (length < PATH_MAX + 200)
+    {
+        const std::string part(200, 'd');
+        ::mkdirat(fd, part.c_str(), 0755);
+        const int next = ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd != base)
+            ::close(fd);
+        fd = next;
+        length += 201;
+    }
+    if (fd != base)
+        ::close(fd);
+    ::close(base);
+}
+
+std::string ProjectText(const std::vector<std::vector<ListedCase>>& groups)
+{
+    std::string text = "# Folders:\n";
+    for (const auto& cases : groups)
+        for (const ListedCase& c : cases)
+            text += c.entry + "\n";
+    return text;
+}
+
+TEST_F(ProjectFile, ExistenceCheckAnswersAsEachEntryAlone)
+{
+    MakeListedFixture(m_tree, "g");
+    const auto cases = ListedCases(m_tree, "g");
+    for (const ListedCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CheckedAlone(Utf8ToWide(c.entry)), c.kept);
+    }
+    m_tree.File("t.prj", ProjectText({cases}));
+    LogLines log;
+    Read("t.prj", true);
+    Lists kept;
+    std::vector<WString> ignored;
+    for (const ListedCase& c : cases)
+        (c.kept ? kept : ignored).push_back(Utf8ToWide(c.entry));
+    EXPECT_EQ(m_folders, kept);
+    ASSERT_EQ(log.lines.size(), ignored.size());
+    for (size_t i = 0; i < ignored.size(); ++i)
+        EXPECT_NE(log.lines[i].find(ignored[i]), WString::npos) << i;
+}
+
+TEST_F(ProjectFile, ExistenceCheckHearsTheFaultSeamForTheWholePath)
+{
+    // A run long enough for its folder to be listed, refused entries on
+    // both sides of that point.
+    std::string text = "# Folders:\n";
+    Lists kept;
+    for (int i = 0; i < 40; ++i)
+    {
+        const std::string rel = "a/f" + std::to_string(i);
+        m_tree.Folder(rel);
+        text += m_tree.Path(rel) + "\n";
+        if (i != 3 && i != 30)
+            kept.push_back(W(rel));
+    }
+    const std::string refused[] = {m_tree.Path("a/f3"), m_tree.Path("a/f30")};
+    ScopedFileFault fault(
+        [&refused](FileOp op, std::string_view name)
+        { return op == FileOp::Stat && (name == refused[0] || name == refused[1]) ? EACCES : 0; });
+    m_tree.File("t.prj", text);
+    Read("t.prj", true);
+    EXPECT_EQ(m_folders, kept);
+}
+
+// A big project is checked on several threads: the answers must still be
+// each entry's own and in file order, with the entries of many folders
+// interleaved so runs cross folders and threads.
+TEST_F(ProjectFile, ConcurrentCheckOfALargeProjectKeepsEachAnswerAndTheOrder)
+{
+    std::vector<std::vector<ListedCase>> groups;
+    for (int i = 0; i < 40; ++i)
+    {
+        const std::string group = "g" + std::to_string(i);
+        m_tree.Folder(group);
+        if (i % 3 != 0)
+            MakeListedFixture(m_tree, group);
+        auto cases = ListedCases(m_tree, group);
+        // The deep entries are the slow ones to make; a few groups carry them.
+        if (i % 8 != 1)
+            cases.erase(std::remove_if(cases.begin(), cases.end(),
+                                       [](const ListedCase& c)
+                                       { return c.entry.size() > PATH_MAX; }),
+                        cases.end());
+        for (ListedCase& c : cases)
+            if (i % 3 == 0 && c.entry.rfind(m_tree.Root(), 0) == 0 && c.entry != m_tree.Root())
+                c.kept = false; // nothing of this group was made
+        groups.push_back(cases);
+    }
+    // Long runs in one folder, so that the folder is listed: folders, files,
+    // links and missing names by turns, and names a listing does not hold.
+    for (int i = 0; i < 4; ++i)
+    {
+        const std::string many = "many" + std::to_string(i);
+        m_tree.Folder(many);
+        std::vector<ListedCase> cases;
+        for (int k = 0; k < 60; ++k)
+        {
+            const std::string name = many + "/e" + std::to_string(k);
+            switch (k % 5)
+            {
+            case 0:
+                break; // missing
+            case 1:
+                m_tree.Folder(name);
+                break;
+            case 2:
+                m_tree.File(name);
+                break;
+            case 3:
+                m_tree.Link(name, m_tree.Path(many + "/nowhere"));
+                break;
+            default:
+                m_tree.Link(name, m_tree.Path(many + "/e1"));
+                break;
+            }
+            cases.push_back({"many", m_tree.Path(name), false});
+            if (k % 20 == 19)
+            {
+                cases.push_back({"many", m_tree.Path(many + "/.."), false});
+                cases.push_back({"many", m_tree.Path(many + "/."), false});
+                cases.push_back({"many", m_tree.Path(many + "/e1\\"), false});
+                cases.push_back({"many", m_tree.Path(many + "/E1"), false});
+            }
+        }
+        for (ListedCase& c : cases)
+            c.kept = CheckedAlone(Utf8ToWide(c.entry));
+        groups.push_back(cases);
+    }
+    // Enough entries for the check to share them out.
+    std::vector<std::vector<ListedCase>> all;
+    for (int round = 0; all.size() * groups[0].size() < 6000; ++round)
+        for (const auto& cases : groups)
+            all.push_back(cases);
+    m_tree.File("t.prj", ProjectText(all));
+    LogLines log;
+    Read("t.prj", true);
+    Lists kept;
+    size_t ignored = 0;
+    for (const auto& cases : all)
+        for (const ListedCase& c : cases)
+        {
+            if (c.kept)
+                kept.push_back(Utf8ToWide(c.entry));
+            else
+                ++ignored;
+        }
+    ASSERT_GT(kept.size() + ignored, 4096u);
+    EXPECT_EQ(m_folders, kept);
+    EXPECT_EQ(log.lines.size(), ignored);
 }
 
 TEST_F(ProjectFile, MissingFileLeavesListsAlone)

@@ -1,4 +1,4 @@
-// The background line index of a large file: the first MiB at once, the
+// The background line index of a large file: its first part at once, the
 // notification, the hand-over, a stop before the end, edits made meanwhile,
 // and a file that shrinks or goes away under the worker. The worker runs on
 // its own thread: these tests also run under ThreadSanitizer.
@@ -116,7 +116,7 @@ std::string LogText(size_t bytes, bool cyrillic)
 }
 } // namespace
 
-TEST(TextDocumentWorker, ConcurrentFirstMiBAtOnceThenAllLines)
+TEST(TextDocumentWorker, ConcurrentFirstPartAtOnceThenAllLines)
 {
     for (bool cyrillic : {false, true})
     {
@@ -129,10 +129,11 @@ TEST(TextDocumentWorker, ConcurrentFirstMiBAtOnceThenAllLines)
         doc.SetProgressMonitor(&monitor);
         ASSERT_TRUE(doc.OpenDocumentFile(&window, W(path), true));
         EXPECT_EQ(doc.GetFormat(), cyrillic ? NCP_UTF8 : NCP_ASCII);
-        // Only the first MiB is indexed so far.
+        // Only the first part is indexed so far.
+        constexpr uint64_t first = TextDocument::kFirstIndexed;
         EXPECT_TRUE(doc.IsLineIndexPartial());
-        EXPECT_LE(doc.LineCount(), (1u << 20) / 63 + 1);
-        EXPECT_GE(doc.LineCount(), (1u << 20) / 64);
+        EXPECT_LE(doc.LineCount(), first / 63 + 1);
+        EXPECT_GE(doc.LineCount(), first / 64);
         ASSERT_TRUE(window.WaitFinished(1));
         ASSERT_TRUE(doc.SwapLineIndex());
         EXPECT_FALSE(doc.IsLineIndexPartial());
@@ -147,6 +148,33 @@ TEST(TextDocumentWorker, ConcurrentFirstMiBAtOnceThenAllLines)
         EXPECT_TRUE(doc.StopLineIndexWorker());
         EXPECT_FALSE(doc.StopLineIndexWorker());
     }
+}
+
+// A window being laid out indexes anew at each width, stopping the worker
+// each time: one whole index comes of it, at the last width.
+TEST(TextDocumentWorker, ConcurrentReindexesInARowLeaveOneWholeIndex)
+{
+    TempTree t;
+    const std::string path = t.Path("big.log");
+    ASSERT_TRUE(WriteFileBytes(path, LogText(3 << 20, true)));
+    RecordingWindow window;
+    TextDocument doc(true);
+    doc.SetWordWrap(true);
+    ASSERT_TRUE(doc.OpenDocumentFile(&window, W(path), true));
+    for (uint32_t width : {120u, 40u, 50u})
+    {
+        doc.SetLineLengthMax(width);
+        ASSERT_TRUE(doc.Reindex());
+        EXPECT_TRUE(doc.IsLineIndexPartial());
+    }
+    ASSERT_TRUE(window.WaitFinished(1));
+    ASSERT_TRUE(doc.SwapLineIndex());
+    EXPECT_FALSE(doc.IsLineIndexPartial());
+    EXPECT_EQ(doc.GetLinesInfo()->GetLineLengthMax(), 50u);
+    EXPECT_TRUE(ReadArrays(*doc.GetLinesInfo()) == FreshBuild(*doc.GetLinesInfo()));
+    EXPECT_EQ(window.Finished(), 1);
+    // Lines cut at 50 columns: more of them than lines of 64 bytes.
+    EXPECT_GT(doc.LineCount(), (3u << 20) / 64 + 1);
 }
 
 TEST(TextDocumentWorker, ConcurrentStopBeforeTheEndPostsNothing)

@@ -813,7 +813,7 @@ TEST(TextViewFile, LargeFileShowsItsStartThenAllLinesAndSaveAsReopens)
     const WString wide(path.begin(), path.end());
     ASSERT_EQ(view.SendMessage(TVM_OPEN, 0, LPARAM(wide.c_str())), 1);
     const uint64_t firstPart = view.LineCount();
-    EXPECT_EQ(firstPart, 1024u * 1024u / 16u + 1u);
+    EXPECT_EQ(firstPart, TextDocument::kFirstIndexed / 16u + 1u);
     // Scrolling to the last line while the rest is still being read.
     view.ScrollBy(0, 1 << 30);
     SaveTestImage(view.viewport()->grab().toImage(), "textview-big-partial");
