@@ -25,11 +25,13 @@ bool CarriesFiles(const QMimeData* pData)
     return pData && pData->hasFormat(QStringLiteral("text/uri-list"));
 }
 
-// Plain text without files or addresses: what retitles the bar.
+// Plain text without files or addresses: what retitles the bar. An empty
+// text (also what a source that went away before the drop gives) would
+// leave the bar without a name in the bars' menu: it is not taken.
 bool CarriesText(const QMimeData* pData, WString* pText = nullptr)
 {
     WString text;
-    if (CarriesFiles(pData) || !GetDropText(pData, text))
+    if (CarriesFiles(pData) || !GetDropText(pData, text) || text.empty())
         return false;
     if (pText)
         *pText = std::move(text);

@@ -991,6 +991,8 @@ TEST_F(ToolBarDragDropTest, DroppedTextRetitlesTheBarAndAddsNoCommand)
          {QUrl(QStringLiteral("http://127.0.0.1:1/x"))}, original, false},
         {"a long text", QString(20000, QLatin1Char('w')), {}, QString(20000, QLatin1Char('w')),
          false},
+        // No text: the bar keeps its name.
+        {"an empty text", QString(), {}, QString(20000, QLatin1Char('w')), false},
     };
     for (const Case& c : cases)
     {
