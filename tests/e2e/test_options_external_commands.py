@@ -5,6 +5,7 @@ runs the program; Cancel drops a command added on the page."""
 
 import os
 
+from menus import args_recorder, menu_item
 from varkel_e2e import scenario
 
 
@@ -27,19 +28,9 @@ def add_command(v, page, title, program, arguments):
     v.fill(v.find(kind="widget", name="1084", within=page), arguments)
 
 
-def open_start_external(v):
-    bar = v.find(kind="widget", cls="QMenuBar")
-    v.click(v.find(kind="action", text="Tools", within=bar))
-    v.click(v.find(kind="action", contains="Start External"))
-
-
 @scenario
 def main(v):
-    tool = os.path.join(v.home, "tools", "page-args.sh")
-    os.makedirs(os.path.dirname(tool))
-    with open(tool, "w") as f:
-        f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$HOME/page-args.txt\"\n")
-    os.chmod(tool, 0o755)
+    tool = args_recorder(v, "page-args")
 
     v.start()
     # Room for the bars of the first row, Quick Launch last.
@@ -56,7 +47,7 @@ def main(v):
     button = v.find(kind="widget", cls="QToolButton", text="Page tool", within=quick, timeout=10)
     picture = v.picture(save_as="quick-launch-from-options")
     assert not picture.is_blank(button.x, button.y, button.w, button.h), "the button is blank"
-    open_start_external(v)
+    menu_item(v, "Tools", "Start External")
     v.click(v.find(kind="action", text="Page tool"))
     v.wait(lambda: os.path.exists(os.path.join(v.home, "page-args.txt")), 15, "the tool to run")
     assert v.text_file(v.home, "page-args.txt").split() == ["from-the-page"]
@@ -67,7 +58,7 @@ def main(v):
     add_command(v, page, "Dropped tool", tool, "x")
     v.click(v.find(kind="widget", cls="QPushButton", name="2", within=dialog))
     v.absent(kind="window", name="CToolsOptions")
-    open_start_external(v)
+    menu_item(v, "Tools", "Start External")
     v.find(kind="action", text="Page tool")
     assert not v.query(kind="action", text="Dropped tool"), "Cancel kept the command"
     v.key("Escape", "Escape")
