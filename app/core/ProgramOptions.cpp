@@ -565,7 +565,9 @@ bool AskAssignHotPath(CProgramOptions& options, size_t index, const WString& pat
 {
     WString question =
         CAppStringTable::GetInstance().GetString(910, u"IDS_HOT_PATH_ASSIGN_QUESTION");
-    ReplaceAll(question, u"%s", UInt64ToStr(index));
+    // The question names the key the user presses: hot path 0 is Ctrl+Alt+1
+    // and the tenth is Ctrl+Alt+0.
+    ReplaceAll(question, u"%s", UInt64ToStr(index < 10 ? (index + 1) % 10 : index + 1));
     ErrorPromptRequest request;
     request.text = path + u"\n\n" + question;
     request.caption = u"Varkel";

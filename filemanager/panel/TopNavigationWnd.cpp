@@ -7,11 +7,13 @@
 #include "platform/Ids.h"
 #include "platform/ui/CmdUI.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTabBar>
@@ -45,6 +47,10 @@ CTopNavigationWnd::CTopNavigationWnd(QWidget* parent) : QWidget(parent)
     });
 
     m_pCrumbBar = new CQBCrumbBar(this);
+    // The bar's edge lies on its children: their presses near it are the
+    // bar's (the strip's already pass through the filter above).
+    m_pCrumbBar->installEventFilter(this);
+    installEventFilter(this);
     CrumbBarModel& model = m_pCrumbBar->Model();
     model.separator = u"/";
     model.separatorMode = 2;
@@ -109,13 +115,109 @@ void CTopNavigationWnd::SetCurrentTabPath(const WString& path)
     ShowStrip();
 }
 
-int CTopNavigationWnd::CalcHeight()
+int CTopNavigationWnd::NaturalHeight() const
 {
     int h = m_pCrumbBar->GetBarHeight();
     if (m_pTabBar->count() > 1)
         h += m_pTabBar->tabRect(0).height() + 4;
-    m_nHeight = std::clamp(h, kMinHeight, kMaxHeight);
+    return std::clamp(h, kMinHeight, kMaxHeight);
+}
+
+int CTopNavigationWnd::CalcHeight()
+{
+    // A height the user dragged stays until what the bar shows changes.
+    m_nHeight = m_heightKeeper.Height(NaturalHeight());
     return m_nHeight;
+}
+
+bool CTopNavigationWnd::StartEdgeDrag(const QPoint& barPos, const QPoint& globalPos)
+{
+    const navbar::DragEdge edge = navbar::EdgeAt(barPos.x(), barPos.y());
+    if (edge == navbar::DragEdge::None)
+        return false;
+    m_edge = edge;
+    m_pressPoint = globalPos;
+    m_nPressHeight = height();
+    // What the bar would be without a drag: the drag is kept against it.
+    m_nPressNatural = NaturalHeight();
+    QWidget* focused = QApplication::focusWidget();
+    m_pFocusBefore = focused && focused != this ? focused : nullptr;
+    setFocus(Qt::MouseFocusReason);
+    setCursor(edge == navbar::DragEdge::Top ? Qt::SizeVerCursor : Qt::SizeHorCursor);
+    update();
+    return true;
+}
+
+void CTopNavigationWnd::TrackEdgeDrag(const QPoint& globalPos)
+{
+    const int h = navbar::DraggedHeight(m_nPressHeight, m_edge, m_pressPoint.x(), m_pressPoint.y(),
+                                        globalPos.x(), globalPos.y());
+    m_heightKeeper.Dragged(m_nPressNatural, h);
+    if (relayoutPanel)
+        relayoutPanel();
+}
+
+void CTopNavigationWnd::EndEdgeDrag()
+{
+    if (m_edge == navbar::DragEdge::None)
+        return;
+    m_edge = navbar::DragEdge::None;
+    unsetCursor();
+    // The focus goes back where it was; without that window, to the main
+    // window.
+    if (m_pFocusBefore)
+        m_pFocusBefore->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* top = window())
+    {
+        top->activateWindow();
+        top->setFocus(Qt::OtherFocusReason);
+    }
+    m_pFocusBefore = nullptr;
+}
+
+bool CTopNavigationWnd::FilterEdgeDrag(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != this && widget != m_pCrumbBar && widget != m_pTabBar))
+        return false;
+    switch (event->type())
+    {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    {
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() != Qt::LeftButton)
+            return false;
+        if (IsTrackingEdge())
+            return true;
+        const QPoint barPos = widget->mapTo(this, press->position().toPoint());
+        return StartEdgeDrag(barPos, press->globalPosition().toPoint());
+    }
+    case QEvent::MouseMove:
+        if (!IsTrackingEdge())
+            return false;
+        TrackEdgeDrag(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (!IsTrackingEdge() || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            return IsTrackingEdge();
+        EndEdgeDrag();
+        return true;
+    case QEvent::KeyPress:
+        if (IsTrackingEdge() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        {
+            EndEdgeDrag();
+            return true;
+        }
+        return false;
+    case QEvent::FocusOut:
+        // Another window took the focus (a dialog): no release will come.
+        if (widget == this && IsTrackingEdge() && !QApplication::mouseButtons())
+            EndEdgeDrag();
+        return false;
+    default:
+        return false;
+    }
 }
 
 void CTopNavigationWnd::resizeEvent(QResizeEvent*)
@@ -247,6 +349,8 @@ void CTopNavigationWnd::mousePressEvent(QMouseEvent* event)
 
 bool CTopNavigationWnd::eventFilter(QObject* watched, QEvent* event)
 {
+    if (FilterEdgeDrag(watched, event))
+        return true;
     // The strip's right press is the bar's: the same menu at the same point.
     if (watched == m_pTabBar && event->type() == QEvent::MouseButtonPress)
     {

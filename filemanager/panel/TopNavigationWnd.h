@@ -5,6 +5,7 @@
 #pragma once
 
 #include "filemanager/panes/FolderTabs.h"
+#include "filemanager/panes/NavigationBarDrag.h"
 #include "jobs/ui/FolderTab.h"
 
 #include <QPointer>
@@ -58,6 +59,9 @@ public:
     // on the bar or its strip); null, reported, when the menu lacks it.
     QMenu* ShowTabsMenu(const QPoint& globalPos);
 
+    // Whether a press on the bar's edge is being dragged.
+    bool IsTrackingEdge() const { return m_edge != navbar::DragEdge::None; }
+
     CQBCrumbBar* CrumbBar() const { return m_pCrumbBar; }
     QTabBar* TabBar() const { return m_pTabBar; }
     const FolderTabStrip& Strip() const { return m_strip; }
@@ -72,11 +76,27 @@ private:
     void Open(const std::optional<WString>& path);
     // The strip, the breadcrumb and the panel after tabs were closed.
     void AfterClose(const std::optional<WString>& path);
+    // The edge drag: a left press near the top or left edge (any of the
+    // bar's windows, in the bar's coordinates) starts it; moves change the
+    // height and lay the panel out; a release or Esc ends it.
+    bool StartEdgeDrag(const QPoint& barPos, const QPoint& globalPos);
+    void TrackEdgeDrag(const QPoint& globalPos);
+    void EndEdgeDrag();
+    bool FilterEdgeDrag(QObject* watched, QEvent* event);
+    // The height from the breadcrumb and the strip alone.
+    int NaturalHeight() const;
 
     QTabBar* m_pTabBar = nullptr;
     CQBCrumbBar* m_pCrumbBar = nullptr;
     FolderTabStrip m_strip;
     int m_nHeight = 50;
+    navbar::HeightKeeper m_heightKeeper;
+    navbar::DragEdge m_edge = navbar::DragEdge::None;
+    QPoint m_pressPoint;
+    int m_nPressHeight = 0;
+    int m_nPressNatural = 0;
+    // Who had the keyboard focus when the drag took it; it gets it back.
+    QPointer<QWidget> m_pFocusBefore;
     bool m_bShowing = false;
     QPointer<QMenu> m_pTabsMenu;
 };

@@ -8,6 +8,7 @@
 #include "platform/Utf8.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -146,6 +147,167 @@ const char* PaintThemeStyleName(uint32_t index)
     return index < std::size(kStyles) ? kStyles[index] : nullptr;
 }
 
+namespace
+{
+// Reads a small text file whole; false with the reason when it cannot be
+// read, is larger than kMaxSkinBytes or is no UTF-8 text.
+bool ReadSkinText(const WString& path, std::string& text, WString& why)
+{
+    // Opening refuses FIFOs and devices without waiting on them.
+    FileHandle file(OpenFileForRead(NativePath(path)));
+    if (!file.IsValid())
+    {
+        why = u"cannot be read: " + Utf8ToWide(std::strerror(errno));
+        return false;
+    }
+    std::string bytes(kMaxSkinBytes + 1, '\0');
+    const int64_t got = ReadAt(file.Get(), bytes.data(), bytes.size(), 0);
+    if (got < 0)
+    {
+        why = u"cannot be read: " + Utf8ToWide(std::strerror(errno));
+        return false;
+    }
+    if (uint64_t(got) > kMaxSkinBytes)
+    {
+        why = u"is larger than 1 MiB";
+        return false;
+    }
+    if (bytes.find('\0') < size_t(got) || !IsValidUtf8(std::string_view(bytes.data(), size_t(got))))
+    {
+        why = u"is no text";
+        return false;
+    }
+    bytes.resize(size_t(got));
+    text = std::move(bytes);
+    return true;
+}
+
+std::string_view TrimAscii(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool EqualAsciiNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// "R G B" with blanks or commas between; each 0-255.
+bool ParseRgb(std::string_view text, uint8_t rgb[3])
+{
+    int n = 0;
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == ',')
+        {
+            ++i;
+            continue;
+        }
+        if (c < '0' || c > '9' || n == 3)
+            return false;
+        unsigned value = 0;
+        size_t digits = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        {
+            value = value * 10 + unsigned(text[i] - '0');
+            if (++digits > 3 || value > 255)
+                return false;
+            ++i;
+        }
+        rgb[n++] = uint8_t(value);
+    }
+    return n == 3;
+}
+} // namespace
+
+std::vector<SchemeEntry> ParseColorScheme(std::string_view text)
+{
+    static const std::pair<const char*, SchemeColor> kNames[] = {
+        {"BtnFace", SchemeColor::BtnFace},
+        {"BtnText", SchemeColor::BtnText},
+        {"Window", SchemeColor::Window},
+        {"WindowText", SchemeColor::WindowText},
+        {"Highlight", SchemeColor::Highlight},
+        {"HighlightText", SchemeColor::HighlightText},
+        {"GrayText", SchemeColor::GrayText},
+        {"InfoWindow", SchemeColor::InfoWindow},
+        {"InfoText", SchemeColor::InfoText},
+    };
+    std::vector<SchemeEntry> colors;
+    bool inSection = false;
+    while (!text.empty())
+    {
+        const size_t end = text.find('\n');
+        std::string_view line = TrimAscii(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            continue;
+        if (line.front() == '[')
+        {
+            const size_t close = line.find(']');
+            inSection = close != std::string_view::npos &&
+                        EqualAsciiNoCase(TrimAscii(line.substr(1, close - 1)), "SysMetrics");
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (!inSection || equals == std::string_view::npos)
+            continue;
+        const std::string_view name = TrimAscii(line.substr(0, equals));
+        uint8_t rgb[3] = {};
+        if (!ParseRgb(TrimAscii(line.substr(equals + 1)), rgb))
+            continue;
+        for (const auto& [known, color] : kNames)
+        {
+            if (!EqualAsciiNoCase(name, known))
+                continue;
+            const auto same = [color = color](const SchemeEntry& e) { return e.color == color; };
+            colors.erase(std::remove_if(colors.begin(), colors.end(), same), colors.end());
+            colors.push_back({color, rgb[0], rgb[1], rgb[2]});
+        }
+    }
+    return colors;
+}
+
+SkinLoad ReadSkinColorScheme(const WString& skinPath, const WString& iniName,
+                             std::vector<SchemeEntry>& colors, WString& why)
+{
+    colors.clear();
+    why.clear();
+    if (iniName.empty() || skinPath.empty() || !IsFolderPath(skinPath))
+        return SkinLoad::Cleared;
+    // Only a name of the folder itself: the setting cannot point elsewhere.
+    if (iniName.find(u'/') != WString::npos || iniName.find(u'\0') != WString::npos ||
+        iniName == u"." || iniName == u"..")
+    {
+        why = u"is no file name of the skin folder";
+        return SkinLoad::Refused;
+    }
+    if (LowerExtension(iniName) != u"ini")
+    {
+        why = u"is no colour scheme (.ini)";
+        return SkinLoad::Refused;
+    }
+    WString folder = skinPath;
+    if (folder.back() != u'/')
+        folder += u'/';
+    std::string text;
+    if (!ReadSkinText(folder + iniName, text, why))
+        return SkinLoad::Refused;
+    colors = ParseColorScheme(text);
+    return SkinLoad::Loaded;
+}
+
 SkinLoad ReadSkinStyleSheet(const WString& path, std::string& sheet, WString& why)
 {
     sheet.clear();
@@ -158,31 +320,10 @@ SkinLoad ReadSkinStyleSheet(const WString& path, std::string& sheet, WString& wh
         why = u"is no style sheet (.qss)";
         return SkinLoad::Refused;
     }
-    // Opening refuses FIFOs and devices without waiting on them.
-    FileHandle file(OpenFileForRead(NativePath(path)));
-    if (!file.IsValid())
+    if (!ReadSkinText(path, sheet, why))
     {
-        why = u"cannot be read: " + Utf8ToWide(std::strerror(errno));
+        sheet.clear();
         return SkinLoad::Refused;
     }
-    std::string bytes(kMaxSkinBytes + 1, '\0');
-    const int64_t got = ReadAt(file.Get(), bytes.data(), bytes.size(), 0);
-    if (got < 0)
-    {
-        why = u"cannot be read: " + Utf8ToWide(std::strerror(errno));
-        return SkinLoad::Refused;
-    }
-    if (uint64_t(got) > kMaxSkinBytes)
-    {
-        why = u"is larger than 1 MiB";
-        return SkinLoad::Refused;
-    }
-    if (bytes.find('\0') < size_t(got) || !IsValidUtf8(std::string_view(bytes.data(), size_t(got))))
-    {
-        why = u"is no text";
-        return SkinLoad::Refused;
-    }
-    bytes.resize(size_t(got));
-    sheet = std::move(bytes);
     return SkinLoad::Loaded;
 }

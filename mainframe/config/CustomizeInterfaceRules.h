@@ -1,7 +1,8 @@
 // The look settings of the customize-interface dialog without its window:
 // which skin and colour-scheme files a folder offers and what the dialog's
 // two skin boxes hold and select, the theme names with the Qt style each
-// command-bar theme stands for, and the reading of a skin file.
+// command-bar theme stands for, and the reading of a skin file and of a
+// skin folder's colour scheme.
 //
 // Skins here are Qt style sheets (".qss"); the other style-file kinds are
 // still listed, so that a folder of them shows what it holds, but only a
@@ -17,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The names of a skin folder by kind (file names only, in listing order).
@@ -76,3 +78,37 @@ enum class SkinLoad
 };
 constexpr uint64_t kMaxSkinBytes = 1024 * 1024;
 SkinLoad ReadSkinStyleSheet(const WString& path, std::string& sheet, WString& why);
+
+// A skin folder's colour scheme: one of the folder's INI files, whose
+// [SysMetrics] section gives system colours as "R G B" (0-255 each, blanks
+// or commas between), for example "BtnFace = 236 233 216". Names compare
+// without regard to case; other sections, unknown names and bad values are
+// passed over. The program's windows take the colours as their palette.
+enum class SchemeColor
+{
+    BtnFace,       // windows and buttons
+    BtnText,       // their text
+    Window,        // the ground of lists and edit boxes
+    WindowText,    // their text
+    Highlight,     // selected items
+    HighlightText, // their text
+    GrayText,      // disabled text
+    InfoWindow,    // tooltips
+    InfoText,      // their text
+};
+struct SchemeEntry
+{
+    SchemeColor color;
+    uint8_t r = 0, g = 0, b = 0;
+};
+// The colours an INI text names, in file order (a name given twice counts
+// the last time).
+std::vector<SchemeEntry> ParseColorScheme(std::string_view text);
+
+// The scheme that the skin path and INI name give. Only a skin that is a
+// folder has one (Cleared for an empty name or a style-file skin); the name
+// must be a plain ".ini" file name of that folder (no folder part), a
+// regular file of at most kMaxSkinBytes in UTF-8; anything else is Refused
+// with the reason in `why`.
+SkinLoad ReadSkinColorScheme(const WString& skinPath, const WString& iniName,
+                             std::vector<SchemeEntry>& colors, WString& why);

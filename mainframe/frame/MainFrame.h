@@ -197,6 +197,9 @@ public:
     // The stored skin path as the program's style sheet, when it names a
     // usable ".qss" file; anything else clears the sheet.
     virtual void LoadSkin();
+    // The palette from the skin folder's colour scheme (the style's own
+    // colours without one).
+    void ApplySkinColorScheme();
     // Every list of the window takes the list colours of the settings.
     void ApplyListColors();
     virtual void RefreshAppearance();

@@ -1,6 +1,6 @@
 // The look settings the customize dialog changes, as Qt has them: flat bars
-// are auto-raising buttons, a command-bar theme is one of the Qt styles and
-// a skin is a style sheet.
+// are auto-raising buttons, a command-bar theme is one of the Qt styles, a
+// skin is a style sheet and a skin folder's colour scheme is the palette.
 #include "mainframe/frame/MainFrame.h"
 
 #include "app/core/ProgramOptions.h"
@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolBar>
@@ -59,7 +60,11 @@ void CMainFrame::ApplyPaintTheme()
     if (!name || !QStyleFactory::keys().contains(QLatin1String(name), Qt::CaseInsensitive))
         return;
     if (QApplication::style()->name().compare(QLatin1String(name), Qt::CaseInsensitive) != 0)
+    {
         QApplication::setStyle(QStyleFactory::create(QLatin1String(name)));
+        // The scheme's colours over the new style's.
+        ApplySkinColorScheme();
+    }
     ApplyFlatBarSetting();
 }
 
@@ -74,6 +79,61 @@ void CMainFrame::LoadSkin()
     const QString text = QString::fromStdString(sheet);
     if (app && app->styleSheet() != text)
         app->setStyleSheet(text);
+    ApplySkinColorScheme();
+}
+
+void CMainFrame::ApplySkinColorScheme()
+{
+    const CProgramOptions& options = CProgramOptions::GetInstance();
+    std::vector<SchemeEntry> colors;
+    WString why;
+    if (ReadSkinColorScheme(options.m_strPaintThemeResourcePath,
+                            options.m_strPaintThemeIniFileName, colors, why) == SkinLoad::Refused)
+        LogLine(u"The colour scheme " + options.m_strPaintThemeIniFileName + u" " + why +
+                    u"; the style's own colours are kept.",
+                LOG_ERROR);
+    // Each scheme starts from the style's colours, so a scheme dropped or
+    // changed leaves none of the last one's behind.
+    QPalette palette = QApplication::style()->standardPalette();
+    for (const SchemeEntry& entry : colors)
+    {
+        const QColor color(entry.r, entry.g, entry.b);
+        switch (entry.color)
+        {
+        case SchemeColor::BtnFace:
+            palette.setColor(QPalette::Window, color);
+            palette.setColor(QPalette::Button, color);
+            break;
+        case SchemeColor::BtnText:
+            palette.setColor(QPalette::WindowText, color);
+            palette.setColor(QPalette::ButtonText, color);
+            break;
+        case SchemeColor::Window:
+            palette.setColor(QPalette::Base, color);
+            break;
+        case SchemeColor::WindowText:
+            palette.setColor(QPalette::Text, color);
+            break;
+        case SchemeColor::Highlight:
+            palette.setColor(QPalette::Highlight, color);
+            break;
+        case SchemeColor::HighlightText:
+            palette.setColor(QPalette::HighlightedText, color);
+            break;
+        case SchemeColor::GrayText:
+            for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+                palette.setColor(QPalette::Disabled, role, color);
+            break;
+        case SchemeColor::InfoWindow:
+            palette.setColor(QPalette::ToolTipBase, color);
+            break;
+        case SchemeColor::InfoText:
+            palette.setColor(QPalette::ToolTipText, color);
+            break;
+        }
+    }
+    if (QApplication::palette() != palette)
+        QApplication::setPalette(palette);
 }
 
 void CMainFrame::ApplyListColors()

@@ -5,6 +5,7 @@
 #include "base/LogManager.h"
 #include "filemanager/operations/PanelClipboard.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/DropTextTarget.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -22,6 +23,19 @@ constexpr UINT kFirstExternalCommandId = 35051;
 bool CarriesFiles(const QMimeData* pData)
 {
     return pData && pData->hasFormat(QStringLiteral("text/uri-list"));
+}
+
+// Plain text without files or addresses: what retitles the bar. An empty
+// text (also what a source that went away before the drop gives) would
+// leave the bar without a name in the bars' menu: it is not taken.
+bool CarriesText(const QMimeData* pData, WString* pText = nullptr)
+{
+    WString text;
+    if (CarriesFiles(pData) || !GetDropText(pData, text) || text.empty())
+        return false;
+    if (pText)
+        *pText = std::move(text);
+    return true;
 }
 
 // A name for the log: line breaks shown, not written.
@@ -46,7 +60,7 @@ CToolBarDragDrop::~CToolBarDragDrop()
 
 void CToolBarDragDrop::dragEnterEvent(QDragEnterEvent* pEvent)
 {
-    if (CarriesFiles(pEvent->mimeData()))
+    if (CarriesFiles(pEvent->mimeData()) || CarriesText(pEvent->mimeData()))
         pEvent->acceptProposedAction();
     else
         QToolBar::dragEnterEvent(pEvent);
@@ -54,7 +68,7 @@ void CToolBarDragDrop::dragEnterEvent(QDragEnterEvent* pEvent)
 
 void CToolBarDragDrop::dragMoveEvent(QDragMoveEvent* pEvent)
 {
-    if (CarriesFiles(pEvent->mimeData()))
+    if (CarriesFiles(pEvent->mimeData()) || CarriesText(pEvent->mimeData()))
         pEvent->acceptProposedAction();
     else
         QToolBar::dragMoveEvent(pEvent);
@@ -63,6 +77,12 @@ void CToolBarDragDrop::dragMoveEvent(QDragMoveEvent* pEvent)
 void CToolBarDragDrop::dropEvent(QDropEvent* pEvent)
 {
     const QMimeData* data = pEvent->mimeData();
+    if (WString text; CarriesText(data, &text))
+    {
+        pEvent->acceptProposedAction();
+        OnDropText(text);
+        return;
+    }
     if (!CarriesFiles(data))
     {
         QToolBar::dropEvent(pEvent);
@@ -75,6 +95,11 @@ void CToolBarDragDrop::dropEvent(QDropEvent* pEvent)
     pEvent->acceptProposedAction();
     OnDropFiles(paths, pEvent->position().toPoint().x(),
                 (pEvent->modifiers() & Qt::ControlModifier) != 0);
+}
+
+void CToolBarDragDrop::OnDropText(const WString& text)
+{
+    setWindowTitle(QString::fromStdU16String(text));
 }
 
 bool CToolBarDragDrop::OnDropFiles(const std::vector<WString>& paths, int x, bool bCtrl)

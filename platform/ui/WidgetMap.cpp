@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -100,6 +101,10 @@ QString ShownText(QWidget* w)
         return bar->currentMessage();
     if (w->isWindow())
         return w->windowTitle();
+    // A bar's name as it is now (its accessible name is the one it was
+    // made with).
+    if (auto* bar = qobject_cast<QToolBar*>(w))
+        return bar->windowTitle();
     // The accessible value, else the name.
     if (QAccessibleInterface* iface = CustomInterface(w))
     {

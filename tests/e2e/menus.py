@@ -69,3 +69,14 @@ def row_cells(v, panel, name):
         if cells and cells[0] == name:
             return cells
     return None
+
+
+def args_recorder(v, name):
+    """A shell script under the home's "tools" folder that writes the
+    arguments it is given, one a line, to $HOME/NAME.txt; answers its path."""
+    tool = os.path.join(v.home, "tools", name + ".sh")
+    os.makedirs(os.path.dirname(tool), exist_ok=True)
+    with open(tool, "w") as f:
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" > \"$HOME/%s.txt\"\n" % name)
+    os.chmod(tool, 0o755)
+    return tool

@@ -253,8 +253,27 @@ TEST(ProgramOptions, HotPathsFillWithEmptySlotsAndAskBeforeAssigning)
     const auto requests = prompt.GetRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].text,
-              u"/data\n\nDo you want to assign paths to Ctrl+Alt+7 hot key combination?");
+              u"/data\n\nDo you want to assign paths to Ctrl+Alt+8 hot key combination?");
     EXPECT_EQ(requests[0].type & MB_TYPEMASK, MB_YESNO);
+}
+
+TEST(ProgramOptions, TheAssignQuestionNamesTheKeyOfThatHotPath)
+{
+    // Hot path 0 is Ctrl+Alt+1 ... hot path 9 is Ctrl+Alt+0.
+    const std::pair<size_t, const char16_t*> cases[] = {
+        {0, u"Ctrl+Alt+1"}, {1, u"Ctrl+Alt+2"}, {8, u"Ctrl+Alt+9"}, {9, u"Ctrl+Alt+0"}};
+    for (const auto& [index, key] : cases)
+    {
+        CProgramOptions o;
+        ScriptedErrorPrompt prompt{IDNO};
+        ScopedErrorPrompt scoped(&prompt);
+        EXPECT_FALSE(AskAssignHotPath(o, index, u"/x"));
+        const auto requests = prompt.GetRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].text, u"/x\n\nDo you want to assign paths to " + WString(key) +
+                                        u" hot key combination?")
+            << index;
+    }
 }
 
 TEST(ProgramOptions, ThemeNumbersRoundTrip)

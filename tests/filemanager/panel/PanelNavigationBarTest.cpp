@@ -239,3 +239,96 @@ TEST_F(PanelNavigationBar, TheDriveMenusFtpItemOpensTheServerTypedWithItsLogin)
     options.m_vecFtps.clear();
     ForgetFtpPasswords();
 }
+
+namespace
+{
+// A mouse event straight to a window of the bar, at a point of the screen
+// (the breadcrumb moves inside the bar while the bar grows).
+void SendMouse(QWidget* target, QEvent::Type type, const QPoint& global,
+               Qt::MouseButtons buttons = Qt::LeftButton)
+{
+    const Qt::MouseButton button =
+        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(target->mapFromGlobal(global)), QPointF(global), button,
+                      buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+}  // namespace
+
+TEST_F(PanelNavigationBar, TheEdgeDragSetsTheHeightUntilTheStripComesOrGoes)
+{
+    m_tree.Folder("one");
+    m_tree.File("one/a.txt");
+    MakePanel(700, 400);
+    ASSERT_TRUE(ListFolder(m_tree.Path("one")));
+    m_panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_panel));
+    CTopNavigationWnd* bar = m_panel->GetNavigationBar();
+    QWidget* crumbs = bar->CrumbBar();
+    const int natural = bar->height();
+    ASSERT_EQ(natural, bar->CrumbBar()->GetBarHeight());
+    QWidget* listView = List()->GetView();
+    listView->setFocus();
+    QApplication::processEvents();
+    // Points given from the bar's top left corner on the screen.
+    const QPoint origin = bar->mapToGlobal(QPoint(0, 0));
+    const auto at = [&](int x, int y) { return origin + QPoint(x, y); };
+
+    // A press on the top edge (the breadcrumb lies there) and a move 40
+    // pixels up make the bar 40 pixels taller; the list moves down.
+    SendMouse(crumbs, QEvent::MouseButtonPress, at(120, 1));
+    ASSERT_TRUE(bar->IsTrackingEdge());
+    EXPECT_EQ(bar->cursor().shape(), Qt::SizeVerCursor);
+    SendMouse(crumbs, QEvent::MouseMove, at(120, -39));
+    EXPECT_EQ(bar->height(), natural + 40);
+    EXPECT_EQ(List()->geometry().top(), natural + 40);
+    SendMouse(crumbs, QEvent::MouseMove, at(120, -2000));
+    EXPECT_EQ(bar->height(), CTopNavigationWnd::kMaxHeight);
+    SendMouse(crumbs, QEvent::MouseMove, at(120, 11));
+    EXPECT_EQ(bar->height(), natural - 10);
+    SendMouse(crumbs, QEvent::MouseMove, at(120, -34));
+    SendMouse(crumbs, QEvent::MouseButtonRelease, at(120, -34), Qt::NoButton);
+    EXPECT_FALSE(bar->IsTrackingEdge());
+    EXPECT_EQ(bar->height(), natural + 35);
+    EXPECT_TRUE(listView->hasFocus()) << "the list had the focus before the drag";
+    SaveTestImage(m_panel->grab().toImage(), QStringLiteral("navbar-dragged-taller"));
+
+    // Later layouts (the panel resized) keep it.
+    m_panel->resize(650, 380);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->height(), natural + 35);
+    EXPECT_EQ(List()->geometry().top(), natural + 35);
+
+    // A press away from the edges is the breadcrumb's: no drag.
+    const QPoint middle = crumbs->mapToGlobal(QPoint(120, crumbs->height() / 2 + 3));
+    SendMouse(crumbs, QEvent::MouseButtonPress, middle);
+    EXPECT_FALSE(bar->IsTrackingEdge());
+    SendMouse(crumbs, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+
+    // The strip appears: the bar takes its own height again, and keeps
+    // it when the strip goes.
+    m_panel->SendMessage(WM_COMMAND, 33742);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(bar->TabBar()->count(), 2);
+    const int withStrip = bar->height();
+    EXPECT_GT(withStrip, natural);
+    EXPECT_NE(withStrip, natural + 35);
+    m_panel->SendMessage(WM_COMMAND, 33739);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(bar->height(), natural);
+
+    // The left edge, below the top one: leftwards grows; Esc ends the drag
+    // where it is.
+    SendMouse(crumbs, QEvent::MouseButtonPress, at(1, natural - 2));
+    ASSERT_TRUE(bar->IsTrackingEdge());
+    EXPECT_EQ(bar->cursor().shape(), Qt::SizeHorCursor);
+    SendMouse(crumbs, QEvent::MouseMove, at(-24, 300));
+    EXPECT_EQ(bar->height(), natural + 25);
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_FALSE(bar->IsTrackingEdge());
+    EXPECT_EQ(bar->height(), natural + 25);
+    // The release after Esc changes nothing.
+    SendMouse(crumbs, QEvent::MouseMove, at(-200, 300));
+    SendMouse(crumbs, QEvent::MouseButtonRelease, at(-200, 300), Qt::NoButton);
+    EXPECT_EQ(bar->height(), natural + 25);
+}

@@ -194,4 +194,100 @@ TEST(CustomizeInterfaceRules, OnlyASmallRegularStyleSheetIsRead)
     WString why;
     EXPECT_EQ(ReadSkinStyleSheet(W(tree.Path("locked.qss")), sheet, why), SkinLoad::Refused);
 }
+
+std::string SchemeText(const std::vector<SchemeEntry>& colors)
+{
+    std::string out;
+    for (const SchemeEntry& e : colors)
+        out += std::to_string(int(e.color)) + ":" + std::to_string(e.r) + "," +
+               std::to_string(e.g) + "," + std::to_string(e.b) + " ";
+    return out;
+}
+
+TEST(CustomizeInterfaceRules, AColourSchemeTakesTheSysMetricsColours)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::string colors;
+    };
+    const Case cases[] = {
+        {"names in any case, blanks or commas",
+         "[SysMetrics]\nBtnFace = 236 233 216\nwindowtext=1,2,3\n  HIGHLIGHT =  10 , 20 ,30  \n",
+         "0:236,233,216 3:1,2,3 4:10,20,30 "},
+        {"every name",
+         "[sysmetrics]\r\nBtnFace=1 1 1\r\nBtnText=2 2 2\r\nWindow=3 3 3\r\nWindowText=4 4 4\r\n"
+         "Highlight=5 5 5\r\nHighlightText=6 6 6\r\nGrayText=7 7 7\r\nInfoWindow=8 8 8\r\n"
+         "InfoText=9 9 9\r\n",
+         "0:1,1,1 1:2,2,2 2:3,3,3 3:4,4,4 4:5,5,5 5:6,6,6 6:7,7,7 7:8,8,8 8:9,9,9 "},
+        {"other sections and lines before the section",
+         "Window = 9 9 9\n[Colors]\nWindow = 8 8 8\n[ SysMetrics ]\n; Window = 7 7 7\n"
+         "# x\nWindow = 6 6 6\n[Other]\nBtnFace = 5 5 5\n",
+         "2:6,6,6 "},
+        {"bad values are passed over",
+         "[SysMetrics]\nWindow = 256 0 0\nWindow = 1 2\nWindow = 1 2 3 4\nWindow = -1 2 3\n"
+         "Window = 0x10 2 3\nWindow = 0001 2 3\nWindow\nUnknown = 1 2 3\nWindow = 255 0 255\n",
+         "2:255,0,255 "},
+        {"the last of a name counts", "[SysMetrics]\nBtnFace=1 1 1\nWindow=2 2 2\nBtnFace=3 3 3\n",
+         "2:2,2,2 0:3,3,3 "},
+        {"nothing", "", ""},
+        {"a section left open", "[SysMetrics\nWindow = 1 1 1\n", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SchemeText(ParseColorScheme(c.text)), c.colors) << c.what;
+}
+
+TEST(CustomizeInterfaceRules, AColourSchemeIsAnIniFileOfTheSkinFolder)
+{
+    TempTree tree;
+    tree.Folder("skins/inner");
+    tree.File("skins/Blue.INI", "[SysMetrics]\nWindow = 0 0 255\n");
+    tree.File("skins/empty.ini", "");
+    tree.File("skins/big.ini", "[SysMetrics]\n" + std::string(kMaxSkinBytes, ';'));
+    tree.File("skins/binary.ini", std::string("[SysMetrics]\0", 13));
+    tree.File("skins/notes.txt", "[SysMetrics]\nWindow = 0 0 255\n");
+    tree.File("skins/look.qss", "QWidget {}");
+    tree.File("outside.ini", "[SysMetrics]\nWindow = 1 1 1\n");
+    tree.Link("skins/linked.ini", tree.Path("skins/Blue.INI"));
+    ASSERT_EQ(::mkfifo(tree.Path("skins/fifo.ini").c_str(), 0644), 0);
+    const std::string skins = tree.Path("skins");
+
+    struct Case
+    {
+        std::string skin;
+        std::string ini;
+        SkinLoad expected;
+        std::string colors;
+    };
+    const Case cases[] = {
+        {skins, "Blue.INI", SkinLoad::Loaded, "2:0,0,255 "},
+        {skins + "/", "Blue.INI", SkinLoad::Loaded, "2:0,0,255 "},
+        {skins, "linked.ini", SkinLoad::Loaded, "2:0,0,255 "},
+        {skins, "empty.ini", SkinLoad::Loaded, ""},
+        {skins, "", SkinLoad::Cleared, ""},
+        {"", "Blue.INI", SkinLoad::Cleared, ""},
+        // A style file is its own skin: a scheme belongs to a folder.
+        {tree.Path("skins/look.qss"), "Blue.INI", SkinLoad::Cleared, ""},
+        {skins, "../outside.ini", SkinLoad::Refused, ""},
+        {skins, tree.Path("outside.ini"), SkinLoad::Refused, ""},
+        {skins, "inner/../Blue.INI", SkinLoad::Refused, ""},
+        {skins, "..", SkinLoad::Refused, ""},
+        {skins, "notes.txt", SkinLoad::Refused, ""},
+        {skins, "missing.ini", SkinLoad::Refused, ""},
+        {skins, "big.ini", SkinLoad::Refused, ""},
+        {skins, "binary.ini", SkinLoad::Refused, ""},
+        {skins, "fifo.ini", SkinLoad::Refused, ""},
+        {tree.Path("missing-folder"), "Blue.INI", SkinLoad::Cleared, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.skin + " | " + c.ini);
+        std::vector<SchemeEntry> colors{{SchemeColor::Window, 9, 9, 9}};
+        WString why;
+        EXPECT_EQ(ReadSkinColorScheme(W(c.skin), W(c.ini), colors, why), c.expected);
+        EXPECT_EQ(SchemeText(colors), c.colors);
+        EXPECT_EQ(why.empty(), c.expected != SkinLoad::Refused);
+    }
+}
 } // namespace

@@ -212,6 +212,68 @@ TEST_F(CustomizeInterfaceTest, CancelPutsBackWhatTheLatestShowingFound)
     QApplication::setStyle(QStringLiteral("Fusion"));
 }
 
+TEST_F(CustomizeInterfaceTest, TheSkinFoldersColourSchemeColoursTheWindows)
+{
+    m_tree.File("skins/scheme.ini",
+                "[SysMetrics]\nBtnFace = 10 120 30\nWindow = 250 250 200\nHighlight = 0 0 160\n");
+    const QPalette standard = QApplication::style()->standardPalette();
+    CCustomizeInterfaceDlg* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    QComboBox* ini = dialog->GetIniCombo();
+    ASSERT_EQ(ini->count(), 4); // empty, blue.ini, green.ini, scheme.ini
+    Pick(ini, 3);
+    EXPECT_EQ(Options().m_strPaintThemeIniFileName, u"scheme.ini");
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(10, 120, 30));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Button), QColor(10, 120, 30));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Base), QColor(250, 250, 200));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), QColor(0, 0, 160));
+    // Colours the scheme does not name stay the style's.
+    EXPECT_EQ(QApplication::palette().color(QPalette::Text), standard.color(QPalette::Text));
+    QCoreApplication::processEvents();
+    const QImage image = dialog->grab().toImage();
+    SaveTestImage(image, QStringLiteral("customize-interface-scheme"));
+    // Most of the dialog is its ground, in the scheme's colour (the style
+    // may shade it a little).
+    int near = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+        {
+            const QColor c = image.pixelColor(x, y);
+            near += std::abs(c.red() - 10) < 12 && std::abs(c.green() - 120) < 12 &&
+                    std::abs(c.blue() - 30) < 12;
+        }
+    EXPECT_GT(near * 4, image.width() * image.height() / 3) << "the dialog's ground is not the scheme's";
+
+    // A theme change keeps the scheme over the new style.
+    Pick(dialog->GetThemeCombo(), 3);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(10, 120, 30));
+
+    // Cancel puts the INI name back (none) and with it the style's colours.
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
+    EXPECT_TRUE(Options().m_strPaintThemeIniFileName.empty());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              QApplication::style()->standardPalette().color(QPalette::Window));
+
+    // A stored name that leaves the folder is refused and said so; the
+    // style's colours stay.
+    Options().m_strPaintThemeIniFileName = u"../outside.ini";
+    m_tree.File("outside.ini", "[SysMetrics]\nBtnFace = 1 2 3\n");
+    m_log.Clear();
+    CloseFrame();
+    ASSERT_NE(OpenFrame(), nullptr);
+    EXPECT_NE(QApplication::palette().color(QPalette::Window), QColor(1, 2, 3));
+    EXPECT_EQ(m_log.Count(u"The colour scheme ../outside.ini is no file name"), 1u);
+
+    // A stored scheme is worn from the start.
+    Options().m_strPaintThemeIniFileName = u"scheme.ini";
+    CloseFrame();
+    ASSERT_NE(OpenFrame(), nullptr);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(10, 120, 30));
+    Options().m_strPaintThemeIniFileName.clear();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+}
+
 TEST_F(CustomizeInterfaceTest, AStoredSkinIsWornFromTheNextStart)
 {
     Options().m_strPaintThemeResourcePath = Utf8ToWide(m_skins + "/red.qss");

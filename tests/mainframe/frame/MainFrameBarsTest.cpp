@@ -958,3 +958,64 @@ TEST_F(ToolBarDragDropTest, LongPathsWholeAnEmptyListAndManyFiles)
     EXPECT_EQ(reread.m_vecExternalCommands[1].m_strCommand, longPath);
     EXPECT_EQ(reread.m_vecExternalCommands[0].m_strCommand, joined);
 }
+
+TEST_F(ToolBarDragDropTest, DroppedTextRetitlesTheBarAndAddsNoCommand)
+{
+    m_tree.File("tool.sh", "#!/bin/sh\n", 0755);
+    ASSERT_NE(OpenFrame(), nullptr);
+    auto* bar = dynamic_cast<CToolBarDragDrop*>(m_pFrame->GetCommandBar(kQuickLaunchBarId));
+    ASSERT_NE(bar, nullptr);
+    bar->show();
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    CountingMainWindow main(m_pFrame->m_hWnd);
+    const QString original = bar->windowTitle();
+    const QUrl file = QUrl::fromLocalFile(QString::fromStdString(m_tree.Path("tool.sh")));
+
+    struct Case
+    {
+        const char* what;
+        QString text;
+        QList<QUrl> urls;
+        QString title;  // the bar's title after the drop
+        bool command;   // a command was added
+    };
+    const QString unicode = QStringLiteral("Werkzeuge \u00fc\u4e2d $(id) ; \"x\"");
+    const Case cases[] = {
+        {"plain text", QStringLiteral("My tools"), {}, QStringLiteral("My tools"), false},
+        {"text of many kinds", unicode, {}, unicode, false},
+        // A file drag offers its path as text too: it is a command, and
+        // the bars' rebuild names the bar as the language has it.
+        {"a file with its text", file.toLocalFile(), {file}, original, true},
+        // Addresses that are not local files give neither.
+        {"an address", QStringLiteral("http://127.0.0.1:1/x"),
+         {QUrl(QStringLiteral("http://127.0.0.1:1/x"))}, original, false},
+        {"a long text", QString(20000, QLatin1Char('w')), {}, QString(20000, QLatin1Char('w')),
+         false},
+        // No text: the bar keeps its name.
+        {"an empty text", QString(), {}, QString(20000, QLatin1Char('w')), false},
+    };
+    for (const Case& c : cases)
+    {
+        const size_t commands = options.m_vecExternalCommands.size();
+        const int rebuilds = main.rebuilds;
+        QMimeData mime;
+        if (!c.urls.isEmpty())
+            mime.setUrls(c.urls);
+        mime.setText(c.text);
+        DropOn(bar, QPoint(2, bar->height() / 2), mime, Qt::NoModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->windowTitle(), c.title) << c.what;
+        EXPECT_EQ(options.m_vecExternalCommands.size(), commands + (c.command ? 1 : 0)) << c.what;
+        EXPECT_EQ(main.rebuilds, rebuilds + (c.command ? 1 : 0)) << c.what;
+    }
+    EXPECT_NE(bar->windowTitle(), original);
+
+    // The main window's list of bars names it by its new title.
+    bar->OnDropText(u"Launch pad");
+    std::unique_ptr<QMenu> bars(m_pFrame->createPopupMenu());
+    ASSERT_NE(bars, nullptr);
+    QStringList texts;
+    for (QAction* action : bars->actions())
+        texts << action->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Launch pad"))) << texts.join(u'|').toStdString();
+}
