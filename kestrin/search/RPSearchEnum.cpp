@@ -209,6 +209,7 @@ void RPSearchEnum::BeginResource()
     if (m_pChecker)
         m_pChecker->Reset();
     m_bLastBlock = false;
+    m_pBlockBuffer = nullptr;
     m_nDeferred = 0;
     m_nDeferredBytes = 0;
 }
@@ -222,7 +223,7 @@ void RPSearchEnum::CountDeferred()
     {
         DeferredBlock& block = m_deferred[k];
         m_strCharset = block.charset;
-        CountBlock(block.bytes.data(), uint32_t(block.bytes.size()));
+        CountBlock(block.data, block.length);
     }
     m_strCharset = current;
     m_nDeferred = 0;
@@ -233,6 +234,8 @@ bool RPSearchEnum::ProcessData(BYTE* bytes, uint32_t length)
 {
     const bool last = m_bLastBlock;
     m_bLastBlock = false;
+    LockedBuffer* own = m_pBlockBuffer && m_pBlockBuffer->GetData() == bytes ? m_pBlockBuffer : nullptr;
+    m_pBlockBuffer = nullptr;
     if (m_pChecker)
         m_pChecker->Check(bytes, length);
     if (m_nSearchStatNonZeros == 0 || m_nSearchStatNonZeros == cUIMax)
@@ -251,13 +254,40 @@ bool RPSearchEnum::ProcessData(BYTE* bytes, uint32_t length)
         if (m_nDeferred == m_deferred.size())
             m_deferred.emplace_back();
         DeferredBlock& block = m_deferred[m_nDeferred++];
-        block.bytes.assign(bytes, bytes + length);
+        if (!own || !TakeBlock(block, own, length))
+        {
+            block.bytes.assign(bytes, bytes + length);
+            block.data = block.bytes.data();
+            block.length = length;
+        }
         block.charset = m_strCharset;
         m_nDeferredBytes += length;
         return true;
     }
     CountDeferred();
     CountBlock(bytes, length);
+    return true;
+}
+
+bool RPSearchEnum::TakeBlock(DeferredBlock& block, LockedBuffer* buffer, uint32_t length)
+{
+    // The slot's memory from an earlier resource goes to the stream in
+    // exchange; the stream's block size is its buffer's size, so the
+    // memory given must have exactly that size.
+    const uint32_t size = buffer->GetSize();
+    if (length > size)
+        return false;
+    LockedBuffer spare = std::move(block.taken);
+    if (spare.GetSize() != size)
+    {
+        spare.Free();
+        if (!spare.Reserve(size))
+            return false;
+    }
+    block.taken = std::move(*buffer);
+    *buffer = std::move(spare);
+    block.data = block.taken.GetData();
+    block.length = length;
     return true;
 }
 
