@@ -47,9 +47,8 @@ void RPSearchEnum::DetachCounter()
 void RPSearchEnum::Clear()
 {
     // The counters belong to this processor, not to the base.
+    ReleaseDeferred();
     m_deferred.clear();
-    m_nDeferred = 0;
-    m_nDeferredBytes = 0;
 }
 
 void RPSearchEnum::SetIndexKind(uint8_t kind)
@@ -210,8 +209,7 @@ void RPSearchEnum::BeginResource()
         m_pChecker->Reset();
     m_bLastBlock = false;
     m_pBlockBuffer = nullptr;
-    m_nDeferred = 0;
-    m_nDeferredBytes = 0;
+    ReleaseDeferred();
 }
 
 void RPSearchEnum::CountDeferred()
@@ -226,8 +224,7 @@ void RPSearchEnum::CountDeferred()
         CountBlock(block.data, block.length);
     }
     m_strCharset = current;
-    m_nDeferred = 0;
-    m_nDeferredBytes = 0;
+    ReleaseDeferred();
 }
 
 bool RPSearchEnum::ProcessData(BYTE* bytes, uint32_t length)
@@ -269,21 +266,50 @@ bool RPSearchEnum::ProcessData(BYTE* bytes, uint32_t length)
     return true;
 }
 
+LockedBuffer RPSearchEnum::BlockPool::Get(uint32_t size)
+{
+    {
+        std::lock_guard lock(m_cs);
+        for (size_t k = m_free.size(); k-- > 0;)
+            if (m_free[k].GetSize() == size)
+            {
+                LockedBuffer found = std::move(m_free[k]);
+                m_free.erase(m_free.begin() + std::ptrdiff_t(k));
+                return found;
+            }
+    }
+    LockedBuffer made;
+    made.Reserve(size);
+    return made;
+}
+
+void RPSearchEnum::BlockPool::Put(LockedBuffer buffer)
+{
+    if (buffer.GetSize() == 0)
+        return;
+    std::lock_guard lock(m_cs);
+    m_free.push_back(std::move(buffer));
+}
+
+void RPSearchEnum::ReleaseDeferred()
+{
+    for (size_t k = 0; k < m_nDeferred; ++k)
+        if (m_deferred[k].taken.GetSize() != 0)
+            m_pool->Put(std::move(m_deferred[k].taken));
+    m_nDeferred = 0;
+    m_nDeferredBytes = 0;
+}
+
 bool RPSearchEnum::TakeBlock(DeferredBlock& block, LockedBuffer* buffer, uint32_t length)
 {
-    // The slot's memory from an earlier resource goes to the stream in
-    // exchange; the stream's block size is its buffer's size, so the
-    // memory given must have exactly that size.
+    // The stream gets memory of its buffer's size in exchange: its block
+    // size is that size.
     const uint32_t size = buffer->GetSize();
     if (length > size)
         return false;
-    LockedBuffer spare = std::move(block.taken);
+    LockedBuffer spare = m_pool->Get(size);
     if (spare.GetSize() != size)
-    {
-        spare.Free();
-        if (!spare.Reserve(size))
-            return false;
-    }
+        return false;
     block.taken = std::move(*buffer);
     *buffer = std::move(spare);
     block.data = block.taken.GetData();
@@ -423,6 +449,7 @@ std::unique_ptr<IResourceProcessor> RPSearchEnum::CreateWorker()
     worker->m_nMaxMissing = m_nMaxMissing;
     worker->m_pIndex2File = m_pIndex2File;
     worker->m_bWorker = true;
+    worker->m_pool = m_pool;
     worker->BeginWalk(0);
     return worker;
 }

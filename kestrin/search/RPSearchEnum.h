@@ -108,8 +108,8 @@ private:
     // with the charset the filter had set for it. Slots keep their memory
     // from resource to resource; m_nDeferred are in use.
     // A block is either copied into `bytes` or, when the stream let it be
-    // taken (SetBlockBuffer), held in `taken`, whose memory the slot traded
-    // for the memory it had; `data` and `length` say where it is.
+    // taken (SetBlockBuffer), held in `taken`, whose memory the stream got
+    // in exchange from the pool; `data` and `length` say where it is.
     struct DeferredBlock
     {
         std::vector<BYTE> bytes;
@@ -121,6 +121,24 @@ private:
     // Keeps the block in slot `block` without copying it; false when it
     // cannot (then it is copied).
     bool TakeBlock(DeferredBlock& block, LockedBuffer* buffer, uint32_t length);
+    // The taken blocks' memory goes back to the pool; the slots are free.
+    void ReleaseDeferred();
+    // Memory traded with streams, shared by a search and its workers: the
+    // memory a walk touches for held-back blocks is what its reading
+    // threads hold at once, not what each of them ever held (fresh memory
+    // is slow to touch).
+    class BlockPool
+    {
+    public:
+        // Memory of exactly `size` bytes: from the pool, else new.
+        LockedBuffer Get(uint32_t size);
+        void Put(LockedBuffer buffer);
+
+    private:
+        std::mutex m_cs;
+        std::vector<LockedBuffer> m_free;
+    };
+    std::shared_ptr<BlockPool> m_pool = std::make_shared<BlockPool>();
     std::vector<DeferredBlock> m_deferred;
     size_t m_nDeferred = 0;
     size_t m_nDeferredBytes = 0;
