@@ -6,6 +6,9 @@
 
 namespace
 {
+// Below this the huge-page hint is not worth it (as for large memory).
+constexpr size_t kHugeHintFrom = 4 << 20;
+
 // Raise the lock limit to what the administrator allows, once.
 void RaiseLockLimit()
 {
@@ -32,10 +35,17 @@ void* AllocateLockedMemory(size_t size)
     if (p == MAP_FAILED)
         return nullptr;
     // Pages are locked as they are first touched, not all at once: a stream
-    // buffer of 8 MiB that holds a 4 KiB file costs one page, not 2048.
+    // buffer of 8 MiB that holds a 4 KiB file costs one page (one huge page
+    // with the hint below), not 8 MiB.
     // Locking may fail past the limit; the memory stays usable.
     if (::mlock2(p, size, MLOCK_ONFAULT) != 0)
         ::mlock(p, size);
+    // A fault per 2 MiB instead of one per page: on a virtual machine a
+    // fault costs far more than zeroing the page. Blocks this large are
+    // stream and copy buffers, which large files fill whole. A hint:
+    // refused, the memory works the same.
+    if (size >= kHugeHintFrom)
+        ::madvise(p, size, MADV_HUGEPAGE);
     return p;
 }
 

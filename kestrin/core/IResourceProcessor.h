@@ -18,6 +18,7 @@
 
 class DataStreamI;
 class Index2FileBase;
+struct LockedBuffer;
 
 class IResourceProcessor
 {
@@ -35,6 +36,13 @@ public:
     // that would keep a copy of a block in case more follow can use it in
     // place. Holds for that one block; without it, more may follow.
     virtual void SetLastBlock(bool last) { m_bLastBlock = last; }
+    // The next ProcessData block starts at the start of this buffer, which
+    // only the stream reads into (its next block) and nobody reads from
+    // until then: a processor that would keep a copy of the block may take
+    // the buffer's memory instead, leaving memory of exactly the same size
+    // in its place (the size is the stream's block size). Holds for that
+    // one block; null (the default) when the block lies elsewhere.
+    virtual void SetBlockBuffer(LockedBuffer* buffer) { m_pBlockBuffer = buffer; }
     // Whether ProcessData and ProcessName change the bytes in place.
     virtual bool ModifiesData() = 0;
     virtual bool NeedsContent() = 0;
@@ -80,5 +88,6 @@ protected:
     WString m_strCharset;
     // 0, 1 or 2: handed to the charset mappers, recorded by index writers.
     bool m_bLastBlock = false;
+    LockedBuffer* m_pBlockBuffer = nullptr;
     uint32_t m_nMapperContext = 0;
 };

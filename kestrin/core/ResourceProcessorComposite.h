@@ -29,6 +29,9 @@ public:
     void SetCharset(const WString& charset) override;
     void SetMapperContext(const uint32_t& context) override;
     void SetLastBlock(bool last) override;
+    // Never passed on: the children see the same bytes one after another,
+    // and a block one of them took could be rewritten for the next.
+    void SetBlockBuffer(LockedBuffer*) override {}
     bool ModifiesData() override;
     bool NeedsContent() override;
     void BeginResource() override;

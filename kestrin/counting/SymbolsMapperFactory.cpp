@@ -6,15 +6,12 @@
 #include <cstring>
 #include <utility>
 
-SymbolsMapperFactory::SymbolsMapperFactory()
-{
-    m_mappers.Init(5000);
-}
+SymbolsMapperFactory::SymbolsMapperFactory() = default;
 
 SymbolsMapperFactory::~SymbolsMapperFactory()
 {
-    for (auto* e = m_mappers.GetHead(); e; e = e->listNext)
-        delete e->value;
+    for (auto& [name, mapper] : m_mappers)
+        delete mapper;
 }
 
 SymbolsMapperI* SymbolsMapperFactory::CreateMapper(const WString& charset) const
@@ -34,25 +31,18 @@ SymbolsMapperI* SymbolsMapperFactory::CreateMapper(const WString& charset) const
 
 SymbolsMapperI* SymbolsMapperFactory::Get(const WString& charset)
 {
-    if (auto* it = m_mappers.Find(charset))
-    {
-        if (it->value)
-            return it->value;
-        ReportAssertionA("0 != it->m_index", "SymbolsMapperFactory", __LINE__);
-        it->value = CreateMapper(charset);
-        return it->value;
-    }
-    SymbolsMapperI* mapper = CreateMapper(charset);
-    m_mappers.Insert(charset, mapper, false);
+    SymbolsMapperI*& mapper = m_mappers[charset];
+    if (!mapper)
+        mapper = CreateMapper(charset);
     return mapper;
 }
 
 void SymbolsMapperFactory::SetMapperContext(uint32_t context)
 {
     m_nContext = context;
-    for (auto* e = m_mappers.GetHead(); e; e = e->listNext)
-        if (e->value)
-            e->value->SetContext(context);
+    for (auto& [name, mapper] : m_mappers)
+        if (mapper)
+            mapper->SetContext(context);
 }
 
 void DynamicMapperManager::Clear()

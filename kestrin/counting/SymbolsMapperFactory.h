@@ -12,7 +12,6 @@
 // until their factory or manager is destroyed (or the manager cleared).
 #pragma once
 
-#include "base/HashtableStr.h"
 #include "base/Types.h"
 #include "kestrin/counting/SymbolsMapper.h"
 
@@ -33,7 +32,9 @@ public:
     void SetMapperContext(uint32_t context);
 
 private:
-    hashtableStr<elem_str, SymbolsMapperI*> m_mappers;
+    // A handful of charsets per walk: a small map costs nothing to make,
+    // and every processor (one per reading thread) makes a factory.
+    std::map<WString, SymbolsMapperI*> m_mappers;
     uint32_t m_nContext = 0;
 };
 

@@ -73,6 +73,17 @@ uint32_t Decode(const BYTE* p, int length)
 uint32_t SkipAscii(const BYTE* b, uint32_t i, uint32_t end)
 {
 #if defined(__SSE2__)
+    // Text is nearly all ASCII: 64 bytes are looked at with one test, and
+    // the 16 that hold the first high byte are found below.
+    while (i + 64 <= end)
+    {
+        const auto* p = reinterpret_cast<const __m128i*>(b + i);
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+        if (_mm_movemask_epi8(any) != 0)
+            break;
+        i += 64;
+    }
     while (i + 16 <= end)
     {
         const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));

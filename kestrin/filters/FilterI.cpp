@@ -1,6 +1,7 @@
 #include "kestrin/filters/FilterI.h"
 
 #include "base/AnsiCodePage.h"
+#include "base/LockedBuffer.h"
 #include "base/OperationProgress.h"
 #include "kestrin/core/IResourceProcessor.h"
 #include "kestrin/streams/DataStreamI.h"
@@ -106,6 +107,11 @@ bool FilterI::Process(IResourceProcessor* processor, DataStreamI* stream)
             tailTaken = true;
         }
         processor->SetLastBlock(!more && tailLength == 0);
+        // Streams that know their end fill their buffer here and now (none
+        // has a thread writing into it), so a block at its start may be
+        // taken by a processor instead of copied.
+        LockedBuffer* own = endKnown ? stream->GetBuffer() : nullptr;
+        processor->SetBlockBuffer(own && own->GetData() == data ? own : nullptr);
         goOn = processor->ProcessData(data, n);
         stop = IsStopRequested();
         if (!goOn)
@@ -120,6 +126,7 @@ bool FilterI::Process(IResourceProcessor* processor, DataStreamI* stream)
         {
             processor->SetCharset(m_strCharset);
             processor->SetLastBlock(true);
+            processor->SetBlockBuffer(nullptr);
             goOn = processor->ProcessData(tail, n);
         }
     }

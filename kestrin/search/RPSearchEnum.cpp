@@ -47,9 +47,8 @@ void RPSearchEnum::DetachCounter()
 void RPSearchEnum::Clear()
 {
     // The counters belong to this processor, not to the base.
+    ReleaseDeferred();
     m_deferred.clear();
-    m_nDeferred = 0;
-    m_nDeferredBytes = 0;
 }
 
 void RPSearchEnum::SetIndexKind(uint8_t kind)
@@ -209,8 +208,8 @@ void RPSearchEnum::BeginResource()
     if (m_pChecker)
         m_pChecker->Reset();
     m_bLastBlock = false;
-    m_nDeferred = 0;
-    m_nDeferredBytes = 0;
+    m_pBlockBuffer = nullptr;
+    ReleaseDeferred();
 }
 
 void RPSearchEnum::CountDeferred()
@@ -222,17 +221,18 @@ void RPSearchEnum::CountDeferred()
     {
         DeferredBlock& block = m_deferred[k];
         m_strCharset = block.charset;
-        CountBlock(block.bytes.data(), uint32_t(block.bytes.size()));
+        CountBlock(block.data, block.length);
     }
     m_strCharset = current;
-    m_nDeferred = 0;
-    m_nDeferredBytes = 0;
+    ReleaseDeferred();
 }
 
 bool RPSearchEnum::ProcessData(BYTE* bytes, uint32_t length)
 {
     const bool last = m_bLastBlock;
     m_bLastBlock = false;
+    LockedBuffer* own = m_pBlockBuffer && m_pBlockBuffer->GetData() == bytes ? m_pBlockBuffer : nullptr;
+    m_pBlockBuffer = nullptr;
     if (m_pChecker)
         m_pChecker->Check(bytes, length);
     if (m_nSearchStatNonZeros == 0 || m_nSearchStatNonZeros == cUIMax)
@@ -251,13 +251,69 @@ bool RPSearchEnum::ProcessData(BYTE* bytes, uint32_t length)
         if (m_nDeferred == m_deferred.size())
             m_deferred.emplace_back();
         DeferredBlock& block = m_deferred[m_nDeferred++];
-        block.bytes.assign(bytes, bytes + length);
+        if (!own || !TakeBlock(block, own, length))
+        {
+            block.bytes.assign(bytes, bytes + length);
+            block.data = block.bytes.data();
+            block.length = length;
+        }
         block.charset = m_strCharset;
         m_nDeferredBytes += length;
         return true;
     }
     CountDeferred();
     CountBlock(bytes, length);
+    return true;
+}
+
+LockedBuffer RPSearchEnum::BlockPool::Get(uint32_t size)
+{
+    {
+        std::lock_guard lock(m_cs);
+        for (size_t k = m_free.size(); k-- > 0;)
+            if (m_free[k].GetSize() == size)
+            {
+                LockedBuffer found = std::move(m_free[k]);
+                m_free.erase(m_free.begin() + std::ptrdiff_t(k));
+                return found;
+            }
+    }
+    LockedBuffer made;
+    made.Reserve(size);
+    return made;
+}
+
+void RPSearchEnum::BlockPool::Put(LockedBuffer buffer)
+{
+    if (buffer.GetSize() == 0)
+        return;
+    std::lock_guard lock(m_cs);
+    m_free.push_back(std::move(buffer));
+}
+
+void RPSearchEnum::ReleaseDeferred()
+{
+    for (size_t k = 0; k < m_nDeferred; ++k)
+        if (m_deferred[k].taken.GetSize() != 0)
+            m_pool->Put(std::move(m_deferred[k].taken));
+    m_nDeferred = 0;
+    m_nDeferredBytes = 0;
+}
+
+bool RPSearchEnum::TakeBlock(DeferredBlock& block, LockedBuffer* buffer, uint32_t length)
+{
+    // The stream gets memory of its buffer's size in exchange: its block
+    // size is that size.
+    const uint32_t size = buffer->GetSize();
+    if (length > size)
+        return false;
+    LockedBuffer spare = m_pool->Get(size);
+    if (spare.GetSize() != size)
+        return false;
+    block.taken = std::move(*buffer);
+    *buffer = std::move(spare);
+    block.data = block.taken.GetData();
+    block.length = length;
     return true;
 }
 
@@ -393,6 +449,7 @@ std::unique_ptr<IResourceProcessor> RPSearchEnum::CreateWorker()
     worker->m_nMaxMissing = m_nMaxMissing;
     worker->m_pIndex2File = m_pIndex2File;
     worker->m_bWorker = true;
+    worker->m_pool = m_pool;
     worker->BeginWalk(0);
     return worker;
 }

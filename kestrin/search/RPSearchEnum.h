@@ -17,7 +17,9 @@
 // text has not been found yet are held back (up to 32 MiB) and counted only
 // once it turns up, so resources without the text cost the exact check
 // alone; a resource's last block (SetLastBlock) is never held back, so a
-// resource read in one block is not copied at all.
+// resource read in one block is not copied at all, and a block the stream
+// lets go (SetBlockBuffer) is held back by trading memory with it, not by
+// a copy.
 //
 // The job: SetQuery once; per start path AddIndex2File on the holder,
 // SetResultHolder, SetFlushPosition(holder rows), the walk, FlushResults.
@@ -25,6 +27,7 @@
 // call takes the holder's lock, so views may read rows during the walk.
 #pragma once
 
+#include "base/LockedBuffer.h"
 #include "kestrin/core/ResourceProcessorImpl.h"
 
 #include <deque>
@@ -104,11 +107,38 @@ private:
     // Blocks not yet counted, waiting to see whether the text turns up, each
     // with the charset the filter had set for it. Slots keep their memory
     // from resource to resource; m_nDeferred are in use.
+    // A block is either copied into `bytes` or, when the stream let it be
+    // taken (SetBlockBuffer), held in `taken`, whose memory the stream got
+    // in exchange from the pool; `data` and `length` say where it is.
     struct DeferredBlock
     {
         std::vector<BYTE> bytes;
+        LockedBuffer taken;
+        const BYTE* data = nullptr;
+        uint32_t length = 0;
         WString charset;
     };
+    // Keeps the block in slot `block` without copying it; false when it
+    // cannot (then it is copied).
+    bool TakeBlock(DeferredBlock& block, LockedBuffer* buffer, uint32_t length);
+    // The taken blocks' memory goes back to the pool; the slots are free.
+    void ReleaseDeferred();
+    // Memory traded with streams, shared by a search and its workers: the
+    // memory a walk touches for held-back blocks is what its reading
+    // threads hold at once, not what each of them ever held (fresh memory
+    // is slow to touch).
+    class BlockPool
+    {
+    public:
+        // Memory of exactly `size` bytes: from the pool, else new.
+        LockedBuffer Get(uint32_t size);
+        void Put(LockedBuffer buffer);
+
+    private:
+        std::mutex m_cs;
+        std::vector<LockedBuffer> m_free;
+    };
+    std::shared_ptr<BlockPool> m_pool = std::make_shared<BlockPool>();
     std::vector<DeferredBlock> m_deferred;
     size_t m_nDeferred = 0;
     size_t m_nDeferredBytes = 0;

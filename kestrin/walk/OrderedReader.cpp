@@ -52,8 +52,8 @@ namespace
 {
 // Slots the walking thread gathers before it queues them, and the most reads
 // a reading thread takes at once.
-constexpr size_t kBatch = 16;
-constexpr size_t kRun = 8;
+constexpr size_t kBatch = 64;
+constexpr size_t kRun = 32;
 } // namespace
 
 void OrderedReader::Read(FilterI* filter, std::unique_ptr<DataStreamI> stream, uint32_t record,

@@ -101,3 +101,30 @@ TEST_F(AnsiPage, BytesFilterNamesTheAnsiPageForTranscodedText)
     ASSERT_TRUE(filter.Process(&processor, &ascii));
     EXPECT_EQ(processor.m_charsets.front(), u"") << "nothing transcoded: the default charset";
 }
+
+// Long runs of ASCII are skipped many bytes at a time: a single character
+// that is not ASCII is found wherever it lies in the run (at every offset
+// of texts longer and shorter than the stride), whether it is UTF-8 (and
+// transcoded) or not (and everything passes unchanged).
+TEST_F(AnsiPage, OneCharacterAnywhereInALongAsciiRunIsSeen)
+{
+    for (const size_t length : {17u, 63u, 64u, 65u, 130u, 257u})
+        for (size_t at = 0; at + 2 <= length; ++at)
+        {
+            std::string text(length, 'a');
+            for (size_t k = 0; k < length; ++k)
+                text[k] = char('a' + k % 26);
+            std::string utf8 = text;
+            utf8.replace(at, 2, "\xD1\x91");
+            std::string expected = text;
+            expected.replace(at, 2, "\xB8");
+            EXPECT_EQ(Transcode({utf8}), expected) << length << " " << at;
+            std::string raw = text;
+            raw[at] = '\xFF';
+            EXPECT_EQ(Transcode({raw}), raw) << length << " " << at;
+            // Split in two blocks at the character: the run before it is
+            // skipped in one block, the character begins the next.
+            EXPECT_EQ(Transcode({utf8.substr(0, at), utf8.substr(at)}), expected)
+                << length << " " << at;
+        }
+}

@@ -575,11 +575,13 @@ TEST(RPSearchEnum, SearchOnDisk)
 // resource without the text gets no row either way.
 TEST(RPSearchEnum, TheLastBlockIsNotKept)
 {
-    // Never told which block is the last.
+    // Never told which block is the last, nor offered the stream's buffer:
+    // it copies every block.
     class KeepsEveryBlock : public RPSearchEnum
     {
     public:
         void SetLastBlock(bool) override {}
+        void SetBlockBuffer(LockedBuffer*) override {}
     };
     const std::string words = "some words before the point of it all, ";
     struct Case
@@ -612,4 +614,108 @@ TEST(RPSearchEnum, TheLastBlockIsNotKept)
         EXPECT_EQ(h.m_holder.GetProb(1), reference.m_holder.GetProb(1)) << c.what;
         EXPECT_EQ(h.m_holder.GetExtraKey(1), reference.m_holder.GetExtraKey(1)) << c.what;
     }
+}
+
+// Blocks held back until the text turns up are taken from the stream (its
+// buffer's memory traded for memory of the same size) instead of copied.
+// Resources fed one after another through one search, with blocks of
+// several sizes and the text in a late block, across blocks, or absent, get
+// the rows and rank keys of a search that copies every block; the stream
+// reads every block into a buffer of the size it began with, and what it
+// read last is still there when the search has taken the blocks before.
+TEST(RPSearchEnum, HeldBackBlocksAreTakenNotCopied)
+{
+    class CopiesEveryBlock : public RPSearchEnum
+    {
+    public:
+        void SetBlockBuffer(LockedBuffer*) override {}
+    };
+    // Reads its blocks into a buffer of a fixed capacity, as a file's
+    // stream does, and notes the capacity it finds at each read.
+    class FixedBufferStream : public BlockStream
+    {
+    public:
+        FixedBufferStream(std::vector<std::string> blocks, uint32_t capacity)
+            : BlockStream(std::move(blocks)), m_capacity(capacity)
+        {
+        }
+        bool Open() override
+        {
+            m_pBuff->Reserve(m_capacity);
+            return BlockStream::Open();
+        }
+        uint32_t ReadBlock(uint64_t&, int) override
+        {
+            if (m_next >= m_blocks.size())
+                return 0;
+            m_seen.push_back(m_pBuff->GetSize());
+            const std::string& b = m_blocks[m_next++];
+            std::memcpy(m_pBuff->GetData(), b.data(), b.size());
+            return uint32_t(b.size());
+        }
+        uint32_t m_capacity;
+        std::vector<uint32_t> m_seen;
+    };
+    auto filler = [](char c, size_t n)
+    {
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s += (i % 7 == 6) ? ' ' : char(c + i % 5);
+        return s;
+    };
+    struct Case
+    {
+        const char* what;
+        uint32_t capacity;
+        std::vector<std::string> blocks;
+    };
+    const std::string a = filler('a', 3000), k = filler('k', 3000), p = filler('p', 1000);
+    const Case cases[] = {
+        {"third of four", 4096, {a, k, "x needle y " + p, a}},
+        {"last of three", 4096, {k, a, p + " needle"}},
+        {"across the second and third", 4096, {a, k + " nee", "dle " + p}},
+        {"absent", 4096, {a, k, p}},
+        {"larger buffer, second", 65536, {k, "needle " + a, k}},
+        {"smaller buffer, fourth", 3500, {p, p, a, "needle"}},
+        {"first", 4096, {"needle " + a, k, p}},
+        {"fifth after a short block", 4096, {a, "q", k, a, "needle " + p}},
+    };
+    LockedBuffer buffer;
+    LockedBuffer referenceBuffer;
+    SearchHarness h("needle");
+    BasicSearchHarness<CopiesEveryBlock> reference("needle");
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases)
+        {
+            FixedBufferStream stream(c.blocks, c.capacity);
+            FixedBufferStream referenceStream(c.blocks, c.capacity);
+            stream.SetBuffer(&buffer);
+            referenceStream.SetBuffer(&referenceBuffer);
+            const uint32_t rows = h.m_holder.GetResult();
+            const uint32_t record = h.m_tree->AddResource(u"blocks.txt", h.m_root);
+            h.m_filter->Process(&h.m_proc, &stream);
+            h.m_proc.ResourceDone(record, record, false);
+            const uint32_t referenceRecord =
+                reference.m_tree->AddResource(u"blocks.txt", reference.m_root);
+            reference.m_filter->Process(&reference.m_proc, &referenceStream);
+            reference.m_proc.ResourceDone(referenceRecord, referenceRecord, false);
+            const bool row = h.m_holder.GetResult() > rows;
+            ASSERT_EQ(row, reference.m_holder.GetResult() > rows) << c.what;
+            EXPECT_EQ(row, std::string(c.what) != "absent") << c.what;
+            // The reference's buffer never changes hands: its sizes are the
+            // stream's own.
+            EXPECT_EQ(stream.m_seen, referenceStream.m_seen) << c.what;
+            EXPECT_EQ(buffer.GetSize(), referenceBuffer.GetSize()) << c.what;
+            const std::string& last = c.blocks.back();
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.GetData()), last.size()),
+                      std::string(reinterpret_cast<const char*>(referenceBuffer.GetData()),
+                                  last.size()))
+                << c.what;
+            if (!row)
+                continue;
+            const uint32_t r = h.m_holder.GetResult() - 1;
+            EXPECT_EQ(h.m_holder.GetK(r), reference.m_holder.GetK(r)) << c.what;
+            EXPECT_EQ(h.m_holder.GetProb(r), reference.m_holder.GetProb(r)) << c.what;
+            EXPECT_EQ(h.m_holder.GetExtraKey(r), reference.m_holder.GetExtraKey(r)) << c.what;
+        }
 }

@@ -86,6 +86,15 @@ protected:
         std::string large(9u << 20, 'x');
         large.replace(large.size() - 100, 6, "needle");
         Put("large.bin", large);
+        // Files read side by side whose first blocks are held back until
+        // the needle turns up (or not at all) in their last.
+        for (int k = 0; k < 3; ++k)
+        {
+            std::string big((9u << 20) + uint32_t(k) * 4096, char('a' + k));
+            if (k != 1)
+                big.replace(big.size() - 50, 6, "needle");
+            Put("big/b" + std::to_string(k) + ".bin", big);
+        }
         Put("closed/secret", "needle");
         Put("page.html", "<p>nee<b>dle</b> needle</p>");
         fs::create_symlink("f1.txt", m_root / "d0/s1/link");
