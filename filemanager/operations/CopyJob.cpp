@@ -133,8 +133,8 @@ private:
         const std::string parent = WideToUtf8(GetPathFolder(target));
         struct stat st{};
         // Only into folders the copy made or found; an item already there
-        // stays.
-        if (::lstat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        // stays. Shares take no links.
+        if (IsSmbPath(target) || ::lstat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
             ::lstat(native.c_str(), &st) == 0)
         {
             LogLine(u"Link not copied: " + source, LOG_INFO);

@@ -158,8 +158,6 @@ WString ResolveDestination(const WString& typed, const WString& itemName,
         text.pop_back();
     if (text == itemName)
         return MakeOntoItselfMessage(copy, kindAttributes, itemName);
-    if (StartsWithNoCase(text, u"smb://"))
-        return u"Copying and moving to network shares is not supported.";
     out.relative = !IsAbsoluteDestination(text);
     out.path = out.relative ? JoinPath(sourceFolder, text) : text;
     NormalizeTypedPath(out.path);

@@ -212,6 +212,16 @@ private:
                              FileHandle& out);
     void QueueSourceRemoval();
     void FlushRemovals();
+
+    // Share targets.
+    bool BeginSmbFolder(const WString& sourceFolder, const WString& targetFolder, bool moved);
+    Outcome MakeSmbFolders(const WString& folder);
+    void LookAtSmbTarget();
+    bool RefuseSmbTarget();
+    Outcome OpenSmbTarget();
+    bool WriteSmb(uint32_t& size, const BYTE* bytes);
+    bool FinishSmbFile();
+    void DiscardSmbTarget();
     bool RemoveSource(const Removal& removal);
 
     std::unique_ptr<Target> m_cur;
@@ -238,4 +248,7 @@ private:
     uint64_t m_nRemovalBytes = 0;
     // One open folder per target file system, to flush it before removals.
     std::vector<std::pair<uint64_t, FileHandle>> m_vecFlushFolders;
+    // Share folders seen or made by this job, and the share files it wrote.
+    std::unordered_set<WString> m_setSmbFolders;
+    std::unordered_set<WString> m_setSmbWritten;
 };

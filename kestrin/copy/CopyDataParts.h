@@ -5,6 +5,7 @@
 
 #include "base/ErrorPrompt.h"
 #include "kestrin/copy/CopyDataI.h"
+#include "platform/SmbClient.h"
 #include "platform/Utf8.h"
 
 #include <cerrno>
@@ -63,6 +64,9 @@ struct CopyDataI::Target
         Append,
         Stream,
         Ftp,
+        SmbNew,  // a new file on a share
+        SmbTemp, // written beside a share file it then replaces
+        SmbAppend,
     };
     Kind kind = Kind::None;
     WString file;   // the target file
@@ -72,6 +76,9 @@ struct CopyDataI::Target
     std::string tempName;
     FileHandle fd;
     bool ftp = false;
+    bool smb = false;
+    SmbWriteFile smbFile;
+    uint64_t smbInode = 0; // of a new share file, to remove only that one
     bool targetExists = false;
     FileStatus targetStatus;
     bool mayReplace = true;

@@ -361,7 +361,7 @@ TEST(ExpandSearchStartPaths, SortsPathsByKind)
     std::vector<WString> paths;
     for (const std::string& p :
          {tree.Path("dir"), tree.Path("linked"), tree.Path("linkedfile"), tree.Path("dir") + ":", f + ":", f + ":stream", tree.Path("books.IDX"),
-          std::string("smb://server/share"), std::string("ftp://host/pub"),
+          std::string("smb://127.0.0.1:1/share"), std::string("ftp://host/pub"),
           std::string("http://host/page"), f + "/inside/archive.txt", tree.Path("missing"),
           std::string("Computer")})
         paths.push_back(Utf8ToWide(p));
@@ -377,7 +377,7 @@ TEST(ExpandSearchStartPaths, SortsPathsByKind)
                                            file + u":", file + u"/inside/archive.txt"}));
     EXPECT_EQ(streams, (std::vector<WString>{file + u":stream"}));
     EXPECT_EQ(indexes, (std::vector<WString>{Utf8ToWide(tree.Path("books.IDX"))}));
-    EXPECT_EQ(network, (std::vector<WString>{u"smb://server/share"}));
+    EXPECT_EQ(network, (std::vector<WString>{u"smb://127.0.0.1:1/share"}));
     EXPECT_EQ(ftp, (std::vector<WString>{u"ftp://host/pub"}));
     EXPECT_EQ(http, (std::vector<WString>{u"http://host/page"}));
     // The folder itself and once more for "Computer"'s NTFS mount.
