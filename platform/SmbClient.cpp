@@ -463,15 +463,22 @@ bool SmbWriteFile::Create(const std::string& address)
 bool SmbWriteFile::OpenForAppend(const std::string& address, uint64_t& size)
 {
     size = 0;
+    // The status by name: a handle opened for writing alone gives none.
+    SmbEntry item;
+    if (!GetSmbItem(address, item))
+        return false;
+    if (item.kind != SmbEntryKind::File)
+    {
+        errno = EISDIR;
+        return false;
+    }
     if (!OpenWith(address, O_WRONLY))
         return false;
     SMBCCTX* ctx = m_session->Context();
     off_t end = -1;
-    struct stat st;
     {
         std::lock_guard<std::mutex> lock(SmbLibraryLock());
-        if (LoadSmbApi()->smbc_getFunctionFstat(ctx)(ctx, m_file, &st) == 0 && S_ISREG(st.st_mode))
-            end = LoadSmbApi()->smbc_getFunctionLseek(ctx)(ctx, m_file, st.st_size, SEEK_SET);
+        end = LoadSmbApi()->smbc_getFunctionLseek(ctx)(ctx, m_file, off_t(item.size), SEEK_SET);
     }
     if (end < 0)
     {

@@ -1,0 +1,215 @@
+// Copy and move jobs into a share of a Samba server (smbd) of the test's own
+// on 127.0.0.1.
+#include "tests/filemanager/operations/OperationsFixture.h"
+
+#include "base/ErrorPrompt.h"
+#include "base/LogManager.h"
+#include "platform/FileFaults.h"
+#include "tests/support/SmbServer.h"
+
+#include <mutex>
+
+namespace
+{
+// Every line the log gets.
+class LogText : public ILogPublisher
+{
+public:
+    LogText() { LogManager::GetInstance().AddPublisher(u"SmbUploadLog", this); }
+    ~LogText() { LogManager::GetInstance().RemovePublisher(u"SmbUploadLog"); }
+    void Publish(const WString& line, int) override
+    {
+        std::lock_guard lock(m_lock);
+        m_text += WideToUtf8(line) + "\n";
+    }
+    std::string Text() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_text;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::string m_text;
+};
+
+// Names of the share's folder, hidden ones (a temporary copy) included.
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SmbUpload : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string reason = SmbServer::Unavailable();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+        RegisterDiskEngine();
+        // Guests write as "nobody".
+        m_server.Folder("pub", 0777);
+        m_server.File("pub/old.txt", "old", 0666);
+        ASSERT_TRUE(m_server.Start({{"pub", "pub", {}, true}})) << m_server.Log();
+    }
+
+    void Run(std::vector<std::string> paths, const std::string& to, bool copy)
+    {
+        CopyJobRequest request;
+        request.destination = Utf8ToWide(to);
+        request.copy = copy;
+        for (const std::string& path : paths)
+            request.plainPaths.push_back(Utf8ToWide(path));
+        EXPECT_TRUE(m_jobs.Wait(StartCopyPaths(m_jobs.jobs, request)));
+    }
+
+    std::string Share(const std::string& rel = {}) const
+    {
+        return m_server.Address("pub") + rel;
+    }
+
+    SmbServer m_server;
+    TempTree m_tree;
+    OperationJobs m_jobs;
+};
+
+// Copies and moves give the share the same bytes under the same names,
+// blanks and letters outside ASCII included, in folders made on the way.
+TEST_F(SmbUpload, CopyAndMoveGiveTheShareTheSameBytes)
+{
+    // Larger than one block of the walk, so it is written in pieces.
+    std::string big(3000017, 'x');
+    for (size_t i = 0; i < big.size(); i += 4093)
+        big[i] = char('a' + i % 26);
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"tree/deep/big.bin", big},
+        {"tree/empty.txt", ""},
+        {"tree/with blank.txt", "blank"},
+        {"tree/Grüße ünd ñ.txt", "unicode"},
+        {"tree/日本/文字.txt", "wide"},
+    };
+    m_tree.Folder("s/tree/deep");
+    m_tree.Folder("s/tree/日本");
+    for (const auto& [rel, bytes] : files)
+        m_tree.File("s/" + rel, bytes);
+    m_tree.File("s/single one.txt", "alone");
+
+    // A copy into folders that do not exist yet.
+    LogText log;
+    Run({m_tree.Path("s/tree"), m_tree.Path("s/single one.txt")}, Share("in/new"), true);
+    for (const auto& [rel, bytes] : files)
+    {
+        EXPECT_TRUE(ReadAll(m_server.Path("pub/in/new/" + rel)) == bytes) << rel;
+        EXPECT_TRUE(m_tree.Exists("s/" + rel)) << "a copy keeps " << rel;
+    }
+    EXPECT_EQ(ReadAll(m_server.Path("pub/in/new/single one.txt")), "alone") << log.Text();
+    EXPECT_EQ(Names(m_server.Path("pub/in/new")),
+              (std::vector<std::string>{"single one.txt", "tree"}));
+    // The copy keeps the source's time of last change.
+    struct stat source{}, copied{};
+    ASSERT_EQ(::stat(m_tree.Path("s/tree/deep/big.bin").c_str(), &source), 0);
+    ASSERT_EQ(::stat(m_server.Path("pub/in/new/tree/deep/big.bin").c_str(), &copied), 0);
+    EXPECT_EQ(copied.st_mtim.tv_sec, source.st_mtim.tv_sec);
+
+    // A move: every source goes once its copy is on the share.
+    Run({m_tree.Path("s/tree")}, Share("moved"), false);
+    for (const auto& [rel, bytes] : files)
+        EXPECT_TRUE(ReadAll(m_server.Path("pub/moved/" + rel)) == bytes) << rel;
+    EXPECT_FALSE(m_tree.Exists("s/tree")) << "the emptied folders go too";
+
+    // A single file given the share's root.
+    Run({m_tree.Path("s/single one.txt")}, Share(), true);
+    EXPECT_EQ(ReadAll(m_server.Path("pub/single one.txt")), "alone");
+}
+
+TEST_F(SmbUpload, ExistingFilesOnTheShareFollowTheAnswer)
+{
+    m_tree.Folder("s");
+    m_tree.File("s/old.txt", "new");
+    m_tree.File("s/b.txt", "bee");
+    const struct
+    {
+        const char* what;
+        int32_t answer;
+        const char* old;
+    } cases[] = {{"skip", 2, "old"}, {"append", 3, "oldnew"}, {"overwrite", 1, "new"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        size_t asked = 0;
+        FileOperationSeams seams;
+        seams.askOverwrite = [&](OverwriteQuestion& q)
+        {
+            ++asked;
+            q.answer = c.answer;
+        };
+        ScopedSeams scoped(seams);
+        LogText log;
+        Run({m_tree.Path("s/old.txt"), m_tree.Path("s/b.txt")}, Share(), true);
+        EXPECT_EQ(asked, 1u) << "asked about old.txt alone";
+        EXPECT_EQ(ReadAll(m_server.Path("pub/old.txt")), c.old) << log.Text();
+        EXPECT_EQ(ReadAll(m_server.Path("pub/b.txt")), "bee");
+        EXPECT_EQ(Names(m_server.Path("pub")), (std::vector<std::string>{"b.txt", "old.txt"}))
+            << "no temporary copy is left";
+        m_server.File("pub/old.txt", "old", 0666);
+        std::filesystem::remove(m_server.Path("pub/b.txt"));
+    }
+}
+
+// A write that fails, a share that is not writable and a server that is gone
+// all leave the sources of a move where they are, and no part of a file on
+// the share.
+TEST_F(SmbUpload, AMoveWhoseWritesFailKeepsItsSources)
+{
+    m_tree.Folder("s");
+    m_tree.File("s/a.txt", std::string(500000, 'a'));
+    m_tree.File("s/old.txt", "replacing");
+    const std::string share = Share();
+    struct Case
+    {
+        const char* what;
+        FileOp op;
+        int error;
+        std::vector<std::string> moved;
+    };
+    const std::vector<std::string> both = {m_tree.Path("s/old.txt"), m_tree.Path("s/a.txt")};
+    const Case cases[] = {
+        {"a full share mid-file", FileOp::Write, ENOSPC, both},
+        {"a file that cannot be made", FileOp::Open, EACCES, both},
+        {"a replacement that cannot be put in place", FileOp::Rename, EIO,
+         {m_tree.Path("s/old.txt")}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScopedFileFault fault(
+            [&](FileOp op, std::string_view name)
+            { return op == c.op && name.starts_with(share) ? c.error : 0; });
+        ScriptedErrorPrompt prompt; // Abort where offered: the job ends
+        ScopedErrorPrompt installed(&prompt);
+        FileOperationSeams seams;
+        seams.askOverwrite = [](OverwriteQuestion& q) { q.answer = 1; };
+        ScopedSeams scoped(seams);
+        Run(c.moved, share, false);
+        EXPECT_EQ(ReadAll(m_tree.Path("s/a.txt")), std::string(500000, 'a'));
+        EXPECT_EQ(ReadAll(m_tree.Path("s/old.txt")), "replacing");
+        EXPECT_GE(prompt.GetRequestCount(), 1u) << "the failure is reported";
+        EXPECT_EQ(ReadAll(m_server.Path("pub/old.txt")), "old") << "the old file stays whole";
+        EXPECT_EQ(Names(m_server.Path("pub")), (std::vector<std::string>{"old.txt"}));
+    }
+
+    // The server gone before the move.
+    m_server.Stop();
+    ScriptedErrorPrompt prompt;
+    ScopedErrorPrompt installed(&prompt);
+    Run({m_tree.Path("s/a.txt")}, share, false);
+    EXPECT_EQ(ReadAll(m_tree.Path("s/a.txt")), std::string(500000, 'a'));
+    EXPECT_GE(prompt.GetRequestCount(), 1u) << "the failure is reported";
+}
+} // namespace
