@@ -464,10 +464,25 @@ void SearcherMain(ThreadInfo* info)
             return;
         }
     }
+    // Address ranges are no paths: the folders' normalization would drop
+    // them. They are scanned first.
+    SplitFolderListEntries(paths);
+    std::vector<WString> ranges;
+    std::erase_if(paths,
+                  [&ranges](const WString& path)
+                  {
+                      WString trimmed = path;
+                      Trim(trimmed);
+                      if (!IsIpRangePath(trimmed))
+                          return false;
+                      ranges.push_back(trimmed);
+                      return true;
+                  });
     NormalizeStartFolders(paths, p.m_nDepth == 1);
-    std::vector<WString> files, streams, indexes, network, ftpList, http;
+    std::vector<WString> files, streams, indexes, network = ranges, ftpList, http;
     FoldersByRoot drives;
     ExpandSearchStartPaths(paths, files, streams, indexes, network, ftpList, http, drives);
+    paths.insert(paths.begin(), ranges.begin(), ranges.end());
     if (copyJob)
     {
         // The copier takes single files and streams from the walk of their

@@ -18,6 +18,7 @@
 #include "sources/network/EnumHandler.h"
 #include "tests/jobs/core/JobFakes.h"
 #include "tests/support/LogCollector.h"
+#include "tests/support/PrivateNetwork.h"
 #include "tests/support/ScriptedBrowse.h"
 #include "tests/support/SmbServer.h"
 #include "tests/support/TempTree.h"
@@ -553,5 +554,48 @@ TEST_F(SearcherMainTest, SearchesOfAServerAndOfAShareFolder)
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, c.names) << c.path;
     }
+}
+
+// An address range as the start path, in a network of the test's own where
+// smbd serves on the port clients know (a range names no port): the hosts
+// that answer an echo are scanned, their shares walked, their files read.
+TEST_F(SearcherMainTest, SearchOfAnAddressRange)
+{
+    std::string reason = SmbServer::Unavailable();
+    if (reason.empty())
+        reason = PrivateNetwork::Unavailable();
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    PrivateNetwork::Options options;
+    options.hosts = "127.0.0.1 localhost\n";
+    std::string seen;
+    ASSERT_TRUE(PrivateNetwork::Run(
+        options,
+        [this]
+        {
+            SmbServer server;
+            server.Folder("pub/docs");
+            server.File("pub/a.txt", "a needle");
+            server.File("pub/docs/b.txt", "needle");
+            server.File("pub/docs/c.txt", "nothing");
+            server.UsePort(445);
+            if (!server.Start({{"pub", "pub"}}))
+                return "smbd did not start: " + server.Log();
+            ScopedSmbSession session;
+            std::string text;
+            for (const char* range : {"\\\\[127.0.0.1-127.0.0.2]", "//[127.0.0.1]"})
+            {
+                JobRun run = Run(threadSearcher, Search("needle", {range}));
+                std::vector<std::string> names = run.Names();
+                std::sort(names.begin(), names.end());
+                text += std::string(range) + (run.success ? " ok:" : " failed:");
+                for (const std::string& name : names)
+                    text += " " + name;
+                text += "\n";
+            }
+            return text;
+        },
+        seen));
+    EXPECT_EQ(seen, "\\\\[127.0.0.1-127.0.0.2] ok: a.txt b.txt\n//[127.0.0.1] ok: a.txt b.txt\n");
 }
 } // namespace
