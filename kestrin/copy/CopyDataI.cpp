@@ -114,6 +114,11 @@ bool CopyDataI::RemoveUrlSource(const WString& address, bool, uint64_t)
     return true;
 }
 
+bool CopyDataI::AskSmbLogin(const WString&)
+{
+    return false;
+}
+
 void CopyDataI::SetFolderFrom(const WString& path)
 {
     m_strFolderFrom = CleanBase(path);
@@ -143,8 +148,10 @@ void CopyDataI::SetFolderTo(const WString& path)
     {
         // A share file as the base is the target itself: shares keep no
         // streams to send data into.
+        // A share that wants a login is asked for it now: what the base is
+        // decides where every file goes.
         SmbEntry item;
-        if (GetSmbItem(Native(m_strFolderTo), item))
+        if (WithSmbLogin(m_strFolderTo, [&] { return GetSmbItem(Native(m_strFolderTo), item); }))
             m_dwBaseCopyTo = item.kind == SmbEntryKind::Folder ? FILE_ATTRIBUTE_DIRECTORY : 0;
         return;
     }

@@ -109,6 +109,10 @@ public:
     // folder only when it is empty. False when the user aborted. The
     // default keeps it.
     virtual bool RemoveUrlSource(const WString& address, bool folder, uint64_t size);
+    // A share that refused the walk's credentials: true once the owner holds
+    // others for its server (the call is then tried again), false when
+    // there are none to try. The default has none.
+    virtual bool AskSmbLogin(const WString& share);
 
     void SetFolderFrom(const WString& path);
     void SetFolderTo(const WString& path);
@@ -216,6 +220,9 @@ private:
     // Share targets.
     bool BeginSmbFolder(const WString& sourceFolder, const WString& targetFolder, bool moved);
     Outcome MakeSmbFolders(const WString& folder);
+    // Runs a share call, again after each login the share's refusal asks for.
+    template <class Call>
+    bool WithSmbLogin(const WString& address, Call&& call);
     void LookAtSmbTarget();
     bool RefuseSmbTarget();
     Outcome OpenSmbTarget();

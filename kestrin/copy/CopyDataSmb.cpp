@@ -5,8 +5,8 @@
 #include "base/LogManager.h"
 #include "base/Strings.h"
 #include "kestrin/copy/CopyDataParts.h"
-#include "platform/SmbClient.h"
 #include "platform/FileCopy.h"
+#include "platform/SmbClient.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,18 +17,6 @@ using namespace CopyParts;
 
 namespace
 {
-constexpr size_t kSchemeLength = 6; // "smb://"
-
-// The length of "smb://host/share": folders above it cannot be made.
-size_t ShareRootLength(const WString& address)
-{
-    const size_t host = address.find(u'/', kSchemeLength);
-    if (host == WString::npos)
-        return address.size();
-    const size_t share = address.find(u'/', host + 1);
-    return share == WString::npos ? address.size() : share;
-}
-
 std::string TempNameFor(const std::string& name)
 {
     static thread_local std::mt19937 random{std::random_device{}()};
@@ -75,7 +63,7 @@ CopyDataI::Outcome CopyDataI::MakeSmbFolders(const WString& folder)
                 Attempt(u"CreateDirectoryEx", part, kBoxAbortRetryIgnore,
                         [&]
                         {
-                            if (MakeSmbFolder(Native(part)))
+                            if (WithSmbLogin(part, [&] { return MakeSmbFolder(Native(part)); }))
                                 return true;
                             if (errno != EEXIST)
                                 return false;
@@ -157,7 +145,8 @@ CopyDataI::Outcome CopyDataI::OpenSmbTarget()
             if (t.targetExists && t.append)
             {
                 t.kind = Target::Kind::SmbAppend;
-                return t.smbFile.OpenForAppend(Native(t.file), t.start);
+                return WithSmbLogin(t.file, [&]
+                                    { return t.smbFile.OpenForAppend(Native(t.file), t.start); });
             }
             if (t.targetExists)
             {
@@ -165,13 +154,15 @@ CopyDataI::Outcome CopyDataI::OpenSmbTarget()
                 for (int attempt = 0; attempt < 100; ++attempt)
                 {
                     t.tempName = TempNameFor(t.name);
-                    if (t.smbFile.Create(folder + "/" + t.tempName) || errno != EEXIST)
+                    const std::string temp = folder + "/" + t.tempName;
+                    if (WithSmbLogin(t.file, [&] { return t.smbFile.Create(temp); }) ||
+                        errno != EEXIST)
                         break;
                 }
                 return t.smbFile.IsOpen();
             }
             t.kind = Target::Kind::SmbNew;
-            if (t.smbFile.Create(Native(t.file)))
+            if (WithSmbLogin(t.file, [&] { return t.smbFile.Create(Native(t.file)); }))
             {
                 SmbEntry made;
                 if (GetSmbItem(Native(t.file), made))

@@ -3,34 +3,41 @@
 #include "tests/filemanager/operations/OperationsFixture.h"
 
 #include "base/ErrorPrompt.h"
-#include "base/LogManager.h"
+#include "kestrin/core/LoginPrompt.h"
 #include "platform/FileFaults.h"
 #include "tests/support/SmbServer.h"
 
+#include <deque>
 #include <mutex>
 
 namespace
 {
-// Every line the log gets.
-class LogText : public ILogPublisher
+// The login dialog as a user answers it, in turn: a user name and password
+// with OK, or Cancel once the answers run out.
+struct ScriptedLoginPrompt : ILoginPrompt
 {
-public:
-    LogText() { LogManager::GetInstance().AddPublisher(u"SmbUploadLog", this); }
-    ~LogText() { LogManager::GetInstance().RemovePublisher(u"SmbUploadLog"); }
-    void Publish(const WString& line, int) override
+    struct Answer
+    {
+        std::string user;
+        std::string password;
+    };
+    explicit ScriptedLoginPrompt(std::deque<Answer> script) : answers(std::move(script)) {}
+    bool AskLogin(LoginPromptRequest& request) override
     {
         std::lock_guard lock(m_lock);
-        m_text += WideToUtf8(line) + "\n";
+        asked.push_back(WideToUtf8(request.resource));
+        if (answers.empty())
+            return false;
+        request.user = Utf8ToWide(answers.front().user);
+        request.password = Utf8ToWide(answers.front().password);
+        answers.pop_front();
+        return true;
     }
-    std::string Text() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_text;
-    }
+    std::deque<Answer> answers;
+    std::vector<std::string> asked;
 
 private:
-    mutable std::mutex m_lock;
-    std::string m_text;
+    std::mutex m_lock;
 };
 
 // Names of the share's folder, hidden ones (a temporary copy) included.
@@ -101,14 +108,14 @@ TEST_F(SmbUpload, CopyAndMoveGiveTheShareTheSameBytes)
     m_tree.File("s/single one.txt", "alone");
 
     // A copy into folders that do not exist yet.
-    LogText log;
+    LogLines log;
     Run({m_tree.Path("s/tree"), m_tree.Path("s/single one.txt")}, Share("in/new"), true);
     for (const auto& [rel, bytes] : files)
     {
         EXPECT_TRUE(ReadAll(m_server.Path("pub/in/new/" + rel)) == bytes) << rel;
         EXPECT_TRUE(m_tree.Exists("s/" + rel)) << "a copy keeps " << rel;
     }
-    EXPECT_EQ(ReadAll(m_server.Path("pub/in/new/single one.txt")), "alone") << log.Text();
+    EXPECT_EQ(ReadAll(m_server.Path("pub/in/new/single one.txt")), "alone") << log.Lines().size();
     EXPECT_EQ(Names(m_server.Path("pub/in/new")),
               (std::vector<std::string>{"single one.txt", "tree"}));
     // The copy keeps the source's time of last change.
@@ -150,10 +157,10 @@ TEST_F(SmbUpload, ExistingFilesOnTheShareFollowTheAnswer)
             q.answer = c.answer;
         };
         ScopedSeams scoped(seams);
-        LogText log;
+        LogLines log;
         Run({m_tree.Path("s/old.txt"), m_tree.Path("s/b.txt")}, Share(), true);
         EXPECT_EQ(asked, 1u) << "asked about old.txt alone";
-        EXPECT_EQ(ReadAll(m_server.Path("pub/old.txt")), c.old) << log.Text();
+        EXPECT_EQ(ReadAll(m_server.Path("pub/old.txt")), c.old) << log.Lines().size();
         EXPECT_EQ(ReadAll(m_server.Path("pub/b.txt")), "bee");
         EXPECT_EQ(Names(m_server.Path("pub")), (std::vector<std::string>{"b.txt", "old.txt"}))
             << "no temporary copy is left";
@@ -211,5 +218,66 @@ TEST_F(SmbUpload, AMoveWhoseWritesFailKeepsItsSources)
     Run({m_tree.Path("s/a.txt")}, share, false);
     EXPECT_EQ(ReadAll(m_tree.Path("s/a.txt")), std::string(500000, 'a'));
     EXPECT_GE(prompt.GetRequestCount(), 1u) << "the failure is reported";
+}
+
+// A share that admits one user: the job asks for the login over its window,
+// again after a password the server refuses, and once the user cancels it
+// asks no more; a login typed into the address asks nothing. No password
+// reaches the log.
+TEST(SmbUploadLogin, AUserShareAsksForItsLogin)
+{
+    const std::string reason = SmbServer::Unavailable();
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    RegisterDiskEngine();
+    SmbServer server;
+    server.Folder("priv", 0777);
+    const std::string user = SmbServer::TestUser();
+    ASSERT_TRUE(server.Start({{"priv", "priv", user, true}}, {{user, "right-pw"}}))
+        << server.Log();
+    const std::string share = server.Address("priv");
+    const std::string bare = share.substr(0, share.size() - 1);
+    TempTree tree;
+    OperationJobs jobs;
+    struct Case
+    {
+        const char* what;
+        std::deque<ScriptedLoginPrompt::Answer> answers;
+        std::string destination;
+        size_t asked;
+        bool written;
+    };
+    const std::string withLogin = "smb://" + user + ":right-pw@" + share.substr(6);
+    const Case cases[] = {
+        {"wrong, then right", {{user, "wrong-pw"}, {user, "right-pw"}}, share, 2, true},
+        {"cancelled", {}, share, 1, false},
+        {"in the address", {}, withLogin, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        tree.Folder("s");
+        tree.File("s/a.txt", "secret file");
+        auto* prompt = new ScriptedLoginPrompt(c.answers);
+        GetLoginPromptSlot()->Install(prompt);
+        ScriptedErrorPrompt errors;
+        ScopedErrorPrompt installed(&errors);
+        LogLines log;
+        CopyJobRequest request;
+        request.destination = Utf8ToWide(c.destination);
+        request.copy = false;
+        request.plainPaths = {Utf8ToWide(tree.Path("s/a.txt"))};
+        EXPECT_TRUE(jobs.Wait(StartCopyPaths(jobs.jobs, request)));
+        EXPECT_EQ(prompt->asked, std::vector<std::string>(c.asked, bare));
+        GetLoginPromptSlot()->Install(nullptr); // frees it
+        EXPECT_EQ(ReadAll(server.Path("priv/a.txt")), c.written ? "secret file" : "");
+        EXPECT_EQ(tree.Exists("s/a.txt"), !c.written) << "a move keeps what it did not write";
+        EXPECT_EQ(errors.GetRequestCount(), c.written ? 0u : 1u)
+            << "the refusal is reported: "
+            << (errors.GetRequestCount() ? WideToUtf8(errors.GetRequests()[0].text) : "");
+        EXPECT_FALSE(log.Contains(u"right-pw"));
+        EXPECT_FALSE(log.Contains(u"wrong-pw"));
+        std::filesystem::remove(server.Path("priv/a.txt"));
+    }
 }
 } // namespace
