@@ -270,7 +270,9 @@ MoveSplit SplitMoveRows(const SelectedBlocks& blocks, CDataDisplay4Shell& model,
                         const RenameFunction& rename)
 {
     MoveSplit split;
-    const bool renames = !maskActive && !IsUrlPath(destination) && IsFolder(destination);
+    // A share is another file system: its items come from the job.
+    const bool renames = !maskActive && !IsUrlPath(destination) && !IsSmbPath(destination) &&
+                         IsFolder(destination);
     if (!renames)
     {
         split.jobBlocks = blocks;
@@ -440,7 +442,9 @@ PanelCommandResult RunCopyMoveCommand(const PanelCommandContext& context, bool c
     {
         if (context.suspendWatcher)
             context.suspendWatcher();
-        code = answer.filterActive ? EXDEV : context.rename(focusedPath, destination.path);
+        code = answer.filterActive || IsSmbPath(destination.path)
+                   ? EXDEV
+                   : context.rename(focusedPath, destination.path);
         if (context.resumeWatcher)
             context.resumeWatcher();
         if (code == 0 || GoesToJob(code) || !AskRenameFailure(code, focusedPath, context.parent,

@@ -1,6 +1,6 @@
 """F5 with an smb:// address typed into the copy dialog copies the chosen
-file, whose name has blanks and letters outside ASCII, into a folder of a
-share of an smbd of the scenario's own on 127.0.0.1, made on the way; F6 to
+folder, whose file has blanks and letters outside ASCII in its name, into a
+new folder of a share of an smbd of the scenario's own on 127.0.0.1; F6 to
 the share moves a file: it is on the share and gone from the panel."""
 
 import os
@@ -30,8 +30,9 @@ def main(v):
         os.makedirs(folder)
     copied_name = "Grüße aus Köln.txt"
     big = bytes(range(256)) * 4000 + b"end"
-    for name, data in ((copied_name, big), ("away.txt", b"moved away\n"),
-                       ("stays.txt", b"stays\n")):
+    os.makedirs(os.path.join(left, "Ordner eins"))
+    for name, data in ((os.path.join("Ordner eins", copied_name), big),
+                       ("away.txt", b"moved away\n"), ("stays.txt", b"stays\n")):
         with open(os.path.join(left, name), "wb") as f:
             f.write(data)
     with open(os.path.join(right, "other.txt"), "w") as f:
@@ -42,11 +43,12 @@ def main(v):
         panel, _ = v.open_two_folders(left, right)
         v.wait(lambda: "away.txt" in names(v, panel), 20, "the left panel to list the sources")
 
-        send(v, panel, "Grüße", "F5", server.address("new folder"))
-        copied = os.path.join(server.folder, "new folder", copied_name)
+        send(v, panel, "Ordner eins", "F5", server.address("new folder"))
+        copied = os.path.join(server.folder, "new folder", "Ordner eins", copied_name)
         v.wait(lambda: os.path.exists(copied) and open(copied, "rb").read() == big, 30,
                "the file on the share")
-        assert os.path.exists(os.path.join(left, copied_name)), "the copy removed its source"
+        assert os.path.exists(os.path.join(left, "Ordner eins", copied_name)), \
+            "the copy removed its source"
 
         send(v, panel, "away.txt", "F6", server.address())
         moved = os.path.join(server.folder, "away.txt")
