@@ -63,7 +63,8 @@ public:
     void ThreadEnded();
 
     // Reports one found item: a record (name, parent) in the tree and the
-    // item's find data, with only the attributes set, to the processor.
+    // item's find data, with only the attributes set, to the processor, as
+    // a resource begun anew.
     // The record's index, -1 when nothing was recorded.
     int32_t Report(const WString& name, int32_t parent, DWORD attributes);
     // Held by a share walk around everything it hands the processor.

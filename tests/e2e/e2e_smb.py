@@ -23,12 +23,16 @@ def _accepts(port):
 
 
 class SmbServer:
-    def __init__(self, root, share="pub"):
-        """`root` is a new folder inside the scenario's own (v.root)."""
+    def __init__(self, root, share="pub", others=()):
+        """`root` is a new folder inside the scenario's own (v.root);
+        `others` names more guest shares, only read."""
         self.root = root
         self.share = share
+        self.others = list(others)
         self.folder = os.path.join(root, "data", share)
         os.makedirs(self.folder)
+        for other in self.others:
+            os.makedirs(self.other_folder(other))
         self.state = os.path.join(root, "state")
         for sub in ("private", "lock", "cache", "pid", "ncalrpc", "var"):
             os.makedirs(os.path.join(self.state, sub), mode=0o700)
@@ -40,6 +44,9 @@ class SmbServer:
         os.chmod(self.folder, 0o777)
         self.port = _free_port()
         self.process = None
+
+    def other_folder(self, share):
+        return os.path.join(self.root, "data", share)
 
     def start(self):
         conf = os.path.join(self.state, "smb.conf")
@@ -70,6 +77,9 @@ class SmbServer:
   directory mask = 0777
   create mask = 0666
 """ % {"port": self.port, "state": self.state, "share": self.share, "folder": self.folder})
+            for other in self.others:
+                f.write("[%s]\n  path = %s\n  read only = yes\n  guest ok = yes\n"
+                        % (other, self.other_folder(other)))
         log = open(os.path.join(self.state, "smbd.log"), "ab")
         self.process = subprocess.Popen(
             ["/usr/bin/unshare", "--fork", "--pid", "--kill-child", "/usr/sbin/smbd",
@@ -84,6 +94,9 @@ class SmbServer:
 
     def address(self, rel=""):
         return "smb://127.0.0.1:%d/%s/%s" % (self.port, self.share, rel)
+
+    def server_address(self):
+        return "smb://127.0.0.1:%d" % self.port
 
     def log(self):
         try:
