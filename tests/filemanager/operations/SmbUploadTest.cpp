@@ -2,6 +2,8 @@
 // on 127.0.0.1.
 #include "tests/filemanager/operations/OperationsFixture.h"
 
+#include "filemanager/operations/DeleteJob.h"
+
 #include "base/ErrorPrompt.h"
 #include "kestrin/core/LoginPrompt.h"
 #include "platform/FileFaults.h"
@@ -218,6 +220,26 @@ TEST_F(SmbUpload, AMoveWhoseWritesFailKeepsItsSources)
     Run({m_tree.Path("s/a.txt")}, share, false);
     EXPECT_EQ(ReadAll(m_tree.Path("s/a.txt")), std::string(500000, 'a'));
     EXPECT_GE(prompt.GetRequestCount(), 1u) << "the failure is reported";
+}
+
+// A panel listing a share's folder: the chosen rows go from the share,
+// folders with everything in them; the others stay.
+TEST_F(SmbUpload, DeleteRemovesTheChosenRowsFromTheShare)
+{
+    for (const char* folder : {"pub/d", "pub/d/tree", "pub/d/tree/deep"})
+        m_server.Folder(folder, 0777);
+    m_server.File("pub/d/tree/deep/x.txt", "x", 0666);
+    m_server.File("pub/d/tree/y z.txt", "y", 0666);
+    m_server.File("pub/d/one é.txt", "1", 0666);
+    m_server.File("pub/d/stays.txt", "s", 0666);
+    ScopedSmbSession session;
+    ListedFolder listed(Share("d/"));
+    ASSERT_GE(listed.Row("tree"), 1);
+    ASSERT_GE(listed.Row("one é.txt"), 1);
+    const uint64_t id =
+        StartDelete(m_jobs.jobs, listed.model, listed.Blocks({"tree", "one é.txt"}), nullptr);
+    EXPECT_TRUE(m_jobs.Wait(id));
+    EXPECT_EQ(Names(m_server.Path("pub/d")), (std::vector<std::string>{"stays.txt"}));
 }
 
 // A share that admits one user: the job asks for the login over its window,
