@@ -3,6 +3,7 @@
 #include "tests/filemanager/operations/OperationsFixture.h"
 
 #include "filemanager/operations/DeleteJob.h"
+#include "filemanager/operations/PanelCreateRules.h"
 
 #include "base/ErrorPrompt.h"
 #include "kestrin/core/LoginPrompt.h"
@@ -240,6 +241,41 @@ TEST_F(SmbUpload, DeleteRemovesTheChosenRowsFromTheShare)
         StartDelete(m_jobs.jobs, listed.model, listed.Blocks({"tree", "one é.txt"}), nullptr);
     EXPECT_TRUE(m_jobs.Wait(id));
     EXPECT_EQ(Names(m_server.Path("pub/d")), (std::vector<std::string>{"stays.txt"}));
+}
+
+// F7 in a panel listing a share: the chain of new folders is made there;
+// a name taken by a file stops it, and what it made goes again.
+TEST_F(SmbUpload, NewFoldersAreMadeOnTheShare)
+{
+    // The connections of the calls on this thread end with the scope.
+    ScopedSmbSession session;
+    const WString location = Utf8ToWide(Share());
+    const struct
+    {
+        const char* name;
+        int error;
+        std::vector<std::string> made; // below pub/, beside old.txt
+    } cases[] = {
+        {"neu/zwei ä", 0, {"neu", "neu/zwei ä"}},
+        {"neu/zwei ä", 0, {"neu", "neu/zwei ä"}},
+        {"x/old.txt/y", ENOTDIR, {}},
+        {"old.txt/y", ENOTDIR, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NewItemPaths paths;
+        ASSERT_TRUE(MakeNewFolderPaths(location, Utf8ToWide(c.name), paths));
+        if (std::string(c.name) == "x/old.txt/y")
+        {
+            m_server.Folder("pub/x", 0777);
+            m_server.File("pub/x/old.txt", "f", 0666);
+        }
+        EXPECT_EQ(MakeNewFolderChain(location, paths.full), c.error);
+        for (const std::string& folder : c.made)
+            EXPECT_TRUE(std::filesystem::is_directory(m_server.Path("pub/" + folder))) << folder;
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_server.Path("pub/x/old.txt")));
 }
 
 // A share that admits one user: the job asks for the login over its window,
