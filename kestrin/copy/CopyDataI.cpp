@@ -609,6 +609,14 @@ bool CopyDataI::WriteData(uint32_t& size, const BYTE* bytes)
         size = 0;
         return true;
     }
+    return WriteInPortions(size, bytes,
+                           [&](const BYTE* part, uint32_t length, uint64_t offset)
+                           { return WriteAt(t.fd.Get(), part, length, offset) == int64_t(length); });
+}
+
+bool CopyDataI::WriteInPortions(uint32_t& size, const BYTE* bytes, const PortionWriter& write)
+{
+    Target& t = *m_cur;
     const uint32_t length = size;
     const Outcome wrote =
         Attempt(u"WriteFile", m_strFilePathTo, kBoxAbortRetryIgnore,
@@ -617,8 +625,7 @@ bool CopyDataI::WriteData(uint32_t& size, const BYTE* bytes)
                     for (uint32_t done = 0; done < length;)
                     {
                         const uint32_t portion = std::min(length - done, kWritePortion);
-                        if (WriteAt(t.fd.Get(), bytes + done, portion, m_nWritten + done) !=
-                            int64_t(portion))
+                        if (!write(bytes + done, portion, m_nWritten + done))
                             return false;
                         done += portion;
                     }
@@ -626,8 +633,9 @@ bool CopyDataI::WriteData(uint32_t& size, const BYTE* bytes)
                 });
     if (wrote != Outcome::Done)
     {
-        // Writing on after a lost block would shift everything behind it:
-        // the copy of this file is given up, its source stays.
+        // Writing on after a lost block would shift everything behind it
+        // (a retry after a part of it would write that part twice): the
+        // copy of this file is given up, its source stays.
         t.failed = true;
         size = 0;
         return wrote != Outcome::Aborted;

@@ -45,6 +45,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileStatus.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -216,6 +217,11 @@ private:
                              FileHandle& out);
     void QueueSourceRemoval();
     void FlushRemovals();
+
+    // Writes a block in portions through `write` (bytes, length, offset in
+    // the target), asking about a failure; one given up fails the file.
+    using PortionWriter = std::function<bool(const BYTE*, uint32_t, uint64_t)>;
+    bool WriteInPortions(uint32_t& size, const BYTE* bytes, const PortionWriter& write);
 
     // Share targets.
     bool BeginSmbFolder(const WString& sourceFolder, const WString& targetFolder, bool moved);

@@ -193,31 +193,10 @@ bool CopyDataI::WriteSmb(uint32_t& size, const BYTE* bytes)
         size = 0;
         return true;
     }
-    const uint32_t length = size;
-    const Outcome wrote = Attempt(u"WriteFile", m_strFilePathTo, kBoxAbortRetryIgnore,
-                                  [&]
-                                  {
-                                      for (uint32_t done = 0; done < length;)
-                                      {
-                                          const uint32_t portion =
-                                              std::min(length - done, kWritePortion);
-                                          if (!t.smbFile.Write(bytes + done, portion))
-                                              return false;
-                                          done += portion;
-                                      }
-                                      return true;
-                                  });
-    if (wrote != Outcome::Done)
-    {
-        // A retry after a partly written block would leave its bytes twice:
-        // the copy of this file is given up, its source stays.
-        t.failed = true;
-        size = 0;
-        return wrote != Outcome::Aborted;
-    }
-    m_nWritten += length;
-    AddBytes(length);
-    return true;
+    // The share file is written from where it stands, in order.
+    return WriteInPortions(size, bytes,
+                           [&t](const BYTE* part, uint32_t length, uint64_t)
+                           { return t.smbFile.Write(part, length); });
 }
 
 // A whole copy is closed (the server then holds every byte), put in place
