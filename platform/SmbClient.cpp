@@ -11,8 +11,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 namespace
 {
@@ -352,6 +354,204 @@ bool SmbFile::GetItem(SmbEntry& item)
     item.attributes = TidyAttributes(AttributesFromMode(st.st_mode), S_ISDIR(st.st_mode));
     item.name = LastComponent(m_address);
     return true;
+}
+
+namespace
+{
+// Runs one call on the calling thread's session under the library's lock;
+// false with errno when the seam, the session or the call fails.
+template <class Call>
+bool CallOnSession(FileOp op, const std::string& address, Call&& call)
+{
+    if (Faulted(op, address))
+        return false;
+    const std::shared_ptr<SmbSession> session = CurrentSmbSession();
+    SMBCCTX* ctx = ContextOf(session);
+    if (!ctx)
+        return false;
+    std::lock_guard<std::mutex> lock(SmbLibraryLock());
+    errno = 0;
+    if (call(ctx, SmbUrlForCall(address)) == 0)
+        return true;
+    // A failure libsmbclient gives no code is still a failure.
+    if (errno == 0)
+        errno = EIO;
+    return false;
+}
+} // namespace
+
+bool MakeSmbFolder(const std::string& address)
+{
+    return CallOnSession(FileOp::MakeFolder, address,
+                         [](SMBCCTX* ctx, const std::string& url)
+                         { return LoadSmbApi()->smbc_getFunctionMkdir(ctx)(ctx, url.c_str(), 0755); });
+}
+
+bool RemoveSmbFile(const std::string& address)
+{
+    return CallOnSession(FileOp::RemoveFile, address,
+                         [](SMBCCTX* ctx, const std::string& url)
+                         { return LoadSmbApi()->smbc_getFunctionUnlink(ctx)(ctx, url.c_str()); });
+}
+
+bool RemoveSmbFolder(const std::string& address)
+{
+    return CallOnSession(FileOp::RemoveFolder, address,
+                         [](SMBCCTX* ctx, const std::string& url)
+                         { return LoadSmbApi()->smbc_getFunctionRmdir(ctx)(ctx, url.c_str()); });
+}
+
+bool RenameSmbItem(const std::string& from, const std::string& to)
+{
+    if (Faulted(FileOp::Rename, to))
+        return false;
+    return CallOnSession(FileOp::Rename, from,
+                         [&to](SMBCCTX* ctx, const std::string& url)
+                         {
+                             return LoadSmbApi()->smbc_getFunctionRename(ctx)(
+                                 ctx, url.c_str(), ctx, SmbUrlForCall(to).c_str());
+                         });
+}
+
+bool SetSmbTimes(const std::string& address, uint64_t accessTime, uint64_t writeTime)
+{
+    return CallOnSession(FileOp::SetTimes, address,
+                         [&](SMBCCTX* ctx, const std::string& url)
+                         {
+                             struct timeval times[2];
+                             const timespec access = FileTimeToTimespec(accessTime);
+                             const timespec write = FileTimeToTimespec(writeTime);
+                             times[0] = {access.tv_sec, access.tv_nsec / 1000};
+                             times[1] = {write.tv_sec, write.tv_nsec / 1000};
+                             return LoadSmbApi()->smbc_getFunctionUtimes(ctx)(ctx, url.c_str(),
+                                                                              times);
+                         });
+}
+
+bool SmbWriteFile::OpenWith(const std::string& address, int flags)
+{
+    Close();
+    if (Faulted(FileOp::Open, address))
+        return false;
+    m_session = CurrentSmbSession();
+    SMBCCTX* ctx = ContextOf(m_session);
+    if (ctx)
+    {
+        std::lock_guard<std::mutex> lock(SmbLibraryLock());
+        errno = 0;
+        m_file =
+            LoadSmbApi()->smbc_getFunctionOpen(ctx)(ctx, SmbUrlForCall(address).c_str(), flags, 0644);
+        if (!m_file && errno == 0)
+            errno = EIO;
+    }
+    if (!m_file)
+    {
+        const int error = errno;
+        m_session.reset();
+        errno = error;
+        return false;
+    }
+    m_address = address;
+    return true;
+}
+
+bool SmbWriteFile::Create(const std::string& address)
+{
+    return OpenWith(address, O_WRONLY | O_CREAT | O_EXCL);
+}
+
+bool SmbWriteFile::OpenForAppend(const std::string& address, uint64_t& size)
+{
+    size = 0;
+    // The status by name: a handle opened for writing alone gives none.
+    SmbEntry item;
+    if (!GetSmbItem(address, item))
+        return false;
+    if (item.kind != SmbEntryKind::File)
+    {
+        errno = EISDIR;
+        return false;
+    }
+    if (!OpenWith(address, O_WRONLY))
+        return false;
+    SMBCCTX* ctx = m_session->Context();
+    off_t end = -1;
+    {
+        std::lock_guard<std::mutex> lock(SmbLibraryLock());
+        end = LoadSmbApi()->smbc_getFunctionLseek(ctx)(ctx, m_file, off_t(item.size), SEEK_SET);
+    }
+    if (end < 0)
+    {
+        const int error = errno != 0 ? errno : EIO;
+        Close();
+        errno = error;
+        return false;
+    }
+    size = uint64_t(end);
+    return true;
+}
+
+bool SmbWriteFile::Write(const void* bytes, size_t size)
+{
+    if (!m_file)
+    {
+        errno = EBADF;
+        return false;
+    }
+    if (Faulted(FileOp::Write, m_address))
+        return false;
+    SMBCCTX* ctx = m_session->Context();
+    std::lock_guard<std::mutex> lock(SmbLibraryLock());
+    const smbc_write_fn write = LoadSmbApi()->smbc_getFunctionWrite(ctx);
+    const auto* data = static_cast<const char*>(bytes);
+    size_t done = 0;
+    while (done < size)
+    {
+        errno = 0;
+        const ssize_t n = write(ctx, m_file, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            if (errno == 0)
+                errno = EIO;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool SmbWriteFile::Truncate(uint64_t size)
+{
+    if (!m_file)
+    {
+        errno = EBADF;
+        return false;
+    }
+    SMBCCTX* ctx = m_session->Context();
+    std::lock_guard<std::mutex> lock(SmbLibraryLock());
+    return LoadSmbApi()->smbc_getFunctionFtruncate(ctx)(ctx, m_file, off_t(size)) == 0;
+}
+
+bool SmbWriteFile::Close()
+{
+    bool closed = true;
+    if (m_file)
+    {
+        SMBCCTX* ctx = m_session->Context();
+        std::lock_guard<std::mutex> lock(SmbLibraryLock());
+        errno = 0;
+        closed = LoadSmbApi()->smbc_getFunctionClose(ctx)(ctx, m_file) == 0;
+        if (!closed && errno == 0)
+            errno = EIO;
+        m_file = nullptr;
+    }
+    const int error = errno;
+    m_session.reset();
+    m_address.clear();
+    errno = error;
+    return closed;
 }
 
 void SetSmbBrowseLayer(SmbBrowseLayer* layer)

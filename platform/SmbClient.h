@@ -104,6 +104,46 @@ private:
     std::string m_address;
 };
 
+// Changes inside a share. Each answers false with errno on a failure (EEXIST
+// for a folder or file that is there already, ENOTEMPTY for a folder that
+// still holds items).
+bool MakeSmbFolder(const std::string& address);
+bool RemoveSmbFile(const std::string& address);
+bool RemoveSmbFolder(const std::string& address);
+// Renames within one share; an item of the new name is replaced.
+bool RenameSmbItem(const std::string& from, const std::string& to);
+// Windows file times; the server keeps them to the second.
+bool SetSmbTimes(const std::string& address, uint64_t accessTime, uint64_t writeTime);
+
+// One file of a share opened for writing, on the session's thread like
+// SmbFile. A write hands every byte over or fails; Close answers whether the
+// server took the file whole (a failed close loses what it still held).
+class SmbWriteFile
+{
+public:
+    SmbWriteFile() = default;
+    ~SmbWriteFile() { Close(); }
+    SmbWriteFile(const SmbWriteFile&) = delete;
+    SmbWriteFile& operator=(const SmbWriteFile&) = delete;
+
+    // A new file: fails with EEXIST when an item of that name is there.
+    bool Create(const std::string& address);
+    // An existing file, written from its end; `size` receives that end.
+    bool OpenForAppend(const std::string& address, uint64_t& size);
+    bool IsOpen() const { return m_file != nullptr; }
+    bool Write(const void* bytes, size_t size);
+    // Cuts the file back to `size` bytes.
+    bool Truncate(uint64_t size);
+    bool Close();
+
+private:
+    bool OpenWith(const std::string& address, int flags);
+
+    std::shared_ptr<SmbSession> m_session;
+    _SMBCFILE* m_file = nullptr;
+    std::string m_address;
+};
+
 // Listings a test serves itself: NetBIOS browsing (the network, workgroups)
 // does not exist on a loopback interface, so tests script those levels
 // behind the same calls.

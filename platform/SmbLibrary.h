@@ -33,7 +33,14 @@
     X(smbc_getFunctionOpen)                                                                        \
     X(smbc_getFunctionClose)                                                                       \
     X(smbc_getFunctionLseek)                                                                       \
-    X(smbc_getFunctionRead)
+    X(smbc_getFunctionRead)                                                                        \
+    X(smbc_getFunctionWrite)                                                                       \
+    X(smbc_getFunctionFtruncate)                                                                   \
+    X(smbc_getFunctionMkdir)                                                                       \
+    X(smbc_getFunctionRmdir)                                                                       \
+    X(smbc_getFunctionUnlink)                                                                      \
+    X(smbc_getFunctionRename)                                                                      \
+    X(smbc_getFunctionUtimes)
 
 struct SmbApi
 {

@@ -11,6 +11,7 @@
 #include "jobs/model/DataDisplay4Shell.h"
 #include "jobs/model/ResultTexts.h"
 #include "platform/FileTimes.h"
+#include "platform/SecretText.h"
 #include "platform/Utf8.h"
 #include "sources/ftp/FtpConnection.h"
 #include "sources/ftp/FtpLogins.h"
@@ -133,8 +134,8 @@ private:
         const std::string parent = WideToUtf8(GetPathFolder(target));
         struct stat st{};
         // Only into folders the copy made or found; an item already there
-        // stays.
-        if (::lstat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        // stays. Shares take no links.
+        if (IsSmbPath(target) || ::lstat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
             ::lstat(native.c_str(), &st) == 0)
         {
             LogLine(u"Link not copied: " + source, LOG_INFO);
@@ -398,6 +399,56 @@ bool CopyDataIRedef::RemoveUrlSource(const WString& address, bool folder, uint64
     return !IsStopRequested(m_pStopEnum);
 }
 
+bool CopyDataIRedef::AskSmbLogin(const WString& share)
+{
+    if (m_bSmbLoginDeclined || IsStopRequested(m_pStopEnum))
+        return false;
+    CAskLoginPassword& login = AskLogin();
+    login.SetResourceText(share);
+    login.SetUserName(WString());
+    login.SetPassword(WString());
+    if (!login.ShowDialog())
+    {
+        m_bSmbLoginDeclined = true;
+        return false;
+    }
+    WString typedUser = login.GetUserName();
+    WString typedPassword = login.GetPassword();
+    login.SetPassword(WString());
+    std::string user = WideToUtf8(typedUser);
+    std::string password = WideToUtf8(typedPassword);
+    const bool stored =
+        SetSmbCredentials(WideToUtf8(share), user.empty() ? nullptr : &user, password);
+    WipeSecret(password);
+    WipeSecret(user);
+    WipeSecret(typedPassword);
+    WipeSecret(typedUser);
+    return stored;
+}
+
+WString CopyDataIRedef::TakeSmbLogin(const WString& address)
+{
+    if (!IsSmbPath(address))
+        return address;
+    constexpr size_t kScheme = 6; // "smb://"
+    size_t end = address.find(u'/', kScheme);
+    if (end == WString::npos)
+        end = address.size();
+    const size_t at = address.rfind(u'@', end - 1);
+    if (at == WString::npos || at < kScheme)
+        return address;
+    const WString login = address.substr(kScheme, at - kScheme);
+    WString bare = address.substr(0, kScheme) + address.substr(at + 1);
+    const size_t colon = login.find(u':');
+    std::string user = WideToUtf8(login.substr(0, colon));
+    std::string password =
+        colon == WString::npos ? std::string() : WideToUtf8(login.substr(colon + 1));
+    SetSmbCredentials(WideToUtf8(bare), user.empty() ? nullptr : &user, password);
+    WipeSecret(password);
+    WipeSecret(user);
+    return bare;
+}
+
 // Makes each missing folder of the target's server path (MKD); a folder
 // that is there already answers with a refusal, which is not a failure.
 bool CopyDataIRedef::CreateFtpFolders(const WString&, const WString& targetFolder)
@@ -553,6 +604,9 @@ CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources,
     if (IsFtpPath(from))
         from = KeepableFtpAddress(from, false);
     copier.SetFolderFrom(from);
+    // A login typed into a share's address goes into the job's session: the
+    // address the job keeps, shows and logs has none.
+    m_strTo = copier.TakeSmbLogin(m_strTo);
     copier.SetFolderTo(m_strTo);
     m_vecSources = sources;
     ftpSources = std::move(ftpFiles);

@@ -13,6 +13,7 @@
 #include "jobs/core/CopyJobHooks.h"
 #include "jobs/core/ThreadStartInfo.h"
 #include "kestrin/copy/CopyDataI.h"
+#include "platform/SmbSession.h"
 #include "sources/ftp/FtpConnectionHolder.h"
 #include "sources/ftp/FtpLogins.h"
 
@@ -65,6 +66,13 @@ public:
     bool CloseFtp(bool complete) override;
     // FTP sources of a move: removed over a connection of their own.
     bool RemoveUrlSource(const WString& address, bool folder, uint64_t size) override;
+    // Share targets: the login is asked over the job's window, once more
+    // after each one the server refuses, until the user cancels (then not
+    // again in this job). What is typed stays in the job's session.
+    bool AskSmbLogin(const WString& share) override;
+    // Moves the login of an "smb://user:password@host/..." destination into
+    // the job's session and answers the address without it.
+    WString TakeSmbLogin(const WString& address);
 
 private:
     // The server path of an ftp:// target; false when it names no server.
@@ -88,6 +96,10 @@ private:
     bool m_bFtpAppend = false;
     bool m_bOnlyNewer = false;
     IFileOperationProgress* m_pDlg;
+    // The job's share connections and the logins typed for them, dropped
+    // with the copier (on the job's thread, which made it).
+    ScopedSmbSession m_smbSession;
+    bool m_bSmbLoginDeclined = false;
 };
 
 class CCopyInfo : public IThreadStartInfo, public IRefreshTarget, public ICopyJob

@@ -1,6 +1,7 @@
 #include "filemanager/operations/DeleteJob.h"
 
 #include "base/ErrorPrompt.h"
+#include "base/ErrorTexts.h"
 #include "base/FileOperations.h"
 #include "base/FilePaths.h"
 #include "base/LogManager.h"
@@ -8,6 +9,8 @@
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/core/WorkerThreadInfo.h"
 #include "jobs/model/DataDisplay4Shell.h"
+#include "platform/SmbClient.h"
+#include "platform/Utf8.h"
 #include "sources/ftp/FtpConnectionHolder.h"
 #include "sources/ftp/FtpOperations.h"
 
@@ -32,6 +35,57 @@ private:
     IErrorPrompt& m_inner;
     EnumProcessStoper& m_stop;
 };
+
+// Repeats a share call while it fails and the answer is Retry; false when
+// it is given up (Ignore) or the job is stopped (Abort).
+template <class Call>
+bool AttemptOnShare(const WChar* api, const WString& path, HWND parent, IStopEnum* stop,
+                    Call&& call)
+{
+    for (;;)
+    {
+        errno = 0;
+        if (call())
+            return true;
+        const int code = errno != 0 ? errno : EIO;
+        if (ShowApiErrorBox(api, code, path, parent, MB_ABORTRETRYIGNORE | MB_ICONERROR) !=
+                IDRETRY ||
+            IsStopRequested(stop))
+            return false;
+    }
+}
+
+// An item of a share with everything in it: each file counted as a step.
+// True when it is gone.
+bool DeleteShareItem(const WString& path, bool folder, HWND parent,
+                     IOperationProgress* progress, IStopEnum* stop)
+{
+    if (IsStopRequested(stop))
+        return false;
+    WString bare = path;
+    while (bare.size() > 6 && bare.back() == u'/')
+        bare.pop_back();
+    const std::string address = WideToUtf8(bare);
+    if (!folder)
+    {
+        const bool deleted = AttemptOnShare(u"DeleteFile", bare, parent, stop,
+                                            [&] { return RemoveSmbFile(address); });
+        if (deleted && progress)
+            progress->Step();
+        return deleted;
+    }
+    std::vector<SmbEntry> entries;
+    if (!AttemptOnShare(u"FindFirstFile", bare, parent, stop,
+                        [&] { return ListSmbFolder(address + "/", entries); }))
+        return false;
+    for (const SmbEntry& entry : entries)
+        DeleteShareItem(bare + u"/" + Utf8ToWide(entry.name), entry.kind == SmbEntryKind::Folder,
+                        parent, progress, stop);
+    if (IsStopRequested(stop))
+        return false;
+    return AttemptOnShare(u"RemoveDirectory", bare, parent, stop,
+                          [&] { return RemoveSmbFolder(address); });
+}
 } // namespace
 
 CDeleteInfo::CDeleteInfo() = default;
@@ -98,6 +152,9 @@ void DeleteMain(ThreadInfo* job)
         if (IsUrlPath(item.path))
             FtpDeleteItem(ftp, item.attributes, info->m_pOwner, progress, &job->m_stopper,
                           item.path);
+        else if (IsSmbPath(item.path))
+            DeleteShareItem(item.path, (item.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                            info->m_pOwner, progress, &job->m_stopper);
         else
             DeleteItem(item.path, item.attributes, info->m_pOwner, progress, &job->m_stopper);
     }

@@ -158,8 +158,6 @@ WString ResolveDestination(const WString& typed, const WString& itemName,
         text.pop_back();
     if (text == itemName)
         return MakeOntoItselfMessage(copy, kindAttributes, itemName);
-    if (StartsWithNoCase(text, u"smb://"))
-        return u"Copying and moving to network shares is not supported.";
     out.relative = !IsAbsoluteDestination(text);
     out.path = out.relative ? JoinPath(sourceFolder, text) : text;
     NormalizeTypedPath(out.path);
@@ -272,7 +270,9 @@ MoveSplit SplitMoveRows(const SelectedBlocks& blocks, CDataDisplay4Shell& model,
                         const RenameFunction& rename)
 {
     MoveSplit split;
-    const bool renames = !maskActive && !IsUrlPath(destination) && IsFolder(destination);
+    // A share is another file system: its items come from the job.
+    const bool renames = !maskActive && !IsUrlPath(destination) && !IsSmbPath(destination) &&
+                         IsFolder(destination);
     if (!renames)
     {
         split.jobBlocks = blocks;
@@ -442,7 +442,9 @@ PanelCommandResult RunCopyMoveCommand(const PanelCommandContext& context, bool c
     {
         if (context.suspendWatcher)
             context.suspendWatcher();
-        code = answer.filterActive ? EXDEV : context.rename(focusedPath, destination.path);
+        code = answer.filterActive || IsSmbPath(destination.path)
+                   ? EXDEV
+                   : context.rename(focusedPath, destination.path);
         if (context.resumeWatcher)
             context.resumeWatcher();
         if (code == 0 || GoesToJob(code) || !AskRenameFailure(code, focusedPath, context.parent,

@@ -5,6 +5,7 @@
 #include "platform/FileAccess.h"
 #include "platform/FileCopy.h"
 #include "platform/FileStatus.h"
+#include "platform/SmbClient.h"
 #include "platform/XattrStreams.h"
 
 #include <cerrno>
@@ -108,6 +109,28 @@ int MakeNewFolderChain(const WString& location, const WString& full)
     const std::string target = NativePath(full);
     if (base.empty() || target.size() <= base.size() || target.compare(0, base.size(), base) != 0)
         return EINVAL;
+    // A share's folders are made through the SMB client.
+    const bool smb = IsSmbPath(location);
+    const auto statusOf = [smb](const std::string& level, bool& folder)
+    {
+        if (smb)
+        {
+            SmbEntry item;
+            if (!GetSmbItem(level, item))
+                return false;
+            folder = item.kind == SmbEntryKind::Folder;
+            return true;
+        }
+        FileStatus status;
+        if (!GetFileStatus(level, status, true))
+            return false;
+        folder = status.IsFolder();
+        return true;
+    };
+    const auto make = [smb](const std::string& level)
+    { return smb ? MakeSmbFolder(level) : MakeFolder(level); };
+    const auto remove = [smb](const std::string& level)
+    { return smb ? RemoveSmbFolder(level) : RemoveFolder(level); };
     std::vector<std::string> made;
     int error = 0;
     for (size_t at = base.size(); at != std::string::npos && !error;)
@@ -117,26 +140,26 @@ int MakeNewFolderChain(const WString& location, const WString& full)
         at = next;
         if (level.empty() || level.back() == '/')
             continue; // "a//b"
-        FileStatus status;
-        if (GetFileStatus(level, status, true))
+        bool folder = false;
+        if (statusOf(level, folder))
         {
-            if (!status.IsFolder())
+            if (!folder)
                 error = ENOTDIR;
             continue;
         }
-        if (MakeFolder(level))
+        if (make(level))
         {
             made.push_back(level);
             continue;
         }
         error = errno ? errno : EIO;
         // Made by someone else meanwhile: theirs, and usable.
-        if (error == EEXIST && GetFileStatus(level, status, true) && status.IsFolder())
+        if (error == EEXIST && statusOf(level, folder) && folder)
             error = 0;
     }
     if (error)
         for (auto it = made.rbegin(); it != made.rend(); ++it)
-            RemoveFolder(*it); // fails, and stays, when someone put something in it meanwhile
+            remove(*it); // fails, and stays, when someone put something in it meanwhile
     return error;
 }
 

@@ -17,6 +17,7 @@
 #include "jobs/core/CopyJobHooks.h"
 #include "jobs/core/FolderSizeWalk.h"
 #include "jobs/core/JobStartSettings.h"
+#include "jobs/core/NetworkScan.h"
 #include "jobs/core/WorkerThreadInfo.h"
 #include "jobs/model/ResourceEnum7zFactory.h"
 #include "kestrin/classify/ClassProcessor.h"
@@ -41,7 +42,9 @@
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "platform/ProgramDir.h"
+#include "platform/SmbClient.h"
 #include "platform/Utf8.h"
+#include "sources/network/EnumHandler.h"
 #include "sources/ntfs/NtfsVolume.h"
 
 #include <algorithm>
@@ -169,6 +172,37 @@ bool IsSmbOrNetworkName(const WString& path)
     return IsNetworkPathName(path);
 }
 
+// The network paths of a search: servers, address ranges and the names of
+// the whole network, scanned by workers of their own that report into the
+// run's processor and tree.
+void ScanNetworkPaths(WorkerRun& r, const std::vector<WString>& paths,
+                      IResourceProcessor* processor, ThreadInfo& info, IOperationProgress* progress)
+{
+    CEnumHandler handler;
+    handler.m_nThreadLimit = 50;
+    handler.m_pProcessor = processor;
+    handler.m_pIndex2File = r.tree;
+    handler.m_pFileFilter = r.fileFilter.get();
+    handler.m_pFiltersManager = &r.filters;
+    handler.m_pResourceEnumAbstractFactory = &r.registry;
+    handler.m_pProgress = progress;
+    handler.m_pStopEnum = &info.m_stopper;
+    handler.m_pParams = &r.params;
+    if (processor)
+        processor->SetIndex2File(r.tree);
+    LogLine(u"Scan: " + JoinWithSemicolons(paths), LOG_INFO);
+    RunNetworkScan(handler, paths, uint32_t(info.m_params.m_nDepth));
+}
+
+// "smb://host[:port]/share" of an address inside a share: the walks of one
+// share are grouped as those of one drive.
+WString ShareKeyOf(const WString& path)
+{
+    const size_t host = path.find(u'/', 6);
+    const size_t share = host == WString::npos ? WString::npos : path.find(u'/', host + 1);
+    return share == WString::npos ? path : path.substr(0, share);
+}
+
 bool StartsWithNoCase(const WString& text, const WChar* prefix)
 {
     const WStringView head(prefix);
@@ -220,7 +254,21 @@ void ExpandSearchStartPaths(std::vector<WString>& paths, std::vector<WString>& f
             http.push_back(path);
             continue;
         }
-        if (IsSmbOrNetworkName(path))
+        // A folder or file inside a share is read like a local one; a server,
+        // an address range or the network itself is scanned.
+        if (IsSmbPath(path) && IsSmbShareAddress(WideToUtf8(path)))
+        {
+            const DWORD attributes = GetFileAttributesLong(path);
+            if (attributes != INVALID_FILE_ATTRIBUTES)
+            {
+                if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                    folders[ShareKeyOf(path)].push_back(path);
+                else
+                    files.push_back(path);
+                continue;
+            }
+        }
+        if (IsSmbOrNetworkName(path) || IsIpRangePath(path))
         {
             network.push_back(path);
             continue;
@@ -446,10 +494,25 @@ void SearcherMain(ThreadInfo* info)
             return;
         }
     }
+    // Address ranges are no paths: the folders' normalization would drop
+    // them. They are scanned first.
+    SplitFolderListEntries(paths);
+    std::vector<WString> ranges;
+    std::erase_if(paths,
+                  [&ranges](const WString& path)
+                  {
+                      WString trimmed = path;
+                      Trim(trimmed);
+                      if (!IsIpRangePath(trimmed))
+                          return false;
+                      ranges.push_back(trimmed);
+                      return true;
+                  });
     NormalizeStartFolders(paths, p.m_nDepth == 1);
-    std::vector<WString> files, streams, indexes, network, ftpList, http;
+    std::vector<WString> files, streams, indexes, network = ranges, ftpList, http;
     FoldersByRoot drives;
     ExpandSearchStartPaths(paths, files, streams, indexes, network, ftpList, http, drives);
+    paths.insert(paths.begin(), ranges.begin(), ranges.end());
     if (copyJob)
     {
         // The copier takes single files and streams from the walk of their
@@ -573,9 +636,13 @@ void SearcherMain(ThreadInfo* info)
                     r.searchEnum.FlushResults();
             }
         }
-        // Network shares and FTP servers have no source on this system yet.
-        if (!network.empty())
-            LogLine(u"Network paths skipped: " + JoinWithSemicolons(network), LOG_INFO);
+        if (ok && !network.empty())
+        {
+            bindSearch();
+            ScanNetworkPaths(r, network, processor, job, progress);
+            if (p.bUseEnum)
+                r.searchEnum.FlushResults();
+        }
         // A copy's FTP files are looked up one by one: the folder walk
         // would take each for a folder and list it.
         if (ok && !ftpFiles.empty())

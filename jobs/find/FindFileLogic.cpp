@@ -1,6 +1,7 @@
 #include "jobs/find/FindFileLogic.h"
 
 #include "app/core/SearchProject.h"
+#include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/PathNames.h"
 #include "base/Strings.h"
@@ -69,7 +70,12 @@ LookInOutcome ResolveLookIn(const WString& input, SearchProject& project)
         project.Clear();
         return outcome;
     }
-    if (rest.find(u';') != WString::npos || PathExists(rest))
+    // The network, a server and an address range are scanned, not found on
+    // a disk: they exist for the search whatever the disk says.
+    const bool scanned = IsIpRangePath(rest) ||
+                         (IsNetworkPathName(rest) &&
+                          (!IsSmbPath(rest) || rest.find(u'/', 6) == WString::npos));
+    if (rest.find(u';') != WString::npos || scanned || PathExists(rest))
     {
         project.SetSingleSource(rest);
         outcome.valid = true;

@@ -258,7 +258,9 @@ void CopyDataI::QueueSourceRemoval()
         LogLine(u"Moved " + t.sourceFile + u" is not a local file and stays where it is", LOG_INFO);
         return;
     }
-    if (!t.ftp)
+    // A share's server holds what it confirmed at the close: there is no
+    // local file system to flush.
+    if (!t.ftp && !t.smb)
     {
         bool known = false;
         for (const auto& entry : m_vecFlushFolders)

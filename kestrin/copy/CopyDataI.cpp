@@ -114,6 +114,11 @@ bool CopyDataI::RemoveUrlSource(const WString& address, bool, uint64_t)
     return true;
 }
 
+bool CopyDataI::AskSmbLogin(const WString&)
+{
+    return false;
+}
+
 void CopyDataI::SetFolderFrom(const WString& path)
 {
     m_strFolderFrom = CleanBase(path);
@@ -130,7 +135,7 @@ void CopyDataI::SetFolderTo(const WString& path)
     // "X:" sends the data into the streams of X, unless an item is really
     // called "X:".
     if (m_strFolderTo.size() > 1 && m_strFolderTo.back() == u':' && !IsUrlPath(m_strFolderTo) &&
-        !PathFileExistsLong(m_strFolderTo))
+        !IsSmbPath(m_strFolderTo) && !PathFileExistsLong(m_strFolderTo))
     {
         m_strFolderTo.pop_back();
         m_bStreamBase = true;
@@ -139,6 +144,17 @@ void CopyDataI::SetFolderTo(const WString& path)
     // path), never a "file:stream" resolved from its text.
     FileStatus status;
     m_dwBaseCopyTo = 0;
+    if (IsSmbPath(m_strFolderTo))
+    {
+        // A share file as the base is the target itself: shares keep no
+        // streams to send data into.
+        // A share that wants a login is asked for it now: what the base is
+        // decides where every file goes.
+        SmbEntry item;
+        if (WithSmbLogin(m_strFolderTo, [&] { return GetSmbItem(Native(m_strFolderTo), item); }))
+            m_dwBaseCopyTo = item.kind == SmbEntryKind::Folder ? FILE_ATTRIBUTE_DIRECTORY : 0;
+        return;
+    }
     if (!IsUrlPath(m_strFolderTo) && GetFileStatus(Native(m_strFolderTo), status, true))
         m_dwBaseCopyTo = GetWindowsAttributes(status, Native(ExtractFileName(m_strFolderTo)));
     // An address names a folder on its server (made there when missing): a
@@ -287,6 +303,8 @@ bool CopyDataI::BeginFolder(const WString& sourceFolder)
         ConnectFtp();
         return CreateFtpFolders(source, m_strFilePathTo);
     }
+    if (IsSmbPath(m_strFilePathTo))
+        return BeginSmbFolder(source, m_strFilePathTo, !m_bKeepSource && !rel.empty());
     if (RefuseFolderIntoItself(source, m_strFilePathTo))
         return false;
     const Outcome made = OpenFolderChain(source, m_strFilePathTo);
@@ -338,8 +356,18 @@ bool CopyDataI::CreateTargetFile(const WString& fullName, const WString& name,
     t.nativeSource = Native(t.sourceFile);
     t.sourceKnown = GetFileStatus(t.nativeSource, t.source);
     t.ftp = IsUrlPath(t.file);
+    t.smb = IsSmbPath(t.file);
     if (t.ftp)
         ConnectFtp();
+    else if (t.smb)
+    {
+        LookAtSmbTarget();
+        if (!RefuseSmbTarget())
+        {
+            m_cur.reset();
+            return true;
+        }
+    }
     else
     {
         LookAtTarget();
@@ -387,6 +415,15 @@ bool CopyDataI::CreateTargetFile(const WString& fullName, const WString& name,
         if (OpenFtpFile())
             t.kind = Target::Kind::Ftp;
         return true;
+    }
+    if (t.smb)
+    {
+        Outcome opened = MakeSmbFolders(t.folder);
+        if (opened == Outcome::Done)
+            opened = OpenSmbTarget();
+        if (opened != Outcome::Done)
+            m_cur.reset();
+        return opened != Outcome::Aborted;
     }
     // The base target's rights are the same for every file: read once.
     if (m_nSecurityMode == SecurityBaseTarget && !m_bBaseSecurityKnown)
@@ -539,6 +576,10 @@ bool CopyDataI::WriteData(uint32_t& size, const BYTE* bytes)
         else
             t.failed = true;
         return true;
+    case Target::Kind::SmbNew:
+    case Target::Kind::SmbTemp:
+    case Target::Kind::SmbAppend:
+        return WriteSmb(size, bytes);
     case Target::Kind::Stream:
         if (t.failed)
         {
@@ -568,6 +609,14 @@ bool CopyDataI::WriteData(uint32_t& size, const BYTE* bytes)
         size = 0;
         return true;
     }
+    return WriteInPortions(size, bytes,
+                           [&](const BYTE* part, uint32_t length, uint64_t offset)
+                           { return WriteAt(t.fd.Get(), part, length, offset) == int64_t(length); });
+}
+
+bool CopyDataI::WriteInPortions(uint32_t& size, const BYTE* bytes, const PortionWriter& write)
+{
+    Target& t = *m_cur;
     const uint32_t length = size;
     const Outcome wrote =
         Attempt(u"WriteFile", m_strFilePathTo, kBoxAbortRetryIgnore,
@@ -576,8 +625,7 @@ bool CopyDataI::WriteData(uint32_t& size, const BYTE* bytes)
                     for (uint32_t done = 0; done < length;)
                     {
                         const uint32_t portion = std::min(length - done, kWritePortion);
-                        if (WriteAt(t.fd.Get(), bytes + done, portion, m_nWritten + done) !=
-                            int64_t(portion))
+                        if (!write(bytes + done, portion, m_nWritten + done))
                             return false;
                         done += portion;
                     }
@@ -585,8 +633,9 @@ bool CopyDataI::WriteData(uint32_t& size, const BYTE* bytes)
                 });
     if (wrote != Outcome::Done)
     {
-        // Writing on after a lost block would shift everything behind it:
-        // the copy of this file is given up, its source stays.
+        // Writing on after a lost block would shift everything behind it
+        // (a retry after a part of it would write that part twice): the
+        // copy of this file is given up, its source stays.
         t.failed = true;
         size = 0;
         return wrote != Outcome::Aborted;
@@ -664,6 +713,8 @@ bool CopyDataI::FinishFile()
         DiscardTarget();
         return false;
     }
+    if (t.smb)
+        return FinishSmbFile();
     if (t.kind == Target::Kind::Ftp)
     {
         // The source of a move goes only once the server confirmed the file.
@@ -796,6 +847,11 @@ void CopyDataI::DiscardTarget()
     {
     case Target::Kind::Ftp:
         CloseFtp(false);
+        break;
+    case Target::Kind::SmbNew:
+    case Target::Kind::SmbTemp:
+    case Target::Kind::SmbAppend:
+        DiscardSmbTarget();
         break;
     case Target::Kind::Append:
         if (t.fd.IsValid() && !TruncateFile(t.fd.Get(), t.start))

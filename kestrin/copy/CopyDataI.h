@@ -45,6 +45,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileStatus.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -109,6 +110,10 @@ public:
     // folder only when it is empty. False when the user aborted. The
     // default keeps it.
     virtual bool RemoveUrlSource(const WString& address, bool folder, uint64_t size);
+    // A share that refused the walk's credentials: true once the owner holds
+    // others for its server (the call is then tried again), false when
+    // there are none to try. The default has none.
+    virtual bool AskSmbLogin(const WString& share);
 
     void SetFolderFrom(const WString& path);
     void SetFolderTo(const WString& path);
@@ -212,6 +217,24 @@ private:
                              FileHandle& out);
     void QueueSourceRemoval();
     void FlushRemovals();
+
+    // Writes a block in portions through `write` (bytes, length, offset in
+    // the target), asking about a failure; one given up fails the file.
+    using PortionWriter = std::function<bool(const BYTE*, uint32_t, uint64_t)>;
+    bool WriteInPortions(uint32_t& size, const BYTE* bytes, const PortionWriter& write);
+
+    // Share targets.
+    bool BeginSmbFolder(const WString& sourceFolder, const WString& targetFolder, bool moved);
+    Outcome MakeSmbFolders(const WString& folder);
+    // Runs a share call, again after each login the share's refusal asks for.
+    template <class Call>
+    bool WithSmbLogin(const WString& address, Call&& call);
+    void LookAtSmbTarget();
+    bool RefuseSmbTarget();
+    Outcome OpenSmbTarget();
+    bool WriteSmb(uint32_t& size, const BYTE* bytes);
+    bool FinishSmbFile();
+    void DiscardSmbTarget();
     bool RemoveSource(const Removal& removal);
 
     std::unique_ptr<Target> m_cur;
@@ -238,4 +261,7 @@ private:
     uint64_t m_nRemovalBytes = 0;
     // One open folder per target file system, to flush it before removals.
     std::vector<std::pair<uint64_t, FileHandle>> m_vecFlushFolders;
+    // Share folders seen or made by this job, and the share files it wrote.
+    std::unordered_set<WString> m_setSmbFolders;
+    std::unordered_set<WString> m_setSmbWritten;
 };

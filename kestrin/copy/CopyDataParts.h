@@ -5,6 +5,7 @@
 
 #include "base/ErrorPrompt.h"
 #include "kestrin/copy/CopyDataI.h"
+#include "platform/SmbClient.h"
 #include "platform/Utf8.h"
 
 #include <cerrno>
@@ -41,6 +42,18 @@ WString ParentPath(const WString& path);
 // not empty, not "." or "..". An empty rel is clean.
 bool IsCleanRelative(const WString& rel);
 
+// The length of "smb://host/share" in an address inside a share: folders
+// above it cannot be made.
+inline size_t ShareRootLength(const WString& address)
+{
+    constexpr size_t kScheme = 6; // "smb://"
+    const size_t host = address.find(u'/', kScheme);
+    if (host == WString::npos)
+        return address.size();
+    const size_t share = address.find(u'/', host + 1);
+    return share == WString::npos ? address.size() : share;
+}
+
 inline bool SameItem(const FileStatus& a, const FileStatus& b)
 {
     return a.device == b.device && a.inode == b.inode;
@@ -63,6 +76,9 @@ struct CopyDataI::Target
         Append,
         Stream,
         Ftp,
+        SmbNew,  // a new file on a share
+        SmbTemp, // written beside a share file it then replaces
+        SmbAppend,
     };
     Kind kind = Kind::None;
     WString file;   // the target file
@@ -72,6 +88,9 @@ struct CopyDataI::Target
     std::string tempName;
     FileHandle fd;
     bool ftp = false;
+    bool smb = false;
+    SmbWriteFile smbFile;
+    uint64_t smbInode = 0; // of a new share file, to remove only that one
     bool targetExists = false;
     FileStatus targetStatus;
     bool mayReplace = true;
@@ -129,5 +148,22 @@ CopyDataI::Outcome CopyDataI::Attempt(const WChar* api, const WString& path, UIN
             return Outcome::Aborted;
         }
         return Outcome::GaveUp;
+    }
+}
+
+template <class Call>
+bool CopyDataI::WithSmbLogin(const WString& address, Call&& call)
+{
+    for (;;)
+    {
+        if (call())
+            return true;
+        const int code = errno;
+        if ((code != EACCES && code != EPERM) ||
+            !AskSmbLogin(address.substr(0, CopyParts::ShareRootLength(address))))
+        {
+            errno = code;
+            return false;
+        }
     }
 }

@@ -58,6 +58,9 @@ int32_t CEnumHandler::Report(const WString& name, int32_t parent, DWORD attribut
     DataStreamMem stream;
     stream.SetFindData(item);
     std::lock_guard<std::mutex> lock(m_reportLock);
+    // A resource of its own: what the processor kept of the one before (a
+    // file of a share walk that held the searched text) is not this one's.
+    m_pProcessor->BeginResource();
     m_pProcessor->SetDataStream(&stream);
     m_pProcessor->ResourceDone(index, 0, false);
     m_pProcessor->DetachDataStream();

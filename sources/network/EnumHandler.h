@@ -16,9 +16,11 @@
 // event set behind a running thread.
 //
 // The processor and the tree may be null: the scan still walks, and records
-// nothing. The processor receives reports from several workers and share
-// walks at once: each report's three calls are made under one lock, but a
-// processor given here must take calls from several threads.
+// nothing. Several workers report and walk shares at once, but the processor
+// gets them one at a time: each report's three calls, and each share walk
+// whole, are made under one lock (ProcessorLock), so the job's processors,
+// which keep the state of the resource they are given, never see two
+// resources interleaved. Listings and echoes still run side by side.
 #pragma once
 
 #include "base/Types.h"
@@ -61,9 +63,12 @@ public:
     void ThreadEnded();
 
     // Reports one found item: a record (name, parent) in the tree and the
-    // item's find data, with only the attributes set, to the processor.
+    // item's find data, with only the attributes set, to the processor, as
+    // a resource begun anew.
     // The record's index, -1 when nothing was recorded.
     int32_t Report(const WString& name, int32_t parent, DWORD attributes);
+    // Held by a share walk around everything it hands the processor.
+    std::mutex& ProcessorLock() { return m_reportLock; }
 
     std::vector<CEnumWorker*> m_vecWorkers;
     std::mutex m_workersLock;

@@ -295,16 +295,19 @@ void CEnumerateShareFiles::Run()
         spider.m_pResourceEnumAbstractFactory = m_pHandler->m_pResourceEnumAbstractFactory;
         spider.m_pProgress = m_pHandler->m_pProgress;
         spider.m_pStopEnum = m_pHandler->m_pStopEnum;
-        IResourceProcessor* processor = m_pHandler->m_pProcessor;
-        spider.m_pProcessor = processor;
-        spider.SetIndex2File(processor ? processor->GetIndex2File() : nullptr);
         WString path = m_strShare;
         AddBackslashIfMissing(path);
         if (spider.SetStartPaths({path}))
+        {
+            std::lock_guard<std::mutex> lock(m_pHandler->ProcessorLock());
+            IResourceProcessor* processor = m_pHandler->m_pProcessor;
+            spider.m_pProcessor = processor;
+            spider.SetIndex2File(processor ? processor->GetIndex2File() : nullptr);
             spider.Run(SpiderDepth(m_nDepth));
-        // The processor is the handler's: the spider neither resets nor
-        // destroys it.
-        spider.m_pProcessor = nullptr;
+            // The processor is the handler's: the spider neither resets nor
+            // destroys it.
+            spider.m_pProcessor = nullptr;
+        }
     }
     Finished();
 }

@@ -48,6 +48,7 @@ public:
         std::string name;
         std::string folder;    // relative to Root()
         std::string user = {}; // empty: a guest share; else the one user allowed in
+        bool writable = false; // guests write as "nobody": give the folder mode 0777
     };
 
     SmbServer()
@@ -264,7 +265,11 @@ private:
         {
             conf << "[" << s.name << "]\n"
                  << "  path = " << Path(s.folder) << "\n"
-                 << "  read only = yes\n";
+                 << "  read only = " << (s.writable ? "no" : "yes") << "\n";
+            // A guest is not the owner of what it made: folders it makes stay
+            // open to it.
+            if (s.writable)
+                conf << "  directory mask = 0777\n  create mask = 0666\n";
             if (s.user.empty())
                 conf << "  guest ok = yes\n";
             else

@@ -316,6 +316,12 @@ TEST_F(Commands, MaskOrSeveralRowsChangeWhatIsDoneAtOnce)
     EXPECT_EQ(masked.renamed, 0u);
     EXPECT_EQ(masked.jobBlocks, rows);
     EXPECT_TRUE(m_tree.Exists("p/a.txt"));
+    // A share is another file system: nothing is renamed at once.
+    const MoveSplit toShare =
+        SplitMoveRows(rows, listed.model, u"smb://127.0.0.1:1/share/in", false, nullptr);
+    EXPECT_EQ(toShare.renamed, 0u);
+    EXPECT_EQ(toShare.jobBlocks, rows);
+    EXPECT_TRUE(m_tree.Exists("p/a.txt"));
     // Without one, both go at once.
     const MoveSplit plain =
         SplitMoveRows(rows, listed.model, Utf8ToWide(m_tree.Path("other")), false, nullptr);

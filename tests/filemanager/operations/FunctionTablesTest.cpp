@@ -55,7 +55,8 @@ TEST(ResolveDestination, RelativeNamesJoinTheSourceFolderAndItselfIsRefused)
         {u"", u"", u"", false},
         {u"/dst/", u"", u"/dst", false},
         {u"ftp://h/d/", u"", u"ftp://h/d", false},
-        {u"smb://h/share", u"", u"", false},
+        {u"smb://h/share", u"", u"smb://h/share", false},
+        {u"smb://h/share/../x/", u"", u"smb://h/x", false},
         {u"-lead\nnl", u"a", u"/src/-lead\nnl", true},
     };
     for (const auto& c : cases)

@@ -12,8 +12,15 @@
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "platform/ProgramDir.h"
+#include "platform/SmbSession.h"
 #include "platform/Utf8.h"
+#include "jobs/core/NetworkScan.h"
+#include "sources/network/EnumHandler.h"
 #include "tests/jobs/core/JobFakes.h"
+#include "tests/support/LogCollector.h"
+#include "tests/support/PrivateNetwork.h"
+#include "tests/support/ScriptedBrowse.h"
+#include "tests/support/SmbServer.h"
 #include "tests/support/TempTree.h"
 
 #include <algorithm>
@@ -361,7 +368,7 @@ TEST(ExpandSearchStartPaths, SortsPathsByKind)
     std::vector<WString> paths;
     for (const std::string& p :
          {tree.Path("dir"), tree.Path("linked"), tree.Path("linkedfile"), tree.Path("dir") + ":", f + ":", f + ":stream", tree.Path("books.IDX"),
-          std::string("smb://server/share"), std::string("ftp://host/pub"),
+          std::string("smb://127.0.0.1:1/share"), std::string("ftp://host/pub"),
           std::string("http://host/page"), f + "/inside/archive.txt", tree.Path("missing"),
           std::string("Computer")})
         paths.push_back(Utf8ToWide(p));
@@ -377,7 +384,7 @@ TEST(ExpandSearchStartPaths, SortsPathsByKind)
                                            file + u":", file + u"/inside/archive.txt"}));
     EXPECT_EQ(streams, (std::vector<WString>{file + u":stream"}));
     EXPECT_EQ(indexes, (std::vector<WString>{Utf8ToWide(tree.Path("books.IDX"))}));
-    EXPECT_EQ(network, (std::vector<WString>{u"smb://server/share"}));
+    EXPECT_EQ(network, (std::vector<WString>{u"smb://127.0.0.1:1/share"}));
     EXPECT_EQ(ftp, (std::vector<WString>{u"ftp://host/pub"}));
     EXPECT_EQ(http, (std::vector<WString>{u"http://host/page"}));
     // The folder itself and once more for "Computer"'s NTFS mount.
@@ -440,5 +447,155 @@ TEST_F(SearcherMainTest, StoppedRecursiveListingThroughTheRegistry)
     ASSERT_NE(publisher.GetResult(), nullptr);
     EXPECT_TRUE(publisher.m_bRecursive);
     EXPECT_EQ(publisher.GetResult()->GetResult(), 2u);
+}
+
+TEST(NetworkScan, TheFirstPathNamingTheNetworkOrARangeDecides)
+{
+    ScriptedBrowse browse;
+    browse.Answer("smb://", {ScriptedBrowse::Entry(SmbEntryKind::Workgroup, "WG")});
+    browse.Answer("smb://WG", {ScriptedBrowse::Entry(SmbEntryKind::Server, "S3")});
+    for (const char* server : {"smb://S1", "smb://S2", "smb://S3"})
+        browse.Fail(server, EHOSTUNREACH);
+    const WString range = u"\\\\[10.0.0.1-10.0.0.3]";
+    struct Case
+    {
+        const char* what;
+        std::vector<WString> paths;
+        std::vector<std::string> probed;
+        std::vector<std::string> listed; // each listed once; the others never
+    };
+    const std::vector<std::string> levels = {"smb://", "smb://WG", "smb://S1", "smb://S2",
+                                             "smb://S3"};
+    const Case cases[] = {
+        {"servers", {u"smb://S1", u"smb://S2/"}, {}, {"smb://S1", "smb://S2"}},
+        {"a range first", {u"smb://S1", range, u"Network"}, {"10.0.0.1", "10.0.0.2", "10.0.0.3"}, {}},
+        {"the network first", {u"smb://S1", u"Net", range}, {}, {"smb://", "smb://WG", "smb://S3"}},
+        {"the network with more", {u"network/WG"}, {}, {"smb://", "smb://WG", "smb://S3"}},
+        {"a range written with slashes", {u"//[10.0.0.3-10.0.0.3]"}, {"10.0.0.3"}, {}},
+        {"a range that does not parse", {u"//[10.0.0.9-10.0.0.x]", u"smb://S1"}, {}, {}},
+        {"a range the wrong way round", {u"\\\\[10.0.0.9-10.0.0.1]"}, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, int> before;
+        for (const std::string& level : levels)
+            before[level] = browse.Count(level);
+        std::vector<std::string> probed;
+        std::mutex lock;
+        LogCollector log;
+        {
+            CEnumHandler handler;
+            handler.m_nThreadLimit = 50;
+            handler.m_echoProbe = [&](const WString& address)
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                probed.push_back(WideToUtf8(address));
+                return false;
+            };
+            RunNetworkScan(handler, c.paths, 0xFFFFFFFF);
+            EXPECT_EQ(handler.m_nThreadCount.load(), 0);
+        }
+        EXPECT_EQ(probed, c.probed);
+        for (const std::string& level : levels)
+        {
+            const bool wanted =
+                std::find(c.listed.begin(), c.listed.end(), level) != c.listed.end();
+            EXPECT_EQ(browse.Count(level) - before[level], wanted ? 1 : 0) << level;
+        }
+        const bool refused = std::any_of(log.lines.begin(), log.lines.end(),
+                                         [](const std::string& line)
+                                         { return line.starts_with("Not an address range"); });
+        EXPECT_EQ(refused, std::string(c.what) == "a range that does not parse");
+    }
+    const struct
+    {
+        const char16_t* path;
+        bool whole;
+    } names[] = {{u"Network", true},  {u"NET", true},           {u"сеть", true},
+                 {u"net\\WG", true},  {u"Network/WG/S", true},  {u"Microsoft Windows Network", true},
+                 {u"smb://", false},  {u"//Network", false},    {u"\\\\net", false},
+                 {u"Networks", false}, {u"/home/net", false}};
+    for (const auto& n : names)
+        EXPECT_EQ(NamesWholeNetwork(n.path), n.whole) << WideToUtf8(n.path);
+}
+
+// A search whose start path is a server scans its shares; one inside a share
+// walks that folder; both read the files on the share.
+TEST_F(SearcherMainTest, SearchesOfAServerAndOfAShareFolder)
+{
+    const std::string reason = SmbServer::Unavailable();
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    SmbServer server;
+    server.Folder("pub/docs");
+    server.File("pub/a.txt", "a needle here");
+    server.File("pub/docs/b.txt", "nothing");
+    server.File("pub/docs/c d é.txt", "needle too");
+    server.Folder("other");
+    server.File("other/e.txt", "needle in the other share");
+    ASSERT_TRUE(server.Start({{"pub", "pub"}, {"other", "other"}})) << server.Log();
+    const struct
+    {
+        std::string path;
+        std::vector<std::string> names;
+    } cases[] = {
+        {server.Address(), {"a.txt", "c d é.txt", "e.txt"}},
+        {server.Address("pub") + "docs/", {"c d é.txt"}},
+        {server.Address("pub") + "docs", {"c d é.txt"}},
+    };
+    for (const auto& c : cases)
+    {
+        // The connections of the walk on this thread end with the scope.
+        ScopedSmbSession session;
+        JobRun run = Run(threadSearcher, Search("needle", {c.path}));
+        EXPECT_TRUE(run.success) << c.path;
+        std::vector<std::string> names = run.Names();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names) << c.path;
+    }
+}
+
+// An address range as the start path, in a network of the test's own where
+// smbd serves on the port clients know (a range names no port): the hosts
+// that answer an echo are scanned, their shares walked, their files read.
+TEST_F(SearcherMainTest, SearchOfAnAddressRange)
+{
+    std::string reason = SmbServer::Unavailable();
+    if (reason.empty())
+        reason = PrivateNetwork::Unavailable();
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    PrivateNetwork::Options options;
+    options.hosts = "127.0.0.1 localhost\n";
+    std::string seen;
+    ASSERT_TRUE(PrivateNetwork::Run(
+        options,
+        [this]
+        {
+            SmbServer server;
+            server.Folder("pub/docs");
+            server.File("pub/a.txt", "a needle");
+            server.File("pub/docs/b.txt", "needle");
+            server.File("pub/docs/c.txt", "nothing");
+            server.UsePort(445);
+            if (!server.Start({{"pub", "pub"}}))
+                return "smbd did not start: " + server.Log();
+            ScopedSmbSession session;
+            std::string text;
+            for (const char* range : {"\\\\[127.0.0.1-127.0.0.2]", "//[127.0.0.1]"})
+            {
+                JobRun run = Run(threadSearcher, Search("needle", {range}));
+                std::vector<std::string> names = run.Names();
+                std::sort(names.begin(), names.end());
+                text += std::string(range) + (run.success ? " ok:" : " failed:");
+                for (const std::string& name : names)
+                    text += " " + name;
+                text += "\n";
+            }
+            return text;
+        },
+        seen));
+    EXPECT_EQ(seen, "\\\\[127.0.0.1-127.0.0.2] ok: a.txt b.txt\n//[127.0.0.1] ok: a.txt b.txt\n");
 }
 } // namespace

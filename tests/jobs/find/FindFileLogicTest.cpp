@@ -85,6 +85,13 @@ TEST_F(LookIn, PathsListsAndInvalidTexts)
         {m_tree.Path("missing") + "/", false, m_tree.Path("missing"), true, {}},
         // A backslash is part of a Linux name, never a separator.
         {a + "\\", false, a + "\\", true, {}},
+        // The network, a server and an address range are scanned by the job;
+        // a folder of a share that is not there is not.
+        {"Network", true, "Network", false, {"Network"}},
+        {"smb://127.0.0.1:1", true, "smb://127.0.0.1:1", false, {"smb://127.0.0.1:1"}},
+        {"\\\\[10.0.0.1-10.0.0.9]", true, "\\\\[10.0.0.1-10.0.0.9]", false,
+         {"\\\\[10.0.0.1-10.0.0.9]"}},
+        {"smb://127.0.0.1:1/share/gone", false, "smb://127.0.0.1:1/share/gone", true, {}},
     };
     for (const Case& c : cases)
     {

@@ -1,8 +1,8 @@
 // A processor for scans: takes calls from several threads at once, records
 // every resource handed over (its record and the attributes its find data
 // carried), and, in strict mode, checks that the calls come only as reports
-// do: SetDataStream, ResourceDone and DetachDataStream from one thread, with
-// no other call in between. It yields inside each report, so that a report
+// do: BeginResource, SetDataStream, ResourceDone and DetachDataStream from
+// one thread, with no other call in between. It yields inside each report, so that a report
 // made without the handler's lock would be caught interleaving.
 #pragma once
 
@@ -29,7 +29,15 @@ public:
     void Clear() override {}
     bool ModifiesData() override { return false; }
     bool NeedsContent() override { return false; }
-    void BeginResource() override { Other(); }
+    // A report may begin its resource; nothing else may be under way then.
+    void BeginResource() override
+    {
+        if (!m_bStrict)
+            return;
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_step != 0)
+            ++m_nViolations;
+    }
     void SetResourceSize(uint64_t) override { Other(); }
     bool ProcessData(BYTE*, uint32_t) override
     {
