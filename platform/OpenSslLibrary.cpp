@@ -1,0 +1,92 @@
+#include "platform/OpenSslLibrary.h"
+
+#include <dlfcn.h>
+
+#include <climits>
+#include <mutex>
+
+namespace
+{
+std::mutex g_loadLock;
+bool g_asked = false;
+std::string g_folder;
+std::string g_error;
+
+void* Open(const char* file)
+{
+    const std::string path = g_folder.empty() ? std::string(file) : g_folder + "/" + file;
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library && g_error.empty())
+    {
+        const char* why = ::dlerror();
+        g_error = why ? why : path + ": cannot be loaded";
+    }
+    return library;
+}
+
+const OpenSslApi* Load()
+{
+    // Kept loaded for the rest of the process: sessions may live until exit.
+    // libcrypto first, so that libssl's own need of it is met by that copy.
+    void* crypto = Open("libcrypto.so.3");
+    if (!crypto)
+        return nullptr;
+    void* ssl = Open("libssl.so.3");
+    if (!ssl)
+        return nullptr;
+    static OpenSslApi api;
+    bool complete = true;
+#define VARKEL_OPENSSL_RESOLVE(library, name)                                                      \
+    api.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));                       \
+    complete = complete && api.name != nullptr;
+#define VARKEL_OPENSSL_RESOLVE_CRYPTO(name) VARKEL_OPENSSL_RESOLVE(crypto, name)
+#define VARKEL_OPENSSL_RESOLVE_SSL(name) VARKEL_OPENSSL_RESOLVE(ssl, name)
+    VARKEL_CRYPTO_FUNCTIONS(VARKEL_OPENSSL_RESOLVE_CRYPTO)
+    VARKEL_SSL_FUNCTIONS(VARKEL_OPENSSL_RESOLVE_SSL)
+#undef VARKEL_OPENSSL_RESOLVE_SSL
+#undef VARKEL_OPENSSL_RESOLVE_CRYPTO
+#undef VARKEL_OPENSSL_RESOLVE
+    if (!complete)
+    {
+        g_error = "libssl.so.3 lacks a function we call";
+        return nullptr;
+    }
+    return &api;
+}
+} // namespace
+
+bool SetOpenSslLibraryFolder(const std::string& folder)
+{
+    std::lock_guard lock(g_loadLock);
+    if (g_asked)
+        return false;
+    g_folder = folder;
+    return true;
+}
+
+const OpenSslApi* LoadOpenSslApi()
+{
+    static const OpenSslApi* const api = []
+    {
+        std::lock_guard lock(g_loadLock);
+        g_asked = true;
+        return Load();
+    }();
+    return api;
+}
+
+std::string OpenSslLoadError()
+{
+    if (LoadOpenSslApi())
+        return {};
+    std::lock_guard lock(g_loadLock);
+    return g_error;
+}
+
+bool OpenSslRandomBytes(unsigned char* out, size_t size)
+{
+    const OpenSslApi* api = LoadOpenSslApi();
+    if (!api || size > size_t(INT_MAX))
+        return false;
+    return api->RAND_bytes(out, int(size)) == 1;
+}
