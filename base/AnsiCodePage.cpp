@@ -176,6 +176,12 @@ bool AnsiHasChar(WChar c)
 
 std::string WideToAnsi(WStringView text, unsigned char defaultByte)
 {
+    // ASCII text while the page is still the starting windows-1252 (which
+    // keeps ASCII as it is) needs no tables: a command-line query then
+    // builds none.
+    if (!g_tables.load(std::memory_order_acquire) &&
+        std::all_of(text.begin(), text.end(), [](WChar c) { return c < 0x80; }))
+        return std::string(text.begin(), text.end());
     const auto& t = Tables();
     std::string out(text.size(), '\0');
     for (size_t i = 0; i < text.size(); ++i)

@@ -2,6 +2,7 @@
 
 #include "base/LogManager.h"
 #include "base/RegExpDialect.h"
+#include "platform/FirstUseLibrary.h"
 #include "platform/Utf8.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -9,7 +10,6 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
 #include <string>
 
 #define VARKEL_PCRE2_FUNCTIONS(X)                                                                  \
@@ -40,21 +40,16 @@ struct Pcre2Api
 #undef VARKEL_PCRE2_MEMBER
 };
 
-std::mutex g_loadLock;
-bool g_asked = false;
-std::string g_folder;
+FirstUseLibrary g_library;
 
 const Pcre2Api* Load()
 {
-    // Kept loaded for the rest of the process: compiled expressions live
-    // until exit.
-    const std::string path = g_folder.empty() ? "libpcre2-16.so.0" : g_folder + "/libpcre2-16.so.0";
-    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Compiled expressions live until exit.
+    std::string why;
+    void* library = g_library.Open("libpcre2-16.so.0", why);
     if (!library)
     {
-        const char* why = ::dlerror();
-        LogLine(u"Regular expression library not loaded: " + Utf8ToWide(why ? why : path),
-                LOG_ERROR);
+        LogLine(u"Regular expression library not loaded: " + Utf8ToWide(why), LOG_ERROR);
         return nullptr;
     }
     static Pcre2Api api;
@@ -74,13 +69,7 @@ const Pcre2Api* Load()
 
 const Pcre2Api* LoadPcre2Api()
 {
-    static const Pcre2Api* const api = []
-    {
-        std::lock_guard lock(g_loadLock);
-        g_asked = true;
-        return Load();
-    }();
-    return api;
+    return g_library.Get<Pcre2Api>(Load);
 }
 
 // Engines exist only once the library was loaded (Parse makes sure of it),
@@ -128,11 +117,7 @@ CompiledRegExp::~CompiledRegExp() = default;
 
 bool SetRegExpLibraryFolder(const std::string& folder)
 {
-    std::lock_guard lock(g_loadLock);
-    if (g_asked)
-        return false;
-    g_folder = folder;
-    return true;
+    return g_library.SetFolder(folder);
 }
 
 bool CompiledRegExp::IsCompiled() const

@@ -1,13 +1,12 @@
 #include "base/UnicodeLibrary.h"
 
 #include "base/LogManager.h"
+#include "platform/FirstUseLibrary.h"
 #include "platform/Utf8.h"
 
 #include <unicode/uvernum.h>
 
 #include <dlfcn.h>
-
-#include <mutex>
 
 #define VARKEL_ICU_TEXT(x) #x
 #define VARKEL_ICU_SYMBOL(name) VARKEL_ICU_TEXT(name)
@@ -15,30 +14,20 @@
 
 namespace
 {
-std::mutex g_loadLock;
-bool g_asked = false;
-std::string g_folder;
-
-std::string PathOf(const std::string& file)
-{
-    return g_folder.empty() ? file : g_folder + "/" + file;
-}
+FirstUseLibrary g_library;
 
 void* Open(const std::string& file)
 {
-    void* library = ::dlopen(PathOf(file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    void* library = g_library.Open(file, why);
     if (!library)
-    {
-        const char* why = ::dlerror();
-        LogLine(u"Unicode library not loaded: " + Utf8ToWide(why ? why : file), LOG_ERROR);
-    }
+        LogLine(u"Unicode library not loaded: " + Utf8ToWide(why), LOG_ERROR);
     return library;
 }
 
 const IcuApi* Load()
 {
-    // Kept loaded for the rest of the process: converters and collators
-    // handed out live until exit.
+    // Converters and collators handed out live until exit.
     void* common = Open(IcuCommonLibraryName());
     if (!common)
         return nullptr;
@@ -80,20 +69,10 @@ std::string IcuI18nLibraryName()
 
 bool SetIcuLibraryFolder(const std::string& folder)
 {
-    std::lock_guard lock(g_loadLock);
-    if (g_asked)
-        return false;
-    g_folder = folder;
-    return true;
+    return g_library.SetFolder(folder);
 }
 
 const IcuApi* LoadIcuApi()
 {
-    static const IcuApi* const api = []
-    {
-        std::lock_guard lock(g_loadLock);
-        g_asked = true;
-        return Load();
-    }();
-    return api;
+    return g_library.Get<IcuApi>(Load);
 }

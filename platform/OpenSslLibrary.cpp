@@ -1,5 +1,7 @@
 #include "platform/OpenSslLibrary.h"
 
+#include "platform/FirstUseLibrary.h"
+
 #include <dlfcn.h>
 
 #include <climits>
@@ -7,19 +9,19 @@
 
 namespace
 {
-std::mutex g_loadLock;
-bool g_asked = false;
-std::string g_folder;
+FirstUseLibrary g_library;
+std::mutex g_errorLock;
 std::string g_error;
 
 void* Open(const char* file)
 {
-    const std::string path = g_folder.empty() ? std::string(file) : g_folder + "/" + file;
-    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library && g_error.empty())
+    std::string why;
+    void* library = g_library.Open(file, why);
+    if (!library)
     {
-        const char* why = ::dlerror();
-        g_error = why ? why : path + ": cannot be loaded";
+        std::lock_guard lock(g_errorLock);
+        if (g_error.empty())
+            g_error = why;
     }
     return library;
 }
@@ -48,6 +50,7 @@ const OpenSslApi* Load()
 #undef VARKEL_OPENSSL_RESOLVE
     if (!complete)
     {
+        std::lock_guard lock(g_errorLock);
         g_error = "libssl.so.3 lacks a function we call";
         return nullptr;
     }
@@ -57,29 +60,19 @@ const OpenSslApi* Load()
 
 bool SetOpenSslLibraryFolder(const std::string& folder)
 {
-    std::lock_guard lock(g_loadLock);
-    if (g_asked)
-        return false;
-    g_folder = folder;
-    return true;
+    return g_library.SetFolder(folder);
 }
 
 const OpenSslApi* LoadOpenSslApi()
 {
-    static const OpenSslApi* const api = []
-    {
-        std::lock_guard lock(g_loadLock);
-        g_asked = true;
-        return Load();
-    }();
-    return api;
+    return g_library.Get<OpenSslApi>(Load);
 }
 
 std::string OpenSslLoadError()
 {
     if (LoadOpenSslApi())
         return {};
-    std::lock_guard lock(g_loadLock);
+    std::lock_guard lock(g_errorLock);
     return g_error;
 }
 

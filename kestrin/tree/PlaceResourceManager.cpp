@@ -13,12 +13,12 @@ PlaceResourceManager::~PlaceResourceManager() = default;
 std::unique_ptr<PlaceResourceManager::ChunkData> PlaceResourceManager::NewChunk() const
 {
     auto chunk = std::make_unique<ChunkData>();
-    chunk->parents.reset(new uint32_t[m_nChunkSize]);
-    std::fill_n(chunk->parents.get(), m_nChunkSize, cUIMax);
+    static_assert(~cUIMax == 0, "a zeroed parent slot must read as no parent");
+    chunk->parents.reset(static_cast<uint32_t*>(std::calloc(m_nChunkSize, sizeof(uint32_t))));
     chunk->names.reset(static_cast<const WChar**>(std::calloc(m_nChunkSize, sizeof(WChar*))));
     chunk->words.reset(
         static_cast<uint32_t*>(std::calloc(size_t(m_nChunkSize) * m_nWords, sizeof(uint32_t))));
-    if (!chunk->names || !chunk->words)
+    if (!chunk->parents || !chunk->names || !chunk->words)
         throw std::bad_alloc();
     return chunk;
 }
@@ -54,7 +54,7 @@ void PlaceResourceManager::FreeChunksFrom(size_t first)
 
 uint32_t PlaceResourceManager::GetParent(uint32_t i) const
 {
-    return Exists(i) ? Chunk(i).parents[i % m_nChunkSize] : cUIMax;
+    return Exists(i) ? ~Chunk(i).parents[i % m_nChunkSize] : cUIMax;
 }
 
 const WChar* PlaceResourceManager::GetName(uint32_t i) const
@@ -104,7 +104,7 @@ void PlaceResourceManager::Reorder(uint32_t first, const uint32_t* newPlaces)
         ChunkData& to = freshChunk(i);
         const uint32_t slot = i % m_nChunkSize;
         VARKEL_ASSERT(to.names[slot] == nullptr);
-        to.parents[slot] = Parent(i);
+        ParentRef(to.parents[slot]) = Parent(i);
         to.names[slot] = Name(i);
         if (m_nWords)
             std::memcpy(&to.words[size_t(slot) * m_nWords], Words(i), m_nWords * sizeof(uint32_t));
@@ -134,7 +134,7 @@ void PlaceResourceManager::Reorder(uint32_t first, const uint32_t* newPlaces)
         }
         if (Name(k) == nullptr)
             ReportAssertion(u"chainOld.m_name != 0", u"PlaceResourceManager", __LINE__);
-        to.parents[slot] = Parent(k);
+        ParentRef(to.parents[slot]) = Parent(k);
         to.names[slot] = Name(k);
         if (m_nWords)
             std::memcpy(&to.words[size_t(slot) * m_nWords], Words(k), m_nWords * sizeof(uint32_t));

@@ -1,7 +1,8 @@
 // The record store behind the resource tree.
 //
-// Records live in chunks of exactly 100,000, allocated whole, so a record
-// never moves when the store grows. A record is a parent index, n symbol
+// Records live in chunks of exactly 100,000, allocated whole (zeroed memory
+// that costs nothing until written), so a record never moves when the store
+// grows. A record is a parent index, n symbol
 // words and a pooled name; a new record has no parent (cUIMax), words 0 and
 // no name. Reads of a record whose chunk does not exist see such an empty
 // record (the sentinel) instead of failing.
@@ -42,8 +43,32 @@ public:
     uint32_t GetParent(uint32_t i) const;
     const WChar* GetName(uint32_t i) const;
     uint32_t GetWord(uint32_t i, uint32_t j) const;
+    // A record's parent as it is stored: complemented, so that the zeroed
+    // memory of a new chunk reads as "no parent" (cUIMax) without a pass
+    // that writes every slot of it.
+    class ParentRef
+    {
+    public:
+        explicit ParentRef(uint32_t& stored) : m_stored(stored) {}
+        ParentRef(const ParentRef&) = default;
+        operator uint32_t() const { return ~m_stored; }
+        ParentRef& operator=(uint32_t parent)
+        {
+            m_stored = ~parent;
+            return *this;
+        }
+        ParentRef& operator=(const ParentRef& other)
+        {
+            m_stored = other.m_stored;
+            return *this;
+        }
+
+    private:
+        uint32_t& m_stored;
+    };
+
     // Writable access; the record's chunk must exist.
-    uint32_t& Parent(uint32_t i) { return Chunk(i).parents[i % m_nChunkSize]; }
+    ParentRef Parent(uint32_t i) { return ParentRef(Chunk(i).parents[i % m_nChunkSize]); }
     const WChar*& Name(uint32_t i) { return Chunk(i).names[i % m_nChunkSize]; }
     uint32_t* Words(uint32_t i) { return &Chunk(i).words[size_t(i % m_nChunkSize) * m_nWords]; }
     // Makes record i new again.
@@ -67,7 +92,7 @@ private:
     };
     struct ChunkData
     {
-        std::unique_ptr<uint32_t[]> parents;
+        std::unique_ptr<uint32_t[], FreeDeleter> parents; // complemented (ParentRef)
         std::unique_ptr<const WChar*[], FreeDeleter> names;
         std::unique_ptr<uint32_t[], FreeDeleter> words;
     };

@@ -8,17 +8,18 @@
 #include "base/CharClasses.h"
 #include "base/CodePageConverter.h"
 #include "base/CompiledRegExp.h"
-#include "base/LogManager.h"
 #include "base/Strings.h"
 #include "base/UnicodeLibrary.h"
 #include "platform/Utf8.h"
+#include "tests/support/LogCollector.h"
+#include "tests/support/MappedFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,41 +28,6 @@
 
 namespace
 {
-// The mapped files of this process whose names hold the text.
-bool Mapped(const std::string& text)
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-int Fail(const char* what)
-{
-    std::fprintf(stderr, "failed: %s\n", what);
-    return 1;
-}
-
-class LogLines : public ILogPublisher
-{
-public:
-    LogLines() { LogManager::GetInstance().AddPublisher(u"LibraryLoadingTest", this); }
-    ~LogLines() { LogManager::GetInstance().RemovePublisher(u"LibraryLoadingTest"); }
-    void Publish(const WString& line, int) override { m_lines.push_back(WideToUtf8(line)); }
-    size_t Count(const std::string& text) const
-    {
-        size_t n = 0;
-        for (const std::string& line : m_lines)
-            n += line.find(text) != std::string::npos;
-        return n;
-    }
-
-private:
-    std::vector<std::string> m_lines;
-};
-
 // What a process does that must not need either library.
 int FoldAndSplit()
 {
@@ -69,15 +35,17 @@ int FoldAndSplit()
     WString text = u"ПРИВЕТ Straße ǅ ΣΊΣΥΦΟΣ";
     MakeLower(text);
     if (text != u"привет straße ǆ σίσυφοσ")
-        failures += Fail("case folded by the tables");
+        failures += ChildFailure("case folded by the tables");
     if (ToUpperChar(u'ж') != u'Ж' || !IsAlnumW(u'ж') || !IsDigitW(u'٣') || IsAlnumW(u'—'))
-        failures += Fail("word classes from the tables");
+        failures += ChildFailure("word classes from the tables");
+    if (WideToAnsi(u"plain ~\x7F") != "plain ~\x7F" || WideToAnsi(u"Ж") != "?")
+        failures += ChildFailure("ASCII and a character the page lacks");
     if (AnsiToWide("\x80\xC9") != u"€É" || WideToAnsi(u"é") != "\xE9")
-        failures += Fail("the default page built in");
+        failures += ChildFailure("the default page built in");
     std::string narrow = "\xC9T\xC9";
     MakeLowerA(narrow);
     if (narrow != "\xE9t\xE9")
-        failures += Fail("the default page folds");
+        failures += ChildFailure("the default page folds");
     return failures;
 }
 } // namespace
@@ -89,25 +57,29 @@ TEST(LibraryLoadingDeathTest, LibrariesAreLoadedAtFirstUse)
     {
         int failures = 0;
         for (const char* library : {"libicu", "libpcre2", "libssl", "libcrypto"})
-            if (Mapped(library))
+            if (IsMapped(library))
             {
                 std::fprintf(stderr, "mapped at start: %s\n", library);
                 ++failures;
             }
         failures += FoldAndSplit();
-        if (Mapped("libicu") || Mapped("libpcre2"))
-            failures += Fail("folding and words load nothing");
+        if (IsMapped("libicu") || IsMapped("libpcre2"))
+            failures += ChildFailure("folding and words load nothing");
         if (CompareNoCase(u"b", u"A") <= 0 || CompareCollate(u"a", u"B") >= 0)
-            failures += Fail("collation");
-        if (!Mapped(IcuCommonLibraryName()) || !Mapped(IcuI18nLibraryName()))
-            failures += Fail("ICU mapped once collating");
-        if (Mapped("libpcre2"))
-            failures += Fail("PCRE2 not mapped before an expression");
+            failures += ChildFailure("collation");
+        if (!IsMapped(IcuCommonLibraryName()) || !IsMapped(IcuI18nLibraryName()))
+            failures += ChildFailure("ICU mapped once collating");
+        if (IsMapped("libpcre2"))
+            failures += ChildFailure("PCRE2 not mapped before an expression");
         CompiledRegExp expression;
         if (!expression.Parse(u"ab+c", false) || !expression.Matches(u"xABBC", 5))
-            failures += Fail("the expression compiles and matches");
-        if (!Mapped("libpcre2-16"))
-            failures += Fail("PCRE2 mapped once compiled");
+            failures += ChildFailure("the expression compiles and matches");
+        if (!IsMapped("libpcre2-16"))
+            failures += ChildFailure("PCRE2 mapped once compiled");
+        // A page that does not keep ASCII as it is (EBCDIC) is used as soon
+        // as it is chosen.
+        if (!SetAnsiCodePage(37) || WideToAnsi(u"A1") != "\xC1\xF1")
+            failures += ChildFailure("the page chosen converts ASCII too");
         std::_Exit(failures);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
@@ -121,9 +93,9 @@ TEST(LibraryLoadingDeathTest, WithoutTheLibrariesNamesSortByCodeUnits)
     auto run = [&]
     {
         int failures = 0;
-        LogLines log;
+        LogCollector log;
         if (!SetIcuLibraryFolder(empty) || !SetRegExpLibraryFolder(empty))
-            failures += Fail("the folders are taken before first use");
+            failures += ChildFailure("the folders are taken before first use");
         failures += FoldAndSplit();
         struct Order
         {
@@ -160,22 +132,27 @@ TEST(LibraryLoadingDeathTest, WithoutTheLibrariesNamesSortByCodeUnits)
                                               reinterpret_cast<const char*>(&keys[at[j]]));
                 if ((byKey > 0) - (byKey < 0) !=
                     CompareNoCasePtr(names[i].c_str(), names[j].c_str()))
-                    failures += Fail("sort keys agree with the comparison");
+                    failures += ChildFailure("sort keys agree with the comparison");
             }
         CodePageConverter converter;
         if (converter.Open(1251) || SetAnsiCodePage(1251) || GetAnsiCodePage() != 1252)
-            failures += Fail("other pages are refused");
+            failures += ChildFailure("other pages are refused");
         CompiledRegExp expression;
         if (expression.Parse(u"ab+c", false) || expression.Parse(u"x", true))
-            failures += Fail("expressions are refused");
-        if (log.Count("Unicode library not loaded") != 1)
-            failures += Fail("one log line for ICU");
-        if (log.Count("Regular expression library not loaded") != 1)
-            failures += Fail("one log line for PCRE2");
+            failures += ChildFailure("expressions are refused");
+        auto count = [&](const char* text)
+        {
+            return std::count_if(log.lines.begin(), log.lines.end(), [&](const std::string& line)
+                                 { return line.find(text) != std::string::npos; });
+        };
+        if (count("Unicode library not loaded") != 1)
+            failures += ChildFailure("one log line for ICU");
+        if (count("Regular expression library not loaded") != 1)
+            failures += ChildFailure("one log line for PCRE2");
         if (SetIcuLibraryFolder("") || SetRegExpLibraryFolder(""))
-            failures += Fail("too late to change the folders");
-        if (Mapped("libicu") || Mapped("libpcre2"))
-            failures += Fail("nothing mapped");
+            failures += ChildFailure("too late to change the folders");
+        if (IsMapped("libicu") || IsMapped("libpcre2"))
+            failures += ChildFailure("nothing mapped");
         std::_Exit(failures);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");

@@ -8,6 +8,7 @@
 #include "platform/ProtectData.h"
 #include "platform/TlsSocket.h"
 #include "platform/Utf8.h"
+#include "tests/support/MappedFiles.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <arpa/inet.h>
@@ -25,22 +25,6 @@
 
 namespace
 {
-bool Mapped(const std::string& text)
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-int Fail(const char* what)
-{
-    std::fprintf(stderr, "failed: %s\n", what);
-    return 1;
-}
-
 [[noreturn]] void EndChild(TempTree& tmp, int failures)
 {
     std::error_code ignored;
@@ -56,17 +40,17 @@ TEST(OpenSslLoadingDeathTest, TheFirstSealingLoadsTheLibraries)
     auto run = [&]
     {
         int failures = 0;
-        if (Mapped("libssl") || Mapped("libcrypto"))
-            failures += Fail("nothing mapped at start");
+        if (IsMapped("libssl") || IsMapped("libcrypto"))
+            failures += ChildFailure("nothing mapped at start");
         const WString folder = Utf8ToWide(tmp.Root());
         std::string blob, plain;
         if (!ProtectData(folder, "NAME", "secret", blob) ||
             !UnprotectData(folder, "NAME", blob, plain) || plain != "secret")
-            failures += Fail("sealed and opened");
-        if (!Mapped("libcrypto.so.3") || !Mapped("libssl.so.3"))
-            failures += Fail("both mapped once sealed");
+            failures += ChildFailure("sealed and opened");
+        if (!IsMapped("libcrypto.so.3") || !IsMapped("libssl.so.3"))
+            failures += ChildFailure("both mapped once sealed");
         if (!OpenSslLoadError().empty())
-            failures += Fail("no load error");
+            failures += ChildFailure("no load error");
         EndChild(tmp, failures);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
@@ -81,18 +65,18 @@ TEST(OpenSslLoadingDeathTest, WithoutTheLibrariesSealingFails)
     {
         int failures = 0;
         if (!SetOpenSslLibraryFolder(empty.Root()))
-            failures += Fail("the folder is taken before first use");
+            failures += ChildFailure("the folder is taken before first use");
         const WString folder = Utf8ToWide(tmp.Root());
         std::string blob = "left", plain = "left";
         if (ProtectData(folder, "NAME", "secret", blob) || !blob.empty())
-            failures += Fail("sealing fails and leaves nothing");
+            failures += ChildFailure("sealing fails and leaves nothing");
         if (UnprotectData(folder, "NAME", std::string(64, 'x'), plain) || !plain.empty())
-            failures += Fail("opening fails and leaves nothing");
+            failures += ChildFailure("opening fails and leaves nothing");
         unsigned char bytes[8];
         if (OpenSslRandomBytes(bytes, sizeof bytes))
-            failures += Fail("no random bytes");
+            failures += ChildFailure("no random bytes");
         if (OpenSslLoadError().find("libcrypto.so.3") == std::string::npos)
-            failures += Fail("the load error names the library");
+            failures += ChildFailure("the load error names the library");
         // A TLS start on a connected socket (to a listener of its own on
         // loopback) reports the missing library.
         const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -103,23 +87,23 @@ TEST(OpenSslLoadingDeathTest, WithoutTheLibrariesSealingFails)
         if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
             ::listen(listener, 1) != 0 ||
             ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            failures += Fail("a listener on loopback");
+            failures += ChildFailure("a listener on loopback");
         else
         {
             CTlsSocket socket;
             std::string error;
             if (!socket.Connect("127.0.0.1", ntohs(address.sin_port), "", error))
-                failures += Fail("connected");
+                failures += ChildFailure("connected");
             else if (socket.StartTls("example.test", error) ||
                      error.find("TLS library not loaded") == std::string::npos)
-                failures += Fail("the TLS start says why");
+                failures += ChildFailure("the TLS start says why");
         }
         if (listener >= 0)
             ::close(listener);
         if (SetOpenSslLibraryFolder(""))
-            failures += Fail("too late to change the folder");
-        if (Mapped("libssl") || Mapped("libcrypto"))
-            failures += Fail("nothing mapped");
+            failures += ChildFailure("too late to change the folder");
+        if (IsMapped("libssl") || IsMapped("libcrypto"))
+            failures += ChildFailure("nothing mapped");
         std::error_code ignored;
         std::filesystem::remove_all(empty.Root(), ignored);
         EndChild(tmp, failures);
