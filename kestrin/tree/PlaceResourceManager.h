@@ -68,9 +68,9 @@ public:
     };
 
     // Writable access; the record's chunk must exist.
-    ParentRef Parent(uint32_t i) { return ParentRef(Chunk(i).parents[i % m_nChunkSize]); }
-    const WChar*& Name(uint32_t i) { return Chunk(i).names[i % m_nChunkSize]; }
-    uint32_t* Words(uint32_t i) { return &Chunk(i).words[size_t(i % m_nChunkSize) * m_nWords]; }
+    ParentRef Parent(uint32_t i) { return ParentRef(ParentIn(Record(i))); }
+    const WChar*& Name(uint32_t i) { return NameIn(Record(i)); }
+    uint32_t* Words(uint32_t i) { return WordsIn(Record(i)); }
     // Makes record i new again.
     void ClearRecord(uint32_t i);
     // Copies record from into record to (both must exist).
@@ -90,17 +90,38 @@ private:
     {
         void operator()(void* p) const { std::free(p); }
     };
+    // A chunk's records lie side by side, each its name, its parent
+    // (complemented, see ParentRef) and its words: reading a record touches
+    // one place, not three arrays, which matters for the trees read a
+    // record at a time (an index searched on demand).
     struct ChunkData
     {
-        std::unique_ptr<uint32_t[], FreeDeleter> parents; // complemented (ParentRef)
-        std::unique_ptr<const WChar*[], FreeDeleter> names;
-        std::unique_ptr<uint32_t[], FreeDeleter> words;
+        std::unique_ptr<uint8_t[], FreeDeleter> records;
     };
     std::unique_ptr<ChunkData> NewChunk() const;
     ChunkData& Chunk(uint32_t i) { return *m_chunks[i / m_nChunkSize]; }
     const ChunkData& Chunk(uint32_t i) const { return *m_chunks[i / m_nChunkSize]; }
+    uint8_t* RecordIn(const ChunkData& chunk, uint32_t slot) const
+    {
+        return chunk.records.get() + size_t(slot) * m_nStride;
+    }
+    uint8_t* Record(uint32_t i) const { return RecordIn(Chunk(i), i % m_nChunkSize); }
+    static const WChar*& NameIn(uint8_t* record)
+    {
+        return *reinterpret_cast<const WChar**>(record);
+    }
+    static uint32_t& ParentIn(uint8_t* record)
+    {
+        return *reinterpret_cast<uint32_t*>(record + sizeof(const WChar*));
+    }
+    static uint32_t* WordsIn(uint8_t* record)
+    {
+        return reinterpret_cast<uint32_t*>(record + sizeof(const WChar*) + sizeof(uint32_t));
+    }
 
     uint32_t m_nWords;
+    // Bytes per record, a whole number of pointers.
+    size_t m_nStride;
     std::vector<std::unique_ptr<ChunkData>> m_chunks;
     uint32_t m_nLastSize = 0;
 };
