@@ -208,8 +208,8 @@ size_t AppendNoCaseSortKey(const WChar* text, std::vector<uint8_t>& keys)
     for (;;)
     {
         keys.resize(start + room);
-        const int32_t need =
-            icu->ucol_getSortKey(collator, text, -1, keys.data() + start, static_cast<int32_t>(room));
+        const int32_t need = icu->ucol_getSortKey(collator, text, -1, keys.data() + start,
+                                                  static_cast<int32_t>(room));
         if (need <= 0)
         {
             keys.resize(start + 1);

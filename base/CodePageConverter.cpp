@@ -99,10 +99,10 @@ bool CodePageConverter::ToWide(std::string_view bytes, WString& out)
                               [&](WString& buffer, UErrorCode& status)
                               {
                                   Icu().ucnv_resetToUnicode(m_pConverter);
-                                  return Icu().ucnv_toUChars(m_pConverter,
-                                                       reinterpret_cast<UChar*>(buffer.data()),
-                                                       static_cast<int32_t>(buffer.size()),
-                                                       bytes.data(), inLength, &status);
+                                  return Icu().ucnv_toUChars(
+                                      m_pConverter, reinterpret_cast<UChar*>(buffer.data()),
+                                      static_cast<int32_t>(buffer.size()), bytes.data(), inLength,
+                                      &status);
                               });
 }
 
@@ -120,8 +120,8 @@ size_t CodePageConverter::ToWidePartial(std::string_view bytes, bool flush, WStr
     UChar* target = reinterpret_cast<UChar*>(out.data());
     const char* source = bytes.data();
     UErrorCode status = U_ZERO_ERROR;
-    Icu().ucnv_toUnicode(m_pConverter, &target, target + out.size(), &source, bytes.data() + bytes.size(),
-                   offsets.data(), flush, &status);
+    Icu().ucnv_toUnicode(m_pConverter, &target, target + out.size(), &source,
+                         bytes.data() + bytes.size(), offsets.data(), flush, &status);
     const size_t written = size_t(target - reinterpret_cast<UChar*>(out.data()));
     size_t consumed = size_t(source - bytes.data());
     if (U_SUCCESS(status) && !flush)
@@ -195,19 +195,21 @@ bool CodePageConverter::FromWide(WStringView text, std::string& out, WChar defau
     if (defaultChar != m_substitute)
     {
         UErrorCode status = U_ZERO_ERROR;
-        Icu().ucnv_setSubstString(m_pConverter, reinterpret_cast<const UChar*>(&defaultChar), 1, &status);
+        Icu().ucnv_setSubstString(m_pConverter, reinterpret_cast<const UChar*>(&defaultChar), 1,
+                                  &status);
         m_substitute = defaultChar;
     }
     const WStringView source = ComposeForPage(text);
     const auto inLength = static_cast<int32_t>(source.size());
-    out.resize(UCNV_GET_MAX_BYTES_FOR_STRING(source.size(), Icu().ucnv_getMaxCharSize(m_pConverter)));
+    out.resize(
+        UCNV_GET_MAX_BYTES_FOR_STRING(source.size(), Icu().ucnv_getMaxCharSize(m_pConverter)));
     return ConvertIntoGrowing(
         out,
         [&](std::string& buffer, UErrorCode& status)
         {
             Icu().ucnv_resetFromUnicode(m_pConverter);
-            return Icu().ucnv_fromUChars(m_pConverter, buffer.data(), static_cast<int32_t>(buffer.size()),
-                                   reinterpret_cast<const UChar*>(source.data()), inLength,
-                                   &status);
+            return Icu().ucnv_fromUChars(
+                m_pConverter, buffer.data(), static_cast<int32_t>(buffer.size()),
+                reinterpret_cast<const UChar*>(source.data()), inLength, &status);
         });
 }

@@ -146,8 +146,8 @@ bool CompiledRegExp::Parse(WStringView expression, bool caseSensitive)
         options |= PCRE2_CASELESS; // back-references; literals are widened already
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    engine->code = Pcre().pcre2_compile_16(Units(pattern.data()), pattern.size(), options, &errorCode,
-                                    &errorOffset, nullptr);
+    engine->code = Pcre().pcre2_compile_16(Units(pattern.data()), pattern.size(), options,
+                                           &errorCode, &errorOffset, nullptr);
     if (!engine->code)
         return false;
     // Without JIT the interpreter runs under the same bounds.
@@ -178,8 +178,8 @@ CompiledRegExp::Result CompiledRegExp::Search(const WChar* text, size_t len, siz
             return Result::NoMatch;
         text = kEmptyText;
     }
-    const int rc = Pcre().pcre2_match_16(m_engine->code, Units(text), len, start, 0, m_engine->matchData,
-                                  m_engine->matchContext);
+    const int rc = Pcre().pcre2_match_16(m_engine->code, Units(text), len, start, 0,
+                                         m_engine->matchData, m_engine->matchContext);
     if (rc >= 0)
     {
         const PCRE2_SIZE* ov = Pcre().pcre2_get_ovector_pointer_16(m_engine->matchData);

@@ -11,10 +11,10 @@
 // (collation by code units, code pages other than UTF-8/16 not available).
 #pragma once
 
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucol.h>
-#include <unicode/uchar.h>
 #include <unicode/uloc.h>
 #include <unicode/unorm2.h>
 #include <unicode/uset.h>

@@ -67,9 +67,9 @@ std::string CramMd5(const std::string& user, const std::string& password,
         return std::string();
     unsigned char mac[EVP_MAX_MD_SIZE];
     size_t length = 0;
-    if (!api->EVP_Q_mac(nullptr, "HMAC", nullptr, "MD5", nullptr, password.data(),
-                        password.size(), reinterpret_cast<const unsigned char*>(challenge.data()),
-                        challenge.size(), mac, sizeof mac, &length))
+    if (!api->EVP_Q_mac(nullptr, "HMAC", nullptr, "MD5", nullptr, password.data(), password.size(),
+                        reinterpret_cast<const unsigned char*>(challenge.data()), challenge.size(),
+                        mac, sizeof mac, &length))
         return std::string();
     static const char kHex[] = "0123456789abcdef";
     std::string answer = user + " ";

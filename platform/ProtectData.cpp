@@ -153,31 +153,35 @@ bool ProtectData(const WString& keyFolder, std::string_view associatedData,
                  std::string_view plain, std::string& blob)
 {
     blob.clear();
-    if (!LoadOpenSslApi())
+    const OpenSslApi* api = LoadOpenSslApi();
+    if (!api)
         return false;
+    const OpenSslApi& ssl = *api;
     KeyHolder holder;
     ProtectNonce nonce;
     if (!Source().GetKey(keyFolder, true, holder.key) || !Source().GetNonce(nonce))
         return false;
-    CipherContext ctx(Ssl().EVP_CIPHER_CTX_new());
+    CipherContext ctx(ssl.EVP_CIPHER_CTX_new());
     std::string out(1 + nonce.size() + plain.size() + kProtectTagSize, '\0');
     out[0] = char(kProtectBlobVersion);
     std::copy(nonce.begin(), nonce.end(), out.begin() + 1);
     auto* cipherText = reinterpret_cast<unsigned char*>(out.data() + 1 + nonce.size());
     int len = 0, final = 0;
-    if (!ctx || Ssl().EVP_EncryptInit_ex(ctx.get(), Ssl().EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        Ssl().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) != 1 ||
-        Ssl().EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, holder.key.data(), nonce.data()) != 1 ||
-        Ssl().EVP_EncryptUpdate(ctx.get(), nullptr, &len,
-                          reinterpret_cast<const unsigned char*>(associatedData.data()),
-                          int(associatedData.size())) != 1 ||
-        Ssl().EVP_EncryptUpdate(ctx.get(), cipherText, &len,
-                          reinterpret_cast<const unsigned char*>(plain.data()),
-                          int(plain.size())) != 1 ||
-        Ssl().EVP_EncryptFinal_ex(ctx.get(), cipherText + len, &final) != 1 ||
+    if (!ctx ||
+        ssl.EVP_EncryptInit_ex(ctx.get(), ssl.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) !=
+            1 ||
+        ssl.EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, holder.key.data(), nonce.data()) != 1 ||
+        ssl.EVP_EncryptUpdate(ctx.get(), nullptr, &len,
+                              reinterpret_cast<const unsigned char*>(associatedData.data()),
+                              int(associatedData.size())) != 1 ||
+        ssl.EVP_EncryptUpdate(ctx.get(), cipherText, &len,
+                              reinterpret_cast<const unsigned char*>(plain.data()),
+                              int(plain.size())) != 1 ||
+        ssl.EVP_EncryptFinal_ex(ctx.get(), cipherText + len, &final) != 1 ||
         size_t(len + final) != plain.size() ||
-        Ssl().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, int(kProtectTagSize),
-                            cipherText + plain.size()) != 1)
+        ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, int(kProtectTagSize),
+                                cipherText + plain.size()) != 1)
     {
         ::explicit_bzero(out.data(), out.size());
         return false;
@@ -193,8 +197,10 @@ bool UnprotectData(const WString& keyFolder, std::string_view associatedData,
     constexpr size_t overhead = 1 + kProtectNonceSize + kProtectTagSize;
     if (blob.size() < overhead || uint8_t(blob[0]) != kProtectBlobVersion)
         return false;
-    if (!LoadOpenSslApi())
+    const OpenSslApi* api = LoadOpenSslApi();
+    if (!api)
         return false;
+    const OpenSslApi& ssl = *api;
     KeyHolder holder;
     if (!Source().GetKey(keyFolder, false, holder.key))
         return false;
@@ -205,18 +211,19 @@ bool UnprotectData(const WString& keyFolder, std::string_view associatedData,
     auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
     unsigned char tag[kProtectTagSize];
     std::copy(cipherText + size, cipherText + size + kProtectTagSize, tag);
-    CipherContext ctx(Ssl().EVP_CIPHER_CTX_new());
+    CipherContext ctx(ssl.EVP_CIPHER_CTX_new());
     int len = 0, final = 0;
-    if (!ctx || Ssl().EVP_DecryptInit_ex(ctx.get(), Ssl().EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        Ssl().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(kProtectNonceSize), nullptr) !=
-            1 ||
-        Ssl().EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, holder.key.data(), nonce) != 1 ||
-        Ssl().EVP_DecryptUpdate(ctx.get(), nullptr, &len,
-                          reinterpret_cast<const unsigned char*>(associatedData.data()),
-                          int(associatedData.size())) != 1 ||
-        Ssl().EVP_DecryptUpdate(ctx.get(), outBytes, &len, cipherText, int(size)) != 1 ||
-        Ssl().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, int(kProtectTagSize), tag) != 1 ||
-        Ssl().EVP_DecryptFinal_ex(ctx.get(), outBytes + len, &final) != 1 ||
+    if (!ctx ||
+        ssl.EVP_DecryptInit_ex(ctx.get(), ssl.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(kProtectNonceSize),
+                                nullptr) != 1 ||
+        ssl.EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, holder.key.data(), nonce) != 1 ||
+        ssl.EVP_DecryptUpdate(ctx.get(), nullptr, &len,
+                              reinterpret_cast<const unsigned char*>(associatedData.data()),
+                              int(associatedData.size())) != 1 ||
+        ssl.EVP_DecryptUpdate(ctx.get(), outBytes, &len, cipherText, int(size)) != 1 ||
+        ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, int(kProtectTagSize), tag) != 1 ||
+        ssl.EVP_DecryptFinal_ex(ctx.get(), outBytes + len, &final) != 1 ||
         size_t(len + final) != size)
     {
         // A failed tag leaves decrypted bytes behind: they are not the secret

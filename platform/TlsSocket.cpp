@@ -325,7 +325,8 @@ bool CTlsSocket::SendAll(std::string_view data, std::string& error)
             int n = 0;
             {
                 const SigPipeHeld held;
-                n = Ssl().SSL_write(m_pTls->ssl, data.data(), int(std::min<size_t>(data.size(), 1 << 20)));
+                n = Ssl().SSL_write(m_pTls->ssl, data.data(),
+                                    int(std::min<size_t>(data.size(), 1 << 20)));
             }
             if (n > 0)
             {

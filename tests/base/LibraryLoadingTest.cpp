@@ -142,7 +142,8 @@ TEST(LibraryLoadingDeathTest, WithoutTheLibrariesNamesSortByCodeUnits)
             failures += ChildFailure("expressions are refused");
         auto count = [&](const char* text)
         {
-            return std::count_if(log.lines.begin(), log.lines.end(), [&](const std::string& line)
+            return std::count_if(log.lines.begin(), log.lines.end(),
+                                 [&](const std::string& line)
                                  { return line.find(text) != std::string::npos; });
         };
         if (count("Unicode library not loaded") != 1)

@@ -51,8 +51,8 @@ TEST(PlaceResourceManager, RecordsReadAsWritten)
         store.Resize(count);
         ASSERT_EQ(store.GetCapacity(), count);
         ASSERT_EQ(store.GetChunkCount(), 2u);
-        std::vector<ModelRecord> model(count, ModelRecord{cUIMax, nullptr,
-                                                          std::vector<uint32_t>(words, 0)});
+        std::vector<ModelRecord> model(
+            count, ModelRecord{cUIMax, nullptr, std::vector<uint32_t>(words, 0)});
         EXPECT_EQ(FirstDifference(store, model, words), -1);
 
         // Every record written, the largest values and the chunk border too.
