@@ -2,9 +2,10 @@
 
 #include "base/CodePages.h"
 #include "base/Strings.h"
+#include "base/UnicodeLibrary.h"
+#include "base/UnicodeTables.h"
 
-#include <unicode/ucnv.h>
-
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <map>
@@ -17,10 +18,13 @@ namespace
 {
 using AnsiTables = SingleByteTables;
 
-// Builds the tables of a single-byte page through ICU; null when ICU has no
-// such page or the page is not single-byte.
-AnsiTables* BuildTables(uint32_t codePage)
+// The byte to character table of a single-byte page through ICU; false when
+// ICU has no such page (or is not there) or the page is not single-byte.
+bool ReadPage(uint32_t codePage, std::array<WChar, 256>& toWide)
 {
+    const IcuApi* icu = LoadIcuApi();
+    if (!icu)
+        return false;
     // The code-page table's converter first; pages it does not list may
     // still be known to ICU under one of the usual names.
     const char* listed = GetCodePageConverterName(codePage);
@@ -34,35 +38,52 @@ AnsiTables* BuildTables(uint32_t codePage)
         if (name.empty())
             continue;
         status = U_ZERO_ERROR;
-        conv = ucnv_open(name.c_str(), &status);
+        conv = icu->ucnv_open(name.c_str(), &status);
         if (U_SUCCESS(status) && conv)
             break;
         conv = nullptr;
     }
     if (!conv)
-        return nullptr;
-    if (ucnv_getMaxCharSize(conv) != 1)
+        return false;
+    if (icu->ucnv_getMaxCharSize(conv) != 1)
     {
-        ucnv_close(conv);
-        return nullptr;
+        icu->ucnv_close(conv);
+        return false;
     }
-    auto tables = std::make_unique<AnsiTables>();
-    tables->codePage = codePage;
     for (unsigned b = 0; b < 256; ++b)
     {
         const char in = static_cast<char>(b);
         UChar out[4] = {};
         status = U_ZERO_ERROR;
-        ucnv_reset(conv);
-        const int32_t n = ucnv_toUChars(conv, out, 4, &in, 1, &status);
+        icu->ucnv_reset(conv);
+        const int32_t n = icu->ucnv_toUChars(conv, out, 4, &in, 1, &status);
         WChar w = (U_SUCCESS(status) && n == 1) ? static_cast<WChar>(out[0]) : WChar(0xFFFD);
         if (w == 0x1A && b != 0x1A)
             w = 0xFFFD; // ICU's substitution character for an undefined byte
-        tables->toWide[b] = w;
+        toWide[b] = w;
+    }
+    icu->ucnv_close(conv);
+    return true;
+}
+
+// Builds the tables of a single-byte page; null when it cannot be read.
+// windows-1252, the page every process starts with, comes built in (made
+// from ICU at build time), so the start needs no ICU.
+AnsiTables* BuildTables(uint32_t codePage)
+{
+    auto tables = std::make_unique<AnsiTables>();
+    tables->codePage = codePage;
+    if (codePage == 1252)
+        std::copy(std::begin(kWindows1252ToWide), std::end(kWindows1252ToWide),
+                  tables->toWide.begin());
+    else if (!ReadPage(codePage, tables->toWide))
+        return nullptr;
+    for (unsigned b = 0; b < 256; ++b)
+    {
+        const WChar w = tables->toWide[b];
         if (w != 0xFFFD && tables->fromWide[w] == 0)
             tables->fromWide[w] = static_cast<uint16_t>(b + 1);
     }
-    ucnv_close(conv);
     for (unsigned b = 0; b < 256; ++b)
     {
         const WChar w = tables->toWide[b];
@@ -155,6 +176,12 @@ bool AnsiHasChar(WChar c)
 
 std::string WideToAnsi(WStringView text, unsigned char defaultByte)
 {
+    // ASCII text while the page is still the starting windows-1252 (which
+    // keeps ASCII as it is) needs no tables: a command-line query then
+    // builds none.
+    if (!g_tables.load(std::memory_order_acquire) &&
+        std::all_of(text.begin(), text.end(), [](WChar c) { return c < 0x80; }))
+        return std::string(text.begin(), text.end());
     const auto& t = Tables();
     std::string out(text.size(), '\0');
     for (size_t i = 0; i < text.size(); ++i)

@@ -2,10 +2,8 @@
 // simple case mappings, so folding never changes a string's length.
 #include "base/Strings.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ucol.h>
-#include <unicode/uloc.h>
-#include <unicode/uset.h>
+#include "base/UnicodeLibrary.h"
+#include "base/UnicodeTables.h"
 
 #include <atomic>
 #include <memory>
@@ -15,54 +13,6 @@
 
 namespace
 {
-struct CaseTables
-{
-    WChar lower[65536];
-    WChar upper[65536];
-
-    CaseTables()
-    {
-        for (uint32_t c = 0; c < 65536; ++c)
-            lower[c] = upper[c] = static_cast<WChar>(c);
-        // Only the few thousand characters that case mapping changes are
-        // asked for their mappings: asking all 65,536 costs more than a
-        // short program's whole run.
-        UErrorCode status = U_ZERO_ERROR;
-        const USet* changing = u_getBinaryPropertySet(UCHAR_CHANGES_WHEN_CASEMAPPED, &status);
-        if (U_FAILURE(status) || !changing)
-        {
-            for (uint32_t c = 0; c < 65536; ++c)
-                Map(c);
-            return;
-        }
-        const int32_t ranges = uset_getRangeCount(changing);
-        for (int32_t r = 0; r < ranges; ++r)
-        {
-            UChar32 first = 0, last = 0;
-            if (uset_getItem(changing, r, &first, &last, nullptr, 0, &status) != 0)
-                continue;
-            for (UChar32 c = first; c <= last && c < 65536; ++c)
-                Map(uint32_t(c));
-        }
-    }
-
-    void Map(uint32_t c)
-    {
-        if (c >= 0xD800 && c <= 0xDFFF)
-            return;
-        const UChar32 l = u_tolower(static_cast<UChar32>(c));
-        const UChar32 u = u_toupper(static_cast<UChar32>(c));
-        lower[c] = static_cast<WChar>(l <= 0xFFFF ? l : c);
-        upper[c] = static_cast<WChar>(u <= 0xFFFF ? u : c);
-    }
-};
-
-const CaseTables& Case()
-{
-    static const CaseTables* tables = new CaseTables();
-    return *tables;
-}
-
 struct Collators
 {
     UCollator* exact = nullptr;
@@ -72,19 +22,24 @@ struct Collators
 std::mutex g_collatorLock;
 std::atomic<Collators*> g_collators{nullptr};
 
+// Without ICU both collators stay null and names compare by code units
+// (folded for the case-blind order): a stable order, if not a linguistic one.
 Collators* OpenCollators(const char* language)
 {
     auto c = std::make_unique<Collators>();
+    const IcuApi* icu = LoadIcuApi();
+    if (!icu)
+        return c.release();
     UErrorCode status = U_ZERO_ERROR;
-    c->exact = ucol_open(language, &status);
+    c->exact = icu->ucol_open(language, &status);
     if (U_FAILURE(status))
     {
         status = U_ZERO_ERROR;
-        c->exact = ucol_open("", &status);
+        c->exact = icu->ucol_open("", &status);
     }
     status = U_ZERO_ERROR;
-    c->noCase = ucol_clone(c->exact, &status);
-    ucol_setStrength(c->noCase, UCOL_SECONDARY);
+    c->noCase = icu->ucol_clone(c->exact, &status);
+    icu->ucol_setStrength(c->noCase, UCOL_SECONDARY);
     return c.release();
 }
 
@@ -107,20 +62,59 @@ int Sign(UCollationResult r)
 {
     return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
+
+// a and b are null-terminated when their lengths are -1.
+int CompareUnits(const WChar* a, int32_t la, const WChar* b, int32_t lb, bool fold)
+{
+    for (int32_t i = 0;; ++i)
+    {
+        const bool endA = la < 0 ? a[i] == 0 : i >= la;
+        const bool endB = lb < 0 ? b[i] == 0 : i >= lb;
+        if (endA || endB)
+            return endA == endB ? 0 : (endA ? -1 : 1);
+        const WChar ca = fold ? kUnicodeLower[a[i]] : a[i];
+        const WChar cb = fold ? kUnicodeLower[b[i]] : b[i];
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+}
+
+int Collate(const UCollator* collator, const WChar* a, int32_t la, const WChar* b, int32_t lb,
+            bool fold)
+{
+    if (!collator)
+        return CompareUnits(a, la, b, lb, fold);
+    return Sign(LoadIcuApi()->ucol_strcoll(collator, a, la, b, lb));
+}
+// The key of the code-unit order CompareNoCasePtr falls back to: each folded
+// unit in three bytes, none of them zero, so keys compare as C strings.
+size_t AppendFoldedUnitsKey(const WChar* text, std::vector<uint8_t>& keys)
+{
+    const size_t start = keys.size();
+    for (const WChar* p = text; p && *p; ++p)
+    {
+        const WChar c = kUnicodeLower[*p];
+        keys.push_back(uint8_t(1 + (c >> 14)));
+        keys.push_back(uint8_t(1 + ((c >> 7) & 0x7F)));
+        keys.push_back(uint8_t(1 + (c & 0x7F)));
+    }
+    keys.push_back(0);
+    return start;
+}
 } // namespace
 
 WChar ToLowerChar(WChar c)
 {
-    return Case().lower[c];
+    return kUnicodeLower[c];
 }
 WChar ToUpperChar(WChar c)
 {
-    return Case().upper[c];
+    return kUnicodeUpper[c];
 }
 
 void MakeLowerBuffer(WChar* p, size_t len)
 {
-    const WChar* lower = Case().lower;
+    const WChar* lower = kUnicodeLower;
     size_t i = 0;
     // Runs of ASCII, the bulk of most texts, fold without the table in a
     // loop the compiler turns into vector code.
@@ -156,7 +150,7 @@ void MakeLower(WString& s)
 
 void MakeUpper(WString& s)
 {
-    const WChar* upper = Case().upper;
+    const WChar* upper = kUnicodeUpper;
     for (auto& c : s)
         c = upper[c];
 }
@@ -173,21 +167,23 @@ void SetCollationLanguage(const char* language)
 
 int CompareCollate(const WString& a, const WString& b)
 {
-    return Sign(ucol_strcoll(GetCollators().exact, a.data(), static_cast<int32_t>(a.size()),
-                             b.data(), static_cast<int32_t>(b.size())));
+    return Collate(GetCollators().exact, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                   static_cast<int32_t>(b.size()), false);
 }
 
 int CompareNoCase(const WString& a, const WString& b)
 {
-    return Sign(ucol_strcoll(GetCollators().noCase, a.data(), static_cast<int32_t>(a.size()),
-                             b.data(), static_cast<int32_t>(b.size())));
+    return Collate(GetCollators().noCase, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                   static_cast<int32_t>(b.size()), true);
 }
 
 void SetCollationLcid(uint32_t lcid)
 {
     char name[ULOC_FULLNAME_CAPACITY] = {};
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = uloc_getLocaleForLCID(lcid, name, sizeof(name) - 1, &status);
+    const IcuApi* icu = LoadIcuApi();
+    const int32_t length =
+        icu ? icu->uloc_getLocaleForLCID(lcid, name, sizeof(name) - 1, &status) : 0;
     SetCollationLanguage(U_SUCCESS(status) && length > 0 ? name : "en");
 }
 
@@ -198,19 +194,22 @@ int CompareNoCasePtr(const WChar* a, const WChar* b)
     // Sorted rows share their texts: one text is equal to itself.
     if (a == b)
         return 0;
-    return Sign(ucol_strcoll(GetCollators().noCase, a, -1, b, -1));
+    return Collate(GetCollators().noCase, a, -1, b, -1, true);
 }
 
 size_t AppendNoCaseSortKey(const WChar* text, std::vector<uint8_t>& keys)
 {
     const size_t start = keys.size();
     const UCollator* collator = GetCollators().noCase;
+    if (!collator)
+        return AppendFoldedUnitsKey(text, keys);
+    const IcuApi* icu = LoadIcuApi();
     size_t room = 64;
     for (;;)
     {
         keys.resize(start + room);
-        const int32_t need =
-            ucol_getSortKey(collator, text, -1, keys.data() + start, static_cast<int32_t>(room));
+        const int32_t need = icu->ucol_getSortKey(collator, text, -1, keys.data() + start,
+                                                  static_cast<int32_t>(room));
         if (need <= 0)
         {
             keys.resize(start + 1);

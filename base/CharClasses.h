@@ -1,7 +1,7 @@
 // The wide-character classes the text matchers share: which characters make
 // up a word for the whole-word tests, and which count as decimal digits for
 // the '#' wildcard. Both follow Unicode (letters of every script are word
-// characters), looked up in tables built once per process.
+// characters), looked up in tables made when the program is built.
 #pragma once
 
 #include "platform/WinTypes.h"

@@ -2,12 +2,83 @@
 
 #include "base/LogManager.h"
 #include "base/RegExpDialect.h"
+#include "platform/FirstUseLibrary.h"
+#include "platform/Utf8.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <dlfcn.h>
+
+#include <string>
+
+#define VARKEL_PCRE2_FUNCTIONS(X)                                                                  \
+    X(pcre2_code_free_16)                                                                          \
+    X(pcre2_compile_16)                                                                            \
+    X(pcre2_get_ovector_pointer_16)                                                                \
+    X(pcre2_jit_compile_16)                                                                        \
+    X(pcre2_jit_stack_assign_16)                                                                   \
+    X(pcre2_jit_stack_create_16)                                                                   \
+    X(pcre2_jit_stack_free_16)                                                                     \
+    X(pcre2_match_16)                                                                              \
+    X(pcre2_match_context_create_16)                                                               \
+    X(pcre2_match_context_free_16)                                                                 \
+    X(pcre2_match_data_create_from_pattern_16)                                                     \
+    X(pcre2_match_data_free_16)                                                                    \
+    X(pcre2_set_depth_limit_16)                                                                    \
+    X(pcre2_set_heap_limit_16)                                                                     \
+    X(pcre2_set_match_limit_16)
+
 namespace
 {
+// PCRE2 is loaded when the first expression is compiled, not when the
+// program starts: most runs never search by regular expression.
+struct Pcre2Api
+{
+#define VARKEL_PCRE2_MEMBER(name) decltype(&::name) name = nullptr;
+    VARKEL_PCRE2_FUNCTIONS(VARKEL_PCRE2_MEMBER)
+#undef VARKEL_PCRE2_MEMBER
+};
+
+FirstUseLibrary g_library;
+
+const Pcre2Api* Load()
+{
+    // Compiled expressions live until exit.
+    std::string why;
+    void* library = g_library.Open("libpcre2-16.so.0", why);
+    if (!library)
+    {
+        LogLine(u"Regular expression library not loaded: " + Utf8ToWide(why), LOG_ERROR);
+        return nullptr;
+    }
+    static Pcre2Api api;
+    bool complete = true;
+#define VARKEL_PCRE2_RESOLVE(name)                                                                 \
+    api.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));                       \
+    complete = complete && api.name != nullptr;
+    VARKEL_PCRE2_FUNCTIONS(VARKEL_PCRE2_RESOLVE)
+#undef VARKEL_PCRE2_RESOLVE
+    if (!complete)
+    {
+        LogLine(u"Regular expression library not used: it lacks a function we call", LOG_ERROR);
+        return nullptr;
+    }
+    return &api;
+}
+
+const Pcre2Api* LoadPcre2Api()
+{
+    return g_library.Get<Pcre2Api>(Load);
+}
+
+// Engines exist only once the library was loaded (Parse makes sure of it),
+// so everything that works on one may take the entry points as there.
+const Pcre2Api& Pcre()
+{
+    return *LoadPcre2Api();
+}
+
 // Bounds of one search. The step bound admits ordinary expressions over a
 // 64 K chunk many times over and stops exponential backtracking within a
 // fraction of a second.
@@ -34,15 +105,20 @@ struct CompiledRegExp::Engine
 
     ~Engine()
     {
-        pcre2_jit_stack_free_16(jitStack);
-        pcre2_match_context_free_16(matchContext);
-        pcre2_match_data_free_16(matchData);
-        pcre2_code_free_16(code);
+        Pcre().pcre2_jit_stack_free_16(jitStack);
+        Pcre().pcre2_match_context_free_16(matchContext);
+        Pcre().pcre2_match_data_free_16(matchData);
+        Pcre().pcre2_code_free_16(code);
     }
 };
 
 CompiledRegExp::CompiledRegExp() = default;
 CompiledRegExp::~CompiledRegExp() = default;
+
+bool SetRegExpLibraryFolder(const std::string& folder)
+{
+    return g_library.SetFolder(folder);
+}
 
 bool CompiledRegExp::IsCompiled() const
 {
@@ -60,6 +136,8 @@ bool CompiledRegExp::Parse(WStringView expression, bool caseSensitive)
     if (!TranslateRegExpDialect(expression, caseSensitive, pattern))
         return false;
 
+    if (!LoadPcre2Api())
+        return false;
     auto engine = std::make_unique<Engine>();
     // Code units, not UTF-16: lone surrogates in file names stay matchable,
     // and '.' takes one unit as the dialect defines it.
@@ -68,22 +146,22 @@ bool CompiledRegExp::Parse(WStringView expression, bool caseSensitive)
         options |= PCRE2_CASELESS; // back-references; literals are widened already
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    engine->code = pcre2_compile_16(Units(pattern.data()), pattern.size(), options, &errorCode,
-                                    &errorOffset, nullptr);
+    engine->code = Pcre().pcre2_compile_16(Units(pattern.data()), pattern.size(), options,
+                                           &errorCode, &errorOffset, nullptr);
     if (!engine->code)
         return false;
     // Without JIT the interpreter runs under the same bounds.
-    pcre2_jit_compile_16(engine->code, PCRE2_JIT_COMPLETE);
-    engine->matchData = pcre2_match_data_create_from_pattern_16(engine->code, nullptr);
-    engine->matchContext = pcre2_match_context_create_16(nullptr);
+    Pcre().pcre2_jit_compile_16(engine->code, PCRE2_JIT_COMPLETE);
+    engine->matchData = Pcre().pcre2_match_data_create_from_pattern_16(engine->code, nullptr);
+    engine->matchContext = Pcre().pcre2_match_context_create_16(nullptr);
     if (!engine->matchData || !engine->matchContext)
         return false;
-    pcre2_set_match_limit_16(engine->matchContext, kMatchLimit);
-    pcre2_set_depth_limit_16(engine->matchContext, kDepthLimit);
-    pcre2_set_heap_limit_16(engine->matchContext, kHeapLimitKiB);
-    engine->jitStack = pcre2_jit_stack_create_16(kJitStackStart, kJitStackMax, nullptr);
+    Pcre().pcre2_set_match_limit_16(engine->matchContext, kMatchLimit);
+    Pcre().pcre2_set_depth_limit_16(engine->matchContext, kDepthLimit);
+    Pcre().pcre2_set_heap_limit_16(engine->matchContext, kHeapLimitKiB);
+    engine->jitStack = Pcre().pcre2_jit_stack_create_16(kJitStackStart, kJitStackMax, nullptr);
     if (engine->jitStack)
-        pcre2_jit_stack_assign_16(engine->matchContext, nullptr, engine->jitStack);
+        Pcre().pcre2_jit_stack_assign_16(engine->matchContext, nullptr, engine->jitStack);
     m_engine = std::move(engine);
     return true;
 }
@@ -100,11 +178,11 @@ CompiledRegExp::Result CompiledRegExp::Search(const WChar* text, size_t len, siz
             return Result::NoMatch;
         text = kEmptyText;
     }
-    const int rc = pcre2_match_16(m_engine->code, Units(text), len, start, 0, m_engine->matchData,
-                                  m_engine->matchContext);
+    const int rc = Pcre().pcre2_match_16(m_engine->code, Units(text), len, start, 0,
+                                         m_engine->matchData, m_engine->matchContext);
     if (rc >= 0)
     {
-        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(m_engine->matchData);
+        const PCRE2_SIZE* ov = Pcre().pcre2_get_ovector_pointer_16(m_engine->matchData);
         matchStart = ov[0];
         matchEnd = ov[1] < ov[0] ? ov[0] : ov[1];
         return Result::Match;

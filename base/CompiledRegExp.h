@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 class CompiledRegExp
 {
@@ -52,3 +53,9 @@ private:
     bool m_caseSensitive = false;
     bool m_limitLogged = false;
 };
+
+// The folder the engine's library is loaded from (empty: found the usual
+// way), loaded when the first expression is compiled; without it no
+// expression compiles and the log says why once. A test may name another
+// folder before the first use; false once the library was asked for.
+bool SetRegExpLibraryFolder(const std::string& folder);

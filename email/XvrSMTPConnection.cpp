@@ -4,12 +4,11 @@
 #include "base/LogManager.h"
 #include "platform/DialUp.h"
 #include "platform/MxLookup.h"
+#include "platform/OpenSslLibrary.h"
 #include "platform/SecretText.h"
 #include "platform/Utf8.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
+#include <string.h>
 #include <unistd.h>
 
 namespace
@@ -54,7 +53,7 @@ bool IsEnvelopeAddress(const std::string& address)
 void WipeBytes(std::string& text)
 {
     if (!text.empty())
-        OPENSSL_cleanse(text.data(), text.size());
+        ::explicit_bzero(text.data(), text.size());
     text.clear();
 }
 
@@ -63,17 +62,20 @@ void WipeBytes(std::string& text)
 std::string CramMd5(const std::string& user, const std::string& password,
                     const std::string& challenge)
 {
+    const OpenSslApi* api = LoadOpenSslApi();
+    if (!api)
+        return std::string();
     unsigned char mac[EVP_MAX_MD_SIZE];
     size_t length = 0;
-    if (!EVP_Q_mac(nullptr, "HMAC", nullptr, "MD5", nullptr, password.data(), password.size(),
-                   reinterpret_cast<const unsigned char*>(challenge.data()), challenge.size(),
-                   mac, sizeof mac, &length))
+    if (!api->EVP_Q_mac(nullptr, "HMAC", nullptr, "MD5", nullptr, password.data(), password.size(),
+                        reinterpret_cast<const unsigned char*>(challenge.data()), challenge.size(),
+                        mac, sizeof mac, &length))
         return std::string();
     static const char kHex[] = "0123456789abcdef";
     std::string answer = user + " ";
     for (size_t i = 0; i < length; ++i)
         answer += kHex[mac[i] >> 4], answer += kHex[mac[i] & 15];
-    OPENSSL_cleanse(mac, sizeof mac);
+    ::explicit_bzero(mac, sizeof mac);
     return answer;
 }
 

@@ -8,9 +8,8 @@
 #include "platform/FileCopy.h"
 #include "platform/FileHandle.h"
 #include "platform/FileStatus.h"
+#include "platform/OpenSslLibrary.h"
 #include "platform/Utf8.h"
-
-#include <openssl/rand.h>
 
 #include <cerrno>
 #include <cstring>
@@ -22,7 +21,7 @@ std::string RandomHex(size_t bytes)
 {
     static const char kHex[] = "0123456789abcdef";
     std::string raw(bytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), int(bytes)) != 1)
+    if (!OpenSslRandomBytes(reinterpret_cast<unsigned char*>(raw.data()), bytes))
         for (size_t i = 0; i < bytes; ++i)
             raw[i] = char(std::rand());
     std::string out;

@@ -3,19 +3,25 @@
 #include "platform/FileHandle.h"
 #include "platform/Utf8.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "platform/OpenSslLibrary.h"
 
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
+// Cipher contexts exist only once OpenSSL was loaded (ProtectData and
+// UnprotectData make sure of it first).
+const OpenSslApi& Ssl()
+{
+    return *LoadOpenSslApi();
+}
+
 std::string KeyPath(const WString& folder)
 {
     return WideToUtf8(folder) + "/" + WideToUtf8(kProtectKeyFileName);
@@ -48,7 +54,7 @@ bool ReadKeyFile(const std::string& path, ProtectKey& key, int& error)
     }
     if (got != key.size())
     {
-        OPENSSL_cleanse(key.data(), key.size());
+        ::explicit_bzero(key.data(), key.size());
         return false;
     }
     return true;
@@ -60,14 +66,14 @@ bool ReadKeyFile(const std::string& path, ProtectKey& key, int& error)
 bool MakeKeyFile(const std::string& path)
 {
     ProtectKey key;
-    if (RAND_bytes(key.data(), int(key.size())) != 1)
+    if (!OpenSslRandomBytes(key.data(), key.size()))
         return false;
     std::string temp = path + ".XXXXXX";
     // mkstemp opens with O_EXCL and mode 0600.
     FileHandle file(::mkstemp(temp.data()));
     if (!file.IsValid())
     {
-        OPENSSL_cleanse(key.data(), key.size());
+        ::explicit_bzero(key.data(), key.size());
         return false;
     }
     bool written = ::fchmod(file.Get(), 0600) == 0;
@@ -82,7 +88,7 @@ bool MakeKeyFile(const std::string& path)
         else
             put += size_t(n);
     }
-    OPENSSL_cleanse(key.data(), key.size());
+    ::explicit_bzero(key.data(), key.size());
     written = written && ::fsync(file.Get()) == 0;
     file.Reset();
     // link() never replaces: an existing key (made meanwhile) stays.
@@ -100,7 +106,7 @@ public:
     }
     bool GetNonce(ProtectNonce& nonce) override
     {
-        return RAND_bytes(nonce.data(), int(nonce.size())) == 1;
+        return OpenSslRandomBytes(nonce.data(), nonce.size());
     }
 };
 
@@ -115,7 +121,7 @@ IProtectDataSource& Source()
 
 struct CipherContextFree
 {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    void operator()(EVP_CIPHER_CTX* ctx) const { Ssl().EVP_CIPHER_CTX_free(ctx); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
@@ -123,7 +129,7 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 struct KeyHolder
 {
     ProtectKey key{};
-    ~KeyHolder() { OPENSSL_cleanse(key.data(), key.size()); }
+    ~KeyHolder() { ::explicit_bzero(key.data(), key.size()); }
 };
 } // namespace
 
@@ -147,31 +153,37 @@ bool ProtectData(const WString& keyFolder, std::string_view associatedData,
                  std::string_view plain, std::string& blob)
 {
     blob.clear();
+    const OpenSslApi* api = LoadOpenSslApi();
+    if (!api)
+        return false;
+    const OpenSslApi& ssl = *api;
     KeyHolder holder;
     ProtectNonce nonce;
     if (!Source().GetKey(keyFolder, true, holder.key) || !Source().GetNonce(nonce))
         return false;
-    CipherContext ctx(EVP_CIPHER_CTX_new());
+    CipherContext ctx(ssl.EVP_CIPHER_CTX_new());
     std::string out(1 + nonce.size() + plain.size() + kProtectTagSize, '\0');
     out[0] = char(kProtectBlobVersion);
     std::copy(nonce.begin(), nonce.end(), out.begin() + 1);
     auto* cipherText = reinterpret_cast<unsigned char*>(out.data() + 1 + nonce.size());
     int len = 0, final = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) != 1 ||
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, holder.key.data(), nonce.data()) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), nullptr, &len,
-                          reinterpret_cast<const unsigned char*>(associatedData.data()),
-                          int(associatedData.size())) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), cipherText, &len,
-                          reinterpret_cast<const unsigned char*>(plain.data()),
-                          int(plain.size())) != 1 ||
-        EVP_EncryptFinal_ex(ctx.get(), cipherText + len, &final) != 1 ||
+    if (!ctx ||
+        ssl.EVP_EncryptInit_ex(ctx.get(), ssl.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) !=
+            1 ||
+        ssl.EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, holder.key.data(), nonce.data()) != 1 ||
+        ssl.EVP_EncryptUpdate(ctx.get(), nullptr, &len,
+                              reinterpret_cast<const unsigned char*>(associatedData.data()),
+                              int(associatedData.size())) != 1 ||
+        ssl.EVP_EncryptUpdate(ctx.get(), cipherText, &len,
+                              reinterpret_cast<const unsigned char*>(plain.data()),
+                              int(plain.size())) != 1 ||
+        ssl.EVP_EncryptFinal_ex(ctx.get(), cipherText + len, &final) != 1 ||
         size_t(len + final) != plain.size() ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, int(kProtectTagSize),
-                            cipherText + plain.size()) != 1)
+        ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, int(kProtectTagSize),
+                                cipherText + plain.size()) != 1)
     {
-        OPENSSL_cleanse(out.data(), out.size());
+        ::explicit_bzero(out.data(), out.size());
         return false;
     }
     blob = std::move(out);
@@ -185,6 +197,10 @@ bool UnprotectData(const WString& keyFolder, std::string_view associatedData,
     constexpr size_t overhead = 1 + kProtectNonceSize + kProtectTagSize;
     if (blob.size() < overhead || uint8_t(blob[0]) != kProtectBlobVersion)
         return false;
+    const OpenSslApi* api = LoadOpenSslApi();
+    if (!api)
+        return false;
+    const OpenSslApi& ssl = *api;
     KeyHolder holder;
     if (!Source().GetKey(keyFolder, false, holder.key))
         return false;
@@ -195,23 +211,24 @@ bool UnprotectData(const WString& keyFolder, std::string_view associatedData,
     auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
     unsigned char tag[kProtectTagSize];
     std::copy(cipherText + size, cipherText + size + kProtectTagSize, tag);
-    CipherContext ctx(EVP_CIPHER_CTX_new());
+    CipherContext ctx(ssl.EVP_CIPHER_CTX_new());
     int len = 0, final = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(kProtectNonceSize), nullptr) !=
-            1 ||
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, holder.key.data(), nonce) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), nullptr, &len,
-                          reinterpret_cast<const unsigned char*>(associatedData.data()),
-                          int(associatedData.size())) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), outBytes, &len, cipherText, int(size)) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, int(kProtectTagSize), tag) != 1 ||
-        EVP_DecryptFinal_ex(ctx.get(), outBytes + len, &final) != 1 ||
+    if (!ctx ||
+        ssl.EVP_DecryptInit_ex(ctx.get(), ssl.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(kProtectNonceSize),
+                                nullptr) != 1 ||
+        ssl.EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, holder.key.data(), nonce) != 1 ||
+        ssl.EVP_DecryptUpdate(ctx.get(), nullptr, &len,
+                              reinterpret_cast<const unsigned char*>(associatedData.data()),
+                              int(associatedData.size())) != 1 ||
+        ssl.EVP_DecryptUpdate(ctx.get(), outBytes, &len, cipherText, int(size)) != 1 ||
+        ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, int(kProtectTagSize), tag) != 1 ||
+        ssl.EVP_DecryptFinal_ex(ctx.get(), outBytes + len, &final) != 1 ||
         size_t(len + final) != size)
     {
         // A failed tag leaves decrypted bytes behind: they are not the secret
         // of this key, but nothing unauthenticated stays in memory.
-        OPENSSL_cleanse(out.data(), out.size());
+        ::explicit_bzero(out.data(), out.size());
         return false;
     }
     plain = std::move(out);

@@ -1,8 +1,6 @@
 #include "platform/TlsSocket.h"
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
+#include "platform/OpenSslLibrary.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -62,14 +60,21 @@ private:
 std::mutex g_trustLock;
 std::string g_trustFile;
 
+// Sessions exist only once OpenSSL was loaded (StartTls makes sure of it),
+// so everything that works on one may take the entry points as there.
+const OpenSslApi& Ssl()
+{
+    return *LoadOpenSslApi();
+}
+
 std::string OpenSslError(const char* what)
 {
     std::string text = what;
     unsigned long code = 0;
-    while ((code = ERR_get_error()) != 0)
+    while ((code = Ssl().ERR_get_error()) != 0)
     {
         char buffer[256];
-        ERR_error_string_n(code, buffer, sizeof buffer);
+        Ssl().ERR_error_string_n(code, buffer, sizeof buffer);
         text += std::string(": ") + buffer;
     }
     return text;
@@ -97,9 +102,9 @@ struct CTlsSocket::Tls
     ~Tls()
     {
         if (ssl)
-            SSL_free(ssl);
+            Ssl().SSL_free(ssl);
         if (ctx)
-            SSL_CTX_free(ctx);
+            Ssl().SSL_CTX_free(ctx);
     }
 };
 
@@ -120,7 +125,7 @@ void CTlsSocket::Close()
     if (m_pTls && m_pTls->ssl && m_fd >= 0)
     {
         const SigPipeHeld held;
-        SSL_shutdown(m_pTls->ssl); // best effort, never waits
+        Ssl().SSL_shutdown(m_pTls->ssl); // best effort, never waits
     }
     m_pTls.reset();
     if (m_fd >= 0)
@@ -228,50 +233,59 @@ bool CTlsSocket::StartTls(const std::string& host, std::string& error)
         error = "not connected";
         return false;
     }
+    if (!LoadOpenSslApi())
+    {
+        error = "TLS library not loaded: " + OpenSslLoadError();
+        return false;
+    }
     auto tls = std::make_unique<Tls>();
-    tls->ctx = SSL_CTX_new(TLS_client_method());
-    if (!tls->ctx || SSL_CTX_set_min_proto_version(tls->ctx, TLS1_2_VERSION) != 1)
+    tls->ctx = Ssl().SSL_CTX_new(Ssl().TLS_client_method());
+    // SSL_CTX_set_min_proto_version and SSL_set_tlsext_host_name are macros
+    // over the ctrl calls.
+    if (!tls->ctx ||
+        Ssl().SSL_CTX_ctrl(tls->ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr) != 1)
     {
         error = OpenSslError("TLS set-up failed");
         return false;
     }
-    SSL_CTX_set_verify(tls->ctx, SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_default_verify_paths(tls->ctx);
+    Ssl().SSL_CTX_set_verify(tls->ctx, SSL_VERIFY_PEER, nullptr);
+    Ssl().SSL_CTX_set_default_verify_paths(tls->ctx);
     {
         std::lock_guard lock(g_trustLock);
         if (!g_trustFile.empty() &&
-            SSL_CTX_load_verify_locations(tls->ctx, g_trustFile.c_str(), nullptr) != 1)
+            Ssl().SSL_CTX_load_verify_locations(tls->ctx, g_trustFile.c_str(), nullptr) != 1)
         {
             error = OpenSslError("cannot read the trust file");
             return false;
         }
     }
-    tls->ssl = SSL_new(tls->ctx);
-    if (!tls->ssl || SSL_set_fd(tls->ssl, m_fd) != 1)
+    tls->ssl = Ssl().SSL_new(tls->ctx);
+    if (!tls->ssl || Ssl().SSL_set_fd(tls->ssl, m_fd) != 1)
     {
         error = OpenSslError("TLS set-up failed");
         return false;
     }
-    X509_VERIFY_PARAM* param = SSL_get0_param(tls->ssl);
+    X509_VERIFY_PARAM* param = Ssl().SSL_get0_param(tls->ssl);
     if (IsIpAddress(host))
-        X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
+        Ssl().X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
     else
     {
-        X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
-        SSL_set_tlsext_host_name(tls->ssl, host.c_str());
+        Ssl().X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        Ssl().X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
+        Ssl().SSL_ctrl(tls->ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                       const_cast<char*>(host.c_str()));
     }
     for (;;)
     {
-        ERR_clear_error();
+        Ssl().ERR_clear_error();
         int done = 0;
         {
             const SigPipeHeld held;
-            done = SSL_connect(tls->ssl);
+            done = Ssl().SSL_connect(tls->ssl);
         }
         if (done == 1)
             break;
-        const int reason = SSL_get_error(tls->ssl, done);
+        const int reason = Ssl().SSL_get_error(tls->ssl, done);
         if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE)
         {
             if (!WaitFor(reason == SSL_ERROR_WANT_WRITE, error))
@@ -281,11 +295,11 @@ bool CTlsSocket::StartTls(const std::string& host, std::string& error)
             }
             continue;
         }
-        const long verify = SSL_get_verify_result(tls->ssl);
+        const long verify = Ssl().SSL_get_verify_result(tls->ssl);
         if (verify != X509_V_OK)
             error = std::string("certificate not trusted: ") +
-                    X509_verify_cert_error_string(verify);
-        else if (ERR_peek_error() == 0 &&
+                    Ssl().X509_verify_cert_error_string(verify);
+        else if (Ssl().ERR_peek_error() == 0 &&
                  (reason == SSL_ERROR_SYSCALL || reason == SSL_ERROR_ZERO_RETURN))
             error = "TLS handshake failed: the server closed the connection";
         else
@@ -307,18 +321,19 @@ bool CTlsSocket::SendAll(std::string_view data, std::string& error)
         }
         if (IsTls())
         {
-            ERR_clear_error();
+            Ssl().ERR_clear_error();
             int n = 0;
             {
                 const SigPipeHeld held;
-                n = SSL_write(m_pTls->ssl, data.data(), int(std::min<size_t>(data.size(), 1 << 20)));
+                n = Ssl().SSL_write(m_pTls->ssl, data.data(),
+                                    int(std::min<size_t>(data.size(), 1 << 20)));
             }
             if (n > 0)
             {
                 data.remove_prefix(size_t(n));
                 continue;
             }
-            const int reason = SSL_get_error(m_pTls->ssl, n);
+            const int reason = Ssl().SSL_get_error(m_pTls->ssl, n);
             if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE)
             {
                 if (!WaitFor(reason == SSL_ERROR_WANT_WRITE, error))
@@ -360,19 +375,19 @@ bool CTlsSocket::Fill(std::string& error)
         }
         if (IsTls())
         {
-            ERR_clear_error();
+            Ssl().ERR_clear_error();
             int n = 0;
             {
                 // A read may answer the peer (an alert, a key update).
                 const SigPipeHeld held;
-                n = SSL_read(m_pTls->ssl, chunk, sizeof chunk);
+                n = Ssl().SSL_read(m_pTls->ssl, chunk, sizeof chunk);
             }
             if (n > 0)
             {
                 m_buffer.append(chunk, size_t(n));
                 return true;
             }
-            const int reason = SSL_get_error(m_pTls->ssl, n);
+            const int reason = Ssl().SSL_get_error(m_pTls->ssl, n);
             if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE)
             {
                 if (!WaitFor(reason == SSL_ERROR_WANT_WRITE, error))

@@ -6,7 +6,7 @@
 #include "platform/SecretText.h"
 #include "platform/Utf8.h"
 
-#include <openssl/crypto.h>
+#include <string.h>
 
 namespace
 {
@@ -22,7 +22,7 @@ std::string KeyName(WStringView key)
 void WipeBytes(std::string& bytes)
 {
     if (!bytes.empty())
-        OPENSSL_cleanse(bytes.data(), bytes.size());
+        ::explicit_bzero(bytes.data(), bytes.size());
     bytes.clear();
 }
 } // namespace

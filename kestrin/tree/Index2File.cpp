@@ -106,7 +106,7 @@ void Index2File::ApplyRemap(uint32_t first)
     const uint32_t tableSize = m_nSizeMax;
     for (uint32_t i = first; i < m_nSize && m_store.Exists(i); ++i)
     {
-        uint32_t& parent = m_store.Parent(i);
+        auto parent = m_store.Parent(i);
         if (parent == cUIMax)
             continue;
         const uint32_t mapped = parent < tableSize ? m_pRIdxReMapper[parent] : cUIMax;
@@ -154,7 +154,7 @@ void Index2File::Compact(uint32_t* map)
     m_store.SetLastSize(next == 0 ? 0 : (next % chunk == 0 ? chunk : next % chunk));
     for (uint32_t i = 0; i < next; ++i)
     {
-        uint32_t& parent = m_store.Parent(i);
+        auto parent = m_store.Parent(i);
         if (parent == cUIMax)
             continue;
         // A parent that was dropped leaves its child a root.

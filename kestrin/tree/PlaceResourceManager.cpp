@@ -6,19 +6,20 @@
 #include <cstring>
 #include <new>
 
-PlaceResourceManager::PlaceResourceManager(uint32_t words) : m_nWords(words) {}
+PlaceResourceManager::PlaceResourceManager(uint32_t words)
+    : m_nWords(words),
+      m_nStride((sizeof(const WChar*) + sizeof(uint32_t) * (1 + size_t(words)) + 7) / 8 * 8)
+{
+}
 
 PlaceResourceManager::~PlaceResourceManager() = default;
 
 std::unique_ptr<PlaceResourceManager::ChunkData> PlaceResourceManager::NewChunk() const
 {
     auto chunk = std::make_unique<ChunkData>();
-    chunk->parents.reset(new uint32_t[m_nChunkSize]);
-    std::fill_n(chunk->parents.get(), m_nChunkSize, cUIMax);
-    chunk->names.reset(static_cast<const WChar**>(std::calloc(m_nChunkSize, sizeof(WChar*))));
-    chunk->words.reset(
-        static_cast<uint32_t*>(std::calloc(size_t(m_nChunkSize) * m_nWords, sizeof(uint32_t))));
-    if (!chunk->names || !chunk->words)
+    static_assert(~cUIMax == 0, "a zeroed parent slot must read as no parent");
+    chunk->records.reset(static_cast<uint8_t*>(std::calloc(m_nChunkSize, m_nStride)));
+    if (!chunk->records)
         throw std::bad_alloc();
     return chunk;
 }
@@ -54,19 +55,19 @@ void PlaceResourceManager::FreeChunksFrom(size_t first)
 
 uint32_t PlaceResourceManager::GetParent(uint32_t i) const
 {
-    return Exists(i) ? Chunk(i).parents[i % m_nChunkSize] : cUIMax;
+    return Exists(i) ? ~ParentIn(Record(i)) : cUIMax;
 }
 
 const WChar* PlaceResourceManager::GetName(uint32_t i) const
 {
-    return Exists(i) ? Chunk(i).names[i % m_nChunkSize] : nullptr;
+    return Exists(i) ? NameIn(Record(i)) : nullptr;
 }
 
 uint32_t PlaceResourceManager::GetWord(uint32_t i, uint32_t j) const
 {
     if (!Exists(i) || j >= m_nWords)
         return 0;
-    return Chunk(i).words[size_t(i % m_nChunkSize) * m_nWords + j];
+    return WordsIn(Record(i))[j];
 }
 
 void PlaceResourceManager::ClearRecord(uint32_t i)
@@ -101,13 +102,9 @@ void PlaceResourceManager::Reorder(uint32_t first, const uint32_t* newPlaces)
     const uint32_t chunkStart = uint32_t(firstChunk) * m_nChunkSize;
     for (uint32_t i = chunkStart; i < first; ++i)
     {
-        ChunkData& to = freshChunk(i);
-        const uint32_t slot = i % m_nChunkSize;
-        VARKEL_ASSERT(to.names[slot] == nullptr);
-        to.parents[slot] = Parent(i);
-        to.names[slot] = Name(i);
-        if (m_nWords)
-            std::memcpy(&to.words[size_t(slot) * m_nWords], Words(i), m_nWords * sizeof(uint32_t));
+        uint8_t* to = RecordIn(freshChunk(i), i % m_nChunkSize);
+        VARKEL_ASSERT(NameIn(to) == nullptr);
+        std::memcpy(to, Record(i), m_nStride);
     }
 
     for (uint32_t k = first; k < capacity; ++k)
@@ -125,19 +122,15 @@ void PlaceResourceManager::Reorder(uint32_t first, const uint32_t* newPlaces)
             ReportAssertion(u"nProcessNumStart <= nProcNum", u"PlaceResourceManager", __LINE__);
             continue;
         }
-        ChunkData& to = freshChunk(p);
-        const uint32_t slot = p % m_nChunkSize;
-        if (to.names[slot] != nullptr)
+        uint8_t* to = RecordIn(freshChunk(p), p % m_nChunkSize);
+        if (NameIn(to) != nullptr)
         {
             ReportAssertion(u"chainNew.m_name == 0", u"PlaceResourceManager", __LINE__);
             continue;
         }
         if (Name(k) == nullptr)
             ReportAssertion(u"chainOld.m_name != 0", u"PlaceResourceManager", __LINE__);
-        to.parents[slot] = Parent(k);
-        to.names[slot] = Name(k);
-        if (m_nWords)
-            std::memcpy(&to.words[size_t(slot) * m_nWords], Words(k), m_nWords * sizeof(uint32_t));
+        std::memcpy(to, Record(k), m_nStride);
     }
     for (size_t c = 0; c < fresh.size(); ++c)
         m_chunks[firstChunk + c] = std::move(fresh[c]);
@@ -145,7 +138,6 @@ void PlaceResourceManager::Reorder(uint32_t first, const uint32_t* newPlaces)
 
 uint64_t PlaceResourceManager::GetDataMemoryUsage() const
 {
-    const uint64_t recordSize = sizeof(uint32_t) + sizeof(const WChar*) + uint64_t(m_nWords) * 4;
-    return uint64_t(m_chunks.size()) * m_nChunkSize * recordSize +
+    return uint64_t(m_chunks.size()) * m_nChunkSize * m_nStride +
            m_chunks.capacity() * sizeof(void*);
 }

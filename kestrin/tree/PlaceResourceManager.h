@@ -1,7 +1,8 @@
 // The record store behind the resource tree.
 //
-// Records live in chunks of exactly 100,000, allocated whole, so a record
-// never moves when the store grows. A record is a parent index, n symbol
+// Records live in chunks of exactly 100,000, allocated whole (zeroed memory
+// that costs nothing until written), so a record never moves when the store
+// grows. A record is a parent index, n symbol
 // words and a pooled name; a new record has no parent (cUIMax), words 0 and
 // no name. Reads of a record whose chunk does not exist see such an empty
 // record (the sentinel) instead of failing.
@@ -42,10 +43,34 @@ public:
     uint32_t GetParent(uint32_t i) const;
     const WChar* GetName(uint32_t i) const;
     uint32_t GetWord(uint32_t i, uint32_t j) const;
+    // A record's parent as it is stored: complemented, so that the zeroed
+    // memory of a new chunk reads as "no parent" (cUIMax) without a pass
+    // that writes every slot of it.
+    class ParentRef
+    {
+    public:
+        explicit ParentRef(uint32_t& stored) : m_stored(stored) {}
+        ParentRef(const ParentRef&) = default;
+        operator uint32_t() const { return ~m_stored; }
+        ParentRef& operator=(uint32_t parent)
+        {
+            m_stored = ~parent;
+            return *this;
+        }
+        ParentRef& operator=(const ParentRef& other)
+        {
+            m_stored = other.m_stored;
+            return *this;
+        }
+
+    private:
+        uint32_t& m_stored;
+    };
+
     // Writable access; the record's chunk must exist.
-    uint32_t& Parent(uint32_t i) { return Chunk(i).parents[i % m_nChunkSize]; }
-    const WChar*& Name(uint32_t i) { return Chunk(i).names[i % m_nChunkSize]; }
-    uint32_t* Words(uint32_t i) { return &Chunk(i).words[size_t(i % m_nChunkSize) * m_nWords]; }
+    ParentRef Parent(uint32_t i) { return ParentRef(ParentIn(Record(i))); }
+    const WChar*& Name(uint32_t i) { return NameIn(Record(i)); }
+    uint32_t* Words(uint32_t i) { return WordsIn(Record(i)); }
     // Makes record i new again.
     void ClearRecord(uint32_t i);
     // Copies record from into record to (both must exist).
@@ -65,17 +90,38 @@ private:
     {
         void operator()(void* p) const { std::free(p); }
     };
+    // A chunk's records lie side by side, each its name, its parent
+    // (complemented, see ParentRef) and its words: reading a record touches
+    // one place, not three arrays, which matters for the trees read a
+    // record at a time (an index searched on demand).
     struct ChunkData
     {
-        std::unique_ptr<uint32_t[]> parents;
-        std::unique_ptr<const WChar*[], FreeDeleter> names;
-        std::unique_ptr<uint32_t[], FreeDeleter> words;
+        std::unique_ptr<uint8_t[], FreeDeleter> records;
     };
     std::unique_ptr<ChunkData> NewChunk() const;
     ChunkData& Chunk(uint32_t i) { return *m_chunks[i / m_nChunkSize]; }
     const ChunkData& Chunk(uint32_t i) const { return *m_chunks[i / m_nChunkSize]; }
+    uint8_t* RecordIn(const ChunkData& chunk, uint32_t slot) const
+    {
+        return chunk.records.get() + size_t(slot) * m_nStride;
+    }
+    uint8_t* Record(uint32_t i) const { return RecordIn(Chunk(i), i % m_nChunkSize); }
+    static const WChar*& NameIn(uint8_t* record)
+    {
+        return *reinterpret_cast<const WChar**>(record);
+    }
+    static uint32_t& ParentIn(uint8_t* record)
+    {
+        return *reinterpret_cast<uint32_t*>(record + sizeof(const WChar*));
+    }
+    static uint32_t* WordsIn(uint8_t* record)
+    {
+        return reinterpret_cast<uint32_t*>(record + sizeof(const WChar*) + sizeof(uint32_t));
+    }
 
     uint32_t m_nWords;
+    // Bytes per record, a whole number of pointers.
+    size_t m_nStride;
     std::vector<std::unique_ptr<ChunkData>> m_chunks;
     uint32_t m_nLastSize = 0;
 };

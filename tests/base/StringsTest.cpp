@@ -1,10 +1,12 @@
 #include "base/Strings.h"
 #include "base/AnsiCodePage.h"
+#include "base/CharClasses.h"
+#include "base/CodePageConverter.h"
+#include "base/UnicodeLibrary.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <unicode/uchar.h>
 
 TEST(Strings, NumbersToText)
 {
@@ -234,14 +236,66 @@ TEST(Strings, LongBuffersFoldLikeEachCharacter)
 // outside the basic plane stay themselves), whichever way they are built.
 TEST(Strings, CaseTablesFollowEveryMapping)
 {
+    const IcuApi* icu = LoadIcuApi();
+    ASSERT_NE(icu, nullptr);
     for (uint32_t c = 0; c < 65536; ++c)
     {
         if (c >= 0xD800 && c <= 0xDFFF)
+        {
+            ASSERT_EQ(ToLowerChar(WChar(c)), WChar(c)) << c;
+            ASSERT_EQ(ToUpperChar(WChar(c)), WChar(c)) << c;
             continue;
-        const UChar32 l = u_tolower(UChar32(c)), u = u_toupper(UChar32(c));
+        }
+        const UChar32 l = icu->u_tolower(UChar32(c)), u = icu->u_toupper(UChar32(c));
         ASSERT_EQ(ToLowerChar(WChar(c)), WChar(l <= 0xFFFF ? l : c)) << c;
         ASSERT_EQ(ToUpperChar(WChar(c)), WChar(u <= 0xFFFF ? u : c)) << c;
     }
+}
+
+// The word and digit tables are made when the program is built; they must
+// answer what the ICU the program runs with answers, for every code unit
+// (lone surrogates are never word characters), and code points beyond the
+// plane are asked of ICU itself.
+TEST(Strings, WordClassesFollowUnicode)
+{
+    const IcuApi* icu = LoadIcuApi();
+    ASSERT_NE(icu, nullptr);
+    for (uint32_t c = 0; c < 65536; ++c)
+    {
+        const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+        const auto cp = UChar32(c);
+        const bool digit = !surrogate && icu->u_isdigit(cp);
+        const bool alnum = !surrogate && (icu->u_isalpha(cp) || digit);
+        ASSERT_EQ(IsDigitW(WChar(c)), digit) << c;
+        ASSERT_EQ(IsAlnumW(WChar(c)), alnum) << c;
+        ASSERT_EQ(IsAlnumCodePoint(c), alnum) << c;
+    }
+    for (uint32_t c : {0x10400u, 0x1D7CEu, 0x1F600u, 0x20000u, 0x10FFFFu, 0x110000u})
+        EXPECT_EQ(IsAlnumCodePoint(c),
+                  c <= 0x10FFFF && (icu->u_isalpha(UChar32(c)) || icu->u_isdigit(UChar32(c))))
+            << c;
+}
+
+// windows-1252 comes built in; its bytes must read as the page's converter
+// reads them, save that the tables take ICU's substitution character for an
+// undefined byte.
+TEST(Strings, BuiltInDefaultPageReadsAsTheConverter)
+{
+    const SingleByteTables* tables = GetSingleByteTables(1252);
+    ASSERT_NE(tables, nullptr);
+    CodePageConverter converter;
+    ASSERT_TRUE(converter.Open(1252));
+    for (unsigned b = 0; b < 256; ++b)
+    {
+        WString wide;
+        ASSERT_TRUE(converter.ToWide(std::string(1, char(b)), wide)) << b;
+        ASSERT_EQ(wide.size(), 1u) << b;
+        const WChar expected = (wide[0] == 0x1A && b != 0x1A) ? WChar(0xFFFD) : wide[0];
+        EXPECT_EQ(tables->toWide[b], expected) << b;
+    }
+    EXPECT_EQ(tables->toWide[0x80], u'€');
+    EXPECT_EQ(tables->toWide[0xC9], u'É');
+    EXPECT_EQ(tables->lower[0xC9], 0xE9);
 }
 
 TEST(Strings, NarrowFoldingFollowsAnsiCodePage)

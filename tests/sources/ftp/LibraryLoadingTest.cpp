@@ -5,6 +5,7 @@
 // and nothing else breaks.
 #include "tests/kestrin/AssertCatcher.h"
 #include "tests/support/FtpServer.h"
+#include "tests/support/MappedFiles.h"
 
 #include "sources/ftp/CurlLibrary.h"
 #include "sources/ftp/FtpConnection.h"
@@ -14,22 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace
 {
-// The mapped files of this process whose names hold the text.
-bool Mapped(const std::string& text)
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 FtpServerKey KeyOf(const FtpServerProcess& server)
 {
     FtpServerKey key;
@@ -49,12 +38,6 @@ FtpServerKey KeyOf(const FtpServerProcess& server)
     std::filesystem::remove_all(std::filesystem::path(server.Root()).parent_path(), ignored);
     std::_Exit(failures);
 }
-
-int Fail(const char* what)
-{
-    std::fprintf(stderr, "failed: %s\n", what);
-    return 1;
-}
 } // namespace
 
 TEST(CurlLoadingDeathTest, TheFirstConnectionLoadsTheLibrary)
@@ -69,16 +52,16 @@ TEST(CurlLoadingDeathTest, TheFirstConnectionLoadsTheLibrary)
         // The libraries that are loaded on first use, and only then.
         for (const char* library :
              {"libcurl", "libsmbclient", "libpoppler", "libdjvulibre", "7z.so", "libnghttp2"})
-            if (Mapped(library))
+            if (IsMapped(library))
             {
                 std::fprintf(stderr, "mapped at start: %s\n", library);
                 ++failures;
             }
         FtpConnection connection(KeyOf(server));
         if (!connection.Connect(nullptr))
-            failures += Fail("the connection is made");
-        if (!Mapped("libcurl"))
-            failures += Fail("the library is mapped once connected");
+            failures += ChildFailure("the connection is made");
+        if (!IsMapped("libcurl"))
+            failures += ChildFailure("the library is mapped once connected");
         EndChild(server, failures);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
@@ -95,22 +78,22 @@ TEST(CurlLoadingDeathTest, WithoutTheLibraryConnectionsFailWithOneLogLine)
         int failures = 0;
         AssertCatcher log;
         if (!SetCurlLibraryName(empty.Path("libcurl.so.4")))
-            failures += Fail("the name is taken before first use");
+            failures += ChildFailure("the name is taken before first use");
         for (int i = 0; i < 2; ++i)
         {
             FtpConnection connection(KeyOf(server));
             if (connection.Connect(nullptr))
-                failures += Fail("no connection is made");
+                failures += ChildFailure("no connection is made");
         }
         size_t lines = 0;
         for (const std::string& line : log.m_lines)
             lines += line.find("FTP library not loaded") != std::string::npos;
         if (lines != 1)
-            failures += Fail("one log line");
+            failures += ChildFailure("one log line");
         if (SetCurlLibraryName("libcurl.so.4"))
-            failures += Fail("too late to change the name");
-        if (Mapped("libcurl"))
-            failures += Fail("nothing mapped");
+            failures += ChildFailure("too late to change the name");
+        if (IsMapped("libcurl"))
+            failures += ChildFailure("nothing mapped");
         std::error_code ignored;
         std::filesystem::remove_all(empty.Root(), ignored);
         EndChild(server, failures);
