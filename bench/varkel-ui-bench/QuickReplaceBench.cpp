@@ -34,8 +34,8 @@
 #include <QTest>
 
 #include <algorithm>
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -89,8 +89,9 @@ double SedSeconds(const QString& path, const std::string& word, const std::strin
     sed.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    sed.start(QStringLiteral("sed"),
-              {QStringLiteral("-i"), QString::fromStdString("s/" + word + "/" + text + "/g"), path});
+    sed.start(
+        QStringLiteral("sed"),
+        {QStringLiteral("-i"), QString::fromStdString("s/" + word + "/" + text + "/g"), path});
     if (!sed.waitForFinished(-1) || sed.exitStatus() != QProcess::NormalExit || sed.exitCode() != 0)
         return -1;
     return double(clock.nsecsElapsed()) / 1e9;
@@ -134,8 +135,8 @@ template <class T> T* Control(QWidget* dialog, int id)
 // Letters and digits only: the word goes into vim's pattern as it stands.
 bool PlainWord(const std::string& s)
 {
-    return !s.empty() && std::all_of(s.begin(), s.end(),
-                                     [](unsigned char c) { return std::isalnum(c) != 0; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 } // namespace
 
