@@ -454,6 +454,21 @@ public:
                     nc = 1;
                     at += 2;
                 }
+                else if ((b & 0xF0) == 0xE0 && at + 2 < m_end && (data[at + 1] & 0xC0) == 0x80 &&
+                         (data[at + 2] & 0xC0) == 0x80)
+                {
+                    // Three bytes, as NextUtf8Slow reads them: an overlong
+                    // form, a surrogate, U+FFFE and U+FFFF show as U+FFFD.
+                    uint32_t codePoint = uint32_t(b & 0x0F) << 12 |
+                                         uint32_t(data[at + 1] & 0x3F) << 6 |
+                                         uint32_t(data[at + 2] & 0x3F);
+                    if (codePoint < 0x800)
+                        codePoint = 0xFFFD;
+                    cls = m_unitClasses[ShownCodePoint(codePoint)];
+                    nb = 3;
+                    nc = 1;
+                    at += 3;
+                }
                 else
                 {
                     m_at = at;

@@ -122,6 +122,19 @@ TEST(LinesInfo, LineRules)
          {0, 2, 4},
          2,
          true},
+        // Three-byte forms: an overlong one, a surrogate and U+FFFE are one
+        // U+FFFD each, a word break after it; a CJK character is a letter.
+        {"utf-8 three-byte forms",
+         65001,
+         "ab\xE0\x80\x80\xED\xA0\x80\xEF\xBF\xBE\xE4\xB8\xAD\nx",
+         {0, 15, 16},
+         {0, 7, 8}},
+        {"utf-8 wrap after a three-byte U+FFFD",
+         65001,
+         "\xE4\xB8\xAD\xE4\xB8\xAD\xEF\xBF\xBEzz",
+         {0, 9, 11},
+         {0, 3, 5},
+         4},
         {"utf-16le with mark",
          1200,
          std::string("\xFF\xFE"
