@@ -63,38 +63,38 @@ CViewVarkelViewer* OpenEditor(QWidget& host, const QString& path)
     return view;
 }
 
-double VimSeconds(const QString& path, const std::string& word, const std::string& text)
+// A peer's seconds from its start to its end, or -1 when it did not run to
+// a normal end.
+double PeerSeconds(const QString& program, const QStringList& args)
 {
-    QProcess vim;
-    vim.setStandardInputFile(QProcess::nullDevice());
-    vim.setStandardOutputFile(QProcess::nullDevice());
-    vim.setStandardErrorFile(QProcess::nullDevice());
+    QProcess peer;
+    peer.setStandardInputFile(QProcess::nullDevice());
+    peer.setStandardOutputFile(QProcess::nullDevice());
+    peer.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    vim.start(QStringLiteral("vim"),
-              {QStringLiteral("-es"), QStringLiteral("-N"), QStringLiteral("-u"),
-               QStringLiteral("NONE"), QStringLiteral("-c"),
-               QString::fromStdString("%s/" + word + "/" + text + "/g"), QStringLiteral("-c"),
-               QStringLiteral("wq"), path});
-    if (!vim.waitForFinished(-1) || vim.exitStatus() != QProcess::NormalExit)
+    peer.start(program, args);
+    if (!peer.waitForFinished(-1) || peer.exitStatus() != QProcess::NormalExit)
         return -1;
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
+double VimSeconds(const QString& path, const std::string& word, const std::string& text)
+{
+    return PeerSeconds(QStringLiteral("vim"),
+                       {QStringLiteral("-es"), QStringLiteral("-N"), QStringLiteral("-u"),
+                        QStringLiteral("NONE"), QStringLiteral("-c"),
+                        QString::fromStdString("%s/" + word + "/" + text + "/g"),
+                        QStringLiteral("-c"), QStringLiteral("wq"), path});
+}
+
+// sed's output is compared after the round: a sed that failed gives no
+// replaced copy.
 double SedSeconds(const QString& path, const std::string& word, const std::string& text)
 {
-    QProcess sed;
-    sed.setStandardInputFile(QProcess::nullDevice());
-    sed.setStandardOutputFile(QProcess::nullDevice());
-    sed.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    sed.start(
+    return PeerSeconds(
         QStringLiteral("sed"),
         {QStringLiteral("-i"), QString::fromStdString("s/" + word + "/" + text + "/g"), path});
-    if (!sed.waitForFinished(-1) || sed.exitStatus() != QProcess::NormalExit || sed.exitCode() != 0)
-        return -1;
-    return double(clock.nsecsElapsed()) / 1e9;
 }
 
 // Tells a perf started with --control where the measured part begins and
