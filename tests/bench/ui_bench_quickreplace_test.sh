@@ -19,6 +19,11 @@ grep -q '^quickreplace: replace all and save .* s, vim -es .* s, ratio .*; outpu
     fail "report: $(cat out.txt)"
 grep -q '^quickreplace: replace all and save .* s (replace all alone .* s), sed -i .* s, ratio .*$' out.txt ||
     fail "sed report: $(cat out.txt)"
+# The editor is measured as a user sees it: 3,000 lines and the empty one
+# after the last break, none cut by a wrap (a window without width would
+# cut every character).
+[ "$(grep -c 'lines shown 3001, after 3001)' out.txt)" -eq 2 ] ||
+    fail "lines: $(cat out.txt)"
 cmp -s in.txt keep.txt || fail "the source file changed"
 
 "$BENCH" quickreplace missing.txt apple pear >/dev/null 2>err.txt
