@@ -66,6 +66,18 @@ public:
                 int64_t charDelta);
     // Drops the entries from i on.
     void Truncate(uint64_t i);
+    // Hands f(i, entry) every entry in order: a pass over all lines without
+    // a lookup per entry.
+    template <class F> void ForEachEntry(F&& f) const
+    {
+        uint64_t i = 0;
+        for (const Block& b : m_blocks)
+            for (size_t k = 0; k < b.bytes.size(); ++k, ++i)
+            {
+                const uint64_t byte = b.byteBase + b.bytes[k];
+                f(i, Entry{byte, m_twoColumns ? b.charBase + b.chars[k] : byte});
+            }
+    }
 
     // The last entry whose character (byte) value is at most the value,
     // looking no lower than `lowest`; kNone when there is none.

@@ -465,3 +465,49 @@ TEST(LinesInfo, ByteScanGivesTheLinesOfUtf16)
         }
     }
 }
+
+// The longest lines of a text of many index blocks, in bytes and in
+// characters apart (UTF-8 letters of two bytes make them differ): the lines
+// where each longer one than all before begins, as the arrays give them.
+TEST(LinesInfo, LongestLinesAcrossBlocks)
+{
+    std::mt19937 rng(81);
+    std::string text;
+    for (int line = 0; line < 20000; ++line)
+    {
+        const size_t ascii = rng() % (1 + line / 100);
+        const size_t wide = rng() % (1 + line / 150);
+        text += Letters(ascii);
+        for (size_t k = 0; k < wide; ++k)
+            text += "\xD0\xB1";
+        text += "\n";
+    }
+    EditSequence seq;
+    ASSERT_TRUE(seq.OpenBytes(text.data(), text.size(), false));
+    LinesInfo index(&seq);
+    ASSERT_TRUE(index.SetCodePage(65001));
+    const IndexArrays arrays = ReadArrays(index);
+    auto records = [](const std::vector<uint64_t>& starts)
+    {
+        std::vector<uint64_t> lines;
+        uint64_t longest = 0;
+        for (size_t i = 0; i + 1 < starts.size(); ++i)
+            if (starts[i + 1] - starts[i] > longest)
+            {
+                longest = starts[i + 1] - starts[i];
+                lines.push_back(i);
+            }
+        if (lines.size() > LinesInfo::kLongestKept)
+            lines.erase(lines.begin(), lines.end() - LinesInfo::kLongestKept);
+        return lines;
+    };
+    const std::vector<uint64_t> bytes = records(arrays.bytes);
+    const std::vector<uint64_t> chars = records(arrays.chars);
+    ASSERT_NE(bytes, chars);
+    EXPECT_EQ(std::vector<uint64_t>(index.GetLongestLinesBytes().begin(),
+                                    index.GetLongestLinesBytes().end()),
+              bytes);
+    EXPECT_EQ(std::vector<uint64_t>(index.GetLongestLinesChars().begin(),
+                                    index.GetLongestLinesChars().end()),
+              chars);
+}
