@@ -38,6 +38,14 @@ double Since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// CPU seconds of the whole process, every thread.
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // CPU seconds of the calling thread: on a busy machine the time one core
 // spends, whatever waits for a core took.
 double ThreadSeconds()
@@ -174,15 +182,22 @@ int RunLines(const std::vector<std::string>& args)
     BenchWindow window;
     double firstScreen = 0, firstScreenCpu = 0;
     const auto start = Clock::now();
+    const double processStart = ProcessSeconds();
+    const double threadStart = ThreadSeconds();
     if (!OpenWhole(doc, window, path, true, &firstScreen, codePage, &firstScreenCpu))
         return 1;
     const double whole = Since(start);
+    // The worker runs at the lowest priority: on a busy machine its wall
+    // time is mostly waiting for a core, its CPU time is what it costs.
+    const double workerCpu = (ProcessSeconds() - processStart) - (ThreadSeconds() - threadStart);
     const double megabytes = double(doc.size()) / 1e6;
     const uint64_t lines = doc.LineCount();
     std::fprintf(stderr, "first screen   %9.3f ms   (CPU %.3f ms)\n", firstScreen * 1e3,
                  firstScreenCpu * 1e3);
-    std::fprintf(stderr, "full index     %9.3f s   %8.1f MB/s (background worker)\n", whole,
-                 megabytes / whole);
+    std::fprintf(stderr,
+                 "full index     %9.3f s   %8.1f MB/s (background worker; its CPU %.3f s, "
+                 "%.1f MB/s)\n",
+                 whole, megabytes / whole, workerCpu, workerCpu > 0 ? megabytes / workerCpu : 0.0);
     std::fprintf(stderr, "index          %9.2f bytes per line\n",
                  lines ? double(doc.GetLinesInfo()->GetIndexMemoryBytes()) / double(lines) : 0.0);
 

@@ -12,7 +12,59 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class EditSequence;
+
+// Whether every printable ASCII byte (0x20..0x7E) is a one-column character
+// that neither ends nor cuts a line under the class table: then only the
+// other bytes need a look in it.
+inline bool PrintableAsciiIsPlain(const uint8_t* classes)
+{
+    for (uint32_t b = 0x20; b < 0x7F; ++b)
+        if (classes[b] > CC_OTHER)
+            return false;
+    return true;
+}
+
+// The first of bytes[at, stop) whose class is above CC_OTHER, or stop.
+// With asciiPlain (PrintableAsciiIsPlain of the table) 16 bytes are looked
+// at a time and only those outside 0x20..0x7E go to the table.
+inline size_t SkipPlainBytes(const uint8_t* bytes, size_t at, size_t stop, const uint8_t* classes,
+                             bool asciiPlain)
+{
+#if defined(__SSE2__)
+    if (asciiPlain)
+    {
+        const __m128i belowSpace = _mm_set1_epi8(0x1F);
+        const __m128i del = _mm_set1_epi8(0x7F);
+        while (at + 16 <= stop)
+        {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            // Signed compares: bytes from 0x80 on are negative, so they
+            // fall outside with the controls and DEL.
+            const __m128i plain =
+                _mm_and_si128(_mm_cmpgt_epi8(v, belowSpace), _mm_cmplt_epi8(v, del));
+            unsigned others = ~unsigned(_mm_movemask_epi8(plain)) & 0xFFFFu;
+            while (others != 0)
+            {
+                const size_t k = at + size_t(__builtin_ctz(others));
+                if (classes[bytes[k]] > CC_OTHER)
+                    return k;
+                others &= others - 1;
+            }
+            at += 16;
+        }
+    }
+#else
+    (void)asciiPlain;
+#endif
+    while (at < stop && classes[bytes[at]] <= CC_OTHER)
+        ++at;
+    return at;
+}
 
 struct LineRules
 {
@@ -149,6 +201,11 @@ public:
     bool FeedBytes(const uint8_t* bytes, size_t count, const uint8_t* classes)
     {
         const uint32_t limit = m_rules.maxLength - 1; // a character below it cannot cut
+        if (classes != m_plainTable)
+        {
+            m_plainTable = classes;
+            m_asciiPlain = PrintableAsciiIsPlain(classes);
+        }
         size_t i = 0;
         while (i < count)
         {
@@ -166,8 +223,7 @@ public:
                     // Printable characters take one column each.
                     const size_t stop = std::min<size_t>(count, j + (limit - columns));
                     const size_t from = j;
-                    while (j < stop && classes[bytes[j]] <= CC_OTHER)
-                        ++j;
+                    j = SkipPlainBytes(bytes, j, stop, classes, m_asciiPlain);
                     columns += uint32_t(j - from);
                     if (j >= count || columns >= limit)
                         break;
@@ -238,6 +294,9 @@ private:
     uint32_t m_breakChars = 0;
     bool m_afterCR = false;
     bool m_wrapped = false; // the line began where the one before was cut
+    // The class table FeedBytes last saw, and PrintableAsciiIsPlain of it.
+    const uint8_t* m_plainTable = nullptr;
+    bool m_asciiPlain = false;
 };
 
 // The characters of a sequence's text (after its header) from a byte
@@ -394,6 +453,21 @@ public:
                     nb = 2;
                     nc = 1;
                     at += 2;
+                }
+                else if ((b & 0xF0) == 0xE0 && at + 2 < m_end && (data[at + 1] & 0xC0) == 0x80 &&
+                         (data[at + 2] & 0xC0) == 0x80)
+                {
+                    // Three bytes, as NextUtf8Slow reads them: an overlong
+                    // form, a surrogate, U+FFFE and U+FFFF show as U+FFFD.
+                    uint32_t codePoint = uint32_t(b & 0x0F) << 12 |
+                                         uint32_t(data[at + 1] & 0x3F) << 6 |
+                                         uint32_t(data[at + 2] & 0x3F);
+                    if (codePoint < 0x800)
+                        codePoint = 0xFFFD;
+                    cls = m_unitClasses[ShownCodePoint(codePoint)];
+                    nb = 3;
+                    nc = 1;
+                    at += 3;
                 }
                 else
                 {

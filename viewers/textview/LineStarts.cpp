@@ -77,25 +77,10 @@ bool LineStarts::PushInto(std::vector<Block>& blocks, uint64_t index, const Entr
     return true;
 }
 
-bool LineStarts::Append(uint64_t byte, uint64_t chr)
+bool LineStarts::AppendToNewBlock(uint64_t byte, uint64_t chr)
 {
     if (m_size >= m_maxEntries)
         return false;
-    // The usual case: room in the last block and offsets that fit.
-    if (!m_blocks.empty())
-    {
-        Block& b = m_blocks.back();
-        const uint64_t c = m_twoColumns ? chr : byte;
-        if (b.bytes.size() < kBlockEntries && byte >= b.byteBase && c >= b.charBase &&
-            byte - b.byteBase <= UINT32_MAX && c - b.charBase <= UINT32_MAX)
-        {
-            b.bytes.push_back(uint32_t(byte - b.byteBase));
-            if (m_twoColumns)
-                b.chars.push_back(uint32_t(c - b.charBase));
-            ++m_size;
-            return true;
-        }
-    }
     try
     {
         PushInto(m_blocks, m_size, {byte, chr});

@@ -39,7 +39,26 @@ public:
 
     // Adds an entry at the end (not below the last one). False when the
     // array cannot grow; it is then unchanged.
-    bool Append(uint64_t byte, uint64_t chr);
+    bool Append(uint64_t byte, uint64_t chr)
+    {
+        // The usual case, once per line of a build: room in the last block
+        // and offsets that fit.
+        if (m_size < m_maxEntries && !m_blocks.empty())
+        {
+            Block& b = m_blocks.back();
+            const uint64_t c = m_twoColumns ? chr : byte;
+            if (b.bytes.size() < kBlockEntries && byte >= b.byteBase && c >= b.charBase &&
+                byte - b.byteBase <= UINT32_MAX && c - b.charBase <= UINT32_MAX)
+            {
+                b.bytes.push_back(uint32_t(byte - b.byteBase));
+                if (m_twoColumns)
+                    b.chars.push_back(uint32_t(c - b.charBase));
+                ++m_size;
+                return true;
+            }
+        }
+        return AppendToNewBlock(byte, chr);
+    }
     // Replaces entries [first, last) by the given ones and adds the deltas
     // to every entry from last on. False (nothing changed) when the array
     // cannot hold the result.
@@ -47,6 +66,18 @@ public:
                 int64_t charDelta);
     // Drops the entries from i on.
     void Truncate(uint64_t i);
+    // Hands f(i, entry) every entry in order: a pass over all lines without
+    // a lookup per entry.
+    template <class F> void ForEachEntry(F&& f) const
+    {
+        uint64_t i = 0;
+        for (const Block& b : m_blocks)
+            for (size_t k = 0; k < b.bytes.size(); ++k, ++i)
+            {
+                const uint64_t byte = b.byteBase + b.bytes[k];
+                f(i, Entry{byte, m_twoColumns ? b.charBase + b.chars[k] : byte});
+            }
+    }
 
     // The last entry whose character (byte) value is at most the value,
     // looking no lower than `lowest`; kNone when there is none.
@@ -71,6 +102,7 @@ private:
     static constexpr size_t kBlockEntries = 4096;
 
     size_t BlockOf(uint64_t i) const;
+    bool AppendToNewBlock(uint64_t byte, uint64_t chr);
     uint64_t Find(uint64_t value, uint64_t lowest, bool byChar) const;
     // Packs entries into blocks numbered from `first`.
     bool Pack(const std::vector<Entry>& entries, uint64_t first, std::vector<Block>& out) const;

@@ -409,8 +409,7 @@ bool LinesInfo::ScanGeneral(StopFlag* stopEvent, ITextDocumentWindow* window)
             }
             return scanner.Chr() < until || look();
         },
-        [&](uint32_t cls, uint32_t nb, uint32_t nc) __attribute__((always_inline))
-        {
+        [&](uint32_t cls, uint32_t nb, uint32_t nc) __attribute__((always_inline)) {
             if (!scanner.Feed(cls, nb, nc))
             {
                 failed = true;
@@ -429,23 +428,27 @@ void LinesInfo::FindLongestLines()
     m_nLongestBytes = m_nLongestChars = 0;
     m_longestLinesBytes.clear();
     m_longestLinesChars.clear();
-    LineStarts::Entry start = m_lineBuf.At(0);
-    for (uint64_t i = 0; i < m_nLineCount; ++i)
+    auto note = [](uint64_t line, uint64_t length, uint64_t& longest, std::deque<uint64_t>& lines)
     {
-        const LineStarts::Entry next = m_lineBuf.At(i + 1);
-        auto note = [i](uint64_t length, uint64_t& longest, std::deque<uint64_t>& lines)
+        if (length <= longest)
+            return;
+        longest = length;
+        lines.push_back(line);
+        if (lines.size() > kLongestKept)
+            lines.pop_front();
+    };
+    LineStarts::Entry start;
+    m_lineBuf.ForEachEntry(
+        [&](uint64_t i, const LineStarts::Entry& next)
         {
-            if (length <= longest)
-                return;
-            longest = length;
-            lines.push_back(i);
-            if (lines.size() > kLongestKept)
-                lines.pop_front();
-        };
-        note(next.byte - start.byte, m_nLongestBytes, m_longestLinesBytes);
-        note(next.chr - start.chr, m_nLongestChars, m_longestLinesChars);
-        start = next;
-    }
+            // Entry i ends line i - 1.
+            if (i > 0 && i <= m_nLineCount)
+            {
+                note(i - 1, next.byte - start.byte, m_nLongestBytes, m_longestLinesBytes);
+                note(i - 1, next.chr - start.chr, m_nLongestChars, m_longestLinesChars);
+            }
+            start = next;
+        });
 }
 
 bool LinesInfo::SetCodePage(uint32_t codePage)

@@ -30,7 +30,10 @@ std::string RandomBytes(std::mt19937& rng, uint32_t format, size_t pieces)
                                         "\xC0\x80",
                                         "\xE4",
                                         ".,;",
-                                        "word"};
+                                        "word",
+                                        "\xE0\x80\x80",
+                                        "\xED\xA0\x80",
+                                        "\xEF\xBF\xBE"};
     static const char16_t* const kUtf16[] = {
         u"a",      u"Zq",           u" ",      u"\t",           u"\r\n",   u"\n",     u"\r",
         u"\x01",   u"\u0431\u0432", u"\u4E2D", u"\xD83D\xDE00", u"\u0085", u"\u2028", u"\xDC00",

@@ -6,6 +6,7 @@
 #include "base/OperationProgress.h"
 #include "platform/Utf8.h"
 #include "viewers/textview/TextDocumentWindow.h"
+#include "viewers/textview/TextEncodings.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,19 @@ TEST(LinesInfo, LineRules)
          {0, 2, 4},
          2,
          true},
+        // Three-byte forms: an overlong one, a surrogate and U+FFFE are one
+        // U+FFFD each, a word break after it; a CJK character is a letter.
+        {"utf-8 three-byte forms",
+         65001,
+         "ab\xE0\x80\x80\xED\xA0\x80\xEF\xBF\xBE\xE4\xB8\xAD\nx",
+         {0, 15, 16},
+         {0, 7, 8}},
+        {"utf-8 wrap after a three-byte U+FFFD",
+         65001,
+         "\xE4\xB8\xAD\xE4\xB8\xAD\xEF\xBF\xBEzz",
+         {0, 9, 11},
+         {0, 3, 5},
+         4},
         {"utf-16le with mark",
          1200,
          std::string("\xFF\xFE"
@@ -395,4 +409,105 @@ TEST(LinesInfo, Utf8RunsGiveTheLinesOfUtf16)
             expected.push_back(byteOfUnit[size_t(chr)]);
         ASSERT_EQ(utf8.bytes, expected) << "round " << round;
     }
+}
+
+// Single-byte text, scanned 16 bytes at a time where the page keeps
+// printable ASCII plain, gives the lines that the same text in UTF-16,
+// scanned a character at a time, gives. Random texts of long and short runs
+// with breaks, tabs, controls, DEL and high bytes at every place of a
+// 16-byte block, in pages where 0x85 is a letter, NEL or Cyrillic, and in
+// EBCDIC, where LF, NEL and tab lie among the printable ASCII bytes.
+TEST(LinesInfo, ByteScanGivesTheLinesOfUtf16)
+{
+    static const char kBytes[] = "abcXYZ019 .,-\t\r\n\v\f\x01\x7F\x80\x85\xE9\xFF\x25\x15\x05\x40";
+    std::mt19937 rng(1629);
+    for (uint32_t codePage : {1252u, 28591u, 1251u, 437u, 37u})
+    {
+        TextCodec codec;
+        codec.SetFormat(NCP_ASCII, codePage);
+        ASSERT_TRUE(codec.IsSingleByte()) << codePage;
+        for (int round = 0; round < 60; ++round)
+        {
+            std::string text;
+            const size_t pieces = rng() % 300;
+            for (size_t i = 0; i < pieces; ++i)
+            {
+                // Mostly letters, now and then a long run of one kind.
+                const char b =
+                    rng() % 3 ? char('a' + rng() % 26) : kBytes[rng() % (sizeof kBytes - 1)];
+                const size_t repeat = rng() % 30 == 0 ? 20 + rng() % 1500 : 1 + rng() % 3;
+                text.append(repeat, b);
+            }
+            IndexCase c{"single byte", codePage, text, {}};
+            const uint32_t widths[] = {8, 30, 1024};
+            c.maxLength = widths[rng() % 3];
+            c.breakAnywhere = rng() % 4 == 0;
+            c.tabStops = rng() % 2;
+            const IndexArrays bytes = BuildOver(c);
+
+            std::vector<WChar> wide(text.size() + 1);
+            size_t produced = 0;
+            ASSERT_EQ(codec.BytesToWide(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                        wide.data(), wide.size(), produced),
+                      text.size());
+            ASSERT_EQ(produced, text.size()) << codePage;
+            std::string utf16 = "\xFF\xFE";
+            for (size_t k = 0; k < produced; ++k)
+            {
+                utf16 += char(wide[k] & 0xFF);
+                utf16 += char(wide[k] >> 8);
+            }
+            c.codePage = 1200;
+            c.bytes = utf16;
+            const IndexArrays reference = BuildOver(c);
+            ASSERT_EQ(bytes.bytes, reference.chars) << codePage << " round " << round;
+            ASSERT_EQ(bytes.chars, reference.chars) << codePage << " round " << round;
+        }
+    }
+}
+
+// The longest lines of a text of many index blocks, in bytes and in
+// characters apart (UTF-8 letters of two bytes make them differ): the lines
+// where each longer one than all before begins, as the arrays give them.
+TEST(LinesInfo, LongestLinesAcrossBlocks)
+{
+    std::mt19937 rng(81);
+    std::string text;
+    for (int line = 0; line < 20000; ++line)
+    {
+        const size_t ascii = rng() % (1 + line / 100);
+        const size_t wide = rng() % (1 + line / 150);
+        text += Letters(ascii);
+        for (size_t k = 0; k < wide; ++k)
+            text += "\xD0\xB1";
+        text += "\n";
+    }
+    EditSequence seq;
+    ASSERT_TRUE(seq.OpenBytes(text.data(), text.size(), false));
+    LinesInfo index(&seq);
+    ASSERT_TRUE(index.SetCodePage(65001));
+    const IndexArrays arrays = ReadArrays(index);
+    auto records = [](const std::vector<uint64_t>& starts)
+    {
+        std::vector<uint64_t> lines;
+        uint64_t longest = 0;
+        for (size_t i = 0; i + 1 < starts.size(); ++i)
+            if (starts[i + 1] - starts[i] > longest)
+            {
+                longest = starts[i + 1] - starts[i];
+                lines.push_back(i);
+            }
+        if (lines.size() > LinesInfo::kLongestKept)
+            lines.erase(lines.begin(), lines.end() - LinesInfo::kLongestKept);
+        return lines;
+    };
+    const std::vector<uint64_t> bytes = records(arrays.bytes);
+    const std::vector<uint64_t> chars = records(arrays.chars);
+    ASSERT_NE(bytes, chars);
+    EXPECT_EQ(std::vector<uint64_t>(index.GetLongestLinesBytes().begin(),
+                                    index.GetLongestLinesBytes().end()),
+              bytes);
+    EXPECT_EQ(std::vector<uint64_t>(index.GetLongestLinesChars().begin(),
+                                    index.GetLongestLinesChars().end()),
+              chars);
 }
