@@ -51,7 +51,19 @@ std::string SmbServerOfUrl(const std::string& url)
     return host;
 }
 
-SmbSession::SmbSession()
+SmbSession::SmbSession() = default;
+
+_SMBCCTX* SmbSession::Context() const
+{
+    if (!m_madeContext)
+    {
+        m_madeContext = true;
+        MakeContext();
+    }
+    return m_ctx;
+}
+
+void SmbSession::MakeContext() const
 {
     const SmbApi* smb = LoadSmbApi();
     if (!smb)
@@ -68,7 +80,7 @@ SmbSession::SmbSession()
     smb->smbc_setOptionNoAutoAnonymousLogin(ctx, 1);
     smb->smbc_setOptionDebugToStderr(ctx, 1);
     smb->smbc_setDebug(ctx, 0);
-    smb->smbc_setOptionUserData(ctx, this);
+    smb->smbc_setOptionUserData(ctx, const_cast<SmbSession*>(this));
     smb->smbc_setFunctionAuthDataWithContext(ctx, &SmbSession::AuthData);
     if (!smb->smbc_init_context(ctx))
     {

@@ -34,8 +34,10 @@ public:
     SmbSession(const SmbSession&) = delete;
     SmbSession& operator=(const SmbSession&) = delete;
 
-    // Null when libsmbclient could not make a context.
-    _SMBCCTX* Context() const { return m_ctx; }
+    // Made at the first call, so a session nobody reaches a share through
+    // (a local copy's) never loads libsmbclient. Null when libsmbclient
+    // could not make a context.
+    _SMBCCTX* Context() const;
 
     void SetCredentials(const std::string& server, const std::string* user,
                         const std::string& password);
@@ -56,7 +58,10 @@ private:
                          int workgroupSize, char* user, int userSize, char* password,
                          int passwordSize);
 
-    _SMBCCTX* m_ctx = nullptr;
+    void MakeContext() const;
+
+    mutable _SMBCCTX* m_ctx = nullptr;
+    mutable bool m_madeContext = false;
     std::map<std::string, Credentials> m_credentials;
 };
 
