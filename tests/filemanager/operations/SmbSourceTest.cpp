@@ -2,6 +2,8 @@
 // of the test's own on 127.0.0.1, into a local folder.
 #include "tests/filemanager/operations/OperationsFixture.h"
 
+#include "filemanager/operations/PanelCommands.h"
+
 #include "base/ErrorPrompt.h"
 #include "platform/FileFaults.h"
 #include "platform/SmbSession.h"
@@ -94,6 +96,21 @@ TEST_F(SmbSource, CopyAndMoveBringTheSameBytesFromTheShare)
     EXPECT_FALSE(OnShare("Grüße ünd ñ.txt"));
     EXPECT_FALSE(OnShare("tree")) << "the emptied folders go too";
     EXPECT_EQ(ReadAll(m_server.Path("pub/b.txt")), "bravo") << "the other row stays";
+}
+
+// F6 never tries a local rename of a share's row (the address is no local
+// path): every row goes to the job.
+TEST_F(SmbSource, MovedRowsOfAShareGoToTheJob)
+{
+    ScopedSmbSession session;
+    ListedFolder listed(m_server.Address("pub"));
+    const SelectedBlocks rows = listed.Blocks({"b.txt", "tree"});
+    const MoveSplit split =
+        SplitMoveRows(rows, listed.model, Utf8ToWide(m_tree.Path("to")), false, nullptr);
+    EXPECT_EQ(split.renamed, 0u);
+    EXPECT_FALSE(split.stopped);
+    EXPECT_EQ(split.jobBlocks, rows);
+    EXPECT_TRUE(OnShare("b.txt"));
 }
 
 // Found rows name share files by their whole address, from any folder.
