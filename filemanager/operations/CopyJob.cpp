@@ -539,7 +539,8 @@ IFileOperationProgress* CCopyInfo::CreateTaskDlg(bool copy, EnumProcessStoper* s
 
 WString CCopyInfo::GetSourceRefreshTarget() const
 {
-    return !m_bCopy && IsFtpPath(m_strFrom) ? m_strFrom : WString();
+    // Share and FTP panels are not watched: the one a move emptied lists again.
+    return !m_bCopy && (IsFtpPath(m_strFrom) || IsSmbPath(m_strFrom)) ? m_strFrom : WString();
 }
 
 CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources,

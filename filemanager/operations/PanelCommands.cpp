@@ -293,7 +293,8 @@ MoveSplit SplitMoveRows(const SelectedBlocks& blocks, CDataDisplay4Shell& model,
                 const uint32_t position = model.GetItemIndex(row);
                 const WString path = model.GetItemPath(position);
                 const DWORD attributes = RowAttributes(model, row);
-                if (!IsUrlPath(path) && !(attributes & FILE_ATTRIBUTE_STREAM_ITEM))
+                if (!IsUrlPath(path) && !IsSmbPath(path) &&
+                    !(attributes & FILE_ATTRIBUTE_STREAM_ITEM))
                 {
                     const WString target = JoinPath(destination, ExtractFileName(path));
                     for (;;)
@@ -442,7 +443,7 @@ PanelCommandResult RunCopyMoveCommand(const PanelCommandContext& context, bool c
     {
         if (context.suspendWatcher)
             context.suspendWatcher();
-        code = answer.filterActive || IsSmbPath(destination.path)
+        code = answer.filterActive || IsSmbPath(destination.path) || IsSmbPath(focusedPath)
                    ? EXDEV
                    : context.rename(focusedPath, destination.path);
         if (context.resumeWatcher)

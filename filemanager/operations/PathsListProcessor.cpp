@@ -11,6 +11,8 @@
 #include "base/PathNames.h"
 #include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/results/ResultStructure.h"
+#include "platform/SmbClient.h"
+#include "platform/Utf8.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -164,6 +166,9 @@ void CollectSelectionPaths(const SelectionItems& items, std::vector<WString>& fo
             folders.push_back(path);
             byRoot[GetDriveOfPath(path)].push_back(path);
         }
+        else if (IsSmbPath(path) && !(item.attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                 IsSmbShareAddress(WideToUtf8(path)))
+            files.push_back(path);
         else if (IsSmbPath(path) || IsNetworkPath(path))
             network.push_back(path);
         else
@@ -205,7 +210,8 @@ bool DeleteSelectedFolders(const SelectionItems& items, HWND parent, IStopEnum* 
         if (stop && stop->IsStopRequested())
             return false;
         if (item.parentRow || !(item.attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-            (item.attributes & FILE_ATTRIBUTE_REPARSE_POINT) || IsUrlPath(item.path))
+            (item.attributes & FILE_ATTRIBUTE_REPARSE_POINT) || IsUrlPath(item.path) ||
+            IsSmbPath(item.path))
             continue;
         WString folder = item.path;
         if (folder.size() > 1)

@@ -264,7 +264,14 @@ void ExpandSearchStartPaths(std::vector<WString>& paths, std::vector<WString>& f
                 if (attributes & FILE_ATTRIBUTE_DIRECTORY)
                     folders[ShareKeyOf(path)].push_back(path);
                 else
-                    files.push_back(path);
+                {
+                    // The start folders' '/' makes the server take a file
+                    // for a folder: it opens without it.
+                    WString file = path;
+                    while (file.size() > 1 && file.back() == u'/')
+                        file.pop_back();
+                    files.push_back(file);
+                }
                 continue;
             }
         }
@@ -516,10 +523,11 @@ void SearcherMain(ThreadInfo* info)
     if (copyJob)
     {
         // The copier takes single files and streams from the walk of their
-        // drive, as it takes folders.
+        // drive (a share's file from the walk of its share), as it takes
+        // folders.
         for (std::vector<WString>* list : {&files, &streams})
             for (const WString& path : *list)
-                drives[GetDriveOfPath(path)].push_back(path);
+                drives[IsSmbPath(path) ? ShareKeyOf(path) : GetDriveOfPath(path)].push_back(path);
         files.clear();
         streams.clear();
     }

@@ -570,12 +570,15 @@ void CThreadsManager::CollectFreed(ThreadInfo* job, std::vector<IRPublisher*>& p
         }
         WString target = source->GetRefreshTarget();
         RemoveTrailingSeparators(target);
-        // Real folders are refreshed by the file panels' own watchers.
-        if (!IsFolder(target))
+        // Local folders are refreshed by the file panels' own watchers; a
+        // share's folders have none.
+        const auto watched = [](const WString& folder)
+        { return !IsSmbPath(folder) && IsFolder(folder); };
+        if (!watched(target))
             targets.push_back(target);
         WString second = source->GetSourceRefreshTarget();
         RemoveTrailingSeparators(second);
-        if (!second.empty() && !IsFolder(second))
+        if (!second.empty() && !watched(second))
             targets.push_back(second);
     }
 }

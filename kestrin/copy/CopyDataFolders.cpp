@@ -253,7 +253,7 @@ CopyDataI::Outcome CopyDataI::OpenOrMakeFolder(int parentFd, const WString& fold
 void CopyDataI::QueueSourceRemoval()
 {
     Target& t = *m_cur;
-    if (!t.sourceKnown && !IsUrlPath(t.sourceFile))
+    if (!t.sourceKnown && !t.smbSource && !IsUrlPath(t.sourceFile))
     {
         LogLine(u"Moved " + t.sourceFile + u" is not a local file and stays where it is", LOG_INFO);
         return;
@@ -323,6 +323,8 @@ bool CopyDataI::RemoveSource(const Removal& removal)
 {
     if (IsUrlPath(removal.file))
         return RemoveUrlSource(removal.file, false, removal.size);
+    if (IsSmbPath(removal.file))
+        return RemoveSmbSource(removal);
     const std::string file = Native(removal.file);
     const WString shown =
         removal.stream.empty() ? removal.file : removal.file + u":" + removal.stream;
@@ -366,6 +368,11 @@ void CopyDataI::CompleteFolders()
         if (IsUrlPath(*it))
         {
             RemoveUrlSource(*it, true, 0);
+            continue;
+        }
+        if (IsSmbPath(*it))
+        {
+            RemoveSmbSourceFolder(*it);
             continue;
         }
         const std::string folder = Native(*it);

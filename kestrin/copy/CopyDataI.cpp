@@ -355,6 +355,8 @@ bool CopyDataI::CreateTargetFile(const WString& fullName, const WString& name,
     }
     t.nativeSource = Native(t.sourceFile);
     t.sourceKnown = GetFileStatus(t.nativeSource, t.source);
+    if (!t.sourceKnown && IsSmbPath(t.sourceFile))
+        LookAtSmbSource();
     t.ftp = IsUrlPath(t.file);
     t.smb = IsSmbPath(t.file);
     if (t.ftp)

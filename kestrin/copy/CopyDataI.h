@@ -236,6 +236,10 @@ private:
     bool FinishSmbFile();
     void DiscardSmbTarget();
     bool RemoveSource(const Removal& removal);
+    // Share sources.
+    void LookAtSmbSource();
+    bool RemoveSmbSource(const Removal& removal);
+    void RemoveSmbSourceFolder(const WString& folder);
 
     std::unique_ptr<Target> m_cur;
     // The open target folder and its path.

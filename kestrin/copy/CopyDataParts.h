@@ -107,6 +107,8 @@ struct CopyDataI::Target
     WString sourceStream; // the source stream, empty for a file
     std::string nativeSource;
     bool sourceKnown = false;
+    // A file of a share: `source` holds its size, write time and identity.
+    bool smbSource = false;
     FileStatus source;
 };
 

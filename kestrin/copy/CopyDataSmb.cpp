@@ -285,3 +285,47 @@ void CopyDataI::DiscardSmbTarget()
     }
     t.kind = Target::Kind::None;
 }
+
+// A share's file as the walk opened it: what its removal after a move
+// compares against, since the server may change it while it is copied.
+void CopyDataI::LookAtSmbSource()
+{
+    Target& t = *m_cur;
+    SmbEntry item;
+    if (!GetSmbItem(Native(t.sourceFile), item) || item.kind != SmbEntryKind::File)
+        return;
+    t.smbSource = true;
+    t.source.device = item.device;
+    t.source.inode = item.inode;
+    t.source.size = item.size;
+    t.source.writeTime = item.writeTime;
+}
+
+bool CopyDataI::RemoveSmbSource(const Removal& removal)
+{
+    const std::string file = Native(removal.file);
+    SmbEntry now;
+    const bool same = GetSmbItem(file, now) && now.kind == SmbEntryKind::File &&
+                      now.inode == removal.status.inode && now.size == removal.status.size &&
+                      now.writeTime == removal.status.writeTime;
+    if (!same)
+    {
+        LogLine(removal.file + u" changed while it was moved and stays where it is", LOG_ERROR);
+        return true;
+    }
+    return Attempt(u"DeleteFile", removal.file, kBoxAbortRetryIgnore,
+                   [&] { return WithSmbLogin(removal.file, [&] { return RemoveSmbFile(file); }); }) !=
+           Outcome::Aborted;
+}
+
+// A moved folder goes once it is empty; one still holding what the move
+// skipped or kept stays, silently.
+void CopyDataI::RemoveSmbSourceFolder(const WString& folder)
+{
+    WString bare = folder;
+    while (bare.size() > 1 && bare.back() == u'/')
+        bare.pop_back();
+    std::vector<SmbEntry> entries;
+    if (ListSmbFolder(Native(bare), entries) && entries.empty())
+        RemoveSmbFolder(Native(bare));
+}

@@ -73,6 +73,8 @@ bool IfStreamPlain::OpenSmb(const std::string& address)
     SmbEntry item;
     if (!m_smbFile.Open(address) || (m_nSize == 0 && !m_smbFile.GetItem(item)))
     {
+        const int error = errno;
+        LogLine(u"File not read: " + m_strPath + u": " + GetSystemErrorText(error), LOG_ERROR);
         m_smbFile.Close();
         m_nSize = 0;
         m_bError = true;

@@ -151,7 +151,11 @@ TEST_F(SelectionPaths, ParentRowAndItemsByKind)
     // Stream items and addresses.
     const SelectionItems more = {{p + u"/a.txt/note", FILE_ATTRIBUTE_STREAM_ITEM, false},
                                  {u"ftp://h\\d\\f.txt", 0, false},
-                                 {u"ftp://h/d", FILE_ATTRIBUTE_DIRECTORY, false}};
+                                 {u"ftp://h/d", FILE_ATTRIBUTE_DIRECTORY, false},
+                                 // A found file of a share is copied like a
+                                 // local one; a server is no copy source.
+                                 {u"smb://127.0.0.1:1/pub/d é/f.txt", 0, false},
+                                 {u"smb://127.0.0.1:1", 0, false}};
     folders.clear();
     files.clear();
     byRoot.clear();
@@ -163,6 +167,8 @@ TEST_F(SelectionPaths, ParentRowAndItemsByKind)
     ASSERT_EQ(folders.size(), 1u);
     EXPECT_EQ(WideToUtf8(folders[0]), "ftp://h/d/");
     EXPECT_EQ(byRoot.count(u"ftp://h"), 1u);
+    EXPECT_EQ(files, std::vector<WString>{u"smb://127.0.0.1:1/pub/d é/f.txt"});
+    EXPECT_EQ(network, std::vector<WString>{u"smb://127.0.0.1:1"});
 }
 
 TEST_F(SelectionPaths, BlocksLastFirstRowsAscending)
