@@ -19,8 +19,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <type_traits>
 
 struct elem_str
@@ -46,6 +48,12 @@ template <typename ElemKind, typename Value> class hashtableStr : public IMemory
 {
     static_assert(std::is_same_v<ElemKind, elem_str> || std::is_same_v<ElemKind, elem_ptr>);
     static constexpr bool kOwnsKeys = std::is_same_v<ElemKind, elem_str>;
+    // Buckets and pool come zeroed from calloc, which leaves fresh pages
+    // untouched: a table of 5,003 buckets is 240 KB, and every reading
+    // thread's copy of the registries holds three of them with a few dozen
+    // keys, so zeroing them by hand first-touched pages never used.
+    static_assert(std::is_pointer_v<Value> || std::is_arithmetic_v<Value>,
+                  "an all-zero element must be an empty one");
 
 public:
     struct Element
@@ -67,9 +75,18 @@ public:
     {
         Free();
         const uint32_t count = GetHashtableStrBucketCount(requested);
-        m_ppBuckets = new Element*[count]();
-        m_pPool = new Element[count]();
+        m_ppBuckets = static_cast<Element**>(std::calloc(count, sizeof(Element*)));
+        m_pPool = static_cast<Element*>(std::calloc(count, sizeof(Element)));
+        if (!m_ppBuckets || !m_pPool)
+        {
+            std::free(m_ppBuckets);
+            std::free(m_pPool);
+            m_ppBuckets = nullptr;
+            m_pPool = nullptr;
+            throw std::bad_alloc();
+        }
         m_nBuckets = count;
+        m_nPoolUsed = 0;
         m_nCount = 0;
         m_pHead = m_pTail = nullptr;
     }
@@ -106,6 +123,7 @@ public:
         {
             e = &m_pPool[m_nCount];
             SetKey(*e, key);
+            m_nPoolUsed = std::max(m_nPoolUsed, m_nCount + 1);
         }
         else
         {
@@ -136,19 +154,9 @@ public:
     // Empties the table; buckets, pool and the pool's key buffers stay for reuse.
     void Clear()
     {
-        Element* e = m_pHead;
-        while (e)
-        {
-            Element* following = e->listNext;
-            if (!InPool(e))
-            {
-                if constexpr (kOwnsKeys)
-                    delete[] e->key;
-                delete e;
-            }
-            e = following;
-        }
-        if (m_ppBuckets)
+        DeleteHeapElements();
+        // An empty table's buckets are all empty already: left untouched.
+        if (m_ppBuckets && m_nCount != 0)
             std::fill(m_ppBuckets, m_ppBuckets + m_nBuckets, nullptr);
         m_nCount = 0;
         m_pHead = m_pTail = nullptr;
@@ -157,17 +165,22 @@ public:
     // Releases everything; the table must be Init'ed again before use.
     void Free()
     {
-        Clear();
+        DeleteHeapElements();
+        m_nCount = 0;
+        m_pHead = m_pTail = nullptr;
         if constexpr (kOwnsKeys)
         {
-            for (uint32_t i = 0; i < m_nBuckets; ++i)
+            // Only elements once handed out hold a key buffer; the rest were
+            // never touched.
+            for (uint32_t i = 0; i < m_nPoolUsed; ++i)
                 delete[] m_pPool[i].key;
         }
-        delete[] m_pPool;
-        delete[] m_ppBuckets;
+        std::free(m_pPool);
+        std::free(m_ppBuckets);
         m_pPool = nullptr;
         m_ppBuckets = nullptr;
         m_nBuckets = 0;
+        m_nPoolUsed = 0;
     }
 
     Element* GetHead() const { return m_pHead; }
@@ -188,6 +201,21 @@ public:
     }
 
 private:
+    void DeleteHeapElements()
+    {
+        for (Element* e = m_pHead; e;)
+        {
+            Element* following = e->listNext;
+            if (!InPool(e))
+            {
+                if constexpr (kOwnsKeys)
+                    delete[] e->key;
+                delete e;
+            }
+            e = following;
+        }
+    }
+
     void SetKey(Element& e, WStringView key)
     {
         const auto length = static_cast<uint32_t>(key.size());
@@ -214,6 +242,7 @@ private:
 
     uint32_t m_nBuckets = 0;
     uint32_t m_nCount = 0;
+    uint32_t m_nPoolUsed = 0; // pool elements ever handed out (those that may own a key)
     Element** m_ppBuckets = nullptr;
     Element* m_pPool = nullptr;
     Element* m_pHead = nullptr;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -130,6 +131,51 @@ TEST(HashtableStr, PoolServesTheFirstBucketCountInsertsAgainAfterClear)
         EXPECT_TRUE(table.InPool(table.Insert(Key(i), 0, false)));
     EXPECT_FALSE(table.InPool(table.Insert(u"overflow", 0, false)));
     EXPECT_EQ(table.GetCount(), buckets + 1);
+}
+
+// Pool elements own their key buffers from their first use on; a table
+// cleared and refilled with fewer keys, then re-Init'ed or destroyed, must
+// release the buffers of every element ever used (LeakSanitizer sees the
+// rest), and a re-Init'ed table starts empty.
+TEST(HashtableStr, ReInitAndDestructionReleaseEveryKeyEverStored)
+{
+    struct Round
+    {
+        uint32_t first;  // keys before the Clear
+        uint32_t second; // keys after it
+        bool reinit;     // Init again after, or only destroyed
+    };
+    const Round rounds[] = {
+        {0, 0, true}, {0, 3, true}, {40, 5, true}, {40, 5, false}, {5, 40, true},
+        {8700, 2, true}, {8700, 2, false}, {2, 8700, false}, {0, 0, false},
+    };
+    for (const Round& r : rounds)
+    {
+        SCOPED_TRACE(testing::Message() << r.first << " then " << r.second);
+        StrTable table;
+        table.Init(0);
+        for (uint32_t i = 0; i < r.first; ++i)
+            table.Insert(Key(i), int(i), false);
+        table.Clear();
+        for (uint32_t i = 0; i < r.second; ++i)
+            table.Insert(Key(i + 100000), int(i), false);
+        ASSERT_EQ(table.GetCount(), r.second);
+        for (uint32_t i = 0; i < std::min(r.first, 50u); ++i)
+            EXPECT_EQ(table.Find(Key(i)), nullptr) << i;
+        if (r.second != 0)
+        {
+            EXPECT_EQ(table.Find(Key(100000 + r.second - 1))->value, int(r.second - 1));
+        }
+        if (!r.reinit)
+            continue;
+        table.Init(0);
+        EXPECT_EQ(table.GetCount(), 0u);
+        EXPECT_EQ(table.GetHead(), nullptr);
+        EXPECT_EQ(table.Find(Key(100000)), nullptr);
+        table.Insert(u"again", 7, true);
+        EXPECT_EQ(table.Find(u"again")->value, 7);
+        EXPECT_TRUE(table.InPool(table.GetHead()));
+    }
 }
 
 TEST(HashtableStr, PoolKeyedTableKeepsThePoolsPointers)
