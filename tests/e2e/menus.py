@@ -80,3 +80,20 @@ def args_recorder(v, name):
         f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" > \"$HOME/%s.txt\"\n" % name)
     os.chmod(tool, 0o755)
     return tool
+
+
+def row_names(v, panel):
+    """The names of the rows a panel shows, in its order."""
+    return [n.text.split(" | ")[0] for n in v.query(kind="row", within=panel)]
+
+
+def copy_row(v, panel, name, key, address=None):
+    """Clicks a row, presses F5 or F6 and answers the copy dialog: with the
+    destination typed over when an address is given, else as it stands."""
+    v.click(v.find(kind="row", within=panel, contains=name))
+    v.key(key)
+    dialog = v.find(kind="window", name="CFileCopyDlg", timeout=15)
+    if address is not None:
+        v.fill(v.find(kind="widget", cls="QLineEdit", within=dialog), address)
+    v.key("Return")
+    v.absent(kind="window", name="CFileCopyDlg")

@@ -6,19 +6,8 @@ from the panel."""
 import os
 
 from e2e_ftp import start_server
+from menus import copy_row, row_names
 from varkel_e2e import scenario
-
-
-def names(v, panel):
-    return [n.text.split(" | ")[0] for n in v.query(kind="row", within=panel)]
-
-
-def take(v, panel, name, key):
-    v.click(v.find(kind="row", within=panel, contains=name))
-    v.key(key)
-    v.find(kind="window", name="CFileCopyDlg", timeout=15)
-    v.key("Return")
-    v.absent(kind="window", name="CFileCopyDlg")
 
 
 @scenario
@@ -48,27 +37,27 @@ def main(v):
     path = v.find(kind="widget", cls="QComboBox", name="32882")
     v.fill(v.find(kind="widget", cls="QLineEdit", within=path), address)
     v.key("Return")
-    v.wait(lambda: {"down.txt", "tree"} <= set(names(v, v.shown_panels()[0])), 30,
+    v.wait(lambda: {"down.txt", "tree"} <= set(row_names(v, v.shown_panels()[0])), 30,
            "the left panel to list the server's folder")
     panel = v.shown_panels()[0]
 
-    take(v, panel, "down.txt", "F5")
+    copy_row(v, panel, "down.txt", "F5")
     copied = os.path.join(local, "down.txt")
     v.wait(lambda: os.path.exists(copied) and open(copied, "rb").read() == files["pub/down.txt"],
            30, "the file copied from the server")
     assert os.path.exists(os.path.join(served, "pub", "down.txt")), "the copy removed its source"
-    v.wait(lambda: "down.txt" in names(v, v.shown_panels()[1]), 20,
+    v.wait(lambda: "down.txt" in row_names(v, v.shown_panels()[1]), 20,
            "the right panel to show the copy")
 
-    take(v, panel, "tree", "F6")
+    copy_row(v, panel, "tree", "F6")
     moved = os.path.join(local, "tree", "deep", "big.bin")
     v.wait(lambda: not os.path.exists(os.path.join(served, "pub", "tree")), 30,
            "the tree to leave the server")
     assert open(moved, "rb").read() == big, "the moved file is not whole"
     assert open(os.path.join(local, "tree", "small.txt"), "rb").read() == b"small\n"
-    v.wait(lambda: "tree" not in names(v, v.shown_panels()[0]), 20,
+    v.wait(lambda: "tree" not in row_names(v, v.shown_panels()[0]), 20,
            "the server's panel to drop the moved folder")
-    v.wait(lambda: "tree" in names(v, v.shown_panels()[1]), 20, "the right panel to show the tree")
+    v.wait(lambda: "tree" in row_names(v, v.shown_panels()[1]), 20, "the right panel to show the tree")
     assert "secret" not in v.log(), "the password was logged"
     v.picture(save_as="copy-from-ftp-done")
     server.close_all()

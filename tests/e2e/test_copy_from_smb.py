@@ -6,19 +6,8 @@ tree arrives whole, is gone from the share and from the panel."""
 import os
 
 from e2e_smb import SmbServer
+from menus import copy_row, row_names
 from varkel_e2e import scenario
-
-
-def names(v, panel):
-    return [n.text.split(" | ")[0] for n in v.query(kind="row", within=panel)]
-
-
-def take(v, panel, name, key):
-    v.click(v.find(kind="row", within=panel, contains=name))
-    v.key(key)
-    v.find(kind="window", name="CFileCopyDlg", timeout=15)
-    v.key("Return")
-    v.absent(kind="window", name="CFileCopyDlg")
 
 
 @scenario
@@ -52,28 +41,28 @@ def main(v):
         path = v.find(kind="widget", cls="QComboBox", name="32882")
         v.fill(v.find(kind="widget", cls="QLineEdit", within=path), server.address())
         v.key("Return")
-        v.wait(lambda: {copied_name, "tree"} <= set(names(v, v.shown_panels()[0])), 30,
+        v.wait(lambda: {copied_name, "tree"} <= set(row_names(v, v.shown_panels()[0])), 30,
                "the left panel to list the share")
         panel = v.shown_panels()[0]
 
-        take(v, panel, copied_name, "F5")
+        copy_row(v, panel, copied_name, "F5")
         copied = os.path.join(local, copied_name)
         v.wait(lambda: os.path.exists(copied) and open(copied, "rb").read() == files[copied_name],
                30, "the file copied from the share")
         assert os.path.exists(os.path.join(server.folder, copied_name)), \
             "the copy removed its source"
-        v.wait(lambda: copied_name in names(v, v.shown_panels()[1]), 20,
+        v.wait(lambda: copied_name in row_names(v, v.shown_panels()[1]), 20,
                "the right panel to show the copy")
 
-        take(v, panel, "tree", "F6")
+        copy_row(v, panel, "tree", "F6")
         v.wait(lambda: not os.path.exists(os.path.join(server.folder, "tree")), 30,
                "the tree to leave the share")
         moved = os.path.join(local, "tree", "deep", "big.bin")
         assert open(moved, "rb").read() == big, "the moved file is not whole"
         assert open(os.path.join(local, "tree", "small.txt"), "rb").read() == b"small\n"
-        v.wait(lambda: "tree" not in names(v, v.shown_panels()[0]), 20,
+        v.wait(lambda: "tree" not in row_names(v, v.shown_panels()[0]), 20,
                "the share's panel to drop the moved folder")
-        v.wait(lambda: "tree" in names(v, v.shown_panels()[1]), 20,
+        v.wait(lambda: "tree" in row_names(v, v.shown_panels()[1]), 20,
                "the right panel to show the tree")
         assert sorted(os.listdir(server.folder)) == [copied_name], \
             "the share holds %r" % sorted(os.listdir(server.folder))

@@ -5,20 +5,8 @@ server moves a file: it is on the server and gone from the panel's folder."""
 import os
 
 from e2e_ftp import start_server
+from menus import copy_row, row_names
 from varkel_e2e import scenario
-
-
-def names(v, panel):
-    return [n.text.split(" | ")[0] for n in v.query(kind="row", within=panel)]
-
-
-def upload(v, panel, name, key, address):
-    v.click(v.find(kind="row", within=panel, contains=name))
-    v.key(key)
-    dialog = v.find(kind="window", name="CFileCopyDlg", timeout=15)
-    v.fill(v.find(kind="widget", cls="QLineEdit", within=dialog), address)
-    v.key("Return")
-    v.absent(kind="window", name="CFileCopyDlg")
 
 
 @scenario
@@ -39,20 +27,20 @@ def main(v):
 
     v.start()
     panel, _ = v.open_two_folders(left, right)
-    v.wait(lambda: "up.txt" in names(v, panel), 20, "the left panel to list the sources")
+    v.wait(lambda: "up.txt" in row_names(v, panel), 20, "the left panel to list the sources")
 
-    upload(v, panel, "up.txt", "F5", address)
+    copy_row(v, panel, "up.txt", "F5", address)
     copied = os.path.join(served, "in", "up.txt")
     v.wait(lambda: os.path.exists(copied) and open(copied).read() == "to the server\n", 20,
            "the file on the server")
     assert os.path.exists(os.path.join(left, "up.txt")), "the copy removed its source"
 
-    upload(v, panel, "away.txt", "F6", address)
+    copy_row(v, panel, "away.txt", "F6", address)
     moved = os.path.join(served, "in", "away.txt")
     v.wait(lambda: os.path.exists(moved) and not os.path.exists(os.path.join(left, "away.txt")),
            20, "the move to the server")
     assert open(moved).read() == "moved away\n"
-    v.wait(lambda: "away.txt" not in names(v, v.shown_panels()[0]), 20,
+    v.wait(lambda: "away.txt" not in row_names(v, v.shown_panels()[0]), 20,
            "the left panel to drop the moved file")
     v.picture(save_as="copy-to-ftp-done")
     server.close_all()

@@ -6,20 +6,8 @@ the share moves a file: it is on the share and gone from the panel."""
 import os
 
 from e2e_smb import SmbServer
+from menus import copy_row, row_names
 from varkel_e2e import scenario
-
-
-def names(v, panel):
-    return [n.text.split(" | ")[0] for n in v.query(kind="row", within=panel)]
-
-
-def send(v, panel, name, key, address):
-    v.click(v.find(kind="row", within=panel, contains=name))
-    v.key(key)
-    dialog = v.find(kind="window", name="CFileCopyDlg", timeout=15)
-    v.fill(v.find(kind="widget", cls="QLineEdit", within=dialog), address)
-    v.key("Return")
-    v.absent(kind="window", name="CFileCopyDlg")
 
 
 @scenario
@@ -41,21 +29,21 @@ def main(v):
     try:
         v.start()
         panel, _ = v.open_two_folders(left, right)
-        v.wait(lambda: "away.txt" in names(v, panel), 20, "the left panel to list the sources")
+        v.wait(lambda: "away.txt" in row_names(v, panel), 20, "the left panel to list the sources")
 
-        send(v, panel, "Ordner eins", "F5", server.address("new folder"))
+        copy_row(v, panel, "Ordner eins", "F5", server.address("new folder"))
         copied = os.path.join(server.folder, "new folder", "Ordner eins", copied_name)
         v.wait(lambda: os.path.exists(copied) and open(copied, "rb").read() == big, 30,
                "the file on the share")
         assert os.path.exists(os.path.join(left, "Ordner eins", copied_name)), \
             "the copy removed its source"
 
-        send(v, panel, "away.txt", "F6", server.address())
+        copy_row(v, panel, "away.txt", "F6", server.address())
         moved = os.path.join(server.folder, "away.txt")
         v.wait(lambda: os.path.exists(moved) and not os.path.exists(os.path.join(left, "away.txt")),
                30, "the move to the share")
         assert open(moved, "rb").read() == b"moved away\n"
-        v.wait(lambda: "away.txt" not in names(v, v.shown_panels()[0]), 20,
+        v.wait(lambda: "away.txt" not in row_names(v, v.shown_panels()[0]), 20,
                "the left panel to drop the moved file")
         assert sorted(os.listdir(server.folder)) == ["away.txt", "new folder"], \
             "the share holds %r" % sorted(os.listdir(server.folder))
