@@ -97,3 +97,19 @@ def copy_row(v, panel, name, key, address=None):
         v.fill(v.find(kind="widget", cls="QLineEdit", within=dialog), address)
     v.key("Return")
     v.absent(kind="window", name="CFileCopyDlg")
+
+
+def remote_beside_local(v, local, address, names, what):
+    """Opens the two panels with the local folder on the right and the
+    address typed into the left one's path box; waits until the left panel
+    lists the names and answers it."""
+    v.open_file_manager()
+    v.wait(lambda: len(v.shown_panels()) == 2, 30, "the two panels")
+    v.click(v.find(kind="row", within=v.shown_panels()[1], timeout=30))
+    v.go_to_folder(local)
+    v.click(v.find(kind="row", within=v.shown_panels()[0], timeout=30))
+    path = v.find(kind="widget", cls="QComboBox", name="32882")
+    v.fill(v.find(kind="widget", cls="QLineEdit", within=path), address)
+    v.key("Return")
+    v.wait(lambda: set(names) <= set(row_names(v, v.shown_panels()[0])), 30, what)
+    return v.shown_panels()[0]

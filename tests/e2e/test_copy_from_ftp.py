@@ -6,7 +6,7 @@ from the panel."""
 import os
 
 from e2e_ftp import start_server
-from menus import copy_row, row_names
+from menus import copy_row, remote_beside_local, row_names
 from varkel_e2e import scenario
 
 
@@ -29,17 +29,8 @@ def main(v):
     address = "ftp://alice:secret@127.0.0.1:%d/pub" % port
 
     v.start()
-    v.open_file_manager()
-    v.wait(lambda: len(v.shown_panels()) == 2, 30, "the two panels")
-    v.click(v.find(kind="row", within=v.shown_panels()[1], timeout=30))
-    v.go_to_folder(local)
-    v.click(v.find(kind="row", within=v.shown_panels()[0], timeout=30))
-    path = v.find(kind="widget", cls="QComboBox", name="32882")
-    v.fill(v.find(kind="widget", cls="QLineEdit", within=path), address)
-    v.key("Return")
-    v.wait(lambda: {"down.txt", "tree"} <= set(row_names(v, v.shown_panels()[0])), 30,
-           "the left panel to list the server's folder")
-    panel = v.shown_panels()[0]
+    panel = remote_beside_local(v, local, address, ("down.txt", "tree"),
+                                "the left panel to list the server's folder")
 
     copy_row(v, panel, "down.txt", "F5")
     copied = os.path.join(local, "down.txt")

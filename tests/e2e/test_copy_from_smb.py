@@ -6,7 +6,7 @@ tree arrives whole, is gone from the share and from the panel."""
 import os
 
 from e2e_smb import SmbServer
-from menus import copy_row, row_names
+from menus import copy_row, remote_beside_local, row_names
 from varkel_e2e import scenario
 
 
@@ -33,17 +33,8 @@ def main(v):
     server.start()
     try:
         v.start()
-        v.open_file_manager()
-        v.wait(lambda: len(v.shown_panels()) == 2, 30, "the two panels")
-        v.click(v.find(kind="row", within=v.shown_panels()[1], timeout=30))
-        v.go_to_folder(local)
-        v.click(v.find(kind="row", within=v.shown_panels()[0], timeout=30))
-        path = v.find(kind="widget", cls="QComboBox", name="32882")
-        v.fill(v.find(kind="widget", cls="QLineEdit", within=path), server.address())
-        v.key("Return")
-        v.wait(lambda: {copied_name, "tree"} <= set(row_names(v, v.shown_panels()[0])), 30,
-               "the left panel to list the share")
-        panel = v.shown_panels()[0]
+        panel = remote_beside_local(v, local, server.address(), (copied_name, "tree"),
+                                    "the left panel to list the share")
 
         copy_row(v, panel, copied_name, "F5")
         copied = os.path.join(local, copied_name)
