@@ -8,9 +8,13 @@
 #include "kestrin/core/ResourceFilterI.h"
 #include "kestrin/results/ResultSorts.h"
 #include "kestrin/tree/RecordBlocks.h"
+#include "platform/LargeMemory.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace
 {
@@ -32,17 +36,6 @@ void AppendHexWord(WString& text, uint32_t word)
     static const char digits[] = "0123456789abcdef";
     for (int shift = 28; shift >= 0; shift -= 4)
         text += WChar(digits[(word >> shift) & 0xF]);
-}
-
-template <typename T>
-std::unique_ptr<T[]> Regrow(const T* old, uint32_t keep, uint32_t capacity, T fill)
-{
-    std::unique_ptr<T[]> grown(new T[capacity]());
-    if (old)
-        std::copy_n(old, keep, grown.get());
-    else
-        std::fill_n(grown.get(), keep, fill);
-    return grown;
 }
 
 // Rows are written and read in chunks so that a block of millions of rows
@@ -85,6 +78,37 @@ bool ReadArray(ByteInStream& in, std::vector<T>& values, uint32_t count, Get get
 }
 } // namespace
 
+void ResultStructure::RowsDeleter::operator()(void* p) const
+{
+    if (bytes >= GetPageSize())
+        FreeLargeMemory(p, bytes);
+    else
+        std::free(p);
+}
+
+template <typename T>
+ResultStructure::RowArray<T> ResultStructure::NewRows(uint32_t count)
+{
+    static_assert(std::is_trivial_v<T>, "rows are zeroed bytes");
+    const size_t bytes = size_t(std::max(count, 1u)) * sizeof(T);
+    void* p = bytes >= GetPageSize() ? AllocateLargeMemory(bytes) : std::calloc(1, bytes);
+    if (!p)
+        throw std::bad_alloc();
+    return RowArray<T>(static_cast<T*>(p), RowsDeleter{bytes});
+}
+
+template <typename T>
+ResultStructure::RowArray<T> ResultStructure::Regrow(const T* old, uint32_t keep,
+                                                     uint32_t capacity, T fill)
+{
+    RowArray<T> grown = NewRows<T>(capacity);
+    if (old)
+        std::copy_n(old, keep, grown.get());
+    else
+        std::fill_n(grown.get(), keep, fill);
+    return grown;
+}
+
 ResultStructure::ResultStructure()
 {
     InitSentinel();
@@ -99,8 +123,10 @@ void ResultStructure::InitSentinel()
 {
     m_nResultMax = 1;
     m_nResult = 1;
-    m_pIndexId.reset(new uint8_t[1]{cUChMax});
-    m_pResourceId.reset(new uint32_t[1]{cUIMax});
+    m_pIndexId = NewRows<uint8_t>(1);
+    m_pIndexId[0] = cUChMax;
+    m_pResourceId = NewRows<uint32_t>(1);
+    m_pResourceId[0] = cUIMax;
     m_pK.reset();
     m_pProb.reset();
     m_pExtraKey.reset();
@@ -228,12 +254,9 @@ void ResultStructure::SetUseProbs(bool useScores, bool useExtraKey)
     if (useScores)
     {
         if (!m_pK)
-        {
-            m_pK.reset(new uint32_t[cap ? cap : 1]);
-            std::fill_n(m_pK.get(), cap, 1u);
-        }
+            m_pK = Regrow<uint32_t>(nullptr, cap, cap, 1);
         if (!m_pProb)
-            m_pProb.reset(new double[cap ? cap : 1]());
+            m_pProb = NewRows<double>(cap);
     }
     else
     {
@@ -243,7 +266,7 @@ void ResultStructure::SetUseProbs(bool useScores, bool useExtraKey)
     if (useExtraKey)
     {
         if (!m_pExtraKey)
-            m_pExtraKey.reset(new uint32_t[cap ? cap : 1]());
+            m_pExtraKey = NewRows<uint32_t>(cap);
     }
     else
         m_pExtraKey.reset();

@@ -227,14 +227,32 @@ private:
     void MarkRow(uint8_t indexId, uint32_t resourceId);
     void RebuildMarks();
 
+    // The row arrays come zeroed from the system, not cleared by us: the
+    // room a reservation adds beyond the rows (10,000 rows at least) then
+    // costs no page until rows are written there, which matters for a
+    // search of a few hits. Arrays of a page or more are mapped (malloc
+    // clears its reused memory, touching every page); smaller ones come
+    // from calloc.
+    struct RowsDeleter
+    {
+        size_t bytes;
+        void operator()(void* p) const;
+    };
+    template <typename T>
+    using RowArray = std::unique_ptr<T[], RowsDeleter>;
+    template <typename T>
+    static RowArray<T> NewRows(uint32_t count);
+    template <typename T>
+    static RowArray<T> Regrow(const T* old, uint32_t keep, uint32_t capacity, T fill);
+
     mutable std::recursive_mutex m_cs;
     uint32_t m_nResult = 0;
     uint32_t m_nResultMax = 0;
-    std::unique_ptr<uint8_t[]> m_pIndexId;
-    std::unique_ptr<uint32_t[]> m_pResourceId;
-    std::unique_ptr<uint32_t[]> m_pK;
-    std::unique_ptr<double[]> m_pProb;
-    std::unique_ptr<uint32_t[]> m_pExtraKey;
+    RowArray<uint8_t> m_pIndexId;
+    RowArray<uint32_t> m_pResourceId;
+    RowArray<uint32_t> m_pK;
+    RowArray<double> m_pProb;
+    RowArray<uint32_t> m_pExtraKey;
     // (start, length) per index id for "MD5Sum", "CRC32" and "TimeSize";
     // m_nBlockCache entries each, 0 when the cache is off.
     std::unique_ptr<Index2FileBase::Block[]> m_blockCache[3];
