@@ -121,20 +121,28 @@ struct Outcome
     uint32_t rows = 0;
 };
 
-// One search over an index image in memory; its rows by name.
-std::map<std::string, Row> SearchImage(const IdxBytes& image, const std::string& query,
-                                       uint32_t missing = 0, Outcome* outcome = nullptr)
+// One search over an index source; its rows by name.
+std::map<std::string, Row> SearchSource(std::unique_ptr<IndexSource> source,
+                                        const std::string& query, uint32_t missing = 0,
+                                        Outcome* outcome = nullptr)
 {
     ResultStructure result;
     SSearch_N search(0, WString(), false);
     search.SetResultHolder(&result);
-    EXPECT_TRUE(search.MountSource(std::make_unique<IndexMemorySource>(image.data(), image.size()),
-                                   u"/mem.idx"));
+    EXPECT_TRUE(search.MountSource(std::move(source), u"/mem.idx"));
     search.SetMaxMissing(missing);
     search.Search(query);
     if (outcome)
         *outcome = {search.GetMessages(), search.GetDecodeBufferSize(), result.GetResult() - 1};
     return Rows(result);
+}
+
+// One search over an index image in memory.
+std::map<std::string, Row> SearchImage(const IdxBytes& image, const std::string& query,
+                                       uint32_t missing = 0, Outcome* outcome = nullptr)
+{
+    return SearchSource(std::make_unique<IndexMemorySource>(image.data(), image.size()), query,
+                        missing, outcome);
 }
 
 std::set<std::string> NamesOf(const std::map<std::string, Row>& rows)
@@ -492,14 +500,30 @@ TEST(SSearch_N, ConcurrentPartsOfALongDirectory)
         contents.m_after.push_back({0x20000000u + i, 0, 0, cUIMax});
     contents.m_after.push_back({a, 1, 1, 0xFFFFFFF0u});
     const IdxBytes built = MakeIdxImage(contents);
-
-    for (const auto& [query, expected] : std::vector<std::pair<std::string, std::set<std::string>>>{
-             {"a", {"a", "abc"}}, {"ab", {"abc"}}, {"abc", {"abc"}}, {"c", {"abc"}}})
-    {
-        Outcome outcome;
-        EXPECT_EQ(NamesOf(SearchImage(built, query, 0, &outcome)), expected) << query;
-        EXPECT_TRUE(outcome.messages.empty()) << query;
-    }
+    // The same bytes in memory (scanned in place), from a file and from a
+    // source that can only copy them out (both read in pieces): a piece's
+    // border must not hide an entry, nor let the later entry of a symbol win.
+    TempTree tmp;
+    tmp.File("long.idx", std::string(built.begin(), built.end()));
+    const std::function<std::unique_ptr<IndexSource>()> sources[] = {
+        [&] { return std::make_unique<IndexMemorySource>(built.data(), built.size()); },
+        [&]
+        {
+            auto file = std::make_unique<IndexFileSource>();
+            EXPECT_TRUE(file->Open(Utf8ToWide(tmp.Path("long.idx"))));
+            return file;
+        },
+        [&] { return std::make_unique<StreamOnlySource>(built); }};
+    for (size_t k = 0; k < std::size(sources); ++k)
+        for (const auto& [query, expected] :
+             std::vector<std::pair<std::string, std::set<std::string>>>{
+                 {"a", {"a", "abc"}}, {"ab", {"abc"}}, {"abc", {"abc"}}, {"c", {"abc"}}})
+        {
+            SCOPED_TRACE("source " + std::to_string(k) + " query " + query);
+            Outcome outcome;
+            EXPECT_EQ(NamesOf(SearchSource(sources[k](), query, 0, &outcome)), expected);
+            EXPECT_TRUE(outcome.messages.empty());
+        }
 }
 
 // The word kind: query words take the ids of the index's own saved
