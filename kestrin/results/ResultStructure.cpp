@@ -8,13 +8,9 @@
 #include "kestrin/core/ResourceFilterI.h"
 #include "kestrin/results/ResultSorts.h"
 #include "kestrin/tree/RecordBlocks.h"
-#include "platform/LargeMemory.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <new>
-#include <type_traits>
 
 namespace
 {
@@ -78,30 +74,11 @@ bool ReadArray(ByteInStream& in, std::vector<T>& values, uint32_t count, Get get
 }
 } // namespace
 
-void ResultStructure::RowsDeleter::operator()(void* p) const
-{
-    if (bytes >= GetPageSize())
-        FreeLargeMemory(p, bytes);
-    else
-        std::free(p);
-}
-
-template <typename T>
-ResultStructure::RowArray<T> ResultStructure::NewRows(uint32_t count)
-{
-    static_assert(std::is_trivial_v<T>, "rows are zeroed bytes");
-    const size_t bytes = size_t(std::max(count, 1u)) * sizeof(T);
-    void* p = bytes >= GetPageSize() ? AllocateLargeMemory(bytes) : std::calloc(1, bytes);
-    if (!p)
-        throw std::bad_alloc();
-    return RowArray<T>(static_cast<T*>(p), RowsDeleter{bytes});
-}
-
 template <typename T>
 ResultStructure::RowArray<T> ResultStructure::Regrow(const T* old, uint32_t keep,
                                                      uint32_t capacity, T fill)
 {
-    RowArray<T> grown = NewRows<T>(capacity);
+    RowArray<T> grown = NewZeroedArray<T>(capacity);
     if (old)
         std::copy_n(old, keep, grown.get());
     else
@@ -123,9 +100,9 @@ void ResultStructure::InitSentinel()
 {
     m_nResultMax = 1;
     m_nResult = 1;
-    m_pIndexId = NewRows<uint8_t>(1);
+    m_pIndexId = NewZeroedArray<uint8_t>(1);
     m_pIndexId[0] = cUChMax;
-    m_pResourceId = NewRows<uint32_t>(1);
+    m_pResourceId = NewZeroedArray<uint32_t>(1);
     m_pResourceId[0] = cUIMax;
     m_pK.reset();
     m_pProb.reset();
@@ -256,7 +233,7 @@ void ResultStructure::SetUseProbs(bool useScores, bool useExtraKey)
         if (!m_pK)
             m_pK = Regrow<uint32_t>(nullptr, cap, cap, 1);
         if (!m_pProb)
-            m_pProb = NewRows<double>(cap);
+            m_pProb = NewZeroedArray<double>(cap);
     }
     else
     {
@@ -266,7 +243,7 @@ void ResultStructure::SetUseProbs(bool useScores, bool useExtraKey)
     if (useExtraKey)
     {
         if (!m_pExtraKey)
-            m_pExtraKey = NewRows<uint32_t>(cap);
+            m_pExtraKey = NewZeroedArray<uint32_t>(cap);
     }
     else
         m_pExtraKey.reset();

@@ -23,6 +23,7 @@
 #include "base/Types.h"
 #include "kestrin/tree/Index2FileBase.h"
 #include "kestrin/tree/RecordBlocks.h"
+#include "platform/LargeMemory.h"
 
 #include <memory>
 #include <mutex>
@@ -227,21 +228,11 @@ private:
     void MarkRow(uint8_t indexId, uint32_t resourceId);
     void RebuildMarks();
 
-    // The row arrays come zeroed from the system, not cleared by us: the
-    // room a reservation adds beyond the rows (10,000 rows at least) then
-    // costs no page until rows are written there, which matters for a
-    // search of a few hits. Arrays of a page or more are mapped (malloc
-    // clears its reused memory, touching every page); smaller ones come
-    // from calloc.
-    struct RowsDeleter
-    {
-        size_t bytes;
-        void operator()(void* p) const;
-    };
+    // The row arrays come zeroed (NewZeroedArray): the room a reservation
+    // adds beyond the rows (10,000 rows at least) then costs no page until
+    // rows are written there, which matters for a search of a few hits.
     template <typename T>
-    using RowArray = std::unique_ptr<T[], RowsDeleter>;
-    template <typename T>
-    static RowArray<T> NewRows(uint32_t count);
+    using RowArray = ZeroedArray<T>;
     template <typename T>
     static RowArray<T> Regrow(const T* old, uint32_t keep, uint32_t capacity, T fill);
 
