@@ -1,5 +1,8 @@
 #include "platform/LargeMemory.h"
 
+#include <cstdlib>
+#include <new>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -49,4 +52,20 @@ size_t GetPageSize()
         return page > 0 ? size_t(page) : size_t(4096);
     }();
     return size;
+}
+
+void* AllocateZeroed(size_t bytes)
+{
+    void* p = bytes >= GetPageSize() ? AllocateLargeMemory(bytes) : std::calloc(1, bytes);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void ZeroedArrayDeleter::operator()(void* data) const
+{
+    if (bytes >= GetPageSize())
+        FreeLargeMemory(data, bytes);
+    else
+        std::free(data);
 }

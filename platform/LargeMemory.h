@@ -6,6 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 // Null when the system refuses the memory (or size is 0).
 void* AllocateLargeMemory(size_t size);
@@ -19,3 +23,29 @@ void* ResizeLargeMemory(void* data, size_t oldSize, size_t newSize);
 
 // The system's memory page size (4096 when it does not say), asked once.
 size_t GetPageSize();
+
+// count zeroed values of a plain type, for arrays mostly left untouched
+// (room reserved ahead, a state per record of which a search reads a few):
+// an array of a page or more comes from AllocateLargeMemory, so its
+// untouched pages cost nothing (malloc clears memory it reuses, touching
+// every page); a smaller one from calloc. Throws std::bad_alloc.
+struct ZeroedArrayDeleter
+{
+    size_t bytes;
+    void operator()(void* data) const;
+};
+template <typename T>
+using ZeroedArray = std::unique_ptr<T[], ZeroedArrayDeleter>;
+
+void* AllocateZeroed(size_t bytes);
+
+template <typename T>
+ZeroedArray<T> NewZeroedArray(size_t count)
+{
+    static_assert(std::is_trivial_v<T>, "the values are zeroed bytes");
+    const size_t n = count > 0 ? count : 1;
+    if (n > SIZE_MAX / sizeof(T))
+        throw std::bad_alloc();
+    return ZeroedArray<T>(static_cast<T*>(AllocateZeroed(n * sizeof(T))),
+                          ZeroedArrayDeleter{n * sizeof(T)});
+}

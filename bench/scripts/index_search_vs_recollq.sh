@@ -4,8 +4,12 @@
 # a rare word and a common word; then the whole process of
 # `varkel-bench selftest` against /bin/true (what any process costs on this
 # machine: the floor of every start). The two commands of a line run in
-# turn, the first alternating, each timed from fork to exit; the line gives
-# the best and the median of each and their ratios, with the load average.
+# turn, the first alternating, each timed from its start to its exit; the
+# line gives the best and the median of each and their ratios, with the
+# load average. Each command is started with posix_spawn: a fork of the
+# timing Python itself costs 8-13 ms on these machines, which is the
+# timer's cost, not either tool's, and drew both ratios towards 1
+# (TIMING=fork times from a fork, as earlier figures were taken).
 # Both indexes are built once and kept in WORK_DIR (the tree's recoll index
 # takes a long time; its configuration maps the tree's text files to
 # text/plain, so no outside filter runs). Recoll is only a peer to measure
@@ -50,13 +54,18 @@ import os, statistics, sys, time
 label, rounds, rest = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 ours, peer = (rest[:rest.index('--')], rest[rest.index('--') + 1:]) if '--' in rest else (rest, [])
 devnull = os.open(os.devnull, os.O_WRONLY)
+use_fork = os.environ.get('TIMING') == 'fork'
+quiet = [(os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)]
 def run(argv):
     start = time.perf_counter()
-    pid = os.fork()
-    if pid == 0:
-        os.dup2(devnull, 1)
-        os.dup2(devnull, 2)
-        os.execvp(argv[0], argv)
+    if use_fork:
+        pid = os.fork()
+        if pid == 0:
+            os.dup2(devnull, 1)
+            os.dup2(devnull, 2)
+            os.execvp(argv[0], argv)
+    else:
+        pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=quiet)
     os.waitpid(pid, 0)
     return (time.perf_counter() - start) * 1000
 times = {'ours': [], 'peer': []}

@@ -34,17 +34,6 @@ void AppendHexWord(WString& text, uint32_t word)
         text += WChar(digits[(word >> shift) & 0xF]);
 }
 
-template <typename T>
-std::unique_ptr<T[]> Regrow(const T* old, uint32_t keep, uint32_t capacity, T fill)
-{
-    std::unique_ptr<T[]> grown(new T[capacity]());
-    if (old)
-        std::copy_n(old, keep, grown.get());
-    else
-        std::fill_n(grown.get(), keep, fill);
-    return grown;
-}
-
 // Rows are written and read in chunks so that a block of millions of rows
 // costs a few large writes, not millions of small ones.
 constexpr uint32_t kRowChunk = 1 << 15;
@@ -85,6 +74,18 @@ bool ReadArray(ByteInStream& in, std::vector<T>& values, uint32_t count, Get get
 }
 } // namespace
 
+template <typename T>
+ResultStructure::RowArray<T> ResultStructure::Regrow(const T* old, uint32_t keep,
+                                                     uint32_t capacity, T fill)
+{
+    RowArray<T> grown = NewZeroedArray<T>(capacity);
+    if (old)
+        std::copy_n(old, keep, grown.get());
+    else
+        std::fill_n(grown.get(), keep, fill);
+    return grown;
+}
+
 ResultStructure::ResultStructure()
 {
     InitSentinel();
@@ -99,8 +100,10 @@ void ResultStructure::InitSentinel()
 {
     m_nResultMax = 1;
     m_nResult = 1;
-    m_pIndexId.reset(new uint8_t[1]{cUChMax});
-    m_pResourceId.reset(new uint32_t[1]{cUIMax});
+    m_pIndexId = NewZeroedArray<uint8_t>(1);
+    m_pIndexId[0] = cUChMax;
+    m_pResourceId = NewZeroedArray<uint32_t>(1);
+    m_pResourceId[0] = cUIMax;
     m_pK.reset();
     m_pProb.reset();
     m_pExtraKey.reset();
@@ -228,12 +231,9 @@ void ResultStructure::SetUseProbs(bool useScores, bool useExtraKey)
     if (useScores)
     {
         if (!m_pK)
-        {
-            m_pK.reset(new uint32_t[cap ? cap : 1]);
-            std::fill_n(m_pK.get(), cap, 1u);
-        }
+            m_pK = Regrow<uint32_t>(nullptr, cap, cap, 1);
         if (!m_pProb)
-            m_pProb.reset(new double[cap ? cap : 1]());
+            m_pProb = NewZeroedArray<double>(cap);
     }
     else
     {
@@ -243,7 +243,7 @@ void ResultStructure::SetUseProbs(bool useScores, bool useExtraKey)
     if (useExtraKey)
     {
         if (!m_pExtraKey)
-            m_pExtraKey.reset(new uint32_t[cap ? cap : 1]());
+            m_pExtraKey = NewZeroedArray<uint32_t>(cap);
     }
     else
         m_pExtraKey.reset();

@@ -23,6 +23,7 @@
 #include "base/Types.h"
 #include "kestrin/tree/Index2FileBase.h"
 #include "kestrin/tree/RecordBlocks.h"
+#include "platform/LargeMemory.h"
 
 #include <memory>
 #include <mutex>
@@ -227,14 +228,22 @@ private:
     void MarkRow(uint8_t indexId, uint32_t resourceId);
     void RebuildMarks();
 
+    // The row arrays come zeroed (NewZeroedArray): the room a reservation
+    // adds beyond the rows (10,000 rows at least) then costs no page until
+    // rows are written there, which matters for a search of a few hits.
+    template <typename T>
+    using RowArray = ZeroedArray<T>;
+    template <typename T>
+    static RowArray<T> Regrow(const T* old, uint32_t keep, uint32_t capacity, T fill);
+
     mutable std::recursive_mutex m_cs;
     uint32_t m_nResult = 0;
     uint32_t m_nResultMax = 0;
-    std::unique_ptr<uint8_t[]> m_pIndexId;
-    std::unique_ptr<uint32_t[]> m_pResourceId;
-    std::unique_ptr<uint32_t[]> m_pK;
-    std::unique_ptr<double[]> m_pProb;
-    std::unique_ptr<uint32_t[]> m_pExtraKey;
+    RowArray<uint8_t> m_pIndexId;
+    RowArray<uint32_t> m_pResourceId;
+    RowArray<uint32_t> m_pK;
+    RowArray<double> m_pProb;
+    RowArray<uint32_t> m_pExtraKey;
     // (start, length) per index id for "MD5Sum", "CRC32" and "TimeSize";
     // m_nBlockCache entries each, 0 when the cache is off.
     std::unique_ptr<Index2FileBase::Block[]> m_blockCache[3];

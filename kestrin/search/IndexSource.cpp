@@ -2,6 +2,7 @@
 
 #include "base/FileQueries.h"
 #include "platform/FileAccess.h"
+#include "platform/FileMapping.h"
 #include "platform/FileStatus.h"
 
 #include <algorithm>
@@ -35,13 +36,6 @@ bool IndexFileSource::ReadAt(uint64_t pos, void* data, size_t size)
     if (size == 0)
         return true;
     return ::ReadAt(m_fd.Get(), data, size, pos) == int64_t(size);
-}
-
-const uint8_t* IndexFileSource::View(uint64_t pos, size_t size)
-{
-    if (pos > m_nSize || size > m_nSize - pos || size == 0)
-        return nullptr;
-    return m_view.Map(m_fd.Get(), pos, size) ? m_view.GetData() : nullptr;
 }
 
 std::shared_ptr<const void> IndexFileSource::Keep(uint64_t pos, size_t size, const uint8_t*& data)

@@ -14,7 +14,6 @@
 #include "base/ByteStream.h"
 #include "base/Types.h"
 #include "platform/FileHandle.h"
-#include "platform/FileMapping.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,13 +47,11 @@ public:
     bool Open(const WString& path);
     uint64_t GetSize() const override { return m_nSize; }
     bool ReadAt(uint64_t pos, void* data, size_t size) override;
-    const uint8_t* View(uint64_t pos, size_t size) override;
     std::shared_ptr<const void> Keep(uint64_t pos, size_t size, const uint8_t*& data) override;
 
 private:
     FileHandle m_fd;
     uint64_t m_nSize = 0;
-    FileMapping m_view;
 };
 
 class IndexMemorySource : public IndexSource

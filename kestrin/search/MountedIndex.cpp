@@ -14,8 +14,12 @@
 namespace
 {
 // Directory entries read per request: a small buffer that stays in the
-// cache and reuses the same memory, however long the directory.
-constexpr uint32_t kScanEntries = 4 * 1024;
+// cache and reuses the same memory, however long the directory. A file's
+// directory is read, not mapped: the kernel copies from the cached pages
+// through its own mapping, which costs less than mapping a few MB into the
+// process, missing the translation of each page on the first look and
+// unmapping them again, all for one pass.
+constexpr uint32_t kScanEntries = 1024;
 // At most this many parts of a directory are read at once, each of at
 // least this many entries.
 constexpr uint32_t kMaxScanParts = 4;

@@ -18,9 +18,10 @@
 // The directory is not loaded: a search finds the entries of its query's
 // symbols in one sequential pass over it (FindEntries), which costs less
 // than building a table of every symbol when an index is mounted for one
-// query, and needs no memory beyond the query's. Each entry found is checked
-// against the file and the tree before it is used, and ReadList reads one
-// posting list.
+// query, and needs no memory beyond the query's (a file's directory is read
+// through a small buffer; bytes already in memory are looked at in place).
+// Each entry found is checked against the file and the tree before it is
+// used, and ReadList reads one posting list.
 #pragma once
 
 #include "base/Types.h"

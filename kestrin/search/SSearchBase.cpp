@@ -32,14 +32,10 @@ void Combine(uint32_t& k, double& p, uint64_t symbolK, double symbolP)
 }
 } // namespace
 
-SSearchBase::SSearchBase() : m_pBuffer(new uint8_t[kDecodeBufferSize])
-{
-    m_vecResource.reserve(kInitialCapacity);
-    m_vecK.reserve(kInitialCapacity);
-    m_vecProb.reserve(kInitialCapacity);
-    m_vecMissing.reserve(kInitialCapacity);
-    m_vecB.reserve(kInitialCapacity);
-}
+// The candidate arrays are sized by each search to its lists (Resize,
+// Decode): reserved ahead, each was a mapping of its own that a search of a
+// few hits made and unmapped for nothing.
+SSearchBase::SSearchBase() : m_pBuffer(new uint8_t[kDecodeBufferSize]) {}
 
 SSearchBase::~SSearchBase() = default;
 

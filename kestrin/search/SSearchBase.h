@@ -38,7 +38,6 @@ struct IndexDirectoryEntry;
 class SSearchBase
 {
 public:
-    static constexpr uint32_t kInitialCapacity = 100000;
     static constexpr uint32_t kDecodeBufferSize = 1500000;
 
     SSearchBase();

@@ -146,7 +146,8 @@ bool Index2FileOnDemand::Open(const uint8_t* data, size_t size, std::shared_ptr<
         if (ok)
         {
             m_store.Resize(records);
-            m_state.reset(new std::atomic<uint8_t>[std::max(records, 1u)]());
+            static_assert(kUnread == 0, "zeroed states read as unread");
+            m_state = NewZeroedArray<uint8_t>(records);
         }
     }
     catch (const std::bad_alloc&)
@@ -168,8 +169,10 @@ bool Index2FileOnDemand::Open(const uint8_t* data, size_t size, std::shared_ptr<
     const uint8_t* saved = data + pos;
     // Every record is checked as Load checks it, in one pass over the
     // bytes where they lie: a damaged tree is refused whole, before any
-    // search can name one of its records.
-    bool sound = true;
+    // search can name one of its records. The same pass sees whether every
+    // parent comes before its children (as a build saves them), which
+    // rules out loops; only a tree saved otherwise has its chains walked.
+    bool sound = true, ordered = true;
     for (uint32_t i = 0; i < records && sound; ++i)
     {
         const uint8_t* at = saved + uint64_t(i) * m_nRecordBytes;
@@ -177,8 +180,9 @@ bool Index2FileOnDemand::Open(const uint8_t* data, size_t size, std::shared_ptr<
         const WChar* name = nullptr;
         sound = (parent == cUIMax || parent < records) &&
                 SavedName(LoadLE32(at + 4), LoadLE32(at + 8), name);
+        ordered = ordered && (parent == cUIMax || parent <= i);
     }
-    if (!sound || !SavedRecordsFormATree(saved, m_nRecordBytes, records))
+    if (!sound || (!ordered && !SavedRecordsFormATree(saved, m_nRecordBytes, records)))
         return refuse();
     m_nSavedWords = words;
     m_pRecords = saved;
@@ -206,7 +210,7 @@ bool Index2FileOnDemand::ReadRecord(uint32_t record)
     const uint32_t n = std::min(m_nSavedWords, m_store.GetWordCount());
     for (uint32_t j = 0; j < n; ++j)
         dest[j] = LoadLE32(at + 12 + size_t(j) * 4);
-    m_state[record].store(kRead, std::memory_order_release);
+    SetState(record, kRead);
     return true;
 }
 
@@ -235,7 +239,7 @@ bool Index2FileOnDemand::Reach(uint32_t record)
             break;
         }
         m_walk.push_back(r);
-        m_state[r].store(kWalking, std::memory_order_release);
+        SetState(r, kWalking);
         const uint32_t up = m_store.GetParent(r);
         if (up == cUIMax || up == r)
             break;
@@ -245,7 +249,7 @@ bool Index2FileOnDemand::Reach(uint32_t record)
     {
         if (!ok)
             m_store.ClearRecord(r);
-        m_state[r].store(ok ? kSound : kDamaged, std::memory_order_release);
+        SetState(r, ok ? kSound : kDamaged);
     }
     if (!ok)
         MarkDamaged();
@@ -283,7 +287,7 @@ bool Index2FileOnDemand::LoadAll()
         if ((state == kUnread || (again && state != kDamaged)) && !ReadRecord(r))
         {
             m_store.ClearRecord(r);
-            m_state[r].store(kDamaged, std::memory_order_release);
+            SetState(r, kDamaged);
             MarkDamaged();
         }
     }

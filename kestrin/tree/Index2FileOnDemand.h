@@ -27,6 +27,7 @@
 #pragma once
 
 #include "kestrin/tree/Index2File.h"
+#include "platform/LargeMemory.h"
 
 #include <atomic>
 #include <memory>
@@ -106,7 +107,11 @@ private:
     void MarkDamaged();
     uint8_t StateOf(uint32_t record) const
     {
-        return m_state[record].load(std::memory_order_acquire);
+        return std::atomic_ref<uint8_t>(m_state[record]).load(std::memory_order_acquire);
+    }
+    void SetState(uint32_t record, uint8_t state)
+    {
+        std::atomic_ref<uint8_t>(m_state[record]).store(state, std::memory_order_release);
     }
 
     std::shared_ptr<const void> m_keeper;
@@ -115,7 +120,9 @@ private:
     uint64_t m_nRecordBytes = 0;
     uint32_t m_nSavedWords = 0;
     uint32_t m_nStates = 0;
-    std::unique_ptr<std::atomic<uint8_t>[]> m_state;
+    // A state per record, zeroed (kUnread) by the system: a search that
+    // reads a few records touches a few pages of it.
+    ZeroedArray<uint8_t> m_state;
     std::vector<uint32_t> m_walk;
     // The name pool where it lies (its text aligned for UTF-16 on a
     // little-endian machine), block by block; the pool itself is read when

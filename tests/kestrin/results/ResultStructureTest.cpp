@@ -142,6 +142,105 @@ TEST(ResultStructure, GrowthIsGeometric)
     EXPECT_EQ(rs.GetExtraKey(700), 699u % 3);
 }
 
+// Every row keeps its index id, resource id and keys whatever the arrays go
+// through: grown with and without score arrays, score arrays made by a
+// growth (the rows before read neutral keys), dropped by one, made again
+// for the whole capacity; arrays below and above a page, and rows written
+// into room reserved long before.
+TEST(ResultStructure, RowsKeepTheirKeysThroughEveryGrowth)
+{
+    struct Row
+    {
+        uint8_t id;
+        uint32_t resource, k;
+        double prob;
+        uint32_t extra;
+    };
+    struct Step
+    {
+        enum Kind { Reserve, UseProbs } kind;
+        uint32_t extra;
+        bool scores, extraKey;
+        uint32_t add;
+    };
+    const Step steps[] = {
+        {Step::Reserve, 5, false, false, 5},
+        {Step::Reserve, 20000, true, true, 15000},
+        {Step::Reserve, 3, true, true, 3},
+        {Step::Reserve, 30000, false, false, 100},
+        {Step::UseProbs, 0, true, true, 7},
+        {Step::Reserve, 40000, true, false, 12},
+        {Step::UseProbs, 0, true, true, 1},
+    };
+    ResultStructure rs;
+    std::vector<Row> model;
+    uint32_t n = 0;
+    for (const Step& step : steps)
+    {
+        if (step.kind == Step::Reserve)
+        {
+            const bool hadExtra = rs.HasExtraKey();
+            rs.Reserve(step.extra, step.scores, step.extraKey);
+            if (!hadExtra)
+                for (Row& row : model)
+                    row.extra = 0;
+        }
+        else
+        {
+            const bool hadScores = rs.HasScores(), hadExtra = rs.HasExtraKey();
+            rs.SetUseProbs(step.scores, step.extraKey);
+            for (Row& row : model)
+            {
+                if (!hadScores)
+                    row.k = 1, row.prob = 0.0;
+                if (!hadExtra)
+                    row.extra = 0;
+            }
+        }
+        // Rows before a growth that made the score arrays read neutral keys.
+        if (rs.HasScores())
+            for (Row& row : model)
+                if (row.k == 0)
+                    row.k = 1, row.prob = 0.0, row.extra = 0;
+        for (uint32_t i = 0; i < step.add; ++i, ++n)
+        {
+            const Row row{uint8_t(n % 3 == 0 ? ResultStructure::cUChMax : n % 5), n * 7 + 1,
+                          rs.HasScores() ? n % 11 + 2 : 0, rs.HasScores() ? n * 0.25 + 1 : 0.0,
+                          rs.HasExtraKey() ? n % 13 + 1 : 0};
+            if (rs.HasScores())
+                rs.AddScored(row.id, row.resource, row.k, row.prob, row.extra, rs.HasExtraKey(),
+                             false);
+            else
+                rs.Add(row.id, row.resource, false);
+            model.push_back(row);
+        }
+        ASSERT_EQ(rs.GetResult(), model.size() + 1);
+        EXPECT_EQ(rs.GetIndexId(0), ResultStructure::cUChMax);
+        EXPECT_EQ(rs.GetResourceId(0), cUIMax);
+        for (uint32_t r = 1; r < rs.GetResult(); ++r)
+        {
+            const Row& want = model[r - 1];
+            ASSERT_EQ(rs.GetIndexId(r), want.id) << r;
+            ASSERT_EQ(rs.GetResourceId(r), want.resource) << r;
+            if (!rs.HasScores())
+                continue;
+            ASSERT_EQ(rs.GetK(r), want.k) << r;
+            ASSERT_EQ(rs.GetProb(r), want.prob) << r;
+            if (rs.HasExtraKey())
+            {
+                ASSERT_EQ(rs.GetExtraKey(r), want.extra) << r;
+            }
+        }
+        // What lies beyond the rows is room, not rows: a held row is written
+        // there and read back as given.
+        if (rs.HasScores())
+        {
+            rs.AddScored(4, 99, 5, 0.5, 6, true, true);
+            EXPECT_EQ(rs.GetResult(), model.size() + 1);
+        }
+    }
+}
+
 TEST(ResultStructure, RegisteredTrees)
 {
     ResultStructure rs;

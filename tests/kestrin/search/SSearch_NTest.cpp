@@ -121,20 +121,28 @@ struct Outcome
     uint32_t rows = 0;
 };
 
-// One search over an index image in memory; its rows by name.
-std::map<std::string, Row> SearchImage(const IdxBytes& image, const std::string& query,
-                                       uint32_t missing = 0, Outcome* outcome = nullptr)
+// One search over an index source; its rows by name.
+std::map<std::string, Row> SearchSource(std::unique_ptr<IndexSource> source,
+                                        const std::string& query, uint32_t missing = 0,
+                                        Outcome* outcome = nullptr)
 {
     ResultStructure result;
     SSearch_N search(0, WString(), false);
     search.SetResultHolder(&result);
-    EXPECT_TRUE(search.MountSource(std::make_unique<IndexMemorySource>(image.data(), image.size()),
-                                   u"/mem.idx"));
+    EXPECT_TRUE(search.MountSource(std::move(source), u"/mem.idx"));
     search.SetMaxMissing(missing);
     search.Search(query);
     if (outcome)
         *outcome = {search.GetMessages(), search.GetDecodeBufferSize(), result.GetResult() - 1};
     return Rows(result);
+}
+
+// One search over an index image in memory.
+std::map<std::string, Row> SearchImage(const IdxBytes& image, const std::string& query,
+                                       uint32_t missing = 0, Outcome* outcome = nullptr)
+{
+    return SearchSource(std::make_unique<IndexMemorySource>(image.data(), image.size()), query,
+                        missing, outcome);
 }
 
 std::set<std::string> NamesOf(const std::map<std::string, Row>& rows)
@@ -492,14 +500,30 @@ TEST(SSearch_N, ConcurrentPartsOfALongDirectory)
         contents.m_after.push_back({0x20000000u + i, 0, 0, cUIMax});
     contents.m_after.push_back({a, 1, 1, 0xFFFFFFF0u});
     const IdxBytes built = MakeIdxImage(contents);
-
-    for (const auto& [query, expected] : std::vector<std::pair<std::string, std::set<std::string>>>{
-             {"a", {"a", "abc"}}, {"ab", {"abc"}}, {"abc", {"abc"}}, {"c", {"abc"}}})
-    {
-        Outcome outcome;
-        EXPECT_EQ(NamesOf(SearchImage(built, query, 0, &outcome)), expected) << query;
-        EXPECT_TRUE(outcome.messages.empty()) << query;
-    }
+    // The same bytes in memory (scanned in place), from a file and from a
+    // source that can only copy them out (both read in pieces): a piece's
+    // border must not hide an entry, nor let the later entry of a symbol win.
+    TempTree tmp;
+    tmp.File("long.idx", std::string(built.begin(), built.end()));
+    const std::function<std::unique_ptr<IndexSource>()> sources[] = {
+        [&] { return std::make_unique<IndexMemorySource>(built.data(), built.size()); },
+        [&]
+        {
+            auto file = std::make_unique<IndexFileSource>();
+            EXPECT_TRUE(file->Open(Utf8ToWide(tmp.Path("long.idx"))));
+            return file;
+        },
+        [&] { return std::make_unique<StreamOnlySource>(built); }};
+    for (size_t k = 0; k < std::size(sources); ++k)
+        for (const auto& [query, expected] :
+             std::vector<std::pair<std::string, std::set<std::string>>>{
+                 {"a", {"a", "abc"}}, {"ab", {"abc"}}, {"abc", {"abc"}}, {"c", {"abc"}}})
+        {
+            SCOPED_TRACE("source " + std::to_string(k) + " query " + query);
+            Outcome outcome;
+            EXPECT_EQ(NamesOf(SearchSource(sources[k](), query, 0, &outcome)), expected);
+            EXPECT_TRUE(outcome.messages.empty());
+        }
 }
 
 // The word kind: query words take the ids of the index's own saved
@@ -638,6 +662,46 @@ TEST(SSearch_N, DamagedIndexesAreSkipped)
          [&](IdxBytes& f) { PutIdxU32(f, wordsAt.m_nTermsPos, 0xFFFFFFF0); }, &soundWords},
     };
 
+    // Each refusal says why, in the same words whichever way the file is read.
+    const std::map<std::string, std::string> reasons = {
+        {"kind 0", "index kind 0 is unknown"},
+        {"kind 6", "index kind 6 is unknown"},
+        {"eight count bits", "posting lists with 8 count bits"},
+        {"huge count bits", "posting lists with 4294967295 count bits"},
+        {"cut inside the header", "too short for an index header"},
+        {"cut in half", "part positions out of order or past the end of the file"},
+        {"no segment mode", "part positions out of order or past the end of the file"},
+        {"directory after the tree", "part positions out of order or past the end of the file"},
+        {"directory before the lists", "part positions out of order or past the end of the file"},
+        {"positions past the end", "part positions out of order or past the end of the file"},
+        {"tree position past the end", "part positions out of order or past the end of the file"},
+        {"directory of a partial entry", "the directory is not a whole number of entries"},
+        {"no tree", "no resource tree"},
+        {"100 words per record", "resource tree with 100 words per record"},
+        {"huge record count", "damaged resource tree"},
+        {"huge block count", "damaged resource tree"},
+        {"parent cycle", "damaged resource tree"},
+        {"parent out of range", "damaged resource tree"},
+        {"pool block out of range", "damaged resource tree"},
+        {"pool offset out of range", "damaged resource tree"},
+        {"tree longer than its part", "damaged resource tree"},
+        {"no symbol totals", "the resource tree has no symbol totals"},
+        {"list past the postings", "the directory entry of symbol 1 does not fit the file"},
+        {"list position near 4 GiB", "the directory entry of symbol 1 does not fit the file"},
+        {"more resources than bytes", "the directory entry of symbol 1 does not fit the file"},
+        {"more resources than records", "the directory entry of symbol 2 does not fit the file"},
+        {"more postings than counted", "the posting list of symbol 1 holds more postings than its directory entry says"},
+        {"a list without postings", "the directory entry of symbol 2 does not fit the file"},
+        {"broken varint", "the posting list of symbol 1 has a broken number"},
+        {"resource id out of range", "the posting list of symbol 2 names a resource outside the tree"},
+        {"postings out of order", "the posting list of symbol 1 is not in ascending order"},
+        {"count of 0", "the posting list of symbol 1 has a count of 0"},
+        {"word kind: ids out of order", "damaged term dictionary"},
+        {"word kind: word outside the pool", "damaged term dictionary"},
+        {"word kind: huge term count", "damaged term dictionary"},
+        {"word kind: huge pool chunk", "damaged term dictionary"},
+    };
+
     TempTree tmp;
     const std::string good = tmp.Path("good.idx");
     WriteFile(good, sound);
@@ -652,6 +716,7 @@ TEST(SSearch_N, DamagedIndexesAreSkipped)
         const auto& messages = search.m_search.GetMessages();
         ASSERT_EQ(messages.size(), 1u) << c.what;
         EXPECT_NE(WideToUtf8(messages[0]).find("bad.idx: "), std::string::npos) << c.what;
+        EXPECT_EQ(WideToUtf8(messages[0]), "Index skipped: " + bad + ": " + reasons.at(c.what));
         if (!c.base)
         {
             EXPECT_EQ(found, (Paths{"/idx/two"})) << c.what;
