@@ -95,24 +95,82 @@ TEST(SEHelpExactStrCheckA, AgreesWithBruteForce)
 
 // Unless matching case, every block the checker saw before the text turned
 // up comes back folded exactly as MakeLowerBufferA folds it, in every code
-// page.
+// page, or it says it left the block unfolded and folding it through its
+// table gives the same bytes. A block that holds the text comes back folded.
 TEST(SEHelpExactStrCheckA, BlocksComeBackFolded)
 {
-    for (uint32_t page : {1252u, 1251u, 1250u})
+    for (uint32_t page : {1252u, 1251u, 1250u, 1254u})
     {
         ASSERT_TRUE(SetAnsiCodePage(page));
-        std::string block;
-        for (int round = 0; round < 3; ++round)
-            for (int b = 1; b < 256; ++b)
-                block += char(b);
-        std::string expected = block;
-        MakeLowerBufferA(expected.data(), expected.size());
-        SEHelpExactStrCheckA checker;
-        checker.SetPattern("zzzzzzzz", false, false, 0);
-        checker.Reset();
-        checker.Check(reinterpret_cast<BYTE*>(block.data()), uint32_t(block.size()));
-        EXPECT_FALSE(checker.IsFound());
-        EXPECT_EQ(block, expected) << page;
+        for (const std::string pattern : {"zzzzzzzz", "\x01\x02\x03"})
+        {
+            std::string block;
+            for (int round = 0; round < 3; ++round)
+                for (int b = 1; b < 256; ++b)
+                    block += char(b);
+            std::string expected = block;
+            MakeLowerBufferA(expected.data(), expected.size());
+            SEHelpExactStrCheckA checker;
+            checker.SetPattern(pattern, false, false, 0);
+            checker.Reset();
+            checker.Check(reinterpret_cast<BYTE*>(block.data()), uint32_t(block.size()));
+            EXPECT_EQ(checker.IsFound(), pattern != "zzzzzzzz") << page;
+            EXPECT_EQ(checker.LeftUnfolded(), pattern == "zzzzzzzz") << page;
+            if (checker.LeftUnfolded())
+            {
+                ASSERT_EQ(checker.GetFoldTable(), GetAnsiLowerTable()) << page;
+                for (char& c : block)
+                    c = char(checker.GetFoldTable()[static_cast<unsigned char>(c)]);
+            }
+            EXPECT_EQ(block, expected) << page << " " << pattern;
+        }
+    }
+    SetAnsiCodePage(1252);
+}
+
+// Blocks long enough to be scanned through the lower-case table, in code
+// pages where letters fold to other letters' bytes (Turkish dotless and
+// dotted i, Cyrillic, Central European): the checker answers what a
+// brute-force search answers, case and whole words included.
+TEST(SEHelpExactStrCheckA, LongBlocksAgreeWithBruteForceInEveryCodePage)
+{
+    std::mt19937 rng(62);
+    const std::string alphabet = "iIaAkK \xdd\xfd\xc0\xe0\x8a\x9a\xa8\xb8._";
+    for (uint32_t page : {1252u, 1254u, 1251u, 1250u})
+    {
+        ASSERT_TRUE(SetAnsiCodePage(page));
+        for (int trial = 0; trial < 1500; ++trial)
+        {
+            std::string text(rng() % 900, ' ');
+            for (char& c : text)
+                c = alphabet[rng() % alphabet.size()];
+            std::string pattern(1 + rng() % 10, ' ');
+            for (char& c : pattern)
+                c = alphabet[rng() % alphabet.size()];
+            if (rng() % 3 == 0 && text.size() > pattern.size())
+                text.replace(rng() % (text.size() - pattern.size()), pattern.size(), pattern);
+            const bool matchCase = rng() % 4 == 0;
+            const bool wholeWord = rng() % 2;
+            std::vector<size_t> ends;
+            for (size_t at = 0; at < text.size();)
+            {
+                at = std::min(text.size(), at + 1 + rng() % 300);
+                ends.push_back(at);
+            }
+            SEHelpExactStrCheckA checker;
+            ASSERT_TRUE(checker.SetPattern(pattern, matchCase, wholeWord, 0));
+            checker.Reset();
+            std::string copy = text;
+            size_t from = 0;
+            for (size_t e : ends)
+            {
+                checker.Check(reinterpret_cast<BYTE*>(copy.data() + from), uint32_t(e - from));
+                from = e;
+            }
+            ASSERT_EQ(checker.IsFound(), Expected(text, ends, pattern, matchCase, wholeWord))
+                << "page " << page << " trial " << trial << " pattern '" << pattern << "' case "
+                << matchCase << " word " << wholeWord;
+        }
     }
     SetAnsiCodePage(1252);
 }
