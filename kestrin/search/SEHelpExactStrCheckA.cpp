@@ -144,7 +144,17 @@ void SEHelpExactStrCheckA::Check(BYTE* block, uint32_t length)
         // Most blocks do not hold the text: they are read through the
         // lower-case table, not rewritten, and only the first and last m
         // bytes the scan below sees get lower-cased (by the scan).
-        if (!m_plain.IsMatchCase() && PrepareFolded() && !m_folded.Find(bytes, length))
+        const bool folded = !m_plain.IsMatchCase() && PrepareFolded();
+        const char* at = folded ? m_folded.Find(bytes, length) : nullptr;
+        // Any place that holds the text is a match unless it must be a whole
+        // word: the block need not be lower-cased or scanned again.
+        if (at && !m_plain.IsWholeWord())
+        {
+            m_bLeftUnfolded = true;
+            m_bFound = true;
+            return;
+        }
+        if (folded && !at)
         {
             m_bLeftUnfolded = true;
             m_bFound = m_plain.CheckForward(bytes, m).found;

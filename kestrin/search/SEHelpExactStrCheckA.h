@@ -14,10 +14,11 @@
 // form.
 //
 // Unless matching case, a block checked is lower-cased in place, whatever
-// the mode, with one exception: a block of plain text that cannot hold the
-// text is scanned through the lower-case table instead, and only its first
-// and last m bytes are lower-cased (LeftUnfolded says so, for the counting
-// that reads it afterwards through the same table).
+// the mode, with one exception: a block of plain text is scanned through
+// the lower-case table instead, and unless it holds a match that must be
+// checked for word edges, it is left as it came but for its first and last
+// m bytes (LeftUnfolded says so, for the counting that reads it afterwards
+// through the same table).
 #pragma once
 
 #include "base/AnsiCodePage.h"

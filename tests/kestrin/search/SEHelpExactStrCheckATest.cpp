@@ -96,13 +96,15 @@ TEST(SEHelpExactStrCheckA, AgreesWithBruteForce)
 // Unless matching case, every block the checker saw before the text turned
 // up comes back folded exactly as MakeLowerBufferA folds it, in every code
 // page, or it says it left the block unfolded and folding it through its
-// table gives the same bytes. A block that holds the text comes back folded.
+// table gives the same bytes. Only a block whose match had to be checked for
+// word edges is lower-cased whole.
 TEST(SEHelpExactStrCheckA, BlocksComeBackFolded)
 {
     for (uint32_t page : {1252u, 1251u, 1250u, 1254u})
     {
         ASSERT_TRUE(SetAnsiCodePage(page));
         for (const std::string pattern : {"zzzzzzzz", "\x01\x02\x03"})
+        for (const bool wholeWord : {false, true})
         {
             std::string block;
             for (int round = 0; round < 3; ++round)
@@ -111,11 +113,12 @@ TEST(SEHelpExactStrCheckA, BlocksComeBackFolded)
             std::string expected = block;
             MakeLowerBufferA(expected.data(), expected.size());
             SEHelpExactStrCheckA checker;
-            checker.SetPattern(pattern, false, false, 0);
+            checker.SetPattern(pattern, false, wholeWord, 0);
             checker.Reset();
             checker.Check(reinterpret_cast<BYTE*>(block.data()), uint32_t(block.size()));
-            EXPECT_EQ(checker.IsFound(), pattern != "zzzzzzzz") << page;
-            EXPECT_EQ(checker.LeftUnfolded(), pattern == "zzzzzzzz") << page;
+            const bool found = pattern != "zzzzzzzz";
+            EXPECT_EQ(checker.IsFound(), found) << page;
+            EXPECT_EQ(checker.LeftUnfolded(), !found || !wholeWord) << page;
             if (checker.LeftUnfolded())
             {
                 ASSERT_EQ(checker.GetFoldTable(), GetAnsiLowerTable()) << page;
