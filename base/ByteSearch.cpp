@@ -75,6 +75,22 @@ bool FoldedEqual(const unsigned char* text, const unsigned char* needle, size_t 
     return true;
 }
 
+constexpr size_t kNone = ~size_t(0);
+
+// The first candidate (a bit of mask, a place after text) that holds the
+// whole needle once folded, or kNone.
+inline size_t FirstConfirmed(unsigned mask, const unsigned char* text, const unsigned char* needle,
+                             size_t m, const unsigned char* fold)
+{
+    for (; mask != 0; mask &= mask - 1)
+    {
+        const unsigned bit = unsigned(__builtin_ctz(mask));
+        if (FoldedEqual(text + bit, needle, m, fold))
+            return bit;
+    }
+    return kNone;
+}
+
 // The places from i on, one at a time, up to the last one that fits.
 const char* FindFoldedFrom(const FoldedByteSearch& s, const char* haystack, size_t n, size_t i)
 {
@@ -108,14 +124,9 @@ const char* FindFoldedSse2(const FoldedByteSearch& s, const char* haystack, size
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + last));
         const __m128i atFirst = _mm_or_si128(_mm_cmpeq_epi8(a, first0), _mm_cmpeq_epi8(a, first1));
         const __m128i atLast = _mm_or_si128(_mm_cmpeq_epi8(b, last0), _mm_cmpeq_epi8(b, last1));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(atFirst, atLast)));
-        while (mask != 0)
-        {
-            const unsigned bit = unsigned(__builtin_ctz(mask));
-            if (FoldedEqual(h + i + bit, needle, m, s.Fold()))
-                return haystack + i + bit;
-            mask &= mask - 1;
-        }
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(atFirst, atLast)));
+        if (const size_t at = FirstConfirmed(mask, h + i, needle, m, s.Fold()); at != kNone)
+            return haystack + i + at;
     }
     return FindFoldedFrom(s, haystack, n, i);
 }
@@ -145,14 +156,9 @@ __attribute__((target("avx2"))) const char* FindFoldedAvx2(const FoldedByteSearc
             _mm256_or_si256(_mm256_cmpeq_epi8(a, first0), _mm256_cmpeq_epi8(a, first1));
         const __m256i atLast =
             _mm256_or_si256(_mm256_cmpeq_epi8(b, last0), _mm256_cmpeq_epi8(b, last1));
-        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(atFirst, atLast)));
-        while (mask != 0)
-        {
-            const unsigned bit = unsigned(__builtin_ctz(mask));
-            if (FoldedEqual(h + i + bit, needle, m, s.Fold()))
-                return haystack + i + bit;
-            mask &= mask - 1;
-        }
+        const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(atFirst, atLast)));
+        if (const size_t at = FirstConfirmed(mask, h + i, needle, m, s.Fold()); at != kNone)
+            return haystack + i + at;
     }
     return FindFoldedFrom(s, haystack, n, i);
 }
