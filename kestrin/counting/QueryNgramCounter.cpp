@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 void QueryNgramStats::SetQueryCodes(const uint32_t* codes, uint32_t count)
 {
@@ -93,7 +96,7 @@ void QueryNgramStats::PrepareMasks()
         // No block gives this code: it is never counted.
         if (!emitted)
             continue;
-        MaskPattern pattern;
+        NgramMaskPattern pattern;
         pattern.index = i;
         pattern.length = length;
         for (uint8_t k = 0; k < length; ++k)
@@ -255,23 +258,42 @@ void QueryNgramStats::CountBlock4(const unsigned char* s, uint32_t length, Symbo
 namespace
 {
 // Bit k set where byte k of the 64 at p equals v.
-inline uint64_t EqualMask(const unsigned char* p, unsigned char v)
+struct NarrowEqual
 {
+    static uint64_t Mask(const unsigned char* p, unsigned char v)
+    {
 #if defined(__SSE2__)
-    const __m128i value = _mm_set1_epi8(char(v));
-    const auto* q = reinterpret_cast<const __m128i*>(p);
-    uint64_t m = 0;
-    for (int k = 0; k < 4; ++k)
-        m |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(q + k), value))))
-             << (16 * k);
-    return m;
+        const __m128i value = _mm_set1_epi8(char(v));
+        const auto* q = reinterpret_cast<const __m128i*>(p);
+        uint64_t m = 0;
+        for (int k = 0; k < 4; ++k)
+            m |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(q + k), value))))
+                 << (16 * k);
+        return m;
 #else
-    uint64_t m = 0;
-    for (int k = 0; k < 64; ++k)
-        m |= uint64_t(p[k] == v) << k;
-    return m;
+        uint64_t m = 0;
+        for (int k = 0; k < 64; ++k)
+            m |= uint64_t(p[k] == v) << k;
+        return m;
 #endif
-}
+    }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VARKEL_MASKS_AVX2 1
+struct WideEqual
+{
+    __attribute__((target("avx2"))) static uint64_t Mask(const unsigned char* p, unsigned char v)
+    {
+        const __m256i value = _mm256_set1_epi8(char(v));
+        const auto* q = reinterpret_cast<const __m256i*>(p);
+        const uint32_t low = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(q), value)));
+        const uint32_t high =
+            uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(q + 1), value)));
+        return uint64_t(low) | (uint64_t(high) << 32);
+    }
+};
+#endif
 
 // Mask of the places k before each place: bits of the previous 64 places
 // come in at the bottom.
@@ -279,46 +301,63 @@ inline uint64_t Back(uint64_t now, uint64_t before, unsigned k)
 {
     return (now << k) | (before >> (64 - k));
 }
-} // namespace
 
-bool QueryNgramStats::CountBlock4Masks(const unsigned char* s, uint32_t length,
-                                       const unsigned char* table)
+struct MaskCount
 {
-    if (!m_bMasks)
-        return false;
-    // Symbols of 128 and more lose their top bit in the codes: the step per
-    // byte knows how.
-    unsigned char any = 0;
-    for (unsigned b = 0; b < 256; ++b)
-        any |= table[b];
-    if (any & 0x80)
-        return false;
+    const unsigned char* s;
+    uint32_t length;
+    const unsigned char* table;
+    unsigned char* buffer; // kMaskStretch bytes
+    const unsigned char* symbols;
+    size_t symbolCount;
+    const NgramMaskPattern* patterns;
+    size_t patternCount;
+    uint32_t* found; // per pattern, added to
+};
 
-    constexpr uint32_t kStretch = 4096;
-    m_maskBuffer.resize(kStretch);
-    unsigned char* buffer = m_maskBuffer.data();
-    const size_t symbols = m_maskSymbols.size();
-    uint64_t now[kMaxMaskSymbols] = {};
-    uint64_t before[kMaxMaskSymbols] = {};
-    uint32_t found[kMaxMaskPatterns] = {};
+constexpr uint32_t kMaskStretch = 4096;
+constexpr size_t kMaskSymbolsRoom = 24;
+
+// The total of codes of the block; each pattern's count added to found.
+template <class Equal>
+__attribute__((always_inline)) inline uint32_t CountMasks(const MaskCount& c)
+{
+    uint64_t now[kMaskSymbolsRoom] = {};
+    uint64_t before[kMaskSymbolsRoom] = {};
     uint64_t filledBefore = 0; // symbols (not separators); none before the block
     uint32_t total = 0;
     // The place just past the block ends its last run, as a separator does:
     // it is one of the places looked at, and those after it read as
     // separators that end nothing.
-    const uint64_t places = uint64_t(length) + 1;
-    for (uint64_t start = 0; start < places; start += kStretch)
+    const uint64_t places = uint64_t(c.length) + 1;
+    for (uint64_t start = 0; start < places; start += kMaskStretch)
     {
-        const uint32_t n = uint32_t(std::min<uint64_t>(kStretch, places - start));
-        const uint32_t inBlock = uint32_t(std::min<uint64_t>(n, length - std::min<uint64_t>(length, start)));
-        for (uint32_t k = 0; k < inBlock; ++k)
-            buffer[k] = table[s[start + k]];
+        const uint32_t n = uint32_t(std::min<uint64_t>(kMaskStretch, places - start));
+        const uint32_t inBlock =
+            uint32_t(std::min<uint64_t>(n, c.length - std::min<uint64_t>(c.length, start)));
+        // Eight bytes read and written at once: a store of one byte could
+        // be any byte, so the compiler would reload every pointer after it.
+        const unsigned char* from = c.s + start;
+        const unsigned char* table = c.table;
+        unsigned char* to = c.buffer;
+        uint32_t k = 0;
+        for (; k + 8 <= inBlock; k += 8)
+        {
+            uint64_t raw;
+            std::memcpy(&raw, from + k, 8);
+            uint64_t mapped = 0;
+            for (unsigned j = 0; j < 8; ++j)
+                mapped |= uint64_t(table[(raw >> (8 * j)) & 0xFF]) << (8 * j);
+            std::memcpy(to + k, &mapped, 8);
+        }
+        for (; k < inBlock; ++k)
+            to[k] = table[from[k]];
         const uint32_t rounded = (n + 63) & ~63u;
-        std::memset(buffer + inBlock, 0, rounded - inBlock);
+        std::memset(to + inBlock, 0, rounded - inBlock);
         for (uint32_t at = 0; at < rounded; at += 64)
         {
-            const unsigned char* p = buffer + at;
-            const uint64_t empty = EqualMask(p, 0);
+            const unsigned char* p = c.buffer + at;
+            const uint64_t empty = Equal::Mask(p, 0);
             const uint64_t filled = ~empty;
             const uint64_t f1 = Back(filled, filledBefore, 1);
             const uint64_t f2 = Back(filled, filledBefore, 2);
@@ -329,14 +368,13 @@ bool QueryNgramStats::CountBlock4Masks(const unsigned char* s, uint32_t length,
             const uint64_t fourth = filled & f1 & f2 & f3;
             const uint64_t shortEnd = empty & f1 & ~(f2 & f3 & f4);
             total += uint32_t(__builtin_popcountll(fourth) + __builtin_popcountll(shortEnd));
-            for (size_t k = 0; k < symbols; ++k)
-                now[k] = EqualMask(p, m_maskSymbols[k]);
-            for (size_t k = 0; k < m_maskPatterns.size(); ++k)
+            for (size_t k = 0; k < c.symbolCount; ++k)
+                now[k] = Equal::Mask(p, c.symbols[k]);
+            for (size_t k = 0; k < c.patternCount; ++k)
             {
-                const MaskPattern& pattern = m_maskPatterns[k];
-                const uint8_t* slot = pattern.slots;
+                const uint8_t* slot = c.patterns[k].slots;
                 uint64_t match;
-                switch (pattern.length)
+                switch (c.patterns[k].length)
                 {
                 case 4:
                     match = now[slot[3]] & Back(now[slot[2]], before[slot[2]], 1) &
@@ -356,14 +394,62 @@ bool QueryNgramStats::CountBlock4Masks(const unsigned char* s, uint32_t length,
                     match = empty & Back(now[slot[0]], before[slot[0]], 1) & ~f2;
                     break;
                 }
-                found[k] += uint32_t(__builtin_popcountll(match));
+                c.found[k] += uint32_t(__builtin_popcountll(match));
             }
-            for (size_t k = 0; k < symbols; ++k)
+            for (size_t k = 0; k < c.symbolCount; ++k)
                 before[k] = now[k];
             filledBefore = filled;
         }
     }
-    m_nTotal += total;
+    return total;
+}
+
+uint32_t CountMasksNarrow(const MaskCount& c)
+{
+    return CountMasks<NarrowEqual>(c);
+}
+
+#if defined(VARKEL_MASKS_AVX2)
+// 32 places to a comparison, and popcount as one instruction (the baseline
+// build calls a library routine for it).
+__attribute__((target("avx2,popcnt"))) uint32_t CountMasksWide(const MaskCount& c)
+{
+    return CountMasks<WideEqual>(c);
+}
+#endif
+
+using MaskCounter = uint32_t (*)(const MaskCount&);
+
+MaskCounter ChooseMaskCounter()
+{
+#if defined(VARKEL_MASKS_AVX2)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
+        return CountMasksWide;
+#endif
+    return CountMasksNarrow;
+}
+} // namespace
+
+bool QueryNgramStats::CountBlock4Masks(const unsigned char* s, uint32_t length,
+                                       const unsigned char* table, bool widest)
+{
+    static_assert(kMaxMaskSymbols <= kMaskSymbolsRoom);
+    if (!m_bMasks)
+        return false;
+    // Symbols of 128 and more lose their top bit in the codes: the step per
+    // byte knows how.
+    unsigned char any = 0;
+    for (unsigned b = 0; b < 256; ++b)
+        any |= table[b];
+    if (any & 0x80)
+        return false;
+
+    static const MaskCounter chosen = ChooseMaskCounter();
+    const MaskCounter count = widest ? chosen : CountMasksNarrow;
+    m_maskBuffer.resize(kMaskStretch);
+    uint32_t found[kMaxMaskPatterns] = {};
+    m_nTotal += count({s, length, table, m_maskBuffer.data(), m_maskSymbols.data(),
+                       m_maskSymbols.size(), m_maskPatterns.data(), m_maskPatterns.size(), found});
     for (size_t k = 0; k < m_maskPatterns.size(); ++k)
     {
         if (found[k] == 0)

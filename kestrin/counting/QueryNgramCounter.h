@@ -18,6 +18,17 @@
 
 #include <vector>
 
+// A query's 4-gram code read back as a run of symbols, for
+// QueryNgramStats::CountBlock4Masks: a code of a run of 1 to 4 symbols (fewer
+// than four is a whole run between separators), its symbols in text order
+// given as slots of the query's symbols.
+struct NgramMaskPattern
+{
+    uint32_t index = 0;
+    uint8_t length = 0;
+    uint8_t slots[4] = {};
+};
+
 class QueryNgramStats : public SCounterI
 {
 public:
@@ -58,7 +69,9 @@ public:
     // masks of where each of the query's symbols stands, 64 places at a
     // time: cheaper than a step per byte when the query has few symbols.
     // False (nothing counted) when the query or the table does not suit it.
-    bool CountBlock4Masks(const unsigned char* s, uint32_t length, const unsigned char* table);
+    // widest false keeps to SSE2 (the path of CPUs without AVX2).
+    bool CountBlock4Masks(const unsigned char* s, uint32_t length, const unsigned char* table,
+                          bool widest = true);
 
     void AddWord(const unsigned char* text, uint32_t length) override;
     void Add(uint32_t code) override { Count(code); }
@@ -103,20 +116,10 @@ private:
     std::vector<uint32_t> m_collectedCodes;
     std::vector<uint32_t> m_collectedCounts;
 
-    // The query's 4-gram codes read back as runs of symbols, for
-    // CountBlock4Masks: a code of a run of 1 to 4 symbols (fewer than four
-    // is a whole run between separators), its symbols in text order given
-    // as slots of m_maskSymbols.
-    struct MaskPattern
-    {
-        uint32_t index = 0;
-        uint8_t length = 0;
-        uint8_t slots[4] = {};
-    };
     static constexpr size_t kMaxMaskSymbols = 24;
     static constexpr size_t kMaxMaskPatterns = 48;
     void PrepareMasks();
-    std::vector<MaskPattern> m_maskPatterns;
+    std::vector<NgramMaskPattern> m_maskPatterns;
     std::vector<unsigned char> m_maskSymbols;
     bool m_bMasks = false;
     // Mapped symbols of a stretch of the block.

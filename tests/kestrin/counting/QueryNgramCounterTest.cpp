@@ -29,7 +29,7 @@ Bytes Mapped(const unsigned char* table, const Bytes& raw)
 // with short words (codes of runs under four symbols) and long ones, words
 // of the query planted in the text, blocks of every length around the
 // scans' widths, several blocks to a resource, and resources one after
-// another through one counter.
+// another through one counter, at both scan widths.
 TEST(QueryNgramCounter, RawBlocksCountAsTheFullCounterCountsThem)
 {
     std::mt19937 rng(62);
@@ -77,7 +77,11 @@ TEST(QueryNgramCounter, RawBlocksCountAsTheFullCounterCountsThem)
                                   raw.begin() + std::ptrdiff_t(rng() % (raw.size() - query.size())));
                     const Bytes mapped = Mapped(table, raw);
                     full->ProcessData(mapped.data(), uint32_t(mapped.size()));
-                    counter.ProcessUnmapped(table, raw.data(), uint32_t(raw.size()));
+                    // Every other resource on the scan of CPUs without AVX2.
+                    auto* stats = static_cast<QueryNgramStats*>(counter.GetCounter());
+                    if (resource % 2 == 0 || kind != 4 ||
+                        !stats->CountBlock4Masks(raw.data(), uint32_t(raw.size()), table, false))
+                        counter.ProcessUnmapped(table, raw.data(), uint32_t(raw.size()));
                 }
                 full->Collect();
                 full->GetCounter()->Sort();
