@@ -4,6 +4,14 @@
 #include "kestrin/counting/NgramCodes.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 void QueryNgramStats::SetQueryCodes(const uint32_t* codes, uint32_t count)
 {
@@ -18,6 +26,9 @@ void QueryNgramStats::SetQueryCodes(const uint32_t* codes, uint32_t count)
     m_direct.clear();
     m_hashKeys.clear();
     m_hashValues.clear();
+    m_maskPatterns.clear();
+    m_maskSymbols.clear();
+    m_bMasks = false;
     uint32_t largest = 0;
     for (uint32_t i = 0; i < count; ++i)
         largest = std::max(largest, codes[i]);
@@ -36,6 +47,7 @@ void QueryNgramStats::SetQueryCodes(const uint32_t* codes, uint32_t count)
             m_direct[codes[i]] = i;
             m_bits[codes[i] / 64] |= uint64_t(1) << (codes[i] % 64);
         }
+        PrepareMasks();
         return;
     }
     uint32_t bits = 4;
@@ -53,6 +65,57 @@ void QueryNgramStats::SetQueryCodes(const uint32_t* codes, uint32_t count)
         m_hashKeys[slot] = codes[i];
         m_hashValues[slot] = i;
     }
+    PrepareMasks();
+}
+
+void QueryNgramStats::PrepareMasks()
+{
+    m_bMasks = false;
+    m_maskPatterns.clear();
+    m_maskSymbols.clear();
+    for (uint32_t i = 0; i < m_queryCodes.size(); ++i)
+    {
+        const uint32_t code = m_queryCodes[i];
+        // A code the counter would credit to another index (a repeated code)
+        // is left to that one.
+        if (Lookup(code) != i)
+            continue;
+        // Bit t of nibble j is bit j of the symbol t places before the end.
+        unsigned char back[4] = {};
+        for (uint32_t t = 0; t < 4; ++t)
+            for (uint32_t j = 0; j < 7; ++j)
+                back[t] |= static_cast<unsigned char>(((code >> (4 * j + t)) & 1) << j);
+        if (code >> 28)
+            continue;
+        uint8_t length = 0;
+        while (length < 4 && back[length] != 0)
+            ++length;
+        bool emitted = length > 0;
+        for (uint32_t t = length; t < 4; ++t)
+            emitted = emitted && back[t] == 0;
+        // No block gives this code: it is never counted.
+        if (!emitted)
+            continue;
+        NgramMaskPattern pattern;
+        pattern.index = i;
+        pattern.length = length;
+        for (uint8_t k = 0; k < length; ++k)
+        {
+            const unsigned char symbol = back[length - 1 - k];
+            auto at = std::find(m_maskSymbols.begin(), m_maskSymbols.end(), symbol);
+            if (at == m_maskSymbols.end())
+            {
+                if (m_maskSymbols.size() == kMaxMaskSymbols)
+                    return;
+                at = m_maskSymbols.insert(m_maskSymbols.end(), symbol);
+            }
+            pattern.slots[k] = static_cast<uint8_t>(at - m_maskSymbols.begin());
+        }
+        if (m_maskPatterns.size() == kMaxMaskPatterns)
+            return;
+        m_maskPatterns.push_back(pattern);
+    }
+    m_bMasks = true;
 }
 
 void QueryNgramStats::AddWord(const unsigned char*, uint32_t)
@@ -192,6 +255,213 @@ void QueryNgramStats::CountBlock4(const unsigned char* s, uint32_t length, Symbo
     m_nTotal = total;
 }
 
+namespace
+{
+// Bit k set where byte k of the 64 at p equals v.
+struct NarrowEqual
+{
+    static uint64_t Mask(const unsigned char* p, unsigned char v)
+    {
+#if defined(__SSE2__)
+        const __m128i value = _mm_set1_epi8(char(v));
+        const auto* q = reinterpret_cast<const __m128i*>(p);
+        uint64_t m = 0;
+        for (int k = 0; k < 4; ++k)
+            m |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(q + k), value))))
+                 << (16 * k);
+        return m;
+#else
+        uint64_t m = 0;
+        for (int k = 0; k < 64; ++k)
+            m |= uint64_t(p[k] == v) << k;
+        return m;
+#endif
+    }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VARKEL_MASKS_AVX2 1
+struct WideEqual
+{
+    __attribute__((target("avx2"))) static uint64_t Mask(const unsigned char* p, unsigned char v)
+    {
+        const __m256i value = _mm256_set1_epi8(char(v));
+        const auto* q = reinterpret_cast<const __m256i*>(p);
+        const uint32_t low = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(q), value)));
+        const uint32_t high =
+            uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(q + 1), value)));
+        return uint64_t(low) | (uint64_t(high) << 32);
+    }
+};
+#endif
+
+// Mask of the places k before each place: bits of the previous 64 places
+// come in at the bottom.
+inline uint64_t Back(uint64_t now, uint64_t before, unsigned k)
+{
+    return (now << k) | (before >> (64 - k));
+}
+
+struct MaskCount
+{
+    const unsigned char* s;
+    uint32_t length;
+    const unsigned char* table;
+    unsigned char* buffer; // kMaskStretch bytes
+    const unsigned char* symbols;
+    size_t symbolCount;
+    const NgramMaskPattern* patterns;
+    size_t patternCount;
+    uint32_t* found; // per pattern, added to
+};
+
+constexpr uint32_t kMaskStretch = 4096;
+constexpr size_t kMaskSymbolsRoom = 24;
+
+// The total of codes of the block; each pattern's count added to found.
+template <class Equal>
+__attribute__((always_inline)) inline uint32_t CountMasks(const MaskCount& c)
+{
+    uint64_t now[kMaskSymbolsRoom] = {};
+    uint64_t before[kMaskSymbolsRoom] = {};
+    uint64_t filledBefore = 0; // symbols (not separators); none before the block
+    uint32_t total = 0;
+    // The place just past the block ends its last run, as a separator does:
+    // it is one of the places looked at, and those after it read as
+    // separators that end nothing.
+    const uint64_t places = uint64_t(c.length) + 1;
+    for (uint64_t start = 0; start < places; start += kMaskStretch)
+    {
+        const uint32_t n = uint32_t(std::min<uint64_t>(kMaskStretch, places - start));
+        const uint32_t inBlock =
+            uint32_t(std::min<uint64_t>(n, c.length - std::min<uint64_t>(c.length, start)));
+        // Eight bytes read and written at once: a store of one byte could
+        // be any byte, so the compiler would reload every pointer after it.
+        const unsigned char* from = c.s + start;
+        const unsigned char* table = c.table;
+        unsigned char* to = c.buffer;
+        uint32_t k = 0;
+        for (; k + 8 <= inBlock; k += 8)
+        {
+            uint64_t raw;
+            std::memcpy(&raw, from + k, 8);
+            uint64_t mapped = 0;
+            for (unsigned j = 0; j < 8; ++j)
+                mapped |= uint64_t(table[(raw >> (8 * j)) & 0xFF]) << (8 * j);
+            std::memcpy(to + k, &mapped, 8);
+        }
+        for (; k < inBlock; ++k)
+            to[k] = table[from[k]];
+        const uint32_t rounded = (n + 63) & ~63u;
+        std::memset(to + inBlock, 0, rounded - inBlock);
+        for (uint32_t at = 0; at < rounded; at += 64)
+        {
+            const unsigned char* p = c.buffer + at;
+            const uint64_t empty = Equal::Mask(p, 0);
+            const uint64_t filled = ~empty;
+            const uint64_t f1 = Back(filled, filledBefore, 1);
+            const uint64_t f2 = Back(filled, filledBefore, 2);
+            const uint64_t f3 = Back(filled, filledBefore, 3);
+            const uint64_t f4 = Back(filled, filledBefore, 4);
+            // A 4-gram ends at every symbol with three before it in its run;
+            // a run of one to three symbols gives one code where it ends.
+            const uint64_t fourth = filled & f1 & f2 & f3;
+            const uint64_t shortEnd = empty & f1 & ~(f2 & f3 & f4);
+            total += uint32_t(__builtin_popcountll(fourth) + __builtin_popcountll(shortEnd));
+            for (size_t k = 0; k < c.symbolCount; ++k)
+                now[k] = Equal::Mask(p, c.symbols[k]);
+            for (size_t k = 0; k < c.patternCount; ++k)
+            {
+                const uint8_t* slot = c.patterns[k].slots;
+                uint64_t match;
+                switch (c.patterns[k].length)
+                {
+                case 4:
+                    match = now[slot[3]] & Back(now[slot[2]], before[slot[2]], 1) &
+                            Back(now[slot[1]], before[slot[1]], 2) &
+                            Back(now[slot[0]], before[slot[0]], 3);
+                    break;
+                case 3:
+                    match = empty & Back(now[slot[2]], before[slot[2]], 1) &
+                            Back(now[slot[1]], before[slot[1]], 2) &
+                            Back(now[slot[0]], before[slot[0]], 3) & ~f4;
+                    break;
+                case 2:
+                    match = empty & Back(now[slot[1]], before[slot[1]], 1) &
+                            Back(now[slot[0]], before[slot[0]], 2) & ~f3;
+                    break;
+                default:
+                    match = empty & Back(now[slot[0]], before[slot[0]], 1) & ~f2;
+                    break;
+                }
+                c.found[k] += uint32_t(__builtin_popcountll(match));
+            }
+            for (size_t k = 0; k < c.symbolCount; ++k)
+                before[k] = now[k];
+            filledBefore = filled;
+        }
+    }
+    return total;
+}
+
+uint32_t CountMasksNarrow(const MaskCount& c)
+{
+    return CountMasks<NarrowEqual>(c);
+}
+
+#if defined(VARKEL_MASKS_AVX2)
+// 32 places to a comparison, and popcount as one instruction (the baseline
+// build calls a library routine for it).
+__attribute__((target("avx2,popcnt"))) uint32_t CountMasksWide(const MaskCount& c)
+{
+    return CountMasks<WideEqual>(c);
+}
+#endif
+
+using MaskCounter = uint32_t (*)(const MaskCount&);
+
+MaskCounter ChooseMaskCounter()
+{
+#if defined(VARKEL_MASKS_AVX2)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
+        return CountMasksWide;
+#endif
+    return CountMasksNarrow;
+}
+} // namespace
+
+bool QueryNgramStats::CountBlock4Masks(const unsigned char* s, uint32_t length,
+                                       const unsigned char* table, bool widest)
+{
+    static_assert(kMaxMaskSymbols <= kMaskSymbolsRoom);
+    if (!m_bMasks)
+        return false;
+    // Symbols of 128 and more lose their top bit in the codes: the step per
+    // byte knows how.
+    unsigned char any = 0;
+    for (unsigned b = 0; b < 256; ++b)
+        any |= table[b];
+    if (any & 0x80)
+        return false;
+
+    static const MaskCounter chosen = ChooseMaskCounter();
+    const MaskCounter count = widest ? chosen : CountMasksNarrow;
+    m_maskBuffer.resize(kMaskStretch);
+    uint32_t found[kMaxMaskPatterns] = {};
+    m_nTotal += count({s, length, table, m_maskBuffer.data(), m_maskSymbols.data(),
+                       m_maskSymbols.size(), m_maskPatterns.data(), m_maskPatterns.size(), found});
+    for (size_t k = 0; k < m_maskPatterns.size(); ++k)
+    {
+        if (found[k] == 0)
+            continue;
+        const uint32_t i = m_maskPatterns[k].index;
+        if (m_counts[i] == 0)
+            m_touched.push_back(i);
+        m_counts[i] += found[k];
+    }
+    return true;
+}
+
 bool QueryNgramCounter::ProcessSegment(const unsigned char* s, uint32_t length)
 {
     auto count = [this](uint32_t code) { m_stats.Count(code); };
@@ -249,5 +519,7 @@ bool QueryNgramCounter::ProcessData(const unsigned char* symbols, uint32_t lengt
 void QueryNgramCounter::ProcessUnmapped(const unsigned char* table, const unsigned char* bytes,
                                         uint32_t length)
 {
+    if (m_nKind == 4 && m_stats.CountBlock4Masks(bytes, length, table))
+        return;
     CountKind(m_stats, m_nKind, bytes, length, [table](unsigned char b) { return table[b]; });
 }

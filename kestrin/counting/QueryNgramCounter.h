@@ -18,6 +18,17 @@
 
 #include <vector>
 
+// A query's 4-gram code read back as a run of symbols, for
+// QueryNgramStats::CountBlock4Masks: a code of a run of 1 to 4 symbols (fewer
+// than four is a whole run between separators), its symbols in text order
+// given as slots of the query's symbols.
+struct NgramMaskPattern
+{
+    uint32_t index = 0;
+    uint8_t length = 0;
+    uint8_t slots[4] = {};
+};
+
 class QueryNgramStats : public SCounterI
 {
 public:
@@ -54,6 +65,13 @@ public:
     template <typename SymbolOf>
     void CountBlock4(const unsigned char* s, uint32_t length, SymbolOf&& symbolOf);
     bool HasDirectTable() const { return !m_bits.empty(); }
+    // The same for 4-grams of a raw block and its mapper's table, from bit
+    // masks of where each of the query's symbols stands, 64 places at a
+    // time: cheaper than a step per byte when the query has few symbols.
+    // False (nothing counted) when the query or the table does not suit it.
+    // widest false keeps to SSE2 (the path of CPUs without AVX2).
+    bool CountBlock4Masks(const unsigned char* s, uint32_t length, const unsigned char* table,
+                          bool widest = true);
 
     void AddWord(const unsigned char* text, uint32_t length) override;
     void Add(uint32_t code) override { Count(code); }
@@ -97,6 +115,15 @@ private:
     uint32_t m_nTotal = 0;
     std::vector<uint32_t> m_collectedCodes;
     std::vector<uint32_t> m_collectedCounts;
+
+    static constexpr size_t kMaxMaskSymbols = 24;
+    static constexpr size_t kMaxMaskPatterns = 48;
+    void PrepareMasks();
+    std::vector<NgramMaskPattern> m_maskPatterns;
+    std::vector<unsigned char> m_maskSymbols;
+    bool m_bMasks = false;
+    // Mapped symbols of a stretch of the block.
+    std::vector<unsigned char> m_maskBuffer;
 
     class Iterator : public SCounterIteratorI
     {

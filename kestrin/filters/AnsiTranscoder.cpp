@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -70,7 +73,7 @@ uint32_t Decode(const BYTE* p, int length)
 }
 
 // Index of the first byte at or after i that is not ASCII, or end.
-uint32_t SkipAscii(const BYTE* b, uint32_t i, uint32_t end)
+uint32_t SkipAsciiNarrow(const BYTE* b, uint32_t i, uint32_t end)
 {
 #if defined(__SSE2__)
     // Text is nearly all ASCII: 64 bytes are looked at with one test, and
@@ -103,6 +106,51 @@ uint32_t SkipAscii(const BYTE* b, uint32_t i, uint32_t end)
     while (i < end && b[i] < 0x80)
         ++i;
     return i;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VARKEL_SKIP_AVX2 1
+// The same, 128 bytes to a test where the CPU has AVX2: most blocks are
+// ASCII from end to end, and this is the one pass that reads them first.
+__attribute__((target("avx2"))) uint32_t SkipAsciiAvx2(const BYTE* b, uint32_t i, uint32_t end)
+{
+    while (i + 128 <= end)
+    {
+        const auto* p = reinterpret_cast<const __m256i*>(b + i);
+        const __m256i any =
+            _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(p), _mm256_loadu_si256(p + 1)),
+                            _mm256_or_si256(_mm256_loadu_si256(p + 2), _mm256_loadu_si256(p + 3)));
+        if (_mm256_movemask_epi8(any) != 0)
+            break;
+        i += 128;
+    }
+    while (i + 32 <= end)
+    {
+        const unsigned high = unsigned(
+            _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i))));
+        if (high != 0)
+            return i + uint32_t(__builtin_ctz(high));
+        i += 32;
+    }
+    return SkipAsciiNarrow(b, i, end);
+}
+#endif
+
+using AsciiSkipper = uint32_t (*)(const BYTE*, uint32_t, uint32_t);
+
+AsciiSkipper ChooseAsciiSkipper()
+{
+#if defined(VARKEL_SKIP_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+        return SkipAsciiAvx2;
+#endif
+    return SkipAsciiNarrow;
+}
+
+uint32_t SkipAscii(const BYTE* b, uint32_t i, uint32_t end)
+{
+    static const AsciiSkipper skip = ChooseAsciiSkipper();
+    return skip(b, i, end);
 }
 } // namespace
 

@@ -221,7 +221,7 @@ void RPSearchEnum::CountDeferred()
     {
         DeferredBlock& block = m_deferred[k];
         m_strCharset = block.charset;
-        CountBlock(block.data, block.length);
+        CountBlock(block.data, block.length, block.fold);
     }
     m_strCharset = current;
     ReleaseDeferred();
@@ -233,8 +233,13 @@ bool RPSearchEnum::ProcessData(BYTE* bytes, uint32_t length)
     m_bLastBlock = false;
     LockedBuffer* own = m_pBlockBuffer && m_pBlockBuffer->GetData() == bytes ? m_pBlockBuffer : nullptr;
     m_pBlockBuffer = nullptr;
+    const unsigned char* fold = nullptr;
     if (m_pChecker)
+    {
         m_pChecker->Check(bytes, length);
+        if (m_pChecker->LeftUnfolded())
+            fold = m_pChecker->GetFoldTable();
+    }
     if (m_nSearchStatNonZeros == 0 || m_nSearchStatNonZeros == cUIMax)
         return true;
     // Blocks are counted in order; those before the text turns up wait, and
@@ -258,11 +263,12 @@ bool RPSearchEnum::ProcessData(BYTE* bytes, uint32_t length)
             block.length = length;
         }
         block.charset = m_strCharset;
+        block.fold = fold;
         m_nDeferredBytes += length;
         return true;
     }
     CountDeferred();
-    CountBlock(bytes, length);
+    CountBlock(bytes, length, fold);
     return true;
 }
 
@@ -317,15 +323,25 @@ bool RPSearchEnum::TakeBlock(DeferredBlock& block, LockedBuffer* buffer, uint32_
     return true;
 }
 
-void RPSearchEnum::CountBlock(const BYTE* bytes, uint32_t length)
+void RPSearchEnum::CountBlock(const BYTE* bytes, uint32_t length, const unsigned char* fold)
 {
     // Mapping and counting in one pass: the block is not rewritten (no
     // processor after this one sees it), and the mapper's shortening of
     // separator runs does not change the codes.
     if (!m_pCurrentMapper)
         m_pCurrentMapper = ChooseMapper();
-    if (m_pResourceIdxInfoI == m_pResourceCounter)
-        m_pResourceCounter->ProcessUnmapped(m_pCurrentMapper->GetTable(), bytes, length);
+    if (m_pResourceIdxInfoI != m_pResourceCounter)
+        return;
+    const unsigned char* table = m_pCurrentMapper->GetTable();
+    if (fold)
+    {
+        // Read as lower-cased: the table lower-cases (twice gives once, so
+        // the bytes the checker did lower-case read the same).
+        for (unsigned b = 0; b < 256; ++b)
+            m_foldedTable[b] = table[fold[b]];
+        table = m_foldedTable;
+    }
+    m_pResourceCounter->ProcessUnmapped(table, bytes, length);
 }
 
 bool RPSearchEnum::ProcessName(BYTE* bytes, uint32_t length)

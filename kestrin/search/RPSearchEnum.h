@@ -88,7 +88,9 @@ private:
     bool Counting() const;
     // Counts the held-back blocks in order and forgets them.
     void CountDeferred();
-    void CountBlock(const BYTE* bytes, uint32_t length);
+    // fold: the lower-case table the block is read through when the
+    // checker left it unfolded, or null.
+    void CountBlock(const BYTE* bytes, uint32_t length, const unsigned char* fold);
     void AttachCounter();
     void DetachCounter();
     // Score of the collected resource statistics against the query's.
@@ -117,6 +119,7 @@ private:
         const BYTE* data = nullptr;
         uint32_t length = 0;
         WString charset;
+        const unsigned char* fold = nullptr;
     };
     // Keeps the block in slot `block` without copying it; false when it
     // cannot (then it is copied).
@@ -142,6 +145,9 @@ private:
     std::vector<DeferredBlock> m_deferred;
     size_t m_nDeferred = 0;
     size_t m_nDeferredBytes = 0;
+    // The mapper's table composed with a lower-case table, for blocks left
+    // unfolded.
+    unsigned char m_foldedTable[256] = {};
     // A worker's decisions, made when a resource ends, waiting for their
     // ResourceDone in the order the resources were read.
     struct PendingRow

@@ -91,6 +91,9 @@ bool SEHelpExactStrCheckA::SetPattern(const std::string& text, bool matchCase, b
 {
     m_pWide.reset();
     m_bFound = false;
+    m_bLeftUnfolded = false;
+    m_pFoldedFor = nullptr;
+    m_bFoldedReady = false;
     if (!m_plain.SetPattern(text.data(), text.size(), matchCase, wholeWord, mode))
         return false;
     if (mode != SEHelpExactStrCheck::MODE_PLAIN)
@@ -105,20 +108,63 @@ bool SEHelpExactStrCheckA::SetPattern(const std::string& text, bool matchCase, b
 
 void SEHelpExactStrCheckA::Reset()
 {
+    m_bLeftUnfolded = false;
     m_bFound = false;
     m_plain.StartForward();
     if (m_pWide)
         m_pWide->StartForward();
 }
 
+bool SEHelpExactStrCheckA::PrepareFolded()
+{
+    const unsigned char* lower = GetAnsiLowerTable();
+    if (lower != m_pFoldedFor)
+    {
+        m_pFoldedFor = lower;
+        // A table that folds a byte it has folded once more would make a
+        // block partly lowered read otherwise than one lowered whole.
+        bool idempotent = true;
+        for (unsigned b = 0; b < 256 && idempotent; ++b)
+            idempotent = lower[lower[b]] == lower[b];
+        m_bFoldedReady = idempotent && m_folded.Prepare(m_plain.GetPattern(),
+                                                        m_plain.GetPatternLength(), lower);
+    }
+    return m_bFoldedReady;
+}
+
 void SEHelpExactStrCheckA::Check(BYTE* block, uint32_t length)
 {
+    m_bLeftUnfolded = false;
     if (m_bFound || !block || length == 0)
         return;
     char* bytes = reinterpret_cast<char*>(block);
     const size_t m = m_plain.GetPatternLength();
     if (m_plain.GetMode() == SEHelpExactStrCheck::MODE_PLAIN && m != 0 && length >= 2 * m)
     {
+        // Most blocks do not hold the text: they are read through the
+        // lower-case table, not rewritten, and only the first and last m
+        // bytes the scan below sees get lower-cased (by the scan).
+        const bool folded = !m_plain.IsMatchCase() && PrepareFolded();
+        const char* at = folded ? m_folded.Find(bytes, length) : nullptr;
+        // Any place that holds the text is a match unless it must be a whole
+        // word: the block need not be lower-cased or scanned again.
+        if (at && !m_plain.IsWholeWord())
+        {
+            m_bLeftUnfolded = true;
+            m_bFound = true;
+            return;
+        }
+        if (folded && !at)
+        {
+            m_bLeftUnfolded = true;
+            m_bFound = m_plain.CheckForward(bytes, m).found;
+            if (!m_bFound)
+            {
+                m_plain.StartForward();
+                m_plain.CheckForward(bytes + length - m, m);
+            }
+            return;
+        }
         if (!m_plain.IsMatchCase())
             LowerBlock(bytes, length);
         // Most blocks do not hold the text at all. When no window inside the

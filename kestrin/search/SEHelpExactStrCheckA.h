@@ -13,11 +13,16 @@
 // each block on its own, through the wide matchers over the block's UTF-16
 // form.
 //
-// Unless matching case, every block is lower-cased in place, whatever the
-// mode: the processors that see the block afterwards get it folded.
+// Unless matching case, a block checked is lower-cased in place, whatever
+// the mode, with one exception: a block of plain text is scanned through
+// the lower-case table instead, and unless it holds a match that must be
+// checked for word edges, it is left as it came but for its first and last
+// m bytes (LeftUnfolded says so, for the counting that reads it afterwards
+// through the same table).
 #pragma once
 
 #include "base/AnsiCodePage.h"
+#include "base/ByteSearch.h"
 #include "base/SEHelpExactStrCheck.h"
 
 #include <memory>
@@ -51,13 +56,28 @@ public:
     void Check(BYTE* block, uint32_t length);
 
     bool IsFound() const { return m_bFound; }
+    // Whether the last block checked was left (mostly) as it came rather
+    // than lower-cased, and the table that folds it: folding it through the
+    // table gives what lower-casing it would have given.
+    bool LeftUnfolded() const { return m_bLeftUnfolded; }
+    const unsigned char* GetFoldTable() const { return m_pFoldedFor; }
     uint32_t GetMode() const { return m_plain.GetMode(); }
     bool IsMatchCase() const { return m_plain.IsMatchCase(); }
 
 private:
+    // Makes the scan of blocks left unfolded for the current lower-case
+    // table; false when that table cannot serve it.
+    bool PrepareFolded();
+
     SEHelpExactStrCheckT<char, AnsiExactStrRule> m_plain;
     // Modes 1 and 2.
     std::unique_ptr<SEHelpExactStrCheck> m_pWide;
     WString m_wideBlock;
     bool m_bFound = false;
+    // The scan of blocks left unfolded, made for the lower-case table
+    // m_pFoldedFor; usable when m_bFoldedReady.
+    FoldedByteSearch m_folded;
+    const unsigned char* m_pFoldedFor = nullptr;
+    bool m_bFoldedReady = false;
+    bool m_bLeftUnfolded = false;
 };

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -64,4 +65,67 @@ TEST(ByteSearch, AgreesWithFind)
                 c = alphabet[rng() % alphabet.size()];
         ASSERT_EQ(Find(haystack, needle), haystack.find(needle)) << haystack << " / " << needle;
     }
+}
+
+// The folded search against folding the whole text first and finding the
+// needle there, for tables where a byte is the fold of one or two bytes
+// (ASCII letters, high bytes, a letter folded to a high byte and a high byte
+// to a letter), on texts long enough for every scan width and its tail, at
+// both widths. A needle whose first or last byte is the fold of three bytes
+// is refused.
+TEST(ByteSearch, FoldedAgreesWithFoldingFirst)
+{
+    struct Table
+    {
+        const char* what;
+        unsigned char fold[256];
+    };
+    std::vector<Table> tables(3);
+    for (Table& t : tables)
+        for (unsigned b = 0; b < 256; ++b)
+            t.fold[b] = static_cast<unsigned char>(b);
+    tables[0].what = "ASCII";
+    for (unsigned b = 'A'; b <= 'Z'; ++b)
+        tables[0].fold[b] = static_cast<unsigned char>(b + 0x20);
+    tables[1] = tables[0];
+    tables[1].what = "dotless";
+    tables[1].fold['I'] = 0xFD;
+    tables[1].fold[0xDD] = 'i';
+    for (unsigned b = 0xC0; b <= 0xDC; ++b)
+        tables[1].fold[b] = static_cast<unsigned char>(b + 0x20);
+    tables[2] = tables[0];
+    tables[2].what = "three to k";
+    tables[2].fold[0x80] = 'k';
+
+    std::mt19937 rng(7);
+    const std::string alphabet = "kKaAiI\xdd\xfd\xc9\xe9\x80_ \n";
+    for (const Table& t : tables)
+        for (int round = 0; round < 3000; ++round)
+        {
+            std::string haystack(rng() % 300, ' ');
+            for (char& c : haystack)
+                c = alphabet[rng() % alphabet.size()];
+            std::string folded = haystack;
+            for (char& c : folded)
+                c = char(t.fold[static_cast<unsigned char>(c)]);
+            std::string needle(1 + rng() % 24, ' ');
+            if (rng() % 2 && needle.size() <= folded.size())
+                needle = folded.substr(rng() % (folded.size() - needle.size() + 1), needle.size());
+            else
+                for (char& c : needle)
+                    c = char(t.fold[static_cast<unsigned char>(alphabet[rng() % alphabet.size()])]);
+            FoldedByteSearch search;
+            const bool tooWide = t.fold[0x80] == 'k' && (needle.front() == 'k' || needle.back() == 'k');
+            ASSERT_EQ(search.Prepare(needle.data(), needle.size(), t.fold), !tooWide)
+                << t.what << " / " << needle;
+            if (tooWide)
+                continue;
+            const size_t expected = folded.find(needle);
+            for (bool widest : {true, false})
+            {
+                const char* at = search.Find(haystack.data(), haystack.size(), widest);
+                ASSERT_EQ(at ? size_t(at - haystack.data()) : std::string::npos, expected)
+                    << t.what << " / " << haystack << " / " << needle << " widest " << widest;
+            }
+        }
 }

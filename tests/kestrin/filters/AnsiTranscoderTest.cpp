@@ -108,7 +108,7 @@ TEST_F(AnsiPage, BytesFilterNamesTheAnsiPageForTranscodedText)
 // transcoded) or not (and everything passes unchanged).
 TEST_F(AnsiPage, OneCharacterAnywhereInALongAsciiRunIsSeen)
 {
-    for (const size_t length : {17u, 63u, 64u, 65u, 130u, 257u})
+    for (const size_t length : {17u, 63u, 64u, 65u, 127u, 128u, 130u, 257u, 300u})
         for (size_t at = 0; at + 2 <= length; ++at)
         {
             std::string text(length, 'a');

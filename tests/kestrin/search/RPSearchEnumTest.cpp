@@ -719,3 +719,85 @@ TEST(RPSearchEnum, HeldBackBlocksAreTakenNotCopied)
             EXPECT_EQ(h.m_holder.GetExtraKey(r), reference.m_holder.GetExtraKey(r)) << c.what;
         }
 }
+
+// Blocks that cannot hold the text are not lower-cased by the checker but
+// counted through the lower-case table. Whatever the code page (Turkish,
+// where 'I' folds to a letter the mappers keep apart from 'i', Cyrillic,
+// Western), resources of several blocks in upper and mixed case, with the
+// text in the first, a middle or the last block, or across two, get the
+// rows and rank keys of a search that lower-cases every block until the
+// text turns up.
+TEST(RPSearchEnum, BlocksLeftUnfoldedCountAsLowerCased)
+{
+    class FoldsUntilFound : public RPSearchEnum
+    {
+    public:
+        void BeginResource() override
+        {
+            RPSearchEnum::BeginResource();
+            m_seen.clear();
+            m_found = false;
+        }
+        bool ProcessData(BYTE* bytes, uint32_t length) override
+        {
+            if (!m_found)
+            {
+                MakeLowerBufferA(reinterpret_cast<char*>(bytes), length);
+                m_seen.append(reinterpret_cast<const char*>(bytes), length);
+                m_found = m_seen.find(m_query) != std::string::npos;
+            }
+            return RPSearchEnum::ProcessData(bytes, length);
+        }
+        std::string m_query;
+        std::string m_seen;
+        bool m_found = false;
+    };
+    // In the Turkish page the dotted capital I (0xDD) lower-cases to 'i',
+    // which its mapper keeps apart: "F\xddDD" counts as "fidd" only folded.
+    const std::string upper =
+        "FIDDLY FINDING IN THE MIDDLE OF INDIA, F\xdd" "DD \xdd" "DDL IDLE FIDDLR \xdd\xdd\xc0\xc9\xa8 ";
+    const std::string mixed = "Fiddly Finding in the Middle of India, idle fiddlr \xfd\xe0\xe9\xb8 ";
+    const std::string text = "fiddle";
+    auto times = [](const std::string& s, int n)
+    {
+        std::string r;
+        for (int i = 0; i < n; ++i)
+            r += s;
+        return r;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> blocks;
+    };
+    const Case cases[] = {
+        {"last", {times(upper, 5), times(mixed, 5), times(upper, 3) + text}},
+        {"middle", {times(upper, 5), times(mixed, 2) + text + times(upper, 2), times(upper, 4)}},
+        {"first", {text + times(upper, 4), times(upper, 5), times(mixed, 5)}},
+        {"across", {times(upper, 5) + "fid", "dle" + times(mixed, 5), times(upper, 2)}},
+        {"upper text", {times(upper, 5), times(mixed, 3) + "FIDDLE" + times(upper, 2)}},
+        {"absent", {times(upper, 5), times(mixed, 5)}},
+    };
+    for (uint32_t page : {1254u, 1252u, 1251u})
+    {
+        ASSERT_TRUE(SetAnsiCodePage(page));
+        std::string query = text;
+        MakeLowerBufferA(query.data(), query.size());
+        for (const Case& c : cases)
+        {
+            SearchHarness h(text);
+            BasicSearchHarness<FoldsUntilFound> reference(text);
+            reference.m_proc.m_query = query;
+            const bool row = reference.Feed(u"blocks.txt", c.blocks);
+            ASSERT_EQ(h.Feed(u"blocks.txt", c.blocks), row) << page << " " << c.what;
+            if (!row)
+                continue;
+            const uint32_t r = h.m_holder.GetResult() - 1;
+            EXPECT_EQ(h.m_holder.GetK(r), reference.m_holder.GetK(r)) << page << " " << c.what;
+            EXPECT_EQ(h.m_holder.GetProb(r), reference.m_holder.GetProb(r)) << page << " " << c.what;
+            EXPECT_EQ(h.m_holder.GetExtraKey(r), reference.m_holder.GetExtraKey(r))
+                << page << " " << c.what;
+        }
+    }
+    SetAnsiCodePage(1252);
+}

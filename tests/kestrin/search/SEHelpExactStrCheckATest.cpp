@@ -49,31 +49,37 @@ bool Expected(const std::string& text, const std::vector<size_t>& blockEnds,
     }
     return false;
 }
-} // namespace
 
-// Random texts over a small alphabet (so near-matches abound), random
-// patterns and random block cuts: the checker, with its skipping of blocks
-// that cannot hold the text, answers what a brute-force search answers.
-TEST(SEHelpExactStrCheckA, AgreesWithBruteForce)
+// Random texts over an alphabet, random patterns (planted in the text a
+// third of the time) and random block cuts, fed to the checker block by
+// block: it answers what a brute-force search answers.
+struct Trials
 {
-    std::mt19937 rng(11);
-    const std::string alphabet = "abAB \xe9\xc9.";
-    for (int trial = 0; trial < 4000; ++trial)
+    std::string alphabet;
+    int count;
+    size_t longestText, longestPattern, longestBlock;
+    // Matching case one time in this many.
+    unsigned caseOneIn;
+};
+
+void RandomTrials(std::mt19937& rng, const Trials& t, const std::string& label)
+{
+    for (int trial = 0; trial < t.count; ++trial)
     {
-        std::string text(rng() % 200, ' ');
+        std::string text(rng() % t.longestText, ' ');
         for (char& c : text)
-            c = alphabet[rng() % alphabet.size()];
-        std::string pattern(1 + rng() % 6, ' ');
+            c = t.alphabet[rng() % t.alphabet.size()];
+        std::string pattern(1 + rng() % t.longestPattern, ' ');
         for (char& c : pattern)
-            c = alphabet[rng() % alphabet.size()];
+            c = t.alphabet[rng() % t.alphabet.size()];
         if (rng() % 3 == 0 && text.size() > pattern.size())
             text.replace(rng() % (text.size() - pattern.size()), pattern.size(), pattern);
-        const bool matchCase = rng() % 2;
+        const bool matchCase = rng() % t.caseOneIn == 0;
         const bool wholeWord = rng() % 2;
         std::vector<size_t> ends;
         for (size_t at = 0; at < text.size();)
         {
-            at = std::min(text.size(), at + 1 + rng() % 40);
+            at = std::min(text.size(), at + 1 + rng() % t.longestBlock);
             ends.push_back(at);
         }
 
@@ -88,31 +94,71 @@ TEST(SEHelpExactStrCheckA, AgreesWithBruteForce)
             from = e;
         }
         ASSERT_EQ(checker.IsFound(), Expected(text, ends, pattern, matchCase, wholeWord))
-            << "trial " << trial << " text '" << text << "' pattern '" << pattern << "' case "
-            << matchCase << " word " << wholeWord;
+            << label << "trial " << trial << " text '" << text << "' pattern '" << pattern
+            << "' case " << matchCase << " word " << wholeWord;
     }
+}
+} // namespace
+
+// Random texts over a small alphabet (so near-matches abound), random
+// patterns and random block cuts: the checker, with its skipping of blocks
+// that cannot hold the text, answers what a brute-force search answers.
+TEST(SEHelpExactStrCheckA, AgreesWithBruteForce)
+{
+    std::mt19937 rng(11);
+    RandomTrials(rng, {"abAB \xe9\xc9.", 4000, 200, 6, 40, 2}, "");
 }
 
 // Unless matching case, every block the checker saw before the text turned
 // up comes back folded exactly as MakeLowerBufferA folds it, in every code
-// page.
+// page, or it says it left the block unfolded and folding it through its
+// table gives the same bytes. Only a block whose match had to be checked for
+// word edges is lower-cased whole.
 TEST(SEHelpExactStrCheckA, BlocksComeBackFolded)
 {
-    for (uint32_t page : {1252u, 1251u, 1250u})
+    for (uint32_t page : {1252u, 1251u, 1250u, 1254u})
     {
         ASSERT_TRUE(SetAnsiCodePage(page));
-        std::string block;
-        for (int round = 0; round < 3; ++round)
-            for (int b = 1; b < 256; ++b)
-                block += char(b);
-        std::string expected = block;
-        MakeLowerBufferA(expected.data(), expected.size());
-        SEHelpExactStrCheckA checker;
-        checker.SetPattern("zzzzzzzz", false, false, 0);
-        checker.Reset();
-        checker.Check(reinterpret_cast<BYTE*>(block.data()), uint32_t(block.size()));
-        EXPECT_FALSE(checker.IsFound());
-        EXPECT_EQ(block, expected) << page;
+        for (const std::string pattern : {"zzzzzzzz", "\x01\x02\x03"})
+        for (const bool wholeWord : {false, true})
+        {
+            std::string block;
+            for (int round = 0; round < 3; ++round)
+                for (int b = 1; b < 256; ++b)
+                    block += char(b);
+            std::string expected = block;
+            MakeLowerBufferA(expected.data(), expected.size());
+            SEHelpExactStrCheckA checker;
+            checker.SetPattern(pattern, false, wholeWord, 0);
+            checker.Reset();
+            checker.Check(reinterpret_cast<BYTE*>(block.data()), uint32_t(block.size()));
+            const bool found = pattern != "zzzzzzzz";
+            EXPECT_EQ(checker.IsFound(), found) << page;
+            EXPECT_EQ(checker.LeftUnfolded(), !found || !wholeWord) << page;
+            if (checker.LeftUnfolded())
+            {
+                ASSERT_EQ(checker.GetFoldTable(), GetAnsiLowerTable()) << page;
+                for (char& c : block)
+                    c = char(checker.GetFoldTable()[static_cast<unsigned char>(c)]);
+            }
+            EXPECT_EQ(block, expected) << page << " " << pattern;
+        }
+    }
+    SetAnsiCodePage(1252);
+}
+
+// Blocks long enough to be scanned through the lower-case table, in code
+// pages where letters fold to other letters' bytes (Turkish dotless and
+// dotted i, Cyrillic, Central European): the checker answers what a
+// brute-force search answers, case and whole words included.
+TEST(SEHelpExactStrCheckA, LongBlocksAgreeWithBruteForceInEveryCodePage)
+{
+    std::mt19937 rng(62);
+    for (uint32_t page : {1252u, 1254u, 1251u, 1250u})
+    {
+        ASSERT_TRUE(SetAnsiCodePage(page));
+        RandomTrials(rng, {"iIaAkK \xdd\xfd\xc0\xe0\x8a\x9a\xa8\xb8._", 1500, 900, 10, 300, 4},
+                     "page " + std::to_string(page) + " ");
     }
     SetAnsiCodePage(1252);
 }
