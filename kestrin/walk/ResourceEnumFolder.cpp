@@ -15,11 +15,40 @@
 #include "platform/FileStatus.h"
 #include "platform/Utf8.h"
 
+#include <atomic>
+
 namespace
 {
 // Items that are listed but never opened and never descended.
 constexpr DWORD kNoContent = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+
+// Folders kept open for reads still to come reach back behind the walk
+// (reads in flight on other threads); a walk of many small folders could
+// hold hundreds. Past this many, a folder listed ahead is not opened again
+// and its files are opened by their full paths, so the rest of the process
+// keeps its descriptors.
+constexpr int kMaxHeldFolders = 256;
+std::atomic<int> g_nHeldFolders{0};
+
+struct ReleaseHeldFolder
+{
+    void operator()(const FileHandle* folder) const
+    {
+        delete folder;
+        g_nHeldFolders.fetch_sub(1, std::memory_order_relaxed);
+    }
+};
 } // namespace
+
+void ResourceEnumFolder::HoldFolder(FileHandle folder)
+{
+    m_dir.reset();
+    if (!folder.IsValid())
+        return;
+    g_nHeldFolders.fetch_add(1, std::memory_order_relaxed);
+    m_dir = std::shared_ptr<const FileHandle>(new FileHandle(std::move(folder)),
+                                              ReleaseHeldFolder());
+}
 
 ResourceEnumFolder::~ResourceEnumFolder()
 {
@@ -106,7 +135,12 @@ bool ResourceEnumFolder::First()
         if (!m_streamSupport)
             m_streamSupport = std::make_shared<StreamSupport>();
     }
-    m_dir = std::move(listing->folder);
+    if (listing->folder.IsValid())
+        HoldFolder(std::move(listing->folder));
+    else if (g_nHeldFolders.load(std::memory_order_relaxed) < kMaxHeldFolders)
+        // A listing made ahead gave its descriptor back; one path walk here
+        // spares one for every file read below.
+        HoldFolder(FileHandle(OpenFolder(m_nativePath, m_bFollowLink)));
     m_reader = std::move(listing->rest);
     m_listed = std::move(listing->entries);
     const bool found = Settle();
@@ -184,7 +218,7 @@ bool ResourceEnumFolder::Settle()
         return false;
     while (m_reader->Next(m_entry))
     {
-        if (!GetEntryFindData(m_dir.Get(), m_entry.name, m_current))
+        if (!GetEntryFindData(m_dir->Get(), m_entry.name, m_current))
             continue; // gone since it was listed
         if (m_pFileFilter && !(m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !m_pFileFilter->Match(m_current))
@@ -210,8 +244,8 @@ bool ResourceEnumFolder::Close()
     m_nListed = 0;
     m_streams.reset();
     m_entryTicket = FolderPrefetch::TicketHold();
-    const bool closed = m_dir.IsValid() || m_bSmbListed;
-    m_dir.Reset();
+    const bool closed = m_dir || m_bSmbListed;
+    m_dir.reset();
     m_bSmbListed = false;
     m_smbEntries.clear();
     m_smbEntries.shrink_to_fit();
@@ -293,6 +327,8 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
     if (m_pCurrentFilter)
     {
         PrepareStream(name, m_strPath + name, FindDataSize(m_current), m_current);
+        if (!m_bSmb)
+            static_cast<DataStreamPlain*>(GetDataStream())->SetFolder(m_dir, m_entry.name);
         m_bHasContent = true;
     }
     return nested != nullptr;
