@@ -15,40 +15,11 @@
 #include "platform/FileStatus.h"
 #include "platform/Utf8.h"
 
-#include <atomic>
-
 namespace
 {
 // Items that are listed but never opened and never descended.
 constexpr DWORD kNoContent = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-
-// Folders kept open for reads still to come reach back behind the walk
-// (reads in flight on other threads); a walk of many small folders could
-// hold hundreds. Past this many, a folder listed ahead is not opened again
-// and its files are opened by their full paths, so the rest of the process
-// keeps its descriptors.
-constexpr int kMaxHeldFolders = 256;
-std::atomic<int> g_nHeldFolders{0};
-
-struct ReleaseHeldFolder
-{
-    void operator()(const FileHandle* folder) const
-    {
-        delete folder;
-        g_nHeldFolders.fetch_sub(1, std::memory_order_relaxed);
-    }
-};
 } // namespace
-
-void ResourceEnumFolder::HoldFolder(FileHandle folder)
-{
-    m_dir.reset();
-    if (!folder.IsValid())
-        return;
-    g_nHeldFolders.fetch_add(1, std::memory_order_relaxed);
-    m_dir = std::shared_ptr<const FileHandle>(new FileHandle(std::move(folder)),
-                                              ReleaseHeldFolder());
-}
 
 ResourceEnumFolder::~ResourceEnumFolder()
 {
@@ -136,11 +107,15 @@ bool ResourceEnumFolder::First()
             m_streamSupport = std::make_shared<StreamSupport>();
     }
     if (listing->folder.IsValid())
-        HoldFolder(std::move(listing->folder));
-    else if (g_nHeldFolders.load(std::memory_order_relaxed) < kMaxHeldFolders)
+        m_dir = FolderPrefetch::Hold(std::move(listing->folder));
+    else if (listing->held)
+        m_dir = std::move(listing->held);
+    else if (FolderPrefetch::HeldFolders() < FolderPrefetch::kMaxHeldFolders)
         // A listing made ahead gave its descriptor back; one path walk here
         // spares one for every file read below.
-        HoldFolder(FileHandle(OpenFolder(m_nativePath, m_bFollowLink)));
+        m_dir = FolderPrefetch::Hold(FileHandle(OpenFolder(m_nativePath, m_bFollowLink)));
+    else
+        m_dir.reset();
     m_reader = std::move(listing->rest);
     m_listed = std::move(listing->entries);
     const bool found = Settle();

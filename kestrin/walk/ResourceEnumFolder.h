@@ -69,8 +69,6 @@ private:
         std::shared_ptr<const Ancestor> parent;
     };
 
-    // Holds the folder open for the reads of its files.
-    void HoldFolder(FileHandle folder);
     // Moves to the next entry the file filter accepts.
     bool Settle();
     bool SettleSmb();

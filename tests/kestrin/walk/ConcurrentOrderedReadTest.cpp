@@ -14,12 +14,14 @@
 #include "kestrin/results/ResultStructure.h"
 #include "kestrin/search/RPSearchEnum.h"
 #include "kestrin/tree/Index2File.h"
+#include "kestrin/walk/FolderPrefetch.h"
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "kestrin/walk/WalkRunner.h"
 #include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
 #include "platform/Utf8.h"
+#include "platform/XattrStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +314,8 @@ TEST_F(OrderedRead, ConcurrentFilesChangedBetweenListingAndOpen)
         {"swapped/fifo.txt", false, "Invalid argument"},
         {"swapped/link.txt", false, "Too many levels of symbolic links"},
     };
+    const std::string root = m_root.string() + "/";
+    bool streams = false;
     auto make = [&]
     {
         fs::remove_all(m_root);
@@ -325,8 +329,11 @@ TEST_F(OrderedRead, ConcurrentFilesChangedBetweenListingAndOpen)
         Put("swapped/fifo.txt", "needle");
         Put("swapped/link.txt", "needle");
         Put("z/last.txt", "needle");
+        // Named streams of a file deep in the tree, listed ahead in its folder.
+        Put("deep/a/b/c/s.txt", "hay");
+        streams = WriteStream(root + "deep/a/b/c/s.txt", "one", "needle one") &&
+                  WriteStream(root + "deep/a/b/c/s.txt", "two.txt", "hay and a needle");
     };
-    const std::string root = m_root.string() + "/";
     ScopedFileFault fault(
         [&](FileOp op, std::string_view name)
         {
@@ -377,7 +384,48 @@ TEST_F(OrderedRead, ConcurrentFilesChangedBetweenListingAndOpen)
         EXPECT_TRUE(found("renamed/d.txt"));
         EXPECT_TRUE(found("z/last.txt"));
         EXPECT_EQ(logs.back(), expected);
+        if (streams)
+        {
+            EXPECT_TRUE(found("deep/a/b/c/s.txt/one"));
+            EXPECT_TRUE(found("deep/a/b/c/s.txt/two.txt"));
+            EXPECT_FALSE(found("deep/a/b/c/s.txt"));
+        }
     }
     EXPECT_EQ(outcomes[1].rows, outcomes[0].rows);
     EXPECT_EQ(outcomes[1].records, outcomes[0].records);
+}
+
+// Folders stay open for the reads of their files, up to a bound for the
+// whole process: a walk over many more one-file folders than that finds
+// every file, never holds more, and gives every descriptor back.
+TEST_F(OrderedRead, ConcurrentManyFoldersHeldWithinTheBoundAndAllGivenBack)
+{
+    const int folders = FolderPrefetch::kMaxHeldFolders + 150;
+    for (int i = 0; i < folders; ++i)
+        Put("f" + std::to_string(i) + "/x" + std::to_string(i % 7) + ".txt", "needle");
+    auto openDescriptors = []
+    {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto before = openDescriptors();
+    std::atomic<int> most{0};
+    ScopedFileFault fault(
+        [&](FileOp, std::string_view)
+        {
+            const int now = FolderPrefetch::HeldFolders();
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now))
+            {
+            }
+            return 0;
+        });
+    const Outcome one = Search(1);
+    const Outcome many = Search(8);
+    EXPECT_EQ(one.rows.size(), size_t(folders));
+    EXPECT_EQ(many.rows, one.rows);
+    EXPECT_EQ(many.records, one.records);
+    EXPECT_GT(most.load(), 0);
+    EXPECT_LE(most.load(), FolderPrefetch::kMaxHeldFolders);
+    EXPECT_EQ(FolderPrefetch::HeldFolders(), 0);
+    EXPECT_EQ(openDescriptors(), before);
 }
