@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <sys/resource.h>
 
 class FolderPrefetch::Ticket
 {
@@ -43,6 +44,14 @@ struct ReleaseHeldFolder
         g_nHeldFolders.fetch_sub(1, std::memory_order_relaxed);
     }
 };
+
+int HeldFolderBound()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 4096;
+    return int(std::clamp<rlim_t>(limit.rlim_cur / 4, 64, 4096));
+}
 
 constexpr DWORD kNoStreams =
     FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
@@ -98,7 +107,8 @@ FolderPrefetch::TicketHold::~TicketHold()
 
 FolderPrefetch::FolderPrefetch(uint32_t threads, bool newestFirst,
                                std::shared_ptr<StreamSupport> streams, uint64_t byteBudget)
-    : m_bNewestFirst(newestFirst),
+    : m_nMaxHeld(HeldFolderBound()),
+      m_bNewestFirst(newestFirst),
       m_nByteBudget(std::max<uint64_t>(byteBudget, 1)),
       m_nListingBudget(std::max<uint64_t>(byteBudget / 8, 1)),
       m_streams(std::move(streams))
@@ -261,7 +271,7 @@ std::unique_ptr<FolderPrefetch::Listing> FolderPrefetch::ListAhead(const Ticket&
             // otherwise); never so many that listings waiting to be taken
             // crowd out the folders the walk is in.
             listing->rest.reset();
-            if (HeldFolders() < kMaxHeldFolders / 2)
+            if (HeldFolders() < m_nMaxHeld / 2)
                 listing->held = Hold(std::move(listing->folder));
             listing->folder.Reset();
             break;

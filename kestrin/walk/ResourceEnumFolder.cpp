@@ -110,7 +110,7 @@ bool ResourceEnumFolder::First()
         m_dir = FolderPrefetch::Hold(std::move(listing->folder));
     else if (listing->held)
         m_dir = std::move(listing->held);
-    else if (FolderPrefetch::HeldFolders() < FolderPrefetch::kMaxHeldFolders)
+    else if (m_prefetch && FolderPrefetch::HeldFolders() < m_prefetch->MaxHeldFolders())
         // A listing made ahead gave its descriptor back; one path walk here
         // spares one for every file read below.
         m_dir = FolderPrefetch::Hold(FileHandle(OpenFolder(m_nativePath, m_bFollowLink)));

@@ -32,6 +32,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <string>
 #include <thread>
@@ -400,7 +401,19 @@ TEST_F(OrderedRead, ConcurrentFilesChangedBetweenListingAndOpen)
 // every file, never holds more, and gives every descriptor back.
 TEST_F(OrderedRead, ConcurrentManyFoldersHeldWithinTheBoundAndAllGivenBack)
 {
-    const int folders = FolderPrefetch::kMaxHeldFolders + 150;
+    // The bound follows the descriptors the process may open: 600 gives 150.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lower = saved;
+    lower.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 600);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lower), 0);
+    struct Restore
+    {
+        rlimit limit;
+        ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{saved};
+    const int bound = std::clamp(int(lower.rlim_cur / 4), 64, 4096);
+    const int folders = bound + 150;
     for (int i = 0; i < folders; ++i)
         Put("f" + std::to_string(i) + "/x" + std::to_string(i % 7) + ".txt", "needle");
     auto openDescriptors = []
@@ -425,7 +438,7 @@ TEST_F(OrderedRead, ConcurrentManyFoldersHeldWithinTheBoundAndAllGivenBack)
     EXPECT_EQ(many.rows, one.rows);
     EXPECT_EQ(many.records, one.records);
     EXPECT_GT(most.load(), 0);
-    EXPECT_LE(most.load(), FolderPrefetch::kMaxHeldFolders);
+    EXPECT_LE(most.load(), bound);
     EXPECT_EQ(FolderPrefetch::HeldFolders(), 0);
     EXPECT_EQ(openDescriptors(), before);
 }
