@@ -1,7 +1,10 @@
 #include "platform/AttributeCalls.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace
 {
@@ -27,14 +30,16 @@ template <class Call> bool ReadSized(std::string& out, Call&& call)
 }
 } // namespace
 
-bool ListAttributeNames(const std::string& path, std::vector<std::string>& names, bool* unsupported)
+namespace
+{
+template <class Call>
+bool ListNames(std::vector<std::string>& names, bool* unsupported, Call&& call)
 {
     names.clear();
     if (unsupported)
         *unsupported = false;
     std::string list;
-    if (!ReadSized(list, [&](char* buffer, size_t size)
-                   { return ::llistxattr(path.c_str(), buffer, size); }))
+    if (!ReadSized(list, call))
     {
         const bool none = errno == ENOTSUP || errno == EOPNOTSUPP;
         if (unsupported)
@@ -51,6 +56,50 @@ bool ListAttributeNames(const std::string& path, std::vector<std::string>& names
         pos = end + 1;
     }
     return true;
+}
+
+#if defined(__x86_64__) || defined(__aarch64__)
+// The number is the same on both (the shared table); glibc has no wrapper yet.
+constexpr long kListXattrAt = 465;
+#endif
+
+long ListXattrAt(int folderFd, const char* name, char* buffer, size_t size)
+{
+#if defined(__x86_64__) || defined(__aarch64__)
+    return ::syscall(kListXattrAt, folderFd, name, AT_SYMLINK_NOFOLLOW, buffer, size);
+#else
+    (void)folderFd, (void)name, (void)buffer, (void)size;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+} // namespace
+
+bool ListAttributeNames(const std::string& path, std::vector<std::string>& names, bool* unsupported)
+{
+    return ListNames(names, unsupported, [&](char* buffer, size_t size)
+                     { return ::llistxattr(path.c_str(), buffer, size); });
+}
+
+bool AttributeListingInFolders()
+{
+    // Asked once: the root's list, which any kernel with the call gives (or
+    // says the file system keeps none). Sandboxes may refuse calls they do
+    // not know with EPERM rather than ENOSYS.
+    static const bool works = []
+    {
+        if (ListXattrAt(AT_FDCWD, "/", nullptr, 0) >= 0)
+            return true;
+        return errno == ENOTSUP || errno == EOPNOTSUPP;
+    }();
+    return works;
+}
+
+bool ListAttributeNamesAt(int folderFd, const std::string& name, std::vector<std::string>& names,
+                          bool* unsupported)
+{
+    return ListNames(names, unsupported, [&](char* buffer, size_t size)
+                     { return ssize_t(ListXattrAt(folderFd, name.c_str(), buffer, size)); });
 }
 
 bool ReadAttributeValue(const std::string& path, const std::string& name, std::string& value)

@@ -12,5 +12,12 @@
 // *unsupported when given).
 bool ListAttributeNames(const std::string& path, std::vector<std::string>& names,
                         bool* unsupported = nullptr);
+// Whether the kernel lists the attributes of an entry of an open folder in
+// one call on the folder (Linux 6.13 on), with no walk of a path.
+bool AttributeListingInFolders();
+// ListAttributeNames for the entry `name` of an open folder (never through a
+// link); only where AttributeListingInFolders() holds.
+bool ListAttributeNamesAt(int folderFd, const std::string& name, std::vector<std::string>& names,
+                          bool* unsupported = nullptr);
 bool ReadAttributeValue(const std::string& path, const std::string& name, std::string& value);
 bool ReadOpenAttributeValue(int fd, const std::string& name, std::string& value);

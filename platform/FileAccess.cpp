@@ -48,17 +48,14 @@ template <class Write> int64_t WriteAll(const void* buffer, size_t size, Write w
     }
     return int64_t(done);
 }
-} // namespace
 
-int OpenFileForRead(const PathRef& file, bool followLink)
+int OpenForRead(int dir, const char* name, bool followLink)
 {
-    if (!Usable(file, FileOp::Open))
-        return -1;
     // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
     int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (!followLink)
         flags |= O_NOFOLLOW;
-    FileHandle fd(::openat(file.Dir(), file.Name(), flags));
+    FileHandle fd(::openat(dir, name, flags));
     if (!fd.IsValid())
         return -1;
     struct stat st;
@@ -77,6 +74,22 @@ int OpenFileForRead(const PathRef& file, bool followLink)
     // O_NONBLOCK stays: reads of a regular file ignore it, and clearing it
     // would cost two more calls for every file a walk reads.
     return fd.Release();
+}
+} // namespace
+
+int OpenFileForRead(const PathRef& file, bool followLink)
+{
+    if (!Usable(file, FileOp::Open))
+        return -1;
+    return OpenForRead(file.Dir(), file.Name(), followLink);
+}
+
+int OpenFolderEntryForRead(int folderFd, const std::string& name,
+                           const std::function<std::string()>& path)
+{
+    if (FileFaultHookInstalled() && CheckFileFault(FileOp::Open, path()) != 0)
+        return -1;
+    return OpenForRead(folderFd, name.c_str(), false);
 }
 
 int OpenFileForWrite(const PathRef& file, OpenMode mode, uint32_t permissions)

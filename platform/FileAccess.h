@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 enum class OpenMode
@@ -27,6 +28,11 @@ enum class OpenMode
 // Opens a regular file for reading. FIFOs, sockets and devices are refused
 // with EINVAL without blocking on them; a folder gives EISDIR.
 int OpenFileForRead(const PathRef& file, bool followLink = true);
+// The same for the entry `name` of an open folder, never through a link.
+// The fault seam is asked with the file's whole path (`path` is called only
+// when a hook is installed), as for an open by path.
+int OpenFolderEntryForRead(int folderFd, const std::string& name,
+                           const std::function<std::string()>& path);
 // Opens a file for writing (read and write access), mode bits for new files.
 int OpenFileForWrite(const PathRef& file, OpenMode mode, uint32_t permissions = 0666);
 // Opens a folder for listing or as the base of *at calls.

@@ -60,6 +60,11 @@ void SetFileFaultHook(FileFaultHook hook)
     g_hasHook.store(g_hook != nullptr, std::memory_order_release);
 }
 
+bool FileFaultHookInstalled()
+{
+    return g_hasHook.load(std::memory_order_relaxed);
+}
+
 int CheckFileFault(FileOp op, std::string_view name)
 {
     if (!g_hasHook.load(std::memory_order_relaxed))

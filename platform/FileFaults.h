@@ -39,6 +39,10 @@ using FileFaultHook = std::function<int(FileOp op, std::string_view name)>;
 // Installs the hook for the whole process; an empty function removes it.
 void SetFileFaultHook(FileFaultHook hook);
 
+// Whether a hook is installed (a relaxed load): a caller may skip making the
+// name it would check.
+bool FileFaultHookInstalled();
+
 // 0, or the errno the hook asks for (errno is then set to it as well).
 int CheckFileFault(FileOp op, std::string_view name);
 

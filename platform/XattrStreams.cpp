@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <linux/limits.h>
 #include <sys/xattr.h>
 
@@ -52,7 +53,10 @@ bool ListStreams(const PathRef& file, std::vector<StreamInfo>& streams, bool* un
     }
     const std::string path = file.PathForCall();
     std::vector<std::string> names;
-    if (!ListAttributeNames(path, names, unsupported))
+    const bool inFolder =
+        file.Dir() != AT_FDCWD && file.NameText()[0] != '/' && AttributeListingInFolders();
+    if (!(inFolder ? ListAttributeNamesAt(file.Dir(), file.NameText(), names, unsupported)
+                   : ListAttributeNames(path, names, unsupported)))
         return false;
     const size_t prefixLen = std::strlen(kStreamAttributePrefix);
     for (const std::string& name : names)
@@ -65,6 +69,11 @@ bool ListStreams(const PathRef& file, std::vector<StreamInfo>& streams, bool* un
         streams.push_back(StreamInfo{name.substr(prefixLen), uint64_t(size)});
     }
     return true;
+}
+
+bool StreamsListedInFolders()
+{
+    return AttributeListingInFolders();
 }
 
 bool GetStreamSize(const PathRef& file, const std::string& stream, uint64_t& size)

@@ -26,6 +26,10 @@ constexpr const char* kStreamAttributePrefix = "user.";
 // attributes: its other files need not be asked.
 bool ListStreams(const PathRef& file, std::vector<StreamInfo>& streams,
                  bool* unsupported = nullptr);
+// Whether ListStreams of a name inside an open folder asks the folder in one
+// call; where it does not, it walks "/proc/self/fd/N/name", and a caller
+// holding the whole path does better with that.
+bool StreamsListedInFolders();
 // False with ENODATA when the file has no such stream.
 bool GetStreamSize(const PathRef& file, const std::string& stream, uint64_t& size);
 bool ReadStream(const PathRef& file, const std::string& stream, std::string& data);

@@ -25,7 +25,8 @@ void ReportUnsupported()
 
 IfStreamPlain::IfStreamPlain() : m_nOnceRead(uint32_t(GetPageSize()) * 1024) {}
 
-bool IfStreamPlain::Open(const WString& fullName, uint64_t size)
+bool IfStreamPlain::Open(const WString& fullName, uint64_t size, const FileHandle* folder,
+                         const std::string& nameInFolder)
 {
     if (IsOpen())
     {
@@ -37,15 +38,19 @@ bool IfStreamPlain::Open(const WString& fullName, uint64_t size)
     m_nBytes = 0;
     m_bError = false;
     m_nSize = size;
-    const std::string native = NativePath(fullName);
-    if (IsSmbPath(fullName))
-        return OpenSmb(native);
-    m_hFile.Reset(OpenFileForRead(native, false));
+    if (folder)
+        m_hFile.Reset(OpenFolderEntryForRead(folder->Get(), nameInFolder,
+                                             [&] { return NativePath(fullName); }));
+    else if (IsSmbPath(fullName))
+        return OpenSmb(NativePath(fullName));
+    else
+        m_hFile.Reset(OpenFileForRead(NativePath(fullName), false));
     if (!m_hFile.IsValid())
     {
         const int error = errno;
         std::string file, stream;
-        if ((error == ENOENT || error == ENOTDIR) && SplitStreamPath(native, file, stream) &&
+        if (!folder && (error == ENOENT || error == ENOTDIR) &&
+            SplitStreamPath(NativePath(fullName), file, stream) &&
             ReadStream(PathRef(file), stream, m_streamData))
         {
             m_bStream = true;
@@ -253,7 +258,8 @@ bool DataStreamPlain::Open()
     m_nBuffRead = 0;
     m_nPosition = 0;
     const uint64_t known = m_nSize == kUnknownStreamSize ? 0 : m_nSize;
-    if (!m_reader.Open(m_strFullName, known) || m_reader.m_bError)
+    if (!m_reader.Open(m_strFullName, known, m_folder.get(), m_nameInFolder) ||
+        m_reader.m_bError)
     {
         m_reader.Close();
         return false;
@@ -331,5 +337,7 @@ std::unique_ptr<DataStreamI> DataStreamPlain::CloneDetached()
     copy->m_nSize = m_nSize;
     copy->m_findData = m_findData;
     copy->m_bHasFindData = m_bHasFindData;
+    copy->m_folder = m_folder;
+    copy->m_nameInFolder = m_nameInFolder;
     return copy;
 }

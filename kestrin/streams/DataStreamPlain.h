@@ -17,6 +17,7 @@
 #include "platform/FileHandle.h"
 #include "platform/SmbClient.h"
 
+#include <memory>
 #include <string>
 
 class IfStreamPlain
@@ -27,8 +28,10 @@ public:
     IfStreamPlain();
     ~IfStreamPlain() { Close(); }
 
-    // size: what is known already (0 when not known).
-    bool Open(const WString& fullName, uint64_t size);
+    // size: what is known already (0 when not known). With a folder, the
+    // file is its entry nameInFolder (fullName is what the log names).
+    bool Open(const WString& fullName, uint64_t size, const FileHandle* folder = nullptr,
+              const std::string& nameInFolder = std::string());
     void Close();
     bool IsOpen() const { return m_hFile.IsValid() || m_bStream || m_smbFile.IsOpen(); }
     // Fills the buffer from its start; the byte count.
@@ -83,9 +86,20 @@ public:
     // Local files only: a share's files are read through its one session.
     std::unique_ptr<DataStreamI> CloneDetached() override;
     int GetLocalFile() override { return m_reader.LocalFile(); }
+    // The file is the entry name of this open folder: it is opened there
+    // rather than by its full name, which spares the walk of the whole path
+    // for every file a walk reads. Null: opened by its full name. Kept by
+    // the detached copies, so the folder stays open until they are read.
+    void SetFolder(std::shared_ptr<const FileHandle> folder, std::string name)
+    {
+        m_folder = std::move(folder);
+        m_nameInFolder = m_folder ? std::move(name) : std::string();
+    }
 
 private:
     IfStreamPlain m_reader;
+    std::shared_ptr<const FileHandle> m_folder;
+    std::string m_nameInFolder;
     // The copy hook refused a block of this resource: the rest is read.
     bool m_bReadForCopy = false;
 };

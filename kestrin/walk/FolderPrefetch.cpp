@@ -4,6 +4,8 @@
 #include "platform/FileAccess.h"
 
 #include <algorithm>
+#include <atomic>
+#include <sys/resource.h>
 
 class FolderPrefetch::Ticket
 {
@@ -32,6 +34,25 @@ public:
 
 namespace
 {
+std::atomic<int> g_nHeldFolders{0};
+
+struct ReleaseHeldFolder
+{
+    void operator()(const FileHandle* folder) const
+    {
+        delete folder;
+        g_nHeldFolders.fetch_sub(1, std::memory_order_relaxed);
+    }
+};
+
+int HeldFolderBound()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 4096;
+    return int(std::clamp<rlim_t>(limit.rlim_cur / 4, 64, 4096));
+}
+
 constexpr DWORD kNoStreams =
     FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
 
@@ -51,6 +72,20 @@ uint64_t EntryBytes(const FolderPrefetch::Entry& e)
     return bytes;
 }
 } // namespace
+
+std::shared_ptr<const FileHandle> FolderPrefetch::Hold(FileHandle folder)
+{
+    if (!folder.IsValid())
+        return nullptr;
+    g_nHeldFolders.fetch_add(1, std::memory_order_relaxed);
+    return std::shared_ptr<const FileHandle>(new FileHandle(std::move(folder)),
+                                             ReleaseHeldFolder());
+}
+
+int FolderPrefetch::HeldFolders()
+{
+    return g_nHeldFolders.load(std::memory_order_relaxed);
+}
 
 FolderPrefetch::TicketHold& FolderPrefetch::TicketHold::operator=(TicketHold&& other) noexcept
 {
@@ -72,7 +107,8 @@ FolderPrefetch::TicketHold::~TicketHold()
 
 FolderPrefetch::FolderPrefetch(uint32_t threads, bool newestFirst,
                                std::shared_ptr<StreamSupport> streams, uint64_t byteBudget)
-    : m_bNewestFirst(newestFirst),
+    : m_nMaxHeld(HeldFolderBound()),
+      m_bNewestFirst(newestFirst),
       m_nByteBudget(std::max<uint64_t>(byteBudget, 1)),
       m_nListingBudget(std::max<uint64_t>(byteBudget / 8, 1)),
       m_streams(std::move(streams))
@@ -223,14 +259,20 @@ std::unique_ptr<FolderPrefetch::Listing> FolderPrefetch::ListAhead(const Ticket&
     bool streams =
         NestedDepth(ticket.depth) != 0 && (!m_streams || m_streams->Possible(device));
     const int fd = listing->folder.Get();
+    // Asked in the folder, a file's streams cost no walk of its path.
+    const bool inFolder = StreamsListedInFolders();
     FolderEntry entry;
     while (listing->bytes < m_nListingBudget)
     {
         if (!listing->rest->Next(entry))
         {
-            // The whole folder is here: its descriptor goes back now, so
-            // listings waiting to be taken hold none.
+            // The whole folder is here. Its descriptor stays for the reads
+            // of its files while few are held (the walk opens it again
+            // otherwise); never so many that listings waiting to be taken
+            // crowd out the folders the walk is in.
             listing->rest.reset();
+            if (HeldFolders() < m_nMaxHeld / 2)
+                listing->held = Hold(std::move(listing->folder));
             listing->folder.Reset();
             break;
         }
@@ -252,7 +294,10 @@ std::unique_ptr<FolderPrefetch::Listing> FolderPrefetch::ListAhead(const Ticket&
         {
             std::vector<StreamInfo> named;
             bool unsupported = false;
-            ListStreams(PathRef(ticket.nativePath + e.entry.name), named, &unsupported);
+            if (inFolder)
+                ListStreams(PathRef(fd, e.entry.name), named, &unsupported);
+            else
+                ListStreams(PathRef(ticket.nativePath + e.entry.name), named, &unsupported);
             if (unsupported)
             {
                 if (m_streams)

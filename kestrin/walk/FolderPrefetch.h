@@ -92,7 +92,22 @@ public:
         FileHandle folder;
         std::unique_ptr<FolderReader> rest;
         uint64_t bytes = 0;
+        // The folder kept open past the end of its listing, for the reads
+        // of its files (null when too many are held).
+        std::shared_ptr<const FileHandle> held;
     };
+
+    // Folders kept open for reads of their files still to come reach back
+    // behind the walk; a walk of many small folders could hold thousands.
+    // Past MaxHeldFolders() (process-wide; a quarter of the descriptors the
+    // process may open, 64 to 4,096, read when the prefetch is made) they
+    // are given back and their files opened by their full paths, so the
+    // rest of the process keeps its descriptors; listings made ahead keep
+    // theirs only up to half.
+    int MaxHeldFolders() const { return m_nMaxHeld; }
+    // Shares an open folder, counted among the held ones; null when not open.
+    static std::shared_ptr<const FileHandle> Hold(FileHandle folder);
+    static int HeldFolders();
 
     // threads >= 1. streams is the walk's record of file systems without
     // user attributes (may be null: every file is asked).
@@ -131,6 +146,7 @@ private:
     // Gives budget back (under the lock); true when threads may wait for it.
     bool Release(uint64_t bytes);
 
+    const int m_nMaxHeld;
     const bool m_bNewestFirst;
     const uint64_t m_nByteBudget;
     const uint64_t m_nListingBudget;

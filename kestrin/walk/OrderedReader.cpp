@@ -162,35 +162,44 @@ void OrderedReader::HandOver(std::unique_lock<std::mutex>& lock, bool wait)
     if (m_bHandingOver)
         return;
     m_bHandingOver = true;
+    // The front slots that are ready go out together: the lock is let go
+    // once for them all, not once per slot, since reading threads that
+    // finish a run meanwhile wait for it (and each such wait costs a
+    // wake-up).
+    std::vector<std::unique_ptr<Slot>> ready;
     while (!m_order.empty())
     {
-        Slot& front = *m_order.front();
-        if (front.state == Slot::State::Queued || front.state == Slot::State::Reading)
+        while (!m_order.empty() && m_order.front()->state != Slot::State::Queued &&
+               m_order.front()->state != Slot::State::Reading)
+        {
+            ready.push_back(std::move(m_order.front()));
+            m_order.pop_front();
+        }
+        if (ready.empty())
         {
             if (!wait)
                 break;
             WaitForRead(lock);
             continue;
         }
-        std::unique_ptr<Slot> slot = std::move(m_order.front());
-        m_order.pop_front();
-        if (slot->state == Slot::State::Skipped)
-            m_bCut = true;
-        const bool cut = m_bCut;
         lock.unlock();
-        if (slot->state == Slot::State::Step)
+        for (const std::unique_ptr<Slot>& slot : ready)
         {
-            if (!cut)
-                slot->step();
-        }
-        else if (!cut)
-            slot->worker->ResourceDone(slot->record, slot->record, slot->recordedBefore);
-        lock.lock();
-        if (slot->state != Slot::State::Step)
-        {
+            if (slot->state == Slot::State::Skipped)
+                m_bCut = true;
+            if (slot->state == Slot::State::Step)
+            {
+                if (!m_bCut)
+                    slot->step();
+                continue;
+            }
+            if (!m_bCut)
+                slot->worker->ResourceDone(slot->record, slot->record, slot->recordedBefore);
             --m_nReads;
             m_nBytes -= slot->bytes;
         }
+        ready.clear();
+        lock.lock();
     }
     m_bHandingOver = false;
 }

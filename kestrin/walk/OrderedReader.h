@@ -146,6 +146,8 @@ private:
     std::vector<std::unique_ptr<IResourceProcessor>> m_workers;
     // Each filter's clones, one per thread (made on the walking thread).
     std::map<FilterI*, std::vector<std::unique_ptr<FilterI>>> m_clones;
+    // The reads in flight and their bytes: the walking thread's own (it
+    // queues them and hands them over), so kept without the lock.
     size_t m_nReads = 0;
     uint64_t m_nBytes = 0;
     bool m_bCut = false;

@@ -106,7 +106,16 @@ bool ResourceEnumFolder::First()
         if (!m_streamSupport)
             m_streamSupport = std::make_shared<StreamSupport>();
     }
-    m_dir = std::move(listing->folder);
+    if (listing->folder.IsValid())
+        m_dir = FolderPrefetch::Hold(std::move(listing->folder));
+    else if (listing->held)
+        m_dir = std::move(listing->held);
+    else if (m_prefetch && FolderPrefetch::HeldFolders() < m_prefetch->MaxHeldFolders())
+        // A listing made ahead gave its descriptor back; one path walk here
+        // spares one for every file read below.
+        m_dir = FolderPrefetch::Hold(FileHandle(OpenFolder(m_nativePath, m_bFollowLink)));
+    else
+        m_dir.reset();
     m_reader = std::move(listing->rest);
     m_listed = std::move(listing->entries);
     const bool found = Settle();
@@ -184,7 +193,7 @@ bool ResourceEnumFolder::Settle()
         return false;
     while (m_reader->Next(m_entry))
     {
-        if (!GetEntryFindData(m_dir.Get(), m_entry.name, m_current))
+        if (!GetEntryFindData(m_dir->Get(), m_entry.name, m_current))
             continue; // gone since it was listed
         if (m_pFileFilter && !(m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !m_pFileFilter->Match(m_current))
@@ -210,8 +219,8 @@ bool ResourceEnumFolder::Close()
     m_nListed = 0;
     m_streams.reset();
     m_entryTicket = FolderPrefetch::TicketHold();
-    const bool closed = m_dir.IsValid() || m_bSmbListed;
-    m_dir.Reset();
+    const bool closed = m_dir || m_bSmbListed;
+    m_dir.reset();
     m_bSmbListed = false;
     m_smbEntries.clear();
     m_smbEntries.shrink_to_fit();
@@ -293,6 +302,8 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
     if (m_pCurrentFilter)
     {
         PrepareStream(name, m_strPath + name, FindDataSize(m_current), m_current);
+        if (!m_bSmb)
+            static_cast<DataStreamPlain*>(GetDataStream())->SetFolder(m_dir, m_entry.name);
         m_bHasContent = true;
     }
     return nested != nullptr;

@@ -82,7 +82,10 @@ private:
 
     std::string m_nativePath;
     bool m_bFollowLink = false;
-    FileHandle m_dir;
+    // The folder, open while it is listed and while reads of its files are
+    // still to come (its files are opened relative to it); null while a
+    // listing made ahead is given out, when the walk holds too many.
+    std::shared_ptr<const FileHandle> m_dir;
     std::unique_ptr<FolderReader> m_reader;
     // The entries listed ahead, given before those m_reader still reads.
     std::vector<FolderPrefetch::Entry> m_listed;

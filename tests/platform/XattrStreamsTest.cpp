@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 TEST(XattrStreams, WriteListReadRemove)
 {
@@ -75,6 +77,68 @@ TEST(XattrStreams, StreamsBehindLongPathsAndOpenFolders)
     FileHandle dir(OpenFolder(t.Root()));
     ASSERT_TRUE(WriteStream(PathRef(dir.Get(), "g"), "t", "rel"));
     EXPECT_TRUE(t.HasStream("g", "t"));
+}
+
+// A name inside an open folder lists the streams its whole path lists, in
+// the same order and sizes: files with and without streams, a link (not
+// followed), a folder, a name that is gone, a file behind a path too long
+// for one call.
+TEST(XattrStreams, ListedInAnOpenFolderAsByPath)
+{
+    TempTree t;
+    if (!t.SupportsStreams())
+        GTEST_SKIP() << "the temporary file system keeps no user extended attributes";
+    t.Folder("d");
+    t.File("d/many");
+    for (const char* name : {"zeta", "alpha", "m.html", "Zone.Identifier"})
+        ASSERT_TRUE(t.Stream("d/many", name, std::string(std::strlen(name), 'v')));
+    t.File("d/none");
+    t.Link("d/link", "many");
+    t.Folder("d/sub");
+    ASSERT_TRUE(t.Stream("d/sub", "on-folder", "f"));
+    const std::string deepFolder = t.Path(t.DeepFolder("deep", PATH_MAX + 300));
+    {
+        FileHandle fd(OpenFileForWrite(deepFolder + "/f", OpenMode::CreateNew));
+        ASSERT_TRUE(fd.IsValid());
+    }
+    ASSERT_TRUE(WriteStream(deepFolder + "/f", "far", "away"));
+    struct Case
+    {
+        std::string folder, name;
+        size_t count;
+    };
+    const Case cases[] = {
+        {t.Path("d"), "many", 4}, {t.Path("d"), "none", 0},     {t.Path("d"), "link", 0},
+        {t.Path("d"), "sub", 1},  {t.Path("d"), "missing", 0}, {deepFolder, "f", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<StreamInfo> byPath, inFolder;
+        bool unsupportedByPath = true, unsupportedInFolder = true;
+        errno = 0;
+        const bool okByPath = ListStreams(c.folder + "/" + c.name, byPath, &unsupportedByPath);
+        const int errorByPath = okByPath ? 0 : errno;
+        const PathRef folderRef(c.folder);
+        FileHandle dir(OpenFolder(folderRef));
+        ASSERT_TRUE(dir.IsValid());
+        errno = 0;
+        const bool okInFolder =
+            ListStreams(PathRef(dir.Get(), c.name), inFolder, &unsupportedInFolder);
+        EXPECT_EQ(okInFolder, okByPath);
+        if (!okByPath)
+        {
+            EXPECT_EQ(errno, errorByPath);
+        }
+        EXPECT_EQ(unsupportedInFolder, unsupportedByPath);
+        ASSERT_EQ(inFolder.size(), byPath.size());
+        EXPECT_EQ(byPath.size(), c.count);
+        for (size_t i = 0; i < byPath.size(); ++i)
+        {
+            EXPECT_EQ(inFolder[i].name, byPath[i].name);
+            EXPECT_EQ(inFolder[i].size, byPath[i].size);
+        }
+    }
 }
 
 TEST(XattrStreams, SplitStreamPath)

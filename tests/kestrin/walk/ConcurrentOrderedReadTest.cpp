@@ -7,18 +7,21 @@
 
 #include "base/ErrorPrompt.h"
 #include "base/FileOperations.h"
+#include "base/LogManager.h"
 #include "base/OperationProgress.h"
 #include "kestrin/filters/FilterHtml.h"
 #include "kestrin/filters/FilterNone.h"
 #include "kestrin/results/ResultStructure.h"
 #include "kestrin/search/RPSearchEnum.h"
 #include "kestrin/tree/Index2File.h"
+#include "kestrin/walk/FolderPrefetch.h"
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "kestrin/walk/WalkRunner.h"
 #include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
 #include "platform/Utf8.h"
+#include "platform/XattrStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,8 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -262,4 +267,178 @@ TEST_F(OrderedRead, ConcurrentQuestionFromAReadingThreadHoldsTheWalkAndIsAskedOn
     EXPECT_EQ(asked[1], asked[0]);
     EXPECT_EQ(outcome[1].rows, outcome[0].rows);
     EXPECT_EQ(outcome[1].records, outcome[0].records);
+}
+
+namespace
+{
+class FileLogLines : public ILogPublisher
+{
+public:
+    FileLogLines() { LogManager::GetInstance().AddPublisher(u"OrderedReadTest", this); }
+    ~FileLogLines() { LogManager::GetInstance().RemovePublisher(u"OrderedReadTest"); }
+    void Publish(const WString& line, int) override
+    {
+        std::lock_guard lock(m_lock);
+        if (line.find(u"File not read: ") != WString::npos)
+            m_lines.insert(WideToUtf8(line.substr(line.find(u"File not read: "))));
+    }
+    std::set<std::string> Lines()
+    {
+        std::lock_guard lock(m_lock);
+        return m_lines;
+    }
+
+private:
+    std::mutex m_lock;
+    std::set<std::string> m_lines;
+};
+} // namespace
+
+// Files are opened inside the folder the walk listed, after the reads were
+// queued. What happens to a folder or a name in between (here: right before
+// the file's open, from the reading thread) gives the same rows and log
+// lines on one thread and on eight: the files of a folder renamed meanwhile
+// are still read under the paths they were listed at; a name swapped for a
+// FIFO or a link is refused without blocking; a removed folder's file is
+// not read. Each case is logged as a file not read, and the walk goes on.
+TEST_F(OrderedRead, ConcurrentFilesChangedBetweenListingAndOpen)
+{
+    struct Case
+    {
+        const char* file; // the file whose open sets off the change
+        bool found;       // its row is there
+        const char* error; // the log line's reason, or null
+    };
+    const Case cases[] = {
+        {"renamed/b.txt", true, nullptr},
+        {"gone/c.txt", false, "No such file or directory"},
+        {"swapped/fifo.txt", false, "Invalid argument"},
+        {"swapped/link.txt", false, "Too many levels of symbolic links"},
+    };
+    const std::string root = m_root.string() + "/";
+    bool streams = false;
+    auto make = [&]
+    {
+        fs::remove_all(m_root);
+        for (int d = 0; d < 4; ++d)
+            for (int f = 0; f < 12; ++f)
+                Put("d" + std::to_string(d) + "/f" + std::to_string(f) + ".txt",
+                    f % 3 == 0 ? "a needle" : "hay");
+        for (const char* name : {"a.txt", "b.txt", "d.txt"})
+            Put(std::string("renamed/") + name, "needle " + std::string(name));
+        Put("gone/c.txt", "needle");
+        Put("swapped/fifo.txt", "needle");
+        Put("swapped/link.txt", "needle");
+        Put("z/last.txt", "needle");
+        // Named streams of a file deep in the tree, listed ahead in its folder.
+        Put("deep/a/b/c/s.txt", "hay");
+        streams = WriteStream(root + "deep/a/b/c/s.txt", "one", "needle one") &&
+                  WriteStream(root + "deep/a/b/c/s.txt", "two.txt", "hay and a needle");
+    };
+    ScopedFileFault fault(
+        [&](FileOp op, std::string_view name)
+        {
+            if (op != FileOp::Open)
+                return 0;
+            const fs::path at(name);
+            if (name == root + "renamed/b.txt")
+                fs::rename(m_root / "renamed", m_root / "renamed-away");
+            else if (name == root + "gone/c.txt")
+                fs::remove_all(m_root / "gone");
+            else if (name == root + "swapped/fifo.txt")
+            {
+                fs::remove(at);
+                EXPECT_EQ(mkfifo(at.c_str(), 0600), 0);
+            }
+            else if (name == root + "swapped/link.txt")
+            {
+                fs::remove(at);
+                fs::create_symlink(m_root / "z/last.txt", at);
+            }
+            return 0;
+        });
+    std::vector<Outcome> outcomes;
+    std::vector<std::set<std::string>> logs;
+    for (uint32_t threads : {1u, 8u})
+    {
+        SCOPED_TRACE(threads);
+        make();
+        FileLogLines log;
+        outcomes.push_back(Search(threads));
+        logs.push_back(log.Lines());
+        const Outcome& out = outcomes.back();
+        auto found = [&](const std::string& rel)
+        {
+            return std::any_of(out.rows.begin(), out.rows.end(), [&](const std::string& row)
+                               { return row.rfind(root + rel + " ", 0) == 0; });
+        };
+        std::set<std::string> expected;
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(found(c.file), c.found) << c.file;
+            if (c.error)
+                expected.insert("File not read: " + root + c.file + ": " + c.error);
+        }
+        // The rest of the renamed folder is read too, and the walk goes on
+        // past every refusal to the end.
+        EXPECT_TRUE(found("renamed/a.txt"));
+        EXPECT_TRUE(found("renamed/d.txt"));
+        EXPECT_TRUE(found("z/last.txt"));
+        EXPECT_EQ(logs.back(), expected);
+        if (streams)
+        {
+            EXPECT_TRUE(found("deep/a/b/c/s.txt/one"));
+            EXPECT_TRUE(found("deep/a/b/c/s.txt/two.txt"));
+            EXPECT_FALSE(found("deep/a/b/c/s.txt"));
+        }
+    }
+    EXPECT_EQ(outcomes[1].rows, outcomes[0].rows);
+    EXPECT_EQ(outcomes[1].records, outcomes[0].records);
+}
+
+// Folders stay open for the reads of their files, up to a bound for the
+// whole process: a walk over many more one-file folders than that finds
+// every file, never holds more, and gives every descriptor back.
+TEST_F(OrderedRead, ConcurrentManyFoldersHeldWithinTheBoundAndAllGivenBack)
+{
+    // The bound follows the descriptors the process may open: 600 gives 150.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lower = saved;
+    lower.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 600);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lower), 0);
+    struct Restore
+    {
+        rlimit limit;
+        ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{saved};
+    const int bound = std::clamp(int(lower.rlim_cur / 4), 64, 4096);
+    const int folders = bound + 150;
+    for (int i = 0; i < folders; ++i)
+        Put("f" + std::to_string(i) + "/x" + std::to_string(i % 7) + ".txt", "needle");
+    auto openDescriptors = []
+    {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto before = openDescriptors();
+    std::atomic<int> most{0};
+    ScopedFileFault fault(
+        [&](FileOp, std::string_view)
+        {
+            const int now = FolderPrefetch::HeldFolders();
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now))
+            {
+            }
+            return 0;
+        });
+    const Outcome one = Search(1);
+    const Outcome many = Search(8);
+    EXPECT_EQ(one.rows.size(), size_t(folders));
+    EXPECT_EQ(many.rows, one.rows);
+    EXPECT_EQ(many.records, one.records);
+    EXPECT_GT(most.load(), 0);
+    EXPECT_LE(most.load(), bound);
+    EXPECT_EQ(FolderPrefetch::HeldFolders(), 0);
+    EXPECT_EQ(openDescriptors(), before);
 }
