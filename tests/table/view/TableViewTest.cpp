@@ -274,6 +274,11 @@ TEST_F(TableViewTest, ClipboardAndGoTo)
     filter->selectAll();
     view->SendMessage(WM_COMMAND, ID_EDIT_COPY);
     EXPECT_EQ(GetClipboardText(), u"zz");
+    // The edit narrows the rows 200 ms after its last change: let the empty
+    // text be applied now, not inside the dialog below, where "zz" would
+    // leave no row to go to on a slow machine.
+    filter->clear();
+    QTest::qWait(400);
 
     // Go to 0 goes to the first row.
     list->SetFocusedItem(4);
