@@ -254,6 +254,7 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         folder->m_ancestors = m_ancestors;
         folder->m_streamSupport = m_streamSupport;
         folder->m_bSmb = m_bSmb;
+        folder->m_bBareItems = m_bBareItems;
         if (m_prefetch && !m_bSmb)
         {
             folder->m_prefetch = m_prefetch;
@@ -276,14 +277,23 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
 
     const WString extension = GetFileExtension(name);
     const bool special = (attributes & kNoContent) != 0;
+    bool bare = false;
     if (!special && m_pResourceEnumAbstractFactory)
     {
         nested = m_pResourceEnumAbstractFactory->CreateEnumerator(RegistryKeyOf(extension));
         // Named streams are extended attributes of local files; shares are
         // not asked for theirs, nor files of a walk that needs none.
         if (!nested && !m_bSmb && (!m_streamSupport || m_streamSupport->Wanted()))
-            nested = m_pResourceEnumAbstractFactory->CreateEnumerator(
-                ResourceEnumFileFactory::GetDefaultKey());
+        {
+            // The "*?file" enumerator of a file in a folder lists its named
+            // streams only: with none known there is nothing for it to do.
+            bare = m_bBareItems &&
+                   (m_bStreamsListed ? !m_streams
+                                     : m_streamSupport && !m_streamSupport->Possible(m_nDevice));
+            if (!bare)
+                nested = m_pResourceEnumAbstractFactory->CreateEnumerator(
+                    ResourceEnumFileFactory::GetDefaultKey());
+        }
         if (nested)
         {
             HandOn(nested, m_current, m_strPath + name);
@@ -306,7 +316,7 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
             static_cast<DataStreamPlain*>(GetDataStream())->SetFolder(m_dir, m_entry.name);
         m_bHasContent = true;
     }
-    return nested != nullptr;
+    return nested != nullptr || bare;
 }
 
 const WString& ResourceEnumFolderFactory::GetDefaultKey()

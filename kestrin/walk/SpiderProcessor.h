@@ -32,6 +32,7 @@ public:
 
     void ProcessContent(ResourceEnumI* e, uint32_t record) override;
     void ProcessItem(ResourceEnumI* nested, uint32_t parent) override;
+    uint32_t ProcessBareItem(ResourceEnumI* e, uint32_t parent) override;
     void SetIndex2File(Index2FileBase* tree) override;
     bool Run(int32_t depth) override;
 
@@ -65,6 +66,9 @@ protected:
     AskLoginPasswordI* m_pAskLoginPassword = nullptr;
 
 private:
+    // Records an item named m_strName under parent (a start path when parent
+    // is cUIMax) and has the processor told of it; returns its record.
+    uint32_t AddItem(const WIN32_FIND_DATAW* findData, uint32_t parent);
     // The processor's calls for a container item.
     void DeliverItem(bool accepted, const WIN32_FIND_DATAW* findData, uint32_t record);
 
