@@ -16,6 +16,7 @@
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "kestrin/walk/ResourceEnumI.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -152,6 +153,11 @@ bool SpiderProcessor::Run(int32_t depth)
         reader->Finish();
         m_pReader = nullptr;
     }
+    // Items a stop kept from their turn are dropped with it.
+    m_items.clear();
+    m_items.shrink_to_fit();
+    m_nItemsFront = 0;
+    m_nItems = 0;
     if (m_pIndex2File)
     {
         m_nProcessNum = m_pIndex2File->GetSize();
@@ -211,11 +217,35 @@ uint32_t SpiderProcessor::AddItem(const WIN32_FIND_DATAW* findData, uint32_t par
         return record;
     }
     // Told in its turn, after the resources read before it.
-    const bool known = findData != nullptr;
-    const WIN32_FIND_DATAW data = known ? *findData : WIN32_FIND_DATAW();
-    m_pReader->Then([this, accepted, known, data, record]
-                    { DeliverItem(accepted, known ? &data : nullptr, record); });
+    PendingItem& item = PushItem();
+    item.record = record;
+    item.accepted = accepted;
+    item.known = findData != nullptr;
+    if (findData)
+        item.findData = *findData;
+    m_pReader->Then([this] { DeliverPendingItem(); });
     return record;
+}
+
+SpiderProcessor::PendingItem& SpiderProcessor::PushItem()
+{
+    if (m_nItems == m_items.size())
+    {
+        std::vector<PendingItem> grown(std::max<size_t>(64, m_items.size() * 2));
+        for (size_t i = 0; i < m_nItems; ++i)
+            grown[i] = m_items[(m_nItemsFront + i) % m_items.size()];
+        m_items = std::move(grown);
+        m_nItemsFront = 0;
+    }
+    return m_items[(m_nItemsFront + m_nItems++) % m_items.size()];
+}
+
+void SpiderProcessor::DeliverPendingItem()
+{
+    const PendingItem& item = m_items[m_nItemsFront];
+    DeliverItem(item.accepted, item.known ? &item.findData : nullptr, item.record);
+    m_nItemsFront = (m_nItemsFront + 1) % m_items.size();
+    --m_nItems;
 }
 
 void SpiderProcessor::DeliverItem(bool accepted, const WIN32_FIND_DATAW* findData, uint32_t record)
