@@ -14,6 +14,7 @@
 #include "platform/FileAccess.h"
 #include "platform/FileStatus.h"
 #include "platform/Utf8.h"
+#include "platform/XattrStreams.h"
 
 namespace
 {
@@ -285,6 +286,8 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         // not asked for theirs, nor files of a walk that needs none.
         if (!nested && !m_bSmb && (!m_streamSupport || m_streamSupport->Wanted()))
         {
+            if (m_bBareItems && !m_bStreamsListed)
+                ListStreamsInFolder();
             // The "*?file" enumerator of a file in a folder lists its named
             // streams only: with none known there is nothing for it to do.
             bare = m_bBareItems &&
@@ -317,6 +320,23 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         m_bHasContent = true;
     }
     return nested != nullptr || bare;
+}
+
+void ResourceEnumFolder::ListStreamsInFolder()
+{
+    // As a listing made ahead would (see FolderPrefetch): only where the
+    // file's own enumerator is to be listed, asked inside the open folder.
+    if (m_bSmb || !m_dir || !m_streamSupport || NestedDepth() == 0 ||
+        !m_streamSupport->Possible(m_nDevice) || !StreamsListedInFolders())
+        return;
+    std::vector<StreamInfo> named;
+    bool unsupported = false;
+    ListStreams(PathRef(m_dir->Get(), m_entry.name), named, &unsupported);
+    if (unsupported)
+        m_streamSupport->NoteUnsupported(m_nDevice);
+    m_bStreamsListed = true;
+    if (!named.empty())
+        m_streams = std::make_unique<std::vector<StreamInfo>>(std::move(named));
 }
 
 const WString& ResourceEnumFolderFactory::GetDefaultKey()

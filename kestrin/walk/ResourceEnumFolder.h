@@ -77,6 +77,10 @@ private:
 
     // Moves to the next entry the file filter accepts.
     bool Settle();
+    // Lists the current file's named streams, when the folder is open and
+    // the file system may keep them; a walk on one thread gets no listings
+    // made ahead.
+    void ListStreamsInFolder();
     bool SettleSmb();
     bool FirstSmb();
     // Records the folder being opened among its ancestors; false when it is
