@@ -54,12 +54,24 @@ namespace
 // a reading thread takes at once.
 constexpr size_t kBatch = 64;
 constexpr size_t kRun = 32;
+// Emptied slots kept for reuse: more than a hand-over's worth is memory
+// that a walk seldom needs again.
+constexpr size_t kSpareSlots = 1024;
 } // namespace
+
+std::unique_ptr<OrderedReader::Slot> OrderedReader::NewSlot()
+{
+    if (m_spare.empty())
+        return std::make_unique<Slot>();
+    std::unique_ptr<Slot> slot = std::move(m_spare.back());
+    m_spare.pop_back();
+    return slot;
+}
 
 void OrderedReader::Read(FilterI* filter, std::unique_ptr<DataStreamI> stream, uint32_t record,
                          bool recordedBefore)
 {
-    auto slot = std::make_unique<Slot>();
+    std::unique_ptr<Slot> slot = NewSlot();
     slot->filter = filter;
     slot->record = record;
     slot->recordedBefore = recordedBefore;
@@ -140,7 +152,7 @@ void OrderedReader::Then(std::function<void()> step)
             return;
         }
     }
-    auto slot = std::make_unique<Slot>();
+    std::unique_ptr<Slot> slot = NewSlot();
     slot->state = Slot::State::Step;
     slot->step = std::move(step);
     m_batch.push_back(std::move(slot));
@@ -197,6 +209,14 @@ void OrderedReader::HandOver(std::unique_lock<std::mutex>& lock, bool wait)
                 slot->worker->ResourceDone(slot->record, slot->record, slot->recordedBefore);
             --m_nReads;
             m_nBytes -= slot->bytes;
+        }
+        for (std::unique_ptr<Slot>& slot : ready)
+        {
+            if (m_spare.size() >= kSpareSlots)
+                break;
+            // The stream goes here, on the walking thread, as with its slot.
+            *slot = Slot();
+            m_spare.push_back(std::move(slot));
         }
         ready.clear();
         lock.lock();

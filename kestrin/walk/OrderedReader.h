@@ -123,6 +123,8 @@ private:
     // left. Called with the lock held (it is let go around the hand-over).
     void HandOver(std::unique_lock<std::mutex>& lock, bool wait);
     void Finish(std::unique_lock<std::mutex>& lock);
+    // A slot for the walking thread: one handed over before, or a new one.
+    std::unique_ptr<Slot> NewSlot();
     // Queues the walking thread's batch, waiting for room.
     void Flush();
     void Flush(std::unique_lock<std::mutex>& lock);
@@ -140,6 +142,9 @@ private:
     // The walking thread's slots not queued yet (its own, no lock), and the
     // bytes of their reads.
     std::vector<std::unique_ptr<Slot>> m_batch;
+    // Slots handed over, emptied, for the next ones (the walking thread's):
+    // a walk queues two for most files.
+    std::vector<std::unique_ptr<Slot>> m_spare;
     uint64_t m_nBatchBytes = 0;
     size_t m_nBatchReads = 0;
     // One worker per thread.

@@ -14,6 +14,7 @@
 #include "platform/FileAccess.h"
 #include "platform/FileStatus.h"
 #include "platform/Utf8.h"
+#include "platform/XattrStreams.h"
 
 namespace
 {
@@ -254,6 +255,7 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         folder->m_ancestors = m_ancestors;
         folder->m_streamSupport = m_streamSupport;
         folder->m_bSmb = m_bSmb;
+        folder->m_bBareItems = m_bBareItems;
         if (m_prefetch && !m_bSmb)
         {
             folder->m_prefetch = m_prefetch;
@@ -276,14 +278,25 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
 
     const WString extension = GetFileExtension(name);
     const bool special = (attributes & kNoContent) != 0;
+    bool bare = false;
     if (!special && m_pResourceEnumAbstractFactory)
     {
         nested = m_pResourceEnumAbstractFactory->CreateEnumerator(RegistryKeyOf(extension));
         // Named streams are extended attributes of local files; shares are
         // not asked for theirs, nor files of a walk that needs none.
         if (!nested && !m_bSmb && (!m_streamSupport || m_streamSupport->Wanted()))
-            nested = m_pResourceEnumAbstractFactory->CreateEnumerator(
-                ResourceEnumFileFactory::GetDefaultKey());
+        {
+            if (m_bBareItems && !m_bStreamsListed)
+                ListStreamsInFolder();
+            // The "*?file" enumerator of a file in a folder lists its named
+            // streams only: with none known there is nothing for it to do.
+            bare = m_bBareItems &&
+                   (m_bStreamsListed ? !m_streams
+                                     : m_streamSupport && !m_streamSupport->Possible(m_nDevice));
+            if (!bare)
+                nested = m_pResourceEnumAbstractFactory->CreateEnumerator(
+                    ResourceEnumFileFactory::GetDefaultKey());
+        }
         if (nested)
         {
             HandOn(nested, m_current, m_strPath + name);
@@ -306,7 +319,24 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
             static_cast<DataStreamPlain*>(GetDataStream())->SetFolder(m_dir, m_entry.name);
         m_bHasContent = true;
     }
-    return nested != nullptr;
+    return nested != nullptr || bare;
+}
+
+void ResourceEnumFolder::ListStreamsInFolder()
+{
+    // As a listing made ahead would (see FolderPrefetch): only where the
+    // file's own enumerator is to be listed, asked inside the open folder.
+    if (m_bSmb || !m_dir || !m_streamSupport || NestedDepth() == 0 ||
+        !m_streamSupport->Possible(m_nDevice) || !StreamsListedInFolders())
+        return;
+    std::vector<StreamInfo> named;
+    bool unsupported = false;
+    ListStreams(PathRef(m_dir->Get(), m_entry.name), named, &unsupported);
+    if (unsupported)
+        m_streamSupport->NoteUnsupported(m_nDevice);
+    m_bStreamsListed = true;
+    if (!named.empty())
+        m_streams = std::make_unique<std::vector<StreamInfo>>(std::move(named));
 }
 
 const WString& ResourceEnumFolderFactory::GetDefaultKey()

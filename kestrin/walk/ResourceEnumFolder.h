@@ -59,6 +59,12 @@ public:
     // A start path that is a link to a folder is listed as that folder
     // (the folders below never follow links).
     void SetFollowLink(bool follow) { m_bFollowLink = follow; }
+    // A file known to have no named streams (listed ahead with none, or on a
+    // file system that keeps none) is given as a bare item instead of with a
+    // "*?file" enumerator that would list nothing: the walk records and
+    // shows it the same, without making, queueing and deleting one per
+    // file. Handed down to the folders below.
+    void SetBareItems(bool bare) { m_bBareItems = bare; }
 
 private:
     // A folder being listed and the folders above it, by device and inode.
@@ -71,6 +77,10 @@ private:
 
     // Moves to the next entry the file filter accepts.
     bool Settle();
+    // Lists the current file's named streams, when the folder is open and
+    // the file system may keep them; a walk on one thread gets no listings
+    // made ahead.
+    void ListStreamsInFolder();
     bool SettleSmb();
     bool FirstSmb();
     // Records the folder being opened among its ancestors; false when it is
@@ -82,6 +92,7 @@ private:
 
     std::string m_nativePath;
     bool m_bFollowLink = false;
+    bool m_bBareItems = false;
     // The folder, open while it is listed and while reads of its files are
     // still to come (its files are opened relative to it); null while a
     // listing made ahead is given out, when the walk holds too many.

@@ -45,7 +45,11 @@ public:
     virtual void getObjectName(WString& name) = 0;
     // Prepares the current item. Returns true when a nested enumerator was
     // made (already given the filters manager, the registry, its path and its
-    // remaining depth); may set the has-content flag.
+    // remaining depth); may set the has-content flag. An enumerator told to
+    // give bare items (see ResourceEnumFolder::SetBareItems) may also return
+    // true with no nested one: the item is recorded and shown as a container
+    // item would be, from GetFindData and getObjectName of this enumerator,
+    // and nothing lies below it.
     virtual bool OpenCurrent(ResourceEnumI*& nested) = 0;
     virtual bool Next() = 0;
     // The filter chosen by the last OpenCurrent.

@@ -36,6 +36,12 @@ uint32_t ResourceSpider::NextProcessNum(uint32_t record)
     return number;
 }
 
+uint32_t ResourceSpider::ProcessBareItem(ResourceEnumI*, uint32_t)
+{
+    ReportAssertion(u"bare items asked for", u"ResourceSpider", __LINE__);
+    return cUIMax;
+}
+
 namespace
 {
 void CloseAndDelete(ResourceEnumI* e)
@@ -72,7 +78,10 @@ bool ResourceSpider::WalkIterative(ResourceEnumI* root)
         }
         ResourceEnumI* nested = nullptr;
         uint32_t record = cUIMax;
-        if (cur->OpenCurrent(nested))
+        const bool item = cur->OpenCurrent(nested);
+        if (item && !nested)
+            record = ProcessBareItem(cur, cur->GetDirIndex());
+        else if (item)
         {
             ProcessItem(nested, cur->GetDirIndex());
             record = nested->GetDirIndex();
@@ -129,7 +138,10 @@ bool ResourceSpider::WalkRecursive(ResourceEnumI* e)
     {
         ResourceEnumI* nested = nullptr;
         uint32_t record = cUIMax;
-        if (e->OpenCurrent(nested))
+        const bool item = e->OpenCurrent(nested);
+        if (item && !nested)
+            record = ProcessBareItem(e, e->GetDirIndex());
+        else if (item)
         {
             e->getObjectName(name1);
             nested->getObjectName(name2);

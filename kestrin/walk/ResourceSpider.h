@@ -12,8 +12,9 @@
 // - WalkRecursive descends as soon as an item is a container; it does not
 //   poll the stop interface (Run polls after each start path).
 //
-// Both call ProcessItem for every nested enumerator (a container item) and
-// ProcessContent for every item with content, and delete every enumerator
+// Both call ProcessItem for every nested enumerator (a container item),
+// ProcessBareItem for an item given without one, and ProcessContent for
+// every item with content, and delete every enumerator
 // they are handed, also on a stop. The job fills the public members before
 // Run.
 #pragma once
@@ -42,6 +43,10 @@ public:
     virtual void ProcessContent(ResourceEnumI* e, uint32_t record) = 0;
     // An item that is itself a container, under the parent record.
     virtual void ProcessItem(ResourceEnumI* nested, uint32_t parent) = 0;
+    // The current item of e, given bare (see ResourceEnumI::OpenCurrent):
+    // recorded and shown as ProcessItem would a nested enumerator made for
+    // it; returns its record. Only spiders that ask for bare items get them.
+    virtual uint32_t ProcessBareItem(ResourceEnumI* e, uint32_t parent);
     // Replaces the start paths; true when there are any.
     virtual bool SetStartPaths(const std::vector<WString>& paths);
     virtual void SetIndex2File(Index2FileBase* tree);

@@ -16,6 +16,7 @@
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "kestrin/walk/ResourceEnumI.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -88,6 +89,13 @@ bool SpiderProcessor::Run(int32_t depth)
             streams = std::make_shared<StreamSupport>();
         streams->SetWanted(false);
     }
+    // Files without named streams come bare, unless a copy walks (it keeps
+    // to the enumerators it copies through) or the registry's "*?file"
+    // enumerator is not the one that lists streams.
+    const bool bareItems =
+        !m_pCopyData && m_pResourceEnumAbstractFactory &&
+        dynamic_cast<ResourceEnumFileFactory*>(m_pResourceEnumAbstractFactory->FindFactory(
+            ResourceEnumFileFactory::GetDefaultKey())) != nullptr;
     bool result = true;
     for (const WString& path : m_vecStartPaths)
     {
@@ -126,6 +134,7 @@ bool SpiderProcessor::Run(int32_t depth)
         if (auto* folderEnum = dynamic_cast<ResourceEnumFolder*>(e))
         {
             folderEnum->SetFollowLink(link);
+            folderEnum->SetBareItems(bareItems);
             if (prefetch || streams)
                 folderEnum->SetPrefetch(prefetch, streams);
         }
@@ -144,6 +153,11 @@ bool SpiderProcessor::Run(int32_t depth)
         reader->Finish();
         m_pReader = nullptr;
     }
+    // Items a stop kept from their turn are dropped with it.
+    m_items.clear();
+    m_items.shrink_to_fit();
+    m_nItemsFront = 0;
+    m_nItems = 0;
     if (m_pIndex2File)
     {
         m_nProcessNum = m_pIndex2File->GetSize();
@@ -160,22 +174,39 @@ void SpiderProcessor::ProcessItem(ResourceEnumI* nested, uint32_t parent)
         ReportAssertion(u"0 != enumI", u"SpiderProcessor", __LINE__);
         return;
     }
-    const WIN32_FIND_DATAW* findData = nested->GetFindData();
-    bool accepted = true;
-    if (m_pFileFilter && findData)
-        accepted = m_pFileFilter->Match(*findData);
     if (nested->GetDirIndex() != cUIMax)
         ReportAssertion(u"dirIndex == cUIMax", u"SpiderProcessor", __LINE__);
-
-    uint32_t record = cUIMax;
     if (m_pIndex2File)
     {
         if (parent == cUIMax)
             m_strName = nested->GetPath();
         else
             nested->getObjectName(m_strName);
-        record = m_pIndex2File->AddResource(m_strName, parent);
+    }
+    const uint32_t record = AddItem(nested->GetFindData(), parent);
+    if (m_pIndex2File)
         nested->SetDirIndex(record);
+}
+
+uint32_t SpiderProcessor::ProcessBareItem(ResourceEnumI* e, uint32_t parent)
+{
+    // The item's record and name are those its own enumerator would give
+    // before it is listed: the entry's find data and file name.
+    if (m_pIndex2File)
+        e->getObjectName(m_strName);
+    return AddItem(e->GetFindData(), parent);
+}
+
+uint32_t SpiderProcessor::AddItem(const WIN32_FIND_DATAW* findData, uint32_t parent)
+{
+    bool accepted = true;
+    if (m_pFileFilter && findData)
+        accepted = m_pFileFilter->Match(*findData);
+
+    uint32_t record = cUIMax;
+    if (m_pIndex2File)
+    {
+        record = m_pIndex2File->AddResource(m_strName, parent);
         if (m_pCopyData && findData && (findData->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             m_pCopyData->BeginFolder(m_pIndex2File->GetResourcePath(record));
     }
@@ -183,13 +214,38 @@ void SpiderProcessor::ProcessItem(ResourceEnumI* nested, uint32_t parent)
     if (!m_pReader)
     {
         DeliverItem(accepted, findData, record);
-        return;
+        return record;
     }
     // Told in its turn, after the resources read before it.
-    const bool known = findData != nullptr;
-    const WIN32_FIND_DATAW data = known ? *findData : WIN32_FIND_DATAW();
-    m_pReader->Then([this, accepted, known, data, record]
-                    { DeliverItem(accepted, known ? &data : nullptr, record); });
+    PendingItem& item = PushItem();
+    item.record = record;
+    item.accepted = accepted;
+    item.known = findData != nullptr;
+    if (findData)
+        item.findData = *findData;
+    m_pReader->Then([this] { DeliverPendingItem(); });
+    return record;
+}
+
+SpiderProcessor::PendingItem& SpiderProcessor::PushItem()
+{
+    if (m_nItems == m_items.size())
+    {
+        std::vector<PendingItem> grown(std::max<size_t>(64, m_items.size() * 2));
+        for (size_t i = 0; i < m_nItems; ++i)
+            grown[i] = m_items[(m_nItemsFront + i) % m_items.size()];
+        m_items = std::move(grown);
+        m_nItemsFront = 0;
+    }
+    return m_items[(m_nItemsFront + m_nItems++) % m_items.size()];
+}
+
+void SpiderProcessor::DeliverPendingItem()
+{
+    const PendingItem& item = m_items[m_nItemsFront];
+    DeliverItem(item.accepted, item.known ? &item.findData : nullptr, item.record);
+    m_nItemsFront = (m_nItemsFront + 1) % m_items.size();
+    --m_nItems;
 }
 
 void SpiderProcessor::DeliverItem(bool accepted, const WIN32_FIND_DATAW* findData, uint32_t record)

@@ -17,6 +17,7 @@
 #include "kestrin/walk/ResourceSpider.h"
 
 #include <memory>
+#include <vector>
 
 class AskLoginPasswordI;
 class CopyHookI;
@@ -32,6 +33,7 @@ public:
 
     void ProcessContent(ResourceEnumI* e, uint32_t record) override;
     void ProcessItem(ResourceEnumI* nested, uint32_t parent) override;
+    uint32_t ProcessBareItem(ResourceEnumI* e, uint32_t parent) override;
     void SetIndex2File(Index2FileBase* tree) override;
     bool Run(int32_t depth) override;
 
@@ -65,12 +67,33 @@ protected:
     AskLoginPasswordI* m_pAskLoginPassword = nullptr;
 
 private:
+    // Records an item named m_strName under parent (a start path when parent
+    // is cUIMax) and has the processor told of it; returns its record.
+    uint32_t AddItem(const WIN32_FIND_DATAW* findData, uint32_t parent);
     // The processor's calls for a container item.
     void DeliverItem(bool accepted, const WIN32_FIND_DATAW* findData, uint32_t record);
+    // A container item waiting for its turn while content is read on
+    // several threads.
+    struct PendingItem
+    {
+        WIN32_FIND_DATAW findData;
+        uint32_t record;
+        bool accepted;
+        bool known;
+    };
+    PendingItem& PushItem();
+    // Delivers the oldest pending item (steps run in the order queued).
+    void DeliverPendingItem();
 
     std::unique_ptr<IResourceProcessor> m_ownedProcessor;
     // Set while Run reads on several threads.
     OrderedReader* m_pReader = nullptr;
+    // The pending items, a ring (oldest at m_nItemsFront): a step that
+    // carried its item's record would be a memory block of its own for
+    // every file.
+    std::vector<PendingItem> m_items;
+    size_t m_nItemsFront = 0;
+    size_t m_nItems = 0;
     // Carries each container item's find data to the processor.
     DataStreamMem m_itemStream;
     // The block buffer every content stream of the walk reads into, one

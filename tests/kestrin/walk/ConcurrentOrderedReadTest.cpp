@@ -106,10 +106,28 @@ protected:
         fs::create_symlink("nowhere", m_root / "dangling");
     }
 
-    Outcome Search(uint32_t threads, IStopEnum* stop = nullptr)
+    // streamEnumerators: every file gets a "*?file" enumerator of its own,
+    // as when files without streams were not yet given bare.
+    Outcome Search(uint32_t threads, IStopEnum* stop = nullptr, bool streamEnumerators = false)
     {
         DiskEngine engine;
         WalkRunner& runner = engine.m_runner;
+        // Not a ResourceEnumFileFactory to the walk, which then takes no
+        // file for one without streams.
+        struct EveryFileFactory : ResourceEnumFactoryI
+        {
+            ResourceEnumI* Create() override
+            {
+                files.m_pFileFilter = m_pFileFilter;
+                files.m_pProgress = m_pProgress;
+                return files.Create();
+            }
+            void GetMask(WString& mask) const override { files.GetMask(mask); }
+            void GetName(WString& name) const override { files.GetName(name); }
+            ResourceEnumFileFactory files;
+        } everyFile;
+        if (streamEnumerators)
+            runner.m_registry.RegisterFactory(ResourceEnumFileFactory::GetDefaultKey(), &everyFile);
         runner.m_filters.RegisterExtension(u"html", GetFilterHtml());
         runner.m_filters.SetProcessFileNames(true);
         runner.m_filters.SetStopEnum(stop);
@@ -394,6 +412,50 @@ TEST_F(OrderedRead, ConcurrentFilesChangedBetweenListingAndOpen)
     }
     EXPECT_EQ(outcomes[1].rows, outcomes[0].rows);
     EXPECT_EQ(outcomes[1].records, outcomes[0].records);
+}
+
+// Files and folders with and without named streams, the needle in stream
+// contents, stream names and file names: the rows, their order and scores
+// and every record are those of the walk that makes each file's stream
+// enumerator, on one thread and on eight.
+TEST_F(OrderedRead, ConcurrentFilesWithoutStreamsGiveTheRowsOfTheirStreamEnumerators)
+{
+    MakeTree();
+    const std::string root = m_root.string() + "/";
+    struct Stream
+    {
+        const char* file;
+        const char* name;
+        const char* data;
+    };
+    const Stream streams[] = {
+        {"d0/s0/f0.txt", "note", "a needle in a stream"}, // a found file
+        {"d0/s0/f0.txt", "more.txt", "hay"},
+        {"d2/s1/f4.txt", "needle", "hay"},                // found by the stream's name
+        {"d3/s2/f5.txt", "empty", ""},                    // a file not found
+        {"empty", "e", "needle"},                         // an empty file
+        {"d1/needle in the name", "x.html", "<i>nee</i>dle"},
+        {"d4", "folder", "needle on a folder"},           // folders
+        {"d5/s0", "folder", "hay"},
+        {"large.bin", "tail", "needle"},
+    };
+    for (const Stream& st : streams)
+        if (!WriteStream(root + st.file, st.name, st.data))
+            GTEST_SKIP() << "no user attributes here";
+    const Outcome nested = Search(1, nullptr, true);
+    ASSERT_TRUE(std::any_of(nested.rows.begin(), nested.rows.end(),
+                            [&](const std::string& row)
+                            { return row.rfind(root + "d0/s0/f0.txt/note ", 0) == 0; }));
+    for (uint32_t threads : {1u, 8u})
+        for (bool streamEnumerators : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << threads << " threads, stream enumerators "
+                                            << streamEnumerators);
+            const Outcome out = Search(threads, nullptr, streamEnumerators);
+            EXPECT_EQ(out.rows, nested.rows);
+            EXPECT_EQ(out.ranked, nested.ranked);
+            EXPECT_EQ(out.records, nested.records);
+        }
 }
 
 // Folders stay open for the reads of their files, up to a bound for the
