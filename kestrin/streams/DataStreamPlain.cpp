@@ -97,6 +97,11 @@ void IfStreamPlain::Close()
     m_bStream = false;
     m_streamData.clear();
     m_streamData.shrink_to_fit();
+    // The name is only for the questions and log lines of an open file. A
+    // detached stream is read on one thread and destroyed on the walking
+    // thread: let go here, the name's memory goes back to the thread that
+    // took it, not through the lock of its arena on the walking thread.
+    WString().swap(m_strPath);
     m_nSize = 0;
     m_nOffset = 0;
     m_bError = false;

@@ -2,12 +2,15 @@
 
 #include "kestrin/streams/DataStreamMem.h"
 #include "kestrin/streams/DataStreamPlain.h"
+#include "base/ErrorPrompt.h"
+#include "platform/FileFaults.h"
 #include "platform/FileAccess.h"
 #include "platform/Utf8.h"
 #include "platform/XattrStreams.h"
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <unistd.h>
 
 TEST(DataStream, BufferedReads)
@@ -202,4 +205,47 @@ TEST(DataStreamPlain, ShrunkenFileEndsAtItsRealEnd)
     EXPECT_EQ(s.ReadBlock(request, 0), 3u);
     EXPECT_FALSE(s.HasMore()) << "no endless empty blocks";
     s.Close(true);
+}
+
+// The read-error question names the file being read: for a stream reused
+// for one file after another, and for a detached copy read on another
+// thread after the stream it came from has moved on.
+TEST(DataStreamPlain, ReadErrorQuestionNamesTheFileBeingRead)
+{
+    const WString a = Utf8ToWide(TempFile("plain_question_a", std::string(1000, 'a')));
+    const WString b = Utf8ToWide(TempFile("plain_question_b", std::string(1000, 'b')));
+    ScopedFileFault fault([](FileOp op, std::string_view) { return op == FileOp::Read ? EIO : 0; });
+    ScriptedErrorPrompt prompt{IDCANCEL, IDCANCEL, IDCANCEL, IDCANCEL};
+    ScopedErrorPrompt installed(&prompt);
+    const auto readOnce = [](DataStreamI& s)
+    {
+        ASSERT_TRUE(s.Open());
+        uint64_t request = kBlockRequest;
+        EXPECT_EQ(s.ReadBlock(request, 0), 0u);
+        EXPECT_TRUE(s.EndedEarly());
+        s.Close(false);
+    };
+    DataStreamPlain s;
+    for (const WString& name : {a, b, a})
+    {
+        s.SetFullName(name);
+        s.SetSize(1000);
+        readOnce(s);
+    }
+    s.SetFullName(a);
+    std::unique_ptr<DataStreamI> copy = s.CloneDetached();
+    ASSERT_TRUE(copy);
+    s.SetFullName(b);
+    std::thread reader([&] { readOnce(*copy); });
+    reader.join();
+    copy.reset();
+
+    const std::vector<ErrorPromptRequest> requests = prompt.GetRequests();
+    ASSERT_EQ(requests.size(), 4u);
+    const WString expected[] = {a, b, a, a};
+    for (size_t i = 0; i < requests.size(); ++i)
+    {
+        EXPECT_EQ(requests[i].path, expected[i]) << "question " << i;
+        EXPECT_EQ(requests[i].code, EIO);
+    }
 }
