@@ -4,14 +4,11 @@
 #include "platform/FileTimes.h"
 #include "platform/Utf8.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 namespace
 {
@@ -79,24 +76,9 @@ bool GetFileStatus(const PathRef& item, FileStatus& status, bool followLink)
 
 bool GetOpenFileStatus(int fd, FileStatus& status)
 {
-    // Without a path (Linux 6.11 on) the kernel copies no empty name in
-    // from user memory for every file a walk opens; older kernels refuse
-    // the null path with EFAULT, and are then given "" from then on.
-    static std::atomic<bool> nullPathRefused{false};
-    constexpr int flags = AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT;
-    constexpr unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
     struct statx sx;
-    int rc = -1;
-    if (!nullPathRefused.load(std::memory_order_relaxed))
-    {
-        // glibc's wrapper takes no null path: the call itself does.
-        rc = int(::syscall(SYS_statx, fd, nullptr, flags, mask, &sx));
-        if (rc != 0 && errno == EFAULT)
-            nullPathRefused.store(true, std::memory_order_relaxed);
-    }
-    if (rc != 0 && nullPathRefused.load(std::memory_order_relaxed))
-        rc = ::statx(fd, "", flags, mask, &sx);
-    if (rc != 0)
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME,
+                &sx) != 0)
         return false;
     FromStatx(sx, status);
     return true;
