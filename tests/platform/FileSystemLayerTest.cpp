@@ -233,8 +233,8 @@ TEST(FileAccess, OpenForReadTakesOnlyRegularFiles)
         const char* name;
         int error; // 0: opened
     };
-    for (const Case& c : {Case{"f", 0}, Case{"fifo", EINVAL}, Case{"d", EISDIR},
-                          Case{"l", ELOOP}, Case{"missing", ENOENT}})
+    for (const Case& c : {Case{"f", 0}, Case{"fifo", EINVAL}, Case{"d", EISDIR}, Case{"l", ELOOP},
+                          Case{"missing", ENOENT}})
     {
         SCOPED_TRACE(c.name);
         FileStatus opened;

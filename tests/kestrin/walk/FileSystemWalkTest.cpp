@@ -158,8 +158,8 @@ TEST_F(FileSystemWalk, FilesOpenedAsListedGiveWhatAListingByNameGives)
     Dir("sub");
     for (int i = 0; i < 40; ++i)
     {
-        const std::string name = (i % 2 ? "sub/f" : "f") + std::to_string(i) +
-                                 (i % 7 == 0 ? ".txt" : ".dat");
+        const std::string name =
+            (i % 2 ? "sub/f" : "f") + std::to_string(i) + (i % 7 == 0 ? ".txt" : ".dat");
         Put(name, std::string(size_t(i % 5) * 3, char('a' + i % 26)) + std::to_string(i));
         if (i % 4 == 0)
             ASSERT_EQ(chmod((m_root + name).c_str(), 0444), 0);
@@ -191,12 +191,11 @@ TEST_F(FileSystemWalk, FilesOpenedAsListedGiveWhatAListingByNameGives)
         for (const auto& d : m_processor->m_done)
         {
             const WIN32_FIND_DATAW& fd = d.findData;
-            rows.push_back(WideToUtf8(m_tree->GetResourcePath(d.record)) + " [" + d.data + "] " +
-                           std::to_string(fd.dwFileAttributes) + " " +
-                           std::to_string(fd.nFileSizeLow) + " " +
-                           std::to_string(fd.ftLastWriteTime.dwLowDateTime) + " " +
-                           std::to_string(fd.ftCreationTime.dwLowDateTime) + " " +
-                           WideToUtf8(fd.cFileName));
+            rows.push_back(
+                WideToUtf8(m_tree->GetResourcePath(d.record)) + " [" + d.data + "] " +
+                std::to_string(fd.dwFileAttributes) + " " + std::to_string(fd.nFileSizeLow) + " " +
+                std::to_string(fd.ftLastWriteTime.dwLowDateTime) + " " +
+                std::to_string(fd.ftCreationTime.dwLowDateTime) + " " + WideToUtf8(fd.cFileName));
         }
         return rows;
     };
