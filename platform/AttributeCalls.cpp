@@ -102,6 +102,12 @@ bool ListAttributeNamesAt(int folderFd, const std::string& name, std::vector<std
                      { return ssize_t(ListXattrAt(folderFd, name.c_str(), buffer, size)); });
 }
 
+bool ListOpenAttributeNames(int fd, std::vector<std::string>& names, bool* unsupported)
+{
+    return ListNames(names, unsupported, [&](char* buffer, size_t size)
+                     { return ::flistxattr(fd, buffer, size); });
+}
+
 bool ReadAttributeValue(const std::string& path, const std::string& name, std::string& value)
 {
     return ReadSized(value, [&](char* buffer, size_t size)

@@ -20,4 +20,6 @@ bool AttributeListingInFolders();
 bool ListAttributeNamesAt(int folderFd, const std::string& name, std::vector<std::string>& names,
                           bool* unsupported = nullptr);
 bool ReadAttributeValue(const std::string& path, const std::string& name, std::string& value);
+// ListAttributeNames for an open file, through its descriptor.
+bool ListOpenAttributeNames(int fd, std::vector<std::string>& names, bool* unsupported);
 bool ReadOpenAttributeValue(int fd, const std::string& name, std::string& value);

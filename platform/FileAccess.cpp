@@ -92,6 +92,20 @@ int OpenFolderEntryForRead(int folderFd, const std::string& name,
     return OpenForRead(folderFd, name.c_str(), false);
 }
 
+int OpenFolderEntryWithStatus(int folderFd, const std::string& name, FileStatus& status)
+{
+    FileHandle fd(::openat(folderFd, name.c_str(),
+                           O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (!fd.IsValid() || !GetOpenFileStatus(fd.Get(), status))
+        return -1;
+    if (!status.IsRegular())
+    {
+        errno = status.IsFolder() ? EISDIR : EINVAL;
+        return -1;
+    }
+    return fd.Release();
+}
+
 int OpenFileForWrite(const PathRef& file, OpenMode mode, uint32_t permissions)
 {
     if (!Usable(file, FileOp::Open))

@@ -33,6 +33,13 @@ int OpenFileForRead(const PathRef& file, bool followLink = true);
 // when a hook is installed), as for an open by path.
 int OpenFolderEntryForRead(int folderFd, const std::string& name,
                            const std::function<std::string()>& path);
+// Opens the entry `name` of an open folder for reading as
+// OpenFolderEntryForRead does, and reads its status through the descriptor:
+// one call where a status by name and the open's own check take two. -1
+// (errno) when it cannot be opened or is not a regular file. No fault seam:
+// callers fall back to the status by name and the open by
+// OpenFolderEntryForRead, where faults are injected.
+int OpenFolderEntryWithStatus(int folderFd, const std::string& name, FileStatus& status);
 // Opens a file for writing (read and write access), mode bits for new files.
 int OpenFileForWrite(const PathRef& file, OpenMode mode, uint32_t permissions = 0666);
 // Opens a folder for listing or as the base of *at calls.

@@ -109,7 +109,10 @@ DWORD GetWindowsAttributes(const FileStatus& st, std::string_view name)
 
 void SetFindDataName(WIN32_FIND_DATAW& data, std::string_view name)
 {
-    const WString wide = Utf8ToWide(name);
+    // Kept between calls: a walk names every entry it lists here, and most
+    // names are too long for the string's own room.
+    thread_local WString wide;
+    Utf8ToWide(name, wide);
     const size_t n = std::min(wide.size(), size_t(MAX_PATH - 1));
     std::memcpy(data.cFileName, wide.data(), n * sizeof(WChar));
     data.cFileName[n] = 0;

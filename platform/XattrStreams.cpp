@@ -51,19 +51,46 @@ bool ListStreams(const PathRef& file, std::vector<StreamInfo>& streams, bool* un
             *unsupported = errno == ENOTSUP || errno == EOPNOTSUPP;
         return false;
     }
-    const std::string path = file.PathForCall();
     std::vector<std::string> names;
     const bool inFolder =
         file.Dir() != AT_FDCWD && file.NameText()[0] != '/' && AttributeListingInFolders();
+    // Asked in its folder, a file needs its path only for the sizes of the
+    // attributes it has: most have none, and no path is made for them.
+    std::string path;
+    if (!inFolder)
+        path = file.PathForCall();
     if (!(inFolder ? ListAttributeNamesAt(file.Dir(), file.NameText(), names, unsupported)
                    : ListAttributeNames(path, names, unsupported)))
         return false;
+    if (names.empty())
+        return true;
+    if (inFolder)
+        path = file.PathForCall();
     const size_t prefixLen = std::strlen(kStreamAttributePrefix);
     for (const std::string& name : names)
     {
         if (name.size() <= prefixLen || name.compare(0, prefixLen, kStreamAttributePrefix) != 0)
             continue;
         const ssize_t size = ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0)
+            continue; // removed since the list was read
+        streams.push_back(StreamInfo{name.substr(prefixLen), uint64_t(size)});
+    }
+    return true;
+}
+
+bool ListOpenFileStreams(int fd, std::vector<StreamInfo>& streams, bool* unsupported)
+{
+    streams.clear();
+    std::vector<std::string> names;
+    if (!ListOpenAttributeNames(fd, names, unsupported))
+        return false;
+    const size_t prefixLen = std::strlen(kStreamAttributePrefix);
+    for (const std::string& name : names)
+    {
+        if (name.size() <= prefixLen || name.compare(0, prefixLen, kStreamAttributePrefix) != 0)
+            continue;
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
         if (size < 0)
             continue; // removed since the list was read
         streams.push_back(StreamInfo{name.substr(prefixLen), uint64_t(size)});

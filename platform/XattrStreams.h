@@ -26,6 +26,9 @@ constexpr const char* kStreamAttributePrefix = "user.";
 // attributes: its other files need not be asked.
 bool ListStreams(const PathRef& file, std::vector<StreamInfo>& streams,
                  bool* unsupported = nullptr);
+// ListStreams for a regular file open for reading (its descriptor): no
+// walk of its name, no fault seam.
+bool ListOpenFileStreams(int fd, std::vector<StreamInfo>& streams, bool* unsupported = nullptr);
 // Whether ListStreams of a name inside an open folder asks the folder in one
 // call; where it does not, it walks "/proc/self/fd/N/name", and a caller
 // holding the whole path does better with that.

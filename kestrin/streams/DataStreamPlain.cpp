@@ -26,7 +26,7 @@ void ReportUnsupported()
 IfStreamPlain::IfStreamPlain() : m_nOnceRead(uint32_t(GetPageSize()) * 1024) {}
 
 bool IfStreamPlain::Open(const WString& fullName, uint64_t size, const FileHandle* folder,
-                         const std::string& nameInFolder)
+                         const std::string& nameInFolder, FileHandle* opened)
 {
     if (IsOpen())
     {
@@ -38,7 +38,9 @@ bool IfStreamPlain::Open(const WString& fullName, uint64_t size, const FileHandl
     m_nBytes = 0;
     m_bError = false;
     m_nSize = size;
-    if (folder)
+    if (folder && opened && opened->IsValid())
+        m_hFile = std::move(*opened);
+    else if (folder)
         m_hFile.Reset(OpenFolderEntryForRead(folder->Get(), nameInFolder,
                                              [&] { return NativePath(fullName); }));
     else if (IsSmbPath(fullName))
@@ -263,7 +265,7 @@ bool DataStreamPlain::Open()
     m_nBuffRead = 0;
     m_nPosition = 0;
     const uint64_t known = m_nSize == kUnknownStreamSize ? 0 : m_nSize;
-    if (!m_reader.Open(m_strFullName, known, m_folder.get(), m_nameInFolder) ||
+    if (!m_reader.Open(m_strFullName, known, m_folder.get(), m_nameInFolder, &m_opened) ||
         m_reader.m_bError)
     {
         m_reader.Close();

@@ -29,9 +29,10 @@ public:
     ~IfStreamPlain() { Close(); }
 
     // size: what is known already (0 when not known). With a folder, the
-    // file is its entry nameInFolder (fullName is what the log names).
+    // file is its entry nameInFolder (fullName is what the log names); a
+    // valid `opened` is that entry opened already, taken over.
     bool Open(const WString& fullName, uint64_t size, const FileHandle* folder = nullptr,
-              const std::string& nameInFolder = std::string());
+              const std::string& nameInFolder = std::string(), FileHandle* opened = nullptr);
     void Close();
     bool IsOpen() const { return m_hFile.IsValid() || m_bStream || m_smbFile.IsOpen(); }
     // Fills the buffer from its start; the byte count.
@@ -94,12 +95,25 @@ public:
     {
         m_folder = std::move(folder);
         m_nameInFolder = m_folder ? std::move(name) : std::string();
+        m_opened.Reset();
+    }
+    // The folder entry already opened for reading (OpenFolderEntryWithStatus),
+    // taken by the next Open instead of opening it again. Never copied to
+    // detached streams.
+    void SetOpenedFile(FileHandle file) { m_opened = std::move(file); }
+    // Closes the file given by SetOpenedFile when no Open took it; true then.
+    bool DropOpenedFile()
+    {
+        const bool held = m_opened.IsValid();
+        m_opened.Reset();
+        return held;
     }
 
 private:
     IfStreamPlain m_reader;
     std::shared_ptr<const FileHandle> m_folder;
     std::string m_nameInFolder;
+    FileHandle m_opened;
     // The copy hook refused a block of this resource: the rest is read.
     bool m_bReadForCopy = false;
 };

@@ -12,14 +12,20 @@
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "platform/FileAccess.h"
+#include "platform/FileFaults.h"
 #include "platform/FileStatus.h"
 #include "platform/Utf8.h"
 #include "platform/XattrStreams.h"
+
+#include <algorithm>
+#include <dirent.h>
 
 namespace
 {
 // Items that are listed but never opened and never descended.
 constexpr DWORD kNoContent = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+// The most files listed by name after one opened ahead was not read.
+constexpr uint32_t kMaxOpenAheadBackoff = 1024;
 } // namespace
 
 ResourceEnumFolder::~ResourceEnumFolder()
@@ -32,6 +38,11 @@ void ResourceEnumFolder::SetPrefetch(std::shared_ptr<FolderPrefetch> prefetch,
 {
     m_prefetch = std::move(prefetch);
     m_streamSupport = std::move(streams);
+}
+
+void ResourceEnumFolder::SetOpenAhead(bool on)
+{
+    m_openAhead = on ? std::make_shared<OpenAheadRecord>() : nullptr;
 }
 
 void ResourceEnumFolder::SetPath(const WString& path)
@@ -168,6 +179,7 @@ bool ResourceEnumFolder::Settle()
 {
     if (m_bSmb)
         return SettleSmb();
+    LetGoOfOpenedAhead();
     m_bStreamsListed = false;
     m_streams.reset();
     m_entryTicket = FolderPrefetch::TicketHold();
@@ -194,7 +206,8 @@ bool ResourceEnumFolder::Settle()
         return false;
     while (m_reader->Next(m_entry))
     {
-        if (!GetEntryFindData(m_dir->Get(), m_entry.name, m_current))
+        LetGoOfOpenedAhead();
+        if (!OpenAhead() && !GetEntryFindData(m_dir->Get(), m_entry.name, m_current))
             continue; // gone since it was listed
         if (m_pFileFilter && !(m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !m_pFileFilter->Match(m_current))
@@ -202,6 +215,56 @@ bool ResourceEnumFolder::Settle()
         return true;
     }
     return false;
+}
+
+bool ResourceEnumFolder::OpenAhead()
+{
+    // Only what the listing calls a regular file: a link, a FIFO or a
+    // device is never opened. Faults are injected at the read's own open.
+    if (!m_openAhead || !m_dir || m_entry.type != DT_REG || FileFaultHookInstalled())
+        return false;
+    if (m_openAhead->skip > 0)
+    {
+        --m_openAhead->skip;
+        return false;
+    }
+    // What cannot be opened as a regular file now (unreadable, gone, swapped
+    // for something else) is listed by name as before, and its read fails
+    // or is refused at its own open, with the same log line.
+    FileStatus status;
+    m_openedAhead.Reset(OpenFolderEntryWithStatus(m_dir->Get(), m_entry.name, status));
+    if (!m_openedAhead.IsValid())
+    {
+        NoteOpenedAhead(false);
+        return false;
+    }
+    FillFindData(status, m_entry.name, m_current);
+    m_bOpenedAhead = true;
+    return true;
+}
+
+void ResourceEnumFolder::LetGoOfOpenedAhead()
+{
+    if (!m_bOpenedAhead)
+        return;
+    m_bOpenedAhead = false;
+    bool unread = m_openedAhead.IsValid();
+    m_openedAhead.Reset();
+    if (m_pDataStream && static_cast<DataStreamPlain*>(m_pDataStream)->DropOpenedFile())
+        unread = true;
+    NoteOpenedAhead(!unread);
+}
+
+void ResourceEnumFolder::NoteOpenedAhead(bool read)
+{
+    OpenAheadRecord& r = *m_openAhead;
+    if (read)
+    {
+        r.backoff = 0;
+        return;
+    }
+    r.backoff = std::min(std::max<uint32_t>(r.backoff * 2, 1), kMaxOpenAheadBackoff);
+    r.skip = r.backoff;
 }
 
 bool ResourceEnumFolder::Next()
@@ -213,6 +276,7 @@ bool ResourceEnumFolder::Next()
 
 bool ResourceEnumFolder::Close()
 {
+    LetGoOfOpenedAhead();
     ReleaseDataStream();
     m_reader.reset();
     m_listed.clear();
@@ -256,6 +320,7 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         folder->m_streamSupport = m_streamSupport;
         folder->m_bSmb = m_bSmb;
         folder->m_bBareItems = m_bBareItems;
+        folder->m_openAhead = m_openAhead;
         if (m_prefetch && !m_bSmb)
         {
             folder->m_prefetch = m_prefetch;
@@ -316,7 +381,12 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
     {
         PrepareStream(name, m_strPath + name, FindDataSize(m_current), m_current);
         if (!m_bSmb)
-            static_cast<DataStreamPlain*>(GetDataStream())->SetFolder(m_dir, m_entry.name);
+        {
+            auto* stream = static_cast<DataStreamPlain*>(GetDataStream());
+            stream->SetFolder(m_dir, m_entry.name);
+            if (m_openedAhead.IsValid())
+                stream->SetOpenedFile(std::move(m_openedAhead));
+        }
         m_bHasContent = true;
     }
     return nested != nullptr || bare;
@@ -325,13 +395,20 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
 void ResourceEnumFolder::ListStreamsInFolder()
 {
     // As a listing made ahead would (see FolderPrefetch): only where the
-    // file's own enumerator is to be listed, asked inside the open folder.
+    // file's own enumerator is to be listed, asked inside the open folder,
+    // or through the file when it was opened ahead (on any kernel).
     if (m_bSmb || !m_dir || !m_streamSupport || NestedDepth() == 0 ||
-        !m_streamSupport->Possible(m_nDevice) || !StreamsListedInFolders())
+        !m_streamSupport->Possible(m_nDevice) ||
+        (!m_openedAhead.IsValid() && !StreamsListedInFolders()))
         return;
     std::vector<StreamInfo> named;
     bool unsupported = false;
-    ListStreams(PathRef(m_dir->Get(), m_entry.name), named, &unsupported);
+    // A file opened ahead is asked through its descriptor: no lookup of
+    // its name in the folder.
+    if (m_openedAhead.IsValid())
+        ListOpenFileStreams(m_openedAhead.Get(), named, &unsupported);
+    else
+        ListStreams(PathRef(m_dir->Get(), m_entry.name), named, &unsupported);
     if (unsupported)
         m_streamSupport->NoteUnsupported(m_nDevice);
     m_bStreamsListed = true;

@@ -65,6 +65,11 @@ public:
     // shows it the same, without making, queueing and deleting one per
     // file. Handed down to the folders below.
     void SetBareItems(bool bare) { m_bBareItems = bare; }
+    // For a walk that reads its files on the walking thread, as it lists
+    // them: a regular file is opened as it is listed and its find data read
+    // through the open file, which the read then takes over (one call fewer
+    // per file). Handed down to the folders below.
+    void SetOpenAhead(bool on);
 
 private:
     // A folder being listed and the folders above it, by device and inode.
@@ -75,8 +80,25 @@ private:
         std::shared_ptr<const Ancestor> parent;
     };
 
+    // How the files opened ahead fared: after one that was not read, the
+    // next ones are listed by name, more of them each time, so a walk that
+    // reads few of its files (a file filter, an archive's own enumerator)
+    // soon stops paying an open and a close for each of the others.
+    struct OpenAheadRecord
+    {
+        uint32_t skip = 0;
+        uint32_t backoff = 0;
+    };
+
     // Moves to the next entry the file filter accepts.
     bool Settle();
+    // The current entry, a regular file, opened and its find data read
+    // through it; false when it is to be listed by name.
+    bool OpenAhead();
+    // Closes the current entry's file opened ahead when its read did not
+    // take it, and learns from it.
+    void LetGoOfOpenedAhead();
+    void NoteOpenedAhead(bool read);
     // Lists the current file's named streams, when the folder is open and
     // the file system may keep them; a walk on one thread gets no listings
     // made ahead.
@@ -128,6 +150,11 @@ private:
     // and the one the current entry's listing carried for it.
     FolderPrefetch::TicketHold m_ticket;
     FolderPrefetch::TicketHold m_entryTicket;
+    // Shared by the folders of the walk (null: no file is opened ahead);
+    // the current entry's file opened ahead, until its stream takes it.
+    std::shared_ptr<OpenAheadRecord> m_openAhead;
+    FileHandle m_openedAhead;
+    bool m_bOpenedAhead = false;
 };
 
 class ResourceEnumFolderFactory : public ResourceEnumFactoryI

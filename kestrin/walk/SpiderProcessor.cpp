@@ -135,6 +135,7 @@ bool SpiderProcessor::Run(int32_t depth)
         {
             folderEnum->SetFollowLink(link);
             folderEnum->SetBareItems(bareItems);
+            folderEnum->SetOpenAhead(!reader && !m_pCopyData);
             if (prefetch || streams)
                 folderEnum->SetPrefetch(prefetch, streams);
         }

@@ -222,6 +222,42 @@ TEST(FileAccess, OpenForReadTakesOnlyRegularFiles)
     EXPECT_EQ(OpenFileForRead(t.Path("l"), false), -1);
     FileHandle viaLink(OpenFileForRead(t.Path("l")));
     EXPECT_TRUE(viaLink.IsValid());
+
+    // Opened in its folder with its status read through the descriptor: the
+    // status a read by name gives, and the same refusals, never through a
+    // link.
+    FileHandle folder(OpenFolder(t.Path("")));
+    ASSERT_TRUE(folder.IsValid());
+    struct Case
+    {
+        const char* name;
+        int error; // 0: opened
+    };
+    for (const Case& c : {Case{"f", 0}, Case{"fifo", EINVAL}, Case{"d", EISDIR}, Case{"l", ELOOP},
+                          Case{"missing", ENOENT}})
+    {
+        SCOPED_TRACE(c.name);
+        FileStatus opened;
+        errno = 0;
+        FileHandle entry(OpenFolderEntryWithStatus(folder.Get(), c.name, opened));
+        EXPECT_EQ(entry.IsValid(), c.error == 0);
+        if (c.error != 0)
+        {
+            EXPECT_EQ(errno, c.error);
+            continue;
+        }
+        FileStatus byName;
+        ASSERT_TRUE(GetEntryStatus(folder.Get(), c.name, byName));
+        EXPECT_EQ(opened.inode, byName.inode);
+        EXPECT_EQ(opened.device, byName.device);
+        EXPECT_EQ(opened.mode, byName.mode);
+        EXPECT_EQ(opened.size, byName.size);
+        EXPECT_EQ(opened.writeTime, byName.writeTime);
+        EXPECT_EQ(opened.creationTime, byName.creationTime);
+        EXPECT_EQ(opened.hasCreationTime, byName.hasCreationTime);
+        EXPECT_EQ(opened.statxAttributes, byName.statxAttributes);
+        EXPECT_EQ(ReadAt(entry.Get(), buf, sizeof(buf), 0), 7);
+    }
 }
 
 TEST(FileAccess, OpenModes)

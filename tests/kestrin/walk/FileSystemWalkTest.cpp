@@ -10,6 +10,7 @@
 #include "kestrin/filters/FilterNone.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/tree/Index2File.h"
+#include "kestrin/walk/CFileFilterInfo.h"
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "kestrin/walk/ResourceEnumFileList.h"
@@ -143,6 +144,82 @@ TEST_F(FileSystemWalk, EveryPathAndTextComesBackExactly)
     }
     // Depth 1: the folder is recorded, not listed.
     EXPECT_EQ(Walk({""}, 1), (Seen{{"a.txt", "alpha"}, {"sub", ""}, {".hidden", "h"}}));
+}
+
+// A walk that reads on its own thread opens each regular file as it lists
+// it and takes the file's find data from the open file. Whatever the file
+// filter lets through (every file; a mask that passes few, so that most
+// files opened are never read; a size window), every resource, its text,
+// its order and its find data are those of the listing by name (which an
+// installed fault hook, doing nothing here, selects): no file is read
+// through another's descriptor, links and FIFOs are still never opened.
+TEST_F(FileSystemWalk, FilesOpenedAsListedGiveWhatAListingByNameGives)
+{
+    Dir("sub");
+    for (int i = 0; i < 40; ++i)
+    {
+        const std::string name =
+            (i % 2 ? "sub/f" : "f") + std::to_string(i) + (i % 7 == 0 ? ".txt" : ".dat");
+        Put(name, std::string(size_t(i % 5) * 3, char('a' + i % 26)) + std::to_string(i));
+        if (i % 4 == 0)
+            ASSERT_EQ(chmod((m_root + name).c_str(), 0444), 0);
+    }
+    Put("sub/empty.txt", "");
+    Put(".hidden.txt", "h");
+    Put("page.html", "<p>Hi <b>there</b></p>");
+    ASSERT_EQ(symlink("f0.txt", (m_root + "link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("missing", (m_root + "sub/dangling.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo((m_root + "sub/fifo.txt").c_str(), 0600), 0);
+    // Named streams, listed through the file opened ahead (where the file
+    // system keeps them).
+    const bool streams = WriteStream(m_root + "sub/f3.dat", "note.txt", "stream text");
+
+    struct Case
+    {
+        const char* name;
+        void (*criteria)(CFileFilterInfo&);
+    };
+    const Case cases[] = {
+        {"a mask that passes few", [](CFileFilterInfo& f) { f.m_strMask = u"*.txt"; }},
+        {"a size window", [](CFileFilterInfo& f) { f.m_nMinSize = 3, f.m_nMaxSize = 9; }},
+        {"every file", [](CFileFilterInfo&) {}},
+    };
+    auto snapshot = [&]
+    {
+        Walk({""});
+        std::vector<std::string> rows;
+        for (const auto& d : m_processor->m_done)
+        {
+            const WIN32_FIND_DATAW& fd = d.findData;
+            rows.push_back(
+                WideToUtf8(m_tree->GetResourcePath(d.record)) + " [" + d.data + "] " +
+                std::to_string(fd.dwFileAttributes) + " " + std::to_string(fd.nFileSizeLow) + " " +
+                std::to_string(fd.ftLastWriteTime.dwLowDateTime) + " " +
+                std::to_string(fd.ftCreationTime.dwLowDateTime) + " " + WideToUtf8(fd.cFileName));
+        }
+        return rows;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFileFilterInfo criteria;
+        c.criteria(criteria);
+        m_runner.SetFileCriteria(criteria);
+        const std::vector<std::string> opened = snapshot();
+        std::vector<std::string> byName;
+        {
+            ScopedFileFault listedByName([](FileOp, std::string_view) { return 0; });
+            byName = snapshot();
+        }
+        EXPECT_EQ(opened, byName);
+        EXPECT_GE(opened.size(), 5u);
+    }
+    if (streams)
+        EXPECT_EQ(m_attributes.count("sub/f3.dat/note.txt"), 1u);
+    // The last walk, of every file, lists the link and the FIFO as such.
+    EXPECT_EQ(m_attributes["sub/fifo.txt"] & FILE_ATTRIBUTE_DEVICE, FILE_ATTRIBUTE_DEVICE);
+    EXPECT_EQ(m_attributes["link.txt"] & FILE_ATTRIBUTE_REPARSE_POINT,
+              FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 TEST_F(FileSystemWalk, LinksFifosAndLoopsAreListedNeverEntered)
