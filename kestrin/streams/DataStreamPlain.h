@@ -84,7 +84,9 @@ public:
     void SetBuffer(LockedBuffer* buffer) override;
     int64_t PassBlockToCopy() override;
     // Local files only: a share's files are read through its one session.
-    std::unique_ptr<DataStreamI> CloneDetached() override;
+    std::unique_ptr<DataStreamI>
+    CloneDetached(std::unique_ptr<DataStreamI> spent = nullptr) override;
+    void Spend() override;
     int GetLocalFile() override { return m_reader.LocalFile(); }
     // The file is the entry name of this open folder: it is opened there
     // rather than by its full name, which spares the walk of the whole path
