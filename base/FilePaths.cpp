@@ -174,6 +174,10 @@ bool IsUrlPath(const WString& path)
 
 bool IsSmbPath(const WString& path)
 {
+    // A local path settles it at its first character: a walk asks this for
+    // every file it hands to another thread.
+    if (!path.empty() && path[0] == kSep)
+        return false;
     return StartsWithNoCase(path, u"smb://");
 }
 

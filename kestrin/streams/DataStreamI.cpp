@@ -180,6 +180,20 @@ void DataStreamI::ResetBuffer()
     m_bHasNext = true;
 }
 
+void DataStreamI::ForgetReading()
+{
+    m_nBuffOut = 0;
+    m_nBuffRead = 0;
+    m_pBuff = &m_buff;
+    m_buff.Free();
+    m_bHasNext = false;
+    m_nReadOffset = 0;
+    m_pCopyData = nullptr;
+    m_nPosition = 0;
+    m_nPrevBlockLast = -1;
+    m_nPushedBack = -1;
+}
+
 void DataStreamI::SetBuffer(LockedBuffer* buffer)
 {
     m_pBuff = buffer;

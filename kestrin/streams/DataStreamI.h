@@ -74,8 +74,20 @@ public:
     virtual int64_t PassBlockToCopy() { return -1; }
     // A closed stream of the same item (names, size, find data) that can be
     // opened and read on another thread while the enumerator moves on; null
-    // when the item can only be read through its enumerator.
-    virtual std::unique_ptr<DataStreamI> CloneDetached() { return nullptr; }
+    // when the item can only be read through its enumerator. spent, when
+    // given, is such a stream whose read is over: one of the same kind is
+    // filled again rather than a new one made, since a walk clones a stream
+    // for every file it reads and the memory of the last one's names does
+    // for the next.
+    virtual std::unique_ptr<DataStreamI>
+    CloneDetached([[maybe_unused]] std::unique_ptr<DataStreamI> spent = nullptr)
+    {
+        return nullptr;
+    }
+    // A detached stream that has been read, kept to be filled again by
+    // CloneDetached: lets go at once of what only its item needed (an open
+    // folder counts against the folders a walk may hold).
+    virtual void Spend() {}
     // While open: the descriptor of the local file the stream reads, so
     // that a helper process can read the same file itself; -1 when the
     // bytes come from anything else (an archive, a share, a server).
@@ -106,6 +118,9 @@ public:
     size_t TakePushedBack(BYTE* out);
 
 protected:
+    // Back to what a new stream has read: nothing, into its own buffer, with
+    // no copy hook (a spent stream about to be filled again).
+    void ForgetReading();
     // A block just read into the buffer: it becomes the block the C-style
     // reads serve, and the copy hook gets it first. Returns its size.
     uint32_t DeliverBlock(uint32_t size);

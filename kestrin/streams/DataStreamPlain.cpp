@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <typeinfo>
 #include <unistd.h>
 
 namespace
@@ -106,7 +107,10 @@ void IfStreamPlain::Close()
     WString().swap(m_strPath);
     m_nSize = 0;
     m_nOffset = 0;
+    m_nBytes = 0;
     m_bError = false;
+    // The buffer is the reading thread's: the next Open is given its own.
+    m_pBuff = nullptr;
 }
 
 bool IfStreamPlain::PrepareBuffer(LockedBuffer* buffer)
@@ -334,11 +338,20 @@ int64_t DataStreamPlain::PassBlockToCopy()
     return n;
 }
 
-std::unique_ptr<DataStreamI> DataStreamPlain::CloneDetached()
+std::unique_ptr<DataStreamI> DataStreamPlain::CloneDetached(std::unique_ptr<DataStreamI> spent)
 {
     if (m_reader.IsOpen() || m_pCopyData || IsSmbPath(m_strFullName))
         return nullptr;
-    auto copy = std::make_unique<DataStreamPlain>();
+    std::unique_ptr<DataStreamPlain> copy;
+    if (spent && typeid(*spent) == typeid(DataStreamPlain))
+    {
+        copy.reset(static_cast<DataStreamPlain*>(spent.release()));
+        // Whatever was done with it: it reads as a new one would.
+        copy->Spend();
+    }
+    else
+        copy = std::make_unique<DataStreamPlain>();
+    // The names go into the memory the spent stream's had.
     copy->m_strName = m_strName;
     copy->m_strFullName = m_strFullName;
     copy->m_nSize = m_nSize;
@@ -347,4 +360,17 @@ std::unique_ptr<DataStreamI> DataStreamPlain::CloneDetached()
     copy->m_folder = m_folder;
     copy->m_nameInFolder = m_nameInFolder;
     return copy;
+}
+
+void DataStreamPlain::Spend()
+{
+    // Its reader closed it when it was read, and a closed reader holds
+    // nothing of the file it read.
+    if (m_reader.IsOpen())
+        m_reader.Close();
+    m_folder.reset();
+    m_nameInFolder.clear();
+    m_opened.Reset();
+    m_bReadForCopy = false;
+    ForgetReading();
 }

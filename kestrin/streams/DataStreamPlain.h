@@ -85,16 +85,24 @@ public:
     void SetBuffer(LockedBuffer* buffer) override;
     int64_t PassBlockToCopy() override;
     // Local files only: a share's files are read through its one session.
-    std::unique_ptr<DataStreamI> CloneDetached() override;
+    std::unique_ptr<DataStreamI>
+    CloneDetached(std::unique_ptr<DataStreamI> spent = nullptr) override;
+    void Spend() override;
     int GetLocalFile() override { return m_reader.LocalFile(); }
     // The file is the entry name of this open folder: it is opened there
     // rather than by its full name, which spares the walk of the whole path
     // for every file a walk reads. Null: opened by its full name. Kept by
     // the detached copies, so the folder stays open until they are read.
-    void SetFolder(std::shared_ptr<const FileHandle> folder, std::string name)
+    // Assigned, not taken by value: the files of one folder come one after
+    // another, and neither the folder's count nor the name's memory changes
+    // between them.
+    void SetFolder(const std::shared_ptr<const FileHandle>& folder, const std::string& name)
     {
-        m_folder = std::move(folder);
-        m_nameInFolder = m_folder ? std::move(name) : std::string();
+        m_folder = folder;
+        if (m_folder)
+            m_nameInFolder = name;
+        else
+            m_nameInFolder.clear();
         m_opened.Reset();
     }
     // The folder entry already opened for reading (OpenFolderEntryWithStatus),

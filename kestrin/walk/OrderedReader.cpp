@@ -68,6 +68,15 @@ std::unique_ptr<OrderedReader::Slot> OrderedReader::NewSlot()
     return slot;
 }
 
+std::unique_ptr<DataStreamI> OrderedReader::TakeSpentStream()
+{
+    if (m_spent.empty())
+        return nullptr;
+    std::unique_ptr<DataStreamI> stream = std::move(m_spent.back());
+    m_spent.pop_back();
+    return stream;
+}
+
 void OrderedReader::Read(FilterI* filter, std::unique_ptr<DataStreamI> stream, uint32_t record,
                          bool recordedBefore)
 {
@@ -212,9 +221,15 @@ void OrderedReader::HandOver(std::unique_lock<std::mutex>& lock, bool wait)
         }
         for (std::unique_ptr<Slot>& slot : ready)
         {
+            // The stream stays on the walking thread, which made it: kept
+            // for a later file's, or freed here with its slot.
+            if (slot->stream && m_spent.size() < kSpareSlots)
+            {
+                slot->stream->Spend();
+                m_spent.push_back(std::move(slot->stream));
+            }
             if (m_spare.size() >= kSpareSlots)
-                break;
-            // The stream goes here, on the walking thread, as with its slot.
+                continue;
             *slot = Slot();
             m_spare.push_back(std::move(slot));
         }

@@ -71,6 +71,9 @@ public:
     // Queues a step for the walking thread, done in its turn (at once when
     // nothing is waiting before it).
     void Then(std::function<void()> step);
+    // A stream read and handed over, for the walking thread to fill again
+    // (DataStreamI::CloneDetached); null when none is left.
+    std::unique_ptr<DataStreamI> TakeSpentStream();
     // Hands over everything queued, waiting for the reads.
     void Drain();
     // Drain, then the threads end. Called by the destructor too.
@@ -145,6 +148,8 @@ private:
     // Slots handed over, emptied, for the next ones (the walking thread's):
     // a walk queues two for most files.
     std::vector<std::unique_ptr<Slot>> m_spare;
+    // The streams of the reads handed over, spent (the walking thread's).
+    std::vector<std::unique_ptr<DataStreamI>> m_spent;
     uint64_t m_nBatchBytes = 0;
     size_t m_nBatchReads = 0;
     // One worker per thread.

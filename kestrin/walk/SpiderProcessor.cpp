@@ -286,7 +286,7 @@ void SpiderProcessor::ProcessContent(ResourceEnumI* e, uint32_t record)
     DataStreamI* stream = e->GetDataStream();
     if (m_pReader && stream && m_pProcessor)
     {
-        if (std::unique_ptr<DataStreamI> own = stream->CloneDetached())
+        if (std::unique_ptr<DataStreamI> own = stream->CloneDetached(m_pReader->TakeSpentStream()))
         {
             m_pReader->Read(filter, std::move(own), record, recordedBefore);
             return;

@@ -132,7 +132,8 @@ TEST(FilePaths, ComponentsAndAddresses)
         {u"FTP://h", true, false, false},  {u"ftp:x", true, false, false},
         {u"Http://h", false, true, false}, {u"smb://h/s", false, false, true},
         {u"SMB://H", false, false, true},  {u"/ftp:", false, false, false},
-        {u"smb:/x", false, false, false},
+        {u"smb:/x", false, false, false},  {u"/smb://h/s", false, false, false},
+        {u"", false, false, false},
     };
     for (const auto& c : cases)
     {

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <memory>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 TEST(DataStream, BufferedReads)
 {
@@ -248,4 +252,165 @@ TEST(DataStreamPlain, ReadErrorQuestionNamesTheFileBeingRead)
         EXPECT_EQ(requests[i].path, expected[i]) << "question " << i;
         EXPECT_EQ(requests[i].code, EIO);
     }
+}
+
+// A walk clones its stream for each file and reads the clone on another
+// thread while the stream goes on to the next file; a clone read and spent
+// is filled again for a later file. Each clone, new or filled again, holds
+// what a new clone of its item holds (names, size, find data, nothing read,
+// its own buffer) whatever the stream was given since, reads its own file's
+// bytes (inside the listed folder or by its full name) and asks about its
+// read errors under its own name. A spent clone keeps no folder open.
+TEST(DataStreamPlain, ConcurrentClonesFilledAgainReadLikeNewOnes)
+{
+    struct Case
+    {
+        const char* name;
+        size_t size;
+        bool inFolder;
+        bool sizeKnown;
+        bool findData;
+        bool readFails;
+        bool readWhole; // else ten bytes through Read, then closed
+    };
+    const Case cases[] = {
+        {"a_name_long_enough_to_need_memory_of_its_own.c", 200000, true, true, true, false, true},
+        {"b.h", 70000, false, false, true, true, true},
+        {"c.txt", 70000, true, true, false, false, false},
+        {"d", 2, true, true, true, false, true},
+        {"e_after_a_partial_read.txt", 3000, false, true, true, false, true},
+        {"f.txt", 0, true, false, false, false, true},
+    };
+    const std::string dir = ::testing::TempDir() + "plain_clones/";
+    ASSERT_TRUE(MakeFolder(dir) || errno == EEXIST);
+    const auto folder = std::make_shared<const FileHandle>(OpenFolder(dir));
+    ASSERT_TRUE(folder->IsValid());
+    std::atomic<bool> failReads{false};
+    ScopedFileFault fault([&](FileOp op, std::string_view)
+                          { return op == FileOp::Read && failReads ? EIO : 0; });
+    ScriptedErrorPrompt prompt{IDCANCEL, IDCANCEL};
+    ScopedErrorPrompt installed(&prompt);
+
+    DataStreamPlain stream;
+    // The reading thread's buffer, kept from one file to the next.
+    LockedBuffer buffer;
+    // The first spent stream is of another kind: a new clone is made.
+    std::unique_ptr<DataStreamI> spent = std::make_unique<DataStreamMem>();
+    std::vector<WString> asked;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        std::string content(c.size, 'x');
+        for (size_t k = 0; k < content.size(); k += 7)
+            content[k] = char('a' + (k + i) % 26);
+        const WString name = Utf8ToWide(c.name);
+        const WString fullName =
+            Utf8ToWide(TempFile(("plain_clones/" + std::string(c.name)).c_str(), content));
+        WIN32_FIND_DATAW fd;
+        fd.dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+        fd.nFileSizeLow = DWORD(c.size);
+        fd.ftLastWriteTime = {DWORD(i + 1), 7};
+        std::copy(name.begin(), name.end(), fd.cFileName);
+        stream.SetName(name);
+        stream.SetFullName(fullName);
+        stream.SetSize(c.sizeKnown ? c.size : kUnknownStreamSize);
+        if (c.findData)
+            stream.SetFindData(fd);
+        else
+            stream.ClearFindData();
+        stream.SetFolder(c.inFolder ? folder : nullptr, c.name);
+        const DataStreamI* reused = spent.get();
+        std::unique_ptr<DataStreamI> clone = stream.CloneDetached(std::move(spent));
+        std::unique_ptr<DataStreamI> fresh = stream.CloneDetached();
+        ASSERT_TRUE(clone && fresh);
+        EXPECT_EQ(clone.get() == reused, i > 0);
+
+        // Each clone is looked at and read on another thread, into that
+        // thread's buffer, while the stream goes on to the next file.
+        struct Seen
+        {
+            WString name, fullName;
+            uint64_t size = 0;
+            bool hasFindData = false;
+            WIN32_FIND_DATAW findData;
+            bool fresh = false;
+            std::string bytes;
+            bool endedEarly = false;
+        } seen[2];
+        failReads = c.readFails;
+        std::thread reader(
+            [&]
+            {
+                for (int k = 0; k < 2; ++k)
+                {
+                    DataStreamI& s = k == 0 ? *clone : *fresh;
+                    Seen& out = seen[k];
+                    out.name = s.GetName();
+                    out.fullName = s.GetFullName();
+                    out.size = s.GetSize();
+                    out.hasFindData = s.HasFindData();
+                    out.findData = s.GetFindDataRecord();
+                    // Nothing read, no file, its own buffer still empty.
+                    out.fresh = s.Tell() == 0 && !s.HasMore() && s.GetLocalFile() == -1 &&
+                                s.GetBufferCapacity() == 0;
+                    s.SetBuffer(&buffer);
+                    if (!s.Open())
+                        continue;
+                    if (c.readWhole)
+                    {
+                        uint64_t request = kBlockRequest;
+                        while (s.HasMore())
+                        {
+                            const uint32_t n = s.ReadBlock(request, 0);
+                            if (n == 0)
+                                break;
+                            out.bytes.append(reinterpret_cast<const char*>(s.GetBufferData()), n);
+                        }
+                    }
+                    else
+                    {
+                        char part[10] = {};
+                        out.bytes.assign(part, s.Read(part, 1, sizeof part));
+                    }
+                    out.endedEarly = s.EndedEarly();
+                    s.Close(c.readWhole);
+                }
+            });
+        WIN32_FIND_DATAW next;
+        next.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+        stream.SetName(u"next_name_longer_than_any_name_the_clones_were_given");
+        stream.SetFullName(u"/next");
+        stream.SetSize(1);
+        stream.SetFindData(next);
+        stream.SetFolder(nullptr, "next");
+        reader.join();
+        failReads = false;
+        const std::string expected = c.readFails   ? std::string()
+                                     : c.readWhole ? content
+                                                   : content.substr(0, 10);
+        for (const Seen& out : seen)
+        {
+            EXPECT_EQ(out.name, name);
+            EXPECT_EQ(out.fullName, fullName);
+            EXPECT_EQ(out.size, c.sizeKnown ? c.size : kUnknownStreamSize);
+            EXPECT_EQ(out.hasFindData, c.findData);
+            if (c.findData)
+                EXPECT_EQ(std::memcmp(&out.findData, &fd, sizeof fd), 0);
+            EXPECT_TRUE(out.fresh);
+            EXPECT_TRUE(out.bytes == expected);
+            EXPECT_EQ(out.endedEarly, c.readFails);
+        }
+        if (c.readFails)
+            asked.insert(asked.end(), 2, fullName);
+
+        EXPECT_EQ(folder.use_count(), 1 + 2 * long(c.inFolder));
+        clone->Spend();
+        EXPECT_EQ(folder.use_count(), 1 + long(c.inFolder)) << "the spent clone let go";
+        spent = std::move(clone);
+    }
+    std::vector<WString> requests;
+    for (const ErrorPromptRequest& request : prompt.GetRequests())
+        requests.push_back(request.path);
+    EXPECT_EQ(requests, asked);
 }
