@@ -4,9 +4,11 @@
 #include "base/SuperFastHash.h"
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -281,32 +283,58 @@ Dictionary2::Dictionary2(uint32_t poolBlockSize)
 
 Dictionary2::~Dictionary2()
 {
+    ClearLookup();
     m_pool.Clear();
 }
 
 namespace
 {
-constexpr size_t kFirstLookupSize = 256;
-
-inline size_t LookupHome(uint32_t hash, size_t mask)
-{
-    return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
+constexpr unsigned kFirstLookupBits = 8;
 } // namespace
+
+uint32_t Dictionary2::LookupHash(const WChar* text, uint32_t length)
+{
+    // Eight bytes a step with one multiply each: names are short, and this is
+    // paid once per added name on the walking thread. The value lives only in
+    // the lookup, so it may differ from the hash that saved tables use.
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    size_t bytes = size_t(length) * 2;
+    uint64_t h = (uint64_t(length) + 1) * kMul;
+    for (; bytes >= 8; bytes -= 8, p += 8)
+    {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * kMul;
+        h ^= h >> 32;
+    }
+    if (bytes > 0)
+    {
+        uint64_t w = 0;
+        std::memcpy(&w, p, bytes);
+        h = (h ^ w) * kMul;
+        h ^= h >> 32;
+    }
+    h *= kMul;
+    return uint32_t(h >> 32);
+}
 
 void Dictionary2::ClearLookup()
 {
-    std::vector<LookupSlot>().swap(m_lookup);
+    std::free(m_pLookup);
+    m_pLookup = nullptr;
+    m_nLookupSize = 0;
     m_nLookupCount = 0;
+    m_nLookupShift = 32;
 }
 
 const WChar* Dictionary2::LookupFind(const WChar* text, uint32_t length, uint32_t hash,
                                      size_t& slot) const
 {
-    const size_t mask = m_lookup.size() - 1;
-    for (size_t i = LookupHome(hash, mask);; i = (i + 1) & mask)
+    const size_t mask = m_nLookupSize - 1;
+    for (size_t i = LookupHome(hash);; i = (i + 1) & mask)
     {
-        const LookupSlot& s = m_lookup[i];
+        const LookupSlot& s = m_pLookup[i];
         if (!s.key)
         {
             slot = i;
@@ -320,26 +348,77 @@ const WChar* Dictionary2::LookupFind(const WChar* text, uint32_t length, uint32_
 
 void Dictionary2::LookupInsert(size_t slot, const WChar* key, uint32_t length, uint32_t hash)
 {
-    m_lookup[slot] = LookupSlot{key, hash, length};
+    m_pLookup[slot] = LookupSlot{key, hash, length};
     ++m_nLookupCount;
 }
 
 void Dictionary2::LookupReserve()
 {
-    if (!m_lookup.empty() && (m_nLookupCount + 1) * 4 <= m_lookup.size() * 3)
+    if (m_pLookup && (m_nLookupCount + 1) * 4 <= m_nLookupSize * 3)
         return;
-    std::vector<LookupSlot> old;
-    old.swap(m_lookup);
-    m_lookup.assign(old.empty() ? kFirstLookupSize : old.size() * 2, LookupSlot{nullptr, 0, 0});
-    const size_t mask = m_lookup.size() - 1;
-    for (const LookupSlot& s : old)
+    if (!m_pLookup)
     {
-        if (!s.key)
-            continue;
-        size_t i = LookupHome(s.hash, mask);
-        while (m_lookup[i].key)
-            i = (i + 1) & mask;
-        m_lookup[i] = s;
+        m_pLookup = static_cast<LookupSlot*>(
+            std::calloc(size_t(1) << kFirstLookupBits, sizeof(LookupSlot)));
+        if (!m_pLookup)
+            throw std::bad_alloc();
+        m_nLookupSize = size_t(1) << kFirstLookupBits;
+        m_nLookupShift = 32 - kFirstLookupBits;
+        return;
+    }
+    // The table doubles where it lies: a fresh page costs a fault, dear on
+    // the walking thread, and realloc hands the old pages over instead of
+    // copying them into new ones.
+    const size_t oldSize = m_nLookupSize;
+    auto* grown =
+        static_cast<LookupSlot*>(std::realloc(m_pLookup, oldSize * 2 * sizeof(LookupSlot)));
+    if (!grown)
+        throw std::bad_alloc();
+    m_pLookup = grown;
+    std::memset(static_cast<void*>(m_pLookup + oldSize), 0, oldSize * sizeof(LookupSlot));
+    m_nLookupSize = oldSize * 2;
+    --m_nLookupShift;
+    // Keys move from the back: a key's new home (its top hash bits, one more
+    // of them) lies at or past twice its old home, so behind the slot being
+    // emptied sit only keys already moved, whose probe runs start past it and
+    // never see a slot emptied later. A key whose run would reach back into
+    // unmoved keys, or wrap to the front, waits and goes in last.
+    try
+    {
+        std::vector<LookupSlot> waiting;
+        for (size_t i = oldSize; i-- > 0;)
+        {
+            const LookupSlot s = m_pLookup[i];
+            if (!s.key)
+                continue;
+            m_pLookup[i] = LookupSlot{nullptr, 0, 0};
+            size_t j = LookupHome(s.hash);
+            if (j > i)
+            {
+                while (j < m_nLookupSize && m_pLookup[j].key)
+                    ++j;
+                if (j < m_nLookupSize)
+                {
+                    m_pLookup[j] = s;
+                    continue;
+                }
+            }
+            waiting.push_back(s);
+        }
+        const size_t mask = m_nLookupSize - 1;
+        for (const LookupSlot& s : waiting)
+        {
+            size_t j = LookupHome(s.hash);
+            while (m_pLookup[j].key)
+                j = (j + 1) & mask;
+            m_pLookup[j] = s;
+        }
+    }
+    catch (...)
+    {
+        // Keys may be missing: the pool still holds them all.
+        m_bLookupStale = true;
+        throw;
     }
 }
 
@@ -353,7 +432,7 @@ const WChar* Dictionary2::AddString(const WChar* text, size_t length)
     if (m_bLookupStale)
         RebuildLookup();
     LookupReserve();
-    const uint32_t hash = HashStringBytes(text, len);
+    const uint32_t hash = LookupHash(text, len);
     size_t slot = 0;
     if (const WChar* found = LookupFind(text, len, hash, slot))
         return found;
@@ -398,7 +477,7 @@ void Dictionary2::RebuildLookup()
                 ++i;
             // A text pooled twice keeps its first copy, as adding it would.
             const uint32_t length = i - start;
-            const uint32_t hash = HashStringBytes(block + start, length);
+            const uint32_t hash = LookupHash(block + start, length);
             LookupReserve();
             size_t slot = 0;
             if (!LookupFind(block + start, length, hash, slot))

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,21 @@ WString RandomText(std::mt19937& rng, size_t length)
     for (auto& c : s)
         c = static_cast<WChar>(u'a' + rng() % 26);
     return s;
+}
+
+// Two texts of six characters whose lookup hashes are equal, found by a
+// birthday search.
+std::pair<WString, WString> SameLookupHash()
+{
+    std::mt19937 rng(2);
+    std::unordered_map<uint32_t, WString> byHash;
+    for (;;)
+    {
+        WString t = RandomText(rng, 6);
+        auto [it, added] = byHash.emplace(Dictionary2::LookupHash(t.data(), 6), t);
+        if (!added && it->second != t)
+            return {it->second, t};
+    }
 }
 
 bool InPool(const StringManager& pool, const WChar* p)
@@ -77,27 +93,83 @@ TEST(Dictionary2, InternsEqualTextsToOnePointer)
 
 TEST(Dictionary2, TextsWithTheSameHashStayDistinct)
 {
-    // Birthday search for two texts of one length whose 31-bit hashes agree.
-    std::mt19937 rng(2);
-    std::unordered_map<uint32_t, WString> byHash;
-    WString a, b;
-    while (a.empty())
-    {
-        WString t = RandomText(rng, 6);
-        const uint32_t h = HashStringBytes(t.data(), 6) & 0x7FFFFFFF;
-        auto [it, added] = byHash.emplace(h, t);
-        if (!added && it->second != t)
-        {
-            a = it->second;
-            b = t;
-        }
-    }
+    const auto [a, b] = SameLookupHash();
     Dictionary2 dict;
     const WChar* pa = dict.AddString(a);
     const WChar* pb = dict.AddString(b);
     EXPECT_NE(pa, pb);
     EXPECT_EQ(dict.AddString(a), pa);
     EXPECT_EQ(dict.AddString(b), pb);
+}
+
+TEST(Dictionary2, TextsCrowdedAtEitherEndOfTheLookupKeepTheirCopyThroughGrowth)
+{
+    // Texts whose lookup hashes share their top byte want the same few slots
+    // at every table size: a top byte of 0xFF makes runs that wrap past the
+    // table's end, 0x00 runs that pile up at its front, far from their homes.
+    // Growth moves both kinds the hard way; every text must still find the
+    // copy it got first, checked after each doubling.
+    std::mt19937 rng(4);
+    std::vector<WString> texts;
+    size_t high = 0, low = 0;
+    while (high < 1500 || low < 1500)
+    {
+        WString t = RandomText(rng, 1 + rng() % 20);
+        const uint32_t top = Dictionary2::LookupHash(t.data(), uint32_t(t.size())) >> 24;
+        if (top == 0xFF && high < 1500)
+            ++high;
+        else if (top == 0 && low < 1500)
+            ++low;
+        else if (rng() % 64 != 0)
+            continue;
+        texts.push_back(std::move(t));
+    }
+    Dictionary2 dict;
+    std::unordered_map<std::u16string, const WChar*> first;
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        const WChar* p = dict.AddString(texts[i]);
+        ASSERT_NE(p, nullptr);
+        auto [it, added] = first.emplace(texts[i], p);
+        ASSERT_EQ(it->second, p) << i;
+        if ((i & (i + 1)) != 0 && i + 1 != texts.size())
+            continue;
+        for (const auto& [text, copy] : first)
+            ASSERT_EQ(dict.AddString(text), copy) << i;
+    }
+}
+
+TEST(Dictionary2, SavedPoolHoldsEachTextOnceInTheOrderFirstAdded)
+{
+    // The reference is made without any lookup: a bare pool given each new
+    // text once, in first-seen order. Saved files embed this layout.
+    const auto [sameA, sameB] = SameLookupHash();
+    const WString longText(1500, u'L');
+    const WString nonBmp = u"\U0001F600 \U00010348.txt";
+    const std::vector<WString> texts = {u"Makefile", u"",    u"Kconfig", nonBmp,   sameA,
+                                        u"Makefile", sameB,  longText,   u"",      u"main.c",
+                                        sameA,       nonBmp, u"Kconfig", longText, u"MAKEFILE"};
+    for (uint32_t blockSize : {2048u, 4096u, StringManager::kDefaultBlockSize})
+    {
+        Dictionary2 dict(blockSize);
+        StringManager reference;
+        reference.Init(blockSize);
+        std::vector<WString> seen;
+        for (const WString& text : texts)
+        {
+            ASSERT_NE(dict.AddString(text), nullptr);
+            if (std::find(seen.begin(), seen.end(), text) != seen.end())
+                continue;
+            seen.push_back(text);
+            reference.AddString(text.data(), text.size());
+        }
+        MemoryOutStream saved, expected;
+        ASSERT_TRUE(dict.Save(saved));
+        ASSERT_TRUE(reference.Save(expected));
+        auto bytes = expected.GetData();
+        bytes.push_back(0);
+        EXPECT_EQ(saved.GetData(), bytes) << blockSize;
+    }
 }
 
 TEST(Dictionary2, ReadOnlyDropsTheLookupAndSwitchingBackFindsEveryString)
