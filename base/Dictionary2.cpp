@@ -4,11 +4,9 @@
 #include "base/SuperFastHash.h"
 
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
-#include <vector>
 
 namespace
 {
@@ -283,7 +281,6 @@ Dictionary2::Dictionary2(uint32_t poolBlockSize)
 
 Dictionary2::~Dictionary2()
 {
-    ClearLookup();
     m_pool.Clear();
 }
 
@@ -321,9 +318,7 @@ uint32_t Dictionary2::LookupHash(const WChar* text, uint32_t length)
 
 void Dictionary2::ClearLookup()
 {
-    std::free(m_pLookup);
-    m_pLookup = nullptr;
-    m_nLookupSize = 0;
+    std::vector<LookupSlot>().swap(m_lookup);
     m_nLookupCount = 0;
     m_nLookupShift = 32;
 }
@@ -331,10 +326,10 @@ void Dictionary2::ClearLookup()
 const WChar* Dictionary2::LookupFind(const WChar* text, uint32_t length, uint32_t hash,
                                      size_t& slot) const
 {
-    const size_t mask = m_nLookupSize - 1;
+    const size_t mask = m_lookup.size() - 1;
     for (size_t i = LookupHome(hash);; i = (i + 1) & mask)
     {
-        const LookupSlot& s = m_pLookup[i];
+        const LookupSlot& s = m_lookup[i];
         if (!s.key)
         {
             slot = i;
@@ -348,77 +343,31 @@ const WChar* Dictionary2::LookupFind(const WChar* text, uint32_t length, uint32_
 
 void Dictionary2::LookupInsert(size_t slot, const WChar* key, uint32_t length, uint32_t hash)
 {
-    m_pLookup[slot] = LookupSlot{key, hash, length};
+    m_lookup[slot] = LookupSlot{key, hash, length};
     ++m_nLookupCount;
 }
 
 void Dictionary2::LookupReserve()
 {
-    if (m_pLookup && (m_nLookupCount + 1) * 4 <= m_nLookupSize * 3)
+    if (!m_lookup.empty() && (m_nLookupCount + 1) * 4 <= m_lookup.size() * 3)
         return;
-    if (!m_pLookup)
+    std::vector<LookupSlot> old;
+    old.swap(m_lookup);
+    const unsigned bits = old.empty() ? kFirstLookupBits : 33 - m_nLookupShift;
+    m_lookup.assign(size_t(1) << bits, LookupSlot{nullptr, 0, 0});
+    m_nLookupShift = 32 - bits;
+    const size_t mask = m_lookup.size() - 1;
+    // A key's home is the top bits of its hash, so the old table's order is
+    // (but for a run wrapped to its front) the new one's: the moves walk
+    // both tables front to back instead of hopping about the new one.
+    for (const LookupSlot& s : old)
     {
-        m_pLookup = static_cast<LookupSlot*>(
-            std::calloc(size_t(1) << kFirstLookupBits, sizeof(LookupSlot)));
-        if (!m_pLookup)
-            throw std::bad_alloc();
-        m_nLookupSize = size_t(1) << kFirstLookupBits;
-        m_nLookupShift = 32 - kFirstLookupBits;
-        return;
-    }
-    // The table doubles where it lies: a fresh page costs a fault, dear on
-    // the walking thread, and realloc hands the old pages over instead of
-    // copying them into new ones.
-    const size_t oldSize = m_nLookupSize;
-    auto* grown =
-        static_cast<LookupSlot*>(std::realloc(m_pLookup, oldSize * 2 * sizeof(LookupSlot)));
-    if (!grown)
-        throw std::bad_alloc();
-    m_pLookup = grown;
-    std::memset(static_cast<void*>(m_pLookup + oldSize), 0, oldSize * sizeof(LookupSlot));
-    m_nLookupSize = oldSize * 2;
-    --m_nLookupShift;
-    // Keys move from the back: a key's new home (its top hash bits, one more
-    // of them) lies at or past twice its old home, so behind the slot being
-    // emptied sit only keys already moved, whose probe runs start past it and
-    // never see a slot emptied later. A key whose run would reach back into
-    // unmoved keys, or wrap to the front, waits and goes in last.
-    try
-    {
-        std::vector<LookupSlot> waiting;
-        for (size_t i = oldSize; i-- > 0;)
-        {
-            const LookupSlot s = m_pLookup[i];
-            if (!s.key)
-                continue;
-            m_pLookup[i] = LookupSlot{nullptr, 0, 0};
-            size_t j = LookupHome(s.hash);
-            if (j > i)
-            {
-                while (j < m_nLookupSize && m_pLookup[j].key)
-                    ++j;
-                if (j < m_nLookupSize)
-                {
-                    m_pLookup[j] = s;
-                    continue;
-                }
-            }
-            waiting.push_back(s);
-        }
-        const size_t mask = m_nLookupSize - 1;
-        for (const LookupSlot& s : waiting)
-        {
-            size_t j = LookupHome(s.hash);
-            while (m_pLookup[j].key)
-                j = (j + 1) & mask;
-            m_pLookup[j] = s;
-        }
-    }
-    catch (...)
-    {
-        // Keys may be missing: the pool still holds them all.
-        m_bLookupStale = true;
-        throw;
+        if (!s.key)
+            continue;
+        size_t i = LookupHome(s.hash);
+        while (m_lookup[i].key)
+            i = (i + 1) & mask;
+        m_lookup[i] = s;
     }
 }
 

@@ -158,9 +158,7 @@ private:
     // The lookup does not yet hold the pool's strings.
     bool m_bLookupStale = false;
     StringManager m_pool;
-    // A power of two in size; malloc'd so that it can grow by realloc.
-    LookupSlot* m_pLookup = nullptr;
-    size_t m_nLookupSize = 0;
+    std::vector<LookupSlot> m_lookup;
     size_t m_nLookupCount = 0;
     // 32 less the table's bit count: a hash's top bits name its home slot.
     unsigned m_nLookupShift = 32;

@@ -107,8 +107,8 @@ TEST(Dictionary2, TextsCrowdedAtEitherEndOfTheLookupKeepTheirCopyThroughGrowth)
     // Texts whose lookup hashes share their top byte want the same few slots
     // at every table size: a top byte of 0xFF makes runs that wrap past the
     // table's end, 0x00 runs that pile up at its front, far from their homes.
-    // Growth moves both kinds the hard way; every text must still find the
-    // copy it got first, checked after each doubling.
+    // Every text must still find the copy it got first, checked between
+    // doublings.
     std::mt19937 rng(4);
     std::vector<WString> texts;
     size_t high = 0, low = 0;
