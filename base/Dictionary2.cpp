@@ -2,6 +2,7 @@
 
 #include "base/LogManager.h"
 #include "base/SuperFastHash.h"
+#include "platform/LargeMemory.h"
 
 #include <bit>
 #include <cstring>
@@ -287,6 +288,8 @@ Dictionary2::~Dictionary2()
 namespace
 {
 constexpr unsigned kFirstLookupBits = 8;
+// Smaller tables come from reused heap memory more often than not.
+constexpr size_t kPrefaultFrom = 64 * 1024;
 } // namespace
 
 uint32_t Dictionary2::LookupHash(const WChar* text, uint32_t length)
@@ -354,7 +357,15 @@ void Dictionary2::LookupReserve()
     std::vector<LookupSlot> old;
     old.swap(m_lookup);
     const unsigned bits = old.empty() ? kFirstLookupBits : 33 - m_nLookupShift;
-    m_lookup.assign(size_t(1) << bits, LookupSlot{nullptr, 0, 0});
+    const size_t size = size_t(1) << bits;
+    // Every page of a new table is written at once: faulted in by one call
+    // they cost the walking thread far less than a fault each.
+    if (size * sizeof(LookupSlot) >= kPrefaultFrom)
+    {
+        m_lookup.reserve(size);
+        PrefaultMemory(m_lookup.data(), size * sizeof(LookupSlot));
+    }
+    m_lookup.assign(size, LookupSlot{nullptr, 0, 0});
     m_nLookupShift = 32 - bits;
     const size_t mask = m_lookup.size() - 1;
     // A key's home is the top bits of its hash, so the old table's order is
