@@ -287,50 +287,27 @@ Dictionary2::~Dictionary2()
 
 namespace
 {
-constexpr unsigned kFirstLookupBits = 8;
+constexpr size_t kFirstLookupSize = 256;
 // Smaller tables come from reused heap memory more often than not.
 constexpr size_t kPrefaultFrom = 64 * 1024;
-} // namespace
 
-uint32_t Dictionary2::LookupHash(const WChar* text, uint32_t length)
+inline size_t LookupHome(uint32_t hash, size_t mask)
 {
-    // Eight bytes a step with one multiply each: names are short, and this is
-    // paid once per added name on the walking thread. The value lives only in
-    // the lookup, so it may differ from the hash that saved tables use.
-    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    size_t bytes = size_t(length) * 2;
-    uint64_t h = (uint64_t(length) + 1) * kMul;
-    for (; bytes >= 8; bytes -= 8, p += 8)
-    {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * kMul;
-        h ^= h >> 32;
-    }
-    if (bytes > 0)
-    {
-        uint64_t w = 0;
-        std::memcpy(&w, p, bytes);
-        h = (h ^ w) * kMul;
-        h ^= h >> 32;
-    }
-    h *= kMul;
-    return uint32_t(h >> 32);
+    return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
 }
+} // namespace
 
 void Dictionary2::ClearLookup()
 {
     std::vector<LookupSlot>().swap(m_lookup);
     m_nLookupCount = 0;
-    m_nLookupShift = 32;
 }
 
 const WChar* Dictionary2::LookupFind(const WChar* text, uint32_t length, uint32_t hash,
                                      size_t& slot) const
 {
     const size_t mask = m_lookup.size() - 1;
-    for (size_t i = LookupHome(hash);; i = (i + 1) & mask)
+    for (size_t i = LookupHome(hash, mask);; i = (i + 1) & mask)
     {
         const LookupSlot& s = m_lookup[i];
         if (!s.key)
@@ -356,8 +333,7 @@ void Dictionary2::LookupReserve()
         return;
     std::vector<LookupSlot> old;
     old.swap(m_lookup);
-    const unsigned bits = old.empty() ? kFirstLookupBits : 33 - m_nLookupShift;
-    const size_t size = size_t(1) << bits;
+    const size_t size = old.empty() ? kFirstLookupSize : old.size() * 2;
     // Every page of a new table is written at once: faulted in by one call
     // they cost the walking thread far less than a fault each.
     if (size * sizeof(LookupSlot) >= kPrefaultFrom)
@@ -366,16 +342,12 @@ void Dictionary2::LookupReserve()
         PrefaultMemory(m_lookup.data(), size * sizeof(LookupSlot));
     }
     m_lookup.assign(size, LookupSlot{nullptr, 0, 0});
-    m_nLookupShift = 32 - bits;
     const size_t mask = m_lookup.size() - 1;
-    // A key's home is the top bits of its hash, so the old table's order is
-    // (but for a run wrapped to its front) the new one's: the moves walk
-    // both tables front to back instead of hopping about the new one.
     for (const LookupSlot& s : old)
     {
         if (!s.key)
             continue;
-        size_t i = LookupHome(s.hash);
+        size_t i = LookupHome(s.hash, mask);
         while (m_lookup[i].key)
             i = (i + 1) & mask;
         m_lookup[i] = s;
@@ -392,7 +364,7 @@ const WChar* Dictionary2::AddString(const WChar* text, size_t length)
     if (m_bLookupStale)
         RebuildLookup();
     LookupReserve();
-    const uint32_t hash = LookupHash(text, len);
+    const uint32_t hash = HashStringBytes(text, len);
     size_t slot = 0;
     if (const WChar* found = LookupFind(text, len, hash, slot))
         return found;
@@ -437,7 +409,7 @@ void Dictionary2::RebuildLookup()
                 ++i;
             // A text pooled twice keeps its first copy, as adding it would.
             const uint32_t length = i - start;
-            const uint32_t hash = LookupHash(block + start, length);
+            const uint32_t hash = HashStringBytes(block + start, length);
             LookupReserve();
             size_t slot = 0;
             if (!LookupFind(block + start, length, hash, slot))

@@ -131,10 +131,6 @@ public:
     size_t GetDataMemoryUsage() const override;
     const StringManager& GetPool() const { return m_pool; }
 
-    // The hash the lookup files texts by; its top bits pick the home slot.
-    // It lives only in memory: nothing saved depends on it.
-    static uint32_t LookupHash(const WChar* text, uint32_t length);
-
 private:
     // The lookup: open addressing over the pooled strings, with each one's
     // hash and length kept in its slot so that a probe rarely reads text.
@@ -145,7 +141,6 @@ private:
         uint32_t hash;
         uint32_t length;
     };
-    size_t LookupHome(uint32_t hash) const { return size_t(uint64_t(hash) >> m_nLookupShift); }
     void RebuildLookup();
     void ClearLookup();
     // The pooled copy of the text, or null with slot naming where it goes.
@@ -160,6 +155,4 @@ private:
     StringManager m_pool;
     std::vector<LookupSlot> m_lookup;
     size_t m_nLookupCount = 0;
-    // 32 less the table's bit count: a hash's top bits name its home slot.
-    unsigned m_nLookupShift = 32;
 };

@@ -28,16 +28,16 @@ WString RandomText(std::mt19937& rng, size_t length)
     return s;
 }
 
-// Two texts of six characters whose lookup hashes are equal, found by a
-// birthday search.
-std::pair<WString, WString> SameLookupHash()
+// Two texts of six characters whose hashes are equal, found by a birthday
+// search.
+std::pair<WString, WString> SameHash()
 {
     std::mt19937 rng(2);
     std::unordered_map<uint32_t, WString> byHash;
     for (;;)
     {
         WString t = RandomText(rng, 6);
-        auto [it, added] = byHash.emplace(Dictionary2::LookupHash(t.data(), 6), t);
+        auto [it, added] = byHash.emplace(HashStringBytes(t.data(), 6), t);
         if (!added && it->second != t)
             return {it->second, t};
     }
@@ -93,7 +93,7 @@ TEST(Dictionary2, InternsEqualTextsToOnePointer)
 
 TEST(Dictionary2, TextsWithTheSameHashStayDistinct)
 {
-    const auto [a, b] = SameLookupHash();
+    const auto [a, b] = SameHash();
     Dictionary2 dict;
     const WChar* pa = dict.AddString(a);
     const WChar* pb = dict.AddString(b);
@@ -102,48 +102,11 @@ TEST(Dictionary2, TextsWithTheSameHashStayDistinct)
     EXPECT_EQ(dict.AddString(b), pb);
 }
 
-TEST(Dictionary2, TextsCrowdedAtEitherEndOfTheLookupKeepTheirCopyThroughGrowth)
-{
-    // Texts whose lookup hashes share their top byte want the same few slots
-    // at every table size: a top byte of 0xFF makes runs that wrap past the
-    // table's end, 0x00 runs that pile up at its front, far from their homes.
-    // Every text must still find the copy it got first, checked between
-    // doublings.
-    std::mt19937 rng(4);
-    std::vector<WString> texts;
-    size_t high = 0, low = 0;
-    while (high < 1500 || low < 1500)
-    {
-        WString t = RandomText(rng, 1 + rng() % 20);
-        const uint32_t top = Dictionary2::LookupHash(t.data(), uint32_t(t.size())) >> 24;
-        if (top == 0xFF && high < 1500)
-            ++high;
-        else if (top == 0 && low < 1500)
-            ++low;
-        else if (rng() % 64 != 0)
-            continue;
-        texts.push_back(std::move(t));
-    }
-    Dictionary2 dict;
-    std::unordered_map<std::u16string, const WChar*> first;
-    for (size_t i = 0; i < texts.size(); ++i)
-    {
-        const WChar* p = dict.AddString(texts[i]);
-        ASSERT_NE(p, nullptr);
-        auto [it, added] = first.emplace(texts[i], p);
-        ASSERT_EQ(it->second, p) << i;
-        if ((i & (i + 1)) != 0 && i + 1 != texts.size())
-            continue;
-        for (const auto& [text, copy] : first)
-            ASSERT_EQ(dict.AddString(text), copy) << i;
-    }
-}
-
 TEST(Dictionary2, SavedPoolHoldsEachTextOnceInTheOrderFirstAdded)
 {
     // The reference is made without any lookup: a bare pool given each new
     // text once, in first-seen order. Saved files embed this layout.
-    const auto [sameA, sameB] = SameLookupHash();
+    const auto [sameA, sameB] = SameHash();
     const WString longText(1500, u'L');
     const WString nonBmp = u"\U0001F600 \U00010348.txt";
     const std::vector<WString> texts = {u"Makefile", u"",    u"Kconfig", nonBmp,   sameA,
