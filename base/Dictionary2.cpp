@@ -2,6 +2,7 @@
 
 #include "base/LogManager.h"
 #include "base/SuperFastHash.h"
+#include "platform/LargeMemory.h"
 
 #include <bit>
 #include <cstring>
@@ -287,6 +288,8 @@ Dictionary2::~Dictionary2()
 namespace
 {
 constexpr size_t kFirstLookupSize = 256;
+// Smaller tables come from reused heap memory more often than not.
+constexpr size_t kPrefaultFrom = 64 * 1024;
 
 inline size_t LookupHome(uint32_t hash, size_t mask)
 {
@@ -330,7 +333,15 @@ void Dictionary2::LookupReserve()
         return;
     std::vector<LookupSlot> old;
     old.swap(m_lookup);
-    m_lookup.assign(old.empty() ? kFirstLookupSize : old.size() * 2, LookupSlot{nullptr, 0, 0});
+    const size_t size = old.empty() ? kFirstLookupSize : old.size() * 2;
+    // Every page of a new table is written at once: faulted in by one call
+    // they cost the walking thread far less than a fault each.
+    if (size * sizeof(LookupSlot) >= kPrefaultFrom)
+    {
+        m_lookup.reserve(size);
+        PrefaultMemory(m_lookup.data(), size * sizeof(LookupSlot));
+    }
+    m_lookup.assign(size, LookupSlot{nullptr, 0, 0});
     const size_t mask = m_lookup.size() - 1;
     for (const LookupSlot& s : old)
     {

@@ -1,6 +1,7 @@
 #include "base/StringManager.h"
 
 #include "base/LogManager.h"
+#include "platform/LargeMemory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,10 @@ void StringManager::Init(uint32_t blockSize)
 void StringManager::AddBlock()
 {
     WChar* block = AllocateBlock();
+    // A pool past its first block is a large one, whose blocks fill up: one
+    // call backs a block's pages instead of a fault for each of them.
+    if (!m_blocks.empty())
+        PrefaultMemory(block, size_t(m_nBlockSize) * sizeof(WChar));
     try
     {
         m_blocks.push_back(block);

@@ -54,6 +54,18 @@ size_t GetPageSize()
     return size;
 }
 
+void PrefaultMemory(void* data, size_t size)
+{
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+    const uintptr_t page = GetPageSize();
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+    if (data && end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
 void* AllocateZeroed(size_t bytes)
 {
     void* p = bytes >= GetPageSize() ? AllocateLargeMemory(bytes) : std::calloc(1, bytes);

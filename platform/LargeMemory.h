@@ -24,6 +24,13 @@ void* ResizeLargeMemory(void* data, size_t oldSize, size_t newSize);
 // The system's memory page size (4096 when it does not say), asked once.
 size_t GetPageSize();
 
+// Has the system back the whole pages of [data, data + size) now, in one
+// call, for memory about to be written all over: a page fault per page costs
+// far more than its share of one call (most in a virtual machine). Any
+// memory may be given, the heap's too: what it holds is kept. A hint: a
+// system that refuses it (before Linux 5.14) faults the pages in as usual.
+void PrefaultMemory(void* data, size_t size);
+
 // count zeroed values of a plain type, for arrays mostly left untouched
 // (room reserved ahead, a state per record of which a search reads a few):
 // an array of a page or more comes from AllocateLargeMemory, so its

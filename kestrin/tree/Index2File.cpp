@@ -209,6 +209,7 @@ uint32_t Index2File::SetItem(const WChar* name, uint32_t parent)
         ReportAssertion(u"m_nSize < m_nSizeMax", u"Index2File", __LINE__);
         return cUIMax;
     }
+    m_store.PrefaultAhead(m_nSize);
     m_store.Name(m_nSize) = name;
     m_store.Parent(m_nSize) = parent;
     return m_nSize;

@@ -1,6 +1,7 @@
 #include "kestrin/tree/PlaceResourceManager.h"
 
 #include "base/LogManager.h"
+#include "platform/LargeMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,6 +69,19 @@ uint32_t PlaceResourceManager::GetWord(uint32_t i, uint32_t j) const
     if (!Exists(i) || j >= m_nWords)
         return 0;
     return WordsIn(Record(i))[j];
+}
+
+void PlaceResourceManager::PrefaultAhead(uint32_t i)
+{
+    constexpr size_t kStretch = 64 * 1024;
+    if (!Exists(i) || i < kStretch / m_nStride)
+        return;
+    const size_t offset = size_t(i % m_nChunkSize) * m_nStride;
+    if (offset % kStretch >= m_nStride)
+        return;
+    const size_t start = offset - offset % kStretch;
+    const size_t chunkBytes = size_t(m_nChunkSize) * m_nStride;
+    PrefaultMemory(Chunk(i).records.get() + start, std::min(kStretch, chunkBytes - start));
 }
 
 void PlaceResourceManager::ClearRecord(uint32_t i)

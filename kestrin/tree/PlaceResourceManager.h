@@ -71,6 +71,11 @@ public:
     ParentRef Parent(uint32_t i) { return ParentRef(ParentIn(Record(i))); }
     const WChar*& Name(uint32_t i) { return NameIn(Record(i)); }
     uint32_t* Words(uint32_t i) { return WordsIn(Record(i)); }
+    // Record i is about to be written as the next of records appended in
+    // order: when it opens a new 64 KiB stretch of its chunk, the stretch's
+    // pages are backed in one call instead of a fault each. The first
+    // stretch of the first chunk stays lazy, for the many small trees.
+    void PrefaultAhead(uint32_t i);
     // Makes record i new again.
     void ClearRecord(uint32_t i);
     // Copies record from into record to (both must exist).

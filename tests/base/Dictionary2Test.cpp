@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,21 @@ WString RandomText(std::mt19937& rng, size_t length)
     for (auto& c : s)
         c = static_cast<WChar>(u'a' + rng() % 26);
     return s;
+}
+
+// Two texts of six characters whose hashes are equal, found by a birthday
+// search.
+std::pair<WString, WString> SameHash()
+{
+    std::mt19937 rng(2);
+    std::unordered_map<uint32_t, WString> byHash;
+    for (;;)
+    {
+        WString t = RandomText(rng, 6);
+        auto [it, added] = byHash.emplace(HashStringBytes(t.data(), 6), t);
+        if (!added && it->second != t)
+            return {it->second, t};
+    }
 }
 
 bool InPool(const StringManager& pool, const WChar* p)
@@ -77,27 +93,46 @@ TEST(Dictionary2, InternsEqualTextsToOnePointer)
 
 TEST(Dictionary2, TextsWithTheSameHashStayDistinct)
 {
-    // Birthday search for two texts of one length whose 31-bit hashes agree.
-    std::mt19937 rng(2);
-    std::unordered_map<uint32_t, WString> byHash;
-    WString a, b;
-    while (a.empty())
-    {
-        WString t = RandomText(rng, 6);
-        const uint32_t h = HashStringBytes(t.data(), 6) & 0x7FFFFFFF;
-        auto [it, added] = byHash.emplace(h, t);
-        if (!added && it->second != t)
-        {
-            a = it->second;
-            b = t;
-        }
-    }
+    const auto [a, b] = SameHash();
     Dictionary2 dict;
     const WChar* pa = dict.AddString(a);
     const WChar* pb = dict.AddString(b);
     EXPECT_NE(pa, pb);
     EXPECT_EQ(dict.AddString(a), pa);
     EXPECT_EQ(dict.AddString(b), pb);
+}
+
+TEST(Dictionary2, SavedPoolHoldsEachTextOnceInTheOrderFirstAdded)
+{
+    // The reference is made without any lookup: a bare pool given each new
+    // text once, in first-seen order. Saved files embed this layout.
+    const auto [sameA, sameB] = SameHash();
+    const WString longText(1500, u'L');
+    const WString nonBmp = u"\U0001F600 \U00010348.txt";
+    const std::vector<WString> texts = {u"Makefile", u"",    u"Kconfig", nonBmp,   sameA,
+                                        u"Makefile", sameB,  longText,   u"",      u"main.c",
+                                        sameA,       nonBmp, u"Kconfig", longText, u"MAKEFILE"};
+    for (uint32_t blockSize : {2048u, 4096u, StringManager::kDefaultBlockSize})
+    {
+        Dictionary2 dict(blockSize);
+        StringManager reference;
+        reference.Init(blockSize);
+        std::vector<WString> seen;
+        for (const WString& text : texts)
+        {
+            ASSERT_NE(dict.AddString(text), nullptr);
+            if (std::find(seen.begin(), seen.end(), text) != seen.end())
+                continue;
+            seen.push_back(text);
+            reference.AddString(text.data(), text.size());
+        }
+        MemoryOutStream saved, expected;
+        ASSERT_TRUE(dict.Save(saved));
+        ASSERT_TRUE(reference.Save(expected));
+        auto bytes = expected.GetData();
+        bytes.push_back(0);
+        EXPECT_EQ(saved.GetData(), bytes) << blockSize;
+    }
 }
 
 TEST(Dictionary2, ReadOnlyDropsTheLookupAndSwitchingBackFindsEveryString)

@@ -55,10 +55,13 @@ TEST(PlaceResourceManager, RecordsReadAsWritten)
             count, ModelRecord{cUIMax, nullptr, std::vector<uint32_t>(words, 0)});
         EXPECT_EQ(FirstDifference(store, model, words), -1);
 
-        // Every record written, the largest values and the chunk border too.
+        // Every record written, the largest values and the chunk border too,
+        // appended as a walk appends them: announced first, so the pages of
+        // each stretch are backed before its records are written.
         std::mt19937 random(words);
         for (uint32_t i = 0; i < count; ++i)
         {
+            store.PrefaultAhead(i);
             ModelRecord& m = model[i];
             m.parent = i % 97 == 0 ? cUIMax : (i == 5 ? cUIMax - 1 : uint32_t(random() % count));
             m.name = kNames[i % 4];
