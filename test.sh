@@ -12,6 +12,16 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 
 JOBS=$(nproc)
+# Clones in other folders share the compiler cache (their debug line tables
+# may then name the folder of the clone that filled it).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# How long each stage took, printed as it ends.
+STARTED=$SECONDS
+STAGE_STARTED=$SECONDS
+stage_done() {
+  echo "== $1: $((SECONDS - STAGE_STARTED)) s (total $((SECONDS - STARTED)) s)"
+  STAGE_STARTED=$SECONDS
+}
 export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
@@ -21,8 +31,10 @@ SANITIZE=ON
 [[ "${VARKEL_SKIP_SANITIZE:-0}" == 1 ]] && SANITIZE=OFF
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE=$SANITIZE
 cmake --build build -j "$JOBS"
+stage_done build
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build -j "$JOBS" --output-on-failure --timeout 900
+stage_done ctest
 
 # The fuzz targets replay their seed corpora (written by the seed tools and
 # scripts) in the sanitized build: a quick check that every seed still goes
@@ -98,6 +110,7 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   rm -rf "$SEEDS"
   # The progress windows' animations.
   build/tests/fuzz/gif_cutter_fuzz filemanager/panes/ui/gifs/*.gif
+  stage_done "fuzz seeds"
 fi
 
 # Tests named Concurrent* read what another thread is writing: every test
@@ -107,6 +120,8 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE_THREAD=ON \
     -DVARKEL_BUILD_BENCH=OFF
   cmake --build build-tsan -j "$JOBS" --target concurrent_tests
+  stage_done "ThreadSanitizer build"
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan -j "$JOBS" -R '[.]Concurrent' \
     --output-on-failure --timeout 900
+  stage_done "ThreadSanitizer tests"
 fi

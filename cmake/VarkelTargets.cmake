@@ -94,8 +94,11 @@ endfunction()
 
 # concurrent_tests: a target that builds every test program with a test
 # named Concurrent* (TEST, TEST_F or TEST_P), however the program was made.
-# test.sh builds it under ThreadSanitizer and runs those tests. Call once,
-# at the end of the top-level CMakeLists.txt.
+# test.sh builds it under ThreadSanitizer and runs those tests. In a
+# ThreadSanitizer build each such program is made of its helper sources and
+# only those test sources that hold Concurrent tests: the rest of its tests
+# never run there, and compiling them again would double that stage. Call
+# once, at the end of the top-level CMakeLists.txt.
 function(_varkel_collect_targets dir out_var)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -116,20 +119,33 @@ function(varkel_concurrent_tests_target)
     endif()
     get_target_property(sources ${target} SOURCES)
     get_target_property(dir ${target} SOURCE_DIR)
+    set(concurrent FALSE)
+    set(kept "")
     foreach(source ${sources})
-      if(NOT IS_ABSOLUTE "${source}")
-        set(source "${dir}/${source}")
+      set(path "${source}")
+      if(NOT IS_ABSOLUTE "${path}")
+        set(path "${dir}/${path}")
       endif()
-      if(NOT source MATCHES "\\.cpp$" OR NOT EXISTS "${source}")
+      if(NOT path MATCHES "\\.cpp$" OR NOT EXISTS "${path}")
+        list(APPEND kept "${source}")
         continue()
       endif()
-      file(STRINGS "${source}" hits
+      file(STRINGS "${path}" hits
            REGEX "TEST(_F|_P)?[ \t]*\\([ \t]*[A-Za-z0-9_]+[ \t]*,[ \t]*Concurrent")
+      file(STRINGS "${path}" tests REGEX "^(TYPED_)?TEST(_F|_P)?[ \t]*\\(")
       if(hits)
-        list(APPEND programs ${target})
-        break()
+        set(concurrent TRUE)
+      endif()
+      if(hits OR NOT tests)
+        list(APPEND kept "${source}")
       endif()
     endforeach()
+    if(concurrent)
+      list(APPEND programs ${target})
+      if(VARKEL_SANITIZE_THREAD)
+        set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+      endif()
+    endif()
   endforeach()
   add_custom_target(concurrent_tests)
   if(programs)

@@ -4,7 +4,7 @@ set -euo pipefail
 
 DEPS=(
   # build and test tools
-  cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock-dev libbenchmark-dev
+  cmake ninja-build g++ pkg-config ccache lld libgtest-dev libgmock-dev libbenchmark-dev
   # base library
   libicu-dev libpcre2-dev
   # user interface and its headless tests

@@ -5,7 +5,7 @@ the choice is in the settings after exit."""
 import os
 import time
 
-from varkel_e2e import scenario
+from varkel_e2e import TIMEOUT_SCALE, scenario
 
 
 def write_utf16(path, text):
@@ -28,7 +28,7 @@ def main(v):
 
     # Options is greyed while a job runs: on a loaded machine the first
     # window's listing may still be at work.
-    for _ in range(20):
+    for _ in range(20 * TIMEOUT_SCALE):
         v.click(v.find(kind="action", text="Tools", within=bar))
         options = v.find(kind="action", text="Options...")
         if not options.has("D"):

@@ -54,11 +54,14 @@ def main(v):
     v.focus_window()
     v.key("ctrl+e")
     v.wait(lambda: len(tabs(v)) == before + 2, 20, "the tabs back with the new window")
-    # The new-window button follows the last tab again.
-    last = max(tabs(v), key=lambda t: t.x)
-    plus = v.find(kind="widget", name="NewWindowTab")
-    assert last.x + last.w - 4 <= plus.x <= last.x + last.w + 8 and abs(plus.y - last.y) < last.h, \
-        "the new-window button at %d,%d, the last tab ends at %d" % (plus.x, plus.y, last.x + last.w)
+    # The new-window button follows the last tab again (once the tab bar has
+    # laid out the new tab).
+    def placed():
+        last = max(tabs(v), key=lambda t: t.x)
+        plus = v.query(kind="widget", name="NewWindowTab")
+        return plus and last.x + last.w - 4 <= plus[0].x <= last.x + last.w + 8 and \
+            abs(plus[0].y - last.y) < last.h
+    v.wait(placed, 15, "the new-window button right after the last tab")
 
     bar = v.find(kind="widget", cls="QMenuBar")
     v.click(v.find(kind="action", text="Tools", within=bar))

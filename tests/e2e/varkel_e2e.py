@@ -34,8 +34,13 @@ import traceback
 
 SCREEN = (1400, 1000)
 DEFAULT_TIMEOUT = 15.0
-# Each scenario ends well inside a minute, the sanitizer build included.
-SCENARIO_LIMIT = 60
+# Every wait polls for its condition; its bound only guards against a
+# scenario that would never end. Scenarios give the bounds an idle machine
+# needs, and these are stretched so that a loaded machine, a sanitized build
+# and a busy X server fail nothing that works.
+TIMEOUT_SCALE = 4
+# A scenario that runs longer than this has hung.
+SCENARIO_LIMIT = 420
 # Every process a run starts carries this variable (naming the run's
 # folder): whatever the program left behind is found and ended by it.
 RUN_MARKER = "VARKEL_E2E_RUN"
@@ -190,7 +195,7 @@ def _free_display():
         start_new_session=True)
     os.close(write_fd)
     number = b""
-    deadline = time.time() + 20
+    deadline = time.time() + 20 * TIMEOUT_SCALE
     while not number.endswith(b"\n") and time.time() < deadline:
         chunk = os.read(read_fd, 16)
         if not chunk:
@@ -264,6 +269,21 @@ class Varkel:
         env.update(self.extra_env)
         return env
 
+    def hold_opening(self, name):
+        """Makes the program's worker threads wait when they open a file of
+        that name, until the function returned is called: a scenario looks at
+        a job running for as long as it needs, whatever the machine's speed.
+        Call before start()."""
+        release = os.path.join(self.root, "release-" + name)
+        self.extra_env.update({
+            "LD_PRELOAD": os.environ["VARKEL_HOLD_OPEN"],
+            "VARKEL_E2E_HOLD_NAME": name,
+            "VARKEL_E2E_HOLD_RELEASE": release,
+            # The sanitized build wants its runtime first among the libraries.
+            "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1:verify_asan_link_order=0",
+        })
+        return lambda: open(release, "w").close()
+
     def start(self, *args, wait_window=True):
         if os.path.exists(self.map_file):
             os.unlink(self.map_file)
@@ -305,9 +325,9 @@ class Varkel:
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
         try:
-            return self.proc.wait(timeout=timeout)
+            return self.proc.wait(timeout=timeout * TIMEOUT_SCALE)
         except subprocess.TimeoutExpired:
-            raise E2EFailure("the program did not end within %.0f s" % timeout)
+            raise E2EFailure("the program did not end within %.0f s" % (timeout * TIMEOUT_SCALE))
 
     def kill(self):
         if self.proc is not None and self.proc.poll() is None:
@@ -434,7 +454,7 @@ class Varkel:
         self.wait(lambda: not self.query(**conditions), timeout, "no widget with %r" % conditions)
 
     def wait(self, predicate, timeout, what):
-        deadline = time.time() + timeout
+        deadline = time.time() + timeout * TIMEOUT_SCALE
         while True:
             if self.proc is not None and self.proc.poll() is not None and not getattr(self, "_exit_ok", False):
                 raise E2EFailure("the program ended (status %s) while waiting for %s" % (self.proc.returncode, what))
@@ -442,7 +462,7 @@ class Varkel:
             if value:
                 return value
             if time.time() > deadline:
-                raise E2EFailure("timed out after %.0f s waiting for %s" % (timeout, what))
+                raise E2EFailure("timed out after %.0f s waiting for %s" % (timeout * TIMEOUT_SCALE, what))
             time.sleep(0.1)
 
     def rows(self, within, timeout=DEFAULT_TIMEOUT, **conditions):

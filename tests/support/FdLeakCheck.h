@@ -90,7 +90,11 @@ private:
         for (const auto& [fd, target] : OpenDescriptors())
         {
             const auto was = before.find(fd);
-            if ((was == before.end() || was->second != target) && !KeptForLife(target) &&
+            // A descriptor the test started with whose file another process
+            // deleted meanwhile (the test runner's own log, inherited) is
+            // still the same descriptor.
+            if ((was == before.end() || (was->second != target && was->second + " (deleted)" != target)) &&
+                !KeptForLife(target) &&
                 (m_keptTarget.empty() || target != m_keptTarget))
                 leaked += "\n  fd " + std::to_string(fd) + ": " + target;
         }

@@ -7,6 +7,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/FrameWnd.h"
 #include "tests/harness/QtTestHarness.h"
+#include "tests/harness/WindowAnswerer.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -91,15 +92,15 @@ TEST_F(AppCommands, TheAboutCommandOpensTheAboutBoxModally)
     ASSERT_NE(RUNTIME_CLASS(CAboutDlg), nullptr);
     QString caption;
     bool modal = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box)
-            return;
-        modal = box->isModal();
-        caption = box->windowTitle();
-        QTest::keyClick(box, Qt::Key_Escape);
-    });
+    WindowAnswerer<QWidget> close(
+        [&](QWidget& box)
+        {
+            modal = box.isModal();
+            caption = box.windowTitle();
+            QTest::keyClick(&box, Qt::Key_Escape);
+        });
     EXPECT_TRUE(m_app.OnCmdMsg(ID_APP_ABOUT, CN_COMMAND, nullptr, nullptr));
+    EXPECT_TRUE(close.Shown());
     EXPECT_TRUE(modal);
     EXPECT_EQ(caption, QStringLiteral("About Varkel"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

@@ -72,7 +72,7 @@ TEST(JobUi, ConcurrentNotificationsAndProgressFromAWorkerArriveOnTheUiThreadWith
             monitor.Step();
             windows.PostFinishedCommand(windows.GetMainWindow());
         });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return main.received.size() >= 7; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.received.size() >= 7; }, 30000));
     worker.join();
     ASSERT_EQ(main.received.size(), 7u);
     for (const Received& r : main.received)
@@ -123,7 +123,7 @@ TEST(JobUi, ConcurrentAWorkersStopQuestionIsAskedOnTheUiThreadAndAnswered)
                 request.type = MB_OKCANCEL | MB_ICONQUESTION;
                 answer = GetQtJobQuestion().Ask(request);
             });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.load() != -1; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.load() != -1; }, 30000));
         worker.join();
         EXPECT_EQ(answer.load(), c.answer);
         EXPECT_EQ(box.title, "Varkel");

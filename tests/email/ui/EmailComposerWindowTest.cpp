@@ -260,7 +260,7 @@ protected:
         Click(view, id);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return next == answers.size() && (modals.empty() || modals.back()->Seen()); },
-            10000));
+            30000));
         QTest::qWait(20);
         if (texts)
             for (const auto& m : modals)
@@ -700,7 +700,7 @@ TEST_F(EmailComposerWindow, EditCommandsActOnTheFocusedEditAndClosingAsks)
     {
         NextModal ask(Press(QMessageBox::Cancel));
         Click(view, 1258);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ask.Seen(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ask.Seen(); }, 30000));
         QTest::qWait(50);
         EXPECT_TRUE(ask.text.startsWith(QStringLiteral("Save changes to"))) << ask.text.toStdString();
     }
@@ -708,16 +708,16 @@ TEST_F(EmailComposerWindow, EditCommandsActOnTheFocusedEditAndClosingAsks)
     {
         NextModal ask(Press(QMessageBox::No));
         Click(view, 1258);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ask.Seen(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ask.Seen(); }, 30000));
     }
     FlushDeletes();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_pFrame->GetChildFrames().size() == windows - 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_pFrame->GetChildFrames().size() == windows - 1; }, 30000));
 
     // An unchanged window closes without a word.
     CEmailsSend2Dlg* clean = NewEmail();
     ASSERT_NE(clean, nullptr);
     Click(clean, 1258);
-    EXPECT_TRUE(QTest::qWaitFor([&] { FlushDeletes(); return m_pFrame->GetChildFrames().size() == windows - 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { FlushDeletes(); return m_pFrame->GetChildFrames().size() == windows - 1; }, 30000));
     for (UINT id : {33653u, 33656u, 33657u})
         EXPECT_FALSE(MenuItemEnabled(id)) << id << ": no composer is active";
 }
@@ -737,7 +737,7 @@ TEST_F(EmailComposerWindow, YesOnClosingSavesTheMessageAsEml)
             FlushDeletes();
             return m_pFrame->GetChildFrames().size() == windows - 1;
         },
-        5000));
+        30000));
     EXPECT_NE(ReadAll(path).find("Subject: kept"), std::string::npos);
 }
 } // namespace

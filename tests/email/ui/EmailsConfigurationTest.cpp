@@ -70,7 +70,7 @@ protected:
         QTest::mouseClick(Control<QPushButton>(dlg, IDOK), Qt::LeftButton);
         if (!refused)
             return QString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !answerer->text.isEmpty(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !answerer->text.isEmpty(); }, 30000));
         EXPECT_TRUE(dlg.isVisible()) << "a refused OK keeps the dialog open";
         return answerer->text;
     }

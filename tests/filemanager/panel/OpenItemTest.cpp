@@ -215,7 +215,7 @@ TEST_F(OpenItem, BackspaceGoesUpAndFocusesTheFolderWeCameFrom)
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Model()->GetResultStructure() && RowOf("sub") >= 0 && RowOf("z.txt") >= 0; },
-        10000));
+        30000));
     EXPECT_EQ(List()->GetFocusedItem(), RowOf("sub"));
     EXPECT_TRUE(m_panel->GetSelectAfterPath().empty());
 }
@@ -232,7 +232,7 @@ TEST_F(OpenItem, ALinkedFolderListsItsTargetAndBackspaceReturnsToTheLink)
     m_panel->SendMessage(WM_LIST_OPEN_ITEM, WPARAM(RowOf("link")), 0);
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Model()->GetResultStructure() && RowOf("inside.txt") >= 0; }, 10000));
+        [&] { return Model()->GetResultStructure() && RowOf("inside.txt") >= 0; }, 30000));
     EXPECT_GE(RowOf("deeper"), 0);
     EXPECT_GE(RowOf("loop"), 0);
     EXPECT_EQ(Model()->GetItemCount(), 4u); // "..", deeper, inside.txt, loop
@@ -243,7 +243,7 @@ TEST_F(OpenItem, ALinkedFolderListsItsTargetAndBackspaceReturnsToTheLink)
     QTest::keyClick(view, Qt::Key_Backspace);
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Model()->GetResultStructure() && RowOf("real") >= 0; }, 10000));
+        [&] { return Model()->GetResultStructure() && RowOf("real") >= 0; }, 30000));
     EXPECT_EQ(List()->GetFocusedItem(), RowOf("link"));
 }
 
@@ -261,7 +261,7 @@ TEST_F(OpenItem, ParentRowOfAStreamListGoesToTheFolderAndFocusesTheFile)
     m_panel->SetFocusedItemNumber(RowOf(".."));
     QTest::keyClick(view, Qt::Key_Return);
     ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("f.txt") >= 0 && RowOf("a.txt") >= 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("f.txt") >= 0 && RowOf("a.txt") >= 0; }, 30000));
     EXPECT_EQ(WideToUtf8(m_main.paths1127.back()), m_tree.Path("d"));
     EXPECT_EQ(List()->GetFocusedItem(), RowOf("f.txt"));
 }

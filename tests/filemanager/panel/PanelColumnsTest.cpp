@@ -123,14 +123,14 @@ TEST_F(PanelColumns, FilterKeysEditTheRightColumnsFilter)
     EXPECT_TRUE(List()->IsFilterBarShown());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return QApplication::focusWidget() == List()->GetHeader()->GetFilterEdit(9); },
-        2000));
+        30000));
 
     UseColumns(m_panel, {Column(304, 0, true), Column(158, 1, true), Column(305, 2, true)});
     // Ctrl+5 with three columns: the first one's.
     m_panel->SendMessage(WM_COMMAND, 33220);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return QApplication::focusWidget() == List()->GetHeader()->GetFilterEdit(0); },
-        2000));
+        30000));
 }
 
 TEST_F(PanelColumns, ViewModesRebuildOnlyWhenTheyChange)

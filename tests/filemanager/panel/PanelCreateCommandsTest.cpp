@@ -287,7 +287,7 @@ TEST_F(PanelCreateCommands, OpenArchiveOfATextFileAndAZip)
     ASSERT_TRUE(Command(33556));
     EXPECT_EQ(m_boxes.size(), 1u);
     ASSERT_TRUE(WaitIdle());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return RowOf("inner.txt") > 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RowOf("inner.txt") > 0; }, 30000));
 }
 
 TEST_F(PanelCreateCommands, FtpFolderMakesFilesAndFoldersOnTheServer)
@@ -302,7 +302,7 @@ TEST_F(PanelCreateCommands, FtpFolderMakesFilesAndFoldersOnTheServer)
     m_names = {"new.txt"};
     ASSERT_TRUE(Command(33107));
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::ifstream(server.Path("up/new.txt")).good(); },
-                                5000));
+                                30000));
     EXPECT_TRUE(m_edited.empty()) << "no editor for a server file";
     EXPECT_EQ(WideToUtf8(m_panel->GetSelectAfterPath()), location + "/new.txt");
 

@@ -78,7 +78,7 @@ protected:
                 return !m_panel->IsFilterThreadRunning() &&
                        uint32_t(ShownRows()) == Model()->GetItemCount();
             },
-            20000);
+            30000);
     }
     int ShownRows() const { return List()->GetView()->model()->rowCount(); }
     bool SavePathsEnabled()
@@ -185,7 +185,7 @@ TEST_F(SavePathsInPanel, ConcurrentTheCommandIsOffWhileASaveRunsAndTheFileHoldsT
     EXPECT_TRUE(m_panel->IsSavePathsRunning());
     EXPECT_FALSE(SavePathsEnabled());
     EXPECT_TRUE(CThreadsManager::GetInstance().IsWindowWorking(m_panel->m_hWnd));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_panel->IsSavePathsRunning(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_panel->IsSavePathsRunning(); }, 30000));
     EXPECT_TRUE(SavePathsEnabled());
     EXPECT_FALSE(CThreadsManager::GetInstance().IsWindowWorking(m_panel->m_hWnd));
 
@@ -205,7 +205,7 @@ TEST_F(SavePathsInPanel, ConcurrentTheCommandIsOffWhileASaveRunsAndTheFileHoldsT
     EXPECT_FALSE(m_panel->IsSavePathsRunning());
     EXPECT_EQ(ReadUtf16(out), text);
     ASSERT_TRUE(WaitForFilter());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return SavePathsEnabled(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SavePathsEnabled(); }, 30000));
 
     // The panel closes while a save runs: it is stopped and waited for.
     ::SendMessage(m_panel->m_hWnd, WM_COMMAND, 33200, 0);

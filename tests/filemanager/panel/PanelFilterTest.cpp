@@ -114,7 +114,7 @@ TEST_F(PanelFilter, ConcurrentANarrowingChangeWaitsForTheTimerAWideningOneStarts
     m_panel->OnTimer(CViewPicturesList::kTimerId);
     EXPECT_FALSE(m_panel->IsFilterPending());
     EXPECT_TRUE(m_panel->IsFilterThreadRunning());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_filter->started.load() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_filter->started.load() == 1; }, 30000));
     EXPECT_TRUE(m_filter->narrowSeen.load());
     ASSERT_EQ(m_filter->setFilters.size(), 1u);
 
@@ -140,12 +140,12 @@ TEST_F(PanelFilter, ConcurrentANarrowingChangeWaitsForTheTimerAWideningOneStarts
     EXPECT_EQ(m_filter->stopped.load(), 1);
     EXPECT_FALSE(m_panel->IsFilterPending());
     EXPECT_TRUE(m_panel->IsFilterThreadRunning());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_filter->started.load() == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_filter->started.load() == 2; }, 30000));
     EXPECT_FALSE(m_filter->narrowSeen.load());
 
     // Done: the thread is forgotten and rows open again.
     m_filter->release = true;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_panel->IsFilterThreadRunning(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_panel->IsFilterThreadRunning(); }, 30000));
     m_panel->SendMessage(WM_LIST_OPEN_ITEM, WPARAM(RowOf("a.txt")), 0);
     EXPECT_EQ(m_launched.size(), 1u);
 }

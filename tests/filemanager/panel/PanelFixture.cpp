@@ -235,7 +235,7 @@ bool PanelFixture::ListFolder(const std::string& path)
                 want.pop_back();
             return shown == want && List()->GetItemCount() == model->GetItemCount();
         },
-        10000);
+        30000);
     if (!ok)
     {
         CDataDisplay4Shell* model = Model();

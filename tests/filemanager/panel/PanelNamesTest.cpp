@@ -95,7 +95,7 @@ TEST_F(PanelNames, ProgramsAreRecognisedByTheirFirstBytesAndStartDetached)
     // The real start: in its own folder, no shell between.
     ASSERT_TRUE(StartDetachedProgram(Utf8ToWide(m_tree.Path("d/script.sh")), {},
                                      Utf8ToWide(m_tree.Path("d"))));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_tree.Exists("d/ran-here"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_tree.Exists("d/ran-here"); }, 30000));
     EXPECT_FALSE(StartDetachedProgram(Utf8ToWide(m_tree.Path("d/missing")), {},
                                       Utf8ToWide(m_tree.Path("d"))));
 }

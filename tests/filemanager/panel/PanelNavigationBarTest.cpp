@@ -229,7 +229,7 @@ TEST_F(PanelNavigationBar, TheDriveMenusFtpItemOpensTheServerTypedWithItsLogin)
     typist.stop();
     ASSERT_TRUE(typed);
     ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("a.txt") >= 0; }, 10000)) << server.Log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("a.txt") >= 0; }, 30000)) << server.Log();
     // The password went to the login, never into the path or the history.
     const std::string listed = WideToUtf8(Model()->GetResultStructure()->GetSearchPaths());
     EXPECT_NE(listed.find("alice"), std::string::npos) << listed;

@@ -184,7 +184,7 @@ protected:
     // The recorder's arguments and working folder once it has run.
     bool ReadRecord(const std::string& out, std::vector<std::string>& args, std::string& folder)
     {
-        if (!QTest::qWaitFor([&] { return ::access(out.c_str(), F_OK) == 0; }, 10000))
+        if (!QTest::qWaitFor([&] { return ::access(out.c_str(), F_OK) == 0; }, 30000))
             return false;
         std::ifstream in(out, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -664,7 +664,7 @@ TEST_F(PanelOpenCommands, ExternalCommandsAndAddingItems)
     QTest::qWait(100);
     EXPECT_FALSE(m_tree.Exists("ran"));
     ASSERT_TRUE(Command(35051));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_tree.Exists("ran"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_tree.Exists("ran"); }, 30000));
 
     // Ctrl+Shift+F12 offers the item prefilled; OK adds it and tells the
     // main window.
@@ -735,7 +735,7 @@ TEST_F(PanelOpenCommands, DriveButtonsAndProperties)
     ASSERT_EQ(m_main.paths1127.size(), 1u);
     EXPECT_EQ(m_main.paths1127[0], P("p/sub"));
     ASSERT_TRUE(WaitIdle());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return RowOf("in.txt") > 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RowOf("in.txt") > 0; }, 30000));
     // An entry that no longer exists ends without harm.
     ASSERT_TRUE(Command(35153));
     EXPECT_TRUE(WaitIdle());

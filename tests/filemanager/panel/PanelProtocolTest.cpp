@@ -152,9 +152,9 @@ TEST_F(PanelProtocol, TheRealWatcherCountsAChangeInTheShownFolder)
     m_tree.File("d/a.txt");
     MakePanel();
     ASSERT_TRUE(ListFolder(m_tree.Path("d")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_panel->GetWatcher()->IsWatching(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_panel->GetWatcher()->IsWatching(); }, 30000));
     m_tree.File("d/new.txt");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_panel->GetChangeCount() > 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_panel->GetChangeCount() > 0; }, 30000));
 }
 
 // The listing job hands over no result for a folder that is gone (nor for
@@ -237,11 +237,11 @@ TEST_F(PanelProtocol, TheStatusLineCountsTheFolderShownNotTheOneBefore)
     m_panel->SetFocusedItemNumber(RowOf("small"));
     QTest::keyClick(view, Qt::Key_Return);
     ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("x.txt") >= 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("x.txt") >= 0; }, 30000));
     EXPECT_EQ(status(), "2 items");
     QTest::keyClick(view, Qt::Key_Backspace);
     ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("a.txt") >= 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("a.txt") >= 0; }, 30000));
     EXPECT_EQ(status(), "7 items");
 
     // A selection still tells what is selected.

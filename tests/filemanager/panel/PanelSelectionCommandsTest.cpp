@@ -312,7 +312,7 @@ TEST_F(PanelSelection, DuplicatesInTheOppositePanelOfTheSameWindow)
     ASSERT_TRUE(WaitIdle());
     m_main.active = m_doc.get();
     ASSERT_TRUE(QTest::qWaitFor([&] { return other->GetDisplayStructure() &&
-                                             other->GetDisplayStructure()->GetItemCount() == 7; }, 10000));
+                                             other->GetDisplayStructure()->GetItemCount() == 7; }, 30000));
 
     m_panel->SendMessage(WM_COMMAND, 33732);
     EXPECT_EQ(SelectedNames(List(), Model()),

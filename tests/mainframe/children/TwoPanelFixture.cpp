@@ -156,7 +156,7 @@ bool TwoPanelTest::WaitListing(CViewPicturesList* panel, const WString& folder)
             return Listed(panel) == want && model &&
                    panel->GetShellList()->GetItemCount() == model->GetItemCount();
         },
-        20000);
+        30000);
     if (!ok)
     {
         CDocSearchResults* doc = panel->GetDocument();

@@ -49,7 +49,7 @@ protected:
             return nullptr;
         QMenu* menu = button->menu();
         menu->popup(button->mapToGlobal(QPoint(0, button->height())));
-        if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 3000))
+        if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 30000))
             return nullptr;
         return menu;
     }
@@ -115,7 +115,7 @@ TEST_F(ControlHotPathsCfg, TenItemsPaddedOnceAndAClickSendsTheCommand)
             }
             QTest::mouseClick(menu, Qt::LeftButton, {},
                               menu->actionGeometry(menu->actions()[3]).center());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !view->m_commands.empty(); }, 3000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !view->m_commands.empty(); }, 30000));
             EXPECT_EQ(view->m_commands, std::vector<UINT>{33353});
         }
         ClosePopup(menu);

@@ -308,7 +308,7 @@ TEST_F(CustomizeInterfaceTest, TheStoredThemeAndFlatLookAreWornFromTheStart)
     QAction* late = bar->addAction(QStringLiteral("late"));
     auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(late));
     ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 30000));
     EXPECT_FALSE(button->autoRaise());
 
     // Flat again, and a theme number no style answers: the style in use

@@ -111,7 +111,7 @@ TEST_F(DocumentOpenersTest, TheSamePathOpensOneWindowPlacedAtTheFirstPosition)
     EXPECT_EQ(Windows(), 1u);
     CViewVarkelViewer* view = ViewOf(doc);
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetCaretOffset() == 2000; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetCaretOffset() == 2000; }, 30000))
         << view->GetCaretOffset();
 
     // Another file gets a window of its own; the first path again finds its

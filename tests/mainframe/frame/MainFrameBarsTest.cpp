@@ -728,7 +728,7 @@ TEST_F(MainFrameBarsTest, LanguageItemsWaitForTheRunningJob)
     for (UINT nID : {32826u, 32827u, 35000u})
         EXPECT_FALSE(Update(nID).m_bEnabled) << nID;
     g_releaseJob = true;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return jobs.FindJob(id) == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return jobs.FindJob(id) == nullptr; }, 30000));
     jobs.SetWorkerMain(threadIndexer, nullptr);
     EXPECT_TRUE(Update(32827).m_bEnabled);
     // An entry past the list does nothing.

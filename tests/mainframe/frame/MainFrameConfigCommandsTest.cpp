@@ -5,6 +5,7 @@
 #include "app/ui/PaneViewInterfaces.h"
 #include "base/ErrorPrompt.h"
 #include "platform/Utf8.h"
+#include "tests/harness/WindowAnswerer.h"
 #include "tests/mainframe/frame/MainFrameFixture.h"
 
 #include <QApplication>
@@ -23,26 +24,27 @@
 
 namespace
 {
+using Answer = std::unique_ptr<WindowAnswerer<QWidget>>;
+
 // Types the path into the named file dialog once it is open and accepts it.
-void AnswerFileDialog(const QString& objectName, const QString& path)
+[[nodiscard]] Answer AnswerFileDialog(const QString& objectName, const QString& path)
 {
-    auto attempt = std::make_shared<std::function<void(int)>>();
-    *attempt = [=](int left)
-    {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != objectName)
+    return std::make_unique<WindowAnswerer<QWidget>>(
+        [path](QWidget& dialog)
         {
-            if (left > 0)
-                QTimer::singleShot(10, [=] { (*attempt)(left - 1); });
-            return;
-        }
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(edit, nullptr);
-        edit->setText(path);
-        QTest::keyClick(edit, Qt::Key_Return);
-        *attempt = nullptr; // breaks the cycle
-    };
-    QTimer::singleShot(0, [=] { (*attempt)(500); });
+            auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(path);
+            QTest::keyClick(edit, Qt::Key_Return);
+        },
+        objectName);
+}
+
+// Presses Escape on the next modal dialog.
+[[nodiscard]] Answer CancelNextDialog()
+{
+    return std::make_unique<WindowAnswerer<QWidget>>([](QWidget& dialog)
+                                                     { QTest::keyClick(&dialog, Qt::Key_Escape); });
 }
 
 QByteArray Bytes(const QString& path)
@@ -70,15 +72,17 @@ TEST_F(ConfigCommandsTest, ConfigLoadTakesTheFileAndSaveAsWritesTheSettings)
         ASSERT_TRUE(other.SaveIniFile(Path("other.ini").toStdU16String()));
     }
     options.m_bSearchUseCommonExtFilter = 0;
-    AnswerFileDialog(QStringLiteral("ConfigLoadDialog"), Path("other.ini"));
+    const Answer answered = AnswerFileDialog(QStringLiteral("ConfigLoadDialog"), Path("other.ini"));
     frame->SendMessage(WM_COMMAND, 32858, 0);
+    EXPECT_TRUE(answered->Shown());
     EXPECT_EQ(options.m_bSearchUseCommonExtFilter, 1);
     EXPECT_EQ(options.m_mapSearchExtFilter, (ExtFilterMap{{u"txt", u"Text"}}));
     // The program's own settings file stays where it was.
     EXPECT_EQ(options.m_strSettingsFilePath, m_path);
 
-    AnswerFileDialog(QStringLiteral("ConfigSaveDialog"), Path("saved.ini"));
+    const Answer answered2 = AnswerFileDialog(QStringLiteral("ConfigSaveDialog"), Path("saved.ini"));
     frame->SendMessage(WM_COMMAND, 32859, 0);
+    EXPECT_TRUE(answered2->Shown());
     ASSERT_TRUE(options.SaveIniFile(Path("direct.ini").toStdU16String()));
     const QByteArray saved = Bytes(Path("saved.ini"));
     EXPECT_FALSE(saved.isEmpty());
@@ -105,8 +109,9 @@ TEST_F(ConfigCommandsTest, ConfigLoadOfAFileThatCannotBeReadChangesNothing)
         EXPECT_EQ(m_log.Count(u"Settings not loaded"), 1u);
     }
     // Through the dialog too: a FIFO chosen never blocks the window.
-    AnswerFileDialog(QStringLiteral("ConfigLoadDialog"), Path("fifo.ini"));
+    const Answer answered = AnswerFileDialog(QStringLiteral("ConfigLoadDialog"), Path("fifo.ini"));
     frame->SendMessage(WM_COMMAND, 32858, 0);
+    EXPECT_TRUE(answered->Shown());
     EXPECT_EQ(options.m_bSearchUseCommonExtFilter, 1);
 }
 
@@ -119,8 +124,9 @@ TEST_F(ConfigCommandsTest, ProjectLoadFillsTheListsHistoryAndBox)
     const WString project = Path("work.prj").toStdU16String();
     ASSERT_TRUE(WriteProjectFile(project, {}, {folder.toStdU16String()}, {}));
 
-    AnswerFileDialog(QStringLiteral("ProjectLoadDialog"), Path("work.prj"));
+    const Answer answered = AnswerFileDialog(QStringLiteral("ProjectLoadDialog"), Path("work.prj"));
     frame->SendMessage(WM_COMMAND, 32795, 0);
+    EXPECT_TRUE(answered->Shown());
     SearchProject& loaded = GetSearchProject();
     EXPECT_EQ(loaded.GetPath(), project);
     EXPECT_EQ(loaded.GetFolders(), (std::vector<WString>{folder.toStdU16String()}));
@@ -133,13 +139,9 @@ TEST_F(ConfigCommandsTest, ProjectLoadFillsTheListsHistoryAndBox)
     EXPECT_EQ(frame->GetProjectCombo()->itemText(0).toStdU16String(), history.front());
 
     // Cancel changes nothing.
-    QTimer::singleShot(50,
-                       []
-                       {
-                           if (QWidget* dialog = QApplication::activeModalWidget())
-                               QTest::keyClick(dialog, Qt::Key_Escape);
-                       });
+    const Answer cancelled = CancelNextDialog();
     frame->SendMessage(WM_COMMAND, 32795, 0);
+    EXPECT_TRUE(cancelled->Shown());
     EXPECT_EQ(loaded.GetPath(), project);
     GetSearchProject().Clear();
 }
@@ -179,16 +181,6 @@ TEST_F(ConfigCommandsTest, HelpLinksHandTheLauncherTheirAddress)
 
 namespace
 {
-void CancelNextDialog()
-{
-    QTimer::singleShot(50,
-                       []
-                       {
-                           if (QWidget* dialog = QApplication::activeModalWidget())
-                               QTest::keyClick(dialog, Qt::Key_Escape);
-                       });
-}
-
 void WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -280,11 +272,10 @@ TEST_F(ConfigCommandsTest, ProjectMountsAndAddFolderAddEntries)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.command);
-        if (c.answer)
-            AnswerFileDialog(QString::fromLatin1(c.dialog), Path(c.answer));
-        else
-            CancelNextDialog();
+        const Answer answer = c.answer ? AnswerFileDialog(QString::fromLatin1(c.dialog), Path(c.answer))
+                                       : CancelNextDialog();
         frame->SendMessage(WM_COMMAND, c.command, 0);
+        EXPECT_TRUE(answer->Shown());
     }
     SearchProject& project = GetSearchProject();
     EXPECT_EQ(project.GetIndexFiles(), std::vector<WString>{Path("words.idx").toStdU16String()});
@@ -322,15 +313,17 @@ TEST_F(ConfigCommandsTest, ProjectSaveAsksBeforeReplacingWithTheLockFree)
     EXPECT_EQ(folders, std::vector<WString>{m_dir.path().toStdU16String()});
 
     // Save As writes the other file; the project keeps its own path.
-    AnswerFileDialog(QStringLiteral("ProjectSaveDialog"), Path("copy.prj"));
+    const Answer answered = AnswerFileDialog(QStringLiteral("ProjectSaveDialog"), Path("copy.prj"));
     frame->SendMessage(WM_COMMAND, 32797, 0);
+    EXPECT_TRUE(answered->Shown());
     EXPECT_EQ(Bytes(Path("copy.prj")), Bytes(Path("own.prj")));
     EXPECT_EQ(project.GetPath(), own);
     EXPECT_EQ(prompt.texts.size(), 2u);
 
     // Cancelled: nothing written.
-    CancelNextDialog();
+    const Answer cancelled = CancelNextDialog();
     frame->SendMessage(WM_COMMAND, 32797, 0);
+    EXPECT_TRUE(cancelled->Shown());
     EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("*.prj")}).size(), 2);
     SetErrorPrompt(nullptr);
     project.Clear();
@@ -348,13 +341,15 @@ TEST_F(ConfigCommandsTest, TranslationLoadSwitchesAtOnceAndSaveAsWritesTheTable)
                                u"MENU_0=&Datei\r\n");
     EXPECT_EQ(firstMenu(), QStringLiteral("&File"));
 
-    AnswerFileDialog(QStringLiteral("TranslationLoadDialog"), Path("de.lng"));
+    const Answer answered = AnswerFileDialog(QStringLiteral("TranslationLoadDialog"), Path("de.lng"));
     frame->SendMessage(WM_COMMAND, 32863, 0);
+    EXPECT_TRUE(answered->Shown());
     EXPECT_EQ(firstMenu(), QStringLiteral("&Datei"));
     EXPECT_EQ(options.m_strInterfaceLanguage, Path("de.lng").toStdU16String());
 
-    AnswerFileDialog(QStringLiteral("TranslationSaveDialog"), Path("saved.lng"));
+    const Answer answered2 = AnswerFileDialog(QStringLiteral("TranslationSaveDialog"), Path("saved.lng"));
     frame->SendMessage(WM_COMMAND, 32864, 0);
+    EXPECT_TRUE(answered2->Shown());
     ASSERT_TRUE(table.SaveToFile(Path("direct.lng").toStdU16String()));
     const QByteArray saved = Bytes(Path("saved.lng"));
     EXPECT_EQ(saved, Bytes(Path("direct.lng")));
@@ -370,8 +365,9 @@ TEST_F(ConfigCommandsTest, TranslationLoadSwitchesAtOnceAndSaveAsWritesTheTable)
         other.m_strInterfaceLanguage = u"English *";
         ASSERT_TRUE(other.SaveIniFile(Path("english.ini").toStdU16String()));
     }
-    AnswerFileDialog(QStringLiteral("ConfigLoadDialog"), Path("english.ini"));
+    const Answer answered3 = AnswerFileDialog(QStringLiteral("ConfigLoadDialog"), Path("english.ini"));
     frame->SendMessage(WM_COMMAND, 32858, 0);
+    EXPECT_TRUE(answered3->Shown());
     EXPECT_EQ(firstMenu(), QStringLiteral("&File"));
     table.ResetToDefaults();
 }
@@ -400,7 +396,7 @@ TEST_F(ConfigCommandsTest, FailedWritesKeepTheOldFileAndSayWhy)
         m_log.Clear();
         const QString target = Path(name);
         WriteBytes(target, "old");
-        AnswerFileDialog(QString::fromLatin1(dialog), target);
+        const Answer answered = AnswerFileDialog(QString::fromLatin1(dialog), target);
         {
             // A disk with room for 64 bytes only.
             FileSizeLimit limit(64);

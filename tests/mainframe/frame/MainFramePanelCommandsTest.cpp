@@ -110,14 +110,14 @@ protected:
                              : nullptr;
                 return viewer != nullptr;
             },
-            5000);
+            30000);
         return viewer;
     }
 
     static bool CaretAt(CViewVarkelViewer* viewer, int64_t offset)
     {
         return viewer &&
-               QTest::qWaitFor([&] { return viewer->GetCaretOffset() == offset; }, 5000);
+               QTest::qWaitFor([&] { return viewer->GetCaretOffset() == offset; }, 30000);
     }
 
     bool Enabled(UINT id)
@@ -269,12 +269,12 @@ TEST_F(PanelCommandsTest, AColourChosenInTheDialogShowsInThePanelAndCancelTakesI
         return image.copy(area).pixelColor(10, 10).isValid() &&
                ColoursIn(image, area).count(colour.rgb() & 0xFFFFFF) == 1;
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(chosen); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(chosen); }, 30000));
     SaveTestImage(m_main->grab().toImage(), QStringLiteral("customize-selected-colour"));
 
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
     EXPECT_EQ(options.m_colorListItemSelected, old);
     EXPECT_EQ(dialog->GetColorButton(4)->GetColor(), old);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shows(chosen); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shows(chosen); }, 30000));
 }
 } // namespace

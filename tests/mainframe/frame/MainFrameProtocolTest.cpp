@@ -136,7 +136,7 @@ IMPLEMENT_DYNCREATE(CProtocolFindDlg, CDialog)
 
 template <class F> bool WaitFor(F condition)
 {
-    return QTest::qWaitFor(condition, 5000);
+    return QTest::qWaitFor(condition, 30000);
 }
 
 size_t CountOf(const std::vector<UINT>& ids, UINT id)

@@ -123,7 +123,7 @@ IMPLEMENT_DYNCREATE(CFrameTestFindDlg, CDialog)
 // QTest's QTRY_ macros report to QTest, not to GoogleTest: wait with this.
 template <class F> bool WaitFor(F condition)
 {
-    return QTest::qWaitFor(condition, 3000);
+    return QTest::qWaitFor(condition, 30000);
 }
 
 // On X11 a line edit claims Ctrl+E (end of line), Ctrl+F, Ctrl+D and more

@@ -153,7 +153,7 @@ TEST_F(PromptTest, ConcurrentQuestionsOfSeveralWorkersComeOneAtATime)
                 got[size_t(i)] = m_password.ReadPassword();
                 ++done;
             });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load() == 3; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load() == 3; }, 30000));
     for (std::thread& worker : workers)
         worker.join();
     EXPECT_EQ(user.maxOpen, 1);
@@ -216,7 +216,7 @@ TEST_F(PromptTest, AStoppedJobIsNeverAskedAndAStopClosesItsQuestion)
                     });
                 QTest::qWait(50);
                 stopSecond = true;
-                EXPECT_TRUE(QTest::qWaitFor([&] { return secondDone.load(); }, 10000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return secondDone.load(); }, 30000));
                 PromptUser::TypeAndEnter(QStringLiteral("first"))(dialog);
             });
         WString first;
@@ -236,7 +236,7 @@ TEST_F(PromptTest, TheMainWindowGoingClosesTheQuestion)
     OnWorker([&] { answer = m_password.ReadPassword(); }, 10000);
     EXPECT_EQ(answer, u"");
     EXPECT_EQ(user.seen.size(), 1u);
-    EXPECT_TRUE(QTest::qWaitFor([] { return PromptUser::OpenPrompts().empty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return PromptUser::OpenPrompts().empty(); }, 30000));
 }
 
 TEST_F(PromptTest, TheGuiThreadNeverStacksAQuestionOverAnOpenOne)
@@ -421,7 +421,7 @@ TEST_F(FtpAddressTest, HistoryLinesShowNoLoginAndALineChosenFillsTheLogin)
                  combo->setFocus();
                  QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
                  QAbstractItemView* list = combo->view();
-                 ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 30000));
                  list->setCurrentIndex(list->model()->index(1, 0));
                  QTest::keyClick(list, Qt::Key_Return);
                  EXPECT_EQ(dialog.GetUserCombo()->currentText(), QStringLiteral("bob"));

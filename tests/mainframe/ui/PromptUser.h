@@ -7,7 +7,7 @@
 //   PromptUser user;
 //   user.Then(PromptUser::TypeAndEnter("SECRET"));
 //   std::thread worker([&] { password = prompt.ReadPassword(); });
-//   ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+//   ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
 #pragma once
 
 #include "mainframe/ui/InputPasswordDlg.h"

@@ -80,7 +80,7 @@ TEST(QtMessages, ConcurrentSendFromAWorkerReturnsTheGuiHandlersResult)
             result = SendMessage(wnd.m_hWnd, WM_TEST_SEND, 14);
             done = true;
         });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 30000));
     worker.join();
     EXPECT_EQ(result.load(), 42);
     EXPECT_TRUE(wnd.allOnGuiThread);

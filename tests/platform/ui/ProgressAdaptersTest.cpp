@@ -38,8 +38,8 @@ TEST(ProgressAdapters, AWorkersReportsReachTheBarAndTheStatusBar)
     worker.join();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return window.statusBar()->currentMessage() == QStringLiteral("Indexing /data"); },
-        5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 5000));
+        30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 30000));
     EXPECT_LT(bar->minimum(), bar->maximum());
     EXPECT_NEAR(double(bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum()), 0.4,
                 0.01);

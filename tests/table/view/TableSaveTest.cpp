@@ -4,6 +4,7 @@
 #include "tests/table/view/TableViewHost.h"
 
 #include "tests/harness/MessageBoxAnswerer.h"
+#include "tests/harness/WindowAnswerer.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <QFileDialog>
@@ -140,19 +141,17 @@ TEST_F(TableSaveTest, SaveAsThroughItsDialog)
     CViewTableViewer* view = Edited("d.csv", "a,b\n");
     ASSERT_NE(view, nullptr);
     QStringList filters;
-    QTimer::singleShot(50,
-                       [&]
-                       {
-                           auto* dialog =
-                               qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                           ASSERT_NE(dialog, nullptr);
-                           EXPECT_EQ(dialog->objectName(), QStringLiteral("TableSaveAsDialog"));
-                           filters = dialog->nameFilters();
-                           dialog->selectNameFilter(filters.value(2));
-                           dialog->selectFile(QString::fromStdString(Path("chosen")));
-                           QMetaObject::invokeMethod(dialog, "accept");
-                       });
+    WindowAnswerer<QFileDialog> pick(
+        [&](QFileDialog& dialog)
+        {
+            EXPECT_EQ(dialog.objectName(), QStringLiteral("TableSaveAsDialog"));
+            filters = dialog.nameFilters();
+            dialog.selectNameFilter(filters.value(2));
+            dialog.selectFile(QString::fromStdString(Path("chosen")));
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
     view->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
+    ASSERT_TRUE(pick.Shown());
     ASSERT_EQ(filters.size(), 3);
     EXPECT_TRUE(filters[2].startsWith(QStringLiteral("CSV")));
     EXPECT_EQ(ReadBytes(Path("chosen.csv")), "x,b\r\n");

@@ -9,6 +9,7 @@
 #include "mainframe/ui/GoToLineDlg.h"
 #include "platform/ui/UiHelpers.h"
 #include "tests/harness/MessageBoxAnswerer.h"
+#include "tests/harness/WindowAnswerer.h"
 #include "viewers/ui/DisplayMessagePanes.h"
 
 #include <QFileDialog>
@@ -274,24 +275,23 @@ TEST_F(TableViewTest, ClipboardAndGoTo)
     filter->selectAll();
     view->SendMessage(WM_COMMAND, ID_EDIT_COPY);
     EXPECT_EQ(GetClipboardText(), u"zz");
-    // The edit narrows the rows 200 ms after its last change: let the empty
-    // text be applied now, not inside the dialog below, where "zz" would
-    // leave no row to go to on a slow machine.
+    // The edit narrows the rows a moment after its last change: apply the
+    // empty text now, not inside the dialog below, where "zz" would leave no
+    // row to go to.
     filter->clear();
-    QTest::qWait(400);
+    filter->ApplyFilterText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetItemCount() == 7u; }, 30000));
 
     // Go to 0 goes to the first row.
     list->SetFocusedItem(4);
-    QTimer::singleShot(50,
-                       []
-                       {
-                           auto* dialog =
-                               dynamic_cast<CGoToLineDlg*>(QApplication::activeModalWidget());
-                           ASSERT_NE(dialog, nullptr);
-                           dialog->GetEdit()->setText(QStringLiteral("0"));
-                           QTest::keyClick(dialog->GetEdit(), Qt::Key_Return);
-                       });
+    WindowAnswerer<CGoToLineDlg> goTo(
+        [](CGoToLineDlg& dialog)
+        {
+            dialog.GetEdit()->setText(QStringLiteral("0"));
+            QTest::keyClick(dialog.GetEdit(), Qt::Key_Return);
+        });
     view->SendMessage(WM_COMMAND, ID_TABLE_GO_TO_ROW);
+    EXPECT_TRUE(goTo.Shown());
     EXPECT_EQ(list->GetFocusedItem(), 0);
 }
 

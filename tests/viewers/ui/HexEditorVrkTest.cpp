@@ -4,6 +4,7 @@
 // the clipboard, the context menu, and a huge sparse file.
 #include "viewers/hexview/ui/HexEditorVrk.h"
 #include "tests/harness/QtTestHarness.h"
+#include "tests/harness/WindowAnswerer.h"
 #include "tests/viewers/textview/TextFixtures.h"
 #include "viewers/textview/ui/TextView.h"
 
@@ -235,18 +236,17 @@ TEST_F(HexWindowTest, ContextMenuStatesFollowSelectionAndClipboard)
         EXPECT_TRUE(enabled[kHexCmdSelectAll]) << c.name;
     }
     // Chosen from the keyboard's menu, Select All acts on this control.
-    QTimer::singleShot(50,
-                       []
-                       {
-                           auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                           ASSERT_NE(menu, nullptr);
-                           for (QAction* action : menu->actions())
-                               if (action->data().toUInt() == kHexCmdSelectAll)
-                                   menu->setActiveAction(action);
-                           QTest::keyClick(menu, Qt::Key_Return);
-                       });
+    MenuAnswerer choose(
+        [](QMenu& menu)
+        {
+            for (QAction* action : menu.actions())
+                if (action->data().toUInt() == kHexCmdSelectAll)
+                    menu.setActiveAction(action);
+            QTest::keyClick(&menu, Qt::Key_Return);
+        });
     m_hex->setFocus();
     QTest::keyClick(m_hex.get(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(choose.Shown());
     EXPECT_EQ(m_hex->GetSelectionStart(), 0u);
     EXPECT_EQ(m_hex->GetSelectionEnd(), 6u);
 }

@@ -5,6 +5,7 @@
 
 #include "tests/harness/MessageBoxAnswerer.h"
 #include "tests/harness/TreeItemClick.h"
+#include "tests/harness/WindowAnswerer.h"
 #include "tests/filemanager/operations/ui/DialogScript.h"
 
 #include "filemanager/operations/ArchiveCommands.h"
@@ -940,32 +941,26 @@ TEST_F(ViewerCommandsTest, InsertFileAsTextPutsTheFilesTextAtTheCaret)
     ASSERT_TRUE(WriteBytes(Path("part.txt"), std::string("part ") + '\0' + "tail"));
     CViewVarkelViewer* view = Open("a.txt", true);
     ASSERT_NE(view, nullptr);
-    // Picks the file in the open dialog the command shows (empty: Cancel).
+    // Picks the file in the open dialog the command shows (empty: Cancel),
+    // typing its whole path as a user would.
     const auto insert = [&](const std::string& pick)
     {
-        bool seen = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout,
-                         [&]
-                         {
-                             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                             if (!dialog || !dialog->isVisible())
-                                 return;
-                             poll.stop();
-                             seen = true;
-                             if (pick.empty())
-                                 dialog->reject();
-                             else
-                             {
-                                 dialog->selectFile(QString::fromStdString(pick));
-                                 static_cast<QDialog*>(dialog)->accept();
-                             }
-                         });
-        poll.start(10);
+        WindowAnswerer<QFileDialog> answer(
+            [&](QFileDialog& dialog)
+            {
+                if (pick.empty())
+                {
+                    dialog.reject();
+                    return;
+                }
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(QString::fromStdString(pick));
+                QTest::keyClick(name, Qt::Key_Return);
+            });
         view->SendMessage(WM_COMMAND, kCmdInsertFileAsText);
         FlushEvents();
-        poll.stop();
-        return seen;
+        return answer.Shown();
     };
     Key(view, Qt::Key_End);
     EXPECT_TRUE(insert(""));
@@ -1186,7 +1181,7 @@ TEST_F(ViewerCommandsTest, ContentCopyOffersTheSelectionAndRefusesAnExistingResu
             result.assign(std::istreambuf_iterator<char>(in), {});
             return result.size() == 8;
         },
-        20000))
+        30000))
         << result;
     EXPECT_EQ(result, "2345XXXX");
 

@@ -7,6 +7,7 @@
 
 #include "table/ui/DocumentSave.h"
 #include "tests/harness/MessageBoxAnswerer.h"
+#include "tests/harness/WindowAnswerer.h"
 #include "viewers/ui/MsgReachStartPoint.h"
 
 #include <QCheckBox>
@@ -133,20 +134,17 @@ TEST_F(ViewerDocumentTest, SaveGoesThroughTheViewAndNeedsOne)
 
     // Save As without a path asks for one with the text-files filter.
     QStringList filters;
-    QTimer::singleShot(100,
-                       [&]
-                       {
-                           auto* dialog =
-                               qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                           ASSERT_NE(dialog, nullptr);
-                           filters = dialog->nameFilters();
-                           auto* name =
-                               dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                           ASSERT_NE(name, nullptr);
-                           name->setText(QString::fromStdU16String(WPath("asked.txt")));
-                           QTest::keyClick(name, Qt::Key_Return);
-                       });
+    WindowAnswerer<QFileDialog> ask(
+        [&](QFileDialog& dialog)
+        {
+            filters = dialog.nameFilters();
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdU16String(WPath("asked.txt")));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
     EXPECT_TRUE(doc->DoSave(nullptr));
+    EXPECT_TRUE(ask.Shown());
     EXPECT_EQ(filters.value(0), QStringLiteral("Text files (*.txt)"));
     EXPECT_EQ(ReadAll(Path("asked.txt")), "xybody\n");
     EXPECT_EQ(doc->GetPathName(), WPath("asked.txt"));
@@ -257,18 +255,18 @@ TEST_F(ViewerDocumentTest, ReachStartNoticeKeepsItsCheckBox)
     {
         CMsgReachStartPoint dialog(m_pMain);
         dialog.m_bAlwaysShow = true;
-        QTimer::singleShot(50,
-                           [&]
-                           {
-                               EXPECT_TRUE(dialog.GetCheck()->isChecked());
-                               if (untick)
-                                   QTest::mouseClick(dialog.GetCheck(), Qt::LeftButton, {},
-                                                     QPoint(6, dialog.GetCheck()->height() / 2));
-                               SaveTestImage(dialog.grab().toImage(),
-                                             QStringLiteral("viewer-reach-start-notice"));
-                               auto* box = dialog.findChild<QDialogButtonBox*>();
-                               QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
-                           });
+        WindowAnswerer<CMsgReachStartPoint> answer(
+            [&] { return &dialog; },
+            [&](CMsgReachStartPoint&)
+            {
+                EXPECT_TRUE(dialog.GetCheck()->isChecked());
+                if (untick)
+                    QTest::mouseClick(dialog.GetCheck(), Qt::LeftButton, {},
+                                      QPoint(6, dialog.GetCheck()->height() / 2));
+                SaveTestImage(dialog.grab().toImage(), QStringLiteral("viewer-reach-start-notice"));
+                auto* box = dialog.findChild<QDialogButtonBox*>();
+                QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            });
         EXPECT_EQ(dialog.DoModal(), IDOK);
         EXPECT_EQ(dialog.m_bAlwaysShow, !untick);
     }

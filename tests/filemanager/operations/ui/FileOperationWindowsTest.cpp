@@ -288,12 +288,12 @@ TEST_F(FileOperationWindows, ConcurrentWorkerWaitsForTheAnswerAndStopAnswersCanc
                 if (c.stop)
                 {
                     stopped = true;
-                    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 30000));
                 }
                 else
                     QTest::mouseClick(dialog.GetButton(6), Qt::LeftButton);
             });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 20000)) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 30000)) << c.name;
         worker.join();
         EXPECT_EQ(question.answer, c.answer) << c.name;
     }

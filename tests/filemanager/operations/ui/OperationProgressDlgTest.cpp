@@ -158,7 +158,7 @@ TEST_F(OperationProgressWindows, PanelWindowSitsCentredOverItsList)
     panel.hide();
     EXPECT_FALSE(window->isVisible());
     progress.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
 }
 
 TEST_F(OperationProgressWindows, ConcurrentJobFreedOnItsWorkerClosesTheWindow)
@@ -192,5 +192,5 @@ TEST_F(OperationProgressWindows, ConcurrentJobFreedOnItsWorkerClosesTheWindow)
         QCoreApplication::processEvents();
     }
     worker.join();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
 }

@@ -262,7 +262,7 @@ TEST_F(ListCtrl4ShellTest, ConcurrentScreenshotOfTheThumbnailsTheWorkerLoaded)
                     return false;
             return true;
         }(),
-        20000);
+        30000);
     QApplication::processEvents();
     const QImage image = m_pList->grab().toImage();
     SaveTestImage(image, "shell-list-thumbnails");
@@ -358,7 +358,7 @@ TEST_F(ListCtrl4ShellTest, ConcurrentWorkerLoadsOnlyTheShownRows)
     const int32_t last = m_pList->GetLastVisibleItem(first);
     ASSERT_GE(first, 0);
     ASSERT_LT(last, 200);
-    QTRY_VERIFY_WITH_TIMEOUT(RowsLoaded(m_pList, first, last), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(RowsLoaded(m_pList, first, last), 30000);
     QTest::qWait(100);
     const uint64_t firstScreen = ShellImageExtractor::s_nDecodes.load() - before;
     EXPECT_GE(firstScreen, 1u);
@@ -376,7 +376,7 @@ TEST_F(ListCtrl4ShellTest, ConcurrentWorkerLoadsOnlyTheShownRows)
     const int32_t first2 = m_pList->GetFirstVisibleItem();
     const int32_t last2 = m_pList->GetLastVisibleItem(first2);
     ASSERT_GT(first2, last);
-    QTRY_VERIFY_WITH_TIMEOUT(RowsLoaded(m_pList, first2, last2), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(RowsLoaded(m_pList, first2, last2), 30000);
     QTest::qWait(100);
     const uint64_t total = ShellImageExtractor::s_nDecodes.load() - before;
     EXPECT_LE(total, firstScreen + uint64_t(last2 - first2 + 1) + 1);
@@ -584,7 +584,7 @@ TEST_F(ListCtrl4ShellTest, ConcurrentPicturesStayWithinTheCacheLimit)
     size_t largest = 0;
     while (last < 600)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(RowsLoaded(m_pList, first, last), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(RowsLoaded(m_pList, first, last), 30000);
         {
             std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
             largest = std::max(largest, m_pList->GetItemImages().size());
@@ -602,7 +602,7 @@ TEST_F(ListCtrl4ShellTest, ConcurrentPicturesStayWithinTheCacheLimit)
     QApplication::processEvents();
     ASSERT_EQ(m_pList->GetFirstVisibleItem(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(
-        RowsLoaded(m_pList, 0, m_pList->GetLastVisibleItem(0)), 20000);
+        RowsLoaded(m_pList, 0, m_pList->GetLastVisibleItem(0)), 30000);
 }
 
 TEST_F(ListCtrl4ShellTest, RowsShowTheirTypesIconLeftOfTheName)

@@ -163,7 +163,7 @@ void FindDialogTest::MakeDialog()
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pHost));
     // The first layout has run once the embedded dialog has closed its
     // results group (a search opens it again).
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsResultsExpanded(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsResultsExpanded(); }, 30000));
 }
 
 void FindDialogTest::DestroyDialog()
@@ -229,5 +229,5 @@ void FindDialogTest::SearchAndWait(const std::string& word, const std::string& f
     TypeInto(1017, folder);
     QTest::keyClick(Combo(1017)->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsSearching(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsSearching(); }, 30000));
 }

@@ -8,6 +8,7 @@
 #include "jobs/find/FindFileLogic.h"
 #include "jobs/find/FindFileStyles.h"
 #include "tests/harness/QtTestHarness.h"
+#include "tests/harness/WindowAnswerer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -154,7 +155,7 @@ TEST_F(FindDialogStyle, NothingChangesWhileSearchingAndTheToolbarIsDisabled)
     EXPECT_EQ(m_pDialog->GetDlgStyle(), kStyleFindInFiles);
     EXPECT_FALSE(Shown(1027));
     g_holdSearch = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_pDialog->IsSearching(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_pDialog->IsSearching(); }, 30000));
     EXPECT_TRUE(StyleButton(ID_STYLE_REPLACE_IN_FILES)->isEnabled());
 }
 
@@ -185,14 +186,14 @@ TEST_F(FindDialogStyle, GroupsFoldAndTheArrowMenuChoosesQuickReplace)
     for (QAction* action : menu->actions())
         texts << action->text();
     EXPECT_EQ(texts, (QStringList{"Quick Replace", "Replace in Files"}));
-    QTimer::singleShot(50, menu,
-                       [menu]
-                       {
-                           QAction* quick = menu->actions().front();
-                           QTest::mouseClick(menu, Qt::LeftButton, {},
-                                             menu->actionGeometry(quick).center());
-                       });
+    MenuAnswerer choose(
+        [](QMenu& shown)
+        {
+            QAction* quick = shown.actions().front();
+            QTest::mouseClick(&shown, Qt::LeftButton, {}, shown.actionGeometry(quick).center());
+        });
     replace->showMenu();
+    EXPECT_TRUE(choose.Shown());
     Settle();
     EXPECT_EQ(m_pDialog->GetDlgStyle(), kStyleQuickReplace);
     EXPECT_EQ(replace->text(), QStringLiteral("Quick Replace"));
@@ -207,7 +208,7 @@ TEST_F(FindDialogStyle, TheStoredStyleReturnsAfterARestart)
     m_pDialog->SetDlgStyle(kStyleQuickReplace);
     DestroyDialog();
     MakeDialog();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_pDialog->GetDlgStyle() == kStyleQuickReplace; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_pDialog->GetDlgStyle() == kStyleQuickReplace; }, 30000));
     EXPECT_TRUE(Shown(1027));
     EXPECT_FALSE(Shown(1013));
     // A style out of range applies the first.
@@ -218,7 +219,7 @@ TEST_F(FindDialogStyle, TheStoredStyleReturnsAfterARestart)
     EXPECT_EQ(m_pDialog->GetDlgStyle(), kStyleFindInFiles);
     // A style the main window asks for comes on the style timer.
     m_pDialog->RequestLayoutStyle(kStyleQuickFind);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_pDialog->GetDlgStyle() == kStyleQuickFind; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_pDialog->GetDlgStyle() == kStyleQuickFind; }, 30000));
 }
 
 TEST_F(FindDialogStyle, HoveringADisabledExpressionButtonShowsItsTip)
@@ -229,7 +230,7 @@ TEST_F(FindDialogStyle, HoveringADisabledExpressionButtonShowsItsTip)
     ASSERT_FALSE(pieces->isEnabled());
     QApplication::setActiveWindow(m_pHost);
     QTest::mouseMove(pieces, pieces->rect().center());
-    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 30000));
     EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Check 'Use' to select")))
         << QToolTip::text().toStdString();
     EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Find options")));

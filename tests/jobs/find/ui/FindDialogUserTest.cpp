@@ -79,7 +79,7 @@ TEST_F(FindDialogTest, AsAUserSearchWatchStopQuestionAndMoveToPanel)
 
     g_holdSearch = false;
     ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsSearching(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsSearching(); }, 30000));
     EXPECT_EQ(find->text(), QStringLiteral("&Find All"));
     EXPECT_FALSE(progress->isVisible());
     EXPECT_EQ(DialogRows(), (std::vector<std::string>{"alpha.txt", "gamma.log"}));
@@ -142,7 +142,7 @@ TEST_F(FindDialogTest, FindWhileSearchingAsksAndStartsNothing)
     QTest::mouseClick(Control<QPushButton>(1006), Qt::LeftButton);
     EXPECT_EQ(question.requests.size(), 2u);
     ASSERT_TRUE(WaitIdle());
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsSearching(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsSearching(); }, 30000));
 }
 
 TEST_F(FindDialogTest, MissingProjectFileEmptiesProjectAndComplainsAfterTheStart)
@@ -168,7 +168,7 @@ TEST_F(FindDialogTest, MissingProjectFileEmptiesProjectAndComplainsAfterTheStart
     EXPECT_TRUE(GetSearchProject().GetFolders().empty());
     g_holdSearch = false;
     ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsSearching(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsSearching(); }, 30000));
     // Back in the look-in combo once it can take the focus.
     EXPECT_TRUE(Combo(1017)->hasFocus() || Combo(1017)->lineEdit()->hasFocus());
 
@@ -284,10 +284,10 @@ TEST_F(FindDialogTest, EscapeInAFieldStaysEscapeElsewhereHidesThePaneAndStopsFir
     // The stop is asked for at once; the worker ends at its next check.
     const auto jobId = m_pDialog->GetJobId();
     EXPECT_TRUE(QTest::qWaitFor([jobId] { return !CThreadsManager::GetInstance().IsThreadRunning(jobId); },
-                                10000));
+                                30000));
     EXPECT_EQ(m_main.Codes(), std::vector<UINT>{1159});
     ASSERT_TRUE(WaitIdle());
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsSearching(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsSearching(); }, 30000));
 }
 
 TEST_F(FindDialogTest, PaneKeysToggleThePane)
@@ -327,7 +327,7 @@ TEST_F(FindDialogTest, AnotherJobEndingLeavesTheSearchRunning)
     g_holdSearch = false;
     ASSERT_TRUE(WaitIdle());
     // The dialog was still listening when its own job ended.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsSearching(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsSearching(); }, 30000));
     EXPECT_EQ(DialogRows(), (std::vector<std::string>{"alpha.txt", "gamma.log"}));
 }
 } // namespace

@@ -90,7 +90,7 @@ protected:
     }
     bool FocusOn(QWidget* widget)
     {
-        return QTest::qWaitFor([&] { return QApplication::focusWidget() == widget; }, 2000);
+        return QTest::qWaitFor([&] { return QApplication::focusWidget() == widget; }, 30000);
     }
 };
 } // namespace

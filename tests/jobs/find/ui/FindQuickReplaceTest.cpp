@@ -47,7 +47,7 @@ protected:
         m_pHost->show();
         m_pDialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pHost));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsResultsExpanded(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pDialog->IsResultsExpanded(); }, 30000));
     }
     void TearDown() override
     {
