@@ -57,16 +57,22 @@ public:
     // after a boundary line.
     bool Parse(JInputStream* stream);
 
-    // The decoded bytes of the attachment of that name (exact case) and its
-    // part's Content-Type value (empty for a uuencoded file); false for a
-    // name not listed or a position at the end of the stream.
+    // The decoded bytes of the attachment of that name (exact case, as
+    // GetAttachmentNames gives it) and its part's Content-Type value (empty
+    // for a uuencoded file); false for a name not listed or a position at
+    // the end of the stream.
     bool ExtractAttachment(const WString& name, std::string& content, std::string& contentType);
+    // The same for the attachment at that place in the list.
+    bool ExtractAttachment(size_t index, std::string& content, std::string& contentType);
 
     const WString& GetBodyText() const { return m_strBodyText; }
     const std::string& GetBodyContentType() const { return m_strBodyContentType; }
     const std::string& GetCharset() const { return m_strBodyCharset; }
     const std::string& GetTransferEncoding() const { return m_strBodyTransferEncoding; }
+    // The records as the file names them (two may share a name).
     const std::vector<AttachmentRecord>& GetAttachments() const { return m_vecAttachments; }
+    // The attachments' names in file order, each one different: a name met
+    // before is shown with its count, "dup.txt", "dup (2).txt".
     std::vector<WString> GetAttachmentNames() const;
     PartKind GetKind() const { return m_nKind; }
 
