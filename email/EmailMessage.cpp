@@ -187,13 +187,15 @@ void EmailMessage::Reset()
     m_nBodyStart = 0;
     m_bBodyAtBoundary = false;
     m_vecAttachments.clear();
+    m_vecShownNames.clear();
 }
 
-std::vector<WString> EmailMessage::GetAttachmentNames() const
+void EmailMessage::NameAttachments()
 {
     // Two attachments of one name are told apart by their place: the second
     // is shown as "name (2).ext", so that each can be asked for.
-    std::vector<WString> names;
+    std::vector<WString>& names = m_vecShownNames;
+    names.clear();
     names.reserve(m_vecAttachments.size());
     std::set<WString> taken;
     for (const AttachmentRecord& record : m_vecAttachments)
@@ -215,7 +217,6 @@ std::vector<WString> EmailMessage::GetAttachmentNames() const
         taken.insert(name);
         names.push_back(std::move(name));
     }
-    return names;
 }
 
 WString EmailMessage::DecodeWords(std::string_view text) const
@@ -267,7 +268,9 @@ bool EmailMessage::Parse(JInputStream* stream)
     if (!ended)
         HandleHeaderField(pending.View());
     m_strMessageCharset = m_strCharset;
-    return ScanBody();
+    const bool read = ScanBody();
+    NameAttachments();
+    return read;
 }
 
 void EmailMessage::HandleHeaderField(std::string_view field)
@@ -768,10 +771,9 @@ bool EmailMessage::ExtractAttachment(const WString& name, std::string& content,
 {
     content.clear();
     contentType.clear();
-    const std::vector<WString> names = GetAttachmentNames();
-    const auto found = std::find(names.begin(), names.end(), name);
-    return found != names.end() &&
-           ExtractAttachment(size_t(found - names.begin()), content, contentType);
+    const auto found = std::find(m_vecShownNames.begin(), m_vecShownNames.end(), name);
+    return found != m_vecShownNames.end() &&
+           ExtractAttachment(size_t(found - m_vecShownNames.begin()), content, contentType);
 }
 
 bool EmailMessage::ExtractAttachment(size_t index, std::string& content, std::string& contentType)

@@ -73,7 +73,7 @@ public:
     const std::vector<AttachmentRecord>& GetAttachments() const { return m_vecAttachments; }
     // The attachments' names in file order, each one different: a name met
     // before is shown with its count, "dup.txt", "dup (2).txt".
-    std::vector<WString> GetAttachmentNames() const;
+    const std::vector<WString>& GetAttachmentNames() const { return m_vecShownNames; }
     PartKind GetKind() const { return m_nKind; }
 
     void Reset() override;
@@ -97,6 +97,7 @@ private:
     void SkipUuBlock();
     void DecodeUuBlock(std::string& content);
     void FinishBody(Scan& scan);
+    void NameAttachments();
 
     std::unique_ptr<JBufferedInputStream<JInputStream, 65535>> m_pStream;
     JInputStream* m_pSource = nullptr;
@@ -118,6 +119,7 @@ private:
     bool m_bBodyAtBoundary = false; // the header ended at the first boundary
 
     std::vector<AttachmentRecord> m_vecAttachments;
+    std::vector<WString> m_vecShownNames; // one per record, each different
     // The code-page table, shared: it never changes.
     const CodePages& m_codePages;
 };

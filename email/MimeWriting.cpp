@@ -1,6 +1,7 @@
 #include "email/MimeWriting.h"
 
 #include "base/Base64.h"
+#include "base/CodePageConverter.h"
 #include "base/CodePages.h"
 #include "base/DesktopHelpers.h"
 #include "email/MimeText.h"
@@ -142,7 +143,24 @@ std::string EncodeHeaderText(WStringView input, const std::string& wanted, size_
         return WideToUtf8(text);
     std::string charset = wanted;
     TextToCharset(u"", charset);
-    // Words of at most 75 characters: about 40 bytes of text each.
+    // One converter for every word: a long text is many words.
+    constexpr uint32_t kUtf8 = 65001;
+    const uint32_t page = CodePageForCharset(Pages(), charset, kUtf8);
+    CodePageConverter converter;
+    const bool utf8 = page == kUtf8 || !converter.Open(page);
+    if (utf8)
+        charset = "utf-8";
+    auto bytesOf = [&](WStringView piece)
+    {
+        std::string bytes;
+        if (utf8)
+            return WideToUtf8(piece);
+        converter.FromWide(piece, bytes);
+        return bytes;
+    };
+    // Words of at most 75 characters: about 40 bytes of text each. A word is
+    // converted whole, so that a charset that switches modes by escapes
+    // (ISO-2022-JP) ends each word in its base mode.
     std::string out;
     size_t at = 0;
     while (at < text.size())
@@ -154,8 +172,7 @@ std::string EncodeHeaderText(WStringView input, const std::string& wanted, size_
             size_t next = end + 1;
             while (next < text.size() && !StartsCharacter(text[next]))
                 ++next;
-            std::string used = charset;
-            std::string more = TextToCharset(WStringView(text).substr(at, next - at), used);
+            std::string more = bytesOf(WStringView(text).substr(at, next - at));
             if (more.size() > 39 && end > at)
                 break;
             bytes = std::move(more);

@@ -7,6 +7,7 @@ here) and by LOGIN and PLAIN."""
 import asyncio
 import hmac
 import os
+import random
 import struct
 import threading
 
@@ -80,7 +81,9 @@ class MailServer:
     """Messages land in FOLDER/NNNN.eml, their logins in NNNN.login; the log
     is FOLDER/server.log."""
 
-    def __init__(self, folder, logon=False):
+    def __init__(self, folder, logon=False, below=None):
+        """With `below`, the port is one under that number (the settings
+        dialog takes ports up to 32000 only)."""
         self.folder = folder
         self.count = 0
         self.lock = threading.Lock()
@@ -133,7 +136,16 @@ class MailServer:
             return Server(Handler(), hostname="smtp.test", authenticator=authenticator,
                           auth_required=logon, auth_require_tls=False,
                           auth_exclude_mechanism=[] if logon else ["NTLM"])
-        self.server = self.loop.run_until_complete(self.loop.create_server(factory, "127.0.0.1", 0))
+        ports = [0] if below is None else random.Random().sample(range(20000, below), 200)
+        for port in ports:
+            try:
+                self.server = self.loop.run_until_complete(
+                    self.loop.create_server(factory, "127.0.0.1", port))
+                break
+            except OSError:
+                continue
+        else:
+            raise OSError("no free port below %s" % below)
         self.port = self.server.sockets[0].getsockname()[1]
         threading.Thread(target=self.loop.run_forever, daemon=True).start()
 

@@ -22,11 +22,13 @@ def control(v, number, **more):
     return v.find(kind="widget", name=str(number), **more)
 
 
-def fill(v, dialog, number, text, shown=None):
+def fill(v, dialog, number, text, secret=False):
     v.click(control(v, number, within=dialog))
     v.key("ctrl+a")
     v.type(text)
-    control(v, number, within=dialog, where=lambda n: n.text == (text if shown is None else shown))
+    # A password field shows as many dots as letters.
+    control(v, number, within=dialog,
+            where=lambda n: len(n.text) == len(text) if secret else n.text == text)
 
 
 def choose(v, dialog, number, item):
@@ -37,7 +39,7 @@ def choose(v, dialog, number, item):
 
 @scenario
 def main(v):
-    server = MailServer(v.path("mail"), logon=True)
+    server = MailServer(v.path("mail"), logon=True, below=32000)
     v.start()
     open_menu(v, "Configure")
     dialog = v.find(kind="window", name="CEmailsConfiguration")
@@ -55,7 +57,7 @@ def main(v):
     fill(v, dialog, 1225, str(server.port))
     choose(v, dialog, 1219, "NTLM")
     fill(v, dialog, 1221, "VARKEL\\alice")
-    fill(v, dialog, 1223, "s3cret", shown=None)
+    fill(v, dialog, 1223, "s3cret", secret=True)
     v.click(control(v, 1, within=dialog))
     v.absent(kind="window", name="CEmailsConfiguration")
 

@@ -5,6 +5,7 @@ package reads every character back from what the server received (never a
 "?"). Then an .eml file holding two attachments of one name is loaded: the
 field tells them apart ("dup.txt, dup (2).txt") and a send forwards both."""
 
+import ctypes
 import email
 import os
 from email import policy
@@ -41,10 +42,50 @@ def control(v, number, **more):
     return v.find(kind="widget", name=str(number), **more)
 
 
+def bind_letters(display, text):
+    """Puts every letter of the text that the keyboard lacks on a spare key
+    (two to a key, the second with Shift) before the program starts, as a
+    user's keyboard layout would have them. Left to itself, xdotool lends a
+    key to such a letter only while it types it, and takes it back before
+    the program has read the new layout."""
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    pointer = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XOpenDisplay.restype = pointer
+    x.XDisplayKeycodes.argtypes = [pointer, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    x.XGetKeyboardMapping.argtypes = [pointer, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    x.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x.XChangeKeyboardMapping.argtypes = [pointer, ctypes.c_int, ctypes.c_int,
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x.XFree.argtypes = [pointer]
+    x.XSync.argtypes = [pointer, ctypes.c_int]
+    x.XCloseDisplay.argtypes = [pointer]
+    display = x.XOpenDisplay(display.encode())
+    assert display, "the X server cannot be opened"
+    low, high, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+    x.XDisplayKeycodes(display, ctypes.byref(low), ctypes.byref(high))
+    count = high.value - low.value + 1
+    syms = x.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per))
+    free = [low.value + i for i in range(1, count)
+            if not any(syms[i * per.value + j] for j in range(per.value))]
+    x.XFree(syms)
+    wanted = sorted({c for c in text if ord(c) > 126})
+    pairs = [wanted[i:i + 2] for i in range(0, len(wanted), 2)]
+    assert len(free) >= len(pairs), "no spare keys for %d letters" % len(wanted)
+    for code, pair in zip(free, pairs):
+        keysyms = [ord(c) if ord(c) < 256 else 0x1000000 | ord(c) for c in pair]
+        x.XChangeKeyboardMapping(display, code, 2, (ctypes.c_ulong * 2)(*keysyms, *[0] * (2 - len(pair))), 1)
+    x.XSync(display, 0)
+    x.XCloseDisplay(display)
+
+
 def fill(v, number, text):
+    """Types the text one character after the other, each once the field
+    shows the one before it."""
     v.click(control(v, number))
-    v.type(text)
-    control(v, number, where=lambda n: n.text == text)
+    for i, c in enumerate(text):
+        v.xdotool("type", c)
+        control(v, number, where=lambda n: n.text == text[:i + 1])
 
 
 def answer_file_dialog(v, path):
@@ -68,6 +109,7 @@ def main(v):
     write_utf16(v.path("Varkel.ini"),
                 "EMAILS_CONFIG_ADDRESS=me@example.org\r\nEMAILS_CONFIG_HOST=127.0.0.1\r\n"
                 "EMAILS_CONFIG_PORT=%d\r\nEMAILS_CONFIG_CONNECTIONTYPE=0\r\n" % server.port)
+    bind_letters(v.display, SUBJECT + BODY)
     v.start()
     new_email(v)
     fill(v, 1208, "ann@example.org")

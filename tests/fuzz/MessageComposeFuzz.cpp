@@ -1,10 +1,10 @@
 // libFuzzer target for the message writer and the address parser: the bytes
 // are the fields a user types, separated by NUL bytes (subject, sender name,
-// sender address, To, Cc, body, attachment title, charset number). What is
-// written must be well-formed whatever they hold: CR LF lines only, no line
-// of the header or a text part past 998 characters, no field started by a
-// line break inside a name or a subject, and a subject that reads back as
-// it was typed.
+// sender address, To, Cc, body, attachment title, charset number as its
+// first character). What is written must be well-formed whatever they hold:
+// CR LF lines only, no line past 998 characters, no field started by a line
+// break inside a name or a subject, and a subject that reads back as it was
+// typed.
 #include "base/AnsiCodePage.h"
 #include "email/EmailMessage.h"
 #include "email/EmailsConfigurationModel.h"
@@ -88,8 +88,9 @@ void CheckAddresses(const std::vector<CXvrSMTPAddress>& list)
                 Check(c >= 0x20 && c != 0x7F, "a control character survived address parsing");
 }
 
-// Every line ends with CR LF; header lines are fields or continuations, with
-// one Subject; with `limit`, no line is longer than 998 characters.
+// Every line ends with CR LF (the body's last may end without); header lines
+// are fields or continuations, with one Subject; with `limit`, no line is
+// longer than 998 characters.
 void CheckWellFormed(const std::string& message, bool limit)
 {
     size_t at = 0;
@@ -97,8 +98,12 @@ void CheckWellFormed(const std::string& message, bool limit)
     int subjects = 0;
     while (at < message.size())
     {
-        const size_t end = message.find("\r\n", at);
-        Check(end != std::string::npos, "a line without CR LF");
+        // The body's last line may end without a line end (a message that is
+        // sent gets one from the dot-stuffing).
+        size_t end = message.find("\r\n", at);
+        Check(end != std::string::npos || !header, "a header line without CR LF");
+        if (end == std::string::npos)
+            end = message.size();
         const std::string_view line(message.data() + at, end - at);
         Check(line.find_first_of("\r\n") == std::string_view::npos, "a bare CR or LF");
         Check(line.size() <= 998 || !limit, "a line past 998 characters");
