@@ -5,6 +5,7 @@
 #include "platform/OpenSslLibrary.h"
 
 #include <cstring>
+#include <string.h>
 
 namespace
 {
@@ -146,6 +147,8 @@ std::string Md4(std::string_view bytes)
         }
         h[0] += a, h[1] += b, h[2] += c, h[3] += d;
     }
+    // The bytes may be a password's.
+    ::explicit_bzero(data.data(), data.size());
     std::string digest;
     for (const uint32_t v : h)
         PutU32(digest, v);
@@ -154,14 +157,21 @@ std::string Md4(std::string_view bytes)
 
 std::string NtlmPasswordHash(const WString& password)
 {
-    return Md4(Utf16Le(password));
+    std::string bytes = Utf16Le(password);
+    std::string hash = Md4(bytes);
+    if (!bytes.empty())
+        ::explicit_bzero(bytes.data(), bytes.size());
+    return hash;
 }
 
 std::string NtlmV2Key(const NtlmCredentials& credentials)
 {
     WString user = credentials.user;
     MakeUpper(user);
-    return HmacMd5(NtlmPasswordHash(credentials.password), Utf16Le(user + credentials.domain));
+    std::string hash = NtlmPasswordHash(credentials.password);
+    std::string key = HmacMd5(hash, Utf16Le(user + credentials.domain));
+    ::explicit_bzero(hash.data(), hash.size());
+    return key;
 }
 
 std::string NtlmNegotiateMessage()
@@ -247,7 +257,12 @@ bool NtlmAuthenticateMessage(std::string_view challenge, const NtlmCredentials& 
             return false;
         }
     }
-    const std::string key = NtlmV2Key(credentials);
+    std::string key = NtlmV2Key(credentials);
+    struct Wipe
+    {
+        std::string& text;
+        ~Wipe() { ::explicit_bzero(text.data(), text.size()); }
+    } wipe{key};
     if (key.size() != 16)
     {
         error = "the TLS library computes no HMAC-MD5";

@@ -291,10 +291,14 @@ bool CXvrSMTPConnection::LogOn(int method, const std::string& user, const std::s
         if (step("AUTH NTLM", 334) && step(Base64Encode(NtlmNegotiateMessage()), 334))
         {
             challenge = Base64Decode(reply.substr(4, reply.find('\n') - 4));
+            WString secret = Utf8ToWide(password);
+            NtlmCredentials credentials = SplitNtlmUser(Utf8ToWide(user), secret);
             std::string answer, why;
-            if (!NtlmAuthenticateMessage(challenge,
-                                         SplitNtlmUser(Utf8ToWide(user), Utf8ToWide(password)),
-                                         answer, why))
+            const bool made = NtlmAuthenticateMessage(challenge, credentials, answer, why);
+            for (WString* text : {&secret, &credentials.password})
+                if (!text->empty())
+                    ::explicit_bzero(text->data(), text->size() * sizeof(WChar));
+            if (!made)
             {
                 // The exchange is left unfinished: "*" cancels it.
                 int ignored = 0;
@@ -304,6 +308,7 @@ bool CXvrSMTPConnection::LogOn(int method, const std::string& user, const std::s
                 return Fail(why);
             }
             done = step(Base64Encode(answer), 235);
+            WipeBytes(answer);
         }
         break;
     default:

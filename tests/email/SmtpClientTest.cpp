@@ -398,18 +398,22 @@ TEST_F(SmtpClient, NtlmLogsOnWithVersionTwoAnswersTheServerChecks)
         int type;
         WString user;
         WString password;
-        bool accepted;
+        const char* refusal; // null: logged on
+        size_t auths;        // AUTH commands the server saw
     } const cases[] = {
         {"no domain, STARTTLS", "starttls", "ntlm", CXvrSMTPConnection::STARTTLS, u"alice",
-         kPassword, true},
+         kPassword, nullptr, 1},
         {"the server's domain", "starttls", "ntlm", CXvrSMTPConnection::STARTTLS,
-         u"VARKEL\\alice", kPassword, true},
+         u"VARKEL\\alice", kPassword, nullptr, 1},
         {"the server's clock in the challenge, TLS", "tls", "ntlmtime",
-         CXvrSMTPConnection::SSL_TLS, u"alice", kPassword, true},
+         CXvrSMTPConnection::SSL_TLS, u"alice", kPassword, nullptr, 1},
         {"a wrong password", "starttls", "ntlm", CXvrSMTPConnection::STARTTLS, u"alice",
-         u"wrong", false},
+         u"wrong", "logon refused (535)", 1},
         {"another domain", "tls", "ntlm", CXvrSMTPConnection::SSL_TLS, u"OTHER\\alice",
-         kPassword, false},
+         kPassword, "logon refused (535)", 1},
+        // No single sign-on here: the dialog lets the name be empty.
+        {"no user name", "tls", "ntlm", CXvrSMTPConnection::SSL_TLS, u"", kPassword,
+         "NTLM logon needs a user name", 0},
     };
     for (const Case& c : cases)
     {
@@ -421,11 +425,11 @@ TEST_F(SmtpClient, NtlmLogsOnWithVersionTwoAnswersTheServerChecks)
         connection.SetTimeout(30000);
         const bool connected = connection.Connect(u"127.0.0.1", CXvrSMTPConnection::AUTH_NTLM,
                                                   c.user, c.password, server.Port(), c.type);
-        EXPECT_EQ(connected, c.accepted) << connection.GetLastError() << "\n" << server.Log();
-        EXPECT_EQ(server.Count("AUTH NTLM"), 1u);
-        if (!c.accepted)
+        EXPECT_EQ(connected, !c.refusal) << connection.GetLastError() << "\n" << server.Log();
+        EXPECT_EQ(server.Count("AUTH NTLM"), c.auths);
+        if (c.refusal)
         {
-            EXPECT_NE(connection.GetLastError().find("logon refused (535)"), std::string::npos)
+            EXPECT_NE(connection.GetLastError().find(c.refusal), std::string::npos)
                 << connection.GetLastError();
             continue;
         }
