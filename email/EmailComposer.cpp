@@ -97,15 +97,23 @@ void LoadFromEmlFile(CXvrSMTPMessage& message, const WString& path)
     }
     else
         message.AddTextBody(mime.m_strBodyText, mime.m_strBodyContentType);
-    for (WString name : mime.m_vecAttachmentNames)
+    // Each attachment by its place: two of one name are two files. The
+    // field shows the name that tells them apart, the receiver gets the
+    // name the file gave.
+    const std::vector<WString>& names = mime.m_vecAttachmentNames;
+    for (size_t i = 0; i < names.size(); ++i)
     {
+        WString name = names[i];
         TrimBlanks(name);
         if (name.empty())
             continue;
         std::string bytes, type;
-        mime.GetMessage()->ExtractAttachment(name, bytes, type);
+        mime.GetMessage()->ExtractAttachment(i, bytes, type);
         CXvrSMTPBodyPart part;
         part.SetName(name);
+        WString title = mime.GetMessage()->GetAttachments()[i].m_strName;
+        TrimBlanks(title);
+        part.SetTitle(title.empty() ? name : title);
         // The bytes themselves: a binary attachment must not pass through a
         // text conversion on its way into the new message.
         part.SetRawBody(std::move(bytes));

@@ -46,6 +46,8 @@ public:
     virtual bool ShowConfiguration() = 0;
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
+    // A line on the window's status bar: how the Send ended.
+    virtual void ShowStatus(const WString& text) = 0;
 
 protected:
     ~IEmailSendPrompts() = default;
@@ -112,9 +114,11 @@ public:
     const WString& GetLoadedPath() const { return m_strLoadedPath; }
 
     // Sends the message of the fields (or of the loaded file) to everyone
-    // at once or, when the fields ask for it, one message per recipient.
-    // Messages that could not be delivered are named in one box at the end,
-    // with the server's last answer.
+    // at once or, when the fields ask for it, one message per recipient,
+    // each over a connection of its own closed with QUIT once the server has
+    // answered. Messages that could not be delivered are named in one box at
+    // the end, with the server's last answer; the status line says whether
+    // the Send went out.
     std::vector<EmailSendOutcome> Send(IEmailSendPrompts& prompts);
 
     CXvrSMTPConnection& GetConnection() { return m_connection; }

@@ -8,7 +8,9 @@
 #include "email/MimeText.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <charconv>
+#include <set>
 
 namespace
 {
@@ -101,6 +103,22 @@ bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix)
            LineBuffer::EqualsNoCase(text.substr(0, lowerPrefix.size()), lowerPrefix);
 }
 
+// Finishes a line whose first piece came from ReadLinePart: its rest is
+// appended to `line` when kept (a body line is read whole, however long),
+// else read and dropped.
+void FinishLine(Buffered& in, std::string& line, bool whole, bool keep)
+{
+    std::string piece;
+    while (!whole)
+    {
+        in.ReadLinePart(piece, EmailMessage::kBodyLine, whole);
+        if (piece.empty())
+            break;
+        if (keep)
+            line += piece;
+    }
+}
+
 // The file name extension for an attachment that came without a name.
 std::string ExtensionFor(std::string_view contentType)
 {
@@ -169,15 +187,36 @@ void EmailMessage::Reset()
     m_nBodyStart = 0;
     m_bBodyAtBoundary = false;
     m_vecAttachments.clear();
+    m_vecShownNames.clear();
 }
 
-std::vector<WString> EmailMessage::GetAttachmentNames() const
+void EmailMessage::NameAttachments()
 {
-    std::vector<WString> names;
+    // Two attachments of one name are told apart by their place: the second
+    // is shown as "name (2).ext", so that each can be asked for.
+    std::vector<WString>& names = m_vecShownNames;
+    names.clear();
     names.reserve(m_vecAttachments.size());
+    std::set<WString> taken;
     for (const AttachmentRecord& record : m_vecAttachments)
-        names.push_back(record.m_strName);
-    return names;
+    {
+        WString name = record.m_strName;
+        if (taken.count(name))
+        {
+            const size_t dot = name.rfind(u'.');
+            const bool extension = dot != WString::npos && dot > 0;
+            const WString stem = extension ? name.substr(0, dot) : name;
+            const WString tail = extension ? name.substr(dot) : WString();
+            for (uint32_t n = 2;; ++n)
+            {
+                name = stem + u" (" + UIntToStr(n) + u")" + tail;
+                if (!taken.count(name))
+                    break;
+            }
+        }
+        taken.insert(name);
+        names.push_back(std::move(name));
+    }
 }
 
 WString EmailMessage::DecodeWords(std::string_view text) const
@@ -229,7 +268,9 @@ bool EmailMessage::Parse(JInputStream* stream)
     if (!ended)
         HandleHeaderField(pending.View());
     m_strMessageCharset = m_strCharset;
-    return ScanBody();
+    const bool read = ScanBody();
+    NameAttachments();
+    return read;
 }
 
 void EmailMessage::HandleHeaderField(std::string_view field)
@@ -376,12 +417,15 @@ bool EmailMessage::ScanTextBody(Scan& scan)
     while (!in.IsEof())
     {
         const uint64_t position = uint64_t(in.GetPosition());
-        in.ReadLine(line, kBodyLine);
+        bool whole = true;
+        in.ReadLinePart(line, kBodyLine, whole);
         if (line.starts_with("begin "))
         {
+            FinishLine(in, line, whole, false);
             HandleUuBegin(scan, line, position);
             continue;
         }
+        FinishLine(in, line, whole, true);
         scan.bodyBytes += line;
         if (line.empty() || line.back() != '\n')
             scan.bodyBytes += "\r\n";
@@ -514,7 +558,12 @@ bool EmailMessage::ScanMultipartBody(Scan& scan)
         if (!firstLine)
         {
             position = uint64_t(in.GetPosition());
-            in.ReadLine(line.Storage(), kBodyLine);
+            bool whole = true;
+            in.ReadLinePart(line.Storage(), kBodyLine, whole);
+            // Only a line of the body's own text is kept whole; any other
+            // long line is no boundary and no header field worth its length.
+            FinishLine(in, line.Storage(), whole,
+                       !scan.inHeader && m_nKind == PartKind::Text && !scan.attachment);
             line.Reset();
         }
         firstLine = false;
@@ -722,16 +771,19 @@ bool EmailMessage::ExtractAttachment(const WString& name, std::string& content,
 {
     content.clear();
     contentType.clear();
-    if (!m_pStream)
+    const auto found = std::find(m_vecShownNames.begin(), m_vecShownNames.end(), name);
+    return found != m_vecShownNames.end() &&
+           ExtractAttachment(size_t(found - m_vecShownNames.begin()), content, contentType);
+}
+
+bool EmailMessage::ExtractAttachment(size_t index, std::string& content, std::string& contentType)
+{
+    content.clear();
+    contentType.clear();
+    if (!m_pStream || index >= m_vecAttachments.size())
         return false;
-    const AttachmentRecord* record = nullptr;
-    for (const AttachmentRecord& r : m_vecAttachments)
-        if (r.m_strName == name)
-        {
-            record = &r;
-            break;
-        }
-    if (!record || record->m_nPosition == 0)
+    const AttachmentRecord* record = &m_vecAttachments[index];
+    if (record->m_nPosition == 0)
         return false;
     Buffered& in = *m_pStream;
     if (!in.Seek(record->m_nPosition) || in.IsEof())
@@ -778,18 +830,25 @@ bool EmailMessage::ExtractAttachment(const WString& name, std::string& content,
     bool base64 = false;
     Base64Decoder decoder;
     std::string raw;
+    bool lineStart = true;
     while (!in.IsEof())
     {
-        in.ReadLine(raw, kHeaderLine);
+        // A content line of any length is read whole, piece by piece (one
+        // line of base64 may be the whole attachment); a boundary is a short
+        // line, so only a line that came in one piece can be one.
+        bool whole = true;
+        in.ReadLinePart(raw, kHeaderLine, whole);
+        const bool first = lineStart;
+        lineStart = whole;
         const std::string_view trimmed = LineBuffer::Trimmed(raw);
-        if (trimmed == boundary || trimmed == closing)
+        if (first && whole && (trimmed == boundary || trimmed == closing))
         {
             bounded = true;
             break;
         }
         if (!inHeader)
         {
-            // Base64 is decoded line by line; other lines stay as they were
+            // Base64 is decoded as it comes; other lines stay as they were
             // written: a text attachment keeps its spacing and line ends.
             if (base64)
                 decoder.Feed(raw, content);
@@ -797,6 +856,9 @@ bool EmailMessage::ExtractAttachment(const WString& name, std::string& content,
                 content += raw;
             continue;
         }
+        // A header line is kept up to the line's capacity.
+        if (!first)
+            continue;
         if (IsContinuation(raw))
             field.Append(trimmed);
         else

@@ -57,17 +57,23 @@ public:
     // after a boundary line.
     bool Parse(JInputStream* stream);
 
-    // The decoded bytes of the attachment of that name (exact case) and its
-    // part's Content-Type value (empty for a uuencoded file); false for a
-    // name not listed or a position at the end of the stream.
+    // The decoded bytes of the attachment of that name (exact case, as
+    // GetAttachmentNames gives it) and its part's Content-Type value (empty
+    // for a uuencoded file); false for a name not listed or a position at
+    // the end of the stream.
     bool ExtractAttachment(const WString& name, std::string& content, std::string& contentType);
+    // The same for the attachment at that place in the list.
+    bool ExtractAttachment(size_t index, std::string& content, std::string& contentType);
 
     const WString& GetBodyText() const { return m_strBodyText; }
     const std::string& GetBodyContentType() const { return m_strBodyContentType; }
     const std::string& GetCharset() const { return m_strBodyCharset; }
     const std::string& GetTransferEncoding() const { return m_strBodyTransferEncoding; }
+    // The records as the file names them (two may share a name).
     const std::vector<AttachmentRecord>& GetAttachments() const { return m_vecAttachments; }
-    std::vector<WString> GetAttachmentNames() const;
+    // The attachments' names in file order, each one different: a name met
+    // before is shown with its count, "dup.txt", "dup (2).txt".
+    const std::vector<WString>& GetAttachmentNames() const { return m_vecShownNames; }
     PartKind GetKind() const { return m_nKind; }
 
     void Reset() override;
@@ -91,6 +97,7 @@ private:
     void SkipUuBlock();
     void DecodeUuBlock(std::string& content);
     void FinishBody(Scan& scan);
+    void NameAttachments();
 
     std::unique_ptr<JBufferedInputStream<JInputStream, 65535>> m_pStream;
     JInputStream* m_pSource = nullptr;
@@ -112,6 +119,7 @@ private:
     bool m_bBodyAtBoundary = false; // the header ended at the first boundary
 
     std::vector<AttachmentRecord> m_vecAttachments;
+    std::vector<WString> m_vecShownNames; // one per record, each different
     // The code-page table, shared: it never changes.
     const CodePages& m_codePages;
 };

@@ -19,6 +19,9 @@ constexpr uint32_t IDS_UNABLE_DETERMINE_DOMAIN = 656;
 constexpr uint32_t IDS_UNABLE_PERFORM_DNS_MX_LOOKUP = 657;
 constexpr uint32_t IDS_EMAIL_NOT_DELIVERED = 651;
 constexpr uint32_t IDS_EMAIL_CANNOT_ATTACH = 652;
+constexpr uint32_t IDS_EMAIL_SENT = 40100;
+constexpr uint32_t IDS_EMAIL_NOT_SENT = 40101;
+constexpr uint32_t IDS_EMAIL_NOT_SENT_TO = 40102;
 // Recipients named in the box of a failed Send; the rest are counted.
 constexpr size_t kNamedRecipients = 10;
 
@@ -98,14 +101,30 @@ std::vector<EmailSendOutcome> CEmailComposer::Send(IEmailSendPrompts& prompts)
     const std::vector<EmailSendOutcome> outcomes = SendMessages(prompts);
     // A delivery that failed is said once, after the wait cursor is gone;
     // the fields stay as they are for another try.
-    std::vector<WString> failed;
+    std::vector<WString> failed, sent;
     const std::string* lastAnswer = nullptr;
     for (const EmailSendOutcome& outcome : outcomes)
-        if (outcome.m_bTried && !outcome.m_bSent)
+        if (outcome.m_bSent)
+            sent.insert(sent.end(), outcome.m_recipients.begin(), outcome.m_recipients.end());
+        else if (outcome.m_bTried)
         {
             failed.insert(failed.end(), outcome.m_recipients.begin(), outcome.m_recipients.end());
             lastAnswer = &outcome.m_strError;
         }
+    if (sent.empty())
+        prompts.ShowStatus(Text(IDS_EMAIL_NOT_SENT, u"IDS_EMAIL_NOT_SENT"));
+    else
+    {
+        WString text = Text(IDS_EMAIL_SENT, u"IDS_EMAIL_SENT");
+        ReplaceFirst(text, u"%s", JoinRecipients(sent));
+        if (!failed.empty())
+        {
+            WString notTo = Text(IDS_EMAIL_NOT_SENT_TO, u"IDS_EMAIL_NOT_SENT_TO");
+            ReplaceFirst(notTo, u"%s", JoinRecipients(failed));
+            text += u" " + notTo;
+        }
+        prompts.ShowStatus(text);
+    }
     if (lastAnswer)
     {
         WString text = Text(IDS_EMAIL_NOT_DELIVERED, u"IDS_EMAIL_NOT_DELIVERED");
@@ -197,6 +216,7 @@ std::vector<EmailSendOutcome> CEmailComposer::SendMessages(IEmailSendPrompts& pr
             if (o.m_bEmailsConfigAutoDial)
                 m_connection.ConnectToInternet();
             m_connection.SetBoundAddress(o.m_strEmailsConfigBoundIp);
+            m_connection.SetPlainTextLogon(o.m_bEmailsConfigAllowUnencryptedLogon != 0);
             outcome.m_strServer = server;
             outcome.m_bTried = true;
             if (m_connection.Connect(server, int(o.m_nEmailsConfigAuthenticationMethod),
@@ -211,6 +231,9 @@ std::vector<EmailSendOutcome> CEmailComposer::SendMessages(IEmailSendPrompts& pr
             }
             if (!outcome.m_bSent)
                 outcome.m_strError = m_connection.GetLastError();
+            // The server hears the end of the session rather than a dropped
+            // line, and nothing stays open after the Send.
+            m_connection.Disconnect(true);
             if (o.m_bEmailsConfigAutoDial)
             {
                 int error = 0;

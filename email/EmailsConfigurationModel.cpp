@@ -86,7 +86,8 @@ CEmailsConfigurationModel::CEmailsConfigurationModel(const CProgramOptions& o)
       m_bDsnSuccess(o.m_bEmailsConfigDsnSuccess != 0),
       m_bDsnFailure(o.m_bEmailsConfigDsnFailure != 0),
       m_bDsnDelay(o.m_bEmailsConfigDsnDelay != 0), m_bDsnHeaders(o.m_bEmailsConfigDsnHeaders != 0),
-      m_bMdn(o.m_bEmailsConfigMdn != 0)
+      m_bMdn(o.m_bEmailsConfigMdn != 0),
+      m_bAllowUnencryptedLogon(o.m_bEmailsConfigAllowUnencryptedLogon != 0)
 {
 }
 
@@ -128,7 +129,7 @@ void CEmailsConfigurationModel::SetPriorityIndex(int index)
 void CEmailsConfigurationModel::SetConnectionType(int type)
 {
     m_nConnectionType = type;
-    m_nPort = type == 1 ? 465 : 25;
+    m_nPort = type == 1 ? 465 : type == 2 ? 587 : 25;
 }
 
 void CEmailsConfigurationModel::SetHtml(bool html)
@@ -210,4 +211,5 @@ void CEmailsConfigurationModel::SaveTo(CProgramOptions& o) const
     o.m_bEmailsConfigDsnDelay = m_bDsnDelay ? 1 : 0;
     o.m_bEmailsConfigDsnHeaders = m_bDsnHeaders ? 1 : 0;
     o.m_bEmailsConfigMdn = m_bMdn ? 1 : 0;
+    o.m_bEmailsConfigAllowUnencryptedLogon = m_bAllowUnencryptedLogon ? 1 : 0;
 }

@@ -65,7 +65,8 @@ public:
     // The user's choices, with what each one changes besides.
     void SetLogonIndex(int index);
     void SetPriorityIndex(int index);
-    // The port becomes 465 for TLS from the start and 25 for the others.
+    // The port becomes 465 for TLS from the start, 587 (submission) for
+    // STARTTLS and 25 for plain text.
     void SetConnectionType(int type);
     // Ticking HTML ticks MIME; clearing it changes nothing else.
     void SetHtml(bool html);
@@ -93,8 +94,8 @@ public:
     WString m_strUserName;
     WString m_strPassword;
     WString m_strHost;
-    int m_nPort = 25;
-    int m_nConnectionType = 0;
+    int m_nPort = 587;
+    int m_nConnectionType = 2;
     bool m_bAutoDial = false;
     WString m_strBoundIp; // empty: any
     WString m_strEncodingFriendly;
@@ -108,6 +109,8 @@ public:
     bool m_bDsnDelay = false;
     bool m_bDsnHeaders = true;
     bool m_bMdn = false;
+    // A logon may go over a connection without TLS.
+    bool m_bAllowUnencryptedLogon = false;
 
 private:
     static int IndexOf(const std::vector<Item>& items, int code);

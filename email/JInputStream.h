@@ -140,7 +140,30 @@ public:
     // stream the bytes gathered so far come back, possibly none.
     size_t ReadLine(std::string& line, size_t capacity) override
     {
+        return ReadLineImpl(line, capacity, nullptr);
+    }
+
+    // The next line as ReadLine gives it, except that a line longer than
+    // capacity - 3 bytes comes in pieces of that size: `whole` is false while
+    // the line goes on, and the next calls give its rest (the last piece
+    // with the line end).
+    size_t ReadLinePart(std::string& line, size_t capacity, bool& whole)
+    {
+        return ReadLineImpl(line, capacity, &whole);
+    }
+
+    // Also true once the inner stream gave nothing more (a file cut short
+    // while read), so that no reader loops on an end that never comes.
+    bool IsEof() override { return m_nIndex == m_nCount && (m_bDrained || m_pInner->IsEof()); }
+    int64_t GetPosition() override { return int64_t(m_nPosition); }
+    void Close() override {}
+
+private:
+    size_t ReadLineImpl(std::string& line, size_t capacity, bool* whole)
+    {
         line.clear();
+        if (whole)
+            *whole = true;
         const size_t room = capacity > 3 ? capacity - 3 : 0;
         for (;;)
         {
@@ -155,6 +178,16 @@ public:
             if (const void* cr = std::memchr(start, '\r', size_t(p - start)))
                 p = static_cast<const char*>(cr);
             const size_t n = size_t(p - start);
+            if (whole && room > 0 && line.size() + n > room)
+            {
+                // A piece of a long line; the rest stays for the next call.
+                const size_t take = room - line.size();
+                line.append(start, take);
+                m_nIndex += take;
+                m_nPosition += take;
+                *whole = false;
+                return line.size();
+            }
             if (line.size() < room)
                 line.append(start, std::min(n, room - line.size()));
             m_nIndex += n;
@@ -183,13 +216,6 @@ public:
         }
     }
 
-    // Also true once the inner stream gave nothing more (a file cut short
-    // while read), so that no reader loops on an end that never comes.
-    bool IsEof() override { return m_nIndex == m_nCount && (m_bDrained || m_pInner->IsEof()); }
-    int64_t GetPosition() override { return int64_t(m_nPosition); }
-    void Close() override {}
-
-private:
     bool Refill()
     {
         m_nIndex = m_nCount = 0;

@@ -7,6 +7,8 @@
 #include "base/Strings.h"
 #include "email/LineBuffer.h"
 
+#include <vector>
+
 namespace
 {
 int HexDigit(char c)
@@ -77,20 +79,39 @@ WString BytesToWide(std::string_view bytes, uint32_t codePage)
     return MultiByteToWide(bytes, codePage);
 }
 
+namespace
+{
+// Charsets whose bytes switch modes with escapes: each encoded word holds a
+// whole run that starts and ends in the base mode, and two of them joined
+// give an escape right after an escape, which converters take for an error.
+bool IsStatefulCodePage(uint32_t page)
+{
+    return (page >= 50220 && page <= 50229) || page == 52936 || page == 65000;
+}
+} // namespace
+
 WString DecodeEncodedWords(const CodePages& pages, std::string_view text)
 {
-    std::string result;
-    std::string_view charset;
+    // The pieces of the text: plain runs and encoded words (decoded bytes
+    // and charset), in order.
+    struct Piece
+    {
+        bool word;
+        std::string bytes;
+        std::string_view charset;
+    };
+    std::vector<Piece> pieces;
+    std::string_view lastCharset;
     size_t at = 0;
     for (;;)
     {
         const size_t open = text.find("=?", at);
         if (open == std::string_view::npos)
         {
-            result.append(text.substr(at));
+            pieces.push_back({false, std::string(text.substr(at)), {}});
             break;
         }
-        result.append(text.substr(at, open - at));
+        pieces.push_back({false, std::string(text.substr(at, open - at)), {}});
         const size_t afterCharset = text.find('?', open + 2);
         if (afterCharset == std::string_view::npos || afterCharset + 2 >= text.size() ||
             text[afterCharset + 2] != '?')
@@ -103,12 +124,53 @@ WString DecodeEncodedWords(const CodePages& pages, std::string_view text)
         const size_t close = text.find("?=", start);
         if (close == std::string_view::npos)
             return WString();
-        charset = text.substr(open + 2, afterCharset - open - 2);
-        result += DecodeTransfer(text.substr(start, close - start),
-                                 base64 ? "base64" : "quoted-printable", !base64);
+        lastCharset = text.substr(open + 2, afterCharset - open - 2);
+        pieces.push_back({true,
+                          DecodeTransfer(text.substr(start, close - start),
+                                         base64 ? "base64" : "quoted-printable", !base64),
+                          lastCharset});
         at = close + 2;
     }
-    return BytesToWide(result, CodePageForCharset(pages, charset, GetAnsiCodePage()));
+    // Plain text is read in the charset of the last word, as the bytes of a
+    // header without words are read in the ANSI code page.
+    const uint32_t plainPage = CodePageForCharset(pages, lastCharset, GetAnsiCodePage());
+    WString out;
+    std::string run;        // bytes of adjacent words in one charset
+    uint32_t runPage = 0;
+    bool inRun = false;
+    auto flush = [&]
+    {
+        if (inRun)
+            out += BytesToWide(run, runPage);
+        run.clear();
+        inRun = false;
+    };
+    for (size_t i = 0; i < pieces.size(); ++i)
+    {
+        const Piece& piece = pieces[i];
+        if (!piece.word)
+        {
+            // Blanks between two encoded words are no text (RFC 2047).
+            const bool between = i > 0 && i + 1 < pieces.size() && pieces[i - 1].word &&
+                                 pieces[i + 1].word &&
+                                 piece.bytes.find_first_not_of(" \t\r\n") == std::string::npos;
+            if (between)
+                continue;
+            flush();
+            out += BytesToWide(piece.bytes, plainPage);
+            continue;
+        }
+        const uint32_t page = CodePageForCharset(pages, piece.charset, GetAnsiCodePage());
+        // Words of one charset are joined before they are read: a character
+        // may be split between two of them.
+        if (inRun && (page != runPage || IsStatefulCodePage(page)))
+            flush();
+        run += piece.bytes;
+        runPage = page;
+        inRun = true;
+    }
+    flush();
+    return out;
 }
 
 bool DecodeUuLine(std::string_view line, std::string& out)

@@ -27,9 +27,11 @@ uint32_t CodePageForCharset(const CodePages& pages, std::string_view charset, ui
 WString BytesToWide(std::string_view bytes, uint32_t codePage);
 
 // A header text with encoded words ("=?charset?B|Q?text?=") decoded. Text
-// around the words stays, and every byte is converted with the charset of
-// the last word (the ANSI code page when there is none). A malformed word
-// makes the whole text empty.
+// around the words stays and is converted with the charset of the last word
+// (the ANSI code page when there is none); blanks between two words go
+// (RFC 2047). Adjacent words of one charset are read together, except in
+// charsets that switch modes by escapes (ISO-2022-*, HZ, UTF-7), where each
+// word is read on its own. A malformed word makes the whole text empty.
 WString DecodeEncodedWords(const CodePages& pages, std::string_view text);
 
 // One uuencoded line ("M..." without the line end mattering): appends its

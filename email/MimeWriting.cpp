@@ -1,6 +1,7 @@
 #include "email/MimeWriting.h"
 
 #include "base/Base64.h"
+#include "base/CodePageConverter.h"
 #include "base/CodePages.h"
 #include "base/DesktopHelpers.h"
 #include "email/MimeText.h"
@@ -41,6 +42,17 @@ std::string TextToCharset(WStringView text, std::string& charset)
     if (page == kUtf8)
         return WideToUtf8(text);
     return WideToMultiByte(text, page);
+}
+
+bool FitsCharset(WStringView text, const std::string& charset)
+{
+    if (IsPrintableAscii(text))
+        return true;
+    constexpr uint32_t kUtf8 = 65001;
+    const uint32_t page = CodePageForCharset(Pages(), charset, 0);
+    if (page == 0)
+        return false;
+    return page == kUtf8 || MultiByteToWide(WideToMultiByte(text, page), page) == text;
 }
 
 std::string NormalizeLineEnds(std::string_view text)
@@ -118,17 +130,37 @@ bool IsSevenBitText(std::string_view text)
     return true;
 }
 
-std::string EncodeHeaderText(WStringView input, const std::string& wanted)
+std::string EncodeHeaderText(WStringView input, const std::string& wanted, size_t room)
 {
     WString text(input);
     for (WChar& c : text)
         if (c == u'\r' || c == u'\n' || c == u'\t')
             c = u' ';
-    if (IsPrintableAscii(text))
+    // Readers drop the blanks around a field's value: a text that starts or
+    // ends with one is encoded to keep them.
+    if (IsPrintableAscii(text) && text.size() <= room && text.find(u"=?") == WString::npos &&
+        (text.empty() || (text.front() != u' ' && text.back() != u' ')))
         return WideToUtf8(text);
     std::string charset = wanted;
     TextToCharset(u"", charset);
-    // Words of at most 75 characters: about 40 bytes of text each.
+    // One converter for every word: a long text is many words.
+    constexpr uint32_t kUtf8 = 65001;
+    const uint32_t page = CodePageForCharset(Pages(), charset, kUtf8);
+    CodePageConverter converter;
+    const bool utf8 = page == kUtf8 || !converter.Open(page);
+    if (utf8)
+        charset = "utf-8";
+    auto bytesOf = [&](WStringView piece)
+    {
+        std::string bytes;
+        if (utf8)
+            return WideToUtf8(piece);
+        converter.FromWide(piece, bytes);
+        return bytes;
+    };
+    // Words of at most 75 characters: about 40 bytes of text each. A word is
+    // converted whole, so that a charset that switches modes by escapes
+    // (ISO-2022-JP) ends each word in its base mode.
     std::string out;
     size_t at = 0;
     while (at < text.size())
@@ -140,8 +172,7 @@ std::string EncodeHeaderText(WStringView input, const std::string& wanted)
             size_t next = end + 1;
             while (next < text.size() && !StartsCharacter(text[next]))
                 ++next;
-            std::string used = charset;
-            std::string more = TextToCharset(WStringView(text).substr(at, next - at), used);
+            std::string more = bytesOf(WStringView(text).substr(at, next - at));
             if (more.size() > 39 && end > at)
                 break;
             bytes = std::move(more);
@@ -159,6 +190,8 @@ std::string EncodeHeaderText(WStringView input, const std::string& wanted)
 
 std::string HeaderLine(std::string_view name, std::string_view value)
 {
+    constexpr size_t kPreferred = 78;
+    constexpr size_t kLimit = 998;
     std::string out(name);
     out += ": ";
     size_t column = out.size();
@@ -169,8 +202,8 @@ std::string HeaderLine(std::string_view name, std::string_view value)
         size_t end = value.find_first_of("\x01\x02", at);
         if (end == std::string_view::npos)
             end = value.size();
-        const std::string_view piece = value.substr(at, end - at);
-        if (at > 0 && (mustFold || column + piece.size() > 76))
+        std::string_view piece = value.substr(at, end - at);
+        if (at > 0 && (mustFold || column + 1 + piece.size() > kPreferred))
         {
             out += "\r\n ";
             column = 1;
@@ -179,6 +212,18 @@ std::string HeaderLine(std::string_view name, std::string_view value)
         {
             out += ' ';
             ++column;
+        }
+        // A piece too long for any line is folded before one of its own
+        // blanks, the last that keeps the line within the limit.
+        while (column + piece.size() > kLimit)
+        {
+            const size_t blank = piece.substr(0, kLimit - column).find_last_of(' ');
+            if (blank == std::string_view::npos || blank == 0)
+                break;
+            out.append(piece.substr(0, blank));
+            out += "\r\n";
+            piece.remove_prefix(blank);
+            column = 0;
         }
         out += piece;
         column += piece.size();

@@ -2,6 +2,7 @@
 
 #include "base/Base64.h"
 #include "base/LogManager.h"
+#include "email/Ntlm.h"
 #include "platform/DialUp.h"
 #include "platform/MxLookup.h"
 #include "platform/OpenSslLibrary.h"
@@ -230,8 +231,6 @@ bool CXvrSMTPConnection::LogOn(int method, const std::string& user, const std::s
 {
     if (method == AUTH_NONE)
         return true;
-    if (method == AUTH_NTLM)
-        return Fail("NTLM logon is not available");
     if (method == AUTH_AUTO)
     {
         if (m_capabilities.count("AUTH CRAM-MD5"))
@@ -240,11 +239,20 @@ bool CXvrSMTPConnection::LogOn(int method, const std::string& user, const std::s
             method = AUTH_LOGIN;
         else if (m_capabilities.count("AUTH PLAIN"))
             method = AUTH_PLAIN;
+        else if (m_capabilities.count("AUTH NTLM"))
+            method = AUTH_NTLM;
         else if (m_capabilities.count("AUTH"))
             return Fail("the server offers no logon method known here");
         else
             return true; // the server asks for no logon
     }
+    // Decided before a byte of the logon is sent: PLAIN and LOGIN carry the
+    // password itself, CRAM-MD5 and NTLM what it can be guessed from offline.
+    if (!m_socket.IsTls() && !m_bPlainTextLogon)
+        return Fail("no logon over a connection without encryption: choose STARTTLS or "
+                    "SSL/TLS, or allow logon without encryption in the configuration");
+    if (method == AUTH_NTLM && user.empty())
+        return Fail("NTLM logon needs a user name");
     // Each step sends one line and wants one reply code. What the server
     // says after a logon line is never kept: it could repeat what was sent.
     int code = 0;
@@ -275,6 +283,32 @@ bool CXvrSMTPConnection::LogOn(int method, const std::string& user, const std::s
         {
             challenge = Base64Decode(reply.substr(4, reply.find('\n') - 4));
             done = step(Base64Encode(CramMd5(user, password, challenge)), 235);
+        }
+        break;
+    case AUTH_NTLM:
+        // The first 334 carries no challenge (some servers say "NTLM
+        // supported" there); the second one does.
+        if (step("AUTH NTLM", 334) && step(Base64Encode(NtlmNegotiateMessage()), 334))
+        {
+            challenge = Base64Decode(reply.substr(4, reply.find('\n') - 4));
+            WString secret = Utf8ToWide(password);
+            NtlmCredentials credentials = SplitNtlmUser(Utf8ToWide(user), secret);
+            std::string answer, why;
+            const bool made = NtlmAuthenticateMessage(challenge, credentials, answer, why);
+            for (WString* text : {&secret, &credentials.password})
+                if (!text->empty())
+                    ::explicit_bzero(text->data(), text->size() * sizeof(WChar));
+            if (!made)
+            {
+                // The exchange is left unfinished: "*" cancels it.
+                int ignored = 0;
+                std::string ignoredReply;
+                Command("*", ignored, ignoredReply, true);
+                WipeBytes(reply);
+                return Fail(why);
+            }
+            done = step(Base64Encode(answer), 235);
+            WipeBytes(answer);
         }
         break;
     default:

@@ -10,8 +10,11 @@
 // Connection types: plain text, TLS from the start (the "SSL v2, SQL v3 or
 // TLS v1" of the settings: TLS 1.2 or later), and STARTTLS, which must be
 // offered. The server is verified (platform/TlsSocket.h). Logon: CRAM-MD5,
-// LOGIN and PLAIN; "auto detect" takes the first of them that the server
-// offers; NTLM is not available here and fails the connection.
+// LOGIN, PLAIN and NTLM (version 2; a user name "DOMAIN\user" names the
+// domain); "auto detect" takes the first of them that the server offers, in
+// that order. No logon is made over a connection without TLS unless the
+// caller allows it (SetPlainTextLogon): a password, or what a password can
+// be found from, is never sent in the clear by default.
 //
 // Failures say why in GetLastError() and in one log line; no password, and
 // nothing of an AUTH exchange, is ever logged. Every wait ends after the
@@ -56,6 +59,8 @@ public:
     void SetBoundAddress(const WString& address) { m_sBoundAddress = address; }
     // The wait for each step of the dialogue (default 60 s).
     void SetTimeout(int milliseconds) { m_nTimeout = milliseconds; }
+    // Whether a logon may go over a connection without TLS (default: no).
+    void SetPlainTextLogon(bool allowed) { m_bPlainTextLogon = allowed; }
 
     // Connects and logs on; a connection left open is closed first.
     bool Connect(const WString& server, int authenticationMethod, const WString& userName,
@@ -92,6 +97,7 @@ private:
     CTlsSocket m_socket;
     WString m_sBoundAddress;
     int m_nTimeout = 60000;
+    bool m_bPlainTextLogon = false;
     bool m_bLoggedOn = false;
     std::string m_sLastError;
     std::string m_sServer;

@@ -11,6 +11,7 @@
 #include "platform/OpenSslLibrary.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -52,13 +53,15 @@ std::string Address(const CXvrSMTPAddress& address, const std::string& charset)
 {
     if (address.m_sFriendlyName.empty())
         return WideToUtf8(address.m_sEmailAddress);
-    WString regular = address.GetRegularFormat();
-    bool ascii = true;
+    // A name in plain ASCII goes as written (quoted where it must be) while
+    // it is short and reads literally; any other is encoded words.
+    const WString regular = address.GetRegularFormat();
+    bool ascii = address.m_sFriendlyName.find(u"=?") == WString::npos && regular.size() <= 76;
     for (const WChar c : address.m_sFriendlyName)
         ascii = ascii && c >= 0x20 && c < 0x7F;
     if (ascii)
         return WideToUtf8(regular);
-    return EncodeHeaderText(address.m_sFriendlyName, charset) + " <" +
+    return EncodeHeaderText(address.m_sFriendlyName, charset, 0) + "\x01<" +
            WideToUtf8(address.m_sEmailAddress) + ">";
 }
 
@@ -100,7 +103,7 @@ std::string TextPart(const WString& text, const std::string& type, std::string c
                      bool* sevenBit = nullptr)
 {
     const std::string bytes = NormalizeLineEnds(TextToCharset(text, charset));
-    std::string out = "Content-Type: " + type + "; charset=\"" + charset + "\"\r\n";
+    std::string out = HeaderLine("Content-Type", type + ";\x01" "charset=\"" + charset + "\"");
     const bool plain = IsSevenBitText(bytes);
     if (sevenBit)
         *sevenBit = plain;
@@ -351,10 +354,31 @@ std::string CXvrSMTPMessage::MakeBoundary(const std::string& content) const
     }
 }
 
-std::string CXvrSMTPMessage::GenerateMessage(bool forSending) const
+std::string CXvrSMTPMessage::GetEffectiveCharset() const
 {
     std::string charset = m_sCharset;
     TextToCharset(u"", charset);
+    // One text the charset cannot hold sends the whole message as UTF-8:
+    // the charset was a preference, and a "?" in place of a letter is lost
+    // text.
+    auto fits = [&](WStringView text) { return FitsCharset(text, charset); };
+    auto namesFit = [&](const std::vector<CXvrSMTPAddress>& list)
+    {
+        return std::all_of(list.begin(), list.end(),
+                           [&](const CXvrSMTPAddress& a) { return fits(a.m_sFriendlyName); });
+    };
+    bool all = fits(m_sSubject) && fits(m_sXMailer) && fits(m_From.m_sFriendlyName) &&
+               namesFit(m_To) && namesFit(m_CC) && namesFit(m_BCC) &&
+               namesFit(m_DispositionNotificationTo) && (!m_bHasText || fits(m_sTextBody)) &&
+               (!m_bHasHTML || fits(m_sHTMLBody));
+    for (const CXvrSMTPBodyPart& part : m_parts)
+        all = all && fits(part.GetTitle());
+    return all ? charset : std::string("utf-8");
+}
+
+std::string CXvrSMTPMessage::GenerateMessage(bool forSending) const
+{
+    const std::string charset = GetEffectiveCharset();
 
     std::string head;
     head += HeaderLine("Date", DateNow());
@@ -366,7 +390,7 @@ std::string CXvrSMTPMessage::GenerateMessage(bool forSending) const
     if (!forSending)
         if (const std::string bcc = AddressList(m_BCC, charset); !bcc.empty())
             head += HeaderLine("Bcc", bcc);
-    head += HeaderLine("Subject", EncodeHeaderText(m_sSubject, charset));
+    head += HeaderLine("Subject", EncodeHeaderText(m_sSubject, charset, 78 - 9));
     std::string id = "<";
     id += RandomHex(16);
     id += '@';
@@ -379,7 +403,7 @@ std::string CXvrSMTPMessage::GenerateMessage(bool forSending) const
     if (const std::string mdn = AddressList(m_DispositionNotificationTo, charset); !mdn.empty())
         head += HeaderLine("Disposition-Notification-To", mdn);
     if (!m_sXMailer.empty())
-        head += HeaderLine("X-Mailer", EncodeHeaderText(m_sXMailer, charset));
+        head += HeaderLine("X-Mailer", EncodeHeaderText(m_sXMailer, charset, 78 - 10));
 
     // The bodies: plain, HTML, or both as alternatives.
     std::string body;
@@ -389,7 +413,8 @@ std::string CXvrSMTPMessage::GenerateMessage(bool forSending) const
         const std::string plain = TextPart(m_sTextBody, "text/plain", charset);
         const std::string html = TextPart(m_sHTMLBody, "text/html", charset);
         const std::string boundary = MakeBoundary(plain + html);
-        body = "Content-Type: multipart/alternative; boundary=\"" + boundary + "\"\r\n\r\n--" +
+        body = HeaderLine("Content-Type", "multipart/alternative;\x01" "boundary=\"" + boundary + "\"") +
+               "\r\n--" +
                boundary + "\r\n" + plain + "\r\n--" + boundary + "\r\n" + html + "\r\n--" +
                boundary + "--\r\n";
     }
@@ -414,17 +439,18 @@ std::string CXvrSMTPMessage::GenerateMessage(bool forSending) const
         for (const CXvrSMTPBodyPart& part : m_parts)
         {
             const std::string title = ParameterValue(part.GetTitle(), charset);
-            parts += "Content-Type: " + part.GetContentType() + "; name=" + title +
-                     "\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; "
-                     "filename=" +
-                     title + "\r\n\r\n" + Base64Encode(part.GetBytes(), 76) + "\x03";
+            parts += HeaderLine("Content-Type", part.GetContentType() + ";\x01name=" + title) +
+                     "Content-Transfer-Encoding: base64\r\n" +
+                     HeaderLine("Content-Disposition", "attachment;\x01" "filename=" + title) +
+                     "\r\n" + Base64Encode(part.GetBytes(), 76) + "\x03";
         }
         const std::string boundary = MakeBoundary(body + parts);
         const std::string root =
             IsPlainType(m_sRootMimeType) && m_sRootMimeType.compare(0, 10, "multipart/") == 0
                 ? m_sRootMimeType
                 : "multipart/mixed";
-        content = "Content-Type: " + root + "; boundary=\"" + boundary + "\"\r\n\r\n--" +
+        content = HeaderLine("Content-Type", root + ";\x01" "boundary=\"" + boundary + "\"") +
+                  "\r\n--" +
                   boundary + "\r\n" + body + "\r\n";
         size_t start = 0;
         for (size_t end = parts.find('\x03'); end != std::string::npos;

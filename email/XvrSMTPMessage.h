@@ -94,7 +94,8 @@ public:
     WString m_sSubject;
     // Written as "X-Mailer" when not empty.
     WString m_sXMailer = u"Varkel";
-    // The charset of the texts; one no converter serves is sent as UTF-8.
+    // The charset of the texts; one no converter serves, or one that lacks
+    // a character of them, is replaced by UTF-8.
     std::string m_sCharset = "iso-8859-1";
     bool m_bMime = false;
     int m_Priority = NoPriority;
@@ -135,6 +136,9 @@ public:
 
     // The whole message, CR LF lines; with `forSending`, no Bcc field.
     std::string GenerateMessage(bool forSending) const;
+    // The charset the texts are written in: m_sCharset when it holds every
+    // one of them, else UTF-8.
+    std::string GetEffectiveCharset() const;
     // Writes the message as an .eml file (Bcc kept) through a temporary file
     // renamed over the old one; false with the reason in `error`, the old
     // file intact. A message with an attachment that could not be read is

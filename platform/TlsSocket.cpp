@@ -233,6 +233,16 @@ bool CTlsSocket::StartTls(const std::string& host, std::string& error)
         error = "not connected";
         return false;
     }
+    // Nothing may come before the handshake: bytes that arrived with the
+    // plain-text reply would otherwise be handed out later as if they had
+    // come over TLS, a way to slip answers past the encryption. (Bytes still
+    // in the socket go through the handshake and fail it there.)
+    if (!m_buffer.empty())
+    {
+        Close();
+        error = "the server sent data before the TLS handshake; the connection was closed";
+        return false;
+    }
     if (!LoadOpenSslApi())
     {
         error = "TLS library not loaded: " + OpenSslLoadError();
@@ -299,9 +309,13 @@ bool CTlsSocket::StartTls(const std::string& host, std::string& error)
         if (verify != X509_V_OK)
             error = std::string("certificate not trusted: ") +
                     Ssl().X509_verify_cert_error_string(verify);
-        else if (Ssl().ERR_peek_error() == 0 &&
-                 (reason == SSL_ERROR_SYSCALL || reason == SSL_ERROR_ZERO_RETURN))
+        else if ((Ssl().ERR_peek_error() == 0 &&
+                  (reason == SSL_ERROR_SYSCALL || reason == SSL_ERROR_ZERO_RETURN)) ||
+                 ERR_GET_REASON(Ssl().ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
+        {
+            Ssl().ERR_clear_error();
             error = "TLS handshake failed: the server closed the connection";
+        }
         else
             error = OpenSslError("TLS handshake failed");
         return false;
@@ -394,9 +408,12 @@ bool CTlsSocket::Fill(std::string& error)
                     return false;
                 continue;
             }
-            error = reason == SSL_ERROR_ZERO_RETURN || reason == SSL_ERROR_SYSCALL
+            error = reason == SSL_ERROR_ZERO_RETURN || reason == SSL_ERROR_SYSCALL ||
+                            ERR_GET_REASON(Ssl().ERR_peek_error()) ==
+                                SSL_R_UNEXPECTED_EOF_WHILE_READING
                         ? "the server closed the connection"
                         : OpenSslError("receive failed");
+            Ssl().ERR_clear_error();
             return false;
         }
         const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);

@@ -43,7 +43,8 @@ public:
     bool Connect(const std::string& host, uint16_t port, const std::string& bindAddress,
                  std::string& error);
     // Runs the TLS handshake over the connection, verifying the server as
-    // `host`.
+    // `host`. Bytes received and not yet read fail it and close the
+    // connection: nothing read before the handshake passes for encrypted.
     bool StartTls(const std::string& host, std::string& error);
     bool SendAll(std::string_view data, std::string& error);
     // The next line up to and including its line feed (or up to the end of

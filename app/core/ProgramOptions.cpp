@@ -233,7 +233,8 @@ void CProgramOptions::ApplyDefaults()
     m_strEmailsConfigAddress.clear();
     m_strEmailsConfigHost.clear();
     m_strEmailsConfigName.clear();
-    m_nEmailsConfigPort = 25;
+    // A new configuration sends over STARTTLS to the submission port.
+    m_nEmailsConfigPort = 587;
     m_nEmailsConfigAuthenticationMethod = 0;
     m_strEmailsConfigUserName.clear();
     m_strEmailsConfigPassword.clear();
@@ -246,7 +247,7 @@ void CProgramOptions::ApplyDefaults()
     m_bEmailsConfigMime = 0;
     m_bEmailsConfigHtml = 0;
     m_nEmailsConfigPriority = 0;
-    m_nEmailsConfigConnectionType = 0;
+    m_nEmailsConfigConnectionType = 2;
     m_bEmailsConfigDsn = 0;
     m_bEmailsConfigDsnSuccess = 0;
     m_bEmailsConfigDsnFailure = 0;
@@ -254,6 +255,7 @@ void CProgramOptions::ApplyDefaults()
     m_bEmailsConfigDsnHeaders = 1;
     m_bEmailsConfigMdn = 0;
     m_bEmailsConfigDnsLookup = 0;
+    m_bEmailsConfigAllowUnencryptedLogon = 0;
 
     // Job parameters.
     m_pIndexParamsInfo->SetDefaults();

@@ -149,6 +149,8 @@ struct ProgramSettings
     int32_t m_bEmailsConfigDsnHeaders = 0;            // "EMAILS_CONFIG_DSNHEADERS"
     int32_t m_bEmailsConfigMdn = 0;                   // "EMAILS_CONFIG_MDN"
     int32_t m_bEmailsConfigDnsLookup = 0;             // "EMAILS_CONFIG_DNS_LOOKUP"
+    // A logon over a connection without TLS only when the user allowed it.
+    int32_t m_bEmailsConfigAllowUnencryptedLogon = 0; // "EMAILS_CONFIG_ALLOW_UNENCRYPTED_LOGON"
 
     // Job parameters (the two records themselves are CProgramOptions').
     std::vector<WString> m_vecLang;        // "LANG"

@@ -520,6 +520,8 @@ std::vector<KeyEntry> BuildKeyTable()
     t.push_back(Flag(u"EMAILS_CONFIG_DSNHEADERS", MEMBER(m_bEmailsConfigDsnHeaders)));
     t.push_back(Flag(u"EMAILS_CONFIG_MDN", MEMBER(m_bEmailsConfigMdn)));
     t.push_back(Flag(u"EMAILS_CONFIG_DNS_LOOKUP", MEMBER(m_bEmailsConfigDnsLookup)));
+    t.push_back(Flag(u"EMAILS_CONFIG_ALLOW_UNENCRYPTED_LOGON",
+                     MEMBER(m_bEmailsConfigAllowUnencryptedLogon)));
 
     // Search.
     t.push_back(List(u"LANG", MEMBER(m_vecLang), false));

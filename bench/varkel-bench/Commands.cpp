@@ -86,7 +86,8 @@ const std::vector<BenchCommand>& GetBenchCommands()
          "[--password P] [--he] [--volume BYTES] ARCHIVE BASE ITEM...: the archive operations",
          RunArchive},
         {"mime", "FILE [--extract NAME]: what the mail reader finds in an .eml file, or one "
-                 "attachment's bytes",
+                 "attachment's bytes; --bench [--rounds N] [WORK_DIR]: a 50 MB message with "
+                 "20 attachments against Python's e-mail package, time and peak memory",
          RunMime},
         {"mime-throughput",
          "[--rounds N] [WORK_DIR]: read a 100 MB message and every attachment, against "

@@ -132,6 +132,13 @@ void CEmailsConfiguration::BuildControls()
                                 u"IDD_EMAILS_CONFIGURATION_STC_CONNECTION_TYPE", m_pConnectionType),
                           2, 0);
     serverGrid->addWidget(m_pConnectionType, 2, 1);
+    m_pAllowUnencryptedLogon = static_cast<QCheckBox*>(
+        check(IDC_ALLOW_UNENCRYPTED_LOGON, "Allow logon &without encryption",
+              u"IDD_EMAILS_CONFIGURATION_CHK_ALLOW_UNENCRYPTED_LOGON"));
+    m_pAllowUnencryptedLogon->setToolTip(
+        QStringLiteral("Lets the user name and password go to a server over a connection "
+                       "that is not encrypted, where anyone on the way can read them."));
+    serverGrid->addWidget(m_pAllowUnencryptedLogon, 3, 0, 1, 2);
     layout->addWidget(server);
 
     auto* misc = new QGroupBox(QStringLiteral("Misc"), this);
@@ -249,6 +256,7 @@ void CEmailsConfiguration::ShowValues()
     m_pDsnDelay->setChecked(m_model.m_bDsnDelay);
     m_pDsnHeaders->setChecked(m_model.m_bDsnHeaders);
     m_pMdn->setChecked(m_model.m_bMdn);
+    m_pAllowUnencryptedLogon->setChecked(m_model.m_bAllowUnencryptedLogon);
 }
 
 void CEmailsConfiguration::Translate()
@@ -302,6 +310,7 @@ void CEmailsConfiguration::ReadControls()
     m_model.m_bDsnDelay = m_pDsnDelay->isChecked();
     m_model.m_bDsnHeaders = m_pDsnHeaders->isChecked();
     m_model.m_bMdn = m_pMdn->isChecked();
+    m_model.m_bAllowUnencryptedLogon = m_pAllowUnencryptedLogon->isChecked();
 }
 
 void CEmailsConfiguration::OnOK()

@@ -28,6 +28,8 @@ class CEmailsConfiguration : public CDialog
 public:
     // Dialog resource 373.
     static constexpr UINT IDD = 373;
+    // "Allow logon without encryption", below the connection type.
+    static constexpr int IDC_ALLOW_UNENCRYPTED_LOGON = 1265;
 
     // The settings edited: the process-wide ones unless given.
     explicit CEmailsConfiguration(QWidget* pParent = nullptr, CProgramOptions* pOptions = nullptr);
@@ -62,6 +64,7 @@ private:
     QLineEdit* m_pHost = nullptr;
     QLineEdit* m_pPort = nullptr;
     QComboBox* m_pConnectionType = nullptr;
+    QCheckBox* m_pAllowUnencryptedLogon = nullptr;
     QCheckBox* m_pAutoDial = nullptr;
     QComboBox* m_pBindTo = nullptr;
     QComboBox* m_pEncoding = nullptr;

@@ -148,6 +148,11 @@ public:
         QApplication::restoreOverrideCursor();
         --m_nWaits;
     }
+    void ShowStatus(const WString& text) override
+    {
+        if (CFrameWnd* frame = m_view.GetParentFrame())
+            frame->SetMessageText(text);
+    }
 
 private:
     CEmailsSend2Dlg& m_view;

@@ -40,8 +40,9 @@ def main(v):
     assert dialog.text == "Configuration", dialog
     picture = v.picture(save_as="emails-configuration")
     assert not picture.is_blank(dialog.x, dialog.y, dialog.w, dialog.h), "the dialog is drawn blank"
-    # A fresh start: port 25, no logon, so no user name to type.
-    assert control(v, dialog, 1225).text == "25"
+    # A fresh start: STARTTLS on port 587, no logon, so no user name to type.
+    assert control(v, dialog, 1225).text == "587"
+    assert control(v, dialog, 1226).text == "STARTTLS"
     assert control(v, dialog, 1219).text == "None"
     assert control(v, dialog, 1221).has("D"), "the user name is enabled without a logon"
 

@@ -12,11 +12,15 @@
 #include "platform/Utf8.h"
 #include "tests/email/EmailTestSupport.h"
 #include "tests/support/FileCallsAsNobody.h"
+#include "tests/support/Command.h"
 #include "tests/support/SmtpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,8 +48,10 @@ public:
     }
     void BeginWaitCursor() override { ++cursor; }
     void EndWaitCursor() override { --cursor; }
+    void ShowStatus(const WString& text) override { status.push_back(text); }
 
     Names boxes;
+    Names status;
     int dialogs = 0;
     int cursor = 0;
     bool confirm = true;
@@ -290,6 +296,8 @@ protected:
         EmailComposerTest::SetUp();
         m_options.m_strEmailsConfigName.clear();
         m_options.m_nEmailsConfigPort = 0;
+        // The servers here speak plain text; none asks for a logon.
+        m_options.m_nEmailsConfigConnectionType = CXvrSMTPConnection::PlainText;
     }
     void TearDown() override { SetMxResolver("", 0); }
 
@@ -398,7 +406,7 @@ TEST_F(EmailSendTest, NoRecipientForTheLookupSaysSo)
     EXPECT_TRUE(server.Messages().empty());
 }
 
-TEST_F(EmailSendTest, ARefusedConnectionEndsNothingAndASecondSendClosesTheFirst)
+TEST_F(EmailSendTest, ARefusedConnectionEndsNothingAndEverySessionEndsWithQuit)
 {
     SmtpServer server("plain", "refuse2");
     ASSERT_TRUE(server.Start()) << server.Log();
@@ -413,7 +421,10 @@ TEST_F(EmailSendTest, ARefusedConnectionEndsNothingAndASecondSendClosesTheFirst)
     EXPECT_FALSE(outcomes[1].m_bSent);
     EXPECT_NE(outcomes[1].m_strError.find("554"), std::string::npos) << outcomes[1].m_strError;
     EXPECT_TRUE(outcomes[2].m_bSent);
-    // The one that did not go is said, with the server's answer.
+    // The one that did not go is said, with the server's answer, and the
+    // status line says who got it.
+    EXPECT_EQ(prompts.status,
+              Names{u"The email was sent to: one@x.org, three@x.org Not sent to: two@x.org"});
     ASSERT_EQ(prompts.boxes.size(), 1u);
     EXPECT_EQ(prompts.boxes[0].rfind(u"The email could not be sent to: two@x.org\n\n"
                                      u"The server's last answer: ",
@@ -426,14 +437,15 @@ TEST_F(EmailSendTest, ARefusedConnectionEndsNothingAndASecondSendClosesTheFirst)
     ASSERT_EQ(mails.size(), 2u);
     EXPECT_EQ(mails[0].rcptTo, std::vector<std::string>{"<one@x.org> "});
     EXPECT_EQ(mails[1].rcptTo, std::vector<std::string>{"<three@x.org> "});
-    // The last connection stays open until the next Send closes it.
-    EXPECT_TRUE(composer.GetConnection().IsConnected());
-    const size_t quits = server.Count("QUIT");
+    // Every session that was let in ended with QUIT; nothing stays open.
+    EXPECT_FALSE(composer.GetConnection().IsConnected());
+    EXPECT_EQ(server.Count("QUIT"), 2u);
     composer.m_fields.m_bSendSeparate = false;
     composer.m_fields.m_strTo = u"again@x.org";
     ASSERT_EQ(composer.Send(prompts).size(), 1u);
-    EXPECT_TRUE(prompts.boxes.empty()) << "a Send that went through says nothing";
-    EXPECT_EQ(server.Count("QUIT"), quits + 1);
+    EXPECT_TRUE(prompts.boxes.empty()) << "a Send that went through asks nothing";
+    EXPECT_EQ(prompts.status.back(), u"The email was sent to: again@x.org");
+    EXPECT_EQ(server.Count("QUIT"), 3u);
     EXPECT_EQ(server.Lines("OPEN").size(), 4u);
     EXPECT_EQ(server.Messages().size(), 3u);
 }
@@ -548,5 +560,172 @@ TEST_F(EmailComposerTest, ALoadedMessageIsSavedWithItsAttachments)
     loaded.SetModified();
     EXPECT_FALSE(loaded.SaveEml(Utf8ToWide(m_tmp.Path("third.eml")), &error));
     EXPECT_NE(error.find("cannot read the attachment data.bin"), std::string::npos) << error;
+}
+
+// What Python's e-mail package (policy.default) reads from messages as the
+// test server received them, by file: "KEY value" lines.
+std::map<std::string, std::vector<std::pair<std::string, std::string>>>
+ReadInPython(const std::vector<ReceivedMail>& mails, TempTree& tmp)
+{
+    std::vector<std::string> args = {"/usr/bin/python3", VARKEL_PYTHON_ORACLE, "sent"};
+    for (size_t i = 0; i < mails.size(); ++i)
+    {
+        const std::string path = tmp.Path("sent" + std::to_string(i) + ".eml");
+        std::ofstream(path, std::ios::binary) << mails[i].data;
+        args.push_back(path);
+    }
+    std::string out;
+    EXPECT_EQ(RunCommand(args, &out), 0) << out;
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> read;
+    std::string current;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+    {
+        const size_t space = line.find(' ');
+        const std::string key = line.substr(0, space);
+        std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+        if (key == "MSG")
+            current = value;
+        else if (key != "END")
+        {
+            if (key != "ATTACH")
+                value = FromHex(value);
+            read[current].emplace_back(key, value);
+        }
+    }
+    return read;
+}
+
+std::string Field(const std::vector<std::pair<std::string, std::string>>& fields,
+                  const std::string& key)
+{
+    for (const auto& [k, v] : fields)
+        if (k == key)
+            return v;
+    return "(none)";
+}
+
+// A text with its line ends made LF and the trailing ones dropped.
+std::string Lines(std::string text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out += text[i];
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+TEST_F(EmailSendTest, EveryScriptGoesOutWhollyAndPythonReadsItBack)
+{
+    SmtpServer server("plain");
+    ASSERT_TRUE(server.Start()) << server.Log();
+    UseServer(server, false);
+    // The default encoding, "Western European (ISO)", holds none of these but
+    // the first: the others go out in UTF-8, never as "?".
+    ASSERT_EQ(m_options.m_strEmailsConfigEncodingCharset, u"iso-8859-1");
+    std::string words;
+    for (int i = 0; words.size() < 2000; ++i)
+        words += (i ? " " : "") + std::string("word") + std::to_string(i);
+    words.resize(2000);
+    while (words.back() == ' ')
+        words.back() = 'x';
+    const std::string longWord(3000, 'w');
+    struct Case
+    {
+        const char* what;
+        std::string subject;
+        std::string body;
+        std::string from;    // display names of the sender
+        std::string to;      // and of the one recipient
+        const char* charset; // of the body part ("": no MIME needed)
+    } const cases[] = {
+        {"Latin-1 stays ISO-8859-1", "Grüße aus Köln", "Schöne Grüße\nbis bald", "Jörg Müller",
+         "Jürgen", "iso-8859-1"},
+        {"Cyrillic", "Тест", "Привет\nмир", "Пётр", "Иван Петров", "utf-8"},
+        {"Greek", "Δοκιμή", "Καλημέρα κόσμε", "Ελένη", "Νίκος", "utf-8"},
+        {"CJK", "テスト 测试 테스트", "日本語の本文。\n中文正文。\n한국어 본문.", "山田 太郎", "王 芳",
+         "utf-8"},
+        {"emoji", "Hi 😀🎉", "Thumbs 👍🏽 up\n", "Robot 🤖", "Smiley 😀", "utf-8"},
+        {"only a name beyond Latin-1", "Hello", "Plain text", "Анна", "Bob", ""},
+        {"a subject that looks like an encoded word", "=?utf-8?B?SGk=?= literal",
+         "=?utf-8?B?SGk=?= stays too", "=?utf-8?q?x?=", "Ann", ""},
+        {"2,000 characters and a 3,000-character word", words, longWord + "\nend", "Ann", "Long",
+         "iso-8859-1"},
+    };
+    for (const Case& c : cases)
+    {
+        m_options.m_strEmailsConfigName = Utf8ToWide(c.from);
+        CEmailComposer composer(m_options);
+        composer.m_fields.m_strTo = Utf8ToWide("\"" + c.to + "\" <to@x.org>");
+        composer.m_fields.m_strSubject = Utf8ToWide(c.subject);
+        composer.m_fields.m_strBody = Utf8ToWide(c.body);
+        ScriptedPrompts prompts;
+        const auto outcomes = composer.Send(prompts);
+        ASSERT_EQ(outcomes.size(), 1u) << c.what;
+        EXPECT_TRUE(outcomes[0].m_bSent) << c.what << ": " << outcomes[0].m_strError;
+        EXPECT_EQ(prompts.status, Names{u"The email was sent to: to@x.org"}) << c.what;
+    }
+    const std::vector<ReceivedMail> mails = server.Messages();
+    ASSERT_EQ(mails.size(), std::size(cases));
+    EXPECT_EQ(server.Count("QUIT"), std::size(cases)) << "each session ends with QUIT";
+    auto python = ReadInPython(mails, m_tmp);
+    for (size_t i = 0; i < mails.size(); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const auto& read = python["sent" + std::to_string(i) + ".eml"];
+        EXPECT_EQ(Field(read, "SUBJECT"), c.subject);
+        EXPECT_EQ(Field(read, "FROM"), c.from + "|me@example.org");
+        EXPECT_EQ(Field(read, "TO"), c.to + "|to@x.org");
+        EXPECT_EQ(Lines(Field(read, "BODY")), Lines(c.body));
+        EXPECT_EQ(Field(read, "CHARSET"), c.charset);
+        // Folded: no line past 998 characters, and header lines within 78.
+        std::istringstream lines(mails[i].data);
+        bool header = true;
+        for (std::string line; std::getline(lines, line);)
+        {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            header = header && !line.empty();
+            EXPECT_LE(line.size(), header ? 78u : 998u) << line.substr(0, 100);
+        }
+    }
+}
+
+TEST_F(EmailSendTest, AttachmentsOfOneNameAreEachForwarded)
+{
+    SmtpServer server("plain");
+    ASSERT_TRUE(server.Start()) << server.Log();
+    UseServer(server, false);
+    m_tmp.File("dups.eml",
+               Crlf("From: a@x.org\nTo: b@x.org\nSubject: two of one name\n"
+                    "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
+                    "see both\n--b\nContent-Type: text/plain\n"
+                    "Content-Disposition: attachment; filename=dup.txt\n\nfirst\n"
+                    "--b\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n"
+                    "Content-Disposition: attachment; filename=\"dup.txt\"\n\nc2Vjb25kIGZpbGU=\n"
+                    "--b--\n"));
+    CEmailComposer composer(m_options);
+    ASSERT_TRUE(composer.LoadEml(Utf8ToWide(m_tmp.Path("dups.eml"))));
+    // Shown apart by place; each keeps its own bytes and its own name.
+    EXPECT_EQ(composer.m_fields.m_strAttachments, u"dup.txt, dup (2).txt");
+    const auto message = composer.BuildMessageFromEml(Utf8ToWide(m_tmp.Path("dups.eml")), false, -1);
+    ASSERT_EQ(message->GetBodyParts().size(), 2u);
+    EXPECT_EQ(message->GetBodyParts()[0].GetBytes(), "first");
+    EXPECT_EQ(message->GetBodyParts()[1].GetBytes(), "second file");
+    EXPECT_EQ(message->GetBodyParts()[1].GetTitle(), u"dup.txt");
+    ScriptedPrompts prompts;
+    const auto outcomes = composer.Send(prompts);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].m_bSent) << outcomes[0].m_strError;
+    auto python = ReadInPython(server.Messages(), m_tmp);
+    std::vector<std::string> attached;
+    for (const auto& [key, value] : python["sent0.eml"])
+        if (key == "ATTACH")
+            attached.push_back(value);
+    EXPECT_EQ(attached, (std::vector<std::string>{"6475702e747874 6669727374",
+                                                  "6475702e747874 7365636f6e642066696c65"}));
 }
 } // namespace

@@ -2,13 +2,16 @@
 #include "email/MimeMessage.h"
 
 #include "base/AnsiCodePage.h"
+#include "base/Base64.h"
 #include "platform/Utf8.h"
 #include "tests/email/EmailTestSupport.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
@@ -146,6 +149,12 @@ TEST_F(MimeReader, TheEdgeCasesOfTheReader)
          [](MimeMessage& m) { EXPECT_EQ(m.m_strBodyText, u"Привет\r\n"); }},
         {"Message-Id loses its angle brackets", "Message-ID: <id.1@host>\n\nx\n",
          [](MimeMessage& m) { EXPECT_EQ(m.m_strMessageId, u"id.1@host"); }},
+        {"blanks between encoded words go, blanks beside plain text stay",
+         "Subject: =?utf-8?q?a?= =?utf-8?q?b?=\t=?utf-8?q?c?= d =?utf-8?q?e?=\n\nx\n",
+         [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u"abc d e"); }},
+        {"adjacent ISO-2022-JP words each end in ASCII and read without a gap",
+         "Subject: =?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?= =?iso-2022-jp?b?GyRCN29MPhsoQg==?=\n\nx\n",
+         [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u"日本語件名"); }},
         {"a malformed encoded word empties the whole field",
          "Subject: ok =?utf-8?X?abc?= ok\n\nx\n",
          [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u""); }},
@@ -317,8 +326,12 @@ TEST_F(MimeReader, HostileMessagesAreReadWithinBounds)
         {"a header line of 40 KB is cut; its tail is not a field",
          "X-Long: " + longLine + "Subject: evil\nSubject: good\n\nbody\n",
          [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u"good"); }},
-        {"a body line of 40 KB", "Subject: s\n\n" + longLine + longLine + "\nend\n",
-         [](MimeMessage& m) { EXPECT_EQ(m.m_strBodyText.substr(m.m_strBodyText.size() - 5), u"end\r\n"); }},
+        {"a body line of 80 KB is read whole", "Subject: s\n\n" + longLine + longLine + "\nend\n",
+         [](MimeMessage& m)
+         {
+             EXPECT_EQ(m.m_strBodyText.size(), 80000u + 7);
+             EXPECT_EQ(m.m_strBodyText.substr(m.m_strBodyText.size() - 5), u"end\r\n");
+         }},
         {"20,000 encoded words", endless + "\n\nx\n",
          [](MimeMessage& m) { EXPECT_TRUE(m.m_strSubject.empty()); }},
         {"an unclosed boundary",
@@ -478,6 +491,106 @@ TEST_F(MimeReader, PositionsBeyondTwoGibibytesSeekRight)
     in.ReadLine(line, 100);
     EXPECT_EQ(line, "--b\r\n");
     EXPECT_EQ(uint64_t(in.GetPosition()), head.size() + hole + 7);
+}
+
+TEST_F(MimeReader, AttachmentsOfOneNameAreToldApartByTheirPlace)
+{
+    const char* const files[][2] = {{"dup.txt", "one"},  {"dup.txt", "two"},
+                                    {"dup (2).txt", "three"}, {"noext", "four"},
+                                    {"noext", "five"},   {".hidden", "six"},
+                                    {".hidden", "seven"}};
+    std::string text = "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: "
+                       "text/plain\n\nbody\n";
+    for (const auto& [name, content] : files)
+        text += std::string("--b\nContent-Type: application/octet-stream\n"
+                            "Content-Disposition: attachment; filename=\"") +
+                name + "\"\n\n" + content + "\n";
+    MimeMessage& m = Load(text + "--b--\n");
+    const Names shown = {u"dup.txt", u"dup (2).txt", u"dup (2) (2).txt", u"noext",
+                         u"noext (2)", u".hidden", u".hidden (2)"};
+    ASSERT_EQ(m.m_vecAttachmentNames, shown);
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        EXPECT_EQ(Extract(shown[i]), files[i][1]) << i;
+        std::string content, type;
+        ASSERT_TRUE(m.GetMessage()->ExtractAttachment(i, content, type));
+        EXPECT_EQ(content, files[i][1]) << i;
+        // The record keeps the name the file gave.
+        EXPECT_EQ(m.GetMessage()->GetAttachments()[i].m_strName, Utf8ToWide(files[i][0]));
+    }
+    std::string content, type;
+    EXPECT_FALSE(m.GetMessage()->ExtractAttachment(u"dup (3).txt", content, type));
+    EXPECT_FALSE(m.GetMessage()->ExtractAttachment(shown.size(), content, type));
+}
+
+TEST_F(MimeReader, ALineOfAnyLengthDecodesWhole)
+{
+    std::string big;
+    for (int i = 0; i < 1500000; ++i)
+        big.push_back(char((i * 131 + i / 256) & 255));
+    std::string qp(100000, 'q');
+    // A long line whose third piece reads "--b" is still no boundary.
+    const std::string inside = std::string(2 * 32764, 'a') + "--b\n";
+    MimeMessage& m = Load("Content-Type: multipart/mixed; boundary=b\n\n--b\n"
+                          "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n" +
+                          Base64Encode(std::string(100000, 'z')) +
+                          "\n--b\nContent-Type: application/octet-stream\n"
+                          "Content-Transfer-Encoding: base64\n"
+                          "Content-Disposition: attachment; filename=big.bin\n\n" +
+                          Base64Encode(big) +
+                          "\n--b\nContent-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n"
+                          "Content-Disposition: attachment; filename=long.txt\n\n" +
+                          qp + "=\n" + inside + "--b--\n");
+    EXPECT_EQ(m.m_strBodyText, WString(100000, u'z'));
+    ASSERT_EQ(m.m_vecAttachmentNames, (Names{u"big.bin", u"long.txt"}));
+    const std::string decoded = Extract(u"big.bin");
+    EXPECT_EQ(decoded.size(), big.size());
+    EXPECT_TRUE(decoded == big);
+    EXPECT_TRUE(Extract(u"long.txt") == qp + std::string(2 * 32764, 'a') + "--b");
+}
+
+TEST(MimeStreams, ALongLineComesInPiecesThatMakeItWhole)
+{
+    class Pieces : public JInputStream
+    {
+    public:
+        Pieces(std::string text, size_t piece) : m_text(std::move(text)), m_piece(piece) {}
+        bool Seek(uint64_t p) override { return p <= m_text.size() ? (m_at = p, true) : false; }
+        uint64_t GetSize() override { return m_text.size(); }
+        int64_t Read(void* b, size_t n) override
+        {
+            n = std::min({n, m_piece, size_t(m_text.size() - m_at)});
+            std::memcpy(b, m_text.data() + m_at, n);
+            m_at += n;
+            return int64_t(n);
+        }
+        bool IsEof() override { return m_at >= m_text.size(); }
+
+    private:
+        std::string m_text;
+        size_t m_piece;
+        uint64_t m_at = 0;
+    };
+    const std::string text = "short\n" + std::string(30, 'x') + "\r\n" + std::string(25, 'y') + "\rtail";
+    for (size_t piece : {1, 2, 3, 7, 1000})
+    {
+        Pieces source(text, piece);
+        JBufferedInputStream<JInputStream, 4> in(&source);
+        std::vector<std::pair<std::string, bool>> parts;
+        std::string part;
+        while (!in.IsEof())
+        {
+            bool whole = false;
+            in.ReadLinePart(part, 13, whole);
+            parts.emplace_back(part, whole);
+        }
+        const std::string x(10, 'x'), y(10, 'y');
+        EXPECT_EQ(parts, (std::vector<std::pair<std::string, bool>>{
+                             {"short\n", true}, {x, false}, {x, false}, {x + "\r\n", true},
+                             {y, false}, {y, false}, {"yyyyy\r", true}, {"tail", true}}))
+            << piece;
+        EXPECT_EQ(in.GetPosition(), int64_t(text.size()));
+    }
 }
 
 TEST(MimeStreams, LinesEndAtCrLfCrOrLfAcrossRefillsAndLongLinesAreCut)

@@ -21,6 +21,17 @@ inline std::string Crlf(const std::string& text)
     return out;
 }
 
+// The bytes of a text of hexadecimal digit pairs.
+inline std::string FromHex(const std::string& hex)
+{
+    std::string out;
+    out.reserve(hex.size() / 2);
+    auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(char(digit(hex[i]) * 16 + digit(hex[i + 1])));
+    return out;
+}
+
 // The time zone fixed for a test (dates are read as local time).
 class ScopedTestEnv
 {

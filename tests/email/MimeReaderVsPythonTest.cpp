@@ -31,14 +31,6 @@ struct Reading
     std::vector<std::pair<std::string, std::string>> attachments; // name ("-": none), bytes
 };
 
-std::string FromHex(const std::string& hex)
-{
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
 std::map<std::string, Reading> ParseOracle(const std::string& text)
 {
     std::map<std::string, Reading> out;

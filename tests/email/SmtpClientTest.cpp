@@ -1,6 +1,8 @@
 // The SMTP client against aiosmtpd on 127.0.0.1 (plain, STARTTLS, TLS from
-// the start, each logon method, delivery and read notifications), against
-// servers that misbehave, and the MX lookup against a DNS responder.
+// the start, each logon method with NTLMv2 checked by the server, delivery
+// and read notifications), against servers that misbehave (around STARTTLS
+// too), the refusal of a logon in the clear, and the MX lookup against a DNS
+// responder.
 #include "email/MimeMessage.h"
 #include "email/XvrSMTPConnection.h"
 
@@ -14,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -49,6 +53,19 @@ void ExpectNoSecretIn(const std::string& text)
          {std::string("s3cret"), Base64Encode("s3cret"), Base64Encode(std::string("\0alice\0s3cret", 13)),
           Base64Encode("alice")})
         EXPECT_EQ(text.find(secret), std::string::npos) << "a secret in: " << text;
+}
+
+// Waits until the server's log holds the text `count` times (30 s at most).
+bool QWaitForLog(const FtpServerProcess& server, const std::string& text, size_t count = 1)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.Count(text) < count)
+    {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 std::string ReadBack(const std::string& data, const std::string& folder, MimeMessage& mime)
@@ -101,12 +118,12 @@ TEST_F(SmtpClient, SendsOverEveryConnectionTypeAndLogonWithNotifications)
     } const forms[] = {{"plain", CXvrSMTPConnection::PlainText},
                        {"starttls", CXvrSMTPConnection::STARTTLS},
                        {"tls", CXvrSMTPConnection::SSL_TLS}};
-    const int methods[] = {CXvrSMTPConnection::AUTH_NONE, CXvrSMTPConnection::AUTH_LOGIN,
-                           CXvrSMTPConnection::AUTH_PLAIN, CXvrSMTPConnection::AUTH_CRAM_MD5,
-                           CXvrSMTPConnection::AUTH_AUTO};
+    const int methods[] = {CXvrSMTPConnection::AUTH_NONE,     CXvrSMTPConnection::AUTH_LOGIN,
+                           CXvrSMTPConnection::AUTH_PLAIN,    CXvrSMTPConnection::AUTH_CRAM_MD5,
+                           CXvrSMTPConnection::AUTH_NTLM,     CXvrSMTPConnection::AUTH_AUTO};
     for (const Form& form : forms)
     {
-        SmtpServer server(form.name, "dsn");
+        SmtpServer server(form.name, "dsn,ntlm");
         ASSERT_TRUE(server.Start()) << server.Log();
         SetTlsTrustFile(server.CertPath());
         size_t expected = 0;
@@ -126,6 +143,8 @@ TEST_F(SmtpClient, SendsOverEveryConnectionTypeAndLogonWithNotifications)
                     message.m_DispositionNotificationTo.push_back(message.m_From);
                 CXvrSMTPConnection connection;
                 connection.SetTimeout(10000);
+                // Over plain text only as the user allowed it.
+                connection.SetPlainTextLogon(form.type == CXvrSMTPConnection::PlainText);
                 ASSERT_TRUE(connection.Connect(u"127.0.0.1", method, kUser, kPassword,
                                                server.Port(), form.type))
                     << connection.GetLastError();
@@ -205,8 +224,8 @@ TEST_F(SmtpClient, FailuresSayWhyAndLogNoSecret)
          CXvrSMTPConnection::SSL_TLS, false, "certificate not trusted"},
         {"no STARTTLS offered", plain.Port(), CXvrSMTPConnection::AUTH_PLAIN, kPassword,
          CXvrSMTPConnection::STARTTLS, true, "offers no STARTTLS"},
-        {"NTLM", plain.Port(), CXvrSMTPConnection::AUTH_NTLM, kPassword,
-         CXvrSMTPConnection::PlainText, true, "NTLM logon is not available"},
+        {"NTLM not offered", plain.Port(), CXvrSMTPConnection::AUTH_NTLM, kPassword,
+         CXvrSMTPConnection::PlainText, true, "logon refused (504)"},
         {"CRAM-MD5 not offered", plain.Port(), CXvrSMTPConnection::AUTH_CRAM_MD5, kPassword,
          CXvrSMTPConnection::PlainText, true, "logon refused (504)"},
         {"a server that never greets", stall.Port(), CXvrSMTPConnection::AUTH_NONE, kPassword,
@@ -225,6 +244,7 @@ TEST_F(SmtpClient, FailuresSayWhyAndLogNoSecret)
         SetTlsTrustFile(c.trust ? tls.CertPath() : "");
         CXvrSMTPConnection connection;
         connection.SetTimeout(1500);
+        connection.SetPlainTextLogon(true);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(connection.Connect(u"127.0.0.1", c.method, kUser, c.password, c.port, c.type))
             << c.what;
@@ -237,6 +257,7 @@ TEST_F(SmtpClient, FailuresSayWhyAndLogNoSecret)
 
     // Auto detect takes LOGIN where CRAM-MD5 is not offered.
     CXvrSMTPConnection connection;
+    connection.SetPlainTextLogon(true);
     ASSERT_TRUE(connection.Connect(u"127.0.0.1", CXvrSMTPConnection::AUTH_AUTO, kUser, kPassword,
                                    plain.Port(), CXvrSMTPConnection::PlainText))
         << connection.GetLastError();
@@ -292,6 +313,133 @@ TEST_F(SmtpClient, LineBreaksInFieldsStartNoHeaderAndNoCommand)
               std::string::npos)
         << connection.GetLastError();
     EXPECT_EQ(server.Messages().size(), 1u);
+}
+
+TEST_F(SmtpClient, StartTlsTakesNothingThatCameBeforeTheHandshake)
+{
+    LogCapture log;
+    struct Case
+    {
+        const char* scenario;
+        const char* reason; // in GetLastError
+    } const cases[] = {
+        // Lines behind the 220 would pass later for answers that came over TLS.
+        {"inject", "the server sent data before the TLS handshake"},
+        {"tlsclose", "TLS handshake failed: the server closed the connection"},
+        {"tlshangup", "STARTTLS failed: STARTTLS: the server closed the connection"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.scenario);
+        ScriptedSmtpServer server;
+        ASSERT_TRUE(server.Start(c.scenario));
+        SetTlsTrustFile(server.CertPath());
+        CXvrSMTPConnection connection;
+        connection.SetTimeout(30000);
+        EXPECT_FALSE(connection.Connect(u"127.0.0.1", CXvrSMTPConnection::AUTH_PLAIN, kUser,
+                                        kPassword, server.Port(), CXvrSMTPConnection::STARTTLS));
+        EXPECT_FALSE(connection.IsConnected());
+        EXPECT_NE(connection.GetLastError().find(c.reason), std::string::npos)
+            << connection.GetLastError();
+        // No handshake over what was injected, and no logon at all.
+        EXPECT_TRUE(QWaitForLog(server, "CLOSED")) << server.Log();
+        EXPECT_EQ(server.Count("TLS up"), 0u) << server.Log();
+        EXPECT_EQ(server.Count("CMD AUTH"), 0u) << server.Log();
+    }
+    ExpectNoSecretIn(log.Text());
+}
+
+TEST_F(SmtpClient, NoLogonGoesOverAPlainConnectionUnlessAllowed)
+{
+    ScriptedSmtpServer server;
+    ASSERT_TRUE(server.Start("auth"));
+    const int methods[] = {CXvrSMTPConnection::AUTH_PLAIN, CXvrSMTPConnection::AUTH_LOGIN,
+                           CXvrSMTPConnection::AUTH_CRAM_MD5, CXvrSMTPConnection::AUTH_NTLM,
+                           CXvrSMTPConnection::AUTH_AUTO};
+    for (const int method : methods)
+    {
+        SCOPED_TRACE(method);
+        CXvrSMTPConnection connection;
+        connection.SetTimeout(30000);
+        EXPECT_FALSE(connection.Connect(u"127.0.0.1", method, kUser, kPassword, server.Port(),
+                                        CXvrSMTPConnection::PlainText));
+        EXPECT_NE(connection.GetLastError().find("no logon over a connection without encryption"),
+                  std::string::npos)
+            << connection.GetLastError();
+    }
+    // Each connection ended with QUIT, and not one AUTH came.
+    EXPECT_TRUE(QWaitForLog(server, "CMD QUIT", std::size(methods))) << server.Log();
+    EXPECT_EQ(server.Count("CMD AUTH"), 0u) << server.Log();
+
+    // Allowed, the logon is tried (and this server refuses it).
+    CXvrSMTPConnection allowed;
+    allowed.SetTimeout(30000);
+    allowed.SetPlainTextLogon(true);
+    EXPECT_FALSE(allowed.Connect(u"127.0.0.1", CXvrSMTPConnection::AUTH_LOGIN, kUser, kPassword,
+                                 server.Port(), CXvrSMTPConnection::PlainText));
+    EXPECT_NE(allowed.GetLastError().find("logon refused (535)"), std::string::npos)
+        << allowed.GetLastError();
+    EXPECT_EQ(server.Count("CMD AUTH"), 1u);
+    // Without a logon nothing is refused.
+    CXvrSMTPConnection none;
+    EXPECT_TRUE(none.Connect(u"127.0.0.1", CXvrSMTPConnection::AUTH_NONE, u"", u"", server.Port(),
+                             CXvrSMTPConnection::PlainText))
+        << none.GetLastError();
+}
+
+TEST_F(SmtpClient, NtlmLogsOnWithVersionTwoAnswersTheServerChecks)
+{
+    LogCapture log;
+    struct Case
+    {
+        const char* what;
+        const char* form;
+        const char* options;
+        int type;
+        WString user;
+        WString password;
+        const char* refusal; // null: logged on
+        size_t auths;        // AUTH commands the server saw
+    } const cases[] = {
+        {"no domain, STARTTLS", "starttls", "ntlm", CXvrSMTPConnection::STARTTLS, u"alice",
+         kPassword, nullptr, 1},
+        {"the server's domain", "starttls", "ntlm", CXvrSMTPConnection::STARTTLS,
+         u"VARKEL\\alice", kPassword, nullptr, 1},
+        {"the server's clock in the challenge, TLS", "tls", "ntlmtime",
+         CXvrSMTPConnection::SSL_TLS, u"alice", kPassword, nullptr, 1},
+        {"a wrong password", "starttls", "ntlm", CXvrSMTPConnection::STARTTLS, u"alice",
+         u"wrong", "logon refused (535)", 1},
+        {"another domain", "tls", "ntlm", CXvrSMTPConnection::SSL_TLS, u"OTHER\\alice",
+         kPassword, "logon refused (535)", 1},
+        // No single sign-on here: the dialog lets the name be empty.
+        {"no user name", "tls", "ntlm", CXvrSMTPConnection::SSL_TLS, u"", kPassword,
+         "NTLM logon needs a user name", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SmtpServer server(c.form, c.options);
+        ASSERT_TRUE(server.Start()) << server.Log();
+        SetTlsTrustFile(server.CertPath());
+        CXvrSMTPConnection connection;
+        connection.SetTimeout(30000);
+        const bool connected = connection.Connect(u"127.0.0.1", CXvrSMTPConnection::AUTH_NTLM,
+                                                  c.user, c.password, server.Port(), c.type);
+        EXPECT_EQ(connected, !c.refusal) << connection.GetLastError() << "\n" << server.Log();
+        EXPECT_EQ(server.Count("AUTH NTLM"), c.auths);
+        if (c.refusal)
+        {
+            EXPECT_NE(connection.GetLastError().find(c.refusal), std::string::npos)
+                << connection.GetLastError();
+            continue;
+        }
+        ASSERT_TRUE(connection.SendMessage(Message())) << connection.GetLastError();
+        const std::vector<ReceivedMail> mails = server.Messages();
+        ASSERT_EQ(mails.size(), 1u);
+        EXPECT_EQ(mails[0].login, "alice");
+        EXPECT_TRUE(mails[0].tls);
+    }
+    ExpectNoSecretIn(log.Text());
 }
 
 TEST(MxLookup, TheLowestPreferenceComesFirstAndNoHostIsAFailure)

@@ -8,12 +8,20 @@
 Output: "MSG name", then "KEY hex" lines (hex of the UTF-8 text), "END".
 Keys: SUBJECT, FROM, TO, CC, BCC (one line per address), DATE (seconds,
 the zone ignored; empty when unreadable), BODYTYPE, BODY, ATTACH (name hex,
-a space, content hex; the name is "-" when the part has none).
+a space, content hex; the name is "-" when the part has none, and a name met
+before in the message is shown as the reader shows it: "dup (2).txt").
+
+    python3 python_email_oracle.py sent FILE...  prints what policy.default
+        reads from messages this program wrote: SUBJECT, FROM, TO, CC (display
+        name and address, one line each), BODYTYPE, CHARSET (of the body
+        part), BODY, ATTACH (file name hex, a space, content hex)
 """
+import base64
 import binascii
 import calendar
 import email
 import os
+import random
 import re
 import sys
 from email import policy
@@ -111,16 +119,52 @@ def read(path):
         print('BODYTYPE', hx(body.get_content_type()))
         text = text_of(body)
         print('BODY', hx(text))
+    attachments = []
     for part in msg.walk():
         if part.is_multipart() or part is body:
             continue
         if part.get_content_disposition() in ('attachment', 'inline'):
-            name = part.get_filename()
-            content = part.get_payload(decode=True) or b''
-            print('ATTACH', hx(name) if name else '-', content.hex())
+            attachments.append((part.get_filename() or '-', part.get_payload(decode=True) or b''))
     if body is not None and body.get_content_type() == 'text/plain':
-        for name, content in uu_blocks(text_of(body)):
-            print('ATTACH', hx(name), content.hex())
+        attachments += uu_blocks(text_of(body))
+    names = numbered([name for name, _ in attachments])
+    for name, (_, content) in zip(names, attachments):
+        print('ATTACH', hx(name) if name != '-' else '-', content.hex())
+    print('END')
+
+
+def numbered(names):
+    """Names as the reader shows them: a repeated one gets its count."""
+    taken, out = set(), []
+    for name in names:
+        if name != '-' and name in taken:
+            stem, dot, ext = name.rpartition('.')
+            stem, tail = (stem, '.' + ext) if dot and stem else (name, '')
+            n = 2
+            while '%s (%d)%s' % (stem, n, tail) in taken:
+                n += 1
+            name = '%s (%d)%s' % (stem, n, tail)
+        taken.add(name)
+        out.append(name)
+    return out
+
+
+def read_sent(path):
+    with open(path, 'rb') as f:
+        msg = email.message_from_binary_file(f, policy=policy.default)
+    print('MSG', os.path.basename(path))
+    print('SUBJECT', hx(str(msg['Subject'] or '')))
+    for key in ('From', 'To', 'Cc'):
+        header = msg[key]
+        for address in (header.addresses if header is not None else ()):
+            print(key.upper(), hx('%s|%s' % (address.display_name, address.addr_spec)))
+    body = msg.get_body(preferencelist=('html', 'plain'))
+    if body is not None:
+        print('BODYTYPE', hx(body.get_content_type()))
+        print('CHARSET', hx(body.get_content_charset() or ''))
+        print('BODY', hx(body.get_content()))
+    for part in msg.iter_attachments():
+        print('ATTACH', hx(part.get_filename() or '-'), (part.get_payload(decode=True) or b'').hex())
     print('END')
 
 
@@ -192,10 +236,54 @@ def build(folder):
     m.set_content('See below.\n\n' + '\n'.join(lines) + '\n\nBye.\n')
     save(folder, 'gen_uuencode.eml', m)
 
+    # Attachments that share a name: three "dup.txt" (one inline) and two
+    # "README" without an extension, each with its own bytes.
+    m = MIMEMultipart()
+    m['Subject'] = 'duplicates'
+    m['From'] = 'dup@example.org'
+    m['To'] = 'reader@example.org'
+    m.attach(MIMEText('Five files, two names.\n'))
+    for name, content, disposition in (('dup.txt', b'first\n', 'attachment'),
+                                       ('README', b'readme one', 'attachment'),
+                                       ('dup.txt', b'the second dup\n', 'attachment'),
+                                       ('dup.txt', b'third', 'inline'),
+                                       ('README', b'readme two', 'attachment')):
+        part = MIMEApplication(content)
+        part.add_header('Content-Disposition', disposition, filename=name)
+        m.attach(part)
+    save(folder, 'gen_duplicates.eml', m)
+
+    # A 3,000,000-byte attachment written as one base64 line, after a body
+    # of its own written as one base64 line of 216,000 characters.
+    big = random.Random(5).randbytes(3000000)
+    text = ('Строка текста. ' * 6000).encode('utf-8')
+    raw = ('Subject: one line each\r\nFrom: long@example.org\r\nTo: reader@example.org\r\n'
+           'MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary="one"\r\n\r\n'
+           '--one\r\nContent-Type: text/plain; charset=utf-8\r\n'
+           'Content-Transfer-Encoding: base64\r\n\r\n').encode()
+    raw += base64.b64encode(text) + b'\r\n--one\r\nContent-Type: application/octet-stream\r\n'
+    raw += b'Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; '
+    raw += b'filename="big.bin"\r\n\r\n' + base64.b64encode(big) + b'\r\n--one--\r\n'
+    with open(os.path.join(folder, 'gen_longline.eml'), 'wb') as f:
+        f.write(raw)
+
+    # Adjacent ISO-2022-JP words: each ends in ASCII and the next starts
+    # with an escape of its own; folded, and on one line with a blank.
+    def jis(text):
+        return '=?ISO-2022-JP?B?%s?=' % base64.b64encode(text.encode('iso-2022-jp')).decode()
+    raw = ('Subject: %s\r\n %s %s\r\nFrom: %s%s <taro@example.jp>\r\nTo: reader@example.jp\r\n'
+           'Content-Type: text/plain; charset=iso-2022-jp\r\n\r\n' %
+           (jis('日本語の'), jis('件名です'), jis('。テスト'), jis('山田'), jis('太郎')))
+    with open(os.path.join(folder, 'gen_iso2022jp.eml'), 'wb') as f:
+        f.write(raw.encode('ascii') + '本文です。\r\n'.encode('iso-2022-jp'))
+
 
 if __name__ == '__main__':
     if sys.argv[1] == 'build':
         build(sys.argv[2])
+    elif sys.argv[1] == 'sent':
+        for path in sys.argv[2:]:
+            read_sent(path)
     else:
         for path in sys.argv[2:]:
             read(path)

@@ -46,8 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     EmailMessage message;
     if (!message.Parse(&stream))
         return 0;
-    std::string content, type;
-    for (const WString& name : message.GetAttachmentNames())
-        message.ExtractAttachment(name, content, type);
+    // Each attachment by its place, and by the name it is shown under.
+    std::string content, type, again;
+    const std::vector<WString>& names = message.GetAttachmentNames();
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const bool read = message.ExtractAttachment(i, content, type);
+        if (i < 16 && (message.ExtractAttachment(names[i], again, type) != read || again != content))
+            __builtin_trap();
+    }
     return 0;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Writes the seeds of mime_fuzz into DIR: the messages of Python's e-mail
 # tests, messages made with Python's generator (alternative, nested,
-# encoded words, uuencode) and a few hostile ones (deep nesting, long lines,
-# an unclosed boundary, junk base64).
+# encoded words, uuencode, attachments that share a name, a 3 MB attachment
+# on one base64 line, adjacent ISO-2022-JP words) and a few hostile ones
+# (deep nesting, long lines, an unclosed boundary, junk base64, a one-line
+# base64 part cut off inside a line).
 #
 #   make-mime-seeds.sh DIR
 set -euo pipefail
@@ -22,6 +24,9 @@ for i in range(200):
 w('hostile_deep.eml', deep + '--b200\nContent-Type: text/plain\n\nx\n')
 w('hostile_long.eml', 'Subject: ' + 'x' * 40000 + '\nX: ' + '=?utf-8?q?a?=' * 3000 +
   '\n\n' + 'y' * 70000 + '\n')
+w('hostile_oneline.eml', 'Content-Type: multipart/mixed; boundary=b\n\n--b\n'
+  'Content-Disposition: attachment; filename=dup\nContent-Transfer-Encoding: base64\n\n' +
+  'QUJD' * 50000 + '--b\nContent-Disposition: attachment; filename=dup\n\n' + 'x' * 70000)
 w('hostile_open.eml', 'Content-Type: multipart/mixed; boundary=b\n\n--b\n'
   'Content-Disposition: attachment; filename=a\nContent-Transfer-Encoding: base64\n\n'
   'SGV*s!bG8=\xff\n--b\nContent-Disposition: attachment\n\nbegin 644 ../x\n#8V%T\n')

@@ -5,15 +5,21 @@
 // MAIL) or "tls" (TLS from the first byte), with a self-signed certificate
 // for 127.0.0.1 made by the test (openssl req -x509). It takes the login
 // alice/s3cret by CRAM-MD5 (a mechanism of its own handler), LOGIN and PLAIN,
-// can offer DSN (and then takes RET= and NOTIFY=), and writes every message
-// it accepts into a file: the TLS state, the login, the envelope with its
-// parameters, and the data as received. Its log has one line per connection
-// ("OPEN", "CLOSE") and per QUIT.
+// and with the option "ntlm" by NTLMv2 (its own check of the answer, domain
+// "VARKEL" or none; "ntlmtime" puts the server's clock in the challenge, and
+// then the LMv2 answer must be empty), can offer DSN (and then takes RET= and
+// NOTIFY=), and writes every message it accepts into a file: the TLS state,
+// the login, the envelope with its parameters, and the data as received. Its
+// log has one line per connection ("OPEN", "CLOSE"), per AUTH ("AUTH
+// mechanism") and per QUIT.
 //
 // ScriptedSmtpServer misbehaves by scenario: "stall" never greets,
 // "drop" takes the whole message and closes without answering it, "flood"
 // sends a 10 MB greeting, "garbage" answers with bytes that are no SMTP,
-// "nottls" answers a TLS client in plain text.
+// "nottls" answers a TLS client in plain text; around STARTTLS, "inject"
+// sends more lines right behind its 220 and then runs TLS, "tlsclose" closes
+// after its 220 and "tlshangup" closes without answering; "auth" offers every
+// logon and refuses each. It logs each command's verb ("CMD EHLO").
 //
 // DnsResponder answers MX queries from a table ("domain=pref:host,..."), and
 // logs each query, so tests count the lookups.
@@ -53,8 +59,9 @@ class SmtpServer : public FtpServerProcess
 {
 public:
     // form: "plain", "starttls" or "tls"; options: "dsn" (offer DSN),
-    // "nocram" (no CRAM-MD5), "auth" (require a logon), "refuse2" (the
-    // second connection is refused with 554).
+    // "nocram" (no CRAM-MD5), "ntlm" (offer NTLM), "ntlmtime" (with the
+    // server's clock), "auth" (require a logon), "refuse2" (the second
+    // connection is refused with 554).
     explicit SmtpServer(std::string form, std::string options = "")
         : m_form(std::move(form)), m_options(std::move(options))
     {
@@ -69,7 +76,7 @@ public:
         if (!std::ifstream(CertPath()) && !MakeTestCertificate(m_tmp.Root()))
             return false;
         static const char* const kProgram = R"(
-import asyncio, hmac, os, ssl, sys, time
+import asyncio, hmac, os, ssl, struct, sys, time
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword, MISSING
 form, folder, cert, key, options = sys.argv[1:6]
 options = options.split(',')
@@ -77,6 +84,68 @@ USERS = {b'alice': b's3cret'}
 def log(text):
     sys.stderr.write(text + '\n')
     sys.stderr.flush()
+def md4(data):
+    def rol(x, n): return ((x << n) | (x >> (32 - n))) & 0xffffffff
+    h = [0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476]
+    msg = bytearray(data) + b'\x80'
+    while len(msg) % 64 != 56: msg += b'\0'
+    msg += struct.pack('<Q', len(data) * 8)
+    for o in range(0, len(msg), 64):
+        x = struct.unpack('<16I', msg[o:o + 64])
+        a, b, c, d = h
+        for i in range(16):
+            a, b, c, d = d, rol((a + ((b & c) | (~b & d)) + x[i]) & 0xffffffff, (3, 7, 11, 19)[i % 4]), b, c
+        for i in range(16):
+            a, b, c, d = d, rol((a + ((b & c) | (b & d) | (c & d)) + x[(i % 4) * 4 + i // 4] + 0x5a827999) & 0xffffffff, (3, 5, 9, 13)[i % 4]), b, c
+        for i, k in enumerate((0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15)):
+            a, b, c, d = d, rol((a + (b ^ c ^ d) + x[k] + 0x6ed9eba1) & 0xffffffff, (3, 9, 11, 15)[i % 4]), b, c
+        h = [(v + w) & 0xffffffff for v, w in zip(h, (a, b, c, d))]
+    return struct.pack('<4I', *h)
+def ntlm_key(user, domain, password):
+    return hmac.new(md4(password.encode('utf-16-le')), (user.upper() + domain).encode('utf-16-le'), 'md5').digest()
+# The check itself, against the published NTLMv2 example (user "User",
+# domain "Domain", password "Password").
+_info = bytes.fromhex('02000c0044006f006d00610069006e0001000c0053006500720076006500720000000000')
+_blob = b'\x01\x01' + bytes(14) + b'\xaa' * 8 + bytes(4) + _info + bytes(4)
+assert hmac.new(ntlm_key('User', 'Domain', 'Password'), bytes.fromhex('0123456789abcdef') + _blob,
+                'md5').hexdigest() == '68cd0ab851e51c96aabc927bebef6a1c'
+def av(kind, text):
+    value = text if isinstance(text, bytes) else text.encode('utf-16-le')
+    return struct.pack('<HH', kind, len(value)) + value
+def ntlm_challenge(server_challenge):
+    info = av(2, 'VARKEL') + av(1, 'SMTP') + av(4, 'varkel.test')
+    if 'ntlmtime' in options:
+        info += av(7, struct.pack('<Q', (int(time.time()) + 11644473600) * 10000000))
+    info += struct.pack('<HH', 0, 0)
+    target = 'VARKEL'.encode('utf-16-le')
+    flags = 0x00000001 | 0x00000200 | 0x00008000 | 0x00020000 | 0x00080000 | 0x00800000 | 0x20000000 | 0x80000000
+    head = b'NTLMSSP\0' + struct.pack('<I', 2) + struct.pack('<HHI', len(target), len(target), 48)
+    head += struct.pack('<I', flags) + server_challenge + bytes(8)
+    head += struct.pack('<HHI', len(info), len(info), 48 + len(target))
+    return head + target + info, info
+def ntlm_verify(answer, server_challenge, info):
+    """The user when the AUTHENTICATE message answers the challenge, else None."""
+    if len(answer) < 64 or answer[:8] != b'NTLMSSP\0' or struct.unpack_from('<I', answer, 8)[0] != 3:
+        return None
+    def field(at):
+        length, _, offset = struct.unpack_from('<HHI', answer, at)
+        return answer[offset:offset + length]
+    lm, nt, domain, user = field(12), field(20), field(28), field(36)
+    user, domain = user.decode('utf-16-le'), domain.decode('utf-16-le')
+    password = USERS.get(user.encode())
+    if password is None or domain not in ('', 'VARKEL') or len(nt) < 48:
+        return None
+    proof, blob = nt[:16], nt[16:]
+    key = ntlm_key(user, domain, password.decode())
+    if not hmac.compare_digest(hmac.new(key, server_challenge + blob, 'md5').digest(), proof):
+        return None
+    # The answer carries the server's own pairs, and with its clock in them
+    # the LMv2 answer is left empty.
+    if blob[:2] != b'\x01\x01' or info not in blob[28:]:
+        return None
+    if 'ntlmtime' in options and lm != bytes(24):
+        return None
+    return user
 def authenticator(server, session, envelope, mechanism, data):
     ok = isinstance(data, LoginPassword) and USERS.get(data.login) == data.password
     return AuthResult(success=ok, handled=False, auth_data=data)
@@ -97,6 +166,18 @@ class Handler:
         ok = password is not None and hmac.compare_digest(
             hmac.new(password, challenge, 'md5').hexdigest().encode(), digest)
         return AuthResult(success=ok, handled=False, auth_data=LoginPassword(user, b''))
+    async def auth_NTLM(self, server, args):
+        first = await server.challenge_auth(b'')
+        if first is MISSING or first[:8] != b'NTLMSSP\0':
+            return AuthResult(success=False, handled=False)
+        server_challenge = os.urandom(8)
+        challenge, info = ntlm_challenge(server_challenge)
+        answer = await server.challenge_auth(challenge)
+        if answer is MISSING:
+            return AuthResult(success=False, handled=True)
+        user = ntlm_verify(answer, server_challenge, info)
+        return AuthResult(success=user is not None, handled=False,
+                          auth_data=LoginPassword((user or '').encode(), b''))
     async def handle_DATA(self, server, session, envelope):
         Handler.count += 1
         tls = server.transport.get_extra_info('ssl_object') is not None
@@ -146,6 +227,9 @@ class Server(SMTP):
     async def smtp_QUIT(self, arg):
         log('QUIT')
         return await super().smtp_QUIT(arg)
+    async def smtp_AUTH(self, arg):
+        log('AUTH ' + (arg or '').split(' ')[0].upper())
+        return await super().smtp_AUTH(arg)
 context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
 context.load_cert_chain(cert, key)
 handler = Handler()
@@ -155,7 +239,9 @@ def factory():
                   require_starttls=form == 'starttls',
                   auth_required='auth' in options, auth_require_tls=False,
                   authenticator=authenticator,
-                  auth_exclude_mechanism=['CRAM-MD5'] if 'nocram' in options else [])
+                  auth_exclude_mechanism=(['CRAM-MD5'] if 'nocram' in options else []) +
+                                         ([] if 'ntlm' in options or 'ntlmtime' in options
+                                          else ['NTLM']))
 loop = asyncio.new_event_loop()
 server = loop.run_until_complete(loop.create_server(
     factory, '127.0.0.1', 0, ssl=context if form == 'tls' else None))
@@ -209,11 +295,21 @@ private:
 class ScriptedSmtpServer : public FtpServerProcess
 {
 public:
+    // The certificate of the TLS scenarios; made by Start.
+    std::string CertPath() const { return m_tmp.Path("cert.pem"); }
+
     bool Start(const std::string& scenario)
     {
+        if (!std::ifstream(CertPath()) && !MakeTestCertificate(m_tmp.Root()))
+            return false;
         static const char* const kProgram = R"(
-import socket, sys, threading, time
-scenario = sys.argv[1]
+import socket, ssl, sys, threading, time
+scenario, cert, key = sys.argv[1:4]
+context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+context.load_cert_chain(cert, key)
+def log(text):
+    sys.stderr.write(text + '\n')
+    sys.stderr.flush()
 def serve(conn):
     f = conn.makefile('rb')
     def send(text):
@@ -237,7 +333,33 @@ def serve(conn):
             if not line:
                 break
             verb = line.decode('latin-1').strip().split(' ')[0].upper()
-            if verb in ('EHLO', 'HELO'):
+            log('CMD ' + verb)
+            if verb == 'EHLO' and scenario in ('inject', 'tlsclose', 'tlshangup'):
+                send('250-scripted')
+                send('250 STARTTLS')
+            elif verb == 'EHLO' and scenario == 'auth':
+                send('250-scripted')
+                send('250 AUTH PLAIN LOGIN CRAM-MD5 NTLM')
+            elif verb == 'STARTTLS':
+                if scenario == 'tlshangup':
+                    break
+                if scenario == 'inject':
+                    # The extra lines ride in the same packet as the 220.
+                    conn.sendall(b'220 go ahead\r\n250-injected\r\n250 AUTH PLAIN\r\n')
+                else:
+                    send('220 go ahead')
+                if scenario == 'tlsclose':
+                    break
+                try:
+                    conn = context.wrap_socket(conn, server_side=True)
+                except (OSError, ssl.SSLError):
+                    log('TLS refused')
+                    break
+                log('TLS up')
+                f = conn.makefile('rb')
+            elif verb == 'AUTH':
+                send('535 no')
+            elif verb in ('EHLO', 'HELO'):
                 send('250 scripted')
             elif verb in ('MAIL', 'RCPT', 'RSET', 'NOOP'):
                 send('250 OK')
@@ -256,6 +378,7 @@ def serve(conn):
     except OSError:
         pass
     conn.close()
+    log('CLOSED')
 server = socket.socket()
 server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 server.bind(('127.0.0.1', 0))
@@ -265,7 +388,8 @@ while True:
     c, _ = server.accept()
     threading.Thread(target=serve, args=(c,), daemon=True).start()
 )";
-        return Launch(kProgram, {scenario}, m_tmp.Path("scripted.log"));
+        return Launch(kProgram, {scenario, CertPath(), m_tmp.Path("key.pem")},
+                      m_tmp.Path("scripted.log"));
     }
 
 private:

@@ -318,7 +318,7 @@ TEST_F(ProgramOptionsFile, AbsentKeysFollowTheirRule)
         {"DATE_FORMATE", "keeps",
          [](auto& x) { return x.m_strDateFormat == u"%Y/%m/%d %H:%M:%S"; }},
         {"READ_THREADS", "keeps", [](auto& x) { return x.m_nReadThreads == 0u; }},
-        {"EMAILS_CONFIG_PORT", "keeps", [](auto& x) { return x.m_nEmailsConfigPort == 25u; }},
+        {"EMAILS_CONFIG_PORT", "keeps", [](auto& x) { return x.m_nEmailsConfigPort == 587u; }},
         {"CACHE_MAX_SIZE", "keeps", [](auto& x) { return x.m_nCacheMaxSize == 800u; }},
         {"VIEWER_FONT", "keeps",
          [](auto& x) { return WString(x.m_viewerFont.lfFaceName) == u"Courier New"; }},

@@ -84,7 +84,11 @@ TEST(ProgramOptions, EveryMemberStartsAtItsDefault)
                     WString(x.m_viewerFont.lfFaceName) == u"Courier New";
          }},
         {"TABLE_DELIMITERS", [](auto& x) { return x.m_strTableDelimiters == u";: ,"; }},
-        {"EMAILS_CONFIG_PORT", [](auto& x) { return x.m_nEmailsConfigPort == 25u; }},
+        {"EMAILS_CONFIG_PORT", [](auto& x) { return x.m_nEmailsConfigPort == 587u; }},
+        {"EMAILS_CONFIG_CONNECTIONTYPE",
+         [](auto& x) { return x.m_nEmailsConfigConnectionType == 2u; }},
+        {"EMAILS_CONFIG_ALLOW_UNENCRYPTED_LOGON",
+         [](auto& x) { return x.m_bEmailsConfigAllowUnencryptedLogon == 0; }},
         {"EMAILS_CONFIG_ENCODINGCHARSET",
          [](auto& x) { return x.m_strEmailsConfigEncodingCharset == u"iso-8859-1"; }},
         {"EMAILS_CONFIG_DSNHEADERS", [](auto& x) { return x.m_bEmailsConfigDsnHeaders == 1; }},

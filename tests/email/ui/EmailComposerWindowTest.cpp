@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -276,6 +277,12 @@ protected:
         return action->isEnabled();
     }
     static WString TitleOf(CEmailsSend2Dlg* view) { return view->GetDocument()->GetTitle(); }
+    // What the main window's status bar says now.
+    QString StatusText() const
+    {
+        auto* bar = m_pFrame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+        return bar ? bar->currentMessage() : QString();
+    }
 
     void UseServer(const SmtpServer& server)
     {
@@ -392,6 +399,11 @@ TEST_F(EmailComposerWindow, SendGoesToEveryoneAtOnceOrToEachAlone)
     }
     EXPECT_NE(mails[3].data.find("Cc: cc@x.org"), std::string::npos);
     EXPECT_EQ(mails[3].data.find("To:"), std::string::npos) << "the Cc recipient alone";
+    // The window says it went out; every connection ended with QUIT.
+    EXPECT_EQ(StatusText(), QStringLiteral("The email was sent to: t1@x.org, t2@x.org, t3@x.org, "
+                                           "cc@x.org, b1@x.org, b2@x.org"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.Count("QUIT") == 6; }, 10000))
+        << server.Log();
 
     // Unticked: one message, every recipient in its envelope; the fields stay.
     Click(view, 1135);
@@ -420,6 +432,8 @@ TEST_F(EmailComposerWindow, ARefusedRecipientAndADroppedConnectionAreSaid)
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The email could not be sent to: two@x.org")))
         << texts[0].toStdString();
     EXPECT_TRUE(texts[0].contains(QStringLiteral("554"))) << texts[0].toStdString();
+    EXPECT_EQ(StatusText(),
+              QStringLiteral("The email was sent to: one@x.org, three@x.org Not sent to: two@x.org"));
     EXPECT_EQ(server.Messages().size(), 2u);
     EXPECT_EQ(Control<QLineEdit>(view, 1208)->text(),
               QStringLiteral("one@x.org, two@x.org, three@x.org"));

@@ -84,7 +84,14 @@ TEST_F(EmailsConfigurationDialog, AFreshInstallationShowsTheDefaults)
 {
     auto dlg = Open();
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Configuration"));
-    EXPECT_EQ(Control<QLineEdit>(*dlg, 1225)->text(), QStringLiteral("25"));
+    // A new configuration sends over STARTTLS to the submission port, and
+    // no logon goes over a connection without encryption.
+    EXPECT_EQ(Control<QLineEdit>(*dlg, 1225)->text(), QStringLiteral("587"));
+    EXPECT_EQ(Control<QComboBox>(*dlg, 1226)->currentText(), QStringLiteral("STARTTLS"));
+    auto* unencrypted =
+        Control<QCheckBox>(*dlg, CEmailsConfiguration::IDC_ALLOW_UNENCRYPTED_LOGON);
+    EXPECT_FALSE(unencrypted->isChecked());
+    EXPECT_EQ(unencrypted->text(), QStringLiteral("Allow logon &without encryption"));
     EXPECT_EQ(Control<QComboBox>(*dlg, 1219)->currentText(), QStringLiteral("None"));
     for (const int id : {1220, 1221, 1222, 1223})
         EXPECT_FALSE(dlg->GetControl(id)->isEnabled()) << id;
@@ -102,7 +109,8 @@ TEST_F(EmailsConfigurationDialog, AFreshInstallationShowsTheDefaults)
     const QImage picture = dlg->grab().toImage();
     EXPECT_TRUE(ImageHasContent(picture));
     // The labels, lists and boxes are drawn where they stand.
-    for (const int id : {1239, 1240, 1219, 1225, 1229, 1237, IDOK})
+    for (const int id : {1239, 1240, 1219, 1225, 1229, 1237,
+                         int(CEmailsConfiguration::IDC_ALLOW_UNENCRYPTED_LOGON), IDOK})
     {
         QWidget* control = dlg->GetControl(id);
         const QRect area(control->mapTo(dlg.get(), QPoint(0, 0)), control->size());
@@ -128,7 +136,7 @@ TEST_F(EmailsConfigurationDialog, TheConnectionTypeSetsThePort)
     EXPECT_EQ(port->text(), QStringLiteral("465"));
     Type(port, QStringLiteral("2525"));
     Choose(type, 2);
-    EXPECT_EQ(port->text(), QStringLiteral("25"));
+    EXPECT_EQ(port->text(), QStringLiteral("587"));
     Choose(type, 1);
     Choose(type, 0);
     EXPECT_EQ(port->text(), QStringLiteral("25"));
@@ -259,7 +267,10 @@ TEST_F(EmailsConfigurationDialog, CancelLeavesTheSettingsAndOkStoresTheLogin)
     Type(Control<QLineEdit>(*dlg, 1221), QStringLiteral("ann"));
     Type(Control<QLineEdit>(*dlg, 1223), QStringLiteral("pa55word"));
     Choose(Control<QComboBox>(*dlg, 1228), 1);
+    QTest::mouseClick(Control<QCheckBox>(*dlg, CEmailsConfiguration::IDC_ALLOW_UNENCRYPTED_LOGON),
+                      Qt::LeftButton);
     PressOk(*dlg, false);
+    EXPECT_EQ(m_options.m_bEmailsConfigAllowUnencryptedLogon, 1);
     EXPECT_EQ(m_options.m_nEmailsConfigAuthenticationMethod, 3u);
     EXPECT_EQ(m_options.m_strEmailsConfigUserName, u"ann");
     EXPECT_EQ(m_options.m_strEmailsConfigPassword, u"pa55word");
