@@ -96,6 +96,10 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   tests/fuzz/make-mime-seeds.sh "$SEEDS"
   build/tests/fuzz/mime_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  /usr/bin/python3 tests/fuzz/make-compose-seeds.py "$SEEDS"
+  build/tests/fuzz/message_compose_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
   # Listings recorded from servers (pyftpdlib, a DOS-style server) and the
   # hostile ones of the FTP tests.
   build/tests/fuzz/ftp_listing_fuzz tests/fuzz/ftp-listings/*
