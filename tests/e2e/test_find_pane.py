@@ -46,7 +46,9 @@ def main(v):
     v.type("quokka")
     v.key("Escape")
     v.find(kind="widget", name="AutoHideSlideOut")
-    assert v.find(kind="widget", cls="QComboBox", name="1015").text == "quokka"
+    # The pane was already in the widget map: wait for the typed text to
+    # reach it too.
+    v.find(kind="widget", cls="QComboBox", name="1015", text="quokka")
 
     v.key("Return")
     results = v.find(kind="widget", name="1040")
