@@ -147,6 +147,10 @@ TEST(ExpandCommandMacros, ShellQuotingKeepsValuesOneWord)
         {u"\"$(basename \"${FullName}\")\"", u"\"$(basename \"${2}\")\"", {full}},
         {u"\"`basename \\\"${FullName}\\\"`\"", u"\"`basename \\\"\\${2}\\\"`\"", {full}},
         {u"${NOPE} \\${Name}", u"${NOPE} \\${Name}", {}},
+        // A template the shell cannot read (it says so and runs nothing)
+        // still names the values only.
+        {u"`echo ${Name}", u"`echo \"${2}\"", {name}},
+        {u"\"$(echo ${Name}", u"\"$(echo \"${2}\"", {name}},
     };
     for (const ParameterCase& c : parameters)
     {
