@@ -444,7 +444,8 @@ bool CProfileStore::FlushProfile(const WString& settingsFilePath) const
     if (!tail.found)
         appended += u"[]=\r\n";
     bytes += EncodeLike(bytes, appended + SaveText());
-    if (!ReplaceFileInFolder(folder.Get(), name, status.mode & 07777, bytes))
+    // The settings are the user's alone, whatever rights an older file had.
+    if (!ReplaceFileInFolder(folder.Get(), name, status.mode & 0700, bytes))
     {
         LogLine(u"FlushProfile: cannot write " + settingsFilePath, LOG_ERROR);
         return false;

@@ -3,6 +3,7 @@
 #include "base/ErrorPrompt.h"
 #include "base/ErrorTexts.h"
 #include "base/FileQueries.h"
+#include "base/FtpUrl.h"
 #include "base/LogManager.h"
 #include "base/ProfileStore.h"
 #include "base/StdioFileEx.h"
@@ -261,9 +262,10 @@ void CSettingsFileWriter::WriteComment(WStringView key, bool again)
 
 void CSettingsFileWriter::WriteLine(WStringView key, WStringView value)
 {
-    // A NUL would end the text the file is written from.
+    // A NUL would end the text the file is written from. No address keeps
+    // its password in the file: the next run asks for it again.
     const size_t start = m_text.size();
-    m_text.append(key).append(u"=").append(value);
+    m_text.append(key).append(u"=").append(StripUrlPassword(WString(value)));
     m_text.erase(std::remove(m_text.begin() + ptrdiff_t(start), m_text.end(), u'\0'), m_text.end());
     m_text.append(u"\r\n");
 }
@@ -274,6 +276,7 @@ bool CSettingsFileWriter::Save(const WString& path)
     Write(kSettingsEndKey, u"");
     m_text += GetSettingsFileTail().SaveTail();
     CMirrorFileRedef file;
+    file.SetPrivate(true);
     if (!file.Open(path,
                    CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFileEx::modeWriteUnicode))
         return false;

@@ -107,19 +107,21 @@ public:
     explicit CSettingsFileWriter(const SettingsComments& comments) : m_comments(comments) {}
 
     // "KEY=value" and a line end, the key's comment before its first line.
-    // NUL characters are left out.
+    // NUL characters are left out, and so is the password of every address
+    // in the value (StripUrlPassword).
     void Write(WStringView key, WStringView value);
     // The key's comment alone, before its first use (or again each time), for
     // families whose lines carry keys of their own.
     void WriteComment(WStringView key, bool again = false);
-    // "KEY=value" and a line end without a comment.
+    // "KEY=value" and a line end without a comment, the value as Write
+    // takes it.
     void WriteLine(WStringView key, WStringView value);
     const WString& GetText() const { return m_text; }
 
     // Adds the end line and the tail hook's text and writes the file as
     // UTF-16LE with FF FE through a temporary file renamed over the old
-    // one. Call it once. False on any failure, with the old file left as it
-    // was.
+    // one; the file is readable by its owner alone (0600). Call it once.
+    // False on any failure, with the old file left as it was.
     bool Save(const WString& path);
 
 private:

@@ -779,6 +779,12 @@ void CViewPicturesList::ShellOpen(const WString& target)
     const WString folder = GetPathFolder(target);
     if (PathIsExe(target))
     {
+        // A program never starts on Enter alone: its name may say anything
+        // (invoice.pdf), and on vfat, exFAT and CIFS every file may be
+        // executed. No is the default.
+        if (AfxMessageBox(u"Run the program '" + target + u"'?",
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            return;
         // A program runs in its own folder, with no arguments and no shell.
         if (m_seams.launcher.startProgram && m_seams.launcher.startProgram(target, {}, folder))
             return;

@@ -467,6 +467,8 @@ private:
     // Runs the select or unselect mask prompt and applies its newest entry,
     // keeping the focused row and the scroll place.
     void SelectGroup(bool select);
+    // A program runs once the user said Yes to running it; any other file
+    // goes to the desktop's handler, else to the editor program.
     void ShellOpen(const WString& target);
     // Open, view, edit and external programs.
     WString FocusedCommandPath() const;

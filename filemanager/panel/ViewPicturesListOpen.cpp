@@ -335,7 +335,10 @@ void CViewPicturesList::OnExternalCommand(UINT nID)
         return;
     // Copied: the command may change the list while it runs.
     const ExternalCommand command = commands[index];
-    command.Execute(JoinQuotedPaths(GetSelectedPathsArgs(kMaxProgramStarts)));
+    // One item goes as its path, byte for byte; the quotes only keep
+    // several apart.
+    const std::vector<WString> paths = GetSelectedPathsArgs(kMaxProgramStarts);
+    command.Execute(paths.size() == 1 ? paths.front() : JoinQuotedPaths(paths));
 }
 
 void CViewPicturesList::OnAddToExternals()

@@ -154,7 +154,7 @@ bool IndexOutFile::Create(const WString& path)
     m_strName = NativePath(path.substr(slash == WString::npos ? 0 : slash + 1));
     m_folder.Reset(OpenFolder(NativePath(folder)));
     if (m_folder.IsValid())
-        m_fd.Reset(CreateTempFileInFolder(m_folder.Get(), m_strName, 0666, m_strTempName));
+        m_fd.Reset(CreateTempFileInFolder(m_folder.Get(), m_strName, 0600, m_strTempName));
     if (m_fd.IsValid())
         return true;
     const int code = errno;

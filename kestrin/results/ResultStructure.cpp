@@ -3,6 +3,7 @@
 #include "base/ByteStream.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
+#include "base/FtpUrl.h"
 #include "base/LogManager.h"
 #include "base/TypedSorts.h"
 #include "kestrin/core/ResourceFilterI.h"
@@ -1162,8 +1163,10 @@ bool ResultStructure::Save(ByteOutStream& out)
             Report(u"nItems == (GUInt)nRPSize", __LINE__);
         ok = ok && out.WriteUInt8(uint8_t(words)) && tree->Save(out);
     }
-    ok = ok && out.WriteUInt32(uint32_t(m_strSearchPaths.size())) &&
-         out.WriteUtf16(m_strSearchPaths.data(), m_strSearchPaths.size());
+    // The searched addresses are kept without their passwords.
+    const WString searched = StripUrlPassword(m_strSearchPaths);
+    ok = ok && out.WriteUInt32(uint32_t(searched.size())) &&
+         out.WriteUtf16(searched.data(), searched.size());
     return ok;
 }
 

@@ -172,9 +172,10 @@ public:
     void EnableBlockCache();
     void ClearBlockCache();
 
-    // The results block. Save answers whether every byte was written; Load
-    // refuses a block that is cut short or inconsistent and then leaves the
-    // structure as a new one (sentinel row only).
+    // The results block, its addresses without their passwords (the
+    // structure in memory keeps them). Save answers whether every byte was
+    // written; Load refuses a block that is cut short or inconsistent and
+    // then leaves the structure as a new one (sentinel row only).
     bool Save(ByteOutStream& out);
     bool Load(ByteInStream& in);
 

@@ -77,6 +77,11 @@ int CMirrorFileRedef::OpenHandle(StdioFileHandle& file, const WString& fileName,
         uint32_t permissions = old.mode & 0777;
         std::string acl;
         GetItemPermissions(real, permissions, acl);
+        if (m_bPrivate)
+        {
+            permissions &= 0700;
+            acl.clear();
+        }
         if (!SetOpenItemOwner(mirror.Get(), old.uid, old.gid))
             LogLine(u"The owner of " + fileName + u" could not be given to its new copy",
                     LOG_ERROR);
@@ -90,7 +95,7 @@ int CMirrorFileRedef::OpenHandle(StdioFileHandle& file, const WString& fileName,
 
 int CMirrorFileRedef::CreateMirror(int folderFd, const std::string& name, std::string& mirrorName)
 {
-    return CreateTempFileInFolder(folderFd, name, 0666, mirrorName);
+    return CreateTempFileInFolder(folderFd, name, m_bPrivate ? 0600 : 0666, mirrorName);
 }
 
 bool CMirrorFileRedef::Close()

@@ -3,7 +3,7 @@
 // Opened to be created (modeCreate without modeNoTruncate), the file is
 // written as a mirror: a new hidden file beside the real one (beside a
 // symlink's final file, so the link stays a link) that starts with the real
-// file's permission bits, owner and access list. Close writes the mirror
+// file's permission bits, owner and access list (see SetPrivate). Close writes the mirror
 // out, forces it onto the disk and renames it over the real file. A write,
 // sync or rename that fails, and a mirror destroyed without Close, remove
 // the mirror and leave the real file exactly as it was. Other open modes
@@ -40,6 +40,11 @@ public:
     // Drops a mirror; the real file stays as it was.
     void Abort();
 
+    // For a file that holds the user's data (the settings): a new file is
+    // made readable by its owner alone (0600), and a replaced one keeps
+    // only its owner's rights, without an access list. Set before Open.
+    void SetPrivate(bool isPrivate) { m_bPrivate = isPrivate; }
+
     // The hidden name of the mirror in the real file's folder while one is
     // being written; empty otherwise.
     const std::string& GetMirrorName() const { return m_strMirrorName; }
@@ -57,6 +62,7 @@ private:
 
     // Set between Open and the creation of the mirror.
     bool m_bCreating = false;
+    bool m_bPrivate = false;
     FileHandle m_folder;
     std::string m_strName;
     std::string m_strMirrorName;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace
@@ -238,6 +239,35 @@ TEST_F(ProgramOptionsFile, LoadSaveLoadSaveIsByteIdenticalWithTheTail)
     EXPECT_EQ(loaded.m_mapColumns.at(163).m_bVisible, 0u);
     EXPECT_EQ(loaded.m_vecMaskHistory, std::vector<WString>{u"*.txt"});
     EXPECT_EQ(loaded.m_strEmailsConfigPassword, u"mail secret");
+}
+
+// Addresses typed with a password (or read from an older file that kept
+// them) are saved without it, in every record that holds one, and the file
+// is its owner's alone whatever the umask.
+TEST_F(ProgramOptionsFile, AddressesAreSavedWithoutTheirPasswords)
+{
+    CProgramOptions o;
+    LoadText(o, "DOCUMENTS2LOAD_0_0=smb://u:pw1@h/share/\n"
+                "DOCUMENTS2LOAD_0_1=ftp://u:pw2@h:2121/x\n"
+                "TABS_PERMANENTNAME_DOCUMENTS2LOAD_0_0=FALSE\n"
+                "TABS_NAME_DOCUMENTS2LOAD_0_0=share\n"
+                "TABS_PATH_DOCUMENTS2LOAD_0_0=smb://u:pw3@h/share/\n"
+                "PROJ_HISTORY=ftp://u:pw4@h/\n"
+                "HOT_PATHS_LIST=smb://DOM;u:pw5@h/s\n");
+    ASSERT_EQ(o.m_vecDocuments2Load.size(), 1u);
+    o.m_strProject = u"smb://u:pw6@h/share";
+    const mode_t umask = ::umask(0);
+    const WString path = Path("Varkel.ini");
+    const bool saved = o.SaveIniFile(path);
+    ::umask(umask);
+    ASSERT_TRUE(saved);
+    const std::string text = Decode(Read(path));
+    EXPECT_EQ(text.find("pw"), std::string::npos) << text;
+    for (const char* line : {"DOCUMENTS2LOAD_0_0=smb://u@h/share/", "DOCUMENTS2LOAD_0_1=ftp://u@h:2121/x",
+                             "TABS_PATH_DOCUMENTS2LOAD_0_0=smb://u@h/share/",
+                             "PROJ_HISTORY=ftp://u@h/", "HOT_PATHS_LIST=smb://DOM;u@h/s"})
+        EXPECT_NE(text.find(std::string(line) + "\n"), std::string::npos) << line;
+    EXPECT_EQ(fs::status(WideToUtf8(path)).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(ProgramOptionsFile, ReadThreadsRoundTripsAndAnOldFileGetsTheDefault)

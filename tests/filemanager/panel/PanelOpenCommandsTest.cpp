@@ -641,6 +641,41 @@ TEST_F(PanelOpenCommands, ConsoleStartsInTheItemsFolder)
     EXPECT_TRUE(m_launched.empty());
 }
 
+// An external command run on the focused item gets its path byte for byte,
+// run as a program or through the shell; nothing in the name runs.
+TEST_F(PanelOpenCommands, AnExternalCommandGetsTheFocusedPathAsItIs)
+{
+    const std::string name = "a b; $(touch pwned) `touch pwned` 'q\".txt";
+    m_tree.Folder("p");
+    m_tree.File("p/" + name, "x");
+    const std::string out = m_tree.Path("record");
+    const std::string recorder = MakeRecorder("recorder.sh", out);
+    MakePanel();
+    ASSERT_TRUE(ListFolder(m_tree.Path("p")));
+    auto& commands = CProgramOptions::GetInstance().m_vecExternalCommands;
+    const std::vector<ExternalCommand> before = commands;
+    for (const uint8_t shell : {0, 1})
+    {
+        SCOPED_TRACE(shell ? "through the shell" : "as a program");
+        ExternalCommand command;
+        command.m_strTitle = u"record";
+        command.m_strCommand = Utf8ToWide(recorder);
+        command.m_strArguments = u"${FullName} \"${Name}\"";
+        command.m_strStartFolder = P("p");
+        command.m_bRunThroughShell = shell;
+        commands = {command};
+        Focus(name);
+        ASSERT_TRUE(Command(35051));
+        std::vector<std::string> args;
+        std::string folder;
+        ASSERT_TRUE(ReadRecord(out, args, folder));
+        EXPECT_EQ(args, (std::vector<std::string>{m_tree.Path("p/" + name), name}));
+    }
+    commands = before;
+    EXPECT_FALSE(m_tree.Exists("p/pwned"));
+    EXPECT_FALSE(m_tree.Exists("pwned"));
+}
+
 TEST_F(PanelOpenCommands, ExternalCommandsAndAddingItems)
 {
     m_tree.Folder("p/sub");

@@ -72,6 +72,26 @@ TEST(MirrorFile, ReplaceKeepsModeAndOwner)
     EXPECT_EQ(Names(tree.Root()), std::vector<std::string>{"Varkel.ini"});
 }
 
+// A private file (the settings) and its mirror are their owner's alone,
+// whatever the umask and the rights an older file had.
+TEST(MirrorFile, APrivateFileIsItsOwnersAlone)
+{
+    TempTree tree;
+    tree.File("old.ini", "old", 0664);
+    const mode_t umask = ::umask(0);
+    for (const char* name : {"new.ini", "old.ini"})
+    {
+        CMirrorFileRedef file;
+        file.SetPrivate(true);
+        ASSERT_TRUE(file.Open(Utf8ToWide(tree.Path(name)), kReplace)) << name;
+        EXPECT_EQ(tree.Mode(file.GetMirrorName()) & 07777, 0600u) << name;
+        file.WriteString(u"x");
+        ASSERT_TRUE(file.Close()) << name;
+        EXPECT_EQ(tree.Mode(name) & 07777, 0600u) << name;
+    }
+    ::umask(umask);
+}
+
 TEST(MirrorFile, NewFileAndSymlinkTarget)
 {
     TempTree tree;

@@ -69,6 +69,19 @@ TEST_F(FrameworkTest, ATemplateOpensADocumentInAMaximisedChild)
     EXPECT_EQ(m_app.m_pDocManager->GetOpenDocumentCount(), 2);
 }
 
+// A title shows an address without its password: in the document, the
+// frame and the tab.
+TEST_F(FrameworkTest, ATitleNeverShowsAPassword)
+{
+    CDocument* doc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    doc->SetTitle(u"smb://u:secret@srv/share");
+    EXPECT_EQ(doc->GetTitle(), u"smb://u@srv/share");
+    CMDIChildWnd* child = m_pMain->MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetMdiSubWindow()->windowTitle(), QStringLiteral("smb://u@srv/share"));
+}
+
 TEST_F(FrameworkTest, ATemplateThatFailsOpensNothing)
 {
     EXPECT_EQ(m_pTemplate->OpenDocumentFile(u"/data/unreadable.txt"), nullptr);
