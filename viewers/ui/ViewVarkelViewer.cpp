@@ -17,6 +17,9 @@
 #include "kestrin/streams/DataStreamPlain.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "platform/BlockDevices.h"
+#include "platform/FileAccess.h"
+#include "platform/FileHandle.h"
+#include "platform/HandleCalls.h"
 #include "platform/Ids.h"
 #include "platform/Utf8.h"
 #include "platform/VirtualKeys.h"
@@ -586,6 +589,7 @@ void CViewVarkelViewer::SetMode(int mode, bool force)
 
 void CViewVarkelViewer::EmptyTextControl()
 {
+    m_bTextShowsFile = false;
     if (m_pTextView)
         m_pTextView->SendMessage(WM_USER + 28, 0, 0);
 }
@@ -653,6 +657,25 @@ bool CViewVarkelViewer::ShowInHexEditor(bool force, const ViewPosition& position
     return shown;
 }
 
+std::vector<BYTE> CViewVarkelViewer::ReadDeviceStart()
+{
+    std::vector<BYTE> bytes;
+    FileHandle device(OpenBlockDeviceForRead(LocalName(GetLocalPath())));
+    if (!device.IsValid())
+        return bytes;
+    bytes.resize(size_t(kDeviceTextBytes));
+    size_t have = 0;
+    while (have < bytes.size())
+    {
+        const int64_t n = ReadAt(device.Get(), bytes.data() + have, bytes.size() - have, have);
+        if (n <= 0)
+            break;
+        have += size_t(n);
+    }
+    bytes.resize(have);
+    return bytes;
+}
+
 std::vector<BYTE> CViewVarkelViewer::ReadFilterText(FilterI* filter)
 {
     std::vector<BYTE> text;
@@ -706,7 +729,15 @@ void CViewVarkelViewer::LoadFile(bool force, const WString& filterName, ViewPosi
     in.isNoneFilter = filter && name == FilterNone::Name();
     in.isBytesFilter = filter && name == FilterBits::Name();
     in.fileSize = m_nFileSize;
-    in.force = force;
+    // A file the user already let the text show, as it is now, is not asked
+    // about again (in this window, in a later one, or after a restart).
+    if (!force && !m_bBigFileAnswered && m_bFindDataValid && m_nFileSize > 0)
+    {
+        ViewPosition remembered;
+        CProgramOptions::GetInstance().GetViewerPosition(GetFilePath(), remembered);
+        m_bBigFileAnswered = WasShownAsText(remembered, status.writeTime);
+    }
+    in.force = force || m_bBigFileAnswered;
     in.displaySizeLimit = CProgramOptions::GetInstance().m_nDisplaySizeInfo;
     in.currentMode = m_nMode;
     in.textControlExists = m_pTextView != nullptr;
@@ -747,9 +778,20 @@ void CViewVarkelViewer::LoadFile(bool force, const WString& filterName, ViewPosi
     case LoadAction::OpenFile:
         SetMode(kViewerModeText, true);
         m_bBusy = true;
-        ShowInTextView(force);
+        m_bTextShowsFile = ShowInTextView(force);
         m_bBusy = false;
         break;
+    case LoadAction::DeviceText:
+    {
+        SetMode(kViewerModeText, true);
+        m_bBusy = true;
+        const std::vector<BYTE> bytes = ReadDeviceStart();
+        m_pTextView->SendMessage(WM_USER + 29, bytes.size(),
+                                 bytes.empty() ? 0 : LPARAM(bytes.data()));
+        m_bTextShowsFile = !bytes.empty();
+        m_bBusy = false;
+        break;
+    }
     case LoadAction::FilterText:
     {
         SetMode(kViewerModeText, true);
@@ -757,6 +799,7 @@ void CViewVarkelViewer::LoadFile(bool force, const WString& filterName, ViewPosi
         const std::vector<BYTE> text = ReadFilterText(filter);
         m_pTextView->SendMessage(IsReadOnly() ? WM_USER + 29 : WM_USER + 28, text.size(),
                                  text.empty() ? 0 : LPARAM(text.data()));
+        m_bTextShowsFile = true;
         m_bBusy = false;
         break;
     }
@@ -778,6 +821,8 @@ void CViewVarkelViewer::OpenFile(const WString& path, bool force)
         return;
     SetFilePath(path);
     m_bReloadSuppressed = false;
+    m_bTextStale = false;
+    m_bBigFileAnswered = false;
     m_itemName = NameOf(path);
     RebuildToolbar(true);
     AnnouncePath();
@@ -789,6 +834,7 @@ void CViewVarkelViewer::OpenFile(const WString& path, bool force)
 void CViewVarkelViewer::OnBigFileYes()
 {
     SetFocus();
+    m_bBigFileAnswered = true;
     LoadFile(true, WString(), ViewPosition());
 }
 
@@ -1038,7 +1084,9 @@ int64_t CViewVarkelViewer::GetFirstVisibleOffset()
 ViewPosition CViewVarkelViewer::GetViewPosition()
 {
     ViewPosition position;
-    if (m_pTextView)
+    // An empty text control (the big-file question, a hex-only look) has no
+    // place in the file to keep.
+    if (m_pTextView && m_bTextShowsFile)
     {
         position.caretOffset = int64_t(m_pTextView->SendMessage(WM_USER + 20));
         position.firstVisibleOffset = int64_t(m_pTextView->SendMessage(TVM_FIRSTVISIBLEOFFSET));
@@ -1102,13 +1150,21 @@ uint64_t CViewVarkelViewer::GetDriveSectorSize()
     return IsDriveRootPath(path) ? GetLogicalSectorSize(GetMountDevice(native)) : 0;
 }
 
+bool CViewVarkelViewer::IsTextModified()
+{
+    return m_pTextView && m_pTextView->SendMessage(WM_USER + 72) != 0;
+}
+
+bool CViewVarkelViewer::IsHexModified() const
+{
+    return m_pHexEditor && m_pHexEditor->HasDocument() && m_pHexEditor->IsModified();
+}
+
 void CViewVarkelViewer::UpdateModifiedState()
 {
-    bool modified = false;
-    if (m_nMode == kViewerModeText && m_pTextView)
-        modified = m_pTextView->SendMessage(WM_USER + 72) != 0;
-    else if (m_nMode == kViewerModeHex && m_pHexEditor)
-        modified = m_pHexEditor->IsModified();
+    // Any edit not yet on the disk marks the document, whichever child
+    // holds it.
+    const bool modified = IsTextModified() || IsHexModified();
     if (CDocVarkelViewer* doc = GetViewerDocument())
         if (doc->IsModified() != modified)
             doc->SetModifiedFlag(modified);
@@ -1172,10 +1228,19 @@ int CViewVarkelViewer::SaveDocument(const WString& path)
         m_bFindDataValid = GetFileStatus(LocalName(path), status, true);
         m_findData = status;
         m_nFileSize = m_bFindDataValid ? status.size : 0;
+        // The other child still reads the file as it was: it reads it
+        // again before it is shown.
+        if (m_nMode == kViewerModeText && m_pHexEditor && m_pHexEditor->HasDocument())
+            m_pHexEditor->Close();
+        else if (m_nMode == kViewerModeHex)
+            m_bTextStale = true;
     }
     UpdateModifiedState();
     m_bSaving = false;
     QApplication::restoreOverrideCursor();
+    // A save that could not read what the file no longer holds.
+    if (!result)
+        OfferReloadIfChanged();
     return result;
 }
 
@@ -1245,8 +1310,33 @@ void CViewVarkelViewer::OnTimer(UINT_PTR id)
         CheckFileChanged();
 }
 
+bool CViewVarkelViewer::OfferReloadIfChanged()
+{
+    if (m_bSaving || m_bReloadSuppressed || !m_pReloadPane ||
+        (m_nMode != kViewerModeText && m_nMode != kViewerModeHex))
+        return false;
+    const bool changed =
+        (m_nMode == kViewerModeText && m_pTextView &&
+         m_pTextView->GetDocument().GetSequence().HasSourceChanged()) ||
+        (m_nMode == kViewerModeHex && m_pHexEditor && m_pHexEditor->HasDocument() &&
+         m_pHexEditor->GetDocument().GetSequence().HasSourceChanged());
+    if (!changed)
+        return false;
+    FileStatus status;
+    if (ReadEntry(status))
+        m_findData = status;
+    m_pReloadPane->SetFilePath(m_itemName.empty() ? NameOf(GetFilePath()) : m_itemName);
+    m_pReloadPane->m_nReturnMode = m_nMode;
+    SetMode(kViewerModeReload, false);
+    FocusCurrentChild();
+    return true;
+}
+
 void CViewVarkelViewer::CheckFileChanged()
 {
+    // What a read already found needs no look at the entry.
+    if (OfferReloadIfChanged())
+        return;
     if (m_bEmbedded || m_bSaving || m_bReloadSuppressed || m_nMode == kViewerModeBigFile ||
         m_nMode == kViewerModeReload || m_nMode == kViewerModeNone)
         return;
@@ -1307,6 +1397,7 @@ void CViewVarkelViewer::FindText(const WString& text, bool matchCase, bool whole
             m_find.FindText(content, m_pReachStartPrompt ? m_pReachStartPrompt : this, text,
                             matchCase, wholeWord, searchUp, searchHidden, patternKind);
         });
+    OfferReloadIfChanged();
 }
 
 void CViewVarkelViewer::ReplaceText(const WString& findText, const WString& replaceText,
@@ -1319,6 +1410,7 @@ void CViewVarkelViewer::ReplaceText(const WString& findText, const WString& repl
             m_find.ReplaceText(content, findText, replaceText, matchCase, wholeWord, searchUp,
                                searchHidden, patternKind, false);
         });
+    OfferReloadIfChanged();
 }
 
 void CViewVarkelViewer::ReplaceAllText(const WString& findText, const WString& replaceText,
@@ -1331,6 +1423,7 @@ void CViewVarkelViewer::ReplaceAllText(const WString& findText, const WString& r
             m_find.ReplaceText(content, findText, replaceText, matchCase, wholeWord, searchUp,
                                searchHidden, patternKind, true);
         });
+    OfferReloadIfChanged();
 }
 
 void CViewVarkelViewer::BookmarkAllMatches(const WString& text, bool matchCase, bool wholeWord,
@@ -1622,6 +1715,8 @@ void CViewVarkelViewer::OnUpdateTextOrHex(CCmdUI* pCmdUI)
 
 void CViewVarkelViewer::OnViewInHex()
 {
+    if (m_nMode == kViewerModeText && !ConfirmSwitchingView())
+        return;
     SetMode(kViewerModeHex, true);
     m_nFilterIndex = 1;
     if (m_pFilterCombo)
@@ -1637,8 +1732,56 @@ void CViewVarkelViewer::OnViewInHex()
     OnToggleHex();
 }
 
+bool CViewVarkelViewer::ConfirmSwitchingView()
+{
+    if (!IsTextModified() && !IsHexModified())
+        return true;
+    if (CDocVarkelViewer* doc = GetViewerDocument())
+    {
+        UpdateModifiedState();
+        // Cancel, or a save that failed, keeps the edits where they are.
+        if (!doc->SaveModified())
+            return false;
+    }
+    else
+    {
+        auto& strings = CAppStringTable::GetInstance();
+        WString question = strings.GetString(1020, u"IDS_ASK_TO_SAVE");
+        const size_t at = question.find(u"%1");
+        if (at != WString::npos)
+            question.replace(at, 2, NameOf(GetFilePath()));
+        const WString prompt = strings.GetString(1021, u"IDS_MESSAGEBOX_HEADER_ASK_TO_SAVE") +
+                               strings.GetString(1015, u"IDS_MESSAGEBOX_HEADER_SEPARATOR") +
+                               question;
+        const int answer = ShowAppMessageBoxWithHeader(AfxGetApp(), prompt, MB_YESNOCANCEL, 0);
+        if (answer == IDCANCEL || (answer == IDYES && SaveDocument(GetFilePath()) == 0))
+            return false;
+    }
+    // Edits the user did not save are dropped: the child reads the file
+    // again when it is shown next.
+    if (IsHexModified())
+        m_pHexEditor->Close();
+    if (IsTextModified())
+    {
+        EmptyTextControl();
+        m_bTextStale = true;
+    }
+    UpdateModifiedState();
+    return true;
+}
+
+void CViewVarkelViewer::ReloadStaleText()
+{
+    if (!m_bTextStale || m_nMode != kViewerModeText)
+        return;
+    m_bTextStale = false;
+    LoadFile(m_bBigFileAnswered, WString(), GetViewPosition());
+}
+
 void CViewVarkelViewer::OnToggleHex()
 {
+    if ((m_nMode == kViewerModeText || m_nMode == kViewerModeHex) && !ConfirmSwitchingView())
+        return;
     int target = m_nPreviousMode;
     if (m_nMode != kViewerModeHex)
     {
@@ -1660,6 +1803,8 @@ void CViewVarkelViewer::OnToggleHex()
         ShowInHexEditor(false, position);
         FocusCurrentChild();
     }
+    else
+        ReloadStaleText();
     RefreshBookmarkMarks();
     m_bLabelsChanged = true;
 }
