@@ -607,7 +607,8 @@ bool CViewVarkelViewer::ShowInTextView(bool force)
         m_pTextView->SendMessage(WM_USER + 68, WPARAM(buffer.data()), 0);
         shown.assign(buffer.data(), size_t(length));
     }
-    if (shown == local && !force)
+    // A text the hex editor saved over is read again.
+    if (shown == local && !force && !m_bTextStale)
         return true;
     // A FIFO, socket or device would block the window on its first read.
     FileStatus status;
@@ -804,6 +805,8 @@ void CViewVarkelViewer::LoadFile(bool force, const WString& filterName, ViewPosi
         break;
     }
     }
+    if (m_nMode == kViewerModeText)
+        m_bTextStale = false;
     ApplyFont();
     if (m_bHighlightOn)
         SendHighlightWords();
@@ -1772,16 +1775,18 @@ bool CViewVarkelViewer::ConfirmSwitchingView()
 
 void CViewVarkelViewer::ReloadStaleText()
 {
-    if (!m_bTextStale || m_nMode != kViewerModeText)
-        return;
-    m_bTextStale = false;
-    LoadFile(m_bBigFileAnswered, WString(), GetViewPosition());
+    if (m_bTextStale && m_nMode == kViewerModeText)
+        LoadFile(m_bBigFileAnswered, WString(), GetViewPosition());
 }
 
 void CViewVarkelViewer::OnToggleHex()
 {
     if ((m_nMode == kViewerModeText || m_nMode == kViewerModeHex) && !ConfirmSwitchingView())
+    {
+        // The keys go on to the child the question left shown.
+        FocusCurrentChild();
         return;
+    }
     int target = m_nPreviousMode;
     if (m_nMode != kViewerModeHex)
     {
@@ -1801,10 +1806,10 @@ void CViewVarkelViewer::OnToggleHex()
         else
             CProgramOptions::GetInstance().GetViewerPosition(GetFilePath(), position);
         ShowInHexEditor(false, position);
-        FocusCurrentChild();
     }
     else
         ReloadStaleText();
+    FocusCurrentChild();
     RefreshBookmarkMarks();
     m_bLabelsChanged = true;
 }
