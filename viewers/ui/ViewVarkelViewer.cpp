@@ -385,7 +385,26 @@ void CViewVarkelViewer::LayoutChildren()
         top = m_pToolbar->sizeHint().height();
         m_pToolbar->setGeometry(0, 0, width(), top);
     }
-    const QRect area(0, top, width(), std::max(0, height() - top));
+    QRect area(0, top, width(), std::max(0, height() - top));
+    if (m_pOverlay && m_pOverlay->isVisible())
+    {
+        // The band of the view the pane covers, when it spans the view's
+        // whole height (a side pane) or width (a top or bottom one); what
+        // is left must still be worth showing.
+        const QRect over(mapFromGlobal(m_pOverlay->mapToGlobal(QPoint(0, 0))), m_pOverlay->size());
+        const QRect covered = over.intersected(area);
+        QRect free = area;
+        if (covered.height() >= area.height() && covered.left() <= area.left())
+            free.setLeft(covered.right() + 1);
+        else if (covered.height() >= area.height() && covered.right() >= area.right())
+            free.setRight(covered.left() - 1);
+        else if (covered.width() >= area.width() && covered.top() <= area.top())
+            free.setTop(covered.bottom() + 1);
+        else if (covered.width() >= area.width() && covered.bottom() >= area.bottom())
+            free.setBottom(covered.top() - 1);
+        if (!covered.isEmpty() && free.width() >= 120 && free.height() >= 60)
+            area = free;
+    }
     for (QWidget* child :
          {static_cast<QWidget*>(m_pTextView), static_cast<QWidget*>(m_pHexEditor),
           static_cast<QWidget*>(m_pPictureView),
@@ -395,6 +414,45 @@ void CViewVarkelViewer::LayoutChildren()
             child->setGeometry(area);
             child->update();
         }
+}
+
+void CViewVarkelViewer::KeepMatchClearOfOverlay()
+{
+    QWidget* child = m_nMode == kViewerModeText  ? static_cast<QWidget*>(m_pTextView)
+                     : m_nMode == kViewerModeHex ? static_cast<QWidget*>(m_pHexEditor)
+                                                 : nullptr;
+    if (!child || !child->isVisible() || m_pOverlay)
+        return;
+    // Whatever shows at the middle of one of the child's edges instead of
+    // the child is a pane over it: the widget of the window just below the
+    // first one that holds the child too. Another window is no such pane.
+    const QRect r = child->rect();
+    const QPoint probes[] = {{4, r.height() / 2},
+                             {r.width() - 5, r.height() / 2},
+                             {r.width() / 2, 4},
+                             {r.width() / 2, r.height() - 5}};
+    for (const QPoint& probe : probes)
+    {
+        QWidget* hit = QApplication::widgetAt(child->mapToGlobal(probe));
+        if (!hit || hit == child || child->isAncestorOf(hit) || hit->window() != child->window())
+            continue;
+        QWidget* overlay = hit;
+        while (overlay->parentWidget() && !overlay->parentWidget()->isAncestorOf(child))
+            overlay = overlay->parentWidget();
+        if (overlay->isWindow() || overlay->isAncestorOf(child))
+            continue;
+        m_pOverlay = overlay;
+        overlay->installEventFilter(this);
+        LayoutChildren();
+        if (m_nMode == kViewerModeText)
+            m_pTextView->SendMessage(WM_USER + 35);
+        else
+        {
+            m_pHexEditor->ApplyViewSettings();
+            m_pHexEditor->BringIntoView(m_pHexEditor->GetCaret(), true);
+        }
+        return;
+    }
 }
 
 void CViewVarkelViewer::resizeEvent(QResizeEvent* e)
@@ -1400,7 +1458,8 @@ void CViewVarkelViewer::FindText(const WString& text, bool matchCase, bool whole
             m_find.FindText(content, m_pReachStartPrompt ? m_pReachStartPrompt : this, text,
                             matchCase, wholeWord, searchUp, searchHidden, patternKind);
         });
-    OfferReloadIfChanged();
+    if (!OfferReloadIfChanged())
+        KeepMatchClearOfOverlay();
 }
 
 void CViewVarkelViewer::ReplaceText(const WString& findText, const WString& replaceText,
@@ -1413,7 +1472,8 @@ void CViewVarkelViewer::ReplaceText(const WString& findText, const WString& repl
             m_find.ReplaceText(content, findText, replaceText, matchCase, wholeWord, searchUp,
                                searchHidden, patternKind, false);
         });
-    OfferReloadIfChanged();
+    if (!OfferReloadIfChanged())
+        KeepMatchClearOfOverlay();
 }
 
 void CViewVarkelViewer::ReplaceAllText(const WString& findText, const WString& replaceText,
@@ -1968,6 +2028,20 @@ void CViewVarkelViewer::OnEscape()
 
 bool CViewVarkelViewer::eventFilter(QObject* watched, QEvent* e)
 {
+    if (m_pOverlay && watched == m_pOverlay.data())
+    {
+        const QEvent::Type kind = e->type();
+        if (kind == QEvent::Hide)
+        {
+            // The pane went: the child takes the whole view again.
+            m_pOverlay->removeEventFilter(this);
+            m_pOverlay = nullptr;
+            LayoutChildren();
+        }
+        else if (kind == QEvent::Move || kind == QEvent::Resize)
+            LayoutChildren();
+        return CView::eventFilter(watched, e);
+    }
     // Esc closes the viewer's own window (or hands the focus back to the
     // main window); its key-up is swallowed too.
     const QEvent::Type type = e->type();

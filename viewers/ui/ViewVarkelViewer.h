@@ -31,6 +31,7 @@
 #include "viewers/ViewerLoad.h"
 
 #include <QFont>
+#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -338,6 +339,10 @@ private:
     bool ShowInHexEditor(bool force, const ViewPosition& position);
     void EmptyTextControl();
     void LayoutChildren();
+    // A pane slid out over the text or the hex editor (the find pane) would
+    // hide the match a find shows: the child is laid out beside the pane
+    // until the pane goes, and the caret is brought into sight again.
+    void KeepMatchClearOfOverlay();
     void FocusCurrentChild();
     CTextViewContent MakeContent();
     // What find and bookmarks work on: the text control or the hex editor.
@@ -427,6 +432,8 @@ private:
     ViewerFolderItems m_folderItems;
     int m_nDrivesMenuMarker = -1;
     IReachStartPrompt* m_pReachStartPrompt = nullptr;
+    // The pane the children are laid out beside (null: none).
+    QPointer<QWidget> m_pOverlay;
 };
 
 class CViewVarkelEditor : public CViewVarkelViewer
