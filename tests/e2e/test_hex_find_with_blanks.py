@@ -5,65 +5,10 @@ replacement where the sequence was."""
 
 import os
 
-from menus import open_file_in_hex
+from menus import open_file_in_hex, search_in_pane
 from varkel_e2e import scenario
 
 AT = 0x3000
-
-
-class Folded(Exception):
-    pass
-
-
-def focus_on(v, name):
-    """Tabs through the find pane to a control. A click in the slid-out
-    pane may fold it when the window takes the focus back (no window
-    manager here), so the pane is driven from the keyboard, as a user may;
-    it may still fold, and is then opened again."""
-    for _ in range(40):
-        widgets = v.widgets()
-        if not any(n.name == "AutoHideSlideOut" for n in widgets):
-            raise Folded()
-        if any(n.name == name and n.has("F") for n in widgets):
-            return
-        v.key("Tab")
-    raise AssertionError("Tab never reached control %s" % name)
-
-
-def run_in_pane(v, key, style, find, replace, button):
-    """Opens the pane with its key (Ctrl+F, Ctrl+H), fills the find text and
-    the replacement, ticks "Use", chooses "Hex sequence" and presses the
-    button; what is done already is not done again when the pane folded
-    on the way."""
-    for _ in range(5):
-        if not v.query(kind="widget", name="AutoHideSlideOut"):
-            v.key(key)
-        try:
-            v.find(kind="widget", name="33434" if key == "ctrl+f" else "33435", text=style)
-            fields = (("1015", find),) + ((("1027", replace),) if replace is not None else ())
-            for name, text in fields:
-                if v.find(kind="widget", cls="QComboBox", name=name).text != text:
-                    focus_on(v, name)
-                    v.key("ctrl+a")
-                    v.type(text)
-            if not v.find(kind="widget", name="1180").has("C"):
-                focus_on(v, "1180")
-                v.key("space")
-            if "Hex sequence" not in v.find(kind="widget", name="1185").text:
-                focus_on(v, "1185")
-                v.type("H")
-            for name, text in fields:
-                if v.find(kind="widget", cls="QComboBox", name=name).text != text:
-                    raise Folded()
-            if not v.find(kind="widget", name="1180").has("C") or \
-                    "Hex sequence" not in v.find(kind="widget", name="1185").text:
-                raise Folded()
-            focus_on(v, button)
-            v.key("space")
-            return
-        except (Folded, AssertionError):
-            continue
-    raise AssertionError("the pane never stayed out long enough to search")
 
 
 @scenario
@@ -79,7 +24,7 @@ def main(v):
     assert "59 5A 5B" not in hexview.text
 
     # Quick Find (Ctrl+F): the row of the sequence comes into view.
-    run_in_pane(v, "ctrl+f", "Quick Find", "59 5A 5B", None, "1006")
+    search_in_pane(v, "ctrl+f", "Quick Find", {"1015": "59 5A 5B"}, "1006", hex_syntax=True)
     # The pane slid out over the window does not hide the match: the
     # editor shows it beside the pane.
     def found_beside_pane():
@@ -98,7 +43,8 @@ def main(v):
     v.absent(kind="widget", name="AutoHideSlideOut")
     v.key("ctrl+Home")
     v.find(kind="widget", name="hexEditor", contains="0000 01 02 01 02")
-    run_in_pane(v, "ctrl+h", "Quick Replace", "59 5A 5B", "ABC", "5")
+    search_in_pane(v, "ctrl+h", "Quick Replace", {"1015": "59 5A 5B", "1027": "ABC"}, "5",
+                   hex_syntax=True)
     replaced = v.find(kind="widget", name="hexEditor", contains="41 42 43")
     v.click(replaced)
     v.key("ctrl+s")

@@ -1530,6 +1530,16 @@ bool CViewVarkelViewer::OpenFileAndSendCommand(const WString& path, UINT command
     if (!doc)
         return false;
     SendCommandToDocViews(doc, command);
+    // The file opened from here is the one the user looks at next, also
+    // when the editor or hex editor here kept the focus while it opened.
+    for (CView* view : doc->GetViews())
+        if (view && view != this && view->GetSafeHwnd())
+            if (CFrameWnd* frame = view->GetParentFrame())
+            {
+                frame->ActivateFrame();
+                view->SetFocus();
+                break;
+            }
     return true;
 }
 
