@@ -10,7 +10,7 @@
 # bounds from taking the shared machine's memory.
 #   nice bench/scripts/picture_bounds.sh DIR SEEDTOOL BUILD...
 # SEEDTOOL is a picture_fuzz_seeds (tests/fuzz); each BUILD has
-# bench/varkel-ui-bench/varkel-ui-bench.
+# bench/varkel-ui-bench.
 set -eu
 dir=$1
 seeds=$2
@@ -20,7 +20,7 @@ mkdir -p "$dir/hostile" "$dir/jpegs"
 "$seeds" "$dir/hostile" > /dev/null
 echo "load: $(uptime)"
 for build in "$@"; do
-    bench=$build/bench/varkel-ui-bench/varkel-ui-bench
+    bench=$build/bench/varkel-ui-bench
     echo "== $build"
     ( ulimit -v "$cap"; QT_QPA_PLATFORM=offscreen "$bench" infopane-peak "$dir"/hostile/huge-* ) ||
         echo "(ended with status $? under the ${cap} KB cap)"
