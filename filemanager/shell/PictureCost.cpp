@@ -272,8 +272,8 @@ void ProbePng(HeaderCursor& in, PictureProbe& probe)
 }
 
 // A GIF: the toolkit decodes the first image into a picture of the logical
-// screen (grown to the image where the image reaches past it) and keeps a
-// second one of that size for the frames' disposal.
+// screen (of the image when the screen has no size), clipping what lies
+// outside, and keeps a second one of that size for the frames' disposal.
 void ProbeGif(HeaderCursor& in, PictureProbe& probe)
 {
     uint32_t screenWidth = 0, screenHeight = 0;
@@ -308,8 +308,8 @@ void ProbeGif(HeaderCursor& in, PictureProbe& probe)
         if (!in.Little16(pos + 1, left) || !in.Little16(pos + 3, top) ||
             !in.Little16(pos + 5, width) || !in.Little16(pos + 7, height))
             return;
-        probe.width = std::max(screenWidth, left + width);
-        probe.height = std::max(screenHeight, top + height);
+        probe.width = screenWidth != 0 ? screenWidth : left + width;
+        probe.height = screenHeight != 0 ? screenHeight : top + height;
         if (probe.width == 0 || probe.height == 0)
             return;
         probe.fixedBytes = Mul(Mul(probe.width, probe.height), 4);

@@ -1,10 +1,10 @@
 // Writes the seeds of the picture decoding fuzz target into the folder given:
 // small JPEG (baseline and progressive), PNG (plain and interlaced), GIF and
 // BMP pictures, each also cut short and with bytes changed, and headers
-// that declare far more than the file holds: a progressive JPEG of
-// 65,500 x 65,500, a PNG text chunk of 1.8 GB, a PNG of 1,000,000 pixels a
-// side, GIF screens and images of 65,535 a side, BMPs of 60,000 a side,
-// and an icon whose image is such a PNG.
+// that declare far more than the file holds: progressive JPEGs of 65,500
+// and 20,000 pixels a side, a PNG text chunk of 1.8 GB, a PNG of 1,000,000
+// pixels a side, GIF screens and images of 65,535 a side, BMPs of 60,000 a
+// side, and an icon whose image is such a PNG.
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -217,6 +217,7 @@ int main(int argc, char** argv)
     WriteFamily(QStringLiteral("small8.bmp"), Bmp(40, 30, 8, 1));
 
     Write(QStringLiteral("huge-progressive.jpg"), WithFrameSize(progressive, 65500, 65500));
+    Write(QStringLiteral("huge-progressive-20000.jpg"), WithFrameSize(progressive, 20000, 20000));
     Write(QStringLiteral("huge-baseline.jpg"), WithFrameSize(baseline, 65500, 65500));
     Write(QStringLiteral("wide-progressive.jpg"), WithFrameSize(progressive, 65500, 8));
     const QByteArray text = Chunk("tEXt", QByteArray("Comment\0hello", 13), 0x70000000);
@@ -237,6 +238,7 @@ int main(int argc, char** argv)
     Write(QStringLiteral("huge-interlaced.png"), wideInterlaced);
     Write(QStringLiteral("huge-screen.gif"), Gif(65535, 65535, 1, 1));
     Write(QStringLiteral("huge-image.gif"), Gif(1, 1, 65535, 65535));
+    Write(QStringLiteral("huge-image-no-screen.gif"), Gif(0, 0, 65535, 65535));
     Write(QStringLiteral("huge24.bmp"), Bmp(60000, 60000, 24, 0));
     Write(QStringLiteral("huge8-rle.bmp"), Bmp(30000, 30000, 8, 1));
     Write(QStringLiteral("huge-top-down.bmp"), Bmp(60000, -60000, 32, 0));
