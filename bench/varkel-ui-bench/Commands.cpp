@@ -180,6 +180,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "-scale 1/8 per file, alternating; then Down held over R rows (1000), one every MS ms "
          "(33): the last picture's delay",
          RunInfoPane},
+        {"infopane-peak",
+         "FILE...: the item-information pane told of each file until its decode reports, and "
+         "the process's peak resident memory over what it held before (goal: at most 256 MB "
+         "for any picture)",
+         RunInfoPanePeak},
         {"columnfilter",
          "[--rounds R]: the column filter dialog over a grouped text and a full mask history, "
          "from its constructor to its first paint (goal: under 100 ms; no peer)",
