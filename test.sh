@@ -100,6 +100,14 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   /usr/bin/python3 tests/fuzz/make-compose-seeds.py "$SEEDS"
   build/tests/fuzz/message_compose_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  /usr/bin/python3 tests/fuzz/make-hex-seeds.py "$SEEDS"
+  build/tests/fuzz/hex_editor_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  build/tests/fuzz/picture_fuzz_seeds "$SEEDS"
+  build/tests/fuzz/picture_decode_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
   # Listings recorded from servers (pyftpdlib, a DOS-style server) and the
   # hostile ones of the FTP tests.
   build/tests/fuzz/ftp_listing_fuzz tests/fuzz/ftp-listings/*
