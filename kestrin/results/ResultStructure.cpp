@@ -467,6 +467,25 @@ uint32_t ResultStructure::PackResults(uint32_t first)
     return m_nResult;
 }
 
+void ResultStructure::RenumberRecords(uint8_t indexId, uint32_t first,
+                                      const std::vector<uint32_t>& newIds)
+{
+    std::lock_guard lock(m_cs);
+    bool renumbered = false;
+    for (uint32_t r = 1; r < m_nResult; ++r)
+    {
+        if (m_pIndexId[r] != indexId || m_pResourceId[r] < first)
+            continue;
+        const uint32_t old = m_pResourceId[r] - first;
+        if (old >= newIds.size())
+            continue;
+        renumbered = renumbered || m_pResourceId[r] != newIds[old];
+        m_pResourceId[r] = newIds[old];
+    }
+    if (renumbered)
+        m_bMarksValid = false;
+}
+
 bool ResultStructure::ValidPosition(uint32_t position) const
 {
     if (position < m_nResult)

@@ -85,6 +85,9 @@ public:
     // After a start path's walk: orders its rows from first on and lets its
     // tree renumber them densely. Returns GetResult().
     uint32_t PackResults(uint32_t first);
+    // The tree of indexId had its records from first on moved: record
+    // first + i is now newIds[i]. Rows naming them follow.
+    void RenumberRecords(uint8_t indexId, uint32_t first, const std::vector<uint32_t>& newIds);
 
     // The set's lock, held across many accessor calls (each takes it again
     // at little cost). A pass over many rows holds it a block of rows at a

@@ -527,3 +527,29 @@ bool RPSearchEnum::ResourceDone(uint32_t first, uint32_t, bool recordedBefore)
     m_pResultHolder->AddScored(m_nIndexId, first, exponent, mantissa, missing, useExtra, hold);
     return true;
 }
+
+bool RPSearchEnum::KeepsResource()
+{
+    std::lock_guard lock(m_cs);
+    return !m_bWorker || (!m_pending.empty() && m_pending.back().row);
+}
+
+void RPSearchEnum::ForgetResource()
+{
+    std::lock_guard lock(m_cs);
+    if (m_bWorker && !m_pending.empty())
+        m_pending.pop_back();
+}
+
+std::unique_lock<std::recursive_mutex> RPSearchEnum::HoldResults()
+{
+    std::lock_guard lock(m_cs);
+    return m_pResultHolder ? m_pResultHolder->Hold() : std::unique_lock<std::recursive_mutex>();
+}
+
+void RPSearchEnum::RenumberRecords(uint32_t first, const std::vector<uint32_t>& newIds)
+{
+    std::lock_guard lock(m_cs);
+    if (m_pResultHolder && m_nIndexId != 255)
+        m_pResultHolder->RenumberRecords(m_nIndexId, first, newIds);
+}

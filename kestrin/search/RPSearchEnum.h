@@ -82,6 +82,13 @@ public:
     // their rows in ResourceDone, one per resource in the order read.
     std::unique_ptr<IResourceProcessor> CreateWorker() override;
     void DetachDataStream() override;
+    // Only the resources that become rows need records.
+    RecordNeed GetRecordNeed() override { return RecordNeed::Kept; }
+    // A worker's: whether the resource it just read becomes a row.
+    bool KeepsResource() override;
+    void ForgetResource() override;
+    std::unique_lock<std::recursive_mutex> HoldResults() override;
+    void RenumberRecords(uint32_t first, const std::vector<uint32_t>& newIds) override;
 
 private:
     // Whether this resource may still become a row that needs its counts.
