@@ -21,6 +21,7 @@
 
 #include "base/MemoryCounter.h"
 #include "base/Types.h"
+#include "kestrin/results/FoundFeed.h"
 #include "kestrin/tree/Index2FileBase.h"
 #include "kestrin/tree/RecordBlocks.h"
 #include "platform/LargeMemory.h"
@@ -181,6 +182,10 @@ public:
     bool Save(ByteOutStream& out);
     bool Load(ByteInStream& in);
 
+    // From now on every row added (not a scratch row) is also put into the
+    // feed as it was found; null stops that.
+    void SetFoundFeed(std::shared_ptr<FoundFeed> feed);
+
     // The searched paths joined by ";".
     void SetSearchPaths(const WString& paths);
     WString GetSearchPaths() const;
@@ -229,6 +234,8 @@ private:
                        std::vector<uint32_t>* firstRows);
     void CollectMD5Keys(std::vector<uint64_t>& a, std::vector<uint64_t>& b);
     void MarkRow(uint8_t indexId, uint32_t resourceId);
+    // Puts the row at position into the feed, when there is one.
+    void NoteFound(uint32_t position);
     void RebuildMarks();
 
     // The row arrays come zeroed (NewZeroedArray): the room a reservation
@@ -256,6 +263,7 @@ private:
     // (high half) and record.
     std::unordered_map<uint64_t, uint64_t> m_sizesBeside;
     WString m_strSearchPaths;
+    std::shared_ptr<FoundFeed> m_pFoundFeed;
     // Which records have a row, per index id; rebuilt after rows were
     // dropped or renumbered.
     std::vector<std::vector<uint64_t>> m_rowMarks;

@@ -253,6 +253,12 @@ bool RPSearchEnum::ProcessData(BYTE* bytes, uint32_t length)
             return true;
         if (m_nDeferredBytes + length > kMaxDeferredBytes)
             CountDeferred();
+        if (!m_pool->Admit(length))
+        {
+            CountDeferred();
+            CountBlock(bytes, length, fold);
+            return true;
+        }
         if (m_nDeferred == m_deferred.size())
             m_deferred.emplace_back();
         DeferredBlock& block = m_deferred[m_nDeferred++];
@@ -294,14 +300,42 @@ void RPSearchEnum::BlockPool::Put(LockedBuffer buffer)
     if (buffer.GetSize() == 0)
         return;
     std::lock_guard lock(m_cs);
-    m_free.push_back(std::move(buffer));
+    // What the budget lets the walk hold at once is kept for the next
+    // blocks; more is given back.
+    size_t kept = 0;
+    for (const LockedBuffer& free : m_free)
+        kept += free.GetSize();
+    if (kept + buffer.GetSize() <= kMaxHeldBytes)
+        m_free.push_back(std::move(buffer));
+}
+
+bool RPSearchEnum::BlockPool::Admit(size_t bytes)
+{
+    std::lock_guard lock(m_cs);
+    if (m_nHeld + bytes > kMaxHeldBytes)
+        return false;
+    m_nHeld += bytes;
+    return true;
+}
+
+void RPSearchEnum::BlockPool::Discharge(size_t bytes)
+{
+    std::lock_guard lock(m_cs);
+    m_nHeld -= std::min(bytes, m_nHeld);
 }
 
 void RPSearchEnum::ReleaseDeferred()
 {
     for (size_t k = 0; k < m_nDeferred; ++k)
-        if (m_deferred[k].taken.GetSize() != 0)
-            m_pool->Put(std::move(m_deferred[k].taken));
+    {
+        DeferredBlock& block = m_deferred[k];
+        if (block.taken.GetSize() != 0)
+            m_pool->Put(std::move(block.taken));
+        // A copy of a large block is not kept for the next resource.
+        if (block.bytes.capacity() > (size_t(1) << 20))
+            std::vector<BYTE>().swap(block.bytes);
+    }
+    m_pool->Discharge(m_nDeferredBytes);
     m_nDeferred = 0;
     m_nDeferredBytes = 0;
 }

@@ -46,6 +46,7 @@ class FiltersManager;
 class IOperationProgress;
 class IResourceProcessor;
 class IStopEnum;
+struct LockedBuffer;
 class Index2FileBase;
 class ResourceEnumAbstractFactory;
 class ResourceEnumI;
@@ -132,6 +133,16 @@ private:
     std::vector<ResourceEnumI*> m_rootEnums;
     std::vector<uint8_t> m_rootWalked;
     uint32_t m_nFirstRecord = 0;
+
+    // Buffers of the usual block size, for the files a thread's own small
+    // buffer does not hold whole: few files are that large, so two such
+    // buffers serve every thread (a third thread waits for one).
+    std::unique_ptr<LockedBuffer> TakeLargeBuffer();
+    void GiveLargeBuffer(std::unique_ptr<LockedBuffer> buffer);
+    std::mutex m_largeCs;
+    std::condition_variable m_largeGiven;
+    std::vector<std::unique_ptr<LockedBuffer>> m_largeFree;
+    uint32_t m_nLargeMade = 0;
 
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::unique_ptr<Stack>> m_stacks;
