@@ -437,7 +437,8 @@ void ParallelWalk::ProcessContent(Worker& w, ResourceEnumI* e, Item& item)
     clone->Process(&p, stream);
     if (large)
         GiveLargeBuffer(std::move(large));
-    if (!p.KeepsResource())
+    // A read a stop may have cut short is not kept: what is kept is whole.
+    if (Stopped() || !p.KeepsResource())
     {
         p.ForgetResource();
         return;

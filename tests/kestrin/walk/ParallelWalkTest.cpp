@@ -164,7 +164,7 @@ protected:
 };
 } // namespace
 
-TEST_F(ParallelSearch, RowsOrderAndRecordsOfTheWalkOnOneThread)
+TEST_F(ParallelSearch, ConcurrentRowsOrderAndRecordsOfTheWalkOnOneThread)
 {
     MakeTree();
     const bool streams = t.Stream("a2/b1/f3.txt", "note", "a needle in a stream") &&
@@ -211,7 +211,7 @@ TEST_F(ParallelSearch, RowsOrderAndRecordsOfTheWalkOnOneThread)
 
 // A generated tree searched for a word without regard to case: the files
 // found are the files rg -F -i -l finds, on one thread and on eight.
-TEST_F(ParallelSearch, FindsWhatRipgrepFinds)
+TEST_F(ParallelSearch, ConcurrentFindsWhatRipgrepFinds)
 {
     std::string version;
     if (RunCommand({"rg", "--version"}, &version) != 0)
