@@ -135,7 +135,6 @@ public:
 
 private:
     friend class CThreadsManager;
-class FoundFeed;
     // The registry that runs a job of this publisher, told when it dies.
     CThreadsManager* m_pJobRegistry = nullptr;
 };

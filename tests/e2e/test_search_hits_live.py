@@ -130,10 +130,15 @@ def main(v):
     assert find_all.text == "Stop", "the search ended before the gate opened: %r" % find_all.text
     assert not v.query(kind="row", within=results, contains="last.txt")
     v.picture(save_as="search-hits-live-running")
-    # The window answers meanwhile: a click selects the row.
+    # The window answers meanwhile: a click on the row tints it.
+    def tinted():
+        row = v.find(kind="row", within=results, contains="first.txt")
+        # Right of the name, where the row shows its background only.
+        return v.picture().share_of(row.x + 90, row.y + 2, 50, row.h - 4,
+                                    lambda c: min(c) < 240) > 0.5
+    assert not tinted(), "the row is tinted before the click"
     v.click(first)
-    v.find(kind="row", within=results, contains="first.txt", where=lambda n: "S" in n.flags,
-           timeout=10)
+    v.wait(tinted, 10, "the clicked row to be tinted")
     assert v.find(kind="widget", cls="QPushButton", name="1006").text == "Stop"
 
     with open(gate, "w"):

@@ -5,7 +5,9 @@ files named "environ" searched by name from "/" are the ones outside
 names no folder there."""
 
 import os
+import signal
 import subprocess
+import time
 
 from varkel_e2e import scenario
 
@@ -38,6 +40,8 @@ def expected_count(data):
 
 @scenario
 def main(v):
+    # A walk of the whole disk by name takes longer than other scenarios.
+    signal.alarm(360)
     data = v.data("home")
     os.makedirs(data)
     with open(os.path.join(data, NAME), "w") as f:
@@ -57,8 +61,10 @@ def main(v):
     v.click(v.find(kind="widget", cls="QPushButton", name="1006"))
     v.wait(lambda: v.find(kind="widget", cls="QPushButton", name="1006").text == "Stop", 30,
            "the search to start")
+    started = time.time()
     v.wait(lambda: v.find(kind="widget", cls="QPushButton", name="1006").text == "&Find All", 280,
            "the search of / to end")
+    print("searched / in %.1f s" % (time.time() - started))
     results = v.find(kind="widget", name="1040")
     shown = [cells[0] for _, cells in v.rows(results) if cells[0] != ".."]
     assert shown == [NAME] * expected, "found %s, %d outside the kernel's folders" % (shown, expected)

@@ -682,9 +682,9 @@ void CFindFileDlg::SetSearching(bool searching)
         m_nJobId = kNoJob;
         m_pFoundFeed.reset();
     }
-    if (searching && m_pFoundFeed)
+    if (m_pFoundTimer && searching && m_pFoundFeed)
         m_pFoundTimer->start();
-    else
+    else if (m_pFoundTimer)
         m_pFoundTimer->stop();
 }
 

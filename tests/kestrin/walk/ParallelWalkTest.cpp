@@ -3,16 +3,8 @@
 // ranking and the records left in the tree are those of the walk on one
 // thread that records everything (restricted to the rows and their folders),
 // for any thread count; the files found are those ripgrep finds.
-#include "tests/kestrin/DiskEngine.h"
+#include "tests/kestrin/SearchOutcome.h"
 
-#include "base/OperationProgress.h"
-#include "kestrin/core/ResourceProcessorComposite.h"
-#include "kestrin/facts/RPSizeCollector.h"
-#include "kestrin/facts/RPTimeSize.h"
-#include "kestrin/results/ResultStructure.h"
-#include "kestrin/search/RPSearchEnum.h"
-#include "kestrin/walk/CFileFilterInfo.h"
-#include "platform/Utf8.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempTree.h"
 
@@ -27,34 +19,6 @@
 
 namespace
 {
-struct Query
-{
-    const char* text;
-    bool matchCase;
-    bool wholeWord;
-    uint32_t mode;
-    const char16_t* mask;
-};
-
-struct Outcome
-{
-    std::vector<std::string> rows;   // path and rank keys, in row order after the walk
-    std::vector<std::string> ranked; // the same after ranking
-    std::vector<std::string> words;  // the rows' find-data words, but for the access time
-    std::vector<std::string> records; // the tree's records (by id) that rows need
-    size_t treeSize = 0;
-};
-
-std::string RowText(ResultStructure& holder, uint32_t r)
-{
-    WString p;
-    holder.GetResourcePath(p, r);
-    std::ostringstream row;
-    row << WideToUtf8(p) << ' ' << holder.GetExtraKey(r) << ' ' << holder.GetK(r) << ' '
-        << holder.GetProb(r);
-    return row.str();
-}
-
 class ParallelSearch : public ::testing::Test
 {
 protected:
@@ -98,69 +62,13 @@ protected:
         ::mkfifo(t.Path("a1/fifo").c_str(), 0600);
     }
 
-    // Serial: the walk that records everything (a processor that needs every
-    // record), on one thread.
-    Outcome Search(const Query& q, uint32_t threads, bool serial)
+    SearchOutcome Search(const SearchQuery& q, uint32_t threads, bool serial)
     {
         DiskEngine engine;
-        WalkRunner& runner = engine.m_runner;
-        runner.m_nReadThreads = threads;
-        CFileFilterInfo criteria;
-        criteria.m_strMask = q.mask;
-        runner.SetFileCriteria(criteria);
-        ResultStructure holder;
-        RPSearchEnum search;
-        RPTimeSize times;
-        RPSizeCollector collector;
-        search.SetQuery(q.text, q.matchCase, q.wholeWord, q.mode);
-        ResourceProcessorComposite composite;
-        composite.AddChild(&times);
-        composite.AddChild(&search);
-        if (serial)
-            composite.AddChild(&collector);
-        EXPECT_EQ(composite.GetRecordNeed(), serial ? IResourceProcessor::RecordNeed::Every
-                                                    : IResourceProcessor::RecordNeed::Kept);
-        Index2FileBase* tree = CreateIndex2File(uint8_t(composite.GetBlockSize()));
-        holder.AddIndex2File(tree);
-        search.SetResultHolder(&holder);
-        search.SetFlushPosition(holder.GetResult());
-        runner.RunSpider(*Spider(), composite, tree);
-        search.FlushResults();
-
-        Outcome out;
-        out.treeSize = tree->GetSize();
-        std::set<uint32_t> needed;
-        const Index2FileBase::Block block = tree->GetBlock(kBlockTimeSize);
-        for (uint32_t r = 1; r < holder.GetResult(); ++r)
-        {
-            out.rows.push_back(RowText(holder, r));
-            // Reading a file may change its access time.
-            std::ostringstream words;
-            for (uint32_t k = 0; k < block.m_nLen; ++k)
-                if (k != TimeSizeWord::LastAccessLow && k != TimeSizeWord::LastAccessLow + 1)
-                    words << ' ' << tree->GetWord(holder.GetResourceId(r), uint8_t(block.m_nStart + k));
-            out.words.push_back(words.str());
-            for (uint32_t id = holder.GetResourceId(r); id != cUIMax; id = tree->GetParent(id))
-                needed.insert(id);
-        }
-        holder.SortByRank();
-        for (uint32_t r = 1; r < holder.GetResult(); ++r)
-            out.ranked.push_back(RowText(holder, r));
-        for (uint32_t id = 0; id < tree->GetSize(); ++id)
-            if (needed.count(id) || tree->GetParent(id) == cUIMax)
-                out.records.push_back(WideToUtf8(tree->GetResourcePath(id)));
-        return out;
-    }
-
-    SpiderProcessor* Spider()
-    {
-        m_spider = std::make_unique<SpiderProcessor>(nullptr);
-        m_spider->SetStartPaths({Utf8ToWide(t.Root() + "/")});
-        return m_spider.get();
+        return RunSearch(engine, t.Root() + "/", q, threads, serial);
     }
 
     TempTree t;
-    std::unique_ptr<SpiderProcessor> m_spider;
 };
 } // namespace
 
@@ -170,7 +78,7 @@ TEST_F(ParallelSearch, ConcurrentRowsOrderAndRecordsOfTheWalkOnOneThread)
     const bool streams = t.Stream("a2/b1/f3.txt", "note", "a needle in a stream") &&
                          t.Stream("a2/b1/f3.txt", "other", "hay") &&
                          t.Stream("a3", "folder", "needle on a folder");
-    const Query queries[] = {
+    const SearchQuery queries[] = {
         {"needle", false, false, 0, u"*"},
         {"Needle", true, false, 0, u"*"},
         {"needle", false, true, 0, u"*"},
@@ -180,11 +88,11 @@ TEST_F(ParallelSearch, ConcurrentRowsOrderAndRecordsOfTheWalkOnOneThread)
         {"", false, false, 0, u"*.log"},
         {"needle", false, false, 0, u"f*.txt"},
     };
-    for (const Query& q : queries)
+    for (const SearchQuery& q : queries)
     {
         SCOPED_TRACE(testing::Message() << "'" << q.text << "' mode " << q.mode << " mask "
                                         << WideToUtf8(q.mask));
-        const Outcome serial = Search(q, 1, true);
+        const SearchOutcome serial = Search(q, 1, true);
         if (std::string(q.text) == "needle" && !q.wholeWord && WideToUtf8(q.mask) == "*")
         {
             ASSERT_GT(serial.rows.size(), 30u);
@@ -197,14 +105,8 @@ TEST_F(ParallelSearch, ConcurrentRowsOrderAndRecordsOfTheWalkOnOneThread)
         }
         for (uint32_t threads : {1u, 3u, 8u})
         {
-            SCOPED_TRACE(threads);
-            const Outcome shared = Search(q, threads, false);
-            EXPECT_EQ(shared.rows, serial.rows);
-            EXPECT_EQ(shared.ranked, serial.ranked);
-            EXPECT_EQ(shared.words, serial.words);
-            EXPECT_EQ(shared.records, serial.records);
-            // Nothing else is recorded.
-            EXPECT_EQ(shared.treeSize, shared.records.size());
+            DiskEngine engine;
+            ExpectSerialOutcome(t.Root() + "/", q, serial, engine, threads);
         }
     }
 }
@@ -252,7 +154,7 @@ TEST_F(ParallelSearch, ConcurrentFindsWhatRipgrepFinds)
     for (uint32_t threads : {1u, 8u})
     {
         SCOPED_TRACE(threads);
-        const Outcome found = Search({"kestrel", false, false, 0, u"*"}, threads, false);
+        const SearchOutcome found = Search({"kestrel", false, false, 0, u"*"}, threads, false);
         std::set<std::string> paths;
         for (const std::string& row : found.rows)
             paths.insert(row.substr(0, row.find(' ')));
