@@ -8,7 +8,6 @@
 #include "kestrin/core/ResourceFilterI.h"
 #include "kestrin/filters/FilterI.h"
 #include "kestrin/streams/DataStreamMem.h"
-#include "kestrin/streams/DataStreamPlain.h"
 #include "kestrin/tree/Index2FileBase.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "kestrin/walk/ResourceEnumI.h"
@@ -20,11 +19,6 @@
 namespace
 {
 const WChar* const kSource = u"ParallelWalk";
-// Each thread's own read buffer: most files fit, and memory is touched only
-// as far as the largest of them.
-constexpr uint32_t kSmallBuffer = 1 << 20;
-// Large buffers, shared by the threads.
-constexpr uint32_t kLargeBuffers = 2;
 
 void CloseAndDelete(ResourceEnumI* e)
 {
@@ -124,7 +118,7 @@ bool ParallelWalk::MakeWorkers()
     {
         auto worker = std::make_unique<Worker>();
         worker->index = i;
-        worker->buffer.Reserve(kSmallBuffer);
+        ReadBuffers::ReserveSmall(worker->buffer);
         worker->processor = m_setup.processor->CreateWorker();
         if (!worker->processor)
         {
@@ -425,18 +419,14 @@ void ParallelWalk::ProcessContent(Worker& w, ResourceEnumI* e, Item& item)
     if (stream)
     {
         stream->SetCopyData(nullptr);
-        // A file the small buffer holds whole with a read portion to spare
-        // is one block there; any other is read in blocks of the usual
-        // size.
-        const uint64_t size = stream->GetSize();
-        if (size == kUnknownStreamSize || size + IfStreamPlain::kPortion > kSmallBuffer)
-            large = TakeLargeBuffer();
+        if (ReadBuffers::NeedsLarge(stream, w.buffer))
+            large = m_buffers.TakeLarge();
         stream->SetBuffer(large ? large.get() : &w.buffer);
     }
     WaitForAnswer();
     clone->Process(&p, stream);
     if (large)
-        GiveLargeBuffer(std::move(large));
+        m_buffers.GiveLarge(std::move(large));
     // A read a stop may have cut short is not kept: what is kept is whole.
     if (Stopped() || !p.KeepsResource())
     {
@@ -448,29 +438,6 @@ void ParallelWalk::ProcessContent(Worker& w, ResourceEnumI* e, Item& item)
     std::lock_guard lock(m_recordCs);
     const uint32_t record = RecordOf(item);
     p.ResourceDone(record, record, recordedBefore);
-}
-
-std::unique_ptr<LockedBuffer> ParallelWalk::TakeLargeBuffer()
-{
-    std::unique_lock lock(m_largeCs);
-    if (m_largeFree.empty() && m_nLargeMade < kLargeBuffers)
-    {
-        ++m_nLargeMade;
-        return std::make_unique<LockedBuffer>();
-    }
-    m_largeGiven.wait(lock, [this] { return !m_largeFree.empty(); });
-    std::unique_ptr<LockedBuffer> buffer = std::move(m_largeFree.back());
-    m_largeFree.pop_back();
-    return buffer;
-}
-
-void ParallelWalk::GiveLargeBuffer(std::unique_ptr<LockedBuffer> buffer)
-{
-    {
-        std::lock_guard lock(m_largeCs);
-        m_largeFree.push_back(std::move(buffer));
-    }
-    m_largeGiven.notify_one();
 }
 
 uint32_t ParallelWalk::RecordOf(Item& item)

@@ -31,6 +31,7 @@
 
 #include "base/ErrorPrompt.h"
 #include "base/Types.h"
+#include "kestrin/walk/ReadBuffers.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -46,7 +47,6 @@ class FiltersManager;
 class IOperationProgress;
 class IResourceProcessor;
 class IStopEnum;
-struct LockedBuffer;
 class Index2FileBase;
 class ResourceEnumAbstractFactory;
 class ResourceEnumI;
@@ -134,15 +134,7 @@ private:
     std::vector<uint8_t> m_rootWalked;
     uint32_t m_nFirstRecord = 0;
 
-    // Buffers of the usual block size, for the files a thread's own small
-    // buffer does not hold whole: few files are that large, so two such
-    // buffers serve every thread (a third thread waits for one).
-    std::unique_ptr<LockedBuffer> TakeLargeBuffer();
-    void GiveLargeBuffer(std::unique_ptr<LockedBuffer> buffer);
-    std::mutex m_largeCs;
-    std::condition_variable m_largeGiven;
-    std::vector<std::unique_ptr<LockedBuffer>> m_largeFree;
-    uint32_t m_nLargeMade = 0;
+    ReadBuffers m_buffers;
 
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::unique_ptr<Stack>> m_stacks;
