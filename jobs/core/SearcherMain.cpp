@@ -555,6 +555,9 @@ void SearcherMain(ThreadInfo* info)
 
     if (r.result && !query.empty())
         r.result->SetUseProbs(true, p.m_nSimilarDelta != 0);
+    // Rows go to the publisher's feed as they are found, until the walks end.
+    if (r.result && p.m_pFoundFeed)
+        r.result->SetFoundFeed(p.m_pFoundFeed);
 
     if (!indexes.empty())
     {
@@ -681,6 +684,8 @@ void SearcherMain(ThreadInfo* info)
                 LogLine(u"FTP addresses skipped: " + JoinWithSemicolons(ftpList), LOG_INFO);
         }
     }
+    if (r.result)
+        r.result->SetFoundFeed(nullptr);
     if (job.m_stopper.IsStopRequested())
         ok = false;
     if (ok && processor)

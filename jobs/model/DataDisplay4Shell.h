@@ -63,6 +63,9 @@ public:
     // The same rows again (order and filter kept), e.g. once the owner
     // hands its result set out.
     void RebindResultStructure(ResultStructure* results);
+    // The bound result set grew (rows added while its walk goes on): the
+    // new rows are shown after the others; sort and filter stay.
+    void ResultGrew();
     ResultStructure* GetResultStructure() const { return m_pResultHolder; }
 
     bool hasResults() const override { return m_pResultHolder != nullptr; }

@@ -121,9 +121,12 @@ bool IfStreamPlain::PrepareBuffer(LockedBuffer* buffer)
         ReportAssertion(u"0 != m_pBuff", u"IfStreamPlain", __LINE__);
         return false;
     }
-    if (buffer->GetSize() < m_nOnceRead)
+    // A smaller buffer serves a file it holds whole with a portion to spare:
+    // the file is one block in it, as in a buffer of the usual size.
+    const auto holdsWhole = [&] { return m_nSize + kPortion <= buffer->GetSize(); };
+    if (buffer->GetSize() < m_nOnceRead && !holdsWhole())
         buffer->Reserve(uint32_t(GetPageSize()) * 2048);
-    if (buffer->GetSize() < m_nOnceRead)
+    if (buffer->GetSize() < m_nOnceRead && !holdsWhole())
         ReportAssertion(u"m_nOnceRead <= nSize", u"IfStreamPlain", __LINE__);
     return buffer->GetData() != nullptr;
 }

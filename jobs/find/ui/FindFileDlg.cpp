@@ -23,6 +23,7 @@
 #include "jobs/find/FindFileStyles.h"
 #include "jobs/find/ui/ContentSelectButtons.h"
 #include "jobs/model/DataDisplay4Shell.h"
+#include "kestrin/results/FoundRows.h"
 #include "jobs/setup/ui/DefineMask.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/PanelInterfaces.h"
@@ -159,6 +160,9 @@ CFindFileDlg::CFindFileDlg()
         static_cast<CColumnFilterRunner::IHost&>(*this), m_hWnd,
         &IndexProgressMonitor::GetInstance());
     m_pFilterRunner->SetModel(m_pModel);
+    m_pFoundTimer = new QTimer(this);
+    m_pFoundTimer->setInterval(50);
+    connect(m_pFoundTimer, &QTimer::timeout, this, [this] { TakeFoundRows(); });
     SetSearching(false);
     m_pTypes->setFocus();
 
@@ -674,7 +678,37 @@ void CFindFileDlg::SetSearching(bool searching)
     m_pFindPieces->SetSubmenu(findMode);
     m_pReplacePieces->SetSubmenu(replaceMode);
     if (!searching)
+    {
         m_nJobId = kNoJob;
+        m_pFoundFeed.reset();
+    }
+    if (m_pFoundTimer && searching && m_pFoundFeed)
+        m_pFoundTimer->start();
+    else if (m_pFoundTimer)
+        m_pFoundTimer->stop();
+}
+
+void CFindFileDlg::TakeFoundRows()
+{
+    if (!m_pFoundFeed)
+        return;
+    const std::vector<FoundRow> rows = m_pFoundFeed->Take();
+    if (rows.empty())
+        return;
+    if (!m_pFoundRows)
+    {
+        // Never mixed with a result handed over.
+        if (m_pResult)
+            return;
+        auto* found = new ResultStructure;
+        found->SetSearchPaths(ComboText(m_pLookIn));
+        SetResult(found);
+        m_pFoundResult = found;
+        m_pFoundRows = std::make_unique<FoundRows>(*found);
+    }
+    m_pFoundRows->Add(rows);
+    m_pModel->ResultGrew();
+    m_pList->SetResultDisplayStructure(m_pModel, false);
 }
 
 IFindTarget* CFindFileDlg::GetFindTarget() const
@@ -758,6 +792,9 @@ void CFindFileDlg::StartFileSearch()
     GetFiltersManager()->m_nMode = ContentFilterMode(m_pContentFilter->currentIndex());
     m_pFindButton->setFocus();
 
+    // Each search its own feed: rows of an earlier one never come in.
+    m_pFoundFeed = std::make_shared<FoundFeed>();
+    m_params.m_pFoundFeed = m_pFoundFeed;
     m_nJobId = jobs.StartSearcher(this, SearchDepth(m_pSubfolders->isChecked()),
                                   m_pMatchCase->isChecked(), m_pWholeWord->isChecked(),
                                   SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex()));
@@ -786,6 +823,15 @@ void CFindFileDlg::SetResult(ResultStructure* result)
     // No filter job may write rows that are about to go.
     if (m_pFilterRunner)
         m_pFilterRunner->StopFilterThread(false);
+    // The rows shown as they were found give way to any other result; once
+    // the search's own result is here, nothing more is taken.
+    if (result != m_pFoundResult)
+    {
+        m_pFoundRows.reset();
+        m_pFoundResult = nullptr;
+        if (result)
+            m_pFoundFeed.reset();
+    }
     IRPublisher::SetResult(result);
     if (m_pModel)
         m_pModel->SetResultStructure(m_pResult);
@@ -844,6 +890,8 @@ bool CFindFileDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         if (!m_bSearching || !IsOwnSearchOver(jobs, m_nJobId))
             return true;
         jobs.RemoveListener(m_hWnd);
+        // A stopped search hands over no result: what it found is shown.
+        TakeFoundRows();
         SetSearching(false);
         OnResultsReady();
         if (std::exchange(m_bFocusLookInWhenIdle, false))
