@@ -126,6 +126,9 @@ public:
     bool IsIncomplete() const { return m_bIncomplete; }
     TableLoadEnd GetLoadEnd() const { return m_loadEnd; }
     int GetLoadError() const { return m_nLoadError; }
+    uint64_t GetLoadErrorOffset() const { return m_nLoadErrorOffset; }
+    // What the read of the table shown changed from the file's text.
+    const TableLoadNotes& GetLoadNotes() const { return m_loadNotes; }
     CTableStructure* GetTable() const { return m_pResultHolder.get(); }
     // The data row of the final empty row (the last of the unfiltered order),
     // or kNoPosition.
@@ -149,4 +152,6 @@ private:
     bool m_bIncomplete = false;
     TableLoadEnd m_loadEnd = TableLoadEnd::Complete;
     int m_nLoadError = 0;
+    uint64_t m_nLoadErrorOffset = 0;
+    TableLoadNotes m_loadNotes;
 };

@@ -39,6 +39,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -249,6 +250,9 @@ int CViewTableViewer::OnCreate(LPCREATESTRUCT lpcs)
     m_pTableList->SetDlgCtrlID(int(kTableListId));
     m_pTableList->setGeometry(0, 24, 800, 800);
     m_pTableList->GetView()->installEventFilter(this);
+    // The row numbers beside the rows move with them.
+    connect(m_pTableList->GetView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { update(); });
     setFocusProxy(nullptr);
     if (CDocVarkelTable* doc = GetTableDocument())
         doc->GetLoadNotice().SetWindow(m_hWnd);
@@ -313,6 +317,19 @@ void CViewTableViewer::OnInitialUpdate()
     }
     CView::OnInitialUpdate();
     RecordFileState();
+    ShowLoadState();
+}
+
+void CViewTableViewer::ShowLoadState()
+{
+    CDataDisplay4Table* table = GetTableDisplay();
+    CDocVarkelTable* doc = GetTableDocument();
+    m_strLoadState = table && doc ? DescribeTableLoad(*table, doc->GetPathName()) : WString();
+    if (m_strLoadState.empty())
+        return;
+    LogLine(u"Table: " + m_strLoadState, LOG_ERROR);
+    if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandle(GetMainWindowHandle())))
+        frame->SetMessageText(m_strLoadState);
 }
 
 void CViewTableViewer::OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView)
@@ -330,7 +347,12 @@ void CViewTableViewer::OnActivateView(bool bActivate, CView* pActivateView, CVie
         m_pEncodingDialog->HideOnDeactivate();
     CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
     if (bActivate)
+    {
         FocusShownWindow();
+        if (!m_strLoadState.empty())
+            if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandle(GetMainWindowHandle())))
+                frame->SetMessageText(m_strLoadState);
+    }
 }
 
 void CViewTableViewer::Layout()
@@ -375,14 +397,25 @@ void CViewTableViewer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().button());
+    QString shown;
+    const auto tell = [&]
+    {
+        if (shown != m_shownRowNumbers)
+        {
+            m_shownRowNumbers = shown;
+            setAccessibleName(shown.isEmpty() ? QString() : QStringLiteral("Row numbers ") + shown);
+        }
+    };
     if (!m_pTableList || !m_bShowRowNumbers || !GetTableDocument() || m_nMode != kTableModeList)
+    {
+        tell();
         return;
+    }
     painter.setFont(m_pTableList->font());
     painter.setPen(kRowNumberColor);
     QAbstractItemView* list = m_pTableList->GetView();
     QWidget* viewport = list->viewport();
     const uint32_t count = m_pTableList->GetItemCount();
-    const QRect client = rect();
     const int width = m_nRowNumberWidth;
     auto drawMarker = [&](int top, int bottom)
     {
@@ -394,12 +427,15 @@ void CViewTableViewer::paintEvent(QPaintEvent*)
         triangle.closeSubpath();
         painter.fillPath(triangle, kRowNumberColor);
     };
-    // Rows follow the list's own rows, so they scroll with it.
+    // Rows follow the list's own rows, so they scroll with it; nothing is
+    // drawn beside the header.
     const QPoint origin = viewport->mapTo(this, QPoint(0, 0));
+    painter.setClipRect(QRect(0, origin.y(), width, viewport->height()));
     if (count == 0)
     {
         const int top = origin.y();
         drawMarker(top, top + 19);
+        tell();
         return;
     }
     const int32_t first = std::max(0, m_pTableList->GetFirstVisibleItem());
@@ -409,7 +445,7 @@ void CViewTableViewer::paintEvent(QPaintEvent*)
         if (r.isEmpty())
             break;
         r.translate(0, origin.y());
-        if (r.top() >= client.bottom())
+        if (r.top() >= origin.y() + viewport->height())
             break;
         if (r.bottom() < origin.y())
             continue;
@@ -418,9 +454,57 @@ void CViewTableViewer::paintEvent(QPaintEvent*)
             drawMarker(r.top(), r.bottom());
             break;
         }
+        const QString number = QString::number(qulonglong(row) + 1);
         painter.drawText(QRect(0, r.top(), width, r.height()), Qt::AlignRight | Qt::AlignVCenter,
-                         QStringLiteral(" %1 ").arg(qulonglong(row) + 1));
+                         u' ' + number + u' ');
+        if (!shown.isEmpty())
+            shown += u' ';
+        shown += number;
     }
+    tell();
+}
+
+bool CViewTableViewer::ForwardRowNumberMouse(QMouseEvent* e)
+{
+    if (!m_pTableList || !m_bShowRowNumbers || m_nMode != kTableModeList ||
+        e->position().x() >= m_nRowNumberWidth)
+        return false;
+    QWidget* viewport = m_pTableList->GetView()->viewport();
+    const QPoint at = viewport->mapFrom(this, e->position().toPoint());
+    if (at.y() < 0 || at.y() >= viewport->height())
+        return false;
+    // The first cell of the row: a click there selects the row as a click
+    // on the row itself does.
+    const QPointF local(1, at.y());
+    QMouseEvent forwarded(e->type(), local, viewport->mapToGlobal(local), e->button(), e->buttons(),
+                          e->modifiers());
+    QApplication::sendEvent(viewport, &forwarded);
+    e->accept();
+    return true;
+}
+
+void CViewTableViewer::mousePressEvent(QMouseEvent* e)
+{
+    if (!ForwardRowNumberMouse(e))
+        CView::mousePressEvent(e);
+}
+
+void CViewTableViewer::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!ForwardRowNumberMouse(e))
+        CView::mouseReleaseEvent(e);
+}
+
+void CViewTableViewer::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (!ForwardRowNumberMouse(e))
+        CView::mouseDoubleClickEvent(e);
+}
+
+void CViewTableViewer::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!(e->buttons() & Qt::LeftButton) || !ForwardRowNumberMouse(e))
+        CView::mouseMoveEvent(e);
 }
 
 void CViewTableViewer::focusInEvent(QFocusEvent* e)
@@ -916,6 +1000,7 @@ LRESULT CViewTableViewer::OnTableLoaded(WPARAM, LPARAM)
     Layout();
     update();
     m_pTableList->GetView()->viewport()->repaint();
+    ShowLoadState();
     return 0;
 }
 
@@ -959,6 +1044,7 @@ void CViewTableViewer::ReloadTable()
         RecordFileState();
         if (CDocVarkelTable* doc = GetTableDocument())
             doc->SetModifiedFlag(false);
+        ShowLoadState();
     }
 }
 
@@ -1015,10 +1101,11 @@ bool CViewTableViewer::WriteTable(const TableSaveTarget& target)
     // The view's own write is no outside change.
     m_bChecking = true;
     TableWriteError error;
-    const bool written = target.format == TableFileFormat::Csv
-                             ? WriteCsv(*table, columns, target.path, target.codePage, error)
-                             : WriteTableText(*table, columns, target.path, target.codePage,
-                                              target.delimiter, error);
+    const bool written =
+        target.format == TableFileFormat::Csv
+            ? WriteCsv(*table, columns, target.path, target.codePage, error, target.separator)
+            : WriteTableText(*table, columns, target.path, target.codePage, target.delimiter,
+                             error);
     if (written)
     {
         if (doc->GetPathName() != target.path)
@@ -1026,6 +1113,8 @@ bool CViewTableViewer::WriteTable(const TableSaveTarget& target)
         table->m_strSource = target.path;
         doc->SetModifiedFlag(false);
         RecordFileState();
+        // The file now holds the table as shown.
+        m_strLoadState.clear();
     }
     m_bChecking = false;
     QApplication::restoreOverrideCursor();

@@ -196,10 +196,13 @@ TEST(TableLoad, CsvLines)
         {"one quoted field", "\"x,y\"\r\n", {{u"x,y"}}},
         {"a trailing comma adds an empty field", "a,b,\r\n", {{u"a", u"b", u""}}},
         {"fields are not trimmed", " a , b \r\n", {{u" a ", u" b "}}},
-        {"an empty line is one empty field", "a,b\r\n\r\nc,d\r\n",
-         {{u"a", u"b"}, {u"", kNull}, {u"c", u"d"}}},
+        {"an empty line is a row of no cells", "a,b\r\n\r\nc,d\r\n",
+         {{u"a", u"b"}, {kNull, kNull}, {u"c", u"d"}}},
+        {"empty lines before the first row are rows", "\r\n\na,b\r\n",
+         {{kNull, kNull}, {kNull, kNull}, {u"a", u"b"}}},
+        {"one empty quoted cell", "\"\"\r\nx\r\n", {{u""}, {u"x"}}},
         {"text before a quote is dropped", "a,xy\"z\",b\r\n", {{u"a", u"z", u"b"}}},
-        {"text after a closing quote joins the field", "\"a\"b,c\r\n", {{u"ab,c"}}},
+        {"text after a closing quote joins the field", "\"a\"b,c\r\n", {{u"ab,c\r\n"}}},
         {"long rows are cut", "a,b\r\nc,d,e\r\n", {{u"a", u"b"}, {u"c", u"d"}}},
         {"an empty quoted field", "\"\",x\r\n", {{u"", u"x"}}},
     };
@@ -208,8 +211,9 @@ TEST(TableLoad, CsvLines)
         EXPECT_EQ(LoadBytes(tree, "c.csv", c.text).cells, c.cells) << c.what;
 }
 
-// A quoted field runs on over line breaks, which it keeps as they stood;
-// a quote left open runs on no further than 10,000 lines.
+// A quoted field runs on over line breaks, which it keeps as they stood,
+// however many lines it takes; a quote left open keeps the rest of the
+// file, its last line break with it.
 TEST(TableLoad, QuotedCsvFieldsRunOverLineBreaks)
 {
     struct Case
@@ -224,18 +228,24 @@ TEST(TableLoad, QuotedCsvFieldsRunOverLineBreaks)
         {"an escaped quote at a line end does not close", "\"a\"\"\r\nb\"\r\n", {{u"a\"\r\nb"}}},
         {"a closing quote at a line end closes", "\"a\"\r\nb\r\n", {{u"a"}, {u"b"}}},
         {"an unterminated quote at the end", "x\r\n\"open\r\nrest", {{u"x"}, {u"open\r\nrest"}}},
+        {"an unterminated quote and a last line break", "\"open\nrest\n", {{u"open\nrest\n"}}},
+        {"a quote among cells past the width runs on", "a\r\nb,\"x\r\ny\"\r\nc\r\n",
+         {{u"a"}, {u"b"}, {u"c"}}},
     };
     TempTree tree;
     for (const Case& c : cases)
         EXPECT_EQ(LoadBytes(tree, "q.csv", c.text).cells, c.cells) << c.what;
 
+    // 12,000 lines in one cell, and rows after it.
     std::string many = "\"start\r\n";
-    for (int i = 0; i < 10005; ++i)
+    for (int i = 0; i < 12000; ++i)
         many += "x\r\n";
+    many += "end\",z\r\nq,r\r\n";
     const Loaded loaded = LoadBytes(tree, "many.csv", many);
-    ASSERT_EQ(loaded.cells.size(), 7u) << "one record of 10,000 lines, then 6 rows";
-    EXPECT_EQ(loaded.cells[0][0].substr(0, 10), u"start\r\nx\r\n");
-    EXPECT_EQ(loaded.cells[1], std::vector<std::u16string>{u"x"});
+    ASSERT_EQ(loaded.cells.size(), 2u);
+    EXPECT_EQ(loaded.cells[0][0].size(), 7u + 12000 * 3 + 3);
+    EXPECT_EQ(loaded.cells[0][1], u"z");
+    EXPECT_EQ(loaded.cells[1], (std::vector<std::u16string>{u"q", u"r"}));
 }
 
 TEST(TableLoad, CodePagesOfTheBytes)
@@ -258,8 +268,13 @@ TEST(TableLoad, CodePagesOfTheBytes)
          {{u"a", u"b"}, {u"c\u0064", kNull}}},
         {"UTF-16 lone surrogates stay", Utf16Bytes(u"\xD800;\xDC00"), 1200, {{u"\xD800", u"\xDC00"}}},
         {"a UTF-16 mark alone", "\xFF\xFE", 1200, {}},
-        {"big-endian UTF-16 is read as bytes (a NUL ends a cell's text)", std::string("\xFE\xFF\x00" "a", 4),
-         0, {{u"\u00FE\u00FF"}}},
+        {"UTF-16 big-endian with its mark", Utf16Bytes(u"\u0418;b\r\nc\r\n", true, true), 1201,
+         {{u"\u0418", u"b"}, {u"c", kNull}}},
+        {"UTF-16 without a mark", Utf16Bytes(u"\u0418;b\r\nc\r\n", false), 1200,
+         {{u"\u0418", u"b"}, {u"c", kNull}}},
+        {"UTF-16 big-endian without a mark", Utf16Bytes(u"x;b\nc\n", false, true), 1201,
+         {{u"x", u"b"}, {u"c", kNull}}},
+        {"a NUL byte stays in its cell", std::string("a\0b;c\r\n", 7), 0, {{u"a\uF700b", u"c"}}},
         {"an empty file", "", 0, {}},
         {"the word table alone is a header of nothing", "table", 0, {}},
     };
@@ -291,11 +306,11 @@ TEST(TableLoad, LimitsEndTheReadingWithFalse)
     EXPECT_TRUE(loaded.result);
     EXPECT_EQ(loaded.cells.size(), 1500u);
 
-    // The byte limit ends the reading after the line that passes it.
+    // The byte limit ends the reading before the line that would pass it.
     loaded = LoadFile(tree.Path("l.txt"), ITableStructureBase::kOpenCount, 100);
     EXPECT_FALSE(loaded.result);
     EXPECT_EQ(loaded.end, TableLoadEnd::ByteLimit);
-    EXPECT_EQ(loaded.cells.size(), 16u) << "ten lines of 6 bytes and six of 7: 102 bytes";
+    EXPECT_EQ(loaded.cells.size(), 15u) << "ten lines of 6 bytes and five of 7: 95 bytes";
 
     // A declared row count ends the reading with true.
     WriteBytes(tree.Path("d.txt"), "table;2;3;;A;B;\r\n" + lines);

@@ -1,0 +1,40 @@
+#include "table/ui/TableOpenDialog.h"
+
+#include "app/core/AppStringTable.h"
+#include "app/core/SearchProject.h"
+#include "app/ui/VarkelDocManager.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+QString TableOpenFilters()
+{
+    CAppStringTable& strings = CAppStringTable::GetInstance();
+    return QString::fromStdU16String(
+               strings.GetStringDef(u"IDS_TABLE_OPEN_FILTER_TABLES", u"Tables")) +
+           QStringLiteral(" (*.csv *.CSV *.tsv *.TSV *.txt *.TXT);;") +
+           QString::fromStdU16String(
+               strings.GetStringDef(u"IDS_TABLE_OPEN_FILTER_ALL", u"All files")) +
+           QStringLiteral(" (*)");
+}
+
+CDocument* OpenTableFromDialog(QWidget* parent, const WString& folder)
+{
+    CVarkelDocManager* manager = GetVarkelDocManager();
+    if (!manager)
+        return nullptr;
+    CAppStringTable& strings = CAppStringTable::GetInstance();
+    const WString start = folder.empty() ? GetSearchProject().GetDisplayName() : folder;
+    QFileDialog dialog(
+        parent,
+        QString::fromStdU16String(strings.GetStringDef(u"IDS_TABLE_OPEN_TITLE", u"Open Table")),
+        QString::fromStdU16String(start));
+    dialog.setObjectName(QStringLiteral("TableOpenDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(TableOpenFilters().split(QStringLiteral(";;")));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return nullptr;
+    return manager->OpenInTableViewer(dialog.selectedFiles().front().toStdU16String());
+}
