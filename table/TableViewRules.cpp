@@ -274,16 +274,16 @@ WString DescribeTableLoad(const CDataDisplay4Table& model, const WString& path)
     auto count = [&](uint64_t n, const char16_t* key, const char16_t* fallback)
     {
         if (n > 0)
-            changes.push_back(UInt64ToStr(n) + u" " + text(key, fallback));
+            changes.push_back(text(key, fallback) + u": " + UInt64ToStr(n));
     };
     count(notes.rowsCut, u"IDS_TABLE_LOAD_ROWS_CUT",
-          u"rows with more fields than the first were cut to its width");
+          u"rows with more fields than the first, cut to its width");
     count(notes.rowsFilled, u"IDS_TABLE_LOAD_ROWS_FILLED",
-          u"rows with fewer fields than the first were filled up with empty cells");
+          u"rows with fewer fields than the first, filled up with empty cells");
     count(notes.textBeforeQuote, u"IDS_TABLE_LOAD_BEFORE_QUOTE",
-          u"cells lost the text before a quote inside them");
+          u"cells without the text before a quote inside them");
     count(notes.textAfterQuote, u"IDS_TABLE_LOAD_AFTER_QUOTE",
-          u"cells had text after their closing quote and ran on to the next quote");
+          u"cells with text after their closing quote, run on to the next quote");
     if (notes.oddByteAtEnd)
         changes.push_back(text(u"IDS_TABLE_LOAD_ODD_BYTE",
                                u"the file ends in half a character, read as a character"));

@@ -266,6 +266,8 @@ TEST(TableLoad, CodePagesOfTheBytes)
          {{u"\u0418", u"\u041D"}, {u"x", kNull}}},
         {"UTF-16 of odd length", Utf16Bytes(u"a;b\r\nc") + "d", 1200,
          {{u"a", u"b"}, {u"c\u0064", kNull}}},
+        {"UTF-16 with empty lines", Utf16Bytes(u"a;b\r\n\r\nc\r\n"), 1200,
+         {{u"a", u"b"}, {kNull, kNull}, {u"c", kNull}}},
         {"UTF-16 lone surrogates stay", Utf16Bytes(u"\xD800;\xDC00"), 1200, {{u"\xD800", u"\xDC00"}}},
         {"a UTF-16 mark alone", "\xFF\xFE", 1200, {}},
         {"UTF-16 big-endian with its mark", Utf16Bytes(u"\u0418;b\r\nc\r\n", true, true), 1201,
@@ -286,6 +288,71 @@ TEST(TableLoad, CodePagesOfTheBytes)
         EXPECT_EQ(loaded.codePage, c.codePage ? c.codePage : GetAnsiCodePage()) << c.what;
         EXPECT_EQ(loaded.cells, c.cells) << c.what;
     }
+}
+
+// What a read changes from the file's own text is noted, to be told to the
+// user: the table keeps the reader's rules, the user knows a save would not
+// give the file back.
+TEST(TableLoad, WhatTheReadChangesIsNoted)
+{
+    const auto notes = [](auto set)
+    {
+        TableLoadNotes n;
+        set(n);
+        return n;
+    };
+    const struct
+    {
+        const char* what;
+        std::string name;
+        std::string bytes;
+        TableLoadNotes notes;
+    } cases[] = {
+        {"a file read as it stands", "ok.csv", "a,\"b\"\"c\"\r\n\r\n\"x\r\ny\",\r\n", {}},
+        {"a longer row is cut", "cut.csv", "a,b\r\nc,d,e\r\nf,g,\r\n",
+         notes([](TableLoadNotes& n) { n.rowsCut = 2; })},
+        {"a shorter row is filled up", "fill.csv", "a,b\r\nc\r\n",
+         notes([](TableLoadNotes& n) { n.rowsFilled = 1; })},
+        {"text before a quote", "before.csv", "a,xy\"z\",b\r\n",
+         notes([](TableLoadNotes& n) { n.textBeforeQuote = 1; })},
+        {"text after a closing quote", "after.csv", "\"a\"b\",c\r\n",
+         notes([](TableLoadNotes& n) { n.textAfterQuote = 1; })},
+        {"a quote left open", "open.csv", "a,\"b\r\nc",
+         notes([](TableLoadNotes& n) { n.openQuoteAtEnd = true; })},
+        {"only empty lines", "empty.csv", "\r\n\r\n",
+         notes([](TableLoadNotes& n) { n.emptyLinesLeftOut = true; })},
+        {"UTF-16 of odd length", "odd.txt", Utf16Bytes(u"a;b\r\nc") + "d",
+         notes([](TableLoadNotes& n) { n.oddByteAtEnd = true; })},
+        {"table text: a longer row is cut", "cut.txt", "a;b\r\nc;d;e\r\n",
+         notes([](TableLoadNotes& n) { n.rowsCut = 1; })},
+        // Table text ends its rows with the delimiter: an empty last cell
+        // reads as a shorter row, which is no change.
+        {"table text: a shorter row", "fill.txt", "a;b\r\nc\r\n", {}},
+    };
+    TempTree tree;
+    for (const auto& c : cases)
+    {
+        WriteBytes(tree.Path(c.name), c.bytes);
+        CTableStructure table;
+        table.m_strPath = W(tree.Path(c.name));
+        table.m_strDelimiters = u";";
+        table.Load(nullptr, ITableStructureBase::kOpenCount);
+        EXPECT_EQ(table.GetLoadNotes(), c.notes) << c.what;
+    }
+}
+
+// A UTF-16 file holding the character 0 cannot be kept in cells: refused,
+// with the byte offset of the character.
+TEST(TableLoad, AUtf16NulIsRefusedWhereItStands)
+{
+    TempTree tree;
+    WriteBytes(tree.Path("n.csv"), Utf16Bytes(std::u16string(u"a,b\r\nc\0d\r\n", 10)));
+    CTableStructure table;
+    table.m_strPath = W(tree.Path("n.csv"));
+    EXPECT_FALSE(table.Load(nullptr, ITableStructureBase::kOpenCount));
+    EXPECT_EQ(table.GetLoadEnd(), TableLoadEnd::NulCharacter);
+    EXPECT_EQ(table.GetLoadErrorOffset(), 2u + 2 * 6) << "after the mark, the seventh unit";
+    EXPECT_EQ(table.GetRows(), 0u);
 }
 
 TEST(TableLoad, LimitsEndTheReadingWithFalse)
@@ -459,6 +526,21 @@ TEST(TableLoad, OutOfMemoryEndsTheLoad)
         rows += "cell" + std::to_string(i) + ";second cell;third cell;x;y;z\n";
     WriteBytes(tree.Path("big.txt"), rows);
     EXPECT_TRUE(LoadsWithinMemory(tree.Path("big.txt"), TableLoadEnd::OutOfMemory, 24 << 20));
+}
+
+// A quoted cell grows in place as its lines are read: 32 MB of text over
+// 400,000 lines loads in little more than its characters (two bytes each).
+TEST(TableLoad, AQuotedCellOverManyLinesTakesLittleMoreThanItsText)
+{
+    TempTree tree;
+    std::string text = "a,\"";
+    const std::string line(78, 'x');
+    while (text.size() < (32u << 20))
+        text += line + "\r\n";
+    text += "\",b\r\n";
+    WriteBytes(tree.Path("c.csv"), text);
+    EXPECT_TRUE(LoadsWithinMemory(tree.Path("c.csv"), TableLoadEnd::Complete,
+                                  4ull * text.size() + (64ull << 20)));
 }
 
 TEST(TableLoad, AFiftyMegabyteLineIsOneCell)
