@@ -63,6 +63,9 @@ put('coordinates-at-the-ends', params=struct.pack('<12I', 0, 0, 0, 0, 25, 80, 0,
     mouse=struct.pack('<hhIII', -32768, 32767, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF),
     size=struct.pack('<III', 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF),
     scroll=struct.pack('<ii', -2147483648, 2147483647))
+put('copy-over-every-coordinate',
+    params=struct.pack('<12I', 0, 0, 0, 0, 25, 80, 0, 32767, 0, 0, 0, 0),
+    copy=struct.pack('<hhhhBBHI', -32768, -32768, 32767, 32767, 1, 1, 0, 2))
 put('damaged-arena', paste=struct.pack('<I', 16), text=struct.pack('<I', 16),
     arena=b'ARNA' + b'\xff' * 60)
 PY
