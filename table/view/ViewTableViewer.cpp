@@ -393,21 +393,32 @@ void CViewTableViewer::UpdateRowNumberWidth()
     m_nRowNumberWidth = QFontMetrics(m_pTableList->font()).horizontalAdvance(text);
 }
 
-void CViewTableViewer::paintEvent(QPaintEvent*)
+void CViewTableViewer::paintEvent(QPaintEvent* e)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().button());
-    QString shown;
+    const QRegion& region = e->region();
+    // What the band shows, row place by row place: a paint draws only its
+    // region, and a number it leaves out stays as it was drawn before.
+    const auto drawn = [&](const QRect& place, const QString& text)
+    {
+        if (!region.intersects(place))
+            return;
+        m_drawnRowNumbers[place.top()] = region.contains(place) ? text : QStringLiteral("?");
+    };
     const auto tell = [&]
     {
-        if (shown != m_shownRowNumbers)
-        {
-            m_shownRowNumbers = shown;
-            setAccessibleName(shown.isEmpty() ? QString() : QStringLiteral("Row numbers ") + shown);
-        }
+        std::erase_if(m_drawnRowNumbers, [](const auto& place) { return place.second.isEmpty(); });
+        QString shown;
+        for (const auto& [top, text] : m_drawnRowNumbers)
+            shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + text;
+        const QString name = shown.isEmpty() ? QString() : QStringLiteral("Row numbers ") + shown;
+        if (name != accessibleName())
+            setAccessibleName(name);
     };
     if (!m_pTableList || !m_bShowRowNumbers || !GetTableDocument() || m_nMode != kTableModeList)
     {
+        m_drawnRowNumbers.clear();
         tell();
         return;
     }
@@ -430,7 +441,12 @@ void CViewTableViewer::paintEvent(QPaintEvent*)
     // Rows follow the list's own rows, so they scroll with it; nothing is
     // drawn beside the header.
     const QPoint origin = viewport->mapTo(this, QPoint(0, 0));
-    painter.setClipRect(QRect(0, origin.y(), width, viewport->height()));
+    const QRect band(0, origin.y(), width, viewport->height());
+    painter.setClipRect(band);
+    // Places the band shows no number in are empty (the paint filled them).
+    for (auto& [top, text] : m_drawnRowNumbers)
+        if (region.contains(QRect(0, top, 1, 1)) || !band.contains(QPoint(0, top)))
+            text.clear();
     if (count == 0)
     {
         const int top = origin.y();
@@ -455,11 +471,9 @@ void CViewTableViewer::paintEvent(QPaintEvent*)
             break;
         }
         const QString number = QString::number(qulonglong(row) + 1);
-        painter.drawText(QRect(0, r.top(), width, r.height()), Qt::AlignRight | Qt::AlignVCenter,
-                         u' ' + number + u' ');
-        if (!shown.isEmpty())
-            shown += u' ';
-        shown += number;
+        const QRect place(0, r.top(), width, r.height());
+        painter.drawText(place, Qt::AlignRight | Qt::AlignVCenter, u' ' + number + u' ');
+        drawn(place.intersected(band), number);
     }
     tell();
 }
@@ -473,12 +487,25 @@ bool CViewTableViewer::ForwardRowNumberMouse(QMouseEvent* e)
     const QPoint at = viewport->mapFrom(this, e->position().toPoint());
     if (at.y() < 0 || at.y() >= viewport->height())
         return false;
-    // The first cell of the row: a click there selects the row as a click
-    // on the row itself does.
+    // The first cell of the row: the list focuses it, Ctrl adds it to the
+    // selection and Shift selects up to it, as on the row itself; a plain
+    // click on a number selects its row as well, as a row header does.
     const QPointF local(1, at.y());
     QMouseEvent forwarded(e->type(), local, viewport->mapToGlobal(local), e->button(), e->buttons(),
                           e->modifiers());
+    QAbstractItemView* list = m_pTableList->GetView();
+    const bool press = e->type() == QEvent::MouseButtonPress;
+    if (press)
+        list->setFocus(Qt::MouseFocusReason);
     QApplication::sendEvent(viewport, &forwarded);
+    if (press && e->button() == Qt::LeftButton &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+    {
+        const int32_t focused = m_pTableList->GetFocusedItem();
+        if (focused >= 0 && focused == list->indexAt(local.toPoint()).row())
+            m_pTableList->SetSelectedBlocks(
+                {SelectedBlock{uint32_t(focused), uint32_t(focused) + 1}});
+    }
     e->accept();
     return true;
 }

@@ -21,6 +21,7 @@
 #include "table/TableViewRules.h"
 #include "viewers/IViewEncodingHandle.h"
 
+#include <map>
 #include <memory>
 
 class CCmdUI;
@@ -328,9 +329,9 @@ private:
     bool m_bChecking = false;
     bool m_bIgnoreOutsideChanges = false;
     bool m_bShowRowNumbers = true;
-    // The numbers the last paint drew, told to accessibility (and so to
-    // the widget map).
-    QString m_shownRowNumbers;
+    // The number the band shows at each row place (by the place's top), as
+    // the paints left it, told to accessibility (and so to the widget map).
+    std::map<int, QString> m_drawnRowNumbers;
     WString m_strLoadState;
     bool m_bTimer1 = false;
     bool m_bTimer2 = false;
