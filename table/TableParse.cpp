@@ -45,8 +45,7 @@ private:
 template <class Units>
 void ITableStructureBase::TrimUnits(const Units& units, size_t& begin, size_t& end) const
 {
-    auto trims = [this](WChar c)
-    {
+    auto trims = [this](WChar c) {
         return IsTrimChar(c) &&
                !(m_bKeepDelimiterInTrim && m_strDelimiters.find(c) != WString::npos);
     };
@@ -172,6 +171,7 @@ void ITableStructureBase::BeginCsvRecord(CsvRecord& record, WChar separator)
 {
     record = CsvRecord();
     record.separator = separator;
+    record.quotesAtStartOnly = separator == u'\t';
     record.fixesColumns = m_nCols == 0;
     m_field.Clear();
 }
@@ -184,7 +184,8 @@ void ITableStructureBase::StoreCsvCell(CsvRecord& record, const WChar* cell)
         CheckColumns(record.cells);
 }
 
-template <class Units> bool ITableStructureBase::ParseCsvPiece(const Units& units, CsvRecord& record)
+template <class Units>
+bool ITableStructureBase::ParseCsvPiece(const Units& units, CsvRecord& record)
 {
     const WChar separator = record.separator;
     const size_t length = units.size();
@@ -196,9 +197,15 @@ template <class Units> bool ITableStructureBase::ParseCsvPiece(const Units& unit
         size_t i = p;
         if (!quoted)
         {
+            // Tab-separated values take a quote as a quote's start only at a
+            // field's start; elsewhere it is a character of the field.
             size_t next = p;
-            while (next < length && units[next] != separator && units[next] != u'"')
-                ++next;
+            if (!record.quotesAtStartOnly)
+                while (next < length && units[next] != separator && units[next] != u'"')
+                    ++next;
+            else if (p >= length || units[p] != u'"')
+                while (next < length && units[next] != separator)
+                    ++next;
             if (next == length || units[next] == separator)
             {
                 if (!record.dropping)
@@ -235,6 +242,18 @@ template <class Units> bool ITableStructureBase::ParseCsvPiece(const Units& unit
                 }
                 if (c == separator && record.quoteSeen)
                     break;
+                if (record.quoteSeen && record.quotesAtStartOnly)
+                {
+                    // What follows the closing quote joins the field up to
+                    // the next separator, quotes and all.
+                    size_t end = i;
+                    while (end < length && units[end] != separator)
+                        ++end;
+                    if (!record.dropping)
+                        units.Decode(i, end, m_field.Extend(end - i));
+                    i = end;
+                    break;
+                }
                 // A run of ordinary characters goes over at once.
                 size_t run = i + 1;
                 while (run < length && units[run] != u'"' && units[run] != separator)

@@ -269,6 +269,10 @@ private:
         bool dropping = false;
         // Text came after a closing quote in the field being read.
         bool textAfterQuote = false;
+        // Python's reading of tab-separated values: a quote starts a quoted
+        // field only at the field's start, and text after the closing quote
+        // joins the field up to the separator.
+        bool quotesAtStartOnly = false;
     };
 
     // The first line of a file when it is a header ("table" first):
@@ -282,6 +286,7 @@ private:
     template <class Units>
     uint64_t ParseDelimitedUnits(const Units& units, bool singleRow, uint64_t maxFields,
                                  bool* cut = nullptr);
+    // A tab separator reads quotes as Python's tab-separated values do.
     void BeginCsvRecord(CsvRecord& record, WChar separator);
     // Reads one line's units into the record; true when a quoted field runs
     // on over the line break (ContinueCsvRecord, then the next line).

@@ -325,9 +325,9 @@ void CViewTableViewer::ShowLoadState()
     CDataDisplay4Table* table = GetTableDisplay();
     CDocVarkelTable* doc = GetTableDocument();
     m_strLoadState = table && doc ? DescribeTableLoad(*table, doc->GetPathName()) : WString();
-    if (m_strLoadState.empty())
-        return;
-    LogLine(u"Table: " + m_strLoadState, LOG_ERROR);
+    if (!m_strLoadState.empty())
+        LogLine(u"Table: " + m_strLoadState, LOG_ERROR);
+    // A file read as it stands clears what an earlier read said.
     if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandle(GetMainWindowHandle())))
         frame->SetMessageText(m_strLoadState);
 }

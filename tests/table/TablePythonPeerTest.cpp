@@ -125,6 +125,8 @@ std::vector<PeerCase> PeerCases()
         {"UTF-8 with its mark", "mark8.csv", "\xEF\xBB\xBF\xD0\x98,\"a\r\nb\"\r\n", "utf-8-sig",
          "utf-8"},
         {"tab-separated values", "t.tsv", "a\t\"b\tc\"\t\"d\"\"e\"\r\n1\t2\t\"x\r\ny\"\r\n"},
+        {"tab-separated values with quotes inside fields", "q.tsv",
+         "5\" pipe\tsays \"hi\", twice\t\"a\"b\"c\r\nx\"\ty\tz\r\n"},
         {"UTF-16 with its mark", "w16.csv", Utf16Bytes(wide), "utf-16", "utf-16-le"},
         {"UTF-16 without a mark", "w16le.csv", Utf16Bytes(wide, false), "utf-16-le", "utf-16-le"},
         {"UTF-16BE with its mark", "w16be.csv", Utf16Bytes(wide, true, true), "utf-16",
