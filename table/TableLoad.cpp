@@ -418,6 +418,13 @@ template <class Units, class MakeUnits> void TableFileLoader::Run(MakeUnits make
         }
         if (m_nRows >= t.m_nRowLimit)
             throw ITableStructureBase::LimitBroken{TableLoadEnd::TooManyRows};
+        if ((m_nRows & 4095) == 0 && m_reader.GetConsumed() > 0)
+        {
+            // The grid's elements so far, spread over the whole file.
+            const double perByte = double(t.m_nElems) / double(m_reader.GetConsumed());
+            const double expected = perByte * double(m_nFileSize) * 1.03;
+            t.m_nGrowHint = expected < 1e18 ? uint64_t(expected) : 0;
+        }
         units = make(m_line);
         if (!ReadRow(units, make))
             return;
@@ -510,6 +517,7 @@ bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxByt
         m_loadEnd = TableLoadEnd::OutOfMemory;
     }
     m_bNoting = false;
+    m_nGrowHint = 0;
     m_field.Clear();
     m_nCellBudget = kOpenCount;
     loader.EndProbe();

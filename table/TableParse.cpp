@@ -60,6 +60,8 @@ const WChar* ITableStructureBase::PoolUnits(const Units& units, size_t from, siz
 {
     if (to <= from)
         return EmptyText();
+    if (to - from == 1)
+        return SingleText(units[from]);
     WChar* text = AllocateText(to - from);
     units.Decode(from, to, text);
     return text;

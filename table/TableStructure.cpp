@@ -114,6 +114,7 @@ void ITableStructureBase::Clear()
     m_nCols = 0;
     m_vecColumnNames.clear();
     m_pEmpty = nullptr;
+    m_singles.reset();
 }
 
 void ITableStructureBase::Reallocate(uint64_t elements)
@@ -150,7 +151,11 @@ void ITableStructureBase::Grow(uint64_t n)
 {
     if (m_nElemsMax >= m_nCellBudget)
         throw LimitBroken{TableLoadEnd::TooManyCells};
-    const uint64_t step = std::max(n, m_nElemsMax / 2);
+    uint64_t step = std::max(n, m_nElemsMax / 2);
+    // A load that knows about how many elements its file makes grows the
+    // grid to that, not half again past it.
+    if (m_nGrowHint > m_nElemsMax + n)
+        step = std::min(step, m_nGrowHint - m_nElemsMax);
     uint64_t elements = m_nElemsMax + step;
     if (elements < m_nElemsMax)
         throw std::bad_alloc();
@@ -334,6 +339,16 @@ const WChar* ITableStructureBase::EmptyText()
     if (!m_pEmpty)
         m_pEmpty = AddString(u"", 0);
     return m_pEmpty;
+}
+
+const WChar* ITableStructureBase::SingleText(WChar c)
+{
+    if (!m_singles)
+        m_singles = NewZeroedArray<const WChar*>(0x10000);
+    const WChar*& text = m_singles[c];
+    if (!text)
+        text = AddString(&c, 1);
+    return text;
 }
 
 void ITableStructureBase::CheckColumns(uint64_t columns) const

@@ -18,6 +18,7 @@
 // TableParse.cpp; writing is TableWriters.h.
 #pragma once
 
+#include "platform/LargeMemory.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -301,8 +302,11 @@ private:
     template <class Units> void TrimUnits(const Units& units, size_t& begin, size_t& end) const;
     template <class Units> const WChar* PoolUnits(const Units& units, size_t from, size_t to);
     friend class TableFileLoader;
-    // The pooled empty text every empty field shares.
+    // The pooled empty text every empty field shares, and the pooled text of
+    // one character every field of that character alone shares (a table of
+    // flags and digits costs a pointer a cell).
     const WChar* EmptyText();
+    const WChar* SingleText(WChar c);
     // Refuses a column count a line may not make.
     void CheckColumns(uint64_t columns) const;
 
@@ -310,6 +314,10 @@ private:
     uint64_t m_nCellBudget = kOpenCount;
     uint64_t m_nRowLimit = kMaxRows;
     const WChar* m_pEmpty = nullptr;
+    ZeroedArray<const WChar*> m_singles;
+    // While a load runs: how many elements the whole file will likely take
+    // (from the bytes read so far), which a grow of the grid goes to.
+    uint64_t m_nGrowHint = 0;
     // The text of a quoted field being read.
     TableTextBuffer m_field;
     bool m_bKeepDelimiterInTrim = false;
