@@ -104,6 +104,9 @@ public:
     // n new empty last columns in one copy of the grid; how many were added
     // (fewer only at the most columns a table may have).
     uint32_t AddColumns(uint32_t n);
+    // The rows keep their order but count as sorted by no column: the next
+    // sort sorts anew (a column whose type changed is not merely reversed).
+    void ForgetSortColumn() { m_nSortColumn = kNoSortColumn; }
     // The cell text as the list shows it in a code page (see RecodeText).
     static WString RecodeCellText(const WString& text, uint32_t codePage);
     // Applies one column's filter text to the rows (the column-filter job's
