@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Checks `varkel-bench hexdump FILE` against `xxd -c16 -g1 FILE`: the same
-rows, once each, in order, with the same addresses and bytes.
+rows, once each, in order, with the same addresses and bytes. Both outputs
+are read as they come, a row at a time, so a file of any size is checked in
+little memory.
 
     hexdump_check.py VARKEL_BENCH FILE
 
 Prints the row count both gave; exits 1, naming the first difference, when
 they differ."""
 
+import itertools
 import os
 import subprocess
 import sys
@@ -14,46 +17,43 @@ import sys
 ROW = 16
 
 
-def ours(bench, path, size):
-    """(address, bytes) of each row varkel-bench prints: the address, a
-    blank, then two digits and a blank a byte (the characters follow)."""
-    out = subprocess.run([bench, "hexdump", path], check=True, stdout=subprocess.PIPE,
-                         stderr=subprocess.DEVNULL).stdout.decode("utf-8", "surrogateescape")
-    rows = []
-    for line in out.splitlines():
-        address_text, rest = line.split(" ", 1)
-        address = int(address_text, 16)
+def rows(command, parse, size):
+    """(address, bytes) of each row the command prints."""
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    for line in process.stdout:
+        address, digits = parse(line)
         count = max(0, min(ROW, size - address))
-        digits = rest[:3 * count].split()
-        rows.append((address, bytes(int(d, 16) for d in digits)))
-    return rows
+        yield address, bytes.fromhex(''.join(digits[:count]))
+    process.wait()
 
 
-def xxd(path, size):
-    out = subprocess.run(["xxd", "-c%d" % ROW, "-g1", path], check=True,
-                         stdout=subprocess.PIPE).stdout.decode("latin-1")
-    rows = []
-    for line in out.splitlines():
-        address_text, rest = line.split(": ", 1)
-        address = int(address_text, 16)
-        count = max(0, min(ROW, size - address))
-        rows.append((address, bytes(int(d, 16) for d in rest.split()[:count])))
-    return rows
+def ours(line):
+    # The address, a blank, then two digits and a blank a byte (the
+    # characters follow).
+    address, rest = line.split(b" ", 1)
+    return int(address, 16), rest[:3 * ROW].decode("latin-1").split()
+
+
+def theirs(line):
+    address, rest = line.split(b": ", 1)
+    return int(address, 16), rest.decode("latin-1").split()
 
 
 def main():
     bench, path = sys.argv[1], sys.argv[2]
     size = os.path.getsize(path)
-    a, b = ours(bench, path, size), xxd(path, size)
-    print("%s: varkel-bench hexdump %d rows, xxd %d rows" % (os.path.basename(path), len(a), len(b)))
-    for i, (mine, theirs) in enumerate(zip(a, b)):
-        if mine != theirs:
-            print("row %d differs: varkel %06x %s, xxd %06x %s" %
-                  (i, mine[0], mine[1].hex(), theirs[0], theirs[1].hex()))
+    a = rows([bench, "hexdump", path], ours, size)
+    b = rows(["xxd", "-c%d" % ROW, "-g1", path], theirs, size)
+    counted = [0, 0]
+    for i, (mine, peer) in enumerate(itertools.zip_longest(a, b)):
+        counted[0] += mine is not None
+        counted[1] += peer is not None
+        if mine != peer:
+            describe = lambda r: "%06x %s" % (r[0], r[1].hex()) if r else "nothing"
+            print("%s: row %d differs: varkel-bench %s, xxd %s" %
+                  (os.path.basename(path), i, describe(mine), describe(peer)))
             return 1
-    if len(a) != len(b):
-        print("row counts differ")
-        return 1
+    print("%s: varkel-bench hexdump %d rows, xxd %d rows" % (os.path.basename(path), *counted))
     return 0
 
 

@@ -261,19 +261,22 @@ void CViewPicturesList::OnUpdateOpenEmail(CCmdUI* pCmdUI)
 void CViewPicturesList::OnOpenAsTable()
 {
     // A file opens as a table; with none focused (the parent row, a
-    // folder) the user picks one, starting here. A test's opener is given
-    // what the panel has.
+    // folder) the user picks one, starting here.
     CDataDisplay4Shell* model = GetDisplayStructure();
     const int32_t row = m_pShellList ? m_pShellList->GetFocusedItem() : -1;
     const bool file = model && row >= 0 && uint32_t(row) < model->GetItemCount() &&
                       !(row == 0 && model->m_nHeadRows > 0) &&
                       !(GetRowAttributes(*model, uint32_t(row)) & FILE_ATTRIBUTE_DIRECTORY);
-    if (file || m_seams.openDocument)
+    if (file)
     {
         OpenFocusedItemIn(PanelOpener::Table);
         return;
     }
-    OpenTableFromDialog(this, model ? GetModelLocation(*model) : WString());
+    const WString folder = model ? GetModelLocation(*model) : WString();
+    const WString path =
+        m_seams.askTableFile ? m_seams.askTableFile(folder) : AskTableFile(this, folder);
+    if (!path.empty())
+        OpenDocument(PanelOpener::Table, path);
 }
 
 void CViewPicturesList::OnShowConsoleHere()

@@ -18,11 +18,8 @@ QString TableOpenFilters()
            QStringLiteral(" (*)");
 }
 
-CDocument* OpenTableFromDialog(QWidget* parent, const WString& folder)
+WString AskTableFile(QWidget* parent, const WString& folder)
 {
-    CVarkelDocManager* manager = GetVarkelDocManager();
-    if (!manager)
-        return nullptr;
     CAppStringTable& strings = CAppStringTable::GetInstance();
     const WString start = folder.empty() ? GetSearchProject().GetDisplayName() : folder;
     QFileDialog dialog(
@@ -35,6 +32,15 @@ CDocument* OpenTableFromDialog(QWidget* parent, const WString& folder)
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(TableOpenFilters().split(QStringLiteral(";;")));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return WString();
+    return dialog.selectedFiles().front().toStdU16String();
+}
+
+CDocument* OpenTableFromDialog(QWidget* parent, const WString& folder)
+{
+    CVarkelDocManager* manager = GetVarkelDocManager();
+    if (!manager)
         return nullptr;
-    return manager->OpenInTableViewer(dialog.selectedFiles().front().toStdU16String());
+    const WString path = AskTableFile(parent, folder);
+    return path.empty() ? nullptr : manager->OpenInTableViewer(path);
 }

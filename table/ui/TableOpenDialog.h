@@ -16,6 +16,9 @@ class QWidget;
 QString TableOpenFilters();
 
 // Asks for a file, starting in `folder` (the search project's folder when
-// empty), and opens it in a table window; the table's document, or null
-// when none was chosen.
+// empty); its path, or empty when none was chosen.
+WString AskTableFile(QWidget* parent, const WString& folder);
+
+// AskTableFile, and the file chosen opened in a table window; the table's
+// document, or null when none was chosen.
 CDocument* OpenTableFromDialog(QWidget* parent, const WString& folder);
