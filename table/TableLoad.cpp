@@ -15,9 +15,7 @@
 #include "table/TableUnits.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#include <memory>
 #include <new>
 
 namespace
