@@ -511,9 +511,20 @@ void HookState::CopySelection()
     const WStringView lineBreak = copy.dwNewlineKind == 1 ? u"\n" : u"\r\n";
     const bool oneRow = copy.coordStart.Y == copy.coordEnd.Y;
 
+    // Rows outside the buffer read nothing: a request over every coordinate
+    // costs the buffer's rows, not 65,536 of them.
+    int64_t firstRow = copy.coordStart.Y;
+    int64_t lastRow = copy.coordEnd.Y;
+    CONSOLE_SCREEN_BUFFER_INFO buffer;
+    if (GetConsoleScreenBufferInfo(&buffer))
+    {
+        firstRow = std::max<int64_t>(firstRow, 0);
+        lastRow = std::min<int64_t>(lastRow, int64_t(buffer.dwSize.Y) - 1);
+    }
+
     WString text;
     std::vector<CHAR_INFO> cells;
-    for (int64_t y = copy.coordStart.Y; y <= copy.coordEnd.Y; ++y)
+    for (int64_t y = firstRow; y <= lastRow; ++y)
     {
         const int64_t from = y == copy.coordStart.Y ? copy.coordStart.X : 0;
         const int64_t to = y == copy.coordEnd.Y ? copy.coordEnd.X : width - 1;

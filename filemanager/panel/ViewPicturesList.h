@@ -139,6 +139,9 @@ struct PanelSeams
     // with the record edited and create set by its start choice, else
     // IDCANCEL. Null: the dialog of the program.
     std::function<int(CIndexParamsInfo& record, bool& create)> runIndexParamsDialog;
+    // Asks for a table file, starting in the folder (Shift+F3 with no file
+    // focused); empty: cancelled. Null: the table file dialog.
+    std::function<WString(const WString& folder)> askTableFile;
     // Opens the path in a window of that kind; null: the document
     // manager's openers.
     std::function<CDocument*(PanelOpener kind, const WString& path)> openDocument;

@@ -361,6 +361,9 @@ protected:
     void OnNewEmail();
     // Tools > Table > New Table: an empty table window.
     void OnNewTable();
+    // Tools > Table > Open while no panel is the active view (a panel opens
+    // its focused file): a file dialog for tables.
+    void OnOpenTable();
     // Greyed while the window's template has no view class in the program.
     void OnUpdateNewEmail(CCmdUI* pCmdUI);
     void OnUpdateNewTable(CCmdUI* pCmdUI);

@@ -356,6 +356,7 @@ TEST_F(HookTest, CopiedRectanglesBecomeLines)
     // character.
     const std::u16string hello = u"hello world" + std::u16string(9, u' ');
     const std::u16string shortRow = u"short" + std::u16string(15, u' ');
+    const std::u16string blank(20, u' ');
     const Case cases[] = {
         {"one row: no break", {{2, 3}, {6, 3}, 0, 0, 0, 0}, u"cdefg"},
         {"row 3 col 5 to row 5 col 10", {{5, 3}, {10, 5}, 0, 0, 0, 0},
@@ -373,6 +374,8 @@ TEST_F(HookTest, CopiedRectanglesBecomeLines)
         {"an end above the start", {{0, 5}, {4, 3}, 0, 0, 0, 0}, u""},
         {"rows outside the buffer add nothing", {{0, 24}, {3, 40}, 0, 0, 0, 0},
          u"                    \r\n"},
+        {"rows above the buffer add nothing", {{5, -32768}, {4, 3}, 0, 0, 0, 0},
+         blank + u"\r\n" + blank + u"\r\n" + blank + u"\r\nabcde"},
     };
     Fake().Reset(COORD{20, 25});
     {

@@ -193,7 +193,8 @@ TEST(TableWriters, CellsAreWrittenAsShown)
         std::string bytes;
     } cases[] = {
         {1200, Utf16Bytes(u"table;2;1;1200;\u0418\u043C\u044F;X;\r\n\u0416\u0443\u043A;\u0401\u0436;\r\n")},
-        {1201, Utf16Bytes(u"table;2;1;1200;\u0418\u043C\u044F;X;\r\n\u0416\u0443\u043A;\u0401\u0436;\r\n")},
+        {1201, Utf16Bytes(u"table;2;1;1201;\u0418\u043C\u044F;X;\r\n\u0416\u0443\u043A;\u0401\u0436;\r\n",
+                          true, true)},
         {65001, "table;2;1;65001;\xD0\x98\xD0\xBC\xD1\x8F;X;\r\n"
                 "\xD0\x96\xD1\x83\xD0\xBA;\xD0\x81\xD0\xB6;\r\n"},
         {1251, "table;2;1;1251;\xC8\xEC\xFF;X;\r\n\xC6\xF3\xEA;\xA8\xE6;\r\n"},

@@ -496,14 +496,35 @@ TEST_F(PanelOpenCommands, OpenersTakeTheFocusedItemOrTheLocation)
         EXPECT_EQ(m_editorView->commands, c.modes) << c.item << " " << c.command;
     }
 
-    // Shift+F3 and the e-mail Open on the parent row open nothing.
+    // The e-mail Open on the parent row opens nothing; Shift+F3 there asks
+    // for a table file, starting in the shown folder, and opens the one
+    // chosen (nothing when none is).
     Focus("..");
     m_opened.clear();
-    g_heldModifiers = FSHIFT;
-    ASSERT_TRUE(Command(33550));
-    g_heldModifiers = 0;
     ASSERT_TRUE(Command(33658));
     EXPECT_TRUE(m_opened.empty());
+    std::vector<WString> asked;
+    WString answer = P("p/t.txt");
+    m_panel->Seams().askTableFile = [&](const WString& folder)
+    {
+        asked.push_back(folder);
+        return answer;
+    };
+    for (const WString& chosen : {P("p/t.txt"), WString()})
+    {
+        answer = chosen;
+        m_opened.clear();
+        g_heldModifiers = FSHIFT;
+        ASSERT_TRUE(Command(33550));
+        g_heldModifiers = 0;
+        ASSERT_EQ(m_opened.size(), chosen.empty() ? 0u : 1u);
+        if (!chosen.empty())
+        {
+            EXPECT_EQ(m_opened[0].kind, PanelOpener::Table);
+            EXPECT_EQ(m_opened[0].path, chosen);
+        }
+    }
+    EXPECT_EQ(asked, (std::vector<WString>{P("p"), P("p")}));
 
     // The e-mail Open is offered for ".eml" files only.
     struct Rule
