@@ -114,11 +114,13 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   SEEDS=$(mktemp -d)
   tests/fuzz/make-table-seeds.sh "$SEEDS"
   build/tests/fuzz/table_csv_fuzz "$SEEDS"/*
+  build/tests/fuzz/table_tsv_fuzz "$SEEDS"/*
   build/tests/fuzz/table_text_fuzz "$SEEDS"/*
   build/tests/fuzz/table_paste_fuzz "$SEEDS"/*
   tests/fuzz/make-console-seeds.sh "$SEEDS"
   build/tests/fuzz/console_output_fuzz "$SEEDS"/output/*
   build/tests/fuzz/text_arena_fuzz "$SEEDS"/arena/*
+  build/tests/fuzz/console_blocks_fuzz "$SEEDS"/blocks/*
   rm -rf "$SEEDS"
   # The progress windows' animations.
   build/tests/fuzz/gif_cutter_fuzz filemanager/panes/ui/gifs/*.gif
