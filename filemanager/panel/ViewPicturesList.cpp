@@ -1050,7 +1050,11 @@ bool CViewPicturesList::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         answer = LRESULT(GetDocument());
         break;
     case NM_PANEL_TABS_CHANGED:
-        // The navigation bar has no window yet: only the layout follows.
+        // The document's tabs were replaced (a window put back at start):
+        // the strip follows them with the tab of the key selected, so the
+        // folder listed next is that tab's and no other's.
+        if (m_pNavigationBar)
+            m_pNavigationBar->RebuildTabs(int(wParam));
         Layout();
         return true;
     default:
@@ -1764,8 +1768,14 @@ void CViewPicturesList::OnUpdateViewMode(CCmdUI* pCmdUI)
 
 void CViewPicturesList::OnToggleFilterBar()
 {
-    if (m_pShellList)
-        SetFilterBarVisible(!m_pShellList->IsFilterBarShown());
+    if (!m_pShellList)
+        return;
+    const bool show = !m_pShellList->IsFilterBarShown();
+    // A filter the bar no longer shows would hide rows with nothing to say
+    // so: it goes with the bar.
+    if (!show)
+        OnClearFilter();
+    SetFilterBarVisible(show);
 }
 
 void CViewPicturesList::OnUpdateToggleFilterBar(CCmdUI* pCmdUI)

@@ -1107,7 +1107,12 @@ void CFindFileDlg::OnItemActivated(int32_t row)
 
 void CFindFileDlg::OnToggleFilterBar()
 {
-    ShowFilterBar(!m_pList->IsFilterBarShown());
+    const bool show = !m_pList->IsFilterBarShown();
+    // A filter the bar no longer shows would hide found files with nothing
+    // to say so: it goes with the bar.
+    if (!show)
+        m_pList->GetHeader()->ClearAllFilters();
+    ShowFilterBar(show);
 }
 
 void CFindFileDlg::ShowFilterBar(bool show)

@@ -92,6 +92,29 @@ TEST_F(PanelNavigationBar, CrumbsFollowTheFolderAndTabsKeepOneEach)
     EXPECT_EQ(m_doc->m_mapFolderTabs.size(), 1u);
 }
 
+TEST_F(PanelNavigationBar, TabsPutBackByTheDocumentKeepEachItsOwnFolder)
+{
+    m_tree.Folder("a");
+    m_tree.Folder("b");
+    m_tree.Folder("c");
+    MakePanel(700, 400);
+    ASSERT_TRUE(ListFolder(m_tree.Path("c")));
+    CTopNavigationWnd* bar = m_panel->GetNavigationBar();
+    const WString a = Utf8ToWide(m_tree.Path("a/")), b = Utf8ToWide(m_tree.Path("b/"));
+    // As a window is put back at start: the document's tabs replaced, the
+    // views told which one is current, then that tab's folder listed.
+    for (const int current : {1, 0})
+    {
+        m_doc->m_mapFolderTabs = {{0, FolderTab(u"a", a)}, {1, FolderTab(u"b", b)}};
+        m_doc->SendNotifyToViews(WPARAM(current));
+        EXPECT_EQ(bar->TabBar()->currentIndex(), current);
+        ASSERT_TRUE(ListFolder(WideToUtf8(current == 1 ? b : a)));
+        EXPECT_EQ(TabTexts(bar), (std::vector<WString>{u"a", u"b"})) << current;
+        EXPECT_EQ(m_doc->m_mapFolderTabs.at(0).m_strPath, a);
+        EXPECT_EQ(m_doc->m_mapFolderTabs.at(1).m_strPath, b);
+    }
+}
+
 namespace
 {
 QAction* MenuAction(QMenu* menu, const QString& text)
