@@ -11,6 +11,7 @@
 #include "mainframe/config/KestrinFactories.h"
 #include "mainframe/commands/MenuResource.h"
 #include "mainframe/ui/EnterFTPAddress.h"
+#include "platform/FileFaults.h"
 #include "platform/Ids.h"
 #include "sources/ftp/FtpLogins.h"
 #include "sources/ftp/FtpSpiderProcessor.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -112,6 +114,36 @@ TEST_F(PanelNavigationBar, TabsPutBackByTheDocumentKeepEachItsOwnFolder)
         EXPECT_EQ(TabTexts(bar), (std::vector<WString>{u"a", u"b"})) << current;
         EXPECT_EQ(m_doc->m_mapFolderTabs.at(0).m_strPath, a);
         EXPECT_EQ(m_doc->m_mapFolderTabs.at(1).m_strPath, b);
+    }
+}
+
+TEST_F(PanelNavigationBar, AFolderThatCannotBeReadSaysWhyOverItsList)
+{
+    m_tree.Folder("locked");
+    m_tree.Folder("open");
+    m_tree.File("open/a.txt", "a");
+    m_tree.Folder("empty");
+    MakePanel(700, 400);
+    // The tests run as root, who reads everything: the refusal is made.
+    ScopedFileFault fault([](FileOp op, std::string_view name)
+                          { return op == FileOp::Open && name.find("locked") != name.npos ? EACCES : 0; });
+    struct Case
+    {
+        const char* folder;
+        bool said;
+    };
+    for (const Case& c : {Case{"locked", true}, Case{"open", false}, Case{"locked", true}, Case{"empty", false}})
+    {
+        ASSERT_TRUE(ListFolder(m_tree.Path(c.folder))) << c.folder;
+        const auto* line = m_panel->findChild<QLabel*>(QStringLiteral("VrkListError"));
+        const bool shown = line && line->isVisible();
+        EXPECT_EQ(shown, c.said) << c.folder;
+        if (shown)
+        {
+            EXPECT_EQ(line->text(), QStringLiteral("Permission denied"));
+            const QRect list = List()->geometry();
+            EXPECT_TRUE(list.contains(line->geometry().center())) << "the line lies over the list";
+        }
     }
 }
 
