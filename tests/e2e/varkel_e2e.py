@@ -254,6 +254,7 @@ class Varkel:
             "DISPLAY": self.display,
             "HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
             "XDG_RUNTIME_DIR": self.runtime,
             "TMPDIR": self.root,
             "QT_QPA_PLATFORM": "xcb",
