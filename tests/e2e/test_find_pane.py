@@ -2,7 +2,7 @@
 that Find All shows without scrolling; Escape while typing in a field
 leaves the pane (and the text) alone; Enter in Find what searches the
 panel's folder and lists the files grep lists (Match case off: grep -i),
-each with the folder it lies in."""
+each with the folder it lies in, and says how many it found."""
 
 import subprocess
 
@@ -63,4 +63,5 @@ def main(v):
     folders = {cells[0]: cells for _, cells in v.rows(results) if cells[0] != ".."}
     assert any(c.rstrip("/") == folder + "/sub" for c in folders["c.txt"]), folders["c.txt"]
     assert any(c.rstrip("/") == folder for c in folders["a.txt"]), folders["a.txt"]
+    v.find(kind="widget", name="FoundCount", text="Files found: %d" % len(expected))
     v.picture(save_as="find-pane-results")

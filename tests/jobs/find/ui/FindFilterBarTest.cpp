@@ -17,6 +17,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -141,6 +142,21 @@ TEST_F(FindFilterBar, KeysShowTheBarAndPutTheCaretIntoAColumnsFilter)
     m_pDialog->OnTimer(CFindFileDlg::kFilterTimerId);
     ASSERT_TRUE(WaitNoJob());
     EXPECT_EQ(ShownRows(), 2);
+}
+
+TEST_F(FindFilterBar, TheResultsSayHowManyFilesWereFound)
+{
+    auto* count = m_pDialog->findChild<QLabel*>(QStringLiteral("FoundCount"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(count->text().isEmpty()) << "no search, no count";
+    // The parent row is no file found.
+    for (const uint32_t rows : {50u, 1u})
+    {
+        ShowRows(rows);
+        EXPECT_EQ(count->text(), QStringLiteral("Files found: %1").arg(rows - 1));
+    }
+    m_pDialog->ClearResult();
+    EXPECT_TRUE(count->text().isEmpty());
 }
 
 TEST_F(FindFilterBar, ConcurrentHidingTheBarTakesItsFilterAway)
