@@ -45,6 +45,7 @@ class CListCtrl4Shell;
 class CTopNavigationWnd;
 class CItemInfoWnd;
 class QAction;
+class QLabel;
 class QMenu;
 class QDrag;
 class QMimeData;
@@ -442,6 +443,10 @@ private:
     void OnUpdateTabsClosable(CCmdUI* pCmdUI);
     CTopNavigationWnd* m_pNavigationBar = nullptr;
     CItemInfoWnd* m_pInfoWnd = nullptr;
+    // Over the list when its folder could not be read: why ("Permission
+    // denied"), where an empty list would say the folder holds nothing.
+    QLabel* m_pListError = nullptr;
+    void ShowListError(const WString& folder);
     void OnInfoPaneFlag(UINT nID);
     void OnUpdateInfoPaneFlag(CCmdUI* pCmdUI);
     int m_nDrivesMenuMarker = -1;

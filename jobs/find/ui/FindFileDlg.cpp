@@ -387,6 +387,9 @@ void CFindFileDlg::BuildControls()
     viewRow->addWidget(m_pDetailsView);
     viewRow->addWidget(m_pFilterBar);
     viewRow->addStretch();
+    m_pFoundCount = new QLabel(m_pResults);
+    m_pFoundCount->setObjectName(QStringLiteral("FoundCount"));
+    viewRow->addWidget(m_pFoundCount);
     results->addLayout(viewRow);
     m_pList = new CListCtrl4Shell(m_pResults);
     m_pList->SetDlgCtrlID(IDC_RESULTS);
@@ -851,6 +854,12 @@ void CFindFileDlg::OnResultsReady()
     m_pList->SetResultDisplayStructure(m_pModel, false);
     GetResult();
     m_pList->SizeHeaderFilters();
+    // The rows under the parent row are the files found; no result, no
+    // count.
+    const uint32_t rows = m_pModel->GetItemCount();
+    const uint32_t head = m_pModel->m_nHeadRows;
+    m_pFoundCount->setText(rows == 0 ? QString()
+                                     : QStringLiteral("Files found: %1").arg(rows > head ? rows - head : 0));
     // An embedded dialog opens its folded results group to show them.
     if (IsEmbedded() && m_pResults->isVisibleTo(this) && !m_bResultsExpanded)
         ExpandResults(true);
@@ -1155,7 +1164,12 @@ void CFindFileDlg::OnItemActivated(int32_t row)
 
 void CFindFileDlg::OnToggleFilterBar()
 {
-    ShowFilterBar(!m_pList->IsFilterBarShown());
+    const bool show = !m_pList->IsFilterBarShown();
+    // A filter the bar no longer shows would hide found files with nothing
+    // to say so: it goes with the bar.
+    if (!show)
+        m_pList->GetHeader()->ClearAllFilters();
+    ShowFilterBar(show);
 }
 
 void CFindFileDlg::ShowFilterBar(bool show)

@@ -243,6 +243,8 @@ private:
     QToolButton* m_pIconView = nullptr;
     QToolButton* m_pDetailsView = nullptr;
     QToolButton* m_pFilterBar = nullptr;
+    // How many files the last search found ("Files found: N").
+    QLabel* m_pFoundCount = nullptr;
     QPushButton* m_pGoTo = nullptr;
     QPushButton* m_pView = nullptr;
     QPushButton* m_pPanel = nullptr;
