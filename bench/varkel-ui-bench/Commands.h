@@ -58,3 +58,5 @@ int RunConsoleView(const std::vector<std::string>& args);
 int RunInfoPane(const std::vector<std::string>& args);
 int RunColumnFilter(const std::vector<std::string>& args);
 int RunFileOp(const std::vector<std::string>& args);
+int RunSelectionKeep(const std::vector<std::string>& args);
+int RunCloseWindow(const std::vector<std::string>& args);

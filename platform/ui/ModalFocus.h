@@ -1,0 +1,18 @@
+// Keys go back where they were after a modal window closes.
+//
+// A dialog run with exec(), a message box or a file dialog takes the
+// keyboard from the window the user worked in. When it closes, that window
+// must be the active one again with its focus widget focused: without a
+// window manager to hand the focus back (and with some managers), X leaves
+// the input focus on no window of the program, so keys still reach the
+// document under the pointer while the program takes no window for active
+// and ignores every shortcut.
+//
+// Installed once on the application (EnsureGuiMessageQueue does it); from
+// then on each modal window that shows remembers the active window and its
+// focus widget, and gives both back when it hides.
+#pragma once
+
+class QApplication;
+
+void InstallModalFocusReturn(QApplication* app);
