@@ -35,7 +35,9 @@ protected:
         {
             const Return back = it->second;
             m_returns.erase(it);
-            GiveBack(back);
+            // Once the hiding is over: until then the closing window still
+            // counts as the modal one.
+            QMetaObject::invokeMethod(this, [back] { GiveBack(back); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -64,7 +66,7 @@ private:
         QWidget* window = back.window;
         if (!window || !window->isVisible())
             return;
-        // Another modal window still open keeps the keys.
+        // Another modal window opened meanwhile keeps the keys.
         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window)
             return;
         window->activateWindow();

@@ -46,24 +46,11 @@ def selected_rows(v, panel):
     return {cells[0] for node, cells in v.rows(panel) if tinted(picture, node)}
 
 
-def focused_name(v, panel):
-    return v.find(kind="row", within=panel, where=lambda n: n.has("A")).text.split(" | ")[0]
-
-
 def delete_question(v):
     """F8's question and the text it asks."""
     v.key("F8")
     box = v.message_box()
-    return box, " ".join(n.text for n in v.query(kind="widget", within=box))
-
-
-@scenario
-def main(v):
-    shm = tempfile.mkdtemp(prefix="varkel-e2e-", dir="/dev/shm")
-    try:
-        run(v, shm)
-    finally:
-        shutil.rmtree(shm, ignore_errors=True)
+    return box, v.find(kind="widget", name="qt_msgbox_label", within=box).text
 
 
 def run(v, shm):
@@ -89,15 +76,15 @@ def run(v, shm):
     v.wait(lambda: not selected_rows(v, panel), 10, "no row selected after the move")
     assert not v.query(kind="widget", contains="item selected"), "the status line counts a selection"
     v.picture(save_as="delete-after-move")
-    # F8 asks about the focused row alone, and it is there.
-    focused = focused_name(v, panel)
-    assert focused in {"b2", "b3", "b5", "full", "empty", ".."}, focused
+    # F8 asks about the focused row alone: an item that is still there.
     box, text = delete_question(v)
-    assert "this" in text and focused in text, text
+    assert "this" in text and "these" not in text, text
+    named = [n for n in ("b2", "b3", "b5", "full", "empty") if text.endswith("\n" + n)]
+    assert named, text
     assert not any(m in text for m in moved), text
     v.key("Escape")
     v.absent(kind="window", cls="QMessageBox")
-    assert os.path.exists(os.path.join(right, focused)) or focused == ".."
+    assert os.path.exists(os.path.join(right, named[0]))
 
     # Another program removes one of two chosen rows.
     ctrl_click(v, row_of(v, panel, "b2"))
@@ -113,9 +100,9 @@ def run(v, shm):
     v.absent(kind="window", cls="QMessageBox")
     assert os.path.exists(os.path.join(right, "b3"))
 
-    # A folder with something in it: Enter answers No.
+    # A folder with something in it: Enter answers No. (A plain click lets
+    # the selection go and focuses the row.)
     v.click(row_of(v, panel, "full"))
-    v.wait(lambda: focused_name(v, panel) == "full", 10, "the folder focused")
     box, text = delete_question(v)
     assert "this folder" in text and "full" in text, text
     v.key("Return")
@@ -123,10 +110,19 @@ def run(v, shm):
     assert os.path.exists(os.path.join(right, "full", "inside.txt")), "Enter deleted a full folder"
     # An empty one: Enter answers Yes.
     v.click(row_of(v, panel, "empty"))
-    v.wait(lambda: focused_name(v, panel) == "empty", 10, "the empty folder focused")
     box, text = delete_question(v)
+    assert "this folder" in text and "empty" in text, text
     v.key("Return")
     v.absent(kind="window", cls="QMessageBox")
     v.wait(lambda: not os.path.exists(os.path.join(right, "empty")), 20, "the empty folder deleted")
     for name in ("b3", "b5", "full"):
         assert os.path.exists(os.path.join(right, name)), name + " was deleted"
+
+
+@scenario
+def main(v):
+    shm = tempfile.mkdtemp(prefix="varkel-e2e-", dir="/dev/shm")
+    try:
+        run(v, shm)
+    finally:
+        shutil.rmtree(shm, ignore_errors=True)

@@ -2,6 +2,7 @@
 #include "tests/harness/QtTestHarness.h"
 #include "tests/platform/ui/FrameworkFixture.h"
 
+#include <QAbstractButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -256,9 +257,11 @@ TEST_F(FrameworkTest, ClosingTheCurrentTabShowsTheNextWindowAsItWas)
 
     // Any tab clicked afterwards brings its window back whole.
     const int other = 1 - tabs->currentIndex();
+    const QString otherTitle = tabs->tabText(other);
     tabs->setCurrentIndex(other);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return current() == QStringLiteral("a.txt") ||
-                                             current() == QStringLiteral("b.txt"); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_pMain->MDIGetActive()->GetMdiSubWindow()->windowTitle() == otherTitle; }));
+    EXPECT_EQ(current(), otherTitle);
     EXPECT_TRUE(fillsTheArea(m_pMain->MDIGetActive()));
     SaveTestImage(m_pMain->grab().toImage(), "framework-tab-closed");
 
