@@ -1,7 +1,7 @@
 #include "platform/ui/GuiThread.h"
 
 #include "platform/ui/FrameWnd.h"
-#include "platform/ui/ModalFocus.h"
+#include "platform/ui/DialogFocus.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -37,7 +37,7 @@ public:
         {
             connect(app, &QApplication::focusChanged, this,
                     [](QWidget*, QWidget* now) { CFrameWnd::OnFocusChanged(now); });
-            InstallModalFocusReturn(app);
+            InstallDialogFocusReturn(app);
         }
     }
     ~CGuiDispatcher() override

@@ -40,7 +40,8 @@ def main(v):
     # Alt+F8 reaches the viewer right after the file dialog closed.
     v.key("alt+F8")
     dialog = v.find(kind="window", name="CGoToLineDlg")
-    v.find(kind="widget", within=dialog, contains="(1 - 40)")
+    v.find(kind="widget", within=dialog, contains="(1 - 41)")
+    v.key("ctrl+a")
     v.type("30")
     v.key("Return")
     v.absent(kind="window", name="CGoToLineDlg")
