@@ -52,32 +52,31 @@ def main(v):
         before = len(tabs(v))
         v.key("ctrl+e")
         v.wait(lambda: len(tabs(v)) == before + 1, 20, "a new file-manager tab")
-    console = v.open_console()
     v.key("ctrl+o")
     v.find(kind="window", cls="QFileDialog")
     v.type(text)
     v.key("Return")
     v.absent(kind="window", cls="QFileDialog")
-    v.find(kind="widget", cls="QMdiSubWindow", contains="notes.txt")
+    v.find(kind="tab", contains="notes.txt")
+    v.open_console()
     count = len(tabs(v))
     assert count >= 5, [t.text for t in tabs(v)]
 
-    # Esc in the viewer closes the viewer alone.
-    v.click(v.find(kind="widget", cls="QMdiSubWindow", contains="notes.txt"))
-    v.key("Escape")
-    v.wait(lambda: len(tabs(v)) == count - 1, 15, "the viewer's tab to go")
-    assert_shown_whole(v, "after Esc in the viewer")
-
-    # `exit` in the console.
-    console_tab = v.find(kind="tab", where=lambda n: n.parent.cls == "QTabBar" and "onsole" in n.text
-                         or n.text.startswith("/"))
-    v.click(console_tab)
-    console = v.find(kind="widget", name="CViewConsole", where=lambda n: n.w > 200)
-    v.click(console)
+    # `exit` in the console closes the console alone.
     v.type("exit")
     v.key("Return")
-    v.wait(lambda: len(tabs(v)) == count - 2, 20, "the console's tab to go")
+    v.wait(lambda: len(tabs(v)) == count - 1, 20, "the console's tab to go")
     assert_shown_whole(v, "after exit in the console")
+
+    # Esc in the viewer.
+    v.click(v.find(kind="tab", contains="notes.txt"))
+    v.wait(lambda: current_tab(v) is not None and "notes.txt" in current_tab(v).text, 10,
+           "the viewer's tab current")
+    v.wait(lambda: shown_whole(v), 15, "the viewer maximised")
+    v.click(v.find(kind="widget", cls="QMdiSubWindow", contains="notes.txt"))
+    v.key("Escape")
+    v.wait(lambda: len(tabs(v)) == count - 2, 15, "the viewer's tab to go")
+    assert_shown_whole(v, "after Esc in the viewer")
 
     # The x of the current tab.
     closing = current_tab(v)
@@ -88,9 +87,9 @@ def main(v):
     v.wait(lambda: len(tabs(v)) == count - 3, 15, "the tab to go")
     assert_shown_whole(v, "after the tab's close button")
 
-    # Every other tab clicked shows its window whole.
-    for tab in list(tabs(v)):
-        v.click(v.find(kind="tab", where=lambda n, t=tab: n.parent.cls == "QTabBar" and n.x == t.x))
-        v.wait(lambda t=tab: current_tab(v) is not None and current_tab(v).x == t.x, 10,
+    # Every tab clicked shows its window whole.
+    for index in [t.name for t in tabs(v)]:
+        v.click(v.find(kind="tab", name=index, where=lambda n: n.parent.cls == "QTabBar"))
+        v.wait(lambda: current_tab(v) is not None and current_tab(v).name == index, 10,
                "the clicked tab current")
         v.wait(lambda: shown_whole(v), 15, "the clicked tab's window maximised")
