@@ -181,6 +181,7 @@ ON_COMMAND(ID_VIEW_TOOLBAR, &CMainFrame::OnViewToolbar)
 ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, &CMainFrame::OnUpdateViewToolbar)
 ON_COMMAND(ID_VIEW_STATUS_BAR, &CMainFrame::OnViewStatusBar)
 ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, &CMainFrame::OnUpdateViewStatusBar)
+ON_COMMAND(kTipOfTheDayCommand, &CMainFrame::OnTipOfTheDay)
 END_MESSAGE_MAP()
 
 namespace

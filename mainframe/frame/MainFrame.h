@@ -50,8 +50,9 @@ constexpr UINT ID_PANE_SIMPLE_SEARCH = 288;
 constexpr UINT ID_PANE_FOLDERS = 302;
 constexpr UINT ID_PANE_CONSOLE = 371;
 
-// Window > Close All.
+// Window > Close All; Help > Tip of the Day.
 constexpr UINT kCloseAllWindowsCommand = 32962;
+constexpr UINT kTipOfTheDayCommand = 32807;
 
 // Docking-pane notifications (wParam of the pane manager's message).
 constexpr WPARAM XTP_DPN_SHOWWINDOW = 1;
@@ -379,6 +380,9 @@ protected:
     void OnUpdateViewToolbar(CCmdUI* pCmdUI);
     void OnViewStatusBar();
     void OnUpdateViewStatusBar(CCmdUI* pCmdUI);
+    // Help > Tip of the Day: a tip on what a function key does, the day's
+    // first and the next one each time after.
+    void OnTipOfTheDay();
     // E-mails > Configure: the e-mail configuration dialog, made by its
     // run-time class name (nothing happens in a program without it).
     void OnEmailConfigure();

@@ -1,15 +1,23 @@
-// The main window's Window menu and the View menu's bar switches.
+// The main window's Window menu, the View menu's bar switches and Help's
+// Tip of the Day.
 #include "mainframe/frame/MainFrame.h"
 
+#include "app/core/AppStringTable.h"
 #include "app/ui/WindowList.h"
+#include "base/Strings.h"
+#include "filemanager/operations/PanelCommandRules.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/DocSearchResults2In1.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/QtErrorPrompt.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include <QAction>
+#include <QDate>
 
 #include <algorithm>
 
@@ -161,4 +169,51 @@ void CMainFrame::OnUpdateViewStatusBar(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(!m_bFullScreen && m_wndStatusBar);
     pCmdUI->SetCheck(m_wndStatusBar && !m_wndStatusBar->isHidden() ? 1 : 0);
+}
+
+namespace
+{
+// One tip a key: what a function key does in a file panel, as the key's
+// tool tip on the function-key bar says it.
+std::vector<WString> FunctionKeyTips()
+{
+    struct Modifiers
+    {
+        const char16_t* name;
+        uint32_t word; // the function-key bar's: 0x1 Alt, 0x4 Ctrl, 0x10 Shift
+    };
+    static const Modifiers kRows[] = {
+        {u"", 0},          {u"Alt+", 0x1},       {u"Shift+", 0x10},      {u"Ctrl+", 0x4},
+        {u"Alt+Shift+", 0x11}, {u"Ctrl+Alt+", 0x5}, {u"Ctrl+Shift+", 0x14}, {u"Ctrl+Alt+Shift+", 0x15},
+    };
+    std::vector<WString> tips;
+    for (const Modifiers& row : kRows)
+        for (int item = 0; item < 12; ++item)
+        {
+            const PanelFKeyLabel label = ChoosePanelFKeyLabel(item, row.word, false, false, false);
+            const WString text = CAppStringTable::GetInstance().GetString(label.id, label.key);
+            const size_t cut = text.find(u'\n');
+            if (cut == WString::npos || cut + 1 >= text.size() || text.starts_with(u"_"))
+                continue;
+            tips.push_back(WString(row.name) + u"F" + UIntToStr(uint32_t(item + 1)) + u": " +
+                           text.substr(cut + 1));
+        }
+    return tips;
+}
+} // namespace
+
+void CMainFrame::OnTipOfTheDay()
+{
+    const std::vector<WString> tips = FunctionKeyTips();
+    if (tips.empty())
+        return;
+    // The day's tip first, then the next one each time.
+    static size_t next = size_t(QDate::currentDate().dayOfYear());
+    ErrorPromptRequest request;
+    request.text = tips[next++ % tips.size()];
+    QString caption = GetCommandAction(kTipOfTheDayCommand)->text();
+    request.caption = caption.remove(u'&').section(u'\t', 0, 0).toStdU16String();
+    request.type = MB_OK | MB_ICONINFORMATION;
+    request.parent = m_hWnd;
+    ShowMessageBox(request);
 }
