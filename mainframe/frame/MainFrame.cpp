@@ -459,6 +459,9 @@ void CMainFrame::AttachTabClient()
                      });
     m_wndNewWindowTab = button;
     QObject::connect(area, &QMdiArea::subWindowActivated, this, [this] { PlaceNewWindowTab(); });
+    // A tab's new title changes the tabs' widths but not the bar's size:
+    // the area hears of it as a layout request.
+    area->installEventFilter(this);
     SetUpTabStrip();
 }
 
@@ -513,6 +516,9 @@ void CMainFrame::PlaceNewWindowTab()
 
 bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
+    if (m_wndNewWindowTab && pWatched == m_wndNewWindowTab->parentWidget() &&
+        pEvent->type() == QEvent::LayoutRequest)
+        PlaceNewWindowTab();
     if (m_wndNewWindowTab && pWatched->parent() == m_wndNewWindowTab->parentWidget() &&
         qobject_cast<QTabBar*>(pWatched) &&
         (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Show ||
