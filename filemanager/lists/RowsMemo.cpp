@@ -8,6 +8,8 @@
 namespace
 {
 constexpr uint32_t kNotFound = UINT32_MAX;
+// How far on either side of its likely place a moved row is looked for.
+constexpr int64_t kLooksAround = 4;
 
 // Ascending rows, repeats allowed, as blocks of adjacent rows.
 SelectedBlocks BlocksOfRows(std::vector<uint32_t>& rows)
@@ -86,24 +88,63 @@ void CRowsMemo::Find(CDataDisplay4Base& model, SelectedBlocks& blocks, int32_t& 
         return;
     }
 
-    // Most rows of a refresh stay where they were: a row that still holds
-    // its key is taken without a search; the others are looked up in one
-    // pass over the new rows.
+    // Most rows of a refresh stay where they were, or moved by as many rows
+    // as were removed or added above them, which changes little from one
+    // chosen row to the next: a row is looked for at its old place, then
+    // moved as the row found before it was, then a few rows around that.
+    // The looks are bounded in all (rows that are gone find nothing near);
+    // the rows still not found are looked up in one pass over the new rows.
     std::unordered_map<WString, uint32_t> missing;
-    const auto holds = [&](uint32_t row, const WString& key)
-    { return !key.empty() && row < count && model.GetRowKey(row) == key; };
+    const auto holds = [&](int64_t row, const WString& key)
+    { return row >= 0 && row < int64_t(count) && model.GetRowKey(uint32_t(row)) == key; };
+    int64_t shift = 0;
+    size_t looksLeft = count / 4 + 16;
+    const auto near = [&](uint32_t row, const WString& key) -> int64_t
+    {
+        if (key.empty())
+            return -1;
+        if (holds(row, key))
+        {
+            shift = 0;
+            return row;
+        }
+        const int64_t guess = int64_t(row) + shift;
+        for (int64_t away = 0; away <= kLooksAround; ++away)
+            for (const int64_t at : {guess - away, guess + away})
+            {
+                if (at == int64_t(row))
+                    continue;
+                if (looksLeft == 0)
+                    return -1;
+                --looksLeft;
+                if (holds(at, key))
+                {
+                    shift = at - int64_t(row);
+                    return at;
+                }
+                if (away == 0)
+                    break;
+            }
+        return -1;
+    };
     for (const auto& [row, key] : m_vecRows)
     {
-        if (holds(row, key))
-            rows.push_back(row);
+        if (const int64_t found = near(row, key); found >= 0)
+            rows.push_back(uint32_t(found));
         else if (!key.empty())
             missing.emplace(key, kNotFound);
     }
-    const bool focusStayed = m_nFocused >= 0 && holds(uint32_t(m_nFocused), m_strFocusedKey);
-    if (focusStayed)
-        focused = m_nFocused;
-    else if (m_nFocused >= 0 && !m_strFocusedKey.empty())
-        missing.emplace(m_strFocusedKey, kNotFound);
+    bool focusFound = false;
+    if (m_nFocused >= 0)
+    {
+        if (const int64_t found = near(uint32_t(m_nFocused), m_strFocusedKey); found >= 0)
+        {
+            focused = int32_t(found);
+            focusFound = true;
+        }
+        else if (!m_strFocusedKey.empty())
+            missing.emplace(m_strFocusedKey, kNotFound);
+    }
 
     size_t unresolved = missing.size();
     for (uint32_t row = 0; row < count && unresolved > 0; ++row)
@@ -120,7 +161,7 @@ void CRowsMemo::Find(CDataDisplay4Base& model, SelectedBlocks& blocks, int32_t& 
                 rows.push_back(it->second);
     blocks = BlocksOfRows(rows);
 
-    if (m_nFocused < 0 || focusStayed)
+    if (m_nFocused < 0 || focusFound)
         return;
     if (auto it = missing.find(m_strFocusedKey); it != missing.end() && it->second != kNotFound)
         focused = int32_t(it->second);

@@ -131,28 +131,43 @@ TEST(RowsMemo, TenThousandChosenAmongAHundredThousand)
     std::vector<WString> before;
     for (int i = 0; i < 100000; ++i)
         before.push_back(u"f" + Utf8ToWide(std::to_string(i)));
-    KeyedModel model(before);
-    RecordingList list;
-    list.SetResultDisplayStructure(&model, true);
-    // Every tenth row chosen; another program removes every seventh row.
-    SelectedBlocks chosen;
-    for (uint32_t row = 0; row < 100000; row += 10)
-        chosen.push_back({row, row + 1});
-    list.Blocks().SetSelectedBlocks(chosen);
-    std::vector<WString> after;
-    size_t expected = 0;
-    for (int i = 0; i < 100000; ++i)
-        if (i % 7 != 0)
-        {
-            after.push_back(before[size_t(i)]);
-            expected += i % 10 == 0;
-        }
-    Relist(list, model, after);
-    EXPECT_EQ(list.GetSelectedCount(), expected);
-    for (const std::string& name : SelectedNames(list, model))
+    // Every tenth row chosen; another program removes rows: a few here and
+    // there (the rows move a little each), a long run at the top (they all
+    // move far), or most of them (the chosen ones mostly gone).
+    const struct
     {
-        const int i = std::stoi(name.substr(1));
-        EXPECT_TRUE(i % 10 == 0 && i % 7 != 0) << name;
+        const char* what;
+        bool (*removed)(int);
+    } cases[] = {
+        {"every seventh", [](int i) { return i % 7 == 0; }},
+        {"the first 30,000", [](int i) { return i < 30000; }},
+        {"all but every 97th", [](int i) { return i % 97 != 0; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        KeyedModel model(before);
+        RecordingList list;
+        list.SetResultDisplayStructure(&model, true);
+        SelectedBlocks chosen;
+        for (uint32_t row = 0; row < 100000; row += 10)
+            chosen.push_back({row, row + 1});
+        list.Blocks().SetSelectedBlocks(chosen);
+        std::vector<WString> after;
+        size_t expected = 0;
+        for (int i = 0; i < 100000; ++i)
+            if (!c.removed(i))
+            {
+                after.push_back(before[size_t(i)]);
+                expected += i % 10 == 0;
+            }
+        Relist(list, model, after);
+        EXPECT_EQ(list.GetSelectedCount(), expected);
+        for (const std::string& name : SelectedNames(list, model))
+        {
+            const int i = std::stoi(name.substr(1));
+            EXPECT_TRUE(i % 10 == 0 && !c.removed(i)) << name;
+        }
     }
 }
 
