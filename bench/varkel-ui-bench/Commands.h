@@ -59,3 +59,5 @@ int RunInfoPane(const std::vector<std::string>& args);
 int RunInfoPanePeak(const std::vector<std::string>& args);
 int RunColumnFilter(const std::vector<std::string>& args);
 int RunFileOp(const std::vector<std::string>& args);
+int RunSelectionKeep(const std::vector<std::string>& args);
+int RunCloseWindow(const std::vector<std::string>& args);

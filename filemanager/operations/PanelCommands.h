@@ -58,6 +58,9 @@ struct DeletePlan
     WString name;
     // Header, separator, body, a line feed and the name.
     WString message;
+    // A folder that holds anything (or whose content cannot be read) is
+    // among the rows: the question's default answer is No.
+    bool filledFolder = false;
 };
 bool PlanDelete(const SelectedBlocks& blocks, CDataDisplay4Shell& model, DeletePlan& plan);
 
@@ -106,6 +109,11 @@ struct PanelCommandContext
     RenameFunction rename = RenameNoReplace;
     // The registry that runs the jobs; null for the process-wide one.
     CThreadsManager* jobs = nullptr;
+    // How many times the panel's rows were listed anew so far (null: they
+    // never are). When that changes while a question is open, the command
+    // finds the rows it asked about again by what they held and leaves out
+    // those that are gone.
+    std::function<uint64_t()> listings;
 };
 
 struct PanelCommandResult

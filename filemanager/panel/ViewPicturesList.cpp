@@ -1643,6 +1643,19 @@ void CViewPicturesList::updateViewColumnsFilter()
     m_bUpdatingFilters = false;
 }
 
+void CViewPicturesList::OnRowsReplacing(bool keep)
+{
+    if (keep && m_pShellList)
+        m_pShellList->RememberRows();
+}
+
+void CViewPicturesList::OnRowsReplaced()
+{
+    ++m_nRowsReplaced;
+    if (m_pShellList)
+        m_pShellList->FindRememberedRows();
+}
+
 void CViewPicturesList::RecreateViewColumns()
 {
     if (!m_pShellList)

@@ -282,6 +282,11 @@ public:
     CItemInfoWnd* GetInfoPane() const { return m_pInfoWnd; }
     void SetPathToFocus(const WString& path) override { m_strSelectAfter = path; }
     void RecreateViewColumns() override;
+    void OnRowsReplacing(bool keep) override;
+    void OnRowsReplaced() override;
+    // How many times the document's rows were replaced: a command that asked
+    // the user first finds its rows again when this changed meanwhile.
+    uint64_t GetRowsReplacedCount() const { return m_nRowsReplaced; }
 
     // IFindTarget: a panel hands over its results document.
     CDocSearchResults* GetFindResultsDocument() override { return GetDocument(); }
@@ -492,6 +497,7 @@ private:
     CListCtrl4Shell* m_pShellList = nullptr;
     QIcon m_folderIcon;
     uint32_t m_nChangeCount = 0;
+    uint64_t m_nRowsReplaced = 0;
     uint64_t m_tLastChange = 0;
     std::unique_ptr<CVRDirWatcher> m_pWatcher;
     std::atomic<bool> m_bWatcherRunning{false};

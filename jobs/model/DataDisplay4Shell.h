@@ -96,6 +96,8 @@ public:
     // Shows the row under the new path's name (its folder is refreshed by
     // the panel's watcher).
     void SetItemPath(uint32_t position, const WString& path) override;
+    // The row's path (".." for the parent row).
+    WString GetRowKey(uint32_t row) override { return GetItemPath(GetItemIndex(row)); }
     WString GetItemIndexTitle(uint32_t position);
     WString GetItemMD5Text(uint32_t position);
     WString GetItemCRC32Text(uint32_t position);
