@@ -1,6 +1,7 @@
 #include "base/ProfileStore.h"
 
 #include "base/AnsiCodePage.h"
+#include "base/ErrorTexts.h"
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "base/Strings.h"
@@ -446,7 +447,9 @@ bool CProfileStore::FlushProfile(const WString& settingsFilePath) const
     bytes += EncodeLike(bytes, appended + SaveText());
     if (!ReplaceFileInFolder(folder.Get(), name, status.mode & 07777, bytes))
     {
-        LogLine(u"FlushProfile: cannot write " + settingsFilePath, LOG_ERROR);
+        LogLine(u"FlushProfile: cannot write " + settingsFilePath + u": " +
+                    GetSystemErrorText(errno),
+                LOG_ERROR);
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 // question is answered Yes; existing targets get --answer (default: ask,
 // which headless means skip). --no-count skips the count before the work.
 // The counts go to standard output, the time to standard error.
+#include "base/ErrorPrompt.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "bench/varkel-bench/BenchJob.h"
@@ -52,6 +53,18 @@ WString Absolute(const std::string& arg)
     CanonicalizePath(path);
     return path.empty() ? WString(u"/") : path;
 }
+
+// Nobody answers a box here: each one is printed with the system's reason
+// and answered as a job without a window answers it (Abort where offered).
+class PrintingErrorPrompt : public IErrorPrompt
+{
+public:
+    int Ask(const ErrorPromptRequest& request) override
+    {
+        std::fprintf(stderr, "%s\n", WideToUtf8(request.text).c_str());
+        return GetNonInteractiveAnswer(request.type);
+    }
+};
 
 bool ParseAnswer(const std::string& text, int32_t& answer)
 {
@@ -181,6 +194,8 @@ int RunFileOp(const std::vector<std::string>& args)
     };
     SetFileOperationSeams(seams);
 
+    PrintingErrorPrompt prompt;
+    ScopedErrorPrompt printed(&prompt);
     PanelCommandContext context;
     context.model = &model;
     context.selected = blocks;
@@ -196,13 +211,24 @@ int RunFileOp(const std::vector<std::string>& args)
         job->WaitFinished(std::chrono::hours(24));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - work).count();
+    // A failure the job or the rename gave up on is the run's failure too.
     bool ok = job ? job->m_bSuccess : done.jobId == PanelCommandResult::kNoJob;
+    ok = ok && done.failed == 0;
     if (auto* info = job ? dynamic_cast<CCopyInfo*>(job->m_pThreadStartInfo) : nullptr)
+    {
         std::printf("%s %llu files, %llu bytes\n", op == "copy" ? "copied" : "moved",
                     static_cast<unsigned long long>(info->m_nCopiedFiles),
                     static_cast<unsigned long long>(info->m_nCopiedBytes));
+        if (info->m_nFailures > 0)
+            std::fprintf(stderr, "fileop: %llu items failed\n",
+                         static_cast<unsigned long long>(info->m_nFailures));
+        ok = ok && info->m_nFailures == 0;
+    }
     else if (auto* info = job ? dynamic_cast<CDeleteInfo*>(job->m_pThreadStartInfo) : nullptr)
         std::printf("deleted %llu files\n", static_cast<unsigned long long>(info->m_nDeletedFiles));
+    else if (done.failed > 0)
+        std::printf("%s failed for %u items\n", op == "move" ? "rename" : "nothing",
+                    done.failed);
     else
         std::printf("%s at once, no job\n", op == "move" ? "renamed" : "nothing");
     std::fprintf(stderr, "fileop: listing %.3f s, %s %.3f s\n", listed, op.c_str(), seconds);

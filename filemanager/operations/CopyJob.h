@@ -54,6 +54,7 @@ public:
     void AddBytes(uint64_t count) override;
     void FileDone() override;
     void ShowCurrentFiles() override;
+    void ShowCurrentItems(const WString& source, const WString& target) override;
 
     // "SIZE TIME" of a file for the prompt (last-write time).
     static WString DescribeFile(const WIN32_FIND_DATAW& data);
@@ -136,6 +137,8 @@ public:
     uint64_t m_nCopiedFiles = 0;
     uint64_t m_nCopiedBytes = 0;
     uint64_t m_nFlushMicros = 0;
+    // Items the job did not do because of an error (each one said).
+    uint64_t m_nFailures = 0;
 
 private:
     std::unique_ptr<IFileOperationProgress> m_taskDlg;

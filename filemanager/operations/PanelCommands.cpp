@@ -310,6 +310,7 @@ MoveSplit SplitMoveRows(const SelectedBlocks& blocks, CDataDisplay4Shell& model,
                             toJob = false;
                             if (AskRenameFailure(code, path, parent, split.stopped))
                                 continue;
+                            ++split.failed;
                         }
                         break;
                     }
@@ -427,6 +428,7 @@ PanelCommandResult RunCopyMoveCommand(const PanelCommandContext& context, bool c
     {
         const MoveSplit split = SplitMoveRows(blocks, *model, destination.path,
                                               answer.filterActive, context.parent, context.rename);
+        result.failed = split.failed;
         if (split.jobBlocks.empty())
         {
             result.clearSelection = true;
@@ -460,5 +462,7 @@ PanelCommandResult RunCopyMoveCommand(const PanelCommandContext& context, bool c
     }
     else if (GoesToJob(code) && !stopped)
         result.jobId = StartCopy(jobs, request, *model, blocks);
+    else
+        result.failed = 1;
     return result;
 }

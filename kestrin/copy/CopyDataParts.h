@@ -9,6 +9,7 @@
 #include "platform/Utf8.h"
 
 #include <cerrno>
+#include <memory>
 
 namespace CopyParts
 {
@@ -25,6 +26,10 @@ constexpr uint32_t kWritePortion = 256u << 10;
 // target file system: this many files, or this many bytes.
 constexpr size_t kRemovalBatchFiles = 1000;
 constexpr uint64_t kRemovalBatchBytes = 256ull << 20;
+// Files that replace existing ones wait in batches of the same size, each
+// put in place after one flush; a batch holds at most this many folders
+// open.
+constexpr size_t kReplacementBatchFolders = 64;
 
 inline std::string Native(const WString& path)
 {
@@ -127,6 +132,19 @@ struct CopyDataI::Removal
     WString stream;
     FileStatus status;
     uint64_t size = 0;
+};
+
+struct CopyDataI::Replacement
+{
+    std::shared_ptr<FileHandle> folder;
+    std::string tempName;
+    std::string name;
+    WString shown; // the target, for messages
+    uint64_t device = 0;
+    uint64_t size = 0;
+    // A move's source, removed once the replacement is on the disk.
+    bool removeSource = false;
+    Removal removal;
 };
 
 template <class Call>

@@ -5,6 +5,8 @@
 #include "tests/filemanager/operations/OperationsFixture.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -24,6 +26,21 @@ std::string Splice(const std::string& to, const std::string& from, uint64_t co, 
         out += to.substr(tail);
     return out;
 }
+
+// A temporary file a running job still writes: it holds the file locked.
+class HeldTemporary
+{
+public:
+    explicit HeldTemporary(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0) << path;
+    }
+    ~HeldTemporary() { ::close(m_fd); }
+
+private:
+    int m_fd;
+};
 
 // Both ways of moving bytes give the same results.
 class ContentCopy : public ::testing::TestWithParam<bool>
@@ -156,6 +173,7 @@ TEST(ContentCopyFailures, EachLeavesTheTargetAndNoResult)
     tree.File("from", kFrom);
     tree.File("exists", "old");
     tree.File("to.~tmp", "someone else's");
+    const HeldTemporary held(tree.Path("to.~tmp"));
     tree.Folder("folder");
     ASSERT_EQ(::mkfifo(tree.Path("fifo").c_str(), 0644), 0);
     const WString to = Utf8ToWide(tree.Path("to"));
@@ -168,7 +186,7 @@ TEST(ContentCopyFailures, EachLeavesTheTargetAndNoResult)
     } cases[] = {
         {"result exists", {from, to, Utf8ToWide(tree.Path("exists")), 0, 1, 0, 0}, "exists"},
         {"result is From", {from, to, from, 0, 1, 0, 0}, "from"},
-        {"temporary of replace mode exists", {from, to, u"", 0, 1, 0, 0}, "to.~tmp"},
+        {"temporary of replace mode in use", {from, to, u"", 0, 1, 0, 0}, "to.~tmp"},
         {"From missing", {Utf8ToWide(tree.Path("nope")), to, Utf8ToWide(tree.Path("r1")), 0, 1, 0, 0}, nullptr},
         {"To a FIFO", {from, Utf8ToWide(tree.Path("fifo")), Utf8ToWide(tree.Path("r2")), 0, 1, 0, 0}, "fifo"},
         {"To a folder", {from, Utf8ToWide(tree.Path("folder")), Utf8ToWide(tree.Path("r3")), 0, 1, 0, 0}, "folder"},
@@ -286,7 +304,10 @@ TEST_F(ContentCopyJobRun, ThroughTheRegistryWithItsEightWords)
     EXPECT_TRUE(m_messages.empty());
     // A job that does nothing says why.
     m_tree.File("to.~tmp", "x");
-    EXPECT_FALSE(Run(request));
+    {
+        const HeldTemporary held(m_tree.Path("to.~tmp"));
+        EXPECT_FALSE(Run(request));
+    }
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("to.~tmp"), std::string::npos);
 }
