@@ -36,8 +36,13 @@ protected:
             int fd = OpenFileForWrite(PathRef(folderFd, candidate), OpenMode::CreateNew);
             // One a save that died left behind is taken over; one another
             // save still writes (it holds it locked) is not.
-            if (fd < 0 && errno == EEXIST && RemoveStaleTemporary(folderFd, candidate))
-                fd = OpenFileForWrite(PathRef(folderFd, candidate), OpenMode::CreateNew);
+            if (fd < 0 && errno == EEXIST)
+            {
+                if (RemoveStaleTemporary(folderFd, candidate))
+                    fd = OpenFileForWrite(PathRef(folderFd, candidate), OpenMode::CreateNew);
+                else
+                    errno = EEXIST;
+            }
             if (fd >= 0)
             {
                 LockTemporaryFile(fd);

@@ -3,10 +3,9 @@
 // the target as it was, and the dialog's and the panel's path rules.
 #include "filemanager/operations/ContentCopyJob.h"
 #include "tests/filemanager/operations/OperationsFixture.h"
+#include "tests/support/HeldTemporary.h"
 
 #include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -26,21 +25,6 @@ std::string Splice(const std::string& to, const std::string& from, uint64_t co, 
         out += to.substr(tail);
     return out;
 }
-
-// A temporary file a running job still writes: it holds the file locked.
-class HeldTemporary
-{
-public:
-    explicit HeldTemporary(const std::string& path)
-        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0) << path;
-    }
-    ~HeldTemporary() { ::close(m_fd); }
-
-private:
-    int m_fd;
-};
 
 // Both ways of moving bytes give the same results.
 class ContentCopy : public ::testing::TestWithParam<bool>
