@@ -226,6 +226,8 @@ CopyDataI::Outcome CopyDataI::OpenOrMakeFolder(int parentFd, const WString& fold
     done.permissions = templ.mode & 07777;
     done.accessTime = templ.accessTime;
     done.writeTime = templ.writeTime;
+    done.exact = GetExactTimes(Native(templateFolder), templ.accessTime, templ.writeTime,
+                               done.exactAccess, done.exactWrite);
     ItemExtras extras;
     std::string failed;
     if (!ReadItemExtras(Native(templateFolder), extras) ||
@@ -375,7 +377,8 @@ void CopyDataI::CompleteFolders()
     {
         FileHandle fd(OpenFolder(it->path, false));
         if (!fd.IsValid() || !SetOpenItemPermissions(fd.Get(), it->permissions, it->acl) ||
-            !SetOpenItemTimes(fd.Get(), it->accessTime, it->writeTime))
+            !(it->exact ? SetOpenItemExactTimes(fd.Get(), it->exactAccess, it->exactWrite)
+                        : SetOpenItemTimes(fd.Get(), it->accessTime, it->writeTime)))
             LogLine(u"Could not set the rights and times of " + Utf8ToWide(it->path), LOG_ERROR);
     }
     m_vecFoldersMade.clear();

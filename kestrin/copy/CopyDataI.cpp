@@ -920,8 +920,16 @@ bool CopyDataI::SetTimes()
     Target& t = *m_cur;
     const uint64_t access = FileTimeToU64(m_findData.ftLastAccessTime);
     const uint64_t write = FileTimeToU64(m_findData.ftLastWriteTime);
-    const Outcome times = Attempt(u"SetFileTime", m_strFilePathTo, kBoxRetryCancel,
-                                  [&] { return SetOpenItemTimes(t.fd.Get(), access, write); });
+    timespec exactAccess{}, exactWrite{};
+    const bool exact = t.sourceKnown && t.sourceStream.empty() &&
+                       GetExactTimes(t.nativeSource, access, write, exactAccess, exactWrite);
+    const Outcome times =
+        Attempt(u"SetFileTime", m_strFilePathTo, kBoxRetryCancel,
+                [&]
+                {
+                    return exact ? SetOpenItemExactTimes(t.fd.Get(), exactAccess, exactWrite)
+                                 : SetOpenItemTimes(t.fd.Get(), access, write);
+                });
     t.errorLeft |= times != Outcome::Done;
     return times != Outcome::Aborted;
 }

@@ -5,10 +5,13 @@
 
 #include "base/ErrorPrompt.h"
 #include "kestrin/copy/CopyDataI.h"
+#include "platform/FileCopy.h"
+#include "platform/FileTimes.h"
 #include "platform/SmbClient.h"
 #include "platform/Utf8.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
 
 namespace CopyParts
@@ -57,6 +60,22 @@ inline size_t ShareRootLength(const WString& address)
         return address.size();
     const size_t share = address.find(u'/', host + 1);
     return share == WString::npos ? address.size() : share;
+}
+
+// The times of a local item to the nanosecond, when they are the instants
+// `accessTime` and `writeTime` (Windows file times) name: the copy then
+// keeps them as exactly as cp -a does.
+inline bool GetExactTimes(const std::string& item, uint64_t accessTime, uint64_t writeTime,
+                          timespec& access, timespec& write)
+{
+    CopiedItemStatus status;
+    if (!GetEntryCopyStatus(AT_FDCWD, item, status) ||
+        TimespecToFileTime(status.accessTime) != accessTime ||
+        TimespecToFileTime(status.writeTime) != writeTime)
+        return false;
+    access = status.accessTime;
+    write = status.writeTime;
+    return true;
 }
 
 inline bool SameItem(const FileStatus& a, const FileStatus& b)
@@ -124,6 +143,10 @@ struct CopyDataI::FolderDone
     std::string acl;
     uint64_t accessTime = 0;
     uint64_t writeTime = 0;
+    // The same times to the nanosecond, when the template is a local folder.
+    bool exact = false;
+    timespec exactAccess{};
+    timespec exactWrite{};
 };
 
 struct CopyDataI::Removal

@@ -53,10 +53,14 @@ void CopyDataI::CopyLocalTrees(std::vector<WString>& sources, uint32_t threads,
     m_tree->m_bCopyAcl = m_nSecurityMode == SecuritySource;
     m_tree->m_nThreads = std::max(1u, threads);
     std::vector<WString> rest;
-    for (const WString& source : sources)
+    for (const WString& chosen : sources)
     {
         if (m_bStopped || IsStopRequested(m_pStopEnum))
             break;
+        // Folders are chosen with a trailing separator.
+        WString source = chosen;
+        while (source.size() > 1 && source.back() == u'/')
+            source.pop_back();
         FileStatus status;
         WString rel, target;
         const bool plain = !source.empty() && source[0] == u'/' &&
@@ -66,7 +70,7 @@ void CopyDataI::CopyLocalTrees(std::vector<WString>& sources, uint32_t threads,
                            TopTarget(source, status.IsFolder(), target);
         if (!plain)
         {
-            rest.push_back(source);
+            rest.push_back(chosen);
             continue;
         }
         // The target folder is made (or found) here, with the questions and
