@@ -714,6 +714,13 @@ void* CopyDataI::WriteSectorsAsync(uint32_t& size, const BYTE* bytes)
     return nullptr;
 }
 
+void CopyDataI::SourceNotRead(const WString& fullName, int error)
+{
+    if (m_bStopped || IsStopRequested(m_pStopEnum))
+        return;
+    OnError(u"CreateFile", fullName, error, kBoxOk);
+}
+
 bool CopyDataI::CloseTargetFile()
 {
     bool result = true;

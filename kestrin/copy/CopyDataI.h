@@ -137,6 +137,8 @@ public:
                           const WIN32_FIND_DATAW& findData) override;
     bool WriteData(uint32_t& size, const BYTE* bytes) override;
     bool CloseTargetFile() override;
+    // Said in an error box (OK), and counted as a failure.
+    void SourceNotRead(const WString& fullName, int error) override;
     // A plain file into a plain file is copied by the kernel; streams and
     // FTP targets take their bytes through WriteData.
     int64_t CopyFromFile(int sourceFd, uint64_t offset, uint64_t length) override;

@@ -79,9 +79,9 @@ void CopyDataI::CopyLocalTrees(std::vector<WString>& sources, uint32_t threads,
         {
             if (RefuseFolderIntoItself(source, target) || !EnsureTargetFolder(source, target))
                 continue;
-            m_tree->AddFolder(Native(source), Native(target));
-            if (!m_bKeepSource && target != m_strFolderTo)
-                m_vecSourceFolders.push_back(source);
+            // A folder whose contents go straight into folderTo is not
+            // moved itself.
+            m_tree->AddFolder(Native(source), Native(target), target != m_strFolderTo);
         }
         else
         {

@@ -139,14 +139,15 @@ bool TreeCopy::Stopped() const
     return m_pStop && m_pStop->IsStopRequested();
 }
 
-void TreeCopy::AddFolder(const std::string& source, const std::string& target)
+void TreeCopy::AddFolder(const std::string& source, const std::string& target,
+                         bool removeEmptied)
 {
     auto at = std::make_shared<Folders>();
     at->sourcePath = source;
     at->targetPath = target;
     Task task;
     task.at = std::move(at);
-    task.removeEmptied = false;
+    task.removeEmptied = removeEmptied;
     m_tasks.push_back(std::move(task));
 }
 

@@ -102,9 +102,10 @@ public:
     uint32_t m_nThreads = 1;
 
     // A chosen folder whose contents go into the existing folder `target`
-    // (which the owner made or found), or a chosen file or link that becomes
-    // `target` (whose folder exists).
-    void AddFolder(const std::string& source, const std::string& target);
+    // (which the owner made or found; a move removes the source folder too
+    // when `removeEmptied` and it is left empty), or a chosen file or link
+    // that becomes `target` (whose folder exists).
+    void AddFolder(const std::string& source, const std::string& target, bool removeEmptied);
     void AddFile(const std::string& source, const std::string& target, bool link);
 
     // Copies everything added, on m_nThreads workers; the calling thread
