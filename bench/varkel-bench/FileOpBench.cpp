@@ -227,8 +227,7 @@ int RunFileOp(const std::vector<std::string>& args)
     else if (auto* info = job ? dynamic_cast<CDeleteInfo*>(job->m_pThreadStartInfo) : nullptr)
         std::printf("deleted %llu files\n", static_cast<unsigned long long>(info->m_nDeletedFiles));
     else if (done.failed > 0)
-        std::printf("%s failed for %u items\n", op == "move" ? "rename" : "nothing",
-                    done.failed);
+        std::printf("%u items stay where they were: their rename failed\n", done.failed);
     else
         std::printf("%s at once, no job\n", op == "move" ? "renamed" : "nothing");
     std::fprintf(stderr, "fileop: listing %.3f s, %s %.3f s\n", listed, op.c_str(), seconds);

@@ -560,7 +560,18 @@ void CopyDataIRedef::ShowCurrentItems(const WString& source, const WString& targ
 }
 
 CCopyInfo::CCopyInfo() = default;
-CCopyInfo::~CCopyInfo() = default;
+
+CCopyInfo::~CCopyInfo()
+{
+    StopCount();
+}
+
+void CCopyInfo::StopCount()
+{
+    m_countStop.RequestStop();
+    if (m_counter.joinable())
+        m_counter.join();
+}
 
 IFileOperationProgress* CCopyInfo::CreateTaskDlg(bool copy, EnumProcessStoper* stop)
 {
@@ -597,15 +608,22 @@ CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources,
     if (progress)
     {
         progress->SetRange(0, 0);
+        // The totals are counted beside the copy, which does not wait for
+        // them; the count ends with the job at the latest.
         if (p.m_bShowTotalProgress)
-        {
-            uint64_t count = 0;
-            const uint64_t size = RunCountJob(sources, p.m_fileFilter, count, &job.m_stopper,
-                                              p.m_bNoArchives, p.m_bWithStreams);
-            progress->SetTotalItems(count);
-            progress->SetTotalSize(size);
-            progress->SetRange(0, size);
-        }
+            m_counter = std::thread(
+                [this, progress, sources, filter = p.m_fileFilter,
+                 noArchives = p.m_bNoArchives, withStreams = p.m_bWithStreams]
+                {
+                    uint64_t count = 0;
+                    const uint64_t size =
+                        RunCountJob(sources, filter, count, &m_countStop, noArchives, withStreams);
+                    if (m_countStop.IsStopSignalled())
+                        return;
+                    progress->SetTotalItems(count);
+                    progress->SetTotalSize(size);
+                    progress->SetRange(0, size);
+                });
     }
     if (job.m_stopper.IsStopRequested())
         return nullptr;
@@ -656,6 +674,7 @@ CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources,
 
 void CCopyInfo::EndCopy(ThreadInfo& job, bool walked)
 {
+    StopCount();
     if (!m_copier)
         return;
     if (!m_bFilterActive && !job.m_stopper.IsStopSignalled())

@@ -11,6 +11,7 @@
 #include "filemanager/operations/PathsListProcessor.h"
 #include "jobs/core/AskLoginPassword.h"
 #include "jobs/core/CopyJobHooks.h"
+#include "jobs/core/EnumProcessStoper.h"
 #include "jobs/core/ThreadStartInfo.h"
 #include "kestrin/copy/CopyDataI.h"
 #include "platform/SmbSession.h"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 class CDataDisplay4Shell;
 class CThreadsManager;
@@ -141,9 +143,15 @@ public:
     uint64_t m_nFailures = 0;
 
 private:
+    // Ends the count of the totals and waits for it.
+    void StopCount();
+
     std::unique_ptr<IFileOperationProgress> m_taskDlg;
     std::unique_ptr<CopyDataIRedef> m_copier;
     std::vector<WString> m_vecSources;
+    // The count of the totals for the progress window, run beside the copy.
+    std::thread m_counter;
+    EnumProcessStoper m_countStop;
 };
 
 // Starts the job over the rows of the blocks (resolved here, on the

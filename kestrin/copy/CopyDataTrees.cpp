@@ -108,7 +108,7 @@ void CopyDataI::TreeProgress(const std::string& source, const std::string& targe
 
 void CopyDataI::TreeBytesDropped(uint64_t bytes)
 {
-    m_nCopiedBytes -= std::min<uint64_t>(bytes, m_nCopiedBytes);
+    m_nCopiedBytes -= bytes;
 }
 
 void CopyDataI::TreeFileDone()
