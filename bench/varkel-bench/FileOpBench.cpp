@@ -231,9 +231,10 @@ int RunFileOp(const std::vector<std::string>& args)
     else
         std::printf("%s at once, no job\n", op == "move" ? "renamed" : "nothing");
     std::fprintf(stderr, "fileop: listing %.3f s, %s %.3f s\n", listed, op.c_str(), seconds);
-    if (auto* info = job ? dynamic_cast<CCopyInfo*>(job->m_pThreadStartInfo) : nullptr;
-        info && op == "move")
-        std::fprintf(stderr, "fileop: of which flush before removal %.3f s\n",
+    // The flushes before a replacement takes an old file's place and before
+    // a move removes its sources.
+    if (auto* info = job ? dynamic_cast<CCopyInfo*>(job->m_pThreadStartInfo) : nullptr)
+        std::fprintf(stderr, "fileop: of which flushes %.3f s\n",
                      double(info->m_nFlushMicros) / 1e6);
     jobs.FreeFinishedThreads();
     SetFileOperationSeams(FileOperationSeams());
