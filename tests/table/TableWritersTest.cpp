@@ -346,6 +346,11 @@ TEST(TableWriters, FailedSavesKeepTheOldFile)
         EXPECT_EQ(ReadBytes(tree.Path("t.csv")), old);
         EXPECT_EQ(tree.Mode("t.csv") & 07777, 0640u);
         EXPECT_EQ(Names(tree.Root()), (std::vector<std::string>{"in.csv", "t.csv"}));
+        // With room again, the next save succeeds.
+        EXPECT_TRUE(WriteCsv(*loaded.model, AllColumns(*loaded.model), W(tree.Path("t.csv")), 1252,
+                             error));
+        EXPECT_EQ(ReadBytes(tree.Path("t.csv")).size(), lines.size());
+        EXPECT_EQ(Names(tree.Root()), (std::vector<std::string>{"in.csv", "t.csv"}));
     }
     {
         // A read-only folder (as nobody when the test runs as root).

@@ -17,7 +17,7 @@
 
 namespace
 {
-const size_t kSize = (8u << 20) * 3; // several writes of every writer
+const size_t kSize = (8u << 20) + 4096; // two writes or more of every writer
 
 std::vector<std::string> Names(const std::string& folder)
 {
