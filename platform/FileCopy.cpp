@@ -375,6 +375,23 @@ bool GetOpenItemCopyStatus(int fd, CopiedItemStatus& status)
     return StatxAt(fd, "", AT_EMPTY_PATH, status);
 }
 
+int OpenEntryForCopy(int folderFd, const std::string& name,
+                     const std::function<std::string()>& path, CopiedItemStatus& status)
+{
+    if (FileFaultHookInstalled() && CheckFileFault(FileOp::Open, path()) != 0)
+        return -1;
+    FileHandle fd(::openat(folderFd, name.c_str(),
+                           O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (!fd.IsValid() || !GetOpenItemCopyStatus(fd.Get(), status))
+        return -1;
+    if (!S_ISREG(status.mode))
+    {
+        errno = S_ISDIR(status.mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    return fd.Release();
+}
+
 bool GetEntryCopyStatus(int folderFd, const std::string& name, CopiedItemStatus& status)
 {
     if (CheckFileFault(FileOp::Stat, name) != 0)

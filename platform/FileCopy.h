@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,6 +114,12 @@ struct CopiedItemStatus
     timespec changeTime{};
 };
 bool GetOpenItemCopyStatus(int fd, CopiedItemStatus& status);
+// Opens the entry `name` of an open folder for reading (never through a
+// link, never blocking on a FIFO) and reads its status through the open
+// file: -1 (errno) unless it is a regular file. The fault seam is asked with
+// the whole path (`path` is called only when a hook is installed).
+int OpenEntryForCopy(int folderFd, const std::string& name,
+                     const std::function<std::string()>& path, CopiedItemStatus& status);
 bool GetEntryCopyStatus(int folderFd, const std::string& name, CopiedItemStatus& status);
 // Times and owner of an open item, or of the entry `name` of an open folder
 // itself (a link keeps its own times and owner).

@@ -559,10 +559,10 @@ void TreeCopy::CopyFile(Folders& at, const Entry& entry, std::vector<char>& buff
             return;
         }
     }
-    FileHandle in(OpenFolderEntryForRead(at.source.Get(), entry.source,
-                                         [&] { return sourcePath; }));
     CopiedItemStatus st;
-    if (!in.IsValid() || !GetOpenItemCopyStatus(in.Get(), st))
+    FileHandle in(
+        OpenEntryForCopy(at.source.Get(), entry.source, [&] { return sourcePath; }, st));
+    if (!in.IsValid())
     {
         LeaveOver(sourcePath, errno);
         return;
