@@ -54,18 +54,6 @@ WString Absolute(const std::string& arg)
     return path.empty() ? WString(u"/") : path;
 }
 
-// Nobody answers a box here: each one is printed with the system's reason
-// and answered as a job without a window answers it (Abort where offered).
-class PrintingErrorPrompt : public IErrorPrompt
-{
-public:
-    int Ask(const ErrorPromptRequest& request) override
-    {
-        std::fprintf(stderr, "%s\n", WideToUtf8(request.text).c_str());
-        return GetNonInteractiveAnswer(request.type);
-    }
-};
-
 bool ParseAnswer(const std::string& text, int32_t& answer)
 {
     const struct

@@ -4,8 +4,9 @@
 # their work leave nothing under the final name, the source as it was, and
 # a next run that succeeds and takes away what the killed one left. A full
 # disk, a read-only folder and an existing archive make the exit status 1
-# with the system's reason on standard error. An archive takes the format
-# its name says.
+# with the system's reason on standard error, and so do settings, index and
+# editor saves into a folder that may not be written. An archive takes the
+# format its name says.
 #
 # The run is stopped at a known point by varkel-bench's write hold
 # (VARKEL_BENCH_HOLD_WRITE=N:FILE: the Nth write makes FILE and waits).
@@ -105,6 +106,13 @@ if [[ $(id -u) != 0 || ${#as_user[@]} -gt 0 ]]; then
   grep -q "Permission denied" err.txt || fail "no reason for the archive: $(cat err.txt)"
   [[ $(status "${as_user[@]}" "$BENCH" index --out ro/i.idx --small mine) == 1 ]] || fail "index into a read-only folder"
   grep -q "Permission denied" err.txt || fail "no reason for the index: $(cat err.txt)"
+  [[ $(status "${as_user[@]}" "$BENCH" settings --save ro/s.ini) == 1 ]] || fail "settings into a read-only folder"
+  grep -q "cannot write.*Permission denied" err.txt || fail "no reason for the settings: $(cat err.txt)"
+  printf 'some text to edit\n' > mine/e.txt; chown 65534:65534 mine/e.txt
+  chmod 555 mine
+  [[ $(status "${as_user[@]}" "$BENCH" edit --typing 10 --replaces 0 --rounds 1 mine/e.txt) == 1 ]] || fail "an edit saved into a read-only folder"
+  grep -q "Permission denied" err.txt || fail "no reason for the edit: $(cat err.txt)"
+  chmod 755 mine
 fi
 
 # A full disk: a small file system of its own in a private mount namespace.
