@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Compares two copies of a tree item by item without following links:
 the kind, the mode bits, the owner, the size, the last-write time to the
-nanosecond (and with --atime the access time), a link's target, and a
-file's bytes. Prints each difference and exits 1 when there is one.
+nanosecond (and with --atime the access time; with --no-folder-times a
+folder's times are not compared), a link's target, and a file's bytes.
+Prints each difference and exits 1 when there is one.
 
-    compare_trees.py [--atime] [--no-bytes] A B
+    compare_trees.py [--atime] [--no-bytes] [--no-folder-times] A B
 """
 import filecmp
 import os
@@ -25,6 +26,7 @@ def walk(root):
 def main(argv):
     atime = "--atime" in argv
     content = "--no-bytes" not in argv
+    folder_times = "--no-folder-times" not in argv
     a, b = [x for x in argv if not x.startswith("--")]
     left, right = walk(a), walk(b)
     differences = 0
@@ -34,8 +36,9 @@ def main(argv):
             differences += 1
             continue
         x, y = left[rel], right[rel]
-        fields = [("mode", x.st_mode, y.st_mode), ("owner", (x.st_uid, x.st_gid), (y.st_uid, y.st_gid)),
-                  ("write time", x.st_mtime_ns, y.st_mtime_ns)]
+        fields = [("mode", x.st_mode, y.st_mode), ("owner", (x.st_uid, x.st_gid), (y.st_uid, y.st_gid))]
+        if folder_times or not stat.S_ISDIR(x.st_mode):
+            fields.append(("write time", x.st_mtime_ns, y.st_mtime_ns))
         if not stat.S_ISDIR(x.st_mode):
             fields.append(("size", x.st_size, y.st_size))
         if atime and not stat.S_ISLNK(x.st_mode):

@@ -84,7 +84,9 @@ for case in ${COPY_CASES:-tree big move overwrite}; do
       timed cp cp -a "$TREE" cp/; cs=$seconds ck=$kib
       warm "$TREE"
       timed varkel "$BENCH" fileop copy --answer overwrite vk "$TREE"
-      same "vk/$NAME" "cp/$NAME"
+      # Folders that were there keep the times the renames in them gave
+      # them (cp -a sets them to the source's): only the files are compared.
+      same --no-folder-times "vk/$NAME" "cp/$NAME"
       report overwrite "$seconds" "$kib" "$flush" cp "$cs" "$ck" "$before" ;;
   esac
 done
