@@ -19,6 +19,14 @@ exec unshare {flags} --propagation private sh -c 'mount -t tmpfs -o size=1m vark
 """
 
 
+def painted(v, box):
+    """Waits until the box's red stop sign is on the screen, so its picture
+    shows the box and not the frame before it was drawn."""
+    v.wait(lambda: v.picture().share_of(box.x, box.y, min(box.w, 80), min(box.h, 80),
+                                        lambda c: c[0] > 160 and c[1] < 90 and c[2] < 90) > 0.02,
+           30, "the box painted")
+
+
 @scenario
 def main(v):
     left = os.path.join(v.root, "data", "left")
@@ -54,6 +62,7 @@ def main(v):
     v.key("Return")
     box = v.message_box(contains="No space left on device", timeout=30)
     v.find(kind="widget", within=box, contains="big.bin")
+    painted(v, box)
     v.picture(save_as="copy-full-disk")
     v.click(v.find(kind="widget", cls="QPushButton", within=box, contains="Abort"))
     v.absent(kind="window", cls="QMessageBox")
@@ -79,6 +88,7 @@ def main(v):
         reason = "Operation not permitted" if immutable else "Permission denied"
         box = v.message_box(contains=reason, timeout=30)
         v.find(kind="widget", within=box, contains="MoveFile")
+        painted(v, box)
         v.picture(save_as="move-refused")
         v.click(v.find(kind="widget", cls="QPushButton", within=box, contains="Abort"))
         v.absent(kind="window", cls="QMessageBox")
