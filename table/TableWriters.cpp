@@ -6,6 +6,7 @@
 #include "base/Strings.h"
 #include "mainframe/config/MirrorFileRedef.h"
 #include "platform/FileAccess.h"
+#include "platform/StaleTemporaries.h"
 #include "table/DataDisplay4Table.h"
 #include "table/TableCodePage.h"
 
@@ -16,8 +17,9 @@
 namespace
 {
 // The new file a table save writes beside the old one: "name.n.~tmp" for
-// the first n whose name is free, created exclusively so that nothing that
-// stands there (a file, a link planted there) is ever opened.
+// the first n whose name is free (or holds what a save that died left),
+// created exclusively so that nothing that stands there (a file, a link
+// planted there) is ever opened.
 class CTableSaveFile : public CMirrorFileRedef
 {
 protected:
@@ -31,9 +33,19 @@ protected:
                 errno = ENAMETOOLONG;
                 return -1;
             }
-            const int fd = OpenFileForWrite(PathRef(folderFd, candidate), OpenMode::CreateNew);
+            int fd = OpenFileForWrite(PathRef(folderFd, candidate), OpenMode::CreateNew);
+            // One a save that died left behind is taken over; one another
+            // save still writes (it holds it locked) is not.
+            if (fd < 0 && errno == EEXIST)
+            {
+                if (RemoveStaleTemporary(folderFd, candidate))
+                    fd = OpenFileForWrite(PathRef(folderFd, candidate), OpenMode::CreateNew);
+                else
+                    errno = EEXIST;
+            }
             if (fd >= 0)
             {
+                LockTemporaryFile(fd);
                 mirrorName = std::move(candidate);
                 return fd;
             }

@@ -8,7 +8,8 @@
 //       ShowMessage(error.Describe(path));
 //
 // A file is never written over: the new text goes to a new file beside it
-// ("name.0.~tmp", or the first such name that is free) which is synced and
+// ("name.0.~tmp", or the first such name that is free; one a save that died
+// left behind counts as free) which is synced and
 // then renamed over the old one in one step, keeping its mode and owner (a
 // symlink's target is replaced, the link stays). Any failure removes the new
 // file and leaves the old one as it was.

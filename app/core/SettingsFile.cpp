@@ -275,14 +275,22 @@ bool CSettingsFileWriter::Save(const WString& path)
     LogLine(u"SaveIniFile: " + path, LOG_INFO);
     Write(kSettingsEndKey, u"");
     m_text += GetSettingsFileTail().SaveTail();
+    // A failure leaves its reason in errno for the caller to say.
     CMirrorFileRedef file;
     file.SetPrivate(true);
+    CFileException failure;
     if (!file.Open(path,
-                   CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFileEx::modeWriteUnicode))
+                   CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFileEx::modeWriteUnicode,
+                   &failure))
+    {
+        errno = failure.m_lOsError != 0 ? failure.m_lOsError : EIO;
         return false;
+    }
     if (!file.WriteString(m_text.c_str()))
     {
+        const int error = file.GetLastError();
         file.Abort();
+        errno = error != 0 ? error : EIO;
         return false;
     }
     return file.Close();

@@ -53,6 +53,7 @@
 #include "sources/network/NetResorces.h"
 #include "viewers/textview/ui/TextView.h"
 
+#include <ctime>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QElapsedTimer>
@@ -267,6 +268,10 @@ bool CVarkelApp::InitInstance()
     const CStartupSplash splash(IsHiddenStartRequested(m_args));
 
     m_startTimer.Start();
+    // Temporary folders of runs that died before this start are removed.
+    if (const size_t stale = RemoveStalePrivateTempFolders(int64_t(std::time(nullptr))))
+        LogLine(u"Removed " + UInt64ToStr(stale) + u" temporary folders of earlier runs",
+                LOG_INFO);
     WakeNetworkProviders();
     CShell32::GetInstance().InitializeIconCache(0);
     ExtensionsCategoriesManager::GetInstance().AddSystemIFilters();

@@ -361,6 +361,7 @@ MoveSplit SplitMoveRows(const SelectedBlocks& blocks, CDataDisplay4Shell& model,
                             toJob = false;
                             if (AskRenameFailure(code, path, parent, split.stopped))
                                 continue;
+                            ++split.failed;
                         }
                         break;
                     }
@@ -493,6 +494,7 @@ PanelCommandResult RunCopyMoveCommand(const PanelCommandContext& context, bool c
         walkMemo.Remember(*model, blocks, -1);
         const MoveSplit split = SplitMoveRows(blocks, *model, destination.path,
                                               answer.filterActive, context.parent, context.rename);
+        result.failed = split.failed;
         // The renames' failures were asked about: the job's rows are found
         // again when the folder was listed anew meanwhile.
         const SelectedBlocks jobBlocks =
@@ -536,5 +538,7 @@ PanelCommandResult RunCopyMoveCommand(const PanelCommandContext& context, bool c
     }
     else if (GoesToJob(code) && !stopped && !row.empty())
         result.jobId = StartCopy(jobs, request, *model, row);
+    else
+        result.failed = 1;
     return result;
 }

@@ -86,6 +86,8 @@ struct MoveSplit
 {
     SelectedBlocks jobBlocks;
     uint32_t renamed = 0;
+    // Rows whose rename failed and was not retried (the box said why).
+    uint32_t failed = 0;
     bool stopped = false;
 };
 MoveSplit SplitMoveRows(const SelectedBlocks& blocks, CDataDisplay4Shell& model,
@@ -124,6 +126,8 @@ struct PanelCommandResult
     // The focused row was renamed to this path (in-place move).
     bool renamedFocused = false;
     WString newPath;
+    // Items a rename in place left where they were because it failed.
+    uint32_t failed = 0;
 };
 
 PanelCommandResult RunDeleteCommand(const PanelCommandContext& context, bool focusedOnly);

@@ -4,9 +4,11 @@
 // written as a mirror: a new hidden file beside the real one (beside a
 // symlink's final file, so the link stays a link) that starts with the real
 // file's permission bits, owner and access list (see SetPrivate). Close writes the mirror
-// out, forces it onto the disk and renames it over the real file. A write,
-// sync or rename that fails, and a mirror destroyed without Close, remove
-// the mirror and leave the real file exactly as it was. Other open modes
+// out, forces it onto the disk, renames it over the real file and flushes
+// the folder. A write, sync or rename that fails, and a mirror destroyed
+// without Close, remove the mirror and leave the real file exactly as it
+// was (Close then leaves the reason in errno). Mirrors a save that died
+// left behind are removed by the next save of the file. Other open modes
 // work on the file itself.
 //
 //   CMirrorFileRedef file;
@@ -51,8 +53,9 @@ public:
 
 protected:
     // Makes the new file written in place of `name` (in the open folder),
-    // never taking an item that is already there; answers its descriptor and
-    // the name it was given, or -1 with errno. By default a fresh hidden name.
+    // never taking an item that is already there (but removing stale mirrors
+    // of its own); answers its descriptor and the name it was given, or -1
+    // with errno. By default a fresh hidden name.
     virtual int CreateMirror(int folderFd, const std::string& name, std::string& mirrorName);
     int OpenHandle(StdioFileHandle& file, const WString& fileName, StdioFileHandle::Access access,
                    bool create, bool truncate) override;

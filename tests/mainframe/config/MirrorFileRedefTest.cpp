@@ -3,6 +3,7 @@
 #include "platform/FileFaults.h"
 #include "platform/Utf8.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/HeldTemporary.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,34 @@ TEST(MirrorFile, FailedSaveKeepsTheOldFile)
         EXPECT_EQ(tree.Mode("Bookmarks.ini") & 07777, 0600u) << c.what;
         EXPECT_EQ(Names(tree.Root()), std::vector<std::string>{"Bookmarks.ini"}) << c.what;
     }
+}
+
+// A save that fails says why; the next one succeeds and takes away the
+// mirrors saves that died left, but not one a living save still writes.
+TEST(MirrorFile, TheNextSaveSucceedsAndTakesAwayLeftovers)
+{
+    TempTree tree;
+    tree.File("Bookmarks.ini", "old", 0600);
+    const std::string path = tree.Path("Bookmarks.ini");
+    {
+        ScopedFileFault fault([](FileOp op, std::string_view)
+                              { return op == FileOp::Rename ? EXDEV : 0; });
+        CMirrorFileRedef file;
+        ASSERT_TRUE(file.Open(Utf8ToWide(path), kReplace));
+        file.WriteString(u"new");
+        errno = 0;
+        EXPECT_FALSE(file.Close());
+        EXPECT_EQ(errno, EXDEV);
+    }
+    tree.File(".Bookmarks.ini.dead00.tmp", "a save that died");
+    tree.File(".Bookmarks.ini.alive0.tmp", "a save still running");
+    const HeldTemporary living(tree.Path(".Bookmarks.ini.alive0.tmp"));
+    CMirrorFileRedef file;
+    ASSERT_TRUE(file.Open(Utf8ToWide(path), kReplace));
+    file.WriteString(u"new");
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(Names(tree.Root()),
+              (std::vector<std::string>{".Bookmarks.ini.alive0.tmp", "Bookmarks.ini"}));
 }
 
 TEST(MirrorFile, OtherModesWorkOnTheFileItself)
