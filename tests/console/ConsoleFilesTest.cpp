@@ -102,11 +102,20 @@ TEST(HookLibraryFile, FoundBesideTheProgramOrInATrustedTemporaryFolder)
         const ConsoleFolders folders{Utf8ToWide(tree.Path("program/varkel")),
                                      Utf8ToWide(tree.Path("program")), Utf8ToWide(tree.Path("temp/"))};
         WString path;
-        const bool found = FindHookLibrary(folders, path);
+        WString passedOver;
+        const bool found = FindHookLibrary(folders, path, &passedOver);
         EXPECT_EQ(found, c.found != nullptr);
         if (c.found)
         {
             EXPECT_EQ(path, Utf8ToWide(tree.Path(c.found)));
+        }
+        // A library beside the program that is not taken is said.
+        const bool besideRefused = tree.Exists("program/pd.so") &&
+                                   (!c.found || std::string(c.found) != "program/pd.so");
+        EXPECT_EQ(passedOver.empty(), !besideRefused) << WideToUtf8(passedOver);
+        if (std::string(c.name) == "a symlink beside the program")
+        {
+            EXPECT_EQ(WideToUtf8(passedOver), tree.Path("program/pd.so") + " is a link");
         }
     }
 }

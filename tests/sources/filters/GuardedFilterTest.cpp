@@ -3,7 +3,8 @@
 // ones end with no text and a log line; a host killed in the middle of a
 // walk costs the document it was reading and nothing else; one host serves
 // a whole folder; without the host program documents are read as bytes; a
-// file that changes while the host reads it ends cleanly.
+// file that changes while the host reads it ends cleanly; a host that a
+// document took over gets no file outside the document's own folder.
 #include "platform/ProgramDir.h"
 #include "sources/filters/FilterHost.h"
 #include "sources/filters/GuardedFilters.h"
@@ -12,6 +13,7 @@
 #include "tests/kestrin/AssertCatcher.h"
 #include "tests/kestrin/DiskEngine.h"
 #include "tests/sources/filters/PdfDjvuFixtures.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -405,4 +407,35 @@ TEST_F(GuardedFilter, AFileThatChangesWhileTheHostReadsItEndsCleanly)
             EXPECT_EQ(got.text, whole) << c.what;
         }
     }
+}
+
+TEST_F(GuardedFilter, AHostTakenOverGetsOnlyPlainFilesOfTheDocumentsFolder)
+{
+    TempTree tmp;
+    tmp.File("secret.txt", "outside the folder");
+    tmp.Folder("doc");
+    tmp.Folder("doc/sub");
+    tmp.File("doc/doc.djvu", "AT&TFORM");
+    tmp.File("doc/page.djvu", "a page beside it");
+    tmp.File("doc/sub/x", "below it");
+    tmp.Link("doc/link", tmp.Path("secret.txt"));
+    ASSERT_EQ(::mkfifo(tmp.Path("doc/pipe").c_str(), 0600), 0);
+    const char* const asked[] = {"page.djvu", "../secret.txt", "sub/x", "pipe",  "link",
+                                 "missing",   "/etc/passwd",   "..",    "sub",   ""};
+    std::string names;
+    for (const char* name : asked)
+        names += std::string(name) + "\n";
+    const ScopedEnv ask("VARKEL_ASK_FOR_COMPONENTS", names.c_str());
+    FilterHost::GetInstance().SetProgramPath(VARKEL_COMPONENT_ASKER);
+    AssertCatcher log;
+    const std::unique_ptr<FilterI> filter = Guarded(u"Djvu Filter");
+    RunPath(*filter, tmp.Path("doc/doc.djvu"), false);
+    std::vector<std::string> answers;
+    for (const std::string& line : log.m_lines)
+        if (line.find(": given ") != std::string::npos || line.find(": none") != std::string::npos)
+            answers.push_back(line);
+    std::vector<std::string> want = {"page.djvu: given a page beside it"};
+    for (size_t i = 1; i < std::size(asked); ++i)
+        want.push_back(std::string(asked[i]) + ": none");
+    EXPECT_EQ(answers, want) << ::testing::PrintToString(log.m_lines);
 }
