@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -438,4 +439,25 @@ TEST_F(GuardedFilter, AHostTakenOverGetsOnlyPlainFilesOfTheDocumentsFolder)
     for (size_t i = 1; i < std::size(asked); ++i)
         want.push_back(std::string(asked[i]) + ": none");
     EXPECT_EQ(answers, want) << ::testing::PrintToString(log.m_lines);
+}
+
+TEST_F(GuardedFilter, OnAKernelWithoutLandlockTheHostSaysSoAndReadsAsEver)
+{
+    const std::string host = WideToUtf8(GetProgramDir()) + "/" + filterhost::kProgramName;
+    const ScopedEnv wrapped("VARKEL_WITHOUT_LANDLOCK_PROGRAM", host.c_str());
+    FilterHost::GetInstance().SetProgramPath(VARKEL_WITHOUT_LANDLOCK);
+    AssertCatcher log;
+    for (const auto& [name, path] :
+         {std::pair{u"Pdf Filter", PdfDir() + "text.pdf"},
+          std::pair{u"Djvu Filter", DjvuDir() + "indirect/index.djvu"}})
+    {
+        const std::unique_ptr<FilterI> filter = Guarded(name);
+        EXPECT_FALSE(RunPath(*filter, path, false).text.empty()) << path;
+    }
+    const std::string said = "Filter host: confined by its system-call filter alone; the file "
+                             "system stays in view (no Landlock in this kernel (";
+    EXPECT_EQ(std::count_if(log.m_lines.begin(), log.m_lines.end(),
+                            [&](const std::string& line) { return line.rfind(said, 0) == 0; }),
+              1)
+        << ::testing::PrintToString(log.m_lines);
 }

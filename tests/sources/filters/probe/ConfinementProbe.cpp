@@ -44,7 +44,8 @@ int main(int argc, char** argv)
     GetFilterPdf();
     GetFilterDjvu();
     const HelperConfinementReport report = ConfineFilterHost();
-    std::printf("filtered %d\nview-cut %d\n", int(report.filtered), int(report.viewCut));
+    std::printf("filtered %d\nview-cut %d\nrefused-note %s\n", int(report.filtered),
+                int(report.viewCut), report.refused.c_str());
 
     char buffer[16];
     const struct
