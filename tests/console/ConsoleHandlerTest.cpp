@@ -394,7 +394,8 @@ int InNewPidNamespace(const std::function<int()>& work)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Every entry of a folder, or of /dev/shm with the prefix.
+// Every entry of a folder; with a prefix, those of /dev/shm with it that
+// the other user owns (consoles of other tests come and go there).
 std::set<std::string> Entries(const std::string& folder, const std::string& prefix = "")
 {
     std::set<std::string> names;
@@ -403,8 +404,13 @@ std::set<std::string> Entries(const std::string& folder, const std::string& pref
         while (const dirent* entry = ::readdir(dir))
         {
             const std::string name = entry->d_name;
-            if (name != "." && name != ".." && name.rfind(prefix, 0) == 0)
-                names.insert(name);
+            struct stat st;
+            if (name == "." || name == ".." || name.rfind(prefix, 0) != 0)
+                continue;
+            if (!prefix.empty() &&
+                (::stat((folder + "/" + name).c_str(), &st) != 0 || st.st_uid != kNobodyUid))
+                continue;
+            names.insert(name);
         }
         ::closedir(dir);
     }
