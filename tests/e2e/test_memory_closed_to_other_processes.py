@@ -25,9 +25,10 @@ except OSError:
     pass
 libc = ctypes.CDLL(None, use_errno=True)
 libc.ptrace.restype = ctypes.c_long
-if libc.ptrace(16, pid, None, None) == 0:  # PTRACE_ATTACH
+# PTRACE_SEIZE asks what PTRACE_ATTACH asks without stopping the process;
+# it is let go when this one ends.
+if libc.ptrace(0x4206, pid, None, None) == 0:
     bits |= 2
-    libc.ptrace(17, pid, None, None)  # PTRACE_DETACH
 sys.exit(bits)
 """
 
@@ -88,13 +89,15 @@ def main(v):
     for pid in (program, host, shell):
         assert uid_of(pid) == NOBODY, "process %d runs as %s" % (pid, uid_of(pid))
 
-    # Kept out: their /proc entries are root's, and the account's other
-    # process neither opens their memory nor attaches to them.
+    # Kept out: the files of their /proc entries are root's (the folder
+    # itself stays the account's), and the account's other process neither
+    # opens their memory nor attaches to them.
     for name, pid in (("the program", program), ("the console host", host)):
-        assert os.stat("/proc/%d" % pid).st_uid == 0, "%s is dumpable" % name
+        assert os.stat("/proc/%d/status" % pid).st_uid == 0, "%s is dumpable" % name
         bits = peek(pid)
         assert bits == 0, "%s: memory opened %s, attached %s" % (name, bits & 1, bits & 2)
     # What the same attempt does to an ordinary process of the account.
+    assert os.stat("/proc/%d/status" % shell).st_uid == NOBODY
     assert peek(shell) == 3, "the shell could not be read: the attempt proves nothing"
 
     v.type("exit")
