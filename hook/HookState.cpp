@@ -4,6 +4,7 @@
 #include "console/protocol/ConsoleRecords.h"
 #include "console/protocol/FolderBlocks.h"
 #include "platform/ChildProcess.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/Utf8.h"
 #include "platform/WaitObjects.h"
 
@@ -129,11 +130,21 @@ bool HookState::StopHookThread()
 
 void HookState::OpenSharedBlocks()
 {
-    const DWORD pid = DWORD(::getpid());
+    // The names are the console's, as the program gave them to it: nobody
+    // else knows them.
+    WChar instance[128];
+    const DWORD instanceLength = GetConsoleObjectInstance(instance, DWORD(std::size(instance)));
+    std::vector<WChar> folder(PATH_MAX);
+    const DWORD folderLength = GetConsoleRuntimeFolder(folder.data(), DWORD(folder.size()));
+    if (instanceLength == 0 || instanceLength >= std::size(instance) || folderLength == 0 ||
+        folderLength >= folder.size() ||
+        !SetPrivateRuntimeFolder(WideToUtf8(WString(folder.data(), folderLength))))
+        return;
+    const WString name(instance, instanceLength);
     for (size_t i = 0; i < kConsoleBlockCount; ++i)
-        m_blocks[i].Open(kConsoleBlocks[i], pid);
-    m_arenaBlock.Open(kArenaBlock, pid);
-    m_clipboardBlock.Open(kClipboardBlock, pid);
+        m_blocks[i].Open(kConsoleBlocks[i], name);
+    m_arenaBlock.Open(kArenaBlock, name);
+    m_clipboardBlock.Open(kClipboardBlock, name);
 }
 
 void HookState::PublishParams(DWORD threadId)

@@ -10,10 +10,12 @@
 #include "base/Strings.h"
 #include "mainframe/config/MirrorFileRedef.h"
 #include "platform/ProgramDir.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -25,6 +27,33 @@ public:
 };
 
 ProfileStoreTail g_profileTail;
+
+// The settings file, opened only when it may be read: a regular file of
+// the user's own that nobody else may write (else another user's settings,
+// such as the command an editor key runs, would be the user's), of a
+// settings file's size.
+class SettingsFileIn final : public CStdioFileEx
+{
+public:
+    std::string m_refusal;
+
+protected:
+    int OpenHandle(StdioFileHandle& file, const WString& fileName, StdioFileHandle::Access access,
+                   bool create, bool truncate) override
+    {
+        if (const int failure = CStdioFileEx::OpenHandle(file, fileName, access, create, truncate))
+        {
+            if (failure == EINVAL || failure == EISDIR)
+                m_refusal = "not a regular file";
+            return failure;
+        }
+        m_refusal = GetSettingsFileRefusal(file.GetDescriptor(), kMaxSettingsFileBytes);
+        if (m_refusal.empty())
+            return 0;
+        file.Close();
+        return EACCES;
+    }
+};
 std::atomic<ISettingsFileTail*> g_tail{nullptr};
 
 // The "C" locale's folding: ASCII letters only, so the order does not
@@ -158,9 +187,18 @@ void CSettingsFileReader::LoadLines(const std::vector<WString>& lines, SettingsC
 bool CSettingsFileReader::Load(const WString& path, SettingsComments& comments)
 {
     Clear();
-    CStdioFileEx file;
+    SettingsFileIn file;
     if (!file.Open(path, CStdioFile::modeRead | CStdioFile::typeText))
+    {
+        // No file is a first start; anything else is said.
+        if (!file.m_refusal.empty() || file.GetLastError() != ENOENT)
+            LogLine(u"Settings file " + path + u" not read (" +
+                        (file.m_refusal.empty() ? Utf8ToWide(std::strerror(file.GetLastError()))
+                                                : Utf8ToWide(file.m_refusal)) +
+                        u"): the defaults are used",
+                    LOG_ERROR);
         return false;
+    }
     // Line by line, each taken over as it is read.
     WString pending;
     WString line;

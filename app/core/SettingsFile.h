@@ -28,6 +28,9 @@
 inline constexpr WChar kSettingsFileName[] = u"Varkel.ini";
 // The key of the end line.
 inline constexpr WChar kSettingsEndKey[] = u"[]";
+// The largest settings file read: real ones stay far below it, and a file
+// past it is refused before anything of it is read.
+inline constexpr uint64_t kMaxSettingsFileBytes = uint64_t(16) << 20;
 
 // The settings folder + "/Varkel.ini". When the settings folder cannot be
 // made, the error box for "CreateDirectory" is shown (when the system gave
@@ -70,7 +73,9 @@ public:
     // keep their file order) and puts the cursor at the start; comments go
     // to `comments` (a key's first non-empty comment stays). The text after
     // the end line goes to the tail hook. False when the file cannot be
-    // opened: nothing read, the hook not called.
+    // opened, or may not be read (no regular file, not the user's own,
+    // writable by others, larger than kMaxSettingsFileBytes): nothing read,
+    // the hook not called, and but for a missing file one log line.
     bool Load(const WString& path, SettingsComments& comments);
     // The same over the lines of a text (the tail is not handed on).
     void LoadLines(const std::vector<WString>& lines, SettingsComments& comments,

@@ -3,6 +3,7 @@
 // Qt, the start-up sequence, the event loop and the shut-down sequence.
 
 #include "app/shell/VarkelApp.h"
+#include "platform/Privileges.h"
 #include "platform/ui/WidgetMap.h"
 
 #include <QApplication>
@@ -18,6 +19,9 @@ CVarkelApp theApp;
 
 int main(int argc, char** argv)
 {
+    // Before any password is read: another process of the user must not
+    // attach to this one or read its memory.
+    KeepOtherProcessesOut();
     // A write past the file-size limit fails (EFBIG) and is reported like
     // any failed write, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);

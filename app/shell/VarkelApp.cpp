@@ -44,6 +44,7 @@
 #include "mainframe/ui/ProgramIcon.h"
 #include "platform/LocalHost.h"
 #include "platform/PrivateTemp.h"
+#include "platform/ProgramDir.h"
 #include "platform/Utf8.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FrameWnd.h"
@@ -66,6 +67,8 @@
 #include <QTimer>
 
 #include <openssl/ssl.h>
+
+#include <cstdio>
 
 IMPLEMENT_DYNAMIC(CVarkelApp, CWinApp)
 
@@ -262,6 +265,14 @@ bool CVarkelApp::InitInstance()
     // may be a shared one such as /tmp.
     const WString settingsFile = CProgramOptions::GetSettingsFilePath();
     OpenFileLog(FolderOf(settingsFile) + u"/Varkel.log");
+    // A folder passed over for the settings is said where the user looks
+    // (a log kept in a temporary folder goes with the run).
+    const SettingsFolderChoice settingsFolder = ChooseSettingsFolder(GetProgramDir());
+    if (!settingsFolder.note.empty())
+    {
+        LogLine(settingsFolder.note, LOG_ERROR);
+        std::fprintf(stderr, "varkel: %s\n", WideToUtf8(settingsFolder.note).c_str());
+    }
     // Every window without an icon of its own shows the program's.
     QApplication::setWindowIcon(GetProgramIcon());
     // A hidden start (the autostart entry) shows no picture.

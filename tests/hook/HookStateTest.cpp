@@ -5,6 +5,8 @@
 #include "console/protocol/ConsoleRecords.h"
 #include "hook/HookState.h"
 #include "platform/ChildProcess.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/Utf8.h"
 #include "tests/hook/FakeConsole.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,8 @@ protected:
         Fake().Reset();
         m_console = std::make_unique<ConsoleHandler>(ConsoleFolders{});
         ASSERT_TRUE(m_console->CreateSharedBlocks(DWORD(::getpid())));
+        Fake().instance = m_console->Instance();
+        Fake().runtimeFolder = Utf8ToWide(GetPrivateRuntimeFolder());
         ConsoleParams& params = Params();
         StoreShared(params.dwOwnerProcessId, DWORD(::getpid()));
         StoreShared(params.dwRefreshInterval, 60000);
@@ -395,7 +399,7 @@ TEST_F(HookTest, CopiedRectanglesBecomeLines)
     // A copy the program never took (its answer came too late) is freed
     // by the next one.
     SharedBlock clipboard;
-    ASSERT_TRUE(clipboard.Open(kClipboardBlock, DWORD(::getpid())));
+    ASSERT_TRUE(clipboard.Open(kClipboardBlock, m_console->Instance()));
     *clipboard.RecordAt<ConsoleClipboard>() =
         ConsoleClipboard{m_console->Arena().WriteText(u"never taken"), 11};
     StartHook();

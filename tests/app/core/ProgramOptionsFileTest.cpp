@@ -6,10 +6,15 @@
 #include "platform/Utf8.h"
 
 #include "tests/app/core/FakeSettingsTail.h"
+#include "tests/support/LogCollector.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +22,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace
 {
@@ -637,3 +643,120 @@ TEST(SettingsRecords, IndicesMustBeDecimalAndBelowTheEntryCount)
     }
 }
 } // namespace
+
+// A settings file somebody else could have written, or that is no settings
+// file at all, is not read: the defaults hold, one log line says why, and
+// nothing waits on it.
+TEST_F(ProgramOptionsFile, ASettingsFileThatMayNotBeReadKeepsTheDefaults)
+{
+    const std::string planted = "AUTOSTART=TRUE\n[]=\n";
+    // A folder anybody may write, and what another user writes there.
+    TempTree shared;
+    ::chmod(shared.Root().c_str(), 0755);
+    shared.Folder("open", 0777);
+    const std::string open = shared.Path("open");
+    auto theirs = [&](const std::string& name)
+    {
+        return RunAsOtherUser(
+                   [&]
+                   {
+                       const std::string path = open + "/" + name;
+                       const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                       const bool written =
+                           fd >= 0 &&
+                           ::write(fd, planted.data(), planted.size()) == ssize_t(planted.size());
+                       return fd >= 0 && ::close(fd) == 0 && written ? 0 : 1;
+                   }) == 0;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<WString()> make; // the file to read
+        const char* reason;            // null: read
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"the user's own",
+         [&]
+         {
+             WriteText(Path("own.ini"), planted);
+             fs::permissions(WideToUtf8(Path("own.ini")),
+                             fs::perms::owner_read | fs::perms::owner_write);
+             return Path("own.ini");
+         },
+         nullptr, false},
+        {"writable by everybody",
+         [&]
+         {
+             WriteText(Path("all.ini"), planted);
+             fs::permissions(WideToUtf8(Path("all.ini")), fs::perms::all);
+             return Path("all.ini");
+         },
+         "others may write it (mode 0777)", false},
+        {"writable by the group",
+         [&]
+         {
+             WriteText(Path("group.ini"), planted);
+             fs::permissions(WideToUtf8(Path("group.ini")), fs::perms::owner_read |
+                                                                fs::perms::owner_write |
+                                                                fs::perms::group_write);
+             return Path("group.ini");
+         },
+         "others may write it (mode 0620)", false},
+        {"a FIFO",
+         [&]
+         {
+             ::mkfifo(WideToUtf8(Path("fifo.ini")).c_str(), 0600);
+             return Path("fifo.ini");
+         },
+         "not a regular file", false},
+        {"a folder",
+         [&]
+         {
+             fs::create_directories(WideToUtf8(Path("folder.ini")));
+             return Path("folder.ini");
+         },
+         "not a regular file", false},
+        {"100 MB",
+         [&]
+         {
+             WriteText(Path("big.ini"), planted);
+             fs::resize_file(WideToUtf8(Path("big.ini")), uint64_t(100) << 20);
+             return Path("big.ini");
+         },
+         "104857600 bytes, more than the 16 MiB a settings file may have", false},
+        {"another user's",
+         [&] { return theirs("theirs.ini") ? Utf8ToWide(open + "/theirs.ini") : WString(); },
+         "owned by user id 65534", true},
+        {"a link to another user's",
+         [&]
+         {
+             if (!theirs("linked.ini"))
+                 return WString();
+             fs::create_symlink(open + "/linked.ini", WideToUtf8(Path("link.ini")));
+             return Path("link.ini");
+         },
+         "owned by user id 65534", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !CanActAsOtherUser())
+            continue;
+        const WString path = c.make();
+        ASSERT_FALSE(path.empty());
+        LogCollector log;
+        CProgramOptions o;
+        EXPECT_EQ(o.LoadIniFile(path), c.reason == nullptr);
+        EXPECT_EQ(o.m_bAutoStart != 0, c.reason == nullptr);
+        if (!c.reason)
+        {
+            EXPECT_TRUE(log.lines.empty()) << ::testing::PrintToString(log.lines);
+            continue;
+        }
+        const std::string line = "Settings file " + WideToUtf8(path) + " not read (" + c.reason +
+                                 "): the defaults are used";
+        EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), line), 1)
+            << ::testing::PrintToString(log.lines);
+    }
+}
