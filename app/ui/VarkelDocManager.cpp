@@ -30,9 +30,10 @@ WString ToLongPath(const WString& path)
 }
 
 // What the item at the path is when it is no file a document can be made
-// of, else empty. A FIFO, socket or device has no contents to show or save
-// (a read of one may never end); an item that cannot be looked at is left
-// to the document, which says why.
+// of, else empty. A FIFO, socket or character device has no contents to
+// show or save (a read of one may never end); a block device is a volume,
+// whose first bytes the viewer shows read-only. An item that cannot be
+// looked at is left to the document, which says why.
 WString SpecialItemKind(const WString& path)
 {
     FileStatus status;
@@ -46,8 +47,6 @@ WString SpecialItemKind(const WString& path)
         return u"a socket";
     case S_IFCHR:
         return u"a character device";
-    case S_IFBLK:
-        return u"a block device";
     default:
         return {};
     }

@@ -532,7 +532,9 @@ bool TreeCopy::CopyBytes(int from, int to, uint64_t size, const std::string& sou
         reported += uint64_t(n);
         Progress(source, target, uint64_t(n));
     }
-    return true;
+    // A stop that came while the last piece was on its way still keeps the
+    // file from taking its name.
+    return !Stopped();
 }
 
 void TreeCopy::CopyFile(Folders& at, const Entry& entry, std::vector<char>& buffer)

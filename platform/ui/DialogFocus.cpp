@@ -25,7 +25,11 @@ protected:
         if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
             return false;
         auto* window = qobject_cast<QWidget*>(watched);
-        if (!window || !window->isWindow() || window->windowType() != Qt::Dialog)
+        if (!window || !window->isWindow())
+            return false;
+        if (event->type() == QEvent::Show && window->windowType() == Qt::Window)
+            ++m_windowsShown;
+        if (window->windowType() != Qt::Dialog)
             return false;
         if (event->type() == QEvent::Show)
         {
@@ -43,8 +47,17 @@ protected:
         QWidget* active = QApplication::activeWindow();
         if (window->isModal() || !active || active == window)
             // Once the hiding is over: until then the closing window still
-            // counts as the modal one.
-            QMetaObject::invokeMethod(this, [back] { GiveBack(back); }, Qt::QueuedConnection);
+            // counts as the modal one. A window the code after the dialog
+            // opens meanwhile keeps the keys: its activation may still be on
+            // its way.
+            QMetaObject::invokeMethod(
+                this,
+                [this, back, shown = m_windowsShown]
+                {
+                    if (m_windowsShown == shown)
+                        GiveBack(back);
+                },
+                Qt::QueuedConnection);
         return false;
     }
 
@@ -92,6 +105,8 @@ private:
     }
 
     std::map<QObject*, Return> m_returns;
+    // Main windows shown so far.
+    unsigned m_windowsShown = 0;
     // The dialogs whose end is watched.
     std::set<QObject*> m_watched;
 };
