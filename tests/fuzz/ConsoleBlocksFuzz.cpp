@@ -16,6 +16,7 @@
 #include "console/protocol/ConsoleRecords.h"
 #include "hook/HookState.h"
 #include "platform/NamedFifo.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/Utf8.h"
 #include "tests/hook/FakeConsole.h"
 
@@ -67,16 +68,21 @@ struct Sides
 
     Sides()
     {
-        const DWORD pid = DWORD(::getpid());
-        if (!program.CreateSharedBlocks(pid) || !title.Open(kTitleBlock, pid) ||
-            !clipboard.Open(kClipboardBlock, pid) || !arena.Open(kArenaBlock, pid))
+        if (!program.CreateSharedBlocks(DWORD(::getpid())))
+            std::abort();
+        // The hook learns the instance and the folder from its console.
+        const WString& instance = program.Instance();
+        Fake().instance = instance;
+        Fake().runtimeFolder = Utf8ToWide(GetPrivateRuntimeFolder());
+        if (!title.Open(kTitleBlock, instance) || !clipboard.Open(kClipboardBlock, instance) ||
+            !arena.Open(kArenaBlock, instance))
             std::abort();
         GetHookState().OpenSharedBlocks();
         for (const ConsoleBlockLayout& block : kConsoleBlocks)
-            SharedBlock::UnlinkNames(ConsoleObjectName(block.prefix, pid));
+            SharedBlock::UnlinkNames(ConsoleObjectName(block.prefix, instance));
         for (const ConsoleBlockLayout* block : {&kTitleBlock, &kClipboardBlock, &kArenaBlock})
-            SharedBlock::UnlinkNames(ConsoleObjectName(block->prefix, pid));
-        NamedFifo::Unlink(WideToUtf8(ConsoleObjectName(kConsoleWindowPrefix, pid)));
+            SharedBlock::UnlinkNames(ConsoleObjectName(block->prefix, instance));
+        NamedFifo::Unlink(WideToUtf8(ConsoleObjectName(kConsoleWindowPrefix, instance)));
     }
 };
 
