@@ -19,6 +19,7 @@ uint32_t MakeAttributeWord(DWORD attributes)
 void RPFindDataBase::SetDataStream(DataStreamI* stream)
 {
     m_pStream = stream;
+    std::lock_guard lock(m_seenLock);
     if (m_bWorker && !m_seen.empty())
         m_seen.back().known = stream && stream->FetchFindData(m_seen.back().data) == 0;
 }
@@ -28,11 +29,15 @@ void RPFindDataBase::DetachDataStream()
     m_pStream = nullptr;
     // A worker is told this before each resource: nothing seen of it yet.
     if (m_bWorker)
+    {
+        std::lock_guard lock(m_seenLock);
         m_seen.emplace_back();
+    }
 }
 
 void RPFindDataBase::ForgetResource()
 {
+    std::lock_guard lock(m_seenLock);
     if (m_bWorker && !m_seen.empty())
         m_seen.pop_back();
 }
@@ -60,6 +65,7 @@ bool RPFindDataBase::ResourceDone(uint32_t first, uint32_t, bool recordedBefore)
     bool known = false;
     if (m_bWorker)
     {
+        std::lock_guard lock(m_seenLock);
         if (!m_seen.empty())
         {
             known = m_seen.front().known;

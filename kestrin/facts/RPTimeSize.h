@@ -19,6 +19,7 @@
 
 #include <deque>
 #include <memory>
+#include <mutex>
 
 class Index2FileBase;
 
@@ -73,6 +74,9 @@ private:
     };
     bool m_bWorker = false;
     std::deque<Seen> m_seen;
+    // The reading thread adds to m_seen while the walking thread takes
+    // from its front.
+    std::mutex m_seenLock;
 };
 
 class RPTimeSize : public RPFindDataBase

@@ -583,7 +583,9 @@ std::unique_lock<std::recursive_mutex> RPSearchEnum::HoldResults()
 
 void RPSearchEnum::RenumberRecords(uint32_t first, const std::vector<uint32_t>& newIds)
 {
-    std::lock_guard lock(m_cs);
+    // The walk calls this holding the results' lock, which everywhere else
+    // is taken inside m_cs: taking m_cs here could deadlock. The holder and
+    // its index are set before a walk starts and stay for all of it.
     if (m_pResultHolder && m_nIndexId != 255)
         m_pResultHolder->RenumberRecords(m_nIndexId, first, newIds);
 }

@@ -640,17 +640,27 @@ class Varkel:
         def same(node):
             return _same(node, target)
 
-        self.click(target)
-        try:
-            self.find(timeout=5, where=lambda n: same(n) and n.has("F"))
-        except E2EFailure:
+        def shown():
+            # A field that completes folder names may show more than was typed.
+            return any(same(n) and n.text.startswith(text) for n in self.widgets())
+
+        # A window that is still settling (a listing ending, a pane sliding)
+        # may take the keys between the click and the typing: the field is
+        # filled again until it shows the text.
+        for attempt in range(3):
             self.click(target)
-            self.find(timeout=timeout, where=lambda n: same(n) and n.has("F"))
-        self.key("ctrl+a")
-        self.type(text)
-        # A field that completes folder names may show more than was typed.
-        self.wait(lambda: any(same(n) and n.text.startswith(text) for n in self.widgets()), timeout,
-                  "the field to show %r" % text)
+            try:
+                self.find(timeout=5, where=lambda n: same(n) and n.has("F"))
+            except E2EFailure:
+                self.click(target)
+                self.find(timeout=timeout, where=lambda n: same(n) and n.has("F"))
+            self.key("ctrl+a")
+            self.type(text)
+            try:
+                return self.wait(shown, timeout if attempt == 2 else 10, "the field to show %r" % text)
+            except E2EFailure:
+                if attempt == 2:
+                    raise
 
     def type(self, text):
         self.xdotool("type", "--delay", "20", text)

@@ -20,6 +20,7 @@
 #include "kestrin/walk/WalkRunner.h"
 #include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
+#include "platform/MountTable.h"
 #include "platform/Utf8.h"
 #include "platform/XattrStreams.h"
 
@@ -489,6 +490,9 @@ TEST_F(OrderedRead, ConcurrentManyFoldersHeldWithinTheBoundAndAllGivenBack)
     {
         return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
     };
+    // The mount table's watch, which walks open once for the process's
+    // life, is open before counting.
+    ASSERT_NE(GetCurrentMountTable(), nullptr);
     const auto before = openDescriptors();
     std::atomic<int> most{0};
     ScopedFileFault fault(
