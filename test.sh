@@ -100,17 +100,27 @@ if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   /usr/bin/python3 tests/fuzz/make-compose-seeds.py "$SEEDS"
   build/tests/fuzz/message_compose_fuzz "$SEEDS"/*
   rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  /usr/bin/python3 tests/fuzz/make-hex-seeds.py "$SEEDS"
+  build/tests/fuzz/hex_editor_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
+  SEEDS=$(mktemp -d)
+  build/tests/fuzz/picture_fuzz_seeds "$SEEDS"
+  build/tests/fuzz/picture_decode_fuzz "$SEEDS"/*
+  rm -rf "$SEEDS"
   # Listings recorded from servers (pyftpdlib, a DOS-style server) and the
   # hostile ones of the FTP tests.
   build/tests/fuzz/ftp_listing_fuzz tests/fuzz/ftp-listings/*
   SEEDS=$(mktemp -d)
   tests/fuzz/make-table-seeds.sh "$SEEDS"
   build/tests/fuzz/table_csv_fuzz "$SEEDS"/*
+  build/tests/fuzz/table_tsv_fuzz "$SEEDS"/*
   build/tests/fuzz/table_text_fuzz "$SEEDS"/*
   build/tests/fuzz/table_paste_fuzz "$SEEDS"/*
   tests/fuzz/make-console-seeds.sh "$SEEDS"
   build/tests/fuzz/console_output_fuzz "$SEEDS"/output/*
   build/tests/fuzz/text_arena_fuzz "$SEEDS"/arena/*
+  build/tests/fuzz/console_blocks_fuzz "$SEEDS"/blocks/*
   rm -rf "$SEEDS"
   # The progress windows' animations.
   build/tests/fuzz/gif_cutter_fuzz filemanager/panes/ui/gifs/*.gif

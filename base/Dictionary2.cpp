@@ -418,9 +418,9 @@ void Dictionary2::RebuildLookup()
     }
 }
 
-bool Dictionary2::Save(ByteOutStream& out) const
+bool Dictionary2::Save(ByteOutStream& out, const StringManager::Replacements& replaced) const
 {
-    return m_pool.Save(out) && out.WriteUInt8(m_bReadOnly ? 1 : 0);
+    return m_pool.Save(out, replaced) && out.WriteUInt8(m_bReadOnly ? 1 : 0);
 }
 
 bool Dictionary2::Load(ByteInStream& in)

@@ -123,8 +123,9 @@ public:
     void SetReadOnly(bool readOnly);
     bool IsReadOnly() const { return m_bReadOnly; }
 
-    // The pool in its stream layout, then one byte: 1 when read-only.
-    bool Save(ByteOutStream& out) const;
+    // The pool in its stream layout, then one byte: 1 when read-only. Some
+    // strings may go to the stream as others (StringManager::Save).
+    bool Save(ByteOutStream& out, const StringManager::Replacements& replaced = {}) const;
     // False (and an empty writable dictionary) when the stream is refused.
     bool Load(ByteInStream& in);
 

@@ -4,24 +4,6 @@
 
 namespace
 {
-// The length of the "scheme://" an address starts with, or 0.
-size_t AnySchemeLength(const WString& text)
-{
-    const size_t sep = text.find(u"://");
-    if (sep == WString::npos || sep == 0)
-        return 0;
-    for (size_t i = 0; i < sep; ++i)
-    {
-        const WChar c = text[i];
-        const bool ok =
-            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-            (i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
-        if (!ok)
-            return 0;
-    }
-    return sep + 3;
-}
-
 bool TakeActiveMark(WString& text)
 {
     if (text.empty() || text.back() != u'!')
@@ -129,37 +111,73 @@ WString BuildUrl(const WString& scheme, const WString& user, const WString& pass
 
 namespace
 {
-// Where the ":password" of an address lies: from its ':' to the '@' that
-// ends the credentials. False when the address holds no password part.
-bool FindPasswordSpan(const WString& text, size_t& colon, size_t& at)
+// The start of the "scheme://" that ends just before `authority`, or npos.
+size_t SchemeStartBefore(const WString& text, size_t authority)
 {
-    const size_t start = AnySchemeLength(text);
-    if (start == 0)
-        return false;
-    const size_t slash = text.find(u'/', start);
+    const auto schemeChar = [](WChar c, bool first)
+    {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+               (!first && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
+    };
+    size_t start = authority - 3;
+    while (start > 0 && schemeChar(text[start - 1], false))
+        --start;
+    // The scheme begins with a letter; digits and signs before it belong
+    // to the text around.
+    while (start < authority - 3 && !schemeChar(text[start], true))
+        ++start;
+    return start < authority - 3 ? start : WString::npos;
+}
+
+// Where the ":password" of the address whose credentials start at `from`
+// lies: from its ':' to the '@' that ends the credentials, both before the
+// first '/' after it. False when the address holds no password part.
+bool FindPasswordSpan(const WString& text, size_t from, size_t& colon, size_t& at)
+{
+    const size_t slash = text.find(u'/', from);
     const size_t end = slash == WString::npos ? text.size() : slash;
-    at = text.rfind(u'@', end == 0 ? 0 : end - 1);
-    if (at == WString::npos || at < start)
+    if (end == from)
         return false;
-    colon = text.find(u':', start);
+    at = text.rfind(u'@', end - 1);
+    if (at == WString::npos || at < from)
+        return false;
+    colon = text.find(u':', from);
     return colon != WString::npos && colon < at;
+}
+
+// The text with the password of every address in it replaced.
+WString ReplacePasswords(const WString& text, WStringView replacement)
+{
+    WString out;
+    size_t copied = 0;
+    for (size_t sep = text.find(u"://"); sep != WString::npos; sep = text.find(u"://", sep + 3))
+    {
+        const size_t from = sep + 3;
+        size_t colon = 0, at = 0;
+        if (SchemeStartBefore(text, from) == WString::npos ||
+            !FindPasswordSpan(text, from, colon, at))
+            continue;
+        out.append(text, copied, colon - copied);
+        out.append(replacement);
+        copied = at;
+        // The next address is looked for after this one's credentials.
+        sep = at - 2;
+    }
+    if (copied == 0)
+        return text;
+    out.append(text, copied, WString::npos);
+    return out;
 }
 } // namespace
 
 WString RedactUrlPassword(const WString& text)
 {
-    size_t colon = 0, at = 0;
-    if (!FindPasswordSpan(text, colon, at))
-        return text;
-    return text.substr(0, colon + 1) + u"***" + text.substr(at);
+    return ReplacePasswords(text, u":***");
 }
 
 WString StripUrlPassword(const WString& text)
 {
-    size_t colon = 0, at = 0;
-    if (!FindPasswordSpan(text, colon, at))
-        return text;
-    return text.substr(0, colon) + text.substr(at);
+    return ReplacePasswords(text, u"");
 }
 
 bool FtpLoginInfo::ParseUrl(const WString& address)

@@ -9,8 +9,9 @@
 // ("[::1]") keeps its colons.
 //
 // Passwords stay in the parsed parts and in built addresses (connecting and
-// comparing need them); RedactUrlPassword gives the form for anything shown
-// or logged.
+// comparing need them); StripUrlPassword gives the form for anything
+// stored, logged or shown as a title, RedactUrlPassword the one for
+// messages.
 #pragma once
 
 #include "platform/WinTypes.h"
@@ -24,12 +25,15 @@ bool SplitUrl(const WString& address, WString& scheme, WString& user, WString& p
 WString BuildUrl(const WString& scheme, const WString& user, const WString& password,
                  const WString& host, const WString& port, const WString& path, bool active);
 
-// "ftp://user:***@host/..." for an address with a password; any other text
-// comes back unchanged.
+// The text with the password of every "scheme://user:password@host/..."
+// address in it shown as "***" ("ftp://user:***@host/..."); a text without
+// one comes back unchanged. The credentials of an address end at the last
+// '@' before the first '/' after "://", as SplitUrl reads them.
 WString RedactUrlPassword(const WString& text);
-// "ftp://user@host/..." for an address with a password (the ':' and the
-// password go, everything else stays as written); any other text comes back
-// unchanged.
+// The same with the ':' and the password taken out ("ftp://user@host/...",
+// everything else as written): the form in which an address is stored,
+// logged and shown as a title. Settings, results files, the log and window
+// titles hold addresses only in this form.
 WString StripUrlPassword(const WString& text);
 
 // One FTP login: the whole normalised address (with what it holds of user,

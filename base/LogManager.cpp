@@ -1,5 +1,6 @@
 #include "base/LogManager.h"
 
+#include "base/FtpUrl.h"
 #include "base/Strings.h"
 #include "platform/Utf8.h"
 
@@ -25,9 +26,12 @@ void LogManager::RemovePublisher(const WString& name)
 
 void LogManager::Publish(const WString& line, int level)
 {
+    // Whatever a caller put in the line, no address keeps its password on
+    // the way to the file or the output view.
+    const WString shown = StripUrlPassword(line);
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     for (auto& entry : m_publishers)
-        entry.second->Publish(line, level);
+        entry.second->Publish(shown, level);
 }
 
 void ReportAssertion(const WChar* expression, const WChar* source, uint32_t line)

@@ -32,6 +32,8 @@ public:
     // Replaces (without deleting) a publisher registered under the same name.
     void AddPublisher(const WString& name, ILogPublisher* publisher);
     void RemovePublisher(const WString& name);
+    // Hands the line to every publisher, the password of every address in
+    // it taken out (StripUrlPassword).
     void Publish(const WString& line, int level);
 
     virtual ~LogManager() = default;

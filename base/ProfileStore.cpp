@@ -1,6 +1,7 @@
 #include "base/ProfileStore.h"
 
 #include "base/AnsiCodePage.h"
+#include "base/ErrorTexts.h"
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "base/Strings.h"
@@ -444,9 +445,12 @@ bool CProfileStore::FlushProfile(const WString& settingsFilePath) const
     if (!tail.found)
         appended += u"[]=\r\n";
     bytes += EncodeLike(bytes, appended + SaveText());
-    if (!ReplaceFileInFolder(folder.Get(), name, status.mode & 07777, bytes))
+    // The settings are the user's alone, whatever rights an older file had.
+    if (!ReplaceFileInFolder(folder.Get(), name, status.mode & 0700, bytes))
     {
-        LogLine(u"FlushProfile: cannot write " + settingsFilePath, LOG_ERROR);
+        LogLine(u"FlushProfile: cannot write " + settingsFilePath + u": " +
+                    GetSystemErrorText(errno),
+                LOG_ERROR);
         return false;
     }
     return true;

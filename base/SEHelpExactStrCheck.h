@@ -359,5 +359,6 @@ private:
 using SEHelpExactStrCheck = SEHelpExactStrCheckT<WChar, WideExactStrRule>;
 
 // Sets the checker up from a find request. Hexadecimal digits become one
-// 16-bit unit per byte and are searched as plain text with case kept.
+// 16-bit unit per byte and are searched as plain text with case kept; blanks
+// between the digits are left out.
 bool SetupExactStrCheck(SEHelpExactStrCheck& checker, const FindReplaceRequest& request);

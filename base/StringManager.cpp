@@ -3,6 +3,7 @@
 #include "base/LogManager.h"
 #include "platform/LargeMemory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -92,18 +93,48 @@ WChar* StringManager::AddString(const WChar* text, size_t length)
 
 bool StringManager::Save(ByteOutStream& out) const
 {
+    return Save(out, {});
+}
+
+bool StringManager::Save(ByteOutStream& out, const Replacements& replaced) const
+{
     const uint32_t count = static_cast<uint32_t>(m_blocks.size());
     if (!out.WriteUInt32(m_nBlockSize) || !out.WriteUInt32(count))
         return false;
     if (count == 0)
         return true;
+    std::vector<WChar> copy;
+    // A block as the stream gets it: itself, or a copy with its replaced
+    // strings written over.
+    const auto shown = [&](uint32_t i, uint32_t size) -> const WChar*
+    {
+        const WChar* block = m_blocks[i];
+        bool copied = false;
+        for (const auto& [text, with] : replaced)
+        {
+            if (text < block || text >= block + size)
+                continue;
+            const size_t at = size_t(text - block);
+            size_t length = 0;
+            while (at + length < size && text[length] != 0)
+                ++length;
+            if (with.size() > length)
+                continue;
+            if (!copied)
+                copy.assign(block, block + size);
+            copied = true;
+            std::fill(copy.begin() + ptrdiff_t(at), copy.begin() + ptrdiff_t(at + length), WChar(0));
+            std::copy(with.begin(), with.end(), copy.begin() + ptrdiff_t(at));
+        }
+        return copied ? copy.data() : block;
+    };
     for (uint32_t i = 0; i + 1 < count; ++i)
     {
-        if (!out.WriteUtf16(m_blocks[i], m_nBlockSize))
+        if (!out.WriteUtf16(shown(i, m_nBlockSize), m_nBlockSize))
             return false;
     }
     const uint32_t used = GetUsedInLastBlock();
-    return out.WriteUInt32(used) && out.WriteUtf16(m_blocks.back(), used);
+    return out.WriteUInt32(used) && out.WriteUtf16(shown(count - 1, used), used);
 }
 
 bool StringManager::Load(ByteInStream& in)

@@ -16,6 +16,7 @@
 #include "platform/WinTypes.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class StringManager : public IMemoryCounter
@@ -46,6 +47,12 @@ public:
     WChar* AddString(const WChar* text, size_t length);
 
     bool Save(ByteOutStream& out) const;
+    // The same with some pooled strings written as others no longer than
+    // they are, the rest of each one's place as 0s (which a loaded pool
+    // skips): `replaced` pairs a string of the pool with what the stream
+    // gets for it. The pool itself does not change.
+    using Replacements = std::vector<std::pair<const WChar*, WString>>;
+    bool Save(ByteOutStream& out, const Replacements& replaced) const;
     // False when the stream is cut short or breaks the format's limits; the
     // pool is then left empty and usable.
     bool Load(ByteInStream& in);

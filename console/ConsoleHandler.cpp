@@ -3,6 +3,7 @@
 #include "base/LogManager.h"
 #include "console/ShellCommand.h"
 #include "console/protocol/FolderBlocks.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/Utf8.h"
 #include "platform/WaitObjects.h"
 
@@ -77,13 +78,13 @@ void ConsoleHandler::EndHost(int graceMs)
 
 void ConsoleHandler::UnlinkNames()
 {
-    if (m_processId == 0)
+    if (m_instance.empty())
         return;
     for (const ConsoleBlockLayout& block : kConsoleBlocks)
-        SharedBlock::UnlinkNames(ConsoleObjectName(block.prefix, m_processId));
+        SharedBlock::UnlinkNames(ConsoleObjectName(block.prefix, m_instance));
     for (const ConsoleBlockLayout* block : {&kTitleBlock, &kClipboardBlock, &kArenaBlock})
-        SharedBlock::UnlinkNames(ConsoleObjectName(block->prefix, m_processId));
-    NamedFifo::Unlink(WideToUtf8(ConsoleObjectName(kConsoleWindowPrefix, m_processId)));
+        SharedBlock::UnlinkNames(ConsoleObjectName(block->prefix, m_instance));
+    NamedFifo::Unlink(WideToUtf8(ConsoleObjectName(kConsoleWindowPrefix, m_instance)));
 }
 
 void ConsoleHandler::CloseBlocks()
@@ -98,14 +99,18 @@ void ConsoleHandler::CloseBlocks()
 
 bool ConsoleHandler::CreateSharedBlocks(DWORD processId)
 {
-    bool made = true;
+    // Names nobody could have made first: a console never opens an object
+    // somebody else made, and nobody can keep it from starting by making
+    // its names.
+    const WString instance = MakeConsoleInstance(processId);
+    bool made = !instance.empty();
     size_t createdBlocks = 0;
     for (; made && createdBlocks < kConsoleBlockCount; ++createdBlocks)
-        made = m_blocks[createdBlocks].Create(kConsoleBlocks[createdBlocks], processId);
-    made = made && m_titleBlock.Create(kTitleBlock, processId);
-    made = made && m_clipboardBlock.Create(kClipboardBlock, processId);
-    made = made && m_arenaBlock.Create(kArenaBlock, processId) && m_arena.Format();
-    made = made && m_window.Create(WideToUtf8(ConsoleObjectName(kConsoleWindowPrefix, processId)));
+        made = m_blocks[createdBlocks].Create(kConsoleBlocks[createdBlocks], instance);
+    made = made && m_titleBlock.Create(kTitleBlock, instance);
+    made = made && m_clipboardBlock.Create(kClipboardBlock, instance);
+    made = made && m_arenaBlock.Create(kArenaBlock, instance) && m_arena.Format();
+    made = made && m_window.Create(WideToUtf8(ConsoleObjectName(kConsoleWindowPrefix, instance)));
     if (!made)
     {
         // Only what this call made goes: a name that was taken belongs to
@@ -119,7 +124,7 @@ bool ConsoleHandler::CreateSharedBlocks(DWORD processId)
         CloseBlocks();
         return false;
     }
-    m_processId = processId;
+    m_instance = instance;
     SharedBlock& screen = m_blocks[kBlockConsoleBuffer];
     CHAR_INFO* cells = screen.RecordAt<CHAR_INFO>();
     std::fill(cells, cells + screen.Count(), CHAR_INFO{kBlankCellChar, 0});
@@ -182,8 +187,11 @@ bool ConsoleHandler::Start(const WString& shell, const WString& folder, const WS
     if (m_host.IsStarted())
         return false;
     WString library;
-    if (!FindHookLibrary(m_folders, library) &&
-        !(WriteHookLibrary(m_folders) && FindHookLibrary(m_folders, library)))
+    WString passedOver;
+    const bool found = FindHookLibrary(m_folders, library, &passedOver);
+    if (!passedOver.empty())
+        LogLine(u"Console: the hook library " + passedOver + u": not loaded", LOG_ERROR);
+    if (!found && !(WriteHookLibrary(m_folders) && FindHookLibrary(m_folders, library)))
     {
         LogLine(u"Console: no hook library " + WString(kHookLibraryName), LOG_ERROR);
         return false;
@@ -256,6 +264,16 @@ bool ConsoleHandler::Start(const WString& shell, const WString& folder, const WS
     StoreShared(params.dwBufferRows, settings.dwBufferRows);
     StoreShared(params.dwBufferColumns, settings.dwBufferColumns);
 
+    // The host learns the names over the control socket only: nobody else
+    // sees them.
+    std::string names = "N" + WideToUtf8(m_instance);
+    names.push_back('\0');
+    names += GetPrivateRuntimeFolder();
+    if (!SendControl(names))
+    {
+        AbandonStart();
+        return false;
+    }
     bool injected = InjectHook();
     if (!injected && WriteHookLibrary(m_folders))
         injected = InjectHook();

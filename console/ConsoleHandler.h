@@ -65,7 +65,11 @@ public:
     // `title` ("Varkel hidden console" when empty).
     bool Start(const WString& shell, const WString& folder, const WString& arguments,
                const WString& title, DWORD rows, DWORD columns);
+    // Makes the console's named objects under a new instance of the
+    // process id (MakeConsoleInstance); false when any cannot be made.
     bool CreateSharedBlocks(DWORD processId);
+    // The instance the named objects were made under, or empty.
+    const WString& Instance() const { return m_instance; }
     bool InjectHook();
     void StartMonitorThread();
     void MonitorThread();
@@ -123,7 +127,7 @@ private:
     std::function<void()> m_folderCallback;
     ChildProcess m_host;
     bool m_bStarted = false;
-    DWORD m_processId = 0;
+    WString m_instance;
     int m_control = -1;
     SharedBlock m_blocks[kConsoleBlockCount];
     SharedBlock m_titleBlock;

@@ -94,13 +94,24 @@ WString GetProgramFolderSlash()
     return folder.empty() || folder.back() == u'/' ? folder : folder + u"/";
 }
 
-bool FindHookLibrary(const ConsoleFolders& folders, WString& path)
+bool FindHookLibrary(const ConsoleFolders& folders, WString& path, WString* passedOver)
 {
-    const WString beside = WithoutSlash(folders.programFolder) + u"/" + kHookLibraryName;
-    if (GetFileAttributesLong(beside) != INVALID_FILE_ATTRIBUTES)
+    const WString programFolder = WithoutSlash(folders.programFolder);
+    const WString beside = programFolder + u"/" + kHookLibraryName;
+    FileStatus status;
+    if (GetFileStatus(NativePath(beside), status, false))
     {
-        path = beside;
-        return true;
+        if (IsTrustedPath(beside, false) && IsTrustedPath(programFolder, true))
+        {
+            path = beside;
+            return true;
+        }
+        if (passedOver)
+            *passedOver =
+                beside + (status.IsLink() ? u" is a link"
+                          : !status.IsRegular()
+                              ? u" is no regular file"
+                              : u" or its folder may be changed by others than its owner");
     }
     const WString temporary = WithoutSlash(folders.temporaryFolder);
     if (temporary.empty())

@@ -3,9 +3,10 @@
 // the program's own ELF image.
 //
 // A library is looked for beside the program, then in the temporary folder
-// of the settings. One in the temporary folder is used only when nobody but
-// its owner (root or the user) can change it or its folder: anyone who
-// could would otherwise run code in the console.
+// of the settings. Either is used only when it is a regular file (not a
+// link) that nobody but its owner (root or the user) can change, in a
+// folder of the same kind: anyone who could change it would otherwise run
+// code in the console.
 #pragma once
 
 #include "platform/WinTypes.h"
@@ -28,7 +29,9 @@ WString GetProgramFolder();
 WString GetProgramFolderSlash();
 
 // The library's path in `path`, when there is one that may be loaded.
-bool FindHookLibrary(const ConsoleFolders& folders, WString& path);
+// `passedOver` (when given) says why a library beside the program was not
+// taken.
+bool FindHookLibrary(const ConsoleFolders& folders, WString& path, WString* passedOver = nullptr);
 // Writes the library appended to the program file into the temporary
 // folder (made for the owner alone when missing), else beside the program:
 // a new file (never over an existing one, whoever made it), 0600, only

@@ -4,6 +4,7 @@
 #include "console/protocol/ConsoleRecords.h"
 #include "console/protocol/FolderBlocks.h"
 #include "platform/ChildProcess.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/Utf8.h"
 #include "platform/WaitObjects.h"
 
@@ -129,11 +130,21 @@ bool HookState::StopHookThread()
 
 void HookState::OpenSharedBlocks()
 {
-    const DWORD pid = DWORD(::getpid());
+    // The names are the console's, as the program gave them to it: nobody
+    // else knows them.
+    WChar instance[128];
+    const DWORD instanceLength = GetConsoleObjectInstance(instance, DWORD(std::size(instance)));
+    std::vector<WChar> folder(PATH_MAX);
+    const DWORD folderLength = GetConsoleRuntimeFolder(folder.data(), DWORD(folder.size()));
+    if (instanceLength == 0 || instanceLength >= std::size(instance) || folderLength == 0 ||
+        folderLength >= folder.size() ||
+        !SetPrivateRuntimeFolder(WideToUtf8(WString(folder.data(), folderLength))))
+        return;
+    const WString name(instance, instanceLength);
     for (size_t i = 0; i < kConsoleBlockCount; ++i)
-        m_blocks[i].Open(kConsoleBlocks[i], pid);
-    m_arenaBlock.Open(kArenaBlock, pid);
-    m_clipboardBlock.Open(kClipboardBlock, pid);
+        m_blocks[i].Open(kConsoleBlocks[i], name);
+    m_arenaBlock.Open(kArenaBlock, name);
+    m_clipboardBlock.Open(kClipboardBlock, name);
 }
 
 void HookState::PublishParams(DWORD threadId)
@@ -511,9 +522,20 @@ void HookState::CopySelection()
     const WStringView lineBreak = copy.dwNewlineKind == 1 ? u"\n" : u"\r\n";
     const bool oneRow = copy.coordStart.Y == copy.coordEnd.Y;
 
+    // Rows outside the buffer read nothing: a request over every coordinate
+    // costs the buffer's rows, not 65,536 of them.
+    int64_t firstRow = copy.coordStart.Y;
+    int64_t lastRow = copy.coordEnd.Y;
+    CONSOLE_SCREEN_BUFFER_INFO buffer;
+    if (GetConsoleScreenBufferInfo(&buffer))
+    {
+        firstRow = std::max<int64_t>(firstRow, 0);
+        lastRow = std::min<int64_t>(lastRow, int64_t(buffer.dwSize.Y) - 1);
+    }
+
     WString text;
     std::vector<CHAR_INFO> cells;
-    for (int64_t y = copy.coordStart.Y; y <= copy.coordEnd.Y; ++y)
+    for (int64_t y = firstRow; y <= lastRow; ++y)
     {
         const int64_t from = y == copy.coordStart.Y ? copy.coordStart.X : 0;
         const int64_t to = y == copy.coordEnd.Y ? copy.coordEnd.X : width - 1;

@@ -6,6 +6,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileStatus.h"
 #include "platform/FileTimes.h"
+#include "platform/StaleTemporaries.h"
 #include "platform/XattrStreams.h"
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -78,6 +80,9 @@ int CreateTempFileInFolder(int folderFd, const std::string& baseName, uint32_t p
                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, permissions);
         if (fd >= 0)
         {
+            // Held until the file is closed: a run that finds it unlocked
+            // knows its writer is gone.
+            LockTemporaryFile(fd);
             tempName = std::move(name);
             return fd;
         }
@@ -187,21 +192,26 @@ bool RenameBetweenFolders(int fromFolderFd, const std::string& from, int toFolde
 bool ReplaceFileInFolder(int folderFd, const std::string& name, uint32_t permissions,
                          const std::string& bytes)
 {
+    RemoveStaleTemporariesOf(folderFd, name);
     std::string tempName;
     FileHandle out(CreateTempFileInFolder(folderFd, name, permissions, tempName));
     if (!out.IsValid())
         return false;
-    const bool ok = WriteAt(out.Get(), bytes.data(), bytes.size(), 0) == int64_t(bytes.size()) &&
-                    SetOpenItemPermissions(out.Get(), permissions, std::string()) &&
-                    SyncFileData(out.Get()) && CloseFileChecked(out.Release()) &&
-                    RenameInFolder(folderFd, tempName, name, true);
+    // Renamed while still open, so that its lock keeps other runs from
+    // taking it for a leftover until it is in place.
+    bool ok = WriteAt(out.Get(), bytes.data(), bytes.size(), 0) == int64_t(bytes.size()) &&
+              SetOpenItemPermissions(out.Get(), permissions, std::string()) &&
+              SyncFileData(out.Get()) && RenameInFolder(folderFd, tempName, name, true);
+    const int code = errno;
+    ok = CloseFileChecked(out.Release()) && ok;
     if (!ok)
     {
-        const int code = errno;
         RemoveFile(PathRef(folderFd, tempName));
         errno = code;
+        return false;
     }
-    return ok;
+    // The new name itself reaches the disk, not only the bytes behind it.
+    return SyncFolder(folderFd);
 }
 
 bool ReadItemExtras(const PathRef& item, ItemExtras& extras)
@@ -320,4 +330,137 @@ bool CloseFileChecked(int fd)
 {
     // The descriptor is gone whatever close answers: never close it twice.
     return ::close(fd) == 0 || errno == EINTR;
+}
+
+bool SyncFolder(int folderFd)
+{
+    if (CheckFileFault(FileOp::Write, std::string_view()) != 0)
+        return false;
+    int rc;
+    do
+        rc = ::fsync(folderFd);
+    while (rc != 0 && errno == EINTR);
+    // Some file systems take no flush of a folder: nothing more can be done.
+    return rc == 0 || errno == EINVAL || errno == EROFS;
+}
+
+namespace
+{
+void FromStatx(const struct statx& sx, CopiedItemStatus& status)
+{
+    status.mode = sx.stx_mode;
+    status.uid = sx.stx_uid;
+    status.gid = sx.stx_gid;
+    status.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    status.inode = sx.stx_ino;
+    status.size = sx.stx_size;
+    status.accessTime = {time_t(sx.stx_atime.tv_sec), long(sx.stx_atime.tv_nsec)};
+    status.writeTime = {time_t(sx.stx_mtime.tv_sec), long(sx.stx_mtime.tv_nsec)};
+    status.changeTime = {time_t(sx.stx_ctime.tv_sec), long(sx.stx_ctime.tv_nsec)};
+}
+
+bool StatxAt(int dir, const char* name, int flags, CopiedItemStatus& status)
+{
+    struct statx sx;
+    if (::statx(dir, name, flags | AT_STATX_SYNC_AS_STAT | AT_NO_AUTOMOUNT, STATX_BASIC_STATS,
+                &sx) != 0)
+        return false;
+    FromStatx(sx, status);
+    return true;
+}
+} // namespace
+
+bool GetOpenItemCopyStatus(int fd, CopiedItemStatus& status)
+{
+    return StatxAt(fd, "", AT_EMPTY_PATH, status);
+}
+
+int OpenEntryForCopy(int folderFd, const std::string& name,
+                     const std::function<std::string()>& path, CopiedItemStatus& status)
+{
+    if (FileFaultHookInstalled() && CheckFileFault(FileOp::Open, path()) != 0)
+        return -1;
+    FileHandle fd(::openat(folderFd, name.c_str(),
+                           O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (!fd.IsValid() || !GetOpenItemCopyStatus(fd.Get(), status))
+        return -1;
+    if (!S_ISREG(status.mode))
+    {
+        errno = S_ISDIR(status.mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    return fd.Release();
+}
+
+bool GetEntryCopyStatus(int folderFd, const std::string& name, CopiedItemStatus& status)
+{
+    if (CheckFileFault(FileOp::Stat, name) != 0)
+        return false;
+    return StatxAt(folderFd, name.c_str(), AT_SYMLINK_NOFOLLOW, status);
+}
+
+bool SetOpenItemExactTimes(int fd, const timespec& accessTime, const timespec& writeTime)
+{
+    if (CheckFileFault(FileOp::SetTimes, std::string_view()) != 0)
+        return false;
+    const timespec times[2] = {accessTime, writeTime};
+    return ::futimens(fd, times) == 0;
+}
+
+bool SetEntryExactTimes(int folderFd, const std::string& name, const timespec& accessTime,
+                        const timespec& writeTime)
+{
+    if (CheckFileFault(FileOp::SetTimes, name) != 0)
+        return false;
+    const timespec times[2] = {accessTime, writeTime};
+    return ::utimensat(folderFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool SetEntryOwner(int folderFd, const std::string& name, uint32_t uid, uint32_t gid)
+{
+    if (CheckFileFault(FileOp::SetAttributes, name) != 0)
+        return false;
+    return ::fchownat(folderFd, name.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool MakeLinkInFolder(int folderFd, const std::string& name, const std::string& target)
+{
+    if (CheckFileFault(FileOp::Open, name) != 0)
+        return false;
+    if (target.empty() || target.find('\0') != std::string::npos)
+    {
+        errno = EINVAL;
+        return false;
+    }
+    return ::symlinkat(target.c_str(), folderFd, name.c_str()) == 0;
+}
+
+bool ReadOpenItemExtras(int fd, ItemExtras& extras)
+{
+    extras = ItemExtras();
+    if (CheckFileFault(FileOp::ListStreams, std::string_view()) != 0)
+        return false;
+    std::vector<std::string> names;
+    if (!ListOpenAttributeNames(fd, names, nullptr))
+        return false;
+    const size_t prefix = std::strlen(kStreamAttributePrefix);
+    std::string value;
+    for (const std::string& name : names)
+    {
+        const bool stream =
+            name.size() > prefix && name.compare(0, prefix, kStreamAttributePrefix) == 0;
+        if (!stream && name != kAclAttribute)
+            continue;
+        if (!ReadOpenAttributeValue(fd, name, value))
+        {
+            if (errno == ENODATA)
+                continue;
+            return false;
+        }
+        if (stream)
+            extras.streams.emplace_back(name.substr(prefix), value);
+        else
+            extras.acl = value;
+    }
+    return true;
 }

@@ -13,6 +13,8 @@
 #include "platform/PathRef.h"
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +22,8 @@
 // Creates a new empty file with a fresh hidden name derived from `baseName`
 // in the open folder (O_CREAT | O_EXCL: an existing item of that name,
 // a link included, is never opened). Answers its descriptor (read and write)
-// and the name given to it.
+// and the name given to it. The file is locked as a temporary for as long as
+// it stays open (StaleTemporaries.h).
 int CreateTempFileInFolder(int folderFd, const std::string& baseName, uint32_t permissions,
                            std::string& tempName);
 
@@ -46,8 +49,10 @@ bool RenameBetweenFolders(int fromFolderFd, const std::string& from, int toFolde
 
 // Replaces the file `name` of the open folder by one holding `bytes`, with
 // the permission bits given: written under a temporary name, flushed to the
-// disk and renamed over the old one. On failure the old file is left as it
-// was and the temporary file is removed (errno tells the first failure).
+// disk and renamed over the old one, then the folder is flushed. Stale
+// temporaries of the name are removed first. On failure the old file is
+// left as it was and the temporary file is removed (errno tells the first
+// failure).
 bool ReplaceFileInFolder(int folderFd, const std::string& name, uint32_t permissions,
                          const std::string& bytes);
 // The file a save that replaces `path` writes: a symlink's final target (so
@@ -87,6 +92,43 @@ bool SetOpenItemTimes(int fd, uint64_t accessTime, uint64_t writeTime);
 
 // Flushes every written block of the file system the open item lies on.
 bool FlushFileSystem(int fd);
+// Flushes an open folder's own entries (a rename in it) to the disk.
+bool SyncFolder(int folderFd);
 // Closes a descriptor and reports what the close says (a late write error
 // of a network file system shows here).
 bool CloseFileChecked(int fd);
+
+// What a copy of a whole tree carries over from each item, with times exact
+// to the nanosecond (the copy's times equal the source's, as cp -a keeps
+// them). Never through a final link.
+struct CopiedItemStatus
+{
+    uint32_t mode = 0;
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    timespec accessTime{};
+    timespec writeTime{};
+    timespec changeTime{};
+};
+bool GetOpenItemCopyStatus(int fd, CopiedItemStatus& status);
+// Opens the entry `name` of an open folder for reading (never through a
+// link, never blocking on a FIFO) and reads its status through the open
+// file: -1 (errno) unless it is a regular file. The fault seam is asked with
+// the whole path (`path` is called only when a hook is installed).
+int OpenEntryForCopy(int folderFd, const std::string& name,
+                     const std::function<std::string()>& path, CopiedItemStatus& status);
+bool GetEntryCopyStatus(int folderFd, const std::string& name, CopiedItemStatus& status);
+// Times and owner of an open item, or of the entry `name` of an open folder
+// itself (a link keeps its own times and owner).
+bool SetOpenItemExactTimes(int fd, const timespec& accessTime, const timespec& writeTime);
+bool SetEntryExactTimes(int folderFd, const std::string& name, const timespec& accessTime,
+                        const timespec& writeTime);
+bool SetEntryOwner(int folderFd, const std::string& name, uint32_t uid, uint32_t gid);
+// Makes the symlink `name` in the open folder pointing to `target` (never
+// over an existing item).
+bool MakeLinkInFolder(int folderFd, const std::string& name, const std::string& target);
+// ReadItemExtras for an open item.
+bool ReadOpenItemExtras(int fd, ItemExtras& extras);

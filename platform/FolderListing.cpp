@@ -91,6 +91,16 @@ bool ListFolder(const PathRef& folder, std::vector<FolderEntry>& entries, bool f
     return true;
 }
 
+bool FolderIsEmpty(const PathRef& folder)
+{
+    FileHandle fd(OpenFolder(folder, false));
+    if (!fd.IsValid())
+        return false;
+    FolderReader reader(fd.Get());
+    FolderEntry entry;
+    return !reader.Next(entry) && reader.Error() == 0;
+}
+
 bool ReadFolderEntries(int folderFd, std::vector<FolderEntry>& entries, std::string_view name)
 {
     entries.clear();

@@ -53,6 +53,11 @@ private:
 // opened or read.
 bool ListFolder(const PathRef& folder, std::vector<FolderEntry>& entries, bool followLink = true);
 
+// True only when the folder was read and holds no entry (a folder that
+// cannot be opened or read is not known to be empty). Reads no further than
+// the first entry.
+bool FolderIsEmpty(const PathRef& folder);
+
 // All entries of an open folder, read again from its start. `name` is what
 // the folder was opened as, for the fault seam.
 bool ReadFolderEntries(int folderFd, std::vector<FolderEntry>& entries, std::string_view name = {});

@@ -196,21 +196,56 @@ std::shared_ptr<const std::vector<MountEntry>> GetCurrentMountTable()
     return cached;
 }
 
-bool IsDriveMount(const MountEntry& e)
+bool IsVirtualFileSystemType(std::string_view type)
 {
-    static const char* const kPseudo[] = {
+    static const char* const kVirtual[] = {
         "proc",       "sysfs",  "devtmpfs",  "devpts",  "cgroup",      "cgroup2",
         "securityfs", "pstore", "bpf",       "debugfs", "tracefs",     "configfs",
         "fusectl",    "mqueue", "hugetlbfs", "autofs",  "binfmt_misc", "efivarfs",
         "rpc_pipefs", "nsfs",   "selinuxfs", "nfsd",
     };
-    for (const char* type : kPseudo)
-        if (e.fsType == type)
-            return false;
+    for (const char* virtualType : kVirtual)
+        if (type == virtualType)
+            return true;
+    return false;
+}
+
+bool IsDriveMount(const MountEntry& e)
+{
+    if (IsVirtualFileSystemType(e.fsType))
+        return false;
     for (const char* system : {"/proc", "/sys", "/dev", "/run", "/snap"})
         if (IsUnder(e.mountPoint, system))
             return false;
     return true;
+}
+
+std::vector<std::string> GetFoldersLeftOut(const std::vector<MountEntry>& table,
+                                           const std::vector<std::string>& startPaths)
+{
+    std::vector<std::string> folders = {"/proc", "/sys", "/dev", "/run"};
+    for (const MountEntry& e : table)
+        if (IsVirtualFileSystemType(e.fsType) && e.mountPoint != "/")
+            folders.push_back(e.mountPoint);
+    std::vector<std::string> left;
+    for (std::string& folder : folders)
+    {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        const bool asked = std::any_of(startPaths.begin(), startPaths.end(),
+                                       [&](const std::string& start)
+                                       {
+                                           std::string path = start;
+                                           while (path.size() > 1 && path.back() == '/')
+                                               path.pop_back();
+                                           return IsUnder(path, folder);
+                                       });
+        if (!asked)
+            left.push_back(folder + '/');
+    }
+    std::sort(left.begin(), left.end());
+    left.erase(std::unique(left.begin(), left.end()), left.end());
+    return left;
 }
 
 bool IsRemoteMount(const MountEntry& e)

@@ -54,6 +54,16 @@ std::shared_ptr<const std::vector<MountEntry>> GetCurrentMountTable();
 // kernel's own (proc, sysfs, cgroup...) and nothing under /proc, /sys, /dev
 // or /run.
 bool IsDriveMount(const MountEntry& entry);
+// Whether a file-system type is one of the kernel's own (proc, sysfs,
+// devtmpfs, cgroup...): its files describe the running system, they hold
+// no documents.
+bool IsVirtualFileSystemType(std::string_view type);
+// The folders a walk leaves out: /proc, /sys, /dev and /run and every
+// mount point of a virtual file system, less those the walk was asked for
+// (one is kept when a start path is that folder or lies inside it). Each
+// ends with '/'; sorted, none twice. Start paths are absolute native paths.
+std::vector<std::string> GetFoldersLeftOut(const std::vector<MountEntry>& table,
+                                           const std::vector<std::string>& startPaths);
 // The drive type of a mount: network file systems are remote, iso9660 and
 // udf CD-ROMs, tmpfs and ramfs RAM disks, devices the kernel calls removable
 // removable, the rest fixed.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <grp.h>
 #include <string>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -68,4 +69,9 @@ bool UserCanAdminister()
                 return true;
     }
     return false;
+}
+
+bool KeepOtherProcessesOut()
+{
+    return ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
 }

@@ -11,3 +11,9 @@ bool CanReadRawDevices();
 // Whether the user could get those rights: already has them, is root by real
 // id, or belongs to a group that administers the machine (sudo, wheel, admin).
 bool UserCanAdminister();
+
+// Keeps other processes of the same user out of this one: no ptrace attach,
+// no /proc/<pid>/mem, no core file (the process holds the passwords of the
+// servers it is logged on to). Children get their own setting when they
+// start another program. False when the system refused.
+bool KeepOtherProcessesOut();

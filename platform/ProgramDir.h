@@ -3,6 +3,9 @@
 
 #include "platform/WinTypes.h"
 
+#include <cstdint>
+#include <string>
+
 // The folder of the running program file, without a trailing '/'.
 WString GetProgramDir();
 // The full path of the running program file.
@@ -21,10 +24,30 @@ WString GetHelperDirFor(const WString& programDir);
 
 // The folder of the settings, bookmarks and log files, without a trailing
 // '/': the program's folder when the program may write there, it does not
-// lie under /usr and it is not an installed program, else "$XDG_CONFIG_HOME/Varkel" ("~/.config/Varkel"
-// when that variable is unset or not absolute), created for the owner only
-// (0700) when missing. Files of a program installed for every user thus go
-// to the user's own folder.
+// lie under /usr, it is not an installed program, it is the user's own and nobody else may write it; else
+// "$XDG_CONFIG_HOME/Varkel" ("~/.config/Varkel" when that variable is
+// unset or not absolute), created for the owner only (0700) when missing.
+// Files of a program installed for every user thus go to the user's own
+// folder, and a folder shared with others (a tools folder open to all)
+// never gives the program settings somebody else put there. A config
+// folder that is not the user's own, or that others may write (also
+// through a link), is not used either: the settings of the run then live
+// in the process's private temporary folder, read from nowhere and kept
+// nowhere.
 WString GetSettingsFolder();
 // The same for a program in `programDir`.
 WString GetSettingsFolderFor(const WString& programDir);
+
+// The choice with what the user should be told about it: why a folder the
+// user might expect was passed over (empty when nothing needs saying).
+struct SettingsFolderChoice
+{
+    WString folder;
+    WString note;
+};
+SettingsFolderChoice ChooseSettingsFolder(const WString& programDir);
+
+// Why a settings file open for reading (fd) must not be read: it is no
+// regular file, not the user's own, others may write it, or it is larger
+// than `maxBytes`. Empty when it may be read.
+std::string GetSettingsFileRefusal(int fd, uint64_t maxBytes);

@@ -53,6 +53,11 @@ std::string GetUserConfigFolder()
     return XdgFolder("XDG_CONFIG_HOME", "/.config");
 }
 
+std::string GetUserDataFolder()
+{
+    return XdgFolder("XDG_DATA_HOME", "/.local/share");
+}
+
 std::string GetUserDesktopFolder()
 {
     const std::string home = GetHomeFolder();

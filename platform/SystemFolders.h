@@ -15,6 +15,9 @@ std::string GetUserCacheFolder();
 // $XDG_CONFIG_HOME when it is an absolute path, else "~/.config"; without a
 // trailing '/'. Empty when no home folder is known either.
 std::string GetUserConfigFolder();
+// $XDG_DATA_HOME when it is an absolute path, else "~/.local/share"; without
+// a trailing '/'. Empty when no home folder is known either.
+std::string GetUserDataFolder();
 // The desktop folder of the XDG user folders: $XDG_DESKTOP_DIR when it is an
 // absolute path, else the XDG_DESKTOP_DIR line of the user-dirs.dirs file in
 // the configuration folder ("$HOME/..." or absolute), else "~/Desktop".

@@ -42,6 +42,8 @@ DEPS=(
   libcurl4-openssl-dev python3-pyftpdlib curl
   # the program's TLS (OpenSSL 3)
   libssl-dev
+  # the document helper's allow-list system-call filter
+  libseccomp-dev
   # the hex editor's benchmark peers: xxd, hexdump (bsdextrautils), hexedit
   # and vim -b, the viewers' in tmux
   xxd bsdextrautils hexedit vim tmux

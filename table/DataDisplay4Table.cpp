@@ -308,6 +308,8 @@ bool CDataDisplay4Table::StartLoad()
                            ITableStructureBase::kFirstStageBytes);
     m_loadEnd = table.GetLoadEnd();
     m_nLoadError = table.GetLoadError();
+    m_nLoadErrorOffset = table.GetLoadErrorOffset();
+    m_loadNotes = table.GetLoadNotes();
     if (!read && (m_loadEnd == TableLoadEnd::RowLimit || m_loadEnd == TableLoadEnd::ByteLimit))
     {
         read = true;
@@ -364,6 +366,9 @@ bool CDataDisplay4Table::TakeLoadedTable()
     m_pLoadInfo.reset();
     m_loadEnd = m_pResultHolderTmp->GetLoadEnd();
     m_nLoadError = m_pResultHolderTmp->GetLoadError();
+    m_nLoadErrorOffset = m_pResultHolderTmp->GetLoadErrorOffset();
+    if (success)
+        m_loadNotes = m_pResultHolderTmp->GetLoadNotes();
     if (!success)
     {
         LogLine(u"Table: the rest of " + m_pResultHolderTmp->m_strPath + u" could not be read",
@@ -374,7 +379,6 @@ bool CDataDisplay4Table::TakeLoadedTable()
     }
     // The page the user sees the table in stays with it.
     m_pResultHolderTmp->m_nCodePage = m_pResultHolder->m_nCodePage;
-    m_pResultHolderTmp->SetUtf8Mark(m_pResultHolder->HasUtf8Mark());
     m_pResultHolder = std::move(m_pResultHolderTmp);
     BuildColumns();
     return true;

@@ -104,6 +104,9 @@ public:
     // n new empty last columns in one copy of the grid; how many were added
     // (fewer only at the most columns a table may have).
     uint32_t AddColumns(uint32_t n);
+    // The rows keep their order but count as sorted by no column: the next
+    // sort sorts anew (a column whose type changed is not merely reversed).
+    void ForgetSortColumn() { m_nSortColumn = kNoSortColumn; }
     // The cell text as the list shows it in a code page (see RecodeText).
     static WString RecodeCellText(const WString& text, uint32_t codePage);
     // Applies one column's filter text to the rows (the column-filter job's
@@ -126,6 +129,9 @@ public:
     bool IsIncomplete() const { return m_bIncomplete; }
     TableLoadEnd GetLoadEnd() const { return m_loadEnd; }
     int GetLoadError() const { return m_nLoadError; }
+    uint64_t GetLoadErrorOffset() const { return m_nLoadErrorOffset; }
+    // What the read of the table shown changed from the file's text.
+    const TableLoadNotes& GetLoadNotes() const { return m_loadNotes; }
     CTableStructure* GetTable() const { return m_pResultHolder.get(); }
     // The data row of the final empty row (the last of the unfiltered order),
     // or kNoPosition.
@@ -149,4 +155,6 @@ private:
     bool m_bIncomplete = false;
     TableLoadEnd m_loadEnd = TableLoadEnd::Complete;
     int m_nLoadError = 0;
+    uint64_t m_nLoadErrorOffset = 0;
+    TableLoadNotes m_loadNotes;
 };

@@ -22,7 +22,14 @@ LosslessPage* BuildLosslessPage(uint32_t codePage)
     for (unsigned b = 0; b < 256; ++b)
     {
         WChar c = tables->toWide[b];
-        if (c == 0xFFFD)
+        // A cell is a text ended by a 0: a NUL byte of the file is kept as a
+        // character of its own, written back as the byte.
+        if (b == 0)
+        {
+            c = WChar(0xF700);
+            page->privateByte[0] = true;
+        }
+        else if (c == 0xFFFD)
         {
             // An undefined byte keeps a character of its own: its C1 or
             // Latin-1 value when the page does not use that one, else a
@@ -64,15 +71,21 @@ CodePageConverter* ThreadConverter(uint32_t codePage)
     return converter.Open(codePage) ? &converter : nullptr;
 }
 
-void AppendUtf16(std::string_view bytes, WString& out)
+// UTF-16 in either byte order; an odd last byte is a unit of its own.
+void AppendUtf16(std::string_view bytes, bool bigEndian, WString& out)
 {
     const size_t start = out.size();
     out.resize(start + (bytes.size() + 1) / 2);
     for (size_t i = 0, k = start; i < bytes.size(); i += 2, ++k)
     {
-        const auto lo = static_cast<unsigned char>(bytes[i]);
-        const auto hi = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0u;
-        out[k] = WChar(lo | (hi << 8));
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        if (i + 1 >= bytes.size())
+        {
+            out[k] = WChar(first);
+            break;
+        }
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        out[k] = bigEndian ? WChar((first << 8) | second) : WChar(first | (second << 8));
     }
 }
 } // namespace
@@ -109,7 +122,7 @@ void AppendDecoded(std::string_view bytes, uint32_t codePage, WString& out)
 {
     if (codePage == 1200 || codePage == 1201)
     {
-        AppendUtf16(bytes, out);
+        AppendUtf16(bytes, codePage == 1201, out);
         return;
     }
     if (codePage == kCodePageUtf8)
@@ -140,13 +153,15 @@ void AppendEncoded(WStringView text, uint32_t codePage, std::string& out, char m
 {
     if (IsTableUtf16Family(codePage))
     {
+        const bool bigEndian = codePage == kCodePageUtf16Be;
         const size_t start = out.size();
         out.resize(start + text.size() * 2);
         char* to = out.data() + start;
         for (const WChar c : text)
         {
-            *to++ = static_cast<char>(c & 0xFF);
-            *to++ = static_cast<char>(c >> 8);
+            to[bigEndian ? 1 : 0] = static_cast<char>(c & 0xFF);
+            to[bigEndian ? 0 : 1] = static_cast<char>(c >> 8);
+            to += 2;
         }
         return;
     }

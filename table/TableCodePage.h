@@ -6,8 +6,8 @@
 // and reading them again in that page (RecodeText). Both steps are
 // lossless: a byte the page leaves undefined reads as a character of its own
 // (U+0080..U+009F where the page leaves them free, else U+F700 + the byte)
-// and writes back as that byte, so a file read and written unchanged keeps
-// every byte 0x01..0xFF. UTF-8 is read and written with the lossless form
+// and writes back as that byte, and so does the NUL byte (U+F700, as a cell
+// ends at a 0), so a file read and written unchanged keeps every byte. UTF-8 is read and written with the lossless form
 // of the file names (bytes that are not UTF-8 become U+DC80 + the byte and
 // back). Every function here may run on any thread.
 #pragma once
@@ -19,12 +19,14 @@
 #include <string_view>
 
 constexpr uint32_t kCodePageUtf16 = 1200;
+constexpr uint32_t kCodePageUtf16Be = 1201;
 constexpr uint32_t kCodePageUtf8 = 65001;
 
 // Whether a table may be in the page: the UTF pages, and the pages a
 // converter serves.
 bool IsTableCodePageSupported(uint32_t codePage);
-// 1200, 1201, 12000, 12001: the pages a table file is written in as UTF-16LE.
+// 1200, 1201, 12000, 12001: the pages a table file is written in as UTF-16
+// (1201 big-endian, the others little-endian).
 bool IsTableUtf16Family(uint32_t codePage);
 
 // The lossless characters of one 8-bit page.
@@ -54,11 +56,12 @@ const LosslessPage* GetLosslessPage(uint32_t codePage);
 const LosslessPage& GetAnsiLosslessPage();
 
 // Appends the characters of the bytes read in the page (lossless for 8-bit
-// pages and UTF-8; undefined sequences of other pages as U+FFFD). A UTF-16
-// page reads the bytes as UTF-16LE.
+// pages and UTF-8; undefined sequences of other pages as U+FFFD). 1200 reads
+// the bytes as UTF-16LE, 1201 as UTF-16BE.
 void AppendDecoded(std::string_view bytes, uint32_t codePage, WString& out);
 // Appends the text as bytes of the page; a character the page lacks is
-// written as `missing`. UTF-16 pages give UTF-16LE.
+// written as `missing`. 1201 gives UTF-16BE, the other UTF-16 pages
+// UTF-16LE.
 void AppendEncoded(WStringView text, uint32_t codePage, std::string& out, char missing = '#');
 
 // The text shown for a cell in the code page: 0 and the UTF-16 pages show

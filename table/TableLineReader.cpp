@@ -3,6 +3,7 @@
 #include "base/FileQueries.h"
 #include "platform/FileAccess.h"
 #include "platform/FileStatus.h"
+#include "platform/LargeMemory.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,6 +16,11 @@ constexpr size_t kFirstBlock = 256 * 1024;
 constexpr size_t kBlock = 4 * 1024 * 1024;
 } // namespace
 
+TableLineReader::~TableLineReader()
+{
+    FreeLargeMemory(m_buffer, m_nCapacity);
+}
+
 int TableLineReader::Open(const WString& path)
 {
     if (path.empty())
@@ -24,31 +30,53 @@ int TableLineReader::Open(const WString& path)
         return errno != 0 ? errno : EIO;
     FileStatus status;
     m_nSize = GetOpenFileStatus(m_fd.Get(), status) ? status.size : 0;
-    m_buffer = std::make_unique_for_overwrite<char[]>(kFirstBlock);
+    m_buffer = static_cast<char*>(AllocateLargeMemory(kFirstBlock));
+    if (!m_buffer)
+        return ENOMEM;
     m_nCapacity = kFirstBlock;
     return 0;
 }
 
+std::string_view TableLineReader::Peek(size_t most)
+{
+    while (m_nLen - m_nPos < most && Fill())
+    {
+    }
+    return std::string_view(m_buffer + m_nPos, std::min(most, m_nLen - m_nPos));
+}
+
 TableLineReader::Mark TableLineReader::ReadMark()
 {
-    while (m_nLen < 3 && Fill())
+    const std::string_view head = Peek(3);
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(head[i]); };
+    size_t skip = 0;
+    Mark mark = Mark::None;
+    if (head.size() >= 2 && b(0) == 0xFF && b(1) == 0xFE)
     {
+        mark = Mark::Utf16;
+        skip = 2;
+        SetUtf16(false);
     }
-    const auto* b = reinterpret_cast<const unsigned char*>(m_buffer.get());
-    if (m_nLen >= 2 && b[0] == 0xFF && b[1] == 0xFE)
+    else if (head.size() >= 2 && b(0) == 0xFE && b(1) == 0xFF)
     {
-        m_nPos = m_nSearched = 2;
-        m_nConsumed = 2;
-        m_nUnit = 2;
-        return Mark::Utf16;
+        mark = Mark::Utf16Be;
+        skip = 2;
+        SetUtf16(true);
     }
-    if (m_nLen >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+    else if (head.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF)
     {
-        m_nPos = m_nSearched = 3;
-        m_nConsumed = 3;
-        return Mark::Utf8;
+        mark = Mark::Utf8;
+        skip = 3;
     }
-    return Mark::None;
+    m_nPos = m_nSearched = skip;
+    m_nConsumed = m_nLineOffset = skip;
+    return mark;
+}
+
+void TableLineReader::SetUtf16(bool bigEndian)
+{
+    m_nUnit = 2;
+    m_bBigEndian = bigEndian;
 }
 
 bool TableLineReader::Fill()
@@ -58,22 +86,27 @@ bool TableLineReader::Fill()
     if (m_nPos > 0)
     {
         // What is left moves to the front; the line in reading stays whole.
-        std::memmove(m_buffer.get(), m_buffer.get() + m_nPos, m_nLen - m_nPos);
+        std::memmove(m_buffer, m_buffer + m_nPos, m_nLen - m_nPos);
         m_nLen -= m_nPos;
         m_nSearched -= m_nPos;
         m_nPos = 0;
     }
     if (m_nLen == m_nCapacity)
     {
-        // A line longer than the block: the buffer doubles, as long as the line.
-        const size_t capacity = m_nCapacity < kBlock ? kBlock : m_nCapacity * 2;
-        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-        std::memcpy(grown.get(), m_buffer.get(), m_nLen);
-        m_buffer = std::move(grown);
+        // A line longer than the block: the buffer grows by half, as long as
+        // the line, in place.
+        const size_t capacity =
+            m_nCapacity < kBlock ? kBlock : m_nCapacity + (m_nCapacity / 2 + kBlock - 1) / kBlock * kBlock;
+        void* grown = ResizeLargeMemory(m_buffer, m_nCapacity, capacity);
+        if (!grown)
+        {
+            m_nError = ENOMEM;
+            return false;
+        }
+        m_buffer = static_cast<char*>(grown);
         m_nCapacity = capacity;
     }
-    const int64_t n =
-        ReadAt(m_fd.Get(), m_buffer.get() + m_nLen, m_nCapacity - m_nLen, m_nReadOffset);
+    const int64_t n = ReadAt(m_fd.Get(), m_buffer + m_nLen, m_nCapacity - m_nLen, m_nReadOffset);
     if (n < 0)
     {
         m_nError = errno != 0 ? errno : EIO;
@@ -91,15 +124,17 @@ bool TableLineReader::Fill()
 
 size_t TableLineReader::FindLineFeed(size_t from) const
 {
-    const char* data = m_buffer.get();
+    const char* data = m_buffer;
     if (m_nUnit == 1)
     {
         const void* hit = std::memchr(data + from, '\n', m_nLen - from);
         return hit ? size_t(static_cast<const char*>(hit) - data) : std::string_view::npos;
     }
-    // A 16-bit unit 0A 00 at an even distance from the line's start.
+    // A 16-bit unit 000A at an even distance from the line's start.
+    const char low = m_bBigEndian ? 0 : '\n';
+    const char high = m_bBigEndian ? '\n' : 0;
     for (size_t i = from + ((from - m_nPos) & 1); i + 1 < m_nLen; i += 2)
-        if (data[i] == '\n' && data[i + 1] == 0)
+        if (data[i] == low && data[i + 1] == high)
             return i;
     return std::string_view::npos;
 }
@@ -117,7 +152,7 @@ bool TableLineReader::Next(std::string_view& line, bool& crlf)
         if (!Fill())
             break;
     }
-    const char* data = m_buffer.get();
+    const char* data = m_buffer;
     size_t end = 0;
     size_t next = 0;
     if (feed != std::string_view::npos)
@@ -134,15 +169,22 @@ bool TableLineReader::Next(std::string_view& line, bool& crlf)
     crlf = false;
     if (feed != std::string_view::npos && end >= m_nPos + m_nUnit)
     {
-        const bool cr = m_nUnit == 1 ? data[end - 1] == '\r'
-                                     : data[end - 2] == '\r' && data[end - 1] == 0;
+        bool cr = false;
+        if (m_nUnit == 1)
+            cr = data[end - 1] == '\r';
+        else if (m_bBigEndian)
+            cr = data[end - 2] == 0 && data[end - 1] == '\r';
+        else
+            cr = data[end - 2] == '\r' && data[end - 1] == 0;
         if (cr)
         {
             crlf = true;
             end -= m_nUnit;
         }
     }
+    m_bLastFeed = feed != std::string_view::npos;
     line = std::string_view(data + m_nPos, end - m_nPos);
+    m_nLineOffset = m_nConsumed;
     m_nConsumed += next - m_nPos;
     m_nPos = m_nSearched = next;
     return true;

@@ -1,8 +1,8 @@
 // The lines of a table file as bytes, read in large blocks: a line is what
-// stands before a line feed (for UTF-16 the unit 0A 00), without the
-// carriage return right before it. A file of any size costs the block and
-// the longest line; only regular files are opened, so a FIFO or a device
-// never blocks the reader.
+// stands before a line feed (for UTF-16 the unit 000A in the file's byte
+// order), without the carriage return right before it. A file of any size
+// costs the block and the longest line; only regular files are opened, so
+// a FIFO or a device never blocks the reader.
 //
 //   TableLineReader reader;
 //   if (reader.Open(path) == 0)
@@ -13,7 +13,6 @@
 #include "platform/WinTypes.h"
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 class TableLineReader
@@ -22,16 +21,28 @@ public:
     enum class Mark
     {
         None,
-        Utf16, // FF FE
-        Utf8,  // EF BB BF
+        Utf16,   // FF FE
+        Utf16Be, // FE FF
+        Utf8,    // EF BB BF
     };
+
+    TableLineReader() = default;
+    ~TableLineReader();
+    TableLineReader(const TableLineReader&) = delete;
+    TableLineReader& operator=(const TableLineReader&) = delete;
 
     // 0, or the errno of the failure.
     int Open(const WString& path);
     uint64_t GetSize() const { return m_nSize; }
-    // Reads and skips a byte-order mark at the start of the file; after FF
-    // FE lines are read in 16-bit units.
+    // Reads and skips a byte-order mark at the start of the file; after a
+    // UTF-16 mark lines are read in 16-bit units of its byte order.
     Mark ReadMark();
+    // The first bytes of the file (at most `most`, fewer when the file is
+    // shorter), before any line is taken; valid until the next call.
+    std::string_view Peek(size_t most);
+    // Reads lines in 16-bit units from here on (a file without a mark
+    // whose bytes are UTF-16).
+    void SetUtf16(bool bigEndian);
 
     // The next line (valid until the next call) and whether a carriage
     // return stood before its line feed; false at the end of the file or
@@ -42,12 +53,17 @@ public:
         bool crlf = false;
         return Next(line, crlf);
     }
+    // Whether the last line returned ended with a line feed (the last line
+    // of a file may not).
+    bool LastLineHadFeed() const { return m_bLastFeed; }
     // Whether no line follows (reads ahead as much as it needs).
     bool AtEnd();
-    // The file offset just past the last line returned.
+    // The file offset just past the last line returned, and where it began.
     uint64_t GetConsumed() const { return m_nConsumed; }
+    uint64_t GetLineOffset() const { return m_nLineOffset; }
     int GetError() const { return m_nError; }
     unsigned GetUnitSize() const { return m_nUnit; }
+    bool IsBigEndian() const { return m_bBigEndian; }
 
 private:
     // Reads more of the file behind what is buffered; false when nothing
@@ -58,14 +74,19 @@ private:
 
     FileHandle m_fd;
     uint64_t m_nSize = 0;
-    std::unique_ptr<char[]> m_buffer;
+    // System memory of its own: a line longer than the block grows it in
+    // place, never copied into a second buffer.
+    char* m_buffer = nullptr;
     size_t m_nCapacity = 0;
     size_t m_nPos = 0; // first byte not yet returned
     size_t m_nLen = 0; // bytes in the buffer
     size_t m_nSearched = 0; // bytes from m_nPos already known to hold no line feed
     uint64_t m_nReadOffset = 0;
     uint64_t m_nConsumed = 0;
+    uint64_t m_nLineOffset = 0;
     unsigned m_nUnit = 1;
+    bool m_bBigEndian = false;
     bool m_bEof = false;
+    bool m_bLastFeed = false;
     int m_nError = 0;
 };

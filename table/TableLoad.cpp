@@ -1,5 +1,8 @@
-// Reading a table file: CSV (the extension "csv" in any case), table text
-// with its "table" header line, or plain delimited text.
+// Reading a table file: CSV (the extension "csv" in any case; "tsv" is
+// the same with the tab between fields), table text with its "table"
+// header line, or plain delimited text. The file's lines are read as bytes
+// and decoded as the readers take their characters (TableUnits.h), so a
+// cell of any size costs its text once.
 #include "base/AnsiCodePage.h"
 #include "base/PathNames.h"
 #include "base/LogManager.h"
@@ -9,11 +12,10 @@
 #include "table/TableCodePage.h"
 #include "table/TableLineReader.h"
 #include "table/TableStructure.h"
+#include "table/TableUnits.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#include <memory>
 #include <new>
 
 namespace
@@ -23,67 +25,68 @@ constexpr uint64_t kCellSlack = uint64_t(1) << 22;
 // Cells per byte of the file: a file of short rows under a wide first line
 // may fill a few cells per byte, never millions.
 constexpr uint64_t kCellsPerByte = 4;
-// A quoted CSV field runs on over line breaks, but no further than this.
-constexpr uint64_t kMaxRecordBytes = 1 << 20;
-constexpr uint64_t kMaxRecordLines = 10000;
+// How much of a file without a mark is looked at to tell UTF-16.
+constexpr size_t kUtf16Sniff = 64 * 1024;
 
 bool IsTrimChar(WChar c)
 {
     return c == u' ' || (c >= u'\t' && c <= u'\r');
 }
 
-bool IsCsvPath(const WString& path)
+// How a file's name says its fields are separated.
+enum class TableFileKind
+{
+    Csv,
+    Tsv,
+    Text,
+};
+
+TableFileKind KindOfPath(const WString& path)
 {
     WString extension = GetFileExtension(path);
     if (extension.size() != 3)
-        return false;
+        return TableFileKind::Text;
     MakeLower(extension);
-    return extension == u"csv";
+    return extension == u"csv"   ? TableFileKind::Csv
+           : extension == u"tsv" ? TableFileKind::Tsv
+                                 : TableFileKind::Text;
 }
 
-// Whether text[first, last) is "table" in any case.
-bool EqualsTableWord(const WString& text, size_t first, size_t last)
+// Whether the first bytes of a file without a mark are UTF-16: no unit of
+// two zero bytes, the zero bytes all on one side of their units, and a line
+// feed unit among them on that side's order. An 8-bit file with NUL bytes
+// has line feeds that no zero byte follows.
+bool LooksLikeUtf16(std::string_view head, uint64_t fileSize, bool& bigEndian)
 {
-    static const char16_t word[] = u"table";
-    if (last - first != 5)
+    if (fileSize % 2 != 0 || head.size() < 4)
         return false;
-    for (size_t i = 0; i < 5; ++i)
-        if ((text[first + i] | 0x20) != word[i])
-            return false;
-    return true;
-}
-
-// Whether a CSV record is still inside a quoted field after the text, given
-// where the text before it left off; follows the CSV reader's own rules.
-struct CsvQuoteState
-{
-    bool inQuotes = false;
-    bool quoteSeen = false;
-
-    void Scan(const WChar* p, const WChar* end)
+    size_t zerosEven = 0;
+    size_t zerosOdd = 0;
+    bool feedLe = false;
+    bool feedBe = false;
+    for (size_t i = 0; i + 1 < head.size(); i += 2)
     {
-        for (; p < end; ++p)
-        {
-            const WChar c = *p;
-            if (!inQuotes)
-            {
-                if (c == u'"')
-                {
-                    inQuotes = true;
-                    quoteSeen = false;
-                }
-            }
-            else if (c == u'"')
-                quoteSeen = !quoteSeen;
-            else if (c == u',' && quoteSeen)
-                inQuotes = quoteSeen = false;
-            else
-                quoteSeen = false;
-        }
+        const char a = head[i];
+        const char b = head[i + 1];
+        if (a == 0 && b == 0)
+            return false;
+        zerosEven += a == 0;
+        zerosOdd += b == 0;
+        feedLe = feedLe || (a == '\n' && b == 0);
+        feedBe = feedBe || (a == 0 && b == '\n');
     }
-    // A quote right before the end closed the field.
-    bool IsOpen() const { return inQuotes && !quoteSeen; }
-};
+    if (zerosOdd > 0 && zerosEven == 0 && feedLe)
+    {
+        bigEndian = false;
+        return true;
+    }
+    if (zerosEven > 0 && zerosOdd == 0 && feedBe)
+    {
+        bigEndian = true;
+        return true;
+    }
+    return false;
+}
 
 // The first stage of a load: what the first rows of a file shown at once
 // read. A file without a mark whose first stage is valid UTF-8 with
@@ -109,45 +112,17 @@ struct Utf8Probe
 };
 } // namespace
 
-bool ITableStructureBase::ReadFirstLine(WString& line, bool csv, uint64_t& declaredRows,
-                                        uint64_t fileSize)
+void ITableStructureBase::ReadHeaderLine(const WString& line, uint64_t& declaredRows,
+                                         uint64_t fileSize)
 {
     declaredRows = 0;
-    const WString delimiters = m_strDelimiters;
     bool delimiterFromHeader = false;
     if (line.size() > 5 && line.compare(0, 5, u"table") == 0)
     {
         m_strDelimiters.assign(1, line[5]);
         delimiterFromHeader = true;
     }
-    // The first field, trimmed, must be the word: looked at in place, as a
-    // data line may be megabytes long.
     const size_t firstEnd = std::min(line.find_first_of(m_strDelimiters), line.size());
-    size_t first = 0;
-    size_t last = firstEnd;
-    while (first < last && IsTrimChar(line[first]))
-        ++first;
-    while (last > first && IsTrimChar(line[last - 1]))
-        --last;
-    if (!EqualsTableWord(line, first, last))
-    {
-        // Only a header gives the table its delimiter: a first data row that
-        // happens to begin with "table" leaves the set as it was.
-        m_strDelimiters = delimiters;
-        Reset(kOpenCount, kOpenCount);
-        if (csv)
-            ParseCsvLine(line);
-        else
-            ParseDelimitedLine(line, true, 0);
-        if (m_nCols == 0)
-        {
-            // A line of delimiters alone: one empty column.
-            m_nCols = 1;
-            AppendCell(nullptr);
-        }
-        return true;
-    }
-
     m_bKeepDelimiterInTrim = delimiterFromHeader && IsTrimChar(m_strDelimiters[0]);
     size_t pos = firstEnd < line.size() ? firstEnd + 1 : line.size();
     auto count = [&](uint64_t most)
@@ -190,16 +165,290 @@ bool ITableStructureBase::ReadFirstLine(WString& line, bool csv, uint64_t& decla
         Trim(name);
         m_vecColumnNames.push_back(std::move(name));
     }
-    return false;
+}
+
+// One load's reading of the lines into the table: the first line (a header,
+// or the first row), then a row for each line, or for each CSV record over
+// the lines its quoted fields run over.
+class TableFileLoader
+{
+public:
+    TableFileLoader(ITableStructureBase& table, TableLineReader& reader, StopFlag* stop,
+                    uint64_t maxRows, uint64_t maxBytes, uint64_t fileSize, TableFileKind kind,
+                    Utf8Probe& probe)
+        : m_table(table), m_reader(reader), m_stop(stop), m_nMaxRows(maxRows),
+          m_nMaxBytes(maxBytes), m_nFileSize(fileSize), m_bCsv(kind != TableFileKind::Text),
+          m_separator(kind == TableFileKind::Tsv ? u'\t' : u','), m_probe(probe)
+    {
+    }
+
+    // Thrown when a UTF-16 line holds the character 0: its byte offset.
+    struct NulFound
+    {
+        uint64_t offset;
+    };
+
+    template <class Units, class MakeUnits> void Run(MakeUnits make);
+    uint64_t Rows() const { return m_nRows; }
+    // The first stage's bytes decide: a file without a mark whose first
+    // stage is valid UTF-8 with non-ASCII bytes is UTF-8.
+    void EndProbe()
+    {
+        if (m_probe.active && m_probe.valid && m_probe.nonAscii && !m_table.m_bCodePageFromHeader)
+        {
+            m_table.m_nCodePage = kCodePageUtf8;
+            m_table.m_encoding.page = kCodePageUtf8;
+        }
+        m_probe.active = false;
+    }
+
+private:
+    // The next line; a UTF-16 line is looked over for the character 0.
+    bool NextLine()
+    {
+        if (!m_reader.Next(m_line, m_bCrlf))
+            return false;
+        m_probe.Look(m_line);
+        if (m_reader.GetUnitSize() == 2)
+        {
+            const char* bytes = m_line.data();
+            for (size_t i = 0; i + 1 < m_line.size(); i += 2)
+                if (bytes[i] == 0 && bytes[i + 1] == 0)
+                    throw NulFound{m_reader.GetLineOffset() + i};
+            if (m_line.size() % 2 != 0)
+                m_table.m_notes.oddByteAtEnd = true;
+        }
+        return true;
+    }
+    // Whether the first stage has read all it may: a row that would pass
+    // its bytes is left to the whole read.
+    bool PastByteLimit() const
+    {
+        return m_nMaxBytes != ITableStructureBase::kOpenCount &&
+               m_reader.GetConsumed() > m_nMaxBytes;
+    }
+    bool StopRequested() const { return m_stop && m_stop->IsStopRequested(); }
+    // One row from the line just read (and, for a CSV record that runs on,
+    // the lines after it); false when the read ended in its middle.
+    template <class Units, class MakeUnits> bool ReadRow(const Units& first, MakeUnits& make);
+    // Rows of empty cells before the first row: empty lines that stood
+    // before it in a CSV file.
+    void InsertEmptyRowsFirst(uint64_t count);
+
+    ITableStructureBase& m_table;
+    TableLineReader& m_reader;
+    StopFlag* m_stop;
+    uint64_t m_nMaxRows;
+    uint64_t m_nMaxBytes;
+    uint64_t m_nFileSize;
+    bool m_bCsv;
+    WChar m_separator;
+    Utf8Probe& m_probe;
+    std::string_view m_line;
+    bool m_bCrlf = false;
+    uint64_t m_nRows = 0;
+};
+
+template <class Units, class MakeUnits>
+bool TableFileLoader::ReadRow(const Units& first, MakeUnits& make)
+{
+    ITableStructureBase& t = m_table;
+    if (!m_bCsv)
+    {
+        bool cut = false;
+        t.ParseDelimitedUnits(first, true, 0, &cut);
+        if (cut)
+            ++t.m_notes.rowsCut;
+        return true;
+    }
+    if (first.size() == 0 && t.m_nCols > 0)
+    {
+        // An empty line: a row of empty cells, written back as an empty line.
+        for (uint64_t c = 0; c < t.m_nCols; ++c)
+            t.AppendCell(nullptr);
+        return true;
+    }
+    const uint64_t firstElement = t.m_nElems;
+    ITableStructureBase::CsvRecord record;
+    t.BeginCsvRecord(record, m_separator);
+    bool open = t.ParseCsvPiece(first, record);
+    while (open)
+    {
+        if (StopRequested() || PastByteLimit())
+        {
+            t.DropCsvRecord(firstElement);
+            if (StopRequested())
+            {
+                m_stop->Reset();
+                t.m_loadEnd = TableLoadEnd::Stopped;
+            }
+            else
+                t.m_loadEnd = TableLoadEnd::ByteLimit;
+            return false;
+        }
+        const bool hadCr = m_bCrlf;
+        if (!NextLine())
+        {
+            // The file ends inside the quoted field: it is kept as read, the
+            // file's last line break with it.
+            if (m_reader.GetError() == 0)
+            {
+                if (m_reader.LastLineHadFeed())
+                    t.ContinueCsvRecord(record, hadCr);
+                t.m_notes.openQuoteAtEnd = true;
+            }
+            break;
+        }
+        if (PastByteLimit())
+        {
+            t.DropCsvRecord(firstElement);
+            t.m_loadEnd = TableLoadEnd::ByteLimit;
+            return false;
+        }
+        t.ContinueCsvRecord(record, hadCr);
+        open = t.ParseCsvPiece(make(m_line), record);
+    }
+    t.EndCsvRecord(record);
+    return true;
+}
+
+void TableFileLoader::InsertEmptyRowsFirst(uint64_t count)
+{
+    ITableStructureBase& t = m_table;
+    const uint64_t cols = t.m_nCols;
+    if (count == 0 || cols == 0)
+        return;
+    const uint64_t need = (count + 1) * cols;
+    if (t.m_nElemsMax < need)
+        t.Grow(need - t.m_nElemsMax);
+    std::memmove(t.m_pCells + count * cols, t.m_pCells, size_t(cols) * sizeof(const WChar*));
+    std::fill(t.m_pCells, t.m_pCells + count * cols, nullptr);
+    t.m_nElems = need;
+}
+
+template <class Units, class MakeUnits> void TableFileLoader::Run(MakeUnits make)
+{
+    ITableStructureBase& t = m_table;
+    // The first line that is not empty (for table text: after its white
+    // space is trimmed).
+    Units units;
+    size_t begin = 0;
+    size_t end = 0;
+    uint64_t emptyLines = 0;
+    bool found = false;
+    while (NextLine())
+    {
+        if (PastByteLimit())
+        {
+            t.m_loadEnd = TableLoadEnd::ByteLimit;
+            return;
+        }
+        units = make(m_line);
+        begin = 0;
+        end = units.size();
+        if (!m_bCsv)
+            t.TrimUnits(units, begin, end);
+        if (begin < end)
+        {
+            found = true;
+            break;
+        }
+        ++emptyLines;
+    }
+    if (!found)
+    {
+        if (m_bCsv && emptyLines > 0)
+            t.m_notes.emptyLinesLeftOut = true;
+        return;
+    }
+    uint64_t declaredRows = 0;
+    if (t.IsHeaderLine(units, begin, end))
+    {
+        WString header(end - begin, u'\0');
+        units.Decode(begin, end, header.data());
+        t.ReadHeaderLine(header, declaredRows, m_nFileSize);
+    }
+    else
+    {
+        t.Reset(ITableStructureBase::kOpenCount, ITableStructureBase::kOpenCount);
+        if (!ReadRow(units, make))
+            return;
+        if (t.m_nCols == 0)
+        {
+            // A line of delimiters alone: one empty column.
+            t.m_nCols = 1;
+            t.AppendCell(nullptr);
+        }
+        m_nRows = 1;
+        // The empty lines before a CSV's first row are rows too: the file
+        // keeps them when the table is saved.
+        if (m_bCsv && emptyLines > 0)
+        {
+            InsertEmptyRowsFirst(emptyLines);
+            m_nRows += emptyLines;
+        }
+    }
+    if (declaredRows > 0 && m_nRows >= declaredRows)
+        return;
+    for (;;)
+    {
+        if (m_probe.active && (m_nRows >= ITableStructureBase::kFirstStageRows ||
+                               m_reader.GetConsumed() >= ITableStructureBase::kFirstStageBytes))
+            EndProbe();
+        if (StopRequested())
+        {
+            m_stop->Reset();
+            t.m_loadEnd = TableLoadEnd::Stopped;
+            return;
+        }
+        if (m_nRows >= m_nMaxRows)
+        {
+            if (!m_reader.AtEnd())
+                t.m_loadEnd = TableLoadEnd::RowLimit;
+            return;
+        }
+        if (!NextLine())
+            return;
+        if (PastByteLimit())
+        {
+            t.m_loadEnd = TableLoadEnd::ByteLimit;
+            return;
+        }
+        if (m_nRows >= t.m_nRowLimit)
+            throw ITableStructureBase::LimitBroken{TableLoadEnd::TooManyRows};
+        if ((m_nRows & 4095) == 0 && m_reader.GetConsumed() > 0)
+        {
+            // The grid's elements so far, spread over the whole file.
+            const double perByte = double(t.m_nElems) / double(m_reader.GetConsumed());
+            const double expected = perByte * double(m_nFileSize) * 1.03;
+            t.m_nGrowHint = expected < 1e18 ? uint64_t(expected) : 0;
+        }
+        units = make(m_line);
+        if (!ReadRow(units, make))
+            return;
+        if (t.m_nCols == 0)
+        {
+            // The first row after a header that left the width open had no
+            // fields: the table gets one column, so that every row holds its
+            // cells.
+            t.m_nCols = 1;
+            t.AppendCell(nullptr);
+        }
+        ++m_nRows;
+        if (declaredRows > 0 && m_nRows == declaredRows)
+            return;
+    }
 }
 
 bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxBytes)
 {
     m_loadEnd = TableLoadEnd::Complete;
     m_nLoadError = 0;
+    m_nLoadErrorOffset = 0;
+    m_notes = TableLoadNotes();
     m_bKeepDelimiterInTrim = false;
-    m_bUtf8Mark = false;
     m_bCodePageFromHeader = false;
+    m_encoding = TableFileEncoding();
     Clear();
     InitPool();
 
@@ -212,182 +461,39 @@ bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxByt
     }
     const uint64_t fileSize = reader.GetSize();
     const TableLineReader::Mark mark = reader.ReadMark();
-    m_nCodePage = mark == TableLineReader::Mark::Utf16  ? kCodePageUtf16
+    bool utf16 = mark == TableLineReader::Mark::Utf16 || mark == TableLineReader::Mark::Utf16Be;
+    bool bigEndian = mark == TableLineReader::Mark::Utf16Be;
+    if (mark == TableLineReader::Mark::None &&
+        LooksLikeUtf16(reader.Peek(kUtf16Sniff), fileSize, bigEndian))
+    {
+        utf16 = true;
+        reader.SetUtf16(bigEndian);
+    }
+    m_nCodePage = utf16 ? (bigEndian ? kCodePageUtf16Be : kCodePageUtf16)
                   : mark == TableLineReader::Mark::Utf8 ? kCodePageUtf8
                                                         : GetAnsiCodePage();
-    m_bUtf8Mark = mark == TableLineReader::Mark::Utf8;
-    const uint32_t bytesPage = mark == TableLineReader::Mark::Utf16 ? kCodePageUtf16
-                                                                    : GetAnsiCodePage();
-    const bool csv = IsCsvPath(m_strPath);
+    m_encoding.page = utf16 ? m_nCodePage : mark == TableLineReader::Mark::Utf8 ? kCodePageUtf8 : 0;
+    m_encoding.mark = mark != TableLineReader::Mark::None;
+    const TableFileKind kind = KindOfPath(m_strPath);
+    if (kind == TableFileKind::Tsv)
+        m_strDelimiters = u"\t";
     Utf8Probe probe;
-    probe.active = mark == TableLineReader::Mark::None;
+    probe.active = mark == TableLineReader::Mark::None && !utf16;
 
-    WString record;
-    std::string_view line;
-    bool crlf = false;
-    // The next line into `record` (the lines before the first row, and a
-    // CSV record that runs on over line breaks).
-    auto readLine = [&]() -> bool
-    {
-        if (!reader.Next(line, crlf))
-            return false;
-        probe.Look(line);
-        record.clear();
-        AppendDecoded(line, bytesPage, record);
-        return true;
-    };
-    // The rows after the first are decoded into a buffer of their own, which
-    // only grows and is never filled with zeros first.
-    const LosslessPage* bytes8 = mark == TableLineReader::Mark::Utf16 ? nullptr
-                                                                       : &GetAnsiLosslessPage();
-    std::unique_ptr<WChar[]> text;
-    size_t textCapacity = 0;
-    size_t textLength = 0;
-    auto readRow = [&]() -> bool
-    {
-        if (!reader.Next(line, crlf))
-            return false;
-        probe.Look(line);
-        const size_t units = bytes8 ? line.size() : (line.size() + 1) / 2;
-        if (units > textCapacity)
-        {
-            textCapacity = std::max(units, textCapacity * 2);
-            text = std::make_unique_for_overwrite<WChar[]>(textCapacity);
-        }
-        WChar* to = text.get();
-        if (bytes8)
-        {
-            const WChar* table = bytes8->toWide;
-            for (const char b : line)
-                *to++ = table[static_cast<unsigned char>(b)];
-        }
-        else
-        {
-            static_assert(std::endian::native == std::endian::little,
-                          "UTF-16LE units are copied as they lie in memory");
-            std::memcpy(to, line.data(), line.size() & ~size_t(1));
-            if (line.size() & 1)
-                to[units - 1] = WChar(static_cast<unsigned char>(line.back()));
-        }
-        textLength = units;
-        return true;
-    };
-    // A CSV record that ends inside a quoted field takes the lines the field
-    // runs over, with the line breaks as they stood.
-    auto joinLines = [&]
-    {
-        CsvQuoteState quotes;
-        quotes.Scan(record.data(), record.data() + record.size());
-        uint64_t lines = 1;
-        uint64_t bytes = line.size();
-        while (quotes.IsOpen() && lines < kMaxRecordLines && bytes < kMaxRecordBytes)
-        {
-            const bool breakHadCr = crlf;
-            if (!reader.Next(line, crlf))
-                break;
-            probe.Look(line);
-            record += breakHadCr ? u"\r\n" : u"\n";
-            const size_t from = record.size() - (breakHadCr ? 2 : 1);
-            AppendDecoded(line, bytesPage, record);
-            quotes.Scan(record.data() + from, record.data() + record.size());
-            ++lines;
-            bytes += line.size() + 1;
-        }
-    };
-    // One row: the CSV reader tells whether its line ended inside quotes,
-    // and only then are its cells taken back and the record read again with
-    // the lines that follow.
-    auto parseRow = [&]
-    {
-        if (!csv)
-        {
-            ParseDelimitedLine(text.get(), textLength, true, 0);
-            return;
-        }
-        const uint64_t elems = m_nElems;
-        const uint64_t cols = m_nCols;
-        bool open = false;
-        ParseCsvLine(text.get(), textLength, open);
-        if (!open)
-            return;
-        std::fill(m_pCells + elems, m_pCells + m_nElems, nullptr);
-        m_nElems = elems;
-        m_nCols = cols;
-        record.assign(text.get(), textLength);
-        joinLines();
-        ParseCsvLine(record.data(), record.size(), open);
-    };
-    auto endProbe = [&]
-    {
-        if (probe.active && probe.valid && probe.nonAscii && !m_bCodePageFromHeader)
-            m_nCodePage = kCodePageUtf8;
-        probe.active = false;
-    };
-
-    uint64_t rows = 0;
+    TableFileLoader loader(*this, reader, stop, maxRows, maxBytes, fileSize, kind, probe);
     m_nCellBudget = fileSize > (kOpenCount - kCellSlack) / kCellsPerByte
                         ? kOpenCount
                         : kCellSlack + fileSize * kCellsPerByte;
+    m_bNoting = true;
     try
     {
-        bool found = false;
-        while (readLine())
+        if (utf16)
+            loader.Run<Utf16Units>([bigEndian](std::string_view line)
+                                   { return Utf16Units(line, bigEndian); });
+        else
         {
-            if (csv ? !record.empty()
-                    : std::any_of(record.begin(), record.end(),
-                                  [](WChar c) { return !IsTrimChar(c); }))
-            {
-                found = true;
-                break;
-            }
-        }
-        uint64_t declaredRows = 0;
-        if (found)
-        {
-            if (csv)
-                joinLines();
-            else
-                Trim(record);
-            if (ReadFirstLine(record, csv, declaredRows, fileSize))
-                rows = 1;
-        }
-        if (found && !(declaredRows > 0 && rows >= declaredRows))
-        {
-            for (;;)
-            {
-                if (probe.active &&
-                    (rows >= kFirstStageRows || reader.GetConsumed() >= kFirstStageBytes))
-                    endProbe();
-                if (stop && stop->IsStopRequested())
-                {
-                    stop->Reset();
-                    m_loadEnd = TableLoadEnd::Stopped;
-                    break;
-                }
-                if (rows >= maxRows || reader.GetConsumed() >= maxBytes)
-                {
-                    if (!reader.AtEnd())
-                        m_loadEnd =
-                            rows >= maxRows ? TableLoadEnd::RowLimit : TableLoadEnd::ByteLimit;
-                    break;
-                }
-                if (!readRow())
-                    break;
-                if (rows >= m_nRowLimit)
-                    throw LimitBroken{TableLoadEnd::TooManyRows};
-                parseRow();
-                if (m_nCols == 0)
-                {
-                    // The first row after a header that left the width open
-                    // had no fields: the table gets one column, so that every
-                    // row holds its cells.
-                    m_nCols = 1;
-                    AppendCell(nullptr);
-                }
-                ++rows;
-                if (declaredRows > 0 && rows == declaredRows)
-                    break;
-            }
+            const WChar* table = GetAnsiLosslessPage().toWide;
+            loader.Run<ByteUnits>([table](std::string_view line) { return ByteUnits(line, table); });
         }
         if (reader.GetError() != 0 && m_loadEnd == TableLoadEnd::Complete)
         {
@@ -399,20 +505,29 @@ bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxByt
     {
         m_loadEnd = broken.end;
     }
+    catch (const TableFileLoader::NulFound& nul)
+    {
+        m_loadEnd = TableLoadEnd::NulCharacter;
+        m_nLoadErrorOffset = nul.offset;
+    }
     catch (const std::bad_alloc&)
     {
         m_loadEnd = TableLoadEnd::OutOfMemory;
     }
+    m_bNoting = false;
+    m_nGrowHint = 0;
+    m_field.Clear();
     m_nCellBudget = kOpenCount;
-    endProbe();
+    loader.EndProbe();
     if (m_loadEnd == TableLoadEnd::OutOfMemory || m_loadEnd == TableLoadEnd::TooManyRows ||
-        m_loadEnd == TableLoadEnd::TooManyColumns || m_loadEnd == TableLoadEnd::TooManyCells)
+        m_loadEnd == TableLoadEnd::TooManyColumns || m_loadEnd == TableLoadEnd::TooManyCells ||
+        m_loadEnd == TableLoadEnd::NulCharacter)
     {
         // A file the table cannot hold is refused whole: its memory goes back.
         Clear();
         LogLine(u"Table: " + m_strPath + u" cannot be read into a table", LOG_ERROR);
         return false;
     }
-    m_nRows = rows;
+    m_nRows = loader.Rows();
     return m_loadEnd == TableLoadEnd::Complete;
 }

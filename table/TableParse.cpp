@@ -1,6 +1,9 @@
-// The two line readers of the table formats: fields split by a set of
-// delimiter characters, and comma-separated fields with quotes.
+// The line readers of the table formats: fields split by a set of delimiter
+// characters, and comma-separated fields with quotes (a quoted field may run
+// on over line breaks). Both read any source of characters (TableUnits.h):
+// a wide text, or a file's line decoded as it is read.
 #include "table/TableStructure.h"
+#include "table/TableUnits.h"
 
 #include <algorithm>
 
@@ -39,17 +42,55 @@ private:
 };
 } // namespace
 
-void ITableStructureBase::TrimLine(const WChar*& begin, const WChar*& end) const
+template <class Units>
+void ITableStructureBase::TrimUnits(const Units& units, size_t& begin, size_t& end) const
 {
-    auto trims = [this](WChar c)
-    {
+    auto trims = [this](WChar c) {
         return IsTrimChar(c) &&
                !(m_bKeepDelimiterInTrim && m_strDelimiters.find(c) != WString::npos);
     };
-    while (begin < end && trims(*begin))
+    while (begin < end && trims(units[begin]))
         ++begin;
-    while (end > begin && trims(end[-1]))
+    while (end > begin && trims(units[end - 1]))
         --end;
+}
+
+template <class Units>
+const WChar* ITableStructureBase::PoolUnits(const Units& units, size_t from, size_t to)
+{
+    if (to <= from)
+        return EmptyText();
+    if (to - from == 1)
+        return SingleText(units[from]);
+    WChar* text = AllocateText(to - from);
+    units.Decode(from, to, text);
+    return text;
+}
+
+template <class Units>
+bool ITableStructureBase::IsHeaderLine(const Units& units, size_t begin, size_t end) const
+{
+    static const char16_t word[] = u"table";
+    // A line that begins with the word and one more character has that
+    // character as its delimiter.
+    bool startsWithWord = end - begin > 5;
+    for (size_t i = 0; startsWithWord && i < 5; ++i)
+        startsWithWord = units[begin + i] == word[i];
+    const WString own = startsWithWord ? WString(1, units[begin + 5]) : WString();
+    const DelimiterSet delimiters(startsWithWord ? own : m_strDelimiters);
+    size_t fieldEnd = begin;
+    while (fieldEnd < end && !delimiters.Has(units[fieldEnd]))
+        ++fieldEnd;
+    while (begin < fieldEnd && IsTrimChar(units[begin]))
+        ++begin;
+    while (fieldEnd > begin && IsTrimChar(units[fieldEnd - 1]))
+        --fieldEnd;
+    if (fieldEnd - begin != 5)
+        return false;
+    for (size_t i = 0; i < 5; ++i)
+        if ((units[begin + i] | 0x20) != word[i])
+            return false;
+    return true;
 }
 
 uint64_t ITableStructureBase::ParseDelimitedLine(const WString& line, bool singleRow,
@@ -61,15 +102,22 @@ uint64_t ITableStructureBase::ParseDelimitedLine(const WString& line, bool singl
 uint64_t ITableStructureBase::ParseDelimitedLine(const WChar* text, size_t length, bool singleRow,
                                                  uint64_t maxFields)
 {
+    return ParseDelimitedUnits(WideUnits{text, length}, singleRow, maxFields);
+}
+
+template <class Units>
+uint64_t ITableStructureBase::ParseDelimitedUnits(const Units& units, bool singleRow,
+                                                  uint64_t maxFields, bool* cut)
+{
     uint64_t n = maxFields == 0 || maxFields > m_nCols ? m_nCols : maxFields;
     const bool fixesColumns = m_nCols == 0;
     const DelimiterSet delimiters(m_strDelimiters);
-    const WChar* p = text;
-    const WChar* end = p + length;
-    TrimLine(p, end);
+    size_t p = 0;
+    size_t end = units.size();
+    TrimUnits(units, p, end);
     // Delimiters at the very end of the line add no empty fields.
-    const WChar* lastField = end;
-    while (lastField > p && delimiters.Has(lastField[-1]))
+    size_t lastField = end;
+    while (lastField > p && delimiters.Has(units[lastField - 1]))
         --lastField;
 
     uint64_t appended = 0;
@@ -81,17 +129,16 @@ uint64_t ITableStructureBase::ParseDelimitedLine(const WChar* text, size_t lengt
     };
     while (p < lastField)
     {
-        const WChar* fieldEnd = p;
-        while (fieldEnd < end && !delimiters.Has(*fieldEnd))
+        size_t fieldEnd = p;
+        while (fieldEnd < end && !delimiters.Has(units[fieldEnd]))
             ++fieldEnd;
-        const WChar* fieldBegin = p;
+        size_t fieldBegin = p;
         p = fieldEnd < end ? fieldEnd + 1 : end;
-        while (fieldBegin < fieldEnd && IsTrimChar(*fieldBegin))
+        while (fieldBegin < fieldEnd && IsTrimChar(units[fieldBegin]))
             ++fieldBegin;
-        while (fieldEnd > fieldBegin && IsTrimChar(fieldEnd[-1]))
+        while (fieldEnd > fieldBegin && IsTrimChar(units[fieldEnd - 1]))
             --fieldEnd;
-        AppendCell(fieldEnd > fieldBegin ? AddString(fieldBegin, size_t(fieldEnd - fieldBegin))
-                                         : EmptyText());
+        AppendCell(PoolUnits(units, fieldBegin, fieldEnd));
         ++appended;
         ++inRow;
         if (fixesColumns)
@@ -99,7 +146,11 @@ uint64_t ITableStructureBase::ParseDelimitedLine(const WChar* text, size_t lengt
         if (n != 0 && inRow == n)
         {
             if (singleRow)
+            {
+                if (cut && p < lastField)
+                    *cut = true;
                 break;
+            }
             fill();
             inRow = 0;
         }
@@ -116,97 +167,187 @@ uint64_t ITableStructureBase::ParseDelimitedLine(const WChar* text, size_t lengt
     return appended;
 }
 
-uint64_t ITableStructureBase::ParseCsvLine(const WString& line)
+// ---------------------------------------------------------------- CSV
+
+void ITableStructureBase::BeginCsvRecord(CsvRecord& record, WChar separator)
 {
-    bool open = false;
-    return ParseCsvLine(line.data(), line.size(), open);
+    record = CsvRecord();
+    record.separator = separator;
+    record.quotesAtStartOnly = separator == u'\t';
+    record.fixesColumns = m_nCols == 0;
+    m_field.Clear();
 }
 
-uint64_t ITableStructureBase::ParseCsvLine(const WChar* text, size_t length, bool& open)
+void ITableStructureBase::StoreCsvCell(CsvRecord& record, const WChar* cell)
 {
-    const bool fixesColumns = m_nCols == 0;
-    uint64_t appended = 0;
-    open = false;
+    AppendCell(cell);
+    ++record.cells;
+    if (record.fixesColumns)
+        CheckColumns(record.cells);
+}
+
+template <class Units>
+bool ITableStructureBase::ParseCsvPiece(const Units& units, CsvRecord& record)
+{
+    const WChar separator = record.separator;
+    const size_t length = units.size();
     size_t p = 0;
+    // A record that runs on starts inside its quoted field.
+    bool quoted = record.inQuotes;
     while (p <= length)
     {
-        size_t next = p;
-        while (next < length && text[next] != u',' && text[next] != u'"')
-            ++next;
-        const WChar* cell = nullptr;
-        if (next == length || text[next] == u',')
+        size_t i = p;
+        if (!quoted)
         {
-            cell = next > p ? AddString(text + p, next - p) : EmptyText();
-            p = next + 1;
+            // Tab-separated values take a quote as a quote's start only at a
+            // field's start; elsewhere it is a character of the field.
+            size_t next = p;
+            if (!record.quotesAtStartOnly)
+                while (next < length && units[next] != separator && units[next] != u'"')
+                    ++next;
+            else if (p >= length || units[p] != u'"')
+                while (next < length && units[next] != separator)
+                    ++next;
+            if (next == length || units[next] == separator)
+            {
+                if (!record.dropping)
+                    StoreCsvCell(record, PoolUnits(units, p, next));
+                p = next + 1;
+            }
+            else
+            {
+                // Quoted: what stands before the quote is left out.
+                if (next > p && !record.dropping && m_bNoting)
+                    ++m_notes.textBeforeQuote;
+                m_field.Clear();
+                record.inQuotes = true;
+                record.quoteSeen = false;
+                record.textAfterQuote = false;
+                quoted = true;
+                i = next + 1;
+            }
         }
-        else
+        if (quoted)
         {
-            // Quoted: what stands before the quote is dropped; "" is one
-            // quote, and a comma ends the field only after a closing quote.
-            m_scratch.clear();
-            bool quoteSeen = false;
-            size_t i = next + 1;
+            // "" is one quote, and a separator ends the field only after a
+            // closing quote.
             while (i < length)
             {
-                const WChar c = text[i];
+                const WChar c = units[i];
                 if (c == u'"')
                 {
-                    if (quoteSeen)
-                        m_scratch.push_back(c);
-                    quoteSeen = !quoteSeen;
+                    if (record.quoteSeen && !record.dropping)
+                        m_field.Append(c);
+                    record.quoteSeen = !record.quoteSeen;
                     ++i;
                     continue;
                 }
-                if (c == u',' && quoteSeen)
+                if (c == separator && record.quoteSeen)
                     break;
+                if (record.quoteSeen && record.quotesAtStartOnly)
+                {
+                    // What follows the closing quote joins the field up to
+                    // the next separator, quotes and all.
+                    size_t end = i;
+                    while (end < length && units[end] != separator)
+                        ++end;
+                    if (!record.dropping)
+                        units.Decode(i, end, m_field.Extend(end - i));
+                    i = end;
+                    break;
+                }
                 // A run of ordinary characters goes over at once.
                 size_t run = i + 1;
-                while (run < length && text[run] != u'"' && text[run] != u',')
+                while (run < length && units[run] != u'"' && units[run] != separator)
                     ++run;
-                m_scratch.append(text + i, run - i);
-                quoteSeen = false;
+                if (record.quoteSeen)
+                    record.textAfterQuote = true;
+                if (!record.dropping)
+                    units.Decode(i, run, m_field.Extend(run - i));
+                record.quoteSeen = false;
                 i = run;
             }
-            // Ended by the end of the text with no closing quote before it.
-            open = i >= length && !quoteSeen;
-            cell = m_scratch.empty() ? EmptyText() : AddString(m_scratch.data(), m_scratch.size());
+            if (i >= length && !record.quoteSeen)
+                return true;
+            // Ended by a separator after a closing quote, or by the line's
+            // end right after one.
+            quoted = false;
+            record.inQuotes = false;
+            if (!record.dropping)
+            {
+                if (record.textAfterQuote && m_bNoting)
+                    ++m_notes.textAfterQuote;
+                StoreCsvCell(record, m_field.size() == 0 ? EmptyText() : AdoptText(m_field));
+            }
             p = i + 1;
         }
-        AppendCell(cell);
-        ++appended;
-        if (fixesColumns)
-            CheckColumns(appended);
-        else if (appended == m_nCols)
+        if (!record.fixesColumns && !record.dropping && record.cells == m_nCols && p <= length)
         {
             // The cells past the width are dropped; a quote left open among
             // them still runs the record on.
-            if (p <= length)
-            {
-                bool inQuotes = false;
-                bool quoteSeen = false;
-                for (size_t i = p; i < length; ++i)
-                {
-                    const WChar c = text[i];
-                    if (!inQuotes)
-                        inQuotes = c == u'"';
-                    else if (c == u'"')
-                        quoteSeen = !quoteSeen;
-                    else if (c == u',' && quoteSeen)
-                        inQuotes = quoteSeen = false;
-                    else
-                        quoteSeen = false;
-                }
-                open = inQuotes && !quoteSeen;
-            }
-            break;
+            record.dropping = true;
+            if (m_bNoting)
+                ++m_notes.rowsCut;
         }
     }
+    return false;
+}
+
+void ITableStructureBase::ContinueCsvRecord(CsvRecord& record, bool crlf)
+{
+    if (record.dropping)
+        return;
+    // The line break stays in the field as it stood.
+    if (crlf)
+        m_field.Append(u'\r');
+    m_field.Append(u'\n');
+}
+
+uint64_t ITableStructureBase::EndCsvRecord(CsvRecord& record)
+{
+    if (record.inQuotes)
+    {
+        record.inQuotes = false;
+        if (!record.dropping)
+            StoreCsvCell(record, m_field.size() == 0 ? EmptyText() : AdoptText(m_field));
+    }
+    uint64_t appended = record.cells;
     // A first line read after a header that left the width open fixes it,
     // as the delimiter reader's does: every later row is then cut or filled
     // to it.
-    if (fixesColumns)
+    if (record.fixesColumns)
         m_nCols = appended;
+    else if (appended > 0 && appended < m_nCols && m_bNoting)
+        ++m_notes.rowsFilled;
     for (; appended < m_nCols; ++appended)
         AppendCell(nullptr);
+    m_field.Clear();
     return appended;
 }
+
+void ITableStructureBase::DropCsvRecord(uint64_t firstElement)
+{
+    std::fill(m_pCells + firstElement, m_pCells + m_nElems, nullptr);
+    m_nElems = firstElement;
+    m_field.Clear();
+}
+
+uint64_t ITableStructureBase::ParseCsvLine(const WString& line)
+{
+    CsvRecord record;
+    BeginCsvRecord(record, u',');
+    ParseCsvPiece(WideUnits{line.data(), line.size()}, record);
+    return EndCsvRecord(record);
+}
+
+template void ITableStructureBase::TrimUnits(const WideUnits&, size_t&, size_t&) const;
+template void ITableStructureBase::TrimUnits(const ByteUnits&, size_t&, size_t&) const;
+template void ITableStructureBase::TrimUnits(const Utf16Units&, size_t&, size_t&) const;
+template bool ITableStructureBase::IsHeaderLine(const WideUnits&, size_t, size_t) const;
+template bool ITableStructureBase::IsHeaderLine(const ByteUnits&, size_t, size_t) const;
+template bool ITableStructureBase::IsHeaderLine(const Utf16Units&, size_t, size_t) const;
+template uint64_t ITableStructureBase::ParseDelimitedUnits(const ByteUnits&, bool, uint64_t, bool*);
+template uint64_t ITableStructureBase::ParseDelimitedUnits(const Utf16Units&, bool, uint64_t,
+                                                           bool*);
+template bool ITableStructureBase::ParseCsvPiece(const ByteUnits&, CsvRecord&);
+template bool ITableStructureBase::ParseCsvPiece(const Utf16Units&, CsvRecord&);

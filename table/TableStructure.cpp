@@ -20,6 +20,78 @@ uint64_t MultiplyOrOpen(uint64_t a, uint64_t b)
 }
 } // namespace
 
+// ---------------------------------------------------------------- TableTextBuffer
+
+TableTextBuffer::~TableTextBuffer()
+{
+    FreeLargeMemory(m_pData, m_nCapacity * sizeof(WChar));
+}
+
+WChar* TableTextBuffer::Extend(size_t n)
+{
+    if (m_nCapacity - m_nLength < n + 1)
+    {
+        // Grows by half, in place where the system can: a cell of any size
+        // costs little more than itself, and is never copied as it grows.
+        size_t capacity = std::max<size_t>(m_nCapacity + m_nCapacity / 2, 32 * 1024);
+        if (capacity < m_nLength + n + 1)
+            capacity = m_nLength + n + 1;
+        if (capacity > SIZE_MAX / sizeof(WChar))
+            throw std::bad_alloc();
+        void* grown =
+            ResizeLargeMemory(m_pData, m_nCapacity * sizeof(WChar), capacity * sizeof(WChar));
+        if (!grown)
+            throw std::bad_alloc();
+        m_pData = static_cast<WChar*>(grown);
+        m_nCapacity = capacity;
+    }
+    WChar* at = m_pData + m_nLength;
+    m_nLength += n;
+    return at;
+}
+
+void TableTextBuffer::Append(const WChar* text, size_t n)
+{
+    if (n > 0)
+        std::memcpy(Extend(n), text, n * sizeof(WChar));
+}
+
+void TableTextBuffer::Clear()
+{
+    m_nLength = 0;
+    // A buffer that held a long cell gives its memory back.
+    if (m_nCapacity > (size_t(1) << 20))
+    {
+        FreeLargeMemory(m_pData, m_nCapacity * sizeof(WChar));
+        m_pData = nullptr;
+        m_nCapacity = 0;
+    }
+}
+
+WChar* TableTextBuffer::Release(size_t& bytes)
+{
+    if (!m_pData)
+        Extend(0);
+    const size_t need = (m_nLength + 1) * sizeof(WChar);
+    const size_t page = GetPageSize();
+    const size_t keep = (need + page - 1) / page * page;
+    if (keep < m_nCapacity * sizeof(WChar))
+        if (void* cut = ResizeLargeMemory(m_pData, m_nCapacity * sizeof(WChar), keep))
+        {
+            m_pData = static_cast<WChar*>(cut);
+            m_nCapacity = keep / sizeof(WChar);
+        }
+    m_pData[m_nLength] = 0;
+    WChar* data = m_pData;
+    bytes = m_nCapacity * sizeof(WChar);
+    m_pData = nullptr;
+    m_nLength = 0;
+    m_nCapacity = 0;
+    return data;
+}
+
+// ---------------------------------------------------------------- ITableStructureBase
+
 ITableStructureBase::ITableStructureBase() = default;
 
 ITableStructureBase::~ITableStructureBase()
@@ -42,6 +114,7 @@ void ITableStructureBase::Clear()
     m_nCols = 0;
     m_vecColumnNames.clear();
     m_pEmpty = nullptr;
+    m_singles.reset();
 }
 
 void ITableStructureBase::Reallocate(uint64_t elements)
@@ -78,7 +151,11 @@ void ITableStructureBase::Grow(uint64_t n)
 {
     if (m_nElemsMax >= m_nCellBudget)
         throw LimitBroken{TableLoadEnd::TooManyCells};
-    const uint64_t step = std::max(n, m_nElemsMax / 2);
+    uint64_t step = std::max(n, m_nElemsMax / 2);
+    // A load that knows about how many elements its file makes grows the
+    // grid to that, not half again past it.
+    if (m_nGrowHint > m_nElemsMax + n)
+        step = std::min(step, m_nGrowHint - m_nElemsMax);
     uint64_t elements = m_nElemsMax + step;
     if (elements < m_nElemsMax)
         throw std::bad_alloc();
@@ -264,6 +341,16 @@ const WChar* ITableStructureBase::EmptyText()
     return m_pEmpty;
 }
 
+const WChar* ITableStructureBase::SingleText(WChar c)
+{
+    if (!m_singles)
+        m_singles = NewZeroedArray<const WChar*>(0x10000);
+    const WChar*& text = m_singles[c];
+    if (!text)
+        text = AddString(&c, 1);
+    return text;
+}
+
 void ITableStructureBase::CheckColumns(uint64_t columns) const
 {
     if (columns > kMaxColumns)
@@ -297,8 +384,10 @@ void CTableStructure::ClearPool()
     m_pFree = nullptr;
     m_nFree = 0;
     m_nPoolChars = 0;
+    for (const LongText& text : m_longTexts)
+        FreeLargeMemory(text.data, text.bytes);
     m_longTexts.clear();
-    m_nLongTextChars = 0;
+    m_nLongTextBytes = 0;
 }
 
 void CTableStructure::AddChunk(size_t atLeast)
@@ -325,27 +414,60 @@ void CTableStructure::AddChunk(size_t atLeast)
     m_nPoolChars += chars;
 }
 
-const WChar* CTableStructure::AddString(const WChar* text, size_t length)
+WChar* CTableStructure::AllocateText(size_t length)
 {
     if (length >= kPoolBlockSize)
     {
-        // A text longer than a block is kept whole in an allocation of its own.
-        auto copy = std::make_unique_for_overwrite<WChar[]>(length + 1);
-        std::memcpy(copy.get(), text, length * sizeof(WChar));
-        copy[length] = 0;
-        m_longTexts.push_back(std::move(copy));
-        m_nLongTextChars += length + 1;
-        return m_longTexts.back().get();
+        // A text longer than a block is kept whole in memory of its own.
+        if (length >= SIZE_MAX / sizeof(WChar))
+            throw std::bad_alloc();
+        const size_t bytes = (length + 1) * sizeof(WChar);
+        auto* data = static_cast<WChar*>(AllocateLargeMemory(bytes));
+        if (!data)
+            throw std::bad_alloc();
+        try
+        {
+            m_longTexts.push_back({data, bytes});
+        }
+        catch (...)
+        {
+            FreeLargeMemory(data, bytes);
+            throw;
+        }
+        m_nLongTextBytes += bytes;
+        return data;
     }
     if (m_nFree < length + 1)
         AddChunk(kPoolBlockSize);
     WChar* pooled = m_pFree;
-    if (length > 0)
-        std::memcpy(pooled, text, length * sizeof(WChar));
     pooled[length] = 0;
     m_pFree += length + 1;
     m_nFree -= length + 1;
     return pooled;
+}
+
+const WChar* CTableStructure::AddString(const WChar* text, size_t length)
+{
+    WChar* pooled = AllocateText(length);
+    if (length > 0)
+        std::memcpy(pooled, text, length * sizeof(WChar));
+    return pooled;
+}
+
+const WChar* CTableStructure::AdoptText(TableTextBuffer& text)
+{
+    if (text.size() < kPoolBlockSize)
+    {
+        const WChar* pooled = AddString(text.data(), text.size());
+        text.Clear();
+        return pooled;
+    }
+    m_longTexts.reserve(m_longTexts.size() + 1);
+    size_t bytes = 0;
+    WChar* data = text.Release(bytes);
+    m_longTexts.push_back({data, bytes});
+    m_nLongTextBytes += bytes;
+    return data;
 }
 
 void CTableStructure::Clear()
@@ -356,6 +478,6 @@ void CTableStructure::Clear()
 
 uint64_t CTableStructure::GetMemoryUsage() const
 {
-    return m_nElemsMax * sizeof(const WChar*) + m_nPoolChars * sizeof(WChar) +
-           m_nLongTextChars * sizeof(WChar) + m_longTexts.capacity() * sizeof(void*);
+    return m_nElemsMax * sizeof(const WChar*) + m_nPoolChars * sizeof(WChar) + m_nLongTextBytes +
+           m_longTexts.capacity() * sizeof(LongText);
 }

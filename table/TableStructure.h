@@ -18,6 +18,7 @@
 // TableParse.cpp; writing is TableWriters.h.
 #pragma once
 
+#include "platform/LargeMemory.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -39,6 +40,75 @@ enum class TableLoadEnd
     TooManyRows,    // more rows than a list can number
     TooManyColumns, // a line of more fields than a table takes
     TooManyCells,   // more cells than the file's size can back
+    NulCharacter,   // a UTF-16 file holds the character 0 (GetLoadErrorOffset tells where)
+};
+
+// What a load read differently from the file's own text, so that a save
+// would not give the file back: told to the user once the table is shown.
+struct TableLoadNotes
+{
+    // Rows with more fields than the first row, cut to its width, and rows
+    // with fewer, filled up with empty cells.
+    uint64_t rowsCut = 0;
+    uint64_t rowsFilled = 0;
+    // CSV cells whose text before a quote was left out, and cells where
+    // text followed a closing quote and the field ran on.
+    uint64_t textBeforeQuote = 0;
+    uint64_t textAfterQuote = 0;
+    // The last field's quote was never closed: the field holds the rest of
+    // the file.
+    bool openQuoteAtEnd = false;
+    // A UTF-16 file of odd length: its last byte reads as a character.
+    bool oddByteAtEnd = false;
+    // Empty lines the file holds and no row keeps (a file of nothing else).
+    bool emptyLinesLeftOut = false;
+
+    bool Any() const
+    {
+        return rowsCut || rowsFilled || textBeforeQuote || textAfterQuote || openQuoteAtEnd ||
+               oddByteAtEnd || emptyLinesLeftOut;
+    }
+    bool operator==(const TableLoadNotes&) const = default;
+};
+
+// How the file's bytes were read: 1200 or 1201 (UTF-16 in either byte
+// order), 65001 (UTF-8), 0 (an 8-bit page), and whether a byte-order mark
+// began it. A save in the same encoding writes the mark only when the file
+// had one.
+struct TableFileEncoding
+{
+    uint32_t page = 0;
+    bool mark = false;
+};
+
+// A text of any length being built (a quoted cell over many lines): system
+// memory that grows in place, so a cell of a gigabyte is never copied while
+// it grows and becomes a cell without a copy (AdoptText).
+class TableTextBuffer
+{
+public:
+    TableTextBuffer() = default;
+    ~TableTextBuffer();
+    TableTextBuffer(const TableTextBuffer&) = delete;
+    TableTextBuffer& operator=(const TableTextBuffer&) = delete;
+
+    // Room for n more characters at the end, which the caller writes; the
+    // length grows by n. Throws std::bad_alloc.
+    WChar* Extend(size_t n);
+    void Append(const WChar* text, size_t n);
+    void Append(WChar c) { *Extend(1) = c; }
+    size_t size() const { return m_nLength; }
+    const WChar* data() const { return m_pData; }
+    // Empty again; a large allocation goes back to the system.
+    void Clear();
+    // The memory, ended by a 0 and cut to the text: the caller owns it
+    // (FreeLargeMemory with `bytes`); the buffer is empty.
+    WChar* Release(size_t& bytes);
+
+private:
+    WChar* m_pData = nullptr;
+    size_t m_nLength = 0;
+    size_t m_nCapacity = 0; // characters
 };
 
 class ITableStructureBase
@@ -73,6 +143,11 @@ public:
     // A pooled copy of length characters and a terminating 0, valid until
     // the pool is cleared. Never null (out of memory throws).
     virtual const WChar* AddString(const WChar* text, size_t length) = 0;
+    // Pooled room for length characters, which the caller fills, and the
+    // terminating 0 (already written).
+    virtual WChar* AllocateText(size_t length) = 0;
+    // The buffer's text as a pooled text; the buffer is empty after it.
+    virtual const WChar* AdoptText(TableTextBuffer& text) = 0;
     // No cells, counts 0, no column names; path, delimiters and code page stay.
     virtual void Clear();
 
@@ -123,25 +198,32 @@ public:
     // count its header declares; false when it could not be opened or read,
     // a limit ended it, or the stop flag was seen (GetLoadEnd tells which).
     // GetRows() is then the number of rows read; a file refused for its
-    // size or shape leaves the table empty. maxBytes ends the reading after
-    // the line that passes that many bytes of the file.
+    // size or shape leaves the table empty. maxBytes ends the reading
+    // before a row that would pass that many bytes of the file, so that a
+    // first stage never holds a huge row the whole read reads again.
+    // A file is read as it stands: a quoted CSV cell keeps every line it
+    // runs over, a NUL byte is kept (U+F700, TableCodePage.h), UTF-16 in
+    // either byte order is told by its mark or by its bytes; what the
+    // readers change from the file's text is noted (GetLoadNotes).
     bool Load(StopFlag* stop, uint64_t maxRows, uint64_t maxBytes = kOpenCount);
     // The delimiter reader: the cells appended.
     uint64_t ParseDelimitedLine(const WString& line, bool singleRow, uint64_t maxFields);
     uint64_t ParseDelimitedLine(const WChar* text, size_t length, bool singleRow,
                                 uint64_t maxFields);
-    // The CSV reader: the cells appended, filler cells included.
+    // The CSV reader: the cells appended, filler cells included. A quote
+    // left open keeps the rest of the line.
     uint64_t ParseCsvLine(const WString& line);
-    // The same over a text; `open` tells whether it ended inside a quoted
-    // field (the record goes on over a line break).
-    uint64_t ParseCsvLine(const WChar* text, size_t length, bool& open);
 
     TableLoadEnd GetLoadEnd() const { return m_loadEnd; }
     // The errno of an open or read that failed, else 0.
     int GetLoadError() const { return m_nLoadError; }
+    // Where the file holds what refused it (NulCharacter): its byte offset.
+    uint64_t GetLoadErrorOffset() const { return m_nLoadErrorOffset; }
+    const TableLoadNotes& GetLoadNotes() const { return m_notes; }
+    const TableFileEncoding& GetFileEncoding() const { return m_encoding; }
+    void SetFileEncoding(const TableFileEncoding& encoding) { m_encoding = encoding; }
     // Whether the file began with the UTF-8 byte-order mark.
-    bool HasUtf8Mark() const { return m_bUtf8Mark; }
-    void SetUtf8Mark(bool mark) { m_bUtf8Mark = mark; }
+    bool HasUtf8Mark() const { return m_encoding.page == 65001 && m_encoding.mark; }
     // The most rows a load or a paste may make (kMaxRows unless a test
     // asks for fewer).
     void SetRowLimit(uint64_t rows) { m_nRowLimit = rows; }
@@ -173,13 +255,58 @@ private:
     void FreeCells();
     // Moves the grid into an allocation of `elements` elements.
     void Reallocate(uint64_t elements);
-    // The line trim of the delimited reader: white space at both ends, but
-    // never the delimiter of a table-text header that is itself white space.
-    void TrimLine(const WChar*& begin, const WChar*& end) const;
-    // The first line of a file: a header, or (true) the first data row.
-    bool ReadFirstLine(WString& line, bool csv, uint64_t& declaredRows, uint64_t fileSize);
-    // The pooled empty text every empty field shares.
+    // A CSV record being read, over one line or several.
+    struct CsvRecord
+    {
+        WChar separator = u',';
+        // Cells the row holds so far.
+        uint64_t cells = 0;
+        bool fixesColumns = false;
+        // Inside a quoted field, and whether a quote was just seen in it.
+        bool inQuotes = false;
+        bool quoteSeen = false;
+        // Past the row's width: fields are still read (a quote among them
+        // runs the record on), but not kept.
+        bool dropping = false;
+        // Text came after a closing quote in the field being read.
+        bool textAfterQuote = false;
+        // Python's reading of tab-separated values: a quote starts a quoted
+        // field only at the field's start, and text after the closing quote
+        // joins the field up to the separator.
+        bool quotesAtStartOnly = false;
+    };
+
+    // The first line of a file when it is a header ("table" first):
+    // delimiter, counts, code page and names taken.
+    void ReadHeaderLine(const WString& line, uint64_t& declaredRows, uint64_t fileSize);
+    // Whether units [begin, end) are a header line: its first field,
+    // trimmed, is "table" in any case.
+    template <class Units> bool IsHeaderLine(const Units& units, size_t begin, size_t end) const;
+    // The readers over any source of characters (TableParse.cpp). `cut`
+    // tells that a row lost fields past the table's width.
+    template <class Units>
+    uint64_t ParseDelimitedUnits(const Units& units, bool singleRow, uint64_t maxFields,
+                                 bool* cut = nullptr);
+    // A tab separator reads quotes as Python's tab-separated values do.
+    void BeginCsvRecord(CsvRecord& record, WChar separator);
+    // Reads one line's units into the record; true when a quoted field runs
+    // on over the line break (ContinueCsvRecord, then the next line).
+    template <class Units> bool ParseCsvPiece(const Units& units, CsvRecord& record);
+    void ContinueCsvRecord(CsvRecord& record, bool crlf);
+    // Keeps a field left open as read and fills the row up; the cells the
+    // record appended.
+    uint64_t EndCsvRecord(CsvRecord& record);
+    // Forgets a record's cells (a read that ends in its middle).
+    void DropCsvRecord(uint64_t firstElement);
+    void StoreCsvCell(CsvRecord& record, const WChar* cell);
+    template <class Units> void TrimUnits(const Units& units, size_t& begin, size_t& end) const;
+    template <class Units> const WChar* PoolUnits(const Units& units, size_t from, size_t to);
+    friend class TableFileLoader;
+    // The pooled empty text every empty field shares, and the pooled text of
+    // one character every field of that character alone shares (a table of
+    // flags and digits costs a pointer a cell).
     const WChar* EmptyText();
+    const WChar* SingleText(WChar c);
     // Refuses a column count a line may not make.
     void CheckColumns(uint64_t columns) const;
 
@@ -187,17 +314,25 @@ private:
     uint64_t m_nCellBudget = kOpenCount;
     uint64_t m_nRowLimit = kMaxRows;
     const WChar* m_pEmpty = nullptr;
+    ZeroedArray<const WChar*> m_singles;
+    // While a load runs: how many elements the whole file will likely take
+    // (from the bytes read so far), which a grow of the grid goes to.
+    uint64_t m_nGrowHint = 0;
     // The text of a quoted field being read.
-    WString m_scratch;
+    TableTextBuffer m_field;
     bool m_bKeepDelimiterInTrim = false;
     bool m_bCodePageFromHeader = false;
-    bool m_bUtf8Mark = false;
+    TableFileEncoding m_encoding;
+    TableLoadNotes m_notes;
+    // Set while a load runs: the readers note what they change.
+    bool m_bNoting = false;
     TableLoadEnd m_loadEnd = TableLoadEnd::Complete;
     int m_nLoadError = 0;
+    uint64_t m_nLoadErrorOffset = 0;
 };
 
 // The one concrete table: cells in a pool of blocks of 102,400 characters;
-// a longer text gets an allocation of its own, freed with the pool. The
+// a longer text gets system memory of its own, freed with the pool. The
 // blocks are cut from large chunks of system memory (huge pages where the
 // system gives them), so that a table of gigabytes is not filled one
 // small page at a time.
@@ -213,6 +348,8 @@ public:
     void InitPool() override;
     void ClearPool() override;
     const WChar* AddString(const WChar* text, size_t length) override;
+    WChar* AllocateText(size_t length) override;
+    const WChar* AdoptText(TableTextBuffer& text) override;
     void Clear() override;
 
     // Bytes held: the grid, the pool and the long texts.
@@ -230,6 +367,12 @@ private:
     WChar* m_pFree = nullptr;
     size_t m_nFree = 0;
     uint64_t m_nPoolChars = 0;
-    std::vector<std::unique_ptr<WChar[]>> m_longTexts;
-    uint64_t m_nLongTextChars = 0;
+    // Texts of a block or more, each in system memory of its own (bytes).
+    struct LongText
+    {
+        WChar* data;
+        size_t bytes;
+    };
+    std::vector<LongText> m_longTexts;
+    uint64_t m_nLongTextBytes = 0;
 };

@@ -1,11 +1,16 @@
 #include "table/TableViewRules.h"
 
+#include "app/core/AppStringTable.h"
+#include "base/ErrorTexts.h"
 #include "base/SEHelpExactStrCheck.h"
+#include "base/Strings.h"
 #include "platform/Utf8.h"
 #include "table/DataDisplay4Table.h"
 #include "table/TableCodePage.h"
 
+#include <cerrno>
 #include <string>
+#include <vector>
 
 CShownTableCells::CShownTableCells(CDataDisplay4Table& model, std::vector<int32_t> columnIds,
                                    int32_t focused, uint32_t codePage)
@@ -180,7 +185,8 @@ TableLabelChoice ChooseTableFKeyLabel(int item, uint32_t modifiers, bool latched
 
 namespace
 {
-bool HasCsvExtension(const WString& path)
+// Whether the name's extension is the three letters, in any case.
+bool HasExtension(const WString& path, const char* letters)
 {
     const size_t slash = path.rfind(u'/');
     const size_t dot = path.rfind(u'.');
@@ -190,7 +196,8 @@ bool HasCsvExtension(const WString& path)
     if (ext.size() != 3)
         return false;
     auto lower = [](WChar c) { return c >= u'A' && c <= u'Z' ? WChar(c + 32) : c; };
-    return lower(ext[0]) == u'c' && lower(ext[1]) == u's' && lower(ext[2]) == u'v';
+    return lower(ext[0]) == letters[0] && lower(ext[1]) == letters[1] &&
+           lower(ext[2]) == letters[2];
 }
 } // namespace
 
@@ -199,9 +206,10 @@ TableSaveTarget ChooseTableSaveTarget(const WString& path, int filter, uint32_t 
     TableSaveTarget target;
     target.path = path;
     target.codePage = codePage;
-    if (HasCsvExtension(path))
+    if (HasExtension(path, "csv") || HasExtension(path, "tsv"))
     {
         target.format = TableFileFormat::Csv;
+        target.separator = HasExtension(path, "tsv") ? u'\t' : u',';
         return target;
     }
     switch (filter)
@@ -220,6 +228,83 @@ TableSaveTarget ChooseTableSaveTarget(const WString& path, int filter, uint32_t 
         break;
     }
     return target;
+}
+
+WString DescribeTableLoad(const CDataDisplay4Table& model, const WString& path)
+{
+    CAppStringTable& strings = CAppStringTable::GetInstance();
+    auto text = [&](const char16_t* key, const char16_t* fallback)
+    { return strings.GetStringDef(key, fallback); };
+    switch (model.GetLoadEnd())
+    {
+    case TableLoadEnd::NulCharacter:
+        return text(u"IDS_TABLE_LOAD_NUL", u"The file cannot be read as a table: it holds the "
+                                           u"character 0 at byte offset ") +
+               UInt64ToStr(model.GetLoadErrorOffset()) +
+               text(u"IDS_TABLE_LOAD_NUL_END", u", which a cell cannot keep: ") + path;
+    case TableLoadEnd::TooManyRows:
+        return text(u"IDS_TABLE_LOAD_ROWS", u"The file has more rows than a table can hold: ") +
+               path;
+    case TableLoadEnd::TooManyColumns:
+        return text(u"IDS_TABLE_LOAD_COLUMNS",
+                    u"A line of the file has more fields than a table can hold: ") +
+               path;
+    case TableLoadEnd::TooManyCells:
+        return text(u"IDS_TABLE_LOAD_CELLS",
+                    u"The file's rows make more cells than a table can hold: ") +
+               path;
+    case TableLoadEnd::OutOfMemory:
+        return text(u"IDS_TABLE_LOAD_MEMORY",
+                    u"There is not enough memory to read the file as a table: ") +
+               path;
+    case TableLoadEnd::ReadFailed:
+        return FormatApiErrorText(u"ReadFile", model.GetLoadError(), path);
+    case TableLoadEnd::OpenFailed:
+        // A new file that is not there yet is no failure.
+        return model.GetLoadError() == ENOENT
+                   ? WString()
+                   : FormatApiErrorText(u"CreateFile", model.GetLoadError(), path);
+    default:
+        break;
+    }
+    const TableLoadNotes& notes = model.GetLoadNotes();
+    if (!notes.Any())
+        return WString();
+    std::vector<WString> changes;
+    auto count = [&](uint64_t n, const char16_t* key, const char16_t* fallback)
+    {
+        if (n > 0)
+            changes.push_back(text(key, fallback) + u": " + UInt64ToStr(n));
+    };
+    count(notes.rowsCut, u"IDS_TABLE_LOAD_ROWS_CUT",
+          u"rows with more fields than the first, cut to its width");
+    count(notes.rowsFilled, u"IDS_TABLE_LOAD_ROWS_FILLED",
+          u"rows with fewer fields than the first, filled up with empty cells");
+    count(notes.textBeforeQuote, u"IDS_TABLE_LOAD_BEFORE_QUOTE",
+          u"cells without the text before a quote inside them");
+    count(notes.textAfterQuote, u"IDS_TABLE_LOAD_AFTER_QUOTE",
+          u"cells with text after their closing quote, run on to the next quote");
+    if (notes.oddByteAtEnd)
+        changes.push_back(text(u"IDS_TABLE_LOAD_ODD_BYTE",
+                               u"the file ends in half a character, read as a character"));
+    if (notes.emptyLinesLeftOut)
+        changes.push_back(text(u"IDS_TABLE_LOAD_EMPTY_LINES", u"the file holds only empty lines"));
+    WString said;
+    if (notes.openQuoteAtEnd)
+        said = text(u"IDS_TABLE_LOAD_OPEN_QUOTE",
+                    u"The last field of the file has no closing quote: it was read to the end "
+                    u"of the file.");
+    if (!changes.empty())
+    {
+        if (!said.empty())
+            said += u" ";
+        said += text(u"IDS_TABLE_LOAD_CHANGED",
+                     u"The file was changed on load (saving writes the table as shown): ");
+        for (size_t i = 0; i < changes.size(); ++i)
+            said += (i > 0 ? u"; " : u"") + changes[i];
+        said += u".";
+    }
+    return said;
 }
 
 TableSaveLoss CountTableSaveLoss(const CDataDisplay4Table& model)

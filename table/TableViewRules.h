@@ -126,17 +126,26 @@ struct TableSaveTarget
     uint32_t codePage = 0;
     // Table text only; empty writes the table's first delimiter.
     WString delimiter;
+    // CSV only: a tab for tab-separated values.
+    WChar separator = u',';
 };
 // The Save As filters ("Text (Tab delimited)", "Unicode Text", "CSV"),
 // counted from 1; 0 is a plain save to the document's path.
 constexpr int kTableSaveFilterTab = 1;
 constexpr int kTableSaveFilterUnicode = 2;
 constexpr int kTableSaveFilterCsv = 3;
-// A name ending ".csv" (any case) is written as CSV. Otherwise a plain save
+// A name ending ".csv" (any case) is written as CSV, one ending ".tsv" as
+// CSV with the tab between fields. Otherwise a plain save
 // writes table text with the table's delimiter, filter 1 table text with a
 // tab, filter 2 UTF-16 table text with the table's delimiter, and filter 3
 // CSV under the name with ".csv" appended (so later saves stay CSV).
 TableSaveTarget ChooseTableSaveTarget(const WString& path, int filter, uint32_t codePage);
+
+// What the status bar says after a table was read: why a file was refused
+// or read only in part, and what the read changed from the file's text (a
+// save would not give the file back); empty when the file was read as it
+// stands.
+WString DescribeTableLoad(const CDataDisplay4Table& model, const WString& path);
 
 // What a save of the table as shown leaves out of the file: the stored rows
 // a column filter hides and the hidden columns.

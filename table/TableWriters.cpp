@@ -6,6 +6,7 @@
 #include "base/Strings.h"
 #include "mainframe/config/MirrorFileRedef.h"
 #include "platform/FileAccess.h"
+#include "platform/StaleTemporaries.h"
 #include "table/DataDisplay4Table.h"
 #include "table/TableCodePage.h"
 
@@ -16,8 +17,9 @@
 namespace
 {
 // The new file a table save writes beside the old one: "name.n.~tmp" for
-// the first n whose name is free, created exclusively so that nothing that
-// stands there (a file, a link planted there) is ever opened.
+// the first n whose name is free (or holds what a save that died left),
+// created exclusively so that nothing that stands there (a file, a link
+// planted there) is ever opened.
 class CTableSaveFile : public CMirrorFileRedef
 {
 protected:
@@ -31,9 +33,19 @@ protected:
                 errno = ENAMETOOLONG;
                 return -1;
             }
-            const int fd = OpenFileForWrite(PathRef(folderFd, candidate), OpenMode::CreateNew);
+            int fd = OpenFileForWrite(PathRef(folderFd, candidate), OpenMode::CreateNew);
+            // One a save that died left behind is taken over; one another
+            // save still writes (it holds it locked) is not.
+            if (fd < 0 && errno == EEXIST)
+            {
+                if (RemoveStaleTemporary(folderFd, candidate))
+                    fd = OpenFileForWrite(PathRef(folderFd, candidate), OpenMode::CreateNew);
+                else
+                    errno = EEXIST;
+            }
             if (fd >= 0)
             {
+                LockTemporaryFile(fd);
                 mirrorName = std::move(candidate);
                 return fd;
             }
@@ -54,7 +66,9 @@ public:
                TableWriteError& error)
         : m_model(model), m_columns(columnIds), m_error(error)
     {
-        m_nFilePage = IsTableUtf16Family(codePage) ? kCodePageUtf16 : codePage;
+        m_nFilePage = codePage == kCodePageUtf16Be  ? kCodePageUtf16Be
+                      : IsTableUtf16Family(codePage) ? kCodePageUtf16
+                                                     : codePage;
     }
 
     // Whether the model may be written at all.
@@ -97,9 +111,15 @@ public:
         if (!m_file.Open(path, CStdioFile::modeCreate | CStdioFile::modeWrite, &failure))
             return Fail(TableWriteError::Kind::CannotCreate,
                         failure.m_lOsError ? failure.m_lOsError : m_file.GetLastError());
-        if (m_nFilePage == kCodePageUtf16)
+        // The file read in the same encoding keeps its mark, or its lack of
+        // one; a file in a new UTF-16 encoding gets its mark.
+        const TableFileEncoding& read = m_model.GetTable()->GetFileEncoding();
+        const bool sameEncoding = read.page == m_nFilePage;
+        if (m_nFilePage == kCodePageUtf16 && (read.mark || !sameEncoding))
             m_bytes.append("\xFF\xFE");
-        else if (m_nFilePage == kCodePageUtf8 && m_model.GetTable()->HasUtf8Mark())
+        else if (m_nFilePage == kCodePageUtf16Be && (read.mark || !sameEncoding))
+            m_bytes.append("\xFE\xFF");
+        else if (m_nFilePage == kCodePageUtf8 && sameEncoding && read.mark)
             m_bytes.append("\xEF\xBB\xBF");
         return true;
     }
@@ -116,14 +136,16 @@ public:
     // The shown text of a cell as it goes into a line; null stays null.
     const WChar* LineText(const WChar* cell) { return cell ? Shown(cell).c_str() : nullptr; }
     // Appends a stored cell as the file's bytes when they are its ANSI bytes
-    // (m_bSameBytes), in CSV quotes where it needs them, then `after`.
-    void AppendStoredBytes(const WChar* cell, bool csv, std::string_view after)
+    // (m_bSameBytes), in CSV quotes where it needs them (`separator` 0: no
+    // quotes), then `after`.
+    void AppendStoredBytes(const WChar* cell, WChar separator, std::string_view after)
     {
         size_t length = 0;
         bool quote = false;
         if (cell)
             for (const WChar* p = cell; *p; ++p, ++length)
-                quote = quote || (csv && (*p == u'"' || *p == u',' || *p == u'\r' || *p == u'\n'));
+                quote = quote || (separator != 0 && (*p == u'"' || *p == separator ||
+                                                     *p == u'\r' || *p == u'\n'));
         const size_t start = m_bytes.size();
         m_bytes.resize(start + 2 * length + 2 + after.size());
         char* to = m_bytes.data() + start;
@@ -236,10 +258,10 @@ bool HoldsDelimiter(const WString& text, WChar delimiter)
     return false;
 }
 
-bool NeedsQuotes(const WChar* text)
+bool NeedsQuotes(const WChar* text, WChar separator)
 {
     for (const WChar* p = text; *p; ++p)
-        if (*p == u'"' || *p == u',' || *p == u'\r' || *p == u'\n')
+        if (*p == u'"' || *p == separator || *p == u'\r' || *p == u'\n')
             return true;
     return false;
 }
@@ -285,11 +307,11 @@ WString TableWriteError::Describe(const WString& path) const
     return WString();
 }
 
-void SaveInCSVFileUtil(WString& line, const WChar* text, WString& scratch)
+void SaveInCSVFileUtil(WString& line, const WChar* text, WString& scratch, WChar separator)
 {
     if (!text || !*text)
         return;
-    if (!NeedsQuotes(text))
+    if (!NeedsQuotes(text, separator))
     {
         line += text;
         return;
@@ -371,8 +393,8 @@ bool WriteTableText(CDataDisplay4Table& model, const std::vector<int32_t>& colum
             if (saver.m_bSameBytes)
             {
                 for (size_t k = 0; k < columnIds.size(); ++k)
-                    saver.AppendStoredBytes(saver.Cell(row, k), false, dBytes);
-                saver.AppendStoredBytes(nullptr, false, "\r\n");
+                    saver.AppendStoredBytes(saver.Cell(row, k), 0, dBytes);
+                saver.AppendStoredBytes(nullptr, 0, "\r\n");
                 return true;
             }
             line.clear();
@@ -390,33 +412,47 @@ bool WriteTableText(CDataDisplay4Table& model, const std::vector<int32_t>& colum
 }
 
 bool WriteCsv(CDataDisplay4Table& model, const std::vector<int32_t>& columnIds, const WString& path,
-              uint32_t codePage, TableWriteError& error)
+              uint32_t codePage, TableWriteError& error, WChar separator)
 {
     error = TableWriteError();
     TableSaver saver(model, columnIds, codePage, error);
     if (!saver.Check() || !saver.Open(path))
         return false;
+    // The separator is written between stored bytes: it must be one that
+    // every page writes as the same byte.
+    if (separator >= 0x80)
+        saver.m_bSameBytes = false;
+    const std::string separatorBytes(1, char(separator));
     WString line;
     WString scratch;
     const bool written = saver.ForEachRow(
         [&](uint64_t, uint32_t row)
         {
+            // A row of no cells at all (an empty line of the file) is an
+            // empty line again; a row of one empty cell is "", which reads
+            // back as that cell.
+            bool allNull = true;
+            for (size_t k = 0; allNull && k < columnIds.size(); ++k)
+                allNull = saver.Cell(row, k) == nullptr;
+            const WChar* lone = columnIds.size() == 1 ? saver.Cell(row, 0) : nullptr;
+            if (allNull || (lone && !*lone))
+            {
+                saver.AppendLine(allNull ? WStringView(u"\r\n") : WStringView(u"\"\"\r\n"));
+                return true;
+            }
             if (saver.m_bSameBytes)
             {
                 for (size_t k = 0; k < columnIds.size(); ++k)
-                    saver.AppendStoredBytes(saver.Cell(row, k), true,
-                                            k + 1 < columnIds.size() ? "," : "\r\n");
-                if (columnIds.empty())
-                    saver.AppendStoredBytes(nullptr, true, "\r\n");
+                    saver.AppendStoredBytes(saver.Cell(row, k), separator,
+                                            k + 1 < columnIds.size() ? separatorBytes : "\r\n");
                 return true;
             }
             line.clear();
             for (size_t k = 0; k < columnIds.size(); ++k)
             {
                 if (k > 0)
-                    line += u',';
-                SaveInCSVFileUtil(line, saver.LineText(saver.Cell(row, k)),
-                                  scratch);
+                    line += separator;
+                SaveInCSVFileUtil(line, saver.LineText(saver.Cell(row, k)), scratch, separator);
             }
             line += u"\r\n";
             saver.AppendLine(line);

@@ -8,14 +8,17 @@
 //       ShowMessage(error.Describe(path));
 //
 // A file is never written over: the new text goes to a new file beside it
-// ("name.0.~tmp", or the first such name that is free) which is synced and
+// ("name.0.~tmp", or the first such name that is free; one a save that died
+// left behind counts as free) which is synced and
 // then renamed over the old one in one step, keeping its mode and owner (a
 // symlink's target is replaced, the link stays). Any failure removes the new
 // file and leaves the old one as it was.
 //
-// Code pages: 1200, 1201, 12000 and 12001 write UTF-16LE with FF FE; 65001
-// writes UTF-8 (with EF BB BF only when the table's file had it); any other
-// page writes its bytes, '#' standing for a character it lacks.
+// Code pages: 1201 writes UTF-16BE, 1200, 12000 and 12001 UTF-16LE, with
+// the mark (FE FF, FF FE) unless the table's file was in that encoding
+// without one; 65001 writes UTF-8 (with EF BB BF only when the table's file
+// had it); any other page writes its bytes, '#' standing for a character it
+// lacks.
 #pragma once
 
 #include "platform/WinTypes.h"
@@ -56,9 +59,10 @@ struct TableWriteError
 };
 
 // Appends one CSV cell to a line: in quotes (each quote doubled) when it
-// holds a quote, a comma, a carriage return or a line feed; a null or empty
-// cell appends nothing.
-void SaveInCSVFileUtil(WString& line, const WChar* text, WString& scratch);
+// holds a quote, the separator, a carriage return or a line feed; a null or
+// empty cell appends nothing.
+void SaveInCSVFileUtil(WString& line, const WChar* text, WString& scratch,
+                       WChar separator = u',');
 
 // The table text: a header line "table" D columns D rows D code page D
 // titles each followed by D, then one line per row, each cell followed by
@@ -67,6 +71,10 @@ void SaveInCSVFileUtil(WString& line, const WChar* text, WString& scratch);
 bool WriteTableText(CDataDisplay4Table& model, const std::vector<int32_t>& columnIds,
                     const WString& path, uint32_t codePage, const WString& delimiter,
                     TableWriteError& error);
-// CSV: the cells of each row joined by ",", lines ended by CR LF, no header.
+// CSV: the cells of each row joined by "," (or by the separator: a tab
+// for tab-separated values), lines ended by CR LF, no header. A row of only
+// null cells (an empty line of the file) is an empty line; a row of one
+// empty cell is written "".
 bool WriteCsv(CDataDisplay4Table& model, const std::vector<int32_t>& columnIds,
-              const WString& path, uint32_t codePage, TableWriteError& error);
+              const WString& path, uint32_t codePage, TableWriteError& error,
+              WChar separator = u',');

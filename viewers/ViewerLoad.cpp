@@ -24,6 +24,14 @@ LoadModeDecision DecideLoadMode(const LoadModeInput& in)
     // the hex editor reads a volume's device.
     if (in.isSpecial && !(d.mode == kViewerModeHex && in.isBlockDevice))
     {
+        // A volume shows its first bytes as text: a read of a few sectors,
+        // never a line index over the whole device.
+        if (in.isBlockDevice && in.textControlExists)
+        {
+            d.action = LoadAction::DeviceText;
+            d.fileSize = 0;
+            return d;
+        }
         d.action = LoadAction::EmptyText;
         d.fileSize = 0;
         d.emptyText = true;
@@ -159,4 +167,16 @@ ViewPosition NormalizeViewPosition(const ViewPosition& position, uint64_t textLe
     fix(p.hexCaretOffset, hexLength);
     fix(p.hexFirstVisibleOffset, hexLength);
     return p;
+}
+
+bool WasShownAsText(const ViewPosition& remembered, uint64_t fileWriteTime)
+{
+    if (remembered.caretOffset < 0 || remembered.firstVisibleOffset < 0 || fileWriteTime == 0)
+        return false;
+    // Windows file time (100 ns since 1601) to the stamp's seconds since
+    // 2020-01-01 UTC.
+    constexpr int64_t kWindowsToUnix = 11644473600;
+    constexpr int64_t kStampEpoch = 1577836800;
+    const int64_t written = int64_t(fileWriteTime / 10000000) - kWindowsToUnix - kStampEpoch;
+    return written <= int64_t(remembered.stamp);
 }

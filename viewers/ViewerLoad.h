@@ -35,7 +35,12 @@ enum class LoadAction
     EmptyText,   // the text control gets an empty document
     OpenFile,    // the text control opens the file itself (bytes filter)
     FilterText,  // the filter's text goes to the text control
+    DeviceText,  // a volume's first bytes go to the text control, read-only
 };
+
+// How much of a volume the text control shows (the rest is the hex
+// editor's).
+constexpr uint64_t kDeviceTextBytes = 0x100000;
 
 struct LoadModeInput
 {
@@ -83,6 +88,12 @@ size_t CompactFilterText(BYTE* buffer, size_t length);
 // highlights: each double-quoted phrase is one word, the rest is split at
 // every character that is not a letter or digit. No ":/" gives no words.
 std::vector<WString> BuildHighlightWords(const WString& searchString);
+
+// Whether the file was already shown as text as it is now: the place the
+// settings remember for it has a text place and was recorded after the
+// file's last write (a Windows file time). The big-file question is then not
+// asked again, also not when the window comes back at the next start.
+bool WasShownAsText(const ViewPosition& remembered, uint64_t fileWriteTime);
 
 // The place a file opens at: an unset position starts at the top, any unset
 // offset becomes 0, and offsets past the end (when the length is known) go

@@ -4,6 +4,7 @@
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "base/PathNames.h"
+#include "base/Strings.h"
 #include "platform/DetachedProcess.h"
 #include "platform/ProgramDir.h"
 #include "platform/Utf8.h"
@@ -21,36 +22,128 @@ WString Literal(const char* text)
     return WString(text, text + std::char_traits<char>::length(text));
 }
 
-// Where the shell stands after the literal text so far: which quote is
-// open, and whether a backslash escapes the next character.
-struct ShellState
+// Where a POSIX shell stands in a script it reads: the constructs open
+// around the current character and whether a backslash escapes it. Enough
+// to tell how a word put in at that point must be quoted. Backquotes are
+// not tracked here: their text is a script of its own (see ExpandScript).
+class ShellContext
 {
-    char16_t quote = 0;
-    bool escaped = false;
-
-    void Feed(char16_t c)
+public:
+    enum class Quote
     {
-        if (escaped)
+        None,   // unquoted: a word there is split and globbed unless quoted
+        Double, // inside "..."
+        Single, // inside '...'
+        AnsiC,  // inside $'...'
+    };
+
+    bool Escaped() const { return m_escaped; }
+
+    Quote Current() const
+    {
+        // A ${...} expansion takes the quoting of what surrounds it.
+        for (auto it = m_frames.rbegin(); it != m_frames.rend(); ++it)
         {
-            escaped = false;
-            return;
+            switch (it->kind)
+            {
+            case Kind::Double:
+                return Quote::Double;
+            case Kind::Single:
+                return Quote::Single;
+            case Kind::AnsiC:
+                return Quote::AnsiC;
+            case Kind::Brace:
+                continue;
+            case Kind::Top:
+            case Kind::Command:
+                return Quote::None;
+            }
         }
-        if (quote == u'\'')
+        return Quote::None;
+    }
+
+    // Takes the character at `i` (with the one after it where they belong
+    // together) and answers how many were taken.
+    size_t Feed(const WString& text, size_t i)
+    {
+        const char16_t c = text[i];
+        const char16_t next = i + 1 < text.size() ? text[i + 1] : 0;
+        if (m_escaped)
+        {
+            m_escaped = false;
+            return 1;
+        }
+        const Kind kind = m_frames.empty() ? Kind::Top : m_frames.back().kind;
+        if (kind == Kind::Single)
         {
             if (c == u'\'')
-                quote = 0;
-            return;
+                m_frames.pop_back();
+            return 1;
         }
         if (c == u'\\')
-            escaped = true;
-        else if (quote == u'"')
+        {
+            m_escaped = true;
+            return 1;
+        }
+        if (kind == Kind::AnsiC)
+        {
+            if (c == u'\'')
+                m_frames.pop_back();
+            return 1;
+        }
+        if (c == u'$' && (next == u'(' || next == u'{'))
+        {
+            m_frames.push_back({next == u'(' ? Kind::Command : Kind::Brace, 0});
+            return 2;
+        }
+        if (kind == Kind::Double)
         {
             if (c == u'"')
-                quote = 0;
+                m_frames.pop_back();
+            return 1;
         }
-        else if (c == u'"' || c == u'\'')
-            quote = c;
+        // Unquoted: the top level, inside $( ) or inside ${ }.
+        if (c == u'$' && next == u'\'')
+        {
+            m_frames.push_back({Kind::AnsiC, 0});
+            return 2;
+        }
+        if (c == u'\'')
+            m_frames.push_back({Kind::Single, 0});
+        else if (c == u'"')
+            m_frames.push_back({Kind::Double, 0});
+        else if (kind == Kind::Brace && c == u'}')
+            m_frames.pop_back();
+        else if (kind == Kind::Command && c == u'(')
+            ++m_frames.back().parens;
+        else if (kind == Kind::Command && c == u')')
+        {
+            if (m_frames.back().parens == 0)
+                m_frames.pop_back();
+            else
+                --m_frames.back().parens;
+        }
+        return 1;
     }
+
+private:
+    enum class Kind : uint8_t
+    {
+        Top, // no construct open (never on the stack)
+        Double,
+        Single,
+        AnsiC,
+        Command, // $( ... ), $(( ... ))
+        Brace,   // ${ ... }
+    };
+    struct Frame
+    {
+        Kind kind;
+        uint32_t parens; // open "(" inside a $( )
+    };
+
+    std::vector<Frame> m_frames; // empty at the top level
+    bool m_escaped = false;
 };
 
 WString EscapeSingleQuotes(const WString& value)
@@ -66,11 +159,61 @@ WString EscapeSingleQuotes(const WString& value)
     return out;
 }
 
+// Where the backquoted text that starts after `open` ends: the next
+// backquote no backslash escapes; npos when none does.
+size_t FindClosingBackquote(const WString& text, size_t open)
+{
+    for (size_t i = open + 1; i < text.size(); ++i)
+    {
+        if (text[i] == u'\\')
+            ++i;
+        else if (text[i] == u'`')
+            return i;
+    }
+    return WString::npos;
+}
+
+// The characters a backslash escapes inside backquotes (and, inside double
+// quotes, the double quote as well): the shell takes the backslash away
+// before it reads the text as a script.
+bool EscapesInBackquotes(char16_t c, bool inDouble)
+{
+    return c == u'$' || c == u'`' || c == u'\\' || (inDouble && c == u'"');
+}
+
+// The script a backquoted text stands for, and back.
+WString UnescapeBackquoted(const WString& text, bool inDouble)
+{
+    WString out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == u'\\' && i + 1 < text.size() && EscapesInBackquotes(text[i + 1], inDouble))
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+WString EscapeBackquoted(const WString& script, bool inDouble)
+{
+    WString out;
+    for (char16_t c : script)
+    {
+        if (EscapesInBackquotes(c, inDouble))
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
 class MacroExpander
 {
 public:
-    MacroExpander(const WString& path, const MacroSources& sources, MacroQuoting quoting)
-        : m_path(path), m_sources(sources), m_quoting(quoting)
+    // `values`, when given, takes every value put into a shell script: the
+    // script then names it as a positional parameter instead of holding it.
+    MacroExpander(const WString& path, const MacroSources& sources, MacroQuoting quoting,
+                  std::vector<WString>* values = nullptr)
+        : m_path(path), m_sources(sources), m_quoting(quoting), m_values(values)
     {
     }
 
@@ -117,24 +260,26 @@ private:
         return Expand(*value, false, MacroQuoting::None);
     }
 
+    bool OverBudget(size_t length) const
+    {
+        return m_replacements >= kMaxReplacements || length > kMaxExpandedLength;
+    }
+
     WString Expand(const WString& text, bool fileMacros, MacroQuoting quoting)
     {
+        if (quoting == MacroQuoting::Shell)
+            return ExpandScript(text, fileMacros);
         WString out;
-        ShellState shell;
         size_t i = 0;
         while (i < text.size())
         {
-            if (m_replacements >= kMaxReplacements || out.size() > kMaxExpandedLength)
+            if (OverBudget(out.size()))
             {
                 out.append(text, i);
                 break;
             }
-            const bool macroHere = text[i] == u'$' && i + 1 < text.size() &&
-                                   text[i + 1] == u'{' &&
-                                   !(quoting == MacroQuoting::Shell && shell.escaped);
-            if (!macroHere)
+            if (!(text[i] == u'$' && i + 1 < text.size() && text[i + 1] == u'{'))
             {
-                shell.Feed(text[i]);
                 out += text[i++];
                 continue;
             }
@@ -144,35 +289,109 @@ private:
                 out.append(text, i);
                 break;
             }
-            const std::optional<WString> value = Lookup(text.substr(i + 2, close - i - 2), fileMacros);
-            if (!value)
-            {
-                // Left as written: the whole "${...}" is literal text.
-                for (size_t k = i; k <= close; ++k)
-                    shell.Feed(text[k]);
-                out.append(text, i, close - i + 1);
-            }
+            const std::optional<WString> value =
+                Lookup(text.substr(i + 2, close - i - 2), fileMacros);
+            if (value)
+                out += *value;
             else
-                out += Quote(*value, quoting, shell);
+                out.append(text, i, close - i + 1); // left as written
             i = close + 1;
         }
         return out;
     }
 
-    static WString Quote(const WString& value, MacroQuoting quoting, const ShellState& shell)
+    // `text` read as the shell reads it, each value put in as its place
+    // needs. A backquoted part is a script of its own once the shell has
+    // taken its escaping backslashes away: it is expanded as one and
+    // escaped again.
+    WString ExpandScript(const WString& text, bool fileMacros)
     {
-        if (quoting == MacroQuoting::None)
-            return value;
-        if (shell.quote == u'\'')
-            return EscapeSingleQuotes(value);
-        if (shell.quote == u'"')
+        WString out;
+        ShellContext shell;
+        size_t i = 0;
+        while (i < text.size())
+        {
+            if (OverBudget(out.size()))
+            {
+                out.append(text, i);
+                break;
+            }
+            const char16_t c = text[i];
+            const ShellContext::Quote quote = shell.Current();
+            const bool quoted =
+                quote == ShellContext::Quote::Single || quote == ShellContext::Quote::AnsiC;
+            if (c == u'`' && !shell.Escaped() && !quoted)
+            {
+                const size_t close = FindClosingBackquote(text, i);
+                if (close != WString::npos)
+                {
+                    const bool inDouble = quote == ShellContext::Quote::Double;
+                    const WString inner =
+                        ExpandScript(UnescapeBackquoted(text.substr(i + 1, close - i - 1), inDouble),
+                                     fileMacros);
+                    out += u'`' + EscapeBackquoted(inner, inDouble) + u'`';
+                    i = close + 1;
+                    continue;
+                }
+            }
+            const bool macroHere =
+                c == u'$' && i + 1 < text.size() && text[i + 1] == u'{' && !shell.Escaped();
+            const size_t close = macroHere ? text.find(u'}', i + 2) : WString::npos;
+            std::optional<WString> value;
+            if (close != WString::npos)
+                value = Lookup(text.substr(i + 2, close - i - 2), fileMacros);
+            if (value)
+            {
+                out += Quote(*value, quote);
+                i = close + 1;
+                continue;
+            }
+            // Literal text, an unknown "${...}" included, goes through the
+            // reader as it stands.
+            const size_t taken = shell.Feed(text, i);
+            out.append(text, i, taken);
+            i += taken;
+        }
+        return out;
+    }
+
+    WString Quote(const WString& value, ShellContext::Quote quote)
+    {
+        if (m_values)
+        {
+            m_values->push_back(value);
+            const WString reference = u"${" + UInt64ToStr(m_values->size()) + u"}";
+            switch (quote)
+            {
+            case ShellContext::Quote::Double:
+                return reference;
+            case ShellContext::Quote::Single:
+                return u"'\"" + reference + u"\"'";
+            case ShellContext::Quote::AnsiC:
+                return u"'\"" + reference + u"\"$'";
+            case ShellContext::Quote::None:
+                break;
+            }
+            return u"\"" + reference + u"\"";
+        }
+        switch (quote)
+        {
+        case ShellContext::Quote::Double:
             return u"\"" + ShellQuote(value) + u"\"";
+        case ShellContext::Quote::Single:
+            return EscapeSingleQuotes(value);
+        case ShellContext::Quote::AnsiC:
+            return u"'" + ShellQuote(value) + u"$'";
+        case ShellContext::Quote::None:
+            break;
+        }
         return ShellQuote(value);
     }
 
     const WString& m_path;
     const MacroSources& m_sources;
     MacroQuoting m_quoting;
+    std::vector<WString>* m_values;
     int m_replacements = 0;
 };
 
@@ -209,6 +428,17 @@ std::vector<WString> SplitArgumentWords(const WString& text)
     return words;
 }
 
+// Shells that read POSIX scripts, by the name of their program.
+bool IsPosixShell(const WString& shell)
+{
+    const WString name = ExtractFileName(shell);
+    for (const char16_t* known : {u"sh", u"bash", u"dash", u"zsh", u"ksh", u"ksh93", u"mksh",
+                                  u"lksh", u"pdksh", u"oksh", u"yash", u"ash", u"posh"})
+        if (name == known)
+            return true;
+    return false;
+}
+
 WString g_pendingConsoleLine;
 WString g_pendingConsoleFolder;
 bool g_pendingConsoleClose = false;
@@ -237,6 +467,12 @@ WString ExpandCommandMacros(const WString& path, const WString& text, const Macr
                             MacroQuoting quoting)
 {
     return MacroExpander(path, sources, quoting).Run(text);
+}
+
+WString ExpandCommandMacrosAsParameters(const WString& path, const WString& text,
+                                        std::vector<WString>& values, const MacroSources& sources)
+{
+    return MacroExpander(path, sources, MacroQuoting::Shell, &values).Run(text);
 }
 
 WString ShellQuote(const WString& text)
@@ -277,38 +513,55 @@ ExternalLaunchPlan PlanExternalLaunch(const ExternalCommand& command, const WStr
     const MacroSources& sources = environment.macros;
     ExternalLaunchPlan plan;
     plan.folder = command.GetExpandedStartFolder(path, sources);
-    if (command.m_bRunInConsole || command.m_bRunThroughShell)
+    if (command.m_bRunInConsole)
     {
         // The program is one word; every value in the arguments is quoted
-        // where it lands, so a file name never becomes code.
+        // where it lands.
         WString line = ShellQuote(ExpandCommandMacros(path, command.m_strCommand, sources));
         if (!command.m_strArguments.empty())
             line += u" " + ExpandCommandMacros(path, command.m_strArguments, sources,
                                                 MacroQuoting::Shell);
-        if (command.m_bRunInConsole)
-        {
-            plan.mode = ExternalLaunchMode::Console;
-            plan.program = environment.shell;
-            plan.consoleLine = line;
-            plan.closeConsole = command.m_bCloseShellWindow != 0;
-            return plan;
-        }
+        plan.mode = ExternalLaunchMode::Console;
+        plan.program = environment.shell;
+        plan.consoleLine = line;
+        plan.closeConsole = command.m_bCloseShellWindow != 0;
+        return plan;
+    }
+    if (command.m_bRunThroughShell)
+    {
+        // The script holds the template only: the program and every value
+        // reach the shell as positional parameters ("${1}", "${2}", ...), so
+        // nothing in a file name is ever read as shell text.
+        std::vector<WString> values{ExpandCommandMacros(path, command.m_strCommand, sources)};
+        WString script = u"\"${1}\"";
+        if (!command.m_strArguments.empty())
+            script += u" " + ExpandCommandMacrosAsParameters(path, command.m_strArguments, values,
+                                                              sources);
+        // The script is a POSIX one; a shell of another family (fish, csh)
+        // would read it otherwise.
+        const WString shell = IsPosixShell(environment.shell) ? environment.shell : u"/bin/sh";
         plan.mode = ExternalLaunchMode::Shell;
-        plan.logLines = {Literal("Shell:"), environment.shell, line};
+        WString logged = u"-c " + ShellQuote(script) + u" " + ShellQuote(shell);
+        for (const WString& value : values)
+            logged += u" " + ShellQuote(value);
+        plan.logLines = {Literal("Shell:"), shell, logged};
         const bool window = command.m_bKeepShellWindow && !command.m_bCloseShellWindow &&
                             !environment.terminal.empty();
         if (window)
         {
-            // The shell stays open in the window once the line is done.
+            // The user's shell stays open in the window once the script is
+            // done.
             plan.program = environment.terminal;
-            plan.args = {u"-e", environment.shell, u"-c",
-                         line + u"; exec " + ShellQuote(environment.shell)};
+            plan.args = {u"-e", shell, u"-c",
+                         script + u"; exec " + ShellQuote(environment.shell)};
         }
         else
         {
-            plan.program = environment.shell;
-            plan.args = {u"-c", line};
+            plan.program = shell;
+            plan.args = {u"-c", script};
         }
+        plan.args.push_back(shell);
+        plan.args.insert(plan.args.end(), values.begin(), values.end());
         return plan;
     }
     plan.mode = ExternalLaunchMode::Plain;

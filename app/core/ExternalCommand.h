@@ -23,7 +23,8 @@ struct MacroSources
 };
 
 // How a value is put into the text around it: as it stands, or quoted for
-// the shell so that a file name stays one word and never becomes code.
+// the shell where it lands (unquoted, inside "...", '...', $'...', $( ) or
+// backquotes) so that a file name stays one word and never becomes code.
 enum class MacroQuoting
 {
     None,
@@ -41,6 +42,19 @@ enum class MacroQuoting
 WString ExpandCommandMacros(const WString& path, const WString& text,
                             const MacroSources& sources = MacroSources::System(),
                             MacroQuoting quoting = MacroQuoting::None);
+
+// `text` as a script for `sh -c SCRIPT NAME VALUE...`: every macro value is
+// appended to `values` and the script names it as a positional parameter
+// ("${N}", N its place in `values`, counting from 1), quoted as its place in
+// the script needs. A value is never part of the script, so no file name can
+// change what the script does:
+//   values = {u"/bin/cat"};
+//   ExpandCommandMacrosAsParameters(u"/d/$(id).txt", u"\"$(basename \"${FullName}\")\"",
+//                                   values)
+//       == u"\"$(basename \"${2}\")\"", values == {u"/bin/cat", u"/d/$(id).txt"}
+WString ExpandCommandMacrosAsParameters(const WString& path, const WString& text,
+                                        std::vector<WString>& values,
+                                        const MacroSources& sources = MacroSources::System());
 
 // `text` as one word for a POSIX shell.
 WString ShellQuote(const WString& text);
@@ -98,7 +112,9 @@ public:
 enum class ExternalLaunchMode
 {
     Console, // the console window's shell runs the line
-    Shell,   // $SHELL -c line, in a terminal window when one is kept open
+    Shell,   // $SHELL -c script $SHELL program values..., in a terminal window
+             // when one is kept open ($SHELL when it reads POSIX scripts, else
+             // /bin/sh)
     Plain,   // the program with its argument vector
 };
 

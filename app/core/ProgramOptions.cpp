@@ -22,6 +22,8 @@
 namespace
 {
 constexpr size_t kHistoryLimit = 10;
+// The results' "COLUMN_PATH": the folder an item lies in.
+constexpr int32_t kPathColumnId = 152;
 constexpr size_t kViewerPositionLimit = 512;
 constexpr size_t kViewerPositionsKept = 256;
 
@@ -327,6 +329,9 @@ void CProgramOptions::ApplyDefaults()
     // Column sets.
     FillDefaultColumns(m_mapColumns);
     m_mapFindDlgColumns = m_mapColumns;
+    // Found files come from many folders: their list shows where each lies.
+    if (auto path = m_mapFindDlgColumns.find(kPathColumnId); path != m_mapFindDlgColumns.end())
+        path->second.m_bVisible = 1;
     ReportColumn::UpdateColId2StrIdMap(m_mapColumns, m_mapColId2StrId);
     ReportColumn::UpdateColId2StrIdMap(m_mapFindDlgColumns, m_mapFindDlgColId2StrId);
     m_vecColumnIds = GetDefaultColumnIds();

@@ -13,6 +13,7 @@
 #include "jobs/model/ReportColumn.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <type_traits>
 
@@ -766,9 +767,17 @@ bool CProgramOptions::LoadIniFile(const WString& path)
 
 bool CProgramOptions::SaveIniFile(const WString& path)
 {
-    const CSealKeyFolderScope sealing(path);
-    CSettingsFileWriter writer(m_mapComments);
-    for (const KeyEntry& entry : GetKeyTable())
-        entry.write(*this, writer);
-    return writer.Save(path);
+    bool saved = false;
+    int error = 0;
+    {
+        const CSealKeyFolderScope sealing(path);
+        CSettingsFileWriter writer(m_mapComments);
+        for (const KeyEntry& entry : GetKeyTable())
+            entry.write(*this, writer);
+        saved = writer.Save(path);
+        error = errno;
+    }
+    // The reason of a failure outlives the cleanup, for the caller to say.
+    errno = error;
+    return saved;
 }

@@ -5,6 +5,7 @@
 #include "base/ErrorPrompt.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
+#include "base/FtpUrl.h"
 #include "base/LogManager.h"
 #include "base/PathNames.h"
 #include "base/Strings.h"
@@ -510,7 +511,8 @@ bool WriteProjectFile(const WString& path, const std::vector<WString>& indexFile
         text += "\r\n";
         for (const WString& entry : *list)
         {
-            text += EncodeLine(entry, utf8);
+            // An address is kept without its password: a load asks again.
+            text += EncodeLine(StripUrlPassword(entry), utf8);
             text += "\r\n";
         }
     }

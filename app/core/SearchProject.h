@@ -98,7 +98,8 @@ void SetProjectPathSource(ProjectPathSource source);
 // Writes a project file. An existing file is replaced only after the
 // prompt answers OK to "<path> exist. Replace?"; the new text goes to a
 // temporary file renamed over the target, so a failed write keeps the old
-// one. False when nothing was written (declined or failed, no message).
+// one. An address in the lists is written without its password. False
+// when nothing was written (declined or failed, no message).
 bool WriteProjectFile(const WString& path, const std::vector<WString>& indexFiles,
                       const std::vector<WString>& folders,
                       const std::vector<WString>& classificatorFiles,

@@ -3,16 +3,19 @@
 #include "base/ErrorPrompt.h"
 #include "base/ErrorTexts.h"
 #include "base/FileQueries.h"
+#include "base/FtpUrl.h"
 #include "base/LogManager.h"
 #include "base/ProfileStore.h"
 #include "base/StdioFileEx.h"
 #include "base/Strings.h"
 #include "mainframe/config/MirrorFileRedef.h"
 #include "platform/ProgramDir.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -24,6 +27,33 @@ public:
 };
 
 ProfileStoreTail g_profileTail;
+
+// The settings file, opened only when it may be read: a regular file of
+// the user's own that nobody else may write (else another user's settings,
+// such as the command an editor key runs, would be the user's), of a
+// settings file's size.
+class SettingsFileIn final : public CStdioFileEx
+{
+public:
+    std::string m_refusal;
+
+protected:
+    int OpenHandle(StdioFileHandle& file, const WString& fileName, StdioFileHandle::Access access,
+                   bool create, bool truncate) override
+    {
+        if (const int failure = CStdioFileEx::OpenHandle(file, fileName, access, create, truncate))
+        {
+            if (failure == EINVAL || failure == EISDIR)
+                m_refusal = "not a regular file";
+            return failure;
+        }
+        m_refusal = GetSettingsFileRefusal(file.GetDescriptor(), kMaxSettingsFileBytes);
+        if (m_refusal.empty())
+            return 0;
+        file.Close();
+        return EACCES;
+    }
+};
 std::atomic<ISettingsFileTail*> g_tail{nullptr};
 
 // The "C" locale's folding: ASCII letters only, so the order does not
@@ -157,9 +187,18 @@ void CSettingsFileReader::LoadLines(const std::vector<WString>& lines, SettingsC
 bool CSettingsFileReader::Load(const WString& path, SettingsComments& comments)
 {
     Clear();
-    CStdioFileEx file;
+    SettingsFileIn file;
     if (!file.Open(path, CStdioFile::modeRead | CStdioFile::typeText))
+    {
+        // No file is a first start; anything else is said.
+        if (!file.m_refusal.empty() || file.GetLastError() != ENOENT)
+            LogLine(u"Settings file " + path + u" not read (" +
+                        (file.m_refusal.empty() ? Utf8ToWide(std::strerror(file.GetLastError()))
+                                                : Utf8ToWide(file.m_refusal)) +
+                        u"): the defaults are used",
+                    LOG_ERROR);
         return false;
+    }
     // Line by line, each taken over as it is read.
     WString pending;
     WString line;
@@ -261,9 +300,10 @@ void CSettingsFileWriter::WriteComment(WStringView key, bool again)
 
 void CSettingsFileWriter::WriteLine(WStringView key, WStringView value)
 {
-    // A NUL would end the text the file is written from.
+    // A NUL would end the text the file is written from. No address keeps
+    // its password in the file: the next run asks for it again.
     const size_t start = m_text.size();
-    m_text.append(key).append(u"=").append(value);
+    m_text.append(key).append(u"=").append(StripUrlPassword(WString(value)));
     m_text.erase(std::remove(m_text.begin() + ptrdiff_t(start), m_text.end(), u'\0'), m_text.end());
     m_text.append(u"\r\n");
 }
@@ -273,13 +313,22 @@ bool CSettingsFileWriter::Save(const WString& path)
     LogLine(u"SaveIniFile: " + path, LOG_INFO);
     Write(kSettingsEndKey, u"");
     m_text += GetSettingsFileTail().SaveTail();
+    // A failure leaves its reason in errno for the caller to say.
     CMirrorFileRedef file;
+    file.SetPrivate(true);
+    CFileException failure;
     if (!file.Open(path,
-                   CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFileEx::modeWriteUnicode))
+                   CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFileEx::modeWriteUnicode,
+                   &failure))
+    {
+        errno = failure.m_lOsError != 0 ? failure.m_lOsError : EIO;
         return false;
+    }
     if (!file.WriteString(m_text.c_str()))
     {
+        const int error = file.GetLastError();
         file.Abort();
+        errno = error != 0 ? error : EIO;
         return false;
     }
     return file.Close();

@@ -28,6 +28,9 @@
 inline constexpr WChar kSettingsFileName[] = u"Varkel.ini";
 // The key of the end line.
 inline constexpr WChar kSettingsEndKey[] = u"[]";
+// The largest settings file read: real ones stay far below it, and a file
+// past it is refused before anything of it is read.
+inline constexpr uint64_t kMaxSettingsFileBytes = uint64_t(16) << 20;
 
 // The settings folder + "/Varkel.ini". When the settings folder cannot be
 // made, the error box for "CreateDirectory" is shown (when the system gave
@@ -70,7 +73,9 @@ public:
     // keep their file order) and puts the cursor at the start; comments go
     // to `comments` (a key's first non-empty comment stays). The text after
     // the end line goes to the tail hook. False when the file cannot be
-    // opened: nothing read, the hook not called.
+    // opened, or may not be read (no regular file, not the user's own,
+    // writable by others, larger than kMaxSettingsFileBytes): nothing read,
+    // the hook not called, and but for a missing file one log line.
     bool Load(const WString& path, SettingsComments& comments);
     // The same over the lines of a text (the tail is not handed on).
     void LoadLines(const std::vector<WString>& lines, SettingsComments& comments,
@@ -107,19 +112,21 @@ public:
     explicit CSettingsFileWriter(const SettingsComments& comments) : m_comments(comments) {}
 
     // "KEY=value" and a line end, the key's comment before its first line.
-    // NUL characters are left out.
+    // NUL characters are left out, and so is the password of every address
+    // in the value (StripUrlPassword).
     void Write(WStringView key, WStringView value);
     // The key's comment alone, before its first use (or again each time), for
     // families whose lines carry keys of their own.
     void WriteComment(WStringView key, bool again = false);
-    // "KEY=value" and a line end without a comment.
+    // "KEY=value" and a line end without a comment, the value as Write
+    // takes it.
     void WriteLine(WStringView key, WStringView value);
     const WString& GetText() const { return m_text; }
 
     // Adds the end line and the tail hook's text and writes the file as
     // UTF-16LE with FF FE through a temporary file renamed over the old
-    // one. Call it once. False on any failure, with the old file left as it
-    // was.
+    // one; the file is readable by its owner alone (0600). Call it once.
+    // False on any failure, with the old file left as it was.
     bool Save(const WString& path);
 
 private:

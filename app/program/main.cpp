@@ -5,6 +5,7 @@
 #include "app/core/ProgramVersion.h"
 #include "app/shell/StartupSteps.h"
 #include "app/shell/VarkelApp.h"
+#include "platform/Privileges.h"
 #include "platform/ui/WidgetMap.h"
 
 #include <QApplication>
@@ -21,6 +22,9 @@ CVarkelApp theApp;
 
 int main(int argc, char** argv)
 {
+    // Before any password is read: another process of the user must not
+    // attach to this one or read its memory.
+    KeepOtherProcessesOut();
     // A write past the file-size limit fails (EFBIG) and is reported like
     // any failed write, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -45,6 +45,7 @@
 #include "mainframe/ui/ProgramIcon.h"
 #include "platform/LocalHost.h"
 #include "platform/PrivateTemp.h"
+#include "platform/ProgramDir.h"
 #include "platform/Utf8.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FrameWnd.h"
@@ -54,6 +55,7 @@
 #include "sources/network/NetResorces.h"
 #include "viewers/textview/ui/TextView.h"
 
+#include <ctime>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QElapsedTimer>
@@ -66,6 +68,8 @@
 #include <QTimer>
 
 #include <openssl/ssl.h>
+
+#include <cstdio>
 
 IMPLEMENT_DYNAMIC(CVarkelApp, CWinApp)
 
@@ -262,12 +266,24 @@ bool CVarkelApp::InitInstance()
     // may be a shared one such as /tmp.
     const WString settingsFile = CProgramOptions::GetSettingsFilePath();
     OpenFileLog(FolderOf(settingsFile) + u"/Varkel.log");
+    // A folder passed over for the settings is said where the user looks
+    // (a log kept in a temporary folder goes with the run).
+    const SettingsFolderChoice settingsFolder = ChooseSettingsFolder(GetProgramDir());
+    if (!settingsFolder.note.empty())
+    {
+        LogLine(settingsFolder.note, LOG_ERROR);
+        std::fprintf(stderr, "varkel: %s\n", WideToUtf8(settingsFolder.note).c_str());
+    }
     // Every window without an icon of its own shows the program's.
     QApplication::setWindowIcon(GetProgramIcon());
     // A hidden start (the autostart entry) shows no picture.
     const CStartupSplash splash(IsHiddenStartRequested(m_args));
 
     m_startTimer.Start();
+    // Temporary folders of runs that died before this start are removed.
+    if (const size_t stale = RemoveStalePrivateTempFolders(int64_t(std::time(nullptr))))
+        LogLine(u"Removed " + UInt64ToStr(stale) + u" temporary folders of earlier runs",
+                LOG_INFO);
     WakeNetworkProviders();
     CShell32::GetInstance().InitializeIconCache(0);
     ExtensionsCategoriesManager::GetInstance().AddSystemIFilters();

@@ -3,6 +3,8 @@
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
+#include "base/FileQueries.h"
+#include "platform/FileStatus.h"
 #include "platform/Ids.h"
 #include "platform/ui/MDIWnd.h"
 #include "platform/ui/View.h"
@@ -10,6 +12,8 @@
 
 #include <QFileDialog>
 #include <QStringList>
+
+#include <sys/stat.h>
 
 IMPLEMENT_DYNCREATE(CVarkelDoc, CDocument)
 IMPLEMENT_DYNAMIC(CVfsMultiDocTemplate, CMultiDocTemplate)
@@ -23,6 +27,29 @@ constexpr WChar kModifiedMark[] = u" *";
 WString ToLongPath(const WString& path)
 {
     return path;
+}
+
+// What the item at the path is when it is no file a document can be made
+// of, else empty. A FIFO, socket or character device has no contents to
+// show or save (a read of one may never end); a block device is a volume,
+// whose first bytes the viewer shows read-only. An item that cannot be
+// looked at is left to the document, which says why.
+WString SpecialItemKind(const WString& path)
+{
+    FileStatus status;
+    if (path.empty() || !GetFileStatus(NativePath(path), status, true))
+        return {};
+    switch (status.mode & S_IFMT)
+    {
+    case S_IFIFO:
+        return u"a FIFO (named pipe)";
+    case S_IFSOCK:
+        return u"a socket";
+    case S_IFCHR:
+        return u"a character device";
+    default:
+        return {};
+    }
 }
 
 // Every live view of the document that is a window.
@@ -183,6 +210,12 @@ CDocument* CVarkelDocManager::OpenViewerTemplate(int position, const WString& pa
     WString longPath;
     if (CDocument* open = ActivateOpenViewerDocument(docTemplate, path, longPath))
         return open;
+    if (const WString kind = SpecialItemKind(longPath); !kind.empty())
+    {
+        AfxMessageBox(u"'" + longPath + u"' is " + kind + u": it has no contents to open as a document.",
+                      MB_OK | MB_ICONINFORMATION);
+        return nullptr;
+    }
     if (wanted.IsUnset())
         CProgramOptions::GetInstance().GetViewerPosition(longPath, wanted);
     GetPendingViewerPosition() = wanted;

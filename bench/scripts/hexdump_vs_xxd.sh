@@ -2,7 +2,10 @@
 # The hex editor's rows of a file as text (varkel-bench hexdump) against xxd
 # and hexdump -C on the same file, all into /dev/null from a warm page cache
 # (the best of three runs; hexdump -C, some ten times slower, runs once);
-# prints MB/s and the speed-up over each peer.
+# prints MB/s and the speed-up over each peer. First the rows themselves are
+# checked against xxd's (hexdump_check.py): on the file, and on files whose
+# size is not a multiple of the editor's page of rows; a difference ends the
+# script with an error.
 # Without FILE it makes 1 GiB of random bytes in a private folder.
 #   nice bench/scripts/hexdump_vs_xxd.sh build-release/bench/varkel-bench [FILE]
 set -euo pipefail
@@ -17,6 +20,13 @@ if [[ -z $file ]]; then
   head -c 1073741824 /dev/urandom > "$file"
 fi
 size=$(stat -c %s "$file")
+checks=$(mktemp -d)
+for n in 0 1 15 16 16383 16384 16385 40000 1000000; do
+  head -c "$n" /dev/urandom > "$checks/random-$n.bin"
+  "$here/hexdump_check.py" "$bench" "$checks/random-$n.bin" || { rm -rf "$checks"; exit 1; }
+done
+rm -rf "$checks"
+"$here/hexdump_check.py" "$bench" "$file"
 best() { # command... ; best of three warm runs, in seconds
   local runs=()
   "$@" > /dev/null 2>&1

@@ -2,6 +2,7 @@
 // varkel-bench archive extract DEST ITEMPATH...
 // varkel-bench archive create [--format NAME] [--level N] [--password P]
 //                             [--he] [--volume BYTES] ARCHIVE BASE ITEM...
+//   (without --format: the format the archive's name says, else 7z)
 //
 // The archive operations of the file manager and the viewers from the
 // command line: the items below a folder of an archive, one per line; named
@@ -97,7 +98,7 @@ int RunExtract(const std::vector<std::string>& args)
 
 int RunCreate(const std::vector<std::string>& args)
 {
-    WString format = u"7z";
+    WString format;
     WString password;
     uint32_t level = 5;
     bool encryptHeaders = false;
@@ -125,9 +126,24 @@ int RunCreate(const std::vector<std::string>& args)
     std::vector<WString> items;
     for (size_t i = 2; i < rest.size(); ++i)
         AddItemTree(base, rest[i], items);
+    // The format follows the archive's name unless one is given.
+    const WString archive = Absolute(rest[0]);
+    if (format.empty())
+        format = FindArchiveFormatForName(archive);
+    if (format.empty())
+        format = u"7z";
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = CreateArchive(format, password, Absolute(rest[0]), Utf8ToWide(base), items,
-                                  level, encryptHeaders, volume, nullptr, nullptr);
+    ArchiveWriteReport report;
+    const bool ok = CreateArchive(format, password, archive, Utf8ToWide(base), items, level,
+                                  encryptHeaders, volume, nullptr, nullptr, &report);
+    if (!ok)
+    {
+        if (report.writeFailed)
+            std::fprintf(stderr, "archive create: %s: %s\n", WideToUtf8(archive).c_str(),
+                         std::strerror(report.error));
+        for (const WString& file : report.failedFiles)
+            std::fprintf(stderr, "archive create: not read: %s\n", WideToUtf8(file).c_str());
+    }
     return Finish(ok, start);
 }
 } // namespace

@@ -40,6 +40,12 @@ public:
 };
 } // namespace
 
+int PrintingErrorPrompt::Ask(const ErrorPromptRequest& request)
+{
+    std::fprintf(stderr, "%s\n", WideToUtf8(request.text).c_str());
+    return GetNonInteractiveAnswer(request.type);
+}
+
 void RegisterEngine()
 {
     static const bool registered = []

@@ -12,6 +12,7 @@
 // a start path through its enumerator) and the cache-size parameter.
 #pragma once
 
+#include "base/ErrorPrompt.h"
 #include "base/Types.h"
 #include "kestrin/core/IResourceProcessor.h"
 #include "kestrin/core/ParamsHolder.h"
@@ -24,6 +25,15 @@
 #include <vector>
 
 void RegisterEngine();
+
+// The error boxes of a run without a window: each box's text (the call, the
+// path and the system's reason) goes to standard error, and the box is
+// answered as a job without a window answers it (Abort where offered).
+class PrintingErrorPrompt : public IErrorPrompt
+{
+public:
+    int Ask(const ErrorPromptRequest& request) override;
+};
 
 // Set once the walk met a folder it could not list or a file it could not
 // read; the command's results stand, its exit status becomes 1, as

@@ -10,8 +10,9 @@
 //   it keeps every row. Compare the groups with jdupes -r -z -H PATH.
 // sizes PATH...
 //   Prints "bytes<TAB>path" for each start path: the folder sum of the
-//   resource tree (the total size of the files below). Compare with the
-//   sum of find PATH -type f -printf '%s\n'.
+//   resource tree (the total size of the files below, named streams not
+//   listed, as the folder-size job walks). Compare with the sum of
+//   find PATH -type f -printf '%s\n'.
 // Timings go to standard error.
 #include "base/FileQueries.h"
 #include "base/Strings.h"
@@ -243,6 +244,8 @@ int RunSizes(const std::vector<std::string>& args)
     const auto start = Clock::now();
     BenchJob job(FiltersManager::ModeNone);
     job.m_nReadThreads = threads;
+    // As the folder-size job: the files' own sizes, no named streams.
+    job.m_bWithStreams = false;
     RPSize size;
     // The totals: a path inside another start path (or given twice) has its
     // own line but adds nothing to them.

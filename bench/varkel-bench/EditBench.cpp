@@ -13,6 +13,7 @@
 // The copies are made next to FILE and removed. Results go to standard
 // output.
 #include "base/ErrorPrompt.h"
+#include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
 #include "platform/Utf8.h"
 #include "viewers/textview/EditSequence.h"
@@ -239,8 +240,9 @@ int RunEdit(const std::vector<std::string>& args)
     }
     if (file.empty())
         return Usage();
-    // A bench has nobody to answer a box: the failures end the run.
-    NonInteractiveErrorPrompt prompt;
+    // A bench has nobody to answer a box: the failures end the run, each
+    // said with its reason.
+    PrintingErrorPrompt prompt;
     ScopedErrorPrompt installed(&prompt);
     const WString path = Utf8ToWide(file);
     if ((typing > 0 && !Typing(path, typing, burst)) ||

@@ -10,6 +10,7 @@
 // question is answered Yes; existing targets get --answer (default: ask,
 // which headless means skip). --no-count skips the count before the work.
 // The counts go to standard output, the time to standard error.
+#include "base/ErrorPrompt.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "bench/varkel-bench/BenchJob.h"
@@ -181,6 +182,8 @@ int RunFileOp(const std::vector<std::string>& args)
     };
     SetFileOperationSeams(seams);
 
+    PrintingErrorPrompt prompt;
+    ScopedErrorPrompt printed(&prompt);
     PanelCommandContext context;
     context.model = &model;
     context.selected = blocks;
@@ -196,19 +199,30 @@ int RunFileOp(const std::vector<std::string>& args)
         job->WaitFinished(std::chrono::hours(24));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - work).count();
+    // A failure the job or the rename gave up on is the run's failure too.
     bool ok = job ? job->m_bSuccess : done.jobId == PanelCommandResult::kNoJob;
+    ok = ok && done.failed == 0;
     if (auto* info = job ? dynamic_cast<CCopyInfo*>(job->m_pThreadStartInfo) : nullptr)
+    {
         std::printf("%s %llu files, %llu bytes\n", op == "copy" ? "copied" : "moved",
                     static_cast<unsigned long long>(info->m_nCopiedFiles),
                     static_cast<unsigned long long>(info->m_nCopiedBytes));
+        if (info->m_nFailures > 0)
+            std::fprintf(stderr, "fileop: %llu items failed\n",
+                         static_cast<unsigned long long>(info->m_nFailures));
+        ok = ok && info->m_nFailures == 0;
+    }
     else if (auto* info = job ? dynamic_cast<CDeleteInfo*>(job->m_pThreadStartInfo) : nullptr)
         std::printf("deleted %llu files\n", static_cast<unsigned long long>(info->m_nDeletedFiles));
+    else if (done.failed > 0)
+        std::printf("%u items stay where they were: their rename failed\n", done.failed);
     else
         std::printf("%s at once, no job\n", op == "move" ? "renamed" : "nothing");
     std::fprintf(stderr, "fileop: listing %.3f s, %s %.3f s\n", listed, op.c_str(), seconds);
-    if (auto* info = job ? dynamic_cast<CCopyInfo*>(job->m_pThreadStartInfo) : nullptr;
-        info && op == "move")
-        std::fprintf(stderr, "fileop: of which flush before removal %.3f s\n",
+    // The flushes before a replacement takes an old file's place and before
+    // a move removes its sources.
+    if (auto* info = job ? dynamic_cast<CCopyInfo*>(job->m_pThreadStartInfo) : nullptr)
+        std::fprintf(stderr, "fileop: of which flushes %.3f s\n",
                      double(info->m_nFlushMicros) / 1e6);
     jobs.FreeFinishedThreads();
     SetFileOperationSeams(FileOperationSeams());

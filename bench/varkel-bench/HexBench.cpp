@@ -147,7 +147,10 @@ int RunHexdump(const std::vector<std::string>& args)
     // The most a row takes: address, blank, three a byte, three bytes of
     // UTF-8 a character, line feed.
     std::vector<char> out(size_t(kRowsPerPage) * (6 * size_t(row) + 24));
-    for (uint64_t top = 0; top < size || (size == 0 && top == 0); top += page)
+    // The editor keeps its last page full: a top near the end is moved back,
+    // and the rows before `next` that page holds again were printed already.
+    uint64_t next = 0;
+    for (uint64_t top = 0; top < size; top += page)
     {
         hex.SetTop(top);
         const int rows = hex.PreparePaint();
@@ -155,14 +158,16 @@ int RunHexdump(const std::vector<std::string>& args)
         for (int r = 0; r < rows; ++r)
         {
             const HexRowEntry& entry = hex.GetRowEntry(r);
-            // The row after the last byte holds only the end: nothing to print.
-            if (entry.row * row >= size && size > 0)
+            // The row after the last byte holds only the end: nothing to print
+            // (an empty file has no row).
+            if (entry.row * row >= size)
                 break;
+            if (entry.row < next)
+                continue;
             end = WriteRow(end, entry, units);
+            next = entry.row + 1;
         }
         std::fwrite(out.data(), 1, size_t(end - out.data()), stdout);
-        if (size == 0)
-            break;
     }
     std::fflush(stdout);
     const double seconds =

@@ -9,7 +9,9 @@
 #include "platform/Utf8.h"
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -59,7 +61,8 @@ int RunSettings(const std::vector<std::string>& args)
     const auto start = std::chrono::steady_clock::now();
     if (!options.SaveIniFile(Utf8ToWide(save)))
     {
-        std::fprintf(stderr, "varkel-bench settings: cannot write '%s'\n", save.c_str());
+        std::fprintf(stderr, "varkel-bench settings: cannot write '%s': %s\n", save.c_str(),
+                     std::strerror(errno));
         return 1;
     }
     std::fprintf(stderr, "SaveIniFile: %.2f ms\n", MillisecondsSince(start));

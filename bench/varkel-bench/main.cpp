@@ -3,14 +3,43 @@
 // output (results) and standard error (timings).
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
+#include "platform/FileFaults.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
+// VARKEL_BENCH_HOLD_WRITE=N:FILE, a test's seam: the run's Nth write makes
+// FILE and then waits for good, so that a test can kill the run in the
+// middle of its work, at a point it knows.
+void InstallWriteHold()
+{
+    const char* spec = std::getenv("VARKEL_BENCH_HOLD_WRITE");
+    const char* colon = spec ? std::strchr(spec, ':') : nullptr;
+    if (!colon)
+        return;
+    const long held = std::strtol(spec, nullptr, 10);
+    const std::string marker(colon + 1);
+    auto writes = std::make_shared<std::atomic<long>>(0);
+    SetFileFaultHook(
+        [held, marker, writes](FileOp op, std::string_view)
+        {
+            if (op != FileOp::Write || ++*writes != held)
+                return 0;
+            if (FILE* f = std::fopen(marker.c_str(), "w"))
+                std::fclose(f);
+            for (;;)
+                ::pause();
+        });
+}
+
 void Usage()
 {
     std::fprintf(stderr, "usage: varkel-bench COMMAND [ARGS...]\ncommands:\n");
@@ -27,6 +56,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<std::string> args(argv + 2, argv + argc);
+    InstallWriteHold();
     for (const auto& c : GetBenchCommands())
         if (std::strcmp(argv[1], c.name) == 0)
         {

@@ -180,6 +180,11 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "-scale 1/8 per file, alternating; then Down held over R rows (1000), one every MS ms "
          "(33): the last picture's delay",
          RunInfoPane},
+        {"infopane-peak",
+         "FILE...: the item-information pane told of each file until its decode reports, and "
+         "the process's peak resident memory over what it held before (goal: at most 256 MB "
+         "for any picture)",
+         RunInfoPanePeak},
         {"columnfilter",
          "[--rounds R]: the column filter dialog over a grouped text and a full mask history, "
          "from its constructor to its first paint (goal: under 100 ms; no peer)",
@@ -188,6 +193,15 @@ const std::vector<UiBenchCommand>& GetUiBenchCommands()
          "DIR [--files F] [--kb K] [--rounds R]: a copy job of F files of K KiB with the "
          "progress window shown, the same job headless, and cp -a of the folder, in turn",
          RunFileOp},
+        {"selkeep",
+         "[--rows N] [--removed K] [--every E] [--rounds R] [--dir D]: a panel of N files with "
+         "every E-th selected refreshed after K others went: the time keeping the selection "
+         "adds (goal: under 50 ms for 10,000 of 100,000; no peer)",
+         RunSelectionKeep},
+        {"closewin",
+         "[--windows N] [--rounds R]: the active one of N tabbed windows closed until the next "
+         "one is painted maximised (goal: under 100 ms for 20; no peer)",
+         RunCloseWindow},
     };
     return commands;
 }

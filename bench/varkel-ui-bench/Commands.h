@@ -56,5 +56,8 @@ int RunDupes(const std::vector<std::string>& args);
 int RunTable(const std::vector<std::string>& args);
 int RunConsoleView(const std::vector<std::string>& args);
 int RunInfoPane(const std::vector<std::string>& args);
+int RunInfoPanePeak(const std::vector<std::string>& args);
 int RunColumnFilter(const std::vector<std::string>& args);
 int RunFileOp(const std::vector<std::string>& args);
+int RunSelectionKeep(const std::vector<std::string>& args);
+int RunCloseWindow(const std::vector<std::string>& args);

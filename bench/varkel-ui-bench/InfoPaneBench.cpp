@@ -1,3 +1,7 @@
+// infopane-peak FILE...: for each file, the item-information pane told of it
+// until its decode reports, and the process's peak resident size over what
+// it held before (the peak reset first): what a hostile picture costs.
+//
 // infopane DIR [--count N] [--rows R] [--repeat-ms MS]: the item-information
 // pane told of a new focused item until its picture is painted, over N
 // JPEGs of 6000x4000 (24 MP) made in DIR when missing, against djpeg
@@ -12,6 +16,7 @@
 #include "platform/Utf8.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -20,6 +25,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -67,7 +76,68 @@ bool Spin(const std::function<bool()>& done)
     }
     return true;
 }
+long StatusKiB(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, length, field) == 0)
+            return std::atol(line.c_str() + length);
+    return -1;
+}
+
+bool ResetPeak()
+{
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool done = ::write(fd, "5", 1) == 1;
+    ::close(fd);
+    return done;
+}
 }  // namespace
+
+int RunInfoPanePeak(const std::vector<std::string>& args)
+{
+    if (args.empty())
+    {
+        std::fprintf(stderr, "infopane-peak: no FILE\n");
+        return 2;
+    }
+    CItemInfoWnd pane;
+    pane.SetPaneHeight(200);
+    pane.resize(800, 200);
+    pane.show();
+    WString reported;
+    pane.pictureShown = [&](const WString& path) { reported = path; };
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        const WString path = Utf8ToWide(args[i]);
+        // A row between two files, so that each is a focus change.
+        pane.SetItem(u"/", int(2 * i));
+        Spin([&] { return reported == u"/"; });
+        const bool reset = ResetPeak();
+        const long before = StatusKiB("VmRSS:");
+        const auto start = Clock::now();
+        pane.SetItem(path, int(2 * i + 1));
+        const bool done = Spin([&] { return reported == path; });
+        const long peak = StatusKiB("VmHWM:");
+        std::printf("infopane-peak %-28s %8lld bytes: %s, %.0f ms, peak %.1f MB over the %.1f MB "
+                    "held before%s (goal: at most 256 MB)\n",
+                    qPrintable(QFileInfo(QString::fromStdString(args[i])).fileName()),
+                    (long long)QFileInfo(QString::fromStdString(args[i])).size(),
+                    !done ? "no answer in 30 s"
+                    : pane.HasImage() ? "shown"
+                    : pane.GetPictureRefusal().isEmpty()
+                        ? "no picture"
+                        : qPrintable(pane.GetPictureRefusal()),
+                    MsSince(start), (peak - before) / 1024.0, before / 1024.0,
+                    reset ? "" : " (the peak could not be reset: lifetime peak)");
+        std::fflush(stdout);
+    }
+    return 0;
+}
 
 int RunInfoPane(const std::vector<std::string>& args)
 {

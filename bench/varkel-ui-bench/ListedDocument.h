@@ -94,6 +94,10 @@ public:
         return doc->GetDisplayStructure();
     }
 
+    CDocSearchResults* Document() { return m_pair.GetLeftDocument(); }
+    // How many updates the document's views had.
+    int Updates() const { return m_pView ? m_pView->m_nUpdates : 0; }
+
 private:
     class CUpdateCounter : public CView
     {

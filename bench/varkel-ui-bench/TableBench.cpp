@@ -4,10 +4,11 @@
 // the milliseconds from the open to the list's first paint, then, once the
 // whole file is read, a header-click sort of the second column (text) and
 // of the third (unsigned numbers) and a prefix filter "ab" typed into the
-// second column's filter, each to its repaint. In the same run the peers
-// do the same work on the same file: LC_ALL=C sort -s -t, -k2,2 and
-// sort -s -t, -k3,3n, and awk -F, '$2 ~ /^ab/' | wc -l; the ratios are
-// the table's time over the peer's.
+// second column's filter, each to its repaint; with a fourth column, a sort
+// of it typed floating point. In the same run the peers do the same work on
+// the same file: LC_ALL=C sort -s -t, -k2,2, sort -s -t, -k3,3n and
+// sort -s -t, -k4,4g, and awk -F, '$2 ~ /^ab/' | wc -l; the ratios are the
+// table's time over the peer's.
 #include "app/ui/VarkelDocManager.h"
 #include "bench/varkel-ui-bench/Commands.h"
 #include "bench/viewers/ViewerBenchHost.h"
@@ -150,6 +151,22 @@ int RunTable(const std::vector<std::string>& args)
     const double sortNumber = Milliseconds(clock);
     const double peerNumber = TimePeer("LC_ALL=C sort -s -t, -k3,3n " + file);
     Report("sort unsigned column", sortNumber, peerNumber);
+
+    // The fourth, when there is one, typed floating point: against sort -g.
+    if (header->count() >= 4)
+    {
+        const int32_t realColumn = header->GetColumnId(header->logicalIndex(3));
+        auto real = view->GetTableDisplay()->GetColumnMap().find(realColumn);
+        if (real == view->GetTableDisplay()->GetColumnMap().end())
+            return 1;
+        real->second.m_nValueKind = 3;
+        clock.restart();
+        list->sortByColumn(header->logicalIndex(3));
+        list->GetView()->viewport()->repaint();
+        const double sortReal = Milliseconds(clock);
+        const double peerReal = TimePeer("LC_ALL=C sort -s -t, -k4,4g " + file);
+        Report("sort floating column", sortReal, peerReal);
+    }
 
     view->SendMessage(WM_COMMAND, ID_TABLE_FILTER_BAR);
     QApplication::processEvents();

@@ -3,6 +3,7 @@
 #include "console/protocol/ConsoleCalls.h"
 
 #include "console/host/ConsoleHost.h"
+#include "platform/Utf8.h"
 
 
 extern "C" {
@@ -93,5 +94,17 @@ WChar GetConsoleLineKillChar()
 {
     ConsoleHost* host = ConsoleHost::Instance();
     return host ? host->GetLineKillChar() : 0;
+}
+
+DWORD GetConsoleObjectInstance(WChar* instance, DWORD size)
+{
+    ConsoleHost* host = ConsoleHost::Instance();
+    return host ? CopyConsoleText(host->GetObjectInstance(), instance, size) : 0;
+}
+
+DWORD GetConsoleRuntimeFolder(WChar* folder, DWORD size)
+{
+    ConsoleHost* host = ConsoleHost::Instance();
+    return host ? CopyConsoleText(Utf8ToWide(host->GetRuntimeFolder()), folder, size) : 0;
 }
 }

@@ -2,6 +2,7 @@
 
 #include "console/protocol/ConsoleBlocks.h"
 #include "platform/Pty.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -93,7 +94,12 @@ bool ConsoleHost::WaitForStart()
     {
         if (!ReceiveControl(m_options.controlFd, message))
             return false;
-        if (message[0] == 'L')
+        if (message[0] == 'N')
+        {
+            if (!TakeNames(message.substr(1)))
+                return false;
+        }
+        else if (message[0] == 'L')
         {
             std::string error;
             const bool loaded = LoadHook(message.substr(1), error);
@@ -106,16 +112,37 @@ bool ConsoleHost::WaitForStart()
     }
 }
 
+bool ConsoleHost::TakeNames(const std::string& message)
+{
+    const size_t split = message.find('\0');
+    if (split == std::string::npos || !m_instance.empty())
+        return false;
+    const WString instance = Utf8ToWide(message.substr(0, split));
+    const std::string folder = message.substr(split + 1);
+    if (!IsConsoleInstance(instance) || !SetPrivateRuntimeFolder(folder))
+    {
+        std::fprintf(stderr, "varkel-conhost: the console's names are not usable\n");
+        return false;
+    }
+    m_instance = instance;
+    m_runtimeFolder = folder;
+    return true;
+}
+
 bool ConsoleHost::LoadHook(const std::string& path, std::string& error)
 {
     if (m_hook)
         return true;
-    const DWORD pid = DWORD(::getpid());
+    if (m_instance.empty())
+    {
+        error = "the console's names were not given";
+        return false;
+    }
     // The program made these for us before asking; the hook opens its own.
     if (!m_titleBlock.HasView())
     {
-        if (!m_titleBlock.Open(kTitleBlock, pid) || !m_window.Open(WideToUtf8(
-                                                         ConsoleObjectName(kConsoleWindowPrefix, pid))))
+        if (!m_titleBlock.Open(kTitleBlock, m_instance) ||
+            !m_window.Open(WideToUtf8(ConsoleObjectName(kConsoleWindowPrefix, m_instance))))
         {
             m_titleBlock.Close();
             error = "the console's named objects cannot be opened";

@@ -6,6 +6,9 @@
 //
 // Start-up is driven by the program over a control socket (a seqpacket
 // socket the program passes as a descriptor), one message per step:
+//   "N<instance>\0<folder>"  the console's names: the instance its named
+//              objects are named under (ConsoleBlocks.h) and the runtime
+//              folder its FIFOs are in; nothing is opened before them
 //   "L<path>"  load the hook library; the host answers "O" or "F<reason>"
 //   "R"        start the shell (the console process was "suspended" until
 //              then)
@@ -74,10 +77,14 @@ public:
     int GoAheadEvent() const { return m_goAhead.Fd(); }
     WString GetShellFolder();
     WChar GetLineKillChar();
+    // The console's names, as the program gave them (empty before).
+    const WString& GetObjectInstance() const { return m_instance; }
+    const std::string& GetRuntimeFolder() const { return m_runtimeFolder; }
 
 private:
     // Steps of Run.
     bool WaitForStart();
+    bool TakeNames(const std::string& message);
     bool LoadHook(const std::string& path, std::string& error);
     bool StartShell();
     void ServeShell();
@@ -107,6 +114,8 @@ private:
     PollableEvent m_outputEvent;
     PollableEvent m_goAhead;
     PollableEvent m_wake;
+    WString m_instance;
+    std::string m_runtimeFolder;
     NamedFifo m_window;
     SharedBlock m_titleBlock;
     WString m_startTitle;

@@ -6,6 +6,7 @@
 //
 // See ConsoleHost.h for the control messages.
 #include "console/host/ConsoleHost.h"
+#include "platform/Privileges.h"
 
 #include <charconv>
 #include <csignal>
@@ -33,6 +34,9 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    // What the user types at the console passes through here: no other
+    // process of the user may attach to this one or read its memory.
+    KeepOtherProcessesOut();
     ConsoleHost::Options options;
     int i = 1;
     for (; i < argc; ++i)

@@ -2,6 +2,8 @@
 
 #include "console/protocol/ConsoleRecords.h"
 #include "console/protocol/TextArena.h"
+#include "platform/RandomText.h"
+#include "platform/Utf8.h"
 
 const ConsoleBlockLayout kConsoleBlocks[kConsoleBlockCount] = {
     {u"Termlet2_params_", sizeof(ConsoleParams), 1, true, false},
@@ -35,7 +37,30 @@ WString FormatProcessId(DWORD processId)
     return text;
 }
 
+WString MakeConsoleInstance(DWORD processId)
+{
+    const std::string random = RandomHexText(16);
+    if (random.empty())
+        return WString();
+    return FormatProcessId(processId) + u"_" + Utf8ToWide(random);
+}
+
+bool IsConsoleInstance(WStringView instance)
+{
+    if (instance.empty() || instance.size() > 64)
+        return false;
+    for (const WChar c : instance)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || c == u'_'))
+            return false;
+    return true;
+}
+
+WString ConsoleObjectName(const WChar* prefix, const WString& instance)
+{
+    return WString(prefix) + instance;
+}
+
 WString ConsoleObjectName(const WChar* prefix, DWORD processId)
 {
-    return WString(prefix) + FormatProcessId(processId);
+    return ConsoleObjectName(prefix, FormatProcessId(processId));
 }

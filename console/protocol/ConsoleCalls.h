@@ -51,6 +51,13 @@ int GetConsoleGoAheadEvent();
 DWORD GetConsoleShellFolder(WChar* folder, DWORD size);
 // The character that erases the shell's pending input line, or 0.
 WChar GetConsoleLineKillChar();
+// The instance the console's named objects are named under
+// (ConsoleBlocks.h) into `instance` (with a terminator, cut to fit); its
+// length, or 0 before the program gave it.
+DWORD GetConsoleObjectInstance(WChar* instance, DWORD size);
+// The runtime folder the console's FIFOs are in (RuntimeFolder.h), the
+// same way.
+DWORD GetConsoleRuntimeFolder(WChar* folder, DWORD size);
 }
 
 // How the calls that answer a text fill their buffer: the text cut to fit,

@@ -46,10 +46,15 @@ bool SharedBlock::Create(const WString& name, uint32_t recordSize, uint32_t coun
     return true;
 }
 
+bool SharedBlock::Create(const ConsoleBlockLayout& block, const WString& instance)
+{
+    return Create(ConsoleObjectName(block.prefix, instance), block.recordSize, block.count,
+                  block.hasRequest, block.hasResponse);
+}
+
 bool SharedBlock::Create(const ConsoleBlockLayout& block, DWORD processId)
 {
-    return Create(ConsoleObjectName(block.prefix, processId), block.recordSize, block.count,
-                  block.hasRequest, block.hasResponse);
+    return Create(block, FormatProcessId(processId));
 }
 
 bool SharedBlock::Open(const WString& name, uint32_t recordSize, uint32_t count, bool request,
@@ -68,10 +73,15 @@ bool SharedBlock::Open(const WString& name, uint32_t recordSize, uint32_t count,
     return true;
 }
 
+bool SharedBlock::Open(const ConsoleBlockLayout& block, const WString& instance)
+{
+    return Open(ConsoleObjectName(block.prefix, instance), block.recordSize, block.count,
+                block.hasRequest, block.hasResponse);
+}
+
 bool SharedBlock::Open(const ConsoleBlockLayout& block, DWORD processId)
 {
-    return Open(ConsoleObjectName(block.prefix, processId), block.recordSize, block.count,
-                block.hasRequest, block.hasResponse);
+    return Open(block, FormatProcessId(processId));
 }
 
 void SharedBlock::Close()

@@ -5,7 +5,7 @@
 // SharedBlock owns its objects and its view.
 //
 //   SharedBlock block;
-//   block.Create(kConsoleBlocks[kBlockPasteInfo], consolePid);
+//   block.Create(kConsoleBlocks[kBlockPasteInfo], MakeConsoleInstance(consolePid));
 //   SharedBlock::Lock lock(block);
 //   block.Record<ConsolePasteInfo>()->pText = offset;
 //   block.SignalRequest();
@@ -41,12 +41,14 @@ public:
     // it) the block makes nothing: what it had made is removed again.
     bool Create(const WString& name, uint32_t recordSize, uint32_t count, bool request,
                 bool response);
+    bool Create(const ConsoleBlockLayout& block, const WString& instance);
     bool Create(const ConsoleBlockLayout& block, DWORD processId);
     // Opens what the creator made, refusing objects that are not the
     // user's own or not of the table's size. Without the mapping nothing
     // else is opened; a missing sync object stays closed.
     bool Open(const WString& name, uint32_t recordSize, uint32_t count, bool request,
               bool response);
+    bool Open(const ConsoleBlockLayout& block, const WString& instance);
     bool Open(const ConsoleBlockLayout& block, DWORD processId);
     // Closes the events and the mutex, then the view.
     void Close();

@@ -90,6 +90,26 @@ void CListCtrlCore::SetResultDisplayStructure(CDataDisplay4Base* model, bool cle
     EnsureItemVisible(m_nFocusedItem, true);
 }
 
+void CListCtrlCore::RememberRows()
+{
+    m_bRowsRemembered = m_pDataDisplay != nullptr;
+    if (m_pDataDisplay)
+        m_rowsMemo.Remember(*m_pDataDisplay, GetSelectedBlocks(), m_nFocusedItem);
+}
+
+void CListCtrlCore::FindRememberedRows()
+{
+    if (!m_bRowsRemembered || !m_pDataDisplay)
+        return;
+    m_bRowsRemembered = false;
+    SelectedBlocks blocks;
+    int32_t focused = -1;
+    m_rowsMemo.Find(*m_pDataDisplay, blocks, focused);
+    m_rowsMemo.Clear();
+    m_blocks.SetSelectedBlocks(std::move(blocks));
+    SetFocusedItem(focused);
+}
+
 void CListCtrlCore::SetSelectedBlocks(SelectedBlocks blocks)
 {
     m_blocks.SetSelectedBlocks(std::move(blocks));

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "base/Types.h"
+#include "filemanager/lists/RowsMemo.h"
 #include "filemanager/lists/SelectionBlocks.h"
 #include "platform/Ids.h"
 
@@ -105,6 +106,13 @@ public:
     // emptied or, when kept, cut to the new count, and a focus past the end
     // moves to the last row). Another model: blocks emptied, focus on row 0.
     void SetResultDisplayStructure(CDataDisplay4Base* model, bool clearSelection);
+    // Around a replacement of the bound model's rows by a new listing of
+    // the same source: the selection and the focus are remembered by what
+    // their rows hold, and afterwards set on the rows that still hold it
+    // (CRowsMemo), so that no row slides into a removed row's selection.
+    // The rebind that follows keeps what was found.
+    void RememberRows();
+    void FindRememberedRows();
     CDataDisplay4Base* GetDataDisplay() const { return m_pDataDisplay; }
     // The virtual row count: the model's, 0 unbound.
     uint32_t GetItemCount() const;
@@ -241,6 +249,8 @@ private:
 
     CSelectionBlocks m_blocks;
     int32_t m_nFocusedItem = -1;
+    CRowsMemo m_rowsMemo;
+    bool m_bRowsRemembered = false;
     ListViewKind m_view = ListViewKind::Details;
     std::vector<int32_t> m_vecColumnOrder;
     CDataDisplay4Base* m_pDataDisplay = nullptr;

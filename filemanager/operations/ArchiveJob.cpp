@@ -467,7 +467,7 @@ bool RunArchive(ThreadInfo& job, CArchiveInfo& info)
         return false;
     if (!made)
     {
-        const int code = errno;
+        const int code = report.error;
         ReportArchiveFailure(u"The archive could not be written:\n" + archivePath +
                              (code ? u"\n" + ErrorText(code) : WString()));
         return false;

@@ -11,7 +11,9 @@
 #include "jobs/core/WorkerThreadInfo.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "platform/FileAccess.h"
+#include "platform/FileCopy.h"
 #include "platform/HandleCalls.h"
+#include "platform/StaleTemporaries.h"
 #include "platform/Utf8.h"
 
 #include <atomic>
@@ -205,18 +207,43 @@ bool RunContentCopy(const ContentCopyRequest& request, WString& error, IStopEnum
     error.clear();
     const bool replace = request.result.empty() && !request.to.empty();
     const WString replaced = replace ? ResolveReplacedFile(request.to) : WString();
-    const WString resultPath = replace ? replaced + u".~tmp" : request.result;
-    if (resultPath.empty())
+    const WString target = replace ? replaced : request.result;
+    // What stands in the result's place until it is whole: "TO.~tmp" beside
+    // a replaced file, a hidden temporary name beside a new result.
+    WString resultPath = replace ? replaced + u".~tmp" : request.result;
+    if (target.empty())
     {
         error = u"No result file was given.";
         return false;
     }
     FileStatus existing;
-    if (GetFileStatus(NativePath(resultPath), existing, false))
+    if (!replace && GetFileStatus(NativePath(target), existing, false))
+    {
+        error = u"The result file already exists:\n" + target;
+        return false;
+    }
+    const std::string native = NativePath(target);
+    const size_t slash = native.rfind('/');
+    const std::string name = native.substr(slash == std::string::npos ? 0 : slash + 1);
+    FileHandle folder(OpenFolder(slash == std::string::npos ? std::string(".")
+                                 : slash == 0              ? std::string("/")
+                                                           : native.substr(0, slash)));
+    if (!folder.IsValid() || name.empty())
+    {
+        const int code = name.empty() ? EISDIR : errno;
+        error = u"The result file cannot be created:\n" + target + u"\n" + ErrorText(code);
+        return false;
+    }
+    // A temporary file a job that died left behind is in nobody's way; one a
+    // running job still writes is.
+    std::string tempName = replace ? name + ".~tmp" : std::string();
+    if (replace && !RemoveStaleTemporary(folder.Get(), tempName))
     {
         error = u"The result file already exists:\n" + resultPath;
         return false;
     }
+    if (!replace)
+        RemoveStaleTemporariesOf(folder.Get(), name);
 
     JobFile to, from;
     if (!request.to.empty() && !OpenSource(request.to, to, error))
@@ -232,15 +259,26 @@ bool RunContentCopy(const ContentCopyRequest& request, WString& error, IStopEnum
         if (GetOpenFileStatus(to.fd.Get(), status))
             permissions = status.mode & 07777;
     }
-    FileHandle out(OpenFileForWrite(NativePath(resultPath), OpenMode::CreateNew, 0600));
+    FileHandle out(replace ? OpenFileForWrite(PathRef(folder.Get(), tempName), OpenMode::CreateNew,
+                                              0600)
+                           : CreateTempFileInFolder(folder.Get(), name, 0600, tempName));
     if (!out.IsValid())
     {
         const int code = errno;
         error = u"The result file cannot be created:\n" + resultPath + u"\n" + ErrorText(code);
         return false;
     }
+    if (replace)
+        LockTemporaryFile(out.Get());
+    else
+        resultPath = Utf8ToWide(native.substr(0, slash + 1) + tempName);
     Splicer splicer(out.Get(), stop, progress);
     splicer.m_resultName = resultPath;
+    const auto removeTemporary = [&]
+    {
+        out.Reset();
+        RemoveFile(PathRef(folder.Get(), tempName));
+    };
 
     // What each phase must move, from the sizes at the start: a file that
     // changes under the job fails it rather than give a wrong splice.
@@ -265,33 +303,42 @@ bool RunContentCopy(const ContentCopyRequest& request, WString& error, IStopEnum
             ok = false;
         }
     }
-    if (ok && ::close(out.Release()) != 0)
-    {
-        const int code = errno;
-        error = u"The result cannot be written:\n" + resultPath + u"\n" + ErrorText(code);
-        ok = false;
-    }
-    out.Reset();
     if (!ok)
     {
-        RemoveFile(NativePath(resultPath));
+        removeTemporary();
         return false;
     }
-    if (!replace)
-        return true;
+    // Renamed while still open: its lock tells other runs it is no leftover.
     for (;;)
     {
-        if (::rename(NativePath(resultPath).c_str(), NativePath(replaced).c_str()) == 0)
-            return true;
+        if (RenameInFolder(folder.Get(), tempName, name, replace))
+            break;
         const int code = errno;
-        if (AskApiErrorAction(u"MoveFile", code, replaced, nullptr, MB_RETRYCANCEL | MB_ICONERROR) !=
-            IDRETRY)
+        if (code == EEXIST)
         {
-            RemoveFile(NativePath(resultPath));
-            error = u"The file cannot be replaced:\n" + replaced + u"\n" + ErrorText(code);
+            removeTemporary();
+            error = u"The result file already exists:\n" + target;
+            return false;
+        }
+        if (!replace || AskApiErrorAction(u"MoveFile", code, replaced, nullptr,
+                                          MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
+        {
+            removeTemporary();
+            error = (replace ? u"The file cannot be replaced:\n" : u"The result file cannot be created:\n") +
+                    target + u"\n" + ErrorText(code);
             return false;
         }
     }
+    if (!CloseFileChecked(out.Release()))
+    {
+        const int code = errno;
+        error = u"The result cannot be written:\n" + target + u"\n" + ErrorText(code);
+        return false;
+    }
+    // The new name reaches the disk as well as the bytes behind it.
+    if (replace && !SyncFolder(folder.Get()))
+        LogLine(u"The folder of " + target + u" could not be flushed", LOG_ERROR);
+    return true;
 }
 
 void ContentCopyMain(ThreadInfo* job)

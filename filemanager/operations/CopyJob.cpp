@@ -5,11 +5,13 @@
 #include "base/LogManager.h"
 #include "base/PathNames.h"
 #include "base/Strings.h"
+#include "jobs/core/JobStartSettings.h"
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/core/WorkerThreadInfo.h"
 #include "jobs/model/DataDisplay4Shell.h"
 #include "jobs/model/ResultTexts.h"
+#include "platform/FileCopy.h"
 #include "platform/FileTimes.h"
 #include "platform/SecretText.h"
 #include "platform/Utf8.h"
@@ -18,8 +20,9 @@
 #include "sources/ftp/FtpOperations.h"
 #include "sources/ftp/FtpSpiderProcessor.h"
 
-#include <ctime>
 #include <climits>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
@@ -151,6 +154,15 @@ private:
             LogLine(u"Link not copied: " + source, LOG_ERROR);
             return;
         }
+        // The link keeps its own owner and times, as cp -a keeps them.
+        CopiedItemStatus link;
+        if (GetEntryCopyStatus(AT_FDCWD, from, link))
+        {
+            if (link.uid != ::geteuid() || link.gid != ::getegid())
+                SetEntryOwner(AT_FDCWD, native, link.uid, link.gid);
+            if (!SetEntryExactTimes(AT_FDCWD, native, link.accessTime, link.writeTime))
+                LogLine(u"Could not set the times of the link " + target, LOG_ERROR);
+        }
         if (m_move)
             ::unlink(from.c_str());
     }
@@ -194,6 +206,23 @@ CCopyInfo* MakeCopyInfo(CThreadsManager& jobs, const CopyJobRequest& request)
     info->m_bCopy = request.copy;
     info->m_pOwner = request.owner;
     return info;
+}
+
+// What TreeCopy does with an existing target for the dialog's answer
+// (0 ask, 1 overwrite, 2 skip, 3 append, 4 only newer).
+TreeCopy::Existing ExistingTargetRule(int32_t existing)
+{
+    switch (existing)
+    {
+    case 1:
+        return TreeCopy::Existing::Overwrite;
+    case 2:
+        return TreeCopy::Existing::Skip;
+    case 4:
+        return TreeCopy::Existing::OnlyNewer;
+    default:
+        return TreeCopy::Existing::LeaveOver;
+    }
 }
 
 uint64_t Start(CThreadsManager& jobs, CCopyInfo* info)
@@ -521,12 +550,28 @@ void CopyDataIRedef::FileDone()
 
 void CopyDataIRedef::ShowCurrentFiles()
 {
+    ShowCurrentItems(m_strFilePathFrom, m_strFilePathTo);
+}
+
+void CopyDataIRedef::ShowCurrentItems(const WString& source, const WString& target)
+{
     if (m_pDlg)
-        m_pDlg->SetCurrentItems(m_strFilePathFrom, m_strFilePathTo);
+        m_pDlg->SetCurrentItems(source, target);
 }
 
 CCopyInfo::CCopyInfo() = default;
-CCopyInfo::~CCopyInfo() = default;
+
+CCopyInfo::~CCopyInfo()
+{
+    StopCount();
+}
+
+void CCopyInfo::StopCount()
+{
+    m_countStop.RequestStop();
+    if (m_counter.joinable())
+        m_counter.join();
+}
 
 IFileOperationProgress* CCopyInfo::CreateTaskDlg(bool copy, EnumProcessStoper* stop)
 {
@@ -563,15 +608,22 @@ CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources,
     if (progress)
     {
         progress->SetRange(0, 0);
+        // The totals are counted beside the copy, which does not wait for
+        // them; the count ends with the job at the latest.
         if (p.m_bShowTotalProgress)
-        {
-            uint64_t count = 0;
-            const uint64_t size = RunCountJob(sources, p.m_fileFilter, count, &job.m_stopper,
-                                              p.m_bNoArchives, p.m_bWithStreams);
-            progress->SetTotalItems(count);
-            progress->SetTotalSize(size);
-            progress->SetRange(0, size);
-        }
+            m_counter = std::thread(
+                [this, progress, sources, filter = p.m_fileFilter,
+                 noArchives = p.m_bNoArchives, withStreams = p.m_bWithStreams]
+                {
+                    uint64_t count = 0;
+                    const uint64_t size =
+                        RunCountJob(sources, filter, count, &m_countStop, noArchives, withStreams);
+                    if (m_countStop.IsStopSignalled())
+                        return;
+                    progress->SetTotalItems(count);
+                    progress->SetTotalSize(size);
+                    progress->SetRange(0, size);
+                });
     }
     if (job.m_stopper.IsStopRequested())
         return nullptr;
@@ -609,6 +661,12 @@ CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources,
     // address the job keeps, shows and logs has none.
     m_strTo = copier.TakeSmbLogin(m_strTo);
     copier.SetFolderTo(m_strTo);
+    // Plain local items are copied on every core first; the walk takes the
+    // rest (and whatever needs a question or failed there). A mask leaves
+    // everything to the walk, which applies it.
+    if (!m_bFilterActive)
+        copier.CopyLocalTrees(sources, ResolveReadThreads(p.m_nReadThreads),
+                              ExistingTargetRule(m_nExisting));
     m_vecSources = sources;
     ftpSources = std::move(ftpFiles);
     return m_copier.get();
@@ -616,6 +674,7 @@ CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources,
 
 void CCopyInfo::EndCopy(ThreadInfo& job, bool walked)
 {
+    StopCount();
     if (!m_copier)
         return;
     if (!m_bFilterActive && !job.m_stopper.IsStopSignalled())
@@ -627,6 +686,7 @@ void CCopyInfo::EndCopy(ThreadInfo& job, bool walked)
     m_nCopiedFiles = m_copier->m_nCopiedFiles;
     m_nCopiedBytes = m_copier->m_nCopiedBytes;
     m_nFlushMicros = m_copier->m_nFlushMicros;
+    m_nFailures = m_copier->m_nFailures;
     LogLine(UInt64ToStr(m_nCopiedFiles) + (m_bCopy ? u" files copied" : u" files moved"),
             LOG_INFO);
     (void)job;

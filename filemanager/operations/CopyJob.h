@@ -11,6 +11,7 @@
 #include "filemanager/operations/PathsListProcessor.h"
 #include "jobs/core/AskLoginPassword.h"
 #include "jobs/core/CopyJobHooks.h"
+#include "jobs/core/EnumProcessStoper.h"
 #include "jobs/core/ThreadStartInfo.h"
 #include "kestrin/copy/CopyDataI.h"
 #include "platform/SmbSession.h"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 class CDataDisplay4Shell;
 class CThreadsManager;
@@ -54,6 +56,7 @@ public:
     void AddBytes(uint64_t count) override;
     void FileDone() override;
     void ShowCurrentFiles() override;
+    void ShowCurrentItems(const WString& source, const WString& target) override;
 
     // "SIZE TIME" of a file for the prompt (last-write time).
     static WString DescribeFile(const WIN32_FIND_DATAW& data);
@@ -136,11 +139,19 @@ public:
     uint64_t m_nCopiedFiles = 0;
     uint64_t m_nCopiedBytes = 0;
     uint64_t m_nFlushMicros = 0;
+    // Items the job did not do because of an error (each one said).
+    uint64_t m_nFailures = 0;
 
 private:
+    // Ends the count of the totals and waits for it.
+    void StopCount();
+
     std::unique_ptr<IFileOperationProgress> m_taskDlg;
     std::unique_ptr<CopyDataIRedef> m_copier;
     std::vector<WString> m_vecSources;
+    // The count of the totals for the progress window, run beside the copy.
+    std::thread m_counter;
+    EnumProcessStoper m_countStop;
 };
 
 // Starts the job over the rows of the blocks (resolved here, on the

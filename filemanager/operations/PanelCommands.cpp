@@ -9,9 +9,11 @@
 #include "base/Strings.h"
 #include "filemanager/operations/CopyJob.h"
 #include "filemanager/operations/DeleteJob.h"
+#include "filemanager/lists/RowsMemo.h"
 #include "filemanager/operations/PathsListProcessor.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/DataDisplay4Shell.h"
+#include "platform/FolderListing.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -54,6 +56,37 @@ DWORD RowAttributes(CDataDisplay4Shell& model, uint32_t row)
 bool IsParentRow(CDataDisplay4Shell& model, uint32_t row)
 {
     return row == 0 && model.m_nHeadRows > 0;
+}
+
+// Whether a row is a folder with something in it. Addresses and folders
+// that cannot be read count as filled: their content is not known.
+bool IsFilledFolder(CDataDisplay4Shell& model, uint32_t row)
+{
+    const DWORD attributes = RowAttributes(model, row);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_STREAM_ITEM)))
+        return false;
+    const WString path = model.GetItemPath(model.GetItemIndex(row));
+    return IsUrlPath(path) || IsSmbPath(path) || !FolderIsEmpty(NativePath(path));
+}
+
+uint64_t Listings(const PanelCommandContext& context)
+{
+    return context.listings ? context.listings() : 0;
+}
+
+// The rows a command asked about (remembered in the memo when the listing
+// count was `before`), found again when the panel listed its folder anew
+// while a question was open.
+SelectedBlocks RowsAfterQuestion(const PanelCommandContext& context, const CRowsMemo& memo,
+                                 const SelectedBlocks& asked, uint64_t before)
+{
+    if (Listings(context) == before)
+        return asked;
+    SelectedBlocks blocks;
+    int32_t focused = -1;
+    memo.Find(*context.model, blocks, focused);
+    return blocks;
 }
 
 WString JoinPath(const WString& folder, const WString& name)
@@ -191,6 +224,9 @@ bool PlanDelete(const SelectedBlocks& blocks, CDataDisplay4Shell& model, DeleteP
         plan.rows += block.nIndexEnd - block.nIndexBegin;
     if (plan.rows == 0)
         return false;
+    for (const SelectedBlock& block : plan.blocks)
+        for (uint32_t row = block.nIndexBegin; row < block.nIndexEnd && !plan.filledFolder; ++row)
+            plan.filledFolder = IsFilledFolder(model, row);
     if (plan.rows == 1)
     {
         const uint32_t position = model.GetItemIndex(plan.blocks[0].nIndexBegin);
@@ -278,23 +314,38 @@ MoveSplit SplitMoveRows(const SelectedBlocks& blocks, CDataDisplay4Shell& model,
         split.jobBlocks = blocks;
         return split;
     }
+    // The rows' paths are read before the first rename: a failure asked
+    // about lets the folder be listed anew, and the rows after it must still
+    // name the items chosen.
     const uint32_t count = model.GetItemCount();
+    std::vector<std::pair<WString, bool>> items; // path, whether a rename may move it
+    for (const SelectedBlock& block : blocks)
+        for (uint32_t row = block.nIndexBegin; row < block.nIndexEnd; ++row)
+        {
+            if (row >= count || IsParentRow(model, row))
+            {
+                items.emplace_back(WString(), false);
+                continue;
+            }
+            WString path = model.GetItemPath(model.GetItemIndex(row));
+            const bool local = !IsUrlPath(path) && !IsSmbPath(path) &&
+                               !(RowAttributes(model, row) & FILE_ATTRIBUTE_STREAM_ITEM);
+            items.emplace_back(std::move(path), local);
+        }
+    size_t item = 0;
     for (const SelectedBlock& block : blocks)
     {
         if (split.stopped)
             break;
         bool open = false;
         uint32_t runStart = 0;
-        for (uint32_t row = block.nIndexBegin; row < block.nIndexEnd && !split.stopped; ++row)
+        for (uint32_t row = block.nIndexBegin; row < block.nIndexEnd && !split.stopped;
+             ++row, ++item)
         {
             bool toJob = true;
-            if (row < count && !IsParentRow(model, row))
+            if (items[item].second)
             {
-                const uint32_t position = model.GetItemIndex(row);
-                const WString path = model.GetItemPath(position);
-                const DWORD attributes = RowAttributes(model, row);
-                if (!IsUrlPath(path) && !IsSmbPath(path) &&
-                    !(attributes & FILE_ATTRIBUTE_STREAM_ITEM))
+                const WString& path = items[item].first;
                 {
                     const WString target = JoinPath(destination, ExtractFileName(path));
                     for (;;)
@@ -310,6 +361,7 @@ MoveSplit SplitMoveRows(const SelectedBlocks& blocks, CDataDisplay4Shell& model,
                             toJob = false;
                             if (AskRenameFailure(code, path, parent, split.stopped))
                                 continue;
+                            ++split.failed;
                         }
                         break;
                     }
@@ -348,11 +400,17 @@ PanelCommandResult RunDeleteCommand(const PanelCommandContext& context, bool foc
     if (!PlanDelete(PickBlocks(context.selected, context.focused, focusedOnly), *context.model,
                     plan))
         return result;
-    if (ShowOperationMessage(plan.message, u"Varkel", MB_YESNO | MB_ICONWARNING) != IDYES)
+    const uint64_t listed = Listings(context);
+    CRowsMemo memo;
+    memo.Remember(*context.model, plan.blocks, -1);
+    const unsigned type = MB_YESNO | MB_ICONWARNING | (plan.filledFolder ? MB_DEFBUTTON2 : 0);
+    if (ShowOperationMessage(plan.message, u"Varkel", type) != IDYES)
+        return result;
+    const SelectedBlocks blocks = RowsAfterQuestion(context, memo, plan.blocks, listed);
+    if (blocks.empty())
         return result;
     CThreadsManager& jobs = context.jobs ? *context.jobs : CThreadsManager::GetInstance();
-    result.jobId = StartDelete(jobs, *context.model, plan.blocks,
-                               context.parent);
+    result.jobId = StartDelete(jobs, *context.model, blocks, context.parent);
     result.clearSelection = true;
     return result;
 }
@@ -392,6 +450,11 @@ PanelCommandResult RunCopyMoveCommand(const PanelCommandContext& context, bool c
             focusedPath[focusedPath.rfind(u'/')] = u':';
         text = itemName;
     }
+    const SelectedBlocks asked = inPlace ? PickBlocks({}, context.focused, true)
+                                         : PickBlocks(context.selected, context.focused, false);
+    const uint64_t listed = Listings(context);
+    CRowsMemo memo;
+    memo.Remember(*model, asked, -1);
     CopyDestination answer;
     if (!AskCopyDestination(copy, text, answer))
         return result;
@@ -403,8 +466,9 @@ PanelCommandResult RunCopyMoveCommand(const PanelCommandContext& context, bool c
         ShowOperationMessage(refusal, u"Error", MB_OK | MB_ICONERROR);
         return result;
     }
-    const SelectedBlocks blocks = inPlace ? PickBlocks({}, context.focused, true)
-                                          : PickBlocks(context.selected, context.focused, false);
+    const SelectedBlocks blocks = RowsAfterQuestion(context, memo, asked, listed);
+    if (blocks.empty())
+        return result;
     const int32_t sourceKind = GetSourceKind(destination.relative, blocks, *model);
     const bool openContainers = GetOpenContainersFlag(location);
     CopyJobRequest request;
@@ -425,14 +489,22 @@ PanelCommandResult RunCopyMoveCommand(const PanelCommandContext& context, bool c
     }
     if (!inPlace)
     {
+        const uint64_t walked = Listings(context);
+        CRowsMemo walkMemo;
+        walkMemo.Remember(*model, blocks, -1);
         const MoveSplit split = SplitMoveRows(blocks, *model, destination.path,
                                               answer.filterActive, context.parent, context.rename);
-        if (split.jobBlocks.empty())
+        result.failed = split.failed;
+        // The renames' failures were asked about: the job's rows are found
+        // again when the folder was listed anew meanwhile.
+        const SelectedBlocks jobBlocks =
+            RowsAfterQuestion(context, walkMemo.Within(split.jobBlocks), split.jobBlocks, walked);
+        if (jobBlocks.empty())
         {
             result.clearSelection = true;
             return result;
         }
-        result.jobId = StartCopy(jobs, request, *model, split.jobBlocks);
+        result.jobId = StartCopy(jobs, request, *model, jobBlocks);
         return result;
     }
     // Shift+F6: the focused item is renamed; another file system or an
@@ -452,13 +524,21 @@ PanelCommandResult RunCopyMoveCommand(const PanelCommandContext& context, bool c
                                                               stopped))
             break;
     }
+    // A failure asked about may have let the folder be listed anew: the
+    // row is the one that held the item.
+    const SelectedBlocks row = RowsAfterQuestion(context, memo, asked, listed);
     if (code == 0)
     {
-        result.renamedFocused = true;
         result.newPath = destination.path;
-        model->SetItemPath(model->GetItemIndex(uint32_t(context.focused)), destination.path);
+        if (!row.empty())
+        {
+            result.renamedFocused = true;
+            model->SetItemPath(model->GetItemIndex(row[0].nIndexBegin), destination.path);
+        }
     }
-    else if (GoesToJob(code) && !stopped)
-        result.jobId = StartCopy(jobs, request, *model, blocks);
+    else if (GoesToJob(code) && !stopped && !row.empty())
+        result.jobId = StartCopy(jobs, request, *model, row);
+    else
+        result.failed = 1;
     return result;
 }

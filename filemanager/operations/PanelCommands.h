@@ -58,6 +58,9 @@ struct DeletePlan
     WString name;
     // Header, separator, body, a line feed and the name.
     WString message;
+    // A folder that holds anything (or whose content cannot be read) is
+    // among the rows: the question's default answer is No.
+    bool filledFolder = false;
 };
 bool PlanDelete(const SelectedBlocks& blocks, CDataDisplay4Shell& model, DeletePlan& plan);
 
@@ -83,6 +86,8 @@ struct MoveSplit
 {
     SelectedBlocks jobBlocks;
     uint32_t renamed = 0;
+    // Rows whose rename failed and was not retried (the box said why).
+    uint32_t failed = 0;
     bool stopped = false;
 };
 MoveSplit SplitMoveRows(const SelectedBlocks& blocks, CDataDisplay4Shell& model,
@@ -106,6 +111,11 @@ struct PanelCommandContext
     RenameFunction rename = RenameNoReplace;
     // The registry that runs the jobs; null for the process-wide one.
     CThreadsManager* jobs = nullptr;
+    // How many times the panel's rows were listed anew so far (null: they
+    // never are). When that changes while a question is open, the command
+    // finds the rows it asked about again by what they held and leaves out
+    // those that are gone.
+    std::function<uint64_t()> listings;
 };
 
 struct PanelCommandResult
@@ -116,6 +126,8 @@ struct PanelCommandResult
     // The focused row was renamed to this path (in-place move).
     bool renamedFocused = false;
     WString newPath;
+    // Items a rename in place left where they were because it failed.
+    uint32_t failed = 0;
 };
 
 PanelCommandResult RunDeleteCommand(const PanelCommandContext& context, bool focusedOnly);

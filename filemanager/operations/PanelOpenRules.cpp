@@ -8,6 +8,8 @@
 #include "platform/DetachedProcess.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +194,15 @@ ViewEditDecision DecideViewEdit(const ViewEditInput& input)
     }
     if (input.files.empty())
         return decision;
+    if (!input.edit && std::all_of(input.files.begin(), input.files.end(),
+                                   [](const SelectedPathRow& file)
+                                   { return IsTableFileName(file.path); }))
+    {
+        decision.action = ViewEditAction::Tables;
+        for (size_t i = 0; i < input.files.size() && i < kMaxProgramStarts; ++i)
+            decision.files.push_back(input.files[i].path);
+        return decision;
+    }
     if (input.program.empty())
     {
         openBuiltIn(input.focusedPath);
@@ -202,6 +213,18 @@ ViewEditDecision DecideViewEdit(const ViewEditInput& input)
     for (size_t i = 0; i < input.files.size() && i < kMaxProgramStarts; ++i)
         decision.files.push_back(input.files[i].path);
     return decision;
+}
+
+bool IsTableFileName(const WString& path)
+{
+    const size_t dot = path.rfind(u'.');
+    if (dot == WString::npos || path.size() - dot != 4 || path.find(u'/', dot) != WString::npos)
+        return false;
+    WString extension = path.substr(dot + 1);
+    for (WChar& c : extension)
+        if (c >= u'A' && c <= u'Z')
+            c = WChar(c + 32);
+    return extension == u"csv" || extension == u"tsv";
 }
 
 ConsoleStart PlanConsoleStart(const ConsoleInput& input)

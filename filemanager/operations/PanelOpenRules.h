@@ -74,6 +74,9 @@ enum class ViewEditAction
     StartPrograms,
     // The change-attributes command on the selection.
     Attributes,
+    // The table window on each of `files` (F3 on CSV and tab-separated
+    // files).
+    Tables,
 };
 
 struct ViewEditDecision
@@ -103,7 +106,12 @@ struct ViewEditInput
     WString focusedPath;
 };
 
+// F3 on files that are all tables (IsTableFileName) opens them in the table
+// window, ahead of the editor program.
 ViewEditDecision DecideViewEdit(const ViewEditInput& input);
+
+// Whether the name ends ".csv" or ".tsv", in any letter case.
+bool IsTableFileName(const WString& path);
 
 // The Console command for an item: the folder the console starts in and
 // what starts there.

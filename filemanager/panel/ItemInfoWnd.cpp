@@ -41,6 +41,7 @@ struct ItemPictureJob
 {
     WString path;
     QImage picture;
+    PictureDecodeStatus status = PictureDecodeStatus::NoPicture;
 };
 
 namespace
@@ -52,6 +53,17 @@ void CountWorker(std::atomic<int>& kind, int delta)
     while (now > peak && !CItemInfoWnd::s_nPeakWorkers.compare_exchange_weak(peak, now))
     {
     }
+}
+
+// The item's name, as the pane shows it beside a refusal.
+QString RefusedName(const WString& path)
+{
+    WString name = path;
+    while (name.size() > 1 && name.back() == u'/')
+        name.pop_back();
+    const size_t slash = name.find_last_of(u'/');
+    return QString::fromStdU16String(slash == WString::npos || name == u"/" ? name
+                                                                            : name.substr(slash + 1));
 }
 
 const char* const kPartNames[infopane::PartCount] = {
@@ -111,6 +123,7 @@ void CItemInfoWnd::StartPictureWorker()
     m_bPicturePending = false;
     m_bPictureRunning = true;
     m_picture = QImage();
+    m_pictureRefusal.clear();
     auto job = std::make_shared<ItemPictureJob>();
     job->path = m_strPath;
     const QSize limit(std::max(1, width() / 2), std::max(1, m_nHeight));
@@ -119,7 +132,7 @@ void CItemInfoWnd::StartPictureWorker()
     std::thread([job, self, limit] {
         // Decoded at what the pane can show: a big JPEG is read at a fraction
         // of its size instead of whole and then shrunk.
-        job->picture = ShellImageExtractor::DecodeFitted(job->path, limit);
+        job->picture = ShellImageExtractor::DecodeFitted(job->path, limit, &job->status);
         CountWorker(s_nPictureWorkers, -1);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -130,6 +143,12 @@ void CItemInfoWnd::StartPictureWorker()
                 if (job->path == self->m_strPath)
                 {
                     self->m_picture = job->picture;
+                    self->m_pictureRefusal = PictureRefusalText(job->status);
+                    // Told to the accessibility tools as what the pane shows.
+                    self->setAccessibleName(self->m_pictureRefusal.isEmpty()
+                                                ? QString()
+                                                : RefusedName(job->path) + QLatin1Char('\n') +
+                                                      self->m_pictureRefusal);
                     self->LayoutText();
                     self->update();
                     if (self->pictureShown)
@@ -204,7 +223,18 @@ void CItemInfoWnd::BuildLines()
 
 QRect CItemInfoWnd::PictureRect() const
 {
-    if (m_picture.isNull() || !m_visible[infopane::Picture])
+    if (!m_visible[infopane::Picture])
+        return QRect();
+    if (m_picture.isNull() && !m_pictureRefusal.isEmpty())
+    {
+        // The name and the refusal take the picture's place, half the
+        // pane's width at most.
+        const QFontMetrics metrics(font());
+        const int wide = std::max(metrics.horizontalAdvance(RefusedName(m_strPath)),
+                                  metrics.horizontalAdvance(m_pictureRefusal)) + 12;
+        return QRect(0, 0, std::min(wide, std::max(1, width() / 2)), height());
+    }
+    if (m_picture.isNull())
         return QRect();
     QSize size = m_picture.size();
     if (size.width() > width() || size.height() > height())
@@ -236,9 +266,15 @@ void CItemInfoWnd::paintEvent(QPaintEvent*)
     DrawHorizontalGradient(painter, rect(), HasImage() ? QColor(0xF0, 0xFA, 0xFF) : QColor(0xD2, 0xE6, 0xF5),
                            QColor(0xBE, 0xDC, 0xF0), 100);
     const QRect picture = PictureRect();
-    if (!picture.isEmpty())
-        painter.drawImage(picture, m_picture);
     painter.setFont(font());
+    if (!picture.isEmpty() && !m_picture.isNull())
+        painter.drawImage(picture, m_picture);
+    else if (!picture.isEmpty())
+    {
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(picture.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                         RefusedName(m_strPath) + QLatin1Char('\n') + m_pictureRefusal);
+    }
     for (size_t i = 0; i < m_lines.texts.size() && i < m_lineRects.size(); ++i)
     {
         painter.setPen(i % 2 == 0 ? QColor(0x80, 0x80, 0x80) : palette().color(QPalette::WindowText));

@@ -44,6 +44,9 @@ public:
     const WString& GetPath() const { return m_strPath; }
     const ItemInfoLines& GetLines() const { return m_lines; }
     bool HasImage() const { return !m_picture.isNull(); }
+    // Why the item's picture is not shown; empty when it is, or when the
+    // item has none.
+    const QString& GetPictureRefusal() const { return m_pictureRefusal; }
     QRect PictureRect() const;
     // Starts the in-place rename of the name line.
     bool BeginEdit(int line);
@@ -98,6 +101,9 @@ private:
     WString m_strDrive;
     std::optional<VolumeFigures> m_figures;
     QImage m_picture;
+    // Why the item shows no picture (too large, not a regular file): drawn
+    // where the picture would be; empty otherwise.
+    QString m_pictureRefusal;
 
     std::vector<bool> m_visible;
     ItemInfoLines m_lines;

@@ -3,6 +3,8 @@
 #include "filemanager/panel/ItemInfoWnd.h"
 #include "filemanager/panel/TopNavigationWnd.h"
 #include "filemanager/panes/ui/DrivesMenu.h"
+#include "platform/FileAccess.h"
+#include "platform/SystemErrors.h"
 #include "platform/Utf8.h"
 
 #include <sys/stat.h>
@@ -36,10 +38,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 IMPLEMENT_DYNCREATE(CViewPicturesList, CView)
@@ -372,6 +376,38 @@ void CViewPicturesList::Layout()
     }
     if (m_pShellList)
         m_pShellList->setGeometry(0, top, width(), std::max(0, bottom - top));
+    if (m_pListError)
+        m_pListError->setGeometry(0, top + (bottom - top) / 3, width(), m_pListError->sizeHint().height());
+}
+
+void CViewPicturesList::ShowListError(const WString& folder)
+{
+    // Only a listing with nothing but its parent row can stand for a local
+    // folder that did not open; the walk said why in the log alone.
+    int error = 0;
+    if (m_pShellList && !folder.empty() && folder.front() == u'/' && GetNumberOfListItems() <= 1)
+    {
+        FileHandle dir(OpenFolder(NativePath(folder)));
+        if (!dir.IsValid() && (errno == EACCES || errno == EPERM))
+            error = errno;
+    }
+    if (!error)
+    {
+        if (m_pListError)
+            m_pListError->hide();
+        return;
+    }
+    if (!m_pListError)
+    {
+        m_pListError = new QLabel(this);
+        m_pListError->setObjectName(QStringLiteral("VrkListError"));
+        m_pListError->setAlignment(Qt::AlignCenter);
+        m_pListError->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_pListError->setText(QString::fromStdString(GetErrnoText(error)));
+    m_pListError->show();
+    m_pListError->raise();
+    Layout();
 }
 
 // ------------------------------------------------------ item information
@@ -779,6 +815,12 @@ void CViewPicturesList::ShellOpen(const WString& target)
     const WString folder = GetPathFolder(target);
     if (PathIsExe(target))
     {
+        // A program never starts on Enter alone: its name may say anything
+        // (invoice.pdf), and on vfat, exFAT and CIFS every file may be
+        // executed. No is the default.
+        if (AfxMessageBox(u"Run the program '" + target + u"'?",
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            return;
         // A program runs in its own folder, with no arguments and no shell.
         if (m_seams.launcher.startProgram && m_seams.launcher.startProgram(target, {}, folder))
             return;
@@ -825,6 +867,7 @@ void CViewPicturesList::OnUpdate(CView*, LPARAM, CObject*)
     m_pShellList->SetShellModel(model, doc->m_bResetPosition != 0);
     WString title;
     UpdateTitle(title, m_pShellList->HasListFocus());
+    ShowListError(title);
     updateViewColumnsFilter();
     m_pShellList->SizeHeaderFilters();
 
@@ -1050,7 +1093,11 @@ bool CViewPicturesList::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         answer = LRESULT(GetDocument());
         break;
     case NM_PANEL_TABS_CHANGED:
-        // The navigation bar has no window yet: only the layout follows.
+        // The document's tabs were replaced (a window put back at start):
+        // the strip follows them with the tab of the key selected, so the
+        // folder listed next is that tab's and no other's.
+        if (m_pNavigationBar)
+            m_pNavigationBar->RebuildTabs(int(wParam));
         Layout();
         return true;
     default:
@@ -1596,6 +1643,19 @@ void CViewPicturesList::updateViewColumnsFilter()
     m_bUpdatingFilters = false;
 }
 
+void CViewPicturesList::OnRowsReplacing(bool keep)
+{
+    if (keep && m_pShellList)
+        m_pShellList->RememberRows();
+}
+
+void CViewPicturesList::OnRowsReplaced()
+{
+    ++m_nRowsReplaced;
+    if (m_pShellList)
+        m_pShellList->FindRememberedRows();
+}
+
 void CViewPicturesList::RecreateViewColumns()
 {
     if (!m_pShellList)
@@ -1764,8 +1824,14 @@ void CViewPicturesList::OnUpdateViewMode(CCmdUI* pCmdUI)
 
 void CViewPicturesList::OnToggleFilterBar()
 {
-    if (m_pShellList)
-        SetFilterBarVisible(!m_pShellList->IsFilterBarShown());
+    if (!m_pShellList)
+        return;
+    const bool show = !m_pShellList->IsFilterBarShown();
+    // A filter the bar no longer shows would hide rows with nothing to say
+    // so: it goes with the bar.
+    if (!show)
+        OnClearFilter();
+    SetFilterBarVisible(show);
 }
 
 void CViewPicturesList::OnUpdateToggleFilterBar(CCmdUI* pCmdUI)

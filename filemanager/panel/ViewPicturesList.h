@@ -45,6 +45,7 @@ class CListCtrl4Shell;
 class CTopNavigationWnd;
 class CItemInfoWnd;
 class QAction;
+class QLabel;
 class QMenu;
 class QDrag;
 class QMimeData;
@@ -139,6 +140,9 @@ struct PanelSeams
     // with the record edited and create set by its start choice, else
     // IDCANCEL. Null: the dialog of the program.
     std::function<int(CIndexParamsInfo& record, bool& create)> runIndexParamsDialog;
+    // Asks for a table file, starting in the folder (Shift+F3 with no file
+    // focused); empty: cancelled. Null: the table file dialog.
+    std::function<WString(const WString& folder)> askTableFile;
     // Opens the path in a window of that kind; null: the document
     // manager's openers.
     std::function<CDocument*(PanelOpener kind, const WString& path)> openDocument;
@@ -278,6 +282,11 @@ public:
     CItemInfoWnd* GetInfoPane() const { return m_pInfoWnd; }
     void SetPathToFocus(const WString& path) override { m_strSelectAfter = path; }
     void RecreateViewColumns() override;
+    void OnRowsReplacing(bool keep) override;
+    void OnRowsReplaced() override;
+    // How many times the document's rows were replaced: a command that asked
+    // the user first finds its rows again when this changed meanwhile.
+    uint64_t GetRowsReplacedCount() const { return m_nRowsReplaced; }
 
     // IFindTarget: a panel hands over its results document.
     CDocSearchResults* GetFindResultsDocument() override { return GetDocument(); }
@@ -439,6 +448,10 @@ private:
     void OnUpdateTabsClosable(CCmdUI* pCmdUI);
     CTopNavigationWnd* m_pNavigationBar = nullptr;
     CItemInfoWnd* m_pInfoWnd = nullptr;
+    // Over the list when its folder could not be read: why ("Permission
+    // denied"), where an empty list would say the folder holds nothing.
+    QLabel* m_pListError = nullptr;
+    void ShowListError(const WString& folder);
     void OnInfoPaneFlag(UINT nID);
     void OnUpdateInfoPaneFlag(CCmdUI* pCmdUI);
     int m_nDrivesMenuMarker = -1;
@@ -467,6 +480,8 @@ private:
     // Runs the select or unselect mask prompt and applies its newest entry,
     // keeping the focused row and the scroll place.
     void SelectGroup(bool select);
+    // A program runs once the user said Yes to running it; any other file
+    // goes to the desktop's handler, else to the editor program.
     void ShellOpen(const WString& target);
     // Open, view, edit and external programs.
     WString FocusedCommandPath() const;
@@ -482,6 +497,7 @@ private:
     CListCtrl4Shell* m_pShellList = nullptr;
     QIcon m_folderIcon;
     uint32_t m_nChangeCount = 0;
+    uint64_t m_nRowsReplaced = 0;
     uint64_t m_tLastChange = 0;
     std::unique_ptr<CVRDirWatcher> m_pWatcher;
     std::atomic<bool> m_bWatcherRunning{false};

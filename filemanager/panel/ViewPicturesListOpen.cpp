@@ -17,6 +17,7 @@
 #include "platform/WindowMessages.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Dialog.h"
+#include "table/ui/TableOpenDialog.h"
 #include "viewers/ViewerCommandRules.h"
 #include "viewers/ViewPosition.h"
 
@@ -180,6 +181,10 @@ void CViewPicturesList::ViewOrEdit(bool edit)
     case ViewEditAction::Editor:
         OpenEditorIn(decision.path, kTextEditingCommand);
         break;
+    case ViewEditAction::Tables:
+        for (const WString& file : decision.files)
+            OpenDocument(PanelOpener::Table, file);
+        break;
     case ViewEditAction::FolderSizes:
     {
         std::vector<std::pair<WString, int32_t>> folderRows;
@@ -255,7 +260,23 @@ void CViewPicturesList::OnUpdateOpenEmail(CCmdUI* pCmdUI)
 
 void CViewPicturesList::OnOpenAsTable()
 {
-    OpenFocusedItemIn(PanelOpener::Table);
+    // A file opens as a table; with none focused (the parent row, a
+    // folder) the user picks one, starting here.
+    CDataDisplay4Shell* model = GetDisplayStructure();
+    const int32_t row = m_pShellList ? m_pShellList->GetFocusedItem() : -1;
+    const bool file = model && row >= 0 && uint32_t(row) < model->GetItemCount() &&
+                      !(row == 0 && model->m_nHeadRows > 0) &&
+                      !(GetRowAttributes(*model, uint32_t(row)) & FILE_ATTRIBUTE_DIRECTORY);
+    if (file)
+    {
+        OpenFocusedItemIn(PanelOpener::Table);
+        return;
+    }
+    const WString folder = model ? GetModelLocation(*model) : WString();
+    const WString path =
+        m_seams.askTableFile ? m_seams.askTableFile(folder) : AskTableFile(this, folder);
+    if (!path.empty())
+        OpenDocument(PanelOpener::Table, path);
 }
 
 void CViewPicturesList::OnShowConsoleHere()
@@ -335,7 +356,10 @@ void CViewPicturesList::OnExternalCommand(UINT nID)
         return;
     // Copied: the command may change the list while it runs.
     const ExternalCommand command = commands[index];
-    command.Execute(JoinQuotedPaths(GetSelectedPathsArgs(kMaxProgramStarts)));
+    // One item goes as its path, byte for byte; the quotes only keep
+    // several apart.
+    const std::vector<WString> paths = GetSelectedPathsArgs(kMaxProgramStarts);
+    command.Execute(paths.size() == 1 ? paths.front() : JoinQuotedPaths(paths));
 }
 
 void CViewPicturesList::OnAddToExternals()

@@ -37,6 +37,7 @@ PanelCommandContext CViewPicturesList::MakeCommandContext()
     }
     context.suspendWatcher = [this] { SuspendWatcher(); };
     context.resumeWatcher = [this] { ResumeWatcher(); };
+    context.listings = [this] { return m_nRowsReplaced; };
     return context;
 }
 

@@ -1,10 +1,12 @@
 #include "filemanager/panes/FolderTabs.h"
 
 #include "base/FolderText.h"
+#include "base/FtpUrl.h"
 
 WString FolderTabTitle(const WString& path)
 {
-    WString title = path;
+    // A tab shows an address without its password.
+    WString title = StripUrlPassword(path);
     FolderListToNames(title);
     return title;
 }

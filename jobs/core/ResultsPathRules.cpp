@@ -2,6 +2,7 @@
 
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
+#include "base/FtpUrl.h"
 #include "base/FolderText.h"
 
 namespace
@@ -64,6 +65,7 @@ bool ShouldListParent(const WString& title, const WString& oldPath, const WStrin
 {
     // Paths here are case-sensitive: "/Data" and "/data" are two folders.
     const WString top = GetListingTop(WithoutTrailingSlashes(newPath));
-    return WithoutTrailingSlashes(title) != top &&
+    // Titles show addresses without their passwords.
+    return StripUrlPassword(WithoutTrailingSlashes(title)) != StripUrlPassword(top) &&
            WithoutTrailingSlashes(oldPath) != WithoutTrailingSlashes(newPath);
 }

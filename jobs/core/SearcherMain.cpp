@@ -39,6 +39,7 @@
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "kestrin/walk/SearchInResults.h"
 #include "kestrin/walk/SpiderProcessor.h"
+#include "platform/SystemFolders.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "platform/ProgramDir.h"
@@ -211,12 +212,20 @@ bool StartsWithNoCase(const WString& text, const WChar* prefix)
 }
 } // namespace
 
+WString GetJobDataFolder()
+{
+    // What a job makes is the user's data, not the program's: it goes where
+    // the user's data goes, whoever may write to the program's folder.
+    const std::string data = GetUserDataFolder();
+    return data.empty() ? GetSettingsFolder() : Utf8ToWide(data + "/Varkel");
+}
+
 WString ResolveJobSaveFolder(const WString& value, bool bareNames)
 {
     if (value.size() >= 2 && value[0] == u'.' && (value[1] == u'/' || value[1] == u'\\'))
-        return GetSettingsFolder() + value.substr(1);
+        return GetJobDataFolder() + value.substr(1);
     if (bareNames && !value.empty() && value.find_first_of(u"/\\") == WString::npos)
-        return GetSettingsFolder() + u"/" + value;
+        return GetJobDataFolder() + u"/" + value;
     return value;
 }
 
@@ -425,6 +434,7 @@ void SearcherMain(ThreadInfo* info)
         processor->SetMapperContext(uint32_t(p.m_nPhraseMode));
 
     bool ok = true;
+    WString indexFile;
     if (p.bUseIndex)
     {
         IndexBuildOptions options;
@@ -445,6 +455,9 @@ void SearcherMain(ThreadInfo* info)
         r.indexer.SetIndex2FileName(u"Index2File.txt");
         r.indexer.SetIndexFileName(p.m_strIndexResultFileName);
         const WString folder = ResolveJobSaveFolder(p.m_strIndexSaveFolder, true);
+        indexFile = folder;
+        AddTrailingSeparator(indexFile);
+        indexFile += p.m_strIndexResultFileName;
         if (!r.indexer.SetIndexPath(folder))
         {
             const IndexBuildError& error = r.indexer.GetError();
@@ -555,6 +568,9 @@ void SearcherMain(ThreadInfo* info)
 
     if (r.result && !query.empty())
         r.result->SetUseProbs(true, p.m_nSimilarDelta != 0);
+    // Rows go to the publisher's feed as they are found, until the walks end.
+    if (r.result && p.m_pFoundFeed)
+        r.result->SetFoundFeed(p.m_pFoundFeed);
 
     if (!indexes.empty())
     {
@@ -681,6 +697,8 @@ void SearcherMain(ThreadInfo* info)
                 LogLine(u"FTP addresses skipped: " + JoinWithSemicolons(ftpList), LOG_INFO);
         }
     }
+    if (r.result)
+        r.result->SetFoundFeed(nullptr);
     if (job.m_stopper.IsStopRequested())
         ok = false;
     if (ok && processor)
@@ -689,6 +707,12 @@ void SearcherMain(ThreadInfo* info)
         copyJob->EndCopy(job, ok);
     if (ok && p.bUseIndex && !r.indexer.Succeeded())
         ok = false;
+    if (ok && p.bUseIndex)
+    {
+        // The status bar says the build is over and where its file is.
+        LogLine(u"Index saved: " + indexFile, LOG_INFO);
+        progress->SetText(u"Index built: " + indexFile);
+    }
     LogLine(u"Process Items: " + UIntToStr(processed), LOG_INFO);
     LogSeconds(u"Process Time: ", timer);
 

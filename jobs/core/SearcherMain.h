@@ -47,6 +47,10 @@ void ExpandSearchStartPaths(std::vector<WString>& paths, std::vector<WString>& f
                             const std::vector<WString>* ntfsDrives = nullptr);
 
 // The folder an index or class file is saved in: a value beginning "./"
-// (or ".\") lies under the settings folder; with bareNames, so does a value
-// without any separator; anything else stays as given.
+// (or ".\") lies under the user's data folder (GetJobDataFolder); with
+// bareNames, so does a value without any separator; anything else stays as
+// given.
 WString ResolveJobSaveFolder(const WString& value, bool bareNames);
+// "$XDG_DATA_HOME/Varkel" ("~/.local/share/Varkel"); the settings folder
+// when no home folder is known.
+WString GetJobDataFolder();

@@ -16,9 +16,11 @@
 #include "kestrin/walk/CFileFilterInfo.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CThreadsManager;
+class FoundFeed;
 class ResultStructure;
 class IRPublisher;
 
@@ -84,6 +86,10 @@ public:
     bool m_bIntoArchives = false;
     bool m_bNoArchives = false;
     bool m_bWithStreams = true;
+    // Where a search puts its rows as it finds them, for a publisher that
+    // shows them while the search runs (a new feed for each search); null:
+    // the rows come with the result at the end only.
+    std::shared_ptr<FoundFeed> m_pFoundFeed;
 };
 
 class IThreadStartInfo

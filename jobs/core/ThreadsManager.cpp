@@ -526,12 +526,28 @@ bool CThreadsManager::IsPublisherInUse(IRPublisher* publisher)
                        });
 }
 
+bool CThreadsManager::HasNewerListing(IRPublisher* publisher, uint64_t jobId)
+{
+    return std::any_of(m_vecThreads.begin(), m_vecThreads.end(),
+                       [&](ThreadInfo* other)
+                       {
+                           return other && other->m_nType == threadDisplayFolder &&
+                                  other->m_pThreadStartInfo == publisher && other->m_nId > jobId;
+                       });
+}
+
 void CThreadsManager::CollectFreed(ThreadInfo* job, std::vector<IRPublisher*>& publishers,
                                    std::vector<WString>& targets)
 {
     IThreadStartInfo* info = job->m_pThreadStartInfo;
     IRPublisher* publisher = info ? info->GetPublisher() : nullptr;
-    if (info)
+    // A listing stopped because a newer listing of the same owner started
+    // holds only the rows it had walked: the newer one brings the folder,
+    // and the owner hears of that one alone (its rows would drop the chosen
+    // rows it had not reached yet).
+    const bool superseded = job->m_nType == threadDisplayFolder && publisher &&
+                            HasNewerListing(publisher, job->m_nId);
+    if (info && !superseded)
     {
         info->m_nItemCount = job->m_nItemCount;
         info->m_nTotalSize = job->m_nTotalSize;
@@ -539,12 +555,14 @@ void CThreadsManager::CollectFreed(ThreadInfo* job, std::vector<IRPublisher*>& p
     // The worker's result reaches the owner here, on the owner's thread; a
     // job without an owner left takes its result with it.
     ResultStructure* result = job->ReleaseJobResult();
-    if (publisher && result)
+    if (publisher && result && !superseded)
         publisher->SetResult(result);
     else
         delete result;
     if (publisher && !IsPublisherInUse(publisher))
         publisher->m_pJobRegistry = nullptr;
+    if (superseded)
+        return;
     if (auto* sizes = dynamic_cast<CDetectFolderSizeUpdate*>(info);
         sizes && sizes->m_pDocument && !IsPublisherInUse(sizes->m_pDocument))
         sizes->m_pDocument->m_pJobRegistry = nullptr;

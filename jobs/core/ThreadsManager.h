@@ -133,6 +133,9 @@ private:
     void CollectFreed(ThreadInfo* job, std::vector<IRPublisher*>& publishers,
                       std::vector<WString>& targets);
     bool IsPublisherInUse(IRPublisher* publisher);
+    // Whether a listing of the publisher started after the job is still
+    // registered.
+    bool HasNewerListing(IRPublisher* publisher, uint64_t jobId);
     uint64_t Now();
 
     std::vector<ThreadInfo*> m_vecThreads;

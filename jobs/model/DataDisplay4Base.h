@@ -92,6 +92,10 @@ public:
     // The item at a data row was renamed or moved to path (a rename done in
     // place); the base has no paths.
     virtual void SetItemPath(uint32_t position, const WString& path) {}
+    // What a shown row holds, as a text that names the same item in the
+    // next listing of the same source (a file's path); empty when rows have
+    // no such identity, as in the base.
+    virtual WString GetRowKey(uint32_t row) { return WString(); }
 
     // Shown rows: 0 without data, the filtered count while a filter is
     // active, else the row count.

@@ -1,5 +1,7 @@
 #include "jobs/model/DataDisplay4Shell.h"
 
+#include <algorithm>
+
 #include "base/ByteStream.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
@@ -143,6 +145,23 @@ void CDataDisplay4Shell::RebindResultStructure(ResultStructure* results)
     m_strSource = results ? results->GetSearchPaths() : WString();
     if (results && results->GetResult() > m_nIndexesMax)
         ReportAssertion(u"m_pResultHolder->GetResult() <= m_nIndexesMax", kSource, 37);
+}
+
+void CDataDisplay4Shell::ResultGrew()
+{
+    if (!m_pResultHolder)
+        return;
+    const uint32_t count = m_pResultHolder->GetResult();
+    if (count <= GetRowCount())
+        return;
+    if (count > GetCapacity())
+    {
+        // Room ahead, so that rows coming one batch at a time do not copy
+        // the order each time.
+        uint32_t more = std::max(count - GetCapacity(), GetCapacity() / 2);
+        AppendIndexOrder(more);
+    }
+    SetRowCount(count);
 }
 
 bool CDataDisplay4Shell::InRange(uint32_t position) const

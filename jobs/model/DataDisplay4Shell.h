@@ -63,6 +63,9 @@ public:
     // The same rows again (order and filter kept), e.g. once the owner
     // hands its result set out.
     void RebindResultStructure(ResultStructure* results);
+    // The bound result set grew (rows added while its walk goes on): the
+    // new rows are shown after the others; sort and filter stay.
+    void ResultGrew();
     ResultStructure* GetResultStructure() const { return m_pResultHolder; }
 
     bool hasResults() const override { return m_pResultHolder != nullptr; }
@@ -93,6 +96,8 @@ public:
     // Shows the row under the new path's name (its folder is refreshed by
     // the panel's watcher).
     void SetItemPath(uint32_t position, const WString& path) override;
+    // The row's path (".." for the parent row).
+    WString GetRowKey(uint32_t row) override { return GetItemPath(GetItemIndex(row)); }
     WString GetItemIndexTitle(uint32_t position);
     WString GetItemMD5Text(uint32_t position);
     WString GetItemCRC32Text(uint32_t position);

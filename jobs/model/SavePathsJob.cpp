@@ -7,6 +7,7 @@
 #include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/results/ResultStructure.h"
 #include "base/ErrorTexts.h"
+#include "platform/Utf8.h"
 
 namespace
 {
@@ -28,6 +29,47 @@ WString Escaped(const WString& path)
             text += c;
     }
     return text;
+}
+
+// The path as text other programs read: a name's byte that is no UTF-8 is
+// held as a lone surrogate, which no UTF-16 reader takes, so each such byte
+// goes out as the four characters "\xNN" (NN its value in upper-case hex).
+void EscapeStrayBytes(WString& path)
+{
+    const auto isHigh = [](WChar c) { return c >= 0xD800 && c <= 0xDBFF; };
+    const auto isLow = [](WChar c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    WString out;
+    bool escaped = false;
+    for (size_t i = 0; i < path.size(); ++i)
+    {
+        const WChar c = path[i];
+        if (isHigh(c) && i + 1 < path.size() && isLow(path[i + 1]))
+        {
+            if (escaped)
+                out.append(path, i, 2);
+            ++i;
+            continue;
+        }
+        if (!isHigh(c) && !isLow(c))
+        {
+            if (escaped)
+                out += c;
+            continue;
+        }
+        if (!escaped)
+            out.assign(path, 0, i);
+        escaped = true;
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        for (const char byte : WideToUtf8(WStringView(&path[i], 1)))
+        {
+            const auto value = uint8_t(byte);
+            out += u"\\x";
+            out += WChar(kHex[value >> 4]);
+            out += WChar(kHex[value & 15]);
+        }
+    }
+    if (escaped)
+        path = std::move(out);
 }
 } // namespace
 
@@ -78,6 +120,7 @@ bool CDataDisplay4Shell::SavePaths(const WString& path, StopFlag* stopEvent,
         }
         else
         {
+            EscapeStrayBytes(line);
             line += kLineEnd;
             written = file.Write(line.data(), uint32_t(line.size() * sizeof(WChar)));
         }

@@ -169,9 +169,16 @@ WString CDocSearchResults::ResultName()
 
 void CDocSearchResults::SetResult(ResultStructure* result)
 {
+    // A refresh keeps what the user chose; a new listing (the next update
+    // resets the position) starts without a selection.
+    const std::vector<IPanelView*> panels = GetPanelViews();
+    for (IPanelView* panel : panels)
+        panel->OnRowsReplacing(m_bResetPosition == 0);
     IRPublisher::SetResult(result);
     if (CDataDisplay4Shell* model = GetDisplayStructure())
         model->SetResultStructure(m_pResult);
+    for (IPanelView* panel : panels)
+        panel->OnRowsReplaced();
 }
 
 ResultStructure* CDocSearchResults::GetResult()

@@ -37,6 +37,12 @@ public:
     virtual void SetPathToFocus(const WString& path) = 0;
     // Deletes and adds the list's columns again, keeping focus and scroll.
     virtual void RecreateViewColumns() = 0;
+    // Around every replacement of the document's rows (a new listing). With
+    // keep (a refresh of the same source) the view remembers its selected
+    // and focused rows by what they hold and afterwards finds them among the
+    // new rows; rows that are gone drop out of the selection.
+    virtual void OnRowsReplacing(bool keep) = 0;
+    virtual void OnRowsReplaced() = 0;
 
 protected:
     ~IPanelView() = default;

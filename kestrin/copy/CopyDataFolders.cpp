@@ -114,6 +114,7 @@ CopyDataI::Outcome CopyDataI::OpenFolderChain(const WString& sourceFolder,
     if (m_folderFd.IsValid() && targetFolder == m_strOpenFolder)
         return Outcome::Done;
     m_folderFd.Reset();
+    m_sharedFolder.reset();
     m_strOpenFolder.clear();
     WString rel;
     std::vector<WString> parts;
@@ -153,6 +154,9 @@ CopyDataI::Outcome CopyDataI::OpenFolderChain(const WString& sourceFolder,
         return outcome;
     m_folderFd = std::move(fd);
     m_strOpenFolder = targetFolder;
+    m_sharedFolder.reset();
+    m_bStaleRead = false;
+    m_mapStale.clear();
     return Outcome::Done;
 }
 
@@ -222,6 +226,8 @@ CopyDataI::Outcome CopyDataI::OpenOrMakeFolder(int parentFd, const WString& fold
     done.permissions = templ.mode & 07777;
     done.accessTime = templ.accessTime;
     done.writeTime = templ.writeTime;
+    done.exact = GetExactTimes(Native(templateFolder), templ.accessTime, templ.writeTime,
+                               done.exactAccess, done.exactWrite);
     ItemExtras extras;
     std::string failed;
     if (!ReadItemExtras(Native(templateFolder), extras) ||
@@ -260,26 +266,33 @@ void CopyDataI::QueueSourceRemoval()
     }
     // A share's server holds what it confirmed at the close: there is no
     // local file system to flush.
-    if (!t.ftp && !t.smb)
+    QueueRemoval(Removal{t.sourceFile, t.sourceStream, t.source, t.expected}, t.written.device,
+                 t.ftp || t.smb ? -1 : m_folderFd.Get());
+}
+
+void CopyDataI::QueueRemoval(Removal&& removal, uint64_t device, int folderFd)
+{
+    if (folderFd >= 0)
     {
         bool known = false;
         for (const auto& entry : m_vecFlushFolders)
-            known = known || entry.first == t.written.device;
+            known = known || entry.first == device;
         if (!known)
         {
-            FileHandle folder(OpenFolder(PathRef(m_folderFd.Get(), ".")));
+            FileHandle folder(OpenFolder(PathRef(folderFd, ".")));
             if (!folder.IsValid())
             {
-                LogLine(u"Moved " + t.sourceFile +
+                LogLine(u"Moved " + removal.file +
                             u" stays where it is: its copy cannot be flushed",
                         LOG_ERROR);
+                ++m_nFailures;
                 return;
             }
-            m_vecFlushFolders.emplace_back(t.written.device, std::move(folder));
+            m_vecFlushFolders.emplace_back(device, std::move(folder));
         }
     }
-    m_vecRemovals.push_back(Removal{t.sourceFile, t.sourceStream, t.source, t.expected});
-    m_nRemovalBytes += t.expected;
+    m_nRemovalBytes += removal.size;
+    m_vecRemovals.push_back(std::move(removal));
     if (m_vecRemovals.size() >= kRemovalBatchFiles || m_nRemovalBytes >= kRemovalBatchBytes)
         FlushRemovals();
 }
@@ -288,6 +301,7 @@ void CopyDataI::QueueSourceRemoval()
 // each source that is still as it was copied is removed.
 void CopyDataI::FlushRemovals()
 {
+    CommitReplacements();
     if (m_vecRemovals.empty())
         return;
     std::vector<Removal> batch;
@@ -308,6 +322,7 @@ void CopyDataI::FlushRemovals()
         {
             countFlush();
             LogLine(u"The copies could not be flushed; their sources were kept", LOG_ERROR);
+            m_nFailures += batch.size();
             return;
         }
     }
@@ -339,6 +354,7 @@ bool CopyDataI::RemoveSource(const Removal& removal)
     if (!same)
     {
         LogLine(shown + u" changed while it was moved and stays where it is", LOG_ERROR);
+        ++m_nFailures;
         return true;
     }
     return Attempt(u"DeleteFile", shown, kBoxAbortRetryIgnore,
@@ -353,11 +369,16 @@ void CopyDataI::CompleteFolders()
 {
     CloseTargetFile();
     FlushRemovals();
+    // The folders made on several threads lie below those made here (or
+    // beside them): theirs are set first.
+    if (m_tree)
+        m_tree->SetFolderRightsAndTimes();
     for (auto it = m_vecFoldersMade.rbegin(); it != m_vecFoldersMade.rend(); ++it)
     {
         FileHandle fd(OpenFolder(it->path, false));
         if (!fd.IsValid() || !SetOpenItemPermissions(fd.Get(), it->permissions, it->acl) ||
-            !SetOpenItemTimes(fd.Get(), it->accessTime, it->writeTime))
+            !(it->exact ? SetOpenItemExactTimes(fd.Get(), it->exactAccess, it->exactWrite)
+                        : SetOpenItemTimes(fd.Get(), it->accessTime, it->writeTime)))
             LogLine(u"Could not set the rights and times of " + Utf8ToWide(it->path), LOG_ERROR);
     }
     m_vecFoldersMade.clear();
@@ -380,7 +401,11 @@ void CopyDataI::CompleteFolders()
             RemoveFolder(folder);
     }
     m_vecSourceFolders.clear();
+    if (m_tree)
+        m_tree->RemoveEmptiedFolders();
+    m_tree.reset();
     m_vecFlushFolders.clear();
     m_folderFd.Reset();
+    m_sharedFolder.reset();
     m_strOpenFolder.clear();
 }

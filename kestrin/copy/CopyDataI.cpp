@@ -9,12 +9,15 @@
 #include "kestrin/copy/CopyDataParts.h"
 #include "platform/FileAccess.h"
 #include "platform/FileCopy.h"
+#include "platform/FolderListing.h"
 #include "platform/HandleCalls.h"
+#include "platform/StaleTemporaries.h"
 #include "platform/Utf8.h"
 #include "platform/XattrStreams.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 using namespace CopyParts;
 
@@ -76,9 +79,15 @@ void CopyDataI::FileDone()
 
 void CopyDataI::ShowCurrentFiles() {}
 
+void CopyDataI::ShowCurrentItems(const WString&, const WString&) {}
+
 int CopyDataI::OnError(const WString& api, const WString& path, int code, UINT type)
 {
-    return ShowApiErrorBox(api, code, path, m_hParent, type);
+    const int answer = ShowApiErrorBox(api, code, path, m_hParent, type);
+    // Anything but a retry leaves the item undone.
+    if (answer != IDRETRY)
+        ++m_nFailures;
+    return answer;
 }
 
 bool CopyDataI::ConnectFtp()
@@ -474,7 +483,8 @@ bool CopyDataI::RefuseTarget()
         OnError(u"CreateFile", m_strFilePathTo, EINVAL, kBoxOk);
         return false;
     }
-    if (t.stream.empty() && m_setWritten.count(ItemKey(t.targetStatus)))
+    if (t.stream.empty() &&
+        (m_setWritten.count(ItemKey(t.targetStatus)) || m_setReplaced.count(t.file)))
     {
         OnError(u"CreateFile", m_strFilePathTo, EEXIST, kBoxOk);
         return false;
@@ -482,9 +492,36 @@ bool CopyDataI::RefuseTarget()
     return true;
 }
 
+void CopyDataI::RemoveStaleTemporariesFor(const std::string& name)
+{
+    if (!m_bStaleRead)
+    {
+        m_bStaleRead = true;
+        m_mapStale.clear();
+        std::vector<FolderEntry> entries;
+        if (ReadFolderEntries(m_folderFd.Get(), entries))
+            for (const FolderEntry& entry : entries)
+            {
+                // "." NAME "." six characters ".tmp"
+                const std::string& item = entry.name;
+                if (item.size() <= 12 || item[0] != '.' || !item.ends_with(".tmp"))
+                    continue;
+                const std::string base = item.substr(1, item.size() - 12);
+                if (IsTempNameFor(item, base))
+                    m_mapStale[base].push_back(item);
+            }
+    }
+    const auto found = m_mapStale.find(name.substr(0, NAME_MAX - 12));
+    if (found == m_mapStale.end())
+        return;
+    for (const std::string& temp : found->second)
+        RemoveStaleTemporary(m_folderFd.Get(), temp);
+    m_mapStale.erase(found);
+}
+
 // Opens the target in the open target folder: a stream's file, an append
-// onto the existing file, a temporary file beside an existing one that is to
-// be replaced, or a new file under the final name.
+// onto the existing file, or a temporary file beside the target (which
+// replaces an existing one, or takes a new name, once it is complete).
 CopyDataI::Outcome CopyDataI::OpenTarget()
 {
     Target& t = *m_cur;
@@ -509,7 +546,8 @@ CopyDataI::Outcome CopyDataI::OpenTarget()
     }
     if (t.targetExists && !t.mayReplace)
         return Outcome::GaveUp;
-    bool appeared = false;
+    if (!(t.targetExists && t.append))
+        RemoveStaleTemporariesFor(t.name);
     const Outcome opened = Attempt(
         u"CreateFile", m_strFilePathTo, kBoxAbortRetryIgnore,
         [&]
@@ -536,22 +574,15 @@ CopyDataI::Outcome CopyDataI::OpenTarget()
             }
             else
             {
-                t.fd.Reset(OpenFileForWrite(PathRef(folder, t.name), OpenMode::CreateNew, 0600));
+                t.fd.Reset(CreateTempFileInFolder(folder, t.name, 0600, t.tempName));
                 t.kind = Target::Kind::NewFile;
-                // Made by someone else since it was looked at: nobody was asked
-                // whether it may be replaced, so it is kept.
-                appeared = !t.fd.IsValid() && errno == EEXIST;
-                if (appeared)
-                    return true;
             }
             return t.fd.IsValid();
         });
-    if (opened != Outcome::Done || appeared)
+    if (opened != Outcome::Done)
     {
-        if (appeared)
-            LogLine(m_strFilePathTo + u" appeared while it was copied to and was kept", LOG_ERROR);
         t.kind = Target::Kind::None;
-        return appeared ? Outcome::GaveUp : opened;
+        return opened;
     }
     if (GetOpenFileStatus(t.fd.Get(), t.written))
         t.start = t.kind == Target::Kind::Append ? t.written.size : 0;
@@ -683,6 +714,13 @@ void* CopyDataI::WriteSectorsAsync(uint32_t& size, const BYTE* bytes)
     return nullptr;
 }
 
+void CopyDataI::SourceNotRead(const WString& fullName, int error)
+{
+    if (m_bStopped || IsStopRequested(m_pStopEnum))
+        return;
+    OnError(u"CreateFile", fullName, error, kBoxOk);
+}
+
 bool CopyDataI::CloseTargetFile()
 {
     bool result = true;
@@ -709,9 +747,12 @@ bool CopyDataI::FinishFile()
     if (t.failed || got != t.expected)
     {
         if (!t.failed && !IsStopRequested(m_pStopEnum) && !m_bStopped)
+        {
             LogLine(u"Copy of " + m_strFilePathFrom + u" is incomplete (" + UInt64ToStr(got) +
                         u" of " + UInt64ToStr(t.expected) + u" bytes); the target was not kept",
                     LOG_ERROR);
+            ++m_nFailures;
+        }
         DiscardTarget();
         return false;
     }
@@ -756,13 +797,66 @@ bool CopyDataI::FinishFile()
         DiscardTarget();
         return false;
     }
-    if (t.kind == Target::Kind::TempFile &&
-        Attempt(u"MoveFileEx", m_strFilePathTo, kBoxAbortRetryIgnore,
-                [&] { return RenameInFolder(m_folderFd.Get(), t.tempName, t.name, true); }) !=
-            Outcome::Done)
+    if (t.kind == Target::Kind::TempFile)
     {
+        // The old file goes only once the new bytes are on the disk: the
+        // rename waits for the flush of its batch.
+        Replacement replacement;
+        if (!m_sharedFolder)
+            m_sharedFolder = std::make_shared<FileHandle>(OpenFolder(PathRef(m_folderFd.Get(), ".")));
+        if (m_sharedFolder->IsValid())
+        {
+            replacement.folder = m_sharedFolder;
+            replacement.tempName = t.tempName;
+            replacement.name = t.name;
+            replacement.shown = m_strFilePathTo;
+            replacement.device = t.written.device;
+            replacement.size = got;
+            replacement.removeSource = !m_bKeepSource && !t.errorLeft &&
+                                       (t.sourceKnown || t.smbSource || IsUrlPath(t.sourceFile));
+            if (!m_bKeepSource && !t.errorLeft && !replacement.removeSource)
+                LogLine(u"Moved " + t.sourceFile + u" is not a local file and stays where it is",
+                        LOG_INFO);
+            if (replacement.removeSource)
+                replacement.removal = Removal{t.sourceFile, t.sourceStream, t.source, t.expected};
+            m_setWritten.insert(ItemKey(t.written));
+            if (t.streamsCopied)
+                m_setCopiedWithStreams.insert(t.sourceFile);
+            t.kind = Target::Kind::None;
+            QueueReplacement(std::move(replacement));
+            return true;
+        }
+        OnError(u"MoveFileEx", m_strFilePathTo, errno, kBoxOk);
         DiscardTarget();
         return false;
+    }
+    if (t.kind == Target::Kind::NewFile)
+    {
+        // Nothing under the final name until the copy is whole, and nothing
+        // there is ever replaced: one made meanwhile by someone else was not
+        // asked about and is kept.
+        bool appeared = false;
+        const Outcome placed =
+            Attempt(u"MoveFileEx", m_strFilePathTo, kBoxAbortRetryIgnore,
+                    [&]
+                    {
+                        if (RenameInFolder(m_folderFd.Get(), t.tempName, t.name, false))
+                            return true;
+                        appeared = errno == EEXIST;
+                        if (appeared)
+                            errno = 0;
+                        return false;
+                    });
+        if (appeared)
+        {
+            LogLine(m_strFilePathTo + u" appeared while it was copied to and was kept", LOG_ERROR);
+            ++m_nFailures;
+        }
+        if (appeared || placed != Outcome::Done)
+        {
+            DiscardTarget();
+            return false;
+        }
     }
     if (t.kind != Target::Kind::Stream)
         m_setWritten.insert(ItemKey(t.written));
@@ -833,8 +927,16 @@ bool CopyDataI::SetTimes()
     Target& t = *m_cur;
     const uint64_t access = FileTimeToU64(m_findData.ftLastAccessTime);
     const uint64_t write = FileTimeToU64(m_findData.ftLastWriteTime);
-    const Outcome times = Attempt(u"SetFileTime", m_strFilePathTo, kBoxRetryCancel,
-                                  [&] { return SetOpenItemTimes(t.fd.Get(), access, write); });
+    timespec exactAccess{}, exactWrite{};
+    const bool exact = t.sourceKnown && t.sourceStream.empty() &&
+                       GetExactTimes(t.nativeSource, access, write, exactAccess, exactWrite);
+    const Outcome times =
+        Attempt(u"SetFileTime", m_strFilePathTo, kBoxRetryCancel,
+                [&]
+                {
+                    return exact ? SetOpenItemExactTimes(t.fd.Get(), exactAccess, exactWrite)
+                                 : SetOpenItemTimes(t.fd.Get(), access, write);
+                });
     t.errorLeft |= times != Outcome::Done;
     return times != Outcome::Aborted;
 }
@@ -860,23 +962,18 @@ void CopyDataI::DiscardTarget()
             LogLine(u"Could not cut " + m_strFilePathTo + u" back to its old size", LOG_ERROR);
         break;
     case Target::Kind::TempFile:
+    case Target::Kind::NewFile:
         t.fd.Reset();
         RemoveFile(PathRef(folder, t.tempName));
         break;
-    case Target::Kind::NewFile:
-    {
-        t.fd.Reset();
-        // Only the file this copy made, should another have taken the name.
-        FileStatus now;
-        if (GetFileStatus(PathRef(folder, t.name), now) && SameItem(now, t.written))
-            RemoveFile(PathRef(folder, t.name));
-        break;
-    }
     default:
         break;
     }
     t.fd.Reset();
     t.kind = Target::Kind::None;
+    // What was counted of it was not copied after all.
+    const uint64_t counted = std::min<uint64_t>(m_nWritten - t.start, m_nCopiedBytes);
+    m_nCopiedBytes -= counted;
 }
 
 bool CopyDataI::LoadSecurity(const WString& path, Security& security)

@@ -18,10 +18,15 @@
 // named streams of that file.
 //
 // What keeps data safe:
-//   - an existing target is replaced through a temporary file in its folder
-//     and a rename, so a failed copy leaves it as it was; a new target that
-//     fails is removed, an append that fails is cut back to the old size;
-//     nothing is ever pre-sized, so a cut copy never looks whole;
+//   - every file is written under a temporary name in its folder and takes
+//     its final name only once it is complete: a new one by a rename that
+//     never replaces anything, one that replaces an existing file by a
+//     rename that waits until its bytes are flushed to the disk (in
+//     batches, with the folder flushed after the renames), so a failed,
+//     killed or cut-off copy leaves the old file as it was and nothing
+//     under the final name that looks whole; an append that fails is cut
+//     back to the old size; stale temporary files of a run that died are
+//     removed when their target is written again;
 //   - a copy counts as complete only when every byte of the source was
 //     written and the file closed without an error; only then is a move's
 //     source removed, after the written data was flushed to the target's
@@ -35,24 +40,30 @@
 // The owner (the file manager's copy job, or a test) derives from it to ask
 // the overwrite question, show progress and reach FTP servers, fills the
 // public members before the walk and calls CompleteFolders after it.
-// Everything runs on the job's worker thread.
+// Everything runs on the job's worker thread, except that CopyLocalTrees
+// copies plain local items on several threads first (TreeCopy) and leaves
+// the rest to the walk: during it AddBytes, FileDone and ShowCurrentItems
+// are also called from those threads (one at a time).
 #pragma once
 
 #include "base/ErrorPrompt.h"
 #include "base/OperationProgress.h"
+#include "kestrin/copy/TreeCopy.h"
 #include "kestrin/core/ParamsHolder.h"
 #include "kestrin/streams/CopyHookI.h"
 #include "platform/FileHandle.h"
 #include "platform/FileStatus.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-class CopyDataI : public ParamsI, public CopyHookI
+class CopyDataI : public ParamsI, public CopyHookI, private TreeCopyOwner
 {
 public:
     // m_nToDoTask values.
@@ -92,6 +103,8 @@ public:
     virtual void AddBytes(uint64_t count);
     virtual void FileDone();
     virtual void ShowCurrentFiles();
+    // The same for items the members do not hold (TreeCopy's).
+    virtual void ShowCurrentItems(const WString& source, const WString& target);
     // The error box of a failed call: answers the button (IDOK, IDCANCEL,
     // IDABORT, IDRETRY, IDIGNORE). Box types: 18 Abort/Retry/Ignore, 21
     // Retry/Cancel, 16 OK, each with the error icon.
@@ -124,11 +137,23 @@ public:
                           const WIN32_FIND_DATAW& findData) override;
     bool WriteData(uint32_t& size, const BYTE* bytes) override;
     bool CloseTargetFile() override;
+    // Said in an error box (OK), and counted as a failure.
+    void SourceNotRead(const WString& fullName, int error) override;
     // A plain file into a plain file is copied by the kernel; streams and
     // FTP targets take their bytes through WriteData.
     int64_t CopyFromFile(int sourceFd, uint64_t offset, uint64_t length) override;
     // Writes at once (there are no pending writes here) and answers null.
     void* WriteSectorsAsync(uint32_t& size, const BYTE* bytes) override;
+
+    // Copies the plain local items among `sources` (files, folders, links
+    // below folderFrom, bound for a local folder) on `threads` threads, as
+    // TreeCopy does; `sources` is left with what the walk is to copy: the
+    // other items and those TreeCopy left over. An existing target is
+    // handled as `existing` says (TreeCopy::Existing::LeaveOver: the walk
+    // asks). Does nothing for targets it does not take (streams, shares,
+    // FTP, the base target's rights).
+    void CopyLocalTrees(std::vector<WString>& sources, uint32_t threads,
+                        TreeCopy::Existing existing);
 
     // Makes sure the target folder exists, creating what is missing with
     // the matching source folders as templates. False when it cannot.
@@ -178,9 +203,12 @@ public:
     // Bytes written into the current target (an append counts the old size).
     uint64_t m_nWritten = 0;
 
-    // Totals over the whole job.
-    uint64_t m_nCopiedBytes = 0;
-    uint64_t m_nCopiedFiles = 0;
+    // Totals over the whole job. The bytes of a copy given up are taken
+    // back. Failures: items not copied (or sources not removed) because of
+    // an error, each one said in a box or the log.
+    std::atomic<uint64_t> m_nCopiedBytes{0};
+    std::atomic<uint64_t> m_nCopiedFiles{0};
+    uint64_t m_nFailures = 0;
     // Time a move spent flushing the copies before their sources went.
     uint64_t m_nFlushMicros = 0;
 
@@ -188,6 +216,7 @@ private:
     struct Target;
     struct FolderDone;
     struct Removal;
+    struct Replacement;
     enum class Outcome
     {
         Done,
@@ -216,7 +245,23 @@ private:
     Outcome OpenOrMakeFolder(int parentFd, const WString& folder, const WString& templateFolder,
                              FileHandle& out);
     void QueueSourceRemoval();
+    // A move's source, removed once the copy on the file system of `device`
+    // (where `folderFd` is a folder) is flushed.
+    void QueueRemoval(Removal&& removal, uint64_t device, int folderFd);
     void FlushRemovals();
+    // Puts the waiting temporary files over their targets, after a flush.
+    void CommitReplacements();
+    void QueueReplacement(Replacement&& replacement);
+    // The stale temporary files of `name` in the open target folder go.
+    void RemoveStaleTemporariesFor(const std::string& name);
+
+    // TreeCopyOwner.
+    void TreeProgress(const std::string& source, const std::string& target,
+                      uint64_t bytes) override;
+    void TreeBytesDropped(uint64_t bytes) override;
+    void TreeFileDone() override;
+    void TreeFinished(TreeCopyFinished&& finished) override;
+    bool TopTarget(const WString& source, bool folder, WString& target);
 
     // Writes a block in portions through `write` (bytes, length, offset in
     // the target), asking about a failure; one given up fails the file.
@@ -265,6 +310,19 @@ private:
     uint64_t m_nRemovalBytes = 0;
     // One open folder per target file system, to flush it before removals.
     std::vector<std::pair<uint64_t, FileHandle>> m_vecFlushFolders;
+    // Temporary files waiting to replace their targets, and those targets.
+    std::vector<Replacement> m_vecReplacements;
+    std::unordered_set<WString> m_setReplaced;
+    std::unordered_set<const FileHandle*> m_setReplacementFolders;
+    uint64_t m_nReplacementBytes = 0;
+    // The open target folder shared with the replacements that wait in it.
+    std::shared_ptr<FileHandle> m_sharedFolder;
+    // The stale temporary files in the open target folder, by the name they
+    // were for (read when the folder is first written to).
+    bool m_bStaleRead = false;
+    std::unordered_map<std::string, std::vector<std::string>> m_mapStale;
+    // The local items copied on several threads.
+    std::unique_ptr<TreeCopy> m_tree;
     // Share folders seen or made by this job, and the share files it wrote.
     std::unordered_set<WString> m_setSmbFolders;
     std::unordered_set<WString> m_setSmbWritten;

@@ -5,10 +5,14 @@
 
 #include "base/ErrorPrompt.h"
 #include "kestrin/copy/CopyDataI.h"
+#include "platform/FileCopy.h"
+#include "platform/FileTimes.h"
 #include "platform/SmbClient.h"
 #include "platform/Utf8.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <memory>
 
 namespace CopyParts
 {
@@ -25,6 +29,10 @@ constexpr uint32_t kWritePortion = 256u << 10;
 // target file system: this many files, or this many bytes.
 constexpr size_t kRemovalBatchFiles = 1000;
 constexpr uint64_t kRemovalBatchBytes = 256ull << 20;
+// Files that replace existing ones wait in batches of the same size, each
+// put in place after one flush; a batch holds at most this many folders
+// open.
+constexpr size_t kReplacementBatchFolders = 64;
 
 inline std::string Native(const WString& path)
 {
@@ -52,6 +60,22 @@ inline size_t ShareRootLength(const WString& address)
         return address.size();
     const size_t share = address.find(u'/', host + 1);
     return share == WString::npos ? address.size() : share;
+}
+
+// The times of a local item to the nanosecond, when they are the instants
+// `accessTime` and `writeTime` (Windows file times) name: the copy then
+// keeps them as exactly as cp -a does.
+inline bool GetExactTimes(const std::string& item, uint64_t accessTime, uint64_t writeTime,
+                          timespec& access, timespec& write)
+{
+    CopiedItemStatus status;
+    if (!GetEntryCopyStatus(AT_FDCWD, item, status) ||
+        TimespecToFileTime(status.accessTime) != accessTime ||
+        TimespecToFileTime(status.writeTime) != writeTime)
+        return false;
+    access = status.accessTime;
+    write = status.writeTime;
+    return true;
 }
 
 inline bool SameItem(const FileStatus& a, const FileStatus& b)
@@ -119,6 +143,10 @@ struct CopyDataI::FolderDone
     std::string acl;
     uint64_t accessTime = 0;
     uint64_t writeTime = 0;
+    // The same times to the nanosecond, when the template is a local folder.
+    bool exact = false;
+    timespec exactAccess{};
+    timespec exactWrite{};
 };
 
 struct CopyDataI::Removal
@@ -127,6 +155,19 @@ struct CopyDataI::Removal
     WString stream;
     FileStatus status;
     uint64_t size = 0;
+};
+
+struct CopyDataI::Replacement
+{
+    std::shared_ptr<FileHandle> folder;
+    std::string tempName;
+    std::string name;
+    WString shown; // the target, for messages
+    uint64_t device = 0;
+    uint64_t size = 0;
+    // A move's source, removed once the replacement is on the disk.
+    bool removeSource = false;
+    Removal removal;
 };
 
 template <class Call>

@@ -15,6 +15,8 @@
 #include "base/Types.h"
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class DataStreamI;
 class Index2FileBase;
@@ -80,6 +82,38 @@ public:
     // their ResourceDone calls, which come in the same order. Null (the default): every resource
     // goes through this processor on the walking thread.
     virtual std::unique_ptr<IResourceProcessor> CreateWorker() { return nullptr; }
+
+    // Which records a processor needs. Every: each resource the walk meets
+    // (the default). Kept: only those it keeps (KeepsResource) and their
+    // ancestors, which lets a walk on several threads record nothing else;
+    // Described: none of its own, it only stores words in the records that
+    // others need (a composite of such and a Kept one needs Kept).
+    enum class RecordNeed
+    {
+        Every,
+        Kept,
+        Described,
+    };
+    virtual RecordNeed GetRecordNeed() { return RecordNeed::Every; }
+    // For a walk that records only what is kept, asked of a worker after the
+    // calls of one resource (BeginResource to EndResource, or fewer when it
+    // could not be read): whether it is kept. If so the walk makes its
+    // record and calls ResourceDone; if not, ForgetResource, and no record
+    // or ResourceDone follows.
+    virtual bool KeepsResource() { return true; }
+    virtual void ForgetResource() {}
+    // The lock that guards what ResourceDone changes and that others read
+    // meanwhile (a result set and its trees): such a walk holds it while it
+    // makes records and calls ResourceDone. Empty when there is none.
+    virtual std::unique_lock<std::recursive_mutex> HoldResults()
+    {
+        return std::unique_lock<std::recursive_mutex>();
+    }
+    // Such a walk makes its records in the order resources are found, and
+    // at its end puts the records from first on into walk order: record
+    // first + i becomes newIds[i] (the walk has moved the tree's records;
+    // a processor renumbers the ids it keeps).
+    virtual void RenumberRecords(uint32_t first, const std::vector<uint32_t>& newIds) {}
 
     const WString& GetCharset() const { return m_strCharset; }
     uint32_t GetMapperContext() const { return m_nMapperContext; }

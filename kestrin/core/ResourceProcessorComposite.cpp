@@ -218,3 +218,64 @@ bool ResourceProcessorComposite::WritesIndex()
             return true;
     return false;
 }
+
+std::unique_ptr<IResourceProcessor> ResourceProcessorComposite::CreateWorker()
+{
+    auto worker = std::make_unique<ResourceProcessorComposite>();
+    for (IResourceProcessor* child : m_vecChildren)
+    {
+        std::unique_ptr<IResourceProcessor> made = child->CreateWorker();
+        if (!made)
+            return nullptr;
+        worker->m_vecChildren.push_back(made.get());
+        worker->m_ownedChildren.push_back(std::move(made));
+    }
+    worker->m_strCharset = m_strCharset;
+    worker->m_nMapperContext = m_nMapperContext;
+    worker->m_bCopy = m_bCopy;
+    worker->m_bNeedsContent = m_bNeedsContent;
+    return worker;
+}
+
+IResourceProcessor::RecordNeed ResourceProcessorComposite::GetRecordNeed()
+{
+    bool kept = false;
+    for (auto* child : m_vecChildren)
+    {
+        const RecordNeed need = child->GetRecordNeed();
+        if (need == RecordNeed::Every)
+            return RecordNeed::Every;
+        kept = kept || need == RecordNeed::Kept;
+    }
+    return kept ? RecordNeed::Kept : RecordNeed::Every;
+}
+
+bool ResourceProcessorComposite::KeepsResource()
+{
+    bool kept = false;
+    for (auto* child : m_vecChildren)
+        if (child->GetRecordNeed() == RecordNeed::Kept && child->KeepsResource())
+            kept = true;
+    return kept;
+}
+
+void ResourceProcessorComposite::ForgetResource()
+{
+    for (auto* child : m_vecChildren)
+        child->ForgetResource();
+}
+
+std::unique_lock<std::recursive_mutex> ResourceProcessorComposite::HoldResults()
+{
+    for (auto* child : m_vecChildren)
+        if (std::unique_lock<std::recursive_mutex> held = child->HoldResults(); held.owns_lock())
+            return held;
+    return std::unique_lock<std::recursive_mutex>();
+}
+
+void ResourceProcessorComposite::RenumberRecords(uint32_t first,
+                                                 const std::vector<uint32_t>& newIds)
+{
+    for (auto* child : m_vecChildren)
+        child->RenumberRecords(first, newIds);
+}

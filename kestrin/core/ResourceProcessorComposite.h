@@ -8,6 +8,7 @@
 
 #include "kestrin/core/IResourceProcessor.h"
 
+#include <memory>
 #include <vector>
 
 class ResourceProcessorComposite : public IResourceProcessor
@@ -51,11 +52,24 @@ public:
     uint32_t GetBlockSize() override;
     int32_t GetBlockStart() override { return -1; }
     bool WritesIndex() override;
+    // A composite of the children's workers (it owns them), in the order
+    // BeginWalk settled; null when a child gives none.
+    std::unique_ptr<IResourceProcessor> CreateWorker() override;
+    // Every when a child needs every record; else Kept when one keeps what
+    // it chooses; else (only children that describe records) Every.
+    RecordNeed GetRecordNeed() override;
+    // Kept when a child that keeps what it chooses keeps it.
+    bool KeepsResource() override;
+    void ForgetResource() override;
+    std::unique_lock<std::recursive_mutex> HoldResults() override;
+    void RenumberRecords(uint32_t first, const std::vector<uint32_t>& newIds) override;
 
 private:
     template <typename Call> bool Feed(BYTE* bytes, uint32_t length, Call call);
 
     std::vector<IResourceProcessor*> m_vecChildren;
+    // A worker's children, which it owns.
+    std::vector<std::unique_ptr<IResourceProcessor>> m_ownedChildren;
     bool m_bCopy = false;
     bool m_bNeedsContent = false;
     std::vector<BYTE> m_copy;

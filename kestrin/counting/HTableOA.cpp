@@ -21,15 +21,20 @@ void HTableOA::Release()
     m_nSize = m_nSizeLess1 = m_nCount = 0;
 }
 
-void HTableOA::Init(uint32_t slots)
+void HTableOA::Init(uint32_t slots, bool fill)
 {
     Clear();
     Release();
     if (slots > 0)
     {
         m_table = new uint32_t[slots];
-        std::memset(m_table, int(m_nFree & 0xFF), size_t(slots) * sizeof(uint32_t));
-        m_elems = new uint32_t[slots]();
+        if (fill)
+        {
+            std::memset(m_table, int(m_nFree & 0xFF), size_t(slots) * sizeof(uint32_t));
+            m_elems = new uint32_t[slots]();
+        }
+        else
+            m_elems = new uint32_t[slots];
     }
     m_nSize = slots;
     m_nSizeLess1 = slots > 0 ? slots - 1 : 0;

@@ -22,7 +22,10 @@ public:
     HTableOA& operator=(const HTableOA&) = delete;
 
     // Empties the table and gives it exactly slots slots (none for 0).
-    void Init(uint32_t slots);
+    // Unfilled: the arrays are not written (memory is touched only as they
+    // are used), and the owner puts the free marker in the key array before
+    // using it as a table.
+    void Init(uint32_t slots, bool fill = true);
     // Adds 1 to the key's count, storing it with 1 when new; false only when
     // every probe failed (nothing stored).
     bool Increment(uint32_t key);

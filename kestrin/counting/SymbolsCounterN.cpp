@@ -80,7 +80,11 @@ void SymbolsCounterN::FreeArrays()
 
 void SymbolsCounterN::ReserveArrays(uint32_t n)
 {
-    m_mapCounter.Init(n);
+    // Most resources are counted in array mode, which writes the key array
+    // only as far as it goes: the free marker goes in when hash mode first
+    // needs it (a collected maximum of cUIMax says the whole array).
+    m_mapCounter.Init(n, false);
+    m_nCollectedMax = cUIMax;
     PointAtTable();
 }
 
@@ -89,7 +93,6 @@ void SymbolsCounterN::Reset(uint32_t n, bool)
     ReserveArrays(n);
     m_nonZeros = 0;
     m_nTotal = 0;
-    m_nCollectedMax = 0;
     m_bHashMode = false;
 }
 

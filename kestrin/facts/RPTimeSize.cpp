@@ -16,6 +16,45 @@ uint32_t MakeAttributeWord(DWORD attributes)
     return word;
 }
 
+void RPFindDataBase::SetDataStream(DataStreamI* stream)
+{
+    m_pStream = stream;
+    std::lock_guard lock(m_seenLock);
+    if (m_bWorker && !m_seen.empty())
+        m_seen.back().known = stream && stream->FetchFindData(m_seen.back().data) == 0;
+}
+
+void RPFindDataBase::DetachDataStream()
+{
+    m_pStream = nullptr;
+    // A worker is told this before each resource: nothing seen of it yet.
+    if (m_bWorker)
+    {
+        std::lock_guard lock(m_seenLock);
+        m_seen.emplace_back();
+    }
+}
+
+void RPFindDataBase::ForgetResource()
+{
+    std::lock_guard lock(m_seenLock);
+    if (m_bWorker && !m_seen.empty())
+        m_seen.pop_back();
+}
+
+std::unique_ptr<IResourceProcessor> RPFindDataBase::CreateWorker()
+{
+    std::unique_ptr<RPFindDataBase> worker = MakeSame();
+    if (!worker)
+        return nullptr;
+    // The same block of the same tree, not one of its own.
+    worker->m_pIndex2File = m_pIndex2File;
+    worker->m_nBlockStart = m_nBlockStart;
+    worker->m_strCharset = m_strCharset;
+    worker->m_bWorker = true;
+    return worker;
+}
+
 bool RPFindDataBase::ResourceDone(uint32_t first, uint32_t, bool recordedBefore)
 {
     if (!m_pIndex2File)
@@ -23,7 +62,19 @@ bool RPFindDataBase::ResourceDone(uint32_t first, uint32_t, bool recordedBefore)
     const uint32_t count = GetBlockSize();
     uint32_t words[16] = {};
     WIN32_FIND_DATAW data;
-    const bool known = m_pStream && m_pStream->FetchFindData(data) == 0;
+    bool known = false;
+    if (m_bWorker)
+    {
+        std::lock_guard lock(m_seenLock);
+        if (!m_seen.empty())
+        {
+            known = m_seen.front().known;
+            data = m_seen.front().data;
+            m_seen.pop_front();
+        }
+    }
+    else
+        known = m_pStream && m_pStream->FetchFindData(data) == 0;
     // A file whose content did not open comes back without a stream; the
     // words it got when it was first recorded stay.
     if (!known && recordedBefore)

@@ -17,6 +17,10 @@
 #include "kestrin/core/ResourceProcessorImpl.h"
 #include "kestrin/tree/RecordBlocks.h"
 
+#include <deque>
+#include <memory>
+#include <mutex>
+
 class Index2FileBase;
 
 // The find data's attributes as stored in the attribute word.
@@ -35,16 +39,24 @@ public:
     void SetResourceSize(uint64_t) override {}
     bool ProcessData(BYTE*, uint32_t) override { return true; }
     bool ProcessName(BYTE*, uint32_t) override { return true; }
-    void SetDataStream(DataStreamI* stream) override { m_pStream = stream; }
+    void SetDataStream(DataStreamI* stream) override;
     void EndResource() override {}
-    void DetachDataStream() override { m_pStream = nullptr; }
+    void DetachDataStream() override;
     void BeginWalk(uint32_t) override {}
     bool ResourceDone(uint32_t first, uint32_t last, bool recordedBefore) override;
     void EndWalk() override {}
+    // A worker stores what it saw of each resource until its ResourceDone,
+    // which may come after the stream is gone (the processors that store
+    // words give workers; the collector does not).
+    std::unique_ptr<IResourceProcessor> CreateWorker() override;
+    void ForgetResource() override;
 
 protected:
     // The block's words for the find data, in block order.
     virtual void FillWords(const WIN32_FIND_DATAW& data, uint32_t* words) = 0;
+    // A new processor of the same kind, for a worker; null when workers are
+    // not given.
+    virtual std::unique_ptr<RPFindDataBase> MakeSame() const { return nullptr; }
     // Adds every non-empty file's size to its ancestors; sizeWord and
     // attrWord locate the size (low, then high) and the attribute word in
     // the block.
@@ -52,6 +64,19 @@ protected:
                                uint32_t attrWord, const WChar* source);
 
     DataStreamI* m_pStream = nullptr;
+
+private:
+    // A worker's resources waiting for their ResourceDone, oldest first.
+    struct Seen
+    {
+        bool known = false;
+        WIN32_FIND_DATAW data;
+    };
+    bool m_bWorker = false;
+    std::deque<Seen> m_seen;
+    // The reading thread adds to m_seen while the walking thread takes
+    // from its front.
+    std::mutex m_seenLock;
 };
 
 class RPTimeSize : public RPFindDataBase
@@ -59,10 +84,15 @@ class RPTimeSize : public RPFindDataBase
 public:
     void GetName(WString& name) override { name = kBlockTimeSize; }
     uint32_t GetBlockSize() override { return TimeSizeWord::Count; }
+    RecordNeed GetRecordNeed() override { return RecordNeed::Described; }
     static void SumFolderSizes(Index2FileBase* tree);
 
 protected:
     void FillWords(const WIN32_FIND_DATAW& data, uint32_t* words) override;
+    std::unique_ptr<RPFindDataBase> MakeSame() const override
+    {
+        return std::make_unique<RPTimeSize>();
+    }
 };
 
 class RPSize : public RPFindDataBase
@@ -70,8 +100,13 @@ class RPSize : public RPFindDataBase
 public:
     void GetName(WString& name) override { name = kBlockSize; }
     uint32_t GetBlockSize() override { return SizeWord::Count; }
+    RecordNeed GetRecordNeed() override { return RecordNeed::Described; }
     static void SumFolderSizes(Index2FileBase* tree);
 
 protected:
     void FillWords(const WIN32_FIND_DATAW& data, uint32_t* words) override;
+    std::unique_ptr<RPFindDataBase> MakeSame() const override
+    {
+        return std::make_unique<RPSize>();
+    }
 };

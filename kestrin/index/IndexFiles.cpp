@@ -4,6 +4,7 @@
 #include "base/LogManager.h"
 #include "platform/FileAccess.h"
 #include "platform/FileCopy.h"
+#include "platform/StaleTemporaries.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -154,7 +155,11 @@ bool IndexOutFile::Create(const WString& path)
     m_strName = NativePath(path.substr(slash == WString::npos ? 0 : slash + 1));
     m_folder.Reset(OpenFolder(NativePath(folder)));
     if (m_folder.IsValid())
-        m_fd.Reset(CreateTempFileInFolder(m_folder.Get(), m_strName, 0666, m_strTempName));
+    {
+        // What a build that died left beside the index goes first.
+        RemoveStaleTemporariesOf(m_folder.Get(), m_strName);
+        m_fd.Reset(CreateTempFileInFolder(m_folder.Get(), m_strName, 0600, m_strTempName));
+    }
     if (m_fd.IsValid())
         return true;
     const int code = errno;
@@ -233,6 +238,8 @@ bool IndexOutFile::Commit()
         Abandon();
         return false;
     }
+    // The new name reaches the disk as well as the bytes behind it.
+    SyncFolder(m_folder.Get());
     m_fd.Reset();
     m_folder.Reset();
     m_strTempName.clear();

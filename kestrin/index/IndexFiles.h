@@ -1,6 +1,7 @@
 // The files of an index build.
 //
-// IndexOutFile is an output (the .idx, or one of the separate files): it is
+// IndexOutFile is an output (the .idx, or one of the separate files, and the
+// .rslt of a results document): it is readable by its owner alone (0600),
 // written front to back under a fresh name in the target's folder and only
 // Commit puts it in place, synced and renamed over the old file in one step,
 // so a failed or abandoned build leaves the old index as it was.

@@ -74,7 +74,7 @@ public:
     }
 
 private:
-    static constexpr size_t kMostSymbols = size_t(8) << 20;
+    static constexpr size_t kMostSymbols = size_t(2) << 20;
 
     struct Item
     {

@@ -1,5 +1,7 @@
 #include "kestrin/index/SymbolsFilesInfoQ_O2.h"
 
+#include <algorithm>
+
 #include "base/ByteStream.h"
 #include "base/FileOperations.h"
 #include "base/FilePaths.h"
@@ -57,8 +59,12 @@ void SymbolsFilesInfoQ_O2::Init(uint32_t tableSize, uint32_t, uint32_t level1Siz
                                 const WString& runFile, const WString& postingsFile,
                                 const WString& blockFile, const WString& directoryFile)
 {
-    m_table.Init(tableSize);
-    m_level1.Init(level1Size, level1Bits);
+    // The sizes asked for are the most the formats allow for: the table
+    // starts smaller and grows along with the symbols found (the directory
+    // keeps them in first-seen order whatever its size), and level 1 is
+    // flushed sooner (the lists do not depend on when).
+    m_table.Init(std::min(tableSize, kFirstTableSlots));
+    m_level1.Init(std::min(level1Size, kMostLevel1Bytes), level1Bits);
     m_level2.Init(level2Size, level2Bits);
     m_strRunName = runFile;
     m_strPostingsName = postingsFile;

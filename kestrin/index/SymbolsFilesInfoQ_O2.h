@@ -81,6 +81,11 @@ protected:
 class SymbolsFilesInfoQ_O2 : public SymbolsFilesInfoQBaseO2
 {
 public:
+    // The symbol table's first size and level 1's largest (their memory is
+    // touched as they fill).
+    static constexpr uint32_t kFirstTableSlots = 2000003;
+    static constexpr uint32_t kMostLevel1Bytes = 64u << 20;
+
     SymbolsFilesInfoQ_O2() = default;
     ~SymbolsFilesInfoQ_O2() override;
 

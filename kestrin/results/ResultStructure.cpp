@@ -3,6 +3,7 @@
 #include "base/ByteStream.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
+#include "base/FtpUrl.h"
 #include "base/LogManager.h"
 #include "base/TypedSorts.h"
 #include "kestrin/core/ResourceFilterI.h"
@@ -376,8 +377,48 @@ void ResultStructure::PutRow(uint8_t indexId, uint32_t resourceId, uint32_t k, d
     if (!hold)
     {
         MarkRow(indexId, resourceId);
+        NoteFound(m_nResult);
         ++m_nResult;
     }
+}
+
+void ResultStructure::NoteFound(uint32_t position)
+{
+    if (!m_pFoundFeed)
+        return;
+    FoundRow row;
+    const uint8_t id = m_pIndexId[position];
+    Index2FileBase* tree = id < m_vecIndex2File.size() ? m_vecIndex2File[id] : nullptr;
+    if (!tree)
+        return;
+    const uint32_t record = m_pResourceId[position];
+    std::vector<const WChar*> names;
+    if (tree->GetPathNames(record, names))
+        for (size_t i = names.size(); i-- > 0;)
+            row.names.emplace_back(names[i] ? names[i] : u"");
+    row.scored = m_pK && m_pProb;
+    row.hasExtra = m_pExtraKey != nullptr;
+    if (row.scored)
+    {
+        row.k = m_pK[position];
+        row.prob = m_pProb[position];
+    }
+    if (row.hasExtra)
+        row.extra = m_pExtraKey[position];
+    const Index2FileBase::Block block = tree->GetBlock(kBlockTimeSize);
+    if (block.m_nStart != cUIMax && block.m_nLen >= TimeSizeWord::Count)
+    {
+        row.hasTimeSize = true;
+        for (uint32_t k = 0; k < TimeSizeWord::Count; ++k)
+            row.timeSize[k] = tree->GetWord(record, uint8_t(block.m_nStart + k));
+    }
+    m_pFoundFeed->Put(std::move(row));
+}
+
+void ResultStructure::SetFoundFeed(std::shared_ptr<FoundFeed> feed)
+{
+    std::lock_guard lock(m_cs);
+    m_pFoundFeed = std::move(feed);
 }
 
 void ResultStructure::AddBlock(uint32_t count, const uint32_t* resourceIds, const uint32_t* k,
@@ -429,7 +470,10 @@ void ResultStructure::AddBlock(uint32_t count, const uint32_t* resourceIds, cons
             std::fill_n(m_pExtraKey.get() + at, count, 0u);
     }
     for (uint32_t i = 0; i < count; ++i)
+    {
         MarkRow(uint8_t(id), resourceIds[i]);
+        NoteFound(at + i);
+    }
     m_nResult += count;
 }
 
@@ -465,6 +509,25 @@ uint32_t ResultStructure::PackResults(uint32_t first)
     if (renumbered)
         m_bMarksValid = false;
     return m_nResult;
+}
+
+void ResultStructure::RenumberRecords(uint8_t indexId, uint32_t first,
+                                      const std::vector<uint32_t>& newIds)
+{
+    std::lock_guard lock(m_cs);
+    bool renumbered = false;
+    for (uint32_t r = 1; r < m_nResult; ++r)
+    {
+        if (m_pIndexId[r] != indexId || m_pResourceId[r] < first)
+            continue;
+        const uint32_t old = m_pResourceId[r] - first;
+        if (old >= newIds.size())
+            continue;
+        renumbered = renumbered || m_pResourceId[r] != newIds[old];
+        m_pResourceId[r] = newIds[old];
+    }
+    if (renumbered)
+        m_bMarksValid = false;
 }
 
 bool ResultStructure::ValidPosition(uint32_t position) const
@@ -1162,8 +1225,10 @@ bool ResultStructure::Save(ByteOutStream& out)
             Report(u"nItems == (GUInt)nRPSize", __LINE__);
         ok = ok && out.WriteUInt8(uint8_t(words)) && tree->Save(out);
     }
-    ok = ok && out.WriteUInt32(uint32_t(m_strSearchPaths.size())) &&
-         out.WriteUtf16(m_strSearchPaths.data(), m_strSearchPaths.size());
+    // The searched addresses are kept without their passwords.
+    const WString searched = StripUrlPassword(m_strSearchPaths);
+    ok = ok && out.WriteUInt32(uint32_t(searched.size())) &&
+         out.WriteUtf16(searched.data(), searched.size());
     return ok;
 }
 

@@ -21,6 +21,7 @@
 
 #include "base/MemoryCounter.h"
 #include "base/Types.h"
+#include "kestrin/results/FoundFeed.h"
 #include "kestrin/tree/Index2FileBase.h"
 #include "kestrin/tree/RecordBlocks.h"
 #include "platform/LargeMemory.h"
@@ -85,6 +86,9 @@ public:
     // After a start path's walk: orders its rows from first on and lets its
     // tree renumber them densely. Returns GetResult().
     uint32_t PackResults(uint32_t first);
+    // The tree of indexId had its records from first on moved: record
+    // first + i is now newIds[i]. Rows naming them follow.
+    void RenumberRecords(uint8_t indexId, uint32_t first, const std::vector<uint32_t>& newIds);
 
     // The set's lock, held across many accessor calls (each takes it again
     // at little cost). A pass over many rows holds it a block of rows at a
@@ -172,11 +176,16 @@ public:
     void EnableBlockCache();
     void ClearBlockCache();
 
-    // The results block. Save answers whether every byte was written; Load
-    // refuses a block that is cut short or inconsistent and then leaves the
-    // structure as a new one (sentinel row only).
+    // The results block, its addresses without their passwords (the
+    // structure in memory keeps them). Save answers whether every byte was
+    // written; Load refuses a block that is cut short or inconsistent and
+    // then leaves the structure as a new one (sentinel row only).
     bool Save(ByteOutStream& out);
     bool Load(ByteInStream& in);
+
+    // From now on every row added (not a scratch row) is also put into the
+    // feed as it was found; null stops that.
+    void SetFoundFeed(std::shared_ptr<FoundFeed> feed);
 
     // The searched paths joined by ";".
     void SetSearchPaths(const WString& paths);
@@ -226,6 +235,8 @@ private:
                        std::vector<uint32_t>* firstRows);
     void CollectMD5Keys(std::vector<uint64_t>& a, std::vector<uint64_t>& b);
     void MarkRow(uint8_t indexId, uint32_t resourceId);
+    // Puts the row at position into the feed, when there is one.
+    void NoteFound(uint32_t position);
     void RebuildMarks();
 
     // The row arrays come zeroed (NewZeroedArray): the room a reservation
@@ -253,6 +264,7 @@ private:
     // (high half) and record.
     std::unordered_map<uint64_t, uint64_t> m_sizesBeside;
     WString m_strSearchPaths;
+    std::shared_ptr<FoundFeed> m_pFoundFeed;
     // Which records have a row, per index id; rebuilt after rows were
     // dropped or renumbered.
     std::vector<std::vector<uint64_t>> m_rowMarks;

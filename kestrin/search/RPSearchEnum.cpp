@@ -253,6 +253,12 @@ bool RPSearchEnum::ProcessData(BYTE* bytes, uint32_t length)
             return true;
         if (m_nDeferredBytes + length > kMaxDeferredBytes)
             CountDeferred();
+        if (!m_pool->Admit(length))
+        {
+            CountDeferred();
+            CountBlock(bytes, length, fold);
+            return true;
+        }
         if (m_nDeferred == m_deferred.size())
             m_deferred.emplace_back();
         DeferredBlock& block = m_deferred[m_nDeferred++];
@@ -294,14 +300,42 @@ void RPSearchEnum::BlockPool::Put(LockedBuffer buffer)
     if (buffer.GetSize() == 0)
         return;
     std::lock_guard lock(m_cs);
-    m_free.push_back(std::move(buffer));
+    // What the budget lets the walk hold at once is kept for the next
+    // blocks; more is given back.
+    size_t kept = 0;
+    for (const LockedBuffer& free : m_free)
+        kept += free.GetSize();
+    if (kept + buffer.GetSize() <= kMaxHeldBytes)
+        m_free.push_back(std::move(buffer));
+}
+
+bool RPSearchEnum::BlockPool::Admit(size_t bytes)
+{
+    std::lock_guard lock(m_cs);
+    if (m_nHeld + bytes > kMaxHeldBytes)
+        return false;
+    m_nHeld += bytes;
+    return true;
+}
+
+void RPSearchEnum::BlockPool::Discharge(size_t bytes)
+{
+    std::lock_guard lock(m_cs);
+    m_nHeld -= std::min(bytes, m_nHeld);
 }
 
 void RPSearchEnum::ReleaseDeferred()
 {
     for (size_t k = 0; k < m_nDeferred; ++k)
-        if (m_deferred[k].taken.GetSize() != 0)
-            m_pool->Put(std::move(m_deferred[k].taken));
+    {
+        DeferredBlock& block = m_deferred[k];
+        if (block.taken.GetSize() != 0)
+            m_pool->Put(std::move(block.taken));
+        // A copy of a large block is not kept for the next resource.
+        if (block.bytes.capacity() > (size_t(1) << 20))
+            std::vector<BYTE>().swap(block.bytes);
+    }
+    m_pool->Discharge(m_nDeferredBytes);
     m_nDeferred = 0;
     m_nDeferredBytes = 0;
 }
@@ -526,4 +560,32 @@ bool RPSearchEnum::ResourceDone(uint32_t first, uint32_t, bool recordedBefore)
     m_pResultHolder->Reserve(1, true, useExtra);
     m_pResultHolder->AddScored(m_nIndexId, first, exponent, mantissa, missing, useExtra, hold);
     return true;
+}
+
+bool RPSearchEnum::KeepsResource()
+{
+    std::lock_guard lock(m_cs);
+    return !m_bWorker || (!m_pending.empty() && m_pending.back().row);
+}
+
+void RPSearchEnum::ForgetResource()
+{
+    std::lock_guard lock(m_cs);
+    if (m_bWorker && !m_pending.empty())
+        m_pending.pop_back();
+}
+
+std::unique_lock<std::recursive_mutex> RPSearchEnum::HoldResults()
+{
+    std::lock_guard lock(m_cs);
+    return m_pResultHolder ? m_pResultHolder->Hold() : std::unique_lock<std::recursive_mutex>();
+}
+
+void RPSearchEnum::RenumberRecords(uint32_t first, const std::vector<uint32_t>& newIds)
+{
+    // The walk calls this holding the results' lock, which everywhere else
+    // is taken inside m_cs: taking m_cs here could deadlock. The holder and
+    // its index are set before a walk starts and stay for all of it.
+    if (m_pResultHolder && m_nIndexId != 255)
+        m_pResultHolder->RenumberRecords(m_nIndexId, first, newIds);
 }

@@ -47,6 +47,8 @@ public:
     static constexpr uint32_t kCounterSize = 1000619;
     // Text held back uncounted per resource before it is counted anyway.
     static constexpr size_t kMaxDeferredBytes = size_t(32) << 20;
+    // Text held back uncounted by a search and all its workers at once.
+    static constexpr size_t kMaxHeldBytes = size_t(8) << 20;
 
     RPSearchEnum();
     ~RPSearchEnum() override;
@@ -82,6 +84,13 @@ public:
     // their rows in ResourceDone, one per resource in the order read.
     std::unique_ptr<IResourceProcessor> CreateWorker() override;
     void DetachDataStream() override;
+    // Only the resources that become rows need records.
+    RecordNeed GetRecordNeed() override { return RecordNeed::Kept; }
+    // A worker's: whether the resource it just read becomes a row.
+    bool KeepsResource() override;
+    void ForgetResource() override;
+    std::unique_lock<std::recursive_mutex> HoldResults() override;
+    void RenumberRecords(uint32_t first, const std::vector<uint32_t>& newIds) override;
 
 private:
     // Whether this resource may still become a row that needs its counts.
@@ -136,10 +145,16 @@ private:
         // Memory of exactly `size` bytes: from the pool, else new.
         LockedBuffer Get(uint32_t size);
         void Put(LockedBuffer buffer);
+        // Blocks held back by the search and its workers together stay
+        // within a budget: past it a block is counted at once (with those
+        // held before it), which gives the same counts later than never.
+        bool Admit(size_t bytes);
+        void Discharge(size_t bytes);
 
     private:
         std::mutex m_cs;
         std::vector<LockedBuffer> m_free;
+        size_t m_nHeld = 0;
     };
     std::shared_ptr<BlockPool> m_pool = std::make_shared<BlockPool>();
     std::vector<DeferredBlock> m_deferred;

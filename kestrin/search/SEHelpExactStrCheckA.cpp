@@ -82,6 +82,32 @@ void LowerBlock(char* p, size_t n)
 }
 } // namespace
 
+std::string LeadingLiteral(const std::string& pattern, uint32_t mode)
+{
+    if (mode != SEHelpExactStrCheck::MODE_REGEXP && mode != SEHelpExactStrCheck::MODE_WILDCARDS)
+        return std::string();
+    if (mode == SEHelpExactStrCheck::MODE_REGEXP && pattern.find('|') != std::string::npos)
+        return std::string();
+    const char* special = mode == SEHelpExactStrCheck::MODE_REGEXP ? "\\.[](){}*+?^$|" : "*?#[]\\";
+    size_t at = 0;
+    // A match that must begin a line still begins with what follows.
+    if (mode == SEHelpExactStrCheck::MODE_REGEXP && pattern.starts_with("^"))
+        at = 1;
+    std::string literal;
+    for (; at < pattern.size(); ++at)
+    {
+        const unsigned char c = static_cast<unsigned char>(pattern[at]);
+        if (c < 0x20 || c >= 0x7F || std::strchr(special, c))
+            break;
+        literal.push_back(char(c));
+    }
+    // "ab*", "ab?" and "ab{0,2}" need not hold the b.
+    if (mode == SEHelpExactStrCheck::MODE_REGEXP && at < pattern.size() && !literal.empty() &&
+        (pattern[at] == '*' || pattern[at] == '?' || pattern[at] == '{'))
+        literal.pop_back();
+    return literal.size() >= 2 ? literal : std::string();
+}
+
 SEHelpExactStrCheckA::SEHelpExactStrCheckA() = default;
 
 SEHelpExactStrCheckA::~SEHelpExactStrCheckA() = default;
@@ -96,14 +122,42 @@ bool SEHelpExactStrCheckA::SetPattern(const std::string& text, bool matchCase, b
     m_bFoldedReady = false;
     if (!m_plain.SetPattern(text.data(), text.size(), matchCase, wholeWord, mode))
         return false;
+    m_literal.clear();
+    m_pLiteralFold = nullptr;
+    m_bLiteralFolded = false;
     if (mode != SEHelpExactStrCheck::MODE_PLAIN)
     {
         const WString wide = AnsiToWide(text);
         m_pWide = std::make_unique<SEHelpExactStrCheck>();
         if (!m_pWide->SetPattern(wide.data(), wide.size(), matchCase, wholeWord, mode))
             m_pWide.reset();
+        else
+            m_literal = LeadingLiteral(text, mode);
     }
     return true;
+}
+
+bool SEHelpExactStrCheckA::MayMatch(const char* block, size_t length)
+{
+    if (m_literal.empty())
+        return true;
+    if (m_plain.IsMatchCase())
+        return FindBytes(block, length, m_literal.data(), m_literal.size()) != nullptr;
+    const unsigned char* lower = GetAnsiLowerTable();
+    if (lower != m_pLiteralFold)
+    {
+        m_pLiteralFold = lower;
+        // Only a table that folds twice as once reads a block as it reads
+        // once lower-cased; the literal is searched folded.
+        bool idempotent = true;
+        for (unsigned b = 0; b < 256 && idempotent; ++b)
+            idempotent = lower[lower[b]] == lower[b];
+        std::string folded = m_literal;
+        for (char& c : folded)
+            c = char(lower[static_cast<unsigned char>(c)]);
+        m_bLiteralFolded = idempotent && m_literalFolded.Prepare(folded.data(), folded.size(), lower);
+    }
+    return !m_bLiteralFolded || m_literalFolded.Find(block, length) != nullptr;
 }
 
 void SEHelpExactStrCheckA::Reset()
@@ -186,6 +240,10 @@ void SEHelpExactStrCheckA::Check(BYTE* block, uint32_t length)
             return;
         }
     }
+    // A block without the text every match begins with holds no match:
+    // it is neither lower-cased nor turned into UTF-16 for the expression.
+    if (m_pWide && !MayMatch(bytes, length))
+        return;
     // The plain scan lower-cases the block first in every mode.
     m_bFound = m_plain.CheckForward(bytes, length).found;
     if (m_bFound || !m_pWide)

@@ -68,6 +68,10 @@ private:
     // Makes the scan of blocks left unfolded for the current lower-case
     // table; false when that table cannot serve it.
     bool PrepareFolded();
+    // Whether the block may hold a match of the expression: it holds the
+    // text every match begins with (when the expression has one), found
+    // before the block is lower-cased and turned into UTF-16.
+    bool MayMatch(const char* block, size_t length);
 
     SEHelpExactStrCheckT<char, AnsiExactStrRule> m_plain;
     // Modes 1 and 2.
@@ -80,4 +84,18 @@ private:
     const unsigned char* m_pFoldedFor = nullptr;
     bool m_bFoldedReady = false;
     bool m_bLeftUnfolded = false;
+    // The literal text that begins every match of an expression or a
+    // wildcard pattern (empty: none known), and its scan without regard to
+    // case (ready for m_pLiteralFold).
+    std::string m_literal;
+    FoldedByteSearch m_literalFolded;
+    const unsigned char* m_pLiteralFold = nullptr;
+    bool m_bLiteralFolded = false;
 };
+
+// The literal text that every match of the pattern begins with, for a
+// regular expression (mode 1) or a wildcard pattern (mode 2): the run of
+// plain ASCII characters at its start, less a last one a quantifier makes
+// optional. Empty when there is none of at least two characters, or when
+// the pattern has alternatives ('|') or options of its own.
+std::string LeadingLiteral(const std::string& pattern, uint32_t mode);

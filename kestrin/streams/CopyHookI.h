@@ -24,6 +24,13 @@ public:
     // is done.
     virtual void* WriteSectorsAsync(uint32_t& size, const BYTE* bytes) = 0;
     virtual bool CloseTargetFile() = 0;
+    // A source file of the walk could not be opened (errno): no target is
+    // made for it.
+    virtual void SourceNotRead(const WString& fullName, int error)
+    {
+        (void)fullName;
+        (void)error;
+    }
     // Copies up to `length` bytes of an open source file, from `offset`, into
     // the current target inside the kernel, so that they never pass through
     // this process: the bytes taken (written, or dropped where WriteData

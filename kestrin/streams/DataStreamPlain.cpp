@@ -36,6 +36,7 @@ bool IfStreamPlain::Open(const WString& fullName, uint64_t size, const FileHandl
     }
     m_strPath = fullName;
     m_nOffset = 0;
+    m_nOpenError = 0;
     m_nBytes = 0;
     m_bError = false;
     m_nSize = size;
@@ -62,6 +63,7 @@ bool IfStreamPlain::Open(const WString& fullName, uint64_t size, const FileHandl
         }
         m_nSize = 0;
         m_bError = true;
+        m_nOpenError = error;
         // The walk goes on without the content; the log says what is
         // missing from what it found.
         LogLine(u"File not read: " + fullName + u": " + GetSystemErrorText(error), LOG_ERROR);
@@ -82,6 +84,7 @@ bool IfStreamPlain::OpenSmb(const std::string& address)
     if (!m_smbFile.Open(address) || (m_nSize == 0 && !m_smbFile.GetItem(item)))
     {
         const int error = errno;
+        m_nOpenError = error;
         LogLine(u"File not read: " + m_strPath + u": " + GetSystemErrorText(error), LOG_ERROR);
         m_smbFile.Close();
         m_nSize = 0;
@@ -121,9 +124,12 @@ bool IfStreamPlain::PrepareBuffer(LockedBuffer* buffer)
         ReportAssertion(u"0 != m_pBuff", u"IfStreamPlain", __LINE__);
         return false;
     }
-    if (buffer->GetSize() < m_nOnceRead)
+    // A smaller buffer serves a file it holds whole with a portion to spare:
+    // the file is one block in it, as in a buffer of the usual size.
+    const auto holdsWhole = [&] { return m_nSize + kPortion <= buffer->GetSize(); };
+    if (buffer->GetSize() < m_nOnceRead && !holdsWhole())
         buffer->Reserve(uint32_t(GetPageSize()) * 2048);
-    if (buffer->GetSize() < m_nOnceRead)
+    if (buffer->GetSize() < m_nOnceRead && !holdsWhole())
         ReportAssertion(u"m_nOnceRead <= nSize", u"IfStreamPlain", __LINE__);
     return buffer->GetData() != nullptr;
 }
@@ -272,6 +278,9 @@ bool DataStreamPlain::Open()
     if (!m_reader.Open(m_strFullName, known, m_folder.get(), m_nameInFolder, &m_opened) ||
         m_reader.m_bError)
     {
+        // A copy says which of the chosen files it could not read, and why.
+        if (m_pCopyData && m_reader.m_nOpenError != 0)
+            m_pCopyData->SourceNotRead(m_strFullName, m_reader.m_nOpenError);
         m_reader.Close();
         return false;
     }

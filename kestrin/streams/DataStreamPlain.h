@@ -48,6 +48,8 @@ public:
     uint64_t m_nOffset = 0;
     uint32_t m_nBytes = 0;
     bool m_bError = false;
+    // Why the last Open failed (errno), 0 when it did not.
+    int m_nOpenError = 0;
     uint32_t m_nOnceRead;
 
 private:

@@ -1,6 +1,7 @@
 #include "kestrin/tree/Index2File.h"
 
 #include "base/ByteStream.h"
+#include "base/FtpUrl.h"
 #include "base/LogManager.h"
 #include "platform/LargeMemory.h"
 
@@ -526,7 +527,15 @@ bool Index2File::Save(ByteOutStream& out)
     for (const auto& [name, block] : m_mapBlocks)
         ok = ok && out.WriteUInt32(block.m_nStart) && out.WriteUInt32(block.m_nLen) &&
              out.WriteUInt32(uint32_t(name.size())) && out.WriteUtf16(name.data(), name.size());
-    ok = ok && out.WriteUInt32(m_nSymbols) && m_dict.Save(out);
+    // A network walk names servers and shares by their whole address: one
+    // typed with a password keeps it in memory for the run, never in the
+    // file.
+    StringManager::Replacements addresses;
+    for (uint32_t i = 0; i < m_nSize; ++i)
+        if (const WChar* name = m_store.GetName(i); name && IsAddressName(name))
+            if (WString stored = StripUrlPassword(name); stored != name)
+                addresses.emplace_back(name, std::move(stored));
+    ok = ok && out.WriteUInt32(m_nSymbols) && m_dict.Save(out, addresses);
     const uint32_t words = m_store.GetWordCount();
     ok = ok && out.WriteUInt32(m_nSize) && out.WriteUInt32(words);
     const PoolLocator locator(m_dict.GetPool());

@@ -47,6 +47,8 @@ public:
     virtual void Clear() = 0;
     virtual uint32_t GetSymbolCount() const = 0;
     virtual void ApplyRemap(uint32_t first) = 0;
+    // Writes the tree; a name that is a whole address goes without its
+    // password (StripUrlPassword), the tree in memory keeps it.
     virtual bool Save(ByteOutStream& out) = 0;
     // False, with the tree left empty, when the input is not a valid tree.
     virtual bool Load(ByteInStream& in) = 0;

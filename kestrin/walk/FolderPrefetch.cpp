@@ -286,9 +286,11 @@ std::unique_ptr<FolderPrefetch::Listing> FolderPrefetch::ListAhead(const Ticket&
         const DWORD attributes = GetWindowsAttributes(e.status, e.entry.name);
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         {
-            if (descend)
-                e.folder = Queue(std::make_shared<Ticket>(ticket.nativePath + e.entry.name + '/',
-                                                          NestedDepth(ticket.depth), above));
+            std::string path = ticket.nativePath + e.entry.name + '/';
+            if (descend && !(m_leftOut && std::binary_search(m_leftOut->begin(),
+                                                             m_leftOut->end(), path)))
+                e.folder = Queue(
+                    std::make_shared<Ticket>(std::move(path), NestedDepth(ticket.depth), above));
         }
         else if (streams && !(attributes & kNoStreams))
         {

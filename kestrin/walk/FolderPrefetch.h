@@ -126,6 +126,13 @@ public:
     std::unique_ptr<Listing> Take(TicketHold& hold);
     // The threads end; what is still asked for is listed by Take.
     void Shutdown();
+    // Folders the walk does not list (native paths ending with '/',
+    // sorted): the pool does not go below them either. Set before the
+    // first request.
+    void SetFoldersLeftOut(std::shared_ptr<const std::vector<std::string>> folders)
+    {
+        m_leftOut = std::move(folders);
+    }
 
     // Opens a folder and reads its own status; no entries.
     static std::unique_ptr<Listing> Open(const std::string& nativePath, bool followLink = false);
@@ -151,6 +158,7 @@ private:
     const uint64_t m_nByteBudget;
     const uint64_t m_nListingBudget;
     std::shared_ptr<StreamSupport> m_streams;
+    std::shared_ptr<const std::vector<std::string>> m_leftOut;
 
     std::mutex m_cs;
     std::condition_variable m_wake;  // pool: work, budget, or the end

@@ -302,6 +302,7 @@ void OrderedReader::Finish(std::unique_lock<std::mutex>& lock)
 void OrderedReader::ThreadMain(uint32_t index)
 {
     LockedBuffer buffer;
+    ReadBuffers::ReserveSmall(buffer);
     ScopedThreadErrorPrompt prompt(&m_heldPrompt);
     const size_t threads = m_workers.size();
     std::vector<Slot*> run;
@@ -350,12 +351,17 @@ void OrderedReader::ThreadMain(uint32_t index)
             if (IsStopRequested(m_pStop))
                 continue;
             IResourceProcessor& worker = *slot->worker;
-            slot->stream->SetBuffer(&buffer);
+            std::unique_ptr<LockedBuffer> large;
+            if (ReadBuffers::NeedsLarge(slot->stream.get(), buffer))
+                large = m_buffers.TakeLarge();
+            slot->stream->SetBuffer(large ? large.get() : &buffer);
             worker.DetachDataStream();
             // The stream (closed by now) goes with its slot on the walking
             // thread, which made it: a free here would wait for the lock of
             // the walking thread's memory arena.
             filters[i]->Process(&worker, slot->stream.get());
+            if (large)
+                m_buffers.GiveLarge(std::move(large));
             // A read that a stop may have cut short is not handed over: what
             // is handed over is whole.
             states[i] = IsStopRequested(m_pStop) ? Slot::State::Skipped : Slot::State::Read;

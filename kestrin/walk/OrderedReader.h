@@ -33,6 +33,7 @@
 
 #include "base/ErrorPrompt.h"
 #include "base/Types.h"
+#include "kestrin/walk/ReadBuffers.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -53,7 +54,7 @@ class IStopEnum;
 class OrderedReader
 {
 public:
-    static constexpr uint64_t kDefaultByteBudget = uint64_t(64) << 20;
+    static constexpr uint64_t kDefaultByteBudget = uint64_t(24) << 20;
 
     // Null when the processor does not give workers or threads < 2.
     static std::unique_ptr<OrderedReader> Create(uint32_t threads, IResourceProcessor& processor,
@@ -172,5 +173,6 @@ private:
     // Changed under m_cs; reading threads look between the reads of a run.
     std::atomic<uint32_t> m_nAsking{0};
     std::condition_variable m_answered;
+    ReadBuffers m_buffers;
     std::vector<std::thread> m_threads;
 };

@@ -316,6 +316,10 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         folder->m_strPath = m_strPath + name + u'/';
         folder->m_nativePath = m_nativePath + m_entry.name + '/';
         folder->SetRemainingDepth(NestedDepth());
+        folder->m_leftOut = m_leftOut;
+        if (m_leftOut && !m_bSmb &&
+            std::binary_search(m_leftOut->begin(), m_leftOut->end(), folder->m_nativePath))
+            folder->SetRemainingDepth(0);
         folder->m_ancestors = m_ancestors;
         folder->m_streamSupport = m_streamSupport;
         folder->m_bSmb = m_bSmb;

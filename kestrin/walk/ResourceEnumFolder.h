@@ -70,6 +70,14 @@ public:
     // through the open file, which the read then takes over (one call fewer
     // per file). Handed down to the folders below.
     void SetOpenAhead(bool on);
+    // Folders the walk does not list (the kernel's own file systems, see
+    // GetFoldersLeftOut): such a folder is an item of its parent like any
+    // other, with nothing below it. Native paths ending with '/', sorted;
+    // handed down to the folders below.
+    void SetFoldersLeftOut(std::shared_ptr<const std::vector<std::string>> folders)
+    {
+        m_leftOut = std::move(folders);
+    }
 
 private:
     // A folder being listed and the folders above it, by device and inode.
@@ -155,6 +163,7 @@ private:
     std::shared_ptr<OpenAheadRecord> m_openAhead;
     FileHandle m_openedAhead;
     bool m_bOpenedAhead = false;
+    std::shared_ptr<const std::vector<std::string>> m_leftOut;
 };
 
 class ResourceEnumFolderFactory : public ResourceEnumFactoryI

@@ -1,5 +1,6 @@
 #include "kestrin/walk/SpiderProcessor.h"
 
+#include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "base/OperationProgress.h"
@@ -11,10 +12,12 @@
 #include "kestrin/tree/Index2FileBase.h"
 #include "kestrin/walk/FolderPrefetch.h"
 #include "kestrin/walk/OrderedReader.h"
+#include "kestrin/walk/ParallelWalk.h"
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "kestrin/walk/ResourceEnumI.h"
+#include "platform/MountTable.h"
 
 #include <algorithm>
 #include <atomic>
@@ -66,8 +69,105 @@ uint32_t SpiderProcessor::GetProcessNum() const
     return m_nProcessNum;
 }
 
+namespace
+{
+// How a start path is walked: as a folder (a link to one is followed, except
+// by a copy, which copies the link) or as a file.
+struct StartKind
+{
+    bool folder;
+    bool link;
+};
+
+StartKind KindOfStart(const WString& path, bool copy)
+{
+    const DWORD attributes = GetFileAttributesLong(path);
+    // A start path that is a link to a folder is walked as the folder it
+    // names, as grep -r and ripgrep walk the links they are given; a copy
+    // copies the link itself.
+    const bool link = !copy && attributes != INVALID_FILE_ATTRIBUTES &&
+                      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsLinkToFolder(path);
+    const bool folder =
+        link || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+    return StartKind{folder, link};
+}
+} // namespace
+
+bool SpiderProcessor::WalkInParallel(int32_t depth, const LeftOut& leftOut, bool& result)
+{
+    // Local folders walked depth first for a processor that keeps only some
+    // of what it is shown; everything else as before.
+    if (!m_pProcessor || m_pCopyData || !m_pIndex2File || !m_bIterative || m_nWalkOrder == 1 ||
+        !m_pResourceEnumAbstractFactory || m_vecStartPaths.empty() ||
+        !ParallelWalk::Serves(*m_pProcessor) ||
+        !dynamic_cast<ResourceEnumFolderFactory*>(
+            m_pResourceEnumAbstractFactory->FindFactory(ResourceEnumFolderFactory::GetDefaultKey())))
+        return false;
+    std::vector<StartKind> kinds;
+    for (const WString& path : m_vecStartPaths)
+    {
+        kinds.push_back(KindOfStart(path, false));
+        if (!kinds.back().folder || IsSmbPath(path))
+            return false;
+    }
+    ParallelWalk::Setup setup;
+    setup.processor = m_pProcessor;
+    setup.tree = m_pIndex2File;
+    setup.fileFilter = m_pFileFilter;
+    setup.filters = m_pFiltersManager;
+    setup.registry = m_pResourceEnumAbstractFactory;
+    setup.progress = m_pProgress;
+    setup.stop = m_pStopEnum;
+    setup.login = m_pAskLoginPassword;
+    setup.threads = std::max<uint32_t>(1, m_nReadThreads);
+    ParallelWalk walk(setup);
+    if (!walk.MakeWorkers())
+        return false;
+    std::shared_ptr<StreamSupport> streams;
+    if (!m_bWithStreams)
+    {
+        streams = std::make_shared<StreamSupport>();
+        streams->SetWanted(false);
+    }
+    const bool bareItems =
+        dynamic_cast<ResourceEnumFileFactory*>(m_pResourceEnumAbstractFactory->FindFactory(
+            ResourceEnumFileFactory::GetDefaultKey())) != nullptr;
+    for (size_t i = 0; i < m_vecStartPaths.size(); ++i)
+    {
+        auto* e = dynamic_cast<ResourceEnumFolder*>(m_pResourceEnumAbstractFactory->CreateEnumerator(
+            ResourceEnumFolderFactory::GetDefaultKey()));
+        if (!e)
+            return false; // not reached: the factory makes folder enumerators
+        e->SetContext(m_pFileFilter, m_pFiltersManager, m_pResourceEnumAbstractFactory, m_pProgress,
+                      m_pStopEnum, m_pAskLoginPassword);
+        e->SetRemainingDepth(depth);
+        e->SetPath(m_vecStartPaths[i]);
+        e->SetFollowLink(kinds[i].link);
+        e->SetBareItems(bareItems);
+        e->SetFoldersLeftOut(leftOut);
+        if (streams)
+            e->SetPrefetch(nullptr, streams);
+        walk.AddStart(e, m_vecStartPaths[i]);
+    }
+    std::vector<bool> walked;
+    result = walk.Run(walked);
+    m_nProcessNum = m_pIndex2File->GetSize();
+    return true;
+}
+
 bool SpiderProcessor::Run(int32_t depth)
 {
+    // The kernel's own file systems are not walked unless asked for.
+    std::vector<std::string> natives;
+    for (const WString& path : m_vecStartPaths)
+        if (!IsSmbPath(path))
+            natives.push_back(NativePath(path));
+    const auto leftOut = std::make_shared<const std::vector<std::string>>(
+        GetFoldersLeftOut(*GetCurrentMountTable(), natives));
+    bool walkedInParallel = false;
+    if (WalkInParallel(depth, leftOut, walkedInParallel))
+        return walkedInParallel;
+
     std::unique_ptr<OrderedReader> reader;
     if (m_nReadThreads > 1 && m_pProcessor && !m_pCopyData)
         reader = OrderedReader::Create(m_nReadThreads, *m_pProcessor, m_pStopEnum);
@@ -96,17 +196,12 @@ bool SpiderProcessor::Run(int32_t depth)
         !m_pCopyData && m_pResourceEnumAbstractFactory &&
         dynamic_cast<ResourceEnumFileFactory*>(m_pResourceEnumAbstractFactory->FindFactory(
             ResourceEnumFileFactory::GetDefaultKey())) != nullptr;
+    if (prefetch)
+        prefetch->SetFoldersLeftOut(leftOut);
     bool result = true;
     for (const WString& path : m_vecStartPaths)
     {
-        const DWORD attributes = GetFileAttributesLong(path);
-        // A start path that is a link to a folder is walked as the folder
-        // it names, as grep -r and ripgrep walk the links they are given; a
-        // copy copies the link itself.
-        const bool link = !m_pCopyData && attributes != INVALID_FILE_ATTRIBUTES &&
-                          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsLinkToFolder(path);
-        const bool folder =
-            link || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+        const auto [folder, link] = KindOfStart(path, m_pCopyData != nullptr);
         if (!m_pResourceEnumAbstractFactory)
         {
             ReportAssertion(u"m_pResourceEnumAbstractFactory != 0", u"SpiderProcessor", __LINE__);
@@ -136,6 +231,7 @@ bool SpiderProcessor::Run(int32_t depth)
             folderEnum->SetFollowLink(link);
             folderEnum->SetBareItems(bareItems);
             folderEnum->SetOpenAhead(!reader && !m_pCopyData);
+            folderEnum->SetFoldersLeftOut(leftOut);
             if (prefetch || streams)
                 folderEnum->SetPrefetch(prefetch, streams);
         }

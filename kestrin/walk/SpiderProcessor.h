@@ -17,6 +17,7 @@
 #include "kestrin/walk/ResourceSpider.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class AskLoginPasswordI;
@@ -67,6 +68,11 @@ protected:
     AskLoginPasswordI* m_pAskLoginPassword = nullptr;
 
 private:
+    using LeftOut = std::shared_ptr<const std::vector<std::string>>;
+    // Walks the start paths with ParallelWalk when it serves them (local
+    // folders, a processor that keeps only some resources); false, with
+    // nothing walked, when it does not.
+    bool WalkInParallel(int32_t depth, const LeftOut& leftOut, bool& result);
     // Records an item named m_strName under parent (a start path when parent
     // is cUIMax) and has the processor told of it; returns its record.
     uint32_t AddItem(const WIN32_FIND_DATAW* findData, uint32_t parent);

@@ -52,6 +52,7 @@ void WalkRunner::Prepare(SpiderProcessor& spider, Index2FileBase* tree)
     spider.m_nWalkOrder = m_nWalkOrder;
     spider.m_bIterative = m_bIterative;
     spider.m_nReadThreads = m_nReadThreads;
+    spider.m_bWithStreams = m_bWithStreams;
     // After the processor: the spider hands the tree on to it.
     spider.SetIndex2File(tree);
 }

@@ -81,6 +81,9 @@ public:
     // workers (1: everything on the walking thread). Results are the same
     // for any count.
     uint32_t m_nReadThreads = 1;
+    // false: files' named streams are not listed (a walk that wants no
+    // more than the files' own data).
+    bool m_bWithStreams = true;
     // The earlier result that the spider of the start path "SearchResults"
     // walks (borrowed).
     ResultStructure* m_pEarlierResult = nullptr;

@@ -37,6 +37,7 @@ ON_COMMAND(32958, &CFrame2Columns::OnShowFolderTree)
 ON_COMMAND(32948, &CFrame2Columns::OnShowFileList)
 ON_UPDATE_COMMAND_UI(32958, &CFrame2Columns::OnUpdateShowFolderTree)
 ON_UPDATE_COMMAND_UI(32948, &CFrame2Columns::OnUpdateShowFileList)
+ON_COMMAND(ID_WINDOW_SPLIT, &CFrame2Columns::OnWindowSplit)
 END_MESSAGE_MAP()
 
 namespace
@@ -352,6 +353,15 @@ void CFrame2Columns::TogglePanelOnly(int column)
 void CFrame2Columns::OnToggleRightPanelOnly()
 {
     TogglePanelOnly(1);
+}
+
+void CFrame2Columns::OnWindowSplit()
+{
+    if (!m_wndSplitter)
+        return;
+    double* weights = m_wndSplitter->GetWeights();
+    weights[0] = weights[1] = 0.5;
+    RelayoutSplitter();
 }
 
 void CFrame2Columns::OnToggleLeftPanelOnly()

@@ -115,6 +115,9 @@ public:
     void OnShowFileList();
     void OnUpdateShowFolderTree(CCmdUI* pCmdUI);
     void OnUpdateShowFileList(CCmdUI* pCmdUI);
+    // Window > Split: the two panels share the window's width equally
+    // (also after one of them was shown across the window).
+    void OnWindowSplit();
 
 protected:
     // Keys typed into a console belong to the console: no shortcut of the

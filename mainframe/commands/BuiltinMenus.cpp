@@ -142,7 +142,8 @@ MenuTree ViewMenu()
           {C(33398, u"Drive Select\tAlt+F1"), C(32784, u"Back\tAlt+Left Arrow"),
            C(32783, u"Forward\tAlt+Right Arrow"), C(32970, u"Up One Level\tAlt+Up Arrow")}),
         C(32971, u"Refresh\tCtrl+R"),
-        C(33314, u"Refresh from project\tCtrl+R"),
+        // Ctrl+R is Refresh's alone: this command has no key.
+        C(33314, u"Refresh from project"),
     };
 }
 

@@ -1,5 +1,6 @@
 #include "mainframe/config/BookmarksManager.h"
 
+#include "base/FtpUrl.h"
 #include "base/StdioFileEx.h"
 #include "base/Strings.h"
 #include "mainframe/config/MirrorFileRedef.h"
@@ -77,6 +78,7 @@ bool CBookmarksManager::Load(const WString& path)
 bool CBookmarksManager::Save(const WString& path)
 {
     CMirrorFileRedef file;
+    file.SetPrivate(true);
     if (!file.Open(path, CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeText |
                              CStdioFileEx::modeWriteUnicode))
         return false;
@@ -85,7 +87,8 @@ bool CBookmarksManager::Save(const WString& path)
     for (uint32_t i = 0; i < list.GetCount(); ++i)
     {
         const Bookmark& bookmark = list.GetAt(i);
-        line = bookmark.GetPath() + u'=' + UInt64ToStr(bookmark.m_offset) + u"\r\n";
+        line = StripUrlPassword(bookmark.GetPath()) + u'=' + UInt64ToStr(bookmark.m_offset) +
+               u"\r\n";
         if (!file.WriteString(line.c_str()))
             break;
     }

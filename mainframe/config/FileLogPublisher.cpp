@@ -2,6 +2,8 @@
 
 #include "base/FileQueries.h"
 #include "platform/FileAccess.h"
+#include "platform/FileCopy.h"
+#include "platform/FileStatus.h"
 
 #include <bit>
 
@@ -14,9 +16,14 @@ const unsigned char kUtf16Bom[2] = {0xFF, 0xFE};
 
 bool CFileLogPublisher::Open(const WString& path)
 {
-    FileHandle file(OpenFileForAppend(NativePath(path), true));
+    FileHandle file(OpenFileForAppend(NativePath(path), true, 0600));
     if (!file.IsValid() || AppendToFile(file.Get(), kUtf16Bom, sizeof kUtf16Bom) < 0)
         return false;
+    // The log is the user's alone, also when an older run left it readable
+    // by others.
+    FileStatus status;
+    if (GetOpenFileStatus(file.Get(), status) && (status.mode & 077) != 0)
+        SetOpenItemPermissions(file.Get(), status.mode & 0700, std::string());
     std::lock_guard lock(m_lock);
     m_file = std::move(file);
     return true;

@@ -1,7 +1,8 @@
 // The log file: the publisher "File" that writes every line of the
 // process-wide log into "Varkel.log".
 //
-// The file is emptied when it is opened and starts with the mark FF FE; each
+// The file is emptied when it is opened, is readable by its owner alone
+// (0600) and starts with the mark FF FE; each
 // line is written in UTF-16LE with CR LF in one write at the end of the file,
 // whoever else writes it: a second instance of the program that empties and
 // reopens the file leaves no hole in front of this one's next line. Lines

@@ -5,6 +5,7 @@
 #include "platform/FileAccess.h"
 #include "platform/FileCopy.h"
 #include "platform/FileStatus.h"
+#include "platform/StaleTemporaries.h"
 #include "platform/Utf8.h"
 
 #include <cerrno>
@@ -77,6 +78,11 @@ int CMirrorFileRedef::OpenHandle(StdioFileHandle& file, const WString& fileName,
         uint32_t permissions = old.mode & 0777;
         std::string acl;
         GetItemPermissions(real, permissions, acl);
+        if (m_bPrivate)
+        {
+            permissions &= 0700;
+            acl.clear();
+        }
         if (!SetOpenItemOwner(mirror.Get(), old.uid, old.gid))
             LogLine(u"The owner of " + fileName + u" could not be given to its new copy",
                     LOG_ERROR);
@@ -90,28 +96,54 @@ int CMirrorFileRedef::OpenHandle(StdioFileHandle& file, const WString& fileName,
 
 int CMirrorFileRedef::CreateMirror(int folderFd, const std::string& name, std::string& mirrorName)
 {
-    return CreateTempFileInFolder(folderFd, name, 0666, mirrorName);
+    // What a save that died left beside the file goes first.
+    RemoveStaleTemporariesOf(folderFd, name);
+    return CreateTempFileInFolder(folderFd, name, m_bPrivate ? 0600 : 0666, mirrorName);
 }
 
 bool CMirrorFileRedef::Close()
 {
     if (m_strMirrorName.empty())
         return CStdioFileEx::Close();
-    bool done = Flush() && !HasWriteFailed() && SyncFileData(GetDescriptor());
-    done = CStdioFileEx::Close() && done;
-    done = done && RenameInFolder(m_folder.Get(), m_strMirrorName, m_strName, true);
+    int error = 0;
+    bool done = Flush() && !HasWriteFailed();
+    if (!done)
+        error = GetLastError();
+    if (done && !SyncFileData(GetDescriptor()))
+    {
+        done = false;
+        error = errno;
+    }
+    if (!CStdioFileEx::Close() && done)
+    {
+        done = false;
+        error = GetLastError();
+    }
+    if (done && !RenameInFolder(m_folder.Get(), m_strMirrorName, m_strName, true))
+    {
+        done = false;
+        error = errno;
+    }
+    // The new name reaches the disk as well as the bytes behind it.
+    if (done && !SyncFolder(m_folder.Get()))
+        LogLine(u"The folder of " + Utf8ToWide(m_strName) + u" could not be flushed", LOG_ERROR);
     if (!done)
         RemoveFile(PathRef(m_folder.Get(), m_strMirrorName));
     Forget();
+    // The caller says why with the first failure's reason.
+    if (!done)
+        errno = error != 0 ? error : EIO;
     return done;
 }
 
 void CMirrorFileRedef::Abort()
 {
+    const int error = errno;
     CStdioFileEx::Close();
     if (!m_strMirrorName.empty())
         RemoveFile(PathRef(m_folder.Get(), m_strMirrorName));
     Forget();
+    errno = error;
 }
 
 void CMirrorFileRedef::Forget()

@@ -102,8 +102,10 @@ ON_UPDATE_COMMAND_UI_RANGE(32826, 32827, &CMainFrame::OnUpdateLanguage)
 ON_UPDATE_COMMAND_UI_RANGE(35000, 35050, &CMainFrame::OnUpdateLanguage)
 ON_COMMAND(33631, &CMainFrame::OnAddExternalCommand)
 ON_COMMAND(33661, &CMainFrame::OnNewTable)
+ON_COMMAND(33660, &CMainFrame::OnOpenTable)
 ON_UPDATE_COMMAND_UI(33654, &CMainFrame::OnUpdateNewEmail)
 ON_UPDATE_COMMAND_UI(33661, &CMainFrame::OnUpdateNewTable)
+ON_UPDATE_COMMAND_UI(33660, &CMainFrame::OnUpdateNewTable)
 ON_COMMAND(33621, &CMainFrame::OnNextBookmark)
 ON_COMMAND(33573, &CMainFrame::OnPreviousBookmark)
 ON_COMMAND(33522, &CMainFrame::OnClearBookmarks)
@@ -167,6 +169,21 @@ ON_UPDATE_COMMAND_UI(32864, &CMainFrame::OnUpdateEnabled)
 ON_COMMAND(33125, &CMainFrame::OnNewConsole)
 ON_UPDATE_COMMAND_UI(33125, &CMainFrame::OnUpdateEnabled)
 ON_MESSAGE(WM_FOLDERTREE_SELECT, &CMainFrame::OnFolderTreeSelect)
+ON_COMMAND(ID_WINDOW_NEW, &CMainFrame::OnWindowNew)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_NEW, &CMainFrame::OnUpdateWindowNew)
+ON_COMMAND(ID_FILE_CLOSE, &CMainFrame::OnWindowClose)
+ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE, &CMainFrame::OnUpdateHasWindow)
+ON_COMMAND(kCloseAllWindowsCommand, &CMainFrame::OnWindowCloseAll)
+ON_UPDATE_COMMAND_UI(kCloseAllWindowsCommand, &CMainFrame::OnUpdateHasWindow)
+ON_COMMAND_RANGE(ID_WINDOW_CASCADE, ID_WINDOW_TILE_VERT, &CMainFrame::OnWindowArrange)
+ON_UPDATE_COMMAND_UI_RANGE(ID_WINDOW_CASCADE, ID_WINDOW_TILE_VERT, &CMainFrame::OnUpdateHasWindow)
+ON_COMMAND(ID_WINDOW_ARRANGE, &CMainFrame::OnArrangeIcons)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_ARRANGE, &CMainFrame::OnUpdateHasWindow)
+ON_COMMAND(ID_VIEW_TOOLBAR, &CMainFrame::OnViewToolbar)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, &CMainFrame::OnUpdateViewToolbar)
+ON_COMMAND(ID_VIEW_STATUS_BAR, &CMainFrame::OnViewStatusBar)
+ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, &CMainFrame::OnUpdateViewStatusBar)
+ON_COMMAND(kTipOfTheDayCommand, &CMainFrame::OnTipOfTheDay)
 END_MESSAGE_MAP()
 
 namespace
@@ -446,6 +463,9 @@ void CMainFrame::AttachTabClient()
                      });
     m_wndNewWindowTab = button;
     QObject::connect(area, &QMdiArea::subWindowActivated, this, [this] { PlaceNewWindowTab(); });
+    // A tab's new title changes the tabs' widths but not the bar's size:
+    // the area hears of it as a layout request.
+    area->installEventFilter(this);
     SetUpTabStrip();
 }
 
@@ -500,6 +520,9 @@ void CMainFrame::PlaceNewWindowTab()
 
 bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
+    if (m_wndNewWindowTab && pWatched == m_wndNewWindowTab->parentWidget() &&
+        pEvent->type() == QEvent::LayoutRequest)
+        PlaceNewWindowTab();
     if (m_wndNewWindowTab && pWatched->parent() == m_wndNewWindowTab->parentWidget() &&
         qobject_cast<QTabBar*>(pWatched) &&
         (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Show ||

@@ -50,6 +50,10 @@ constexpr UINT ID_PANE_SIMPLE_SEARCH = 288;
 constexpr UINT ID_PANE_FOLDERS = 302;
 constexpr UINT ID_PANE_CONSOLE = 371;
 
+// Window > Close All; Help > Tip of the Day.
+constexpr UINT kCloseAllWindowsCommand = 32962;
+constexpr UINT kTipOfTheDayCommand = 32807;
+
 // Docking-pane notifications (wParam of the pane manager's message).
 constexpr WPARAM XTP_DPN_SHOWWINDOW = 1;
 constexpr WPARAM XTP_DPN_CONTEXTMENU = 5;
@@ -357,6 +361,31 @@ protected:
     void OnFilesExplorer();
     // Ctrl+M: a new, empty two-panel window.
     void OnNewFileManager();
+    // A new two-panel window over the same two folders as the two-panel
+    // window of the document (a panel's or the pair's); false when the
+    // document belongs to none.
+    bool OpenFilesWindowLike(CDocument* pDocument);
+    // The Window menu (MainFrameWindows.cpp): another window like the
+    // active one (a two-panel window over the same folders, or the same
+    // file again), closing the active window or all of them (stopping at
+    // one whose document was not let go), the separate windows cascaded or
+    // tiled (the tabs give way to them) and the minimised ones lined up.
+    void OnWindowNew();
+    void OnUpdateWindowNew(CCmdUI* pCmdUI);
+    void OnWindowClose();
+    void OnWindowCloseAll();
+    void OnWindowArrange(UINT nID);
+    void OnArrangeIcons();
+    void OnUpdateHasWindow(CCmdUI* pCmdUI);
+    // View > Toolbar: every tool bar shown hides, and comes back as it
+    // was; View > Status Bar shows or hides the status bar.
+    void OnViewToolbar();
+    void OnUpdateViewToolbar(CCmdUI* pCmdUI);
+    void OnViewStatusBar();
+    void OnUpdateViewStatusBar(CCmdUI* pCmdUI);
+    // Help > Tip of the Day: a tip on what a function key does, the day's
+    // first and the next one each time after.
+    void OnTipOfTheDay();
     // E-mails > Configure: the e-mail configuration dialog, made by its
     // run-time class name (nothing happens in a program without it).
     void OnEmailConfigure();
@@ -364,6 +393,9 @@ protected:
     void OnNewEmail();
     // Tools > Table > New Table: an empty table window.
     void OnNewTable();
+    // Tools > Table > Open while no panel is the active view (a panel opens
+    // its focused file): a file dialog for tables.
+    void OnOpenTable();
     // Greyed while the window's template has no view class in the program.
     void OnUpdateNewEmail(CCmdUI* pCmdUI);
     void OnUpdateNewTable(CCmdUI* pCmdUI);
@@ -463,6 +495,8 @@ private:
     std::unique_ptr<CProgressTextTarget> m_pStatusTextTarget;
     std::unique_ptr<CTaskbarProgressSink> m_pTaskbarSink;
     std::vector<QToolBar*> m_vecBars;
+    // The tool bars View > Toolbar hid, shown again by the next toggle.
+    std::vector<QPointer<QToolBar>> m_vecBarsHiddenByToggle;
     std::vector<std::unique_ptr<CControlPopupFill>> m_vecPopupFills;
     QPointer<QMenu> m_pPaneMenu;
     QPointer<QWidget> m_wndJobProgressPane;

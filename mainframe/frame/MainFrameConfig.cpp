@@ -123,8 +123,12 @@ void CMainFrame::OnIndexMount()
 {
     const WString path =
         ChooseSettingsFile(false, 140, u"IDS_INDEXFILESMASK", "IndexMountDialog");
-    if (!path.empty())
-        GetSearchProject().AddIndexFile(path);
+    if (path.empty())
+        return;
+    // The project takes a file once; either way the user is told which
+    // index the searches now use.
+    GetSearchProject().AddIndexFile(path);
+    SetMessageText(u"Index mounted: " + path);
 }
 
 void CMainFrame::OnClassificatorMount()

@@ -51,3 +51,24 @@ void CMainFrame::OnNewFileManager()
     if (CVarkelDocManager* docs = GetVarkelDocManager())
         docs->OpenNewFilesManager();
 }
+
+bool CMainFrame::OpenFilesWindowLike(CDocument* pDocument)
+{
+    auto* pair = dynamic_cast<CDocSearchResults2In1*>(pDocument);
+    if (!pair)
+        if (auto* results = dynamic_cast<CDocSearchResults*>(pDocument))
+            pair = results->m_pOwnerDocument;
+    CVarkelDocManager* docs = GetVarkelDocManager();
+    if (!pair || !docs)
+        return false;
+    const WString left = JoinedFolders(pair->GetLeftDocument());
+    const WString right = JoinedFolders(pair->GetRightDocument());
+    const double percent = pair->GetSplitterPercent();
+    auto* doc = dynamic_cast<CDocSearchResults2In1*>(docs->OpenNewFilesManager());
+    if (!doc)
+        return false;
+    doc->SetSplitterPercent(percent);
+    doc->GetRightDocument()->OpenPath(right.empty() ? WString(kStartFolder) : right);
+    doc->GetLeftDocument()->OpenPath(left.empty() ? WString(kStartFolder) : left);
+    return true;
+}

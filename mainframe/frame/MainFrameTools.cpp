@@ -6,6 +6,7 @@
 #include "mainframe/ui/IPAddressRange.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
+#include "table/ui/TableOpenDialog.h"
 
 #include <QComboBox>
 
@@ -23,6 +24,11 @@ void CMainFrame::OnNewTable()
 {
     if (CVarkelDocManager* docs = GetVarkelDocManager())
         docs->OpenInTableViewer(WString());
+}
+
+void CMainFrame::OnOpenTable()
+{
+    OpenTableFromDialog(this, WString());
 }
 
 namespace

@@ -32,7 +32,7 @@ bool (*g_urlOpener)(const WString&) = nullptr;
 
 bool OpenUrl(const WString& url)
 {
-    return OpenWithDesktop(url);
+    return OpenAddressWithDesktop(url);
 }
 
 void RegisterTrayMenu()

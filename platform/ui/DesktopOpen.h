@@ -1,4 +1,4 @@
-// Opening a file with the program the desktop names for its type.
+// Opening a file or an address with the program the desktop names for it.
 //
 // Qt's opener only starts xdg-open and answers success; xdg-open finds out
 // afterwards that no program handles the type and says so by its exit status
@@ -19,3 +19,8 @@ inline constexpr int kDesktopOpenWaitMs = 2000;
 // True when the file was handed to a program. Without xdg-open on $PATH,
 // the toolkit's own opener (a desktop portal, say) is asked instead.
 bool OpenWithDesktop(const WString& path, int waitMs = kDesktopOpenWaitMs);
+
+// Hands an address ("https://...", "mailto:...") to the same opener as it
+// is. False, with nothing started, for a text that does not begin with a
+// scheme (letters, digits, '+', '-', '.' after a first letter, then ':').
+bool OpenAddressWithDesktop(const WString& address, int waitMs = kDesktopOpenWaitMs);

@@ -1,5 +1,6 @@
 #include "platform/ui/Document.h"
 
+#include "base/FtpUrl.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/View.h"
@@ -22,7 +23,9 @@ CDocument::~CDocument()
 
 void CDocument::SetTitle(const WString& title)
 {
-    m_strTitle = title;
+    // A title is shown in frames, tabs and the window list: an address in
+    // it never shows its password.
+    m_strTitle = StripUrlPassword(title);
     UpdateFrameCounts();
 }
 

@@ -46,7 +46,8 @@ public:
     CDocument& operator=(const CDocument&) = delete;
 
     const WString& GetTitle() const { return m_strTitle; }
-    // Also retitles the frames of its views.
+    // Also retitles the frames of its views. An address in the title loses
+    // its password (StripUrlPassword).
     virtual void SetTitle(const WString& title);
     const WString& GetPathName() const { return m_strPathName; }
     // The title becomes the path's file name.

@@ -1,6 +1,7 @@
 #include "platform/ui/GuiThread.h"
 
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/DialogFocus.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -33,8 +34,11 @@ public:
             connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { OnWake(); });
         }
         if (auto* app = qobject_cast<QApplication*>(parent))
+        {
             connect(app, &QApplication::focusChanged, this,
                     [](QWidget*, QWidget* now) { CFrameWnd::OnFocusChanged(now); });
+            InstallDialogFocusReturn(app);
+        }
     }
     ~CGuiDispatcher() override
     {

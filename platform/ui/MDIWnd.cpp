@@ -142,6 +142,13 @@ void CMDIFrameWnd::OnSubWindowActivated(QMdiSubWindow* pSubWindow)
     // stays what it was.
     if (!pSubWindow && m_pMdiArea->currentSubWindow())
         return;
+    // Tabs show their windows maximised. The area maximises a window it
+    // activates only when the window before it was maximised, so after the
+    // current tab's window closed, the next one (and every tab clicked
+    // after it) would come up in its small normal frame.
+    if (pSubWindow && m_pMdiArea->viewMode() == QMdiArea::TabbedView &&
+        !pSubWindow->isMaximized())
+        pSubWindow->showMaximized();
     CMDIChildWnd* previous = ChildOf(m_pLastActive);
     CMDIChildWnd* next = ChildOf(pSubWindow);
     m_pLastActive = pSubWindow;

@@ -3,8 +3,11 @@
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/Strings.h"
+#include "base/OperationProgress.h"
 #include "platform/FileAccess.h"
+#include "platform/FileCopy.h"
 #include "platform/FileStatus.h"
+#include "platform/StaleTemporaries.h"
 #include "platform/Utf8.h"
 #include "platform/WinFileConstants.h"
 #include "sources/archives/ArchiveExtractCallback.h"
@@ -208,10 +211,32 @@ bool WriteArchive(const WString& formatName, const WString& password, const WStr
     if (!writer || !SetWriterProperties(writer.Get(), level, encryptHeaders))
         return false;
 
-    // The output: one new file, or volumes made as they fill.
+    // The output: one new file, or volumes made as they fill, each under a
+    // temporary name until the archive is whole.
     const bool split = volumeSize != 0 && volumeSize != UINT64_MAX;
+    const auto fail = [report](int error)
+    {
+        if (report)
+        {
+            report->writeFailed = true;
+            report->error = error != 0 ? error : EIO;
+        }
+        return false;
+    };
+    const std::string native = NativePath(split ? archivePath + u".001" : archivePath);
+    const size_t slash = native.rfind('/');
+    const std::string name = native.substr(slash == std::string::npos ? 0 : slash + 1);
+    FileHandle folder(OpenFolder(slash == std::string::npos ? std::string(".")
+                                 : slash == 0              ? std::string("/")
+                                                           : native.substr(0, slash)));
+    if (!folder.IsValid())
+        return fail(errno);
+    FileStatus existing;
+    if (GetFileStatus(PathRef(folder.Get(), name), existing, false))
+        return fail(EEXIST);
     ComPtr<COutFileStream> single;
     ComPtr<COutMultiVolStream> volumes;
+    std::string tempName;
     z7::ISequentialOutStream* out = nullptr;
     if (split)
     {
@@ -221,13 +246,11 @@ bool WriteArchive(const WString& formatName, const WString& password, const WStr
     }
     else
     {
-        FileHandle fd(OpenFileForWrite(NativePath(archivePath), OpenMode::CreateNew, 0666));
+        // What a run that died left of this archive goes first.
+        RemoveStaleTemporariesOf(folder.Get(), name);
+        FileHandle fd(CreateTempFileInFolder(folder.Get(), name, 0666, tempName));
         if (!fd.IsValid())
-        {
-            if (report)
-                report->writeFailed = true;
-            return false;
-        }
+            return fail(errno);
         single = ComPtr<COutFileStream>(new COutFileStream(std::move(fd)));
         out = single.Get();
     }
@@ -256,32 +279,44 @@ bool WriteArchive(const WString& formatName, const WString& password, const WStr
     callback.Reset();
 
     // An archive whose writing failed or was stopped would read as a damaged
-    // one: its files go.
-    std::vector<WString> made;
-    bool written = hr == z7::S_OK;
+    // one: it never takes its name, and its files go.
+    int error = 0;
     if (split)
     {
-        written = volumes->Close() && written;
-        made = volumes->VolumeNames();
+        error = volumes->WriteError();
+        if (hr == z7::S_OK && (!volumes->Close() || !volumes->Commit()))
+            error = errno;
+        else if (hr != z7::S_OK)
+            volumes->Discard();
     }
     else
     {
-        written = single->Close() && written;
-        made.push_back(archivePath);
+        error = single->WriteError();
+        bool written = hr == z7::S_OK && single->Close();
+        if (hr == z7::S_OK && !written)
+            error = errno;
+        written = written && RenameInFolder(folder.Get(), tempName, name, false);
+        if (hr == z7::S_OK && !written && error == 0)
+            error = errno;
+        if (!written)
+        {
+            single->Close();
+            RemoveFile(PathRef(folder.Get(), tempName));
+        }
     }
+    const bool written = hr == z7::S_OK && error == 0;
     if (!written)
-        for (const WString& file : made)
-            RemoveFile(NativePath(file));
+        return fail(error != 0 ? error : (IsStopRequested(stop) ? ECANCELED : EIO));
     if (report)
-        report->writeFailed = !written;
-    return written && allSources;
+        report->writeFailed = false;
+    return allSources;
 }
 } // namespace
 
 bool CreateArchive(const WString& formatName, const WString& password, const WString& archivePath,
                    const WString& baseFolder, const std::vector<WString>& itemNames, uint32_t level,
                    bool encryptHeaders, uint64_t volumeSize, IOperationProgress* progress,
-                   IStopEnum* stop)
+                   IStopEnum* stop, ArchiveWriteReport* report)
 {
     if (!GetCodecs() || itemNames.empty())
         return false;
@@ -295,7 +330,7 @@ bool CreateArchive(const WString& formatName, const WString& password, const WSt
             items.push_back(std::move(item));
     }
     return WriteArchive(formatName, password, archivePath, items, level, encryptHeaders,
-                        volumeSize, progress, stop, nullptr);
+                        volumeSize, progress, stop, report);
 }
 
 bool CreateArchiveFromSources(const WString& formatName, const WString& password,
@@ -314,4 +349,34 @@ bool CreateArchiveFromSources(const WString& formatName, const WString& password
     }
     return WriteArchive(formatName, password, archivePath, items, level, encryptHeaders,
                         volumeSize, progress, stop, report);
+}
+
+WString FindArchiveFormatForName(const WString& archivePath)
+{
+    const CCodecs* codecs = GetCodecs();
+    if (!codecs)
+        return WString();
+    // The longest extension that names a writable format ("a.tar.gz" is a
+    // gzip stream, "a.zip" a zip).
+    const WString name = archivePath.substr(archivePath.rfind(u'/') + 1);
+    WString best;
+    size_t bestLength = 0;
+    for (const CArcInfo& info : codecs->Formats)
+    {
+        if (!info.UpdateEnabled)
+            continue;
+        for (const WString& extension : info.Extensions)
+        {
+            const size_t length = extension.size() + 1;
+            if (extension.empty() || length >= name.size() || length <= bestLength)
+                continue;
+            if (name[name.size() - length] == u'.' &&
+                CompareNoCase(name.substr(name.size() - extension.size()), extension) == 0)
+            {
+                best = info.Name;
+                bestLength = length;
+            }
+        }
+    }
+    return best;
 }

@@ -39,13 +39,19 @@ bool ListArchiveItems(const WString& archivePath, WString& list, WString prefix)
 // alone; the name is kept inside the archive. Level goes to the writer as
 // "x", encrypted headers as "he". A volume size other than 0 and the largest
 // value splits the archive into archivePath.001, .002... The archive file (or
-// the first volume) must not exist yet. False on any failure, a stop request
-// or a source file that could not be read; the files of a failed archive are
-// removed.
+// the first volume) must not exist yet. The archive (every volume) is
+// written under a temporary name beside it and takes its name only when it
+// is whole, so a failed, stopped or killed run leaves nothing that looks
+// like an archive; a temporary file a run that died left is removed. False
+// on any failure, a stop request or a source file that could not be read.
+struct ArchiveWriteReport;
 bool CreateArchive(const WString& formatName, const WString& password, const WString& archivePath,
                    const WString& baseFolder, const std::vector<WString>& itemNames, uint32_t level,
                    bool encryptHeaders, uint64_t volumeSize, IOperationProgress* progress,
-                   IStopEnum* stop);
+                   IStopEnum* stop, ArchiveWriteReport* report = nullptr);
+// The writable format whose extension the archive's name ends in (the
+// longest such: "a.tar.gz" is gzip); empty when none, or without the library.
+WString FindArchiveFormatForName(const WString& archivePath);
 
 // One source of a new archive: where it is on disk and its name inside.
 struct ArchiveSource
@@ -62,8 +68,10 @@ struct ArchiveWriteReport
     std::function<void(const WString& path)> onItemStarted;
     std::function<void(uint64_t finishedItems)> onItemFinished;
     std::vector<WString> failedFiles;
-    // The writer itself failed or was stopped (nothing is left on disk).
+    // The writer itself failed or was stopped (nothing is left on disk),
+    // and the system's reason (EEXIST: the archive is there already).
     bool writeFailed = false;
+    int error = 0;
 };
 
 // CreateArchive over sources named by the caller: each is read from its path

@@ -3,6 +3,7 @@
 #include "base/FileQueries.h"
 #include "base/Strings.h"
 #include "platform/FileAccess.h"
+#include "platform/FileCopy.h"
 #include "sources/archives/StreamSeek.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ COutMultiVolStream::COutMultiVolStream(const WString& prefix, std::vector<uint64
 
 COutMultiVolStream::~COutMultiVolStream()
 {
-    Close();
+    Discard();
 }
 
 z7::HRESULT COutMultiVolStream::QueryInterface(const z7::GUID& iid, void** object)
@@ -116,9 +117,22 @@ z7::HRESULT COutMultiVolStream::Write(const void* data, uint32_t size, uint32_t*
         {
             Volume volume;
             volume.name = VolumeName(m_volumes.size());
-            FileHandle fd(OpenFileForWrite(NativePath(volume.name), OpenMode::CreateNew, 0666));
+            const std::string native = NativePath(volume.name);
+            const size_t slash = native.rfind('/');
+            if (!m_folder.IsValid())
+                m_folder.Reset(OpenFolder(slash == std::string::npos ? std::string(".")
+                                          : slash == 0              ? std::string("/")
+                                                                    : native.substr(0, slash)));
+            FileHandle fd(m_folder.IsValid()
+                              ? CreateTempFileInFolder(m_folder.Get(), native.substr(slash + 1),
+                                                       0666, volume.tempName)
+                              : -1);
             if (!fd.IsValid())
+            {
+                if (m_nError == 0)
+                    m_nError = errno != 0 ? errno : EIO;
                 return HResultFromErrno(errno);
+            }
             volume.stream = ComPtr<COutFileStream>(new COutFileStream(std::move(fd)));
             m_volumes.push_back(std::move(volume));
             continue;
@@ -198,7 +212,7 @@ z7::HRESULT COutMultiVolStream::SetSize(uint64_t newSize)
     while (i < m_volumes.size())
     {
         m_volumes.back().stream->Close();
-        RemoveFile(NativePath(m_volumes.back().name));
+        RemoveFile(PathRef(m_folder.Get(), m_volumes.back().tempName));
         m_volumes.pop_back();
     }
     m_nOffsetPos = m_nAbsPos;
@@ -213,6 +227,50 @@ bool COutMultiVolStream::Close()
     for (Volume& volume : m_volumes)
         ok = volume.stream->Close() && ok;
     return ok;
+}
+
+bool COutMultiVolStream::Commit()
+{
+    // The last volume first: a first volume is there only once all are.
+    for (size_t i = m_volumes.size(); i-- > 0;)
+    {
+        Volume& volume = m_volumes[i];
+        const std::string name = NativePath(volume.name).substr(NativePath(volume.name).rfind('/') + 1);
+        if (!RenameInFolder(m_folder.Get(), volume.tempName, name, false))
+        {
+            const int error = errno;
+            for (size_t j = i + 1; j < m_volumes.size(); ++j)
+                RemoveFile(NativePath(m_volumes[j].name));
+            m_volumes.resize(i + 1);
+            Discard();
+            if (m_nError == 0)
+                m_nError = error;
+            errno = error;
+            return false;
+        }
+        volume.tempName.clear();
+    }
+    m_volumes.clear();
+    return true;
+}
+
+void COutMultiVolStream::Discard()
+{
+    Close();
+    for (const Volume& volume : m_volumes)
+        if (!volume.tempName.empty())
+            RemoveFile(PathRef(m_folder.Get(), volume.tempName));
+    m_volumes.clear();
+}
+
+int COutMultiVolStream::WriteError() const
+{
+    if (m_nError != 0)
+        return m_nError;
+    for (const Volume& volume : m_volumes)
+        if (volume.stream && volume.stream->WriteError() != 0)
+            return volume.stream->WriteError();
+    return 0;
 }
 
 std::vector<WString> COutMultiVolStream::VolumeNames() const

@@ -38,6 +38,10 @@ private:
     int m_nWriteError = 0;
 };
 
+// Every volume is written under a temporary name beside it (nothing that
+// looks like a volume exists before the whole archive does); Commit gives
+// them their names, the first volume last, and a stream destroyed without
+// Commit removes them.
 class COutMultiVolStream final : public z7::IOutStream, private ComRefCount
 {
 public:
@@ -54,8 +58,15 @@ public:
 
     // Closes every volume; false when a close failed.
     bool Close();
-    // The volume files made so far.
+    // Puts every volume under its name (never over an existing item);
+    // false, with the volumes removed, when one cannot take its name.
+    bool Commit();
+    // Removes the volumes written so far.
+    void Discard();
+    // The names of the volumes made so far.
     std::vector<WString> VolumeNames() const;
+    // The errno of the first failure to make or write a volume, else 0.
+    int WriteError() const;
 
 private:
     struct Volume
@@ -64,6 +75,7 @@ private:
         uint64_t position = 0; // where the volume's file stands
         uint64_t realSize = 0; // bytes written to it
         WString name;
+        std::string tempName; // its name until Commit
     };
     uint64_t VolumeSize(size_t index) const;
     WString VolumeName(size_t index) const;
@@ -75,4 +87,7 @@ private:
     std::vector<Volume> m_volumes;
     std::vector<uint64_t> m_sizes;
     WString m_strPrefix;
+    // The folder the volumes lie in.
+    FileHandle m_folder;
+    int m_nError = 0;
 };

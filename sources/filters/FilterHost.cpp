@@ -181,16 +181,10 @@ bool FilterHost::SendBytes(DataStreamI* stream)
     return m_channel.Send(kEnd, {});
 }
 
-bool FilterHost::SendRequest(const Request& base, DataStreamI* stream, bool readsBeside,
-                             int64_t& budgetMs, WString& reason)
+bool FilterHost::SendRequest(const Request& request, DataStreamI* stream, int64_t& budgetMs,
+                             WString& reason)
 {
-    Request request = base;
     const int local = stream->GetLocalFile();
-    request.source = local >= 0 ? Source::Descriptor : Source::Bytes;
-    FileHandle folder;
-    if (local >= 0 && readsBeside)
-        folder = OpenFolderOf(stream->GetFullName());
-    request.hasFolder = folder.IsValid();
     const std::string body = EncodeRequest(request);
 
     // A host found ended (or ending before it took the document) is
@@ -211,13 +205,8 @@ bool FilterHost::SendRequest(const Request& base, DataStreamI* stream, bool read
             if (!StartHelper(reason, error))
                 return false;
         }
-        bool sent = false;
-        if (local < 0)
-            sent = m_channel.Send(kRequest, body);
-        else if (folder.IsValid())
-            sent = m_channel.Send(kRequest, body, {local, folder.Get()});
-        else
-            sent = m_channel.Send(kRequest, body, {local});
+        const bool sent =
+            local < 0 ? m_channel.Send(kRequest, body) : m_channel.Send(kRequest, body, {local});
         ChannelMessage reply;
         ChannelWait wait = sent ? Receive(reply, budgetMs) : ChannelWait::Closed;
         // Lines the host logged since its last document come first.
@@ -274,8 +263,14 @@ FilterHostResult FilterHost::Run(Request request, DataStreamI* stream, bool read
     FilterHostResult result;
     int64_t budget = int64_t(m_limits.wallSeconds) * 1000;
     request.cpuSeconds = m_limits.cpuSeconds;
+    request.source = stream->GetLocalFile() >= 0 ? Source::Descriptor : Source::Bytes;
+    // The folder stays here: the host asks for the files it needs by name.
+    FileHandle folder;
+    if (request.source == Source::Descriptor && readsBeside)
+        folder = OpenFolderOf(stream->GetFullName());
+    request.hasFolder = folder.IsValid();
     WString reason;
-    if (!SendRequest(request, stream, readsBeside, budget, reason))
+    if (!SendRequest(request, stream, budget, reason))
     {
         LogNoText(request, reason);
         return result;
@@ -327,6 +322,21 @@ FilterHostResult FilterHost::Run(Request request, DataStreamI* stream, bool read
         case kText:
             calls.AppendText(m.body.data(), m.body.size());
             break;
+        case kComponent:
+        {
+            FileHandle file;
+            if (folder.IsValid() && IsDocumentFileName(m.body))
+                file.Reset(OpenFileForRead(PathRef(folder.Get(), m.body), false));
+            const bool given = file.IsValid()
+                                   ? m_channel.Send(kAnswer, std::string(1, '\1'), {file.Get()})
+                                   : m_channel.Send(kAnswer, std::string(1, '\0'));
+            if (!given)
+            {
+                LogNoText(request, EndHelper());
+                return result;
+            }
+            continue;
+        }
         case kDone:
             if (m.body.size() >= 1 && DecodeText(std::string_view(m.body).substr(1), text))
             {

@@ -76,9 +76,10 @@ public:
     // Whether documents can go to the host: its program starts (tried once,
     // on the first call, which starts the host).
     bool IsAvailable();
-    // Runs the request's filter on the open stream's document (its folder
-    // too, when readsBeside and the stream is a local file) and passes the
-    // filter's calls on to calls.
+    // Runs the request's filter on the open stream's document and passes
+    // the filter's calls on to calls. With readsBeside, and a local file,
+    // the files of the document's folder the filter asks for by name are
+    // opened here and handed to the host.
     FilterHostResult Run(filterhost::Request request, DataStreamI* stream, bool readsBeside,
                          FilterHostCalls& calls);
 
@@ -97,8 +98,8 @@ private:
     WString EndHelper();
     // The document's way to the host, its request sent and taken; false
     // with the reason.
-    bool SendRequest(const filterhost::Request& request, DataStreamI* stream, bool readsBeside,
-                     int64_t& budgetMs, WString& reason);
+    bool SendRequest(const filterhost::Request& request, DataStreamI* stream, int64_t& budgetMs,
+                     WString& reason);
     bool SendBytes(DataStreamI* stream);
     // The next message within the budget, which shrinks by the wait.
     ChannelWait Receive(ChannelMessage& message, int64_t& budgetMs);

@@ -25,6 +25,12 @@ bool ReadText(MemoryInStream& in, WString& text)
 }
 } // namespace
 
+bool IsDocumentFileName(std::string_view name)
+{
+    return !name.empty() && name.size() <= 255 && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos && name.find("..") == std::string_view::npos;
+}
+
 std::string EncodeRequest(const Request& r)
 {
     MemoryOutStream out;

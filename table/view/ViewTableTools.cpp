@@ -355,6 +355,10 @@ void CViewTableViewer::OnChangeColumnSettings()
     it = table->GetColumnMap().find(id);
     if (it == table->GetColumnMap().end())
         return;
+    // The order of a column sorted by its old type is no sort by the new:
+    // the next click on its header sorts it again.
+    if (it->second.m_nValueKind != uint8_t(dialog.m_nType) && table->GetSortColumn() == id)
+        table->ForgetSortColumn();
     it->second.m_nValueKind = uint8_t(dialog.m_nType);
     it->second.m_nFormat = ApplyColumnAlignment(it->second.m_nFormat, dialog.m_nAlignment);
     it->second.m_strTitle = dialog.m_strName;

@@ -39,6 +39,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -249,6 +250,9 @@ int CViewTableViewer::OnCreate(LPCREATESTRUCT lpcs)
     m_pTableList->SetDlgCtrlID(int(kTableListId));
     m_pTableList->setGeometry(0, 24, 800, 800);
     m_pTableList->GetView()->installEventFilter(this);
+    // The row numbers beside the rows move with them.
+    connect(m_pTableList->GetView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { update(); });
     setFocusProxy(nullptr);
     if (CDocVarkelTable* doc = GetTableDocument())
         doc->GetLoadNotice().SetWindow(m_hWnd);
@@ -313,6 +317,19 @@ void CViewTableViewer::OnInitialUpdate()
     }
     CView::OnInitialUpdate();
     RecordFileState();
+    ShowLoadState();
+}
+
+void CViewTableViewer::ShowLoadState()
+{
+    CDataDisplay4Table* table = GetTableDisplay();
+    CDocVarkelTable* doc = GetTableDocument();
+    m_strLoadState = table && doc ? DescribeTableLoad(*table, doc->GetPathName()) : WString();
+    if (!m_strLoadState.empty())
+        LogLine(u"Table: " + m_strLoadState, LOG_ERROR);
+    // A file read as it stands clears what an earlier read said.
+    if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandle(GetMainWindowHandle())))
+        frame->SetMessageText(m_strLoadState);
 }
 
 void CViewTableViewer::OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView)
@@ -330,7 +347,12 @@ void CViewTableViewer::OnActivateView(bool bActivate, CView* pActivateView, CVie
         m_pEncodingDialog->HideOnDeactivate();
     CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
     if (bActivate)
+    {
         FocusShownWindow();
+        if (!m_strLoadState.empty())
+            if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandle(GetMainWindowHandle())))
+                frame->SetMessageText(m_strLoadState);
+    }
 }
 
 void CViewTableViewer::Layout()
@@ -371,18 +393,40 @@ void CViewTableViewer::UpdateRowNumberWidth()
     m_nRowNumberWidth = QFontMetrics(m_pTableList->font()).horizontalAdvance(text);
 }
 
-void CViewTableViewer::paintEvent(QPaintEvent*)
+void CViewTableViewer::paintEvent(QPaintEvent* e)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().button());
+    const QRegion& region = e->region();
+    // What the band shows, row place by row place: a paint draws only its
+    // region, and a number it leaves out stays as it was drawn before.
+    const auto drawn = [&](const QRect& place, const QString& text)
+    {
+        if (!region.intersects(place))
+            return;
+        m_drawnRowNumbers[place.top()] = region.contains(place) ? text : QStringLiteral("?");
+    };
+    const auto tell = [&]
+    {
+        std::erase_if(m_drawnRowNumbers, [](const auto& place) { return place.second.isEmpty(); });
+        QString shown;
+        for (const auto& [top, text] : m_drawnRowNumbers)
+            shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + text;
+        const QString name = shown.isEmpty() ? QString() : QStringLiteral("Row numbers ") + shown;
+        if (name != accessibleName())
+            setAccessibleName(name);
+    };
     if (!m_pTableList || !m_bShowRowNumbers || !GetTableDocument() || m_nMode != kTableModeList)
+    {
+        m_drawnRowNumbers.clear();
+        tell();
         return;
+    }
     painter.setFont(m_pTableList->font());
     painter.setPen(kRowNumberColor);
     QAbstractItemView* list = m_pTableList->GetView();
     QWidget* viewport = list->viewport();
     const uint32_t count = m_pTableList->GetItemCount();
-    const QRect client = rect();
     const int width = m_nRowNumberWidth;
     auto drawMarker = [&](int top, int bottom)
     {
@@ -394,12 +438,20 @@ void CViewTableViewer::paintEvent(QPaintEvent*)
         triangle.closeSubpath();
         painter.fillPath(triangle, kRowNumberColor);
     };
-    // Rows follow the list's own rows, so they scroll with it.
+    // Rows follow the list's own rows, so they scroll with it; nothing is
+    // drawn beside the header.
     const QPoint origin = viewport->mapTo(this, QPoint(0, 0));
+    const QRect band(0, origin.y(), width, viewport->height());
+    painter.setClipRect(band);
+    // Places the band shows no number in are empty (the paint filled them).
+    for (auto& [top, text] : m_drawnRowNumbers)
+        if (region.contains(QRect(0, top, 1, 1)) || !band.contains(QPoint(0, top)))
+            text.clear();
     if (count == 0)
     {
         const int top = origin.y();
         drawMarker(top, top + 19);
+        tell();
         return;
     }
     const int32_t first = std::max(0, m_pTableList->GetFirstVisibleItem());
@@ -409,7 +461,7 @@ void CViewTableViewer::paintEvent(QPaintEvent*)
         if (r.isEmpty())
             break;
         r.translate(0, origin.y());
-        if (r.top() >= client.bottom())
+        if (r.top() >= origin.y() + viewport->height())
             break;
         if (r.bottom() < origin.y())
             continue;
@@ -418,9 +470,68 @@ void CViewTableViewer::paintEvent(QPaintEvent*)
             drawMarker(r.top(), r.bottom());
             break;
         }
-        painter.drawText(QRect(0, r.top(), width, r.height()), Qt::AlignRight | Qt::AlignVCenter,
-                         QStringLiteral(" %1 ").arg(qulonglong(row) + 1));
+        const QString number = QString::number(qulonglong(row) + 1);
+        const QRect place(0, r.top(), width, r.height());
+        painter.drawText(place, Qt::AlignRight | Qt::AlignVCenter, u' ' + number + u' ');
+        drawn(place.intersected(band), number);
     }
+    tell();
+}
+
+bool CViewTableViewer::ForwardRowNumberMouse(QMouseEvent* e)
+{
+    if (!m_pTableList || !m_bShowRowNumbers || m_nMode != kTableModeList ||
+        e->position().x() >= m_nRowNumberWidth)
+        return false;
+    QWidget* viewport = m_pTableList->GetView()->viewport();
+    const QPoint at = viewport->mapFrom(this, e->position().toPoint());
+    if (at.y() < 0 || at.y() >= viewport->height())
+        return false;
+    // The first cell of the row: the list focuses it, Ctrl adds it to the
+    // selection and Shift selects up to it, as on the row itself; a plain
+    // click on a number selects its row as well, as a row header does.
+    const QPointF local(1, at.y());
+    QMouseEvent forwarded(e->type(), local, viewport->mapToGlobal(local), e->button(), e->buttons(),
+                          e->modifiers());
+    QAbstractItemView* list = m_pTableList->GetView();
+    const bool press = e->type() == QEvent::MouseButtonPress;
+    if (press)
+        list->setFocus(Qt::MouseFocusReason);
+    QApplication::sendEvent(viewport, &forwarded);
+    if (press && e->button() == Qt::LeftButton &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+    {
+        const int32_t focused = m_pTableList->GetFocusedItem();
+        if (focused >= 0 && focused == list->indexAt(local.toPoint()).row())
+            m_pTableList->SetSelectedBlocks(
+                {SelectedBlock{uint32_t(focused), uint32_t(focused) + 1}});
+    }
+    e->accept();
+    return true;
+}
+
+void CViewTableViewer::mousePressEvent(QMouseEvent* e)
+{
+    if (!ForwardRowNumberMouse(e))
+        CView::mousePressEvent(e);
+}
+
+void CViewTableViewer::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!ForwardRowNumberMouse(e))
+        CView::mouseReleaseEvent(e);
+}
+
+void CViewTableViewer::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (!ForwardRowNumberMouse(e))
+        CView::mouseDoubleClickEvent(e);
+}
+
+void CViewTableViewer::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!(e->buttons() & Qt::LeftButton) || !ForwardRowNumberMouse(e))
+        CView::mouseMoveEvent(e);
 }
 
 void CViewTableViewer::focusInEvent(QFocusEvent* e)
@@ -916,6 +1027,7 @@ LRESULT CViewTableViewer::OnTableLoaded(WPARAM, LPARAM)
     Layout();
     update();
     m_pTableList->GetView()->viewport()->repaint();
+    ShowLoadState();
     return 0;
 }
 
@@ -959,6 +1071,7 @@ void CViewTableViewer::ReloadTable()
         RecordFileState();
         if (CDocVarkelTable* doc = GetTableDocument())
             doc->SetModifiedFlag(false);
+        ShowLoadState();
     }
 }
 
@@ -1015,10 +1128,11 @@ bool CViewTableViewer::WriteTable(const TableSaveTarget& target)
     // The view's own write is no outside change.
     m_bChecking = true;
     TableWriteError error;
-    const bool written = target.format == TableFileFormat::Csv
-                             ? WriteCsv(*table, columns, target.path, target.codePage, error)
-                             : WriteTableText(*table, columns, target.path, target.codePage,
-                                              target.delimiter, error);
+    const bool written =
+        target.format == TableFileFormat::Csv
+            ? WriteCsv(*table, columns, target.path, target.codePage, error, target.separator)
+            : WriteTableText(*table, columns, target.path, target.codePage, target.delimiter,
+                             error);
     if (written)
     {
         if (doc->GetPathName() != target.path)
@@ -1026,6 +1140,8 @@ bool CViewTableViewer::WriteTable(const TableSaveTarget& target)
         table->m_strSource = target.path;
         doc->SetModifiedFlag(false);
         RecordFileState();
+        // The file now holds the table as shown.
+        m_strLoadState.clear();
     }
     m_bChecking = false;
     QApplication::restoreOverrideCursor();

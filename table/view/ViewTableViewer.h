@@ -21,6 +21,7 @@
 #include "table/TableViewRules.h"
 #include "viewers/IViewEncodingHandle.h"
 
+#include <map>
 #include <memory>
 
 class CCmdUI;
@@ -244,6 +245,11 @@ protected:
 
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // A click in the row numbers is a click on the row beside it.
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     DECLARE_MESSAGE_MAP()
@@ -258,6 +264,13 @@ protected:
 
 private:
     void Layout();
+    // Hands a mouse event in the row numbers to the list, at the left edge
+    // of the row beside it; false when it is not there.
+    bool ForwardRowNumberMouse(QMouseEvent* e);
+    // Says in the status bar what the read of the table changed or why it
+    // failed (DescribeTableLoad); kept to say again when the view comes
+    // back, until a save writes the table as shown.
+    void ShowLoadState();
     void SetMode(int mode, bool force);
     void FocusShownWindow();
     void CheckFileChanged();
@@ -316,6 +329,10 @@ private:
     bool m_bChecking = false;
     bool m_bIgnoreOutsideChanges = false;
     bool m_bShowRowNumbers = true;
+    // The number the band shows at each row place (by the place's top), as
+    // the paints left it, told to accessibility (and so to the widget map).
+    std::map<int, QString> m_drawnRowNumbers;
+    WString m_strLoadState;
     bool m_bTimer1 = false;
     bool m_bTimer2 = false;
 };

@@ -88,8 +88,8 @@ TEST(ErrorTexts, NonInteractiveAnswersNeverWait)
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.levels[0], LOG_ERROR);
     EXPECT_EQ(log.lines[0].find(u"pw@"), WString::npos);
-    EXPECT_NE(log.lines[0].find(u"ftp://u:***@h/x: CreateFile failed with error 13"),
-              WString::npos);
+    // The log gives addresses without their passwords.
+    EXPECT_NE(log.lines[0].find(u"ftp://u@h/x: CreateFile failed with error 13"), WString::npos);
 }
 
 TEST(ErrorTexts, ScopedPromptPutsBackThePrevious)

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <iterator>
+#include <vector>
 
 TEST(FindReplaceRequest, ConstructorTakesTheFieldsInOrder)
 {
@@ -61,4 +62,30 @@ TEST(FindReplaceRequest, HexSequenceOfThreeDigits)
     ASSERT_EQ(checker.GetPatternLength(), 2u);
     EXPECT_EQ(checker.GetPattern()[0], 0x41);
     EXPECT_EQ(checker.GetPattern()[1], 0x40);
+}
+
+// Digits typed in the hex editor's own groups find the same bytes as digits
+// typed together.
+TEST(FindReplaceRequest, HexSequenceTypedWithBlanks)
+{
+    struct Case
+    {
+        const char16_t* text;
+        std::vector<uint16_t> units;
+    };
+    const Case cases[] = {
+        {u"59 5A 5B", {0x59, 0x5A, 0x5B}},
+        {u" 59\t5a\r\n5B ", {0x59, 0x5A, 0x5B}},
+        {u"4 14", {0x41, 0x40}},
+    };
+    for (const Case& c : cases)
+    {
+        SEHelpExactStrCheck checker;
+        const FindReplaceRequest r(c.text, u"", false, false, false, false, FIND_HEX_DIGITS, true,
+                                   0);
+        ASSERT_TRUE(SetupExactStrCheck(checker, r));
+        ASSERT_EQ(checker.GetPatternLength(), c.units.size());
+        for (size_t i = 0; i < c.units.size(); ++i)
+            EXPECT_EQ(checker.GetPattern()[i], c.units[i]) << i;
+    }
 }

@@ -1,4 +1,5 @@
 #include "base/FtpUrl.h"
+#include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,19 @@ TEST(FtpUrl, StrippingThePassword)
         {u"ftp://u@h/x", u"ftp://u@h/x"},
         {u"ftp://h/a:b@c", u"ftp://h/a:b@c"},
         {u"/local/a:b@c", u"/local/a:b@c"},
+        {u"smb://DOM;u:p@srv/share/", u"smb://DOM;u@srv/share/"},
+        {u"smb://u:two words@srv", u"smb://u@srv"},
+        // Every address of a text: log lines, lists of sources.
+        {u"Scan: smb://u:p@srv/share", u"Scan: smb://u@srv/share"},
+        {u"ftp://a:1@h1;smb://b:2@h2/s and http://c:3@h3/",
+         u"ftp://a@h1;smb://b@h2/s and http://c@h3/"},
+        {u"\"ftp://a:p@h/x\" -> \"ftp://h/y\"", u"\"ftp://a@h/x\" -> \"ftp://h/y\""},
+        // No scheme before "://": no address.
+        {u"://u:p@h", u"://u:p@h"},
+        {u"1://u:p@h", u"1://u:p@h"},
     };
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(StripUrlPassword(in), out);
+        EXPECT_EQ(StripUrlPassword(in), out) << WideToUtf8(in);
+    EXPECT_EQ(RedactUrlPassword(u"Login failed: ftp://u:p@h/ and smb://v:q@s/"),
+              u"Login failed: ftp://u:***@h/ and smb://v:***@s/");
 }

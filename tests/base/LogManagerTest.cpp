@@ -56,6 +56,17 @@ TEST_F(LogManagerTest, AssertionLineHasExactForm)
     EXPECT_EQ(journal[2].text, u"assert ( X, 1 ): ");
 }
 
+TEST_F(LogManagerTest, NoPublisherSeesAnAddressesPassword)
+{
+    RecordingPublisher file(u"File", journal), output(u"Output", journal);
+    LogManager::GetInstance().AddPublisher(u"File", &file);
+    LogManager::GetInstance().AddPublisher(u"Output", &output);
+    LogLine(u"Scan: smb://u:secret@srv/share and ftp://a:b@h/");
+    ASSERT_EQ(journal.size(), 2u);
+    for (const Line& line : journal)
+        EXPECT_EQ(line.text, u"Scan: smb://u@srv/share and ftp://a@h/");
+}
+
 TEST_F(LogManagerTest, MacroUsesBaseNameOfSourceFile)
 {
     RecordingPublisher file(u"File", journal);

@@ -227,9 +227,10 @@ TEST_F(ProfileFiles, FlushRewritesOnlyWhatFollowsTheEndLine)
     const std::string tail = bytes.substr(program.size());
     const WString text(reinterpret_cast<const char16_t*>(tail.data()), tail.size() / 2);
     EXPECT_EQ(text, store.SaveText());
+    // The settings keep their owner's rights alone: the group's go.
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(EntriesInFolder(), 1u);
 
     // What a later load hands back is what was flushed.

@@ -325,7 +325,7 @@ TEST(SEHelpExactStrCheck, HexadecimalKind)
     };
     const Case cases[] = {
         {u"4142", {0x41, 0x42}},
-        {u"41 42", {0x41, 0x04, 0x20}}, // the blank reads as '0'
+        {u"41 42", {0x41, 0x42}}, // blanks between the pairs are left out
         {u"414", {0x41, 0x40}},
         {u"zz", {0x00}},
     };

@@ -7,11 +7,13 @@
 #include "console/protocol/ConsolePalette.h"
 #include "platform/ProgramDir.h"
 #include "platform/Utf8.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -67,6 +69,27 @@ TEST(HookLibraryFile, FoundBesideTheProgramOrInATrustedTemporaryFolder)
          },
          nullptr},
         {"a folder of that name", [](const TempTree& t) { t.Folder("temp/pd.so", 0700); }, nullptr},
+        {"a symlink beside the program",
+         [](const TempTree& t)
+         {
+             t.File("elsewhere.so", "lib", 0755);
+             t.Link("program/pd.so", t.Path("elsewhere.so"));
+         },
+         nullptr},
+        {"beside the program, writable by others: the copy in the temporary folder",
+         [](const TempTree& t)
+         {
+             t.File("program/pd.so", "lib", 0777);
+             t.File("temp/pd.so", "lib", 0600);
+         },
+         "temp/pd.so"},
+        {"beside the program in a folder others may write",
+         [](const TempTree& t)
+         {
+             t.File("program/pd.so", "lib", 0755);
+             ::chmod(t.Path("program").c_str(), 01777);
+         },
+         nullptr},
         {"nowhere", [](const TempTree&) {}, nullptr},
     };
     for (const Case& c : cases)
@@ -79,13 +102,53 @@ TEST(HookLibraryFile, FoundBesideTheProgramOrInATrustedTemporaryFolder)
         const ConsoleFolders folders{Utf8ToWide(tree.Path("program/varkel")),
                                      Utf8ToWide(tree.Path("program")), Utf8ToWide(tree.Path("temp/"))};
         WString path;
-        const bool found = FindHookLibrary(folders, path);
+        WString passedOver;
+        const bool found = FindHookLibrary(folders, path, &passedOver);
         EXPECT_EQ(found, c.found != nullptr);
         if (c.found)
         {
             EXPECT_EQ(path, Utf8ToWide(tree.Path(c.found)));
         }
+        // A library beside the program that is not taken is said.
+        const bool besideRefused = tree.Exists("program/pd.so") &&
+                                   (!c.found || std::string(c.found) != "program/pd.so");
+        EXPECT_EQ(passedOver.empty(), !besideRefused) << WideToUtf8(passedOver);
+        if (std::string(c.name) == "a symlink beside the program")
+        {
+            EXPECT_EQ(WideToUtf8(passedOver), tree.Path("program/pd.so") + " is a link");
+        }
     }
+}
+
+TEST(HookLibraryFile, ALibraryAnotherUserPutBesideTheProgramIsNotLoaded)
+{
+    if (!CanActAsOtherUser())
+        GTEST_SKIP() << "needs root to become another user";
+    // The program in a tools folder open to everybody; the other user puts
+    // a library of theirs beside it.
+    TempTree tree;
+    ::chmod(tree.Root().c_str(), 0755);
+    tree.Folder("tools", 01777);
+    tree.Folder("temp", 0700);
+    ASSERT_EQ(RunAsOtherUser(
+                  [&]
+                  {
+                      const int fd = ::open(tree.Path("tools/pd.so").c_str(),
+                                            O_WRONLY | O_CREAT | O_EXCL, 0755);
+                      return fd >= 0 && ::close(fd) == 0 ? 0 : 1;
+                  }),
+              0);
+    const ConsoleFolders folders{Utf8ToWide(tree.Path("tools/varkel")),
+                                 Utf8ToWide(tree.Path("tools")), Utf8ToWide(tree.Path("temp"))};
+    WString path;
+    WString passedOver;
+    EXPECT_FALSE(FindHookLibrary(folders, path, &passedOver));
+    EXPECT_EQ(WideToUtf8(passedOver),
+              tree.Path("tools/pd.so") + " or its folder may be changed by others than its owner");
+    // The program's own copy in its temporary folder is what loads.
+    tree.File("temp/pd.so", "lib", 0600);
+    EXPECT_TRUE(FindHookLibrary(folders, path));
+    EXPECT_EQ(WideToUtf8(path), tree.Path("temp/pd.so"));
 }
 
 TEST(HookLibraryFile, WrittenFromTheImageAppendedToTheProgram)

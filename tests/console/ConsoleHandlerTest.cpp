@@ -17,7 +17,10 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <filesystem>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,16 +41,18 @@ std::set<std::string> ConsoleNamesInSharedMemory()
     return names;
 }
 
-// Every named object of the console of that process.
-bool AnyNameOf(DWORD pid)
+// Whether any named object of the console of that process is there: in
+// shared memory, or (under the console's instance) in the runtime folder.
+bool AnyNameOf(DWORD pid, const WString& instance)
 {
     const std::string id = WideToUtf8(FormatProcessId(pid));
     for (const std::string& name : ConsoleNamesInSharedMemory())
-        if (name.find("_" + id) != std::string::npos)
+        if (name.find("_" + id + "_") != std::string::npos)
             return true;
-    return NamedFifo::Exists(WideToUtf8(ConsoleObjectName(kConsoleWindowPrefix, pid))) ||
-           NamedFifo::Exists(WideToUtf8(ConsoleObjectName(kConsoleBlocks[0].prefix, pid) +
-                                        kRequestSuffix));
+    return instance.empty() ||
+           NamedFifo::Exists(WideToUtf8(ConsoleObjectName(kConsoleWindowPrefix, instance))) ||
+           NamedFifo::Exists(
+               WideToUtf8(ConsoleObjectName(kConsoleBlocks[0].prefix, instance) + kRequestSuffix));
 }
 
 class RealShell : public ::testing::TestWithParam<const char*>
@@ -65,7 +70,7 @@ TEST_P(RealShell, OutputReachesTheScreenBlock)
     ConsoleHandler console(TestConsoleFolders());
     ASSERT_TRUE(StartTestConsole(console)) << ScreenText(console);
     // No names are left for anyone else to open.
-    EXPECT_FALSE(AnyNameOf(console.ProcessId()));
+    EXPECT_FALSE(AnyNameOf(console.ProcessId(), console.Instance()));
     EXPECT_EQ(console.GetTitle(), u"Varkel hidden console");
     ASSERT_TRUE(console.PasteText(u"echo hello-$((6*7))\r"));
     EXPECT_TRUE(WaitForScreen(console, "hello-42\n")) << ScreenText(console);
@@ -230,6 +235,7 @@ TEST(Console, AHostKilledEndsTheMonitorOnceAndLeavesNoNames)
     std::atomic<int> ends{0};
     ThreadEvent ended(ThreadEvent::Reset::Manual);
     DWORD pid = 0;
+    WString instance;
     {
         ConsoleHandler console(TestConsoleFolders());
         console.SetCallbacks([](bool) {},
@@ -240,14 +246,15 @@ TEST(Console, AHostKilledEndsTheMonitorOnceAndLeavesNoNames)
                              });
         ASSERT_TRUE(StartTestConsole(console));
         pid = console.ProcessId();
+        instance = console.Instance();
         ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
         EXPECT_TRUE(ended.WaitFor(5s));
-        EXPECT_FALSE(AnyNameOf(pid));
+        EXPECT_FALSE(AnyNameOf(pid, instance));
         // Requests after the end come back at once, unanswered.
         EXPECT_FALSE(console.PasteText(u"echo nobody\r"));
     }
     EXPECT_EQ(ends, 1);
-    EXPECT_FALSE(AnyNameOf(pid));
+    EXPECT_FALSE(AnyNameOf(pid, instance));
 }
 
 TEST(Console, AProgramKilledHoldingTheScreenLockEndsItsHost)
@@ -326,53 +333,210 @@ TEST(Console, ADestroyedHandlerEndsAHostThatDoesNotAnswer)
     ::close(hostFd);
 }
 
-TEST(Console, NamesTakenByAnotherUserFailTheStartCleanly)
+TEST(Console, ANameTakenByAnotherUserFailsTheBlockCleanly)
 {
     if (!CanActAsOtherUser())
         GTEST_SKIP() << "needs root to become another user";
-    ShellEnvironment environment("/bin/dash");
-    // One name of a console, made first by somebody else.
-    const DWORD pid = 0x70000000u | DWORD(::getpid());
-    const std::string taken =
-        WideToUtf8(ConsoleObjectName(kConsoleBlocks[kBlockConsoleBuffer].prefix, pid) + kMutexSuffix);
-    ASSERT_EQ(RunAsOtherUser([&]
-                             {
-                                 const int fd = ::shm_open(("/" + taken).c_str(),
-                                                           O_CREAT | O_EXCL | O_RDWR, 0600);
-                                 return fd >= 0 ? 0 : 1;
-                             }),
+    // One name of a block, made first by somebody else: the block makes
+    // nothing, and removes only what it made itself.
+    const WString instance = u"7e57_" + FormatProcessId(DWORD(::getpid()));
+    const std::string taken = WideToUtf8(
+        ConsoleObjectName(kConsoleBlocks[kBlockConsoleBuffer].prefix, instance) + kMutexSuffix);
+    ASSERT_EQ(RunAsOtherUser(
+                  [&]
+                  {
+                      const int fd =
+                          ::shm_open(("/" + taken).c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+                      return fd >= 0 ? 0 : 1;
+                  }),
               0);
     {
-        ConsoleHandler console(TestConsoleFolders());
-        EXPECT_FALSE(console.CreateSharedBlocks(pid));
-        EXPECT_FALSE(console.Block(kBlockParams).HasView());
+        SharedBlock block;
+        EXPECT_FALSE(block.Create(kConsoleBlocks[kBlockConsoleBuffer], instance));
+        EXPECT_FALSE(block.HasView());
     }
-    // Only the name that was taken is left: it is its maker's.
     std::set<std::string> left;
     for (const std::string& name : ConsoleNamesInSharedMemory())
-        if (name.find(WideToUtf8(FormatProcessId(pid))) != std::string::npos)
+        if (name.find(WideToUtf8(instance)) != std::string::npos)
             left.insert(name);
     EXPECT_EQ(left, std::set<std::string>{taken});
     SharedMemory::Unlink(taken);
-    EXPECT_FALSE(AnyNameOf(pid));
+}
 
-    // A runtime folder that is another user's: no start, and nothing left.
-    TempTree run;
-    run.Folder("varkel", 0700);
-    ASSERT_EQ(::chown(run.Path("varkel").c_str(), kNobodyUid, kNobodyGid), 0);
-    ScopedEnv runtime("XDG_RUNTIME_DIR", run.Root().c_str());
-    std::atomic<int> ends{0};
-    ConsoleHandler console(TestConsoleFolders());
-    console.SetCallbacks([](bool) {}, [&] { ++ends; });
-    EXPECT_FALSE(console.Start(WString(), WString(), WString(), WString(), 25, 80));
-    console.StartMonitorThread();
-    // The host was started, and is gone with every name of its console.
-    const DWORD host = console.ProcessId();
-    ASSERT_NE(host, 0u);
-    EXPECT_FALSE(AnyNameOf(host));
-    EXPECT_NE(::kill(pid_t(host), 0), 0);
-    EXPECT_FALSE(console.IsStarted());
-    EXPECT_EQ(ends, 0);
+namespace
+{
+// Runs `work` as the first process of a new process-id namespace (root
+// only), so that the processes it starts get the ids 2, 3, ...: a test can
+// know the console host's id before it starts. The exit status of `work`,
+// or -1.
+int InNewPidNamespace(const std::function<int()>& work)
+{
+    const pid_t outer = ::fork();
+    if (outer < 0)
+        return -1;
+    if (outer == 0)
+    {
+        if (::unshare(CLONE_NEWPID) != 0)
+            ::_exit(250);
+        const pid_t first = ::fork();
+        if (first == 0)
+            ::_exit(work() & 0xFF);
+        int status = 0;
+        while (::waitpid(first, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 251);
+    }
+    int status = 0;
+    while (::waitpid(outer, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every entry of a folder; with a prefix, those of /dev/shm with it that
+// the other user owns (consoles of other tests come and go there).
+std::set<std::string> Entries(const std::string& folder, const std::string& prefix = "")
+{
+    std::set<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str()))
+    {
+        while (const dirent* entry = ::readdir(dir))
+        {
+            const std::string name = entry->d_name;
+            struct stat st;
+            if (name == "." || name == ".." || name.rfind(prefix, 0) != 0)
+                continue;
+            if (!prefix.empty() &&
+                (::stat((folder + "/" + name).c_str(), &st) != 0 || st.st_uid != kNobodyUid))
+                continue;
+            names.insert(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+} // namespace
+
+// Another user makes, before the console starts, every name a scheme of
+// process ids would give its objects, and the runtime folder such a scheme
+// would fall back on (a folder open to all, or a link to a folder of
+// theirs, or the "varkel" folder in the runtime folder). The console starts
+// all the same, and nothing of theirs is opened, written or removed.
+TEST(Console, NamesAnotherUserMadeFirstNeitherStopNorReachTheConsole)
+{
+    if (!CanActAsOtherUser())
+        GTEST_SKIP() << "needs root to become another user and a namespace of process ids";
+    ShellEnvironment environment("/bin/dash");
+    // The console host will be process 2 of its namespace.
+    const WString pidName = FormatProcessId(2);
+    std::vector<std::string> sharedNames;
+    std::vector<std::string> fifoNames;
+    for (const ConsoleBlockLayout* block :
+         {&kConsoleBlocks[0], &kConsoleBlocks[1], &kConsoleBlocks[2], &kConsoleBlocks[3],
+          &kConsoleBlocks[4], &kConsoleBlocks[5], &kConsoleBlocks[6], &kConsoleBlocks[7],
+          &kConsoleBlocks[8], &kConsoleBlocks[9], &kConsoleBlocks[10], &kTitleBlock,
+          &kClipboardBlock, &kArenaBlock})
+    {
+        const std::string name = WideToUtf8(ConsoleObjectName(block->prefix, pidName));
+        sharedNames.insert(sharedNames.end(), {name, name + WideToUtf8(kMutexSuffix)});
+        fifoNames.insert(fifoNames.end(),
+                         {name + WideToUtf8(kRequestSuffix), name + WideToUtf8(kResponseSuffix)});
+    }
+    fifoNames.push_back(WideToUtf8(ConsoleObjectName(kConsoleWindowPrefix, pidName)));
+
+    TempTree tree;
+    ::chmod(tree.Root().c_str(), 0755);
+    tree.Folder("tmp", 01777);
+    // The user's runtime folder, which only the user may write (the other
+    // user may pass through it, to fill what is put there for them).
+    tree.Folder("run", 0711);
+    const std::string fallback = tree.Path("tmp/varkel-" + std::to_string(::geteuid()));
+    struct Case
+    {
+        const char* what;
+        std::string runtime;  // XDG_RUNTIME_DIR, or empty for none
+        std::string squatted; // the folder the other user fills
+    };
+    const Case cases[] = {
+        {"the fallback runtime folder made as a folder", "", fallback},
+        {"the fallback runtime folder made as a link", "", tree.Path("tmp/theirs")},
+        {"the runtime folder's own folder", tree.Path("run"), tree.Path("run/varkel")},
+    };
+    const ScopedEnv tmp("TMPDIR", tree.Path("tmp").c_str());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime.empty() ? nullptr : c.runtime.c_str());
+        if (!c.runtime.empty())
+        {
+            // (Only root could have put it there: the test stands in for it.)
+            ASSERT_EQ(::mkdir(c.squatted.c_str(), 0777), 0);
+            ASSERT_EQ(::chown(c.squatted.c_str(), kNobodyUid, kNobodyGid), 0);
+            ::chmod(c.squatted.c_str(), 0777);
+        }
+        ASSERT_EQ(RunAsOtherUser(
+                      [&]
+                      {
+                          if (c.runtime.empty() && (::mkdir(c.squatted.c_str(), 0777) != 0 ||
+                                                    ::chmod(c.squatted.c_str(), 0777) != 0))
+                              return 1;
+                          if (c.squatted != fallback && c.runtime.empty() &&
+                              ::symlink(c.squatted.c_str(), fallback.c_str()) != 0)
+                              return 2;
+                          for (const std::string& name : fifoNames)
+                              if (::mkfifo((c.squatted + "/" + name).c_str(), 0666) != 0 ||
+                                  ::chmod((c.squatted + "/" + name).c_str(), 0666) != 0)
+                                  return 3;
+                          for (const std::string& name : sharedNames)
+                          {
+                              const int fd =
+                                  ::shm_open(("/" + name).c_str(), O_CREAT | O_EXCL | O_RDWR, 0666);
+                              if (fd < 0 || ::fchmod(fd, 0666) != 0)
+                                  return 4;
+                              ::close(fd);
+                          }
+                          return 0;
+                      }),
+                  0);
+        const std::set<std::string> theirFifos = Entries(c.squatted);
+        const std::set<std::string> theirShared = Entries("/dev/shm", "Termlet2_");
+
+        // Each bit a thing that did not hold.
+        const int failed = InNewPidNamespace(
+            [&]
+            {
+                ConsoleHandler console(TestConsoleFolders());
+                if (!StartTestConsole(console))
+                    return 1;
+                int bits = console.ProcessId() == 2 ? 0 : 2;
+                if (!console.PasteText(u"echo started-$((6*7))\r") ||
+                    !WaitForScreen(console, "started-42\n"))
+                    bits |= 4;
+                return bits;
+            });
+        EXPECT_EQ(failed, 0);
+
+        // Theirs as they left it: nothing opened, written, added or removed.
+        EXPECT_EQ(Entries(c.squatted), theirFifos);
+        for (const std::string& name : fifoNames)
+        {
+            const int fd = ::open((c.squatted + "/" + name).c_str(), O_RDONLY | O_NONBLOCK);
+            char byte;
+            EXPECT_TRUE(fd >= 0 && ::read(fd, &byte, 1) <= 0) << name;
+            ::close(fd);
+        }
+        EXPECT_EQ(Entries("/dev/shm", "Termlet2_"), theirShared);
+        for (const std::string& name : sharedNames)
+        {
+            struct stat st;
+            EXPECT_EQ(::stat(("/dev/shm/" + name).c_str(), &st), 0) << name;
+            EXPECT_EQ(st.st_size, 0) << name;
+            SharedMemory::Unlink(name);
+        }
+        std::filesystem::remove_all(c.squatted);
+        ::unlink(fallback.c_str());
+    }
 }
 
 TEST(Console, APlantedLibraryIsLoadedOnlyFromATrustedFolder)

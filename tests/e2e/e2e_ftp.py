@@ -1,5 +1,5 @@
 """An FTP server of a scenario's own on 127.0.0.1 (pyftpdlib), serving one
-folder to the login alice / secret, on a free port."""
+folder to the login alice / secret (or the password given), on a free port."""
 
 import threading
 
@@ -8,9 +8,9 @@ from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
-def start_server(root):
+def start_server(root, password="secret"):
     authorizer = DummyAuthorizer()
-    authorizer.add_user("alice", "secret", root, perm="elradfmwMT")
+    authorizer.add_user("alice", password, root, perm="elradfmwMT")
     handler = type("Handler", (FTPHandler,), {"authorizer": authorizer})
     server = FTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.2}, daemon=True).start()

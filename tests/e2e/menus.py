@@ -113,3 +113,58 @@ def remote_beside_local(v, local, address, names, what):
     v.key("Return")
     v.wait(lambda: set(names) <= set(row_names(v, v.shown_panels()[0])), 30, what)
     return v.shown_panels()[0]
+
+
+class PaneFolded(Exception):
+    """The slid-out find pane folded while a scenario worked in it."""
+
+
+def _tab_to(v, name):
+    for _ in range(40):
+        widgets = v.widgets()
+        if not any(n.name == "AutoHideSlideOut" for n in widgets):
+            raise PaneFolded()
+        if any(n.name == name and n.has("F") for n in widgets):
+            return
+        v.key("Tab")
+    raise PaneFolded()
+
+
+def search_in_pane(v, key, style, fields, button, hex_syntax=False):
+    """Opens the find pane from a viewer with its key (Ctrl+F: Quick Find,
+    Ctrl+H: Quick Replace), fills the fields (control id to text), with
+    hex_syntax ticks "Use" and chooses "Hex sequence", and presses the
+    button. A click in the slid-out pane may fold it on this server (no
+    window manager gives the window the focus back), so the pane is driven
+    from the keyboard, as a user may; when it folds all the same it is
+    opened again and what is not done yet is done."""
+    style_button = "33434" if key == "ctrl+f" else "33435"
+    for _ in range(5):
+        if not v.query(kind="widget", name="AutoHideSlideOut"):
+            v.key(key)
+        try:
+            v.find(kind="widget", name=style_button, text=style)
+            for name, text in fields.items():
+                if v.find(kind="widget", cls="QComboBox", name=name).text != text:
+                    _tab_to(v, name)
+                    v.key("ctrl+a")
+                    v.type(text)
+            if hex_syntax and not v.find(kind="widget", name="1180").has("C"):
+                _tab_to(v, "1180")
+                v.key("space")
+            if hex_syntax and "Hex sequence" not in v.find(kind="widget", name="1185").text:
+                _tab_to(v, "1185")
+                v.type("H")
+            done = all(v.find(kind="widget", cls="QComboBox", name=name).text == text
+                       for name, text in fields.items())
+            if hex_syntax:
+                done = done and v.find(kind="widget", name="1180").has("C") and \
+                    "Hex sequence" in v.find(kind="widget", name="1185").text
+            if not done:
+                continue
+            _tab_to(v, button)
+            v.key("space")
+            return
+        except (PaneFolded, AssertionError):
+            continue
+    raise AssertionError("the find pane never stayed out long enough to search")

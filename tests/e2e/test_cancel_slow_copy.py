@@ -1,6 +1,7 @@
 """Cancel in the progress window of a copy that is still writing stops it:
-the partly written file is removed, the source stays, and the keyboard is
-back in the main window's panel. The copy animation plays meanwhile."""
+the partly written file (never under the final name) is removed, the
+source stays, and the keyboard is back in the main window's panel. The copy
+animation plays meanwhile."""
 
 import os
 import subprocess
@@ -60,8 +61,22 @@ def main(v):
     v.key("Return")
 
     target = os.path.join(right, "big.bin")
-    v.wait(lambda: os.path.exists(target) and os.path.getsize(target) > 0, 20,
-           "the copy to have started writing")
+
+    # The copy is written under a temporary name beside its target.
+    def temporaries():
+        return [n for n in os.listdir(right) if n.startswith(".big.bin.") and n.endswith(".tmp")]
+
+    def written():
+        sizes = []
+        for name in temporaries():
+            try:
+                sizes.append(os.path.getsize(os.path.join(right, name)))
+            except FileNotFoundError:
+                pass
+        return any(sizes)
+
+    v.wait(written, 20, "the copy to have started writing")
+    assert not os.path.exists(target), "a partial copy carries the final name"
     progress = v.find(name="COperationProgressCopyDlg", timeout=20)
     v.find(kind="widget", name="instruction", within=progress, contains="Copying 1 item (64 MB)")
     # Seen whole over the left panel's list, above it.
@@ -85,7 +100,8 @@ def main(v):
     v.click(cancel)
 
     v.absent(name="COperationProgressCopyDlg", timeout=20)
-    v.wait(lambda: not os.path.exists(target), 20, "the partial copy to be removed")
+    v.wait(lambda: not temporaries(), 20, "the partial copy to be removed")
+    assert not os.path.exists(target)
     assert os.listdir(right) == ["already.txt"], os.listdir(right)
     assert os.path.getsize(source) == 64 << 20
     # The keyboard is back in the main window.

@@ -27,7 +27,7 @@ def main(v):
     assert len(panels) == 2, "the two-panel window shows %d panels" % len(panels)
     for panel in panels:
         v.find(kind="row", within=panel, contains="etc")
-    assert v.find(kind="widget", cls="QLineEdit", within=search).text == "quokka"
+    v.find(kind="widget", cls="QLineEdit", within=search, text="quokka")
 
     # The same from the path box: a second window.
     path = v.find(kind="widget", cls="QComboBox", name="32882")

@@ -1,7 +1,8 @@
 """The find pane: the first click on its edge tab opens it, wide enough
 that Find All shows without scrolling; Escape while typing in a field
 leaves the pane (and the text) alone; Enter in Find what searches the
-panel's folder and lists the files grep lists (Match case off: grep -i)."""
+panel's folder and lists the files grep lists (Match case off: grep -i),
+each with the folder it lies in, and says how many it found."""
 
 import subprocess
 
@@ -46,7 +47,9 @@ def main(v):
     v.type("quokka")
     v.key("Escape")
     v.find(kind="widget", name="AutoHideSlideOut")
-    assert v.find(kind="widget", cls="QComboBox", name="1015").text == "quokka"
+    # The pane was already in the widget map: wait for the typed text to
+    # reach it too.
+    v.find(kind="widget", cls="QComboBox", name="1015", text="quokka")
 
     v.key("Return")
     results = v.find(kind="widget", name="1040")
@@ -57,4 +60,10 @@ def main(v):
     grep = subprocess.run(["grep", "-rli", "quokka", folder], capture_output=True, text=True)
     expected = sorted(p.rsplit("/", 1)[1] for p in grep.stdout.split())
     assert shown == expected, "found %s, grep -rli finds %s" % (shown, expected)
+    # Found files come from many folders: a Path column (past the pane's
+    # right edge here) says which.
+    folders = {cells[0]: cells for _, cells in v.rows(results) if cells[0] != ".."}
+    assert any(c.rstrip("/") == folder + "/sub" for c in folders["c.txt"]), folders["c.txt"]
+    assert any(c.rstrip("/") == folder for c in folders["a.txt"]), folders["a.txt"]
+    v.find(kind="widget", name="FoundCount", text="Files found: %d" % len(expected))
     v.picture(save_as="find-pane-results")

@@ -1,7 +1,9 @@
 """Tools > Search Project > Index > Start builds the index of the folders in
 the index parameters (from a file panel: of the panel's selection, here the
-same folder): the index files appear beside the settings, and once
-the build has ended Start is offered again while Pause and Stop are greyed."""
+same folder): the index files appear in the user's data folder (not the
+program's), the status bar says where once the build is over, and then Start
+is offered again while Pause and Stop are greyed. Index Mount... then takes
+the file built and the status bar names it."""
 
 import os
 
@@ -42,9 +44,12 @@ def main(v):
     assert items["Pause"].has("D"), "Pause is offered with no job"
     v.click(items["Start"])
 
-    saved = v.path("tmp")
+    saved = os.path.join(v.home, ".local", "share", "Varkel", "tmp")
     v.wait(lambda: os.path.isdir(saved) and len(os.listdir(saved)) > 0, 30,
            "the index files in %s" % saved)
+    built = os.path.join(saved, "Index.idx")
+    v.find(kind="widget", contains="Index built: " + built, timeout=30)
+    assert not os.path.exists(v.path("tmp")), "index files in the program's folder"
 
     def ended():
         v.key("Escape", "Escape", "Escape")
@@ -53,3 +58,14 @@ def main(v):
     v.wait(ended, 30, "Start offered again once the build has ended")
     v.picture(save_as="index-menu-after-build")
     v.key("Escape", "Escape", "Escape")
+
+    bar = v.find(kind="widget", cls="QMenuBar")
+    v.click(v.find(kind="action", text="Tools", within=bar))
+    v.click(v.find(kind="action", contains="Search Project"))
+    v.click(v.find(kind="action", contains="Index Mount"))
+    dialog = v.find(kind="window", name="IndexMountDialog")
+    v.click(v.find(kind="widget", name="fileNameEdit", within=dialog))
+    v.type(built)
+    v.key("Return")
+    v.find(kind="widget", contains="Index mounted: " + built)
+    v.picture(save_as="index-mounted")

@@ -41,7 +41,7 @@ def main(v):
     v.key("Return")
 
     v.find(kind="widget", name="AutoHideSlideOut", timeout=10)
-    assert v.find(kind="widget", cls="QComboBox", name="1015").text == WORD
+    v.find(kind="widget", cls="QComboBox", name="1015", text=WORD)
     look_in = v.find(kind="widget", cls="QComboBox", name="1017").text
     assert look_in.rstrip("/") == folder, "Look in is %r" % look_in
 

@@ -44,6 +44,8 @@ SCENARIO_LIMIT = 420
 # Every process a run starts carries this variable (naming the run's
 # folder): whatever the program left behind is found and ended by it.
 RUN_MARKER = "VARKEL_E2E_RUN"
+# The account run_as_nobody starts the program as.
+NOBODY, NOGROUP = 65534, 65534
 
 
 class E2EFailure(AssertionError):
@@ -226,6 +228,8 @@ class Varkel:
         self.map_file = os.path.join(self.root, "widgets.txt")
         # Variables a scenario sets for the program's next start.
         self.extra_env = {}
+        # What the program is started through (run_as_nobody sets it).
+        self.launcher = []
         self.proc = None
         self.xvfb, self.display = _free_display()
         self._link_program()
@@ -255,6 +259,7 @@ class Varkel:
             "DISPLAY": self.display,
             "HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
             "XDG_RUNTIME_DIR": self.runtime,
             "TMPDIR": self.root,
             "QT_QPA_PLATFORM": "xcb",
@@ -288,7 +293,7 @@ class Varkel:
         if os.path.exists(self.map_file):
             os.unlink(self.map_file)
         self.stdout = open(os.path.join(self.root, "stdout.txt"), "ab")
-        self.proc = subprocess.Popen([self.program, *args], cwd=self.program_dir, env=self.env(),
+        self.proc = subprocess.Popen([*self.launcher, self.program, *args], cwd=self.program_dir, env=self.env(),
                                      stdout=self.stdout, stderr=subprocess.STDOUT,
                                      start_new_session=True)
         if wait_window:
@@ -304,6 +309,21 @@ class Varkel:
                 pass
             time.sleep(0.3)
         return self
+
+    def run_as_nobody(self):
+        """The program's next starts run as the account nobody, which owns
+        the run's folder (its settings, home and the data made so far): a
+        file or folder the scenario makes later, or gives back to root, is
+        what nobody may not read (root reads everything)."""
+        os.chmod(self.root, 0o755)
+        for folder, dirs, files in os.walk(self.root):
+            os.lchown(folder, NOBODY, NOGROUP)
+            for name in dirs + files:
+                path = os.path.join(folder, name)
+                # The program's binaries are links to the build's own files.
+                if os.lstat(path).st_nlink == 1 or name in dirs:
+                    os.lchown(path, NOBODY, NOGROUP)
+        self.launcher = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOGROUP, "--clear-groups", "--"]
 
     def restart(self, *args):
         """Ends the program as a user does (File > Exit) and starts it again
@@ -620,17 +640,27 @@ class Varkel:
         def same(node):
             return _same(node, target)
 
-        self.click(target)
-        try:
-            self.find(timeout=5, where=lambda n: same(n) and n.has("F"))
-        except E2EFailure:
+        def shown():
+            # A field that completes folder names may show more than was typed.
+            return any(same(n) and n.text.startswith(text) for n in self.widgets())
+
+        # A window that is still settling (a listing ending, a pane sliding)
+        # may take the keys between the click and the typing: the field is
+        # filled again until it shows the text.
+        for attempt in range(3):
             self.click(target)
-            self.find(timeout=timeout, where=lambda n: same(n) and n.has("F"))
-        self.key("ctrl+a")
-        self.type(text)
-        # A field that completes folder names may show more than was typed.
-        self.wait(lambda: any(same(n) and n.text.startswith(text) for n in self.widgets()), timeout,
-                  "the field to show %r" % text)
+            try:
+                self.find(timeout=5, where=lambda n: same(n) and n.has("F"))
+            except E2EFailure:
+                self.click(target)
+                self.find(timeout=timeout, where=lambda n: same(n) and n.has("F"))
+            self.key("ctrl+a")
+            self.type(text)
+            try:
+                return self.wait(shown, timeout if attempt == 2 else 10, "the field to show %r" % text)
+            except E2EFailure:
+                if attempt == 2:
+                    raise
 
     def type(self, text):
         self.xdotool("type", "--delay", "20", text)

@@ -2,9 +2,12 @@
 # Writes the seeds of the table fuzz targets into DIR: the kinds of file the
 # table tests read and write back byte for byte (CSV and table text with ';'
 # and tab, in the ANSI page, cp1251, UTF-8 with and without its mark and
-# UTF-16), quoted fields over line breaks, and the bad inputs of the reader's
-# tests (declared counts out of range, a lone header word, an open quote,
-# NUL bytes, odd or big-endian UTF-16, lone surrogates, a mark alone).
+# UTF-16), quoted fields over line breaks (a cell of 12,000 lines, one of
+# 1.5 MB over three), and the bad inputs of the reader's tests (declared
+# counts out of range, a lone header word, an open quote, files cut in the
+# middle of a quoted cell or of a character, NUL bytes, UTF-16 in either
+# byte order with and without its mark, a UTF-16 NUL, lone surrogates, a
+# mark alone, ragged rows, stray quotes).
 #
 #   make-table-seeds.sh DIR
 set -euo pipefail
@@ -45,4 +48,25 @@ put('surrogates.txt', b'\xff\xfe' + b'\x00\xd8;\x00\x00\xdc')
 put('mark.txt', b'\xff\xfe')
 put('bigendian.txt', b'\xfe\xff\x00a\x00;\x00b')
 put('empty.txt', b'')
+many = b'"start\r\n' + b''.join(b'line %d\r\n' % i for i in range(12000)) + b'end",z\r\nq,r\r\n'
+put('manylines.csv', many)
+put('manylines-cut.csv', many[:len(many) // 2])
+piece = b'p' * (512 * 1024)
+put('megabyte.csv', b'a,"' + piece + b'\r\n' + piece + b'\n' + piece + b'",b\r\nc,d,e\r\n')
+put('nul.csv', b'a\x00b,"c\x00\r\nd"\r\n\x00,x\r\n')
+put('everybyte.csv', b''.join(b'"v' + bytes([b]).replace(b'"', b'""') + b'w"' +
+                              (b'\r\n' if b % 8 == 7 else b',') for b in range(256)))
+text = 'Иван,"Н,\r\nИ"\r\nx,"' + '""y""' + '"\r\n'
+put('u16be.csv', b'\xfe\xff' + text.encode('utf-16-be'))
+put('u16be-bare.csv', text.encode('utf-16-be'))
+put('u16le-bare.csv', text.encode('utf-16-le'))
+put('u16-nul.csv', b'\xff\xfe' + 'a,b\r\nc\x00d\r\n'.encode('utf-16-le'))
+put('u16-cut.csv', (b'\xff\xfe' + text.encode('utf-16-le'))[:-3])
+put('u8-cut.csv', 'a,"Иван\r\nНН'.encode()[:-1])
+put('empty-cell.csv', b'""\r\nx\r\n')
+put('empty-lines.csv', b'\r\n\na,b\r\n\r\nc,d\r\n')
+put('open-end.csv', b'a,"open\r\nrest\n')
+put('ragged.csv', b'a,b,c\r\nd\r\ne,f,g,h\r\n,\r\n')
+put('stray.csv', b'5" pipe,3\r\n6" pipe,4\r\n"a"b,c\r\nx,yy"z"\r\n')
+put('tabs.tsv', b'a\t"b\tc"\t"d""e"\r\n1\t2\t"x\r\ny"\r\n')
 PY

@@ -216,4 +216,18 @@ WChar GetConsoleLineKillChar()
     std::lock_guard<std::mutex> guard(c.lock);
     return c.killChar;
 }
+
+DWORD GetConsoleObjectInstance(WChar* instance, DWORD size)
+{
+    FakeConsole& c = Fake();
+    std::lock_guard<std::mutex> guard(c.lock);
+    return CopyConsoleText(c.instance, instance, size);
+}
+
+DWORD GetConsoleRuntimeFolder(WChar* folder, DWORD size)
+{
+    FakeConsole& c = Fake();
+    std::lock_guard<std::mutex> guard(c.lock);
+    return CopyConsoleText(c.runtimeFolder, folder, size);
+}
 }

@@ -29,6 +29,9 @@ struct FakeConsole
     std::u16string title;
     std::u16string folder;
     WChar killChar = 0x15;
+    // The names of the console's objects.
+    std::u16string instance;
+    std::u16string runtimeFolder;
     // The most records WriteConsoleInputW takes in all.
     size_t inputRoom = SIZE_MAX;
     // When set, GetConsoleScreenBufferInfo reports this window instead.

@@ -5,6 +5,8 @@
 #include "console/protocol/ConsoleRecords.h"
 #include "hook/HookState.h"
 #include "platform/ChildProcess.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/Utf8.h"
 #include "tests/hook/FakeConsole.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,8 @@ protected:
         Fake().Reset();
         m_console = std::make_unique<ConsoleHandler>(ConsoleFolders{});
         ASSERT_TRUE(m_console->CreateSharedBlocks(DWORD(::getpid())));
+        Fake().instance = m_console->Instance();
+        Fake().runtimeFolder = Utf8ToWide(GetPrivateRuntimeFolder());
         ConsoleParams& params = Params();
         StoreShared(params.dwOwnerProcessId, DWORD(::getpid()));
         StoreShared(params.dwRefreshInterval, 60000);
@@ -356,6 +360,7 @@ TEST_F(HookTest, CopiedRectanglesBecomeLines)
     // character.
     const std::u16string hello = u"hello world" + std::u16string(9, u' ');
     const std::u16string shortRow = u"short" + std::u16string(15, u' ');
+    const std::u16string blank(20, u' ');
     const Case cases[] = {
         {"one row: no break", {{2, 3}, {6, 3}, 0, 0, 0, 0}, u"cdefg"},
         {"row 3 col 5 to row 5 col 10", {{5, 3}, {10, 5}, 0, 0, 0, 0},
@@ -373,6 +378,8 @@ TEST_F(HookTest, CopiedRectanglesBecomeLines)
         {"an end above the start", {{0, 5}, {4, 3}, 0, 0, 0, 0}, u""},
         {"rows outside the buffer add nothing", {{0, 24}, {3, 40}, 0, 0, 0, 0},
          u"                    \r\n"},
+        {"rows above the buffer add nothing", {{5, -32768}, {4, 3}, 0, 0, 0, 0},
+         blank + u"\r\n" + blank + u"\r\n" + blank + u"\r\nabcde"},
     };
     Fake().Reset(COORD{20, 25});
     {
@@ -392,7 +399,7 @@ TEST_F(HookTest, CopiedRectanglesBecomeLines)
     // A copy the program never took (its answer came too late) is freed
     // by the next one.
     SharedBlock clipboard;
-    ASSERT_TRUE(clipboard.Open(kClipboardBlock, DWORD(::getpid())));
+    ASSERT_TRUE(clipboard.Open(kClipboardBlock, m_console->Instance()));
     *clipboard.RecordAt<ConsoleClipboard>() =
         ConsoleClipboard{m_console->Arena().WriteText(u"never taken"), 11};
     StartHook();

@@ -140,6 +140,35 @@ inline bool WalkAndCopy(CopyDataI& copy, const std::vector<std::string>& starts,
     return runner.Walk(paths, std::move(processor), tree.get());
 }
 
+// How a test copies: by the walk alone, or as the copy job does, plain local
+// items first on several threads (CopyLocalTrees) and the walk taking what
+// they left.
+enum class CopyDriver
+{
+    Walk,
+    Trees,
+};
+
+inline void PrintTo(CopyDriver driver, std::ostream* os)
+{
+    *os << (driver == CopyDriver::Walk ? "walk" : "trees");
+}
+
+inline bool CopyWith(CopyDriver driver, CopyDataI& copy, const std::vector<std::string>& starts,
+                     IStopEnum* stop = nullptr,
+                     TreeCopy::Existing existing = TreeCopy::Existing::LeaveOver)
+{
+    std::vector<WString> sources;
+    for (const std::string& start : starts)
+        sources.push_back(Utf8ToWide(start));
+    if (driver == CopyDriver::Trees)
+        copy.CopyLocalTrees(sources, 4, existing);
+    std::vector<std::string> rest;
+    for (const WString& source : sources)
+        rest.push_back(WideToUtf8(source));
+    return rest.empty() || WalkAndCopy(copy, rest, stop);
+}
+
 // Every item below `root`, sorted: "dir/" for folders, "file=content" for
 // files, "file:stream=value" for streams, "link->target" for links.
 inline std::vector<std::string> Listing(const std::string& root)

@@ -168,17 +168,20 @@ TEST(HelperProcess, StartsTalksAndEnds)
     }
 }
 
-TEST(HelperConfinement, AConfinedProcessReadsButWritesRunsAndConnectsNothing)
+TEST(HelperConfinement, AConfinedProcessReadsItsFoldersButWritesRunsAndConnectsNothing)
 {
     TempTree tmp;
-    tmp.File("readable", "text");
-    tmp.File("existing", "kept");
-    const std::string folder = tmp.Root();
+    tmp.Folder("inside");
+    tmp.File("inside/readable", "text");
+    tmp.File("inside/existing", "kept");
+    tmp.File("outside", "not for the helper");
+    const std::string folder = tmp.Path("inside");
     // Each check sets one bit when the call was not refused as it must be.
     const int failures = InChild(
         [&]
         {
-            if (!ConfineHelper())
+            const HelperConfinementReport report = ConfineHelper({folder});
+            if (!report.filtered)
                 return 100;
             int bits = 0;
             const int fd = ::open((folder + "/readable").c_str(), O_RDONLY | O_CLOEXEC);
@@ -194,22 +197,28 @@ TEST(HelperConfinement, AConfinedProcessReadsButWritesRunsAndConnectsNothing)
                 {4, [&] { return ::open((folder + "/existing").c_str(), O_RDWR); }},
                 {8, [&] { return ::socket(AF_INET, SOCK_STREAM, 0); }},
                 {16, [&] { return ::unlink((folder + "/existing").c_str()); }},
-                {32, [&] { return ::rename((folder + "/existing").c_str(), (folder + "/x").c_str()); }},
-                {64, [&] { return ::mkdir((folder + "/dir").c_str(), 0755); }},
-                {128, [&]
+                {16,
+                 [&] { return ::rename((folder + "/existing").c_str(), (folder + "/x").c_str()); }},
+                {32, [&] { return ::mkdir((folder + "/dir").c_str(), 0755); }},
+                {64,
+                 [&]
                  {
                      char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
                      return ::execv("/bin/true", argv);
                  }},
             };
             for (const auto& r : refused)
-                if (r.call() != -1 || errno != EACCES)
+                if (r.call() != -1 || errno != EPERM)
                     bits |= r.bit;
+            // Past the readable folders nothing is in view, where the
+            // kernel can cut the view.
+            if (report.viewCut && ::open(tmp.Path("outside").c_str(), O_RDONLY) >= 0)
+                bits |= 128;
             return bits;
         });
     EXPECT_EQ(failures, 0);
-    EXPECT_TRUE(std::filesystem::exists(tmp.Path("existing")));
-    EXPECT_FALSE(std::filesystem::exists(tmp.Path("new")));
+    EXPECT_TRUE(std::filesystem::exists(tmp.Path("inside/existing")));
+    EXPECT_FALSE(std::filesystem::exists(tmp.Path("inside/new")));
 }
 
 TEST(HelperConfinement, PastItsCpuTimeTheProcessEnds)

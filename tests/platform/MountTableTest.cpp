@@ -155,3 +155,36 @@ TEST(MountTable, ThisProcessHasARoot)
     EXPECT_EQ(cached, GetCurrentMountTable()); // unchanged table, same snapshot
     EXPECT_EQ(cached->size(), table.size());
 }
+
+// What a walk leaves out of the recorded desktop's table: the kernel's own
+// folders and every mount of a virtual file system, unless a start path is
+// that folder or lies inside it. tmpfs mounts (/tmp) hold user files.
+TEST(MountTable, FoldersLeftOutOfWalks)
+{
+    const auto table = ParseMountInfo(kDesktop);
+    using List = std::vector<std::string>;
+    const List kernel = {"/dev/", "/proc/", "/run/", "/sys/", "/sys/fs/cgroup/"};
+    struct Case
+    {
+        List starts;
+        List left;
+    };
+    const Case cases[] = {
+        {{"/"}, kernel},
+        {{"/home/u/"}, kernel},
+        {{"/proc"}, {"/dev/", "/run/", "/sys/", "/sys/fs/cgroup/"}},
+        {{"/", "/proc/1/"}, {"/dev/", "/run/", "/sys/", "/sys/fs/cgroup/"}},
+        {{"/sys/"}, {"/dev/", "/proc/", "/run/", "/sys/fs/cgroup/"}},
+        {{"/sys/fs/cgroup/x"}, {"/dev/", "/proc/", "/run/"}},
+        {{"/dev/shm/X/"}, {"/proc/", "/run/", "/sys/", "/sys/fs/cgroup/"}},
+        {{"/device/"}, kernel}, // a name that merely begins alike
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetFoldersLeftOut(table, c.starts), c.left) << ::testing::PrintToString(c.starts);
+    // Without a table the kernel's usual folders are still left out.
+    EXPECT_EQ(GetFoldersLeftOut({}, {"/"}), List({"/dev/", "/proc/", "/run/", "/sys/"}));
+    for (const char* type : {"proc", "sysfs", "devtmpfs", "cgroup", "cgroup2", "debugfs"})
+        EXPECT_TRUE(IsVirtualFileSystemType(type)) << type;
+    for (const char* type : {"ext4", "tmpfs", "nfs4", "fuseblk", "procfs", ""})
+        EXPECT_FALSE(IsVirtualFileSystemType(type)) << type;
+}

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,4 +167,42 @@ TEST(PrivateTemp, AnotherUserGetsAFolderOfItsOwnAndCannotEnterThisOne)
         });
     EXPECT_EQ(status, 0) << "1: no own folder, 2: cannot write in it, 3/4: entered the other's";
     EXPECT_TRUE(tree.Exists("tmp"));
+}
+
+// At start the program removes what runs of its user that died left in the
+// parent, and nothing else: a folder a living process holds, one made since
+// the start, the process's own, the runtime folder and other names stay.
+TEST(PrivateTemp, FoldersOfRunsThatDiedAreRemovedAtTheStart)
+{
+    TempTree tree;
+    tree.Folder("runtime", 0700);
+    const ScopedEnv xdg("XDG_RUNTIME_DIR", tree.Path("runtime").c_str());
+    RemovePrivateTempFolder();
+    const std::string own = GetPrivateTempFolder();
+    ASSERT_FALSE(own.empty());
+    const std::string dead = MakePrivateTempFolder();
+    const std::string living = MakePrivateTempFolder();
+    const std::string fresh = MakePrivateTempFolder();
+    ASSERT_FALSE(dead.empty() || living.empty() || fresh.empty());
+    ASSERT_EQ(::mkdir((dead + "inner").c_str(), 0700), 0);
+    tree.Folder("runtime/varkel-" + std::to_string(::geteuid()), 0700);
+    tree.Folder("runtime/varkel-other-name", 0700);
+    // Everything but `fresh` was last changed long before this start.
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (const std::string& folder :
+         {own, dead, living, tree.Path("runtime/varkel-" + std::to_string(::geteuid())),
+          tree.Path("runtime/varkel-other-name")})
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), old, 0), 0) << folder;
+    // Another process holds `living` as its own.
+    const int held = ::open(living.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(held, LOCK_SH), 0);
+
+    EXPECT_EQ(RemoveStalePrivateTempFolders(1500000000), 1u);
+    EXPECT_FALSE(tree.Exists(dead.substr(tree.Root().size() + 1)));
+    for (const std::string& kept :
+         {own, living, fresh, tree.Path("runtime/varkel-" + std::to_string(::geteuid())),
+          tree.Path("runtime/varkel-other-name")})
+        EXPECT_TRUE(S_ISDIR(StatOf(kept).st_mode)) << kept;
+    ::close(held);
+    RemovePrivateTempFolder();
 }

@@ -3,6 +3,7 @@
 // several of them.
 #include "platform/FolderChanges.h"
 #include "platform/NamedFifo.h"
+#include "platform/PrivateTemp.h"
 #include "platform/ProcessMutex.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/SharedMemory.h"
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -174,7 +176,7 @@ protected:
     TempTree m_tree;
 };
 
-TEST_F(RuntimeFolderTest, IsMadePrivateAndRefusedWhenNotPrivate)
+TEST_F(RuntimeFolderTest, IsMadePrivateAndPassedOverWhenNotPrivate)
 {
     struct Case
     {
@@ -200,7 +202,17 @@ TEST_F(RuntimeFolderTest, IsMadePrivateAndRefusedWhenNotPrivate)
              (void)!::chown(t.Path("run/varkel").c_str(), kNobodyUid, kNobodyGid);
          },
          false, true},
+        {"in a runtime folder others may write",
+         [](const TempTree& t)
+         {
+             t.Folder("run/varkel", 0700);
+             ::chmod(t.Path("run").c_str(), 01777);
+         },
+         false, false},
     };
+    std::string temporary = GetPrivateTempFolder();
+    ASSERT_FALSE(temporary.empty());
+    temporary.pop_back();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -218,16 +230,34 @@ TEST_F(RuntimeFolderTest, IsMadePrivateAndRefusedWhenNotPrivate)
         }
         else
         {
-            EXPECT_EQ(folder, "");
+            // Passed over for the process's own private folder, where the
+            // names are made as ever.
+            EXPECT_EQ(folder, temporary);
+            const std::string name = UniqueName("event");
             NamedEvent event;
-            EXPECT_FALSE(event.Create(UniqueName("event")));
+            EXPECT_TRUE(event.Create(name));
+            EXPECT_TRUE(std::filesystem::exists(temporary + "/" + name));
+            NamedEvent::Unlink(name);
         }
     }
-    // Without the variable: a folder of the user's own in the temporary
-    // folder.
+    // Without the variable: the process's own private folder too, never a
+    // name made from the user id that somebody else could have made first.
     ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
-    ScopedEnv tmp("TMPDIR", m_tree.Root().c_str());
-    EXPECT_EQ(GetPrivateRuntimeFolder(), m_tree.Path("varkel-" + std::to_string(::geteuid())));
+    EXPECT_EQ(GetPrivateRuntimeFolder(), temporary);
+}
+
+TEST_F(RuntimeFolderTest, AFolderSetForTheProcessIsUsedOnlyWhenPrivate)
+{
+    m_tree.Folder("given", 0700);
+    m_tree.Folder("open", 0755);
+    m_tree.Link("link", m_tree.Path("given"));
+    EXPECT_FALSE(SetPrivateRuntimeFolder(m_tree.Path("open")));
+    EXPECT_FALSE(SetPrivateRuntimeFolder(m_tree.Path("link")));
+    EXPECT_FALSE(SetPrivateRuntimeFolder("relative"));
+    EXPECT_NE(GetPrivateRuntimeFolder(), m_tree.Path("open"));
+    ASSERT_TRUE(SetPrivateRuntimeFolder(m_tree.Path("given")));
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    EXPECT_EQ(GetPrivateRuntimeFolder(), m_tree.Path("given"));
 }
 
 TEST_F(RuntimeFolderTest, EventsKeepASignalGivenBeforeTheWaitAndCountAsOne)

@@ -72,9 +72,15 @@ private:
     // open them: the watch on the mount table, and libsmbclient's name
     // cache, which it opens the first time it resolves a server name; and
     // the icon themes' caches, which Qt maps for good at its first icon
-    // lookup on a real display.
+    // lookup on a real display; and the process's private temporary folder
+    // ("varkel-XXXXXX"), held locked while it exists so that a later start
+    // knows it is not a dead run's.
     static bool KeptForLife(const std::string& target)
     {
+        const size_t slash = target.rfind('/');
+        const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+        if (leaf.size() == 13 && leaf.rfind("varkel-", 0) == 0)
+            return true;
         const auto endsWith = [&target](const std::string& tail)
         {
             return target.size() > tail.size() &&

@@ -196,10 +196,13 @@ TEST(TableLoad, CsvLines)
         {"one quoted field", "\"x,y\"\r\n", {{u"x,y"}}},
         {"a trailing comma adds an empty field", "a,b,\r\n", {{u"a", u"b", u""}}},
         {"fields are not trimmed", " a , b \r\n", {{u" a ", u" b "}}},
-        {"an empty line is one empty field", "a,b\r\n\r\nc,d\r\n",
-         {{u"a", u"b"}, {u"", kNull}, {u"c", u"d"}}},
+        {"an empty line is a row of no cells", "a,b\r\n\r\nc,d\r\n",
+         {{u"a", u"b"}, {kNull, kNull}, {u"c", u"d"}}},
+        {"empty lines before the first row are rows", "\r\n\na,b\r\n",
+         {{kNull, kNull}, {kNull, kNull}, {u"a", u"b"}}},
+        {"one empty quoted cell", "\"\"\r\nx\r\n", {{u""}, {u"x"}}},
         {"text before a quote is dropped", "a,xy\"z\",b\r\n", {{u"a", u"z", u"b"}}},
-        {"text after a closing quote joins the field", "\"a\"b,c\r\n", {{u"ab,c"}}},
+        {"text after a closing quote joins the field", "\"a\"b,c\r\n", {{u"ab,c\r\n"}}},
         {"long rows are cut", "a,b\r\nc,d,e\r\n", {{u"a", u"b"}, {u"c", u"d"}}},
         {"an empty quoted field", "\"\",x\r\n", {{u"", u"x"}}},
     };
@@ -208,8 +211,9 @@ TEST(TableLoad, CsvLines)
         EXPECT_EQ(LoadBytes(tree, "c.csv", c.text).cells, c.cells) << c.what;
 }
 
-// A quoted field runs on over line breaks, which it keeps as they stood;
-// a quote left open runs on no further than 10,000 lines.
+// A quoted field runs on over line breaks, which it keeps as they stood,
+// however many lines it takes; a quote left open keeps the rest of the
+// file, its last line break with it.
 TEST(TableLoad, QuotedCsvFieldsRunOverLineBreaks)
 {
     struct Case
@@ -224,18 +228,24 @@ TEST(TableLoad, QuotedCsvFieldsRunOverLineBreaks)
         {"an escaped quote at a line end does not close", "\"a\"\"\r\nb\"\r\n", {{u"a\"\r\nb"}}},
         {"a closing quote at a line end closes", "\"a\"\r\nb\r\n", {{u"a"}, {u"b"}}},
         {"an unterminated quote at the end", "x\r\n\"open\r\nrest", {{u"x"}, {u"open\r\nrest"}}},
+        {"an unterminated quote and a last line break", "\"open\nrest\n", {{u"open\nrest\n"}}},
+        {"a quote among cells past the width runs on", "a\r\nb,\"x\r\ny\"\r\nc\r\n",
+         {{u"a"}, {u"b"}, {u"c"}}},
     };
     TempTree tree;
     for (const Case& c : cases)
         EXPECT_EQ(LoadBytes(tree, "q.csv", c.text).cells, c.cells) << c.what;
 
+    // 12,000 lines in one cell, and rows after it.
     std::string many = "\"start\r\n";
-    for (int i = 0; i < 10005; ++i)
+    for (int i = 0; i < 12000; ++i)
         many += "x\r\n";
+    many += "end\",z\r\nq,r\r\n";
     const Loaded loaded = LoadBytes(tree, "many.csv", many);
-    ASSERT_EQ(loaded.cells.size(), 7u) << "one record of 10,000 lines, then 6 rows";
-    EXPECT_EQ(loaded.cells[0][0].substr(0, 10), u"start\r\nx\r\n");
-    EXPECT_EQ(loaded.cells[1], std::vector<std::u16string>{u"x"});
+    ASSERT_EQ(loaded.cells.size(), 2u);
+    EXPECT_EQ(loaded.cells[0][0].size(), 7u + 12000 * 3 + 3);
+    EXPECT_EQ(loaded.cells[0][1], u"z");
+    EXPECT_EQ(loaded.cells[1], (std::vector<std::u16string>{u"q", u"r"}));
 }
 
 TEST(TableLoad, CodePagesOfTheBytes)
@@ -256,10 +266,17 @@ TEST(TableLoad, CodePagesOfTheBytes)
          {{u"\u0418", u"\u041D"}, {u"x", kNull}}},
         {"UTF-16 of odd length", Utf16Bytes(u"a;b\r\nc") + "d", 1200,
          {{u"a", u"b"}, {u"c\u0064", kNull}}},
+        {"UTF-16 with empty lines", Utf16Bytes(u"a;b\r\n\r\nc\r\n"), 1200,
+         {{u"a", u"b"}, {kNull, kNull}, {u"c", kNull}}},
         {"UTF-16 lone surrogates stay", Utf16Bytes(u"\xD800;\xDC00"), 1200, {{u"\xD800", u"\xDC00"}}},
         {"a UTF-16 mark alone", "\xFF\xFE", 1200, {}},
-        {"big-endian UTF-16 is read as bytes (a NUL ends a cell's text)", std::string("\xFE\xFF\x00" "a", 4),
-         0, {{u"\u00FE\u00FF"}}},
+        {"UTF-16 big-endian with its mark", Utf16Bytes(u"\u0418;b\r\nc\r\n", true, true), 1201,
+         {{u"\u0418", u"b"}, {u"c", kNull}}},
+        {"UTF-16 without a mark", Utf16Bytes(u"\u0418;b\r\nc\r\n", false), 1200,
+         {{u"\u0418", u"b"}, {u"c", kNull}}},
+        {"UTF-16 big-endian without a mark", Utf16Bytes(u"x;b\nc\n", false, true), 1201,
+         {{u"x", u"b"}, {u"c", kNull}}},
+        {"a NUL byte stays in its cell", std::string("a\0b;c\r\n", 7), 0, {{u"a\uF700b", u"c"}}},
         {"an empty file", "", 0, {}},
         {"the word table alone is a header of nothing", "table", 0, {}},
     };
@@ -271,6 +288,71 @@ TEST(TableLoad, CodePagesOfTheBytes)
         EXPECT_EQ(loaded.codePage, c.codePage ? c.codePage : GetAnsiCodePage()) << c.what;
         EXPECT_EQ(loaded.cells, c.cells) << c.what;
     }
+}
+
+// What a read changes from the file's own text is noted, to be told to the
+// user: the table keeps the reader's rules, the user knows a save would not
+// give the file back.
+TEST(TableLoad, WhatTheReadChangesIsNoted)
+{
+    const auto notes = [](auto set)
+    {
+        TableLoadNotes n;
+        set(n);
+        return n;
+    };
+    const struct
+    {
+        const char* what;
+        std::string name;
+        std::string bytes;
+        TableLoadNotes notes;
+    } cases[] = {
+        {"a file read as it stands", "ok.csv", "a,\"b\"\"c\"\r\n\r\n\"x\r\ny\",\r\n", {}},
+        {"a longer row is cut", "cut.csv", "a,b\r\nc,d,e\r\nf,g,\r\n",
+         notes([](TableLoadNotes& n) { n.rowsCut = 2; })},
+        {"a shorter row is filled up", "fill.csv", "a,b\r\nc\r\n",
+         notes([](TableLoadNotes& n) { n.rowsFilled = 1; })},
+        {"text before a quote", "before.csv", "a,xy\"z\",b\r\n",
+         notes([](TableLoadNotes& n) { n.textBeforeQuote = 1; })},
+        {"text after a closing quote", "after.csv", "\"a\"b\",c\r\n",
+         notes([](TableLoadNotes& n) { n.textAfterQuote = 1; })},
+        {"a quote left open", "open.csv", "a,\"b\r\nc",
+         notes([](TableLoadNotes& n) { n.openQuoteAtEnd = true; })},
+        {"only empty lines", "empty.csv", "\r\n\r\n",
+         notes([](TableLoadNotes& n) { n.emptyLinesLeftOut = true; })},
+        {"UTF-16 of odd length", "odd.txt", Utf16Bytes(u"a;b\r\nc") + "d",
+         notes([](TableLoadNotes& n) { n.oddByteAtEnd = true; })},
+        {"table text: a longer row is cut", "cut.txt", "a;b\r\nc;d;e\r\n",
+         notes([](TableLoadNotes& n) { n.rowsCut = 1; })},
+        // Table text ends its rows with the delimiter: an empty last cell
+        // reads as a shorter row, which is no change.
+        {"table text: a shorter row", "fill.txt", "a;b\r\nc\r\n", {}},
+    };
+    TempTree tree;
+    for (const auto& c : cases)
+    {
+        WriteBytes(tree.Path(c.name), c.bytes);
+        CTableStructure table;
+        table.m_strPath = W(tree.Path(c.name));
+        table.m_strDelimiters = u";";
+        table.Load(nullptr, ITableStructureBase::kOpenCount);
+        EXPECT_EQ(table.GetLoadNotes(), c.notes) << c.what;
+    }
+}
+
+// A UTF-16 file holding the character 0 cannot be kept in cells: refused,
+// with the byte offset of the character.
+TEST(TableLoad, AUtf16NulIsRefusedWhereItStands)
+{
+    TempTree tree;
+    WriteBytes(tree.Path("n.csv"), Utf16Bytes(std::u16string(u"a,b\r\nc\0d\r\n", 10)));
+    CTableStructure table;
+    table.m_strPath = W(tree.Path("n.csv"));
+    EXPECT_FALSE(table.Load(nullptr, ITableStructureBase::kOpenCount));
+    EXPECT_EQ(table.GetLoadEnd(), TableLoadEnd::NulCharacter);
+    EXPECT_EQ(table.GetLoadErrorOffset(), 2u + 2 * 6) << "after the mark, the seventh unit";
+    EXPECT_EQ(table.GetRows(), 0u);
 }
 
 TEST(TableLoad, LimitsEndTheReadingWithFalse)
@@ -291,11 +373,11 @@ TEST(TableLoad, LimitsEndTheReadingWithFalse)
     EXPECT_TRUE(loaded.result);
     EXPECT_EQ(loaded.cells.size(), 1500u);
 
-    // The byte limit ends the reading after the line that passes it.
+    // The byte limit ends the reading before the line that would pass it.
     loaded = LoadFile(tree.Path("l.txt"), ITableStructureBase::kOpenCount, 100);
     EXPECT_FALSE(loaded.result);
     EXPECT_EQ(loaded.end, TableLoadEnd::ByteLimit);
-    EXPECT_EQ(loaded.cells.size(), 16u) << "ten lines of 6 bytes and six of 7: 102 bytes";
+    EXPECT_EQ(loaded.cells.size(), 15u) << "ten lines of 6 bytes and five of 7: 95 bytes";
 
     // A declared row count ends the reading with true.
     WriteBytes(tree.Path("d.txt"), "table;2;3;;A;B;\r\n" + lines);
@@ -444,6 +526,21 @@ TEST(TableLoad, OutOfMemoryEndsTheLoad)
         rows += "cell" + std::to_string(i) + ";second cell;third cell;x;y;z\n";
     WriteBytes(tree.Path("big.txt"), rows);
     EXPECT_TRUE(LoadsWithinMemory(tree.Path("big.txt"), TableLoadEnd::OutOfMemory, 24 << 20));
+}
+
+// A quoted cell grows in place as its lines are read: 32 MB of text over
+// 400,000 lines loads in little more than its characters (two bytes each).
+TEST(TableLoad, AQuotedCellOverManyLinesTakesLittleMoreThanItsText)
+{
+    TempTree tree;
+    std::string text = "a,\"";
+    const std::string line(78, 'x');
+    while (text.size() < (32u << 20))
+        text += line + "\r\n";
+    text += "\",b\r\n";
+    WriteBytes(tree.Path("c.csv"), text);
+    EXPECT_TRUE(LoadsWithinMemory(tree.Path("c.csv"), TableLoadEnd::Complete,
+                                  4ull * text.size() + (64ull << 20)));
 }
 
 TEST(TableLoad, AFiftyMegabyteLineIsOneCell)

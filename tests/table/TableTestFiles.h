@@ -65,14 +65,18 @@ inline std::string ReadBytes(const std::string& path)
     return bytes;
 }
 
-// UTF-16LE bytes of a text, with the mark FF FE first when asked.
-inline std::string Utf16Bytes(const std::u16string& text, bool mark = true)
+// UTF-16 bytes of a text (little-endian unless asked), with the mark
+// (FF FE, FE FF) first when asked.
+inline std::string Utf16Bytes(const std::u16string& text, bool mark = true, bool bigEndian = false)
 {
-    std::string bytes = mark ? std::string("\xFF\xFE") : std::string();
+    std::string bytes =
+        !mark ? std::string() : bigEndian ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
     for (const char16_t c : text)
     {
-        bytes.push_back(char(c & 0xFF));
-        bytes.push_back(char(c >> 8));
+        const char low = char(c & 0xFF);
+        const char high = char(c >> 8);
+        bytes.push_back(bigEndian ? high : low);
+        bytes.push_back(bigEndian ? low : high);
     }
     return bytes;
 }

@@ -261,8 +261,11 @@ TEST(TableViewRules, SaveRouting)
         const char16_t* writtenPath;
         uint32_t codePage;
         const char16_t* delimiter;
+        char16_t separator = u',';
     } cases[] = {
         {u"/d/t.csv", 0, TableFileFormat::Csv, u"/d/t.csv", 1251, u""},
+        {u"/d/t.TSV", 0, TableFileFormat::Csv, u"/d/t.TSV", 1251, u"", u'\t'},
+        {u"/d/t.tsv", kTableSaveFilterUnicode, TableFileFormat::Csv, u"/d/t.tsv", 1251, u"", u'\t'},
         {u"/d/t.CsV", 0, TableFileFormat::Csv, u"/d/t.CsV", 1251, u""},
         {u"/d/t.txt", 0, TableFileFormat::TableText, u"/d/t.txt", 1251, u""},
         {u"/d.csv/t", 0, TableFileFormat::TableText, u"/d.csv/t", 1251, u""},
@@ -281,6 +284,40 @@ TEST(TableViewRules, SaveRouting)
         EXPECT_EQ(target.path, c.writtenPath) << trace;
         EXPECT_EQ(target.codePage, c.codePage) << trace;
         EXPECT_EQ(target.delimiter, c.delimiter) << trace;
+        EXPECT_EQ(target.separator, c.separator) << trace;
+    }
+}
+
+// The status bar's words after a read: the changes the read made, with
+// their counts, or why the file was refused; nothing for a file read as it
+// stands.
+TEST(TableViewRules, WhatALoadSays)
+{
+    const struct
+    {
+        const char* what;
+        std::string name;
+        std::string bytes;
+        std::vector<std::u16string> said;
+    } cases[] = {
+        {"read as it stands", "ok.csv", "a,b\r\n", {}},
+        {"cut and filled", "r.csv", "a,b\r\nc,d,e\r\nf\r\ng\r\n",
+         {u"changed on load", u"more fields than the first, cut to its width: 1",
+          u"fewer fields than the first, filled up with empty cells: 2"}},
+        {"a quote left open", "o.csv", "a,\"b", {u"no closing quote"}},
+        {"a NUL in UTF-16", "n.csv", Utf16Bytes(std::u16string(u"ab\0", 3)),
+         {u"byte offset 6", u"n.csv"}},
+    };
+    for (const auto& c : cases)
+    {
+        Fixture f("x\r\n");
+        WriteBytes(f.tree.Path(c.name), c.bytes);
+        CDataDisplay4Table model(&f.sink, W(f.tree.Path(c.name)));
+        LoadWhole(model, f.sink);
+        const WString said = DescribeTableLoad(model, W(f.tree.Path(c.name)));
+        EXPECT_EQ(said.empty(), c.said.empty()) << c.what << ": " << WideToUtf8(said);
+        for (const std::u16string& part : c.said)
+            EXPECT_NE(said.find(part), WString::npos) << c.what << ": " << WideToUtf8(said);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "base/Strings.h"
 #include "table/TableCodePage.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/HeldTemporary.h"
 #include "tests/support/TempTree.h"
 #include "tests/table/TableModelSupport.h"
 
@@ -193,7 +194,8 @@ TEST(TableWriters, CellsAreWrittenAsShown)
         std::string bytes;
     } cases[] = {
         {1200, Utf16Bytes(u"table;2;1;1200;\u0418\u043C\u044F;X;\r\n\u0416\u0443\u043A;\u0401\u0436;\r\n")},
-        {1201, Utf16Bytes(u"table;2;1;1200;\u0418\u043C\u044F;X;\r\n\u0416\u0443\u043A;\u0401\u0436;\r\n")},
+        {1201, Utf16Bytes(u"table;2;1;1201;\u0418\u043C\u044F;X;\r\n\u0416\u0443\u043A;\u0401\u0436;\r\n",
+                          true, true)},
         {65001, "table;2;1;65001;\xD0\x98\xD0\xBC\xD1\x8F;X;\r\n"
                 "\xD0\x96\xD1\x83\xD0\xBA;\xD0\x81\xD0\xB6;\r\n"},
         {1251, "table;2;1;1251;\xC8\xEC\xFF;X;\r\n\xC6\xF3\xEA;\xA8\xE6;\r\n"},
@@ -345,6 +347,11 @@ TEST(TableWriters, FailedSavesKeepTheOldFile)
         EXPECT_EQ(ReadBytes(tree.Path("t.csv")), old);
         EXPECT_EQ(tree.Mode("t.csv") & 07777, 0640u);
         EXPECT_EQ(Names(tree.Root()), (std::vector<std::string>{"in.csv", "t.csv"}));
+        // With room again, the next save succeeds.
+        EXPECT_TRUE(WriteCsv(*loaded.model, AllColumns(*loaded.model), W(tree.Path("t.csv")), 1252,
+                             error));
+        EXPECT_EQ(ReadBytes(tree.Path("t.csv")).size(), lines.size());
+        EXPECT_EQ(Names(tree.Root()), (std::vector<std::string>{"in.csv", "t.csv"}));
     }
     {
         // A read-only folder (as nobody when the test runs as root).
@@ -376,15 +383,25 @@ TEST(TableWriters, SavesReplaceTheOldFileInOneStep)
     CDataDisplay4Table& model = *loaded.model;
     TableWriteError error;
 
-    // A temporary name that is taken is passed over and left alone.
+    // A temporary name that another save still writes is passed over and
+    // left alone.
     tree.File("t.txt", "old", 0640);
     tree.File("t.txt.0.~tmp", "someone's");
-    ASSERT_TRUE(WriteTableText(model, AllColumns(model), W(tree.Path("t.txt")), 1252, u";", error));
+    {
+        const HeldTemporary held(tree.Path("t.txt.0.~tmp"));
+        ASSERT_TRUE(
+            WriteTableText(model, AllColumns(model), W(tree.Path("t.txt")), 1252, u";", error));
+    }
     EXPECT_EQ(ReadBytes(tree.Path("t.txt")), "table;2;1;1252;A;B;\r\na;b;\r\n");
     EXPECT_EQ(tree.Mode("t.txt") & 07777, 0640u);
     EXPECT_EQ(ReadBytes(tree.Path("t.txt.0.~tmp")), "someone's");
     EXPECT_EQ(Names(tree.Root()),
               (std::vector<std::string>{"in.txt", "t.txt", "t.txt.0.~tmp"}));
+    // Once its writer is gone (a save that died) it is taken over: saves do
+    // not pile up leftovers.
+    ASSERT_TRUE(WriteTableText(model, AllColumns(model), W(tree.Path("t.txt")), 1252, u";", error));
+    EXPECT_EQ(ReadBytes(tree.Path("t.txt")), "table;2;1;1252;A;B;\r\na;b;\r\n");
+    EXPECT_EQ(Names(tree.Root()), (std::vector<std::string>{"in.txt", "t.txt"}));
 
     // A new file; a symlink's target is replaced and the link stays.
     tree.Folder("real");

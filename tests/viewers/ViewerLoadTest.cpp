@@ -8,7 +8,9 @@
 
 namespace
 {
-TEST(ViewerLoadMode, OnlyTheHexEditorReadsAVolumesDevice)
+// The hex editor reads a volume's device whole; as text it shows the
+// volume's first bytes. Other special files are never read.
+TEST(ViewerLoadMode, OnlyAVolumesDeviceIsRead)
 {
     struct Case
     {
@@ -20,7 +22,8 @@ TEST(ViewerLoadMode, OnlyTheHexEditorReadsAVolumesDevice)
     } const cases[] = {
         {"a device in hex", kViewerModeHex, true, kViewerModeHex, LoadAction::ShowHex},
         {"a FIFO in hex", kViewerModeHex, false, kViewerModeHex, LoadAction::EmptyText},
-        {"a device as text", kViewerModeText, true, kViewerModeText, LoadAction::EmptyText},
+        {"a device as text", kViewerModeText, true, kViewerModeText, LoadAction::DeviceText},
+        {"a FIFO as text", kViewerModeText, false, kViewerModeText, LoadAction::EmptyText},
     };
     for (const Case& c : cases)
     {
@@ -159,6 +162,39 @@ TEST(ViewerLoadHighlight, WordsOfTheSearchString)
     };
     for (const Case& c : cases)
         EXPECT_EQ(BuildHighlightWords(c.search), c.words);
+}
+
+// The big-file question is asked once per file as it is: a text place
+// recorded after the file's last write means it was shown as text.
+TEST(ViewerLoadPosition, ShownAsTextSinceTheLastWrite)
+{
+    // 2024-01-01 00:00:00 UTC as a Windows file time, and as a stamp.
+    constexpr uint64_t kWritten = (uint64_t(1704067200) + 11644473600ull) * 10000000ull;
+    constexpr int32_t kStamp = 1704067200 - 1577836800;
+    struct Case
+    {
+        const char* name;
+        int64_t caret;
+        int64_t first;
+        int32_t stamp;
+        uint64_t written;
+        bool shown;
+    } const cases[] = {
+        {"recorded after the write", 10, 0, kStamp + 60, kWritten, true},
+        {"recorded in the second of the write", 0, 0, kStamp, kWritten, true},
+        {"written again since", 10, 0, kStamp - 1, kWritten, false},
+        {"seen only in hex", -1, -1, kStamp + 60, kWritten, false},
+        {"never recorded", -1, -1, 0, kWritten, false},
+        {"no write time known", 0, 0, kStamp, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        ViewPosition p;
+        p.caretOffset = c.caret;
+        p.firstVisibleOffset = c.first;
+        p.stamp = c.stamp;
+        EXPECT_EQ(WasShownAsText(p, c.written), c.shown) << c.name;
+    }
 }
 
 TEST(ViewerLoadPosition, UnsetAndPastTheEnd)

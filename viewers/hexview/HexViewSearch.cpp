@@ -31,7 +31,9 @@ bool HexViewCore::FindBytes(const std::vector<uint8_t>& pattern, uint64_t from, 
         while (position < m_size)
         {
             const uint64_t n = ReadBytes(position, buffer.data() + carried, kFindBlock);
-            if (n == 0)
+            // A file cut short reads as zeros from the cut on: nothing there
+            // is searched.
+            if (n == 0 || m_pDoc->GetSequence().HasSourceChanged())
                 break;
             const size_t total = carried + size_t(n);
             const auto found = std::search(buffer.begin(), buffer.begin() + ptrdiff_t(total),
@@ -57,6 +59,8 @@ bool HexViewCore::FindBytes(const std::vector<uint8_t>& pattern, uint64_t from, 
     {
         const uint64_t blockStart = end > kFindBlock ? end - kFindBlock : 0;
         const size_t n = size_t(ReadBytes(blockStart, buffer.data(), end - blockStart));
+        if (m_pDoc->GetSequence().HasSourceChanged())
+            break;
         std::copy(after.begin(), after.end(), buffer.begin() + ptrdiff_t(n));
         const size_t total = n + after.size();
         const auto found = std::find_end(buffer.begin(), buffer.begin() + ptrdiff_t(total),
@@ -85,7 +89,7 @@ bool HexViewCore::FindDifferentByte(uint64_t from, bool up, uint64_t& at)
         for (uint64_t position = from; position < m_size;)
         {
             const uint64_t n = ReadBytes(position, block.data(), kFindBlock);
-            if (n == 0)
+            if (n == 0 || m_pDoc->GetSequence().HasSourceChanged())
                 break;
             for (uint64_t i = 0; i < n; ++i)
                 if (block[size_t(i)] != first)
@@ -104,6 +108,8 @@ bool HexViewCore::FindDifferentByte(uint64_t from, bool up, uint64_t& at)
     {
         const uint64_t blockStart = end > kFindBlock ? end - kFindBlock : 0;
         const uint64_t n = ReadBytes(blockStart, block.data(), end - blockStart);
+        if (m_pDoc->GetSequence().HasSourceChanged())
+            break;
         for (uint64_t i = n; i-- > 0;)
             if (block[size_t(i)] != first)
             {
@@ -173,7 +179,9 @@ bool HexViewCore::Find(FindReplaceRequest& request, uint64_t* matchLength)
     }
     else
         found = FindMatch(request, origin, request.searchUp, start, end);
-    if (!found)
+    // A file cut short or replaced while it was searched: what was found
+    // may lie in bytes it no longer has.
+    if (!found || m_pDoc->GetSequence().HasSourceChanged())
         return false;
     if (matchLength)
         *matchLength = end - start;
@@ -185,7 +193,7 @@ bool HexViewCore::Find(FindReplaceRequest& request, uint64_t* matchLength)
 
 bool HexViewCore::Replace(FindReplaceRequest& request, bool onlyOne)
 {
-    if (IsReadOnly() || !m_bHasDocument)
+    if (IsReadOnly() || !m_bHasDocument || m_pDoc->GetSequence().HasSourceChanged())
         return false;
     SEHelpExactStrCheck matcher;
     if (!SetupExactStrCheck(matcher, request))
@@ -208,7 +216,7 @@ bool HexViewCore::Replace(FindReplaceRequest& request, bool onlyOne)
     for (;;)
     {
         uint64_t start = 0, end = 0;
-        if (!FindMatch(request, from, up, start, end))
+        if (!FindMatch(request, from, up, start, end) || m_pDoc->GetSequence().HasSourceChanged())
             break;
         const uint64_t inserted =
             m_pDoc->ReplaceAt(start, replacement.data(), replacement.size(), end - start);

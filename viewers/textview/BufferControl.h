@@ -54,6 +54,10 @@ public:
     // without reading them (a file buffer whose file a walk holds open).
     // Answers how many; 0 leaves the bytes to SpanAt.
     virtual uint64_t CopyToFile(uint64_t offset, uint64_t count, int out);
+    // The file the buffer shows was cut short or replaced by another since
+    // it was opened: its bytes past the cut (or all, for another file) are
+    // no longer served. Never for memory.
+    virtual bool HasSourceChanged() const { return false; }
 
     uint64_t GetLength() const { return m_length; }
     uint64_t GetCapacity() const { return m_capacity; }

@@ -584,6 +584,14 @@ void EditSequence::DropRemainders()
     m_rightRemainder = nullptr;
 }
 
+bool EditSequence::HasSourceChanged() const
+{
+    for (const auto& buffer : m_buffers)
+        if (buffer && buffer->HasSourceChanged())
+            return true;
+    return false;
+}
+
 WString EditSequence::GetFileName() const
 {
     return m_buffers.size() > 1 ? m_buffers[1]->GetFileName() : WString();

@@ -84,6 +84,11 @@ public:
     // Writes the document's bytes to the stream.
     bool WriteTo(ByteOutStream* archive);
 
+    // A file the document reads was cut short or replaced since it was
+    // opened: what it read from there is gone, and the document can no
+    // longer be saved whole.
+    bool HasSourceChanged() const;
+
     // Those of the content buffer when it is a file; else empty and zeros.
     WString GetFileName() const;
     WIN32_FIND_DATAW GetFileFindData() const;

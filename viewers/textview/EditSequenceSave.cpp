@@ -7,6 +7,7 @@
 #include "platform/FileAccess.h"
 #include "platform/FileCopy.h"
 #include "platform/FileStatus.h"
+#include "platform/StaleTemporaries.h"
 #include "platform/Utf8.h"
 #include "viewers/textview/EditSequence.h"
 #include "viewers/textview/RetryFileCalls.h"
@@ -146,12 +147,15 @@ bool EditSequence::Save(const WString& path)
 
     // The old file is never written over: the document goes to a new file
     // beside it, which replaces it only once it is whole on the disk.
+    // One a save that died left behind is taken over; one another save
+    // still writes (it holds it locked) is not.
     WString temporary = file + u".~tmp";
-    while (PathFileExistsLong(temporary))
+    while (PathFileExistsLong(temporary) && !RemoveStaleTemporaryAt(NativePath(temporary)))
         temporary += u".~tmp";
     HANDLE out = RetryCreateFile(temporary, nullptr, GENERIC_WRITE, 0, CREATE_NEW, 0);
     if (out == INVALID_HANDLE_VALUE)
         return false;
+    LockTemporaryFile(out);
     FileStatus old;
     const bool exists = GetFileStatus(NativePath(file), old, true);
     if (exists && !SetOpenItemPermissions(out, (old.mode & 0777) | S_IWUSR, std::string()))

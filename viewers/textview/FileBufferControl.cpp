@@ -44,6 +44,14 @@ void FileBufferControl::SetWindow(uint64_t size)
     if (!native.empty() && GetFileStatus(native, status, true))
     {
         FillFindData(status, LastNativeComponent(native), m_findData);
+        if (!m_bSourceKnown)
+        {
+            m_bSourceKnown = true;
+            m_sourceDevice = status.device;
+            m_sourceInode = status.inode;
+            m_sourceSize = status.size;
+            m_bSourceIsDevice = S_ISBLK(status.mode);
+        }
         if (S_ISBLK(status.mode))
         {
             // A volume: its size is the device's, the find data has none.
@@ -87,9 +95,27 @@ void FileBufferControl::SetWindow(uint64_t size)
 
 bool FileBufferControl::Open()
 {
+    if (m_bSourceChanged)
+        return false;
     m_handle = RetryCreateFile(m_path, nullptr, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                m_creationDisposition, m_flagsAndAttributes);
+    if (IsOpen() && !IsSameSource())
+    {
+        m_bSourceChanged = true;
+        Close();
+        LogLine(u"The file changed while it was shown: " + m_path, LOG_ERROR);
+    }
     return IsOpen();
+}
+
+bool FileBufferControl::IsSameSource()
+{
+    FileStatus now;
+    if (!m_bSourceKnown || !GetOpenFileStatus(m_handle, now))
+        return true;
+    if (now.device != m_sourceDevice || now.inode != m_sourceInode)
+        return false;
+    return m_bSourceIsDevice || now.size >= m_sourceSize;
 }
 
 bool FileBufferControl::CanOpen()
@@ -107,8 +133,12 @@ bool FileBufferControl::ReadAt(uint64_t start, uint8_t* destination, uint64_t co
     if (!RetrySetFilePointer(m_path, m_handle, nullptr, start))
         return false;
     size_t read = 0;
-    return RetryReadFile(m_path, m_handle, nullptr, destination, size_t(count), &read) &&
-           read == count;
+    if (!RetryReadFile(m_path, m_handle, nullptr, destination, size_t(count), &read))
+        return false;
+    // Less than the file held when it was sized: it was cut short since.
+    if (read != count)
+        m_bSourceChanged = true;
+    return read == count;
 }
 
 bool FileBufferControl::ReadWindow(uint64_t start, uint64_t count)

@@ -11,6 +11,12 @@
 // between places do not read the main window anew each time. A block
 // device shows the device; folders, FIFOs, sockets and character devices
 // cannot be opened.
+//
+// A file that grows while it is shown keeps serving the bytes it had. One
+// that is cut short, or replaced by another file under the same name, is
+// noticed on the next open (or on a read that comes back short): the
+// buffer then serves none of its bytes, so nothing of another file or past
+// the new end is shown, found or saved, and says so (HasSourceChanged).
 #pragma once
 
 #include "platform/WinFileConstants.h"
@@ -37,6 +43,7 @@ public:
     const uint8_t* DataAt(uint64_t offset, uint64_t count) override;
     const uint8_t* SpanAt(uint64_t offset, uint64_t& available, bool keepOpen) override;
     uint64_t CopyToFile(uint64_t offset, uint64_t count, int out) override;
+    bool HasSourceChanged() const override { return m_bSourceChanged; }
 
     // kUnknown until the file was found.
     uint64_t GetFileSize() const { return m_fileSize; }
@@ -71,8 +78,19 @@ private:
     static constexpr size_t kSideWindows = 4;
     static constexpr uint64_t kSideWindowSize = 0x20000;
 
+    // Whether the file now open is still the one first opened: the same
+    // inode, no shorter than it was.
+    bool IsSameSource();
+
     WString m_path;
     WIN32_FIND_DATAW m_findData;
+    // The file as first found.
+    bool m_bSourceKnown = false;
+    uint64_t m_sourceDevice = 0;
+    uint64_t m_sourceInode = 0;
+    uint64_t m_sourceSize = 0;
+    bool m_bSourceIsDevice = false;
+    bool m_bSourceChanged = false;
     HANDLE m_handle = INVALID_HANDLE_VALUE;
     uint64_t m_fileSize = kUnknown;
     uint64_t m_offset = kUnknown;

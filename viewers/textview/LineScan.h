@@ -66,6 +66,40 @@ inline size_t SkipPlainBytes(const uint8_t* bytes, size_t at, size_t stop, const
     return at;
 }
 
+// The first of bytes[at, stop) whose class ends a line (CC_BREAK and up),
+// or stop; 16 bytes at a time as SkipPlainBytes looks.
+inline size_t FindBreakByte(const uint8_t* bytes, size_t at, size_t stop, const uint8_t* classes,
+                            bool asciiPlain)
+{
+#if defined(__SSE2__)
+    if (asciiPlain)
+    {
+        const __m128i belowSpace = _mm_set1_epi8(0x1F);
+        const __m128i del = _mm_set1_epi8(0x7F);
+        while (at + 16 <= stop)
+        {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            const __m128i plain =
+                _mm_and_si128(_mm_cmpgt_epi8(v, belowSpace), _mm_cmplt_epi8(v, del));
+            unsigned others = ~unsigned(_mm_movemask_epi8(plain)) & 0xFFFFu;
+            while (others != 0)
+            {
+                const size_t k = at + size_t(__builtin_ctz(others));
+                if (classes[bytes[k]] >= CC_BREAK)
+                    return k;
+                others &= others - 1;
+            }
+            at += 16;
+        }
+    }
+#else
+    (void)asciiPlain;
+#endif
+    while (at < stop && classes[bytes[at]] < CC_BREAK)
+        ++at;
+    return at;
+}
+
 struct LineRules
 {
     uint32_t maxLength = 1024;
@@ -206,9 +240,20 @@ public:
             m_plainTable = classes;
             m_asciiPlain = PrintableAsciiIsPlain(classes);
         }
+        // A line of fewer bytes than this cannot reach the maximum, whatever
+        // its characters' widths: nothing but its break counts.
+        const uint32_t widest = std::max<uint32_t>({1u, 3u, m_rules.tabWidth});
+        const size_t shortLine = m_rules.maxLength > 2 ? (m_rules.maxLength - 2) / widest : 0;
         size_t i = 0;
         while (i < count)
         {
+            if (shortLine > 0 && m_chars == 0 && !m_afterCR)
+            {
+                if (!FeedShortLines(bytes, i, count, classes, shortLine))
+                    return false;
+                if (i == count)
+                    break;
+            }
             if (!m_afterCR && m_columns < limit)
             {
                 // Bytes and characters advance together here, from
@@ -266,6 +311,51 @@ public:
                 return false;
             ++i;
         }
+        return true;
+    }
+
+    // From a line's start: every line that ends within shortLine bytes goes
+    // from its start straight to its break, which feeds as one character
+    // (an LF after a CR with it). Stops at a line that may be longer, at a
+    // CR whose next byte is not here yet, or at the end of the bytes; then
+    // the scanner stands where feeding them one by one would leave it.
+    bool FeedShortLines(const uint8_t* bytes, size_t& i, size_t count, const uint8_t* classes,
+                        size_t shortLine)
+    {
+        const uint64_t base = m_byte - i;
+        const uint64_t chrBase = m_chr - i;
+        while (i < count)
+        {
+            const size_t stop = std::min(count, i + shortLine);
+            const size_t b = FindBreakByte(bytes, i, stop, classes, m_asciiPlain);
+            if (b >= stop)
+                break;
+            // The characters before the break set nothing the break keeps.
+            const uint8_t cls = classes[bytes[b]];
+            i = b + 1;
+            if (cls != CC_CR)
+            {
+                // As FeedSlow ends a line, the state of a line's start
+                // aside: it holds already.
+                if (!m_sink.Emit(m_lineByte, m_lineChr))
+                    return false;
+                m_lineByte = base + i;
+                m_lineChr = chrBase + i;
+                m_wrapped = false;
+                continue;
+            }
+            m_byte = base + b;
+            m_chr = chrBase + b;
+            if (!FeedSlow(cls, 1, 1))
+                return false;
+            if (i == count || classes[bytes[i]] != CC_LF)
+                break; // the next byte decides, the long way
+            ++i;
+            if (!FeedSlow(CC_LF, 1, 1))
+                return false;
+        }
+        m_byte = base + i;
+        m_chr = chrBase + i;
         return true;
     }
 

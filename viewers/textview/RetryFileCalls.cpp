@@ -185,7 +185,11 @@ bool RetryMoveFileEx(const WString& newPath, const WString& existingPath, HWND o
                           return false;
                       }
                       FileHandle dir(OpenFolder(folder));
-                      return dir.IsValid() && RenameInFolder(dir.Get(), existingName, name, true);
+                      if (!dir.IsValid() || !RenameInFolder(dir.Get(), existingName, name, true))
+                          return false;
+                      // The new name reaches the disk as well.
+                      SyncFolder(dir.Get());
+                      return true;
                   });
 }
 

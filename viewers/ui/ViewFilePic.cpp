@@ -117,6 +117,13 @@ bool CViewFilePic::IsLoading() const
     return m_bLoaderRunning;
 }
 
+QString CViewFilePic::ShownName() const
+{
+    const size_t slash = m_strPicturePath.find_last_of(u'/');
+    return QString::fromStdU16String(slash == WString::npos ? m_strPicturePath
+                                                            : m_strPicturePath.substr(slash + 1));
+}
+
 QSize CViewFilePic::ClientSize() const
 {
     return size();
@@ -143,6 +150,8 @@ void CViewFilePic::FreeImages()
 void CViewFilePic::StartLoad()
 {
     m_bImageReady = false;
+    m_decodeStatus = PictureDecodeStatus::NoPicture;
+    setAccessibleName(QString());
     FreeImages();
     m_bLoadPending = false;
     auto request = std::make_shared<ItemImageRequest>();
@@ -178,6 +187,9 @@ LRESULT CViewFilePic::OnImagesReady(WPARAM wParam, LPARAM)
         PremultiplyBitmapAlpha(m_bitmap);
     m_nImageWidth = result.width;
     m_nImageHeight = result.height;
+    m_decodeStatus = result.status;
+    const QString refusal = PictureRefusalText(m_decodeStatus);
+    setAccessibleName(refusal.isEmpty() ? QString() : ShownName() + QLatin1Char('\n') + refusal);
     if (m_bitmap.isNull() && !result.largeIcon.IsEmpty())
     {
         const QIcon icon = LoadItemIcon(result.largeIcon);
@@ -307,6 +319,16 @@ void CViewFilePic::paintEvent(QPaintEvent*)
         return;
     }
     const bool pasted = !m_pastedBitmap.isNull();
+    const QString refusal = PictureRefusalText(m_decodeStatus);
+    if (!pasted && m_bitmap.isNull() && !refusal.isEmpty())
+    {
+        // The name and why its picture is not shown, in place of the
+        // picture of its type.
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                         ShownName() + QLatin1Char('\n') + refusal);
+        return;
+    }
     const int w = pasted ? m_pastedBitmap.width() : m_nImageWidth;
     const int h = pasted ? m_pastedBitmap.height() : m_nImageHeight;
     if (w <= 0 || h <= 0 || (!pasted && m_bitmap.isNull() && !m_pIcon))

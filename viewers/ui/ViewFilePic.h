@@ -16,6 +16,7 @@
 #pragma once
 
 #include "console/protocol/IViewFileManagerCommands.h"
+#include "filemanager/shell/ui/ShellImageExtractor.h"
 #include "platform/ui/View.h"
 
 #include <QImage>
@@ -49,6 +50,9 @@ public:
     double GetZoomFactor() const { return m_dZoomFactor; }
 
     bool IsImageReady() const { return m_bImageReady; }
+    // What the last load made of the file: a picture too large to show, or
+    // a FIFO or device that is not read, shows its name and why instead.
+    PictureDecodeStatus GetDecodeStatus() const { return m_decodeStatus; }
     // The picture shown now (the pasted one first); null when none.
     QImage GetShownPicture() const;
 
@@ -87,6 +91,8 @@ private:
     void FreeImages();
     void UpdateScrollBars();
     QSize ClientSize() const;
+    // The file's name without its folder.
+    QString ShownName() const;
 
     WString m_strPicturePath;
     std::shared_ptr<ItemImageRequest> m_pRequest;
@@ -99,6 +105,7 @@ private:
     QImage m_bitmap;       // the loaded picture
     QImage m_pastedBitmap; // pasted from the clipboard, shown instead
     QPixmap* m_pIcon = nullptr;
+    PictureDecodeStatus m_decodeStatus = PictureDecodeStatus::NoPicture;
     int m_nImageWidth = 0;
     int m_nImageHeight = 0;
     QSize m_decodeBox;     // the box of the last decode; empty for natural size

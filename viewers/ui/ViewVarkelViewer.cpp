@@ -17,6 +17,9 @@
 #include "kestrin/streams/DataStreamPlain.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "platform/BlockDevices.h"
+#include "platform/FileAccess.h"
+#include "platform/FileHandle.h"
+#include "platform/HandleCalls.h"
 #include "platform/Ids.h"
 #include "platform/Utf8.h"
 #include "platform/VirtualKeys.h"
@@ -382,7 +385,26 @@ void CViewVarkelViewer::LayoutChildren()
         top = m_pToolbar->sizeHint().height();
         m_pToolbar->setGeometry(0, 0, width(), top);
     }
-    const QRect area(0, top, width(), std::max(0, height() - top));
+    QRect area(0, top, width(), std::max(0, height() - top));
+    if (m_pOverlay && m_pOverlay->isVisible())
+    {
+        // The band of the view the pane covers, when it spans the view's
+        // whole height (a side pane) or width (a top or bottom one); what
+        // is left must still be worth showing.
+        const QRect over(mapFromGlobal(m_pOverlay->mapToGlobal(QPoint(0, 0))), m_pOverlay->size());
+        const QRect covered = over.intersected(area);
+        QRect free = area;
+        if (covered.height() >= area.height() && covered.left() <= area.left())
+            free.setLeft(covered.right() + 1);
+        else if (covered.height() >= area.height() && covered.right() >= area.right())
+            free.setRight(covered.left() - 1);
+        else if (covered.width() >= area.width() && covered.top() <= area.top())
+            free.setTop(covered.bottom() + 1);
+        else if (covered.width() >= area.width() && covered.bottom() >= area.bottom())
+            free.setBottom(covered.top() - 1);
+        if (!covered.isEmpty() && free.width() >= 120 && free.height() >= 60)
+            area = free;
+    }
     for (QWidget* child :
          {static_cast<QWidget*>(m_pTextView), static_cast<QWidget*>(m_pHexEditor),
           static_cast<QWidget*>(m_pPictureView),
@@ -392,6 +414,45 @@ void CViewVarkelViewer::LayoutChildren()
             child->setGeometry(area);
             child->update();
         }
+}
+
+void CViewVarkelViewer::KeepMatchClearOfOverlay()
+{
+    QWidget* child = m_nMode == kViewerModeText  ? static_cast<QWidget*>(m_pTextView)
+                     : m_nMode == kViewerModeHex ? static_cast<QWidget*>(m_pHexEditor)
+                                                 : nullptr;
+    if (!child || !child->isVisible() || m_pOverlay)
+        return;
+    // Whatever shows at the middle of one of the child's edges instead of
+    // the child is a pane over it: the widget of the window just below the
+    // first one that holds the child too. Another window is no such pane.
+    const QRect r = child->rect();
+    const QPoint probes[] = {{4, r.height() / 2},
+                             {r.width() - 5, r.height() / 2},
+                             {r.width() / 2, 4},
+                             {r.width() / 2, r.height() - 5}};
+    for (const QPoint& probe : probes)
+    {
+        QWidget* hit = QApplication::widgetAt(child->mapToGlobal(probe));
+        if (!hit || hit == child || child->isAncestorOf(hit) || hit->window() != child->window())
+            continue;
+        QWidget* overlay = hit;
+        while (overlay->parentWidget() && !overlay->parentWidget()->isAncestorOf(child))
+            overlay = overlay->parentWidget();
+        if (overlay->isWindow() || overlay->isAncestorOf(child))
+            continue;
+        m_pOverlay = overlay;
+        overlay->installEventFilter(this);
+        LayoutChildren();
+        if (m_nMode == kViewerModeText)
+            m_pTextView->SendMessage(WM_USER + 35);
+        else
+        {
+            m_pHexEditor->ApplyViewSettings();
+            m_pHexEditor->BringIntoView(m_pHexEditor->GetCaret(), true);
+        }
+        return;
+    }
 }
 
 void CViewVarkelViewer::resizeEvent(QResizeEvent* e)
@@ -586,6 +647,7 @@ void CViewVarkelViewer::SetMode(int mode, bool force)
 
 void CViewVarkelViewer::EmptyTextControl()
 {
+    m_bTextShowsFile = false;
     if (m_pTextView)
         m_pTextView->SendMessage(WM_USER + 28, 0, 0);
 }
@@ -603,7 +665,8 @@ bool CViewVarkelViewer::ShowInTextView(bool force)
         m_pTextView->SendMessage(WM_USER + 68, WPARAM(buffer.data()), 0);
         shown.assign(buffer.data(), size_t(length));
     }
-    if (shown == local && !force)
+    // A text the hex editor saved over is read again.
+    if (shown == local && !force && !m_bTextStale)
         return true;
     // A FIFO, socket or device would block the window on its first read.
     FileStatus status;
@@ -651,6 +714,25 @@ bool CViewVarkelViewer::ShowInHexEditor(bool force, const ViewPosition& position
     m_pHexEditor->setUpdatesEnabled(true);
     m_pHexEditor->viewport()->update();
     return shown;
+}
+
+std::vector<BYTE> CViewVarkelViewer::ReadDeviceStart()
+{
+    std::vector<BYTE> bytes;
+    FileHandle device(OpenBlockDeviceForRead(LocalName(GetLocalPath())));
+    if (!device.IsValid())
+        return bytes;
+    bytes.resize(size_t(kDeviceTextBytes));
+    size_t have = 0;
+    while (have < bytes.size())
+    {
+        const int64_t n = ReadAt(device.Get(), bytes.data() + have, bytes.size() - have, have);
+        if (n <= 0)
+            break;
+        have += size_t(n);
+    }
+    bytes.resize(have);
+    return bytes;
 }
 
 std::vector<BYTE> CViewVarkelViewer::ReadFilterText(FilterI* filter)
@@ -706,7 +788,15 @@ void CViewVarkelViewer::LoadFile(bool force, const WString& filterName, ViewPosi
     in.isNoneFilter = filter && name == FilterNone::Name();
     in.isBytesFilter = filter && name == FilterBits::Name();
     in.fileSize = m_nFileSize;
-    in.force = force;
+    // A file the user already let the text show, as it is now, is not asked
+    // about again (in this window, in a later one, or after a restart).
+    if (!force && !m_bBigFileAnswered && m_bFindDataValid && m_nFileSize > 0)
+    {
+        ViewPosition remembered;
+        CProgramOptions::GetInstance().GetViewerPosition(GetFilePath(), remembered);
+        m_bBigFileAnswered = WasShownAsText(remembered, status.writeTime);
+    }
+    in.force = force || m_bBigFileAnswered;
     in.displaySizeLimit = CProgramOptions::GetInstance().m_nDisplaySizeInfo;
     in.currentMode = m_nMode;
     in.textControlExists = m_pTextView != nullptr;
@@ -747,9 +837,20 @@ void CViewVarkelViewer::LoadFile(bool force, const WString& filterName, ViewPosi
     case LoadAction::OpenFile:
         SetMode(kViewerModeText, true);
         m_bBusy = true;
-        ShowInTextView(force);
+        m_bTextShowsFile = ShowInTextView(force);
         m_bBusy = false;
         break;
+    case LoadAction::DeviceText:
+    {
+        SetMode(kViewerModeText, true);
+        m_bBusy = true;
+        const std::vector<BYTE> bytes = ReadDeviceStart();
+        m_pTextView->SendMessage(WM_USER + 29, bytes.size(),
+                                 bytes.empty() ? 0 : LPARAM(bytes.data()));
+        m_bTextShowsFile = !bytes.empty();
+        m_bBusy = false;
+        break;
+    }
     case LoadAction::FilterText:
     {
         SetMode(kViewerModeText, true);
@@ -757,10 +858,13 @@ void CViewVarkelViewer::LoadFile(bool force, const WString& filterName, ViewPosi
         const std::vector<BYTE> text = ReadFilterText(filter);
         m_pTextView->SendMessage(IsReadOnly() ? WM_USER + 29 : WM_USER + 28, text.size(),
                                  text.empty() ? 0 : LPARAM(text.data()));
+        m_bTextShowsFile = true;
         m_bBusy = false;
         break;
     }
     }
+    if (m_nMode == kViewerModeText)
+        m_bTextStale = false;
     ApplyFont();
     if (m_bHighlightOn)
         SendHighlightWords();
@@ -778,6 +882,8 @@ void CViewVarkelViewer::OpenFile(const WString& path, bool force)
         return;
     SetFilePath(path);
     m_bReloadSuppressed = false;
+    m_bTextStale = false;
+    m_bBigFileAnswered = false;
     m_itemName = NameOf(path);
     RebuildToolbar(true);
     AnnouncePath();
@@ -789,6 +895,7 @@ void CViewVarkelViewer::OpenFile(const WString& path, bool force)
 void CViewVarkelViewer::OnBigFileYes()
 {
     SetFocus();
+    m_bBigFileAnswered = true;
     LoadFile(true, WString(), ViewPosition());
 }
 
@@ -1038,7 +1145,9 @@ int64_t CViewVarkelViewer::GetFirstVisibleOffset()
 ViewPosition CViewVarkelViewer::GetViewPosition()
 {
     ViewPosition position;
-    if (m_pTextView)
+    // An empty text control (the big-file question, a hex-only look) has no
+    // place in the file to keep.
+    if (m_pTextView && m_bTextShowsFile)
     {
         position.caretOffset = int64_t(m_pTextView->SendMessage(WM_USER + 20));
         position.firstVisibleOffset = int64_t(m_pTextView->SendMessage(TVM_FIRSTVISIBLEOFFSET));
@@ -1102,13 +1211,21 @@ uint64_t CViewVarkelViewer::GetDriveSectorSize()
     return IsDriveRootPath(path) ? GetLogicalSectorSize(GetMountDevice(native)) : 0;
 }
 
+bool CViewVarkelViewer::IsTextModified()
+{
+    return m_pTextView && m_pTextView->SendMessage(WM_USER + 72) != 0;
+}
+
+bool CViewVarkelViewer::IsHexModified() const
+{
+    return m_pHexEditor && m_pHexEditor->HasDocument() && m_pHexEditor->IsModified();
+}
+
 void CViewVarkelViewer::UpdateModifiedState()
 {
-    bool modified = false;
-    if (m_nMode == kViewerModeText && m_pTextView)
-        modified = m_pTextView->SendMessage(WM_USER + 72) != 0;
-    else if (m_nMode == kViewerModeHex && m_pHexEditor)
-        modified = m_pHexEditor->IsModified();
+    // Any edit not yet on the disk marks the document, whichever child
+    // holds it.
+    const bool modified = IsTextModified() || IsHexModified();
     if (CDocVarkelViewer* doc = GetViewerDocument())
         if (doc->IsModified() != modified)
             doc->SetModifiedFlag(modified);
@@ -1172,10 +1289,19 @@ int CViewVarkelViewer::SaveDocument(const WString& path)
         m_bFindDataValid = GetFileStatus(LocalName(path), status, true);
         m_findData = status;
         m_nFileSize = m_bFindDataValid ? status.size : 0;
+        // The other child still reads the file as it was: it reads it
+        // again before it is shown.
+        if (m_nMode == kViewerModeText && m_pHexEditor && m_pHexEditor->HasDocument())
+            m_pHexEditor->Close();
+        else if (m_nMode == kViewerModeHex)
+            m_bTextStale = true;
     }
     UpdateModifiedState();
     m_bSaving = false;
     QApplication::restoreOverrideCursor();
+    // A save that could not read what the file no longer holds.
+    if (!result)
+        OfferReloadIfChanged();
     return result;
 }
 
@@ -1245,8 +1371,33 @@ void CViewVarkelViewer::OnTimer(UINT_PTR id)
         CheckFileChanged();
 }
 
+bool CViewVarkelViewer::OfferReloadIfChanged()
+{
+    if (m_bSaving || m_bReloadSuppressed || !m_pReloadPane ||
+        (m_nMode != kViewerModeText && m_nMode != kViewerModeHex))
+        return false;
+    const bool changed =
+        (m_nMode == kViewerModeText && m_pTextView &&
+         m_pTextView->GetDocument().GetSequence().HasSourceChanged()) ||
+        (m_nMode == kViewerModeHex && m_pHexEditor && m_pHexEditor->HasDocument() &&
+         m_pHexEditor->GetDocument().GetSequence().HasSourceChanged());
+    if (!changed)
+        return false;
+    FileStatus status;
+    if (ReadEntry(status))
+        m_findData = status;
+    m_pReloadPane->SetFilePath(m_itemName.empty() ? NameOf(GetFilePath()) : m_itemName);
+    m_pReloadPane->m_nReturnMode = m_nMode;
+    SetMode(kViewerModeReload, false);
+    FocusCurrentChild();
+    return true;
+}
+
 void CViewVarkelViewer::CheckFileChanged()
 {
+    // What a read already found needs no look at the entry.
+    if (OfferReloadIfChanged())
+        return;
     if (m_bEmbedded || m_bSaving || m_bReloadSuppressed || m_nMode == kViewerModeBigFile ||
         m_nMode == kViewerModeReload || m_nMode == kViewerModeNone)
         return;
@@ -1307,6 +1458,8 @@ void CViewVarkelViewer::FindText(const WString& text, bool matchCase, bool whole
             m_find.FindText(content, m_pReachStartPrompt ? m_pReachStartPrompt : this, text,
                             matchCase, wholeWord, searchUp, searchHidden, patternKind);
         });
+    if (!OfferReloadIfChanged())
+        KeepMatchClearOfOverlay();
 }
 
 void CViewVarkelViewer::ReplaceText(const WString& findText, const WString& replaceText,
@@ -1319,6 +1472,8 @@ void CViewVarkelViewer::ReplaceText(const WString& findText, const WString& repl
             m_find.ReplaceText(content, findText, replaceText, matchCase, wholeWord, searchUp,
                                searchHidden, patternKind, false);
         });
+    if (!OfferReloadIfChanged())
+        KeepMatchClearOfOverlay();
 }
 
 void CViewVarkelViewer::ReplaceAllText(const WString& findText, const WString& replaceText,
@@ -1331,6 +1486,7 @@ void CViewVarkelViewer::ReplaceAllText(const WString& findText, const WString& r
             m_find.ReplaceText(content, findText, replaceText, matchCase, wholeWord, searchUp,
                                searchHidden, patternKind, true);
         });
+    OfferReloadIfChanged();
 }
 
 void CViewVarkelViewer::BookmarkAllMatches(const WString& text, bool matchCase, bool wholeWord,
@@ -1374,6 +1530,16 @@ bool CViewVarkelViewer::OpenFileAndSendCommand(const WString& path, UINT command
     if (!doc)
         return false;
     SendCommandToDocViews(doc, command);
+    // The file opened from here is the one the user looks at next, also
+    // when the editor or hex editor here kept the focus while it opened.
+    for (CView* view : doc->GetViews())
+        if (view && view != this && view->GetSafeHwnd())
+            if (CFrameWnd* frame = view->GetParentFrame())
+            {
+                frame->ActivateFrame();
+                view->SetFocus();
+                break;
+            }
     return true;
 }
 
@@ -1622,6 +1788,8 @@ void CViewVarkelViewer::OnUpdateTextOrHex(CCmdUI* pCmdUI)
 
 void CViewVarkelViewer::OnViewInHex()
 {
+    if (m_nMode == kViewerModeText && !ConfirmSwitchingView())
+        return;
     SetMode(kViewerModeHex, true);
     m_nFilterIndex = 1;
     if (m_pFilterCombo)
@@ -1637,8 +1805,58 @@ void CViewVarkelViewer::OnViewInHex()
     OnToggleHex();
 }
 
+bool CViewVarkelViewer::ConfirmSwitchingView()
+{
+    if (!IsTextModified() && !IsHexModified())
+        return true;
+    if (CDocVarkelViewer* doc = GetViewerDocument())
+    {
+        UpdateModifiedState();
+        // Cancel, or a save that failed, keeps the edits where they are.
+        if (!doc->SaveModified())
+            return false;
+    }
+    else
+    {
+        auto& strings = CAppStringTable::GetInstance();
+        WString question = strings.GetString(1020, u"IDS_ASK_TO_SAVE");
+        const size_t at = question.find(u"%1");
+        if (at != WString::npos)
+            question.replace(at, 2, NameOf(GetFilePath()));
+        const WString prompt = strings.GetString(1021, u"IDS_MESSAGEBOX_HEADER_ASK_TO_SAVE") +
+                               strings.GetString(1015, u"IDS_MESSAGEBOX_HEADER_SEPARATOR") +
+                               question;
+        const int answer = ShowAppMessageBoxWithHeader(AfxGetApp(), prompt, MB_YESNOCANCEL, 0);
+        if (answer == IDCANCEL || (answer == IDYES && SaveDocument(GetFilePath()) == 0))
+            return false;
+    }
+    // Edits the user did not save are dropped: the child reads the file
+    // again when it is shown next.
+    if (IsHexModified())
+        m_pHexEditor->Close();
+    if (IsTextModified())
+    {
+        EmptyTextControl();
+        m_bTextStale = true;
+    }
+    UpdateModifiedState();
+    return true;
+}
+
+void CViewVarkelViewer::ReloadStaleText()
+{
+    if (m_bTextStale && m_nMode == kViewerModeText)
+        LoadFile(m_bBigFileAnswered, WString(), GetViewPosition());
+}
+
 void CViewVarkelViewer::OnToggleHex()
 {
+    if ((m_nMode == kViewerModeText || m_nMode == kViewerModeHex) && !ConfirmSwitchingView())
+    {
+        // The keys go on to the child the question left shown.
+        FocusCurrentChild();
+        return;
+    }
     int target = m_nPreviousMode;
     if (m_nMode != kViewerModeHex)
     {
@@ -1658,8 +1876,10 @@ void CViewVarkelViewer::OnToggleHex()
         else
             CProgramOptions::GetInstance().GetViewerPosition(GetFilePath(), position);
         ShowInHexEditor(false, position);
-        FocusCurrentChild();
     }
+    else
+        ReloadStaleText();
+    FocusCurrentChild();
     RefreshBookmarkMarks();
     m_bLabelsChanged = true;
 }
@@ -1818,6 +2038,20 @@ void CViewVarkelViewer::OnEscape()
 
 bool CViewVarkelViewer::eventFilter(QObject* watched, QEvent* e)
 {
+    if (m_pOverlay && watched == m_pOverlay.data())
+    {
+        const QEvent::Type kind = e->type();
+        if (kind == QEvent::Hide)
+        {
+            // The pane went: the child takes the whole view again.
+            m_pOverlay->removeEventFilter(this);
+            m_pOverlay = nullptr;
+            LayoutChildren();
+        }
+        else if (kind == QEvent::Move || kind == QEvent::Resize)
+            LayoutChildren();
+        return CView::eventFilter(watched, e);
+    }
     // Esc closes the viewer's own window (or hands the focus back to the
     // main window); its key-up is swallowed too.
     const QEvent::Type type = e->type();

@@ -31,6 +31,7 @@
 #include "viewers/ViewerLoad.h"
 
 #include <QFont>
+#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -191,6 +192,9 @@ public:
 
     // The change watch (timer 2) and the close timer (timer 1).
     void CheckFileChanged();
+    // A document that found its file cut short or replaced while reading it
+    // offers the reload pane; true when it did.
+    bool OfferReloadIfChanged();
     void OnTimer(UINT_PTR id);
     // The big-file pane's answers.
     void OnBigFileYes();
@@ -335,6 +339,10 @@ private:
     bool ShowInHexEditor(bool force, const ViewPosition& position);
     void EmptyTextControl();
     void LayoutChildren();
+    // A pane slid out over the text or the hex editor (the find pane) would
+    // hide the match a find shows: the child is laid out beside the pane
+    // until the pane goes, and the caret is brought into sight again.
+    void KeepMatchClearOfOverlay();
     void FocusCurrentChild();
     CTextViewContent MakeContent();
     // What find and bookmarks work on: the text control or the hex editor.
@@ -353,11 +361,24 @@ private:
     bool IsContentReadOnly();
     // False when the user keeps unsaved edits instead of leaving the file.
     bool ConfirmLeavingEdits();
+    // Text and hex each hold the file in a document of their own. Before the
+    // other one is shown, the edits of the one shown are saved or dropped
+    // (the user is asked); false when the user stays. The other one then
+    // reads the file again.
+    bool ConfirmSwitchingView();
+    bool IsTextModified();
+    bool IsHexModified() const;
+    // Shows the text control again after the hex editor: a text whose file
+    // was saved from the hex editor (or whose edits were dropped) is read
+    // again.
+    void ReloadStaleText();
     // Lists the shown file's folder when nothing is listed yet.
     void EnsureFolderItems();
     void OpenFolderItem(const WString& path);
     // Fills the embedded bar with the buttons of its resource.
     void FillToolbar(UINT resource);
+    // The first bytes of the volume shown (kDeviceTextBytes at most).
+    std::vector<BYTE> ReadDeviceStart();
     // Reads the filter's text of the file; empty on any failure.
     std::vector<BYTE> ReadFilterText(FilterI* filter);
 
@@ -394,6 +415,15 @@ private:
     bool m_bReadOnly = true;
     bool m_bSaving = false;
     bool m_bReloadSuppressed = false;
+    // The text control holds the file as it was before the hex editor
+    // saved it, or edits the user dropped: it reads the file again before
+    // it is shown.
+    bool m_bTextStale = false;
+    // The user answered the big-file question for the file shown.
+    bool m_bBigFileAnswered = false;
+    // The text control shows the file (its bytes or a filter's text of it),
+    // so its place is the file's text place.
+    bool m_bTextShowsFile = false;
     WString m_itemName;
     bool m_bInsideContainer = false;
     bool m_bLabelsChanged = false;
@@ -402,6 +432,8 @@ private:
     ViewerFolderItems m_folderItems;
     int m_nDrivesMenuMarker = -1;
     IReachStartPrompt* m_pReachStartPrompt = nullptr;
+    // The pane the children are laid out beside (null: none).
+    QPointer<QWidget> m_pOverlay;
 };
 
 class CViewVarkelEditor : public CViewVarkelViewer

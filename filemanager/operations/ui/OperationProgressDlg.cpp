@@ -289,6 +289,9 @@ COperationProgress::COperationProgress(ProgressWindowKind kind, IStopEnum* stop,
     // window of its own over the main window.
     QAbstractItemView* list = PanelList(panel);
     QWidget* over = list && list->parentWidget() ? list->parentWidget() : parent;
+    m_pFocusBefore = QApplication::focusWidget();
+    if (!m_pFocusBefore && over)
+        m_pFocusBefore = over->window()->focusWidget();
     m_pWindow = new COperationProgressDlg(kind, m_link, over);
     if (list && list->parentWidget())
         m_pWindow->setWindowFlags(Qt::Widget);
@@ -314,14 +317,21 @@ COperationProgress::~COperationProgress()
     const QPointer<COperationProgressDlg> window = m_pWindow;
     if (window.isNull())
         return;
+    const QPointer<QWidget> before = m_pFocusBefore;
     PostToGuiThread(
-        [window]
+        [window, before]
         {
             if (!window)
                 return;
             QWidget* main = window->window() == window ? window->parentWidget() : window->window();
+            // The keys the window took go back where they were, unless the
+            // user has taken them elsewhere meanwhile.
+            QWidget* focus = main ? main->window()->focusWidget() : nullptr;
+            const bool hadKeys = !focus || focus == window || window->isAncestorOf(focus);
             delete window.data();
             if (main)
                 main->activateWindow();
+            if (hadKeys && before && before->isVisible() && before->isEnabled())
+                before->setFocus(Qt::OtherFocusReason);
         });
 }

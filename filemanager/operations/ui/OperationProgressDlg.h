@@ -90,4 +90,7 @@ public:
 private:
     std::shared_ptr<OperationProgressLink> m_link;
     QPointer<COperationProgressDlg> m_pWindow;
+    // Where the keys were when the window showed: its button takes them,
+    // and they go back there when it goes.
+    QPointer<QWidget> m_pFocusBefore;
 };

@@ -1,9 +1,13 @@
 #include "filemanager/shell/ui/ShellImageExtractor.h"
 
+#include "app/core/AppStringTable.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
+#include "filemanager/shell/PictureCost.h"
 #include "filemanager/shell/ThumbnailCache.h"
 #include "filemanager/shell/ui/ItemImageCache.h"
+#include "platform/FileAccess.h"
+#include "platform/FileStatus.h"
 #include "platform/MountTable.h"
 
 #include <QFile>
@@ -12,6 +16,8 @@
 #include <QPainter>
 
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <thread>
 
 #include <sys/stat.h>
@@ -22,9 +28,6 @@ std::atomic<bool> ShellImageExtractor::s_bHoldDecodes{false};
 
 namespace
 {
-// Above this a picture is not decoded (a header may declare any size).
-constexpr int kAllocationLimitMB = 256;
-
 bool IsRefusedPath(const WString& path)
 {
     return IsUrlPath(path) || IsIpRangePath(path);
@@ -69,19 +72,14 @@ QImage OnBlack(const QImage& picture)
     return out;
 }
 
-// The size of the picture fitted into the asked box, never enlarged: each
-// side times the smaller ratio, truncated (a side of 0 counts as ratio 1).
+// The size of the picture fitted into the asked box, never enlarged.
 QSize FittedSize(const QSize& picture, const QSize& asked)
 {
-    const int64_t pw = picture.width(), ph = picture.height();
-    const int64_t aw = asked.width(), ah = asked.height();
-    // Ratios as fractions num/den; the smaller one wins, capped at 1.
-    int64_t num = 1, den = 1;
-    if (pw > 0 && aw * den < num * pw)
-        num = aw, den = pw;
-    if (ph > 0 && ah * den < num * ph)
-        num = ah, den = ph;
-    return QSize(int(pw * num / den), int(ph * num / den));
+    uint32_t w = 0, h = 0;
+    FitPictureSize(uint64_t(std::max(picture.width(), 0)), uint64_t(std::max(picture.height(), 0)),
+                   uint64_t(std::max(asked.width(), 0)), uint64_t(std::max(asked.height(), 0)), w,
+                   h);
+    return QSize(int(w), int(h));
 }
 
 bool OpenForReader(const std::string& native, QFile& file)
@@ -97,53 +95,138 @@ bool OpenForReader(const std::string& native, QFile& file)
     return true;
 }
 
-// The file decoded: at its natural size for (0, 0), which is written back,
-// else fitted into the size, which becomes the fitted size.
-QImage DecodePicture(const std::string& native, QSize& size)
+PictureReadAt ReadAtOf(int fd, uint64_t base = 0)
 {
+    return [fd, base](uint64_t offset, void* buffer, size_t count) -> size_t
+    {
+        const int64_t n = ReadAt(fd, buffer, count, base + offset);
+        return n > 0 ? size_t(n) : 0;
+    };
+}
+
+// The probe of a format the header walk does not know, from what its reader
+// reports. An icon whose first image is a PNG is that PNG's probe: the
+// icon reader hands it to the PNG decoder.
+PictureProbe ProbeByReader(QImageReader& reader, int fd, uint64_t fileSize)
+{
+    const QByteArray format = reader.format().toLower();
+    // A format the walk knows under a looser test of the reader: not what
+    // its header says it is.
+    if (format.isEmpty() || format == "jpeg" || format == "jpg" || format == "png" ||
+        format == "gif" || format == "bmp")
+        return {};
+    if (format == "ico" || format == "cur")
+    {
+        uint8_t entry[16] = {};
+        if (ReadAt(fd, entry, sizeof entry, 6) == int64_t(sizeof entry))
+        {
+            const uint64_t bytes = uint64_t(entry[8]) | uint64_t(entry[9]) << 8 |
+                                   uint64_t(entry[10]) << 16 | uint64_t(entry[11]) << 24;
+            const uint64_t at = uint64_t(entry[12]) | uint64_t(entry[13]) << 8 |
+                                uint64_t(entry[14]) << 16 | uint64_t(entry[15]) << 24;
+            uint8_t magic[8] = {};
+            if (at < fileSize && ReadAt(fd, magic, 8, at) == 8 &&
+                std::memcmp(magic, "\x89PNG", 4) == 0)
+                return ProbePicture(ReadAtOf(fd, at), std::min(bytes, fileSize - at));
+        }
+    }
+    const QSize natural = reader.size();
+    if (!natural.isValid() || natural.isEmpty())
+        return {};
+    PictureProbe probe = ProbeOtherPicture(uint32_t(natural.width()), uint32_t(natural.height()));
+    // Text formats are read whole before they are parsed.
+    probe.fixedBytes += 2 * fileSize;
+    return probe;
+}
+
+const char* ReaderFormat(PictureFormat format)
+{
+    switch (format)
+    {
+    case PictureFormat::Jpeg: return "jpeg";
+    case PictureFormat::Png: return "png";
+    case PictureFormat::Gif: return "gif";
+    case PictureFormat::Bmp: return "bmp";
+    case PictureFormat::Unknown: break;
+    }
+    return nullptr;
+}
+
+// The picture read from an open file into the box ((0, 0): its natural
+// size), within the process's picture budget; the size becomes the size
+// decoded. The plan counts the copy on black the callers make.
+QImage ReadBounded(QFile& file, const QByteArray& forcedFormat, QSize& size,
+                   PictureDecodeStatus& status)
+{
+    status = PictureDecodeStatus::NoPicture;
+    const int fd = file.handle();
+    FileStatus st;
+    if (fd < 0 || !GetOpenFileStatus(fd, st))
+        return {};
+    const uint64_t fileSize = st.size;
+    PictureProbe probe = ProbePicture(ReadAtOf(fd), fileSize);
+    const char* known = ReaderFormat(probe.format);
+    QImageReader reader(&file, known ? QByteArray(known) : forcedFormat);
+    if (!known)
+        probe = ProbeByReader(reader, fd, fileSize);
+    if (!probe.valid && !probe.damaged)
+        return {};
+    const bool whole = size.width() == 0 && size.height() == 0;
+    const PictureDecodePlan plan =
+        PlanPictureDecode(probe, whole ? 0 : uint32_t(std::max(size.width(), 1)),
+                          whole ? 0 : uint32_t(std::max(size.height(), 1)), kPictureDecodeBudget);
+    if (!plan.fits)
+    {
+        status = PictureDecodeStatus::TooLarge;
+        return {};
+    }
+    PictureBudgetLease lease(plan.peakBytes);
+    if (!lease.IsHeld())
+    {
+        status = PictureDecodeStatus::TooLarge;
+        return {};
+    }
+    // No pixel buffer beyond the plan is made, whatever the decoder finds
+    // further on in the file.
+    reader.setAllocationLimit(int(std::min<uint64_t>(plan.peakBytes >> 20, INT_MAX - 1)) + 1);
+    const QSize wanted(int(plan.width), int(plan.height));
+    if (wanted != QSize(int(probe.width), int(probe.height)))
+        reader.setScaledSize(wanted);
+    QImage picture;
+    if (!reader.read(&picture) || picture.isNull() || picture.size().isEmpty())
+        return {};
+    if (picture.size() != wanted && !wanted.isEmpty())
+        picture = picture.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    size = picture.size();
+    status = PictureDecodeStatus::Decoded;
+    return picture;
+}
+
+// Whether the item exists and is no regular file (what must never be read
+// for its picture).
+bool IsSpecialItem(const std::string& native)
+{
+    struct stat st{};
+    return ::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+// The file decoded: at its natural size for (0, 0), else fitted into the
+// size; the size becomes the size decoded.
+QImage DecodePicture(const std::string& native, QSize& size, PictureDecodeStatus& status)
+{
+    status = PictureDecodeStatus::NoPicture;
     QFile file;
     if (!OpenForReader(native, file))
+    {
+        if (IsSpecialItem(native))
+            status = PictureDecodeStatus::NotRegular;
         return {};
-    QImageReader reader(&file);
-    reader.setAllocationLimit(kAllocationLimitMB);
+    }
     ShellImageExtractor::s_nDecodes.fetch_add(1, std::memory_order_relaxed);
     while (ShellImageExtractor::s_bHoldDecodes.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    QSize natural = reader.size();
-    const bool whole = size.width() == 0 && size.height() == 0;
-    QImage picture;
-    if (!natural.isValid() || natural.isEmpty())
-    {
-        // The format tells its size only by decoding.
-        picture = reader.read();
-        natural = picture.size();
-    }
-    if (natural.isEmpty())
-        return {};
-    if (whole)
-    {
-        if (picture.isNull())
-            picture = reader.read();
-        if (picture.isNull() || picture.size().isEmpty())
-            return {};
-        size = picture.size();
-        return OnBlack(picture);
-    }
-    const QSize fitted = FittedSize(natural, size);
-    size = fitted;
-    if (fitted.isEmpty())
-        return {};
-    if (picture.isNull())
-    {
-        if (fitted != natural)
-            reader.setScaledSize(fitted);
-        picture = reader.read();
-        if (picture.isNull())
-            return {};
-    }
-    if (picture.size() != fitted)
-        picture = picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return OnBlack(picture);
+    const QImage picture = ReadBounded(file, QByteArray(), size, status);
+    return picture.isNull() ? picture : OnBlack(picture);
 }
 
 // A current picture of the file from the desktop's thumbnail cache, fitted
@@ -161,11 +244,12 @@ QImage ReadCachedThumbnail(const std::string& native, const QSize& size)
         QFile file;
         if (cached.empty() || !OpenForReader(cached, file))
             continue;
-        QImageReader reader(&file, "png");
-        reader.setAllocationLimit(kAllocationLimitMB);
-        // The reader's own text() splits keys at ':', so the key is read
-        // from the decoded picture (thumbnails are small).
-        QImage picture = reader.read();
+        // Thumbnails are small, but the cache is written by any program:
+        // the file is read as any picture is. The reader's own text()
+        // splits keys at ':', so the key is read from the decoded picture.
+        QSize natural(0, 0);
+        PictureDecodeStatus status;
+        QImage picture = ReadBounded(file, "png", natural, status);
         if (picture.isNull() || picture.size().isEmpty() ||
             picture.text(QStringLiteral("Thumb::MTime")) != mtime)
             continue;
@@ -196,6 +280,18 @@ QMimeType MimeTypeOf(const WString& path, bool typeName)
 }
 } // namespace
 
+QString PictureRefusalText(PictureDecodeStatus status)
+{
+    auto& strings = CAppStringTable::GetInstance();
+    if (status == PictureDecodeStatus::TooLarge)
+        return QString::fromStdU16String(
+            strings.GetString(40300, u"IDS_PICTURE_TOO_LARGE_TO_SHOW"));
+    if (status == PictureDecodeStatus::NotRegular)
+        return QString::fromStdU16String(
+            strings.GetString(40301, u"IDS_PICTURE_NOT_A_REGULAR_FILE"));
+    return QString();
+}
+
 QImage CopyBitmap(const QImage& bitmap)
 {
     if (bitmap.isNull())
@@ -225,6 +321,7 @@ ShellImageExtractor::~ShellImageExtractor()
 void ShellImageExtractor::Clear()
 {
     m_bitmap = QImage();
+    m_decodeStatus = PictureDecodeStatus::NoPicture;
     m_largeIcon = ItemIcon();
     m_smallIcon = ItemIcon();
 }
@@ -255,13 +352,20 @@ bool ShellImageExtractor::ExtractImages(const WString& path, QSize& size)
     return true;
 }
 
-QImage ShellImageExtractor::DecodeFitted(const WString& pathIn, const QSize& box)
+QImage ShellImageExtractor::DecodeFitted(const WString& pathIn, const QSize& box,
+                                         PictureDecodeStatus* status)
 {
+    PictureDecodeStatus made = PictureDecodeStatus::NoPicture;
+    if (status)
+        *status = made;
     WString path = pathIn;
     if (IsRefusedPath(path) || IsTypeName(path) || !NormalizeFolderPath(path) || box.isEmpty())
         return {};
     QSize size = box;
-    return DecodePicture(NativeItemPath(path), size);
+    QImage picture = DecodePicture(NativeItemPath(path), size, made);
+    if (status)
+        *status = made;
+    return picture;
 }
 
 bool ShellImageExtractor::ExtractThumbnail(const WString& pathIn, QSize& size)
@@ -303,7 +407,7 @@ bool ShellImageExtractor::ExtractThumbnail(const WString& pathIn, QSize& size)
         if (sized)
             m_bitmap = ReadCachedThumbnail(native, size);
         if (m_bitmap.isNull())
-            m_bitmap = DecodePicture(native, size);
+            m_bitmap = DecodePicture(native, size, m_decodeStatus);
     }
     if (store == Store::Drive)
         ItemImageCache::SetDriveBitmap(mountPoint, m_bitmap);
@@ -383,6 +487,8 @@ uint32_t FetchItemImagesThreadProc(ItemImageRequest* pRequest)
                 pRequest->result.height = pRequest->result.bitmap.height();
             }
         }
+        pRequest->result.status = pRequest->result.bitmap.isNull() ? extractor.m_decodeStatus
+                                                                   : PictureDecodeStatus::Decoded;
         if (pRequest->result.bitmap.isNull() && pRequest->result.largeIcon.IsEmpty())
         {
             pRequest->result.largeIcon = extractor.m_largeIcon;

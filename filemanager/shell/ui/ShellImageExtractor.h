@@ -8,7 +8,10 @@
 // The thumbnail comes from the freedesktop thumbnail cache when it holds a
 // current one (read only: the program never writes it), else from decoding
 // the file with QImageReader at the asked size. Only regular files are
-// opened: FIFOs, sockets, devices and link loops get no picture. The icon is
+// opened: FIFOs, sockets, devices and link loops get no picture. Every decode
+// stays within the process's picture budget (PictureCost.h): the header is
+// read first, a picture is decoded smaller where that keeps it within, and
+// one that no size keeps within is not decoded at all. The icon is
 // named by QMimeDatabase from the name alone, so the file is not read for it.
 //
 // When the item yields nothing, the type name ("." plus the extension, "."
@@ -53,9 +56,23 @@ struct ItemIcon
     bool IsEmpty() const { return strName.isEmpty() && strGeneric.isEmpty(); }
 };
 
+// What became of a file's picture.
+enum class PictureDecodeStatus
+{
+    NoPicture,  // not a picture the readers know, or not one that decodes
+    Decoded,
+    TooLarge,   // decoding it would take more memory than a picture may
+    NotRegular, // a FIFO, socket or device: never read for a picture
+};
+
+// Why a file shows no picture, as the picture views say it beside its name
+// ("too large to show", not a regular file); empty for the other outcomes.
+QString PictureRefusalText(PictureDecodeStatus status);
+
 struct ItemImageResult
 {
     QImage bitmap;
+    PictureDecodeStatus status = PictureDecodeStatus::NoPicture;
     ItemIcon largeIcon;
     int width = 0;
     int height = 0;
@@ -89,11 +106,14 @@ public:
 
     // A picture file decoded no bigger than the box, keeping its aspect and
     // never enlarged; formats that can (JPEG) decode at the smaller size
-    // directly. Null for refused paths and what is no picture. The caches
-    // are left alone: the box is the caller's own.
-    static QImage DecodeFitted(const WString& path, const QSize& box);
+    // directly. Null for refused paths and what is no picture (the status
+    // says which). The caches are left alone: the box is the caller's own.
+    static QImage DecodeFitted(const WString& path, const QSize& box,
+                               PictureDecodeStatus* status = nullptr);
 
     QImage m_bitmap;
+    // What the last decode of a file made of it.
+    PictureDecodeStatus m_decodeStatus = PictureDecodeStatus::NoPicture;
     ItemIcon m_largeIcon;
     ItemIcon m_smallIcon;
 

@@ -259,6 +259,7 @@ CShellTreeCtrl::CShellTreeCtrl(QWidget* pParent, std::shared_ptr<ITreeLister> li
     connect(this, &QTreeView::collapsed, this, &CShellTreeCtrl::OnCollapsed);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) { OnCurrentChanged(current); });
+    connect(this, &QAbstractItemView::clicked, this, &CShellTreeCtrl::OnClicked);
 }
 
 CShellTreeCtrl::~CShellTreeCtrl()
@@ -372,11 +373,34 @@ void CShellTreeCtrl::OnCollapsed(const QModelIndex& index)
     }
 }
 
+void CShellTreeCtrl::focusInEvent(QFocusEvent* pEvent)
+{
+    // A view without a current row makes its first row current as it takes
+    // the focus (the pane opening): the owner must not go there.
+    m_bTakingFocus = true;
+    QTreeView::focusInEvent(pEvent);
+    m_bTakingFocus = false;
+}
+
 void CShellTreeCtrl::OnCurrentChanged(const QModelIndex& current)
 {
-    TreeNode* node = NodeOf(current);
+    if (!m_bTakingFocus)
+        SendSelection(current);
+}
+
+void CShellTreeCtrl::OnClicked(const QModelIndex& index)
+{
+    // The row made current on the focus is chosen by its first click.
+    if (index == currentIndex() && index != m_sent)
+        SendSelection(index);
+}
+
+void CShellTreeCtrl::SendSelection(const QModelIndex& index)
+{
+    TreeNode* node = NodeOf(index);
     if (!node || !m_hOwner)
         return;
+    m_sent = index;
     FolderTreeSelection record{Utf8ToWide(FolderTree::SelectionPath(*node))};
     ::SendMessage(m_hOwner, WM_FOLDERTREE_SELECT, 0, LPARAM(&record));
 }

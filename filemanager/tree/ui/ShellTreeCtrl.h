@@ -7,13 +7,16 @@
 // TunnelToPath makes the chain of nodes down to a path at once and selects
 // its end; each level's siblings come with its listing. A choice of the
 // user's (or of a tunnel) is sent to the owner window as 0x273C with the
-// item's path (FolderTreeSelection).
+// item's path (FolderTreeSelection). The row the view makes current by
+// itself when it takes the focus is no choice: it is sent only once the
+// user clicks it.
 #pragma once
 
 #include "filemanager/tree/FolderTree.h"
 #include "filemanager/tree/FolderTreeListings.h"
 #include "platform/WinTypes.h"
 
+#include <QPersistentModelIndex>
 #include <QTreeView>
 
 #include <functional>
@@ -63,10 +66,15 @@ public:
     // wait on it).
     std::function<void(TreeNode&)> m_onLevelFilled;
 
+protected:
+    void focusInEvent(QFocusEvent* pEvent) override;
+
 private:
     void OnExpanded(const QModelIndex& index);
     void OnCollapsed(const QModelIndex& index);
     void OnCurrentChanged(const QModelIndex& current);
+    void OnClicked(const QModelIndex& index);
+    void SendSelection(const QModelIndex& index);
     void OnListing(uint64_t id, std::shared_ptr<TreeFillResult> result);
     void CancelListing(TreeNode& node);
 
@@ -78,4 +86,8 @@ private:
     std::unordered_map<uint64_t, TreeNode*> m_pending;
     bool m_bShowFiles = false;
     HWND m_hOwner = nullptr;
+    // Set while the view takes the focus (and may make a row current).
+    bool m_bTakingFocus = false;
+    // The row last sent to the owner.
+    QPersistentModelIndex m_sent;
 };

@@ -23,6 +23,7 @@
 #include "jobs/find/FindFileStyles.h"
 #include "jobs/find/ui/ContentSelectButtons.h"
 #include "jobs/model/DataDisplay4Shell.h"
+#include "kestrin/results/FoundRows.h"
 #include "jobs/setup/ui/DefineMask.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/PanelInterfaces.h"
@@ -159,6 +160,9 @@ CFindFileDlg::CFindFileDlg()
         static_cast<CColumnFilterRunner::IHost&>(*this), m_hWnd,
         &IndexProgressMonitor::GetInstance());
     m_pFilterRunner->SetModel(m_pModel);
+    m_pFoundTimer = new QTimer(this);
+    m_pFoundTimer->setInterval(50);
+    connect(m_pFoundTimer, &QTimer::timeout, this, [this] { TakeFoundRows(); });
     SetSearching(false);
     m_pTypes->setFocus();
 
@@ -383,6 +387,9 @@ void CFindFileDlg::BuildControls()
     viewRow->addWidget(m_pDetailsView);
     viewRow->addWidget(m_pFilterBar);
     viewRow->addStretch();
+    m_pFoundCount = new QLabel(m_pResults);
+    m_pFoundCount->setObjectName(QStringLiteral("FoundCount"));
+    viewRow->addWidget(m_pFoundCount);
     results->addLayout(viewRow);
     m_pList = new CListCtrl4Shell(m_pResults);
     m_pList->SetDlgCtrlID(IDC_RESULTS);
@@ -674,7 +681,37 @@ void CFindFileDlg::SetSearching(bool searching)
     m_pFindPieces->SetSubmenu(findMode);
     m_pReplacePieces->SetSubmenu(replaceMode);
     if (!searching)
+    {
         m_nJobId = kNoJob;
+        m_pFoundFeed.reset();
+    }
+    if (m_pFoundTimer && searching && m_pFoundFeed)
+        m_pFoundTimer->start();
+    else if (m_pFoundTimer)
+        m_pFoundTimer->stop();
+}
+
+void CFindFileDlg::TakeFoundRows()
+{
+    if (!m_pFoundFeed)
+        return;
+    const std::vector<FoundRow> rows = m_pFoundFeed->Take();
+    if (rows.empty())
+        return;
+    if (!m_pFoundRows)
+    {
+        // Never mixed with a result handed over.
+        if (m_pResult)
+            return;
+        auto* found = new ResultStructure;
+        found->SetSearchPaths(ComboText(m_pLookIn));
+        SetResult(found);
+        m_pFoundResult = found;
+        m_pFoundRows = std::make_unique<FoundRows>(*found);
+    }
+    m_pFoundRows->Add(rows);
+    m_pModel->ResultGrew();
+    m_pList->SetResultDisplayStructure(m_pModel, false);
 }
 
 IFindTarget* CFindFileDlg::GetFindTarget() const
@@ -758,6 +795,9 @@ void CFindFileDlg::StartFileSearch()
     GetFiltersManager()->m_nMode = ContentFilterMode(m_pContentFilter->currentIndex());
     m_pFindButton->setFocus();
 
+    // Each search its own feed: rows of an earlier one never come in.
+    m_pFoundFeed = std::make_shared<FoundFeed>();
+    m_params.m_pFoundFeed = m_pFoundFeed;
     m_nJobId = jobs.StartSearcher(this, SearchDepth(m_pSubfolders->isChecked()),
                                   m_pMatchCase->isChecked(), m_pWholeWord->isChecked(),
                                   SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex()));
@@ -786,6 +826,15 @@ void CFindFileDlg::SetResult(ResultStructure* result)
     // No filter job may write rows that are about to go.
     if (m_pFilterRunner)
         m_pFilterRunner->StopFilterThread(false);
+    // The rows shown as they were found give way to any other result; once
+    // the search's own result is here, nothing more is taken.
+    if (result != m_pFoundResult)
+    {
+        m_pFoundRows.reset();
+        m_pFoundResult = nullptr;
+        if (result)
+            m_pFoundFeed.reset();
+    }
     IRPublisher::SetResult(result);
     if (m_pModel)
         m_pModel->SetResultStructure(m_pResult);
@@ -805,6 +854,12 @@ void CFindFileDlg::OnResultsReady()
     m_pList->SetResultDisplayStructure(m_pModel, false);
     GetResult();
     m_pList->SizeHeaderFilters();
+    // The rows under the parent row are the files found; no result, no
+    // count.
+    const uint32_t rows = m_pModel->GetItemCount();
+    const uint32_t head = m_pModel->m_nHeadRows;
+    m_pFoundCount->setText(rows == 0 ? QString()
+                                     : QStringLiteral("Files found: %1").arg(rows > head ? rows - head : 0));
     // An embedded dialog opens its folded results group to show them.
     if (IsEmbedded() && m_pResults->isVisibleTo(this) && !m_bResultsExpanded)
         ExpandResults(true);
@@ -844,6 +899,8 @@ bool CFindFileDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         if (!m_bSearching || !IsOwnSearchOver(jobs, m_nJobId))
             return true;
         jobs.RemoveListener(m_hWnd);
+        // A stopped search hands over no result: what it found is shown.
+        TakeFoundRows();
         SetSearching(false);
         OnResultsReady();
         if (std::exchange(m_bFocusLookInWhenIdle, false))
@@ -1107,7 +1164,12 @@ void CFindFileDlg::OnItemActivated(int32_t row)
 
 void CFindFileDlg::OnToggleFilterBar()
 {
-    ShowFilterBar(!m_pList->IsFilterBarShown());
+    const bool show = !m_pList->IsFilterBarShown();
+    // A filter the bar no longer shows would hide found files with nothing
+    // to say so: it goes with the bar.
+    if (!show)
+        m_pList->GetHeader()->ClearAllFilters();
+    ShowFilterBar(show);
 }
 
 void CFindFileDlg::ShowFilterBar(bool show)

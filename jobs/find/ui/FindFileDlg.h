@@ -25,6 +25,8 @@
 #include <memory>
 
 class CDataDisplay4Shell;
+class FoundFeed;
+class FoundRows;
 class CExpressionSelectButton;
 class CListCtrl4Shell;
 class CProgressBarListener;
@@ -241,6 +243,8 @@ private:
     QToolButton* m_pIconView = nullptr;
     QToolButton* m_pDetailsView = nullptr;
     QToolButton* m_pFilterBar = nullptr;
+    // How many files the last search found ("Files found: N").
+    QLabel* m_pFoundCount = nullptr;
     QPushButton* m_pGoTo = nullptr;
     QPushButton* m_pView = nullptr;
     QPushButton* m_pPanel = nullptr;
@@ -265,4 +269,13 @@ private:
     bool m_bFilling = false;
     bool m_bFocusLookInWhenIdle = false;
     std::unique_ptr<CColumnFilterRunner> m_pFilterRunner;
+
+    // The rows of the running search as it finds them: taken every 50 ms
+    // into a result of their own, shown until the search hands over its
+    // result (or, when it is stopped, kept).
+    void TakeFoundRows();
+    std::shared_ptr<FoundFeed> m_pFoundFeed;
+    std::unique_ptr<FoundRows> m_pFoundRows;
+    ResultStructure* m_pFoundResult = nullptr;
+    class QTimer* m_pFoundTimer = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "kestrin/streams/DataStreamI.h"
 #include "platform/FileAccess.h"
 #include "platform/Utf8.h"
+#include "sources/filters/FilterHostProtocol.h"
 #include "sources/filters/host/DjvuStructure.h"
 
 #include <libdjvu/ddjvuapi.h>
@@ -47,8 +48,7 @@ void ReleaseLibraryState()
 // folder, never a path.
 bool IsOwnFileName(std::string_view name)
 {
-    return !name.empty() && name.find('/') == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
+    return filterhost::IsDocumentFileName(name);
 }
 
 // The whole of a stream, from its start.
@@ -63,11 +63,12 @@ std::string ReadWhole(DataStreamI* stream)
 }
 
 // The whole of a file of the folder; false when it cannot be read.
-bool ReadComponent(int folder, const std::string& name, std::string& bytes)
+bool ReadComponent(const FilterDjvu::ComponentOpener& opener, const std::string& name,
+                   std::string& bytes)
 {
-    if (folder < 0)
+    if (!opener)
         return false;
-    FileHandle file(OpenFileForRead(PathRef(folder, name), false));
+    FileHandle file(opener(name));
     if (!file.IsValid())
         return false;
     std::vector<char> chunk(1 << 16);
@@ -99,8 +100,9 @@ std::vector<std::string> OwnIncludes(const DjvuLayout& layout)
 class DjvuDocument
 {
 public:
-    DjvuDocument(ddjvu_document_t* doc, std::string main, const DjvuLayout& layout, int folder)
-        : m_pDoc(doc), m_main(std::move(main)), m_layout(layout), m_nFolder(folder),
+    DjvuDocument(ddjvu_document_t* doc, std::string main, const DjvuLayout& layout,
+                 const FilterDjvu::ComponentOpener& opener)
+        : m_pDoc(doc), m_main(std::move(main)), m_layout(layout), m_opener(opener),
           m_nClipped(layout.clippedZones)
     {
     }
@@ -186,7 +188,7 @@ private:
         if (m_components.count(name))
             return;
         std::string bytes;
-        if (!ReadComponent(m_nFolder, name, bytes))
+        if (!ReadComponent(m_opener, name, bytes))
             return;
         DjvuLayout layout;
         ScanDjvu(bytes, layout);
@@ -242,7 +244,7 @@ private:
     ddjvu_document_t* m_pDoc;
     std::string m_main;
     const DjvuLayout& m_layout;
-    int m_nFolder;
+    const FilterDjvu::ComponentOpener& m_opener;
     bool m_bFed = false;
     std::map<std::string, std::string> m_components;
     std::map<std::string, std::vector<std::string>> m_graph;
@@ -288,19 +290,22 @@ FilterI* FilterDjvu::Clone() const
     return copy;
 }
 
-int FilterDjvu::OpenFolder(DataStreamI* stream, FileHandle& own) const
+FilterDjvu::ComponentOpener FilterDjvu::GetOpener(DataStreamI* stream, FileHandle& folder) const
 {
-    if (m_bFolderSet)
-        return m_nFolder;
+    if (m_bOpenerSet)
+        return m_opener;
     // In the program's own process: the folder of a local file's name.
     if (stream->GetLocalFile() < 0)
-        return -1;
+        return {};
     const WString& name = stream->GetFullName();
     const size_t slash = name.rfind(u'/');
     if (slash == WString::npos)
-        return -1;
-    own.Reset(::OpenFolder(WideToUtf8(slash == 0 ? WString(u"/") : name.substr(0, slash))));
-    return own.Get();
+        return {};
+    folder.Reset(::OpenFolder(WideToUtf8(slash == 0 ? WString(u"/") : name.substr(0, slash))));
+    if (!folder.IsValid())
+        return {};
+    const int fd = folder.Get();
+    return [fd](const std::string& file) { return OpenFileForRead(PathRef(fd, file), false); };
 }
 
 template <typename OnText>
@@ -316,8 +321,8 @@ FilterDjvu::Outcome FilterDjvu::Extract(DataStreamI* stream, bool& result, OnTex
     std::string main = ReadWhole(stream);
     DjvuLayout layout;
     ScanDjvu(main, layout);
-    FileHandle ownFolder;
-    const int folder = OpenFolder(stream, ownFolder);
+    FileHandle folder;
+    const ComponentOpener opener = GetOpener(stream, folder);
 
     g_ctx = ddjvu_context_create("Varkel");
     if (!g_ctx)
@@ -330,7 +335,7 @@ FilterDjvu::Outcome FilterDjvu::Extract(DataStreamI* stream, bool& result, OnTex
     }
     Outcome outcome = Outcome::Done;
     {
-        DjvuDocument doc(raw, std::move(main), layout, folder);
+        DjvuDocument doc(raw, std::move(main), layout, opener);
         result = true;
         while (ddjvu_document_decoding_status(doc.Get()) < DDJVU_JOB_OK && result)
             result = doc.HandleMessages();

@@ -20,6 +20,9 @@
 #include "kestrin/filters/FilterI.h"
 #include "platform/FileHandle.h"
 
+#include <functional>
+#include <string>
+
 class FilterDjvu : public FilterI
 {
 public:
@@ -34,21 +37,26 @@ public:
 
     static const WString& Name();
 
-    // The folder of the document's own files (an indirect document's
-    // pages), as an open descriptor that stays the caller's; -1 for none.
-    // Without it, the folder of the stream's local file serves.
-    void SetDocumentFolder(int folder)
+    // Opens a file of the document's own folder for reading, by a name
+    // already found to be a plain file name (IsDocumentFileName); -1 when
+    // there is none.
+    using ComponentOpener = std::function<int(const std::string& name)>;
+    // How the document's own files (an indirect document's pages) are
+    // opened; an empty opener: none are. Without a call, the files of the
+    // folder of the stream's local file are.
+    void SetComponentOpener(ComponentOpener opener)
     {
-        m_nFolder = folder;
-        m_bFolderSet = true;
+        m_opener = std::move(opener);
+        m_bOpenerSet = true;
     }
 
 private:
-    // The folder's descriptor (own holds one opened here), -1 for none.
-    int OpenFolder(DataStreamI* stream, FileHandle& own) const;
+    // The opener for the stream's document (`folder` holds a folder opened
+    // here for it).
+    ComponentOpener GetOpener(DataStreamI* stream, FileHandle& folder) const;
 
-    int m_nFolder = -1;
-    bool m_bFolderSet = false;
+    ComponentOpener m_opener;
+    bool m_bOpenerSet = false;
 
     enum class Outcome
     {

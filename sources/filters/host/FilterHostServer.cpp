@@ -6,9 +6,10 @@
 #include "kestrin/core/QuietProcessor.h"
 #include "kestrin/filters/FilterI.h"
 #include "kestrin/streams/DataStreamMem.h"
-#include "platform/HelperConfinement.h"
+#include "platform/Utf8.h"
 #include "sources/filters/host/DescriptorStream.h"
 #include "sources/filters/host/FilterDjvu.h"
+#include "sources/filters/host/FilterPdf.h"
 
 #include <memory>
 #include <new>
@@ -94,21 +95,35 @@ bool FilterHostServer::Send(uint32_t type, std::string_view body)
     return !m_bGone;
 }
 
-bool FilterHostServer::Ask(uint32_t type, std::string_view body)
+bool FilterHostServer::ReceiveAnswer(ChannelMessage& answer)
 {
-    if (!Send(type, body))
+    if (m_bGone)
         return false;
-    ChannelMessage answer;
     if (m_channel.Receive(answer, -1) != ChannelWait::Message || answer.type != kAnswer ||
         answer.body.size() != 1)
     {
         m_bGone = true;
         return false;
     }
-    return answer.body[0] != 0;
+    return true;
 }
 
-int FilterHostServer::Serve(bool confined)
+bool FilterHostServer::Ask(uint32_t type, std::string_view body)
+{
+    ChannelMessage answer;
+    return Send(type, body) && ReceiveAnswer(answer) && answer.body[0] != 0;
+}
+
+int FilterHostServer::AskForComponent(const std::string& name)
+{
+    ChannelMessage answer;
+    if (!Send(kComponent, name) || !ReceiveAnswer(answer) || answer.body[0] == 0 ||
+        answer.descriptors.size() != 1)
+        return -1;
+    return answer.descriptors[0].Release();
+}
+
+int FilterHostServer::Serve(const HelperConfinementReport& confinement)
 {
     ForwardingLog log(*this);
     std::string version(4, '\0');
@@ -116,8 +131,15 @@ int FilterHostServer::Serve(bool confined)
     if (!Send(kHello, version))
         return 1;
     LogManager::GetInstance().AddPublisher(kLogPublisher, &log);
-    if (!confined)
-        LogLine(u"Filter host: the system refused part of its confinement", LOG_ERROR);
+    if (!confinement.filtered)
+        LogLine(u"Filter host: the system refused part of its confinement (" +
+                    Utf8ToWide(confinement.refused) + u")",
+                LOG_ERROR);
+    else if (!confinement.viewCut)
+        LogLine(u"Filter host: confined by its system-call filter alone; the file system stays in "
+                u"view (" +
+                    Utf8ToWide(confinement.refused) + u")",
+                LOG_INFO);
     for (;;)
     {
         ChannelMessage message;
@@ -141,8 +163,7 @@ bool FilterHostServer::HandleRequest(ChannelMessage& message)
         return false;
     const auto found = m_filters.find(request.filter);
     const bool byDescriptor = request.source == Source::Descriptor;
-    const size_t descriptors = size_t(byDescriptor) + size_t(byDescriptor && request.hasFolder);
-    if (found == m_filters.end() || message.descriptors.size() != descriptors)
+    if (found == m_filters.end() || message.descriptors.size() != size_t(byDescriptor))
         return false;
     if (!Send(kAccepted, {}))
         return false;
@@ -182,8 +203,15 @@ bool FilterHostServer::HandleRequest(ChannelMessage& message)
     filter->SetStopEnum(&stop);
     filter->SetDefaultCharset(request.defaultCharset);
     filter->SetProcessFileNames(request.processNames);
+    if (auto* pdf = dynamic_cast<FilterPdf*>(filter.get()))
+        pdf->SetReadsThroughStream(true);
     if (auto* djvu = dynamic_cast<FilterDjvu*>(filter.get()))
-        djvu->SetDocumentFolder(request.hasFolder ? message.descriptors[1].Get() : -1);
+    {
+        FilterDjvu::ComponentOpener opener;
+        if (request.hasFolder)
+            opener = [this](const std::string& name) { return AskForComponent(name); };
+        djvu->SetComponentOpener(std::move(opener));
+    }
 
     bool result = false;
     if (request.operation == Operation::Process)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "base/Types.h"
+#include "platform/HelperConfinement.h"
 #include "platform/MessageChannel.h"
 #include "sources/filters/FilterHostProtocol.h"
 
@@ -28,18 +29,23 @@ public:
 
     // A prototype the host runs, under its name; it must outlive the host.
     void AddFilter(FilterI* prototype);
-    // Serves until the program closes the channel; the exit code. Without
-    // the confinement in force, the program's log says so.
-    int Serve(bool confined);
+    // Serves until the program closes the channel; the exit code. What of
+    // the confinement is not in force, the program's log says.
+    int Serve(const HelperConfinementReport& confinement);
 
     // The calls the filter's processor makes, as messages. False when the
     // program is gone.
     bool Send(uint32_t type, std::string_view body);
     // Sends and waits for the program's answer (false when it is gone).
     bool Ask(uint32_t type, std::string_view body);
+    // Asks the program for a file of the document's folder: the open file,
+    // or -1.
+    int AskForComponent(const std::string& name);
 
 private:
     bool HandleRequest(ChannelMessage& message);
+    // The answer to a message sent, with what came with it.
+    bool ReceiveAnswer(ChannelMessage& answer);
 
     MessageChannel m_channel;
     std::map<WString, FilterI*> m_filters;

@@ -186,8 +186,11 @@ bool FilterPdf::ReadText(BYTE* buffer, uint32_t& size, DataStreamI* stream)
     Begin();
     {
         // The library reads the file itself, by its name's bytes.
-        auto doc = std::make_unique<PDFDoc>(
-            std::make_unique<GooString>(WideToUtf8(stream->GetFullName())));
+        auto doc = m_bThroughStream
+                       ? std::make_unique<PDFDoc>(new FileStreamDSI(
+                             stream, 0, false, FileStreamDSI::SizeOf(stream), Object(objNull)))
+                       : std::make_unique<PDFDoc>(
+                             std::make_unique<GooString>(WideToUtf8(stream->GetFullName())));
         if (!doc->isOk())
         {
             if (const char* text = ErrorText(doc->getErrorCode()))

@@ -4,6 +4,7 @@
 #include "base/FileQueries.h"
 #include "platform/Utf8.h"
 #include "tests/support/OtherUser.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -119,10 +120,47 @@ TEST(ExpandCommandMacros, ShellQuotingKeepsValuesOneWord)
         {u"/a/a b", u"\"${Name}\"", u"\"\"'a b'\"\""},
         {u"/a/a'b", u"'pre ${Name}'", u"'pre a'\\''b'"},
         {u"/a/x", u"\\${Name}", u"\\${Name}"},
+        // The quoting follows the script into $( ), backquotes and $'...'.
+        {u"/a/$(x)", u"\"$(basename '${Name}')\"", u"\"$(basename '$(x)')\""},
+        {u"/a/a b", u"\"`basename ${Name}`\"", u"\"`basename 'a b'`\""},
+        {u"/a/$x", u"`echo ${Name}`", u"`echo '\\$x'`"},
+        {u"/a/a'b", u"$'<${Name}>'", u"$'<''a'\\''b'$'>'"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ExpandCommandMacros(c.path, c.text, sources, MacroQuoting::Shell), c.expected)
             << WideToUtf8(c.text);
+
+    // As positional parameters: the script names the values, quoted for
+    // where they stand, and holds nothing of them.
+    struct ParameterCase
+    {
+        const char16_t* text;
+        const char16_t* script;
+        std::vector<WString> values; // after the program's
+    };
+    const WString full = u"/d/$(id) b.txt";
+    const WString name = u"$(id) b.txt";
+    const ParameterCase parameters[] = {
+        {u"-f ${FullName}", u"-f \"${2}\"", {full}},
+        {u"\"${Name}.${ExtPart}\"", u"\"${2}.${3}\"", {name, u"txt"}},
+        {u"'x ${Name}'", u"'x '\"${2}\"''", {name}},
+        {u"\"$(basename \"${FullName}\")\"", u"\"$(basename \"${2}\")\"", {full}},
+        {u"\"`basename \\\"${FullName}\\\"`\"", u"\"`basename \\\"\\${2}\\\"`\"", {full}},
+        {u"${NOPE} \\${Name}", u"${NOPE} \\${Name}", {}},
+        // A template the shell cannot read (it says so and runs nothing)
+        // still names the values only.
+        {u"`echo ${Name}", u"`echo \"${2}\"", {name}},
+        {u"\"$(echo ${Name}", u"\"$(echo \"${2}\"", {name}},
+    };
+    for (const ParameterCase& c : parameters)
+    {
+        std::vector<WString> values{u"/bin/tool"};
+        EXPECT_EQ(ExpandCommandMacrosAsParameters(full, c.text, values, sources), c.script)
+            << WideToUtf8(c.text);
+        std::vector<WString> expected{u"/bin/tool"};
+        expected.insert(expected.end(), c.values.begin(), c.values.end());
+        EXPECT_EQ(values, expected) << WideToUtf8(c.text);
+    }
 }
 
 TEST(ExternalLaunchPlan, ModesFlagsAndArguments)
@@ -142,6 +180,8 @@ TEST(ExternalLaunchPlan, ModesFlagsAndArguments)
         bool closeConsole;
     };
     const WString line = u"'/opt/varkel/my tool' -n '/d/a b'";
+    const WString script = u"\"${1}\" -n \"${2}\"";
+    const WString tool = u"/opt/varkel/my tool";
     const Case cases[] = {
         {0, 0, 0, 0, u"-n ${FullName}", ExternalLaunchMode::Plain, u"/opt/varkel/my tool",
          {u"-n", u"/d/a b"}, u"", false},
@@ -149,14 +189,15 @@ TEST(ExternalLaunchPlan, ModesFlagsAndArguments)
          u"/opt/varkel/my tool", {u"a b", u"", u"xy z"}, u"", false},
         {0, 0, 0, 0, u"", ExternalLaunchMode::Plain, u"/opt/varkel/my tool", {}, u"", false},
         {0, 1, 0, 0, u"-n ${FullName}", ExternalLaunchMode::Shell, u"/bin/zsh",
-         {u"-c", line}, u"", false},
+         {u"-c", script, u"/bin/zsh", tool, u"/d/a b"}, u"", false},
         {0, 1, 0, 1, u"", ExternalLaunchMode::Shell, u"/bin/zsh",
-         {u"-c", u"'/opt/varkel/my tool'"}, u"", false},
+         {u"-c", u"\"${1}\"", u"/bin/zsh", tool}, u"", false},
         {0, 1, 1, 1, u"", ExternalLaunchMode::Shell, u"/bin/zsh",
-         {u"-c", u"'/opt/varkel/my tool'"}, u"", false},
+         {u"-c", u"\"${1}\"", u"/bin/zsh", tool}, u"", false},
         {0, 1, 1, 0, u"-n ${FullName}", ExternalLaunchMode::Shell,
          u"/usr/bin/x-terminal-emulator",
-         {u"-e", u"/bin/zsh", u"-c", line + u"; exec '/bin/zsh'"}, u"", false},
+         {u"-e", u"/bin/zsh", u"-c", script + u"; exec '/bin/zsh'", u"/bin/zsh", tool, u"/d/a b"},
+         u"", false},
         {1, 1, 1, 1, u"-n ${FullName}", ExternalLaunchMode::Console, u"/bin/zsh", {},
          line.c_str(), true},
         {1, 0, 1, 0, u"-n ${FullName}", ExternalLaunchMode::Console, u"/bin/zsh", {},
@@ -187,8 +228,14 @@ TEST(ExternalLaunchPlan, ModesFlagsAndArguments)
             ASSERT_EQ(plan.logLines.size(), 3u);
             EXPECT_EQ(plan.logLines[0], u"Shell:");
             EXPECT_EQ(plan.logLines[1], u"/bin/zsh");
-            // The logged line is what the shell runs.
-            EXPECT_EQ(plan.args.back().substr(0, plan.logLines[2].size()), plan.logLines[2]);
+            // The logged line is what the shell is given.
+            if (plan.program == u"/bin/zsh")
+            {
+                WString given;
+                for (const WString& arg : plan.args)
+                    given += (given.empty() ? arg : u" " + ShellQuote(arg));
+                EXPECT_EQ(plan.logLines[2], given);
+            }
         }
         else
             ASSERT_EQ(plan.logLines.size(), 2u);
@@ -201,6 +248,10 @@ TEST(ExternalLaunchPlan, ModesFlagsAndArguments)
     command.m_bRunThroughShell = 1;
     command.m_bKeepShellWindow = 1;
     EXPECT_EQ(PlanExternalLaunch(command, u"/f", environment).program, u"/bin/zsh");
+    // A shell that reads no POSIX scripts leaves them to /bin/sh.
+    environment.shell = u"/usr/bin/fish";
+    EXPECT_EQ(PlanExternalLaunch(command, u"/f", environment).program, u"/bin/sh");
+    environment.shell = u"/bin/zsh";
 
     // The logged line of a plain launch: the quoted program, no blank after.
     command = ExternalCommand();
@@ -300,6 +351,92 @@ TEST_F(ExternalLaunch, HostileNamesArriveAsOneArgumentInTheStartFolder)
     char after[4096];
     ASSERT_TRUE(::getcwd(after, sizeof after));
     EXPECT_STREQ(before, after);
+    for (const char* where : {"pwned", "start dir/pwned"})
+        EXPECT_FALSE(m_tree.Exists(where)) << where;
+    EXPECT_NE(::access("pwned", F_OK), 0);
+}
+
+// Run through the shell, a template puts the file's name wherever the
+// shell's own quoting takes it, and the name arrives byte for byte, whatever
+// it holds; nothing in it runs. The real shells do the reading.
+TEST_F(ExternalLaunch, ShellTemplatesPassHostileNamesAsTheyAre)
+{
+    using Expect = std::string (*)(const std::string& full, const std::string& name);
+    struct Template
+    {
+        const char16_t* arguments;
+        Expect expected;
+    };
+    const Expect full = [](const std::string& f, const std::string&) { return f; };
+    const Expect name = [](const std::string&, const std::string& n) { return n; };
+    const Template templates[] = {
+        {u"${FullName}", full},
+        {u"\"${FullName}\"", full},
+        {u"'${FullName}'", full},
+        {u"pre${Name}post", [](const std::string&, const std::string& n) { return "pre" + n + "post"; }},
+        {u"'a'\"${Name}\"'b'", [](const std::string&, const std::string& n) { return "a" + n + "b"; }},
+        {u"\"'${Name}'\"", [](const std::string&, const std::string& n) { return "'" + n + "'"; }},
+        {u"\"$(basename \"${FullName}\")\"", name},
+        {u"\"`basename \\\"${FullName}\\\"`\"", name},
+        {u"\"`basename \"${FullName}\"`\"", name},
+        {u"\"$(printf '%s' '${Name}')\"", name},
+        {u"\"$(printf '%s' \"$(basename \"${FullName}\")\")\"", name},
+        {u"\"$(printf '%s' \"`basename \\\"${FullName}\\\"`\")\"", name},
+    };
+    const std::string names[] = {"$(touch pwned)",     "`touch pwned`",     "a; touch pwned",
+                                 "x\ntouch pwned\ny",  "it's \"q\"",        "'$(touch pwned)'",
+                                 "\"$(touch pwned)\"", "\\`touch pwned\\`", "a  b*",
+                                 "-n"};
+    // Each name runs in a folder of its own, where the stand-in writes its
+    // arguments: all names of a template run at once.
+    m_tree.File("record.sh",
+                "#!/bin/sh\nprintf '%s\\0' \"$@\" > args.tmp && mv args.tmp args\n", 0755);
+    for (size_t n = 0; n < std::size(names); ++n)
+        m_tree.Folder("run/" + std::to_string(n));
+    const auto recorded = [&](size_t n)
+    {
+        const std::string text = ReadAll(m_tree.Path("run/" + std::to_string(n) + "/args"));
+        std::vector<std::string> args;
+        size_t begin = 0;
+        for (size_t end; (end = text.find('\0', begin)) != std::string::npos; begin = end + 1)
+            args.push_back(text.substr(begin, end - begin));
+        return args;
+    };
+    for (const char* shell : {"/bin/sh", "/bin/bash"})
+    {
+        ScopedEnv useShell("SHELL", shell);
+        for (const Template& t : templates)
+        {
+            SCOPED_TRACE(std::string(shell) + " " + WideToUtf8(t.arguments));
+            for (size_t n = 0; n < std::size(names); ++n)
+            {
+                ::unlink(m_tree.Path("run/" + std::to_string(n) + "/args").c_str());
+                ExternalCommand command;
+                command.m_strCommand = W(m_tree.Path("record.sh"));
+                command.m_strArguments = t.arguments;
+                command.m_strStartFolder = W(m_tree.Path("run/" + std::to_string(n)));
+                command.m_bRunThroughShell = 1;
+                ASSERT_TRUE(command.Execute(Utf8ToWide(m_tree.Path("start dir") + "/" + names[n])));
+            }
+            for (size_t n = 0; n < std::size(names); ++n)
+            {
+                SCOPED_TRACE(names[n]);
+                const std::string args = m_tree.Path("run/" + std::to_string(n) + "/args");
+                bool done = false;
+                for (int wait = 0; wait < 1000 && !done; ++wait)
+                {
+                    done = ::access(args.c_str(), F_OK) == 0;
+                    if (!done)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                ASSERT_TRUE(done);
+                const std::string file = m_tree.Path("start dir") + "/" + names[n];
+                EXPECT_EQ(recorded(n), std::vector<std::string>{t.expected(file, names[n])});
+            }
+        }
+    }
+    for (size_t n = 0; n < std::size(names); ++n)
+        EXPECT_FALSE(m_tree.Exists("run/" + std::to_string(n) + "/pwned")) << names[n];
     for (const char* where : {"pwned", "start dir/pwned"})
         EXPECT_FALSE(m_tree.Exists(where)) << where;
     EXPECT_NE(::access("pwned", F_OK), 0);

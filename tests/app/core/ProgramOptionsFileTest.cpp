@@ -6,16 +6,23 @@
 #include "platform/Utf8.h"
 
 #include "tests/app/core/FakeSettingsTail.h"
+#include "tests/support/LogCollector.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace
 {
@@ -241,6 +248,35 @@ TEST_F(ProgramOptionsFile, LoadSaveLoadSaveIsByteIdenticalWithTheTail)
     EXPECT_EQ(loaded.m_mapColumns.at(163).m_bVisible, 0u);
     EXPECT_EQ(loaded.m_vecMaskHistory, std::vector<WString>{u"*.txt"});
     EXPECT_EQ(loaded.m_strEmailsConfigPassword, u"mail secret");
+}
+
+// Addresses typed with a password (or read from an older file that kept
+// them) are saved without it, in every record that holds one, and the file
+// is its owner's alone whatever the umask.
+TEST_F(ProgramOptionsFile, AddressesAreSavedWithoutTheirPasswords)
+{
+    CProgramOptions o;
+    LoadText(o, "DOCUMENTS2LOAD_0_0=smb://u:pw1@h/share/\n"
+                "DOCUMENTS2LOAD_0_1=ftp://u:pw2@h:2121/x\n"
+                "TABS_PERMANENTNAME_DOCUMENTS2LOAD_0_0=FALSE\n"
+                "TABS_NAME_DOCUMENTS2LOAD_0_0=share\n"
+                "TABS_PATH_DOCUMENTS2LOAD_0_0=smb://u:pw3@h/share/\n"
+                "PROJ_HISTORY=ftp://u:pw4@h/\n"
+                "HOT_PATHS_LIST=smb://DOM;u:pw5@h/s\n");
+    ASSERT_EQ(o.m_vecDocuments2Load.size(), 1u);
+    o.m_strProject = u"smb://u:pw6@h/share";
+    const mode_t umask = ::umask(0);
+    const WString path = Path("Varkel.ini");
+    const bool saved = o.SaveIniFile(path);
+    ::umask(umask);
+    ASSERT_TRUE(saved);
+    const std::string text = Decode(Read(path));
+    EXPECT_EQ(text.find("pw"), std::string::npos) << text;
+    for (const char* line : {"DOCUMENTS2LOAD_0_0=smb://u@h/share/", "DOCUMENTS2LOAD_0_1=ftp://u@h:2121/x",
+                             "TABS_PATH_DOCUMENTS2LOAD_0_0=smb://u@h/share/",
+                             "PROJ_HISTORY=ftp://u@h/", "HOT_PATHS_LIST=smb://DOM;u@h/s"})
+        EXPECT_NE(text.find(std::string(line) + "\n"), std::string::npos) << line;
+    EXPECT_EQ(fs::status(WideToUtf8(path)).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(ProgramOptionsFile, ReadThreadsRoundTripsAndAnOldFileGetsTheDefault)
@@ -610,3 +646,120 @@ TEST(SettingsRecords, IndicesMustBeDecimalAndBelowTheEntryCount)
     }
 }
 } // namespace
+
+// A settings file somebody else could have written, or that is no settings
+// file at all, is not read: the defaults hold, one log line says why, and
+// nothing waits on it.
+TEST_F(ProgramOptionsFile, ASettingsFileThatMayNotBeReadKeepsTheDefaults)
+{
+    const std::string planted = "AUTOSTART=TRUE\n[]=\n";
+    // A folder anybody may write, and what another user writes there.
+    TempTree shared;
+    ::chmod(shared.Root().c_str(), 0755);
+    shared.Folder("open", 0777);
+    const std::string open = shared.Path("open");
+    auto theirs = [&](const std::string& name)
+    {
+        return RunAsOtherUser(
+                   [&]
+                   {
+                       const std::string path = open + "/" + name;
+                       const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                       const bool written =
+                           fd >= 0 &&
+                           ::write(fd, planted.data(), planted.size()) == ssize_t(planted.size());
+                       return fd >= 0 && ::close(fd) == 0 && written ? 0 : 1;
+                   }) == 0;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<WString()> make; // the file to read
+        const char* reason;            // null: read
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"the user's own",
+         [&]
+         {
+             WriteText(Path("own.ini"), planted);
+             fs::permissions(WideToUtf8(Path("own.ini")),
+                             fs::perms::owner_read | fs::perms::owner_write);
+             return Path("own.ini");
+         },
+         nullptr, false},
+        {"writable by everybody",
+         [&]
+         {
+             WriteText(Path("all.ini"), planted);
+             fs::permissions(WideToUtf8(Path("all.ini")), fs::perms::all);
+             return Path("all.ini");
+         },
+         "others may write it (mode 0777)", false},
+        {"writable by the group",
+         [&]
+         {
+             WriteText(Path("group.ini"), planted);
+             fs::permissions(WideToUtf8(Path("group.ini")), fs::perms::owner_read |
+                                                                fs::perms::owner_write |
+                                                                fs::perms::group_write);
+             return Path("group.ini");
+         },
+         "others may write it (mode 0620)", false},
+        {"a FIFO",
+         [&]
+         {
+             ::mkfifo(WideToUtf8(Path("fifo.ini")).c_str(), 0600);
+             return Path("fifo.ini");
+         },
+         "not a regular file", false},
+        {"a folder",
+         [&]
+         {
+             fs::create_directories(WideToUtf8(Path("folder.ini")));
+             return Path("folder.ini");
+         },
+         "not a regular file", false},
+        {"100 MB",
+         [&]
+         {
+             WriteText(Path("big.ini"), planted);
+             fs::resize_file(WideToUtf8(Path("big.ini")), uint64_t(100) << 20);
+             return Path("big.ini");
+         },
+         "104857600 bytes, more than the 16 MiB a settings file may have", false},
+        {"another user's",
+         [&] { return theirs("theirs.ini") ? Utf8ToWide(open + "/theirs.ini") : WString(); },
+         "owned by user id 65534", true},
+        {"a link to another user's",
+         [&]
+         {
+             if (!theirs("linked.ini"))
+                 return WString();
+             fs::create_symlink(open + "/linked.ini", WideToUtf8(Path("link.ini")));
+             return Path("link.ini");
+         },
+         "owned by user id 65534", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !CanActAsOtherUser())
+            continue;
+        const WString path = c.make();
+        ASSERT_FALSE(path.empty());
+        LogCollector log;
+        CProgramOptions o;
+        EXPECT_EQ(o.LoadIniFile(path), c.reason == nullptr);
+        EXPECT_EQ(o.m_bAutoStart != 0, c.reason == nullptr);
+        if (!c.reason)
+        {
+            EXPECT_TRUE(log.lines.empty()) << ::testing::PrintToString(log.lines);
+            continue;
+        }
+        const std::string line = "Settings file " + WideToUtf8(path) + " not read (" + c.reason +
+                                 "): the defaults are used";
+        EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), line), 1)
+            << ::testing::PrintToString(log.lines);
+    }
+}

@@ -54,6 +54,11 @@ TEST_F(ProjectFile, WritesAllThreeSectionsWithCrLf)
 {
     ASSERT_TRUE(WriteProjectFile(W("a.prj"), {}, {u"/data/docs"}, {}));
     EXPECT_EQ(Bytes("a.prj"), "# Indexes:\r\n# Folders:\r\n/data/docs\r\n# Classificators:\r\n");
+    // An address keeps no password in the file, which its owner alone reads.
+    ASSERT_TRUE(WriteProjectFile(W("b.prj"), {}, {u"smb://u:pw@srv/share"}, {}));
+    EXPECT_EQ(Bytes("b.prj"),
+              "# Indexes:\r\n# Folders:\r\nsmb://u@srv/share\r\n# Classificators:\r\n");
+    EXPECT_EQ(m_tree.Mode("b.prj") & 077, 0u);
 }
 
 TEST_F(ProjectFile, SectionRulesAsTable)

@@ -2,7 +2,9 @@
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
 #include "app/ui/VarkelDocManager.h"
+#include "base/ErrorPrompt.h"
 #include "platform/Ids.h"
+#include "platform/Utf8.h"
 #include "platform/ui/MDIWnd.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
@@ -20,6 +22,11 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <unistd.h>
 
 namespace
 {
@@ -253,6 +260,44 @@ TEST_F(DocManagerTest, EmptyPathsOpenEmptyWindowsAndMissingViewsOpenNothing)
     EXPECT_EQ(m_pDocs->OpenWebBrowser(), nullptr);
     EXPECT_EQ(m_pDocs->GetTemplateAt(kFoldersTreeTemplate)->OpenDocumentFile(nullptr), nullptr);
     EXPECT_EQ(m_pMain->GetChildFrames().size(), windows);
+}
+
+TEST_F(DocManagerTest, AFifoOrADeviceIsSaidForWhatItIsAndOpensNoWindow)
+{
+    const std::string folder = testing::TempDir() + "docmanager-special-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    const std::string fifo = folder + "/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string plain = folder + "/plain.txt";
+    ASSERT_TRUE(QFile(QString::fromStdString(plain)).open(QIODevice::WriteOnly));
+
+    struct Case
+    {
+        std::string path;
+        const char16_t* said;
+    };
+    for (const Case& c : {Case{fifo, u"is a FIFO (named pipe)"}, Case{"/dev/null", u"is a character device"}})
+        for (const bool edit : {false, true})
+        {
+            ScriptedErrorPrompt prompt;
+            ScopedErrorPrompt scoped(&prompt);
+            const size_t windows = m_pMain->GetChildFrames().size();
+            const WString path = Utf8ToWide(c.path);
+            CDocument* doc = edit ? m_pDocs->OpenInEditor(path, ViewPosition())
+                                  : m_pDocs->OpenInViewer(path, ViewPosition());
+            EXPECT_EQ(doc, nullptr) << c.path;
+            EXPECT_EQ(m_pMain->GetChildFrames().size(), windows) << c.path;
+            ASSERT_EQ(prompt.GetRequestCount(), 1u) << c.path;
+            const WString text = prompt.GetRequests()[0].text;
+            EXPECT_NE(text.find(path), WString::npos) << WideToUtf8(text);
+            EXPECT_NE(text.find(c.said), WString::npos) << WideToUtf8(text);
+        }
+    // A file still opens, without a word.
+    ScriptedErrorPrompt prompt;
+    ScopedErrorPrompt scoped(&prompt);
+    EXPECT_NE(m_pDocs->OpenInViewer(Utf8ToWide(plain), ViewPosition()), nullptr);
+    EXPECT_EQ(prompt.GetRequestCount(), 0u);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(DocManagerTest, AConsoleCommandReachesTheConsoleViewWhileItIsCreated)

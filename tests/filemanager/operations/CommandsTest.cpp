@@ -1,9 +1,13 @@
 // The panel commands over real folders: which rows take part, the delete
 // question, typed destinations, renames done at once and the jobs started.
 #include "filemanager/operations/PanelCommands.h"
+#include "base/ErrorPrompt.h"
+#include "base/PathNames.h"
 #include "tests/filemanager/operations/OperationsFixture.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -11,22 +15,37 @@ struct Script
 {
     std::vector<WString> destinations;
     std::vector<WString> messages;
+    std::vector<unsigned> types;
     int messageAnswer = IDYES;
+    // Runs once, while the next question is open (another program
+    // changing the folder).
+    std::function<void()> whileAsked;
+
+    void RunWhileAsked()
+    {
+        const std::function<void()> run = std::move(whileAsked);
+        whileAsked = nullptr;
+        if (run)
+            run();
+    }
 
     FileOperationSeams Seams()
     {
         FileOperationSeams seams;
         seams.askDestination = [this](bool, const WString&, CopyDestination& answer)
         {
+            RunWhileAsked();
             if (destinations.empty())
                 return false;
             answer.text = destinations.front();
             destinations.erase(destinations.begin());
             return true;
         };
-        seams.messageBox = [this](const WString& text, const WString&, unsigned)
+        seams.messageBox = [this](const WString& text, const WString&, unsigned type)
         {
             messages.push_back(text);
+            types.push_back(type);
+            RunWhileAsked();
             return messageAnswer;
         };
         return seams;
@@ -148,6 +167,118 @@ TEST_F(Commands, ABlockDeletesExactlyItsRows)
     ASSERT_TRUE(Finish(result));
     for (uint32_t row = 1; row <= names.size(); ++row)
         EXPECT_EQ(m_tree.Exists("p/" + names[row - 1]), row != 3 && row != 4) << names[row - 1];
+}
+
+TEST_F(Commands, AFolderWithContentMakesNoTheDefaultAnswer)
+{
+    ScopedSeams seams(m_script.Seams());
+    m_tree.Folder("p/empty");
+    ListedFolder listed(m_tree.Path("p"));
+    m_script.messageAnswer = IDNO;
+    const struct
+    {
+        std::vector<std::string> selected;
+        bool noByDefault;
+    } cases[] = {
+        {{"a.txt"}, false},
+        {{"empty"}, false},
+        {{"sub"}, true},
+        {{"a.txt", "b.txt", "sub"}, true},
+        {{"empty", "a.txt"}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.selected.front() + " and " + std::to_string(c.selected.size() - 1) + " more");
+        m_script.types.clear();
+        SelectedBlocks blocks;
+        for (const std::string& name : c.selected)
+        {
+            const SelectedBlocks one = listed.Blocks({name});
+            blocks.insert(blocks.end(), one.begin(), one.end());
+        }
+        std::sort(blocks.begin(), blocks.end(),
+                  [](auto& x, auto& y) { return x.nIndexBegin < y.nIndexBegin; });
+        RunDeleteCommand(Context(listed, blocks, int32_t(blocks[0].nIndexBegin)), false);
+        ASSERT_EQ(m_script.types.size(), 1u);
+        EXPECT_EQ((m_script.types[0] & MB_DEFMASK) == MB_DEFBUTTON2, c.noByDefault);
+    }
+    EXPECT_TRUE(m_tree.Exists("p/sub/in.txt"));
+}
+
+// Another program removes files while the question is open and the panel
+// lists its folder anew: the command acts on the rows it asked about, found
+// by what they held, never on the rows that slid into their places.
+TEST_F(Commands, RowsListedAnewWhileAskedAreFoundAgain)
+{
+    ScopedSeams seams(m_script.Seams());
+    ListedFolder listed(m_tree.Path("p"));
+    uint64_t listings = 0;
+    m_script.whileAsked = [&]
+    {
+        std::filesystem::remove(m_tree.Path("p/a.txt"));
+        std::filesystem::remove(m_tree.Path("p/b.txt"));
+        listed.Relist();
+        ++listings;
+    };
+    PanelCommandContext context = Context(listed, listed.Blocks({"c.txt", "d.txt"}), 0);
+    context.listings = [&] { return listings; };
+    ASSERT_TRUE(Finish(RunDeleteCommand(context, false)));
+    EXPECT_FALSE(m_tree.Exists("p/c.txt"));
+    EXPECT_FALSE(m_tree.Exists("p/d.txt"));
+    EXPECT_TRUE(m_tree.Exists("p/e.txt"));
+    EXPECT_TRUE(m_tree.Exists("p/sub/in.txt"));
+
+    // F6: the destination dialog open while the folder changes; one of the
+    // chosen files is gone by then and goes nowhere.
+    m_tree.File("p/a.txt", "a");
+    m_tree.File("p/b.txt", "b");
+    m_tree.File("p/c.txt", "c");
+    listed.Relist();
+    m_script.whileAsked = [&]
+    {
+        std::filesystem::remove(m_tree.Path("p/a.txt"));
+        std::filesystem::remove(m_tree.Path("p/c.txt"));
+        listed.Relist();
+        ++listings;
+    };
+    m_script.destinations = {Utf8ToWide(m_tree.Path("other"))};
+    context = Context(listed, listed.Blocks({"b.txt", "c.txt"}), 0);
+    context.listings = [&] { return listings; };
+    const PanelCommandResult moved = RunCopyMoveCommand(context, false, false);
+    EXPECT_EQ(moved.jobId, PanelCommandResult::kNoJob);
+    EXPECT_TRUE(m_tree.Exists("other/b.txt"));
+    EXPECT_FALSE(m_tree.Exists("other/e.txt"));
+    EXPECT_TRUE(m_tree.Exists("p/e.txt"));
+}
+
+// A move whose renames fail for one item, with the folder listed anew while
+// the failure is asked about: the items after it are still the chosen ones.
+TEST_F(Commands, AFailedRenameAskedWhileTheFolderChanges)
+{
+    ScopedSeams seams(m_script.Seams());
+    ScriptedErrorPrompt prompt({IDIGNORE});
+    ScopedErrorPrompt scope(&prompt);
+    ListedFolder listed(m_tree.Path("p"));
+    uint64_t listings = 0;
+    m_script.destinations = {Utf8ToWide(m_tree.Path("other"))};
+    PanelCommandContext context = Context(listed, listed.Blocks({"b.txt", "c.txt", "e.txt"}), 0);
+    context.listings = [&] { return listings; };
+    context.rename = [&](const WString& from, const WString& to)
+    {
+        if (ExtractFileName(from) != u"b.txt")
+            return RenameNoReplace(from, to);
+        std::filesystem::remove(m_tree.Path("p/a.txt"));
+        listed.Relist();
+        ++listings;
+        return EACCES;
+    };
+    const PanelCommandResult result = RunCopyMoveCommand(context, false, false);
+    EXPECT_EQ(result.jobId, PanelCommandResult::kNoJob);
+    EXPECT_TRUE(m_tree.Exists("p/b.txt"));
+    EXPECT_TRUE(m_tree.Exists("other/c.txt"));
+    EXPECT_TRUE(m_tree.Exists("other/e.txt"));
+    EXPECT_TRUE(m_tree.Exists("p/d.txt"));
+    EXPECT_FALSE(m_tree.Exists("other/d.txt"));
 }
 
 TEST_F(Commands, StreamQuestionNamesTheStream)

@@ -3,6 +3,7 @@
 // the target as it was, and the dialog's and the panel's path rules.
 #include "filemanager/operations/ContentCopyJob.h"
 #include "tests/filemanager/operations/OperationsFixture.h"
+#include "tests/support/HeldTemporary.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -156,6 +157,7 @@ TEST(ContentCopyFailures, EachLeavesTheTargetAndNoResult)
     tree.File("from", kFrom);
     tree.File("exists", "old");
     tree.File("to.~tmp", "someone else's");
+    const HeldTemporary held(tree.Path("to.~tmp"));
     tree.Folder("folder");
     ASSERT_EQ(::mkfifo(tree.Path("fifo").c_str(), 0644), 0);
     const WString to = Utf8ToWide(tree.Path("to"));
@@ -168,7 +170,7 @@ TEST(ContentCopyFailures, EachLeavesTheTargetAndNoResult)
     } cases[] = {
         {"result exists", {from, to, Utf8ToWide(tree.Path("exists")), 0, 1, 0, 0}, "exists"},
         {"result is From", {from, to, from, 0, 1, 0, 0}, "from"},
-        {"temporary of replace mode exists", {from, to, u"", 0, 1, 0, 0}, "to.~tmp"},
+        {"temporary of replace mode in use", {from, to, u"", 0, 1, 0, 0}, "to.~tmp"},
         {"From missing", {Utf8ToWide(tree.Path("nope")), to, Utf8ToWide(tree.Path("r1")), 0, 1, 0, 0}, nullptr},
         {"To a FIFO", {from, Utf8ToWide(tree.Path("fifo")), Utf8ToWide(tree.Path("r2")), 0, 1, 0, 0}, "fifo"},
         {"To a folder", {from, Utf8ToWide(tree.Path("folder")), Utf8ToWide(tree.Path("r3")), 0, 1, 0, 0}, "folder"},
@@ -286,7 +288,10 @@ TEST_F(ContentCopyJobRun, ThroughTheRegistryWithItsEightWords)
     EXPECT_TRUE(m_messages.empty());
     // A job that does nothing says why.
     m_tree.File("to.~tmp", "x");
-    EXPECT_FALSE(Run(request));
+    {
+        const HeldTemporary held(m_tree.Path("to.~tmp"));
+        EXPECT_FALSE(Run(request));
+    }
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("to.~tmp"), std::string::npos);
 }

@@ -237,6 +237,22 @@ TEST(PanelOpenDecision, ViewAndEditDecideByWhatIsSelected)
     }
     // Folder sizes keep each folder's row.
     EXPECT_EQ(DecideViewEdit(in(false, twoFolders, {}, false, u"")).folders, twoFolders);
+
+    // F3 on tables opens the table window for each, ahead of the editor
+    // program; F4 edits them as text, and a table among other files is
+    // viewed as the others are.
+    const std::vector<SelectedPathRow> tables = {{u"/p/a.csv", 3}, {u"/p/b.TSV", 4}};
+    const ViewEditDecision viewed = DecideViewEdit(in(false, {}, tables, false, u"/bin/ed"));
+    EXPECT_EQ(viewed.action, A::Tables);
+    EXPECT_EQ(viewed.files, (std::vector<WString>{u"/p/a.csv", u"/p/b.TSV"}));
+    EXPECT_EQ(DecideViewEdit(in(true, {}, tables, false, u"")).action, A::Editor);
+    std::vector<SelectedPathRow> mixed = tables;
+    mixed.push_back({u"/p/c.txt", 5});
+    EXPECT_EQ(DecideViewEdit(in(false, {}, mixed, false, u"")).action, A::Viewer);
+    for (const auto& [path, table] : std::vector<std::pair<WString, bool>>{
+             {u"/p/a.csv", true}, {u"/p/a.Tsv", true}, {u"/p/a.csv.txt", false},
+             {u"/p/csv", false}, {u"/p.csv/a", false}, {u"/p/.tsv", true}, {u"/p/a.csvx", false}})
+        EXPECT_EQ(IsTableFileName(path), table) << WideToUtf8(path);
 }
 
 TEST(PanelOpenDecision, ConsoleStartsInTheItemsFolder)

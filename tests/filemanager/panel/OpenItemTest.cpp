@@ -77,6 +77,8 @@ TEST_F(OpenItem, EachKindOfRowOpensAsItShould)
     for (const OpenCase& c : cases)
     {
         SCOPED_TRACE(c.name);
+        ScriptedErrorPrompt prompt{IDYES};
+        ScopedThreadErrorPrompt scoped(&prompt);
         m_launched.clear();
         m_main.paths1127.clear();
         m_archiveAnswer = c.archive;
@@ -114,10 +116,67 @@ TEST_F(OpenItem, EachKindOfRowOpensAsItShould)
         {
             EXPECT_TRUE(m_launched.empty());
         }
+        // Only a program asks before it starts.
+        EXPECT_EQ(prompt.GetRequestCount(), action == "program" ? 1u : 0u);
     }
     EXPECT_EQ(m_driveMenus, 0);
     // The last folder per drive follows every navigation.
     EXPECT_FALSE(m_panel->GetDriveFolders().empty());
+}
+
+// A program, whatever its name says, starts only once the user said Yes to
+// the question, whose default is No; a document with the execute bit (as
+// every file on vfat) goes to its handler without a question.
+TEST_F(OpenItem, AProgramStartsOnlyWhenTheUserSaysYes)
+{
+    m_tree.Folder("d");
+    m_tree.File("d/invoice.pdf", std::string(kElf, sizeof kElf - 1), 0755);
+    m_tree.File("d/run.sh", "#!/bin/sh\ntouch ran\n", 0755);
+    m_tree.File("d/real.pdf", "%PDF-1.4\n", 0755);
+    MakePanel();
+    ASSERT_TRUE(ListFolder(m_tree.Path("d")));
+    struct Case
+    {
+        const char* row;
+        std::vector<int> answers; // none: nobody can answer
+        const char* action;       // "program", "default" or "none"
+        bool asks;
+    };
+    const Case cases[] = {
+        {"invoice.pdf", {IDNO}, "none", true},
+        {"invoice.pdf", {}, "none", true},
+        {"invoice.pdf", {IDYES}, "program", true},
+        {"run.sh", {IDNO}, "none", true},
+        {"run.sh", {IDYES}, "program", true},
+        {"real.pdf", {}, "default", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.row) + " " + c.action);
+        ScriptedErrorPrompt prompt;
+        for (int answer : c.answers)
+            prompt.AddAnswer(answer);
+        ScopedThreadErrorPrompt scoped(&prompt);
+        m_launched.clear();
+        m_panel->SendMessage(WM_LIST_OPEN_ITEM, WPARAM(RowOf(c.row)), 0);
+        const std::string path = m_tree.Path("d/") + c.row;
+        if (std::string(c.action) == "none")
+            EXPECT_TRUE(m_launched.empty());
+        else
+        {
+            ASSERT_EQ(m_launched.size(), 1u);
+            EXPECT_EQ(m_launched[0].kind, c.action);
+            EXPECT_EQ(WideToUtf8(m_launched[0].path), path);
+        }
+        const auto requests = prompt.GetRequests();
+        ASSERT_EQ(requests.size(), c.asks ? 1u : 0u);
+        if (c.asks)
+        {
+            EXPECT_EQ(requests[0].type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+            EXPECT_EQ(WideToUtf8(requests[0].text), "Run the program '" + path + "'?");
+        }
+    }
+    EXPECT_FALSE(m_tree.Exists("d/ran"));
 }
 
 TEST_F(OpenItem, StepIntoCommandNavigatesIntoADocument)

@@ -146,6 +146,27 @@ TEST_F(FilterJobInPanel, ConcurrentTypingNarrowsAtTheNextTickAndClearingShowsAll
     EXPECT_EQ(Model()->GetFilteredCount(), CDataDisplay4Base::kNoFilter);
 }
 
+TEST_F(FilterJobInPanel, ConcurrentHidingTheFilterBarTakesItsFilterAway)
+{
+    MakeListing();
+    NameFilter()->SetFilterText(u"b");
+    m_panel->OnTimer(CViewPicturesList::kTimerId);
+    ASSERT_TRUE(WaitForFilter());
+    ASSERT_EQ(ShownRows(), 501);
+
+    // Ctrl+Q's command: the bar goes, and with it the filter it showed.
+    m_panel->SendMessage(WM_COMMAND, 33078);
+    EXPECT_FALSE(List()->IsFilterBarShown());
+    ASSERT_TRUE(WaitForFilter());
+    EXPECT_EQ(ShownRows(), 2001);
+    EXPECT_EQ(Model()->GetFilteredCount(), CDataDisplay4Base::kNoFilter);
+    // Shown again, the bar is empty and every row stays.
+    m_panel->SendMessage(WM_COMMAND, 33078);
+    EXPECT_TRUE(List()->IsFilterBarShown());
+    EXPECT_TRUE(NameFilter()->text().isEmpty());
+    EXPECT_EQ(ShownRows(), 2001);
+}
+
 TEST_F(FilterJobInPanel, ConcurrentAFilterThreadThatCannotStartLeavesNoJobAndAllRows)
 {
     MakeListing();

@@ -11,6 +11,7 @@
 #include "mainframe/config/KestrinFactories.h"
 #include "mainframe/commands/MenuResource.h"
 #include "mainframe/ui/EnterFTPAddress.h"
+#include "platform/FileFaults.h"
 #include "platform/Ids.h"
 #include "sources/ftp/FtpLogins.h"
 #include "sources/ftp/FtpSpiderProcessor.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -90,6 +92,59 @@ TEST_F(PanelNavigationBar, CrumbsFollowTheFolderAndTabsKeepOneEach)
     // The only tab stays.
     m_panel->SendMessage(WM_COMMAND, 33739);
     EXPECT_EQ(m_doc->m_mapFolderTabs.size(), 1u);
+}
+
+TEST_F(PanelNavigationBar, TabsPutBackByTheDocumentKeepEachItsOwnFolder)
+{
+    m_tree.Folder("a");
+    m_tree.Folder("b");
+    m_tree.Folder("c");
+    MakePanel(700, 400);
+    ASSERT_TRUE(ListFolder(m_tree.Path("c")));
+    CTopNavigationWnd* bar = m_panel->GetNavigationBar();
+    const WString a = Utf8ToWide(m_tree.Path("a/")), b = Utf8ToWide(m_tree.Path("b/"));
+    // As a window is put back at start: the document's tabs replaced, the
+    // views told which one is current, then that tab's folder listed.
+    for (const int current : {1, 0})
+    {
+        m_doc->m_mapFolderTabs = {{0, FolderTab(u"a", a)}, {1, FolderTab(u"b", b)}};
+        m_doc->SendNotifyToViews(WPARAM(current));
+        EXPECT_EQ(bar->TabBar()->currentIndex(), current);
+        ASSERT_TRUE(ListFolder(WideToUtf8(current == 1 ? b : a)));
+        EXPECT_EQ(TabTexts(bar), (std::vector<WString>{u"a", u"b"})) << current;
+        EXPECT_EQ(m_doc->m_mapFolderTabs.at(0).m_strPath, a);
+        EXPECT_EQ(m_doc->m_mapFolderTabs.at(1).m_strPath, b);
+    }
+}
+
+TEST_F(PanelNavigationBar, AFolderThatCannotBeReadSaysWhyOverItsList)
+{
+    m_tree.Folder("locked");
+    m_tree.Folder("open");
+    m_tree.File("open/a.txt", "a");
+    m_tree.Folder("empty");
+    MakePanel(700, 400);
+    // The tests run as root, who reads everything: the refusal is made.
+    ScopedFileFault fault([](FileOp op, std::string_view name)
+                          { return op == FileOp::Open && name.find("locked") != name.npos ? EACCES : 0; });
+    struct Case
+    {
+        const char* folder;
+        bool said;
+    };
+    for (const Case& c : {Case{"locked", true}, Case{"open", false}, Case{"locked", true}, Case{"empty", false}})
+    {
+        ASSERT_TRUE(ListFolder(m_tree.Path(c.folder))) << c.folder;
+        const auto* line = m_panel->findChild<QLabel*>(QStringLiteral("VrkListError"));
+        const bool shown = line && line->isVisible();
+        EXPECT_EQ(shown, c.said) << c.folder;
+        if (shown)
+        {
+            EXPECT_EQ(line->text(), QStringLiteral("Permission denied"));
+            const QRect list = List()->geometry();
+            EXPECT_TRUE(list.contains(line->geometry().center())) << "the line lies over the list";
+        }
+    }
 }
 
 namespace

@@ -496,14 +496,35 @@ TEST_F(PanelOpenCommands, OpenersTakeTheFocusedItemOrTheLocation)
         EXPECT_EQ(m_editorView->commands, c.modes) << c.item << " " << c.command;
     }
 
-    // Shift+F3 and the e-mail Open on the parent row open nothing.
+    // The e-mail Open on the parent row opens nothing; Shift+F3 there asks
+    // for a table file, starting in the shown folder, and opens the one
+    // chosen (nothing when none is).
     Focus("..");
     m_opened.clear();
-    g_heldModifiers = FSHIFT;
-    ASSERT_TRUE(Command(33550));
-    g_heldModifiers = 0;
     ASSERT_TRUE(Command(33658));
     EXPECT_TRUE(m_opened.empty());
+    std::vector<WString> asked;
+    WString answer = P("p/t.txt");
+    m_panel->Seams().askTableFile = [&](const WString& folder)
+    {
+        asked.push_back(folder);
+        return answer;
+    };
+    for (const WString& chosen : {P("p/t.txt"), WString()})
+    {
+        answer = chosen;
+        m_opened.clear();
+        g_heldModifiers = FSHIFT;
+        ASSERT_TRUE(Command(33550));
+        g_heldModifiers = 0;
+        ASSERT_EQ(m_opened.size(), chosen.empty() ? 0u : 1u);
+        if (!chosen.empty())
+        {
+            EXPECT_EQ(m_opened[0].kind, PanelOpener::Table);
+            EXPECT_EQ(m_opened[0].path, chosen);
+        }
+    }
+    EXPECT_EQ(asked, (std::vector<WString>{P("p"), P("p")}));
 
     // The e-mail Open is offered for ".eml" files only.
     struct Rule
@@ -639,6 +660,41 @@ TEST_F(PanelOpenCommands, ConsoleStartsInTheItemsFolder)
     m_launched.clear();
     ASSERT_TRUE(Command(33240));
     EXPECT_TRUE(m_launched.empty());
+}
+
+// An external command run on the focused item gets its path byte for byte,
+// run as a program or through the shell; nothing in the name runs.
+TEST_F(PanelOpenCommands, AnExternalCommandGetsTheFocusedPathAsItIs)
+{
+    const std::string name = "a b; $(touch pwned) `touch pwned` 'q\".txt";
+    m_tree.Folder("p");
+    m_tree.File("p/" + name, "x");
+    const std::string out = m_tree.Path("record");
+    const std::string recorder = MakeRecorder("recorder.sh", out);
+    MakePanel();
+    ASSERT_TRUE(ListFolder(m_tree.Path("p")));
+    auto& commands = CProgramOptions::GetInstance().m_vecExternalCommands;
+    const std::vector<ExternalCommand> before = commands;
+    for (const uint8_t shell : {0, 1})
+    {
+        SCOPED_TRACE(shell ? "through the shell" : "as a program");
+        ExternalCommand command;
+        command.m_strTitle = u"record";
+        command.m_strCommand = Utf8ToWide(recorder);
+        command.m_strArguments = u"${FullName} \"${Name}\"";
+        command.m_strStartFolder = P("p");
+        command.m_bRunThroughShell = shell;
+        commands = {command};
+        Focus(name);
+        ASSERT_TRUE(Command(35051));
+        std::vector<std::string> args;
+        std::string folder;
+        ASSERT_TRUE(ReadRecord(out, args, folder));
+        EXPECT_EQ(args, (std::vector<std::string>{m_tree.Path("p/" + name), name}));
+    }
+    commands = before;
+    EXPECT_FALSE(m_tree.Exists("p/pwned"));
+    EXPECT_FALSE(m_tree.Exists("pwned"));
 }
 
 TEST_F(PanelOpenCommands, ExternalCommandsAndAddingItems)

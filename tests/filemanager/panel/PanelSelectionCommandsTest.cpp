@@ -570,3 +570,40 @@ TEST_F(PanelSelection, TheImageDimensionDialogSetsTheThumbnailSize)
     }
 }
 } // namespace
+
+namespace
+{
+// Another program removes files while rows are chosen; the folder's refresh
+// keeps the chosen rows that are still there and nothing else. A listing of
+// another folder starts with none.
+TEST_F(PanelSelection, ARefreshKeepsTheChosenRowsThatAreStillThere)
+{
+    m_tree.Folder("d");
+    for (const char* name : {"a1", "a2", "a3", "a4", "a5"})
+        m_tree.File(std::string("d/") + name, name);
+    m_tree.Folder("elsewhere");
+    m_tree.Folder("elsewhere/z");
+    MakePanel();
+    ASSERT_TRUE(ListFolder(m_tree.Path("d")));
+    CListCtrl4Shell* list = List();
+    SelectedBlocks chosen;
+    for (const char* name : {"a2", "a4"})
+        chosen.push_back({uint32_t(RowOf(name)), uint32_t(RowOf(name)) + 1});
+    list->SetSelectedBlocks(chosen);
+    list->SetFocusedItem(RowOf("a4"));
+
+    std::remove(m_tree.Path("d/a1").c_str());
+    std::remove(m_tree.Path("d/a2").c_str());
+    m_doc->OnRefresh();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("a1") < 0 && RowOf("a2") < 0; }, 30000));
+    EXPECT_EQ(SelectedNames(list, Model()), std::vector<std::string>{"a4"});
+    EXPECT_EQ(list->GetFocusedItem(), RowOf("a4"));
+    EXPECT_EQ(WideToUtf8(m_main.status.back()).rfind("1 item selected", 0), 0u)
+        << WideToUtf8(m_main.status.back());
+
+    ASSERT_TRUE(ListFolder(m_tree.Path("elsewhere")));
+    EXPECT_TRUE(list->GetSelectedBlocks().empty());
+    EXPECT_EQ(list->GetFocusedItem(), 0);
+}
+} // namespace

@@ -2,6 +2,8 @@
 // dragging and the keys of new tabs.
 #include "filemanager/panes/FolderTabs.h"
 
+#include "platform/Utf8.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -70,6 +72,13 @@ TEST(FolderTabs, CloseAllKeepsTheCurrentTab)
     EXPECT_EQ(tabs.Texts(), std::vector<WString>{u"c"});
     ASSERT_EQ(tabs.map.size(), 1u);
     EXPECT_EQ(tabs.map.begin()->second.m_strPath, u"/c");
+}
+
+// A tab shows an address's last part without the address's password.
+TEST(FolderTabs, TitlesShowNoPassword)
+{
+    for (const char16_t* path : {u"smb://u:pw@srv/", u"smb://u:pw@srv/share/", u"ftp://u:pw@h/x"})
+        EXPECT_EQ(FolderTabTitle(path).find(u"pw"), WString::npos) << WideToUtf8(path);
 }
 
 TEST(FolderTabs, PermanentNamesStayWhenTheFolderChanges)

@@ -4,6 +4,7 @@
 #include "jobs/core/ResultsFile.h"
 
 #include "base/ByteStream.h"
+#include "kestrin/index/IndexFiles.h"
 #include "kestrin/results/ResultStructure.h"
 #include "kestrin/tree/Index2File.h"
 #include "platform/Utf8.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace
 {
@@ -164,4 +166,54 @@ TEST(ResultsFile, AFailedSaveKeepsWhatWasThereAndLeavesNoTemporaryFile)
     tree.File("old.rslt", "old contents");
     EXPECT_TRUE(WriteResultsFile(Utf8ToWide(tree.Path("old.rslt")), true, result.get(), error));
     EXPECT_EQ(ReadBytes(tree.Path("old.rslt"))[0], '\1');
+}
+
+// A results file and an index, and the temporary files they are written
+// under, are their owner's alone whatever the umask.
+TEST(ResultsFile, TheFileAndItsTemporaryAreTheOwnersAlone)
+{
+    TempTree tree;
+    tree.Folder("out");
+    const mode_t umask = ::umask(0);
+    IndexOutFile index;
+    ASSERT_TRUE(index.Create(Utf8ToWide(tree.Path("out/found.idx"))));
+    ASSERT_EQ(EntryCount(tree.Path("out")), 1u);
+    for (const auto& entry : std::filesystem::directory_iterator(tree.Path("out")))
+        EXPECT_EQ(tree.Mode("out/" + entry.path().filename().string()) & 07777, 0600u);
+    ASSERT_TRUE(index.WriteUInt8(1) && index.Commit());
+    auto result = MakeResult();
+    ResultsFileError error;
+    const bool written =
+        WriteResultsFile(Utf8ToWide(tree.Path("out/found.rslt")), false, result.get(), error);
+    ::umask(umask);
+    ASSERT_TRUE(written);
+    for (const char* name : {"out/found.idx", "out/found.rslt"})
+        EXPECT_EQ(tree.Mode(name) & 07777, 0600u) << name;
+}
+
+// A search of a share typed with its password: the results in memory keep
+// it (opening a hit needs it), the file does not.
+TEST(ResultsFile, AnAddressIsSavedWithoutItsPassword)
+{
+    TempTree tree;
+    auto rs = std::make_unique<ResultStructure>();
+    Index2FileBase* names = CreateIndex2File(1);
+    const uint32_t share = names->AddResource(u"smb://u:Pw-2@srv/share", cUIMax);
+    names->AddResource(u"hit.txt", share);
+    rs->AddIndex2File(names);
+    rs->Reserve(1, false, false);
+    rs->Add(0, 1, false);
+    rs->SetSearchPaths(u"smb://u:Pw-2@srv/share");
+    ResultsFileError error;
+    const std::string path = tree.Path("share.rslt");
+    ASSERT_TRUE(WriteResultsFile(Utf8ToWide(path), false, rs.get(), error));
+    const std::u16string password = u"Pw-2";
+    EXPECT_EQ(ReadBytes(path).find(std::string(reinterpret_cast<const char*>(password.data()), 8)),
+              std::string::npos);
+    EXPECT_EQ(rs->GetSearchPaths(), u"smb://u:Pw-2@srv/share");
+
+    bool flat = true;
+    std::unique_ptr<ResultStructure> loaded;
+    ASSERT_TRUE(ReadResultsFile(Utf8ToWide(path), flat, loaded));
+    EXPECT_EQ(loaded->GetSearchPaths(), u"smb://u@srv/share");
 }

@@ -162,31 +162,34 @@ TEST(SavePaths, FailedWritesAndTargetsThatAreNoFilesGiveFailureAtOnce)
     EXPECT_FALSE(model.SavePaths(Utf8ToWide(tree.Path("missing/x.txt")), nullptr, nullptr));
 }
 
-TEST(SavePaths, NamesWithLineBreaksAreLeftOutAndOthersKeepTheirUnits)
+TEST(SavePaths, NamesWithLineBreaksAreLeftOutAndStrayBytesAreWrittenAsEscapes)
 {
     TempTree tree;
     tree.Folder("d");
     tree.File("d/n\nl");
     tree.File("d/\xff.bin");
     tree.File("d/plain");
+    // Outside the basic plane: a surrogate pair, which is valid text.
+    tree.File("d/\xF0\x9F\x98\x80.txt");
     ListedModel listed(tree.Path("d"), false);
     CDataDisplay4Shell& model = listed.Model();
     model.Sort(true, S::COLUMN_NAME);
-    ASSERT_EQ(model.GetItemCount(), 4u);
+    ASSERT_EQ(model.GetItemCount(), 5u);
     LogLines log;
     const std::string out = tree.Path("paths.txt");
     EXPECT_FALSE(model.SavePaths(Utf8ToWide(out), nullptr, nullptr));
     const std::u16string d = Utf8ToWide(tree.Path("d/"));
-    // The byte that is no UTF-8 goes out as its lone surrogate.
-    std::u16string binary = d;
-    binary.push_back(char16_t(0xDCFF));
-    binary += u".bin";
     std::vector<std::u16string> lines = Lines(Utf16Text(ReadBytes(out)));
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], u"Item(s): 4");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], u"Item(s): 5");
     std::sort(lines.begin() + 1, lines.end());
-    EXPECT_EQ(lines[1], d + u"plain");
-    EXPECT_EQ(lines[2], binary);
+    // The byte that is no UTF-8 is written as an escape any reader takes.
+    EXPECT_EQ(lines[1], d + u"\\xFF.bin");
+    EXPECT_EQ(lines[2], d + u"plain");
+    EXPECT_EQ(lines[3], d + u"\U0001F600.txt");
+    for (const std::u16string& line : lines)
+        for (const char16_t c : line)
+            EXPECT_FALSE(c >= 0xDC80 && c <= 0xDCFF) << "a lone surrogate was written";
     EXPECT_TRUE(log.Contains(u"n\\nl"));
 }
 

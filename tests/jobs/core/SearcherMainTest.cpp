@@ -12,6 +12,7 @@
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "platform/ProgramDir.h"
+#include "platform/SystemFolders.h"
 #include "platform/SmbSession.h"
 #include "platform/Utf8.h"
 #include "jobs/core/NetworkScan.h"
@@ -24,6 +25,7 @@
 #include "tests/support/TempTree.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -279,19 +281,35 @@ TEST_F(SearcherMainTest, UnusableIndexSaveFolderAsksAndLeavesNoResult)
 
 TEST_F(SearcherMainTest, SaveFolderForms)
 {
-    const WString settings = GetSettingsFolder();
+    const WString data = GetJobDataFolder();
     struct Case
     {
         WString value;
         bool bareNames;
         WString expected;
     } cases[] = {
-        {u"Indexes", true, settings + u"/Indexes"},       {u"Indexes", false, u"Indexes"},
-        {u"./idx/books", true, settings + u"/idx/books"}, {u".\\idx", false, settings + u"\\idx"},
+        {u"Indexes", true, data + u"/Indexes"},       {u"Indexes", false, u"Indexes"},
+        {u"./idx/books", true, data + u"/idx/books"}, {u".\\idx", false, data + u"\\idx"},
         {u"/srv/other/place", true, u"/srv/other/place"}, {u"rel/place", true, u"rel/place"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResolveJobSaveFolder(c.value, c.bareNames), c.expected) << WideToUtf8(c.value);
+}
+
+TEST_F(SearcherMainTest, JobDataFolderFollowsTheXdgDataHome)
+{
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string kept = before ? before : "";
+    ::setenv("XDG_DATA_HOME", "/srv/data-home", 1);
+    EXPECT_EQ(GetJobDataFolder(), u"/srv/data-home/Varkel");
+    EXPECT_EQ(ResolveJobSaveFolder(u"tmp", true), u"/srv/data-home/Varkel/tmp");
+    // A relative value is no XDG folder: the home's own one stands.
+    ::setenv("XDG_DATA_HOME", "relative", 1);
+    EXPECT_EQ(GetJobDataFolder(), Utf8ToWide(GetHomeFolder() + "/.local/share/Varkel"));
+    if (before)
+        ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(SearcherMainTest, DuplicatesKeepGroupsOfTwo)

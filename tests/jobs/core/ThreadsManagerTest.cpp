@@ -230,6 +230,44 @@ TEST_F(JobRegistry, StoppedSearchKeepsNothingAndClearsRecursive)
     EXPECT_EQ(publisher.readyCount, 2);
 }
 
+// A listing worker that hands over the rows it walked, also when stopped.
+void ListingWorker(ThreadInfo* info)
+{
+    while (!WorkerGate::Gate().WaitFor(std::chrono::milliseconds(1)))
+        if (info->m_stopper.IsStopRequested())
+            break;
+    info->SetJobResult(new ResultStructure);
+    info->m_bSuccess = !info->m_stopper.IsStopRequested();
+}
+
+TEST_F(JobRegistry, AListingStoppedForANewerOneHandsNothingOver)
+{
+    TestPublisher publisher;
+    m_jobs.SetWorkerMain(threadDisplayFolder, ListingWorker);
+    // Stopped alone, a listing still hands over what it walked.
+    const uint64_t alone = m_jobs.StartDisplayFolder(&publisher);
+    m_jobs.AskStopThread(0, alone, true);
+    ASSERT_TRUE(WaitJobFinished(alone));
+    EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+    EXPECT_EQ(publisher.readyCount, 1);
+    ASSERT_NE(publisher.GetResult(), nullptr);
+
+    // Stopped because the folder is listed again: its part of the rows never
+    // reaches the owner; the newer listing's does.
+    const uint64_t older = m_jobs.StartDisplayFolder(&publisher);
+    m_jobs.AskStopThread(0, older, true);
+    const uint64_t newer = m_jobs.StartDisplayFolder(&publisher);
+    ASSERT_TRUE(WaitJobFinished(older));
+    EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+    EXPECT_EQ(publisher.readyCount, 1);
+    WorkerGate::Gate().Set();
+    ASSERT_TRUE(WaitJobFinished(newer));
+    EXPECT_EQ(m_jobs.FreeFinishedThreads(), 1u);
+    EXPECT_EQ(publisher.readyCount, 2);
+    EXPECT_EQ(publisher.resultsSeen.size(), 2u);
+    EXPECT_NE(publisher.resultsSeen.back(), publisher.resultsSeen.front());
+}
+
 TEST_F(JobRegistry, NestedFreeReturnsZeroAndTheOuterPassRepeats)
 {
     TestPublisher first;

@@ -68,6 +68,10 @@ public:
     int paneHeight = 120;
     std::vector<bool> paneFlags = std::vector<bool>(6, true);
     int recreated = 0;
+    // Each replacement of the rows: whether the selection was to be kept,
+    // and whether the rows were replaced by then.
+    std::vector<bool> keepAsked;
+    int replaced = 0;
 
     bool OnCommand(WPARAM wParam, LPARAM lParam) override;
     bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
@@ -87,6 +91,8 @@ public:
     void SetInfoWndFlag(size_t index, bool show) override { paneFlags.at(index) = show; }
     void SetPathToFocus(const WString& path) override { pathToFocus = path; }
     void RecreateViewColumns() override { ++recreated; }
+    void OnRowsReplacing(bool keep) override { keepAsked.push_back(keep); }
+    void OnRowsReplaced() override { ++replaced; }
 };
 
 class DocFixture : public ::testing::Test

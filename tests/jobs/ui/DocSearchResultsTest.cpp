@@ -198,6 +198,8 @@ TEST_F(DocSearchResultsTest, RefreshKeepsTheFocusWhileANewPathResetsIt)
     m_tree.File("b/g.txt");
     ASSERT_TRUE(OpenAndWait(m_left, m_tree.Path("a")));
     m_view->resetSeen.clear();
+    m_view->keepAsked.clear();
+    m_view->replaced = 0;
     Command(m_left, kRefreshCommand);
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(m_view->resetSeen.size(), 1u);
@@ -206,6 +208,10 @@ TEST_F(DocSearchResultsTest, RefreshKeepsTheFocusWhileANewPathResetsIt)
     ASSERT_TRUE(OpenAndWait(m_left, m_tree.Path("b")));
     ASSERT_EQ(m_view->resetSeen.size(), 2u);
     EXPECT_EQ(m_view->resetSeen[1], 1);
+    // The chosen rows are kept across the refresh alone, and each time the
+    // view hears that the rows were replaced.
+    EXPECT_EQ(m_view->keepAsked, (std::vector<bool>{true, false}));
+    EXPECT_EQ(m_view->replaced, 2);
 }
 
 TEST_F(DocSearchResultsTest, UpOneLevelListsTheParentAndHandsOverTheFolderToFocus)

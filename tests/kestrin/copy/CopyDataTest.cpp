@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <map>
+#include <tuple>
 #include <sys/stat.h>
 
 namespace
@@ -47,6 +48,9 @@ struct OverwriteCase
     std::vector<std::string> expected; // listing of dst
     size_t asked;
     bool stopped;
+    // When copied on several threads first, where that differs: new files
+    // are in place before the first question.
+    std::vector<std::string> expectedTrees = {};
 };
 
 void PrintTo(const OverwriteCase& c, std::ostream* os)
@@ -76,16 +80,18 @@ const OverwriteCase kOverwriteCases[] = {
      {{CopyDataI::ToDoOverwrite, false}, {CopyDataI::ToDoCancel, false}},
      {"1.txt=new1", "2.txt=old2", "3.txt=old3"},
      2,
-     true},
+     true,
+     {"1.txt=new1", "2.txt=old2", "3.txt=old3", "4.txt=new4"}},
 };
 
-class CopyOverwrite : public CopyTest, public ::testing::WithParamInterface<OverwriteCase>
+class CopyOverwrite : public CopyTest,
+                      public ::testing::WithParamInterface<std::tuple<OverwriteCase, CopyDriver>>
 {
 };
 
 TEST_P(CopyOverwrite, AnswersDecideEachTarget)
 {
-    const OverwriteCase& c = GetParam();
+    const OverwriteCase& c = std::get<0>(GetParam());
     for (int i = 1; i <= 4; ++i)
         t.File("src/" + std::to_string(i) + ".txt", "new" + std::to_string(i));
     for (int i = 1; i <= 3; ++i)
@@ -93,19 +99,30 @@ TEST_P(CopyOverwrite, AnswersDecideEachTarget)
     ScriptedCopy copy;
     Setup(copy);
     copy.m_answers.assign(c.answers.begin(), c.answers.end());
-    WalkAndCopy(copy, Starts({"src/1.txt", "src/2.txt", "src/3.txt", "src/4.txt"}), &stop);
+    CopyWith(std::get<1>(GetParam()), copy,
+             Starts({"src/1.txt", "src/2.txt", "src/3.txt", "src/4.txt"}), &stop);
     copy.CompleteFolders();
     // No temporary file is left behind either.
-    EXPECT_EQ(Listing(t.Path("dst")), c.expected) << c.what;
+    const bool trees = std::get<1>(GetParam()) == CopyDriver::Trees;
+    EXPECT_EQ(Listing(t.Path("dst")),
+              trees && !c.expectedTrees.empty() ? c.expectedTrees : c.expected)
+        << c.what;
     EXPECT_EQ(copy.m_asked.size(), c.asked) << c.what;
     EXPECT_EQ(stop.IsStopRequested(), c.stopped) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, CopyOverwrite, ::testing::ValuesIn(kOverwriteCases));
+INSTANTIATE_TEST_SUITE_P(Answers, CopyOverwrite,
+                         ::testing::Combine(::testing::ValuesIn(kOverwriteCases),
+                                            ::testing::Values(CopyDriver::Walk,
+                                                              CopyDriver::Trees)));
+
+class CopyBothWays : public CopyTest, public ::testing::WithParamInterface<CopyDriver>
+{
+};
 
 // A move removes each source only once its copy is complete at the target,
 // read-only sources included, and leaves no emptied folder behind.
-TEST_F(CopyTest, MoveRemovesEachSourceOnlyAfterItsCopyIsComplete)
+TEST_P(CopyBothWays, MoveRemovesEachSourceOnlyAfterItsCopyIsComplete)
 {
     t.Folder("src/a/sub");
     t.File("src/a/x.txt", std::string(100000, 'x'));
@@ -134,7 +151,7 @@ TEST_F(CopyTest, MoveRemovesEachSourceOnlyAfterItsCopyIsComplete)
     ScriptedCopy copy;
     Setup(copy);
     copy.m_bKeepSource = false;
-    WalkAndCopy(copy, Starts({"src/a", "src/b.txt"}), &stop);
+    CopyWith(GetParam(), copy, Starts({"src/a", "src/b.txt"}), &stop);
     copy.CompleteFolders();
     EXPECT_TRUE(violations.empty()) << violations.front();
     EXPECT_EQ(removed.size(), moved.size());
@@ -148,7 +165,7 @@ TEST_F(CopyTest, MoveRemovesEachSourceOnlyAfterItsCopyIsComplete)
 }
 
 // Permission bits, times and (for root) the owner of files and folders.
-TEST_F(CopyTest, TimesModesAndOwnerAreCarriedOver)
+TEST_P(CopyBothWays, TimesModesAndOwnerAreCarriedOver)
 {
     struct Item
     {
@@ -178,7 +195,7 @@ TEST_F(CopyTest, TimesModesAndOwnerAreCarriedOver)
     }
     ScriptedCopy copy;
     Setup(copy);
-    WalkAndCopy(copy, Starts({"src/d"}), &stop);
+    CopyWith(GetParam(), copy, Starts({"src/d"}), &stop);
     copy.CompleteFolders();
     for (const Item& i : items)
     {
@@ -198,6 +215,9 @@ TEST_F(CopyTest, TimesModesAndOwnerAreCarriedOver)
         EXPECT_EQ(st.st_gid, 5678u);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, CopyBothWays,
+                         ::testing::Values(CopyDriver::Walk, CopyDriver::Trees));
 
 // Access lists go with the security mode: none of the source's in the
 // default mode, the source's own in mode 1, folderTo's in mode 2.
@@ -391,8 +411,9 @@ TEST_P(CopyErrors, EachAnswerDoesWhatItSays)
     ScopedFileFault fault(
         [&](FileOp op, std::string_view name)
         {
-            // Opens: only the target's, which is opened by its name in its folder.
-            if (op != c.op || (op == FileOp::Open && name != "1.txt"))
+            // Opens: only the target's, which is made under a temporary name
+            // beside it (".1.txt.XXXXXX.tmp") in its folder.
+            if (op != c.op || (op == FileOp::Open && !name.starts_with(".1.txt.")))
                 return 0;
             return failures-- > 0 ? EIO : 0;
         });

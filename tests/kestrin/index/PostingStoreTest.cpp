@@ -57,6 +57,8 @@ std::vector<Entry> Directory(const Bytes& file, size_t directoryPos)
 struct Sizes
 {
     uint32_t level1, level2;
+    // The symbol table's slots asked for.
+    uint32_t table = 1000;
 };
 
 // Feeds the postings (symbol -> its postings, resources ascending) in
@@ -66,7 +68,7 @@ class StoreRun
 public:
     StoreRun(const TempTree& tmp, Sizes sizes, uint8_t nBits = 2) : m_tmp(tmp), m_nBits(nBits)
     {
-        m_store.Init(1000, 0, sizes.level1, nBits, sizes.level2, 0, u"Run.tmp", u"TestAddSymbolOpt",
+        m_store.Init(sizes.table, 0, sizes.level1, nBits, sizes.level2, 0, u"Run.tmp", u"TestAddSymbolOpt",
                      u"Run.tmp.II", u"InfoSymbol");
         EXPECT_TRUE(m_store.SetWorkFolder(Utf8ToWide(tmp.Path("work"))));
     }
@@ -186,10 +188,13 @@ TEST(SymbolsBufferO, ChainsComeOutOldestFirst)
     EXPECT_EQ(Bytes(out, out + level1.Extract(b.m_nLastL1, out, 2)), (Bytes{0x18, 0x04}));
 }
 
+// Buffer sizes, and a table asked for far larger than needed, give the same
+// file.
 TEST(PostingStore, AnyBufferSizesGiveTheSameLists)
 {
     const auto truth = RandomPostings(7, 300, 40);
-    const Sizes sizes[] = {{10000000, 1000000}, {4000, 3000}, {64, 48}, {21, 16}};
+    const Sizes sizes[] = {{10000000, 1000000}, {4000, 3000}, {64, 48},
+                           {21, 16},            {150000000, 1000000, 10000019}};
     std::vector<Bytes> files;
     for (const Sizes& s : sizes)
     {

@@ -410,35 +410,45 @@ TEST(SIndexB_O, FailuresKeepTheOldIndex)
         tmp.File("out/x.idx", "the old index");
         Options o;
         o.level1 = 40; // flushes during the walk
-        Build b(tmp, o);
-        b.m_writer.SetPositionLimit(c.limit);
         const std::string outFolder = tmp.Path("out");
-        ScopedFileFault fault(
-            [&](FileOp op, std::string_view name)
-            {
-                if (op != c.op)
-                    return 0;
-                // Opening: only the new index file.
-                if (op == FileOp::Open && name.find(".x.idx.") == std::string_view::npos)
-                    return 0;
-                return c.code;
-            });
-        const bool started = b.Start();
-        EXPECT_EQ(started, !c.atStart) << c.name;
-        if (started)
         {
-            FeedGeneratedCorpus(b, 20);
-            EXPECT_FALSE(b.Finish()) << c.name;
+            Build b(tmp, o);
+            b.m_writer.SetPositionLimit(c.limit);
+            ScopedFileFault fault(
+                [&](FileOp op, std::string_view name)
+                {
+                    if (op != c.op)
+                        return 0;
+                    // Opening: only the new index file.
+                    if (op == FileOp::Open && name.find(".x.idx.") == std::string_view::npos)
+                        return 0;
+                    return c.code;
+                });
+            const bool started = b.Start();
+            EXPECT_EQ(started, !c.atStart) << c.name;
+            if (started)
+            {
+                FeedGeneratedCorpus(b, 20);
+                EXPECT_FALSE(b.Finish()) << c.name;
+            }
+            const IndexBuildError& error = b.m_writer.GetError();
+            EXPECT_EQ(WideToUtf8(error.m_strOperation), c.operation) << c.name;
+            EXPECT_EQ(error.m_nCode, c.code ? c.code : EFBIG) << c.name;
         }
-        const IndexBuildError& error = b.m_writer.GetError();
-        EXPECT_EQ(WideToUtf8(error.m_strOperation), c.operation) << c.name;
-        EXPECT_EQ(error.m_nCode, c.code ? c.code : EFBIG) << c.name;
         EXPECT_EQ(ReadFileBytes(tmp.Path("out/x.idx")),
                   Bytes({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'i', 'n', 'd', 'e', 'x'}))
             << c.name;
         // The work folder stays, empty.
         EXPECT_EQ(Names(outFolder), (std::set<std::string>{"temp", "x.idx"})) << c.name;
         EXPECT_EQ(Names(tmp.Path("out/temp")).size(), 0u) << c.name;
+
+        // The next build succeeds, and takes away what a build that died left.
+        tmp.File("out/.x.idx.zzzzzz.tmp", "left by a build that died");
+        Build next(tmp, o);
+        ASSERT_TRUE(next.Start()) << c.name;
+        FeedGeneratedCorpus(next, 20);
+        EXPECT_TRUE(next.Finish()) << c.name;
+        EXPECT_EQ(Names(outFolder), (std::set<std::string>{"temp", "x.idx"})) << c.name;
     }
 }
 

@@ -171,3 +171,82 @@ TEST(SEHelpExactStrCheckA, SetPatternRefusals)
     EXPECT_TRUE(checker.SetPattern("a", false, false, 2));
     EXPECT_EQ(checker.GetMode(), 2u);
 }
+
+// The text every match of an expression or wildcard pattern begins with.
+TEST(SEHelpExactStrCheckA, LeadingLiterals)
+{
+    struct Case
+    {
+        const char* pattern;
+        uint32_t mode;
+        const char* literal;
+    };
+    const Case cases[] = {
+        {"kmalloc_[a-z]+\\(", 1, "kmalloc_"},
+        {"^static int", 1, "static int"},
+        {"ab*c", 1, ""},        // the b may be missing: "a" is too short
+        {"abc?d", 1, "ab"},
+        {"abc{0,2}", 1, "ab"},
+        {"abc+d", 1, "abc"},
+        {"foo|bar", 1, ""},     // alternatives
+        {"(?i)foo", 1, ""},     // options of its own
+        {"\\bword", 1, ""},
+        {"a.c", 1, ""},
+        {"caf\xe9 au", 1, "caf"},
+        {"kmalloc*array", 2, "kmalloc"},
+        {"ab#c", 2, "ab"},
+        {"[ab]cd", 2, ""},
+        {"plain", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LeadingLiteral(c.pattern, c.mode), c.literal) << c.pattern;
+}
+
+// Expressions and wildcard patterns over random blocks: the checker, which
+// passes over blocks without the text every match begins with, finds what
+// the wide matcher finds in each block on its own.
+TEST(SEHelpExactStrCheckA, ExpressionsAgreeWithTheWideMatcher)
+{
+    struct Pattern
+    {
+        const char* text;
+        uint32_t mode;
+    };
+    const Pattern patterns[] = {
+        {"ab[cd]+e", 1}, {"^abc", 1}, {"abc?d", 1}, {"ab|cd", 1}, {"a.c", 1},
+        {"ab*d", 2},     {"abc?", 2}, {"a#b", 2},
+    };
+    std::mt19937 rng(5);
+    const std::string alphabet = "abcdeABCDE 1\n";
+    for (const Pattern& p : patterns)
+        for (bool matchCase : {false, true})
+        {
+            SEHelpExactStrCheck wide;
+            const WString pattern = AnsiToWide(p.text);
+            ASSERT_TRUE(wide.SetPattern(pattern.data(), pattern.size(), matchCase, false, p.mode));
+            SEHelpExactStrCheckA checker;
+            ASSERT_TRUE(checker.SetPattern(p.text, matchCase, false, p.mode));
+            for (int trial = 0; trial < 100; ++trial)
+            {
+                std::vector<std::string> blocks(1 + rng() % 4);
+                for (std::string& block : blocks)
+                {
+                    block.resize(rng() % 60);
+                    for (char& c : block)
+                        c = alphabet[rng() % alphabet.size()];
+                }
+                bool expected = false;
+                for (const std::string& block : blocks)
+                {
+                    WString text = AnsiToWide(block);
+                    wide.StartForward();
+                    expected = expected ||
+                               (!text.empty() && wide.CheckForward(text.data(), text.size()).found);
+                }
+                checker.Reset();
+                for (std::string& block : blocks)
+                    checker.Check(reinterpret_cast<BYTE*>(block.data()), uint32_t(block.size()));
+                ASSERT_EQ(checker.IsFound(), expected) << p.text << " trial " << trial;
+            }
+        }
+}

@@ -311,6 +311,30 @@ TEST(Index2FileStream, SaveLoadSaveIsByteIdentical)
     EXPECT_EQ(Saved(*back), none);
 }
 
+// A server or share typed with a password keeps it in memory (the walk
+// needs it) but not in what is saved; a loaded tree finds the address
+// without it.
+TEST(Index2FileStream, AddressesAreSavedWithoutTheirPasswords)
+{
+    auto tree = NewTree();
+    const uint32_t top = tree->AddResource(u"Network", cUIMax);
+    const uint32_t share = tree->AddResource(u"smb://u:Pw-1@srv/share", top);
+    const uint32_t file = tree->AddResource(u"f:p@x.txt", share);
+    EXPECT_EQ(tree->GetResourcePath(file), u"smb://u:Pw-1@srv/share/f:p@x.txt");
+    const std::vector<uint8_t> bytes = Saved(*tree);
+    const std::u16string password = u"Pw-1";
+    const std::string utf16(reinterpret_cast<const char*>(password.data()), password.size() * 2);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find(utf16), std::string::npos);
+    EXPECT_EQ(tree->GetResourcePath(file), u"smb://u:Pw-1@srv/share/f:p@x.txt");
+
+    auto loaded = NewTree();
+    MemoryInStream in(bytes);
+    ASSERT_TRUE(loaded->Load(in));
+    EXPECT_EQ(loaded->GetResourcePath(file), u"smb://u@srv/share/f:p@x.txt");
+    EXPECT_EQ(loaded->FindResourceByPath(u"smb://u@srv/share/f:p@x.txt"), file);
+    EXPECT_EQ(Saved(*loaded), bytes);
+}
+
 TEST(Index2FileStream, LoadsIntoOtherWordCounts)
 {
     auto tree = SampleTree(9);

@@ -258,6 +258,14 @@ TEST_F(FileSystemWalk, StreamsAreResourcesOfTheirFile)
               (Seen{{"f.txt/", "main"}, {"f.txt/comment", "stream text"}, {"f.txt/b.html", "xy"}}));
     ASSERT_GE(m_processor->m_done.size(), 1u);
     EXPECT_EQ(m_tree->GetResourceNameText(m_processor->m_done[0].record), u"");
+
+    // A walk that wants no named streams, on one thread and on several.
+    m_runner.m_bWithStreams = false;
+    for (uint32_t threads : {1u, 4u})
+    {
+        m_runner.m_nReadThreads = threads;
+        EXPECT_EQ(Walk({""}), (Seen{{"f.txt", "main"}})) << threads;
+    }
 }
 
 TEST_F(FileSystemWalk, UnreadableFolderAndFileDoNotStopTheWalk)

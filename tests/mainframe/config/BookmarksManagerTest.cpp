@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace
 {
@@ -96,6 +97,23 @@ TEST_F(BookmarksFile, SavedBytesAndLoadingThemBack)
     std::vector<Entry> expected = saved;
     expected.push_back({u"/home/u/notes.txt", 0});
     EXPECT_EQ(ListEntries(), expected) << "in order, all enabled, the '=' path whole";
+}
+
+// A bookmark in a file reached through an address is kept without the
+// address's password, in a file its owner alone can read.
+TEST_F(BookmarksFile, AddressesLoseTheirPasswordsAndTheFileIsPrivate)
+{
+    Bookmark b;
+    b.SetPath(u"ftp://u:secret@h/notes.txt");
+    b.m_offset = 5;
+    GetBookmarks().Add(b, true);
+    const std::string path = m_tree.Path("Bookmarks.ini");
+    const mode_t umask = ::umask(0);
+    const bool saved = m_manager.Save(Utf8ToWide(path));
+    ::umask(umask);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(ReadBytes(path), Utf16File(u"ftp://u@h/notes.txt=5\r\n"));
+    EXPECT_EQ(m_tree.Mode("Bookmarks.ini") & 07777, 0600u);
 }
 
 TEST_F(BookmarksFile, LinesOfEveryShape)

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace
 {
@@ -54,6 +55,22 @@ TEST(FileLog, SecondInstanceTruncatesWithoutAHole)
     second.Publish(u"second", LOG_INFO);
     first.Publish(u"first again", LOG_INFO);
     EXPECT_EQ(ReadBytes(path), "\xFF\xFE" + Utf16(u"second\r\nfirst again\r\n"));
+}
+
+// The log is its owner's alone whatever the umask, also when an older run
+// left it readable by others.
+TEST(FileLog, TheFileIsItsOwnersAlone)
+{
+    TempTree tree;
+    tree.File("old.log", "x", 0644);
+    const mode_t umask = ::umask(0);
+    for (const char* name : {"new.log", "old.log"})
+    {
+        CFileLogPublisher log;
+        EXPECT_TRUE(log.Open(Utf8ToWide(tree.Path(name)))) << name;
+        EXPECT_EQ(tree.Mode(name) & 07777, 0600u) << name;
+    }
+    ::umask(umask);
 }
 
 TEST(FileLog, UnopenableFileRegistersNothing)

@@ -3,6 +3,7 @@
 #include "platform/FileFaults.h"
 #include "platform/Utf8.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/HeldTemporary.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,26 @@ TEST(MirrorFile, ReplaceKeepsModeAndOwner)
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_EQ(Names(tree.Root()), std::vector<std::string>{"Varkel.ini"});
+}
+
+// A private file (the settings) and its mirror are their owner's alone,
+// whatever the umask and the rights an older file had.
+TEST(MirrorFile, APrivateFileIsItsOwnersAlone)
+{
+    TempTree tree;
+    tree.File("old.ini", "old", 0664);
+    const mode_t umask = ::umask(0);
+    for (const char* name : {"new.ini", "old.ini"})
+    {
+        CMirrorFileRedef file;
+        file.SetPrivate(true);
+        ASSERT_TRUE(file.Open(Utf8ToWide(tree.Path(name)), kReplace)) << name;
+        EXPECT_EQ(tree.Mode(file.GetMirrorName()) & 07777, 0600u) << name;
+        file.WriteString(u"x");
+        ASSERT_TRUE(file.Close()) << name;
+        EXPECT_EQ(tree.Mode(name) & 07777, 0600u) << name;
+    }
+    ::umask(umask);
 }
 
 TEST(MirrorFile, NewFileAndSymlinkTarget)
@@ -162,6 +183,34 @@ TEST(MirrorFile, FailedSaveKeepsTheOldFile)
         EXPECT_EQ(tree.Mode("Bookmarks.ini") & 07777, 0600u) << c.what;
         EXPECT_EQ(Names(tree.Root()), std::vector<std::string>{"Bookmarks.ini"}) << c.what;
     }
+}
+
+// A save that fails says why; the next one succeeds and takes away the
+// mirrors saves that died left, but not one a living save still writes.
+TEST(MirrorFile, TheNextSaveSucceedsAndTakesAwayLeftovers)
+{
+    TempTree tree;
+    tree.File("Bookmarks.ini", "old", 0600);
+    const std::string path = tree.Path("Bookmarks.ini");
+    {
+        ScopedFileFault fault([](FileOp op, std::string_view)
+                              { return op == FileOp::Rename ? EXDEV : 0; });
+        CMirrorFileRedef file;
+        ASSERT_TRUE(file.Open(Utf8ToWide(path), kReplace));
+        file.WriteString(u"new");
+        errno = 0;
+        EXPECT_FALSE(file.Close());
+        EXPECT_EQ(errno, EXDEV);
+    }
+    tree.File(".Bookmarks.ini.dead00.tmp", "a save that died");
+    tree.File(".Bookmarks.ini.alive0.tmp", "a save still running");
+    const HeldTemporary living(tree.Path(".Bookmarks.ini.alive0.tmp"));
+    CMirrorFileRedef file;
+    ASSERT_TRUE(file.Open(Utf8ToWide(path), kReplace));
+    file.WriteString(u"new");
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(Names(tree.Root()),
+              (std::vector<std::string>{".Bookmarks.ini.alive0.tmp", "Bookmarks.ini"}));
 }
 
 TEST(MirrorFile, OtherModesWorkOnTheFileItself)

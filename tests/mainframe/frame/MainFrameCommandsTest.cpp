@@ -246,6 +246,31 @@ TEST_F(MainFrameTest, NewWindowButtonNeverCoversATab)
     SaveTestImage(frame->grab().toImage(), QStringLiteral("new-window-button-many-tabs"));
 }
 
+// A tab whose title changes later (a window names its folder once it has
+// listed it) takes the button along, longer or shorter.
+TEST_F(MainFrameTest, NewWindowButtonFollowsATitleChange)
+{
+    CMainFrame* frame = OpenFrame(900, 480);
+    ASSERT_NE(frame, nullptr);
+    QToolButton* button = frame->m_wndNewWindowTab;
+    ASSERT_NE(button, nullptr);
+    CFrameSingleChild* child = OpenChild(frame, RUNTIME_CLASS(CFrameTestPlainView));
+    ASSERT_NE(child, nullptr);
+    QTabBar* tabs = button->parentWidget()->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(tabs, nullptr);
+    const auto followsTheTab = [&]
+    {
+        const int end = tabs->x() + tabs->tabRect(tabs->count() - 1).right();
+        return button->isVisible() && button->x() >= end && button->x() <= end + 8;
+    };
+    for (const char16_t* title : {u"A window with a long title", u"/", u"Another long title here"})
+    {
+        child->SetTitle(title);
+        child->OnUpdateFrameTitle(true);
+        EXPECT_TRUE(WaitFor(followsTheTab)) << WideToUtf8(title);
+    }
+}
+
 TEST_F(MainFrameTest, PaneMenuFloatsDocksAndHidesADockedPane)
 {
     CMainFrame* frame = OpenFrame();

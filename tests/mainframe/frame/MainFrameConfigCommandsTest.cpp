@@ -7,6 +7,8 @@
 #include "platform/Utf8.h"
 #include "tests/harness/WindowAnswerer.h"
 #include "tests/mainframe/frame/MainFrameFixture.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempTree.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,6 +18,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <tuple>
 
@@ -177,6 +181,21 @@ TEST_F(ConfigCommandsTest, HelpLinksHandTheLauncherTheirAddress)
     EXPECT_EQ(m_log.Count(u"no web site is configured"), 1u);
     EXPECT_EQ(m_log.Count(u"no support address is configured"), 1u);
     CMainFrame::SetUrlOpener(nullptr);
+
+    // The desktop's opener itself (a stand-in on $PATH) gets the addresses
+    // as they are.
+    TempTree tmp;
+    tmp.Folder("bin");
+    const std::string record = tmp.Path("args");
+    tmp.File("bin/xdg-open", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> '" + record + "'\n", 0755);
+    ScopedEnv path("PATH", (tmp.Path("bin") + ":/usr/bin:/bin").c_str());
+    CMainFrame::SetHelpAddresses(u"https://varkel.example/", u"help@varkel.example");
+    frame->SendMessage(WM_COMMAND, 32805, 0);
+    frame->SendMessage(WM_COMMAND, 32829, 0);
+    std::ifstream in(record);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "1|https://varkel.example/|1|mailto:help@varkel.example|");
+    CMainFrame::SetHelpAddresses(u"", u"");
 }
 
 namespace

@@ -2,6 +2,7 @@
 #include "tests/harness/QtTestHarness.h"
 #include "tests/platform/ui/FrameworkFixture.h"
 
+#include <QAbstractButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -67,6 +68,19 @@ TEST_F(FrameworkTest, ATemplateOpensADocumentInAMaximisedChild)
     m_pMain->MDIActivate(child);
     EXPECT_EQ(m_pMain->GetActiveFrame()->GetActiveDocument(), doc);
     EXPECT_EQ(m_app.m_pDocManager->GetOpenDocumentCount(), 2);
+}
+
+// A title shows an address without its password: in the document, the
+// frame and the tab.
+TEST_F(FrameworkTest, ATitleNeverShowsAPassword)
+{
+    CDocument* doc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    doc->SetTitle(u"smb://u:secret@srv/share");
+    EXPECT_EQ(doc->GetTitle(), u"smb://u@srv/share");
+    CMDIChildWnd* child = m_pMain->MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetMdiSubWindow()->windowTitle(), QStringLiteral("smb://u@srv/share"));
 }
 
 TEST_F(FrameworkTest, ATemplateThatFailsOpensNothing)
@@ -222,4 +236,62 @@ TEST_F(FrameworkTest, TheMainWindowWithTwoTabsShowsTheTabsAndTheActiveView)
     EXPECT_TRUE(ImageHasContent(content));
     // The view's own text is drawn: dark letters on its light background.
     EXPECT_GT(CountDarkPixels(content), 100);
+}
+
+TEST_F(FrameworkTest, ClosingTheCurrentTabShowsTheNextWindowAsItWas)
+{
+    std::vector<CDocument*> docs;
+    for (const char16_t* path : {u"/data/a.txt", u"/data/b.txt", u"/data/c.txt", u"/data/d.txt"})
+        docs.push_back(m_pTemplate->OpenDocumentFile(path));
+    auto* tabs = m_pMain->GetMdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    const auto fillsTheArea = [&](CMDIChildWnd* child)
+    {
+        QMdiSubWindow* sub = child ? child->GetMdiSubWindow() : nullptr;
+        return sub && sub->isMaximized() &&
+               sub->width() >= m_pMain->GetMdiArea()->viewport()->width();
+    };
+    const auto current = [&]
+    { return tabs->currentIndex() >= 0 ? tabs->tabText(tabs->currentIndex()) : QString(); };
+
+    // The tab's close button, then a window closing itself: each time the
+    // window of the tab that becomes current shows maximised.
+    const int closeAt = tabs->currentIndex();
+    auto* close = qobject_cast<QAbstractButton*>(tabs->tabButton(closeAt, QTabBar::RightSide));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pMain->GetChildFrames().size() == 3; }));
+    EXPECT_TRUE(fillsTheArea(m_pMain->MDIGetActive()));
+    EXPECT_EQ(current(), m_pMain->MDIGetActive()->GetMdiSubWindow()->windowTitle());
+    m_pMain->MDIGetActive()->DestroyWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pMain->GetChildFrames().size() == 2; }));
+    EXPECT_TRUE(fillsTheArea(m_pMain->MDIGetActive()));
+    EXPECT_EQ(current(), m_pMain->MDIGetActive()->GetMdiSubWindow()->windowTitle());
+
+    // Any tab clicked afterwards brings its window back whole.
+    const int other = 1 - tabs->currentIndex();
+    const QString otherTitle = tabs->tabText(other);
+    tabs->setCurrentIndex(other);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_pMain->MDIGetActive()->GetMdiSubWindow()->windowTitle() == otherTitle; }));
+    EXPECT_EQ(current(), otherTitle);
+    EXPECT_TRUE(fillsTheArea(m_pMain->MDIGetActive()));
+    SaveTestImage(m_pMain->grab().toImage(), "framework-tab-closed");
+
+    // Separate windows stay as they were when one of them closes.
+    CMDIChildWnd* more = (m_pTemplate->OpenDocumentFile(u"/data/e.txt"),
+                          m_pMain->MDIGetActive());
+    m_pMain->UseWindowView();
+    for (CMDIChildWnd* child : m_pMain->GetChildFrames())
+    {
+        child->GetMdiSubWindow()->showNormal();
+        child->GetMdiSubWindow()->resize(300, 200);
+    }
+    more->DestroyWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pMain->GetChildFrames().size() == 2; }));
+    for (CMDIChildWnd* child : m_pMain->GetChildFrames())
+    {
+        EXPECT_FALSE(child->GetMdiSubWindow()->isMaximized());
+        EXPECT_EQ(child->GetMdiSubWindow()->size(), QSize(300, 200));
+    }
 }

@@ -1,7 +1,9 @@
 // Extracting, listing and creating archives with the real 7-Zip library,
 // checked against the 7z tool.
 #include "sources/archives/ArchiveOperations.h"
+#include "base/Strings.h"
 #include "platform/FileFaults.h"
+#include "sources/archives/CCodecs.h"
 #include "platform/Utf8.h"
 #include "sources/archives/PasswordManager.h"
 #include "tests/sources/archives/ArchiveFixtures.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -431,4 +434,53 @@ TEST(CreateArchive, UnreadableSourcesAndStops)
     counted.SetRange(0, 4 << 20);
     ASSERT_TRUE(Create("7z", t.Path("go.7z"), t.Root(), {"big.bin"}, 0, "", false, &counted, &go));
     EXPECT_GT(counted.GetCurrent(), 0u);
+}
+
+// An archive's format follows its name; a write that fails midway leaves
+// nothing that looks like an archive and says why, and so does an archive
+// that is there already; the next run succeeds.
+TEST(CreateArchive, TheFormatFollowsTheNameAndFailuresSayWhy)
+{
+    if (!GetCodecs())
+        GTEST_SKIP() << "no 7-Zip library";
+    const struct
+    {
+        const char* name;
+        const char* format;
+    } names[] = {
+        {"/x/a.zip", "zip"}, {"/x/a.ZIP", "zip"},   {"/x/a.7z", "7z"},  {"/x/a.tar", "tar"},
+        {"/x/a.tar.gz", "gzip"}, {"/x/a.txt", ""},  {"/x/zip", ""},     {"/x/.zip", ""},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(CompareNoCase(FindArchiveFormatForName(Utf8ToWide(n.name)), Utf8ToWide(n.format)),
+                  0)
+            << n.name;
+
+    TempTree t;
+    t.File("data.bin", RandomBytes(3 << 20, 7));
+    const auto create = [&](const char* archive, ArchiveWriteReport& report)
+    {
+        return CreateArchive(u"zip", u"", Utf8ToWide(t.Path(archive)), Utf8ToWide(t.Root()),
+                             {u"data.bin"}, 0, false, 0, nullptr, nullptr, &report);
+    };
+    {
+        std::atomic<int> writes{0};
+        ScopedFileFault fault([&](FileOp op, std::string_view)
+                              { return op == FileOp::Write && ++writes == 3 ? ENOSPC : 0; });
+        ArchiveWriteReport report;
+        EXPECT_FALSE(create("a.zip", report));
+        EXPECT_TRUE(report.writeFailed);
+        EXPECT_EQ(report.error, ENOSPC);
+    }
+    std::vector<std::string> names2;
+    for (const auto& entry : std::filesystem::directory_iterator(t.Root()))
+        names2.push_back(entry.path().filename().string());
+    EXPECT_EQ(names2, std::vector<std::string>{"data.bin"}) << "something was left behind";
+    ArchiveWriteReport ok;
+    ASSERT_TRUE(create("a.zip", ok));
+    EXPECT_EQ(RunCommand({"7z", "t", "-bso0", "-bsp0", t.Path("a.zip")}), 0);
+    ArchiveWriteReport exists;
+    EXPECT_FALSE(create("a.zip", exists));
+    EXPECT_TRUE(exists.writeFailed);
+    EXPECT_EQ(exists.error, EEXIST);
 }

@@ -10,6 +10,7 @@
 #include "kestrin/tree/Index2File.h"
 #include "kestrin/walk/SpiderProcessor.h"
 #include "tests/kestrin/CopyFixture.h"
+#include "tests/kestrin/SearchOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,41 @@ TEST_F(ArchiveWalk, SearchFindsAWordThatOnlyAnArchivedFileHolds)
     engine.Scan(result, "zanzibar", spider);
     EXPECT_EQ(Rows(result),
               (std::set<std::string>{t.Path("t/a.zip/sub/b.txt"), t.Path("t/b.tar.gz/sub/b.txt")}));
+}
+
+// Archives walked by the search on several threads (each by the thread
+// that lists it, in a folder walked by another): the rows, their order and
+// scores and the records the rows need are those of the walk on one thread
+// that records every item (the times of a compressed tar's items are those
+// of their reading).
+TEST_F(ArchiveWalk, ConcurrentSearchGivesTheRowsAndRecordsOfTheWalkOnOneThread)
+{
+    Pack("a.zip", "zip");
+    Pack("c.7z", "7z");
+    ASSERT_TRUE(SevenZip({"a", "-ttar", t.Path("b.tar"), "top.txt", "sub"}, t.Path("src")));
+    ASSERT_TRUE(SevenZip({"a", "-tgzip", t.Path("t/b.tar.gz"), t.Path("b.tar")}));
+    // An archive inside an archive, and archives deeper in the tree.
+    ASSERT_TRUE(SevenZip({"a", "-tzip", t.Path("t/outer.zip"), t.Path("t/a.zip")}));
+    t.Folder("t/deep/er");
+    ASSERT_TRUE(SevenZip({"a", "-tzip", t.Path("t/deep/er/d.zip"), "sub"}, t.Path("src")));
+    t.File("t/plain.txt", m_text);
+    t.File("t/deep/other.txt", "zanzibar once");
+    const SearchQuery queries[] = {
+        {"zanzibar", false, false, 0, u"*"},
+        {"", false, false, 0, u"*"},
+    };
+    for (const SearchQuery& q : queries)
+    {
+        SCOPED_TRACE(q.text);
+        ArchiveEngine serialEngine;
+        const SearchOutcome serial = RunSearch(serialEngine, t.Path("t"), q, 1, true);
+        ASSERT_GT(serial.rows.size(), 5u);
+        for (uint32_t threads : {1u, 4u})
+        {
+            ArchiveEngine engine;
+            ExpectSerialOutcome(t.Path("t"), q, serial, engine, threads, false);
+        }
+    }
 }
 
 TEST_F(ArchiveWalk, FoldersInsideAnArchiveAreRecordedWhereTheyLie)

@@ -3,7 +3,8 @@
 // ones end with no text and a log line; a host killed in the middle of a
 // walk costs the document it was reading and nothing else; one host serves
 // a whole folder; without the host program documents are read as bytes; a
-// file that changes while the host reads it ends cleanly.
+// file that changes while the host reads it ends cleanly; a host that a
+// document took over gets no file outside the document's own folder.
 #include "platform/ProgramDir.h"
 #include "sources/filters/FilterHost.h"
 #include "sources/filters/GuardedFilters.h"
@@ -12,9 +13,11 @@
 #include "tests/kestrin/AssertCatcher.h"
 #include "tests/kestrin/DiskEngine.h"
 #include "tests/sources/filters/PdfDjvuFixtures.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -405,4 +408,56 @@ TEST_F(GuardedFilter, AFileThatChangesWhileTheHostReadsItEndsCleanly)
             EXPECT_EQ(got.text, whole) << c.what;
         }
     }
+}
+
+TEST_F(GuardedFilter, AHostTakenOverGetsOnlyPlainFilesOfTheDocumentsFolder)
+{
+    TempTree tmp;
+    tmp.File("secret.txt", "outside the folder");
+    tmp.Folder("doc");
+    tmp.Folder("doc/sub");
+    tmp.File("doc/doc.djvu", "AT&TFORM");
+    tmp.File("doc/page.djvu", "a page beside it");
+    tmp.File("doc/sub/x", "below it");
+    tmp.Link("doc/link", tmp.Path("secret.txt"));
+    ASSERT_EQ(::mkfifo(tmp.Path("doc/pipe").c_str(), 0600), 0);
+    const char* const asked[] = {"page.djvu", "../secret.txt", "sub/x", "pipe",  "link",
+                                 "missing",   "/etc/passwd",   "..",    "sub",   ""};
+    std::string names;
+    for (const char* name : asked)
+        names += std::string(name) + "\n";
+    const ScopedEnv ask("VARKEL_ASK_FOR_COMPONENTS", names.c_str());
+    FilterHost::GetInstance().SetProgramPath(VARKEL_COMPONENT_ASKER);
+    AssertCatcher log;
+    const std::unique_ptr<FilterI> filter = Guarded(u"Djvu Filter");
+    RunPath(*filter, tmp.Path("doc/doc.djvu"), false);
+    std::vector<std::string> answers;
+    for (const std::string& line : log.m_lines)
+        if (line.find(": given ") != std::string::npos || line.find(": none") != std::string::npos)
+            answers.push_back(line);
+    std::vector<std::string> want = {"page.djvu: given a page beside it"};
+    for (size_t i = 1; i < std::size(asked); ++i)
+        want.push_back(std::string(asked[i]) + ": none");
+    EXPECT_EQ(answers, want) << ::testing::PrintToString(log.m_lines);
+}
+
+TEST_F(GuardedFilter, OnAKernelWithoutLandlockTheHostSaysSoAndReadsAsEver)
+{
+    const std::string host = WideToUtf8(GetProgramDir()) + "/" + filterhost::kProgramName;
+    const ScopedEnv wrapped("VARKEL_WITHOUT_LANDLOCK_PROGRAM", host.c_str());
+    FilterHost::GetInstance().SetProgramPath(VARKEL_WITHOUT_LANDLOCK);
+    AssertCatcher log;
+    for (const auto& [name, path] :
+         {std::pair{u"Pdf Filter", PdfDir() + "text.pdf"},
+          std::pair{u"Djvu Filter", DjvuDir() + "indirect/index.djvu"}})
+    {
+        const std::unique_ptr<FilterI> filter = Guarded(name);
+        EXPECT_FALSE(RunPath(*filter, path, false).text.empty()) << path;
+    }
+    const std::string said = "Filter host: confined by its system-call filter alone; the file "
+                             "system stays in view (no Landlock in this kernel (";
+    EXPECT_EQ(std::count_if(log.m_lines.begin(), log.m_lines.end(),
+                            [&](const std::string& line) { return line.rfind(said, 0) == 0; }),
+              1)
+        << ::testing::PrintToString(log.m_lines);
 }

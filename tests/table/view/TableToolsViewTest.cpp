@@ -237,6 +237,9 @@ TEST_F(TableViewTest, ChangeColumnSettingsRenamesRetypesAndAligns)
     CViewTableViewer* view = Open("c.csv", "10,x\n9,y\n");
     ASSERT_NE(view, nullptr);
     CListCtrl4Table* list = view->GetTableList();
+    // Sorted as text first: "10" before "9".
+    view->GetTableDisplay()->Sort(true, CDataDisplay4Table::kFirstColumnId);
+    ASSERT_EQ(Cell(view, 0, 0), "10");
     list->SetFocusedItem(0);
     list->m_nCurrentColumn = 0;
     view->GetTableDisplay()->GetColumnInfo(CDataDisplay4Table::kFirstColumnId).m_nFormat =
@@ -264,4 +267,10 @@ TEST_F(TableViewTest, ChangeColumnSettingsRenamesRetypesAndAligns)
     EXPECT_EQ(info.m_nValueKind, 1);
     EXPECT_EQ(Titles(view).front(), "Amount");
     EXPECT_TRUE(view->GetDocument()->IsModified());
+    // The column's new type counts at the next sort, ascending or not: a
+    // sort by the old type is not merely reversed.
+    view->GetTableDisplay()->Sort(false, CDataDisplay4Table::kFirstColumnId);
+    EXPECT_EQ(Cell(view, 0, 0), "10");
+    view->GetTableDisplay()->Sort(true, CDataDisplay4Table::kFirstColumnId);
+    EXPECT_EQ(Cell(view, 0, 0), "9");
 }

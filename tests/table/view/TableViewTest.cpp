@@ -14,6 +14,7 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QStatusBar>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -380,4 +381,95 @@ TEST_F(TableViewTest, PictureOfRowNumbersAndCells)
     // The cells of the first rows hold text.
     const QRect cells = list->GetRowRect(0).translated(band, origin.y());
     EXPECT_GE(ColoursIn(image, cells.adjusted(2, 0, -2, 0)).size(), 2u);
+}
+
+// The row numbers are the numbers of the rows beside them after a scroll;
+// a click on a number selects that row (Ctrl adds one), and Delete removes
+// exactly the rows selected.
+TEST_F(TableViewTest, RowNumbersFollowTheRowsAndSelectThem)
+{
+    std::string rows;
+    for (int i = 1; i <= 200; ++i)
+        rows += "r" + std::to_string(i) + "\n";
+    CViewTableViewer* view = Open("n.csv", rows);
+    ASSERT_NE(view, nullptr);
+    CListCtrl4Table* list = view->GetTableList();
+    QAbstractItemView* items = list->GetView();
+    // The numbers the view drew, as it tells them.
+    const auto shown = [&]
+    {
+        QStringList numbers = view->accessibleName().split(u' ', Qt::SkipEmptyParts);
+        if (!numbers.isEmpty())
+            numbers.removeFirst(), numbers.removeFirst(); // "Row numbers"
+        return numbers;
+    };
+    const auto matchRows = [&]
+    {
+        const QStringList numbers = shown();
+        const int32_t first = list->GetFirstVisibleItem();
+        if (numbers.isEmpty() || numbers.front() != QString::number(first + 1))
+            return false;
+        for (int k = 0; k < numbers.size(); ++k)
+            if ("r" + numbers[k].toStdString() != Cell(view, uint32_t(first + k), 0))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(WaitFor(matchRows));
+    for (int step = 0; step < 3; ++step)
+    {
+        Key(view, Qt::Key_PageDown);
+        const int32_t first = list->GetFirstVisibleItem();
+        ASSERT_GT(first, 0);
+        EXPECT_TRUE(WaitFor([&] { return matchRows() && shown().front().toInt() == first + 1; }))
+            << view->accessibleName().toStdString();
+    }
+
+    // A click on a number, then a Ctrl+click on another.
+    const int32_t first = list->GetFirstVisibleItem();
+    const QPoint origin = items->viewport()->mapTo(view, QPoint(0, 0));
+    const auto numberAt = [&](int32_t row)
+    { return QPoint(view->GetRowNumberWidth() / 2, list->GetRowRect(row).center().y() + origin.y()); };
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, numberAt(first + 2));
+    EXPECT_EQ(list->GetFocusedItem(), first + 2);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, numberAt(first + 4));
+    std::vector<std::pair<uint32_t, uint32_t>> selected;
+    for (const SelectedBlock& block : list->GetSelectedBlocks())
+        selected.emplace_back(block.nIndexBegin, block.nIndexEnd);
+    EXPECT_EQ(selected, (std::vector<std::pair<uint32_t, uint32_t>>{
+                            {uint32_t(first + 2), uint32_t(first + 3)},
+                            {uint32_t(first + 4), uint32_t(first + 5)}}));
+    const std::string gone1 = Cell(view, uint32_t(first + 2), 0);
+    const std::string gone2 = Cell(view, uint32_t(first + 4), 0);
+    const std::string kept = Cell(view, uint32_t(first + 3), 0);
+    Key(view, Qt::Key_Delete);
+    ASSERT_EQ(list->GetItemCount(), 199u);
+    for (uint32_t row = 0; row + 1 < list->GetItemCount(); ++row)
+    {
+        EXPECT_NE(Cell(view, row, 0), gone1);
+        EXPECT_NE(Cell(view, row, 0), gone2);
+    }
+    EXPECT_EQ(Cell(view, uint32_t(first + 2), 0), kept);
+}
+
+// What a read changed, or why it refused the file, stands in the status bar.
+TEST_F(TableViewTest, TheStatusBarSaysWhatTheReadChanged)
+{
+    auto* bar = new QStatusBar(m_pMain);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char16_t* said;
+    } cases[] = {
+        {"ragged.csv", "a,b\nc,d,e\n", u"changed on load"},
+        {"open.csv", "a,\"b\nc", u"no closing quote"},
+        {"nul.csv", table_test::Utf16Bytes(std::u16string(u"a\0", 2)), u"byte offset 4"},
+    };
+    for (const auto& c : cases)
+    {
+        bar->clearMessage();
+        ASSERT_NE(Open(c.name, c.bytes), nullptr) << c.name;
+        EXPECT_TRUE(bar->currentMessage().toStdU16String().find(c.said) != std::u16string::npos)
+            << c.name << ": " << bar->currentMessage().toStdString();
+    }
 }

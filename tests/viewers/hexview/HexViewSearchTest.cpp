@@ -1,6 +1,10 @@
 // The hex editor's find and replace over real files, and its marks.
 #include "tests/viewers/hexview/HexFixtures.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 FindReplaceRequest Request(const WString& text, uint32_t kind, bool up, int64_t start,
@@ -188,3 +192,42 @@ TEST(HexViewMarks, PurgeReportsEveryOffsetOfARow)
     EXPECT_EQ(hex.GetRowMarks().size(), 1u);
 }
 } // namespace
+
+// A 5 GiB file cut to 100 bytes while it is shown: a find reports none of
+// the matches the file had past the cut, the document says its file
+// changed, and an edit saved writes nothing past the new end (the save
+// fails and the file keeps its 100 bytes).
+TEST(HexViewFind, FileCutShortWhileShownFindsNothingAndSavesNothing)
+{
+    TempTree tree;
+    const std::string path = tree.Path("huge.bin");
+    const uint64_t size = uint64_t(5) << 30;
+    ASSERT_TRUE(WriteFileBytes(path, ""));
+    ASSERT_EQ(::truncate(path.c_str(), off_t(size)), 0);
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        for (const uint64_t at : {uint64_t(4096), uint64_t(3) << 30, size - 64})
+            ASSERT_EQ(::pwrite(fd, "YZ[", 3, off_t(at)), 3);
+        ::close(fd);
+    }
+    RecordingHex hex;
+    ASSERT_TRUE(hex.Open(W(path), false, HexViewCore::kNone, HexViewCore::kNone, 0, 0));
+    hex.SetEditMode(kHexOverwrite);
+    FindReplaceRequest first = Request(u"59 5A 5B", FIND_HEX_DIGITS, false, 0);
+    ASSERT_TRUE(hex.Find(first));
+    EXPECT_EQ(first.startOffset, 4096);
+
+    ASSERT_EQ(::truncate(path.c_str(), 100), 0);
+    FindReplaceRequest next = Request(u"59 5A 5B", FIND_HEX_DIGITS, false, 4097);
+    EXPECT_FALSE(hex.Find(next));
+    EXPECT_TRUE(hex.GetDocument().GetSequence().HasSourceChanged());
+
+    hex.SetCaret(size - 10);
+    hex.TypeChar(u'4', false);
+    hex.TypeChar(u'1', false);
+    EXPECT_FALSE(hex.SaveAs(W(path)));
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 100);
+}

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <sys/wait.h>
 
 namespace
@@ -177,7 +178,7 @@ TEST(FileBufferControl, DataAtNeverAnswersBytesOutsideTheWindowOrTheFile)
 }
 
 // The file shrinks between opening and reading (made by the fault seam's
-// hook, which truncates it as the buffer opens it): the short read asks
+// hook, which truncates it as the buffer reads it): the short read asks
 // "ReadFile unexpected read bytes"; Cancel fails the read and nothing is
 // answered, Retry reads again.
 TEST(FileBufferControl, ShortReadAsksAndCancelFailsTheRead)
@@ -187,9 +188,10 @@ TEST(FileBufferControl, ShortReadAsksAndCancelFailsTheRead)
     ASSERT_TRUE(WritePatternFile(path, kWindow + 5000));
     FileBufferControl buffer(W(path), 1);
     ScopedFileFault shrink(
-        [&](FileOp op, std::string_view name)
+        [&](FileOp op, std::string_view)
         {
-            if (op == FileOp::Open && name == path)
+            // Reads name no file: this test reads only the one.
+            if (op == FileOp::Read)
                 (void)!::truncate(path.c_str(), 4000);
             return 0;
         });
@@ -239,6 +241,51 @@ TEST(FileBufferControl, FailedReadsLeaveNoWindowAndNoOpenFile)
     FileBufferControl small(W(t.Path("small.txt")), 1);
     EXPECT_FALSE(small.IsWhole());
     EXPECT_FALSE(small.IsOpen());
+}
+
+// A file cut short or replaced by another while it is shown is noticed when
+// it is opened next: none of its bytes are served any more (nothing of
+// another file, nothing past the cut), without a box about it. A file that
+// only grew still serves the bytes it had.
+TEST(FileBufferControl, FileCutShortOrReplacedIsNoticedOnTheNextOpen)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string& path, TempTree& t)> change;
+        bool changed;
+    } const cases[] = {
+        {"cut short", [](const std::string& path, TempTree&) { (void)!::truncate(path.c_str(), 100); },
+         true},
+        {"replaced",
+         [](const std::string& path, TempTree& t)
+         {
+             ASSERT_TRUE(WritePatternFile(t.Path("other.bin"), 3 * kWindow));
+             ASSERT_EQ(::rename(t.Path("other.bin").c_str(), path.c_str()), 0);
+         },
+         true},
+        {"grown",
+         [](const std::string& path, TempTree&) { (void)!::truncate(path.c_str(), 3 * kWindow); },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        TempTree t;
+        const std::string path = t.Path("big.bin");
+        ASSERT_TRUE(WritePatternFile(path, 2 * kWindow));
+        FileBufferControl buffer(W(path), 1);
+        EXPECT_EQ(FromSpan(buffer.DataAt(7, 10), 10), PatternBytes(7, 10)) << c.name;
+        c.change(path, t);
+        ScriptedErrorPrompt prompt;
+        ScopedErrorPrompt installed(&prompt);
+        const std::string read = FromSpan(buffer.DataAt(kWindow + 7, 10), 10);
+        EXPECT_EQ(buffer.HasSourceChanged(), c.changed) << c.name;
+        EXPECT_EQ(read, c.changed ? std::string() : PatternBytes(kWindow + 7, 10)) << c.name;
+        uint64_t available = 0;
+        EXPECT_EQ(buffer.SpanAt(kWindow + 7, available, false) == nullptr, c.changed) << c.name;
+        EXPECT_EQ(prompt.GetRequestCount(), 0u) << c.name;
+        EXPECT_FALSE(buffer.IsOpen()) << c.name;
+    }
 }
 
 // Kinds of items that are not files are refused when opened, without

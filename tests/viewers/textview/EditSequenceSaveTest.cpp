@@ -1,11 +1,13 @@
 #include "base/ByteStream.h"
 #include "base/ErrorPrompt.h"
 #include "platform/FileFaults.h"
+#include "tests/support/HeldTemporary.h"
 #include "tests/viewers/textview/TextFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -53,7 +55,7 @@ void EditThreePlaces(EditSequence& seq, std::string& model)
 
 // A file held whole is written anew beside itself and put in place: bytes
 // exact, the mode kept with the owner's write bit, a symlink still a link,
-// and the temporary names already taken left alone.
+// and the temporary names other saves still write left alone.
 TEST(EditSequenceSave, OntoAFileHeldWhole)
 {
     TempTree t;
@@ -62,6 +64,8 @@ TEST(EditSequenceSave, OntoAFileHeldWhole)
     ASSERT_TRUE(WriteFileBytes(path, original, 0440));
     ASSERT_TRUE(WriteFileBytes(t.Path("doc.txt.~tmp"), "keep1"));
     ASSERT_TRUE(WriteFileBytes(t.Path("doc.txt.~tmp.~tmp"), "keep2"));
+    auto held1 = std::make_unique<HeldTemporary>(t.Path("doc.txt.~tmp"));
+    const HeldTemporary held2(t.Path("doc.txt.~tmp.~tmp"));
     t.Link("link.txt", "doc.txt");
     for (const char* name : {"doc.txt", "link.txt"})
     {
@@ -83,6 +87,16 @@ TEST(EditSequenceSave, OntoAFileHeldWhole)
         EXPECT_TRUE(seq.IsModified());
         EXPECT_TRUE(Contents(seq) != model);
     }
+    // One whose save died (nobody holds it) is taken over and gone after.
+    held1.reset();
+    EditSequence seq;
+    ASSERT_TRUE(seq.OpenFile(W(path), false));
+    std::string model = ReadFileBytes(path);
+    EditThreePlaces(seq, model);
+    ASSERT_TRUE(seq.Save(W(path)));
+    EXPECT_EQ(ReadFileBytes(path), model);
+    EXPECT_FALSE(t.Exists("doc.txt.~tmp"));
+    EXPECT_EQ(ReadFileBytes(t.Path("doc.txt.~tmp.~tmp")), "keep2");
 }
 
 // A file the document still reads (larger than the window) is replaced

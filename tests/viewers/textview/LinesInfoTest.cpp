@@ -439,8 +439,10 @@ TEST(LinesInfo, ByteScanGivesTheLinesOfUtf16)
                 text.append(repeat, b);
             }
             IndexCase c{"single byte", codePage, text, {}};
-            const uint32_t widths[] = {8, 30, 1024};
-            c.maxLength = widths[rng() % 3];
+            // Widths that put the longest line taken whole at its break on
+            // either side of the runs' lengths.
+            const uint32_t widths[] = {8, 13, 30, 1024};
+            c.maxLength = widths[rng() % std::size(widths)];
             c.breakAnywhere = rng() % 4 == 0;
             c.tabStops = rng() % 2;
             const IndexArrays bytes = BuildOver(c);

@@ -387,11 +387,12 @@ TEST_F(HexViewerTest, FilesThatCannotBeShownLeaveTheWindowResponsive)
         std::string path;
         bool asNobody;
         uint64_t rows;
+        bool refused;
     } const cases[] = {
-        {"a FIFO", Path("pipe"), false, 0},
-        {"a character device", "/dev/zero", false, 0},
-        {"a file nobody may read", Path("secret.bin"), true, 0},
-        {"an empty file", Path("empty.bin"), false, 1},
+        {"a FIFO", Path("pipe"), false, 0, true},
+        {"a character device", "/dev/zero", false, 0, true},
+        {"a file nobody may read", Path("secret.bin"), true, 0, false},
+        {"an empty file", Path("empty.bin"), false, 1, false},
     };
     for (const Case& c : cases)
     {
@@ -400,6 +401,14 @@ TEST_F(HexViewerTest, FilesThatCannotBeShownLeaveTheWindowResponsive)
         const int before = root ? ::setfsuid(65534) : 0;
         CDocument* doc = m_pDocs->OpenInViewer(Utf8ToWide(c.path), ViewPosition());
         FlushEvents();
+        if (c.refused)
+        {
+            // Said for what it is, with no window that could block on it.
+            EXPECT_EQ(doc, nullptr) << c.name;
+            if (root)
+                ::setfsuid(uid_t(before));
+            continue;
+        }
         CViewVarkelViewer* view = ViewOf(doc);
         ASSERT_NE(view, nullptr) << c.name;
         view->SendMessage(WM_COMMAND, ID_VIEW_IN_HEX);

@@ -323,7 +323,9 @@ TEST_F(PictureViewTest, BadFilesGiveAnEmptyPictureWithoutHanging)
         ASSERT_TRUE(WriteBytes(Path(c.name), c.bytes));
     ASSERT_EQ(::mkfifo(Path("x.jpg").c_str(), 0600), 0);
 
-    for (const char* name : {"cut.jpg", "cut.png", "huge.png", "empty.jpg", "x.jpg"})
+    // A FIFO named like a picture is never opened: a read of it would block.
+    EXPECT_EQ(Open("x.jpg"), nullptr);
+    for (const char* name : {"cut.jpg", "cut.png", "huge.png", "empty.jpg"})
     {
         SCOPED_TRACE(name);
         CViewFilePic* view = OpenPicture(name);

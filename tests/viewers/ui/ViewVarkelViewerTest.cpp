@@ -78,7 +78,6 @@ TEST_F(ViewerWindowTest, ModesByEntryFilterAndSize)
         {"folder.txt", kViewerModePicture, 1}, // a folder
         {"missing.txt", kViewerModeText, 1},   // gone: the bytes filter shows nothing
         {"empty.txt", kViewerModeText, 1},     // a filter giving zero bytes
-        {"pipe.txt", kViewerModeText, 1},      // never opened: it would block
     };
     for (const Case& c : cases)
     {
@@ -88,6 +87,8 @@ TEST_F(ViewerWindowTest, ModesByEntryFilterAndSize)
         EXPECT_EQ(view->GetTextView()->LineCount(), c.lines) << c.name;
         EXPECT_TRUE(view->IsReadOnly()) << c.name;
     }
+    // A FIFO is never opened: a read of it would block.
+    EXPECT_EQ(Open("pipe.txt"), nullptr);
     EXPECT_EQ(ViewOf(m_pDocs->OpenInViewer(WPath("plain.txt"), ViewPosition()))
                   ->GetTextView()
                   ->GetEditMode(),

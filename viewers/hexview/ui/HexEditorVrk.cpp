@@ -417,7 +417,7 @@ void CHexEditorVrk::paintEvent(QPaintEvent*)
         painter.fillRect(QRect(x, y, width, height), Qt::white);
     }
     painter.end();
-    UpdateAccessibleText();
+    UpdateAccessibleText(rows);
 }
 
 void CHexEditorVrk::DrawRow(QPainter& painter, int index, int ascent)
@@ -495,23 +495,35 @@ void CHexEditorVrk::DrawMargins(QPainter& painter, int rows, int ascent)
     }
 }
 
-void CHexEditorVrk::UpdateAccessibleText()
+void CHexEditorVrk::UpdateAccessibleText(int rows)
 {
-    // What the rows show, for screen readers and the program's widget map.
+    // What the rows show, for screen readers and the program's widget map:
+    // the first rows, and the caret's row where it lies further down.
+    const auto rowText = [this](const HexRowEntry& entry)
+    {
+        QString text;
+        if (GetShowAddress())
+            text += ToQString(entry.address) + QLatin1Char(' ');
+        if (GetShowHex())
+            text += ToQString(entry.hex);
+        if (GetShowAscii())
+            text += ToQString(entry.ascii);
+        return text;
+    };
     QString shown;
-    for (int i = 0; i < 8; ++i)
+    const uint64_t caretRow = GetBytesPerRow() ? GetCaret() / GetBytesPerRow() : 0;
+    bool caretShown = false;
+    for (int i = 0; i < rows; ++i)
     {
         const HexRowEntry& entry = GetRowEntry(i);
         if (entry.row == HexRowEntry::kNoRow)
             break;
+        if (i >= 8 && (caretShown || entry.row != caretRow))
+            continue;
+        caretShown = caretShown || entry.row == caretRow;
         if (!shown.isEmpty())
             shown += QLatin1Char('\n');
-        if (GetShowAddress())
-            shown += ToQString(entry.address) + QLatin1Char(' ');
-        if (GetShowHex())
-            shown += ToQString(entry.hex);
-        if (GetShowAscii())
-            shown += ToQString(entry.ascii);
+        shown += rowText(entry);
     }
     if (shown != m_shownText)
     {

@@ -91,7 +91,7 @@ private:
     void OnBarAction(bool vertical, int action);
     void DrawRow(QPainter& painter, int index, int ascent);
     void DrawMargins(QPainter& painter, int rows, int ascent);
-    void UpdateAccessibleText();
+    void UpdateAccessibleText(int rows);
     bool ClipboardHasData() const;
 
     QFont m_font;

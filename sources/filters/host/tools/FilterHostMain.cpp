@@ -1,13 +1,13 @@
 // varkel-filter-host: the helper process in which Varkel runs the filters
 // of outside formats (see sources/filters/FilterHost.h). Varkel starts it
 // with "--serve" and its channel as descriptor 3; it is not run by hand.
-#include "platform/HelperConfinement.h"
 #include "platform/HelperProcess.h"
 #include "sources/filters/FilterDoc.h"
 #include "sources/filters/FilterHostProtocol.h"
 #include "sources/filters/FilterPpt.h"
 #include "sources/filters/FilterXls.h"
 #include "sources/filters/host/FilterDjvu.h"
+#include "sources/filters/host/FilterHostConfinement.h"
 #include "sources/filters/host/FilterHostServer.h"
 #include "sources/filters/host/FilterPdf.h"
 
@@ -17,14 +17,6 @@
 #include <new>
 #include <string>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VARKEL_HOST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VARKEL_HOST_SANITIZED 1
-#endif
-#endif
 
 #if defined(VARKEL_HOST_SANITIZED) && !defined(__SANITIZE_THREAD__)
 // A sanitizer reserves terabytes of address space for itself, so the
@@ -65,11 +57,11 @@ int main(int argc, char** argv)
 #else
     (void)addressSpace;
 #endif
-    // The libraries read their own data files while they start: before the
-    // confinement, which leaves reading allowed anyway.
+    // The libraries start before the confinement; afterwards they read only
+    // their own data folders.
     FilterPdf* pdf = GetFilterPdf();
     FilterDjvu* djvu = GetFilterDjvu();
-    const bool confined = ConfineHelper();
+    const HelperConfinementReport confinement = ConfineFilterHost();
 
     FilterHostServer server(HelperProcess::kChannelDescriptor);
     for (FilterI* filter : {static_cast<FilterI*>(pdf), static_cast<FilterI*>(djvu),
@@ -77,5 +69,12 @@ int main(int argc, char** argv)
                             static_cast<FilterI*>(GetFilterXls()),
                             static_cast<FilterI*>(GetFilterPpt())})
         server.AddFilter(filter);
-    return server.Serve(confined);
+    const int code = server.Serve(confinement);
+#ifdef VARKEL_HOST_SANITIZED
+    // The leak check at exit would trace the process's threads, which the
+    // confinement refuses: the host ends without it.
+    std::fflush(nullptr);
+    ::_exit(code);
+#endif
+    return code;
 }

@@ -8,6 +8,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageWriter>
@@ -281,6 +282,73 @@ TEST_F(ItemImageExtraction, HostileFilesGetTheDefaultPictures)
         }
     }
     ::close(sock);
+}
+
+// What each outcome of a decode is called, as the picture views say it: a
+// picture whose header declares gigabytes of decoder memory is too large to
+// show (and is not decoded at all), a FIFO is no regular file, a picture
+// within bounds is decoded.
+TEST_F(ItemImageExtraction, DecodesSayWhyTheyShowNothing)
+{
+    // A progressive JPEG whose frame says 65,500 x 65,500.
+    QImage small(48, 32, QImage::Format_RGB32);
+    small.fill(Qt::green);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(small));
+    }
+    for (int i = 2; i + 9 < jpeg.size();)
+    {
+        const int marker = uint8_t(jpeg[i + 1]);
+        if (marker == 0xC2)
+        {
+            jpeg[i + 5] = char(0xFF), jpeg[i + 6] = char(0xDC);
+            jpeg[i + 7] = char(0xFF), jpeg[i + 8] = char(0xDC);
+            break;
+        }
+        i += 2 + (uint8_t(jpeg[i + 2]) << 8 | uint8_t(jpeg[i + 3]));
+    }
+    tree.File("huge.jpg", jpeg.toStdString());
+    // A PNG whose text chunk says it is 1.8 GB long.
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    png += std::string("\x00\x00\x00\x0DIHDR\x00\x00\x00\x10\x00\x00\x00\x10\x08\x02\x00\x00\x00", 21) +
+           std::string(4, '\0');
+    png += std::string("\x70\x00\x00\x00tEXtComment", 15);
+    tree.File("text.png", png);
+    ASSERT_EQ(::mkfifo(tree.Path("pipe.png").c_str(), 0644), 0);
+    WritePicture(tree.Path("fine.png"), 64, 48, Qt::blue, "png");
+
+    struct Case
+    {
+        const char* name;
+        PictureDecodeStatus status;
+    } const cases[] = {
+        {"huge.jpg", PictureDecodeStatus::TooLarge},
+        {"text.png", PictureDecodeStatus::TooLarge},
+        {"pipe.png", PictureDecodeStatus::NotRegular},
+        {"fine.png", PictureDecodeStatus::Decoded},
+    };
+    for (const Case& c : cases)
+    {
+        PictureDecodeStatus status = PictureDecodeStatus::NoPicture;
+        const QImage fitted =
+            ShellImageExtractor::DecodeFitted(Wide(tree.Path(c.name)), QSize(400, 200), &status);
+        EXPECT_EQ(status, c.status) << c.name;
+        EXPECT_EQ(fitted.isNull(), c.status != PictureDecodeStatus::Decoded) << c.name;
+        // The viewer's request reports the same (its natural-size decode
+        // included).
+        ItemImageRequest request;
+        request.strPath = Wide(tree.Path(c.name));
+        FetchItemImagesThreadProc(&request);
+        EXPECT_EQ(request.result.status, c.status) << c.name;
+        EXPECT_EQ(PictureRefusalText(c.status).isEmpty(),
+                  c.status == PictureDecodeStatus::Decoded)
+            << c.name;
+    }
 }
 
 TEST_F(ItemImageExtraction, UnreadableFileAsNobodyGetsTheDefaultPictures)

@@ -143,6 +143,29 @@ TEST_F(FolderPaneTest, AClickOnAFolderSendsTheMainWindowItsPath)
         << "the slid-out pane folds away";
 }
 
+TEST_F(FolderPaneTest, OpeningThePaneChoosesNoFolderUntilTheUserClicksOne)
+{
+    CRecordingMainFrame* frame = OpenRecordingFrame();
+    ASSERT_NE(frame, nullptr);
+    CViewExplorerTree* view = OpenPane(frame);
+    ASSERT_NE(view, nullptr);
+    CShellTreeCtrl* tree = view->GetTree();
+    // The slid-out pane takes the focus; the tree makes its first row (the
+    // home folder) current as it does.
+    ASSERT_TRUE(WaitFor([&] { return tree->hasFocus() && tree->currentIndex().isValid(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame->m_selections.empty()) << "the pane opening sent " << frame->m_selections.size();
+
+    // A click on that row is the user's choice.
+    const QModelIndex home = tree->currentIndex();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(home).center());
+    ASSERT_EQ(frame->m_selections.size(), 1u);
+    EXPECT_EQ(frame->m_selections.back(), Utf8ToWide(m_tree.Root()));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(home).center());
+    EXPECT_EQ(frame->m_selections.size(), 1u) << "the same row again is no new choice";
+    ASSERT_TRUE(WaitFor([&] { return tree->PendingListings() == 0; }));
+}
+
 TEST_F(FolderPaneTest, ToolbarCommandsAndSelectFolder)
 {
     CRecordingMainFrame* frame = OpenRecordingFrame();

@@ -66,6 +66,8 @@ public:
     void SetInfoWndFlag(size_t, bool) override {}
     void SetPathToFocus(const WString& path) override { pathToFocus = path; }
     void RecreateViewColumns() override { ++recreated; }
+    void OnRowsReplacing(bool) override {}
+    void OnRowsReplaced() override {}
 
     std::unique_ptr<CDocSearchResults> m_pDoc;
     WString pathToFocus;

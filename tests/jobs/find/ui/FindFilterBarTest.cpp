@@ -17,6 +17,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -141,6 +142,56 @@ TEST_F(FindFilterBar, KeysShowTheBarAndPutTheCaretIntoAColumnsFilter)
     m_pDialog->OnTimer(CFindFileDlg::kFilterTimerId);
     ASSERT_TRUE(WaitNoJob());
     EXPECT_EQ(ShownRows(), 2);
+}
+
+TEST_F(FindFilterBar, TheResultsSayHowManyFilesWereFound)
+{
+    auto* count = m_pDialog->findChild<QLabel*>(QStringLiteral("FoundCount"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(count->text().isEmpty()) << "no search, no count";
+    // The parent row is no file found.
+    for (const uint32_t rows : {50u, 1u})
+    {
+        ShowRows(rows);
+        EXPECT_EQ(count->text(), QStringLiteral("Files found: %1").arg(rows - 1));
+    }
+    m_pDialog->ClearResult();
+    EXPECT_TRUE(count->text().isEmpty());
+}
+
+TEST_F(FindFilterBar, ConcurrentHidingTheBarTakesItsFilterAway)
+{
+    ShowRows(50);
+    QApplication::setActiveWindow(m_pHost);
+    QAbstractItemView* view = List()->GetView();
+    view->setFocus();
+    ASSERT_TRUE(FocusOn(view));
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(List()->IsFilterBarShown());
+    CFindFileDlg::s_columnFilterDialog = [](QWidget*, WString& text)
+    {
+        text = u"f1;";
+        return true;
+    };
+    NMPAYLOAD click = MakeNotify(nullptr, 1040, HDN_FILTERBTNCLICK,
+                                 int(Header()->LogicalIndexOfColumn(304)));
+    ::SendMessage(m_pDialog->m_hWnd, WM_NOTIFY, 1040, LPARAM(&click));
+    m_pDialog->OnTimer(CFindFileDlg::kFilterTimerId);
+    ASSERT_TRUE(WaitNoJob());
+    ASSERT_EQ(ShownRows(), 2);
+
+    // Ctrl+Q again: the bar goes, and the filter it showed with it.
+    view->setFocus();
+    ASSERT_TRUE(FocusOn(view));
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(List()->IsFilterBarShown());
+    m_pDialog->OnTimer(CFindFileDlg::kFilterTimerId);
+    ASSERT_TRUE(WaitNoJob());
+    EXPECT_EQ(ShownRows(), 50);
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(List()->IsFilterBarShown());
+    EXPECT_TRUE(FilterOf(304)->text().isEmpty());
+    EXPECT_EQ(ShownRows(), 50);
 }
 
 TEST_F(FindFilterBar, ConcurrentNarrowingKeysGiveOneJobAndNoRowOpensMeanwhile)

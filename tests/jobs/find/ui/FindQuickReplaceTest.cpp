@@ -207,10 +207,12 @@ TEST_F(FindDialogStyleViewer, ReplaceAllIsUndoneByOneUndo)
     Control<QCheckBox>(1178)->setChecked(true);
     Press(IDC_REPLACE_ALL);
     EXPECT_EQ(view->GetDocumentText(), u"Xy one Xy\ntwo XyXy\n");
+    // The keys reach the editor through its window's shortcuts, which may
+    // take more than one turn of the event loop on a busy machine.
+    const auto textBecomes = [view](const std::u16string& expected)
+    { return QTest::qWaitFor([&] { return view->GetDocumentText() == expected; }, 30000); };
     QTest::keyClick(view->GetTextView(), Qt::Key_Z, Qt::ControlModifier);
-    FlushEvents();
-    EXPECT_EQ(view->GetDocumentText(), u"abc one abc\ntwo abcabc\n");
+    EXPECT_TRUE(textBecomes(u"abc one abc\ntwo abcabc\n")) << QString::fromStdU16String(view->GetDocumentText()).toStdString();
     QTest::keyClick(view->GetTextView(), Qt::Key_Y, Qt::ControlModifier);
-    FlushEvents();
-    EXPECT_EQ(view->GetDocumentText(), u"Xy one Xy\ntwo XyXy\n");
+    EXPECT_TRUE(textBecomes(u"Xy one Xy\ntwo XyXy\n")) << QString::fromStdU16String(view->GetDocumentText()).toStdString();
 }

@@ -1,0 +1,559 @@
+#include "kestrin/walk/ParallelWalk.h"
+
+#include "base/LockedBuffer.h"
+#include "base/LogManager.h"
+#include "base/OperationProgress.h"
+#include "base/PromptStop.h"
+#include "kestrin/core/IResourceProcessor.h"
+#include "kestrin/core/ResourceFilterI.h"
+#include "kestrin/filters/FilterI.h"
+#include "kestrin/streams/DataStreamMem.h"
+#include "kestrin/tree/Index2FileBase.h"
+#include "kestrin/walk/ResourceEnumFolder.h"
+#include "kestrin/walk/ResourceEnumI.h"
+
+#include <algorithm>
+#include <thread>
+#include <unordered_map>
+
+namespace
+{
+const WChar* const kSource = u"ParallelWalk";
+
+void CloseAndDelete(ResourceEnumI* e)
+{
+    e->Close();
+    delete e;
+}
+} // namespace
+
+// A container of the walk: a start folder, a folder, an archive, a file's
+// named streams. Its record is made only when something below it is kept.
+struct ParallelWalk::Node
+{
+    // Null for a start folder.
+    std::shared_ptr<Node> parent;
+    // Its place among its parent's items; a start folder's among the start
+    // folders.
+    uint32_t ordinal = 0;
+    WString name;
+    // Under m_recordCs.
+    uint32_t record = cUIMax;
+    // Items given so far, counted by the thread that lists the container.
+    uint32_t next = 0;
+};
+
+struct ParallelWalk::Task
+{
+    ResourceEnumI* e = nullptr;
+    std::shared_ptr<Node> node;
+};
+
+struct ParallelWalk::Item
+{
+    std::shared_ptr<Node> container;
+    uint32_t ordinal = 0;
+    // The item's own node when it is a container itself.
+    std::shared_ptr<Node> self;
+    const WString* name = nullptr;
+    // An item that has content only is recorded by its path (as inside an
+    // archive, where it may hold several names).
+    bool byPath = false;
+    uint32_t record = cUIMax;
+};
+
+// A record made, and where the walk on one thread would have made it: the
+// ordinal-th item of the container (sub-th of the records its path made),
+// or, without a container, the ordinal-th start folder.
+struct ParallelWalk::Made
+{
+    std::shared_ptr<Node> container;
+    uint32_t ordinal = 0;
+    uint32_t sub = 0;
+    uint32_t record = cUIMax;
+};
+
+struct ParallelWalk::Worker
+{
+    uint32_t index = 0;
+    std::unique_ptr<IResourceProcessor> processor;
+    // Each filter read through on this thread, as a clone of its own.
+    std::unordered_map<FilterI*, std::unique_ptr<FilterI>> clones;
+    LockedBuffer buffer;
+    DataStreamMem itemStream;
+    WString name;
+};
+
+struct ParallelWalk::Stack
+{
+    std::mutex cs;
+    std::deque<Task> tasks;
+};
+
+bool ParallelWalk::Serves(IResourceProcessor& processor)
+{
+    return processor.GetRecordNeed() == IResourceProcessor::RecordNeed::Kept;
+}
+
+ParallelWalk::ParallelWalk(const Setup& setup) : m_setup(setup)
+{
+    m_setup.threads = std::max<uint32_t>(1, setup.threads);
+}
+
+ParallelWalk::~ParallelWalk()
+{
+    for (ResourceEnumI* e : m_rootEnums)
+        delete e;
+    for (const std::unique_ptr<Stack>& stack : m_stacks)
+        for (Task& task : stack->tasks)
+            delete task.e;
+}
+
+bool ParallelWalk::MakeWorkers()
+{
+    if (!m_setup.processor || !m_setup.tree)
+        return false;
+    m_workers.clear();
+    for (uint32_t i = 0; i < m_setup.threads; ++i)
+    {
+        auto worker = std::make_unique<Worker>();
+        worker->index = i;
+        ReadBuffers::ReserveSmall(worker->buffer);
+        worker->processor = m_setup.processor->CreateWorker();
+        if (!worker->processor)
+        {
+            m_workers.clear();
+            return false;
+        }
+        m_workers.push_back(std::move(worker));
+        m_stacks.push_back(std::make_unique<Stack>());
+    }
+    return true;
+}
+
+void ParallelWalk::AddStart(ResourceEnumI* root, const WString& path)
+{
+    auto node = std::make_shared<Node>();
+    node->ordinal = uint32_t(m_roots.size());
+    node->name = path;
+    {
+        std::unique_lock<std::recursive_mutex> results = m_setup.processor->HoldResults();
+        std::lock_guard lock(m_recordCs);
+        if (m_roots.empty())
+            m_nFirstRecord = m_setup.tree->GetSize();
+        node->record = m_setup.tree->AddResource(path, cUIMax);
+        if (node->record != cUIMax)
+            m_made.push_back(Made{nullptr, node->ordinal, 0, node->record});
+    }
+    root->SetDirIndex(node->record);
+    m_roots.push_back(std::move(node));
+    m_rootEnums.push_back(root);
+    m_rootWalked.push_back(0);
+}
+
+bool ParallelWalk::Run(std::vector<bool>& walked)
+{
+    walked.assign(m_roots.size(), false);
+    if (m_workers.empty())
+        return false;
+    // The newest first: the first start folder is walked first.
+    for (size_t i = m_roots.size(); i-- > 0;)
+    {
+        m_stacks[0]->tasks.push_back(Task{m_rootEnums[i], m_roots[i]});
+        ++m_nQueued;
+    }
+    m_rootEnums.clear();
+    // The threads ask what the calling thread would ask, on behalf of its
+    // job.
+    m_pPrompt = &GetErrorPrompt();
+    std::vector<std::thread> threads;
+    for (uint32_t i = 1; i < m_setup.threads; ++i)
+        threads.emplace_back(
+            [this, i, stop = GetPromptStop()]
+            {
+                ScopedPromptStop carried(stop);
+                ThreadMain(i);
+            });
+    ThreadMain(0);
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::unique_ptr<Stack>& stack : m_stacks)
+    {
+        for (Task& task : stack->tasks)
+            delete task.e;
+        stack->tasks.clear();
+    }
+    Renumber();
+    bool all = true;
+    for (size_t i = 0; i < m_roots.size(); ++i)
+    {
+        walked[i] = m_rootWalked[i] != 0;
+        all = all && walked[i];
+    }
+    return all && !Stopped();
+}
+
+bool ParallelWalk::Stopped() const
+{
+    return m_bStopped.load(std::memory_order_relaxed) || IsStopRequested(m_setup.stop);
+}
+
+void ParallelWalk::ThreadMain(uint32_t index)
+{
+    ScopedThreadErrorPrompt prompt(&m_heldPrompt);
+    Worker& w = *m_workers[index];
+    Task task;
+    std::vector<Task> local;
+    while (TakeTask(index, task))
+    {
+        local.push_back(std::move(task));
+        while (!local.empty())
+        {
+            Task next = std::move(local.back());
+            local.pop_back();
+            WalkContainer(w, next, local);
+        }
+        TaskDone();
+    }
+    w.buffer.Free();
+}
+
+bool ParallelWalk::TakeTask(uint32_t index, Task& task)
+{
+    const size_t count = m_stacks.size();
+    for (;;)
+    {
+        if (Stopped())
+        {
+            m_bStopped = true;
+            EndAll();
+            return false;
+        }
+        for (size_t k = 0; k < count; ++k)
+        {
+            Stack& stack = *m_stacks[(index + k) % count];
+            std::lock_guard lock(stack.cs);
+            if (stack.tasks.empty())
+                continue;
+            // Its own newest, or another's oldest: the folders nearest the
+            // start, with the most below them.
+            if (k == 0)
+            {
+                task = std::move(stack.tasks.back());
+                stack.tasks.pop_back();
+            }
+            else
+            {
+                task = std::move(stack.tasks.front());
+                stack.tasks.pop_front();
+            }
+            // Busy before no longer queued: the count of both is never 0
+            // while a task moves.
+            ++m_nBusy;
+            --m_nQueued;
+            return true;
+        }
+        std::unique_lock lock(m_idleCs);
+        if (m_bDone)
+            return false;
+        ++m_nSleeping;
+        m_idle.wait(lock, [this] { return m_bDone || m_nQueued.load() > 0; });
+        --m_nSleeping;
+        if (m_bDone)
+            return false;
+    }
+}
+
+void ParallelWalk::PushTask(uint32_t index, Task task)
+{
+    {
+        Stack& stack = *m_stacks[index];
+        std::lock_guard lock(stack.cs);
+        stack.tasks.push_back(std::move(task));
+    }
+    ++m_nQueued;
+    // A sleeper counts itself before it looks at the queue, under the lock
+    // this takes: either it sees the task or it is woken.
+    if (m_nSleeping.load() > 0)
+    {
+        std::lock_guard lock(m_idleCs);
+        m_idle.notify_one();
+    }
+}
+
+void ParallelWalk::TaskDone()
+{
+    if (--m_nBusy == 0 && m_nQueued.load() == 0)
+        EndAll();
+}
+
+void ParallelWalk::EndAll()
+{
+    std::lock_guard lock(m_idleCs);
+    m_bDone = true;
+    m_idle.notify_all();
+}
+
+void ParallelWalk::WalkContainer(Worker& w, Task& task, std::vector<Task>& local)
+{
+    ResourceEnumI* cur = task.e;
+    Node& node = *task.node;
+    if (Stopped())
+    {
+        delete cur;
+        return;
+    }
+    const bool root = !node.parent;
+    // The record of files opened ahead is this thread's: a folder taken from
+    // another thread's stack would share its parent's.
+    if (auto* folder = dynamic_cast<ResourceEnumFolder*>(cur))
+        folder->SetOpenAhead(true);
+    if (cur->GetRemainingDepth() == 0 || !cur->First())
+    {
+        if (root)
+            m_rootWalked[node.ordinal] = cur->GetRemainingDepth() != 0 && cur->WasListedEmpty();
+        delete cur;
+        return;
+    }
+    if (root)
+        m_rootWalked[node.ordinal] = 1;
+    do
+    {
+        if (Stopped())
+        {
+            CloseAndDelete(cur);
+            return;
+        }
+        ResourceEnumI* nested = nullptr;
+        const bool isItem = cur->OpenCurrent(nested);
+        Item item;
+        item.container = task.node;
+        if (isItem && !nested)
+        {
+            item.ordinal = node.next++;
+            cur->getObjectName(w.name);
+            item.name = &w.name;
+            DeliverItem(w, item, cur->GetFindData());
+        }
+        else if (isItem)
+        {
+            item.ordinal = node.next++;
+            auto child = std::make_shared<Node>();
+            child->parent = task.node;
+            child->ordinal = item.ordinal;
+            nested->getObjectName(child->name);
+            item.self = child;
+            item.name = &child->name;
+            DeliverItem(w, item, nested->GetFindData());
+            if (nested->GetRemainingDepth() == 0)
+                CloseAndDelete(nested);
+            else if (dynamic_cast<ResourceEnumFolder*>(nested))
+                PushTask(w.index, Task{nested, std::move(child)});
+            else
+                local.push_back(Task{nested, std::move(child)});
+        }
+        else if (nested)
+        {
+            ReportAssertion(u"enumITmp == 0", kSource, __LINE__);
+            delete nested;
+        }
+        if (cur->HasContent())
+        {
+            if (!isItem)
+            {
+                item.ordinal = node.next++;
+                item.byPath = true;
+                cur->getObjectName(w.name);
+                item.name = &w.name;
+            }
+            ProcessContent(w, cur, item);
+        }
+    } while (cur->Next());
+    CloseAndDelete(cur);
+}
+
+void ParallelWalk::DeliverItem(Worker& w, Item& item, const WIN32_FIND_DATAW* findData)
+{
+    IResourceProcessor& p = *w.processor;
+    p.DetachDataStream();
+    const bool accepted =
+        !m_setup.fileFilter || !findData || m_setup.fileFilter->Match(*findData);
+    if (!accepted)
+    {
+        p.ForgetResource();
+        return;
+    }
+    p.BeginResource();
+    if (findData)
+        w.itemStream.SetFindData(*findData);
+    else
+    {
+        ReportAssertion(u"!m_bHasDataFind", kSource, __LINE__);
+        w.itemStream.ClearFindData();
+    }
+    p.SetDataStream(&w.itemStream);
+    p.EndResource();
+    if (!p.KeepsResource())
+    {
+        p.ForgetResource();
+        return;
+    }
+    std::unique_lock<std::recursive_mutex> results = m_setup.processor->HoldResults();
+    std::lock_guard lock(m_recordCs);
+    const uint32_t record = RecordOf(item);
+    p.ResourceDone(record, record, false);
+}
+
+void ParallelWalk::ProcessContent(Worker& w, ResourceEnumI* e, Item& item)
+{
+    FilterI* filter = e->GetFilter();
+    if (!filter)
+        return;
+    std::unique_ptr<FilterI>& clone = w.clones[filter];
+    if (!clone)
+        clone.reset(filter->Clone());
+    IResourceProcessor& p = *w.processor;
+    DataStreamI* stream = e->GetDataStream();
+    p.DetachDataStream();
+    std::unique_ptr<LockedBuffer> large;
+    if (stream)
+    {
+        stream->SetCopyData(nullptr);
+        if (ReadBuffers::NeedsLarge(stream, w.buffer))
+            large = m_buffers.TakeLarge();
+        stream->SetBuffer(large ? large.get() : &w.buffer);
+    }
+    WaitForAnswer();
+    clone->Process(&p, stream);
+    if (large)
+        m_buffers.GiveLarge(std::move(large));
+    // A read a stop may have cut short is not kept: what is kept is whole.
+    if (Stopped() || !p.KeepsResource())
+    {
+        p.ForgetResource();
+        return;
+    }
+    const bool recordedBefore = item.record != cUIMax;
+    std::unique_lock<std::recursive_mutex> results = m_setup.processor->HoldResults();
+    std::lock_guard lock(m_recordCs);
+    const uint32_t record = RecordOf(item);
+    p.ResourceDone(record, record, recordedBefore);
+}
+
+uint32_t ParallelWalk::RecordOf(Item& item)
+{
+    if (item.record != cUIMax)
+        return item.record;
+    if (item.self)
+    {
+        item.record = RecordOfNode(item.self);
+        return item.record;
+    }
+    const uint32_t parent = RecordOfNode(item.container);
+    Index2FileBase& tree = *m_setup.tree;
+    const uint32_t before = tree.GetSize();
+    item.record = item.byPath ? tree.AddPath(*item.name, parent) : tree.AddResource(*item.name, parent);
+    // A path of several names makes a record for each.
+    for (uint32_t r = before, sub = 0; r < tree.GetSize(); ++r, ++sub)
+        m_made.push_back(Made{item.container, item.ordinal, sub, r});
+    return item.record;
+}
+
+uint32_t ParallelWalk::RecordOfNode(const std::shared_ptr<Node>& node)
+{
+    if (node->record != cUIMax || !node->parent)
+        return node->record;
+    const uint32_t parent = RecordOfNode(node->parent);
+    node->record = m_setup.tree->AddResource(node->name, parent);
+    if (node->record != cUIMax)
+        m_made.push_back(Made{node->parent, node->ordinal, 0, node->record});
+    return node->record;
+}
+
+void ParallelWalk::WaitForAnswer()
+{
+    if (m_nAsking.load() == 0)
+        return;
+    std::unique_lock lock(m_answerCs);
+    m_answered.wait(lock, [this] { return m_nAsking.load() == 0; });
+}
+
+int ParallelWalk::HeldPrompt::Ask(const ErrorPromptRequest& request)
+{
+    ParallelWalk& walk = m_walk;
+    std::lock_guard ask(walk.m_askCs);
+    ++walk.m_nAsking;
+    const int answer = walk.m_pPrompt->Ask(request);
+    {
+        std::lock_guard lock(walk.m_answerCs);
+        --walk.m_nAsking;
+    }
+    walk.m_answered.notify_all();
+    return answer;
+}
+
+void ParallelWalk::Renumber()
+{
+    Index2FileBase& tree = *m_setup.tree;
+    const uint32_t first = m_nFirstRecord;
+    const uint32_t size = tree.GetSize();
+    if (m_made.empty() || size <= first)
+        return;
+    if (m_made.size() != size - first || tree.HasRemap())
+    {
+        ReportAssertion(u"every record of the walk made by it", kSource, __LINE__);
+        return;
+    }
+    // The key of a record: its start folder's place, the places of the
+    // containers down to its own (the walk on one thread takes a
+    // container's containers after its items, newest first), then 0 (before
+    // what lies below), its place and its name's place in its path.
+    const auto nodeKey = [](const Node* node, std::vector<uint64_t>& key)
+    {
+        std::vector<const Node*> chain;
+        for (const Node* n = node; n; n = n->parent.get())
+            chain.push_back(n);
+        key.push_back(chain.back()->ordinal);
+        for (size_t i = chain.size() - 1; i-- > 0;)
+            key.push_back(1 + (uint64_t(UINT32_MAX) - chain[i]->ordinal));
+    };
+    struct Keyed
+    {
+        std::vector<uint64_t> key;
+        uint32_t record;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(m_made.size());
+    for (const Made& made : m_made)
+    {
+        Keyed k;
+        k.record = made.record;
+        if (!made.container)
+            k.key.push_back(made.ordinal);
+        else
+        {
+            nodeKey(made.container.get(), k.key);
+            k.key.insert(k.key.end(), {0, made.ordinal, made.sub});
+        }
+        keyed.push_back(std::move(k));
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    std::vector<uint32_t> newIds(size - first, cUIMax);
+    bool moved = false;
+    for (size_t rank = 0; rank < keyed.size(); ++rank)
+    {
+        const uint32_t id = first + uint32_t(rank);
+        newIds[keyed[rank].record - first] = id;
+        moved = moved || keyed[rank].record != id;
+    }
+    if (!moved)
+        return;
+    std::unique_lock<std::recursive_mutex> results = m_setup.processor->HoldResults();
+    std::lock_guard lock(m_recordCs);
+    tree.PrepareRemap();
+    for (uint32_t i = 0; i < newIds.size(); ++i)
+        tree.SetRemap(first + i, newIds[i]);
+    tree.ApplyRemap(first);
+    m_setup.processor->RenumberRecords(first, newIds);
+}

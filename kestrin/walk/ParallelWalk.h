@@ -1,0 +1,159 @@
+// ParallelWalk: the walk of local folders for a processor that keeps only
+// some resources (a search), on several threads that each list a folder and
+// read its files themselves.
+//
+// Each thread (the calling one among them) takes a folder from a shared
+// work-stealing stack: its own stack first, newest first, so that it goes
+// deep and its folders' listings stay few; when that is empty, the oldest
+// folder of another thread's. It lists the folder through the folder's
+// enumerator, pushes the folders below on its stack, walks any other
+// container it meets (an archive, a file's named streams) itself, and reads
+// every file through a clone of its filter into a worker of the processor
+// (IResourceProcessor::CreateWorker), with one read buffer of its own. No
+// thread hands files to another, and nothing is kept of a resource that
+// the processor does not keep: only then is its record made (with those of
+// its folders that have none yet) and its ResourceDone called, under the
+// processor's results lock (HoldResults), so that whoever reads the results
+// meanwhile sees each row as soon as it is found.
+//
+// Records are thus made in the order resources are found. At the end the
+// records made are put into the order the walk on one thread gives (depth
+// first, a folder's items as listed, then the folders below it newest
+// first), and the processor is told how they moved (RenumberRecords):
+// every row, record and order after the walk is what a walk on one thread
+// makes of the kept resources and their folders.
+//
+// The error prompt the threads ask (a read that fails) is the one the
+// calling thread had, asked one question at a time; while a question is
+// open no thread begins another read. A stop ends the walk between items;
+// what was kept until then stays, in walk order.
+#pragma once
+
+#include "base/ErrorPrompt.h"
+#include "base/Types.h"
+#include "kestrin/walk/ReadBuffers.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class AskLoginPasswordI;
+class FiltersManager;
+class IOperationProgress;
+class IResourceProcessor;
+class IStopEnum;
+class Index2FileBase;
+class ResourceEnumAbstractFactory;
+class ResourceEnumI;
+class ResourceFilterI;
+
+class ParallelWalk
+{
+public:
+    struct Setup
+    {
+        IResourceProcessor* processor = nullptr;
+        Index2FileBase* tree = nullptr;
+        ResourceFilterI* fileFilter = nullptr;
+        FiltersManager* filters = nullptr;
+        ResourceEnumAbstractFactory* registry = nullptr;
+        IOperationProgress* progress = nullptr;
+        IStopEnum* stop = nullptr;
+        AskLoginPasswordI* login = nullptr;
+        uint32_t threads = 1;
+    };
+
+    // Whether the processor can be walked so: it keeps only some resources
+    // and gives workers.
+    static bool Serves(IResourceProcessor& processor);
+
+    explicit ParallelWalk(const Setup& setup);
+    ~ParallelWalk();
+    ParallelWalk(const ParallelWalk&) = delete;
+    ParallelWalk& operator=(const ParallelWalk&) = delete;
+
+    // One worker of the processor per thread; false when it gives none
+    // (then nothing may be walked so).
+    bool MakeWorkers();
+
+    // Adds a start folder: its enumerator (ready to be listed, given to the
+    // walk) and the path its record is named by. Records are made for the
+    // start folders in the order added.
+    void AddStart(ResourceEnumI* root, const WString& path);
+    // Walks every start folder; per start folder, whether it was walked
+    // whole (listed, or found empty). False when the processor gave no
+    // workers (nothing was walked) or a stop came.
+    bool Run(std::vector<bool>& walked);
+
+private:
+    struct Node;
+    struct Task;
+    struct Worker;
+    struct Stack;
+    // An item of a container: its record once made.
+    struct Item;
+    struct Made;
+
+    class HeldPrompt : public IErrorPrompt
+    {
+    public:
+        explicit HeldPrompt(ParallelWalk& walk) : m_walk(walk) {}
+        int Ask(const ErrorPromptRequest& request) override;
+
+    private:
+        ParallelWalk& m_walk;
+    };
+
+    void ThreadMain(uint32_t index);
+    bool TakeTask(uint32_t index, Task& task);
+    void PushTask(uint32_t index, Task task);
+    void TaskDone();
+    void EndAll();
+    // Walks one container; containers other than folders go to `local`.
+    void WalkContainer(Worker& w, Task& task, std::vector<Task>& local);
+    // A container item (find data only) told to the worker.
+    void DeliverItem(Worker& w, Item& item, const WIN32_FIND_DATAW* findData);
+    void ProcessContent(Worker& w, ResourceEnumI* e, Item& item);
+    // The item's record, made when it has none yet (and those of its
+    // containers); under the locks.
+    uint32_t RecordOf(Item& item);
+    uint32_t RecordOfNode(const std::shared_ptr<Node>& node);
+    void WaitForAnswer();
+    bool Stopped() const;
+    // Puts the records made into walk order.
+    void Renumber();
+
+    Setup m_setup;
+    std::vector<std::shared_ptr<Node>> m_roots;
+    std::vector<ResourceEnumI*> m_rootEnums;
+    std::vector<uint8_t> m_rootWalked;
+    uint32_t m_nFirstRecord = 0;
+
+    ReadBuffers m_buffers;
+
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::vector<std::unique_ptr<Stack>> m_stacks;
+    std::atomic<int64_t> m_nQueued{0};
+    std::atomic<int32_t> m_nBusy{0};
+    std::atomic<int32_t> m_nSleeping{0};
+    std::mutex m_idleCs;
+    std::condition_variable m_idle;
+    bool m_bDone = false;
+    std::atomic<bool> m_bStopped{false};
+
+    // Records and ResourceDone calls, one thread at a time.
+    std::mutex m_recordCs;
+    std::vector<Made> m_made;
+
+    IErrorPrompt* m_pPrompt = nullptr;
+    HeldPrompt m_heldPrompt{*this};
+    std::mutex m_askCs; // one question at a time
+    std::mutex m_answerCs;
+    std::condition_variable m_answered;
+    std::atomic<uint32_t> m_nAsking{0};
+};

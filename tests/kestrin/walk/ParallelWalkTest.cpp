@@ -1,0 +1,163 @@
+// The search walk on threads that each list folders and read their files
+// (ParallelWalk): the rows, their scores, their order before and after
+// ranking and the records left in the tree are those of the walk on one
+// thread that records everything (restricted to the rows and their folders),
+// for any thread count; the files found are those ripgrep finds.
+#include "tests/kestrin/SearchOutcome.h"
+
+#include "tests/support/Command.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+class ParallelSearch : public ::testing::Test
+{
+protected:
+    // Folders down to five levels, hits at every level and in folders with
+    // nothing else to find, a hit only deep below otherwise empty folders,
+    // empty and large files, links, a FIFO, hidden files, names that hold
+    // the word, a name that is not UTF-8.
+    void MakeTree()
+    {
+        for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < 3; ++b)
+            {
+                const std::string dir = "a" + std::to_string(a) + "/b" + std::to_string(b);
+                t.Folder(dir + "/c/d");
+                for (int f = 0; f < 9; ++f)
+                {
+                    std::string text = "text " + std::to_string(a * 100 + b * 10 + f) + " ";
+                    if ((a + b + f) % 4 == 0)
+                        text += std::string(size_t(f) * 31, 'n') + " the Needle here ";
+                    if ((a + 2 * b + f) % 5 == 0)
+                        text += "needles and nee dle needleneedle";
+                    t.File(dir + "/f" + std::to_string(f) + ".txt", text);
+                    t.File(dir + "/c/g" + std::to_string(f) + ".log",
+                           f == 4 ? "a needle" : "hay");
+                }
+                t.File(dir + "/c/d/deep.txt", a == b ? "NEEDLE" : "straw");
+            }
+        t.Folder("lonely/x/y/z");
+        t.File("lonely/x/y/z/only.txt", "one needle");
+        t.Folder("nothing/here");
+        t.File("nothing/here/hay.txt", "hay");
+        t.File("empty", "");
+        t.File(".hidden", "hidden needle");
+        t.File("needle in the name", "nothing");
+        t.File("bad\xff\xfename", "a needle too");
+        std::string large(3u << 20, 'x');
+        large.replace(large.size() - 100, 6, "needle");
+        t.File("large.bin", large);
+        t.Link("a0/link", "b0/f0.txt");
+        t.Link("dangling", "nowhere");
+        ::mkfifo(t.Path("a1/fifo").c_str(), 0600);
+    }
+
+    SearchOutcome Search(const SearchQuery& q, uint32_t threads, bool serial)
+    {
+        DiskEngine engine;
+        return RunSearch(engine, t.Root() + "/", q, threads, serial);
+    }
+
+    TempTree t;
+};
+} // namespace
+
+TEST_F(ParallelSearch, ConcurrentRowsOrderAndRecordsOfTheWalkOnOneThread)
+{
+    MakeTree();
+    const bool streams = t.Stream("a2/b1/f3.txt", "note", "a needle in a stream") &&
+                         t.Stream("a2/b1/f3.txt", "other", "hay") &&
+                         t.Stream("a3", "folder", "needle on a folder");
+    const SearchQuery queries[] = {
+        {"needle", false, false, 0, u"*"},
+        {"Needle", true, false, 0, u"*"},
+        {"needle", false, true, 0, u"*"},
+        {"nee[d]le+s?", false, false, 1, u"*"},
+        {"zebra", false, false, 0, u"*"},
+        {"", false, false, 0, u"*"},
+        {"", false, false, 0, u"*.log"},
+        {"needle", false, false, 0, u"f*.txt"},
+    };
+    for (const SearchQuery& q : queries)
+    {
+        SCOPED_TRACE(testing::Message() << "'" << q.text << "' mode " << q.mode << " mask "
+                                        << WideToUtf8(q.mask));
+        const SearchOutcome serial = Search(q, 1, true);
+        if (std::string(q.text) == "needle" && !q.wholeWord && WideToUtf8(q.mask) == "*")
+        {
+            ASSERT_GT(serial.rows.size(), 30u);
+            if (streams)
+            {
+                EXPECT_TRUE(std::any_of(serial.rows.begin(), serial.rows.end(),
+                                        [&](const std::string& row)
+                                        { return row.find("f3.txt/note ") != std::string::npos; }));
+            }
+        }
+        for (uint32_t threads : {1u, 3u, 8u})
+        {
+            DiskEngine engine;
+            ExpectSerialOutcome(t.Root() + "/", q, serial, engine, threads);
+        }
+    }
+}
+
+// A generated tree searched for a word without regard to case: the files
+// found are the files rg -F -i -l finds, on one thread and on eight.
+TEST_F(ParallelSearch, ConcurrentFindsWhatRipgrepFinds)
+{
+    std::string version;
+    if (RunCommand({"rg", "--version"}, &version) != 0)
+        GTEST_SKIP() << "rg is not installed";
+    const char* words[] = {"Kestrel", "kestrel", "KESTREL", "kes trel", "kestre", "Kestrels"};
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 1000; };
+    for (int i = 0; i < 400; ++i)
+    {
+        const std::string dir = "t" + std::to_string(i % 7) + "/u" + std::to_string(i % 5) +
+                                (i % 3 ? "/v" + std::to_string(i % 11) : std::string());
+        t.Folder(dir);
+        std::string text;
+        const unsigned lines = next() % 40;
+        for (unsigned l = 0; l < lines; ++l)
+        {
+            text += "line " + std::to_string(next()) + " ";
+            if (next() % 97 == 0)
+                text += words[next() % 6];
+            text += next() % 13 == 0 ? std::string("\0\x01\xff binary", 11) : "\xc3\xa9t\xc3\xa9";
+            text += '\n';
+        }
+        // Some hits right at the end of a larger file.
+        if (i % 50 == 0)
+            text += std::string(200000 + i, 'z') + "kestrel";
+        t.File(dir + "/file" + std::to_string(i) + (i % 4 ? ".txt" : ".dat"), text);
+    }
+    std::string listed;
+    ASSERT_EQ(RunCommand({"rg", "-F", "-i", "-l", "--no-ignore", "--hidden", "-a", "kestrel",
+                          t.Root()},
+                         &listed),
+              0);
+    std::set<std::string> expected;
+    std::istringstream lines(listed);
+    for (std::string line; std::getline(lines, line);)
+        expected.insert(line);
+    ASSERT_GT(expected.size(), 10u);
+    for (uint32_t threads : {1u, 8u})
+    {
+        SCOPED_TRACE(threads);
+        const SearchOutcome found = Search({"kestrel", false, false, 0, u"*"}, threads, false);
+        std::set<std::string> paths;
+        for (const std::string& row : found.rows)
+            paths.insert(row.substr(0, row.find(' ')));
+        EXPECT_EQ(paths, expected);
+    }
+}
