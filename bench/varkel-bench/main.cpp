@@ -21,11 +21,11 @@ namespace
 // middle of its work, at a point it knows.
 void InstallWriteHold()
 {
-    const char* spec = std::getenv("VARKEL_BENCH_HOLD_WRITE");
-    const char* colon = spec ? std::strchr(spec, ':') : nullptr;
+    const char* setting = std::getenv("VARKEL_BENCH_HOLD_WRITE");
+    const char* colon = setting ? std::strchr(setting, ':') : nullptr;
     if (!colon)
         return;
-    const long held = std::strtol(spec, nullptr, 10);
+    const long held = std::strtol(setting, nullptr, 10);
     const std::string marker(colon + 1);
     auto writes = std::make_shared<std::atomic<long>>(0);
     SetFileFaultHook(

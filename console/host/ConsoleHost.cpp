@@ -331,6 +331,14 @@ void ConsoleHost::WriteTerminal()
 
 void ConsoleHost::ReadWindowMessages()
 {
+    std::lock_guard<std::mutex> lock(m_lock);
+    ReadWindowMessagesLocked();
+}
+
+void ConsoleHost::ReadWindowMessagesLocked()
+{
+    // Read under the lock: two readers would each hold a batch and could
+    // type the later one first.
     ConsoleWindowMessage messages[64];
     for (;;)
     {
@@ -339,7 +347,6 @@ void ConsoleHost::ReadWindowMessages()
             return;
         // Writers write whole records (below PIPE_BUF, never split); a tail
         // that is not one is dropped.
-        std::lock_guard<std::mutex> lock(m_lock);
         for (size_t i = 0; i < got / sizeof(ConsoleWindowMessage); ++i)
             HandleMessage(messages[i]);
     }
@@ -451,6 +458,9 @@ bool ConsoleHost::ReadOutput(CHAR_INFO* buffer, COORD size, COORD coord, SMALL_R
 DWORD ConsoleHost::WriteInput(const INPUT_RECORD* records, DWORD count)
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    // Keys the window sent before this text (typed, then a drop or a
+    // paste) still wait in its channel: they go first.
+    ReadWindowMessagesLocked();
     DWORD taken = 0;
     for (; taken < count; ++taken)
     {

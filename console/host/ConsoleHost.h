@@ -91,6 +91,7 @@ private:
     void ReadTerminal();
     void WriteTerminal();
     void ReadWindowMessages();
+    void ReadWindowMessagesLocked();
     void HangUp();
 
     // With m_lock held.

@@ -23,8 +23,9 @@ def main(v):
     try:
         v.start()
         v.key("ctrl+o")
-        v.find(kind="window", cls="QFileDialog")
-        v.type(device)
+        file_dialog = v.find(kind="window", cls="QFileDialog")
+        file_name = v.find(kind="widget", cls="QLineEdit", name="fileNameEdit", within=file_dialog)
+        v.fill(file_name, device)
         v.key("Return")
         v.absent(kind="window", cls="QFileDialog")
         v.find(kind="widget", cls="QMdiSubWindow", text=os.path.basename(device))

@@ -45,7 +45,10 @@ def main(v):
     table = v.find(kind="widget", name="tableList")
     first = v.wait(lambda: (column_b(v, table) in (up, down)) and column_b(v, table), 15,
                    "sorted as numbers")
-    v.click(v.find(kind="section", text="B", within=table))
+    # Away from the first click's point: two clicks on one point in quick
+    # succession are a double click, whatever the machine's speed.
+    section = v.find(kind="section", text="B", within=table)
+    v.click((section.x + section.w // 2 + 16, section.y + section.h // 2))
     table = v.find(kind="widget", name="tableList")
     v.wait(lambda: column_b(v, table) == (down if first == up else up), 15,
            "sorted as numbers the other way")

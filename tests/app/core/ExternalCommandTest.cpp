@@ -422,13 +422,13 @@ TEST_F(ExternalLaunch, ShellTemplatesPassHostileNamesAsTheyAre)
             {
                 SCOPED_TRACE(names[n]);
                 const std::string args = m_tree.Path("run/" + std::to_string(n) + "/args");
+                // The script writes its record whole (a rename): waits for
+                // it, 30 s at most as a guard.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
                 bool done = false;
-                for (int wait = 0; wait < 1000 && !done; ++wait)
-                {
-                    done = ::access(args.c_str(), F_OK) == 0;
-                    if (!done)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
+                while (!(done = ::access(args.c_str(), F_OK) == 0) &&
+                       std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 ASSERT_TRUE(done);
                 const std::string file = m_tree.Path("start dir") + "/" + names[n];
                 EXPECT_EQ(recorded(n), std::vector<std::string>{t.expected(file, names[n])});
