@@ -175,7 +175,8 @@ const char* FindFoldedSse2(const FoldedByteSearch& s, const char* haystack, size
     const auto* needle = reinterpret_cast<const unsigned char*>(s.Needle().data());
     const size_t m = s.Needle().size();
     const size_t last = m - 1;
-    const __m128i first0 = _mm_set1_epi8(char(s.First(0))), first1 = _mm_set1_epi8(char(s.First(1)));
+    const __m128i first0 = _mm_set1_epi8(char(s.First(0))),
+                  first1 = _mm_set1_epi8(char(s.First(1)));
     const __m128i last0 = _mm_set1_epi8(char(s.Last(0))), last1 = _mm_set1_epi8(char(s.Last(1)));
     size_t i = 0;
     for (; i + last + 16 <= n; i += 16)
