@@ -642,7 +642,7 @@ public:
         uint32_t breakBytes = 0;
     };
     // From data[at] (a line's start, before `safe` of the current window):
-    // the characters up to the first break, decoded as ForEachWithRuns
+    // the characters up to the first break, decoded as ForEachWithLines
     // decodes them, when fewer than `most` come before it and each is ASCII
     // or a sequence of two or three bytes that begins before `safe`. False
     // for any other line (long, cut by the window, or with a character that
@@ -700,17 +700,11 @@ public:
                                 size_t& chars);
 
     // ForEach for UTF-8, with runs of ASCII handed whole to run(bytes, n),
-    // which answers how many of them it took (false to stop); the other
-    // characters go to f one by one. Other formats go through ForEach.
-    template <class Run, class F> bool ForEachWithRuns(Run&& run, F&& f)
-    {
-        return ForEachWithLines(
-            [](const uint8_t*, size_t, size_t, size_t& taken) { return taken = 0, true; }, run, f);
-    }
-    // ForEachWithRuns, offering each character that is not ASCII to
-    // line(data, at, safe, taken) first: it may take whole lines from
-    // data[at] on (ScanShortLine), taken saying how many bytes (false to
-    // stop); what it leaves goes on as before.
+    // which answers how many of them it took (false to stop), and each
+    // character that is not ASCII offered to line(data, at, safe, taken)
+    // first: it may take whole lines from data[at] on (ScanShortLine),
+    // taken saying how many bytes (false to stop). The other characters go
+    // to f one by one. Other formats go through ForEach.
     template <class Line, class Run, class F> bool ForEachWithLines(Line&& line, Run&& run, F&& f)
     {
         if (m_format != NCP_UTF8)
