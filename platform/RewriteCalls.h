@@ -50,6 +50,7 @@ enum class RewriteFaultKind
     NotRegular,    // a folder, FIFO, device or socket
     NotChangeable, // inside an archive or not a local file
     ReadOnlyFs,
+    ReadOnlyFile,  // no write bit for its owner, or not writable by this user
     Access,        // no permission to read it or to write its folder
     TooLarge,      // larger than the caller's bound
     HardLinks,     // other names share it: a rename would part them

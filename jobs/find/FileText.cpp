@@ -83,19 +83,19 @@ FileTextStatus DecodeFileText(std::string_view bytes, uint32_t codePage, bool in
     {
         out.encoding = FileTextEncoding::Utf8Bom;
         body.remove_prefix(kUtf8Mark.size());
+        // Decoded all the same, so that a match can still be seen.
+        Utf8ToWide(body, out.text);
         if (!IsValidUtf8(body))
             return FileTextStatus::Undecodable;
-        Utf8ToWide(body, out.text);
     }
     else if (StartsWith(bytes, kUtf16LeMark) || StartsWith(bytes, kUtf16BeMark))
     {
         const bool be = StartsWith(bytes, kUtf16BeMark);
         out.encoding = be ? FileTextEncoding::Utf16Be : FileTextEncoding::Utf16Le;
         body.remove_prefix(2);
-        if (body.size() % 2 != 0)
-            return FileTextStatus::Undecodable;
         DecodeUtf16(body, be, out.text);
-        return FileTextStatus::Ok; // every unit comes back as it was
+        // Every unit comes back as it was; a last odd byte would not.
+        return body.size() % 2 == 0 ? FileTextStatus::Ok : FileTextStatus::Undecodable;
     }
     else
     {

@@ -7,7 +7,10 @@
 #include "platform/SystemErrors.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -33,6 +36,8 @@ WString FaultText(const RewriteFault& fault, const ReplaceInFilesOptions& option
         return u"inside an archive or not a local file: cannot be changed";
     case RewriteFaultKind::ReadOnlyFs:
         return u"on a read-only file system";
+    case RewriteFaultKind::ReadOnlyFile:
+        return u"a read-only file";
     case RewriteFaultKind::Access:
         return u"permission denied";
     case RewriteFaultKind::TooLarge:
@@ -96,40 +101,48 @@ ReplaceUndo::~ReplaceUndo()
         RemoveFolder(m_folder);
 }
 
-bool ReplaceUndo::Keep(const std::string& path, std::string_view previous)
+int64_t ReplaceUndo::Keep(const std::string& path, std::string_view previous)
 {
-    if (!m_available)
-        return false;
-    if (m_used + previous.size() > m_cap)
+    std::string copy;
+    int64_t number = -1;
     {
-        m_available = false;
-        return false;
+        std::lock_guard lock(m_lock);
+        if (!m_available)
+            return -1;
+        if (m_used + previous.size() > m_cap)
+        {
+            m_available = false;
+            return -1;
+        }
+        m_used += previous.size();
+        number = int64_t(m_entries.size());
+        copy = m_folder + "/" + std::to_string(number);
+        m_entries.push_back({path, copy, {}, false, false});
     }
-    Entry e;
-    e.path = path;
-    e.copy = m_folder + "/" + std::to_string(m_entries.size());
-    if (!WriteCopy(e.copy, previous))
+    if (!WriteCopy(copy, previous))
     {
+        std::lock_guard lock(m_lock);
         m_available = false;
-        return false;
+        return -1;
     }
-    m_used += previous.size();
-    m_entries.push_back(std::move(e));
-    return true;
+    return number;
 }
 
-void ReplaceUndo::Replaced(const RewriteSnapshot& after)
+void ReplaceUndo::Replaced(int64_t copy, const RewriteSnapshot& after)
 {
-    if (!m_entries.empty())
-        m_entries.back().after = after;
+    std::lock_guard lock(m_lock);
+    if (copy >= 0 && size_t(copy) < m_entries.size())
+    {
+        m_entries[size_t(copy)].after = after;
+        m_entries[size_t(copy)].replaced = true;
+    }
 }
 
-void ReplaceUndo::Dropped()
+void ReplaceUndo::Dropped(int64_t copy)
 {
-    if (m_entries.empty())
-        return;
-    RemoveFile(m_entries.back().copy);
-    m_entries.pop_back();
+    std::lock_guard lock(m_lock);
+    if (copy >= 0 && size_t(copy) < m_entries.size())
+        RemoveFile(m_entries[size_t(copy)].copy);
 }
 
 size_t ReplaceUndo::UndoAll(std::vector<FileReplaceResult>& notRestored)
@@ -137,9 +150,10 @@ size_t ReplaceUndo::UndoAll(std::vector<FileReplaceResult>& notRestored)
     size_t restored = 0;
     if (!m_available)
         return 0;
+    std::lock_guard lock(m_lock);
     for (Entry& e : m_entries)
     {
-        if (e.done)
+        if (e.done || !e.replaced)
             continue;
         e.done = true;
         std::string previous;
@@ -170,20 +184,32 @@ FileReplaceResult ReplaceInFile(const std::string& path, TextReplacer& replacer,
     RewriteFault fault;
     std::string bytes;
     if (!ReadForRewrite(path, options.maxFileBytes, before, bytes, fault))
+    {
+        // Folders and links come with the files of a walk: nothing to say.
+        if (fault.kind == RewriteFaultKind::Link || fault.kind == RewriteFaultKind::NotRegular)
+            return result;
         return Skipped(path, FaultText(fault, options));
+    }
 
     FileText text;
-    switch (DecodeFileText(bytes, options.codePage, options.includeBinary, text))
+    const FileTextStatus status =
+        DecodeFileText(bytes, options.codePage, options.includeBinary, text);
+    if (status != FileTextStatus::Ok)
     {
-    case FileTextStatus::Ok:
-        break;
-    case FileTextStatus::Binary:
-        return Skipped(path, u"a binary file");
-    case FileTextStatus::Undecodable:
-        return Skipped(path, u"its bytes are not valid " +
-                                 FileTextEncodingName(text.encoding, text.codePage));
-    case FileTextStatus::Unsupported:
-        return Skipped(path, u"its encoding is not supported");
+        // A file that cannot be changed is named only when it holds a
+        // match, looked for in the text as well as it decodes.
+        WString reason = u"its encoding is not supported";
+        if (status == FileTextStatus::Binary)
+        {
+            reason = u"a binary file";
+            DecodeFileText(bytes, options.codePage, true, text);
+        }
+        else if (status == FileTextStatus::Undecodable)
+            reason = u"its bytes are not valid " + FileTextEncodingName(text.encoding, text.codePage);
+        size_t s = 0, e = 0;
+        if (!replacer.NextMatch(text.text, 0, s, e))
+            return result;
+        return Skipped(path, std::move(reason));
     }
 
     WString replaced;
@@ -203,16 +229,16 @@ FileReplaceResult ReplaceInFile(const std::string& path, TextReplacer& replacer,
     if (encoded.size() > options.maxFileBytes)
         return Skipped(path, u"the result would be larger than " +
                                  Number(options.maxFileBytes >> 20) + u" MB");
-    const bool kept = undo && undo->Keep(path, bytes);
+    const int64_t copy = undo ? undo->Keep(path, bytes) : -1;
     RewriteSnapshot after;
     if (!WriteRewrite(path, before, encoded, fault, &after))
     {
-        if (kept)
-            undo->Dropped();
+        if (copy >= 0)
+            undo->Dropped(copy);
         return Skipped(path, FaultText(fault, options));
     }
-    if (kept)
-        undo->Replaced(after);
+    if (copy >= 0)
+        undo->Replaced(copy, after);
     result.outcome = FileReplaceOutcome::Replaced;
     result.matches = count;
     return result;
@@ -226,31 +252,67 @@ ReplaceAllSummary ReplaceInFiles(const std::vector<std::string>& paths,
 {
     ReplaceAllSummary summary;
     summary.filesTotal = paths.size();
-    TextReplacer replacer;
-    if (!replacer.Prepare(options.request))
     {
-        summary.badPattern = true;
-        return summary;
+        TextReplacer probe;
+        if (!probe.Prepare(options.request))
+        {
+            summary.badPattern = true;
+            return summary;
+        }
     }
-    for (const std::string& path : paths)
+    std::vector<FileReplaceResult> results(paths.size());
+    std::vector<char> looked(paths.size(), 0);
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    size_t done = 0;
+    uint64_t matches = 0;
+    auto work = [&]
     {
-        if (stop.load())
+        TextReplacer replacer;
+        replacer.Prepare(options.request);
+        for (;;)
+        {
+            if (stop.load())
+                return;
+            const size_t i = next++;
+            if (i >= paths.size())
+                return;
+            results[i] = ReplaceInFile(paths[i], replacer, options, undo);
+            std::lock_guard guard(lock);
+            looked[i] = 1;
+            ++done;
+            matches += results[i].matches;
+            if (progress)
+                progress(done, matches, paths[i]);
+        }
+    };
+    unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
+    threads = unsigned(std::clamp<size_t>(threads, 1, std::max<size_t>(paths.size(), 1)));
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& t : workers)
+        t.join();
+
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        if (!looked[i])
         {
             summary.stopped = true;
-            break;
+            continue;
         }
-        FileReplaceResult r = ReplaceInFile(path, replacer, options, undo);
         ++summary.filesDone;
+        FileReplaceResult& r = results[i];
         if (r.outcome == FileReplaceOutcome::Replaced)
         {
             summary.matches += r.matches;
-            summary.changed.push_back(path);
+            summary.changed.push_back(r.path);
         }
         else if (r.outcome == FileReplaceOutcome::Skipped)
             summary.skipped.push_back(std::move(r));
-        if (progress)
-            progress(summary.filesDone, summary.matches, path);
     }
+    summary.stopped = summary.stopped || (stop.load() && summary.filesDone < paths.size());
     return summary;
 }
 
@@ -279,7 +341,7 @@ WString FormatReplaceSummary(const ReplaceAllSummary& s, size_t maxLines)
     else
         text += u".";
     if (s.stopped)
-        text += u"\nStopped after " + Number(s.filesDone) + u" of " + Number(s.filesTotal) +
-                u" files; the files after it were not looked at.";
+        text += u"\nStopped: " + Number(s.filesDone) + u" of " + Number(s.filesTotal) +
+                u" files were looked at; the others are as they were.";
     return text;
 }

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct ReplaceInFilesOptions
     bool includeBinary = false;
     // Files above it are not read; results above it are not written.
     uint64_t maxFileBytes = uint64_t(64) << 20;
+    // Files replaced at the same time (0: one per core).
+    unsigned threads = 0;
 };
 
 enum class FileReplaceOutcome
@@ -60,13 +63,14 @@ public:
     ReplaceUndo(const ReplaceUndo&) = delete;
     ReplaceUndo& operator=(const ReplaceUndo&) = delete;
 
-    // Called before a file is rewritten; false (and undo no longer
-    // available) past the cap or when the copy cannot be kept.
-    bool Keep(const std::string& path, std::string_view previous);
-    // The file of the last Keep now holds the new text.
-    void Replaced(const RewriteSnapshot& after);
-    // The file of the last Keep was not rewritten after all.
-    void Dropped();
+    // Called before a file is rewritten; -1 (and undo no longer available)
+    // past the cap or when the copy cannot be kept, else the copy's number.
+    // Safe to call from several threads.
+    int64_t Keep(const std::string& path, std::string_view previous);
+    // The file of that copy now holds the new text.
+    void Replaced(int64_t copy, const RewriteSnapshot& after);
+    // The file of that copy was not rewritten after all.
+    void Dropped(int64_t copy);
     bool IsAvailable() const { return m_available; }
     bool IsEmpty() const { return m_entries.empty(); }
     // Puts back every file still as the replace left it; the others are
@@ -79,8 +83,10 @@ private:
         std::string path;
         std::string copy;
         RewriteSnapshot after;
+        bool replaced = false;
         bool done = false;
     };
+    std::mutex m_lock;
     std::string m_folder;
     uint64_t m_cap;
     uint64_t m_used = 0;
@@ -104,11 +110,12 @@ struct ReplaceAllSummary
     std::vector<FileReplaceResult> skipped;
 };
 
-// Called after each file: files done so far, matches replaced so far, and
-// the file just done.
+// Called after each file (from the thread that did it, one call at a time):
+// files done so far, matches replaced so far, and the file just done.
 using ReplaceProgress = std::function<void(size_t done, uint64_t matches, const std::string& path)>;
 
-// Every file in order; a stop ends after the current file.
+// Every file, on options.threads threads; the summary keeps the files'
+// order. A stop ends after the files being replaced.
 ReplaceAllSummary ReplaceInFiles(const std::vector<std::string>& paths,
                                  const ReplaceInFilesOptions& options, ReplaceUndo* undo,
                                  const std::atomic<bool>& stop, const ReplaceProgress& progress);

@@ -213,22 +213,28 @@ TEST(ReplaceInFiles, FilesThatCannotBeChangedSafelyStayAsTheyWere)
     ASSERT_EQ(::link(tree.Path("t/linked").c_str(), tree.Path("t/second-name").c_str()), 0);
     tree.File("t/cyrillic", Cp1251(u"foo Привет"));
     tree.File("t/big", "foo");
+    tree.File("t/read-only", "foo", 0444);
+    tree.File("t/binary-without", std::string("bar\0", 4));
+    // Named only when they hold a match (or cannot be read to tell).
     const struct
     {
         const char* file;
         std::u16string with;
-        const char* reason;
+        const char* reason; // null: passed over without a word
     } cases[] = {
         {"t/bad-utf8", u"x", "not valid UTF-8"},
         {"t/odd-utf16", u"x", "not valid UTF-16 LE"},
         {"t/binary", u"x", "binary"},
-        {"t/utf32", u"x", "not supported"},
-        {"t/link", u"x", "symbolic link"},
+        {"t/binary-without", u"x", nullptr},
+        {"t/utf32", u"x", nullptr},
+        {"t/link", u"x", nullptr},
+        {"t", u"x", nullptr},
         {"t/linked", u"x", "hard links"},
         {"t/cyrillic", u"日本", "cannot be written in code page 1251"},
         {"t/missing", u"x", "no longer exists"},
         {"t/binary/inner.txt", u"x", "inside an archive"},
         {"t/big", std::u16string(100, u'x'), "would be larger"},
+        {"t/read-only", u"x", "read-only file"},
     };
     for (const auto& c : cases)
     {
@@ -238,8 +244,9 @@ TEST(ReplaceInFiles, FilesThatCannotBeChangedSafelyStayAsTheyWere)
         ReplaceInFilesOptions o = Options(u"foo", c.with);
         o.maxFileBytes = 50;
         const FileReplaceResult r = ReplaceOne(path, o);
-        EXPECT_EQ(r.outcome, FileReplaceOutcome::Skipped);
-        EXPECT_NE(WideToUtf8(r.reason).find(c.reason), std::string::npos) << WideToUtf8(r.reason);
+        EXPECT_EQ(r.outcome, c.reason ? FileReplaceOutcome::Skipped : FileReplaceOutcome::NoMatch);
+        if (c.reason)
+            EXPECT_NE(WideToUtf8(r.reason).find(c.reason), std::string::npos) << WideToUtf8(r.reason);
         EXPECT_EQ(Read(path), before);
     }
     EXPECT_EQ(Read(tree.Path("outside")), "foo");
@@ -354,8 +361,10 @@ TEST(ReplaceInFiles, StopEndsAfterTheCurrentFileAndTheSummarySaysSo)
     tree.File("bin", std::string("foo\0", 4));
     paths.insert(paths.begin() + 1, tree.Path("bin"));
     std::atomic<bool> stop{false};
+    ReplaceInFilesOptions one = Options(u"foo", u"bar");
+    one.threads = 1;
     const ReplaceAllSummary s = ReplaceInFiles(
-        paths, Options(u"foo", u"bar"), nullptr, stop,
+        paths, one, nullptr, stop,
         [&](size_t done, uint64_t, const std::string&) { stop = done == 3; });
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.filesDone, 3u);
@@ -363,7 +372,34 @@ TEST(ReplaceInFiles, StopEndsAfterTheCurrentFileAndTheSummarySaysSo)
     EXPECT_EQ(Read(tree.Path("c")), "foo foo\n");
     EXPECT_EQ(WideToUtf8(FormatReplaceSummary(s)),
               "4 matches replaced in 2 files; 1 file skipped:\n" + tree.Path("bin") +
-                  ": a binary file\nStopped after 3 of 4 files; the files after it were not looked at.");
+                  ": a binary file\nStopped: 3 of 4 files were looked at; the others are as they were.");
+}
+
+TEST(ReplaceInFiles, ManyFilesOnSeveralThreadsKeepTheirOrder)
+{
+    TempTree tree;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 200; ++i)
+    {
+        const std::string name = "f" + std::to_string(i);
+        tree.File(name, i % 3 ? "foo " + name + " foo\n" : "nothing\n");
+        paths.push_back(tree.Path(name));
+    }
+    std::atomic<bool> stop{false};
+    size_t calls = 0;
+    ReplaceInFilesOptions four = Options(u"foo", u"bar");
+    four.threads = 4;
+    const ReplaceAllSummary s =
+        ReplaceInFiles(paths, four, nullptr, stop,
+                       [&](size_t done, uint64_t, const std::string&) { calls = std::max(calls, done); });
+    EXPECT_EQ(calls, paths.size());
+    EXPECT_EQ(s.matches, 2u * 133);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 200; ++i)
+        if (i % 3)
+            expected.push_back(paths[size_t(i)]);
+    EXPECT_EQ(s.changed, expected);
+    EXPECT_EQ(Read(paths[1]), "bar f1 bar\n");
 }
 
 TEST(ReplaceInFiles, UndoPutsBackWhatIsUnchangedSince)
