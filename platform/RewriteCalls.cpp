@@ -170,8 +170,17 @@ bool TakeRewriteSnapshot(const std::string& path, RewriteSnapshot& snapshot)
 bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
                     std::string& bytes, RewriteFault& fault)
 {
+    std::string_view read;
+    const bool ok = ReadForRewrite(path, maxSize, snapshot, bytes, read, fault);
+    bytes.resize(ok ? read.size() : 0);
+    return ok;
+}
+
+bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
+                    std::string& buffer, std::string_view& bytes, RewriteFault& fault)
+{
     fault = {};
-    bytes.clear();
+    bytes = {};
     if (path.empty() || path[0] != '/')
         return Fail(fault, RewriteFaultKind::NotChangeable);
     RewriteSnapshot named;
@@ -193,30 +202,29 @@ bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& 
         ::close(fd);
         return Fail(fault, RewriteFaultKind::Changed);
     }
-    bytes.resize(size_t(snapshot.size));
+    const size_t size = size_t(snapshot.size);
+    if (buffer.size() < size)
+        buffer.resize(size);
     size_t done = 0;
-    while (done < bytes.size())
+    int readError = 0;
+    while (done < size)
     {
-        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        const ssize_t n = ::pread(fd, buffer.data() + done, size - done, off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            readError = errno;
         if (n <= 0)
             break;
         done += size_t(n);
     }
-    const int readError = errno;
-    // Shorter or longer than it was: someone is writing it.
-    char extra = 0;
-    const bool grew = ::pread(fd, &extra, 1, off_t(done)) > 0;
-    ok = ::fstat(fd, &st) == 0;
     ::close(fd);
-    if (done < bytes.size() && readError != 0 && ok && uint64_t(st.st_size) == snapshot.size)
-        return Fail(fault, RewriteFaultKind::Io, readError);
-    RewriteSnapshot now;
-    if (ok)
-        Fill(st, now);
-    if (!ok || done < bytes.size() || grew || !now.SameContentAs(snapshot))
-        return Fail(fault, RewriteFaultKind::Changed);
+    // A file that shrank meanwhile; one that grew or was written is caught
+    // by WriteRewrite's look at its size and time before the rename.
+    if (done < size)
+        return Fail(fault, readError != 0 ? RewriteFaultKind::Io : RewriteFaultKind::Changed,
+                    readError);
+    bytes = std::string_view(buffer.data(), size);
     return true;
 }
 

@@ -68,6 +68,10 @@ struct RewriteFault
 // Reads the whole regular file, at most maxSize bytes.
 bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
                     std::string& bytes, RewriteFault& fault);
+// The same into a buffer that is only ever grown (a caller that reads many
+// files pays for clearing it once); bytes views what was read.
+bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
+                    std::string& buffer, std::string_view& bytes, RewriteFault& fault);
 // Replaces the file's content by bytes, provided it is still the file of
 // the snapshot with the same size and modification time. On success after
 // (when given) describes the new file.

@@ -11,7 +11,9 @@
 #   bench/scripts/replace_vs_sed.sh [BUILD_DIR] [WORK_DIR] [ROUNDS] [WORD] [NEW]
 #
 # WORK_DIR holds three copies of the tree: a tmpfs (/dev/shm) keeps the disk
-# out of the figures for both tools alike.
+# out of the figures for both tools alike. VARKEL_REPLACE_ARGS adds options
+# to varkel's command (--narrow: replace only in the files the 8-bit search
+# finds).
 set -euo pipefail
 . "$(dirname "$(realpath "$0")")/timing.sh"
 BUILD=${1:-build-release}
@@ -40,7 +42,7 @@ matches=$(rg -o -F -a --no-ignore --hidden "$WORD" "$SOURCE" | wc -l)
 files=$(rg -l -F -a --no-ignore --hidden "$WORD" "$SOURCE" | wc -l)
 
 fresh() { rm -rf "$WORK/$1"; cp -a "$SOURCE" "$WORK/$1"; }
-ours() { "$BENCH" replacefiles --case "$WORD" "$NEW" "$WORK/ours" 2>> "$WORK/ours.err"; }
+ours() { "$BENCH" replacefiles --case ${VARKEL_REPLACE_ARGS:-} "$WORD" "$NEW" "$WORK/ours" 2>> "$WORK/ours.err"; }
 peer() { rg -l -F -a --no-ignore --hidden -0 "$WORD" "$WORK/peer" | xargs -0 -r sed -i "s/$WORD/$NEW/g"; }
 
 v=() p=()
@@ -61,7 +63,7 @@ peak=$(grep -o 'peak [0-9]* MiB' "$WORK/ours.err" | sort -k2 -n | tail -1)
 read -r pb pm <<< "$(stats "${p[@]}")"
 read -r vb vm <<< "$(stats "${v[@]}")"
 awk -v pb="$pb" -v pm="$pm" -v vb="$vb" -v vm="$vm" -v kind="$KIND" -v word="$WORD" \
-    -v matches="$matches" -v files="$files" -v peak="$peak" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
-  printf "replace %s (%d matches in %d files) in %s: rg -l|xargs sed -i best %.3f s median %.3f s | varkel best %.3f s median %.3f s | ratio best %.2f median %.2f | varkel %s | load %s\n",
-    word, matches, files, kind, pb, pm, vb, vm, vb / pb, vm / pm, peak, load }'
+    -v matches="$matches" -v files="$files" -v mode="${VARKEL_REPLACE_ARGS:+ ($VARKEL_REPLACE_ARGS)}" -v peak="$peak" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
+  printf "replace %s (%d matches in %d files) in %s%s: rg -l|xargs sed -i best %.3f s median %.3f s | varkel best %.3f s median %.3f s | ratio best %.2f median %.2f | varkel %s | load %s\n",
+    word, matches, files, kind, mode, pb, pm, vb, vm, vb / pb, vm / pm, peak, load }'
 rm -rf "$WORK/ours" "$WORK/peer"

@@ -1,8 +1,12 @@
 // varkel-bench replacefiles [--case] [--word] TEXT NEW PATH...: Replace All
-// of "Replace in Files" without a window: the search runs as the search job
-// runs it (as `varkel-bench search` does), then every match in the found
-// files is replaced as the find dialog's replace does (each file rewritten
-// through a temporary file beside it, its encoding kept), with undo off.
+// of "Replace in Files" without a window, as the find dialog runs it: the
+// walk of the search job lists every file (a search without text, as
+// `varkel-bench search "" PATH` does), then every match in them is replaced
+// as the dialog's replace does (each file read in its own encoding and
+// rewritten through a temporary file beside it), with undo off. With
+// --narrow the search looks for TEXT itself (in its 8-bit page, as Find In
+// Files does) and only the files it finds are replaced: the figure of a
+// replace that would trust the search's reading of each file.
 // Prints the files changed and matches replaced; the timings of both steps
 // and the peak memory go to standard error. Compare with
 // rg -l TEXT DIR | xargs sed -i 's/TEXT/NEW/g' on a copy of the same tree.
@@ -23,7 +27,7 @@
 
 int RunReplaceFiles(const std::vector<std::string>& args)
 {
-    bool matchCase = false, wholeWord = false;
+    bool matchCase = false, wholeWord = false, narrow = false;
     std::vector<std::string> rest;
     for (const std::string& a : args)
     {
@@ -31,12 +35,15 @@ int RunReplaceFiles(const std::vector<std::string>& args)
             matchCase = true;
         else if (a == "--word")
             wholeWord = true;
+        else if (a == "--narrow")
+            narrow = true;
         else
             rest.push_back(a);
     }
     if (rest.size() < 3)
     {
-        std::fprintf(stderr, "usage: varkel-bench replacefiles [--case] [--word] TEXT NEW PATH...\n");
+        std::fprintf(stderr,
+                     "usage: varkel-bench replacefiles [--case] [--word] [--narrow] TEXT NEW PATH...\n");
         return 2;
     }
     using Clock = std::chrono::steady_clock;
@@ -51,7 +58,12 @@ int RunReplaceFiles(const std::vector<std::string>& args)
     job.m_nReadThreads = std::max(1u, std::thread::hardware_concurrency());
     ResultStructure result;
     RPSearchEnum search;
-    search.SetQuery(WideToAnsi(text), matchCase, wholeWord, 0);
+    // The files are listed without the text: each is searched in its own
+    // encoding by the replace.
+    if (narrow)
+        search.SetQuery(WideToAnsi(text), matchCase, wholeWord, 0);
+    else
+        search.SetQuery(std::string(), false, false, 0);
     for (const WString& path : paths)
     {
         Index2FileBase* tree = CreateIndex2File(1);
@@ -78,7 +90,7 @@ int RunReplaceFiles(const std::vector<std::string>& args)
     const ReplaceAllSummary summary = ReplaceInFiles(found, options, nullptr, stop, nullptr);
     const double all = std::chrono::duration<double>(Clock::now() - start).count();
 
-    std::printf("%zu files found, %llu matches replaced in %zu files, %zu skipped\n", found.size(),
+    std::printf("%zu files listed, %llu matches replaced in %zu files, %zu skipped\n", found.size(),
                 static_cast<unsigned long long>(summary.matches), summary.changed.size(),
                 summary.skipped.size());
     struct rusage usage;

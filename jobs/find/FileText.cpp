@@ -57,7 +57,8 @@ bool EncodeInto(FileTextEncoding encoding, uint32_t codePage, WStringView text, 
     case FileTextEncoding::Utf16Be:
     {
         const bool be = encoding == FileTextEncoding::Utf16Be;
-        out.assign(be ? kUtf16BeMark : kUtf16LeMark);
+        out.push_back(be ? '\xFE' : '\xFF');
+        out.push_back(be ? '\xFF' : '\xFE');
         EncodeUtf16(text, be, out);
         return true;
     }
@@ -117,8 +118,10 @@ FileTextStatus DecodeFileText(std::string_view bytes, uint32_t codePage, bool in
             converter.ToWide(bytes, out.text);
         }
     }
-    // Bytes the encoding does not define read as U+FFFD: writing the file
-    // back would lose them.
+    // Valid UTF-8 comes back as it was; in a code page, bytes the page does
+    // not define read as U+FFFD, and writing the file back would lose them.
+    if (out.encoding != FileTextEncoding::CodePage)
+        return FileTextStatus::Ok;
     std::string again;
     if (!EncodeInto(out.encoding, out.codePage, out.text, again) || again != bytes)
         return FileTextStatus::Undecodable;

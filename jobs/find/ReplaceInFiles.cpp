@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -182,14 +183,26 @@ FileReplaceResult ReplaceInFile(const std::string& path, TextReplacer& replacer,
     result.path = path;
     RewriteSnapshot before;
     RewriteFault fault;
-    std::string bytes;
-    if (!ReadForRewrite(path, options.maxFileBytes, before, bytes, fault))
+    // One buffer a thread, grown to the largest file and kept while files
+    // are small.
+    thread_local std::string buffer;
+    if (buffer.capacity() > (size_t(1) << 24))
+        std::string().swap(buffer);
+    std::string_view bytes;
+    if (!ReadForRewrite(path, options.maxFileBytes, before, buffer, bytes, fault))
     {
         // Folders and links come with the files of a walk: nothing to say.
         if (fault.kind == RewriteFaultKind::Link || fault.kind == RewriteFaultKind::NotRegular)
             return result;
         return Skipped(path, FaultText(fault, options));
     }
+
+    // UTF-16 and UTF-32 files are always decoded.
+    const bool wide = bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
+                                            (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF) ||
+                                            (bytes.size() >= 4 && bytes.compare(0, 4, std::string("\0\0\xFE\xFF", 4)) == 0));
+    if (!wide && !replacer.MayMatchBytes(bytes))
+        return result;
 
     FileText text;
     const FileTextStatus status =
@@ -248,7 +261,8 @@ FileReplaceResult ReplaceInFile(const std::string& path, TextReplacer& replacer,
 
 ReplaceAllSummary ReplaceInFiles(const std::vector<std::string>& paths,
                                  const ReplaceInFilesOptions& options, ReplaceUndo* undo,
-                                 const std::atomic<bool>& stop, const ReplaceProgress& progress)
+                                 const std::atomic<bool>& stop, const ReplaceProgress& progress,
+                                 const ReplaceStarting& starting)
 {
     ReplaceAllSummary summary;
     summary.filesTotal = paths.size();
@@ -266,6 +280,13 @@ ReplaceAllSummary ReplaceInFiles(const std::vector<std::string>& paths,
     std::mutex lock;
     size_t done = 0;
     uint64_t matches = 0;
+    // Each file is held whole several times over while it is replaced: the
+    // files in work at once stay within a quarter of the largest file taken
+    // (a larger one runs alone), so many threads never multiply the memory
+    // big files take.
+    std::condition_variable roomFreed;
+    uint64_t inFlight = 0;
+    const uint64_t budget = std::max<uint64_t>(options.maxFileBytes / 4, 1);
     auto work = [&]
     {
         TextReplacer replacer;
@@ -277,8 +298,20 @@ ReplaceAllSummary ReplaceInFiles(const std::vector<std::string>& paths,
             const size_t i = next++;
             if (i >= paths.size())
                 return;
+            if (starting)
+                starting(paths[i]);
+            RewriteSnapshot look;
+            const uint64_t size =
+                std::min(TakeRewriteSnapshot(paths[i], look) ? look.size : 0, budget);
+            {
+                std::unique_lock guard(lock);
+                roomFreed.wait(guard, [&] { return inFlight == 0 || inFlight + size <= budget; });
+                inFlight += size;
+            }
             results[i] = ReplaceInFile(paths[i], replacer, options, undo);
             std::lock_guard guard(lock);
+            inFlight -= size;
+            roomFreed.notify_all();
             looked[i] = 1;
             ++done;
             matches += results[i].matches;

@@ -113,12 +113,15 @@ struct ReplaceAllSummary
 // Called after each file (from the thread that did it, one call at a time):
 // files done so far, matches replaced so far, and the file just done.
 using ReplaceProgress = std::function<void(size_t done, uint64_t matches, const std::string& path)>;
+// Called as a file is begun (from the thread that takes it).
+using ReplaceStarting = std::function<void(const std::string& path)>;
 
 // Every file, on options.threads threads; the summary keeps the files'
 // order. A stop ends after the files being replaced.
 ReplaceAllSummary ReplaceInFiles(const std::vector<std::string>& paths,
                                  const ReplaceInFilesOptions& options, ReplaceUndo* undo,
-                                 const std::atomic<bool>& stop, const ReplaceProgress& progress);
+                                 const std::atomic<bool>& stop, const ReplaceProgress& progress,
+                                 const ReplaceStarting& starting = nullptr);
 
 // "412 matches replaced in 37 files; 2 files skipped: …", one line per
 // skipped file after it (at most maxLines, then how many more).

@@ -4,6 +4,9 @@
 #include "base/RegExpProcessor.h"
 #include "base/Strings.h"
 
+#include <algorithm>
+#include <functional>
+
 bool TextReplacer::Prepare(const FindReplaceRequest& request)
 {
     m_request = request;
@@ -15,6 +18,10 @@ bool TextReplacer::Prepare(const FindReplaceRequest& request)
     m_pattern = request.findText;
     if (!request.matchCase)
         MakeLowerBuffer(m_pattern.data(), m_pattern.size());
+    m_asciiPattern.clear();
+    if (request.patternKind == FIND_PLAIN_TEXT &&
+        std::all_of(m_pattern.begin(), m_pattern.end(), [](WChar c) { return c < 0x80; }))
+        m_asciiPattern.assign(m_pattern.begin(), m_pattern.end());
     if (request.patternKind == FIND_REGULAR_EXPRESSION)
     {
         m_regExp = std::make_unique<CompiledRegExp>();
@@ -30,6 +37,49 @@ bool TextReplacer::Prepare(const FindReplaceRequest& request)
     return request.patternKind == FIND_PLAIN_TEXT;
 }
 
+namespace
+{
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+struct AsciiFoldedHash
+{
+    size_t operator()(char c) const { return size_t(uint8_t(AsciiLower(c))); }
+};
+
+struct AsciiFoldedEqual
+{
+    bool operator()(char a, char b) const { return AsciiLower(a) == AsciiLower(b); }
+};
+} // namespace
+
+bool TextReplacer::MayMatchBytes(std::string_view bytes) const
+{
+    if (m_asciiPattern.empty())
+        return true;
+    if (m_request.matchCase)
+        return bytes.find(m_asciiPattern) != std::string_view::npos;
+    const std::boyer_moore_horspool_searcher searcher(m_asciiPattern.begin(), m_asciiPattern.end(),
+                                                       AsciiFoldedHash(), AsciiFoldedEqual());
+    if (std::search(bytes.begin(), bytes.end(), searcher) != bytes.end())
+        return true;
+    // Two letters outside ASCII fold to ASCII ones: KELVIN SIGN to 'k' and
+    // CAPITAL I WITH DOT ABOVE to 'i'. Where they stand, only the decoded
+    // text can tell.
+    return bytes.find("\xE2\x84\xAA") != std::string_view::npos ||
+           bytes.find("\xC4\xB0") != std::string_view::npos;
+}
+
+void TextReplacer::ReleaseFolded()
+{
+    // The copy of a big file is not kept for the small ones after it.
+    m_foldedOf = {};
+    if (m_folded.capacity() > (size_t(1) << 22))
+        WString().swap(m_folded);
+}
+
 bool TextReplacer::WholeWordAt(WStringView text, size_t start, size_t end) const
 {
     if (!m_request.wholeWord)
@@ -41,8 +91,11 @@ bool TextReplacer::NextMatch(WStringView text, size_t from, size_t& start, size_
 {
     if (from == 0)
     {
+        // A new scan: the folded copy of an earlier text (perhaps at the
+        // same address) is not this one's.
         m_lastEnd = 0;
         m_lastNonEmpty = false;
+        m_foldedOf = {};
     }
     if (m_regExp)
     {
@@ -167,6 +220,7 @@ uint64_t TextReplacer::Replace(WStringView text, WString& out, size_t maxChars)
         if (out.size() > maxChars)
         {
             m_overflowed = true;
+            ReleaseFolded();
             return count;
         }
         copied = end;
@@ -179,5 +233,6 @@ uint64_t TextReplacer::Replace(WStringView text, WString& out, size_t maxChars)
         out.append(text.substr(copied));
         m_overflowed = out.size() > maxChars;
     }
+    ReleaseFolded();
     return count;
 }

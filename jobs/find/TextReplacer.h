@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <string_view>
 
 class TextReplacer
 {
@@ -38,12 +40,19 @@ public:
     bool NextMatch(WStringView text, size_t from, size_t& start, size_t& end);
     // The replacement of the match NextMatch found last.
     void AppendReplacement(WStringView text, WString& out) const;
+    // False only when the bytes of a file in UTF-8 or an 8-bit code page
+    // (every such page keeps ASCII as it is) cannot hold a match: a plain
+    // ASCII pattern is looked for in the bytes themselves, so most files of
+    // a tree are passed over without being decoded.
+    bool MayMatchBytes(std::string_view bytes) const;
 
 private:
     bool WholeWordAt(WStringView text, size_t start, size_t end) const;
+    void ReleaseFolded();
 
     FindReplaceRequest m_request;
     WString m_pattern; // lower-cased unless matching case
+    std::string m_asciiPattern; // the same in bytes, when it is all ASCII
     std::unique_ptr<CompiledRegExp> m_regExp;
     std::unique_ptr<SEHelpExactStrCheck> m_wildcards;
     // Lower-cased copy of the text being searched (unless matching case).

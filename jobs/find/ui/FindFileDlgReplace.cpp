@@ -137,14 +137,15 @@ void CFindFileDlg::RunReplaceInFiles()
         {
             raw->summary = ReplaceInFiles(
                 raw->paths, raw->options, raw->undo.get(), raw->stop,
-                [raw](size_t done, uint64_t matches, const std::string& path)
+                [raw](size_t done, uint64_t matches, const std::string&)
                 {
-                    {
-                        std::lock_guard lock(raw->currentLock);
-                        raw->current = path;
-                    }
                     raw->matches = matches;
                     raw->done = done;
+                },
+                [raw](const std::string& path)
+                {
+                    std::lock_guard lock(raw->currentLock);
+                    raw->current = path;
                 });
             raw->finished = true;
         });

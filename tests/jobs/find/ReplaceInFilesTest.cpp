@@ -181,6 +181,28 @@ TEST(ReplaceInFiles, SameAsSedOnPlainUtf8)
     }
 }
 
+TEST(ReplaceInFiles, PassingOverBytesAgreesWithTheDecodedText)
+{
+    // Files are passed over when their bytes cannot hold the pattern; the
+    // letters outside ASCII that fold to ASCII ones must not be missed.
+    const std::u16string texts[] = {u"a Kelvin here", u"\u212Aelvin", u"\u0130nk ink",
+                                    u"nothing", u"KELVIN"};
+    TempTree tree;
+    int n = 0;
+    for (const std::u16string& t : texts)
+        for (const std::u16string find : {u"kelvin", u"ink"})
+        {
+            SCOPED_TRACE(WideToUtf8(t) + " / " + WideToUtf8(find));
+            const std::string name = "f" + std::to_string(n++);
+            tree.File(name, Utf8(t));
+            TextReplacer decoded;
+            ASSERT_TRUE(decoded.Prepare(Options(find, u"x").request));
+            std::u16string out;
+            const uint64_t expected = decoded.Replace(t, out);
+            EXPECT_EQ(ReplaceOne(tree.Path(name), Options(find, u"x")).matches, expected);
+        }
+}
+
 TEST(ReplaceInFiles, EmptyMatchesEndOnALongText)
 {
     TextReplacer r;
