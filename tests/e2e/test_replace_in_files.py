@@ -1,11 +1,12 @@
-"""Replace All in the find pane's "Replace in Files" style: the files the
-search finds are rewritten in their own encodings and line ends (UTF-8,
-UTF-16, a code page, CRLF), a binary file, a read-only file and a symlink
-to a file outside the folder are left alone and named in the summary, the
-changed files are in the results list, and "Undo all" puts every file back
-byte for byte. A second Replace All is stopped from its progress window
-while a file is being written: that file is finished, the summary says
-where it stopped, and the files after it are untouched."""
+"""Replace All in the find pane's "Replace in Files" style: with nothing to
+find it says so; otherwise every file of the walk is read in its own
+encoding and the ones holding a match are rewritten with their line ends
+(UTF-8, UTF-16, a code page, CRLF); a binary file and a read-only file are
+left alone and named in the summary, a symlink to a file outside the folder
+is never followed, the changed files are in the results list, and "Undo
+all" puts every file back byte for byte. A second Replace All is stopped
+from its progress window while files are being written: those are
+finished, the summary says it stopped, and the others are untouched."""
 
 import os
 import subprocess
@@ -123,6 +124,11 @@ def main(v):
         show_find_pane(v, "1027")
     v.find(kind="widget", name="7")
     v.find(kind="widget", name="8", text="&Skip File")
+    # Nothing to find: said, and nothing is touched.
+    replace_all(v)
+    v.message_box(contains="nothing was replaced")
+    v.key("Return")
+    v.absent(kind="window", cls="QMessageBox")
     v.fill(v.find(kind="widget", cls="QComboBox", name="1015"), "quokka")
     v.fill(v.find(kind="widget", cls="QComboBox", name="1027"), "wombat")
     look_in = v.find(kind="widget", cls="QComboBox", name="1017")

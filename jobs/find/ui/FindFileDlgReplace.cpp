@@ -158,15 +158,17 @@ void CFindFileDlg::RunReplaceInFiles()
 void CFindFileDlg::OnReplaceProgressTick()
 {
     ReplaceAllRun* run = m_pReplaceRun.get();
-    if (!run)
+    if (!run || run->ticking)
         return;
     std::string current;
     {
         std::lock_guard lock(run->currentLock);
         current = run->current;
     }
+    run->ticking = true;
     run->progress->setValue(int(run->done.load()));
     run->progress->setLabelText(ProgressText(*run, current));
+    run->ticking = false;
     if (run->finished)
         FinishReplaceInFiles();
 }

@@ -31,6 +31,9 @@ struct ReplaceAllRun
     std::thread worker;
     QProgressDialog* progress = nullptr;
     QTimer* tick = nullptr;
+    // A modal progress window runs events while it takes a value: a tick
+    // met again inside it does nothing.
+    bool ticking = false;
 
     ~ReplaceAllRun()
     {
