@@ -86,6 +86,13 @@ def make_fixture(folder, outside):
     os.symlink(os.path.join(outside, "target.txt"), os.path.join(folder, "link.txt"))
 
 
+def close_box(v, box):
+    """OK in the message box (the keyboard may not be with it: no window
+    manager gives it the focus)."""
+    v.click(v.find(kind="widget", cls="QPushButton", within=box, contains="OK"))
+    v.absent(kind="window", cls="QMessageBox")
+
+
 def replace_all(v, pane_control="7"):
     button = v.find(kind="widget", cls="QPushButton", name=pane_control)
     v.click(button)
@@ -126,9 +133,7 @@ def main(v):
     v.find(kind="widget", name="8", text="&Skip File")
     # Nothing to find: said, and nothing is touched.
     replace_all(v)
-    v.message_box(contains="nothing was replaced")
-    v.key("Return")
-    v.absent(kind="window", cls="QMessageBox")
+    close_box(v, v.message_box(contains="nothing was replaced"))
     v.fill(v.find(kind="widget", cls="QComboBox", name="1015"), "quokka")
     v.fill(v.find(kind="widget", cls="QComboBox", name="1027"), "wombat")
     look_in = v.find(kind="widget", cls="QComboBox", name="1017")
@@ -162,11 +167,10 @@ def main(v):
     # Undo all: every file as it was, and the kept bytes are gone.
     v.click(v.find(kind="widget", cls="QPushButton", text="Undo all", within=box))
     v.absent(kind="widget", cls="QPushButton", text="Undo all")
-    v.message_box(contains="%d files put back" % CHANGED)
+    undone = v.message_box(contains="%d files put back" % CHANGED)
     for rel, data in FILES.items():
         assert read(os.path.join(folder, rel)) == data, (rel, read(os.path.join(folder, rel)))
-    v.key("Return")
-    v.absent(kind="window", cls="QMessageBox")
+    close_box(v, undone)
     assert not [f for _, _, fs in os.walk(cache) for f in fs], "undo copies left behind"
 
     # The second run is held as it writes its first files: the progress
@@ -185,8 +189,7 @@ def main(v):
     assert untouched, "a stopped run went on to every file"
     assert done, "the files being written were not finished"
     assert len(untouched) + len(done) == len(EXPECTED), "a file was left half replaced"
-    v.key("Return")
-    v.absent(kind="window", cls="QMessageBox")
+    close_box(v, box)
 
     # The changed files are the results list's rows (shown in "Find In Files").
     v.click(v.find(kind="widget", name="33434"))
