@@ -42,7 +42,7 @@ def main(v):
     v.start()
     v.open_file_manager()
     panel = v.go_to_folder(folder)
-    pane = v.find(kind="widget", name="VrkItemInfo", within=panel)
+    v.find(kind="widget", name="VrkItemInfo", within=panel)
     v.find(kind="row", within=panel, contains="d_red.png", timeout=15)
 
     measured = reset_peak(v.proc.pid)
@@ -58,8 +58,12 @@ def main(v):
 
     # The ordinary picture still shows in the pane.
     v.click(v.find(kind="row", within=panel, contains="d_red.png"))
-    v.wait(lambda: v.picture().share_of(pane.x + 2, pane.y + 2, 20, 20, red) > 0.8, 30,
-           "the red picture in the item pane")
+    # The pane is found again: its place may have changed since the listing.
+    def red_in_pane():
+        now = v.find(kind="widget", name="VrkItemInfo", within=panel)
+        return v.picture().share_of(now.x + 2, now.y + 2, 20, 20, red) > 0.8
+
+    v.wait(red_in_pane, 30, "the red picture in the item pane")
 
     # The viewer says the same for each; Page Down steps to the next.
     measured = reset_peak(v.proc.pid)

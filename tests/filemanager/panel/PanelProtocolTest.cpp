@@ -249,11 +249,15 @@ TEST_F(PanelProtocol, TheStatusLineCountsTheFolderShownNotTheOneBefore)
     QTest::keyClick(view, Qt::Key_Insert);
     EXPECT_EQ(status(), "1 item selected ( 1 file [5] )");
 
-    // A panel that is not its window's active view leaves the line alone.
+    // A panel whose listing ends after another view became the active one
+    // (as Ctrl+F12 lists the other panel and goes back) leaves the line
+    // alone.
     CView other;
+    m_panel->NavigateTo(Utf8ToWide(m_tree.Path("other")));
     m_frame->SetActiveView(&other, false);
     const size_t before = m_main.status.size();
-    ASSERT_TRUE(ListFolder(m_tree.Path("other")));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("y.txt") >= 0; }, 30000));
     EXPECT_EQ(m_main.status.size(), before);
     m_frame->SetActiveView(nullptr, false);
 }
