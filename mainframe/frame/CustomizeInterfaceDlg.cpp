@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyleFactory>
 
 IMPLEMENT_DYNAMIC(CCustomizeInterfaceDlg, CDialog)
 
@@ -161,8 +162,11 @@ CCustomizeInterfaceDlg::CCustomizeInterfaceDlg(QWidget* pParent) : CDialog(pPare
     AddPromptButtons(this, buttons, m_pOk, m_pCancel);
     grid->addLayout(buttons, row, 0, 1, 2);
 
-    for (const char16_t* name : kPaintThemeNames)
-        m_pTheme->addItem(ToQ(name));
+    std::vector<std::string> styles;
+    for (const QString& key : QStyleFactory::keys())
+        styles.push_back(key.toStdString());
+    for (const std::string& name : ThemeStyleNames(styles))
+        m_pTheme->addItem(QString::fromStdString(name));
     for (const char16_t* name : kDockingPaneThemeNames)
         m_pPaneTheme->addItem(ToQ(name));
 
