@@ -4,8 +4,10 @@
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "mainframe/config/CustomizeInterfaceRules.h"
+#include "mainframe/frame/MainFrame.h"
 #include "mainframe/ui/UserPrompts.h"
 #include "platform/WindowMessages.h"
+#include "platform/ui/WinApp.h"
 #include "viewers/ui/ColorPickerButton.h"
 
 #include <QApplication>
@@ -393,6 +395,12 @@ bool CCustomizeInterfaceDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pRe
 
 void CCustomizeInterfaceDlg::OnOK()
 {
+    // What OK keeps reaches the settings file at once, so a crash later
+    // does not take it back.
+    if (CWinApp* app = AfxGetApp())
+        if (auto* frame = dynamic_cast<CMainFrame*>(static_cast<CWnd*>(app->m_pMainWnd)))
+            if (!CProgramOptions::GetInstance().m_strSettingsFilePath.empty())
+                frame->SaveSettingsFile();
     EndDialog(IDOK);
 }
 
