@@ -123,12 +123,12 @@ char16_t HotKeyCharFromShortcut(const WString& shortcut)
 
 WString HotKeyShortcutShown(const WString& stored)
 {
-    return u"Super+" + WString(1, HotKeyCharFromShortcut(stored));
+    return stored.empty() ? WString() : u"Super+" + WString(1, HotKeyCharFromShortcut(stored));
 }
 
 WString HotKeyShortcutStored(const WString& shown)
 {
-    return u"Win + " + WString(1, HotKeyCharFromShortcut(shown));
+    return shown.empty() ? WString() : u"Win + " + WString(1, HotKeyCharFromShortcut(shown));
 }
 
 uint32_t SetHotKeyFromShortcut(HotKeyState& state, const WString& shortcut,

@@ -86,7 +86,8 @@ char16_t HotKeyCharFromShortcut(const WString& shortcut);
 
 // The setting keeps its stored form ("Win + F"); the user reads the key by
 // its name on Linux desktops ("Super+F"). Either form gives the other's
-// counterpart, so a value typed in either form is kept.
+// counterpart, so a value typed in either form is kept; empty (no hot key)
+// stays empty.
 WString HotKeyShortcutShown(const WString& stored);
 WString HotKeyShortcutStored(const WString& shown);
 

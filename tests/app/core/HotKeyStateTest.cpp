@@ -227,7 +227,7 @@ TEST(HotKeyStateTest, TheKeyIsShownAsSuperAndStoredAsBefore)
         const char16_t* shown;
     };
     const Case cases[] = {
-        {u"Win + F", u"Super+F"}, {u"Win + S", u"Super+S"}, {u"", u"Super+F"}, {u"Q", u"Super+Q"}};
+        {u"Win + F", u"Super+F"}, {u"Win + S", u"Super+S"}, {u"Q", u"Super+Q"}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(HotKeyShortcutShown(c.stored), c.shown);
@@ -235,6 +235,9 @@ TEST(HotKeyStateTest, TheKeyIsShownAsSuperAndStoredAsBefore)
         EXPECT_EQ(HotKeyShortcutStored(c.shown), HotKeyShortcutStored(c.stored));
         EXPECT_EQ(HotKeyShortcutStored(c.shown).substr(0, 6), u"Win + ");
     }
+    // No hot key stays none.
+    EXPECT_EQ(HotKeyShortcutShown(u""), u"");
+    EXPECT_EQ(HotKeyShortcutStored(u""), u"");
 }
 
 } // namespace
