@@ -36,7 +36,9 @@ int GetNonInteractiveAnswer(UINT type)
 
 int NonInteractiveErrorPrompt::Ask(const ErrorPromptRequest& request)
 {
-    LogLine(request.caption + u": " + request.text, LOG_ERROR);
+    // A failed call's box has logged its numbered line already.
+    if (request.operation.empty())
+        LogLine(request.caption + u": " + request.text, LOG_ERROR);
     return GetNonInteractiveAnswer(request.type);
 }
 

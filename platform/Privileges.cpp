@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <grp.h>
+#include <pwd.h>
 #include <string>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -69,6 +70,51 @@ bool UserCanAdminister()
                 return true;
     }
     return false;
+}
+
+std::string CurrentUserText()
+{
+    const uid_t uid = ::geteuid();
+    std::vector<char> buffer(16384);
+    struct passwd entry = {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_name && *found->pw_name)
+        return std::string(found->pw_name) + " (uid " + std::to_string(uid) + ")";
+    return "uid " + std::to_string(uid);
+}
+
+std::vector<std::string> CurrentGroupNames()
+{
+    std::vector<gid_t> ids{::getegid()};
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0)
+    {
+        std::vector<gid_t> more(static_cast<size_t>(count));
+        const int n = ::getgroups(count, more.data());
+        for (int i = 0; i < n; ++i)
+            ids.push_back(more[size_t(i)]);
+    }
+    std::vector<std::string> names;
+    std::vector<gid_t> seen;
+    std::vector<char> buffer(65536);
+    for (gid_t id : ids)
+    {
+        bool repeat = false;
+        for (gid_t s : seen)
+            repeat = repeat || s == id;
+        if (repeat)
+            continue;
+        seen.push_back(id);
+        struct group entry = {};
+        struct group* found = nullptr;
+        if (::getgrgid_r(id, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+            found->gr_name && *found->gr_name)
+            names.emplace_back(found->gr_name);
+        else
+            names.push_back(std::to_string(id));
+    }
+    return names;
 }
 
 bool KeepOtherProcessesOut()

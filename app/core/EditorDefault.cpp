@@ -21,12 +21,12 @@ std::string Refusal(const std::string& value,
                     const std::function<std::string(const std::string&)>& resolve,
                     std::string& program)
 {
-    if (IsTerminalEditor(value))
-        return "it runs in a terminal";
     // A program whose path holds blanks is still one program.
     program = resolve(value);
     if (!program.empty())
-        return std::string();
+        return IsTerminalEditor(value) && resolve("x-terminal-emulator").empty()
+                   ? "it runs in a terminal, and there is no x-terminal-emulator"
+                   : std::string();
     if (value.find_first_of(" \t\"'") != std::string::npos)
         return "it holds arguments";
     return "no such program";
@@ -81,6 +81,28 @@ EditorDefault ChooseEditorDefault(const char* visual, const char* editor,
         choice.source = "desktop";
     }
     return choice;
+}
+
+EditorLaunch PlanEditorLaunch(const WString& editor, const std::vector<WString>& files,
+                              const WString& terminal)
+{
+    EditorLaunch launch;
+    if (!IsTerminalEditor(WideToUtf8(editor)))
+    {
+        launch.program = editor;
+        launch.args = files;
+        return launch;
+    }
+    if (terminal.empty())
+    {
+        launch.problem = u"The editor " + editor +
+                         u" runs in a terminal, and there is no terminal (x-terminal-emulator)";
+        return launch;
+    }
+    launch.program = terminal;
+    launch.args = {u"-e", editor};
+    launch.args.insert(launch.args.end(), files.begin(), files.end());
+    return launch;
 }
 
 EditorDefault ChooseEditorDefault()

@@ -2,17 +2,18 @@
 // desktop's opener (xdg-open, which starts the desktop's editor for a text
 // file), else none (the built-in editor).
 //
-// The setting names a program and nothing more, and the panels start it
-// on its own, outside any terminal. A variable that holds arguments
-// ("code -w") or names a terminal editor (vi, nano, ...) cannot be set so:
-// it is passed over, as is one that names no program, and the next rule
-// answers.
+// The setting names a program and nothing more. A terminal editor (vi,
+// nano, ...) starts inside the desktop's terminal (x-terminal-emulator -e),
+// so it is taken only where that terminal exists. A variable that holds
+// arguments ("code -w"), names no program, or names a terminal editor with
+// no terminal to run it is passed over, and the next rule answers.
 #pragma once
 
 #include "platform/WinTypes.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct EditorDefault
 {
@@ -35,3 +36,16 @@ EditorDefault ChooseEditorDefault();
 
 // Whether a program (a name or a path) is an editor that runs in a terminal.
 bool IsTerminalEditor(const std::string& program);
+
+// How the editor program starts on files: a terminal editor inside the
+// terminal (`terminal` -e editor file...), any other one directly, each file
+// one argument (never shell text). `problem` says why it cannot start (a
+// terminal editor without a terminal); program is then empty.
+struct EditorLaunch
+{
+    WString program;
+    std::vector<WString> args;
+    WString problem;
+};
+EditorLaunch PlanEditorLaunch(const WString& editor, const std::vector<WString>& files,
+                              const WString& terminal);

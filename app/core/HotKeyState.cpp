@@ -121,6 +121,16 @@ char16_t HotKeyCharFromShortcut(const WString& shortcut)
     return shortcut.empty() ? u'F' : shortcut.back();
 }
 
+WString HotKeyShortcutShown(const WString& stored)
+{
+    return stored.empty() ? WString() : u"Super+" + WString(1, HotKeyCharFromShortcut(stored));
+}
+
+WString HotKeyShortcutStored(const WString& shown)
+{
+    return shown.empty() ? WString() : u"Win + " + WString(1, HotKeyCharFromShortcut(shown));
+}
+
 uint32_t SetHotKeyFromShortcut(HotKeyState& state, const WString& shortcut,
                                const std::function<uint32_t(char16_t)>& keyCodeOf)
 {

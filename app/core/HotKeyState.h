@@ -84,6 +84,13 @@ private:
 // last character ("Win + Q" -> 'Q'), 'F' when the setting is empty.
 char16_t HotKeyCharFromShortcut(const WString& shortcut);
 
+// The setting keeps its stored form ("Win + F"); the user reads the key by
+// its name on Linux desktops ("Super+F"). Either form gives the other's
+// counterpart, so a value typed in either form is kept; empty (no hot key)
+// stays empty.
+WString HotKeyShortcutShown(const WString& stored);
+WString HotKeyShortcutStored(const WString& shown);
+
 // Sets the hot key from the setting: `keyCodeOf` answers the key code that
 // types a character, or HotKeyState::NoKeyCode when no key does (the hot key
 // then matches nothing). Answers the code set.

@@ -1,6 +1,8 @@
 #include "app/core/SystemVersion.h"
 
 #include "base/LogManager.h"
+#include "platform/SystemName.h"
+#include "platform/Utf8.h"
 
 void SystemVersionInfo::Init()
 {
@@ -11,7 +13,10 @@ std::vector<WString> SystemVersionInfo::LogDescription() const
 {
     std::vector<WString> lines;
     if (!valid)
-        lines.push_back(u"There is no Windows Version info.");
+    {
+        const std::string name = GetSystemName();
+        lines.push_back(u"System: " + (name.empty() ? WString(u"unknown") : Utf8ToWide(name)));
+    }
     for (const WString& line : lines)
         LogManager::GetInstance().Publish(line, LOG_INFO);
     return lines;

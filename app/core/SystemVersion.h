@@ -2,7 +2,8 @@
 // choose features of newer systems, and its description in the log.
 //
 // There is no Windows version on Linux: the record stays invalid, its
-// description is the single line "There is no Windows Version info.", and
+// description is the single line "System: " and the kernel's name, release
+// and machine ("System: Linux 6.1.0-18-amd64 x86_64"), and
 // every "newer system" question answers yes, because the Qt widgets offer
 // what the newer list views did.
 #pragma once

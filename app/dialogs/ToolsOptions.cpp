@@ -1,6 +1,7 @@
 #include "app/dialogs/ToolsOptions.h"
 
 #include "app/core/AppStringTable.h"
+#include "app/core/HotKeyState.h"
 #include "app/core/ProgramOptions.h"
 #include "base/LogManager.h"
 #include "jobs/find/ui/EditExternalCmds.h"
@@ -38,8 +39,9 @@ WString TextDef(const WChar* key, const WString& text)
     return CAppStringTable::GetInstance().GetStringDef(key, text);
 }
 
-// "Executable files (*.exe)" names nothing here: the filter's "All Files"
-// pair goes first, so it is the one the file dialog starts with.
+// A translation may still offer "Executable files (*.exe)", which names
+// nothing here: the filter's "All Files" pair goes first, so it is the one
+// the file dialog starts with.
 WString AllFilesFirst(const WString& filter)
 {
     std::vector<WString> parts;
@@ -54,7 +56,7 @@ WString AllFilesFirst(const WString& filter)
         if (!parts[i].empty())
             pairs.emplace_back(parts[i], parts[i + 1]);
     std::stable_partition(pairs.begin(), pairs.end(),
-                          [](const auto& pair) { return pair.second == u"*.*"; });
+                          [](const auto& pair) { return pair.second == u"*.*" || pair.second == u"*"; });
     WString result;
     for (const auto& [caption, pattern] : pairs)
         result += caption + u"|" + pattern + u"|";
@@ -168,9 +170,10 @@ void CToolsOptions::CreateGeneralPage(QTreeWidgetItem* pParent)
                          {469, u"IDS_SHOW_TOTAL_PROGRESS", &options.m_bShowTotalProgress}});
     AddNumbers(category, {{287, u"IDS_MEMORYCACHE", &m_nMemoryCache},
                           {330, u"IDS_PICTURES_CACHEMAXSIZE", &options.m_nCacheMaxSize}});
+    m_strShortcutShown = HotKeyShortcutShown(options.m_strWinShortcut);
     CPropertyGridItem* shortcut = category->AddChildItem(new CPropertyGridItem(
-        Text(289, u"IDS_WIN_SHORTCUT"), options.m_strWinShortcut, &options.m_strWinShortcut));
-    shortcut->GetConstraints() = {u"Win + F", u"Win + S"};
+        Text(289, u"IDS_WIN_SHORTCUT"), m_strShortcutShown, &m_strShortcutShown));
+    shortcut->GetConstraints() = {u"Super+F", u"Super+S"};
     shortcut->SetFlags(PGI_HAS_COMBO_BUTTON);
     AddNumbers(category,
                {{290, u"IDS_DISPLAYWARNINGSIZEMSG", &options.m_nDisplaySizeInfo}});
@@ -425,6 +428,11 @@ void CToolsOptions::OnOK()
     if (m_pLanguages)
         m_pOptions->m_vecLang = ReadParamsList(m_pLanguages);
     if (!m_bSearchOnly)
+    {
         m_pOptions->SetMemoryCache(m_nMemoryCache);
+        // An unchanged key keeps the stored text as it was written.
+        if (HotKeyShortcutShown(m_pOptions->m_strWinShortcut) != m_strShortcutShown)
+            m_pOptions->m_strWinShortcut = HotKeyShortcutStored(m_strShortcutShown);
+    }
     EndDialog(IDOK);
 }

@@ -61,6 +61,8 @@ private:
     // The memory cache is read and set under the settings' lock: the grid
     // edits this copy, which OK hands on.
     uint64_t m_nMemoryCache = 0;
+    // The hot key as shown ("Super+F"); stored back in its own form on OK.
+    WString m_strShortcutShown;
     CPropertyGridEx* m_pGeneral = nullptr;
     CPropertyGridEx* m_pPictures = nullptr;
     CPropertyGridEx* m_pTypes = nullptr;

@@ -346,11 +346,9 @@ bool CVarkelApp::InitInstance()
     LogStartTime(u"Start Time 2: ");
 
     StartNetworkScan();
-    // The shell libraries whose versions the log recorded do not exist
-    // here: their lines read "0.0" as for a missing library.
-    LogLine(u"ComCtl32 version is: 0.0");
-    LogLine(u"Shlwapi version is: 0.0");
-    LogLine(u"Shell32 version is: 0.0");
+    // The toolkit the windows are drawn with, where the log once named the
+    // system's shell libraries.
+    LogLine(u"Qt version is: " + QString::fromLatin1(qVersion()).toStdU16String());
     LogStartTime(u"Start Time 2 +: ");
 
     AddVarkelDocTemplates(*m_pDocManager);

@@ -44,7 +44,7 @@ bool CGlobalHotKey::SetShortcut(const WString& shortcut)
     if (!m_grab->Grab(character, reason))
     {
         m_state.SetHotKeyCode(HotKeyState::NoKeyCode);
-        LogLine(u"Hot key Win + " + WString(1, character) + u" is off: " + Utf8ToWide(reason),
+        LogLine(u"Hot key Super+" + WString(1, character) + u" is off: " + Utf8ToWide(reason),
                 LOG_ERROR);
         return false;
     }

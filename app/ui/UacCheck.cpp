@@ -1,7 +1,8 @@
 #include "app/ui/UacCheck.h"
 
 #include "app/core/AppStringTable.h"
-#include "base/SystemProbes.h"
+#include "platform/Privileges.h"
+#include "platform/Utf8.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -15,52 +16,37 @@ namespace
 UacAnswers AskTheSystem()
 {
     UacAnswers a;
-    a.inAdminGroup = UserBelongsToAdministrators();
-    a.runAsAdmin = ProcessRunsAsAdministrator();
-    a.elevated = ProcessIsElevated();
-    a.integrityRid = GetIntegrityLevelRid();
+    a.rawVolumes = CanReadRawDevices();
+    a.canAdminister = UserCanAdminister();
+    a.user = Utf8ToWide(CurrentUserText());
+    for (const std::string& group : CurrentGroupNames())
+        a.groups += (a.groups.empty() ? u"" : u", ") + Utf8ToWide(group);
     return a;
 }
 
-QString TrueFalse(bool value)
+QString YesNo(bool value)
 {
-    return value ? QStringLiteral("True") : QStringLiteral("False");
+    return value ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 } // namespace
-
-WString IntegrityLevelText(uint32_t rid)
-{
-    switch (rid)
-    {
-    case 0:
-        return u"Untrusted";
-    case 0x1000:
-        return u"Low";
-    case 0x2000:
-        return u"Medium";
-    case 0x3000:
-        return u"High";
-    case 0x4000:
-        return u"System";
-    default:
-        return u"Unknown";
-    }
-}
 
 CUacCheck::CUacCheck(QWidget* pParent) : CDialog(pParent), m_answers(&AskTheSystem)
 {
     setObjectName(QStringLiteral("CUacCheck"));
-    setWindowTitle(QStringLiteral("UAC Check"));
+    setWindowTitle(QStringLiteral("Privileges"));
     setWindowIcon(QApplication::windowIcon());
     auto* grid = new QGridLayout(this);
-    const char* const labels[] = {
-        "IsUserInAdminGroup:", "IsRunAsAdmin:", "IsProcessElevated:", "Integrity Level:"};
+    const char* const labels[] = {"Raw volumes can be read (root or CAP_DAC_READ_SEARCH):",
+                                  "The user may administer this computer (root, sudo, wheel):",
+                                  "User:", "Groups:"};
     for (int i = 0; i < 4; ++i)
     {
-        grid->addWidget(new QLabel(QString::fromLatin1(labels[i]), this), i, 0);
+        grid->addWidget(new QLabel(QString::fromLatin1(labels[i]), this), i, 0,
+                        Qt::AlignLeft | Qt::AlignTop);
         m_pAnswer[i] = new QLabel(this);
         m_pAnswer[i]->setObjectName(QString::number(1299 + i));
         m_pAnswer[i]->setMinimumWidth(60);
+        m_pAnswer[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
         grid->addWidget(m_pAnswer[i], i, 1);
     }
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -79,9 +65,11 @@ bool CUacCheck::OnInitDialog()
         ok->setText(QString::fromStdU16String(
             strings.GetStringDef(u"IDD_UAC_CHECK_BTN_OK", ok->text().toStdU16String())));
     const UacAnswers a = m_answers ? m_answers() : UacAnswers();
-    m_pAnswer[0]->setText(TrueFalse(a.inAdminGroup));
-    m_pAnswer[1]->setText(TrueFalse(a.runAsAdmin));
-    m_pAnswer[2]->setText(TrueFalse(a.elevated));
-    m_pAnswer[3]->setText(QString::fromStdU16String(IntegrityLevelText(a.integrityRid)));
+    m_pAnswer[0]->setText(YesNo(a.rawVolumes));
+    m_pAnswer[1]->setText(YesNo(a.canAdminister));
+    m_pAnswer[2]->setText(QString::fromStdU16String(a.user));
+    m_pAnswer[3]->setText(QString::fromStdU16String(a.groups));
+    // The answers came after the first layout: the dialog grows to show them whole.
+    adjustSize();
     return true;
 }

@@ -1,7 +1,8 @@
-// CUacCheck: the "UAC Check" dialog, which tells how the program runs: in
-// the administrators' group, with administrator rights, elevated, and at
-// which integrity level. Here "administrator" means the process can read
-// raw block devices; the program never elevates itself.
+// CUacCheck: the "Privileges" dialog (Tools > Privileges), which tells what
+// the process may do beyond an ordinary user's rights: whether it can read
+// raw volumes (root, or a capability that overrides file permissions, as
+// the NTFS reader needs), whether the user could get that right, and the
+// user and groups it runs as. The program never elevates itself.
 //
 // The main window creates it by its class name and runs it modally:
 //   CUacCheck dlg;
@@ -11,22 +12,17 @@
 #include "platform/WinTypes.h"
 #include "platform/ui/Dialog.h"
 
-#include <cstdint>
 #include <functional>
 
 class QLabel;
 
 struct UacAnswers
 {
-    bool inAdminGroup = false;
-    bool runAsAdmin = false;
-    bool elevated = false;
-    uint32_t integrityRid = 0;
+    bool rawVolumes = false;
+    bool canAdminister = false;
+    WString user;
+    WString groups;
 };
-
-// The name of an integrity level: "Untrusted", "Low", "Medium", "High",
-// "System", "Unknown" for any other value.
-WString IntegrityLevelText(uint32_t rid);
 
 class CUacCheck : public CDialog
 {

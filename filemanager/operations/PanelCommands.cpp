@@ -100,10 +100,11 @@ WString JoinPath(const WString& folder, const WString& name)
 }
 
 // Asks about a failed rename; true for Retry. Abort sets `stopped`.
-bool AskRenameFailure(int code, const WString& path, HWND parent, bool& stopped)
+bool AskRenameFailure(int code, const WString& path, const WString& target, HWND parent,
+                      bool& stopped)
 {
-    const int answer =
-        AskApiErrorAction(u"MoveFile", code, path, parent, MB_ABORTRETRYIGNORE | MB_ICONERROR);
+    const int answer = AskApiErrorAction(u"MoveFile", code, path, parent,
+                                         MB_ABORTRETRYIGNORE | MB_ICONERROR, target);
     if (answer == IDABORT)
         stopped = true;
     return answer == IDRETRY;
@@ -359,7 +360,7 @@ MoveSplit SplitMoveRows(const SelectedBlocks& blocks, CDataDisplay4Shell& model,
                         else if (!GoesToJob(code))
                         {
                             toJob = false;
-                            if (AskRenameFailure(code, path, parent, split.stopped))
+                            if (AskRenameFailure(code, path, target, parent, split.stopped))
                                 continue;
                             ++split.failed;
                         }
@@ -520,8 +521,8 @@ PanelCommandResult RunCopyMoveCommand(const PanelCommandContext& context, bool c
                    : context.rename(focusedPath, destination.path);
         if (context.resumeWatcher)
             context.resumeWatcher();
-        if (code == 0 || GoesToJob(code) || !AskRenameFailure(code, focusedPath, context.parent,
-                                                              stopped))
+        if (code == 0 || GoesToJob(code) || !AskRenameFailure(code, focusedPath, destination.path,
+                                                              context.parent, stopped))
             break;
     }
     // A failure asked about may have let the folder be listed anew: the

@@ -105,8 +105,8 @@ void CViewPicturesList::OnRename()
             return;
         }
         // The row keeps naming the item it names on disk, whatever the answer.
-        if (ShowApiErrorBox(u"MoveFile", error, path, m_hWnd, MB_ABORTRETRYIGNORE | MB_ICONERROR) !=
-            IDRETRY)
+        if (ShowApiErrorBox(u"MoveFile", error, path, m_hWnd, MB_ABORTRETRYIGNORE | MB_ICONERROR,
+                            newPath) != IDRETRY)
             return;
     }
 }

@@ -2,6 +2,7 @@
 // drive-bar buttons: the decisions live in filemanager/operations
 // (PanelOpenRules.h); here the panel hands over its model and rows and
 // starts what was decided through its launcher and openers.
+#include "app/core/EditorDefault.h"
 #include "app/core/ProgramOptions.h"
 #include "app/ui/VarkelDocManager.h"
 #include "base/FilePaths.h"
@@ -17,6 +18,7 @@
 #include "platform/WindowMessages.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/WinApp.h"
 #include "table/ui/TableOpenDialog.h"
 #include "viewers/ViewerCommandRules.h"
 #include "viewers/ViewPosition.h"
@@ -195,9 +197,25 @@ void CViewPicturesList::ViewOrEdit(bool edit)
         break;
     }
     case ViewEditAction::StartPrograms:
+    {
+        // A terminal editor (vi, nano, ...) gets the desktop's terminal.
+        const WString terminal = IsTerminalEditor(WideToUtf8(decision.program)) &&
+                                         m_seams.launcher.terminal
+                                     ? m_seams.launcher.terminal()
+                                     : WString();
         for (const WString& file : decision.files)
-            StartProgramOn(decision.program, {file}, GetPathFolder(file));
+        {
+            const EditorLaunch launch = PlanEditorLaunch(decision.program, {file}, terminal);
+            if (launch.program.empty())
+            {
+                LogLine(launch.problem, LOG_ERROR);
+                AfxMessageBox(launch.problem, MB_ICONWARNING | MB_OK);
+                break;
+            }
+            StartProgramOn(launch.program, launch.args, GetPathFolder(file));
+        }
         break;
+    }
     case ViewEditAction::Attributes:
         // The attributes dialog is this panel's command; when no panel
         // handler takes it, the main window routes it on.

@@ -107,20 +107,16 @@ MenuTree BuildMenu()
                               MenuCommand(32933, u"<none>"), MenuCommand(32934, u"Bytes Filter")}),
         MenuPopup(u"dir",
                   {MenuCommand(33272, u"Browse..."), MenuSeparator(),
-                   MenuCommand(33277, u"Windows Directory"),
-                   MenuCommand(33278, u"System Directory"), MenuCommand(33279, u"Varkel Directory"),
-                   MenuSeparator(), MenuCommand(33280, u"Environment Variable")}),
+                   MenuCommand(33279, u"Varkel Directory"), MenuSeparator(),
+                   MenuCommand(33280, u"Environment Variable")}),
         MenuPopup(u"arg", {MenuCommand(33281, u"Full Name"), MenuCommand(33282, u"Drive"),
                            MenuCommand(33283, u"Path"), MenuCommand(33284, u"Name"),
-                           MenuCommand(33290, u"Name Part"), MenuCommand(33289, u"Extention Part"),
-                           MenuSeparator(), MenuCommand(33291, u"Full Path"),
-                           MenuCommand(33292, u"Windows Directory"),
-                           MenuCommand(33293, u"System Directory"), MenuSeparator(),
+                           MenuCommand(33290, u"Name Part"), MenuCommand(33289, u"Extension Part"),
+                           MenuSeparator(), MenuCommand(33291, u"Full Path"), MenuSeparator(),
                            MenuCommand(33294, u"Environment Variable")}),
         MenuPopup(u"init",
                   {MenuCommand(33295, u"Drive"), MenuCommand(33296, u"Path"),
-                   MenuCommand(33297, u"Full Path"), MenuCommand(33298, u"Windows Directory"),
-                   MenuCommand(33299, u"System Directory"), MenuCommand(33300, u"Varkel Directory"),
+                   MenuCommand(33297, u"Full Path"), MenuCommand(33300, u"Varkel Directory"),
                    MenuSeparator(), MenuCommand(33301, u"Environment Variable")}),
         MenuPopup(u"regexp", std::move(regexp)),
         MenuPopup(u"repl_regexp", std::move(replace)),
@@ -136,6 +132,8 @@ void RegisterContentSelectMenu()
     std::call_once(once, [] { RegisterMenuResource(kContentSelectMenu, BuildMenu()); });
 }
 
+// The Windows and system folder macros are no longer offered (there are no
+// such folders here), but their ids still give their text.
 WString DirMacroText(uint32_t command)
 {
     switch (command)

@@ -1,7 +1,7 @@
-// The program's own menus. The texts keep their historic spellings ("&Past",
-// "Dublicates", "Extention"): translation files and users' habits key on
-// them. One tree serves every interface language; the translation pass
-// replaces the texts of the current language.
+// The program's own menus. Translation files key on the items' positions,
+// not their texts, so a text can be mended without losing a translation.
+// One tree serves every interface language; the translation pass replaces
+// the texts of the current language.
 #include "mainframe/commands/MenuResource.h"
 
 namespace
@@ -47,9 +47,9 @@ MenuTree EditMenu()
         S(),
         C(57635, u"Cu&t\tCtrl+X"),
         C(57634, u"&Copy\tCtrl+C"),
-        C(57637, u"&Past\tCtrl+V"),
+        C(57637, u"&Paste\tCtrl+V"),
         C(33507, u"&Delete\tDel"),
-        C(57638, u"Past &Shortcut"),
+        C(57638, u"Paste &Shortcut"),
         C(33366, u"Copy path(s)\tCtrl+Alt+C"),
         S(),
         P(u"&Find and Replace",
@@ -78,7 +78,7 @@ MenuTree EditMenu()
         C(33095, u"&Select Group...\tGray +"),
         C(33100, u"U&nselect Group...\tGray -"),
         P(u"Select Ext",
-          {C(33731, u"Files with Streams\tCtrl+'+'"), C(33732, u"Dublicates in Opposite Panel")}),
+          {C(33731, u"Files with Streams\tCtrl+'+'"), C(33732, u"Duplicates in Opposite Panel")}),
         S(),
         C(33391, u"Insert IP Range"),
     };
@@ -106,7 +106,7 @@ MenuTree ViewMenu()
         P(u"Files Explorer View",
           {C(59409, u"Large Icon\tAlt+1"), C(59408, u"Small Icon\tAlt+2"), C(59410, u"List\tAlt+3"),
            C(59411, u"Details\tAlt+4"), C(33758, u"Images\tAlt+5"), S(),
-           C(33362, u"Set Image Dimention (Ctrl+MsScroll)\tCtrl+Shift+I"),
+           C(33362, u"Set Image Dimension (Ctrl+MsScroll)\tCtrl+Shift+I"),
            C(33757, u"Force ImageCache Selected Items CleanUp")}),
         P(u"Display Columns", {C(32960, u"Name"),
                                C(32817, u"Date modified"),
@@ -116,10 +116,10 @@ MenuTree ViewMenu()
                                C(32810, u"Number"),
                                C(32811, u"Path"),
                                C(32812, u"Path && File Name"),
-                               C(32813, u"Path && File Name && Extention"),
+                               C(32813, u"Path && File Name && Extension"),
                                C(32814, u"File Name"),
-                               C(32815, u"File Name && Extention"),
-                               C(32816, u"Extention"),
+                               C(32815, u"File Name && Extension"),
+                               C(32816, u"Extension"),
                                C(32818, u"Date created"),
                                C(32819, u"Date accessed"),
                                C(33106, u"Attributes"),
@@ -210,7 +210,7 @@ MenuTree ToolsMenu()
         P(u"E&mails", {C(33654, u"&New Email"), C(33658, u"&Open"), S(), C(33653, u"&Send"), S(),
                        C(33656, u"&Load"), C(33657, u"Save As..."), S(), C(33655, u"&Configure")}),
         S(),
-        C(33756, u"UAC check"),
+        C(33756, u"Privileges"),
         C(33646, u"Editor Settings..."),
         C(33427, u"&Customize Interface..."),
         C(32790, u"Options..."),
@@ -260,7 +260,7 @@ MenuTree HelpMenu()
 MenuTree ComboEditCommands()
 {
     return {C(57643, u"&Undo\tCtrl+Z"), C(57635, u"Cu&t\tCtrl+X"),
-            C(57634, u"&Copy\tCtrl+C"), C(57637, u"&Past\tCtrl+V"),
+            C(57634, u"&Copy\tCtrl+C"), C(57637, u"&Paste\tCtrl+V"),
             C(33507, u"&Delete\tDel"),  C(57642, u"Select &All\tCtrl+A")};
 }
 } // namespace

@@ -12,11 +12,6 @@
 #include <cerrno>
 #include <cstring>
 
-const std::array<const char16_t*, 8> kPaintThemeNames = {
-    u"Office 2000",        u"Office XP",   u"Office 2003",
-    u"Windows XP",         u"Visual Studio 2005", u"Office 2007",
-    u"Office 2007 Style Ribbon", u"Visual Studio 2008"};
-
 const std::array<const char16_t*, 20> kDockingPaneThemeNames = {
     u"Default",
     u"Visual Studio 2003",
@@ -138,13 +133,40 @@ ThemeResourceCombos FillThemeResourceCombos(const WString& path, const WString& 
     return combos;
 }
 
-const char* PaintThemeStyleName(uint32_t index)
+namespace
 {
-    // The first theme, the default, is the program's usual look; the two XP
-    // themes take the bevelled look of their time.
-    static const char* const kStyles[] = {"Fusion", "Windows", "Fusion", "Windows",
-                                          "Fusion", "Fusion",  "Fusion", "Fusion"};
-    return index < std::size(kStyles) ? kStyles[index] : nullptr;
+bool SameNameAnyCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y)
+                      { return std::tolower(x) == std::tolower(y); });
+}
+} // namespace
+
+std::vector<std::string> ThemeStyleNames(const std::vector<std::string>& available)
+{
+    std::vector<std::string> names;
+    auto add = [&names](const std::string& name)
+    {
+        if (name.empty())
+            return;
+        for (const std::string& had : names)
+            if (SameNameAnyCase(had, name))
+                return;
+        names.push_back(name);
+    };
+    for (const std::string& name : available)
+        if (SameNameAnyCase(name, "Fusion"))
+            add(name);
+    for (const std::string& name : available)
+        add(name);
+    return names;
+}
+
+std::string ThemeStyleName(const std::vector<std::string>& available, uint32_t index)
+{
+    const std::vector<std::string> names = ThemeStyleNames(available);
+    return index < names.size() ? names[index] : std::string();
 }
 
 namespace

@@ -57,13 +57,17 @@ struct ThemeResourceCombos
 ThemeResourceCombos FillThemeResourceCombos(const WString& path, const WString& settingPath,
                                             const WString& settingIni);
 
-// Combo order; the stored values are indexes into these.
-extern const std::array<const char16_t*, 8> kPaintThemeNames;
+// Combo order of the docking-pane themes; the stored value is an index.
 extern const std::array<const char16_t*, 20> kDockingPaneThemeNames;
 
-// The Qt style a command-bar theme index stands for; null for an index
-// outside the list (the style in use is kept).
-const char* PaintThemeStyleName(uint32_t index);
+// The themes offered: the widget styles this Qt has (as its style factory
+// names them), "Fusion", the program's usual look, first so that the stored
+// default 0 keeps it; the rest in the factory's order, without repeats (by
+// case). The stored theme is an index into this list.
+std::vector<std::string> ThemeStyleNames(const std::vector<std::string>& available);
+// The style the stored index names; empty for an index outside the list
+// (the style in use is then kept).
+std::string ThemeStyleName(const std::vector<std::string>& available, uint32_t index);
 
 // The style sheet a skin path gives. An empty path, or a folder, gives an
 // empty sheet (Cleared). A file is used only when it is a regular file

@@ -4,8 +4,10 @@
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "mainframe/config/CustomizeInterfaceRules.h"
+#include "mainframe/frame/MainFrame.h"
 #include "mainframe/ui/UserPrompts.h"
 #include "platform/WindowMessages.h"
+#include "platform/ui/WinApp.h"
 #include "viewers/ui/ColorPickerButton.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyleFactory>
 
 IMPLEMENT_DYNAMIC(CCustomizeInterfaceDlg, CDialog)
 
@@ -161,8 +164,11 @@ CCustomizeInterfaceDlg::CCustomizeInterfaceDlg(QWidget* pParent) : CDialog(pPare
     AddPromptButtons(this, buttons, m_pOk, m_pCancel);
     grid->addLayout(buttons, row, 0, 1, 2);
 
-    for (const char16_t* name : kPaintThemeNames)
-        m_pTheme->addItem(ToQ(name));
+    std::vector<std::string> styles;
+    for (const QString& key : QStyleFactory::keys())
+        styles.push_back(key.toStdString());
+    for (const std::string& name : ThemeStyleNames(styles))
+        m_pTheme->addItem(QString::fromStdString(name));
     for (const char16_t* name : kDockingPaneThemeNames)
         m_pPaneTheme->addItem(ToQ(name));
 
@@ -389,6 +395,12 @@ bool CCustomizeInterfaceDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pRe
 
 void CCustomizeInterfaceDlg::OnOK()
 {
+    // What OK keeps reaches the settings file at once, so a crash later
+    // does not take it back.
+    if (CWinApp* app = AfxGetApp())
+        if (auto* frame = dynamic_cast<CMainFrame*>(static_cast<CWnd*>(app->m_pMainWnd)))
+            if (!CProgramOptions::GetInstance().m_strSettingsFilePath.empty())
+                frame->SaveSettingsFile();
     EndDialog(IDOK);
 }
 

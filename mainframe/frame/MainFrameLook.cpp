@@ -56,12 +56,16 @@ void CMainFrame::ApplyFlatBarSetting()
 
 void CMainFrame::ApplyPaintTheme()
 {
-    const char* name = PaintThemeStyleName(CProgramOptions::GetInstance().m_nPaintTheme);
-    if (!name || !QStyleFactory::keys().contains(QLatin1String(name), Qt::CaseInsensitive))
+    std::vector<std::string> styles;
+    for (const QString& key : QStyleFactory::keys())
+        styles.push_back(key.toStdString());
+    const QString name = QString::fromStdString(
+        ThemeStyleName(styles, CProgramOptions::GetInstance().m_nPaintTheme));
+    if (name.isEmpty())
         return;
-    if (QApplication::style()->name().compare(QLatin1String(name), Qt::CaseInsensitive) != 0)
+    if (QApplication::style()->name().compare(name, Qt::CaseInsensitive) != 0)
     {
-        QApplication::setStyle(QStyleFactory::create(QLatin1String(name)));
+        QApplication::setStyle(QStyleFactory::create(name));
         // The scheme's colours over the new style's.
         ApplySkinColorScheme();
     }

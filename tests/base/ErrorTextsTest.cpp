@@ -20,21 +20,53 @@ public:
 };
 } // namespace
 
-TEST(ErrorTexts, TextAndCaption)
+TEST(ErrorTexts, TheBoxSaysWhatFailedInWordsAndTheLogKeepsTheNumbers)
 {
-    EXPECT_EQ(FormatApiErrorText(u"DeleteFile", EACCES, u"/dir/f.txt"),
-              u"/dir/f.txt: DeleteFile failed with error 13: Permission denied");
-    EXPECT_EQ(FormatApiErrorCaption(u"DeleteFile"), u"DeleteFile Error");
-    EXPECT_EQ(FormatApiErrorText(u"RemoveDirectory", ENOTEMPTY, u"/a"),
-              u"/a: RemoveDirectory failed with error 39: Directory not empty");
-    // No system text: the message ends with the code and ": ".
-    EXPECT_EQ(FormatApiErrorText(u"NtReadFile", 99999, u""),
-              u": NtReadFile failed with error 99999: ");
+    struct Case
+    {
+        const char16_t* operation;
+        int code;
+        const char16_t* path;
+        const char16_t* target;
+        const char16_t* text;
+        const char16_t* caption;
+    };
+    const Case cases[] = {
+        {u"MoveFile", EEXIST, u"/d/a.txt", u"/d/b.txt",
+         u"Cannot move '/d/a.txt' to '/d/b.txt': File exists", u"Cannot move"},
+        {u"DeleteFile", EACCES, u"/dir/f.txt", u"", u"Cannot delete '/dir/f.txt': Permission denied",
+         u"Cannot delete"},
+        {u"RemoveDirectory", ENOTEMPTY, u"/a", u"",
+         u"Cannot remove the folder '/a': Directory not empty", u"Cannot remove the folder"},
+        {u"CreateDirectoryEx", EROFS, u"/ro/n", u"",
+         u"Cannot create the folder '/ro/n': Read-only file system", u"Cannot create the folder"},
+        {u"SetFileAttributes", EPERM, u"/x", u"",
+         u"Cannot change the attributes of '/x': Operation not permitted",
+         u"Cannot change the attributes of"},
+        // A short read has no error number: the rest of the name says why.
+        {u"ReadFile unexpected read bytes", 0, u"/r", u"",
+         u"Cannot read '/r': unexpected read bytes", u"Cannot read"},
+        // A call without words of its own is named; a code without a text
+        // gives its number.
+        {u"index.SetSaveDir", 99999, u"/i", u"", u"'/i': index.SetSaveDir failed: error 99999",
+         u"index.SetSaveDir failed"},
+        // A name that only begins like a known call is not taken for it.
+        {u"MoveFileless", EIO, u"/m", u"", u"'/m': MoveFileless failed: Input/output error",
+         u"MoveFileless failed"},
+        // Passwords in addresses are never shown.
+        {u"CreateFile", ENOENT, u"ftp://bob:s3cret@host/pub/f", u"",
+         u"Cannot open 'ftp://bob:***@host/pub/f': No such file or directory", u"Cannot open"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(FormatApiErrorText(c.operation, c.code, c.path, c.target), c.text);
+        EXPECT_EQ(FormatApiErrorCaption(c.operation), c.caption);
+    }
     EXPECT_EQ(GetSystemErrorText(99999), u"");
-    // Passwords in addresses are never shown.
-    EXPECT_EQ(
-        FormatApiErrorText(u"CreateFile", ENOENT, u"ftp://bob:s3cret@host/pub/f"),
-        u"ftp://bob:***@host/pub/f: CreateFile failed with error 2: No such file or directory");
+    EXPECT_EQ(FormatApiErrorLogText(u"MoveFile", EEXIST, u"/d/a.txt", u"/d/b.txt"),
+              u"/d/a.txt -> /d/b.txt: MoveFile failed with error 17: File exists");
+    EXPECT_EQ(FormatApiErrorLogText(u"NtReadFile", 99999, u""),
+              u": NtReadFile failed with error 99999: ");
 }
 
 TEST(ErrorTexts, BoxAsksThePromptWithTheTypeUnchanged)
@@ -49,11 +81,11 @@ TEST(ErrorTexts, BoxAsksThePromptWithTheTypeUnchanged)
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].type, 0x12u);
     EXPECT_EQ(requests[0].parent, &parent);
-    EXPECT_EQ(requests[0].caption, u"DeleteFile Error");
+    EXPECT_EQ(requests[0].caption, u"Cannot delete");
     EXPECT_EQ(requests[0].operation, u"DeleteFile");
     EXPECT_EQ(requests[0].code, EACCES);
     EXPECT_EQ(requests[0].path, u"/x");
-    EXPECT_EQ(requests[1].text, u"/y: SetFileTime failed with error 1: Operation not permitted");
+    EXPECT_EQ(requests[1].text, u"Cannot set the times of '/y': Operation not permitted");
     EXPECT_EQ(requests[2].type, 21u);
     // Out of answers, the script answers as a headless job would.
     EXPECT_EQ(ShowApiErrorBox(u"DeleteFile", EACCES, u"/x", nullptr, 0x12), IDABORT);

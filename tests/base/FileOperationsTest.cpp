@@ -335,8 +335,8 @@ TEST(DeleteItem, RetryShowsTheItemAgain)
     const auto requests = prompt.GetRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].text,
-              W(t.Path("f.txt")) + u": DeleteFile failed with error 16: Device or resource busy");
-    EXPECT_EQ(requests[0].caption, u"DeleteFile Error");
+              u"Cannot delete '" + W(t.Path("f.txt")) + u"': Device or resource busy");
+    EXPECT_EQ(requests[0].caption, u"Cannot delete");
 }
 
 TEST(DeleteItem, StopRequests)

@@ -21,5 +21,5 @@ cmp -s in.csv out.csv || fail "the written file differs from the one read"
 
 if "$BENCH" table load missing.csv >/dev/null 2>err.txt; then fail "a missing file loaded"; fi
 if "$BENCH" table save in.csv nowhere/out.csv 2>err.txt; then fail "saved nowhere"; fi
-grep -q 'CreateFile failed with error 2' err.txt || fail "save nowhere: $(cat err.txt)"
+grep -q "Cannot open '.*nowhere/out.csv': No such file or directory" err.txt || fail "save nowhere: $(cat err.txt)"
 echo ok

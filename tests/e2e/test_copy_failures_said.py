@@ -87,7 +87,10 @@ def main(v):
         v.key("Return")
         reason = "Operation not permitted" if immutable else "Permission denied"
         box = v.message_box(contains=reason, timeout=30)
-        v.find(kind="widget", within=box, contains="MoveFile")
+        # In words, with the file and where it was going; the number is the log's.
+        v.find(kind="widget", within=box, contains="Cannot move '%s' to '%s" % (
+            os.path.join(left, "stays.txt"), closed))
+        assert not v.query(kind="widget", within=box, contains="failed with error")
         painted(v, box)
         v.picture(save_as="move-refused")
         v.click(v.find(kind="widget", cls="QPushButton", within=box, contains="Abort"))

@@ -1,6 +1,7 @@
 """On a first start the editor program is the user's $VISUAL: F3 on a file
 in a panel starts it on that file. A terminal editor in $EDITOR is passed
-over for it, and nothing of the old built-in default remains."""
+over for it ($VISUAL comes first), and nothing of the old built-in default
+remains."""
 
 import os
 

@@ -1,6 +1,7 @@
 """In a two-panel window the left panel makes a chain of folders with F7,
-renames a file with F2 (an existing name is refused with a "MoveFile"
-error, both files stay),
+renames a file with F2 (an existing name is refused with the system's
+reason, "Cannot move '…/old.txt' to '…/taken.txt': File exists", the
+call and its number in the log, and both files stay),
 Ctrl+C puts a file on the clipboard and Ctrl+V in the right panel copies it
 there while the source stays; Alt+A opens "Change Attributes" over the
 focused file."""
@@ -53,8 +54,12 @@ def main(v):
     v.find(kind="widget", cls="QLineEdit", within=dialog, contains="old.txt")
     v.picture(save_as="rename-dialog")
     answer_name(v, "IDD_RENAME_ITEM", "taken.txt")
-    # The refused call ("MoveFile") is reported in a message box.
-    box = v.message_box(contains="MoveFile", timeout=15)
+    # The refusal is said in words with the system's reason; the call's name
+    # and number go to the log.
+    box = v.message_box(contains="Cannot move '%s' to '%s': File exists" % (
+        os.path.join(left, "old.txt"), os.path.join(left, "taken.txt")), timeout=15)
+    assert not v.query(kind="widget", within=box, contains="MoveFile"), "the call's name shown"
+    v.wait(lambda: "MoveFile failed with error 17" in v.log(), 20, "the numbers in the log")
     v.picture(save_as="rename-refused")
     v.click(v.find(kind="widget", cls="QPushButton", within=box))
     v.absent(kind="window", cls="QMessageBox")

@@ -1,9 +1,12 @@
 """F12 opens "Arrange Windows" over the windows of the main window's tabs:
 one row each, with its title. Cascade shows the picked windows on their own
 instead of as tabs, and a new window brings the tabs back. Escape closes the
-list. Tools > UAC check tells how the program runs. The hot key Super+F is
+list. Tools > Privileges tells what the program may do: raw volumes,
+the user and groups. The hot key Super+F is
 taken on the display at start (the log names no reason for it to be off),
 and pressed twice it leaves the program answering keys."""
+
+import os
 
 from varkel_e2e import scenario
 
@@ -16,7 +19,7 @@ def tabs(v):
 def main(v):
     v.start()
     v.wait(lambda: len(tabs(v)) >= 1, 20, "the first window's tab")
-    assert "Hot key Win + F is off" not in v.log(), "the hot key was not grabbed"
+    assert "Hot key Super+F is off" not in v.log(), "the hot key was not grabbed"
     # Twice, so the window ends where it began: Xvfb has neither a window
     # manager nor a notification area, so the window cannot be seen to go,
     # but the program must take both toggles and go on answering keys.
@@ -65,11 +68,12 @@ def main(v):
 
     bar = v.find(kind="widget", cls="QMenuBar")
     v.click(v.find(kind="action", text="Tools", within=bar))
-    v.click(v.find(kind="action", text="UAC check"))
-    box = v.find(kind="window", text="UAC Check")
-    level = v.find(kind="widget", name="1302", within=box)
-    assert level.text in ("Medium", "High"), "integrity level %r" % level.text
-    for answer in ("1299", "1300", "1301"):
-        assert v.find(kind="widget", name=answer, within=box).text in ("True", "False")
+    v.click(v.find(kind="action", text="Privileges"))
+    box = v.find(kind="window", text="Privileges")
+    for answer in ("1299", "1300"):
+        assert v.find(kind="widget", name=answer, within=box).text in ("Yes", "No")
+    user = v.find(kind="widget", name="1301", within=box).text
+    assert "uid %d" % os.geteuid() in user, "the user row %r" % user
+    assert v.find(kind="widget", name="1302", within=box).text, "the groups are named"
     v.key("Escape")
-    v.absent(kind="window", text="UAC Check")
+    v.absent(kind="window", text="Privileges")

@@ -402,7 +402,7 @@ TEST_F(EmailSendTest, NoRecipientForTheLookupSaysSo)
     ScriptedPrompts prompts;
     composer.Send(prompts);
     EXPECT_EQ(prompts.boxes,
-              Names{u"At least one receipient must be specified to use the DNS lookup option"});
+              Names{u"At least one recipient must be specified to use the DNS lookup option"});
     EXPECT_TRUE(server.Messages().empty());
 }
 

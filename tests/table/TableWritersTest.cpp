@@ -420,7 +420,7 @@ TEST(TableWriters, SavesReplaceTheOldFileInOneStep)
     EXPECT_EQ(error.error, EISDIR);
     EXPECT_FALSE(WriteCsv(model, AllColumns(model), W(tree.Path("none/x.csv")), 1252, error));
     EXPECT_EQ(error.error, ENOENT);
-    EXPECT_NE(error.Describe(u"/p/x.csv").find(u"failed with error 2"), WString::npos);
+    EXPECT_EQ(error.Describe(u"/p/x.csv"), u"Cannot open '/p/x.csv': No such file or directory");
 }
 
 // Python's csv module: what its writer writes loads into the same cells, and

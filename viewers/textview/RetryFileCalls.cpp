@@ -16,7 +16,8 @@ constexpr UINT kRetryCancel = MB_RETRYCANCEL | MB_ICONERROR;
 // Runs the call until it succeeds or the user answers other than Retry;
 // `answer` gets that answer (IDCANCEL when no box was shown).
 template <class Call>
-bool Repeat(const WChar* name, const WString& path, HWND owner, UINT type, Call call, int& answer)
+bool Repeat(const WChar* name, const WString& path, HWND owner, UINT type, Call call, int& answer,
+            const WString& target = WString())
 {
     for (;;)
     {
@@ -29,16 +30,18 @@ bool Repeat(const WChar* name, const WString& path, HWND owner, UINT type, Call 
             answer = IDCANCEL;
             return false;
         }
-        answer = AskApiErrorAction(name, code, path, owner, type);
+        answer = AskApiErrorAction(name, code, path, owner, type, target);
         if (answer != IDRETRY)
             return false;
     }
 }
 
-template <class Call> bool Repeat(const WChar* name, const WString& path, HWND owner, Call call)
+template <class Call>
+bool Repeat(const WChar* name, const WString& path, HWND owner, Call call,
+            const WString& target = WString())
 {
     int answer = 0;
-    return Repeat(name, path, owner, kRetryCancel, call, answer);
+    return Repeat(name, path, owner, kRetryCancel, call, answer, target);
 }
 
 void SplitNative(const std::string& path, std::string& folder, std::string& name)
@@ -176,7 +179,7 @@ bool RetryMoveFileEx(const WString& newPath, const WString& existingPath, HWND o
     std::string folder, name, existingFolder, existingName;
     SplitNative(NativePath(newPath), folder, name);
     SplitNative(NativePath(existingPath), existingFolder, existingName);
-    return Repeat(u"MoveFileEx", existingPath + u" " + newPath, owner,
+    return Repeat(u"MoveFileEx", existingPath, owner,
                   [&]
                   {
                       if (existingFolder != folder)
@@ -190,7 +193,8 @@ bool RetryMoveFileEx(const WString& newPath, const WString& existingPath, HWND o
                       // The new name reaches the disk as well.
                       SyncFolder(dir.Get());
                       return true;
-                  });
+                  },
+                  newPath);
 }
 
 bool RetrySetFilePointer(const WString& path, HANDLE file, HWND owner, uint64_t offset)

@@ -1,8 +1,8 @@
 // The file calls of the text buffers and of a sequence's save. Each one runs
 // its call and, when the call fails with an error code, asks the user through
 // the error prompt with the call's name, the code and the path (the box of
-// AskApiErrorAction: "<path>: <call> failed with error <code>: <text>",
-// caption "<call> Error"); Retry runs the call again. A failure that leaves
+// AskApiErrorAction: "Cannot <do what> '<path>': <system's reason>", the
+// numbers in the log); Retry runs the call again. A failure that leaves
 // no error code ends the wrapper without a box.
 //
 // Boxes offer Retry and Cancel with the error icon, except the attribute

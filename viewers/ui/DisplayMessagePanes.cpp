@@ -91,7 +91,7 @@ CDisplayBigFileMessage::CDisplayBigFileMessage(QWidget* parent)
 {
     Translate(u"IDD_DISPLAYBIGFILEMESSAGE_STC_MESSAGE", u"IDD_DISPLAYBIGFILEMESSAGE_STC_YES",
               u"IDD_DISPLAYBIGFILEMESSAGE_STC_NO",
-              u"File size is 111111. Do you really want try to open the file?");
+              u"File size is 111111. Do you really want to try to open the file?");
 }
 
 void CDisplayBigFileMessage::SetFileSize(uint64_t size)

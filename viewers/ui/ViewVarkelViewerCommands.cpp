@@ -3,6 +3,7 @@
 #include "viewers/ui/ViewVarkelViewer.h"
 
 #include "app/core/AppStringTable.h"
+#include "app/core/EditorDefault.h"
 #include "app/core/ExternalCommand.h"
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
@@ -399,10 +400,24 @@ void CViewVarkelViewer::OnStartExternal(UINT id)
     const bool shell = id == kCmdStartConsole && IsListedShell(setting);
     const WString terminal =
         shell ? Utf8ToWide(ResolveProgram("x-terminal-emulator")) : WString();
-    const std::optional<ViewerExternalStart> plan =
+    std::optional<ViewerExternalStart> plan =
         PlanViewerExternalStart(id, setting, file, shell, terminal);
     if (!plan)
         return;
+    if (id == kCmdStartEditor && IsTerminalEditor(WideToUtf8(setting)))
+    {
+        // A terminal editor (vi, nano, ...) gets the desktop's terminal.
+        const EditorLaunch launch =
+            PlanEditorLaunch(setting, {file}, Utf8ToWide(ResolveProgram("x-terminal-emulator")));
+        if (launch.program.empty())
+        {
+            LogLine(launch.problem, LOG_ERROR);
+            ShowAppMessageBoxWithHeader(AfxGetApp(), launch.problem, MB_ICONWARNING | MB_OK, 0);
+            return;
+        }
+        plan->program = launch.program;
+        plan->args = launch.args;
+    }
     DetachedStart start;
     start.program = NativePath(plan->program);
     for (const WString& arg : plan->args)

@@ -21,7 +21,7 @@ MenuTree CListCtrl4Table::BuildTableListMenu()
     return {MenuPopup(
         u"Table",
         {MenuCommand(ID_EDIT_CUT, u"Cu&t\tCtrl+X"), MenuCommand(ID_EDIT_COPY, u"&Copy\tCtrl+C"),
-         MenuCommand(ID_EDIT_PASTE, u"&Past\tCtrl+V"), MenuSeparator(),
+         MenuCommand(ID_EDIT_PASTE, u"&Paste\tCtrl+V"), MenuSeparator(),
          MenuCommand(ID_TABLE_ADD_ROW, u"Add Row\tCtrl+'+'"),
          MenuCommand(ID_TABLE_INSERT_ROW, u"Insert Row\tInsert"),
          MenuCommand(ID_TABLE_EDIT_ROW, u"Edit Row\tEnter"),

@@ -55,7 +55,7 @@ struct Check
 };
 const Check kChecks[] = {
     {1094, u"IDD_ADD_EXTERNAL_CMD_DLG_CHK_EXECUTE_THROUGH_VARKEL_BUILDIN_CONSOLE",
-     u"Execute through Varkel buildin console"},
+     u"Execute through Varkel built-in console"},
     {1086, u"IDD_ADD_EXTERNAL_CMD_DLG_CHK_EXECUTE_THROUGH_SHELL", u"Execute through shell"},
     {1087, u"IDD_ADD_EXTERNAL_CMD_DLG_CHK_OPEN_SHELL_WINDOW", u"Open shell window"},
     {1088, u"IDD_ADD_EXTERNAL_CMD_DLG_CHK_CLOSE_SHELL_WINDOW", u"Close shell window"},
@@ -65,9 +65,7 @@ const Check kChecks[] = {
 WString ExternalProgramFilter()
 {
     const WString filter = CAppStringTable::GetInstance().GetStringDef(
-        u"IDS_EXECUTABLES",
-        u"Executables (*.cmd;*.bat;*.pif;*.scf;*.exe;*.com;*.scr)|*.cmd;*.bat;*.pif;*.scf;*.exe;"
-        u"*.com;*.scr|All Files (*.*)|*.*||");
+        u"IDS_EXECUTABLES", u"All Files (*)|*||");
     // Pairs of description and pattern; the one for every file goes first.
     std::vector<std::pair<WString, WString>> pairs;
     size_t begin = 0;

@@ -18,6 +18,8 @@ TEST(EditorDefault, VisualElseEditorElseTheDesktopElseBuiltIn)
     const std::set<std::string> desktop = {"gedit", "kate", "code", "vim", "xdg-open",
                                            "my editor"};
     const std::set<std::string> bare = {"gedit"};
+    std::set<std::string> terminal = desktop;
+    terminal.insert({"x-terminal-emulator", "nano"});
     struct Case
     {
         const char* visual; // null: unset
@@ -35,7 +37,11 @@ TEST(EditorDefault, VisualElseEditorElseTheDesktopElseBuiltIn)
         {"/opt/x/bin/ed1t", nullptr, desktop, "xdg-open", "desktop", true},
         {nullptr, nullptr, desktop, "xdg-open", "desktop", false},
         {nullptr, nullptr, bare, "", "built-in", false},
-        // Arguments, a terminal editor, a missing program: the next rule.
+        // A terminal editor where the desktop has a terminal to run it in.
+        {"vim", nullptr, terminal, "vim", "VISUAL", false},
+        {nullptr, "nano", terminal, "nano", "EDITOR", false},
+        // Arguments, a terminal editor without a terminal, a missing
+        // program: the next rule.
         {"code -w", "gedit", desktop, "gedit", "EDITOR", true},
         {"vim", nullptr, desktop, "xdg-open", "desktop", true},
         {"/usr/bin/nano", "kate", desktop, "kate", "EDITOR", true},
@@ -49,5 +55,34 @@ TEST(EditorDefault, VisualElseEditorElseTheDesktopElseBuiltIn)
         EXPECT_EQ(WideToUtf8(choice.program), c.program);
         EXPECT_STREQ(choice.source, c.source);
         EXPECT_EQ(!choice.passedOver.empty(), c.passedOver) << WideToUtf8(choice.passedOver);
+    }
+}
+
+TEST(EditorDefault, ATerminalEditorStartsInTheTerminalWithEachFileOneArgument)
+{
+    using Args = std::vector<WString>;
+    const Args files = {u"/d/a b.txt", u"/d/$(x).txt"};
+    struct Case
+    {
+        const char16_t* editor;
+        const char16_t* terminal;
+        const char16_t* program;
+        Args args;
+        bool problem;
+    };
+    const Case cases[] = {
+        {u"gedit", u"/usr/bin/x-terminal-emulator", u"gedit", files, false},
+        {u"vim", u"/usr/bin/x-terminal-emulator", u"/usr/bin/x-terminal-emulator",
+         {u"-e", u"vim", u"/d/a b.txt", u"/d/$(x).txt"}, false},
+        {u"/usr/bin/nano", u"/t", u"/t", {u"-e", u"/usr/bin/nano", u"/d/a b.txt", u"/d/$(x).txt"},
+         false},
+        {u"vi", u"", u"", {}, true},
+    };
+    for (const Case& c : cases)
+    {
+        const EditorLaunch launch = PlanEditorLaunch(c.editor, files, c.terminal);
+        EXPECT_EQ(launch.program, c.program) << WideToUtf8(c.editor);
+        EXPECT_EQ(launch.args, c.args) << WideToUtf8(c.editor);
+        EXPECT_EQ(!launch.problem.empty(), c.problem) << WideToUtf8(launch.problem);
     }
 }

@@ -219,4 +219,25 @@ TEST(HotKeyStateTest, ShortcutSettingPicksTheKey)
     }
 }
 
+TEST(HotKeyStateTest, TheKeyIsShownAsSuperAndStoredAsBefore)
+{
+    struct Case
+    {
+        const char16_t* stored;
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        {u"Win + F", u"Super+F"}, {u"Win + S", u"Super+S"}, {u"Q", u"Super+Q"}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(HotKeyShortcutShown(c.stored), c.shown);
+        // What is shown goes back in the stored form, and so does a stored text.
+        EXPECT_EQ(HotKeyShortcutStored(c.shown), HotKeyShortcutStored(c.stored));
+        EXPECT_EQ(HotKeyShortcutStored(c.shown).substr(0, 6), u"Win + ");
+    }
+    // No hot key stays none.
+    EXPECT_EQ(HotKeyShortcutShown(u""), u"");
+    EXPECT_EQ(HotKeyShortcutStored(u""), u"");
+}
+
 } // namespace

@@ -136,7 +136,7 @@ TEST_F(ProjectFile, ExistenceCheckKeepsTrailingSeparatorAndNetworkPaths)
     EXPECT_EQ(m_folders, (Lists{Utf8ToWide(docs + "/"), u"smb://server/share"}));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0],
-              u"The file with name " + W("gone") + u" doesn't exist. Varkel ignore it!");
+              u"The file with name " + W("gone") + u" doesn't exist. Varkel ignores it.");
 }
 
 // What the reader answered for each entry before the whole list was checked

@@ -1,5 +1,7 @@
 #include "app/core/SystemVersion.h"
 #include "base/LogManager.h"
+#include "platform/SystemName.h"
+#include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,7 @@ public:
 };
 } // namespace
 
-TEST(SystemVersion, NoWindowsVersionButEveryNewerSystemFeature)
+TEST(SystemVersion, TheLogNamesTheKernelAndEveryNewerSystemFeatureIsOn)
 {
     const SystemVersionInfo& info = GetSystemVersionInfo();
     EXPECT_EQ(info.valid, 0);
@@ -24,8 +26,9 @@ TEST(SystemVersion, NoWindowsVersionButEveryNewerSystemFeature)
     const auto lines = info.LogDescription();
     LogManager::GetInstance().RemovePublisher(u"system-version-test");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], u"There is no Windows Version info.");
+    EXPECT_EQ(lines[0], u"System: " + Utf8ToWide(GetSystemName()));
+    EXPECT_EQ(lines[0].rfind(u"System: Linux ", 0), 0u);
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].first, u"There is no Windows Version info.");
+    EXPECT_EQ(log.lines[0].first, lines[0]);
     EXPECT_EQ(log.lines[0].second, LOG_INFO);
 }

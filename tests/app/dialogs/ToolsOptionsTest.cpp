@@ -154,9 +154,9 @@ TEST_F(ToolsOptionsTest, TreeOfFourRootsFullAndOneInSearchOnlyMode)
         {false,
          {{"General Settings",
            {"General", "Pictures View", "Filter for Types", "Translations", "External commands"}},
-          {"Search Settings", {"General", "Languge descriptors"}},
+          {"Search Settings", {"General", "Language descriptors"}},
           {"Display Columns", {"Display Columns"}},
-          {"View system settings", {"All extentions - IFilter (*) view"}}}},
+          {"View system settings", {"All extensions - plug-in filters (*) view"}}}},
         {true, {{"Search Settings", {"General"}}}},
     };
     for (const Case& c : cases)
@@ -187,8 +187,8 @@ TEST_F(ToolsOptionsTest, TreeOfFourRootsFullAndOneInSearchOnlyMode)
                     return;
                 CPropertyGridEx* general = dialog->GetGeneralGrid();
                 for (const WChar* caption :
-                     {u"General Options", u"AutoStart with windows", u"Minimize in tray",
-                      u"Memory cache", u"Windows shortcut", u"Temporary Folder", u"GUI Language",
+                     {u"General Options", u"Start at login", u"Minimize in tray",
+                      u"Memory cache", u"Hot key", u"Temporary Folder", u"GUI Language",
                       u"Edit program path", u"Console program path", u"Diff program path"})
                     EXPECT_NE(general->FindItem(caption), nullptr) << U8(QString::fromStdU16String(caption));
                 const QImage picture = dialog->grab().toImage();
@@ -344,10 +344,13 @@ TEST_F(ToolsOptionsTest, GuiLanguageOffersTheBuiltInsThenTheTranslationFiles)
                             (std::vector<WString>{u"English *", u"Russian *", u"/lang/de.txt",
                                                   u"/lang/fr.txt"}));
                   Choose(grid, language, QStringLiteral("/own/typed.txt"), true);
-                  CPropertyGridItem* shortcut = grid->FindItem(u"Windows shortcut");
+                  // The key is named as Linux desktops name it; the setting
+                  // keeps its stored form.
+                  CPropertyGridItem* shortcut = grid->FindItem(u"Hot key");
+                  EXPECT_EQ(shortcut->GetValue(), u"Super+F");
                   EXPECT_EQ(shortcut->GetConstraints(),
-                            (std::vector<WString>{u"Win + F", u"Win + S"}));
-                  Choose(grid, shortcut, QStringLiteral("Win + S"));
+                            (std::vector<WString>{u"Super+F", u"Super+S"}));
+                  Choose(grid, shortcut, QStringLiteral("Super+S"));
                   // 2^64 does not fit: the number stays what it was.
                   CPropertyGridItem* memory = grid->FindItem(u"Memory cache");
                   memory->SetValue(u"4096");

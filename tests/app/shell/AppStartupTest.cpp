@@ -49,11 +49,10 @@ TEST_F(AppStartup, TheLogHoldsEveryStartTimeInOrderThenTheExitLines)
             << log[found].toStdString();
         at = found + 1;
     }
-    const int version = IndexOf(log, "There is no Windows Version info.");
+    const int version = IndexOf(log, "System: Linux ");
     EXPECT_GT(version, IndexOf(log, "Start Time 7: "));
     EXPECT_LT(version, IndexOf(log, "Start Time 8: "));
-    for (const char* library : {"ComCtl32", "Shlwapi", "Shell32"})
-        EXPECT_GE(log.indexOf(QString(library) + " version is: 0.0"), 0) << library;
+    EXPECT_GE(IndexOf(log, "Qt version is: 6."), 0);
     EXPECT_GE(IndexOf(log, "No admin privilege. This could be a reason of serious performance"),
               0);
 

@@ -17,7 +17,7 @@ TEST(HotKeyStateOffscreen, NoDisplayLeavesTheHotKeyOffWithOneLogLine)
     EXPECT_FALSE(CGlobalHotKey::GetInstance().SetShortcut(u"Win + F"));
     EXPECT_FALSE(CGlobalHotKey::GetInstance().IsOn());
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "Hot key Win + F is off: no X11 display");
+    EXPECT_EQ(log.lines[0], "Hot key Super+F is off: no X11 display");
     CGlobalHotKey::GetInstance().Release();
 }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace
 {
@@ -26,13 +27,10 @@ TEST(UacCheckTest, ShowsTheProbesAnswers)
         const char* shown[4];
     };
     const Case cases[] = {
-        {{true, true, true, 0x3000}, {"True", "True", "True", "High"}},
-        {{true, false, false, 0x2000}, {"True", "False", "False", "Medium"}},
-        {{false, false, false, 0x2000}, {"False", "False", "False", "Medium"}},
-        {{false, false, false, 0}, {"False", "False", "False", "Untrusted"}},
-        {{false, false, false, 0x1000}, {"False", "False", "False", "Low"}},
-        {{false, true, true, 0x4000}, {"False", "True", "True", "System"}},
-        {{false, false, false, 0x1234}, {"False", "False", "False", "Unknown"}},
+        {{true, true, u"root (uid 0)", u"root"}, {"Yes", "Yes", "root (uid 0)", "root"}},
+        {{false, true, u"ann (uid 1000)", u"ann, sudo, disk"},
+         {"No", "Yes", "ann (uid 1000)", "ann, sudo, disk"}},
+        {{false, false, u"uid 4242", u"4242"}, {"No", "No", "uid 4242", "4242"}},
     };
     for (const Case& c : cases)
     {
@@ -41,20 +39,32 @@ TEST(UacCheckTest, ShowsTheProbesAnswers)
         dlg.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(Answer(dlg, 1299 + i), QString::fromLatin1(c.shown[i])) << i;
-        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("UAC Check"));
-        if (c.answers.integrityRid == 0x3000)
+            EXPECT_EQ(Answer(dlg, 1299 + i), QString::fromUtf8(c.shown[i])) << i;
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Privileges"));
+        if (c.answers.canAdminister && !c.answers.rawVolumes)
         {
             const QImage image = dlg.grab().toImage();
-            SaveTestImage(image, QStringLiteral("uac-check"));
+            SaveTestImage(image, QStringLiteral("privileges"));
             EXPECT_TRUE(ImageHasContent(image));
-            const QRect answer = dlg.findChild<QLabel*>(QStringLiteral("1302"))->geometry();
-            EXPECT_GE(ColoursIn(image, answer).size(), 2u) << "the level is drawn";
+            const QRect groups = dlg.findChild<QLabel*>(QStringLiteral("1302"))->geometry();
+            EXPECT_GE(ColoursIn(image, groups).size(), 2u) << "the groups are drawn";
         }
         // OK closes it.
         QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
         EXPECT_FALSE(dlg.isVisible());
     }
+}
+
+TEST(UacCheckTest, TheSystemsAnswersNameThisProcess)
+{
+    CUacCheck dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    // The user row carries the process's own uid; the groups are never empty.
+    EXPECT_TRUE(Answer(dlg, 1301).contains(QStringLiteral("uid %1").arg(::geteuid())))
+        << Answer(dlg, 1301).toStdString();
+    EXPECT_FALSE(Answer(dlg, 1302).isEmpty());
+    EXPECT_TRUE(Answer(dlg, 1299) == QStringLiteral("Yes") || Answer(dlg, 1299) == QStringLiteral("No"));
 }
 
 TEST(UacCheckTest, ATranslationChangesTheCaptionAndButton)

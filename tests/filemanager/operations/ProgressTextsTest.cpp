@@ -45,7 +45,7 @@ TEST(ProgressTexts, CopyAndMoveWindows)
     };
     const Case cases[] = {
         // Nothing counted yet: a marquee, the plain verb, the time spent.
-        {"unknown", Snap(K::Copy, 0, 0, 0, 0, 61000), "Copying", "Spend 1 min 1 sec",
+        {"unknown", Snap(K::Copy, 0, 0, 0, 0, 61000), "Copying", "Spent 1 min 1 sec",
          "Time 1 min 1 sec", true},
         {"move unknown", Snap(K::Move, 0, 0, 0, 0, 500), "Moving", "Move", "Time ", true},
         {"one item", Snap(K::Copy, 2048, 0, 1, 0, 59000), "Copying 1 item (2 KB)",
@@ -72,7 +72,7 @@ TEST(ProgressTexts, CopyAndMoveWindows)
         ASSERT_EQ(t.details.size(), 5u) << c.name;
         EXPECT_EQ(U(t.details[0].first), "From:");
         EXPECT_EQ(U(t.details[1].first), "To:");
-        EXPECT_EQ(U(t.details[2].first), c.marquee ? "Spend time:" : "Time remaining:") << c.name;
+        EXPECT_EQ(U(t.details[2].first), c.marquee ? "Time spent:" : "Time remaining:") << c.name;
         EXPECT_EQ(U(t.details[4].first), "Speed:");
     }
     const ProgressTexts grown = MakeProgressTexts(cases[6].snapshot);
@@ -112,7 +112,7 @@ TEST(ProgressTexts, ArchiveWindowUsesItsItemTotal)
               "Archiving");
     EXPECT_EQ(U(MakeProgressTexts(Snap(K::Archive, 100, 10, 1, 0, 1000)).instruction),
               "Archiving 1 item (100)");
-    EXPECT_EQ(U(MakeProgressTexts(Snap(K::Archive, 0, 0, 0, 0, 2000)).title), "Spend 2 sec");
+    EXPECT_EQ(U(MakeProgressTexts(Snap(K::Archive, 0, 0, 0, 0, 2000)).title), "Spent 2 sec");
 }
 
 TEST(ProgressTexts, TimesSpeedsBarAndHugeJobs)

@@ -126,7 +126,8 @@ TEST_F(PanelCreateCommands, ReplaceQuestionBadNamesAndAFullDisk)
     EXPECT_EQ(Content(m_tree.Path("d/f.txt")), "");
     EXPECT_EQ(m_edited.size(), 1u);
 
-    // A full disk: the "CreateFile" error, no editor, nothing made.
+    // A full disk: the box says the file cannot be made and why; no editor,
+    // nothing made.
     ScriptedErrorPrompt prompt({IDOK});
     ScopedErrorPrompt scoped(&prompt);
     {
@@ -136,7 +137,10 @@ TEST_F(PanelCreateCommands, ReplaceQuestionBadNamesAndAFullDisk)
         ASSERT_TRUE(Command(33107));
     }
     ASSERT_EQ(prompt.GetRequestCount(), 1u);
-    EXPECT_NE(WideToUtf8(prompt.GetRequests()[0].text).find("CreateFile"), std::string::npos);
+    EXPECT_EQ(prompt.GetRequests()[0].operation, u"CreateFile");
+    EXPECT_NE(WideToUtf8(prompt.GetRequests()[0].text).find("Cannot open"), std::string::npos);
+    EXPECT_NE(WideToUtf8(prompt.GetRequests()[0].text).find("No space left on device"),
+              std::string::npos);
     EXPECT_FALSE(m_tree.Exists("d/big"));
     EXPECT_EQ(m_edited.size(), 1u);
 
@@ -199,9 +203,10 @@ TEST_F(PanelCreateCommands, NewFolderChainThatFailsLeavesNothingHalfMade)
             ASSERT_TRUE(Command(33554)) << c.name;
         }
         ASSERT_EQ(prompt.GetRequestCount(), 1u) << c.name;
-        EXPECT_NE(WideToUtf8(prompt.GetRequests()[0].text).find("CreateDirectory"),
-                  std::string::npos)
+        EXPECT_EQ(prompt.GetRequests()[0].text.rfind(u"Cannot create the folder '", 0), 0u)
             << c.name;
+        // The system's reason follows the quoted path.
+        EXPECT_NE(prompt.GetRequests()[0].text.find(u"': "), WString::npos) << c.name;
         for (const std::string& gone : c.absent)
             EXPECT_FALSE(m_tree.Exists(gone)) << c.name << ": " << gone;
         EXPECT_EQ(Content(m_tree.Path("d/had/keep.txt")), "k") << c.name;
@@ -220,7 +225,7 @@ TEST_F(PanelCreateCommands, RenameNeverReplacesAndTheRowFollowsTheDisk)
     CDataDisplay4Shell* model = Model();
     const uint32_t position = model->GetItemIndex(uint32_t(row));
 
-    // Onto an existing name: the "MoveFile" box; Ignore keeps both files
+    // Onto an existing name: the box names both and the reason; Ignore keeps both files
     // and the row.
     ScriptedErrorPrompt prompt({IDIGNORE});
     {
@@ -231,7 +236,10 @@ TEST_F(PanelCreateCommands, RenameNeverReplacesAndTheRowFollowsTheDisk)
     ASSERT_EQ(m_asked.size(), 1u);
     EXPECT_EQ(m_asked[0].second, "a.txt") << "the dialog offers the name";
     ASSERT_EQ(prompt.GetRequestCount(), 1u);
-    EXPECT_NE(WideToUtf8(prompt.GetRequests()[0].text).find("MoveFile"), std::string::npos);
+    EXPECT_EQ(prompt.GetRequests()[0].operation, u"MoveFile");
+    EXPECT_EQ(prompt.GetRequests()[0].text, u"Cannot move '" + Utf8ToWide(m_tree.Path("d/a.txt")) +
+                                                u"' to '" + Utf8ToWide(m_tree.Path("d/b.txt")) +
+                                                u"': File exists");
     EXPECT_EQ(Content(m_tree.Path("d/a.txt")), "A");
     EXPECT_EQ(Content(m_tree.Path("d/b.txt")), "B");
     EXPECT_EQ(WideToUtf8(model->GetItemPath(position)), m_tree.Path("d/a.txt"));
@@ -328,8 +336,8 @@ TEST_F(PanelCreateCommands, AServerRefusingUploadsMakesNothing)
         std::string box;
         std::string made;
     } cases[] = {
-        {33107, "new.txt", "CreateFile", "up/new.txt"},
-        {33554, "a/b", "CreateDirectory", "up/a"},
+        {33107, "new.txt", "Cannot open", "up/new.txt"},
+        {33554, "a/b", "Cannot create the folder", "up/a"},
     };
     for (const Case& c : cases)
     {

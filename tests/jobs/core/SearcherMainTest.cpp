@@ -276,7 +276,7 @@ TEST_F(SearcherMainTest, UnusableIndexSaveFolderAsksAndLeavesNoResult)
     ASSERT_EQ(prompt.GetRequestCount(), 1u);
     const ErrorPromptRequest request = prompt.GetRequests()[0];
     EXPECT_EQ(request.operation, u"index.SetSaveDir");
-    EXPECT_EQ(request.text.rfind(request.path + u": index.SetSaveDir failed with error ", 0), 0u);
+    EXPECT_EQ(request.text.rfind(u"'" + request.path + u"': index.SetSaveDir failed: ", 0), 0u);
 }
 
 TEST_F(SearcherMainTest, SaveFolderForms)

@@ -108,7 +108,7 @@ TEST_F(JobRegistry, StopQuestionTextsAndAnswers)
     const Case cases[] = {
         {threadIndexer, u"Are you sure to terminate index task?", u"Stop Indexer"},
         {threadClassifier, u"Are you sure to terminate classifier task?", u"Stop Classifier"},
-        {threadSearcher, u"Are you sure to terminate search task?", u"Stop Seacher"},
+        {threadSearcher, u"Are you sure to terminate search task?", u"Stop Searcher"},
         {threadDuplicator, u"Are you sure to terminate duplicates search?",
          u"Stop Duplicates Search"},
         {threadCopy, u"Are you sure to terminate copy?", u"Stop copy"},

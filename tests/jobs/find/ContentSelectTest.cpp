@@ -81,5 +81,9 @@ TEST(ContentSelect, MacrosAndTheMenu)
     EXPECT_EQ((*menu)[kPopupRegExp].items.front().nID, 33471u);
     EXPECT_EQ((*menu)[kPopupRegExp].items.back().nID, 33454u);
     EXPECT_EQ((*menu)[kPopupReplace].items.size(), 12u);
+    // No folder of another system is offered.
+    for (const auto& popup : *menu)
+        for (const auto& item : popup.items)
+            EXPECT_EQ(item.text.find(u"Windows"), std::u16string::npos) << item.nID;
 }
 } // namespace

@@ -157,8 +157,8 @@ TEST_F(DocSearchResultsTest, AFailedSaveShowsTheSystemsErrorAndKeepsTheOldFile)
     EXPECT_FALSE(m_left->SaveResultsFile(Utf8ToWide(m_tree.Path("taken.rslt"))));
     EXPECT_FALSE(m_left->SaveResultsFile(Utf8ToWide(m_tree.Path("nowhere/x.rslt"))));
     ASSERT_EQ(prompt.GetRequestCount(), 2u);
-    EXPECT_EQ(prompt.GetRequests()[0].caption, u"WriteFile Error");
-    EXPECT_EQ(prompt.GetRequests()[1].caption, u"CreateFile Error");
+    EXPECT_EQ(prompt.GetRequests()[0].caption, u"Cannot write");
+    EXPECT_EQ(prompt.GetRequests()[1].caption, u"Cannot open");
     EXPECT_NE(prompt.GetRequests()[1].text.find(u"No such file or directory"), WString::npos);
     EXPECT_TRUE(std::filesystem::is_directory(m_tree.Path("taken.rslt")));
     // The source text stays what it was.

@@ -150,14 +150,15 @@ TEST(MainMenu, ToolsFilesManageItemByItem)
                                            u"33394 Put selected name in console\tCtrl+Enter"}));
 }
 
-TEST(MainMenu, HistoricSpellingsAndSharedIds)
+TEST(MainMenu, MendedSpellingsAndSharedIds)
 {
     const MenuTree& menu = MainMenu();
-    EXPECT_EQ(FindMenuCommand(menu, 57637)->text, u"&Past\tCtrl+V");
-    EXPECT_EQ(FindMenuCommand(menu, 33732)->text, u"Dublicates in Opposite Panel");
-    EXPECT_EQ(FindMenuCommand(menu, 32813)->text, u"Path && File Name && Extention");
+    EXPECT_EQ(FindMenuCommand(menu, 57637)->text, u"&Paste\tCtrl+V");
+    EXPECT_EQ(FindMenuCommand(menu, 33732)->text, u"Duplicates in Opposite Panel");
+    EXPECT_EQ(FindMenuCommand(menu, 32813)->text, u"Path && File Name && Extension");
     EXPECT_EQ(FindMenuCommand(menu, 33362)->text,
-              u"Set Image Dimention (Ctrl+MsScroll)\tCtrl+Shift+I");
+              u"Set Image Dimension (Ctrl+MsScroll)\tCtrl+Shift+I");
+    EXPECT_EQ(FindMenuCommand(menu, 33756)->text, u"Privileges");
     // Ids that stand in two places: close, the function keys' help, new
     // folder and the window list.
     std::map<UINT, int> counts;
@@ -195,7 +196,7 @@ TEST(MenuResource, ComboEditMenuHasThreePopups)
     ASSERT_EQ(tree->size(), 3u);
     const std::vector<std::u16string> common = {
         u"57643 &Undo\tCtrl+Z", u"57635 Cu&t\tCtrl+X", u"57634 &Copy\tCtrl+C",
-        u"57637 &Past\tCtrl+V", u"33507 &Delete\tDel", u"57642 Select &All\tCtrl+A"};
+        u"57637 &Paste\tCtrl+V", u"33507 &Delete\tDel", u"57642 Select &All\tCtrl+A"};
     EXPECT_EQ(Describe((*tree)[0].items), common);
     std::vector<std::u16string> drives = common;
     drives.push_back(u"33751 Insert All Fixed Drives");

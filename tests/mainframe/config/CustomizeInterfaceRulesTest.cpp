@@ -133,14 +133,28 @@ TEST(CustomizeInterfaceRules, OddNamesAndManyFilesAreListedWhole)
     EXPECT_EQ(WideToUtf8(combos.iniItems[1]), "bad\xff\xfe.ini");
 }
 
-TEST(CustomizeInterfaceRules, ThemeIndexesOutsideTheListsPickNothing)
+TEST(CustomizeInterfaceRules, ThemesAreTheStylesQtHasWithFusionFirst)
 {
-    EXPECT_STREQ(PaintThemeStyleName(0), "Fusion");
-    EXPECT_STREQ(PaintThemeStyleName(3), "Windows");
-    EXPECT_STREQ(PaintThemeStyleName(7), "Fusion");
-    EXPECT_EQ(PaintThemeStyleName(8), nullptr);
-    EXPECT_EQ(PaintThemeStyleName(99), nullptr);
-    EXPECT_EQ(PaintThemeStyleName(uint32_t(-1)), nullptr);
+    using Names = std::vector<std::string>;
+    struct Case
+    {
+        Names available;
+        Names offered;
+    };
+    const Case cases[] = {
+        {{"Windows", "Fusion"}, {"Fusion", "Windows"}},
+        {{"Windows", "fusion", "kvantum", "Fusion", ""}, {"fusion", "Windows", "kvantum"}},
+        {{"Windows"}, {"Windows"}},
+        {{}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ThemeStyleNames(c.available), c.offered);
+    // The stored index picks from that list; one past it picks nothing.
+    const Names qt = {"Windows", "Fusion"};
+    EXPECT_EQ(ThemeStyleName(qt, 0), "Fusion");
+    EXPECT_EQ(ThemeStyleName(qt, 1), "Windows");
+    for (uint32_t outside : {2u, 7u, uint32_t(-1)})
+        EXPECT_EQ(ThemeStyleName(qt, outside), "") << outside;
 }
 
 TEST(CustomizeInterfaceRules, OnlyASmallRegularStyleSheetIsRead)

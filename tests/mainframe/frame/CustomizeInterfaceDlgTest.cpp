@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -58,7 +59,7 @@ protected:
         m_tree.File("skins/red.qss", "QWidget { background: rgb(200, 30, 30); }");
         o.m_strPaintThemeResourcePath = Utf8ToWide(m_skins);
         o.m_strPaintThemeIniFileName.clear();
-        o.m_nPaintTheme = 2;
+        o.m_nPaintTheme = 0;
         o.m_nDockingPanePaintTheme = 4;
         o.m_colorListItemSelectedRect = 0x00112233;
         m_pRecorder = new CNotifyRecordingFrame;
@@ -128,8 +129,15 @@ TEST_F(CustomizeInterfaceTest, EachControlStoresItsSettingAndTellsTheWindow)
     ASSERT_EQ(skin->count(), 4); // empty, the folder, a.cjstyles, red.qss
     EXPECT_EQ(skin->currentIndex(), 1);
     EXPECT_TRUE(ini->isEnabled());
-    EXPECT_EQ(dialog->GetThemeCombo()->currentIndex(), 2);
+    EXPECT_EQ(dialog->GetThemeCombo()->currentIndex(), 0);
     EXPECT_EQ(dialog->GetPaneThemeCombo()->currentIndex(), 4);
+    // The themes are the styles this Qt has, the usual look first.
+    QStringList themes;
+    for (int i = 0; i < dialog->GetThemeCombo()->count(); ++i)
+        themes << dialog->GetThemeCombo()->itemText(i);
+    EXPECT_EQ(themes.value(0), QStringLiteral("Fusion"));
+    EXPECT_TRUE(themes.contains(QStringLiteral("Windows"), Qt::CaseInsensitive));
+    EXPECT_EQ(themes.size(), QStyleFactory::keys().size());
 
     // A style file: the INI box goes off and the INI name is cleared.
     Options().m_strPaintThemeIniFileName = u"blue.ini";
@@ -153,8 +161,11 @@ TEST_F(CustomizeInterfaceTest, EachControlStoresItsSettingAndTellsTheWindow)
 
     // Themes, flat bars and grippers.
     m_pRecorder->m_got.clear();
-    Pick(dialog->GetThemeCombo(), 3);
-    EXPECT_EQ(Options().m_nPaintTheme, 3u);
+    const int windows = dialog->GetThemeCombo()->findText(QStringLiteral("Windows"),
+                                                          Qt::MatchFixedString);
+    ASSERT_GT(windows, 0);
+    Pick(dialog->GetThemeCombo(), windows);
+    EXPECT_EQ(Options().m_nPaintTheme, uint32_t(windows));
     EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("windows"));
     Pick(dialog->GetPaneThemeCombo(), 9);
     EXPECT_EQ(Options().m_nDockingPanePaintTheme, 9u);
@@ -185,24 +196,24 @@ TEST_F(CustomizeInterfaceTest, CancelPutsBackWhatTheLatestShowingFound)
     // A theme and a colour changed, then Cancel: both back, each announced
     // again. Changed and kept with OK, then changed again and cancelled:
     // back to what OK kept, not to what the first showing found.
-    Pick(dialog->GetThemeCombo(), 5);
+    Pick(dialog->GetThemeCombo(), 1);
     QTest::mouseClick(selRect, Qt::LeftButton);
     EXPECT_EQ(Options().m_colorListItemSelectedRect, 0x00FA140Au);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
-    EXPECT_EQ(Options().m_nPaintTheme, 2u);
-    EXPECT_EQ(dialog->GetThemeCombo()->currentIndex(), 2);
+    EXPECT_EQ(Options().m_nPaintTheme, 0u);
+    EXPECT_EQ(dialog->GetThemeCombo()->currentIndex(), 0);
     EXPECT_EQ(Options().m_colorListItemSelectedRect, 0x00112233u);
     EXPECT_EQ(selRect->GetColor(), 0x00112233u);
     EXPECT_EQ(Got(), (Notified{{1149, 2}, {1153, 2}}));
 
     dialog = Open();
-    Pick(dialog->GetThemeCombo(), 6);
+    Pick(dialog->GetThemeCombo(), 1);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
-    EXPECT_EQ(Options().m_nPaintTheme, 6u);
+    EXPECT_EQ(Options().m_nPaintTheme, 1u);
     dialog = Open();
-    Pick(dialog->GetThemeCombo(), 7);
+    Pick(dialog->GetThemeCombo(), 0);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
-    EXPECT_EQ(Options().m_nPaintTheme, 6u);
+    EXPECT_EQ(Options().m_nPaintTheme, 1u);
     EXPECT_EQ(Got(), (Notified{{1149, 2}}));
 
     // A Cancel with nothing changed announces nothing.
@@ -245,7 +256,7 @@ TEST_F(CustomizeInterfaceTest, TheSkinFoldersColourSchemeColoursTheWindows)
     EXPECT_GT(near * 4, image.width() * image.height() / 3) << "the dialog's ground is not the scheme's";
 
     // A theme change keeps the scheme over the new style.
-    Pick(dialog->GetThemeCombo(), 3);
+    Pick(dialog->GetThemeCombo(), 1);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(10, 120, 30));
 
     // Cancel puts the INI name back (none) and with it the style's colours.

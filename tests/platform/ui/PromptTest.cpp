@@ -52,9 +52,9 @@ TEST(QtErrorPrompt, AWorkersQuestionIsAnsweredByTheUsersKey)
         EXPECT_TRUE(WaitServingGuiCalls([&] { return finished.load(); }, 30000));
         worker.join();
         EXPECT_EQ(answer.load(), c.answer) << c.type;
-        EXPECT_EQ(answerer.title, QStringLiteral("DeleteFile Error"));
+        EXPECT_EQ(answerer.title, QStringLiteral("Cannot delete"));
         EXPECT_TRUE(answerer.text.startsWith(
-            QStringLiteral("/data/locked.txt: DeleteFile failed with error 13")))
+            QStringLiteral("Cannot delete '/data/locked.txt': Permission denied")))
             << answerer.text.toStdString();
         EXPECT_EQ(answerer.icon, c.icon);
         EXPECT_EQ(answerer.buttons.size(), c.buttons);

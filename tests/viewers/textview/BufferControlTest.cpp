@@ -205,7 +205,7 @@ TEST(FileBufferControl, ShortReadAsksAndCancelFailsTheRead)
     ASSERT_GE(requests.size(), 2u);
     EXPECT_EQ(requests[0].operation, u"ReadFile unexpected read bytes");
     EXPECT_EQ(requests[0].code, 0);
-    EXPECT_EQ(requests[0].caption, u"ReadFile unexpected read bytes Error");
+    EXPECT_EQ(requests[0].caption, u"Cannot read");
     EXPECT_EQ(requests[0].type, MB_RETRYCANCEL | MB_ICONERROR);
     EXPECT_EQ(requests[0].path, W(path));
     EXPECT_FALSE(buffer.IsOpen());

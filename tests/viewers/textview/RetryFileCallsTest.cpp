@@ -2,6 +2,7 @@
 #include "base/ErrorPrompt.h"
 #include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
+#include "platform/Utf8.h"
 #include "tests/viewers/textview/TextFixtures.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ TEST(RetryFileCalls, EachWrapperAsksWithItsCallNameAndRetries)
              return RetryMoveFileEx(W(file), W(other), nullptr) && ReadFileBytes(file) == "moved" &&
                     !t.Exists("g.txt");
          },
-         W(other) + u" " + W(file)},
+         W(other)},
     };
     for (const auto& c : cases)
     {
@@ -130,13 +131,16 @@ TEST(RetryFileCalls, EachWrapperAsksWithItsCallNameAndRetries)
             ASSERT_EQ(prompt.GetRequestCount(), 1u);
             const ErrorPromptRequest request = prompt.GetRequests()[0];
             EXPECT_EQ(request.operation, W(c.call));
-            EXPECT_EQ(request.caption, W(c.call) + u" Error");
+            // The box says what failed in words and the system's reason.
+            EXPECT_EQ(request.caption.rfind(u"Cannot ", 0), 0u) << WideToUtf8(request.caption);
             EXPECT_EQ(request.code, c.error);
             EXPECT_EQ(request.type, c.type);
             EXPECT_EQ(request.path, c.shownPath);
-            EXPECT_EQ(request.text, c.shownPath + u": " + W(c.call) + u" failed with error " +
-                                        W(std::to_string(c.error)) + u": " +
-                                        W(std::strerror(c.error)));
+            EXPECT_EQ(request.text.rfind(request.caption + u" '" + c.shownPath + u"'", 0), 0u)
+                << WideToUtf8(request.text);
+            EXPECT_TRUE(request.text.ends_with(u": " + W(std::strerror(c.error))))
+                << WideToUtf8(request.text);
+            EXPECT_EQ(request.text.find(u"failed with error"), WString::npos);
         }
     }
     // Ignore lets the attribute change count as done.

@@ -115,7 +115,7 @@ TEST_F(ViewerWindowTest, SizeLimitAndTheBigFilePane)
     CDisplayBigFileMessage* pane = view->GetBigFilePane();
     ASSERT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->GetLabel()->text().toStdU16String(),
-              u"File size is 1.43 MB. Do you really want try to open the file?");
+              u"File size is 1.43 MB. Do you really want to try to open the file?");
     EXPECT_EQ(view->GetTextView()->GetDocument().size(), 0u);
     const QImage picture = view->grab().toImage();
     SaveTestImage(picture, QStringLiteral("viewer-big-file-pane"));

@@ -295,7 +295,7 @@ TEST_F(ViewerCommandsTest, RefreshRereadsAChangedFileAndAsksAboutEdits)
         BoxAnswerer answer(QMessageBox::No, QString());
         view->SendMessage(WM_COMMAND, kCmdRefreshItem);
         FlushEvents();
-        EXPECT_TRUE(answer.text.contains(QStringLiteral("Would you like refresh?")));
+        EXPECT_TRUE(answer.text.contains(QStringLiteral("Would you like to refresh?")));
     }
     EXPECT_EQ(Text(view), edited);
     {

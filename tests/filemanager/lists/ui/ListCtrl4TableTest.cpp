@@ -287,7 +287,7 @@ TEST_F(TableListTest, RightClickOpensTheRowMenuAndLeavesTheFocus)
             insert = action;
     }
     const std::vector<std::string> expected = {
-        "Cu&t",     "&Copy",           "&Past", "-",      "Add Row", "Insert Row",
+        "Cu&t",     "&Copy",           "&Paste", "-",      "Add Row", "Insert Row",
         "Edit Row", "Delete Selected", "-",     "Extern", "-",       "Row Delimiters"};
     EXPECT_EQ(texts, expected);
     ASSERT_NE(insert, nullptr);

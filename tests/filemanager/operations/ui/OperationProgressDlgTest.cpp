@@ -105,7 +105,7 @@ TEST_F(OperationProgressWindows, DeleteWindowRunsBusyWhileTheTotalIsUnknown)
     EXPECT_TRUE(window->GetTexts().marquee);
     EXPECT_EQ(window->GetBar()->maximum(), 0);
     EXPECT_EQ(window->findChild<QLabel*>("instruction")->text(), QStringLiteral("Deleting"));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Spend 2 sec"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Spent 2 sec"));
     const QImage picture = window->grab().toImage();
     SaveTestImage(picture, QStringLiteral("progress-delete-marquee"));
     EXPECT_TRUE(Drawn(picture, window, window->GetBar()));

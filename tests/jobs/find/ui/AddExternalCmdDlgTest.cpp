@@ -76,7 +76,8 @@ TEST(AddExternalCmdDlg, AUserFillsItWithMacrosAndOkNamesTheProgram)
 TEST(AddExternalCmdDlg, ProgramBrowseOpensOnAllFiles)
 {
     const WString filter = ExternalProgramFilter();
-    EXPECT_EQ(filter.rfind(u"All Files (*.*)|*.*|", 0), 0u);
-    EXPECT_NE(filter.find(u"Executables"), WString::npos);
+    EXPECT_EQ(filter.rfind(u"All Files (*)|*|", 0), 0u);
+    // Programs here have no extension of their own to filter on.
+    EXPECT_EQ(filter.find(u".exe"), WString::npos);
     EXPECT_EQ(filter.substr(filter.size() - 2), u"||");
 }

@@ -280,7 +280,7 @@ TEST(DefineMask, PictureShowsBothHeadingsAndTheToolbar)
                   EXPECT_EQ(Button(dialog, ID_USE_FOR_SEARCH)->toolTip(),
                             QStringLiteral("Use this filter for search"));
                   EXPECT_EQ(Button(dialog, ID_LOAD_DEFAULT_FILTER)->toolTip(),
-                            QStringLiteral("Load deault filter"));
+                            QStringLiteral("Load default filter"));
               });
 }
 

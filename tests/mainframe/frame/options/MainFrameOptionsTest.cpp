@@ -150,14 +150,14 @@ TEST_F(ShowOptionsDialogTest, OkAppliesWhatChangedAndCancelNothing)
     const std::string file = m_translation.toStdString();
     const WString fileW = m_translation.toStdU16String();
     const Case cases[] = {
-        {"cancel", false, fileW.c_str(), u"True", u"True", u"Win + Q", u"True", "&File", false,
+        {"cancel", false, fileW.c_str(), u"True", u"True", u"Super+Q", u"True", "&File", false,
          false, nullptr, false},
-        {"everything on", true, fileW.c_str(), u"True", u"True", u"Win + Q", u"True", "&Datei",
-         true, true, u"Hot key Win + Q", true},
+        {"everything on", true, fileW.c_str(), u"True", u"True", u"Super+Q", u"True", "&Datei",
+         true, true, u"Hot key Super+Q", true},
         {"same language, all off, no key", true, nullptr, u"False", u"False", u"", u"False",
          "&Datei", false, false, nullptr, false},
-        {"English again", true, u"English *", u"False", u"False", u"Win + S", u"False", "&File",
-         false, false, u"Hot key Win + S", false},
+        {"English again", true, u"English *", u"False", u"False", u"Super+S", u"False", "&File",
+         false, false, u"Hot key Super+S", false},
     };
     for (const Case& c : cases)
     {
@@ -170,8 +170,8 @@ TEST_F(ShowOptionsDialogTest, OkAppliesWhatChangedAndCancelNothing)
             {
                 CPropertyGridEx* grid = dialog.GetGeneralGrid();
                 const std::pair<const WChar*, const WChar*> values[] = {
-                    {u"GUI Language", c.language},      {u"AutoStart with windows", c.autostart},
-                    {u"Minimize in tray", c.tray},      {u"Windows shortcut", c.shortcut},
+                    {u"GUI Language", c.language},      {u"Start at login", c.autostart},
+                    {u"Minimize in tray", c.tray},      {u"Hot key", c.shortcut},
                     {u"Use common extension to filter mapper (for search, for index, for "
                      u"classificator)",
                      c.common}};
@@ -209,6 +209,10 @@ TEST_F(ShowOptionsDialogTest, OkAppliesWhatChangedAndCancelNothing)
         EXPECT_EQ(g_tray.shown, c.trayShown);
         if (c.hotKeyLine)
             EXPECT_EQ(m_log.Count(c.hotKeyLine), 1u);
+        // The setting keeps its stored form whatever the page showed.
+        if (c.ok && c.shortcut)
+            EXPECT_EQ(options.m_strWinShortcut,
+                      *c.shortcut ? u"Win + " + WString(1, WString(c.shortcut).back()) : WString());
         else
             EXPECT_EQ(m_log.Count(u"Hot key"), 0u);
         EXPECT_EQ(options.GetIndexParams().m_mapExtFilter == options.m_mapSearchExtFilter,
