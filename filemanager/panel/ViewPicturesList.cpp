@@ -24,6 +24,7 @@
 #include "jobs/model/DataDisplay4Shell.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/DocSearchResults2In1.h"
+#include "jobs/ui/SavePathsDialog.h"
 #include "kestrin/results/ResultStructure.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/IndexProgressMonitor.h"
@@ -36,7 +37,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QResizeEvent>
@@ -1282,24 +1282,6 @@ LRESULT CViewPicturesList::OnFilterProgress(WPARAM wParam, LPARAM)
 }
 
 // --------------------------------------------------------------- save paths
-
-namespace
-{
-WString AskSavePathsFile(QWidget* parent)
-{
-    const WString filter =
-        CAppStringTable::GetInstance().GetString(311, u"IDS_PATHSRERULTFILESMASK");
-    QFileDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("VarkelSavePathsDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilters(ToQtNameFilters(filter).split(QStringLiteral(";;")));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return WString();
-    return dialog.selectedFiles().front().toStdU16String();
-}
-} // namespace
 
 void CViewPicturesList::OnSavePaths()
 {

@@ -269,6 +269,7 @@ void CThreadsManager::BindPublisher(IRPublisher* publisher, const JobStartSettin
     ApplyMap(settings.pSearchExtFilter);
     publisher->m_nItemCount = 0;
     publisher->m_nTotalSize = 0;
+    publisher->m_unread = UnreadCount();
     publisher->m_pJobRegistry = this;
 }
 
@@ -551,6 +552,7 @@ void CThreadsManager::CollectFreed(ThreadInfo* job, std::vector<IRPublisher*>& p
     {
         info->m_nItemCount = job->m_nItemCount;
         info->m_nTotalSize = job->m_nTotalSize;
+        info->m_unread = job->m_unread;
     }
     // The worker's result reaches the owner here, on the owner's thread; a
     // job without an owner left takes its result with it.
