@@ -57,8 +57,10 @@ constexpr UINT kDriveMenuCommand = 33340;
 constexpr UINT kSavePathsCommand = 33200;
 
 // The column catalogue: the order in which columns are inserted.
+// The last is in the model's set only while it shows duplicate groups.
 constexpr int32_t kColumnCatalogue[] = {304, 158, 305, 163, 151, 152, 153, 154, 155, 156,
-                                        157, 159, 160, 307, 161, 292, 162, 291, 260, 261};
+                                        157, 159, 160, 307, 161, 292, 162, 291, 260, 261,
+                                        CDataDisplay4Shell::COLUMN_GROUP};
 
 void PanelAssert(bool ok, const char16_t* what, uint32_t line)
 {

@@ -125,6 +125,12 @@ void FillListing(ISearchParams& params, const JobStartSettings& settings)
     params.m_bRemapIds = true;
     params.m_bSortResults = true;
     params.m_bIterativeWalk = true;
+    // What a duplicate search of the same owner asked for is not asked of
+    // the owner's later jobs: a folder listed after it would keep only its
+    // files with a twin, each read whole for its digest.
+    params.m_nMinDuplicateGroup = 0;
+    params.m_bMD5 = false;
+    params.m_bCRC32 = false;
 }
 } // namespace
 
