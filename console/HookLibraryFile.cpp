@@ -77,7 +77,9 @@ bool CopyImage(int from, uint64_t offset, uint64_t size, int to)
 
 ConsoleFolders GetDefaultConsoleFolders()
 {
-    return ConsoleFolders{GetProgramPath(), GetProgramDir(),
+    // The host and its library: beside the program in the build tree, in the
+    // helpers' folder of an installed program.
+    return ConsoleFolders{GetProgramPath(), GetHelperDir(),
                           WithoutSlash(CProgramOptions::GetInstance().m_strTemporaryFolder)};
 }
 

@@ -38,8 +38,23 @@ WString GetProgramDir()
     return path;
 }
 
+#ifndef VARKEL_HELPERS_FROM_PROGRAM
+#define VARKEL_HELPERS_FROM_PROGRAM "../libexec/varkel"
+#endif
+
 namespace
 {
+bool IsFolderPath(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string InstalledHelperFolder(const std::string& program)
+{
+    return program + "/" + VARKEL_HELPERS_FROM_PROGRAM;
+}
+
 bool IsUnderUsr(const std::string& folder)
 {
     return folder == "/usr" || folder.rfind("/usr/", 0) == 0;
@@ -58,6 +73,28 @@ void MakeFolders(const std::string& path)
     }
 }
 } // namespace
+
+bool IsInstalledProgramDir(const WString& programDir)
+{
+    const std::string program = WideToUtf8(programDir);
+    return !program.empty() && IsFolderPath(InstalledHelperFolder(program));
+}
+
+WString GetHelperDirFor(const WString& programDir)
+{
+    if (!IsInstalledProgramDir(programDir))
+        return programDir;
+    // Named without "..", as the helpers' paths show up in logs and ps.
+    char resolved[PATH_MAX];
+    if (!::realpath(InstalledHelperFolder(WideToUtf8(programDir)).c_str(), resolved))
+        return programDir;
+    return Utf8ToWide(resolved);
+}
+
+WString GetHelperDir()
+{
+    return GetHelperDirFor(GetProgramDir());
+}
 
 namespace
 {
@@ -91,7 +128,8 @@ SettingsFolderChoice ChooseSettingsFolder(const WString& programDir)
     SettingsFolderChoice choice;
     const std::string program = WideToUtf8(programDir);
     std::string passedOver;
-    if (!program.empty() && !IsUnderUsr(program) && ::access(program.c_str(), W_OK) == 0)
+    if (!program.empty() && !IsUnderUsr(program) && !IsInstalledProgramDir(programDir) &&
+        ::access(program.c_str(), W_OK) == 0)
     {
         struct stat st;
         if (::stat(program.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && IsUsersOwn(st))

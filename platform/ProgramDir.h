@@ -11,9 +11,20 @@ WString GetProgramDir();
 // The full path of the running program file.
 WString GetProgramPath();
 
+// Whether the program in `programDir` is an installed one: its helper
+// programs lie in the installed layout ("<prefix>/libexec/varkel" beside
+// "<prefix>/bin"), not beside it as in the build tree.
+bool IsInstalledProgramDir(const WString& programDir);
+
+// The folder of the helper programs (the filter host, the console host and
+// its hook library), without a trailing '/': the installed layout's for an
+// installed program, else the program's own folder.
+WString GetHelperDir();
+WString GetHelperDirFor(const WString& programDir);
+
 // The folder of the settings, bookmarks and log files, without a trailing
 // '/': the program's folder when the program may write there, it does not
-// lie under /usr, it is the user's own and nobody else may write it; else
+// lie under /usr, it is not an installed program, it is the user's own and nobody else may write it; else
 // "$XDG_CONFIG_HOME/Varkel" ("~/.config/Varkel" when that variable is
 // unset or not absolute), created for the owner only (0700) when missing.
 // Files of a program installed for every user thus go to the user's own

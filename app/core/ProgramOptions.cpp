@@ -1,4 +1,5 @@
 #include "app/core/ProgramOptions.h"
+#include "app/core/EditorDefault.h"
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ResultColumns.h"
@@ -175,7 +176,12 @@ void CProgramOptions::ApplyDefaults()
     m_vecFileSelectMasks = {u"*"};
     m_nReadThreads = 0;
     m_vecFilters.clear();
-    m_strEditProgramPath = u"notepad2-bla-bla";
+    {
+        const EditorDefault editor = ChooseEditorDefault();
+        m_strEditProgramPath = editor.program;
+        if (!editor.passedOver.empty())
+            LogLine(u"Editor program: not taken from " + editor.passedOver, LOG_INFO);
+    }
     m_strConsoleProgramPath = GetEnvText("SHELL");
     if (m_strConsoleProgramPath.empty())
         m_strConsoleProgramPath = u"/bin/sh";

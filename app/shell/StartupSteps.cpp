@@ -35,6 +35,31 @@ WString GetCommandLineFile(const std::vector<std::string>& args)
     return WString();
 }
 
+EarlyRequest GetEarlyRequest(const std::vector<std::string>& args)
+{
+    // The first of them wins, as with any program: "varkel --help --version"
+    // prints the usage.
+    for (size_t i = 1; i < args.size(); ++i)
+    {
+        if (args[i] == "--version")
+            return EarlyRequest::Version;
+        if (args[i] == "--help" || args[i] == "-h")
+            return EarlyRequest::Help;
+    }
+    return EarlyRequest::Start;
+}
+
+std::string GetCommandLineHelp()
+{
+    return "Usage: varkel [-auto] [FILE|FOLDER]\n"
+           "Search files, archives, volumes and servers, with a two-panel file manager.\n"
+           "\n"
+           "  FILE|FOLDER  the file or folder to open\n"
+           "  -auto        start hidden in the tray, as the start at login does\n"
+           "  -h, --help   print this text and exit\n"
+           "  --version    print the version and the commit it was built from, and exit\n";
+}
+
 ScanRange GetStartupScanRange(uint32_t hostAddress)
 {
     ScanRange range;

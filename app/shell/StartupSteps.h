@@ -1,5 +1,5 @@
 // The small decisions of start-up that need no window: which arguments ask
-// for a hidden start, which argument names a file to open, and the address
+// for the version, the usage or a hidden start, which argument names a file to open, and the address
 // range of the start-up network scan.
 #pragma once
 
@@ -17,6 +17,19 @@ bool IsHiddenStartRequested(const std::vector<std::string>& args);
 // name that is not a switch ("-x", or "/auto" in any case); empty when
 // there is none. A path such as "/home/x" is a file, not a switch.
 WString GetCommandLineFile(const std::vector<std::string>& args);
+
+// What the command line asks for before any window: the program's version
+// ("--version"), its usage ("--help", "-h"), or a start.
+enum class EarlyRequest
+{
+    Start,
+    Version,
+    Help,
+};
+EarlyRequest GetEarlyRequest(const std::vector<std::string>& args);
+
+// The "--help" text: usage and the options, one per line.
+std::string GetCommandLineHelp();
 
 // The /24 around the host's first address: [address & ~0xFF,
 // (address | 0xFF) + 1). Without an address (0) it is [0, 256). The end of

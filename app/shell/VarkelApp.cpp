@@ -6,6 +6,7 @@
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
 #include "app/core/SystemVersion.h"
+#include "app/ui/MimeTypeNames.h"
 #include "app/ui/AppMainFrame.h"
 #include "app/shell/AppMessageFilter.h"
 #include "app/shell/OpenWindows.h"
@@ -307,6 +308,8 @@ bool CVarkelApp::InitInstance()
     registerTextViewClass();
     // Every list's filter button opens the column filter dialog.
     SetColumnFilterPrompt(RunColumnFilterDlg);
+    // File types are named as the desktop names them.
+    UseMimeTypeNames();
     LogStartTime(u"Start Time 1: ");
 
     CProgramOptions& options = CProgramOptions::GetInstance();

@@ -1,6 +1,7 @@
 #include "console/ui/ViewConsole.h"
 
 #include "app/core/AppStringTable.h"
+#include "app/core/ConsoleStartFolder.h"
 #include "app/core/ExternalCommand.h"
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
@@ -212,6 +213,12 @@ int CViewConsole::OnCreate(LPCREATESTRUCT lpcs)
     WString arguments = GetPendingConsoleLine();
     WString folder = GetPendingConsoleFolder();
     Trim(folder);
+    // Else the active panel's folder, else ours.
+    if (folder.empty())
+    {
+        folder = GetConsoleStartFolder();
+        Trim(folder);
+    }
     if (folder.empty())
     {
         folder = GetCurrentFolder();

@@ -3,8 +3,12 @@
 // show the fallback ("ABC File") until a source of their texts fills them.
 #include "jobs/model/FileTypeText.h"
 
+#include "base/Strings.h"
+
 #include <algorithm>
 #include <iterator>
+#include <mutex>
+#include <unordered_map>
 
 namespace
 {
@@ -392,15 +396,65 @@ bool ExtensionBefore(const TypeRow& row, WStringView extension)
 {
     return WStringView(row.extension) < extension;
 }
+
+struct SourceState
+{
+    std::mutex lock;
+    std::function<WString(const WString&)> source;
+    std::unordered_map<WString, WString> names;
+};
+
+SourceState& Source()
+{
+    static SourceState state;
+    return state;
+}
+
+// The source's name for the extension; false when no source is set.
+bool NameFromSource(const WString& extension, WString& name)
+{
+    SourceState& state = Source();
+    std::lock_guard lock(state.lock);
+    if (!state.source)
+        return false;
+    const auto known = state.names.find(extension);
+    if (known != state.names.end())
+    {
+        name = known->second;
+        return true;
+    }
+    WString lower = extension;
+    MakeLower(lower);
+    name = state.source(lower);
+    state.names.emplace(extension, name);
+    return true;
+}
 } // namespace
+
+void SetFileTypeTextSource(std::function<WString(const WString& extension)> source)
+{
+    SourceState& state = Source();
+    std::lock_guard lock(state.lock);
+    state.source = std::move(source);
+    state.names.clear();
+}
 
 WString GetFileTypeText(const WString& extension, uint32_t attributes)
 {
-    const auto end = std::end(kTypes);
-    const auto row =
-        std::lower_bound(std::begin(kTypes), end, WStringView(extension), ExtensionBefore);
-    if (row != end && WStringView(row->extension) == extension && row->text)
-        return row->text;
+    WString name;
+    if (NameFromSource(extension, name))
+    {
+        if (!name.empty())
+            return name;
+    }
+    else
+    {
+        const auto end = std::end(kTypes);
+        const auto row =
+            std::lower_bound(std::begin(kTypes), end, WStringView(extension), ExtensionBefore);
+        if (row != end && WStringView(row->extension) == extension && row->text)
+            return row->text;
+    }
     if (attributes & FILE_ATTRIBUTE_SYSTEM)
         return u"System File";
     if (extension.find(u' ') != WString::npos)

@@ -1,6 +1,7 @@
 #include "mainframe/frame/AboutDlg.h"
 
 #include "app/core/AppStringTable.h"
+#include "app/core/ProgramVersion.h"
 #include "app/ui/PngImage.h"
 
 #include <QGridLayout>
@@ -105,6 +106,7 @@ bool CAboutDlg::OnInitDialog()
     setWindowIcon(QIcon(icon));
     QString text = QString::fromStdU16String(GetAboutText());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.prepend(QString::fromStdString(GetVersionLine()) + QStringLiteral("\n\n"));
     findChild<QPlainTextEdit*>(Id(1011))->setPlainText(text);
     setWindowTitle(Text(u"IDD_ABOUTBOX", u"About Varkel"));
     findChild<QPushButton*>(Id(IDOK))->setText(Text(u"IDD_ABOUTBOX_BTN_OK", u"&OK"));

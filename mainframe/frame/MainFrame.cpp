@@ -328,22 +328,24 @@ bool CMainFrame::DestroyWindow()
     WINDOWPLACEMENT placement{};
     if (CWnd::GetWindowPlacement(&placement))
         options.m_mainFramePlacement = placement;
-    const WString& path = options.m_strSettingsFilePath;
-    const bool saved = options.SaveIniFile(path);
     GetBookmarksManager().Save(GetBookmarksManager().GetPath());
     SaveLayout();
-    if (saved)
-    {
-        if (!GetProfileStore().FlushProfile(path))
-            LogLine(u"The window layout could not be written to " + path, LOG_ERROR);
-    }
-    else
-        LogLine(u"The settings could not be written to " + path, LOG_ERROR);
+    SaveSettingsFile();
 
     for (UINT id : {ID_PANE_OUTPUT, ID_PANE_CONSOLE, ID_PANE_DOCUMENT, ID_PANE_FOLDERS,
                     ID_PANE_SIMPLE_SEARCH})
         DestroyPaneContent(FindPane(id));
     return CMDIFrameWnd::DestroyWindow();
+}
+
+void CMainFrame::SaveSettingsFile()
+{
+    // The settings, then the window layout after the file's end line.
+    const WString& path = CProgramOptions::GetInstance().m_strSettingsFilePath;
+    if (!CProgramOptions::GetInstance().SaveIniFile(path))
+        LogLine(u"The settings could not be written to " + path, LOG_ERROR);
+    else if (!GetProfileStore().FlushProfile(path))
+        LogLine(u"The window layout could not be written to " + path, LOG_ERROR);
 }
 
 void CMainFrame::OnDestroy()

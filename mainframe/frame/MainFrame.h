@@ -190,6 +190,9 @@ public:
 
     // Parts of the window filled in piece by piece; an empty one does nothing yet.
     virtual bool ShowOptionsDialog(bool bFlag);
+    // Writes the settings file now (settings and window layout), as the
+    // user's changes are made, so that a crash loses none of them.
+    void SaveSettingsFile();
     virtual void RetranslateInterface();
     virtual void RebuildMenusAndSpecialBars();
     // Flat bars: their buttons raise only under the mouse.

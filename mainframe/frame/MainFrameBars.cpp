@@ -191,6 +191,11 @@ bool CMainFrame::OnCreateControl(UINT nID, QToolBar* pBar)
             std::max(1, dropHeight / std::max(1, combo->fontMetrics().height())));
         const QString caption = StringText(167, u"IDS_SEARCH_COMBO_CAPTION");
         combo->setToolTip(caption);
+        // An empty box says what goes in it, so a first window shows how to
+        // search.
+        combo->lineEdit()->setPlaceholderText(
+            searchCombo ? StringText(40450, u"IDS_SEARCH_COMBO_PLACEHOLDER")
+                        : StringText(40451, u"IDS_PROJECT_COMBO_PLACEHOLDER"));
         QAction* holder = pBar->addWidget(combo);
         holder->setText(caption);
         member = combo;

@@ -113,7 +113,10 @@ void CMainFrame::OnConfigSaveAs()
 void CMainFrame::OnProjectSettings()
 {
     if (RunProjectSettingsDialog(this))
+    {
         FillPathHistoryCombo(0);
+        SaveSettingsFile();
+    }
 }
 
 void CMainFrame::OnIndexMount()

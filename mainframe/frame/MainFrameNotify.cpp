@@ -558,6 +558,7 @@ bool CMainFrame::ShowOptionsDialog(bool bFlag)
     if (!options.m_strWinShortcut.empty())
         SetHotKeyFromSettings(m_hWnd);
     SendMessage(WM_COMMAND, MAKEWPARAM(WORD(33201), 0), 0);
+    SaveSettingsFile();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "mainframe/frame/MainFrame.h"
 
 #include "app/core/AppStringTable.h"
+#include "app/core/ConsoleStartFolder.h"
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
 #include "app/ui/PaneViewInterfaces.h"
@@ -359,6 +360,8 @@ void CMainFrame::ShowFolderAsProject(const WString& folder)
             combo->setEditText(QString::fromStdU16String(folder));
             break;
         }
+    // A console opened later starts where the panel is.
+    SetConsoleStartFolder(folder);
     if (auto* console = dynamic_cast<IConsoleFolderView*>(GetConsolePaneView()))
         console->SetConsoleDirectory(folder);
 }

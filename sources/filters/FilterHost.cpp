@@ -52,7 +52,7 @@ FilterHost& FilterHost::GetInstance()
 }
 
 FilterHost::FilterHost()
-    : m_strProgram(WideToUtf8(GetProgramDir()) + "/" + kProgramName)
+    : m_strProgram(WideToUtf8(GetHelperDir()) + "/" + kProgramName)
 {
 }
 

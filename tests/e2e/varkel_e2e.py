@@ -158,6 +158,8 @@ class Picture:
             raise E2EFailure("unexpected picture format")
         self.width, self.height = int(fields[1]), int(fields[2])
         self.data = ppm[pos + 1:]
+        if len(self.data) < self.width * self.height * 3:
+            raise E2EFailure("the screen picture was cut short (%d bytes)" % len(self.data))
 
     def pixel(self, x, y):
         i = (y * self.width + x) * 3
@@ -501,8 +503,13 @@ class Varkel:
         return box
 
     def picture(self, save_as=None):
-        ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"],
-                             check=True, capture_output=True).stdout
+        # A capture cut short (the disk full, the X server busy) is taken
+        # again rather than read past its end.
+        for _ in range(3):
+            ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8",
+                                  "ppm:-"], check=True, capture_output=True).stdout
+            if len(ppm) >= SCREEN[0] * SCREEN[1] * 3:
+                break
         if save_as:
             self.save_picture(save_as, ppm)
         return Picture(ppm)

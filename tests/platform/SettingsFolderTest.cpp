@@ -21,6 +21,8 @@ TEST(SettingsFolder, ProgramFolderElseThePrivateConfigFolder)
     tree.Folder("shared", 01777);
     tree.Folder("group", 0775);
     tree.Folder("home");
+    tree.Folder("prefix/bin");
+    tree.Folder("prefix/libexec/varkel");
     const std::string config = tree.Path("config");
     const std::string configSlash = config + "/";
     struct Case
@@ -32,6 +34,8 @@ TEST(SettingsFolder, ProgramFolderElseThePrivateConfigFolder)
     };
     const Case cases[] = {
         {"a writable program folder", tree.Path("program"), config.c_str(), tree.Path("program")},
+        {"an installed program in a writable prefix", tree.Path("prefix/bin"), config.c_str(),
+         config + "/Varkel"},
         {"under /usr", "/usr/lib/varkel", config.c_str(), config + "/Varkel"},
         {"/usr itself", "/usr", config.c_str(), config + "/Varkel"},
         {"a folder that cannot be written", tree.Path("missing"), config.c_str(),
@@ -130,5 +134,33 @@ TEST(SettingsFolder, AConfigFolderOfAnotherUserOrOpenToOthersIsNotUsed)
                 << WideToUtf8(choice.note);
         }
         std::filesystem::remove_all(tree.Path("config"));
+    }
+}
+
+TEST(SettingsFolder, HelpersBesideTheProgramElseInTheInstalledLayout)
+{
+    TempTree tree;
+    tree.Folder("build/app");
+    tree.Folder("pre fix/bin");
+    tree.Folder("pre fix/libexec/varkel");
+    tree.Folder("bare/bin");
+    struct Case
+    {
+        const char* what;
+        std::string program;
+        bool installed;
+        std::string helpers;
+    };
+    const Case cases[] = {
+        {"the build tree", tree.Path("build/app"), false, tree.Path("build/app")},
+        {"an installed program", tree.Path("pre fix/bin"), true,
+         tree.Path("pre fix/libexec/varkel")},
+        {"a bin/ without the helpers' folder", tree.Path("bare/bin"), false, tree.Path("bare/bin")},
+        {"no program folder", "", false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(IsInstalledProgramDir(Utf8ToWide(c.program)), c.installed) << c.what;
+        EXPECT_EQ(WideToUtf8(GetHelperDirFor(Utf8ToWide(c.program))), c.helpers) << c.what;
     }
 }

@@ -108,8 +108,11 @@ protected:
 
     fs::path m_dir;
     FakeSettingsTail m_tail;
-    std::tuple<const char*, const char*, std::optional<std::string>> m_environment[2] = {
-        {"SHELL", "/bin/bash", std::nullopt}, {"XDG_CACHE_HOME", "/cache", std::nullopt}};
+    // The editor default follows $VISUAL: a program every machine has.
+    std::tuple<const char*, const char*, std::optional<std::string>> m_environment[3] = {
+        {"SHELL", "/bin/bash", std::nullopt},
+        {"XDG_CACHE_HOME", "/cache", std::nullopt},
+        {"VISUAL", "/bin/sh", std::nullopt}};
 };
 
 // A fixed key and nonce, so that sealed lines come out the same every time.

@@ -1,4 +1,5 @@
 #include "app/core/ProgramOptions.h"
+#include "app/core/EditorDefault.h"
 #include "kestrin/filters/FilterNone.h"
 #include "jobs/model/ExtensionsManager.h"
 
@@ -49,7 +50,7 @@ TEST(ProgramOptions, EveryMemberStartsAtItsDefault)
         {"FILE_SELECT_MASKS",
          [](auto& x) { return x.m_vecFileSelectMasks == std::vector<WString>{u"*"}; }},
         {"EDIT_PROGRAM_PATH",
-         [](auto& x) { return x.m_strEditProgramPath == u"notepad2-bla-bla"; }},
+         [](auto& x) { return x.m_strEditProgramPath == ChooseEditorDefault().program; }},
         {"CONSOLE_PROGRAM_PATH", [](auto& x) { return !x.m_strConsoleProgramPath.empty(); }},
         {"DIFF_PROGRAM_PATH", [](auto& x) { return x.m_strDiffProgramPath.empty(); }},
         {"EXTERNAL_COMMAND", [](auto& x) { return x.m_vecExternalCommands.empty(); }},

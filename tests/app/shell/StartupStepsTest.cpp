@@ -1,3 +1,4 @@
+#include "app/core/ProgramVersion.h"
 #include "app/shell/AppMessageFilter.h"
 #include "app/shell/StartupSteps.h"
 #include "base/ErrorPrompt.h"
@@ -11,8 +12,44 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace
 {
+TEST(StartupSteps, VersionAndHelpAreAnsweredBeforeAnyStart)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        EarlyRequest request;
+    };
+    const Case cases[] = {
+        {{"varkel"}, EarlyRequest::Start},
+        {{"varkel", "-auto", "/home/u"}, EarlyRequest::Start},
+        {{"varkel", "--version"}, EarlyRequest::Version},
+        {{"varkel", "--help"}, EarlyRequest::Help},
+        {{"varkel", "-h"}, EarlyRequest::Help},
+        {{"varkel", "-auto", "--help", "--version"}, EarlyRequest::Help}, // the first wins
+        {{"--version"}, EarlyRequest::Start}, // the program name itself is never read
+        {{"varkel", "./--version"}, EarlyRequest::Start}, // a file of that name
+        {{"varkel", "--VERSION"}, EarlyRequest::Start},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(GetEarlyRequest(c.args), c.request);
+    }
+    // The usage names every option the program reads.
+    const std::string help = GetCommandLineHelp();
+    for (const char* option : {"-auto", "--help", "--version", "FILE|FOLDER"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    // A build knows its version and its commit (or says it has none).
+    EXPECT_TRUE(std::regex_match(
+        GetVersionLine(),
+        std::regex(R"(Varkel [0-9]+\.[0-9]+\.[0-9]+ \(commit ([0-9a-f]{7,}(-modified)?|unknown)\))")))
+        << GetVersionLine();
+}
+
 TEST(StartupSteps, HiddenStartIsAskedByAutoInAnyCaseAfterTheProgramName)
 {
     struct Case

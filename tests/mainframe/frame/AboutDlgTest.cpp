@@ -1,6 +1,7 @@
 #include "mainframe/frame/AboutDlg.h"
 
 #include "app/core/AppStringTable.h"
+#include "app/core/ProgramVersion.h"
 #include "app/ui/PngImage.h"
 #include "base/ProfileStore.h"
 #include "platform/RuntimeClass.h"
@@ -74,8 +75,9 @@ TEST_F(AboutDlgTest, MadeByNameItShowsPictureTextAndTranslatedCaption)
         ASSERT_NE(description, nullptr);
         EXPECT_TRUE(description->isReadOnly());
         const QString text = description->toPlainText();
-        EXPECT_TRUE(text.startsWith(
-            QStringLiteral("Varkel is the application created to easy and quickly \n"
+        // The version and the commit lead, then the description.
+        EXPECT_TRUE(text.startsWith(QString::fromStdString(GetVersionLine()) +
+                                    QStringLiteral("\n\nVarkel is the application created to easy and quickly \n"
                            "search information in disc files and databases.\n")))
             << text.toStdString();
         EXPECT_FALSE(text.contains(QLatin1Char('\r')));
