@@ -6,15 +6,22 @@
 #include <emmintrin.h>
 #endif
 
-const char* FindBytes(const char* haystack, size_t n, const char* needle, size_t m)
+namespace
 {
-    if (m == 0)
-        return haystack;
-    if (m > n)
-        return nullptr;
-    if (m == 1)
-        return static_cast<const char*>(std::memchr(haystack, needle[0], n));
+// The places at or after `from` one at a time.
+const char* FindBytesFrom(const char* haystack, size_t n, const char* needle, size_t m, size_t from)
+{
+    const size_t last = m - 1;
+    for (size_t i = from; i + m <= n; ++i)
+        if (haystack[i] == needle[0] && haystack[i + last] == needle[last] &&
+            std::memcmp(haystack + i + 1, needle + 1, m - 2) == 0)
+            return haystack + i;
+    return nullptr;
+}
+
 #if defined(__SSE2__)
+const char* FindBytesSse2(const char* haystack, size_t n, const char* needle, size_t m)
+{
     const size_t last = m - 1;
     const __m128i first = _mm_set1_epi8(needle[0]);
     const __m128i final = _mm_set1_epi8(needle[last]);
@@ -35,14 +42,67 @@ const char* FindBytes(const char* haystack, size_t n, const char* needle, size_t
             mask &= mask - 1;
         }
     }
-    for (; i + m <= n; ++i)
-        if (haystack[i] == needle[0] && haystack[i + last] == needle[last] &&
-            std::memcmp(haystack + i + 1, needle + 1, m - 2) == 0)
-            return haystack + i;
-    return nullptr;
-#else
-    return static_cast<const char*>(memmem(haystack, n, needle, m));
+    return FindBytesFrom(haystack, n, needle, m, i);
+}
 #endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VARKEL_BYTES_AVX2 1
+#include <immintrin.h>
+
+// As the SSE2 loop, 32 places at once.
+__attribute__((target("avx2"))) const char* FindBytesAvx2(const char* haystack, size_t n,
+                                                          const char* needle, size_t m)
+{
+    const size_t last = m - 1;
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i final = _mm256_set1_epi8(needle[last]);
+    size_t i = 0;
+    for (; i + last + 32 <= n; i += 32)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(haystack + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(haystack + i + last));
+        unsigned mask = unsigned(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, final))));
+        while (mask != 0)
+        {
+            const unsigned bit = unsigned(__builtin_ctz(mask));
+            if (std::memcmp(haystack + i + bit + 1, needle + 1, m - 2) == 0)
+                return haystack + i + bit;
+            mask &= mask - 1;
+        }
+    }
+    return FindBytesFrom(haystack, n, needle, m, i);
+}
+#endif
+
+using BytesFinder = const char* (*)(const char*, size_t, const char*, size_t);
+
+BytesFinder ChooseBytesFinder()
+{
+#if defined(VARKEL_BYTES_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+        return FindBytesAvx2;
+#endif
+#if defined(__SSE2__)
+    return FindBytesSse2;
+#else
+    return [](const char* haystack, size_t n, const char* needle, size_t m)
+    { return FindBytesFrom(haystack, n, needle, m, 0); };
+#endif
+}
+} // namespace
+
+const char* FindBytes(const char* haystack, size_t n, const char* needle, size_t m)
+{
+    if (m == 0)
+        return haystack;
+    if (m > n)
+        return nullptr;
+    if (m == 1)
+        return static_cast<const char*>(std::memchr(haystack, needle[0], n));
+    static const BytesFinder finder = ChooseBytesFinder();
+    return finder(haystack, n, needle, m);
 }
 
 namespace
@@ -115,7 +175,8 @@ const char* FindFoldedSse2(const FoldedByteSearch& s, const char* haystack, size
     const auto* needle = reinterpret_cast<const unsigned char*>(s.Needle().data());
     const size_t m = s.Needle().size();
     const size_t last = m - 1;
-    const __m128i first0 = _mm_set1_epi8(char(s.First(0))), first1 = _mm_set1_epi8(char(s.First(1)));
+    const __m128i first0 = _mm_set1_epi8(char(s.First(0))),
+                  first1 = _mm_set1_epi8(char(s.First(1)));
     const __m128i last0 = _mm_set1_epi8(char(s.Last(0))), last1 = _mm_set1_epi8(char(s.Last(1)));
     size_t i = 0;
     for (; i + last + 16 <= n; i += 16)

@@ -15,6 +15,7 @@
 #define VARKEL_PCRE2_FUNCTIONS(X)                                                                  \
     X(pcre2_code_free_16)                                                                          \
     X(pcre2_compile_16)                                                                            \
+    X(pcre2_get_ovector_count_16)                                                                  \
     X(pcre2_get_ovector_pointer_16)                                                                \
     X(pcre2_jit_compile_16)                                                                        \
     X(pcre2_jit_stack_assign_16)                                                                   \
@@ -199,6 +200,21 @@ CompiledRegExp::Result CompiledRegExp::Search(const WChar* text, size_t len, siz
                 LOG_ERROR);
     }
     return Result::Limit;
+}
+
+bool CompiledRegExp::GetGroup(size_t group, size_t& groupStart, size_t& groupEnd) const
+{
+    groupStart = groupEnd = 0;
+    if (!m_engine || group + 1 >= Pcre().pcre2_get_ovector_count_16(m_engine->matchData))
+        return false;
+    // Group 0 of the dialect is the engine's first capture.
+    const PCRE2_SIZE* ov = Pcre().pcre2_get_ovector_pointer_16(m_engine->matchData);
+    const PCRE2_SIZE s = ov[2 * (group + 1)], e = ov[2 * (group + 1) + 1];
+    if (s == PCRE2_UNSET || e == PCRE2_UNSET || e < s)
+        return false;
+    groupStart = s;
+    groupEnd = e;
+    return true;
 }
 
 bool CompiledRegExp::Matches(const WChar* text, size_t len)

@@ -42,6 +42,10 @@ public:
     // text's own start and end as line and word edges.
     Result Search(const WChar* text, size_t len, size_t start, size_t& matchStart,
                   size_t& matchEnd);
+    // The text of the dialect's capturing group ('{ }', numbered from 0) in
+    // the last match Search found; false for a group that took no part in it
+    // or that the expression lacks.
+    bool GetGroup(size_t group, size_t& groupStart, size_t& groupEnd) const;
     // Whether the expression matches anywhere in the text.
     bool Matches(const WChar* text, size_t len);
     bool HasHitLimit() const { return m_limitLogged; }

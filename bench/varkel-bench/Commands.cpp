@@ -53,6 +53,10 @@ const std::vector<BenchCommand>& GetBenchCommands()
         {"replace",
          "[same options as find] TEXT REPLACEMENT FILE OUT: replace all, save, print the count",
          RunReplace},
+        {"replacefiles",
+         "[--case] [--word] TEXT NEW PATH...: search as a search job does, then replace every "
+         "match in the found files as Replace in Files does",
+         RunReplaceFiles},
         {"sort", "[ROWS]: the result-row co-sorts against std::stable_sort", RunSort},
         {"watch", "[RENAMES]: the folder watcher's delay from a rename, and its idle CPU",
          RunWatch},

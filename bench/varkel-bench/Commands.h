@@ -34,6 +34,7 @@ int RunNtfsRead(const std::vector<std::string>& args);
 int RunLines(const std::vector<std::string>& args);
 int RunFind(const std::vector<std::string>& args);
 int RunReplace(const std::vector<std::string>& args);
+int RunReplaceFiles(const std::vector<std::string>& args);
 int RunSort(const std::vector<std::string>& args);
 int RunWatch(const std::vector<std::string>& args);
 int RunRows(const std::vector<std::string>& args);

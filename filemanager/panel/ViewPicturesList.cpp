@@ -592,6 +592,18 @@ void CViewPicturesList::NavigateTo(const WString& path)
     CDocSearchResults* doc = GetDocument();
     if (doc && doc->m_bRecursive)
         doc->m_bRecursive = false;
+    // The main window relists the active panel of the active window: the
+    // panel whose own bar or tab asked must be that one, or the other
+    // panel (or window) would go to the folder instead.
+    if (CFrameWnd* frame = GetParentFrame())
+    {
+        auto* main = dynamic_cast<CMDIFrameWnd*>(frame->GetTopLevelFrame());
+        auto* child = dynamic_cast<CMDIChildWnd*>(frame);
+        if (main && child && main->MDIGetActive() != child)
+            main->MDIActivate(child);
+        if (frame->GetActiveView() != this)
+            frame->SetActiveView(this);
+    }
     SendToMain(NM_PANEL_PATH_CHANGING, path);
     if (doc)
     {

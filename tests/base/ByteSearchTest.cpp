@@ -47,14 +47,14 @@ TEST(ByteSearch, Cases)
 
 // Against std::string::find on random texts of a small alphabet, where
 // near-matches are everywhere, for every needle length up to 20 and texts up
-// to 100 bytes.
+// to 200 bytes (several turns of the widest scan and its tail).
 TEST(ByteSearch, AgreesWithFind)
 {
     std::mt19937 rng(62);
     const std::string alphabet = "ab\xe9\n";
     for (int round = 0; round < 4000; ++round)
     {
-        std::string haystack(rng() % 100, ' ');
+        std::string haystack(rng() % 200, ' ');
         for (char& c : haystack)
             c = alphabet[rng() % alphabet.size()];
         std::string needle(1 + rng() % 20, ' ');

@@ -564,10 +564,13 @@ class Varkel:
         (active). Answers the two panels, left first."""
         self.open_file_manager(timeout)
         self.wait(lambda: len(self.shown_panels()) == 2, timeout, "the new window's two panels")
-        self.click(self.find(kind="row", within=self.shown_panels()[1], timeout=timeout))
-        self.go_to_folder(right, timeout)
-        self.click(self.find(kind="row", within=self.shown_panels()[0], timeout=timeout))
-        self.go_to_folder(left, timeout)
+        for column, folder in ((1, right), (0, left)):
+            # The path bar sends the panel that has the focus: the click
+            # must have given it before the folder is typed.
+            self.click(self.find(kind="row", within=self.shown_panels()[column], timeout=timeout))
+            self.wait(lambda: self.query(within=self.shown_panels()[column], where=lambda n: n.has("F")),
+                      timeout, "the clicked panel to take the focus")
+            self.go_to_folder(folder, timeout)
         return self.shown_panels()
 
     def go_to_folder(self, folder, timeout=30):
@@ -581,7 +584,10 @@ class Varkel:
                            where=lambda n: n.text.rstrip("/") == want)
         names = set(os.listdir(folder))
         if not names:
-            return self.find(kind="widget", name="CViewPicturesList", within=window)
+            # Only the way up: the listing of the empty folder has ended.
+            return self.find(timeout=timeout, kind="widget", name="CViewPicturesList", within=window,
+                             where=lambda p: [r.text.split(" | ")[0]
+                                              for r in self.query(kind="row", within=p)] == [".."])
 
         def lists_folder(panel):
             rows = self.query(kind="row", within=panel)

@@ -21,6 +21,92 @@ const uint8_t* UnitClasses()
     return table.data();
 }
 
+namespace
+{
+// Whether, under the class table, every character that ends a line is one
+// of the ASCII bytes LF, VT, FF and CR, or lies in U+0080..U+00BF or
+// U+2000..U+2FFF (whose UTF-8 begins with C2 or E2): then a block of UTF-8
+// without those bytes holds no break.
+bool BreaksBehindFewLeads()
+{
+    static const bool few = []
+    {
+        const uint8_t* classes = UnitClasses();
+        for (uint32_t u = 0; u < 65536; ++u)
+        {
+            const bool breaks = classes[u] >= CC_BREAK;
+            const bool allowed = (u >= 0x0A && u <= 0x0D) || (u >= 0x80 && u <= 0xBF) ||
+                                 (u >= 0x2000 && u <= 0x2FFF);
+            if (breaks && !allowed)
+                return false;
+        }
+        return classes[0xFFFD] < CC_BREAK;
+    }();
+    return few;
+}
+} // namespace
+
+size_t CharReader::SkipPlainUtf8(const uint8_t* data, size_t at, size_t safe, size_t most,
+                                 size_t& chars)
+{
+    size_t p = at;
+#if defined(__SSE2__)
+    if (!BreaksBehindFewLeads())
+        return at;
+    // Signed bytes: continuation bytes 0x80..0xBF are -128..-65, leads of
+    // two bytes 0xC2..0xDF are -62..-33, leads of three 0xE0..0xEF -32..-17.
+    const __m128i lf = _mm_set1_epi8(0x0A), cr = _mm_set1_epi8(0x0D);
+    const __m128i c2 = _mm_set1_epi8(char(0xC2)), e2 = _mm_set1_epi8(char(0xE2));
+    const __m128i belowLead = _mm_set1_epi8(-64), belowLead2 = _mm_set1_epi8(-63);
+    const __m128i fromLead3 = _mm_set1_epi8(-33), beyondLead3 = _mm_set1_epi8(-16);
+    const __m128i zero = _mm_setzero_si128();
+    uint32_t carry = 0; // continuation bytes the last block's end still owes
+    while (p + 16 <= safe && chars + 16 < most)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        // LF, VT, FF and CR are 0x0A..0x0D.
+        const __m128i ctrlBreak =
+            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_sub_epi8(lf, _mm_set1_epi8(1))),
+                          _mm_cmplt_epi8(v, _mm_add_epi8(cr, _mm_set1_epi8(1))));
+        const __m128i breakLead = _mm_or_si128(_mm_cmpeq_epi8(v, c2), _mm_cmpeq_epi8(v, e2));
+        if (_mm_movemask_epi8(_mm_or_si128(ctrlBreak, breakLead)) != 0)
+            break;
+        const uint32_t ascii =
+            uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_sub_epi8(zero, _mm_set1_epi8(1)))));
+        const uint32_t cont = uint32_t(_mm_movemask_epi8(_mm_cmplt_epi8(v, belowLead)));
+        const uint32_t lead2 = uint32_t(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpgt_epi8(v, belowLead2), _mm_cmplt_epi8(v, fromLead3))));
+        const uint32_t lead3 = uint32_t(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpgt_epi8(v, fromLead3), _mm_cmplt_epi8(v, beyondLead3))));
+        // Anything else (C0, C1, F0 and up) takes the long way.
+        if ((ascii | cont | lead2 | lead3) != 0xFFFFu)
+            break;
+        // Continuation bytes exactly where the leads (and the last block)
+        // want them, and nowhere else.
+        const uint32_t owed = ((lead2 | lead3) << 1 | lead3 << 2 | carry);
+        if ((owed & 0xFFFFu) != cont)
+            break;
+        carry = owed >> 16;
+        chars += 16 - size_t(__builtin_popcount(cont));
+        p += 16;
+    }
+    if (carry != 0)
+    {
+        // The block that did not pass begins inside a character: back to
+        // its lead, which was counted.
+        do
+            --p;
+        while ((data[p] & 0xC0) == 0x80);
+        --chars;
+    }
+#else
+    (void)data;
+    (void)safe;
+    (void)most;
+#endif
+    return p;
+}
+
 size_t CharReader::AsciiRun(const uint8_t* data, size_t at, size_t end)
 {
     size_t i = at;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -99,6 +100,101 @@ inline size_t FindBreakByte(const uint8_t* bytes, size_t at, size_t stop, const 
         ++at;
     return at;
 }
+
+// The bytes a class table makes line ends (CC_BREAK and up), when there are
+// few enough of them to be compared with one by one: a text's breaks are
+// then found 64 bytes at a time, with no look in the table.
+struct BreakBytes
+{
+    static constexpr int kMost = 6;
+    uint8_t values[kMost] = {};
+    int count = -1; // -1: too many to compare with
+
+    static BreakBytes Of(const uint8_t* classes)
+    {
+        BreakBytes set;
+        set.count = 0;
+        for (uint32_t b = 0; b < 256; ++b)
+            if (classes[b] >= CC_BREAK)
+            {
+                if (set.count == kMost)
+                {
+                    set.count = -1;
+                    break;
+                }
+                set.values[set.count++] = uint8_t(b);
+            }
+        return set;
+    }
+
+    // Bit k set when bytes[k] is a break, for k < n (n <= 64).
+    uint64_t Mask(const uint8_t* bytes, size_t n) const
+    {
+        uint64_t mask = 0;
+#if defined(__SSE2__)
+        if (n == 64)
+        {
+            for (size_t part = 0; part < 4; ++part)
+            {
+                const __m128i v =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + part * 16));
+                __m128i hit = _mm_setzero_si128();
+                for (int k = 0; k < count; ++k)
+                    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(values[k]))));
+                mask |= uint64_t(unsigned(_mm_movemask_epi8(hit))) << (part * 16);
+            }
+            return mask;
+        }
+#endif
+        for (size_t k = 0; k < n; ++k)
+            for (int v = 0; v < count; ++v)
+                if (bytes[k] == values[v])
+                {
+                    mask |= uint64_t(1) << k;
+                    break;
+                }
+        return mask;
+    }
+};
+
+// The breaks of one piece of bytes, 64 at a time: Find answers the first
+// break of [at, stop) as FindBreakByte would, each window's mask made once
+// however many lines end in it.
+class BreakWindow
+{
+public:
+    BreakWindow(const BreakBytes& set, const uint8_t* bytes, size_t count)
+        : m_set(set), m_bytes(bytes), m_count(count)
+    {
+    }
+
+    size_t Find(size_t at, size_t stop)
+    {
+        while (at < stop)
+        {
+            if (at < m_start || at >= m_start + 64)
+                Load(at & ~size_t(63));
+            const uint64_t rest = m_mask >> (at - m_start);
+            if (rest != 0)
+                return std::min(stop, at + size_t(__builtin_ctzll(rest)));
+            at = m_start + 64;
+        }
+        return stop;
+    }
+
+private:
+    void Load(size_t start)
+    {
+        m_start = start;
+        m_mask = m_set.Mask(m_bytes + start, std::min<size_t>(64, m_count - start));
+    }
+
+    const BreakBytes& m_set;
+    const uint8_t* m_bytes;
+    size_t m_count;
+    size_t m_start = SIZE_MAX / 2; // the window's first byte; none loaded yet
+    uint64_t m_mask = 0;
+};
 
 struct LineRules
 {
@@ -239,7 +335,11 @@ public:
         {
             m_plainTable = classes;
             m_asciiPlain = PrintableAsciiIsPlain(classes);
+            m_breakBytes = BreakBytes::Of(classes);
         }
+        std::optional<BreakWindow> window;
+        if (m_breakBytes.count >= 0)
+            window.emplace(m_breakBytes, bytes, count);
         // A line of fewer bytes than this cannot reach the maximum, whatever
         // its characters' widths: nothing but its break counts.
         const uint32_t widest = std::max<uint32_t>({1u, 3u, m_rules.tabWidth});
@@ -249,7 +349,8 @@ public:
         {
             if (shortLine > 0 && m_chars == 0 && !m_afterCR)
             {
-                if (!FeedShortLines(bytes, i, count, classes, shortLine))
+                if (!FeedShortLines(bytes, i, count, classes, shortLine,
+                                    window ? &*window : nullptr))
                     return false;
                 if (i == count)
                     break;
@@ -320,14 +421,15 @@ public:
     // CR whose next byte is not here yet, or at the end of the bytes; then
     // the scanner stands where feeding them one by one would leave it.
     bool FeedShortLines(const uint8_t* bytes, size_t& i, size_t count, const uint8_t* classes,
-                        size_t shortLine)
+                        size_t shortLine, BreakWindow* window)
     {
         const uint64_t base = m_byte - i;
         const uint64_t chrBase = m_chr - i;
         while (i < count)
         {
             const size_t stop = std::min(count, i + shortLine);
-            const size_t b = FindBreakByte(bytes, i, stop, classes, m_asciiPlain);
+            const size_t b = window ? window->Find(i, stop)
+                                    : FindBreakByte(bytes, i, stop, classes, m_asciiPlain);
             if (b >= stop)
                 break;
             // The characters before the break set nothing the break keeps.
@@ -359,6 +461,27 @@ public:
         return true;
     }
 
+    // Whether the scanner stands at a line's start with nothing pending, and
+    // the most characters a line may have before its break and still be
+    // sure not to reach the maximum, whatever their widths (0: none).
+    bool AtLineStart() const { return m_chars == 0 && !m_afterCR; }
+    size_t ShortLineChars() const
+    {
+        const uint32_t widest = std::max<uint32_t>({1u, 3u, m_rules.tabWidth});
+        return m_rules.maxLength > 2 ? (m_rules.maxLength - 2) / widest : 0;
+    }
+    // At a line's start (AtLineStart): a line of fewer than ShortLineChars()
+    // characters, none of them a break, of `bytes` bytes and `units` UTF-16
+    // units, and then its break (cls CC_BREAK and up, of nb bytes and nc
+    // units). The same as feeding them one by one: what the characters set,
+    // the break clears.
+    bool FeedShortLine(uint64_t bytes, uint64_t units, uint32_t cls, uint32_t nb, uint32_t nc)
+    {
+        m_byte += bytes;
+        m_chr += units;
+        return FeedSlow(cls, nb, nc);
+    }
+
     // The last line and the end. A text that ends with a break has an empty
     // last line; one whose last line was just filled up to the maximum has
     // none after it.
@@ -387,6 +510,7 @@ private:
     // The class table FeedBytes last saw, and PrintableAsciiIsPlain of it.
     const uint8_t* m_plainTable = nullptr;
     bool m_asciiPlain = false;
+    BreakBytes m_breakBytes; // of m_plainTable
 };
 
 // The characters of a sequence's text (after its header) from a byte
@@ -508,10 +632,80 @@ public:
         return true;
     }
 
+    // A line scanned ahead by ScanShortLine: its characters before the
+    // break (bytes and UTF-16 units) and the break itself.
+    struct ShortLine
+    {
+        size_t bytes = 0;
+        uint64_t units = 0;
+        uint32_t breakClass = 0;
+        uint32_t breakBytes = 0;
+    };
+    // From data[at] (a line's start, before `safe` of the current window):
+    // the characters up to the first break, decoded as ForEachWithLines
+    // decodes them, when fewer than `most` come before it and each is ASCII
+    // or a sequence of two or three bytes that begins before `safe`. False
+    // for any other line (long, cut by the window, or with a character that
+    // takes the long way); nothing is read then.
+    bool ScanShortLine(const uint8_t* data, size_t at, size_t safe, size_t most,
+                       ShortLine& out) const
+    {
+        size_t chars = 0;
+        size_t p = SkipPlainUtf8(data, at, safe, most, chars);
+        for (; chars < most && p < safe; ++chars)
+        {
+            const uint8_t b = data[p];
+            uint32_t cls, nb;
+            if (b < 0x80)
+            {
+                cls = m_unitClasses[b];
+                nb = 1;
+            }
+            else if (b >= 0xC2 && b <= 0xDF && p + 1 < m_end && (data[p + 1] & 0xC0) == 0x80)
+            {
+                cls = m_unitClasses[(b & 0x1F) << 6 | (data[p + 1] & 0x3F)];
+                nb = 2;
+            }
+            else if ((b & 0xF0) == 0xE0 && p + 2 < m_end && (data[p + 1] & 0xC0) == 0x80 &&
+                     (data[p + 2] & 0xC0) == 0x80)
+            {
+                uint32_t codePoint = uint32_t(b & 0x0F) << 12 | uint32_t(data[p + 1] & 0x3F) << 6 |
+                                     uint32_t(data[p + 2] & 0x3F);
+                if (codePoint < 0x800)
+                    codePoint = 0xFFFD;
+                cls = m_unitClasses[ShownCodePoint(codePoint)];
+                nb = 3;
+            }
+            else
+                return false;
+            if (cls >= CC_BREAK)
+            {
+                out.bytes = p - at;
+                out.units = chars;
+                out.breakClass = cls;
+                out.breakBytes = nb;
+                return true;
+            }
+            p += nb;
+        }
+        return false;
+    }
+
+    // From data[at] (a character's start) on, before `safe`: whole blocks of
+    // 16 bytes of well-formed UTF-8 (ASCII, sequences of two and three
+    // bytes) in which no character can be a line break, while fewer than
+    // `most` characters are counted; adds their characters to `chars` and
+    // answers where the next character begins (at, when none is skipped).
+    static size_t SkipPlainUtf8(const uint8_t* data, size_t at, size_t safe, size_t most,
+                                size_t& chars);
+
     // ForEach for UTF-8, with runs of ASCII handed whole to run(bytes, n),
-    // which answers how many of them it took (false to stop); the other
-    // characters go to f one by one. Other formats go through ForEach.
-    template <class Run, class F> bool ForEachWithRuns(Run&& run, F&& f)
+    // which answers how many of them it took (false to stop), and each
+    // character that is not ASCII offered to line(data, at, safe, taken)
+    // first: it may take whole lines from data[at] on (ScanShortLine),
+    // taken saying how many bytes (false to stop). The other characters go
+    // to f one by one. Other formats go through ForEach.
+    template <class Line, class Run, class F> bool ForEachWithLines(Line&& line, Run&& run, F&& f)
     {
         if (m_format != NCP_UTF8)
             return ForEach(f);
@@ -537,6 +731,16 @@ public:
                     }
                     continue;
                 }
+                size_t taken = 0;
+                const bool goOn = line(data, at, safe, taken);
+                at += taken;
+                if (!goOn)
+                {
+                    m_at = at;
+                    return false;
+                }
+                if (taken > 0)
+                    continue;
                 if (b >= 0xC2 && b <= 0xDF && at + 1 < m_end && (data[at + 1] & 0xC0) == 0x80)
                 {
                     cls = m_unitClasses[(b & 0x1F) << 6 | (data[at + 1] & 0x3F)];

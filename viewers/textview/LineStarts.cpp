@@ -1,7 +1,104 @@
 #include "viewers/textview/LineStarts.h"
 
+#include "platform/LargeMemory.h"
+
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <new>
+
+namespace
+{
+// Blocks of line starts in pieces of this size (huge pages from 4 MiB on);
+// a piece goes back to the system when none of its blocks is in use.
+constexpr size_t kPieceBytes = size_t(4) << 20;
+constexpr uint32_t kPieceBlocks = uint32_t(kPieceBytes / kLineStartsBlockBytes);
+
+class BlockPieces
+{
+public:
+    void* Take()
+    {
+        std::lock_guard lock(m_cs);
+        auto it = m_pieces.find(m_roomy);
+        if (it == m_pieces.end() || !HasRoom(it->second))
+        {
+            it = std::find_if(m_pieces.begin(), m_pieces.end(),
+                              [](const auto& p) { return HasRoom(p.second); });
+            if (it == m_pieces.end())
+            {
+                void* memory = AllocateLargeMemory(kPieceBytes);
+                if (!memory)
+                    throw std::bad_alloc();
+                it = m_pieces.emplace(reinterpret_cast<uintptr_t>(memory), Piece{}).first;
+            }
+            m_roomy = it->first;
+        }
+        Piece& piece = it->second;
+        ++piece.used;
+        uint32_t slot;
+        if (!piece.freed.empty())
+        {
+            slot = piece.freed.back();
+            piece.freed.pop_back();
+        }
+        else
+            slot = piece.fresh++;
+        return reinterpret_cast<void*>(it->first + size_t(slot) * kLineStartsBlockBytes);
+    }
+
+    void Give(void* block)
+    {
+        const auto at = reinterpret_cast<uintptr_t>(block);
+        std::lock_guard lock(m_cs);
+        auto it = m_pieces.upper_bound(at);
+        if (it == m_pieces.begin())
+            return; // not reached: every block came from a piece
+        --it;
+        Piece& piece = it->second;
+        if (--piece.used == 0)
+        {
+            FreeLargeMemory(reinterpret_cast<void*>(it->first), kPieceBytes);
+            m_pieces.erase(it);
+            return;
+        }
+        piece.freed.push_back(uint32_t((at - it->first) / kLineStartsBlockBytes));
+    }
+
+private:
+    struct Piece
+    {
+        uint32_t used = 0;
+        uint32_t fresh = 0; // blocks from here on were never handed out
+        std::vector<uint32_t> freed;
+    };
+    static bool HasRoom(const Piece& p) { return p.fresh < kPieceBlocks || !p.freed.empty(); }
+
+    std::mutex m_cs;
+    std::map<uintptr_t, Piece> m_pieces;
+    uintptr_t m_roomy = 0; // a piece that had room at the last look
+};
+
+// Never destroyed: blocks of documents still open at exit go back to it
+// from static destructors.
+BlockPieces& Pieces()
+{
+    static BlockPieces* pieces = new BlockPieces;
+    return *pieces;
+}
+} // namespace
+
+void* TakeLineStartsBlock()
+{
+    return Pieces().Take();
+}
+
+void GiveLineStartsBlock(void* block)
+{
+    if (block)
+        Pieces().Give(block);
+}
 
 void LineStarts::Reset(bool twoColumns)
 {
@@ -221,7 +318,7 @@ bool LineStarts::SpliceInBlock(size_t index, uint64_t first, uint64_t last,
         if (!fits(e.byte, b.byteBase) || (m_twoColumns && !fits(e.chr, b.charBase)))
             return false;
     // Offsets grow along the block: its first and last moved ones bound the rest.
-    auto tailFits = [&](const std::vector<uint32_t>& offsets, int64_t delta)
+    auto tailFits = [&](const Offsets& offsets, int64_t delta)
     {
         return hi == count || (int64_t(offsets[hi]) + delta >= 0 &&
                                int64_t(offsets[count - 1]) + delta <= int64_t(UINT32_MAX));
@@ -239,8 +336,7 @@ bool LineStarts::SpliceInBlock(size_t index, uint64_t first, uint64_t last,
         return false;
     }
     // Nothing below allocates: both columns change or neither.
-    auto splice =
-        [&](std::vector<uint32_t>& offsets, int64_t delta, uint64_t base, uint64_t Entry::*column)
+    auto splice = [&](Offsets& offsets, int64_t delta, uint64_t base, uint64_t Entry::*column)
     {
         // Every moved offset was checked to fit: the 32-bit sum wraps to it.
         const uint32_t move = uint32_t(uint64_t(delta));
@@ -299,7 +395,7 @@ uint64_t LineStarts::Find(uint64_t value, uint64_t lowest, bool byChar) const
     if (it == m_blocks.begin())
         return kNone;
     const Block& b = *(it - 1);
-    const std::vector<uint32_t>& offsets = byChar ? b.chars : b.bytes;
+    const Offsets& offsets = byChar ? b.chars : b.bytes;
     const uint64_t relative = value - base(b);
     const uint32_t key = relative > UINT32_MAX ? UINT32_MAX : uint32_t(relative);
     const size_t k =

@@ -13,7 +13,40 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
+
+// The offsets of a full block (the size a build reserves) are taken from
+// memory the process maps in pieces of a few MB, backed by huge pages where
+// the system offers them: a build of tens of millions of lines then faults
+// once per huge page instead of once per page, which on a virtual machine
+// costs more than the scan itself. Other sizes come from the heap.
+void* TakeLineStartsBlock();
+void GiveLineStartsBlock(void* block);
+constexpr size_t kLineStartsBlockBytes = 4096 * sizeof(uint32_t);
+
+template <class T> struct LineStartsAllocator
+{
+    using value_type = T;
+    LineStartsAllocator() = default;
+    template <class U> LineStartsAllocator(const LineStartsAllocator<U>&) {}
+
+    T* allocate(size_t n)
+    {
+        if (n * sizeof(T) == kLineStartsBlockBytes)
+            return static_cast<T*>(TakeLineStartsBlock());
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n)
+    {
+        if (n * sizeof(T) == kLineStartsBlockBytes)
+            GiveLineStartsBlock(p);
+        else
+            ::operator delete(p);
+    }
+    friend bool operator==(const LineStartsAllocator&, const LineStartsAllocator&) { return true; }
+    friend bool operator!=(const LineStartsAllocator&, const LineStartsAllocator&) { return false; }
+};
 
 class LineStarts
 {
@@ -91,15 +124,16 @@ public:
     uint64_t MemoryBytes() const;
 
 private:
+    using Offsets = std::vector<uint32_t, LineStartsAllocator<uint32_t>>;
     struct Block
     {
         uint64_t first = 0; // index of the block's first entry
         uint64_t byteBase = 0;
         uint64_t charBase = 0;
-        std::vector<uint32_t> bytes; // offsets from the bases
-        std::vector<uint32_t> chars; // empty with one column
+        Offsets bytes; // offsets from the bases
+        Offsets chars; // empty with one column
     };
-    static constexpr size_t kBlockEntries = 4096;
+    static constexpr size_t kBlockEntries = kLineStartsBlockBytes / sizeof(uint32_t);
 
     size_t BlockOf(uint64_t i) const;
     bool AppendToNewBlock(uint64_t byte, uint64_t chr);

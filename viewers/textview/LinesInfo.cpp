@@ -395,7 +395,25 @@ bool LinesInfo::ScanGeneral(StopFlag* stopEvent, ITextDocumentWindow* window)
         return true;
     };
     const uint8_t* const asciiClasses = UnitClasses();
-    reader.ForEachWithRuns(
+    const size_t shortLine = scanner.ShortLineChars();
+    reader.ForEachWithLines(
+        [&](const uint8_t* data, size_t at, size_t safe, size_t& taken)
+        {
+            // A short line from its start to its break at once, unless a
+            // look is due before its break.
+            taken = 0;
+            CharReader::ShortLine l;
+            if (!scanner.AtLineStart() || !reader.ScanShortLine(data, at, safe, shortLine, l) ||
+                scanner.Chr() + l.units >= until)
+                return true;
+            taken = l.bytes + l.breakBytes;
+            if (!scanner.FeedShortLine(l.bytes, l.units, l.breakClass, l.breakBytes, 1))
+            {
+                failed = true;
+                return false;
+            }
+            return scanner.Chr() < until || look();
+        },
         [&](const uint8_t* bytes, size_t n, size_t& taken)
         {
             // A run stops where a character at a time would have looked, so

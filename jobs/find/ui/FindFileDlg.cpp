@@ -1,5 +1,7 @@
 #include "jobs/find/ui/FindFileDlg.h"
 
+#include "jobs/find/ui/ReplaceAllRun.h"
+
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
@@ -186,6 +188,8 @@ CFindFileDlg::CFindFileDlg()
 CFindFileDlg::~CFindFileDlg()
 {
     qApp->removeEventFilter(this);
+    // A running replace ends after its current file, before the window goes.
+    StopReplaceInFiles(m_pReplaceRun);
     if (m_pProgressListener)
         IndexProgressMonitor::GetInstance().RemoveListener(m_pProgressListener.get());
     StoreColumns();
@@ -762,6 +766,7 @@ void CFindFileDlg::OnFind()
     switch (DecideFind(m_bSearching, kind))
     {
     case FindAction::AskStop:
+        m_bSearchStopAsked = true;
         jobs.AskStopThread(kSearcherJob, m_nJobId, false);
         return;
     case FindAction::ViewerFind:
@@ -778,7 +783,7 @@ void CFindFileDlg::OnFind()
     }
 }
 
-void CFindFileDlg::StartFileSearch()
+void CFindFileDlg::StartFileSearch(bool withoutText)
 {
     CThreadsManager& jobs = CThreadsManager::GetInstance();
     // The list shows what is found.
@@ -805,7 +810,7 @@ void CFindFileDlg::StartFileSearch()
     if (lookIn.markError)
         m_pLookIn->m_bFlag = 1;
 
-    const WString findText = ComboText(m_pFind);
+    const WString findText = withoutText ? WString() : ComboText(m_pFind);
     CProgramOptions& options = CProgramOptions::GetInstance();
     options.SetSearchString(ComboText(m_pTypes), findText);
     // The job's file filter is the types part: a mask list or a named one.
@@ -940,6 +945,11 @@ bool CFindFileDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         SetSearching(false);
         OnResultsReady();
         SayFoundInStatusBar();
+        if (std::exchange(m_bReplaceAfterSearch, false) && !std::exchange(m_bSearchStopAsked, false))
+        {
+            RunReplaceInFiles();
+            return true;
+        }
         if (std::exchange(m_bFocusLookInWhenIdle, false))
             m_pLookIn->setFocus();
         else

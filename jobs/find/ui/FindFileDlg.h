@@ -25,10 +25,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 class CDataDisplay4Shell;
 class FoundFeed;
+struct ReplaceAllRun;
 class FoundRows;
 class CExpressionSelectButton;
 class CListCtrl4Shell;
@@ -121,6 +124,15 @@ public:
     void OnReplace();
     void OnReplaceAll();
     void OnBookmarkAll();
+    // Replace All in "Replace in Files": the file search runs as Find does;
+    // when it ends, every match in the files it found is replaced on a
+    // thread of its own behind a progress window with Stop, then a summary
+    // (with "Undo all") shows and the results list holds the changed files.
+    void StartReplaceInFiles();
+    bool IsReplacingInFiles() const { return m_pReplaceRun != nullptr; }
+    // The folder the previous bytes of replaced files are kept in for
+    // "Undo all" (tests point it elsewhere); empty: the user's cache.
+    static std::string s_replaceUndoParent;
     // The collapsible groups; opening one closes the other.
     void ExpandOptions(bool expand);
     void ExpandResults(bool expand);
@@ -175,6 +187,10 @@ private:
     void OnStyleTimer(UINT_PTR id);
     void ShowDisabledTip(const QPoint& globalPos);
     void QuickReplace(bool all);
+    void RunReplaceInFiles();
+    void OnReplaceProgressTick();
+    void FinishReplaceInFiles();
+    void ShowChangedFiles(const std::vector<std::string>& paths);
     int MinimumWidthOfStyle() const;
     void RaiseKeyFilter();
     void OnEscape();
@@ -192,7 +208,9 @@ private:
     void OnProjectSettings();
     void OnFindSelChange(int index);
     void OnLookInSelChange(int index);
-    void StartFileSearch();
+    // withoutText: every file of the types is listed (Replace in Files reads
+    // each in its own encoding to find the matches).
+    void StartFileSearch(bool withoutText = false);
     void BuildColumns();
     void StoreColumns();
     bool IsEmbedded() const;
@@ -307,4 +325,10 @@ private:
     std::unique_ptr<FoundRows> m_pFoundRows;
     ResultStructure* m_pFoundResult = nullptr;
     class QTimer* m_pFoundTimer = nullptr;
+
+    // Replace All in files: set while its search runs, then the running
+    // replace.
+    bool m_bReplaceAfterSearch = false;
+    bool m_bSearchStopAsked = false;
+    std::unique_ptr<ReplaceAllRun> m_pReplaceRun;
 };

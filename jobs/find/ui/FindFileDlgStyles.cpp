@@ -314,6 +314,13 @@ void CFindFileDlg::OnReplace()
 
 void CFindFileDlg::OnReplaceAll()
 {
+    // Over the files a "Replace in Files" search finds; a viewer's own text
+    // is replaced as before.
+    if (m_nStyle == kStyleReplaceInFiles && QuickKind(GetFindTarget()) != QuickTargetKind::TextViewer)
+    {
+        StartReplaceInFiles();
+        return;
+    }
     QuickReplace(true);
 }
 

@@ -261,6 +261,28 @@ TEST_F(TwoPanelTest, CtrlF12OpensTheFocusedItemsFolderInTheOtherPanel)
     EXPECT_EQ(frame->GetActiveView(), left);
 }
 
+TEST_F(TwoPanelTest, APanelSentToAFolderByItsOwnBarListsItWhileTheOtherHadTheFocus)
+{
+    m_tree.Folder("l");
+    m_tree.File("l/left.txt");
+    m_tree.Folder("r");
+    m_tree.File("r/keep.txt");
+    m_tree.Folder("other");
+    m_tree.File("other/other.txt");
+    CFrame2Columns* frame = OpenWindow(W("l"), W("r"));
+    ASSERT_NE(frame, nullptr);
+    CViewPicturesList* left = frame->GetPanel(0);
+    CViewPicturesList* right = frame->GetPanel(1);
+    left->SetFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->GetActiveView(), left);
+    right->NavigateTo(W("other"));
+    EXPECT_TRUE(WaitListing(right, W("other")));
+    EXPECT_GE(RowOf(right, "other.txt"), 0);
+    EXPECT_EQ(Listed(left), W("l"));
+    EXPECT_GE(RowOf(left, "left.txt"), 0);
+}
+
 TEST_F(TwoPanelTest, CtrlEOpensANewWindowOverTheSameTwoFolders)
 {
     MakeTwoFolders();

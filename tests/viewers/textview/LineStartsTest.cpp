@@ -1,11 +1,13 @@
 // The line-start arrays against a plain vector: appends, splices that add,
-// drop and move entries across block borders and past 4 GiB, and lookups.
+// drop and move entries across block borders and past 4 GiB, and lookups;
+// arrays built on several threads at once.
 #include "viewers/textview/LineStarts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -111,4 +113,34 @@ TEST(LineStarts, FullArrayRefusesAndStaysWhole)
     EXPECT_TRUE(starts.Splice(1, 2, {{4, 2}}, 1, 1));
     EXPECT_EQ(starts.ByteAt(2), 21u);
     EXPECT_EQ(starts.CharAt(2), 11u);
+}
+
+// Arrays built at once on several threads, each of more full blocks than one
+// piece of the shared block memory holds, and dropped in turns: every array
+// keeps its own values, whichever blocks the others take and give back.
+TEST(LineStarts, ArraysOnSeveralThreadsKeepTheirOwnBlocks)
+{
+    constexpr uint64_t kEntries = 600 * 4096 + 17;
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [t, &mismatches]
+            {
+                for (int round = 0; round < 2; ++round)
+                {
+                    LineStarts starts(t % 2 == 1);
+                    const uint64_t step = uint64_t(t) + 3;
+                    for (uint64_t i = 0; i < kEntries; ++i)
+                        if (!starts.Append(i * step, i * step / 2))
+                            ++mismatches[t];
+                    for (uint64_t i = 0; i < kEntries; i += 997)
+                        if (starts.ByteAt(i) != i * step ||
+                            starts.CharAt(i) != (t % 2 == 1 ? i * step / 2 : i * step))
+                            ++mismatches[t];
+                }
+            });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }

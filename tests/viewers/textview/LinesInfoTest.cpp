@@ -5,6 +5,7 @@
 
 #include "base/OperationProgress.h"
 #include "platform/Utf8.h"
+#include "viewers/textview/LineScan.h"
 #include "viewers/textview/TextDocumentWindow.h"
 #include "viewers/textview/TextEncodings.h"
 
@@ -408,6 +409,98 @@ TEST(LinesInfo, Utf8RunsGiveTheLinesOfUtf16)
         for (uint64_t chr : reference.chars)
             expected.push_back(byteOfUnit[size_t(chr)]);
         ASSERT_EQ(utf8.bytes, expected) << "round " << round;
+    }
+}
+
+// The lines of UTF-8 fed one character at a time through the reader's
+// plainest loop, up to the first character that reaches `limit` (in UTF-16
+// units): the reference for a build's runs, whole lines and blocks.
+IndexArrays OneCharacterAtATime(const std::string& text, const LineRules& rules,
+                                uint64_t limit = LinesInfo::kNoLimit)
+{
+    EditSequence seq;
+    EXPECT_TRUE(seq.OpenBytes(text.data(), text.size(), false));
+    TextCodec codec;
+    codec.SetFormat(NCP_UTF8, 65001);
+    std::vector<uint8_t> cache(4096), classes;
+    CharReader reader(seq, 0, codec, cache, classes);
+    reader.Seek(0, text.size());
+    struct Sink
+    {
+        IndexArrays arrays;
+        bool Emit(uint64_t byte, uint64_t chr)
+        {
+            arrays.bytes.push_back(byte);
+            arrays.chars.push_back(chr);
+            return true;
+        }
+        bool Final(uint64_t byte, uint64_t chr) { return Emit(byte, chr); }
+    } sink;
+    LineScanner<Sink> scanner(rules, sink);
+    scanner.Start(0, 0);
+    uint32_t cls = 0, nb = 0, nc = 0;
+    while (scanner.Chr() < limit && reader.Next(cls, nb, nc))
+        scanner.Feed(cls, nb, nc);
+    scanner.Finish();
+    return sink.arrays;
+}
+
+// A UTF-8 build (ASCII runs, short lines taken whole, blocks of letters
+// skipped 16 bytes at a time) gives the lines of the same bytes fed one
+// character at a time: random lines of Cyrillic and CJK letters with ASCII,
+// tabs and controls, the leads of breaks in letters that are none (C2 A9,
+// E2 80 94), breaks of every kind, and bad input (stray continuations,
+// overlong forms, surrogates, cut sequences, four-byte characters). Two
+// texts of some MB cross the build's window and its stop looks at many
+// places. A build told to stop at a character stops where the reference
+// does.
+TEST(LinesInfo, Utf8LinesTakenWholeGiveTheLinesOfOneCharacterAtATime)
+{
+    static const char* const kLetters[] = {"\xD0\xB1\xD0\xB2", "\xE4\xB8\xAD", "word", " ", "\t",
+                                           "\x01", "\xC2\xA9", "\xE2\x80\x94", "\xCE\xB1"};
+    static const char* const kOdd[] = {"\x80", "\xC0\x80", "\xE4", "\xE0\x80\x8A", "\xED\xA0\x80",
+                                       "\xEF\xBF\xBE", "\xF0\x9F\x98\x80", "\xF8", "\xE4\xB8"};
+    static const char* const kBreaks[] = {"\n", "\r\n", "\r", "\xC2\x85", "\xE2\x80\xA8",
+                                          "\v", "\f", "\n\n"};
+    std::mt19937 rng(105);
+    for (int round = 0; round < 42; ++round)
+    {
+        const size_t size = round < 2 ? (size_t(5) << 19) + rng() % 1000 : rng() % 20000;
+        std::string text;
+        while (text.size() < size)
+        {
+            const size_t length = rng() % 16 == 0 ? rng() % 2000 : rng() % 120;
+            for (size_t k = 0; k < length; ++k)
+                text += rng() % 200 == 0 ? kOdd[rng() % std::size(kOdd)]
+                                         : kLetters[rng() % (rng() % 3 ? 2 : std::size(kLetters))];
+            text += kBreaks[rng() % std::size(kBreaks)];
+        }
+        IndexCase c{"utf-8", 65001, text, {}};
+        const uint32_t widths[] = {8, 30, 1024};
+        c.maxLength = widths[rng() % 3];
+        c.breakAnywhere = rng() % 4 == 0;
+        c.tabStops = rng() % 2;
+        const LineRules rules{c.maxLength, c.breakAnywhere, 4, c.tabStops};
+        const IndexArrays built = BuildOver(c);
+        const IndexArrays reference = OneCharacterAtATime(text, rules);
+        ASSERT_EQ(built.bytes, reference.bytes) << "round " << round;
+        ASSERT_EQ(built.chars, reference.chars) << "round " << round;
+
+        const uint64_t limit = rng() % (reference.chars.back() + 1);
+        EditSequence seq;
+        ASSERT_TRUE(seq.OpenBytes(text.data(), text.size(), false));
+        LinesInfo index(&seq);
+        index.SetLineLengthMax(c.maxLength);
+        index.SetBreakAnywhere(c.breakAnywhere);
+        index.SetTabStops(c.tabStops);
+        ASSERT_TRUE(index.SetCodePage(65001));
+        index.SetLimit(limit);
+        index.Reset(index.GetHeaderSize(), index.GetFormat());
+        index.Build();
+        const IndexArrays partial = ReadArrays(index);
+        const IndexArrays stopped = OneCharacterAtATime(text, rules, limit);
+        ASSERT_EQ(partial.bytes, stopped.bytes) << "round " << round << " limit " << limit;
+        ASSERT_EQ(partial.chars, stopped.chars) << "round " << round << " limit " << limit;
     }
 }
 

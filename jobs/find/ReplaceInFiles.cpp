@@ -1,0 +1,380 @@
+#include "jobs/find/ReplaceInFiles.h"
+
+#include "jobs/find/FileText.h"
+#include "jobs/find/TextReplacer.h"
+#include "platform/FileAccess.h"
+#include "platform/FileHandle.h"
+#include "platform/SystemErrors.h"
+#include "platform/Utf8.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+WString Number(uint64_t n)
+{
+    const std::string s = std::to_string(n);
+    return WString(s.begin(), s.end());
+}
+
+WString FaultText(const RewriteFault& fault, const ReplaceInFilesOptions& options)
+{
+    switch (fault.kind)
+    {
+    case RewriteFaultKind::None:
+        return {};
+    case RewriteFaultKind::Vanished:
+        return u"it no longer exists";
+    case RewriteFaultKind::Link:
+        return u"a symbolic link, not followed";
+    case RewriteFaultKind::NotRegular:
+        return u"not a regular file";
+    case RewriteFaultKind::NotChangeable:
+        return u"inside an archive or not a local file: cannot be changed";
+    case RewriteFaultKind::ReadOnlyFs:
+        return u"on a read-only file system";
+    case RewriteFaultKind::ReadOnlyFile:
+        return u"a read-only file";
+    case RewriteFaultKind::Access:
+        return u"permission denied";
+    case RewriteFaultKind::TooLarge:
+        return u"larger than " + Number(options.maxFileBytes >> 20) + u" MB";
+    case RewriteFaultKind::HardLinks:
+        return u"it has other hard links";
+    case RewriteFaultKind::OwnerNotKept:
+        return u"its owner could not be kept";
+    case RewriteFaultKind::Changed:
+        return u"changed by another program meanwhile";
+    case RewriteFaultKind::Io:
+        break;
+    }
+    return Utf8ToWide(GetErrnoText(fault.error)) + u"; the file is unchanged";
+}
+
+FileReplaceResult Skipped(const std::string& path, WString reason)
+{
+    FileReplaceResult r;
+    r.path = path;
+    r.outcome = FileReplaceOutcome::Skipped;
+    r.reason = std::move(reason);
+    return r;
+}
+
+// A copy of a user's file: readable by the user alone.
+bool WriteCopy(const std::string& name, std::string_view bytes)
+{
+    FileHandle fd(OpenFileForWrite(name, OpenMode::CreateNew, 0600));
+    if (!fd.IsValid())
+        return false;
+    const bool ok =
+        bytes.empty() || WriteAt(fd.Get(), bytes.data(), bytes.size(), 0) == int64_t(bytes.size());
+    if (!ok)
+        RemoveFile(name);
+    return ok;
+}
+
+bool ReadCopy(const std::string& name, std::string& bytes)
+{
+    RewriteSnapshot s;
+    RewriteFault fault;
+    return ReadForRewrite(name, UINT64_MAX, s, bytes, fault);
+}
+} // namespace
+
+// ------------------------------------------------------------- undo
+
+ReplaceUndo::ReplaceUndo(std::string folder, uint64_t capBytes)
+    : m_folder(std::move(folder)), m_cap(capBytes), m_available(!m_folder.empty())
+{
+    if (m_available && !MakeFolder(m_folder, 0700))
+        m_available = false;
+}
+
+ReplaceUndo::~ReplaceUndo()
+{
+    for (const Entry& e : m_entries)
+        RemoveFile(e.copy);
+    if (!m_folder.empty())
+        RemoveFolder(m_folder);
+}
+
+int64_t ReplaceUndo::Keep(const std::string& path, std::string_view previous)
+{
+    std::string copy;
+    int64_t number = -1;
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_available)
+            return -1;
+        if (m_used + previous.size() > m_cap)
+        {
+            m_available = false;
+            return -1;
+        }
+        m_used += previous.size();
+        number = int64_t(m_entries.size());
+        copy = m_folder + "/" + std::to_string(number);
+        m_entries.push_back({path, copy, {}, false, false});
+    }
+    if (!WriteCopy(copy, previous))
+    {
+        std::lock_guard lock(m_lock);
+        m_available = false;
+        return -1;
+    }
+    return number;
+}
+
+void ReplaceUndo::Replaced(int64_t copy, const RewriteSnapshot& after)
+{
+    std::lock_guard lock(m_lock);
+    if (copy >= 0 && size_t(copy) < m_entries.size())
+    {
+        m_entries[size_t(copy)].after = after;
+        m_entries[size_t(copy)].replaced = true;
+    }
+}
+
+void ReplaceUndo::Dropped(int64_t copy)
+{
+    std::lock_guard lock(m_lock);
+    if (copy >= 0 && size_t(copy) < m_entries.size())
+        RemoveFile(m_entries[size_t(copy)].copy);
+}
+
+size_t ReplaceUndo::UndoAll(std::vector<FileReplaceResult>& notRestored)
+{
+    size_t restored = 0;
+    if (!m_available)
+        return 0;
+    std::lock_guard lock(m_lock);
+    for (Entry& e : m_entries)
+    {
+        if (e.done || !e.replaced)
+            continue;
+        e.done = true;
+        std::string previous;
+        RewriteFault fault;
+        if (!ReadCopy(e.copy, previous))
+            notRestored.push_back(Skipped(e.path, u"its previous text could not be read back"));
+        else if (!WriteRewrite(e.path, e.after, previous, fault))
+            notRestored.push_back(Skipped(
+                e.path, fault.kind == RewriteFaultKind::Changed
+                            ? WString(u"changed since the replace")
+                            : FaultText(fault, ReplaceInFilesOptions())));
+        else
+            ++restored;
+        RemoveFile(e.copy);
+    }
+    m_available = false;
+    return restored;
+}
+
+// -------------------------------------------------------- one file
+
+FileReplaceResult ReplaceInFile(const std::string& path, TextReplacer& replacer,
+                                const ReplaceInFilesOptions& options, ReplaceUndo* undo)
+{
+    FileReplaceResult result;
+    result.path = path;
+    RewriteSnapshot before;
+    RewriteFault fault;
+    // One buffer a thread, grown to the largest file and kept while files
+    // are small.
+    thread_local std::string buffer;
+    if (buffer.capacity() > (size_t(1) << 24))
+        std::string().swap(buffer);
+    std::string_view bytes;
+    if (!ReadForRewrite(path, options.maxFileBytes, before, buffer, bytes, fault))
+    {
+        // Folders and links come with the files of a walk: nothing to say.
+        if (fault.kind == RewriteFaultKind::Link || fault.kind == RewriteFaultKind::NotRegular)
+            return result;
+        return Skipped(path, FaultText(fault, options));
+    }
+
+    // UTF-16 and UTF-32 files are always decoded.
+    const bool wide = bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
+                                            (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF) ||
+                                            (bytes.size() >= 4 && bytes.compare(0, 4, std::string("\0\0\xFE\xFF", 4)) == 0));
+    if (!wide && !replacer.MayMatchBytes(bytes))
+        return result;
+
+    FileText text;
+    const FileTextStatus status =
+        DecodeFileText(bytes, options.codePage, options.includeBinary, text);
+    if (status != FileTextStatus::Ok)
+    {
+        // A file that cannot be changed is named only when it holds a
+        // match, looked for in the text as well as it decodes.
+        WString reason = u"its encoding is not supported";
+        if (status == FileTextStatus::Binary)
+        {
+            reason = u"a binary file";
+            DecodeFileText(bytes, options.codePage, true, text);
+        }
+        else if (status == FileTextStatus::Undecodable)
+            reason = u"its bytes are not valid " + FileTextEncodingName(text.encoding, text.codePage);
+        size_t s = 0, e = 0;
+        if (!replacer.NextMatch(text.text, 0, s, e))
+            return result;
+        return Skipped(path, std::move(reason));
+    }
+
+    WString replaced;
+    // Each UTF-16 unit takes at least one byte.
+    const uint64_t count = replacer.Replace(text.text, replaced, size_t(options.maxFileBytes));
+    if (replacer.Overflowed())
+        return Skipped(path, u"the result would be larger than " +
+                                 Number(options.maxFileBytes >> 20) + u" MB");
+    if (count == 0)
+        return result;
+    text.text.clear();
+    text.text.shrink_to_fit();
+    std::string encoded;
+    if (!EncodeFileText(text.encoding, text.codePage, replaced, encoded))
+        return Skipped(path, u"the replacement cannot be written in " +
+                                 FileTextEncodingName(text.encoding, text.codePage));
+    if (encoded.size() > options.maxFileBytes)
+        return Skipped(path, u"the result would be larger than " +
+                                 Number(options.maxFileBytes >> 20) + u" MB");
+    const int64_t copy = undo ? undo->Keep(path, bytes) : -1;
+    RewriteSnapshot after;
+    if (!WriteRewrite(path, before, encoded, fault, &after))
+    {
+        if (copy >= 0)
+            undo->Dropped(copy);
+        return Skipped(path, FaultText(fault, options));
+    }
+    if (copy >= 0)
+        undo->Replaced(copy, after);
+    result.outcome = FileReplaceOutcome::Replaced;
+    result.matches = count;
+    return result;
+}
+
+// ------------------------------------------------------- all files
+
+ReplaceAllSummary ReplaceInFiles(const std::vector<std::string>& paths,
+                                 const ReplaceInFilesOptions& options, ReplaceUndo* undo,
+                                 const std::atomic<bool>& stop, const ReplaceProgress& progress,
+                                 const ReplaceStarting& starting)
+{
+    ReplaceAllSummary summary;
+    summary.filesTotal = paths.size();
+    {
+        TextReplacer probe;
+        if (!probe.Prepare(options.request))
+        {
+            summary.badPattern = true;
+            return summary;
+        }
+    }
+    std::vector<FileReplaceResult> results(paths.size());
+    std::vector<char> looked(paths.size(), 0);
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    size_t done = 0;
+    uint64_t matches = 0;
+    // Each file is held whole several times over while it is replaced: the
+    // files in work at once stay within a quarter of the largest file taken
+    // (a larger one runs alone), so many threads never multiply the memory
+    // big files take.
+    std::condition_variable roomFreed;
+    uint64_t inFlight = 0;
+    const uint64_t budget = std::max<uint64_t>(options.maxFileBytes / 4, 1);
+    auto work = [&]
+    {
+        TextReplacer replacer;
+        replacer.Prepare(options.request);
+        for (;;)
+        {
+            if (stop.load())
+                return;
+            const size_t i = next++;
+            if (i >= paths.size())
+                return;
+            if (starting)
+                starting(paths[i]);
+            RewriteSnapshot look;
+            const uint64_t size =
+                std::min(TakeRewriteSnapshot(paths[i], look) ? look.size : 0, budget);
+            {
+                std::unique_lock guard(lock);
+                roomFreed.wait(guard, [&] { return inFlight == 0 || inFlight + size <= budget; });
+                inFlight += size;
+            }
+            results[i] = ReplaceInFile(paths[i], replacer, options, undo);
+            std::lock_guard guard(lock);
+            inFlight -= size;
+            roomFreed.notify_all();
+            looked[i] = 1;
+            ++done;
+            matches += results[i].matches;
+            if (progress)
+                progress(done, matches, paths[i]);
+        }
+    };
+    unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
+    threads = unsigned(std::clamp<size_t>(threads, 1, std::max<size_t>(paths.size(), 1)));
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& t : workers)
+        t.join();
+
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        if (!looked[i])
+        {
+            summary.stopped = true;
+            continue;
+        }
+        ++summary.filesDone;
+        FileReplaceResult& r = results[i];
+        if (r.outcome == FileReplaceOutcome::Replaced)
+        {
+            summary.matches += r.matches;
+            summary.changed.push_back(r.path);
+        }
+        else if (r.outcome == FileReplaceOutcome::Skipped)
+            summary.skipped.push_back(std::move(r));
+    }
+    summary.stopped = summary.stopped || (stop.load() && summary.filesDone < paths.size());
+    return summary;
+}
+
+WString FormatReplaceSummary(const ReplaceAllSummary& s, size_t maxLines)
+{
+    if (s.badPattern)
+        return u"The text to find is empty or not a valid expression: nothing was replaced.";
+    WString text = Number(s.matches) + (s.matches == 1 ? u" match" : u" matches") +
+                   u" replaced in " + Number(s.changed.size()) +
+                   (s.changed.size() == 1 ? u" file" : u" files");
+    if (!s.skipped.empty())
+    {
+        text += u"; " + Number(s.skipped.size()) +
+                (s.skipped.size() == 1 ? u" file skipped:" : u" files skipped:");
+        size_t shown = 0;
+        for (const FileReplaceResult& r : s.skipped)
+        {
+            if (shown++ == maxLines)
+            {
+                text += u"\n… and " + Number(s.skipped.size() - maxLines) + u" more";
+                break;
+            }
+            text += u"\n" + Utf8ToWide(r.path) + u": " + r.reason;
+        }
+    }
+    else
+        text += u".";
+    if (s.stopped)
+        text += u"\nStopped: " + Number(s.filesDone) + u" of " + Number(s.filesTotal) +
+                u" files were looked at; the others are as they were.";
+    return text;
+}

@@ -1,0 +1,283 @@
+#include "platform/RewriteCalls.h"
+
+#include "platform/FileFaults.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+void Fill(const struct stat& st, RewriteSnapshot& s)
+{
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = uint64_t(st.st_size);
+    s.mtimeSec = st.st_mtim.tv_sec;
+    s.mtimeNsec = st.st_mtim.tv_nsec;
+    s.atimeSec = st.st_atim.tv_sec;
+    s.atimeNsec = st.st_atim.tv_nsec;
+    s.mode = st.st_mode;
+    s.uid = st.st_uid;
+    s.gid = st.st_gid;
+    s.links = uint32_t(st.st_nlink);
+}
+
+bool Fail(RewriteFault& fault, RewriteFaultKind kind, int error = 0)
+{
+    fault.kind = kind;
+    fault.error = error;
+    return false;
+}
+
+RewriteFaultKind KindOfErrno(int error)
+{
+    switch (error)
+    {
+    case ENOENT:
+        return RewriteFaultKind::Vanished;
+    case ENOTDIR:
+        // A name below a file: a member of an archive.
+        return RewriteFaultKind::NotChangeable;
+    case EROFS:
+        return RewriteFaultKind::ReadOnlyFs;
+    case EACCES:
+    case EPERM:
+        return RewriteFaultKind::Access;
+    case ELOOP:
+        return RewriteFaultKind::Link;
+    default:
+        return RewriteFaultKind::Io;
+    }
+}
+
+// The state of the name as it is now, as a fault when it is not a regular
+// file of its own.
+bool Look(const std::string& path, RewriteSnapshot& s, RewriteFault& fault)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return Fail(fault, KindOfErrno(errno), errno);
+    if (S_ISLNK(st.st_mode))
+        return Fail(fault, RewriteFaultKind::Link);
+    if (!S_ISREG(st.st_mode))
+        return Fail(fault, RewriteFaultKind::NotRegular);
+    Fill(st, s);
+    return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty())
+    {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+        {
+            errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(size_t(n));
+    }
+    return true;
+}
+
+// The user's named streams (user.* attributes) go with the content: they are
+// the file's data as much as its bytes are.
+bool CopyUserAttributes(const std::string& from, int to)
+{
+    const ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
+    if (size <= 0)
+        return size == 0 || errno == ENOTSUP;
+    std::vector<char> names(size_t(size) + 1);
+    const ssize_t got = ::llistxattr(from.c_str(), names.data(), names.size());
+    if (got < 0)
+        return false;
+    std::vector<char> value;
+    for (ssize_t at = 0; at < got;)
+    {
+        const char* name = names.data() + at;
+        at += ssize_t(std::strlen(name)) + 1;
+        if (std::strncmp(name, "user.", 5) != 0)
+            continue;
+        const ssize_t length = ::lgetxattr(from.c_str(), name, nullptr, 0);
+        if (length < 0)
+            return false;
+        value.resize(size_t(length) + 1);
+        const ssize_t read = ::lgetxattr(from.c_str(), name, value.data(), value.size());
+        if (read < 0 || ::fsetxattr(to, name, value.data(), size_t(read), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+class TempFile
+{
+public:
+    ~TempFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_name.empty())
+            ::unlink(m_name.c_str());
+    }
+    bool Create(const std::string& path)
+    {
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+        const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+        std::string name = folder + "/." + base.substr(0, 200) + ".replace-XXXXXX";
+        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            return false;
+        m_name = std::move(name);
+        return true;
+    }
+    int Fd() const { return m_fd; }
+    const std::string& Name() const { return m_name; }
+    bool Close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+    void Keep() { m_name.clear(); }
+
+private:
+    int m_fd = -1;
+    std::string m_name;
+};
+} // namespace
+
+bool TakeRewriteSnapshot(const std::string& path, RewriteSnapshot& snapshot)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    Fill(st, snapshot);
+    return true;
+}
+
+bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
+                    std::string& bytes, RewriteFault& fault)
+{
+    std::string_view read;
+    const bool ok = ReadForRewrite(path, maxSize, snapshot, bytes, read, fault);
+    bytes.resize(ok ? read.size() : 0);
+    return ok;
+}
+
+bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
+                    std::string& buffer, std::string_view& bytes, RewriteFault& fault)
+{
+    fault = {};
+    bytes = {};
+    if (path.empty() || path[0] != '/')
+        return Fail(fault, RewriteFaultKind::NotChangeable);
+    RewriteSnapshot named;
+    if (!Look(path, named, fault))
+        return false;
+    if (named.size > maxSize)
+        return Fail(fault, RewriteFaultKind::TooLarge);
+    if (const int injected = CheckFileFault(FileOp::Read, path))
+        return Fail(fault, KindOfErrno(injected), injected);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return Fail(fault, KindOfErrno(errno), errno);
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok)
+        Fill(st, snapshot);
+    if (!ok || !S_ISREG(st.st_mode) || !snapshot.SameContentAs(named))
+    {
+        ::close(fd);
+        return Fail(fault, RewriteFaultKind::Changed);
+    }
+    const size_t size = size_t(snapshot.size);
+    if (buffer.size() < size)
+        buffer.resize(size);
+    size_t done = 0;
+    int readError = 0;
+    while (done < size)
+    {
+        const ssize_t n = ::pread(fd, buffer.data() + done, size - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            readError = errno;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    ::close(fd);
+    // A file that shrank meanwhile; one that grew or was written is caught
+    // by WriteRewrite's look at its size and time before the rename.
+    if (done < size)
+        return Fail(fault, readError != 0 ? RewriteFaultKind::Io : RewriteFaultKind::Changed,
+                    readError);
+    bytes = std::string_view(buffer.data(), size);
+    return true;
+}
+
+bool WriteRewrite(const std::string& path, const RewriteSnapshot& snapshot,
+                  std::string_view bytes, RewriteFault& fault, RewriteSnapshot* after)
+{
+    fault = {};
+    RewriteSnapshot now;
+    if (!Look(path, now, fault))
+        return false;
+    if (!now.SameContentAs(snapshot))
+        return Fail(fault, RewriteFaultKind::Changed);
+    if (now.links > 1)
+        return Fail(fault, RewriteFaultKind::HardLinks);
+    // The rename needs only the folder's write permission: a file its user
+    // marked read-only, or may not write, is left alone all the same.
+    if ((now.mode & S_IWUSR) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return Fail(fault, RewriteFaultKind::ReadOnlyFile, errno);
+
+    TempFile temp;
+    if (!temp.Create(path))
+        return Fail(fault, KindOfErrno(errno), errno);
+    // The owner first: a change of owner clears the set-id bits the mode
+    // then restores.
+    struct stat made;
+    if (::fstat(temp.Fd(), &made) != 0)
+        return Fail(fault, RewriteFaultKind::Io, errno);
+    if ((made.st_uid != now.uid || made.st_gid != now.gid) &&
+        ::fchown(temp.Fd(), now.uid, now.gid) != 0)
+        return Fail(fault, RewriteFaultKind::OwnerNotKept, errno);
+    if (const int injected = CheckFileFault(FileOp::Write, temp.Name()))
+        return Fail(fault, RewriteFaultKind::Io, injected);
+    if (!WriteAll(temp.Fd(), bytes))
+        return Fail(fault, RewriteFaultKind::Io, errno);
+    if (!CopyUserAttributes(path, temp.Fd()))
+        return Fail(fault, RewriteFaultKind::Io, errno);
+    if (::fchmod(temp.Fd(), now.mode & 07777) != 0)
+        return Fail(fault, KindOfErrno(errno), errno);
+    // Only the modification time is new: the access time is the one before
+    // the replace read the file.
+    const struct timespec times[2] = {{snapshot.atimeSec, snapshot.atimeNsec}, {0, UTIME_NOW}};
+    if (::futimens(temp.Fd(), times) != 0 || ::fdatasync(temp.Fd()) != 0)
+        return Fail(fault, RewriteFaultKind::Io, errno);
+    if (!temp.Close())
+        return Fail(fault, RewriteFaultKind::Io, errno);
+    // A last look: what another program wrote meanwhile is not overwritten.
+    RewriteFault late;
+    if (!Look(path, now, late) || !now.SameContentAs(snapshot))
+        return Fail(fault, RewriteFaultKind::Changed);
+    if (CheckFileFault(FileOp::Rename, path) != 0 || ::rename(temp.Name().c_str(), path.c_str()) != 0)
+        return Fail(fault, KindOfErrno(errno), errno);
+    temp.Keep();
+    if (after && !TakeRewriteSnapshot(path, *after))
+        *after = {};
+    return true;
+}

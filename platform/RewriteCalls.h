@@ -1,0 +1,81 @@
+// Rewriting a file in place, the way the viewer saves: the whole file is
+// read with what is known of it, the new bytes go to a temporary file in the
+// same folder that takes the original's mode, owner and access time, and
+// the temporary file is renamed over the original. Until the rename the
+// original is untouched; a failure on the way removes the temporary file.
+//
+// Nothing here follows a symlink, and a file the rename would change in a
+// way its user cannot undo (other hard links to it, an owner the process
+// cannot give the new file) is refused before anything is written.
+//
+//   RewriteSnapshot before;
+//   std::string bytes;
+//   RewriteFault fault;
+//   if (ReadForRewrite(path, kMaxBytes, before, bytes, fault))
+//       WriteRewrite(path, before, newBytes, fault);
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// What a rewrite keeps of a file and what tells that it changed meanwhile.
+struct RewriteSnapshot
+{
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t mtimeSec = 0;
+    int64_t mtimeNsec = 0;
+    int64_t atimeSec = 0;
+    int64_t atimeNsec = 0;
+    uint32_t mode = 0;
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+    uint32_t links = 0;
+
+    // The same file with the same size and modification time.
+    bool SameContentAs(const RewriteSnapshot& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               mtimeSec == other.mtimeSec && mtimeNsec == other.mtimeNsec;
+    }
+};
+
+enum class RewriteFaultKind
+{
+    None,
+    Vanished,      // the file is not there (any more)
+    Link,          // a symlink: never followed
+    NotRegular,    // a folder, FIFO, device or socket
+    NotChangeable, // inside an archive or not a local file
+    ReadOnlyFs,
+    ReadOnlyFile,  // no write bit for its owner, or not writable by this user
+    Access,        // no permission to read it or to write its folder
+    TooLarge,      // larger than the caller's bound
+    HardLinks,     // other names share it: a rename would part them
+    OwnerNotKept,  // the new file could not be given the original's owner
+    Changed,       // another program changed it since it was read
+    Io             // reading or writing failed (a full disk, an I/O error)
+};
+
+struct RewriteFault
+{
+    RewriteFaultKind kind = RewriteFaultKind::None;
+    int error = 0; // errno where one applies
+};
+
+// Reads the whole regular file, at most maxSize bytes.
+bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
+                    std::string& bytes, RewriteFault& fault);
+// The same into a buffer that is only ever grown (a caller that reads many
+// files pays for clearing it once); bytes views what was read.
+bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
+                    std::string& buffer, std::string_view& bytes, RewriteFault& fault);
+// Replaces the file's content by bytes, provided it is still the file of
+// the snapshot with the same size and modification time. On success after
+// (when given) describes the new file.
+bool WriteRewrite(const std::string& path, const RewriteSnapshot& snapshot,
+                  std::string_view bytes, RewriteFault& fault, RewriteSnapshot* after = nullptr);
+// The file as it is now (never through a symlink); false when it is gone.
+bool TakeRewriteSnapshot(const std::string& path, RewriteSnapshot& snapshot);
