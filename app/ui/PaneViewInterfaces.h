@@ -123,6 +123,24 @@ protected:
     ~IFindFileDialog() = default;
 };
 
+// A pane's own results list: File > Results > Save Paths As saves its rows
+// while it is the list with the focus.
+class IPaneResultsPaths
+{
+public:
+    // Whether the results list is the pane's widget that had the focus
+    // last.
+    virtual bool ResultsHaveFocus() const = 0;
+    // Whether a save may start now (a result shown, no save or filter
+    // running over its rows).
+    virtual bool CanSavePaths() const = 0;
+    // Asks for the file and saves the rows shown, in their order.
+    virtual void SavePaths() = 0;
+
+protected:
+    ~IPaneResultsPaths() = default;
+};
+
 // A results document's job: the id of the job that fills it.
 class IResultsJobDocument
 {

@@ -24,6 +24,7 @@
 #include "jobs/model/DataDisplay4Shell.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/DocSearchResults2In1.h"
+#include "jobs/ui/SavePathsDialog.h"
 #include "kestrin/results/ResultStructure.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/IndexProgressMonitor.h"
@@ -36,7 +37,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QResizeEvent>
@@ -57,8 +57,10 @@ constexpr UINT kDriveMenuCommand = 33340;
 constexpr UINT kSavePathsCommand = 33200;
 
 // The column catalogue: the order in which columns are inserted.
+// The last is in the model's set only while it shows duplicate groups.
 constexpr int32_t kColumnCatalogue[] = {304, 158, 305, 163, 151, 152, 153, 154, 155, 156,
-                                        157, 159, 160, 307, 161, 292, 162, 291, 260, 261};
+                                        157, 159, 160, 307, 161, 292, 162, 291, 260, 261,
+                                        CDataDisplay4Shell::COLUMN_GROUP};
 
 void PanelAssert(bool ok, const char16_t* what, uint32_t line)
 {
@@ -1294,24 +1296,6 @@ LRESULT CViewPicturesList::OnFilterProgress(WPARAM wParam, LPARAM)
 }
 
 // --------------------------------------------------------------- save paths
-
-namespace
-{
-WString AskSavePathsFile(QWidget* parent)
-{
-    const WString filter =
-        CAppStringTable::GetInstance().GetString(311, u"IDS_PATHSRERULTFILESMASK");
-    QFileDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("VarkelSavePathsDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilters(ToQtNameFilters(filter).split(QStringLiteral(";;")));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return WString();
-    return dialog.selectedFiles().front().toStdU16String();
-}
-} // namespace
 
 void CViewPicturesList::OnSavePaths()
 {

@@ -13,6 +13,7 @@
 #include "base/PerfTimer.h"
 #include "base/Strings.h"
 #include "base/SystemProbes.h"
+#include "base/UnreadTally.h"
 #include "jobs/core/AskLoginPassword.h"
 #include "jobs/core/CopyJobHooks.h"
 #include "jobs/core/FolderSizeWalk.h"
@@ -356,6 +357,10 @@ void SearcherMain(ThreadInfo* info)
     timer.Start();
     IOperationProgress* progress = &IndexProgressMonitor::GetInstance();
 
+    // What the walks leave out as unreadable, on this thread and the ones
+    // they start.
+    UnreadTally unread;
+    ScopedUnreadTally countUnread(&unread);
     auto run = std::make_unique<WorkerRun>();
     WorkerRun& r = *run;
 
@@ -714,6 +719,11 @@ void SearcherMain(ThreadInfo* info)
         progress->SetText(u"Index built: " + indexFile);
     }
     LogLine(u"Process Items: " + UIntToStr(processed), LOG_INFO);
+    job.m_unread = unread.Get();
+    if (job.m_unread.Any())
+        LogLine(u"Not read: " + UInt64ToStr(job.m_unread.files) + u" files, " +
+                    UInt64ToStr(job.m_unread.folders) + u" folders",
+                LOG_INFO);
     LogSeconds(u"Process Time: ", timer);
 
     if (r.result)

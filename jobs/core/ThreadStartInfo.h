@@ -13,6 +13,7 @@
 #pragma once
 
 #include "base/Types.h"
+#include "base/UnreadTally.h"
 #include "kestrin/walk/CFileFilterInfo.h"
 
 #include <cstdint>
@@ -106,6 +107,8 @@ public:
     // Counted items and bytes of the last run.
     uint64_t m_nItemCount = 0;
     uint64_t m_nTotalSize = 0;
+    // The files and folders the last run could not read (and left out).
+    UnreadCount m_unread;
 };
 
 class IRPublisher : public IThreadStartInfo

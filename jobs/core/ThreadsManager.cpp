@@ -125,6 +125,12 @@ void FillListing(ISearchParams& params, const JobStartSettings& settings)
     params.m_bRemapIds = true;
     params.m_bSortResults = true;
     params.m_bIterativeWalk = true;
+    // What a duplicate search of the same owner asked for is not asked of
+    // the owner's later jobs: a folder listed after it would keep only its
+    // files with a twin, each read whole for its digest.
+    params.m_nMinDuplicateGroup = 0;
+    params.m_bMD5 = false;
+    params.m_bCRC32 = false;
 }
 } // namespace
 
@@ -269,6 +275,7 @@ void CThreadsManager::BindPublisher(IRPublisher* publisher, const JobStartSettin
     ApplyMap(settings.pSearchExtFilter);
     publisher->m_nItemCount = 0;
     publisher->m_nTotalSize = 0;
+    publisher->m_unread = UnreadCount();
     publisher->m_pJobRegistry = this;
 }
 
@@ -551,6 +558,7 @@ void CThreadsManager::CollectFreed(ThreadInfo* job, std::vector<IRPublisher*>& p
     {
         info->m_nItemCount = job->m_nItemCount;
         info->m_nTotalSize = job->m_nTotalSize;
+        info->m_unread = job->m_unread;
     }
     // The worker's result reaches the owner here, on the owner's thread; a
     // job without an owner left takes its result with it.

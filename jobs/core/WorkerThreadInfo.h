@@ -99,6 +99,7 @@ public:
     ISearchParams m_params;
     uint64_t m_nItemCount = 0;
     uint64_t m_nTotalSize = 0;
+    UnreadCount m_unread;
 
 private:
     void RunWorker(WorkerMain main);

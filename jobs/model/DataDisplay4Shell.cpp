@@ -57,6 +57,7 @@ bool IsRightAligned(int32_t id)
     case CDataDisplay4Shell::COLUMN_MD5SUM:
     case CDataDisplay4Shell::COLUMN_CRC32:
     case CDataDisplay4Shell::COLUMN_SIZE_IN_BYTES:
+    case CDataDisplay4Shell::COLUMN_GROUP:
         return true;
     default:
         return false;
@@ -237,6 +238,11 @@ WString CDataDisplay4Shell::GetCellText(uint32_t position, int32_t columnId)
         return TypeCell(position, true);
     case COLUMN_ATTRIBUTES:
         return AttributesCell(position);
+    case COLUMN_GROUP:
+    {
+        const uint32_t group = parent ? 0 : m_pResultHolder->GetDuplicateGroup(position);
+        return group == 0 ? WString() : UIntToStr(group);
+    }
     default:
         return WString();
     }
@@ -747,6 +753,9 @@ void CDataDisplay4Shell::SortRange(uint32_t& count, uint32_t*& rows)
     }
     case COLUMN_ATTRIBUTES:
         sortNumbers32([&](uint32_t p) { return results->GetAttributes(p); });
+        break;
+    case COLUMN_GROUP:
+        sortNumbers32([&](uint32_t p) { return results->GetDuplicateGroup(p); });
         break;
     default:
         break; // Class and unknown columns keep the rows as they are

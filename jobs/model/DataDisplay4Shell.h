@@ -52,6 +52,9 @@ public:
         COLUMN_NAME = 304,
         COLUMN_TYPE = 305,
         COLUMN_ATTRIBUTES = 307,
+        // Duplicate results only: the group of equal files a row belongs to
+        // (ResultStructure::GetDuplicateGroup).
+        COLUMN_GROUP = 40250,
     };
 
     CDataDisplay4Shell(const ColumnMap& columns, const ColumnPositionMap& positions);

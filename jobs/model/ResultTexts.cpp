@@ -58,3 +58,19 @@ WString SizeText(uint64_t size, bool inKilobytes)
         return NumberWithSeparators(size);
     return NumberWithSeparators(size >> 10) + u" KB";
 }
+
+WString UnreadText(const UnreadCount& unread)
+{
+    if (!unread.Any())
+        return WString();
+    const auto counted = [](uint64_t n, const char16_t* one, const char16_t* many)
+    { return NumberWithSeparators(n) + u" " + (n == 1 ? one : many); };
+    WString text = u"Unreadable, left out: ";
+    if (unread.files != 0)
+        text += counted(unread.files, u"file", u"files");
+    if (unread.files != 0 && unread.folders != 0)
+        text += u", ";
+    if (unread.folders != 0)
+        text += counted(unread.folders, u"folder", u"folders");
+    return text;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Types.h"
+#include "base/UnreadTally.h"
 
 #include <cstdint>
 #include <string>
@@ -24,3 +25,6 @@ uint64_t LocalWallClockTime(uint64_t fileTime);
 WString NumberWithSeparators(uint64_t value);
 // Bytes, or from 1024 bytes on whole kilobytes and " KB" (inKilobytes).
 WString SizeText(uint64_t size, bool inKilobytes);
+// What a search left out as unreadable, e.g. "Unreadable, left out: 2
+// files, 1 folder"; empty when it left nothing out.
+WString UnreadText(const UnreadCount& unread);

@@ -12,6 +12,7 @@
 #include "jobs/core/ResultsFile.h"
 #include "jobs/core/ResultsPathRules.h"
 #include "jobs/model/DataDisplay4Shell.h"
+#include "jobs/model/ReportColumn.h"
 #include "jobs/setup/ui/EditListOfDlg.h"
 #include "jobs/ui/PanelInterfaces.h"
 #include "kestrin/results/ResultStructure.h"
@@ -191,7 +192,52 @@ ResultStructure* CDocSearchResults::GetResult()
 
 void CDocSearchResults::OnResultsReady()
 {
+    ShowGroupColumn();
     NotifyCommandToDocViews(this, kFileUpdateCommand);
+}
+
+void CDocSearchResults::ShowGroupColumn()
+{
+    constexpr int32_t kGroup = CDataDisplay4Shell::COLUMN_GROUP;
+    CDataDisplay4Shell* model = GetDisplayStructure();
+    if (!model)
+        return;
+    ColumnMap& columns = model->GetColumnMap();
+    ColumnPositionMap& order = model->GetPositionMap();
+    const bool grouped = m_pResult && m_pResult->HasDuplicateGroups();
+    const auto present = columns.find(kGroup);
+    if (grouped == (present != columns.end()))
+        return;
+    // What the user did to the headers is kept first: the views are then
+    // built again from the set as it is changed here.
+    SendCommandToDocViews(this, kStoreViewColumnsCommand);
+    // The columns at and after its place move one place on while it is
+    // there.
+    int32_t place = 1;
+    if (const auto name = columns.find(CDataDisplay4Shell::COLUMN_NAME); name != columns.end())
+        place = name->second.m_nPosition + 1;
+    if (!grouped)
+        place = present->second.m_nPosition;
+    for (auto& [id, column] : columns)
+        if (id != kGroup && column.m_nPosition >= place)
+            column.m_nPosition += grouped ? 1 : -1;
+    if (grouped)
+    {
+        ColumnInfo group;
+        group.m_nId = kGroup;
+        group.m_strKey = u"IDS_COLUMN_GROUP";
+        group.m_strTitle = CAppStringTable::GetInstance().GetString(uint32_t(kGroup), group.m_strKey);
+        group.m_nPosition = place;
+        // No show-or-hide command: it comes and goes with the groups.
+        group.m_nDefaultPosition = -1;
+        group.m_nWidth = 50;
+        group.m_nFormat = ColumnInfo::kAlignRight;
+        columns[kGroup] = group;
+    }
+    else
+        columns.erase(present);
+    ReportColumn::UpdateColId2StrIdMap(columns, order);
+    SendCommandToDocViews(this, kReloadColumnTitlesCommand);
 }
 
 void CDocSearchResults::ClearResult()

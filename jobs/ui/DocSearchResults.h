@@ -141,4 +141,8 @@ protected:
 private:
     void NavigationStep(UINT code);
     WString ResultName();
+    // Duplicate results show which files belong together in a Group column
+    // right after the name; other results have no such column. It is never
+    // one of the stored column settings.
+    void ShowGroupColumn();
 };

@@ -99,6 +99,7 @@ ResultStructure::~ResultStructure()
 
 void ResultStructure::InitSentinel()
 {
+    m_duplicateGroups.clear();
     m_nResultMax = 1;
     m_nResult = 1;
     m_pIndexId = NewZeroedArray<uint8_t>(1);
@@ -114,6 +115,7 @@ void ResultStructure::InitSentinel()
 
 void ResultStructure::FreeRows()
 {
+    m_duplicateGroups.clear();
     m_nResult = 0;
     m_nResultMax = 0;
     m_pIndexId.reset();
@@ -939,6 +941,32 @@ void ResultStructure::MoveRow(uint32_t from, uint32_t to)
         m_pExtraKey[to] = m_pExtraKey[from];
 }
 
+uint32_t ResultStructure::GetDuplicateGroup(uint32_t position)
+{
+    std::lock_guard lock(m_cs);
+    if (m_duplicateGroups.empty() || position == 0 || position >= m_nResult)
+        return 0;
+    const uint8_t id = m_pIndexId[position];
+    if (id >= m_vecIndex2File.size())
+        return 0;
+    Index2FileBase* tree = m_vecIndex2File[id];
+    const Index2FileBase::Block block = tree->GetBlock(kBlockMD5Sum);
+    if (block.m_nStart == cUIMax)
+        return 0;
+    uint32_t w[kMD5SumWords];
+    for (uint32_t k = 0; k < kMD5SumWords; ++k)
+        w[k] = tree->GetWord(m_pResourceId[position], WordAt(block, k));
+    const auto it = m_duplicateGroups.find(
+        {uint64_t(w[1]) << 32 | w[0], uint64_t(w[3]) << 32 | w[2]});
+    return it == m_duplicateGroups.end() ? 0 : it->second;
+}
+
+bool ResultStructure::HasDuplicateGroups() const
+{
+    std::lock_guard lock(m_cs);
+    return !m_duplicateGroups.empty();
+}
+
 void ResultStructure::KeepMD5Groups(uint32_t minimum)
 {
     KeepDuplicateGroups(DuplicateKey::MD5, minimum);
@@ -1011,6 +1039,7 @@ void ResultStructure::KeepDuplicateGroups(DuplicateKey key, uint32_t minimum,
     std::lock_guard lock(m_cs);
     if (firstRows)
         firstRows->clear();
+    m_duplicateGroups.clear();
     if (m_nResult <= 1)
         return;
     const uint32_t n = m_nResult - 1;
@@ -1019,6 +1048,14 @@ void ResultStructure::KeepDuplicateGroups(DuplicateKey key, uint32_t minimum,
     {
         CollectMD5Keys(a, b);
         KeepEqualRuns(a, b, minimum, firstRows);
+        if (minimum <= 1)
+            return;
+        // The rows kept are in digest order, each group's rows together.
+        std::vector<uint64_t> keptA(m_nResult - 1), keptB(m_nResult - 1);
+        CollectMD5Keys(keptA, keptB);
+        for (uint32_t i = 0; i + 1 < m_nResult; ++i)
+            m_duplicateGroups.emplace(std::pair{keptA[i], keptB[i]},
+                                      uint32_t(m_duplicateGroups.size() + 1));
         return;
     }
     for (uint32_t i = 0; i < n; ++i)

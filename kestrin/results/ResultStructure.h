@@ -26,6 +26,7 @@
 #include "kestrin/tree/RecordBlocks.h"
 #include "platform/LargeMemory.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -169,6 +170,12 @@ public:
     };
     void KeepDuplicateGroups(DuplicateKey key, uint32_t minimum,
                              std::vector<uint32_t>* firstRows = nullptr);
+    // After KeepMD5Groups with a minimum above 1: which group of equal
+    // digests the row belongs to, numbered from 1 in row order as they were
+    // kept (a later sort, filter or removal of rows leaves each file its
+    // number); 0 for a row of no group, or when the set was not grouped.
+    uint32_t GetDuplicateGroup(uint32_t position);
+    bool HasDuplicateGroups() const;
     void SortByKindAndName();
     void SortRange(uint32_t first, uint32_t count);
     void RemapResourceIds();
@@ -269,4 +276,6 @@ private:
     // dropped or renumbered.
     std::vector<std::vector<uint64_t>> m_rowMarks;
     bool m_bMarksValid = true;
+    // The group number of each digest kept by KeepMD5Groups.
+    std::map<std::pair<uint64_t, uint64_t>, uint32_t> m_duplicateGroups;
 };

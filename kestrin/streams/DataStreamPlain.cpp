@@ -4,6 +4,7 @@
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
+#include "base/UnreadTally.h"
 #include "kestrin/streams/CopyHookI.h"
 #include "platform/FileAccess.h"
 #include "platform/FileStatus.h"
@@ -65,8 +66,9 @@ bool IfStreamPlain::Open(const WString& fullName, uint64_t size, const FileHandl
         m_bError = true;
         m_nOpenError = error;
         // The walk goes on without the content; the log says what is
-        // missing from what it found.
+        // missing from what it found, the job how many were.
         LogLine(u"File not read: " + fullName + u": " + GetSystemErrorText(error), LOG_ERROR);
+        NoteUnreadFile();
         return false;
     }
     if (m_nSize == 0)
@@ -86,6 +88,7 @@ bool IfStreamPlain::OpenSmb(const std::string& address)
         const int error = errno;
         m_nOpenError = error;
         LogLine(u"File not read: " + m_strPath + u": " + GetSystemErrorText(error), LOG_ERROR);
+        NoteUnreadFile();
         m_smbFile.Close();
         m_nSize = 0;
         m_bError = true;

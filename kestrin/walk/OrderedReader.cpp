@@ -5,6 +5,7 @@
 #include "base/LockedBuffer.h"
 #include "base/OperationProgress.h"
 #include "base/PromptStop.h"
+#include "base/UnreadTally.h"
 #include "kestrin/core/IResourceProcessor.h"
 #include "kestrin/filters/FilterI.h"
 #include "kestrin/streams/DataStreamI.h"
@@ -27,12 +28,14 @@ std::unique_ptr<OrderedReader> OrderedReader::Create(uint32_t threads,
     }
     reader->m_nMaxReads = size_t(threads) * 64;
     // The readers ask the user (an archive's password) on behalf of the
-    // creating thread's job.
+    // creating thread's job, and count the files they cannot open in its
+    // tally.
     for (uint32_t i = 0; i < threads; ++i)
         reader->m_threads.emplace_back(
-            [r = reader.get(), i, stop = GetPromptStop()]
+            [r = reader.get(), i, stop = GetPromptStop(), tally = GetUnreadTally()]
             {
                 ScopedPromptStop carried(stop);
+                ScopedUnreadTally counted(tally);
                 r->ThreadMain(i);
             });
     return reader;

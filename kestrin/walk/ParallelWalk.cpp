@@ -4,6 +4,7 @@
 #include "base/LogManager.h"
 #include "base/OperationProgress.h"
 #include "base/PromptStop.h"
+#include "base/UnreadTally.h"
 #include "kestrin/core/IResourceProcessor.h"
 #include "kestrin/core/ResourceFilterI.h"
 #include "kestrin/filters/FilterI.h"
@@ -164,14 +165,15 @@ bool ParallelWalk::Run(std::vector<bool>& walked)
     }
     m_rootEnums.clear();
     // The threads ask what the calling thread would ask, on behalf of its
-    // job.
+    // job, and count what they cannot read in its tally.
     m_pPrompt = &GetErrorPrompt();
     std::vector<std::thread> threads;
     for (uint32_t i = 1; i < m_setup.threads; ++i)
         threads.emplace_back(
-            [this, i, stop = GetPromptStop()]
+            [this, i, stop = GetPromptStop(), tally = GetUnreadTally()]
             {
                 ScopedPromptStop carried(stop);
+                ScopedUnreadTally counted(tally);
                 ThreadMain(i);
             });
     ThreadMain(0);

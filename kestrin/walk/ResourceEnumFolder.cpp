@@ -5,6 +5,7 @@
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "base/PathNames.h"
+#include "base/UnreadTally.h"
 #include "kestrin/core/ResourceFilterI.h"
 #include "kestrin/filters/FilterI.h"
 #include "kestrin/filters/FiltersManager.h"
@@ -105,9 +106,10 @@ bool ResourceEnumFolder::First()
     if (!listing->opened)
     {
         // The walk goes on without what lies below; the log says what is
-        // missing from its totals.
+        // missing from its totals, the job how many folders were.
         LogLine(u"Folder not listed: " + m_strPath + u": " + GetSystemErrorText(listing->error),
                 LOG_ERROR);
+        NoteUnreadFolder();
         return MakeDotItem();
     }
     if (listing->statusKnown)
@@ -141,6 +143,7 @@ bool ResourceEnumFolder::FirstSmb()
     SmbEntry self;
     if (!ListSmbFolder(m_nativePath, m_smbEntries, &self))
     {
+        NoteUnreadFolder();
         m_smbEntries.clear();
         return MakeDotItem();
     }

@@ -15,6 +15,8 @@ BEGIN_MESSAGE_MAP(CViewFindFile, CView)
 ON_WM_CREATE()
 ON_COMMAND(33550, &CViewFindFile::OnFind)
 ON_UPDATE_COMMAND_UI(33550, &CViewFindFile::OnUpdateFind)
+ON_COMMAND_EX(CViewFindFile::kSavePathsCommand, &CViewFindFile::OnSavePaths)
+ON_UPDATE_COMMAND_UI(CViewFindFile::kSavePathsCommand, &CViewFindFile::OnUpdateSavePaths)
 END_MESSAGE_MAP()
 
 const char* CViewFindFile::s_pszDialogClass = "CFindFileDlg";
@@ -150,4 +152,30 @@ void CViewFindFile::OnFind()
 void CViewFindFile::OnUpdateFind(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(GetDialog() != nullptr);
+}
+
+IPaneResultsPaths* CViewFindFile::FocusedResults() const
+{
+    auto* results = dynamic_cast<IPaneResultsPaths*>(GetDialog());
+    return results && results->ResultsHaveFocus() ? results : nullptr;
+}
+
+bool CViewFindFile::OnSavePaths(UINT)
+{
+    // Another field of the pane has the focus: the command goes on to the
+    // window behind (a panel saves its own rows).
+    IPaneResultsPaths* results = FocusedResults();
+    if (!results)
+        return false;
+    if (results->CanSavePaths())
+        results->SavePaths();
+    return true;
+}
+
+void CViewFindFile::OnUpdateSavePaths(CCmdUI* pCmdUI)
+{
+    if (IPaneResultsPaths* results = FocusedResults())
+        pCmdUI->Enable(results->CanSavePaths());
+    else
+        pCmdUI->ContinueRouting();
 }

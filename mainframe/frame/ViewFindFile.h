@@ -2,6 +2,8 @@
 // find dialog (run-time class "CFindFileDlg") as its child, at least as
 // large as the dialog's minimum size and scrolled when the pane is smaller.
 // F3 presses the dialog's Find button; Esc gives the main window the focus.
+// File > Results > Save Paths As saves the found files' paths while the
+// results list has the focus.
 // Without the dialog class the view stays empty (black).
 #pragma once
 
@@ -9,6 +11,7 @@
 
 #include <QPointer>
 
+class IPaneResultsPaths;
 class QScrollArea;
 
 class CViewFindFile : public CView
@@ -29,11 +32,17 @@ public:
 
     // The run-time class the view hosts; tests name one of their own.
     static const char* s_pszDialogClass;
+    // File > Results > Save Paths As...
+    static constexpr UINT kSavePathsCommand = 33200;
 
 protected:
     int OnCreate(LPCREATESTRUCT lpcs);
     void OnFind();
     void OnUpdateFind(CCmdUI* pCmdUI);
+    // Handled only while the dialog's results list has the focus.
+    bool OnSavePaths(UINT nID);
+    void OnUpdateSavePaths(CCmdUI* pCmdUI);
+    IPaneResultsPaths* FocusedResults() const;
 
     void paintEvent(QPaintEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;

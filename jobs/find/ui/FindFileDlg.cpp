@@ -25,15 +25,18 @@
 #include "jobs/find/FindFileStyles.h"
 #include "jobs/find/ui/ContentSelectButtons.h"
 #include "jobs/model/DataDisplay4Shell.h"
+#include "jobs/model/ResultTexts.h"
 #include "kestrin/results/FoundRows.h"
 #include "jobs/setup/ui/DefineMask.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/PanelInterfaces.h"
+#include "jobs/ui/SavePathsDialog.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/results/ResultStructure.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/ui/ExtentionIconManager.h"
 #include "platform/ui/DesktopOpen.h"
+#include "platform/ui/FrameWnd.h"
 #include "platform/ui/ProgressAdapters.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
@@ -135,6 +138,7 @@ bool DefaultOpenWithDesktop(const WString& path)
 std::function<bool(const WString&)> CFindFileDlg::s_openWithDesktop;
 std::function<bool(const WString&, const WString&)> CFindFileDlg::s_startProgram;
 std::function<bool(QWidget*, WString&)> CFindFileDlg::s_columnFilterDialog;
+std::function<WString(QWidget*)> CFindFileDlg::s_askSavePathsFile;
 
 CFindFileDlg::CFindFileDlg()
 {
@@ -194,7 +198,8 @@ CFindFileDlg::~CFindFileDlg()
         jobs.RemoveListener(m_hWnd);
     // The registry stops a running job of this publisher and forgets it.
     jobs.ForgetPublisher(this);
-    // The filter job ends before the rows it filters.
+    // The filter job and a paths save end before the rows they read.
+    EndSavePaths(true);
     if (m_pFilterRunner)
         m_pFilterRunner->StopFilterThread(false);
     m_pFilterRunner.reset();
@@ -216,6 +221,14 @@ bool CFindFileDlg::Create(CWnd* pParentWnd, UINT nID, CCreateContext* pContext)
     SetTimer(kFilterTimerId, kFilterTimerPeriod);
     SetTimer(kFirstLayoutTimerId, 1);
     SetWindowText(Text(u"IDD_FIND_FILE", u"Find"));
+    // Focus that leaves the dialog keeps the record of where it was in it.
+    QObject::connect(qApp, &QApplication::focusChanged, this,
+                     [this](QWidget*, QWidget* now)
+                     {
+                         if (now && isAncestorOf(now))
+                             m_bResultsFocused =
+                                 m_pList && (now == m_pList || m_pList->isAncestorOf(now));
+                     });
     // A dialog of its own keeps its place between runs; the pane's does not.
     if (!IsEmbedded())
         SetPlacementKey(u"IDD_FIND_FILE");
@@ -395,6 +408,12 @@ void CFindFileDlg::BuildControls()
     m_pFoundCount->setObjectName(QStringLiteral("FoundCount"));
     viewRow->addWidget(m_pFoundCount);
     results->addLayout(viewRow);
+    // A line of its own under the buttons: a narrow pane shows it whole.
+    m_pUnreadCount = new QLabel(m_pResults);
+    m_pUnreadCount->setObjectName(QStringLiteral("UnreadCount"));
+    m_pUnreadCount->setWordWrap(true);
+    m_pUnreadCount->hide();
+    results->addWidget(m_pUnreadCount);
     m_pList = new CListCtrl4Shell(m_pResults);
     m_pList->SetDlgCtrlID(IDC_RESULTS);
     m_pList->setObjectName(QString::number(IDC_RESULTS));
@@ -828,7 +847,9 @@ void CFindFileDlg::StartFileSearch(bool withoutText)
 
 void CFindFileDlg::SetResult(ResultStructure* result)
 {
-    // No filter job may write rows that are about to go.
+    // No filter job may write rows that are about to go, nor a save read
+    // them.
+    EndSavePaths(true);
     if (m_pFilterRunner)
         m_pFilterRunner->StopFilterThread(false);
     // The rows shown as they were found give way to any other result; once
@@ -865,6 +886,10 @@ void CFindFileDlg::OnResultsReady()
     const uint32_t head = m_pModel->m_nHeadRows;
     m_pFoundCount->setText(rows == 0 ? QString()
                                      : QStringLiteral("Files found: %1").arg(rows > head ? rows - head : 0));
+    // The log names each file and folder the search could not read; the
+    // pane says how many there were.
+    m_pUnreadCount->setText(QString::fromStdU16String(UnreadText(m_unread)));
+    m_pUnreadCount->setVisible(m_unread.Any());
     // An embedded dialog opens its folded results group to show them.
     if (IsEmbedded() && m_pResults->isVisibleTo(this) && !m_bResultsExpanded)
         ExpandResults(true);
@@ -876,6 +901,17 @@ void CFindFileDlg::OnResultsReady()
             area->ensureWidgetVisible(m_pList, 0, 0);
             break;
         }
+}
+
+void CFindFileDlg::SayFoundInStatusBar()
+{
+    WString text = m_pFoundCount->text().toStdU16String();
+    if (text.empty())
+        text = u"Files found: 0";
+    if (m_unread.Any())
+        text += u". " + UnreadText(m_unread);
+    if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandle(GetMainWindowHandle())))
+        frame->SetMessageText(text);
 }
 
 void CFindFileDlg::ClearResult()
@@ -908,6 +944,7 @@ bool CFindFileDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         TakeFoundRows();
         SetSearching(false);
         OnResultsReady();
+        SayFoundInStatusBar();
         if (std::exchange(m_bReplaceAfterSearch, false) && !std::exchange(m_bSearchStopAsked, false))
         {
             RunReplaceInFiles();
@@ -990,6 +1027,11 @@ LRESULT CFindFileDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case CFilterJobWindow::kProgressMessage:
         OnFilterProgress(uint32_t(wParam));
+        return 0;
+    case WM_SAVE_PATHS_DONE:
+        LogLine(wParam ? u"Save paths -> success" : u"Save paths -> interrupted", LOG_INFO);
+        // The job's last message: its thread ends right after.
+        EndSavePaths(false);
         return 0;
     case WM_TIMER:
         if (wParam != kFilterTimerId && wParam != kFirstLayoutTimerId && wParam != kStyleTimerId)
@@ -1208,6 +1250,8 @@ void CFindFileDlg::EditColumnFilter(int n)
 
 void CFindFileDlg::OnFilterChange()
 {
+    // The filter rewrites the rows a save would read.
+    EndSavePaths(true);
     FilterMap filters;
     m_pList->GetFilterTexts(filters);
     m_pFilterRunner->SetWindow(m_hWnd);
@@ -1268,6 +1312,51 @@ void CFindFileDlg::Rebind()
                         kAssertSource, __LINE__);
     m_pList->SetResultDisplayStructure(m_pModel, false);
     update();
+}
+
+// ---------------------------------------------------------- save paths
+
+bool CFindFileDlg::ResultsHaveFocus() const
+{
+    return m_bResultsFocused;
+}
+
+bool CFindFileDlg::CanSavePaths() const
+{
+    return m_pModel && m_pResult && !m_bSearching && !m_pSavePathsThread &&
+           !m_pFilterRunner->IsJobRecorded();
+}
+
+void CFindFileDlg::SavePaths()
+{
+    if (!CanSavePaths())
+        return;
+    const WString path = s_askSavePathsFile ? s_askSavePathsFile(this) : AskSavePathsFile(this);
+    // The dialog may have let a search or a filter start meanwhile.
+    if (path.empty() || !CanSavePaths())
+        return;
+    m_bSavePathsDone = false;
+    m_savePathsStop.Reset();
+    m_savePathsJob.strPath = path;
+    m_savePathsJob.pModel = m_pModel;
+    m_savePathsJob.pProgress = &IndexProgressMonitor::GetInstance();
+    m_savePathsJob.pDone = &m_bSavePathsDone;
+    m_savePathsJob.pStop = &m_savePathsStop;
+    m_savePathsJob.hOwner = m_hWnd;
+    SavePathsJob* job = &m_savePathsJob;
+    m_pSavePathsThread = StartJobThread([job] { SavePathsThreadProc(job); }, u"Save paths");
+    if (m_pSavePathsThread)
+        LogLine(u"Start save paths...", LOG_INFO);
+}
+
+void CFindFileDlg::EndSavePaths(bool stop)
+{
+    if (!m_pSavePathsThread)
+        return;
+    if (stop && !m_bSavePathsDone.load())
+        m_savePathsStop.RequestStop();
+    m_pSavePathsThread->join();
+    m_pSavePathsThread.reset();
 }
 
 // ------------------------------------------------------------- closing

@@ -17,13 +17,16 @@
 #include "app/ui/PaneViewInterfaces.h"
 #include "jobs/core/ThreadStartInfo.h"
 #include "jobs/model/ColumnFilterRunner.h"
+#include "jobs/model/SavePathsJob.h"
 #include "platform/ui/Dialog.h"
 
 #include <QPoint>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CDataDisplay4Shell;
@@ -47,6 +50,7 @@ class CFindFileDlg : public CDialog,
                      public IFindFileDialog,
                      public IFindDialogControl,
                      public IRPublisher,
+                     public IPaneResultsPaths,
                      private CColumnFilterRunner::IHost
 {
     DECLARE_DYNCREATE(CFindFileDlg)
@@ -79,6 +83,9 @@ public:
     ResultStructure* GetResult() override;
     void OnResultsReady() override;
     void ClearResult() override;
+    // The end of a search in the main window's status bar: the files found
+    // and what could not be read.
+    void SayFoundInStatusBar();
 
     // Asks the main window for its active view and takes a location from it.
     void TrackTarget();
@@ -147,6 +154,15 @@ public:
     // column's text (true on OK, the text changed in place); null: the
     // program's column filter dialog.
     static std::function<bool(QWidget* parent, WString& text)> s_columnFilterDialog;
+    // The file Save Paths As writes to (empty: cancelled); null: the file
+    // dialog.
+    static std::function<WString(QWidget* parent)> s_askSavePathsFile;
+
+    // IPaneResultsPaths: the found files' paths, while the results list
+    // has the focus.
+    bool ResultsHaveFocus() const override;
+    bool CanSavePaths() const override;
+    void SavePaths() override;
     // The filter timer's id and period.
     static constexpr UINT_PTR kFilterTimerId = 1;
     static constexpr UINT kFilterTimerPeriod = 200;
@@ -263,6 +279,19 @@ private:
     QToolButton* m_pFilterBar = nullptr;
     // How many files the last search found ("Files found: N").
     QLabel* m_pFoundCount = nullptr;
+    // How many files and folders it could not read, when any.
+    QLabel* m_pUnreadCount = nullptr;
+    // The paths save running over the rows shown; ended (stopped first
+    // when stop) before anything changes those rows.
+    void EndSavePaths(bool stop);
+    SavePathsJob m_savePathsJob;
+    std::atomic<bool> m_bSavePathsDone{false};
+    StopFlag m_savePathsStop;
+    std::unique_ptr<std::thread> m_pSavePathsThread;
+    // Whether the results list was the last of the dialog's widgets to
+    // have the focus. A pane folding as a menu opens takes the focus from
+    // the list, yet it is still the list the user works in.
+    bool m_bResultsFocused = false;
     QPushButton* m_pGoTo = nullptr;
     QPushButton* m_pView = nullptr;
     QPushButton* m_pPanel = nullptr;

@@ -262,6 +262,22 @@ TEST_F(JobStarters, WhatEachStarterFills)
     EXPECT_EQ(ParamsOf(m_jobs.StartDisplayFolder(&folder)).m_nDepth, -1);
 }
 
+// A folder listed by the owner of a duplicate search lists every file:
+// the duplicate search's group size and digests do not stay with it.
+TEST_F(JobStarters, AListingAfterADuplicateSearchKeepsEveryFile)
+{
+    TestPublisher panel;
+    panel.m_vecPaths = {u"/shown"};
+    m_jobs.StartDuplicator(&panel);
+    const ISearchParams& listing = ParamsOf(m_jobs.StartDisplayFolder(&panel));
+    EXPECT_EQ(listing.m_nMinDuplicateGroup, 0);
+    EXPECT_FALSE(listing.m_bMD5);
+    EXPECT_FALSE(listing.m_bCRC32);
+    const ISearchParams& again = ParamsOf(m_jobs.StartDuplicator(&panel));
+    EXPECT_EQ(again.m_nMinDuplicateGroup, 2);
+    EXPECT_TRUE(again.m_bMD5);
+}
+
 TEST_F(JobStarters, SearchQueryEmptiedWhenFiltersMatchNamesOnly)
 {
     TestPublisher publisher;

@@ -11,6 +11,7 @@
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "mainframe/config/KestrinFactories.h"
+#include "platform/FileFaults.h"
 #include "platform/ProgramDir.h"
 #include "platform/SystemFolders.h"
 #include "platform/SmbSession.h"
@@ -25,6 +26,7 @@
 #include "tests/support/TempTree.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -55,6 +57,7 @@ struct JobRun
     std::unique_ptr<ResultStructure> result;
     uint64_t items = 0;
     uint64_t size = 0;
+    UnreadCount unread;
 
     std::vector<std::string> Names()
     {
@@ -116,6 +119,7 @@ protected:
         run.result.reset(job.ReleaseJobResult());
         run.items = job.m_nItemCount;
         run.size = job.m_nTotalSize;
+        run.unread = job.m_unread;
         return run;
     }
 
@@ -166,6 +170,35 @@ TEST_F(SearcherMainTest, EmptyQueryListsEveryFileTheFilterPasses)
     names = Run(threadSearcher, p).Names();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "c.txt"}));
+}
+
+// What the search could not read is left out, and the job says how much:
+// the files that did not open and the folders that could not be listed.
+TEST_F(SearcherMainTest, UnreadableFilesAndFoldersAreCountedForTheOwner)
+{
+    Put("s/a.txt", "find me");
+    Put("s/locked.txt", "find me");
+    Put("s/closed/inside.txt", "find me");
+    const ISearchParams p = Search("find", {m_tree.Path("s")});
+    {
+        ScopedFileFault fault(
+            [](FileOp op, std::string_view name)
+            {
+                const auto ends = [&](std::string_view tail)
+                { return name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail; };
+                return op == FileOp::Open && (ends("locked.txt") || ends("closed/") || ends("closed"))
+                           ? EACCES
+                           : 0;
+            });
+        JobRun run = Run(threadSearcher, p);
+        EXPECT_TRUE(run.success);
+        EXPECT_EQ(run.Names(), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(run.unread.files, 1u);
+        EXPECT_EQ(run.unread.folders, 1u);
+    }
+    JobRun again = Run(threadSearcher, p);
+    EXPECT_EQ(again.Names().size(), 3u);
+    EXPECT_FALSE(again.unread.Any());
 }
 
 TEST_F(SearcherMainTest, AStartPathThatIsALinkIsWalkedAsItsFolderButLinksBelowAreNot)

@@ -372,15 +372,17 @@ TEST(ResultStructure, KeepMD5Groups)
         const char* digests;
         uint32_t minimum;
         const char* kept;
+        // Each kept row's group number (0: not grouped).
+        const char* groups;
     };
     const Case cases[] = {
-        {"aabccc", 2, "aaccc"},
-        {"aabbbc", 3, "bbb"},
-        {"cabcab", 1, "aabbcc"},
-        {"cabcab", 0, "aabbcc"},
-        {"a", 2, ""},
-        {"abc", 2, ""},
-        {"", 2, ""},
+        {"aabccc", 2, "aaccc", "11222"},
+        {"aabbbc", 3, "bbb", "111"},
+        {"cabcab", 1, "aabbcc", "000000"},
+        {"cabcab", 0, "aabbcc", "000000"},
+        {"a", 2, "", ""},
+        {"abc", 2, "", ""},
+        {"", 2, "", ""},
     };
     for (const Case& c : cases)
     {
@@ -402,10 +404,15 @@ TEST(ResultStructure, KeepMD5Groups)
             rs.Add(0, record, false);
         }
         rs.KeepMD5Groups(c.minimum);
-        std::string kept;
+        std::string kept, groups;
         for (uint32_t r = 1; r < rs.GetResult(); ++r)
+        {
             kept += char(rs.GetResourceName(r)[0]);
+            groups += char('0' + rs.GetDuplicateGroup(r));
+        }
         EXPECT_EQ(kept, c.kept) << c.digests << " min " << c.minimum;
+        EXPECT_EQ(groups, c.groups) << c.digests << " min " << c.minimum;
+        EXPECT_EQ(rs.HasDuplicateGroups(), c.groups[0] != 0 && c.groups[0] != '0');
     }
 }
 

@@ -8,9 +8,14 @@
 #include "tests/support/Command.h"
 #include "tests/support/TempTree.h"
 
+#include "base/ErrorPrompt.h"
+#include "base/UnreadTally.h"
+#include "platform/FileFaults.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 #include <sstream>
 #include <string>
@@ -160,4 +165,45 @@ TEST_F(ParallelSearch, ConcurrentFindsWhatRipgrepFinds)
             paths.insert(row.substr(0, row.find(' ')));
         EXPECT_EQ(paths, expected);
     }
+}
+
+// Files that do not open and a folder that cannot be listed are left out
+// and counted in the searching thread's tally, however the walk shares its
+// work: on one thread, reading on several, listing and reading on several.
+TEST_F(ParallelSearch, ConcurrentUnreadableFilesAndFoldersAreCountedOnce)
+{
+    for (int a = 0; a < 3; ++a)
+    {
+        t.Folder("d" + std::to_string(a));
+        for (int f = 0; f < 20; ++f)
+            t.File("d" + std::to_string(a) + "/f" + std::to_string(f) + ".txt", "a needle");
+    }
+    t.File("d1/locked.txt", "a needle");
+    t.File("d2/locked.txt", "a needle");
+    t.Folder("d0/closed/below");
+    t.File("d0/closed/below/hidden.txt", "a needle");
+    const auto endsWith = [](std::string_view name, std::string_view tail)
+    { return name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail; };
+    ScopedFileFault fault(
+        [&](FileOp op, std::string_view name)
+        {
+            const bool closed = endsWith(name, "/closed") || endsWith(name, "/closed/") ||
+                                name == "closed" || name == "closed/";
+            return op == FileOp::Open && (endsWith(name, "locked.txt") || closed) ? EACCES : 0;
+        });
+    ScriptedErrorPrompt prompt;
+    ScopedErrorPrompt installed(&prompt);
+    const SearchQuery q{"needle", false, false, 0, u"*"};
+    for (const auto& [threads, serial] :
+         {std::pair{1u, true}, std::pair{4u, true}, std::pair{1u, false}, std::pair{4u, false}})
+    {
+        SCOPED_TRACE(testing::Message() << threads << " threads, serial " << serial);
+        UnreadTally tally;
+        ScopedUnreadTally counted(&tally);
+        const SearchOutcome out = Search(q, threads, serial);
+        EXPECT_EQ(out.rows.size(), 60u);
+        EXPECT_EQ(tally.Get().files, 2u);
+        EXPECT_EQ(tally.Get().folders, 1u);
+    }
+    EXPECT_EQ(prompt.GetRequestCount(), 0u) << "what does not open asks nothing";
 }

@@ -14,9 +14,12 @@
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "tests/harness/QtTestHarness.h"
 #include "tests/jobs/core/ListedFolder.h"
+#include "platform/Utf8.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -59,6 +62,7 @@ protected:
     {
         CFindFileDlg::s_openWithDesktop = nullptr;
         CFindFileDlg::s_columnFilterDialog = nullptr;
+        CFindFileDlg::s_askSavePathsFile = nullptr;
         FindDialogTest::TearDown();
     }
     // A search result of count rows handed over as the registry does.
@@ -297,4 +301,46 @@ TEST_F(FindFilterBar, ConcurrentAJobThatCannotStartLeavesNoJobAndAllRows)
     m_pDialog->OnTimer(CFindFileDlg::kFilterTimerId);
     ASSERT_TRUE(WaitNoJob());
     EXPECT_EQ(ShownRows(), 4);
+}
+
+// Save Paths As takes the found rows once the list was where the user
+// worked in the dialog: focus that then leaves the dialog (a pane folding
+// as a menu opens) does not change that, focus on another of its fields
+// does.
+TEST_F(FindFilterBar, SavedPathsAreTheFoundRowsOnceTheListHadTheFocus)
+{
+    ShowRows(4);
+    QApplication::setActiveWindow(m_pHost);
+    auto* findWhat = Control<QComboBox>(findfile::IDC_FIND_TEXT);
+    ASSERT_NE(findWhat, nullptr);
+    findWhat->setFocus();
+    ASSERT_TRUE(FocusOn(findWhat->focusProxy() ? findWhat->focusProxy() : findWhat));
+    EXPECT_FALSE(m_pDialog->ResultsHaveFocus());
+    QAbstractItemView* view = List()->GetView();
+    view->setFocus();
+    ASSERT_TRUE(FocusOn(view));
+    EXPECT_TRUE(m_pDialog->ResultsHaveFocus());
+    QApplication::focusWidget()->clearFocus();
+    EXPECT_TRUE(m_pDialog->ResultsHaveFocus()) << "focus that left the dialog";
+
+    const std::string out = m_tree.Path("found.txt");
+    CFindFileDlg::s_askSavePathsFile = [&](QWidget*) { return Utf8ToWide(out); };
+    ASSERT_TRUE(m_pDialog->CanSavePaths());
+    m_pDialog->SavePaths();
+    CFindFileDlg::s_askSavePathsFile = nullptr;
+    // The save's end message ends its thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pDialog->CanSavePaths(); }, 30000));
+    QFile file(QString::fromStdString(out));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
+                                            bytes.size() / 2);
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+    // The byte-order mark is read, not kept.
+    EXPECT_EQ(text, QStringLiteral("Item(s): 4\r\n/synthetic/f1\r\n/synthetic/f2\r\n"
+                                   "/synthetic/f3\r\n"));
+
+    findWhat->setFocus();
+    ASSERT_TRUE(FocusOn(findWhat->focusProxy() ? findWhat->focusProxy() : findWhat));
+    EXPECT_FALSE(m_pDialog->ResultsHaveFocus());
 }
