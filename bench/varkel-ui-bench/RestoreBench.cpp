@@ -141,7 +141,11 @@ int RunRestore(const std::vector<std::string>& args)
     CVarkelDocManager* docs = app.GetVarkelDocManager();
     CMDIFrameWnd* frame = MdiFrame(app);
     if (!docs || !frame)
+    {
+        std::fprintf(stderr, "varkel-ui-bench restore: no %s\n",
+                     !docs ? "document manager" : "main window");
         return 1;
+    }
     WaitFor([] { return false; }, 200);
     app.CloseAllDocuments(false);
     for (int w = 0; w < windows; ++w)
@@ -181,5 +185,8 @@ int RunRestore(const std::vector<std::string>& args)
                 frame->GetChildFrames().size(), standing ? "" : " (timed out)");
     app.CloseAllDocuments(false);
     app.ExitInstance();
+    // No event loop ran: windows closed with deleteLater (the start-up
+    // picture among them) go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return standing ? 0 : 1;
 }
