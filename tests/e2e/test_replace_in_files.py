@@ -182,6 +182,9 @@ def main(v):
     v.find(kind="widget", within=progress, contains="Files done:")
     v.picture(save_as="replace-in-files-progress")
     v.click(v.find(kind="widget", cls="QPushButton", text="Stop", within=progress))
+    # The window goes once the program took the Stop: only then are the
+    # held files let go, or a busy machine could finish them all first.
+    v.absent(kind="window", name="ReplaceProgress", timeout=60)
     open(release, "w").close()
     box = v.message_box(contains="Stopped:", timeout=60)
     untouched = [rel for rel in EXPECTED if read(os.path.join(folder, rel)) == FILES[rel]]

@@ -165,10 +165,15 @@ void CFindFileDlg::OnReplaceProgressTick()
         std::lock_guard lock(run->currentLock);
         current = run->current;
     }
-    run->ticking = true;
-    run->progress->setValue(int(run->done.load()));
-    run->progress->setLabelText(ProgressText(*run, current));
-    run->ticking = false;
+    // After Stop the window stays away until the summary: a new value
+    // would show it again.
+    if (!run->stop)
+    {
+        run->ticking = true;
+        run->progress->setValue(int(run->done.load()));
+        run->progress->setLabelText(ProgressText(*run, current));
+        run->ticking = false;
+    }
     if (run->finished)
         FinishReplaceInFiles();
 }
