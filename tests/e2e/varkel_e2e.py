@@ -270,7 +270,7 @@ class Varkel:
             "VARKEL_WIDGET_MAP": self.map_file,
             # The program's leaks at exit are the unit tests' business; here
             # a report would only hide what the scenario checks.
-            "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1",
+            "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1:quarantine_size_mb=64",
         })
         env.pop("WAYLAND_DISPLAY", None)
         env.update(self.extra_env)
@@ -287,7 +287,7 @@ class Varkel:
             "VARKEL_E2E_HOLD_NAME": name,
             "VARKEL_E2E_HOLD_RELEASE": release,
             # The sanitized build wants its runtime first among the libraries.
-            "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1:verify_asan_link_order=0",
+            "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1:quarantine_size_mb=64:verify_asan_link_order=0",
         })
         return lambda: open(release, "w").close()
 
