@@ -276,12 +276,15 @@ class Varkel:
         env.update(self.extra_env)
         return env
 
-    def hold_opening(self, name):
-        """Makes the program's worker threads wait when they open a file of
-        that name, until the function returned is called: a scenario looks at
-        a job running for as long as it needs, whatever the machine's speed.
+    def hold_opening(self, name, main_thread=False):
+        """Makes the program's worker threads (and with main_thread its main
+        thread too) wait when they open a file of that name, until the
+        function returned is called: a scenario looks at a job running, or at
+        start-up, for as long as it needs, whatever the machine's speed.
         Call before start()."""
         release = os.path.join(self.root, "release-" + name)
+        if main_thread:
+            self.extra_env["VARKEL_E2E_HOLD_MAIN"] = "1"
         self.extra_env.update({
             "LD_PRELOAD": os.environ["VARKEL_HOLD_OPEN"],
             "VARKEL_E2E_HOLD_NAME": name,
