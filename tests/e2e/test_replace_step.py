@@ -1,7 +1,7 @@
 """Find Next, Replace and Skip File in the find pane's "Replace in Files"
 style: Find Next walks the folder as the file search does and opens the
-first file holding a match in an editor with the match selected; Replace
-replaces it and selects the next one, moving on to the next file when the
+first file holding a match in an editor with the match selected, and
+again selects the file's next match; Replace replaces it and selects the next one, moving on to the next file when the
 file has no more; Skip File leaves the rest of a file. With "Save each file
 when moving on" ticked each file is saved as the steps leave it (its line
 ends kept); unticked, the edits stay in the editors and the files on disk
@@ -21,7 +21,7 @@ FIRST = {
     "ro.txt": b"read-only quokka\n",
 }
 SECOND = {
-    "e.txt": b"echo quokka quokka\n",
+    "e.txt": b"echo quokka QUOKKA\n",
     "f.txt": b"foxtrot quokka\n",
 }
 # The word each file's text starts with: it names the file's editor.
@@ -48,8 +48,9 @@ def pane_widget(v, name):
 
 
 def shown(v):
-    """("end", box) once the end message shows; else (file, its text) of
-    the active editor once a "quokka" is selected in it; else None."""
+    """("end", box) once the end message shows; else (file, its text, the
+    text selected) of the active editor once a "quokka" (in any case) is
+    selected in it; else None."""
     nodes = v.widgets()
     for n in nodes:
         if n.kind == "window" and n.name == "ReplaceStepEnd":
@@ -59,9 +60,9 @@ def shown(v):
     if not tabs:
         return None
     for n in nodes:
-        if n.kind == "selection" and n.text == "quokka" and n.parent is not None and \
+        if n.kind == "selection" and n.text.lower() == "quokka" and n.parent is not None and \
                 n.parent.name == "textView" and n.parent.text.startswith(MARK[tabs[0]]):
-            return (tabs[0], n.parent.text)
+            return (tabs[0], n.parent.text, n.text)
     return None
 
 
@@ -72,15 +73,23 @@ def press(v, name, before):
                   "the next match or the end after pressing %s" % name)
 
 
-def step_through(v, first, policy):
-    """From the first match shown, presses Replace or Skip File (as the
-    policy says for each file) until the end; the files in the order shown,
-    and the end box."""
+def step_through(v, first, policy, moved=None):
+    """From the first match shown, presses the buttons the policy gives for
+    each file (Replace "5" or Skip File "8" by default, a list to press in
+    turn) until the end; moved(file) is called as the steps leave a file.
+    The files in the order shown, and the end box."""
     order = [first[0]]
     now = first
     while now[0] != "end":
-        now = press(v, policy[now[0]], now)
-        if now[0] != "end" and now[0] != order[-1]:
+        button = policy[now[0]]
+        if isinstance(button, list):
+            button = button.pop(0) if len(button) > 1 else button[0]
+        now = press(v, button, now)
+        if now[0] != order[-1]:
+            if moved:
+                moved(order[-1])
+            if now[0] == "end":
+                break
             assert now[0] not in order, "%s shown twice: %r" % (now[0], order)
             order.append(now[0])
     return order, now[1]
@@ -123,9 +132,16 @@ def main(v):
     v.picture(save_as="replace-step-first")
     assert first[0] in ("a.txt", "c.txt", "d.txt"), first
 
-    # a.txt and c.txt are replaced match by match, d.txt is skipped.
+    # a.txt and c.txt are replaced match by match, d.txt is skipped; each
+    # file is saved as the steps leave it.
     policy = {"a.txt": "5", "c.txt": "5", "d.txt": "8"}
-    order, box = step_through(v, first, policy)
+    after = {"a.txt": b"alpha wombat, then wombat\n", "c.txt": b"charlie wombat\r\nend\r\n",
+             "d.txt": FIRST["d.txt"]}
+
+    def saved(name):
+        assert read(os.path.join(folder, name)) == after[name], (name, read(os.path.join(folder, name)))
+
+    order, box = step_through(v, first, policy, saved)
     assert sorted(order) == ["a.txt", "c.txt", "d.txt"], order
     v.picture(save_as="replace-step-end")
     said = " ".join(n.text for n in v.query(kind="widget", within=box))
@@ -146,12 +162,18 @@ def main(v):
     v.click(v.find(kind="widget", cls="QPushButton", name="1006", text="&Find Next"))
     first = v.wait(lambda: (lambda now: now if now and now[0] in SECOND else None)(shown(v)), 60,
                    "the first match of the second folder selected")
-    order, box = step_through(v, first, {"e.txt": "5", "f.txt": "5"})
+    # In e.txt Find Next selects its second match ("QUOKKA"), which Replace
+    # replaces.
+    policy = {"e.txt": ["1006", "5"], "f.txt": "5"}
+    if first[0] == "e.txt":
+        assert first[2] == "quokka", first
+    order, box = step_through(v, first, policy)
     assert sorted(order) == ["e.txt", "f.txt"], order
     said = " ".join(n.text for n in v.query(kind="widget", within=box))
-    assert "3 matches replaced; 0 files saved" in said, said
+    assert "2 matches replaced; 0 files saved" in said, said
     assert "2 files not saved" in said, said
     close_box(v, box)
     for name, data in SECOND.items():
         assert read(os.path.join(second, name)) == data, name
-    v.find(kind="widget", name="textView", contains="echo wombat wombat")
+    v.find(kind="widget", name="textView", contains="echo quokka wombat")
+    v.find(kind="widget", name="textView", contains="foxtrot wombat")
