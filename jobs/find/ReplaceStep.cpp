@@ -223,8 +223,9 @@ StepResult ReplaceStepSession::Replace(IReplaceStepViewer& viewer)
     }
     if (!viewer.ReplaceRange(start, end, with))
     {
-        m_refusal = u"The editor cannot hold the replacement (its encoding lacks a character of it, "
-                    u"or it is read-only): the match is left as it is.";
+        m_refusal = u"The editor did not take the replacement (its encoding lacks a character of "
+                    u"it, it is read-only, or it is still reading a large file): the match is left "
+                    u"as it is.";
         return StepResult::Refused;
     }
     ++m_replacedHere;

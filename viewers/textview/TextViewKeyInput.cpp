@@ -506,7 +506,9 @@ bool EncodesExactly(TextCodec& codec, const WString& text)
 
 bool TextViewCore::ReplaceRange(uint64_t start, uint64_t end, const WString& text)
 {
-    if (m_editMode == 0 || start > end || end > DocumentEnd() ||
+    // Until a large text's index is whole, a place past its indexed part
+    // has no byte position to edit at.
+    if (m_editMode == 0 || start > end || end > DocumentEnd() || m_pTextDoc->IsLineIndexPartial() ||
         !EncodesExactly(m_pTextDoc->GetCodec(), text))
         return false;
     // Never merged with typing before it: one undo takes back this edit.
