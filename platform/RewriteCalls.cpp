@@ -167,6 +167,39 @@ bool TakeRewriteSnapshot(const std::string& path, RewriteSnapshot& snapshot)
     return true;
 }
 
+bool CheckRewritable(const std::string& path, const RewriteSnapshot& snapshot, bool plainWriter,
+                     RewriteFault& fault)
+{
+    fault = {};
+    RewriteSnapshot now;
+    if (!Look(path, now, fault))
+        return false;
+    if (!now.SameContentAs(snapshot))
+        return Fail(fault, RewriteFaultKind::Changed);
+    if (now.links > 1)
+        return Fail(fault, RewriteFaultKind::HardLinks);
+    if ((now.mode & S_IWUSR) == 0)
+        return Fail(fault, RewriteFaultKind::ReadOnlyFile);
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return Fail(fault, errno == EROFS ? RewriteFaultKind::ReadOnlyFs : RewriteFaultKind::ReadOnlyFile,
+                    errno);
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return Fail(fault, KindOfErrno(errno), errno);
+    if (!plainWriter)
+        return true;
+    // A new file is the process's, in the folder's group when the folder
+    // hands its group on, else in the process's.
+    struct stat parent;
+    if (::stat(folder.c_str(), &parent) != 0)
+        return Fail(fault, KindOfErrno(errno), errno);
+    const gid_t group = (parent.st_mode & S_ISGID) != 0 ? parent.st_gid : ::getegid();
+    if (now.uid != ::geteuid() || now.gid != group)
+        return Fail(fault, RewriteFaultKind::OwnerNotKept);
+    return true;
+}
+
 bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
                     std::string& bytes, RewriteFault& fault)
 {

@@ -79,3 +79,11 @@ bool WriteRewrite(const std::string& path, const RewriteSnapshot& snapshot,
                   std::string_view bytes, RewriteFault& fault, RewriteSnapshot* after = nullptr);
 // The file as it is now (never through a symlink); false when it is gone.
 bool TakeRewriteSnapshot(const std::string& path, RewriteSnapshot& snapshot);
+// Whether WriteRewrite would write the file now, without writing it: still
+// the file of the snapshot, no other hard links, writable by its owner and
+// this user, in a folder this user may write. With plainWriter the writer
+// is one that hands on no owner (a new file simply replaces it, as the
+// viewer saves): the file must then already have the owner and group such
+// a new file gets.
+bool CheckRewritable(const std::string& path, const RewriteSnapshot& snapshot, bool plainWriter,
+                     RewriteFault& fault);

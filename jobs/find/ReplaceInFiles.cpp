@@ -257,6 +257,46 @@ FileReplaceResult ReplaceInFile(const std::string& path, TextReplacer& replacer,
     return result;
 }
 
+FileReplaceResult CheckFileForReplace(const std::string& path, TextReplacer& replacer,
+                                      const ReplaceInFilesOptions& options, bool plainWriter,
+                                      FileText* encoding)
+{
+    FileReplaceResult result;
+    result.path = path;
+    RewriteSnapshot before;
+    RewriteFault fault;
+    std::string bytes;
+    if (!ReadForRewrite(path, options.maxFileBytes, before, bytes, fault))
+    {
+        if (fault.kind == RewriteFaultKind::Link || fault.kind == RewriteFaultKind::NotRegular)
+            return result;
+        return Skipped(path, FaultText(fault, options));
+    }
+    FileText text;
+    const FileTextStatus status = DecodeFileText(bytes, options.codePage, options.includeBinary, text);
+    WString reason;
+    if (status == FileTextStatus::Binary)
+    {
+        reason = u"a binary file";
+        DecodeFileText(bytes, options.codePage, true, text);
+    }
+    else if (status == FileTextStatus::Undecodable)
+        reason = u"its bytes are not valid " + FileTextEncodingName(text.encoding, text.codePage);
+    else if (status != FileTextStatus::Ok)
+        reason = u"its encoding is not supported";
+    size_t s = 0, e = 0;
+    if (!replacer.NextMatch(text.text, 0, s, e))
+        return result;
+    if (!reason.empty())
+        return Skipped(path, std::move(reason));
+    if (!CheckRewritable(path, before, plainWriter, fault))
+        return Skipped(path, FaultText(fault, options));
+    if (encoding)
+        *encoding = std::move(text);
+    result.outcome = FileReplaceOutcome::Replaced;
+    return result;
+}
+
 // ------------------------------------------------------- all files
 
 ReplaceAllSummary ReplaceInFiles(const std::vector<std::string>& paths,

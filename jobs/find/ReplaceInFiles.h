@@ -24,6 +24,7 @@
 #include <vector>
 
 class TextReplacer;
+struct FileText;
 
 struct ReplaceInFilesOptions
 {
@@ -98,6 +99,17 @@ private:
 // search is searched again.
 FileReplaceResult ReplaceInFile(const std::string& path, TextReplacer& replacer,
                                 const ReplaceInFilesOptions& options, ReplaceUndo* undo);
+
+// Whether ReplaceInFile would change the file, looked at without changing
+// it: NoMatch for a file without a match (or one passed over without a
+// word), Skipped with the reason for one it would leave as it is, and
+// Replaced (no matches counted) for one it would rewrite. With plainWriter
+// the file is to be written by a writer that hands on no owner (the
+// viewer's save), which it must then not need. encoding receives the text's
+// encoding.
+FileReplaceResult CheckFileForReplace(const std::string& path, TextReplacer& replacer,
+                                      const ReplaceInFilesOptions& options, bool plainWriter,
+                                      FileText* encoding = nullptr);
 
 struct ReplaceAllSummary
 {

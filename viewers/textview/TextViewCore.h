@@ -248,6 +248,13 @@ public:
     // Find; length receives the match's length when one was found.
     LRESULT Find(FindReplaceRequest& request, uint64_t* length = nullptr);
     LRESULT Replace(FindReplaceRequest& request, bool all);
+    // Selects [start, end) (clamped to the text) and brings it into view.
+    void SelectRange(uint64_t start, uint64_t end);
+    // Replaces [start, end) by text as one edit (one undo); the caret then
+    // stands after the new text. False in read-only mode, while a large
+    // text is still being indexed, for a character the text's encoding
+    // cannot hold, or when the edit could not be made.
+    bool ReplaceRange(uint64_t start, uint64_t end, const WString& text);
     // The built-in menu with each item's state now.
     std::vector<TextViewMenuItem> BuiltinMenuItems();
     // What a chosen built-in item does (the message of its number, except

@@ -9,6 +9,7 @@
 #include "viewers/textview/DocumentSearch.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -472,4 +473,62 @@ LRESULT TextViewCore::Replace(FindReplaceRequest& request, bool all)
     if (request.selectMatch)
         Notify(TVN_CHANGE);
     return found.result ? 1 : 0;
+}
+
+void TextViewCore::SelectRange(uint64_t start, uint64_t end)
+{
+    DocumentSearchResult shown;
+    const uint64_t last = DocumentEnd();
+    shown.selection.anchor = std::min(start, last);
+    shown.selection.selectionEnd = shown.selection.caret = std::min(end, last);
+    ApplySearchSelection(shown);
+    Notify(TVN_SELCHANGE);
+}
+
+namespace
+{
+// Whether the document's encoding holds every character of the text: a
+// code page that lacks one would put '?' in its place.
+bool EncodesExactly(TextCodec& codec, const WString& text)
+{
+    std::vector<uint8_t> bytes(text.size() * 4 + 4);
+    size_t produced = 0;
+    if (codec.WideToBytes(text.data(), text.size(), bytes.data(), bytes.size(), produced) !=
+        text.size())
+        return false;
+    WString back(text.size() + 4, u'\0');
+    size_t units = 0;
+    const size_t consumed = codec.BytesToWide(bytes.data(), produced, back.data(), back.size(), units);
+    return consumed == produced && units == text.size() &&
+           std::equal(text.begin(), text.end(), back.begin());
+}
+} // namespace
+
+bool TextViewCore::ReplaceRange(uint64_t start, uint64_t end, const WString& text)
+{
+    // Until a large text's index is whole, a place past its indexed part
+    // has no byte position to edit at.
+    if (m_editMode == 0 || start > end || end > DocumentEnd() || m_pTextDoc->IsLineIndexPartial() ||
+        !EncodesExactly(m_pTextDoc->GetCodec(), text))
+        return false;
+    // Never merged with typing before it: one undo takes back this edit.
+    m_pTextDoc->GetSequence().BreakMerge();
+    const uint64_t erase = end - start;
+    if (text.empty())
+    {
+        if (erase > 0 && m_pTextDoc->EraseAt(start, erase) == 0)
+            return false;
+    }
+    else if (m_pTextDoc->ReplaceAt(start, text.data(), text.size(), erase) == 0)
+        return false;
+    m_pTextDoc->UpdateLineIndex(start, erase, text.size(), text.data());
+    m_pTextDoc->GetSequence().BreakMerge();
+    Refresh();
+    m_selAnchor = m_selEnd = m_nCursorOffset = std::min(start + text.size(), DocumentEnd());
+    ComputeCaretX(false);
+    Redraw();
+    PlaceCaret();
+    Notify(TVN_SELCHANGE);
+    Notify(TVN_CHANGE);
+    return true;
 }

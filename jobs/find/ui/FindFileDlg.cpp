@@ -1,6 +1,8 @@
 #include "jobs/find/ui/FindFileDlg.h"
 
+#include "jobs/find/ReplaceStep.h"
 #include "jobs/find/ui/ReplaceAllRun.h"
+#include "jobs/find/ui/ReplaceStepViewer.h"
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
@@ -335,7 +337,16 @@ void CFindFileDlg::BuildControls()
     m_pSubfolders = new QCheckBox(this);
     SetObjectId(m_pSubfolders, 1181);
     m_pSubfolders->setChecked(true);
-    top->addWidget(m_pSubfolders);
+    // Beside it in "Replace in Files" only.
+    m_pSaveOnMove = new QCheckBox(this);
+    m_pSaveOnMove->setObjectName(QStringLiteral("SaveOnMove"));
+    m_pSaveOnMove->setChecked(true);
+    m_pSaveOnMove->hide();
+    auto* subfoldersRow = new QHBoxLayout;
+    subfoldersRow->addWidget(m_pSubfolders);
+    subfoldersRow->addWidget(m_pSaveOnMove);
+    subfoldersRow->addStretch();
+    top->addLayout(subfoldersRow);
 
     // Options.
     m_pOptions = new QGroupBox(this);
@@ -466,7 +477,14 @@ void CFindFileDlg::BuildControls()
     top->addStretch(0);
     connect(m_pReplaceButton, &QPushButton::clicked, this, [this] { OnReplace(); });
     connect(m_pReplaceAllButton, &QPushButton::clicked, this, [this] { OnReplaceAll(); });
-    connect(m_pSkipButton, &QPushButton::clicked, this, [this] { OnBookmarkAll(); });
+    connect(m_pSkipButton, &QPushButton::clicked, this,
+            [this]
+            {
+                if (m_nStyle == kStyleReplaceInFiles)
+                    StepInFiles(StepKind::SkipFile);
+                else
+                    OnBookmarkAll();
+            });
     connect(m_pOptionsCaption, &QToolButton::clicked, this,
             [this] { ExpandOptions(!m_bOptionsExpanded); });
     connect(m_pResultsCaption, &QToolButton::clicked, this,
@@ -504,6 +522,8 @@ void CFindFileDlg::TranslateTexts()
     m_pLookInLabel->setText(QText(u"IDD_FIND_FILE_DIALOG_STC_FILE_LOCATION", u"&Look in:"));
     m_pSubfolders->setText(
         QText(u"IDD_FIND_FILE_DIALOG_CHK_INCLUDE_SUBFOLDERS", u"Include sub-folders"));
+    m_pSaveOnMove->setText(
+        QText(u"IDD_FIND_FILE_DIALOG_CHK_SAVE_ON_MOVE", u"Save each file when moving on"));
     // The groups' captions have no keys of their own.
     m_strOptionsCaption = u"Find options <<";
     m_pMatchCase->setText(QText(u"IDD_FIND_FILE_DIALOG_CHK_MATCH_CASE", u"Match case"));
@@ -752,6 +772,11 @@ CDocSearchResults* CFindFileDlg::GetTargetDocument() const
 
 void CFindFileDlg::OnFind()
 {
+    if (!m_bSearching && StepsThroughFiles())
+    {
+        StepInFiles(StepKind::FindNext);
+        return;
+    }
     CThreadsManager& jobs = CThreadsManager::GetInstance();
     IFindTarget* target = GetFindTarget();
     FindTargetKind kind = FindTargetKind::None;
@@ -776,6 +801,7 @@ void CFindFileDlg::OnFind()
             uint32_t(SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex())));
         return;
     case FindAction::FileSearch:
+        EndStepping();
         StartFileSearch();
         return;
     case FindAction::Nothing:
@@ -945,9 +971,17 @@ bool CFindFileDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         SetSearching(false);
         OnResultsReady();
         SayFoundInStatusBar();
-        if (std::exchange(m_bReplaceAfterSearch, false) && !std::exchange(m_bSearchStopAsked, false))
+        const bool stopAsked = std::exchange(m_bSearchStopAsked, false);
+        if (std::exchange(m_bReplaceAfterSearch, false) && !stopAsked)
         {
             RunReplaceInFiles();
+            return true;
+        }
+        if (std::exchange(m_bStepAfterSearch, false) && !stopAsked)
+        {
+            // Editors open and messages show once the registry's
+            // notification is over.
+            QMetaObject::invokeMethod(this, [this] { RunStepsOverResults(); }, Qt::QueuedConnection);
             return true;
         }
         if (std::exchange(m_bFocusLookInWhenIdle, false))
@@ -1555,6 +1589,10 @@ void CFindFileDlg::TakeTargetLocation()
 {
     CWnd* view = m_hTarget && ::IsWindow(m_hTarget) ? CWnd::FromHandle(m_hTarget) : nullptr;
     if (!view)
+        return;
+    // The file the steps through files show is no place to look in: the
+    // look-in stays what they walk.
+    if (m_pStepViewer && m_pStepViewer->IsSessionWindow(m_hTarget))
         return;
     WString location;
     if (auto* viewer = dynamic_cast<CViewVarkelViewer*>(view))

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "app/ui/PaneViewInterfaces.h"
+#include "base/FindReplaceRequest.h"
 #include "jobs/core/ThreadStartInfo.h"
 #include "jobs/model/ColumnFilterRunner.h"
 #include "jobs/model/SavePathsJob.h"
@@ -32,6 +33,8 @@
 class CDataDisplay4Shell;
 class FoundFeed;
 struct ReplaceAllRun;
+class ReplaceStepSession;
+class CReplaceStepViewer;
 class FoundRows;
 class CExpressionSelectButton;
 class CListCtrl4Shell;
@@ -130,6 +133,21 @@ public:
     // (with "Undo all") shows and the results list holds the changed files.
     void StartReplaceInFiles();
     bool IsReplacingInFiles() const { return m_pReplaceRun != nullptr; }
+    // Find Next, Replace and Skip File in "Replace in Files": the first press
+    // runs the file search as Replace All does; then each press steps
+    // through its files, each shown in an editor with the match selected
+    // (jobs/find/ReplaceStep.h). "Save each file when moving on" decides
+    // whether a file's edits are saved as the steps leave it.
+    enum class StepKind
+    {
+        FindNext,
+        Replace,
+        SkipFile
+    };
+    void StepInFiles(StepKind kind);
+    bool IsSteppingInFiles() const { return m_pStepSession != nullptr; }
+    // Ends the steps: the file shown is left as moving on leaves it.
+    void EndStepping();
     // The folder the previous bytes of replaced files are kept in for
     // "Undo all" (tests point it elsewhere); empty: the user's cache.
     static std::string s_replaceUndoParent;
@@ -191,6 +209,18 @@ private:
     void OnReplaceProgressTick();
     void FinishReplaceInFiles();
     void ShowChangedFiles(const std::vector<std::string>& paths);
+    // The files the search found, in its order.
+    std::vector<std::string> FoundPaths();
+    FindReplaceRequest ReplaceRequest() const;
+    // Whether Find Next and Replace step through files now (else a viewer
+    // target finds in its own text).
+    bool StepsThroughFiles() const;
+    // What the steps' files come from: the look-in, the types, sub-folders.
+    WString StepWalkKey() const;
+    void StartStepping();
+    // The search has ended: the steps begin over the files it found.
+    void RunStepsOverResults();
+    void ShowStepResult(int result);
     int MinimumWidthOfStyle() const;
     void RaiseKeyFilter();
     void OnEscape();
@@ -331,4 +361,12 @@ private:
     bool m_bReplaceAfterSearch = false;
     bool m_bSearchStopAsked = false;
     std::unique_ptr<ReplaceAllRun> m_pReplaceRun;
+
+    // Stepping through the files: set while its search runs, then the
+    // session over what the search found.
+    QCheckBox* m_pSaveOnMove = nullptr;
+    bool m_bStepAfterSearch = false;
+    WString m_strStepWalkKey;
+    std::unique_ptr<ReplaceStepSession> m_pStepSession;
+    std::unique_ptr<CReplaceStepViewer> m_pStepViewer;
 };

@@ -66,15 +66,37 @@ QString ProgressText(const ReplaceAllRun& run, const std::string& current)
 }
 } // namespace
 
+FindReplaceRequest CFindFileDlg::ReplaceRequest() const
+{
+    return FindReplaceRequest(
+        ComboText(m_pFind), ComboText(m_pReplace), m_pMatchCase->isChecked(),
+        m_pWholeWord->isChecked(), false, false,
+        uint32_t(SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex())), false, 0);
+}
+
+std::vector<std::string> CFindFileDlg::FoundPaths()
+{
+    std::vector<std::string> paths;
+    const uint32_t rows = m_pModel->GetItemCount();
+    for (uint32_t row = 0; row < rows; ++row)
+    {
+        const WString path = m_pModel->GetItemPath(m_pModel->GetItemIndex(row));
+        // The parent row is no file of the search.
+        if (path.empty() || path == u"..")
+            continue;
+        paths.push_back(WideToUtf8(path));
+    }
+    return paths;
+}
+
 void CFindFileDlg::StartReplaceInFiles()
 {
     if (m_bSearching || m_pReplaceRun)
         return;
+    // The files are rewritten on disk: the steps' file is left first.
+    EndStepping();
     TextReplacer probe;
-    const FindReplaceRequest request(
-        ComboText(m_pFind), ComboText(m_pReplace), m_pMatchCase->isChecked(),
-        m_pWholeWord->isChecked(), false, false,
-        uint32_t(SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex())), false, 0);
+    const FindReplaceRequest request = ReplaceRequest();
     if (!probe.Prepare(request))
     {
         ReplaceAllSummary bad;
@@ -96,19 +118,8 @@ void CFindFileDlg::StartReplaceInFiles()
 void CFindFileDlg::RunReplaceInFiles()
 {
     auto run = std::make_unique<ReplaceAllRun>();
-    const uint32_t rows = m_pModel->GetItemCount();
-    for (uint32_t row = 0; row < rows; ++row)
-    {
-        const WString path = m_pModel->GetItemPath(m_pModel->GetItemIndex(row));
-        // The parent row is no file of the search.
-        if (path.empty() || path == u"..")
-            continue;
-        run->paths.push_back(WideToUtf8(path));
-    }
-    run->options.request = FindReplaceRequest(
-        ComboText(m_pFind), ComboText(m_pReplace), m_pMatchCase->isChecked(),
-        m_pWholeWord->isChecked(), false, false,
-        uint32_t(SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex())), false, 0);
+    run->paths = FoundPaths();
+    run->options.request = ReplaceRequest();
     // Files that are not UTF-8 are read in the code page the search reads
     // them in.
     run->options.codePage = GetAnsiCodePage();

@@ -167,6 +167,7 @@ void CFindFileDlg::ApplyGroupVisibility()
     show({m_pTypesLabel, m_pTypes, m_pMaskSettings}, StyleShowsGroup(style, IDC_GROUP_TYPES));
     show({m_pReplaceLabel, m_pReplace, m_pReplacePieces}, StyleShowsGroup(style, IDC_GROUP_REPLACE));
     show({m_pSubfolders}, StyleShowsGroup(style, IDC_GROUP_SUBFOLDERS));
+    show({m_pSaveOnMove}, style == kStyleReplaceInFiles);
     m_pOptionsBody->setVisible(m_bOptionsExpanded);
     const bool direction = DirectionRowsShown(style, m_bOptionsExpanded, true);
     show({m_pSearchUp, m_pSearchHidden}, direction);
@@ -209,6 +210,9 @@ void CFindFileDlg::SetDlgStyle(int style)
         DecideStyleChange(m_bSearching, m_nStyle, style, m_bOptionsExpanded, m_bResultsExpanded);
     if (!change.apply)
         return;
+    // The steps through files belong to "Replace in Files".
+    if (style != kStyleReplaceInFiles)
+        EndStepping();
     m_nStyle = style;
     CProgramOptions::GetInstance().m_nFindFileDlgStyle = uint32_t(style);
     if (change.contractResults)
@@ -309,6 +313,12 @@ void CFindFileDlg::OnStyleTimer(UINT_PTR id)
 
 void CFindFileDlg::OnReplace()
 {
+    // Over the files a "Replace in Files" search finds, one match at a time.
+    if (StepsThroughFiles())
+    {
+        StepInFiles(StepKind::Replace);
+        return;
+    }
     QuickReplace(false);
 }
 
@@ -316,7 +326,7 @@ void CFindFileDlg::OnReplaceAll()
 {
     // Over the files a "Replace in Files" search finds; a viewer's own text
     // is replaced as before.
-    if (m_nStyle == kStyleReplaceInFiles && QuickKind(GetFindTarget()) != QuickTargetKind::TextViewer)
+    if (StepsThroughFiles())
     {
         StartReplaceInFiles();
         return;

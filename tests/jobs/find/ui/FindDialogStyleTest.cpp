@@ -79,6 +79,12 @@ TEST_F(FindDialogStyle, EachStyleShowsItsRowsButtonsAndPressedFamily)
         for (int id : c.hidden)
             EXPECT_FALSE(Shown(id)) << "style " << c.style << " shows " << id;
         EXPECT_FALSE(Shown(2)) << "Cancel is never shown";
+        // "Save each file when moving on" belongs to Replace in Files (ticked
+        // at first).
+        const auto* saveOnMove = m_pDialog->findChild<QCheckBox*>(QStringLiteral("SaveOnMove"));
+        ASSERT_NE(saveOnMove, nullptr);
+        EXPECT_EQ(saveOnMove->isVisible(), c.style == kStyleReplaceInFiles) << c.style;
+        EXPECT_TRUE(saveOnMove->isChecked());
         EXPECT_EQ(Control<QPushButton>(1006)->text(), c.findText);
         if (!c.button8.isEmpty())
         {
