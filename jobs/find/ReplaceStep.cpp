@@ -69,15 +69,18 @@ StepResult ReplaceStepSession::SelectFrom(IReplaceStepViewer& viewer, TextReplac
 {
     size_t start = 0, end = 0;
     if (Match(replacer, text, from, afterMatch, start, end))
-    {
-        viewer.Select(start, end);
-        m_selected = true;
-        m_selStart = start;
-        m_selEnd = end;
-        return StepResult::Selected;
-    }
+        return SelectMatch(viewer, start, end);
     LeaveFile(viewer);
     return NextFile(viewer, replacer);
+}
+
+StepResult ReplaceStepSession::SelectMatch(IReplaceStepViewer& viewer, size_t start, size_t end)
+{
+    viewer.Select(start, end);
+    m_selected = true;
+    m_selStart = start;
+    m_selEnd = end;
+    return StepResult::Selected;
 }
 
 StepResult ReplaceStepSession::NextFile(IReplaceStepViewer& viewer, TextReplacer& replacer)
@@ -117,13 +120,7 @@ StepResult ReplaceStepSession::NextFile(IReplaceStepViewer& viewer, TextReplacer
         TextReplacer fresh;
         if (viewer.GetText(text) && fresh.Prepare(m_options.request) &&
             Match(fresh, text, 0, false, start, end))
-        {
-            viewer.Select(start, end);
-            m_selected = true;
-            m_selStart = start;
-            m_selEnd = end;
-            return StepResult::Selected;
-        }
+            return SelectMatch(viewer, start, end);
         LeaveFile(viewer);
     }
     return StepResult::EndOfFiles;

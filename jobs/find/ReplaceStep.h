@@ -102,6 +102,7 @@ private:
     StepResult SelectFrom(IReplaceStepViewer& viewer, TextReplacer& replacer, WStringView text,
                           size_t from, bool afterMatch);
     StepResult NextFile(IReplaceStepViewer& viewer, TextReplacer& replacer);
+    StepResult SelectMatch(IReplaceStepViewer& viewer, size_t start, size_t end);
     void LeaveFile(IReplaceStepViewer& viewer);
 
     std::vector<std::string> m_paths;
