@@ -8,6 +8,7 @@
 #include "base/UnreadTally.h"
 #include "kestrin/core/ResourceFilterI.h"
 #include "kestrin/filters/FilterI.h"
+#include "kestrin/filters/FilterNone.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/streams/DataStreamPlain.h"
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <typeinfo>
 
 namespace
 {
@@ -117,6 +120,7 @@ bool ResourceEnumFolder::First()
         if (!EnterFolder(listing->status.device, listing->status.inode))
             return false;
         m_nDevice = listing->status.device;
+        m_bShortReadsEnd = false;
         if (!m_streamSupport)
             m_streamSupport = std::make_shared<StreamSupport>();
     }
@@ -130,6 +134,9 @@ bool ResourceEnumFolder::First()
         m_dir = FolderPrefetch::Hold(FileHandle(OpenFolder(m_nativePath, m_bFollowLink)));
     else
         m_dir.reset();
+    // A file is read to its end only where a short read means the end.
+    if (m_bDetailsWhenNeeded && m_dir && listing->statusKnown)
+        m_bShortReadsEnd = ShortReadsOnlyAtEnd(m_dir->Get(), m_nDevice);
     m_reader = std::move(listing->rest);
     m_listed = std::move(listing->entries);
     const bool found = Settle();
@@ -235,19 +242,40 @@ bool ResourceEnumFolder::OpenAhead()
     // for something else) is listed by name as before, and its read fails
     // or is refused at its own open, with the same log line.
     FileStatus status;
-    m_openedAhead.Reset(OpenFolderEntryWithStatus(m_dir->Get(), m_entry.name, status));
+    const bool detailsLater = m_bDetailsWhenNeeded && m_bShortReadsEnd;
+    if (detailsLater)
+    {
+        // What the name and the listing tell: a regular file, hidden when
+        // its name says so.
+        status.mode = S_IFREG | S_IWUSR;
+        m_openedAhead.Reset(OpenListedFile(m_dir->Get(), m_entry.name));
+    }
+    else
+        m_openedAhead.Reset(OpenFolderEntryWithStatus(m_dir->Get(), m_entry.name, status));
     if (!m_openedAhead.IsValid())
     {
         NoteOpenedAhead(false);
         return false;
     }
     FillFindData(status, m_entry.name, m_current);
+    m_bDetailsUnread = detailsLater;
     m_bOpenedAhead = true;
     return true;
 }
 
+void ResourceEnumFolder::ReadDetails()
+{
+    if (!m_bDetailsUnread)
+        return;
+    m_bDetailsUnread = false;
+    FileStatus status;
+    if (m_openedAhead.IsValid() && GetOpenFileStatus(m_openedAhead.Get(), status))
+        FillFindData(status, m_entry.name, m_current);
+}
+
 void ResourceEnumFolder::LetGoOfOpenedAhead()
 {
+    m_bDetailsUnread = false;
     if (!m_bOpenedAhead)
         return;
     m_bOpenedAhead = false;
@@ -328,6 +356,7 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         folder->m_bSmb = m_bSmb;
         folder->m_bBareItems = m_bBareItems;
         folder->m_openAhead = m_openAhead;
+        folder->m_bDetailsWhenNeeded = m_bDetailsWhenNeeded;
         if (m_prefetch && !m_bSmb)
         {
             folder->m_prefetch = m_prefetch;
@@ -371,6 +400,7 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         }
         if (nested)
         {
+            ReadDetails();
             HandOn(nested, m_current, m_strPath + name);
             if (auto* file = dynamic_cast<ResourceEnumFile*>(nested))
             {
@@ -384,6 +414,10 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
     }
 
     m_pCurrentFilter = ChooseFilter(extension, special, u"ResourceEnumFolder");
+    // Only the plain bytes filter reads its stream block by block to its
+    // end, asking nothing of it beforehand.
+    if (m_bDetailsUnread && m_pCurrentFilter && typeid(*m_pCurrentFilter) != typeid(FilterBits))
+        ReadDetails();
     if (m_pCurrentFilter)
     {
         PrepareStream(name, m_strPath + name, FindDataSize(m_current), m_current);
@@ -392,7 +426,7 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
             auto* stream = static_cast<DataStreamPlain*>(GetDataStream());
             stream->SetFolder(m_dir, m_entry.name);
             if (m_openedAhead.IsValid())
-                stream->SetOpenedFile(std::move(m_openedAhead));
+                stream->SetOpenedFile(std::move(m_openedAhead), m_bDetailsUnread);
         }
         m_bHasContent = true;
     }
