@@ -333,7 +333,9 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
     nested = nullptr;
     m_pCurrentFilter = nullptr;
     m_bHasContent = false;
-    const WString name(m_current.cFileName);
+    // Into memory kept from item to item: a walk comes here for every entry.
+    m_name.assign(m_current.cFileName);
+    const WString& name = m_name;
     const DWORD attributes = m_current.dwFileAttributes;
 
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -401,7 +403,8 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         if (nested)
         {
             ReadDetails();
-            HandOn(nested, m_current, m_strPath + name);
+            m_fullName.assign(m_strPath).append(name);
+            HandOn(nested, m_current, m_fullName);
             if (auto* file = dynamic_cast<ResourceEnumFile*>(nested))
             {
                 file->SetNativePath(m_nativePath + m_entry.name);
@@ -420,7 +423,8 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         ReadDetails();
     if (m_pCurrentFilter)
     {
-        PrepareStream(name, m_strPath + name, FindDataSize(m_current), m_current);
+        m_fullName.assign(m_strPath).append(name);
+        PrepareStream(name, m_fullName, FindDataSize(m_current), m_current);
         if (!m_bSmb)
         {
             auto* stream = static_cast<DataStreamPlain*>(GetDataStream());

@@ -132,6 +132,9 @@ private:
     bool MakeDotItem();
 
     std::string m_nativePath;
+    // The current entry's name and path, kept between entries.
+    WString m_name;
+    WString m_fullName;
     bool m_bFollowLink = false;
     bool m_bBareItems = false;
     // The folder, open while it is listed and while reads of its files are
