@@ -25,7 +25,7 @@ mkdir -p "$WORK"
 BIG=$WORK/source-2GiB.txt
 UTF8=$WORK/dense-utf8-512MiB.txt
 if [[ ! -s $BIG ]]; then
-  find "$TREE" -name '*.c' -size +4k | sort | head -20000 | xargs cat > "$WORK/one.txt"
+  find "$TREE" -name '*.c' -size +4k | sort | sed -n 1,20000p | xargs cat > "$WORK/one.txt"
   : > "$BIG"
   while (($(stat -c %s "$BIG") < 2147483648)); do cat "$WORK/one.txt" >> "$BIG"; done
   truncate -s 2147483648 "$BIG"

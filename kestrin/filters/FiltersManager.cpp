@@ -66,9 +66,9 @@ FilterI* FiltersManager::GetFilter(const WString& extension)
 {
     std::lock_guard lock(m_cs);
     if (m_nMode == ModeNone)
-        return GetNoneFilter();
+        return NoneFilterLocked();
     if (m_nMode == ModeBytes)
-        return GetBitsFilter();
+        return BitsFilterLocked();
     WString key = extension;
     MakeLower(key);
     auto* e = m_byExt.Find(key);
@@ -257,13 +257,27 @@ template <class T> FilterI* FindBuiltIn(FilterI*& cache, FilterI* held)
 }
 } // namespace
 
+// The walk's threads ask for these together; the first to ask remembers
+// the filter for the others.
 FilterI* FiltersManager::GetNoneFilter()
+{
+    std::lock_guard lock(m_cs);
+    return NoneFilterLocked();
+}
+
+FilterI* FiltersManager::GetBitsFilter()
+{
+    std::lock_guard lock(m_cs);
+    return BitsFilterLocked();
+}
+
+FilterI* FiltersManager::NoneFilterLocked()
 {
     return FindBuiltIn<FilterNone>(m_pNone,
                                    m_pNone ? m_pNone : FindByNameLocked(FilterNone::Name()));
 }
 
-FilterI* FiltersManager::GetBitsFilter()
+FilterI* FiltersManager::BitsFilterLocked()
 {
     return FindBuiltIn<FilterBits>(m_pBits,
                                    m_pBits ? m_pBits : FindByNameLocked(FilterBits::Name()));

@@ -6,8 +6,8 @@
 // of them, and sets the job's mode, charset, file-name option and stop
 // interface there. The mode can override the extensions: 1 gives every
 // resource the "<none>" filter (names and attributes only), 2 the "Bytes
-// Filter". Every operation but GetNoneFilter, GetBitsFilter and the read of
-// CopyFrom's source takes the manager's lock.
+// Filter". Every operation but the read of CopyFrom's source takes the
+// manager's lock.
 #pragma once
 
 #include "base/HashtableStr.h"
@@ -63,6 +63,8 @@ private:
     bool AddFilterLocked(FilterI* filter);
     bool ContainsLocked(FilterI* filter) const;
     FilterI* FindByNameLocked(const WString& name) const;
+    FilterI* NoneFilterLocked();
+    FilterI* BitsFilterLocked();
     // Binds key; true when it was new.
     bool BindLocked(const WString& key, FilterI* filter);
 

@@ -21,7 +21,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <memory>
+#include <algorithm>
 
 namespace
 {
@@ -299,23 +299,79 @@ QString DescribeVisibleWidgets()
     return out;
 }
 
+namespace
+{
+// Rebuilding the map walks every widget, which in a sanitized build is most
+// of what an idle program does. Right after anything a user does or any
+// widget showing or hiding it is rebuilt every 150 ms; while nothing
+// changes, less and less often, down to once in 800 ms (a change a job
+// makes on its own is then seen that late at worst).
+class WidgetMapWriter : public QObject
+{
+public:
+    explicit WidgetMapWriter(QString path) : QObject(qApp), m_path(std::move(path))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &WidgetMapWriter::Write);
+        m_timer.start(kQuick);
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type())
+        {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::FocusIn:
+            // Restarting on every event would hold the timer back for as
+            // long as events come.
+            if (m_timer.interval() != kQuick)
+                m_timer.start(kQuick);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kQuick = 150;
+    static constexpr int kSlow = 800;
+
+    void Write()
+    {
+        QString now = DescribeVisibleWidgets();
+        if (now == m_last)
+        {
+            m_timer.setInterval(std::min(m_timer.interval() * 2, kSlow));
+            return;
+        }
+        m_timer.setInterval(kQuick);
+        QSaveFile file(m_path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(now.toUtf8());
+        if (file.commit())
+            m_last = std::move(now);
+    }
+
+    QString m_path;
+    QString m_last;
+    QTimer m_timer;
+};
+}  // namespace
+
 void InstallWidgetMapFromEnvironment()
 {
     const QString path = qEnvironmentVariable("VARKEL_WIDGET_MAP");
     if (path.isEmpty())
         return;
-    auto* timer = new QTimer(qApp);
-    auto last = std::make_shared<QString>();
-    QObject::connect(timer, &QTimer::timeout, [path, last] {
-        QString now = DescribeVisibleWidgets();
-        if (now == *last)
-            return;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(now.toUtf8());
-        if (file.commit())
-            *last = std::move(now);
-    });
-    timer->start(150);
+    new WidgetMapWriter(path);
 }

@@ -8,7 +8,8 @@
 // find where to click and check what a window shows without reading pixels.
 // The program writes it only when started with VARKEL_WIDGET_MAP naming the
 // file: InstallWidgetMapFromEnvironment() then rewrites that file (to a
-// temporary name, then renamed) whenever the picture changes.
+// temporary name, then renamed) when the picture changes, looking often
+// right after input and less often while nothing changes.
 //
 // Line format, fields separated by tabs:
 //   depth  kind  class  objectName  x,y,w,h  flags  text

@@ -2,7 +2,8 @@
  * a worker thread that opens a file named $VARKEL_E2E_HOLD_NAME waits there
  * until the file $VARKEL_E2E_HOLD_RELEASE exists, so the scenario looks at the
  * running job for as long as it needs and then lets it finish. The main
- * thread is never held: the window keeps drawing. */
+ * thread is held only when $VARKEL_E2E_HOLD_MAIN is set (a scenario that
+ * looks at what start-up shows); otherwise the window keeps drawing. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -17,7 +18,7 @@ static void HoldIfNamed(const char* path)
 {
     const char* name = getenv("VARKEL_E2E_HOLD_NAME");
     const char* release = getenv("VARKEL_E2E_HOLD_RELEASE");
-    if (!name || !release || !path || gettid() == getpid())
+    if (!name || !release || !path || (gettid() == getpid() && !getenv("VARKEL_E2E_HOLD_MAIN")))
         return;
     const char* base = strrchr(path, '/');
     base = base ? base + 1 : path;

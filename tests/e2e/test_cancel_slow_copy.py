@@ -49,7 +49,7 @@ def main(v):
     subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", shim, shim_source, "-ldl"], check=True)
     v.extra_env["LD_PRELOAD"] = shim
     # The sanitized build wants its runtime first among the libraries.
-    v.extra_env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1:verify_asan_link_order=0"
+    v.extra_env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1:quarantine_size_mb=64:verify_asan_link_order=0"
 
     # The window's first size: each panel is narrower than the progress
     # window's picture, and the window still fits inside it.

@@ -55,7 +55,7 @@ def main(v):
     hold = os.path.join(v.root, "hold")
     v.extra_env["LD_PRELOAD"] = shim
     v.extra_env["VARKEL_E2E_HOLD"] = hold
-    v.extra_env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1:verify_asan_link_order=0"
+    v.extra_env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1:quarantine_size_mb=64:verify_asan_link_order=0"
 
     v.start()
     panel = v.open_two_folders(left, right)[0]

@@ -46,14 +46,15 @@ def switch(v, sticky, label):
     def settled():
         # Relabelled keys take other widths and the modifiers move along:
         # a place read before the bar is laid out again would click a
-        # neighbour.
+        # neighbour. The program looks for changes of the map at least
+        # once in 0.8 s: two equal reads a second apart saw it settled.
         last = None
-        for _ in range(40):
+        for _ in range(20):
             node = v.find(kind="widget", cls="QToolButton", text=sticky)
             if (node.x, node.y, node.w, node.h) == last:
                 return node
             last = (node.x, node.y, node.w, node.h)
-            time.sleep(0.25)
+            time.sleep(1.0)
         return node
     before = checked()
     for _ in range(2):

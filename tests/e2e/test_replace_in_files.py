@@ -114,7 +114,7 @@ def main(v):
         "REPLACE_HOLD_NAME": "*",
         "REPLACE_HOLD_RELEASE": release,
         # The sanitized build wants its runtime first among the libraries.
-        "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1:verify_asan_link_order=0",
+        "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1:quarantine_size_mb=64:verify_asan_link_order=0",
     })
     # The first run is not held.
     open(release, "w").close()

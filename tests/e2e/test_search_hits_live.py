@@ -112,7 +112,7 @@ def main(v):
     v.extra_env["LD_PRELOAD"] = shim
     v.extra_env["GATE"] = gate
     # The sanitized build wants its runtime first among the libraries.
-    v.extra_env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1:verify_asan_link_order=0"
+    v.extra_env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1:quarantine_size_mb=64:verify_asan_link_order=0"
 
     v.start()
     v.resize(1300, 950)

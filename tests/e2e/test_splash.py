@@ -1,6 +1,8 @@
 """The program starts behind its picture: a frameless 450x280 window titled
 "Varkel", centred on the screen and drawn, shows while it starts and is gone
-once the main window is there."""
+once the main window is there. Start-up is held (at the MIME database, which
+it reads after the picture shows) until the picture was seen: a fast start
+would otherwise show it for less time than a look takes."""
 
 import subprocess
 import time
@@ -29,6 +31,7 @@ def visible_windows(v):
 
 @scenario
 def main(v):
+    release = v.hold_opening("mime.cache", main_thread=True)
     v.start(wait_window=False)
     splash, drawn = None, False
     deadline = time.time() + 45
@@ -38,8 +41,12 @@ def main(v):
     # Pictures of the window itself while it is there: the first may come
     # between its mapping and its first paint.
     while splash is not None and not drawn and time.time() < deadline:
-        ppm = subprocess.run(["import", "-display", v.display, "-window", splash[0], "-depth",
-                              "8", "ppm:-"], capture_output=True).stdout
+        try:
+            ppm = subprocess.run(["import", "-display", v.display, "-window", splash[0], "-depth",
+                                  "8", "ppm:-"], capture_output=True, timeout=30).stdout
+        except subprocess.TimeoutExpired:
+            # import waits for ever on a window that went while it looked.
+            break
         if not ppm:
             break  # it is gone
         picture = Picture(ppm)
@@ -54,6 +61,8 @@ def main(v):
     assert abs(x + w // 2 - SCREEN[0] // 2) <= 1 and abs(y + h // 2 - SCREEN[1] // 2) <= 1, \
         "the picture is not centred: %r" % (splash,)
     assert drawn, "the start-up picture was never drawn while it showed"
+    assert not v.query(kind="window", name="CMainFrame"), "start-up was not held"
+    release()
 
     v.find(kind="window", name="CMainFrame", timeout=60)
     v.wait(lambda: all(win[3:] != SPLASH for win in visible_windows(v)), 10,

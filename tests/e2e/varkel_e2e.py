@@ -270,24 +270,27 @@ class Varkel:
             "VARKEL_WIDGET_MAP": self.map_file,
             # The program's leaks at exit are the unit tests' business; here
             # a report would only hide what the scenario checks.
-            "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1",
+            "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1:quarantine_size_mb=64",
         })
         env.pop("WAYLAND_DISPLAY", None)
         env.update(self.extra_env)
         return env
 
-    def hold_opening(self, name):
-        """Makes the program's worker threads wait when they open a file of
-        that name, until the function returned is called: a scenario looks at
-        a job running for as long as it needs, whatever the machine's speed.
+    def hold_opening(self, name, main_thread=False):
+        """Makes the program's worker threads (and with main_thread its main
+        thread too) wait when they open a file of that name, until the
+        function returned is called: a scenario looks at a job running, or at
+        start-up, for as long as it needs, whatever the machine's speed.
         Call before start()."""
         release = os.path.join(self.root, "release-" + name)
+        if main_thread:
+            self.extra_env["VARKEL_E2E_HOLD_MAIN"] = "1"
         self.extra_env.update({
             "LD_PRELOAD": os.environ["VARKEL_HOLD_OPEN"],
             "VARKEL_E2E_HOLD_NAME": name,
             "VARKEL_E2E_HOLD_RELEASE": release,
             # The sanitized build wants its runtime first among the libraries.
-            "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1:verify_asan_link_order=0",
+            "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1:quarantine_size_mb=64:verify_asan_link_order=0",
         })
         return lambda: open(release, "w").close()
 

@@ -87,9 +87,11 @@ TEST_F(AppCommands, ClipboardCommandsAreEnabledExactlyWhenAWindowHasTheFocus)
 
 TEST_F(AppCommands, TheAboutCommandOpensTheAboutBoxModally)
 {
-    // The box is made by its class name; naming the class here links it in,
-    // as the program's whole-library link does.
-    ASSERT_NE(RUNTIME_CLASS(CAboutDlg), nullptr);
+    // The box is made by its class name; reading its class here links it
+    // in, as the program's whole-library link does (a comparison of its
+    // address with null is folded away by an optimising build, and the
+    // class's object with it).
+    ASSERT_STREQ(RUNTIME_CLASS(CAboutDlg)->m_lpszClassName, "CAboutDlg");
     QString caption;
     bool modal = false;
     WindowAnswerer<QWidget> close(
