@@ -9,10 +9,8 @@
 #include <climits>
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <vector>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -183,36 +181,23 @@ int64_t ReadOnceAt(int fd, void* buffer, size_t size, uint64_t offset)
     }
 }
 
-bool ShortReadsOnlyAtEnd(int fd, uint64_t device)
+bool ShortReadsOnlyAtEnd(int fd)
 {
-    static std::mutex cs;
-    static std::vector<std::pair<uint64_t, bool>> known;
-    std::lock_guard lock(cs);
-    for (const auto& [d, answer] : known)
-        if (d == device)
-            return answer;
     struct statfs fs;
-    bool answer = false;
-    if (::fstatfs(fd, &fs) == 0)
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (uint64_t(fs.f_type))
     {
-        switch (uint64_t(fs.f_type))
-        {
-        case EXT4_SUPER_MAGIC: // also ext2 and ext3
-        case XFS_SUPER_MAGIC:
-        case BTRFS_SUPER_MAGIC:
-        case TMPFS_MAGIC:
-        case F2FS_SUPER_MAGIC:
-        case OVERLAYFS_SUPER_MAGIC:
-            answer = true;
-            break;
-        default:
-            break;
-        }
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
     }
-    else
-        return false; // asked again next time
-    known.emplace_back(device, answer);
-    return answer;
 }
 
 int64_t ReadAt(int fd, void* buffer, size_t size, uint64_t offset)

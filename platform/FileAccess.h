@@ -61,11 +61,12 @@ int64_t ReadAt(int fd, void* buffer, size_t size, uint64_t offset);
 // byte): the bytes read, 0 at the end, or -1 with errno.
 int64_t ReadOnceAt(int fd, void* buffer, size_t size, uint64_t offset);
 // Whether a read of a regular file on the file system of the open `fd`
-// (device `device`) gives less than asked only at the file's end, so that a
-// reader may take a short read for the end: the local disk and memory file
-// systems. Not so for network and FUSE file systems, which may answer a
-// read in parts. Asked of the system once per device.
-bool ShortReadsOnlyAtEnd(int fd, uint64_t device);
+// gives less than asked only at the file's end, so that a reader may take a
+// short read for the end: the local disk and memory file systems. Not so
+// for network and FUSE file systems, which may answer a read in parts.
+// Asked of the system each time: a device number freed by one file system
+// may be given to another.
+bool ShortReadsOnlyAtEnd(int fd);
 int64_t WriteAt(int fd, const void* buffer, size_t size, uint64_t offset);
 
 // Opens a regular file for writing at its end only: every write lands after

@@ -136,7 +136,7 @@ bool ResourceEnumFolder::First()
         m_dir.reset();
     // A file is read to its end only where a short read means the end.
     if (m_bDetailsWhenNeeded && m_dir && listing->statusKnown)
-        m_bShortReadsEnd = ShortReadsOnlyAtEnd(m_dir->Get(), m_nDevice);
+        m_bShortReadsEnd = ShortReadsOnlyAtEnd(m_dir->Get());
     m_reader = std::move(listing->rest);
     m_listed = std::move(listing->entries);
     const bool found = Settle();
