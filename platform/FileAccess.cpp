@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -106,6 +108,11 @@ int OpenFolderEntryWithStatus(int folderFd, const std::string& name, FileStatus&
     return fd.Release();
 }
 
+int OpenListedFile(int folderFd, const std::string& name)
+{
+    return ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+}
+
 int OpenFileForWrite(const PathRef& file, OpenMode mode, uint32_t permissions)
 {
     if (!Usable(file, FileOp::Open))
@@ -155,6 +162,42 @@ bool TruncateFile(int fd, uint64_t size)
         return false;
     }
     return ::ftruncate(fd, off_t(size)) == 0;
+}
+
+int64_t ReadOnceAt(int fd, void* buffer, size_t size, uint64_t offset)
+{
+    if (CheckFileFault(FileOp::Read, std::string_view()) != 0)
+        return -1;
+    if (offset > uint64_t(INT64_MAX))
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    for (;;)
+    {
+        const ssize_t n = ::pread(fd, buffer, size, off_t(offset));
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+bool ShortReadsOnlyAtEnd(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (uint64_t(fs.f_type))
+    {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 int64_t ReadAt(int fd, void* buffer, size_t size, uint64_t offset)

@@ -40,6 +40,12 @@ int OpenFolderEntryForRead(int folderFd, const std::string& name,
 // callers fall back to the status by name and the open by
 // OpenFolderEntryForRead, where faults are injected.
 int OpenFolderEntryWithStatus(int folderFd, const std::string& name, FileStatus& status);
+// Opens the entry `name` of an open folder for reading, never through a
+// link, without blocking on a FIFO, and with no status read: for an entry
+// the listing calls a regular file, whose reader learns its size from the
+// reads themselves. -1 (errno) when it cannot be opened. No fault seam, as
+// above.
+int OpenListedFile(int folderFd, const std::string& name);
 // Opens a file for writing (read and write access), mode bits for new files.
 int OpenFileForWrite(const PathRef& file, OpenMode mode, uint32_t permissions = 0666);
 // Opens a folder for listing or as the base of *at calls.
@@ -51,6 +57,16 @@ int OpenItem(const PathRef& item, bool followLink = false);
 // Positioned reads and writes, repeated until done, the end, or an error.
 // Answer the bytes moved, or -1 with errno.
 int64_t ReadAt(int fd, void* buffer, size_t size, uint64_t offset);
+// One positioned read (repeated only when a signal cut it off before any
+// byte): the bytes read, 0 at the end, or -1 with errno.
+int64_t ReadOnceAt(int fd, void* buffer, size_t size, uint64_t offset);
+// Whether a read of a regular file on the file system of the open `fd`
+// gives less than asked only at the file's end, so that a reader may take a
+// short read for the end: the local disk and memory file systems. Not so
+// for network and FUSE file systems, which may answer a read in parts.
+// Asked of the system each time: a device number freed by one file system
+// may be given to another.
+bool ShortReadsOnlyAtEnd(int fd);
 int64_t WriteAt(int fd, const void* buffer, size_t size, uint64_t offset);
 
 // Opens a regular file for writing at its end only: every write lands after

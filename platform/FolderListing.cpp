@@ -20,13 +20,15 @@ constexpr size_t kHeadSize = 8 + 8 + 2 + 1;
 
 bool FolderEntry::MayBeFolder() const { return type == DT_DIR || type == DT_UNKNOWN; }
 
-FolderReader::FolderReader(int folderFd) : m_fd(folderFd), m_buffer(kBufferSize) {}
+// Left uninitialised: the kernel fills what it reads, and a walk makes one
+// reader for every folder.
+FolderReader::FolderReader(int folderFd) : m_fd(folderFd), m_buffer(new char[kBufferSize]) {}
 
 bool FolderReader::Fill()
 {
     for (;;)
     {
-        const long n = ::syscall(SYS_getdents64, m_fd, m_buffer.data(), m_buffer.size());
+        const long n = ::syscall(SYS_getdents64, m_fd, m_buffer.get(), kBufferSize);
         if (n < 0)
         {
             if (errno == EINTR)
@@ -48,7 +50,7 @@ bool FolderReader::Next(FolderEntry& entry)
     {
         if (m_pos >= m_len && !Fill())
             return false;
-        const char* rec = m_buffer.data() + m_pos;
+        const char* rec = m_buffer.get() + m_pos;
         const size_t left = m_len - m_pos;
         uint16_t reclen = 0;
         if (left >= kHeadSize)

@@ -11,6 +11,7 @@
 #include "platform/PathRef.h"
 #include "platform/WinTypes.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,7 @@ private:
     bool Fill();
 
     int m_fd;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
     size_t m_pos = 0;
     size_t m_len = 0;
     int m_error = 0;

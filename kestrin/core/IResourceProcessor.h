@@ -95,6 +95,11 @@ public:
         Described,
     };
     virtual RecordNeed GetRecordNeed() { return RecordNeed::Every; }
+    // Whether the processor reads the details of the files it is shown (the
+    // size, times and attributes of their find data and of their streams
+    // before they are read). A walk for one that does not, with no file
+    // filter that reads them either, may leave them unread.
+    virtual bool NeedsItemDetails() { return true; }
     // For a walk that records only what is kept, asked of a worker after the
     // calls of one resource (BeginResource to EndResource, or fewer when it
     // could not be read): whether it is kept. If so the walk makes its

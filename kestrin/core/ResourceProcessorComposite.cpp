@@ -250,6 +250,14 @@ IResourceProcessor::RecordNeed ResourceProcessorComposite::GetRecordNeed()
     return kept ? RecordNeed::Kept : RecordNeed::Every;
 }
 
+bool ResourceProcessorComposite::NeedsItemDetails()
+{
+    for (auto* child : m_vecChildren)
+        if (child->NeedsItemDetails())
+            return true;
+    return false;
+}
+
 bool ResourceProcessorComposite::KeepsResource()
 {
     bool kept = false;

@@ -58,6 +58,7 @@ public:
     // Every when a child needs every record; else Kept when one keeps what
     // it chooses; else (only children that describe records) Every.
     RecordNeed GetRecordNeed() override;
+    bool NeedsItemDetails() override;
     // Kept when a child that keeps what it chooses keeps it.
     bool KeepsResource() override;
     void ForgetResource() override;

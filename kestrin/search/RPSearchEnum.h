@@ -86,6 +86,8 @@ public:
     void DetachDataStream() override;
     // Only the resources that become rows need records.
     RecordNeed GetRecordNeed() override { return RecordNeed::Kept; }
+    // A row names its record only: the search reads names and content.
+    bool NeedsItemDetails() override { return false; }
     // A worker's: whether the resource it just read becomes a row.
     bool KeepsResource() override;
     void ForgetResource() override;

@@ -27,8 +27,14 @@ void ReportUnsupported()
 
 IfStreamPlain::IfStreamPlain() : m_nOnceRead(uint32_t(GetPageSize()) * 1024) {}
 
+namespace
+{
+// The bound on the size of a file read to its end, until it is known.
+constexpr uint64_t kSizeBound = ~0ull >> 1;
+} // namespace
+
 bool IfStreamPlain::Open(const WString& fullName, uint64_t size, const FileHandle* folder,
-                         const std::string& nameInFolder, FileHandle* opened)
+                         const std::string& nameInFolder, FileHandle* opened, bool toEnd)
 {
     if (IsOpen())
     {
@@ -40,9 +46,18 @@ bool IfStreamPlain::Open(const WString& fullName, uint64_t size, const FileHandl
     m_nOpenError = 0;
     m_nBytes = 0;
     m_bError = false;
+    m_bToEnd = false;
     m_nSize = size;
     if (folder && opened && opened->IsValid())
+    {
         m_hFile = std::move(*opened);
+        if (toEnd && m_nSize == 0)
+        {
+            m_bToEnd = true;
+            m_nSize = kSizeBound;
+            return true;
+        }
+    }
     else if (folder)
         m_hFile.Reset(OpenFolderEntryForRead(folder->Get(), nameInFolder,
                                              [&] { return NativePath(fullName); }));
@@ -104,6 +119,7 @@ void IfStreamPlain::Close()
     m_hFile.Reset();
     m_smbFile.Close();
     m_bStream = false;
+    m_bToEnd = false;
     m_streamData.clear();
     m_streamData.shrink_to_fit();
     // The name is only for the questions and log lines of an open file. A
@@ -127,6 +143,10 @@ bool IfStreamPlain::PrepareBuffer(LockedBuffer* buffer)
         ReportAssertion(u"0 != m_pBuff", u"IfStreamPlain", __LINE__);
         return false;
     }
+    // A file read to its end keeps the buffer it was given until it proves
+    // larger than that holds whole (ReadBlock).
+    if (m_bToEnd)
+        return buffer->GetData() != nullptr || buffer->Reserve(0x20000) != nullptr;
     // A smaller buffer serves a file it holds whole with a portion to spare:
     // the file is one block in it, as in a buffer of the usual size.
     const auto holdsWhole = [&] { return m_nSize + kPortion <= buffer->GetSize(); };
@@ -149,6 +169,10 @@ int64_t IfStreamPlain::ReadSource(BYTE* buffer, size_t size, uint64_t offset)
     }
     if (m_smbFile.IsOpen())
         return m_smbFile.ReadAt(buffer, size, offset);
+    // Read to its end, a short read is the end (the walk chose such files
+    // only where the file system says so): no read that finds nothing.
+    if (m_bToEnd)
+        return ReadOnceAt(m_hFile.Get(), buffer, size, offset);
     return ReadAt(m_hFile.Get(), buffer, size, offset);
 }
 
@@ -157,18 +181,20 @@ uint32_t IfStreamPlain::ReadBlock()
     m_nBytes = 0;
     if (!IsOpen() || m_bError || !m_pBuff)
         return 0;
-    if (m_nSize - std::min(m_nSize, m_nOffset) > 0xFFFFFFFFull)
+    if (!m_bToEnd && m_nSize - std::min(m_nSize, m_nOffset) > 0xFFFFFFFFull)
         ReportAssertion(u"tmp4conv == (UINT64)(ULONG)tmp4conv", u"IfStreamPlain", __LINE__);
     if (m_pBuff->GetSize() <= 0xFFFF)
         m_pBuff->Reserve(0x20000);
-    const uint32_t capacity = m_pBuff->GetSize();
+    uint32_t capacity = m_pBuff->GetSize();
     if (capacity < kPortion)
     {
         ReportAssertion(u"nReadPortion <= nSize", u"IfStreamPlain", __LINE__);
         return 0;
     }
-    BYTE* data = m_pBuff->GetData();
     uint32_t got = 0;
+    for (;;)
+    {
+    BYTE* data = m_pBuff->GetData();
     while (got + kPortion <= capacity)
     {
         // Asking for no more than the size known at opening spares the read
@@ -181,6 +207,9 @@ uint32_t IfStreamPlain::ReadBlock()
         if (n < 0)
         {
             const int code = errno;
+            // Not a regular file any more: nothing to ask about.
+            if (m_bToEnd && !LearnSize())
+                break;
             const int answer = ShowApiErrorBox(m_smbFile.IsOpen() ? u"smbc_read" : u"pread", code,
                                                m_strPath, nullptr, MB_RETRYCANCEL | MB_ICONERROR);
             if (answer == IDRETRY)
@@ -194,13 +223,62 @@ uint32_t IfStreamPlain::ReadBlock()
         m_nOffset += uint64_t(n);
         if (n < want)
         {
-            // The file ended before the size it had when it was opened.
+            // The file ended before the size it had when it was opened (or,
+            // read to its end, here).
             m_nSize = std::min(m_nSize, m_nOffset);
+            m_bToEnd = false;
             break;
         }
     }
+    // A file read to its end that filled the buffer: its size now decides
+    // whether the block goes on in a larger buffer, as it would have had.
+    if (!m_bToEnd || m_bError || !LearnSize())
+        break;
+    const uint32_t larger = MoveToLarger(got, capacity);
+    if (larger == capacity)
+        break;
+    capacity = larger;
+    }
     m_nBytes = got;
     return got;
+}
+
+bool IfStreamPlain::LearnSize()
+{
+    m_bToEnd = false;
+    FileStatus status;
+    const bool known = GetOpenFileStatus(m_hFile.Get(), status);
+    if (!known || !status.IsRegular())
+    {
+        // Swapped for something else since it was listed: as an open that
+        // refuses it would, the log names it and the read ends.
+        const int error = !known ? errno : status.IsFolder() ? EISDIR : EINVAL;
+        m_nSize = std::min(m_nSize, m_nOffset);
+        m_bError = true;
+        LogLine(u"File not read: " + m_strPath + u": " + GetSystemErrorText(error), LOG_ERROR);
+        NoteUnreadFile();
+        return false;
+    }
+    m_nSize = std::max(status.size, m_nOffset);
+    return true;
+}
+
+uint32_t IfStreamPlain::MoveToLarger(uint32_t got, uint32_t capacity)
+{
+    if (!m_larger || m_nSize <= m_nOffset || m_nSize + kPortion <= capacity ||
+        capacity >= m_nOnceRead)
+        return capacity;
+    LockedBuffer* larger = m_larger();
+    if (!larger || larger == m_pBuff)
+        return capacity;
+    LockedBuffer* own = m_pBuff;
+    if (!PrepareBuffer(larger) || larger->GetSize() <= capacity)
+    {
+        m_pBuff = own;
+        return capacity;
+    }
+    std::memcpy(larger->GetData(), own->GetData(), got);
+    return larger->GetSize();
 }
 
 size_t IfStreamPlain::ReadDirect(void* buffer, size_t size)
@@ -278,7 +356,9 @@ bool DataStreamPlain::Open()
     m_nBuffRead = 0;
     m_nPosition = 0;
     const uint64_t known = m_nSize == kUnknownStreamSize ? 0 : m_nSize;
-    if (!m_reader.Open(m_strFullName, known, m_folder.get(), m_nameInFolder, &m_opened) ||
+    const bool toEnd = m_bOpenedToEnd && m_opened.IsValid();
+    m_bOpenedToEnd = false;
+    if (!m_reader.Open(m_strFullName, known, m_folder.get(), m_nameInFolder, &m_opened, toEnd) ||
         m_reader.m_bError)
     {
         // A copy says which of the chosen files it could not read, and why.
@@ -287,7 +367,10 @@ bool DataStreamPlain::Open()
         m_reader.Close();
         return false;
     }
-    m_nSize = m_reader.m_nSize;
+    // Read to its end, the stream tells its size once the reads found it;
+    // until then it is 0, as the file's find data say.
+    m_bSizeUnknown = m_reader.SizeUnknown();
+    m_nSize = m_bSizeUnknown ? 0 : m_reader.m_nSize;
     if (!m_reader.PrepareBuffer(m_pBuff))
     {
         m_reader.Close();
@@ -315,12 +398,21 @@ bool DataStreamPlain::HasMore()
 bool DataStreamPlain::EndedEarly()
 {
     // The reader's size shrinks to what the file really held.
-    return m_reader.m_bError || m_reader.m_nSize < m_nSize;
+    return m_reader.m_bError || (!m_bSizeUnknown && m_reader.m_nSize < m_nSize);
 }
 
 uint32_t DataStreamPlain::ReadBlock(uint64_t&, int)
 {
-    return DeliverBlock(m_reader.ReadBlock());
+    const uint32_t n = m_reader.ReadBlock();
+    if (m_bSizeUnknown && !m_reader.SizeUnknown())
+    {
+        m_bSizeUnknown = false;
+        m_nSize = m_reader.m_nSize;
+    }
+    // A file read to its end may have moved to a larger buffer.
+    if (m_reader.GetBuffer() && m_reader.GetBuffer() != m_pBuff)
+        DataStreamI::SetBuffer(m_reader.GetBuffer());
+    return DeliverBlock(n);
 }
 
 void DataStreamPlain::SetBuffer(LockedBuffer* buffer)
@@ -383,6 +475,8 @@ void DataStreamPlain::Spend()
     m_folder.reset();
     m_nameInFolder.clear();
     m_opened.Reset();
+    m_bOpenedToEnd = false;
+    m_bSizeUnknown = false;
     m_bReadForCopy = false;
     ForgetReading();
 }

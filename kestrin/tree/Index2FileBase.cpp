@@ -60,18 +60,25 @@ uint32_t Index2FileBase::AddPath(const WString& path, uint32_t parent)
     std::lock_guard lock(m_cs);
     if (path.empty())
         return AddEmptyResource(path, parent);
-    static const WString delims = u"/";
+    // Each run of characters between separators is a name (empty ones are
+    // skipped), taken where it stands: a walk records many files so.
     uint32_t last = cUIMax;
-    size_t pos = 0;
-    for (;;)
+    const WChar* text = path.data();
+    const size_t size = path.size();
+    for (size_t pos = 0;;)
     {
-        WString component = GetNextToken(path, pos, delims);
-        if (component.empty())
+        while (pos < size && text[pos] == u'/')
+            ++pos;
+        if (pos == size)
             break;
-        const uint32_t added = AppendRecord(component.data(), component.size(), parent);
+        size_t end = pos;
+        while (end < size && text[end] != u'/')
+            ++end;
+        const uint32_t added = AppendRecord(text + pos, end - pos, parent);
         if (added == cUIMax)
             break;
         last = parent = added;
+        pos = end;
     }
     if (last == cUIMax && m_nSize == 0)
         ReportAssertion(u"m_nSize > 0", u"Index2FileBase", __LINE__);

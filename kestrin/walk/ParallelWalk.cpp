@@ -9,6 +9,7 @@
 #include "kestrin/core/ResourceFilterI.h"
 #include "kestrin/filters/FilterI.h"
 #include "kestrin/streams/DataStreamMem.h"
+#include "kestrin/streams/DataStreamPlain.h"
 #include "kestrin/tree/Index2FileBase.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "kestrin/walk/ResourceEnumI.h"
@@ -99,6 +100,10 @@ bool ParallelWalk::Serves(IResourceProcessor& processor)
 ParallelWalk::ParallelWalk(const Setup& setup) : m_setup(setup)
 {
     m_setup.threads = std::max<uint32_t>(1, setup.threads);
+    // A search reads names and content only: a file's status is read when
+    // something of the walk needs it.
+    m_bDetailsWhenNeeded = m_setup.processor && !m_setup.processor->NeedsItemDetails() &&
+                           (!m_setup.fileFilter || m_setup.fileFilter->IsAcceptAll());
 }
 
 ParallelWalk::~ParallelWalk()
@@ -309,7 +314,10 @@ void ParallelWalk::WalkContainer(Worker& w, Task& task, std::vector<Task>& local
     // The record of files opened ahead is this thread's: a folder taken from
     // another thread's stack would share its parent's.
     if (auto* folder = dynamic_cast<ResourceEnumFolder*>(cur))
+    {
         folder->SetOpenAhead(true);
+        folder->SetDetailsWhenNeeded(m_bDetailsWhenNeeded);
+    }
     if (cur->GetRemainingDepth() == 0 || !cur->First())
     {
         if (root)
@@ -418,15 +426,28 @@ void ParallelWalk::ProcessContent(Worker& w, ResourceEnumI* e, Item& item)
     DataStreamI* stream = e->GetDataStream();
     p.DetachDataStream();
     std::unique_ptr<LockedBuffer> large;
+    auto* plain = dynamic_cast<DataStreamPlain*>(stream);
     if (stream)
     {
         stream->SetCopyData(nullptr);
         if (ReadBuffers::NeedsLarge(stream, w.buffer))
             large = m_buffers.TakeLarge();
         stream->SetBuffer(large ? large.get() : &w.buffer);
+        // A file whose size is learnt as it is read takes a large buffer
+        // only once it proves too large for its own.
+        if (plain && !large)
+            plain->SetLargerBuffer(
+                [this, &large]
+                {
+                    if (!large)
+                        large = m_buffers.TakeLarge();
+                    return large.get();
+                });
     }
     WaitForAnswer();
     clone->Process(&p, stream);
+    if (plain)
+        plain->SetLargerBuffer(nullptr);
     if (large)
         m_buffers.GiveLarge(std::move(large));
     // A read a stop may have cut short is not kept: what is kept is whole.

@@ -16,6 +16,12 @@
 // processor's results lock (HoldResults), so that whoever reads the results
 // meanwhile sees each row as soon as it is found.
 //
+// A processor that reads no file details (NeedsItemDetails), with no file
+// filter that does, lets the folders open their files without reading
+// their status (ResourceEnumFolder::SetDetailsWhenNeeded): each file is read
+// to its end in this thread's buffer, and takes a large one only once it
+// proves too large for that.
+//
 // Records are thus made in the order resources are found. At the end the
 // records made are put into the order the walk on one thread gives (depth
 // first, a folder's items as listed, then the folders below it newest
@@ -135,6 +141,8 @@ private:
     uint32_t m_nFirstRecord = 0;
 
     ReadBuffers m_buffers;
+    // The folders' SetDetailsWhenNeeded.
+    bool m_bDetailsWhenNeeded = false;
 
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::unique_ptr<Stack>> m_stacks;

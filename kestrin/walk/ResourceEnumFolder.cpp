@@ -8,6 +8,7 @@
 #include "base/UnreadTally.h"
 #include "kestrin/core/ResourceFilterI.h"
 #include "kestrin/filters/FilterI.h"
+#include "kestrin/filters/FilterNone.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/streams/DataStreamPlain.h"
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <typeinfo>
 
 namespace
 {
@@ -117,6 +120,7 @@ bool ResourceEnumFolder::First()
         if (!EnterFolder(listing->status.device, listing->status.inode))
             return false;
         m_nDevice = listing->status.device;
+        m_bShortReadsEnd = false;
         if (!m_streamSupport)
             m_streamSupport = std::make_shared<StreamSupport>();
     }
@@ -130,6 +134,9 @@ bool ResourceEnumFolder::First()
         m_dir = FolderPrefetch::Hold(FileHandle(OpenFolder(m_nativePath, m_bFollowLink)));
     else
         m_dir.reset();
+    // A file is read to its end only where a short read means the end.
+    if (m_bDetailsWhenNeeded && m_dir && listing->statusKnown)
+        m_bShortReadsEnd = ShortReadsOnlyAtEnd(m_dir->Get());
     m_reader = std::move(listing->rest);
     m_listed = std::move(listing->entries);
     const bool found = Settle();
@@ -235,19 +242,40 @@ bool ResourceEnumFolder::OpenAhead()
     // for something else) is listed by name as before, and its read fails
     // or is refused at its own open, with the same log line.
     FileStatus status;
-    m_openedAhead.Reset(OpenFolderEntryWithStatus(m_dir->Get(), m_entry.name, status));
+    const bool detailsLater = m_bDetailsWhenNeeded && m_bShortReadsEnd;
+    if (detailsLater)
+    {
+        // What the name and the listing tell: a regular file, hidden when
+        // its name says so.
+        status.mode = S_IFREG | S_IWUSR;
+        m_openedAhead.Reset(OpenListedFile(m_dir->Get(), m_entry.name));
+    }
+    else
+        m_openedAhead.Reset(OpenFolderEntryWithStatus(m_dir->Get(), m_entry.name, status));
     if (!m_openedAhead.IsValid())
     {
         NoteOpenedAhead(false);
         return false;
     }
     FillFindData(status, m_entry.name, m_current);
+    m_bDetailsUnread = detailsLater;
     m_bOpenedAhead = true;
     return true;
 }
 
+void ResourceEnumFolder::ReadDetails()
+{
+    if (!m_bDetailsUnread)
+        return;
+    m_bDetailsUnread = false;
+    FileStatus status;
+    if (m_openedAhead.IsValid() && GetOpenFileStatus(m_openedAhead.Get(), status))
+        FillFindData(status, m_entry.name, m_current);
+}
+
 void ResourceEnumFolder::LetGoOfOpenedAhead()
 {
+    m_bDetailsUnread = false;
     if (!m_bOpenedAhead)
         return;
     m_bOpenedAhead = false;
@@ -305,7 +333,9 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
     nested = nullptr;
     m_pCurrentFilter = nullptr;
     m_bHasContent = false;
-    const WString name(m_current.cFileName);
+    // Into memory kept from item to item: a walk comes here for every entry.
+    m_name.assign(m_current.cFileName);
+    const WString& name = m_name;
     const DWORD attributes = m_current.dwFileAttributes;
 
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -328,6 +358,7 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         folder->m_bSmb = m_bSmb;
         folder->m_bBareItems = m_bBareItems;
         folder->m_openAhead = m_openAhead;
+        folder->m_bDetailsWhenNeeded = m_bDetailsWhenNeeded;
         if (m_prefetch && !m_bSmb)
         {
             folder->m_prefetch = m_prefetch;
@@ -371,7 +402,9 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         }
         if (nested)
         {
-            HandOn(nested, m_current, m_strPath + name);
+            ReadDetails();
+            m_fullName.assign(m_strPath).append(name);
+            HandOn(nested, m_current, m_fullName);
             if (auto* file = dynamic_cast<ResourceEnumFile*>(nested))
             {
                 file->SetNativePath(m_nativePath + m_entry.name);
@@ -384,15 +417,20 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
     }
 
     m_pCurrentFilter = ChooseFilter(extension, special, u"ResourceEnumFolder");
+    // Only the plain bytes filter reads its stream block by block to its
+    // end, asking nothing of it beforehand.
+    if (m_bDetailsUnread && m_pCurrentFilter && typeid(*m_pCurrentFilter) != typeid(FilterBits))
+        ReadDetails();
     if (m_pCurrentFilter)
     {
-        PrepareStream(name, m_strPath + name, FindDataSize(m_current), m_current);
+        m_fullName.assign(m_strPath).append(name);
+        PrepareStream(name, m_fullName, FindDataSize(m_current), m_current);
         if (!m_bSmb)
         {
             auto* stream = static_cast<DataStreamPlain*>(GetDataStream());
             stream->SetFolder(m_dir, m_entry.name);
             if (m_openedAhead.IsValid())
-                stream->SetOpenedFile(std::move(m_openedAhead));
+                stream->SetOpenedFile(std::move(m_openedAhead), m_bDetailsUnread);
         }
         m_bHasContent = true;
     }

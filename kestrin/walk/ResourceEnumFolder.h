@@ -70,6 +70,15 @@ public:
     // through the open file, which the read then takes over (one call fewer
     // per file). Handed down to the folders below.
     void SetOpenAhead(bool on);
+    // For a walk whose processor and file filter read no file details (a
+    // search): a regular file opened ahead is opened without reading its
+    // status. Its find data hold its name and the bits its name and the
+    // listing give; the rest is read when something needs it (an archive's
+    // or its streams' enumerator, a filter other than the plain bytes one),
+    // and its read learns its size from the reads. Only on file systems
+    // where a short read is the end of the file (ShortReadsOnlyAtEnd).
+    // Handed down to the folders below.
+    void SetDetailsWhenNeeded(bool on) { m_bDetailsWhenNeeded = on; }
     // Folders the walk does not list (the kernel's own file systems, see
     // GetFoldersLeftOut): such a folder is an item of its parent like any
     // other, with nothing below it. Native paths ending with '/', sorted;
@@ -107,6 +116,8 @@ private:
     // take it, and learns from it.
     void LetGoOfOpenedAhead();
     void NoteOpenedAhead(bool read);
+    // Reads the current file's status where it was left unread.
+    void ReadDetails();
     // Lists the current file's named streams, when the folder is open and
     // the file system may keep them; a walk on one thread gets no listings
     // made ahead.
@@ -121,6 +132,9 @@ private:
     bool MakeDotItem();
 
     std::string m_nativePath;
+    // The current entry's name and path, kept between entries.
+    WString m_name;
+    WString m_fullName;
     bool m_bFollowLink = false;
     bool m_bBareItems = false;
     // The folder, open while it is listed and while reads of its files are
@@ -163,6 +177,12 @@ private:
     std::shared_ptr<OpenAheadRecord> m_openAhead;
     FileHandle m_openedAhead;
     bool m_bOpenedAhead = false;
+    bool m_bDetailsWhenNeeded = false;
+    // A short read of a file of this folder's file system is its end
+    // (ShortReadsOnlyAtEnd), asked when details are read when needed.
+    bool m_bShortReadsEnd = false;
+    // The current entry's status is still to be read (m_openedAhead).
+    bool m_bDetailsUnread = false;
     std::shared_ptr<const std::vector<std::string>> m_leftOut;
 };
 

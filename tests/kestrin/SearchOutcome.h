@@ -3,6 +3,8 @@
 // ranking, their find-data words and the tree's records that the rows need.
 // Serial runs the walk that records everything on one thread (a processor
 // that needs every record), which the walk on several threads must match.
+// Without times the search is not joined by the processor that stores the
+// find-data words, so its walk reads no more of a file than it needs.
 #pragma once
 
 #include "tests/kestrin/DiskEngine.h"
@@ -51,7 +53,7 @@ inline std::string SearchRowText(ResultStructure& holder, uint32_t r)
 }
 
 inline SearchOutcome RunSearch(DiskEngine& engine, const std::string& root, const SearchQuery& q,
-                               uint32_t threads, bool serial)
+                               uint32_t threads, bool serial, bool withTimes = true)
 {
     WalkRunner& runner = engine.m_runner;
     runner.m_nReadThreads = threads;
@@ -64,7 +66,8 @@ inline SearchOutcome RunSearch(DiskEngine& engine, const std::string& root, cons
     RPSizeCollector collector;
     search.SetQuery(q.text, q.matchCase, q.wholeWord, q.mode);
     ResourceProcessorComposite composite;
-    composite.AddChild(&times);
+    if (withTimes)
+        composite.AddChild(&times);
     composite.AddChild(&search);
     if (serial)
         composite.AddChild(&collector);
@@ -82,7 +85,8 @@ inline SearchOutcome RunSearch(DiskEngine& engine, const std::string& root, cons
     SearchOutcome out;
     out.treeSize = tree->GetSize();
     std::set<uint32_t> needed;
-    const Index2FileBase::Block block = tree->GetBlock(kBlockTimeSize);
+    const Index2FileBase::Block block =
+        withTimes ? tree->GetBlock(kBlockTimeSize) : Index2FileBase::Block();
     for (uint32_t r = 1; r < holder.GetResult(); ++r)
     {
         out.rows.push_back(SearchRowText(holder, r));
@@ -109,10 +113,10 @@ inline SearchOutcome RunSearch(DiskEngine& engine, const std::string& root, cons
 // compressed tar).
 inline void ExpectSerialOutcome(const std::string& root, const SearchQuery& q,
                                 const SearchOutcome& serial, DiskEngine& engine, uint32_t threads,
-                                bool words = true)
+                                bool words = true, bool withTimes = true)
 {
     SCOPED_TRACE(threads);
-    const SearchOutcome shared = RunSearch(engine, root, q, threads, false);
+    const SearchOutcome shared = RunSearch(engine, root, q, threads, false, withTimes);
     EXPECT_EQ(shared.rows, serial.rows);
     EXPECT_EQ(shared.ranked, serial.ranked);
     if (words)

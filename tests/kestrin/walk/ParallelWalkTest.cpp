@@ -116,6 +116,77 @@ TEST_F(ParallelSearch, ConcurrentRowsOrderAndRecordsOfTheWalkOnOneThread)
     }
 }
 
+// The search alone reads no file's status before its content: each file is
+// read to its end, its size learnt from the reads, and a file too large for
+// a thread's own buffer moves to a large one as it proves so. Sizes around
+// the read portion, the own buffer and the large buffer, with the word at
+// the start, the end and across those edges: the rows, scores and records
+// are those of the walk on one thread that reads every status first.
+TEST_F(ParallelSearch, ConcurrentSearchAloneFindsWhatTheWalkThatReadsEveryStatusFinds)
+{
+    constexpr size_t kPortion = 64u << 10, kOwn = 1u << 20, kLarge = 8u << 20;
+    const std::string word = "needle";
+    const struct
+    {
+        size_t size;
+        size_t at; // where the word starts; npos: nowhere
+    } files[] = {
+        {0, std::string::npos},
+        {6, 0},
+        {kPortion - 1, kPortion - 7},
+        {kPortion, kPortion - 6},
+        {kPortion + 1, kPortion - 3},
+        {2 * kPortion, std::string::npos},
+        {kOwn - kPortion, kOwn - kPortion - 6},
+        {kOwn - kPortion + 1, 10},
+        {kOwn - 1, kOwn - 4},
+        {kOwn, kOwn - 6},
+        {kOwn + 1, kOwn - 2},
+        {3 * kOwn, 2 * kOwn + 5},
+        {kLarge + 5, kLarge - 3},
+        {kLarge + kOwn, std::string::npos},
+    };
+    size_t withWord = 0;
+    for (const char* dir : {"d0", "d1", "d2"})
+        t.Folder(dir);
+    for (size_t i = 0; i < std::size(files); ++i)
+    {
+        std::string text(files[i].size, 'x');
+        // Words elsewhere, for the scores: some runs of the word's letters.
+        for (size_t k = 0; k + 40 < text.size(); k += 4099)
+            text.replace(k, 4, "need");
+        if (files[i].at != std::string::npos)
+        {
+            text.replace(files[i].at, word.size(), word);
+            ++withWord;
+        }
+        t.File("d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".txt", text);
+    }
+    t.File("d0/note.txt", "a needle");
+    const bool streams = t.Stream("d0/note.txt", "s", "needle in a stream");
+    const SearchQuery queries[] = {
+        {"needle", false, false, 0, u"*"},
+        {"nee[d]le", false, false, 1, u"*"},
+    };
+    for (const SearchQuery& q : queries)
+    {
+        SCOPED_TRACE(q.text);
+        DiskEngine serialEngine;
+        const SearchOutcome serial =
+            RunSearch(serialEngine, t.Root() + "/", q, 1, true, /*withTimes=*/false);
+        // (An expression is matched within a block: not across the edge of
+        // the large buffer.)
+        if (q.mode == 0)
+            EXPECT_EQ(serial.rows.size(), withWord + 1 + (streams ? 1 : 0));
+        for (uint32_t threads : {1u, 4u})
+        {
+            DiskEngine engine;
+            ExpectSerialOutcome(t.Root() + "/", q, serial, engine, threads, /*words=*/false,
+                                /*withTimes=*/false);
+        }
+    }
+}
+
 // A generated tree searched for a word without regard to case: the files
 // found are the files rg -F -i -l finds, on one thread and on eight.
 TEST_F(ParallelSearch, ConcurrentFindsWhatRipgrepFinds)
