@@ -70,6 +70,20 @@ bool Look(const std::string& path, RewriteSnapshot& s, RewriteFault& fault)
     return true;
 }
 
+// As Look, and a fault when the file is no longer the one read (its size,
+// time or inode moved on) or has other names.
+bool LookUnchanged(const std::string& path, const RewriteSnapshot& snapshot, RewriteSnapshot& now,
+                   RewriteFault& fault)
+{
+    if (!Look(path, now, fault))
+        return false;
+    if (!now.SameContentAs(snapshot))
+        return Fail(fault, RewriteFaultKind::Changed);
+    if (now.links > 1)
+        return Fail(fault, RewriteFaultKind::HardLinks);
+    return true;
+}
+
 bool WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty())
@@ -172,12 +186,8 @@ bool CheckRewritable(const std::string& path, const RewriteSnapshot& snapshot, b
 {
     fault = {};
     RewriteSnapshot now;
-    if (!Look(path, now, fault))
+    if (!LookUnchanged(path, snapshot, now, fault))
         return false;
-    if (!now.SameContentAs(snapshot))
-        return Fail(fault, RewriteFaultKind::Changed);
-    if (now.links > 1)
-        return Fail(fault, RewriteFaultKind::HardLinks);
     if ((now.mode & S_IWUSR) == 0)
         return Fail(fault, RewriteFaultKind::ReadOnlyFile);
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
@@ -266,12 +276,8 @@ bool WriteRewrite(const std::string& path, const RewriteSnapshot& snapshot,
 {
     fault = {};
     RewriteSnapshot now;
-    if (!Look(path, now, fault))
+    if (!LookUnchanged(path, snapshot, now, fault))
         return false;
-    if (!now.SameContentAs(snapshot))
-        return Fail(fault, RewriteFaultKind::Changed);
-    if (now.links > 1)
-        return Fail(fault, RewriteFaultKind::HardLinks);
     // The rename needs only the folder's write permission: a file its user
     // marked read-only, or may not write, is left alone all the same.
     if ((now.mode & S_IWUSR) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
