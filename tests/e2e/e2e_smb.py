@@ -85,9 +85,9 @@ class SmbServer:
             ["/usr/bin/unshare", "--fork", "--pid", "--kill-child", "/usr/sbin/smbd",
              "--foreground", "--no-process-group", "--debug-stdout", "-s", conf],
             stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
-        deadline = time.time() + 20
+        deadline = time.monotonic() + 20
         while not _accepts(self.port):
-            if self.process.poll() is not None or time.time() > deadline:
+            if self.process.poll() is not None or time.monotonic() > deadline:
                 raise RuntimeError("smbd did not start: " + self.log())
             time.sleep(0.05)
         return self

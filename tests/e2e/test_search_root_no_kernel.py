@@ -61,10 +61,10 @@ def main(v):
     v.click(v.find(kind="widget", cls="QPushButton", name="1006"))
     v.wait(lambda: v.find(kind="widget", cls="QPushButton", name="1006").text == "Stop", 30,
            "the search to start")
-    started = time.time()
+    started = time.monotonic()
     v.wait(lambda: v.find(kind="widget", cls="QPushButton", name="1006").text == "&Find All", 280,
            "the search of / to end")
-    print("searched / in %.1f s" % (time.time() - started))
+    print("searched / in %.1f s" % (time.monotonic() - started))
     results = v.find(kind="widget", name="1040")
     shown = [cells[0] for _, cells in v.rows(results) if cells[0] != ".."]
     assert shown == [NAME] * expected, "found %s, %d outside the kernel's folders" % (shown, expected)

@@ -34,13 +34,13 @@ def main(v):
     release = v.hold_opening("mime.cache", main_thread=True)
     v.start(wait_window=False)
     splash, drawn = None, False
-    deadline = time.time() + 45
-    while splash is None and time.time() < deadline and v.running():
+    deadline = time.monotonic() + 45
+    while splash is None and time.monotonic() < deadline and v.running():
         windows = [w for w in visible_windows(v) if w[3:] == SPLASH]
         splash = windows[0] if windows else None
     # Pictures of the window itself while it is there: the first may come
     # between its mapping and its first paint.
-    while splash is not None and not drawn and time.time() < deadline:
+    while splash is not None and not drawn and time.monotonic() < deadline:
         try:
             ppm = subprocess.run(["import", "-display", v.display, "-window", splash[0], "-depth",
                                   "8", "ppm:-"], capture_output=True, timeout=30).stdout

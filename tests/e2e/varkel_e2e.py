@@ -199,8 +199,8 @@ def _free_display():
         start_new_session=True)
     os.close(write_fd)
     number = b""
-    deadline = time.time() + 20 * TIMEOUT_SCALE
-    while not number.endswith(b"\n") and time.time() < deadline:
+    deadline = time.monotonic() + 20 * TIMEOUT_SCALE
+    while not number.endswith(b"\n") and time.monotonic() < deadline:
         chunk = os.read(read_fd, 16)
         if not chunk:
             break
@@ -479,14 +479,14 @@ class Varkel:
         self.wait(lambda: not self.query(**conditions), timeout, "no widget with %r" % conditions)
 
     def wait(self, predicate, timeout, what):
-        deadline = time.time() + timeout * TIMEOUT_SCALE
+        deadline = time.monotonic() + timeout * TIMEOUT_SCALE
         while True:
             if self.proc is not None and self.proc.poll() is not None and not getattr(self, "_exit_ok", False):
                 raise E2EFailure("the program ended (status %s) while waiting for %s" % (self.proc.returncode, what))
             value = predicate()
             if value:
                 return value
-            if time.time() > deadline:
+            if time.monotonic() > deadline:
                 raise E2EFailure("timed out after %.0f s waiting for %s" % (timeout * TIMEOUT_SCALE, what))
             time.sleep(0.1)
 
