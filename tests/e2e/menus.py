@@ -40,6 +40,20 @@ def show_find_pane(v, control):
     return v.find(kind="widget", name=control)
 
 
+def open_replace_in_files(v, folder):
+    """A two-panel window on FOLDER with the find pane out in its "Replace
+    in Files" style (the pane may fold away as the style's rows come in: it
+    is brought out again)."""
+    v.open_file_manager()
+    v.go_to_folder(folder)
+    show_find_pane(v, "1013")
+    v.click(v.find(kind="widget", name="33435"))
+    try:
+        v.find(kind="widget", name="1027", timeout=5)
+    except AssertionError:
+        show_find_pane(v, "1027")
+
+
 def menu_item(v, *path):
     """Clicks through the menu bar along the texts given (an item's text, or
     its text followed by its keys)."""

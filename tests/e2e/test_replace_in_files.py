@@ -11,7 +11,7 @@ finished, the summary says it stopped, and the others are untouched."""
 import os
 import subprocess
 
-from menus import show_find_pane
+from menus import open_replace_in_files, show_find_pane
 from varkel_e2e import scenario
 
 # Holds the program's worker threads when they rename a file over one of
@@ -121,14 +121,7 @@ def main(v):
 
     v.start()
     v.resize(1300, 950)
-    v.open_file_manager()
-    v.go_to_folder(folder)
-    show_find_pane(v, "1013")
-    v.click(v.find(kind="widget", name="33435"))
-    try:
-        v.find(kind="widget", name="1027", timeout=5)
-    except AssertionError:
-        show_find_pane(v, "1027")
+    open_replace_in_files(v, folder)
     v.find(kind="widget", name="7")
     v.find(kind="widget", name="8", text="&Skip File")
     # Nothing to find: said, and nothing is touched.

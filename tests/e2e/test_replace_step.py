@@ -10,7 +10,7 @@ end, where a message says that no match is left."""
 
 import os
 
-from menus import show_find_pane
+from menus import open_replace_in_files, show_find_pane
 from varkel_e2e import scenario
 
 FIRST = {
@@ -110,14 +110,7 @@ def main(v):
 
     v.start()
     v.resize(1300, 950)
-    v.open_file_manager()
-    v.go_to_folder(folder)
-    show_find_pane(v, "1013")
-    v.click(v.find(kind="widget", name="33435"))
-    try:
-        v.find(kind="widget", name="1027", timeout=5)
-    except AssertionError:
-        show_find_pane(v, "1027")
+    open_replace_in_files(v, folder)
     save_box = v.find(kind="widget", cls="QCheckBox", name="SaveOnMove", text="Save each file when moving on")
     assert save_box.has("C"), "the box is not ticked at first"
     v.fill(v.find(kind="widget", cls="QComboBox", name="1015"), "quokka")

@@ -12,6 +12,7 @@
 #include "tests/support/FileCallsAsNobody.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +36,6 @@ std::string Read(const std::string& path)
 std::string Utf8(const std::u16string& t)
 {
     return WideToUtf8(t);
-}
-std::string Utf16(const std::u16string& t, bool be)
-{
-    std::string out = be ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
-    for (char16_t c : t)
-    {
-        const char hi = char(c >> 8), lo = char(c & 0xFF);
-        out += be ? hi : lo;
-        out += be ? lo : hi;
-    }
-    return out;
 }
 // Windows-1251 for ASCII and the basic Cyrillic letters.
 std::string Cp1251(const std::u16string& t)
@@ -74,9 +64,9 @@ std::string Encode(Enc e, const std::u16string& t)
     case Enc::Utf8Bom:
         return "\xEF\xBB\xBF" + Utf8(t);
     case Enc::Utf16Le:
-        return Utf16(t, false);
+        return Utf16FileBytes(t, false);
     case Enc::Utf16Be:
-        return Utf16(t, true);
+        return Utf16FileBytes(t, true);
     case Enc::Cp1251:
         return Cp1251(t);
     }
@@ -428,7 +418,7 @@ TEST(ReplaceInFiles, UndoPutsBackWhatIsUnchangedSince)
 {
     TempTree tree;
     tree.File("a", "foo one\n", 0600);
-    tree.File("b", Utf16(u"foo two\r\n", false));
+    tree.File("b", Utf16FileBytes(u"foo two\r\n", false));
     tree.File("c", "foo three\n");
     std::atomic<bool> stop{false};
     {
@@ -446,7 +436,7 @@ TEST(ReplaceInFiles, UndoPutsBackWhatIsUnchangedSince)
         ASSERT_EQ(notRestored.size(), 1u);
         EXPECT_EQ(notRestored[0].path, tree.Path("c"));
         EXPECT_EQ(Read(tree.Path("a")), "foo one\n");
-        EXPECT_EQ(Read(tree.Path("b")), Utf16(u"foo two\r\n", false));
+        EXPECT_EQ(Read(tree.Path("b")), Utf16FileBytes(u"foo two\r\n", false));
         EXPECT_EQ(Read(tree.Path("c")), "edited afterwards\n");
         EXPECT_FALSE(undo.IsAvailable());
     }

@@ -7,6 +7,7 @@
 #include "jobs/find/ui/ReplaceStepViewer.h"
 
 #include "platform/Utf8.h"
+#include "tests/support/Utf16Bytes.h"
 #include "tests/viewers/ui/ViewerTestHost.h"
 
 #include <fstream>
@@ -20,18 +21,6 @@ std::string ReadAll(const std::string& path)
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
-}
-
-std::string Utf16(const std::u16string& t, bool be)
-{
-    std::string out = be ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
-    for (char16_t c : t)
-    {
-        const char hi = char(c >> 8), lo = char(c & 0xFF);
-        out += be ? hi : lo;
-        out += be ? lo : hi;
-    }
-    return out;
 }
 
 ReplaceInFilesOptions Options(const std::u16string& find, const std::u16string& with)
@@ -70,8 +59,8 @@ TEST_F(ReplaceStepEditor, SavedFilesKeepEncodingMarkAndLineEnds)
     } files[] = {
         {"utf8.txt", WideToUtf8(u"foo Ω\nfoo\n"), WideToUtf8(u"бар Ω\nбар\n")},
         {"bom-crlf.txt", "\xEF\xBB\xBF" + WideToUtf8(before), "\xEF\xBB\xBF" + WideToUtf8(after)},
-        {"utf16le.txt", Utf16(before, false), Utf16(after, false)},
-        {"utf16be.txt", Utf16(before, true), Utf16(after, true)},
+        {"utf16le.txt", Utf16FileBytes(before, false), Utf16FileBytes(after, false)},
+        {"utf16be.txt", Utf16FileBytes(before, true), Utf16FileBytes(after, true)},
         {"page.html", WideToUtf8(u"<b>foo</b> Ω\r\n"), WideToUtf8(u"<b>бар</b> Ω\r\n")},
     };
     std::vector<std::string> paths;
