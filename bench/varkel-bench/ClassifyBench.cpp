@@ -54,7 +54,7 @@ bool EndsWith(const std::string& s, const char* tail)
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-int Usage()
+int ClassifyUsage()
 {
     std::fprintf(stderr, "usage: varkel-bench classify --learn FILE.cls [--small] CLASSDIR...\n"
                          "       varkel-bench classify FILE.cls... PATH...\n");
@@ -64,7 +64,7 @@ int Usage()
 int Learn(const std::vector<std::string>& args)
 {
     if (args.size() < 3)
-        return Usage();
+        return ClassifyUsage();
     const WString clsFile = Utf8ToWide(args[1]);
     uint32_t kind = 3;
     std::vector<WString> folders;
@@ -77,7 +77,7 @@ int Learn(const std::vector<std::string>& args)
     }
     NormalizeStartFolders(folders, false);
     if (folders.empty())
-        return Usage();
+        return ClassifyUsage();
     const auto start = std::chrono::steady_clock::now();
     ClassProcessor processor;
     processor.SetIndexKind(kind);
@@ -111,7 +111,7 @@ int RunClassify(const std::vector<std::string>& args)
         if (!classifier.GetClassesInfo().AddClassFile(Utf8ToWide(args[i])))
             std::fprintf(stderr, "classify: %s is not a readable class file\n", args[i].c_str());
     if (i == 0 || i == args.size())
-        return Usage();
+        return ClassifyUsage();
     const auto start = std::chrono::steady_clock::now();
     std::vector<WString> files;
     for (; i < args.size(); ++i)

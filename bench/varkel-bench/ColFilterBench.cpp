@@ -245,7 +245,7 @@ int Bench(uint32_t rows)
     return same ? 0 : 1;
 }
 
-int Usage()
+int ColFilterUsage()
 {
     std::fprintf(stderr, "usage: varkel-bench colfilter DIR COLUMN TEXT | --bench N\n");
     return 2;
@@ -257,7 +257,7 @@ int RunColFilter(const std::vector<std::string>& args)
     if (args.size() == 2 && args[0] == "--bench")
         return Bench(uint32_t(std::strtoul(args[1].c_str(), nullptr, 10)));
     if (args.size() != 3)
-        return Usage();
+        return ColFilterUsage();
     std::unique_ptr<ResultStructure> result;
     CDataDisplay4Shell model({}, {});
     double listed = 0;

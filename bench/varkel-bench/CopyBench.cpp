@@ -60,7 +60,7 @@ public:
     bool ProcessName(BYTE*, uint32_t) override { return true; }
 };
 
-int Usage()
+int CopyUsage()
 {
     std::fprintf(stderr, "usage: varkel-bench copy [--move] [--read-along] [--layout 0|1|2] "
                          "[--answer yes|no|append|cancel] TARGET PATH...\n");
@@ -105,13 +105,13 @@ int RunCopy(const std::vector<std::string>& args)
         else if (args[i] == "--answer" && i + 1 < args.size())
         {
             if (!ParseAnswer(args[++i].c_str(), answer))
-                return Usage();
+                return CopyUsage();
         }
         else
             rest.push_back(args[i]);
     }
     if (rest.size() < 2 || layout < 0 || layout > 2)
-        return Usage();
+        return CopyUsage();
 
     // The walk and the copy take absolute paths.
     const WString here = GetCurrentFolder();

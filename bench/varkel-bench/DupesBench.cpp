@@ -41,7 +41,7 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double Since(Clock::time_point start)
+double DupesSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -147,7 +147,7 @@ int RunDupes(const std::vector<std::string>& args)
         search.FlushResults();
         RPTimeSize::SumFolderSizes(tree);
     }
-    const double walked = Since(start);
+    const double walked = DupesSince(start);
     double heads = walked;
     size_t sameSize = 0, sameHead = 0;
     if (checksum && !readAll)
@@ -157,7 +157,7 @@ int RunDupes(const std::vector<std::string>& args)
         sameSize = rows.size();
         rows = reader.SelectByHead(rows);
         sameHead = rows.size();
-        heads = Since(start);
+        heads = DupesSince(start);
         // One checksum processor per thread.
         std::vector<std::unique_ptr<IResourceProcessor>> more;
         std::vector<IResourceProcessor*> digests = {digest};
@@ -171,7 +171,7 @@ int RunDupes(const std::vector<std::string>& args)
         }
         reader.ReadContent(rows, digests);
     }
-    const double read = Since(start);
+    const double read = DupesSince(start);
 
     std::vector<uint32_t> first;
     result.KeepDuplicateGroups(key, minimum, &first);
@@ -195,7 +195,7 @@ int RunDupes(const std::vector<std::string>& args)
                  "dupes: %zu groups, %u files; walk %.3f s; %zu of the same size, heads %.3f s; "
                  "%zu of the same head, content %.3f s; total %.3f s\n",
                  first.size(), result.GetResult() - 1, walked, sameSize, heads - walked, sameHead,
-                 read - heads, Since(start));
+                 read - heads, DupesSince(start));
     return 0;
 }
 
@@ -287,6 +287,6 @@ int RunSizes(const std::vector<std::string>& args)
     std::fprintf(
         stderr, "sizes: %llu files, %llu folders, %llu streams; Collected Size: %s; %.3f s\n",
         (unsigned long long)files, (unsigned long long)folders, (unsigned long long)streams,
-        SizeText(totalBytes).c_str(), Since(start));
+        SizeText(totalBytes).c_str(), DupesSince(start));
     return 0;
 }

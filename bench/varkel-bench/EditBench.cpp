@@ -36,7 +36,7 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double Since(Clock::time_point start)
+double EditSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -91,7 +91,7 @@ bool Typing(const WString& file, uint64_t count, uint64_t burst)
         if (!seq.Insert(seq.GetLength(), &c, 1))
             return false;
     }
-    Report("typing at the end", seq, Since(start));
+    Report("typing at the end", seq, EditSince(start));
 
     EditSequence other;
     ResetPeakMemory();
@@ -109,7 +109,7 @@ bool Typing(const WString& file, uint64_t count, uint64_t burst)
                 return false;
         }
     }
-    Report("typing at random places", other, Since(start));
+    Report("typing at random places", other, EditSince(start));
     return true;
 }
 
@@ -131,11 +131,11 @@ bool Replaces(const WString& file, uint64_t count)
             return false;
         if ((i + 1) % (count / 10) == 0 && tenths.size() < 10)
         {
-            tenths.push_back(Since(lap));
+            tenths.push_back(EditSince(lap));
             lap = Clock::now();
         }
     }
-    Report("increasing replaces", seq, Since(start));
+    Report("increasing replaces", seq, EditSince(start));
     std::printf("  each tenth (s):");
     for (double t : tenths)
         std::printf(" %.3f", t);
@@ -178,21 +178,21 @@ bool Saves(const std::string& path, int rounds)
         auto start = Clock::now();
         if (!seq.Save(Utf8ToWide(saved)))
             return false;
-        save.push_back(Since(start));
+        save.push_back(EditSince(start));
         ::unlink(saved.c_str());
 
         RunTool({"sync"});
         start = Clock::now();
         if (!RunTool({"cp", path, copied}))
             return false;
-        cp.push_back(Since(start));
+        cp.push_back(EditSince(start));
         ::unlink(copied.c_str());
 
         RunTool({"sync"});
         start = Clock::now();
         if (!RunTool({"cp", path, copied}) || !RunTool({"sync", copied}))
             return false;
-        cpSync.push_back(Since(start));
+        cpSync.push_back(EditSince(start));
         ::unlink(copied.c_str());
     }
     std::sort(save.begin(), save.end());
@@ -207,7 +207,7 @@ bool Saves(const std::string& path, int rounds)
     return true;
 }
 
-int Usage()
+int EditUsage()
 {
     std::fprintf(stderr, "usage: varkel-bench edit [--typing N] [--burst N] [--replaces N] "
                          "[--rounds N] FILE\n");
@@ -236,10 +236,10 @@ int RunEdit(const std::vector<std::string>& args)
         else if (file.empty())
             file = args[i];
         else
-            return Usage();
+            return EditUsage();
     }
     if (file.empty())
-        return Usage();
+        return EditUsage();
     // A bench has nobody to answer a box: the failures end the run, each
     // said with its reason.
     PrintingErrorPrompt prompt;

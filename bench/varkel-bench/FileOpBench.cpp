@@ -36,7 +36,7 @@
 
 namespace
 {
-int Usage()
+int FileOpUsage()
 {
     std::fprintf(stderr,
                  "usage: varkel-bench fileop copy|move [--answer skip|overwrite|append|newer] "
@@ -45,7 +45,7 @@ int Usage()
     return 2;
 }
 
-WString Absolute(const std::string& arg)
+WString FileOpAbsolute(const std::string& arg)
 {
     WString path = Utf8ToWide(arg);
     if (path.empty() || path[0] != u'/')
@@ -54,7 +54,7 @@ WString Absolute(const std::string& arg)
     return path.empty() ? WString(u"/") : path;
 }
 
-bool ParseAnswer(const std::string& text, int32_t& answer)
+bool FileOpParseAnswer(const std::string& text, int32_t& answer)
 {
     const struct
     {
@@ -74,10 +74,10 @@ bool ParseAnswer(const std::string& text, int32_t& answer)
 int RunFileOp(const std::vector<std::string>& args)
 {
     if (args.empty())
-        return Usage();
+        return FileOpUsage();
     const std::string op = args[0];
     if (op != "copy" && op != "move" && op != "delete")
-        return Usage();
+        return FileOpUsage();
     bool count = true;
     int32_t answer = 0;
     std::vector<std::string> rest;
@@ -87,18 +87,18 @@ int RunFileOp(const std::vector<std::string>& args)
             count = false;
         else if (args[i] == "--answer" && i + 1 < args.size() && op != "delete")
         {
-            if (!ParseAnswer(args[++i], answer))
-                return Usage();
+            if (!FileOpParseAnswer(args[++i], answer))
+                return FileOpUsage();
         }
         else
             rest.push_back(args[i]);
     }
     const size_t first = op == "delete" ? 0 : 1;
     if (rest.size() < first + 1)
-        return Usage();
+        return FileOpUsage();
     std::vector<WString> paths;
     for (size_t i = first; i < rest.size(); ++i)
-        paths.push_back(Absolute(rest[i]));
+        paths.push_back(FileOpAbsolute(rest[i]));
     const WString folder = GetPathFolder(paths[0]);
     for (const WString& path : paths)
         if (GetPathFolder(path) != folder || !PathExists(path))
@@ -166,7 +166,7 @@ int RunFileOp(const std::vector<std::string>& args)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     FileOperationSeams seams;
-    const WString target = op == "delete" ? WString() : Absolute(rest[0]);
+    const WString target = op == "delete" ? WString() : FileOpAbsolute(rest[0]);
     seams.messageBox = [](const WString& text, const WString&, unsigned type)
     {
         if ((type & MB_TYPEMASK) == MB_YESNO)

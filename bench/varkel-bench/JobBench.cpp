@@ -201,7 +201,7 @@ int FolderSizes(CThreadsManager& jobs, const std::vector<WString>& paths)
     return success ? 0 : 1;
 }
 
-int Usage()
+int JobUsage()
 {
     std::fprintf(stderr, "usage: varkel-bench job search|index|dupes|list|count|foldersizes [options] ... "
                          "(see JobBench.cpp)\n");
@@ -213,7 +213,7 @@ int RunJob(const std::vector<std::string>& args)
 {
     JobOptions o;
     if (!ParseOptions(args, o))
-        return Usage();
+        return JobUsage();
     const auto start = Clock::now();
     RegisterEngine();
     static const bool spiders = []
@@ -238,7 +238,7 @@ int RunJob(const std::vector<std::string>& args)
     if (o.kind == "search")
     {
         if (pathArgs.empty())
-            return Usage();
+            return JobUsage();
         settings.strSearchQuery = Utf8ToWide(pathArgs[0]);
         pathArgs.erase(pathArgs.begin());
     }
@@ -286,7 +286,7 @@ int RunJob(const std::vector<std::string>& args)
     else if (o.kind == "index")
     {
         if (o.out.empty())
-            return Usage();
+            return JobUsage();
         const WString out = Utf8ToWide(o.out);
         const size_t slash = out.find_last_of(u'/');
         settings.strIndexSaveFolder = slash == WString::npos ? u"./" : out.substr(0, slash);
@@ -300,7 +300,7 @@ int RunJob(const std::vector<std::string>& args)
         id = jobs.StartIndexer();
     }
     else
-        return Usage();
+        return JobUsage();
     ThreadInfo* job = jobs.FindJob(id);
     if (!job)
         return 1;

@@ -25,18 +25,18 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since)
+double RsltSeconds(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-int Usage()
+int RsltUsage()
 {
     std::fprintf(stderr, "usage: varkel-bench rslt --save OUT PATH | --load IN\n");
     return 2;
 }
 
-int Save(const std::string& out, const std::string& path)
+int RsltSave(const std::string& out, const std::string& path)
 {
     const std::vector<WString> paths = StartPathsFromArgs({path}, true);
     if (paths.empty())
@@ -52,7 +52,7 @@ int Save(const std::string& out, const std::string& path)
         return 1;
     }
     std::fprintf(stderr, "rslt save: %u rows, list %.3f s, write %.3f s\n",
-                 result ? result->GetResult() - 1 : 0, listed, Seconds(writeStart));
+                 result ? result->GetResult() - 1 : 0, listed, RsltSeconds(writeStart));
     return 0;
 }
 
@@ -69,7 +69,7 @@ int Load(const std::string& in)
     CDataDisplay4Shell model({}, {});
     model.m_nHeadRows = 1;
     model.SetResultStructure(result.get());
-    const double loaded = Seconds(start);
+    const double loaded = RsltSeconds(start);
     PrintShownNames(model);
     std::fprintf(stderr, "rslt load: %u rows, read and bind %.3f s\n",
                  model.GetItemCount() > 0 ? model.GetItemCount() - 1 : 0, loaded);
@@ -81,8 +81,8 @@ int Load(const std::string& in)
 int RunRslt(const std::vector<std::string>& args)
 {
     if (args.size() == 3 && args[0] == "--save")
-        return Save(args[1], args[2]);
+        return RsltSave(args[1], args[2]);
     if (args.size() == 2 && args[0] == "--load")
         return Load(args[1]);
-    return Usage();
+    return RsltUsage();
 }

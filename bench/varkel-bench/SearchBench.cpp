@@ -38,7 +38,7 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void PrintRows(ResultStructure& result, bool scores)
+void SearchPrintRows(ResultStructure& result, bool scores)
 {
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
     WString path;
@@ -96,7 +96,7 @@ int RunIndexSearch(const std::vector<std::string>& args)
             result.SortByKindAndName();
     }
     result.SetSearchPaths(JoinWithSemicolons(indexes));
-    PrintRows(result, scores);
+    SearchPrintRows(result, scores);
     for (const WString& message : search.GetMessages())
         std::fprintf(stderr, "search: %s\n", WideToUtf8(message).c_str());
     std::fprintf(stderr, "search: %u found in %.3f s (%u of %zu indexes mounted in %.3f s)\n",
@@ -169,7 +169,7 @@ int RunSearch(const std::vector<std::string>& args)
     std::vector<WString> joined(paths.begin(), paths.end());
     result.SetSearchPaths(JoinWithSemicolons(joined));
 
-    PrintRows(result, scores);
+    SearchPrintRows(result, scores);
     struct rusage usage;
     ::getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr, "search: %u found in %.3f s on %u threads, peak %ld MiB%s\n",

@@ -15,7 +15,7 @@
 
 namespace
 {
-double MillisecondsSince(std::chrono::steady_clock::time_point start)
+double SettingsMillisecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
@@ -54,7 +54,7 @@ int RunSettings(const std::vector<std::string>& args)
             std::fprintf(stderr, "varkel-bench settings: cannot read '%s'\n", load.c_str());
             return 1;
         }
-        std::fprintf(stderr, "LoadIniFile: %.2f ms\n", MillisecondsSince(start));
+        std::fprintf(stderr, "LoadIniFile: %.2f ms\n", SettingsMillisecondsSince(start));
     }
     if (fill)
         FillBenchSettings(options);
@@ -65,6 +65,6 @@ int RunSettings(const std::vector<std::string>& args)
                      std::strerror(errno));
         return 1;
     }
-    std::fprintf(stderr, "SaveIniFile: %.2f ms\n", MillisecondsSince(start));
+    std::fprintf(stderr, "SaveIniFile: %.2f ms\n", SettingsMillisecondsSince(start));
     return 0;
 }

@@ -29,7 +29,7 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double Since(Clock::time_point start)
+double SortSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -46,7 +46,7 @@ void Race(const char* name, const std::vector<Key>& keys, Member member, Compare
     std::iota(rows.begin(), rows.end(), 0u);
     auto start = Clock::now();
     member(work.data(), prior.data(), rows.data(), work.size());
-    const double ours = Since(start);
+    const double ours = SortSince(start);
 
     std::vector<uint32_t> order(keys.size());
     std::iota(order.begin(), order.end(), 0u);
@@ -57,7 +57,7 @@ void Race(const char* name, const std::vector<Key>& keys, Member member, Compare
     else
         std::stable_sort(order.begin(), order.end(),
                          [&](uint32_t a, uint32_t b) { return compare(keys[a], keys[b]) < 0; });
-    const double peer = Since(start);
+    const double peer = SortSince(start);
     std::printf("%-12s %-4s co-sort %8.3f s   std::stable_sort %8.3f s   ratio %.2f\n", name,
                 descending ? "desc" : "asc", ours, peer, ours / peer);
 }
@@ -261,7 +261,7 @@ int RunRows(const std::vector<std::string>& args)
     for (uint32_t p = 1; p <= rows; ++p)
         for (int32_t column : {304, 163, 305, 158})
             characters += model.GetCellText(p, column).size();
-    const double seconds = Since(start);
+    const double seconds = SortSince(start);
     std::printf("%u rows, 4 cells each: %.3f s, %.0f rows per second (%zu characters)\n", rows,
                 seconds, rows / seconds, characters);
     return 0;

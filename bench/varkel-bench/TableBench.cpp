@@ -108,7 +108,7 @@ std::vector<int32_t> AllColumns(const CDataDisplay4Table& model)
     return ids;
 }
 
-int Usage()
+int TableUsage()
 {
     std::fprintf(stderr,
                  "usage: varkel-bench table load FILE | save IN OUT | dedupe FILE | currency FILE\n");
@@ -153,7 +153,7 @@ std::string ShellQuote(const std::string& text)
 int RunTable(const std::vector<std::string>& args)
 {
     if (args.size() < 2)
-        return Usage();
+        return TableUsage();
     if (args[0] == "load" && args.size() == 2)
     {
         WaitingSink sink;
@@ -219,5 +219,5 @@ int RunTable(const std::vector<std::string>& args)
         std::fprintf(stderr, "fill map: %.1f ms\nadd columns: %.1f ms\n", fillMs, addMs);
         return filled && added ? 0 : 1;
     }
-    return Usage();
+    return TableUsage();
 }

@@ -33,7 +33,7 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double Since(Clock::time_point start)
+double TextDocumentSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -48,7 +48,7 @@ double ProcessSeconds()
 
 // CPU seconds of the calling thread: on a busy machine the time one core
 // spends, whatever waits for a core took.
-double ThreadSeconds()
+double TextDocumentThreadSeconds()
 {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -84,7 +84,7 @@ bool OpenWhole(TextDocument& doc, BenchWindow& window, const std::string& path, 
                double* firstScreenCpu = nullptr)
 {
     const auto start = Clock::now();
-    const double cpu = ThreadSeconds();
+    const double cpu = TextDocumentThreadSeconds();
     if (!doc.OpenDocumentFile(&window, Utf8ToWide(path), readOnly))
     {
         std::fprintf(stderr, "varkel-bench: cannot open %s\n", path.c_str());
@@ -101,9 +101,9 @@ bool OpenWhole(TextDocument& doc, BenchWindow& window, const std::string& path, 
         reader.Read(buffer.data(), buffer.size());
     }
     if (firstScreen)
-        *firstScreen = Since(start);
+        *firstScreen = TextDocumentSince(start);
     if (firstScreenCpu)
-        *firstScreenCpu = ThreadSeconds() - cpu;
+        *firstScreenCpu = TextDocumentThreadSeconds() - cpu;
     int notices = 0;
     while (doc.IsLineIndexPartial())
     {
@@ -183,13 +183,13 @@ int RunLines(const std::vector<std::string>& args)
     double firstScreen = 0, firstScreenCpu = 0;
     const auto start = Clock::now();
     const double processStart = ProcessSeconds();
-    const double threadStart = ThreadSeconds();
+    const double threadStart = TextDocumentThreadSeconds();
     if (!OpenWhole(doc, window, path, true, &firstScreen, codePage, &firstScreenCpu))
         return 1;
-    const double whole = Since(start);
+    const double whole = TextDocumentSince(start);
     // The worker runs at the lowest priority: on a busy machine its wall
     // time is mostly waiting for a core, its CPU time is what it costs.
-    const double workerCpu = (ProcessSeconds() - processStart) - (ThreadSeconds() - threadStart);
+    const double workerCpu = (ProcessSeconds() - processStart) - (TextDocumentThreadSeconds() - threadStart);
     const double megabytes = double(doc.size()) / 1e6;
     const uint64_t lines = doc.LineCount();
     std::fprintf(stderr, "first screen   %9.3f ms   (CPU %.3f ms)\n", firstScreen * 1e3,
@@ -206,10 +206,10 @@ int RunLines(const std::vector<std::string>& args)
     again.CopySettings(*doc.GetLinesInfo());
     again.Reset(doc.GetLinesInfo()->GetHeaderSize(), doc.GetFormat());
     const auto build = Clock::now();
-    const double cpu = ThreadSeconds();
+    const double cpu = TextDocumentThreadSeconds();
     again.Build();
-    const double built = Since(build);
-    const double builtCpu = ThreadSeconds() - cpu;
+    const double built = TextDocumentSince(build);
+    const double builtCpu = TextDocumentThreadSeconds() - cpu;
     std::fprintf(stderr,
                  "build          %9.3f s   %8.1f MB/s (foreground; CPU %.3f s, %.1f MB/s)\n", built,
                  megabytes / built, builtCpu, megabytes / builtCpu);
@@ -261,7 +261,7 @@ int RunFind(const std::vector<std::string>& args)
         request.startOffset = int64_t(next);
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fprintf(stderr, "find           %9.3f s   %llu matches\n", Since(start),
+    std::fprintf(stderr, "find           %9.3f s   %llu matches\n", TextDocumentSince(start),
                  static_cast<unsigned long long>(count));
     return 0;
 }
@@ -286,7 +286,7 @@ int RunReplace(const std::vector<std::string>& args)
     request.startOffset = -1;
     auto start = Clock::now();
     const DocumentSearchResult done = DocumentReplaceAll(doc, request, at);
-    const double replaced = Since(start);
+    const double replaced = TextDocumentSince(start);
     start = Clock::now();
     if (!doc.GetSequence().Save(Utf8ToWide(options.rest[3])))
     {
@@ -294,7 +294,7 @@ int RunReplace(const std::vector<std::string>& args)
         return 1;
     }
     std::fprintf(stderr, "replace all    %9.3f s\nsave           %9.3f s\n", replaced,
-                 Since(start));
+                 TextDocumentSince(start));
     std::printf("%llu\n", static_cast<unsigned long long>(done.replaced));
     return 0;
 }

@@ -40,7 +40,7 @@ void InstallWriteHold()
         });
 }
 
-void Usage()
+void PrintCommands()
 {
     std::fprintf(stderr, "usage: varkel-bench COMMAND [ARGS...]\ncommands:\n");
     for (const auto& c : GetBenchCommands())
@@ -52,7 +52,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        Usage();
+        PrintCommands();
         return 2;
     }
     std::vector<std::string> args(argv + 2, argv + argc);
@@ -64,6 +64,6 @@ int main(int argc, char** argv)
             return status == 0 && g_unreadable.load() ? 1 : status;
         }
     std::fprintf(stderr, "varkel-bench: unknown command '%s'\n", argv[1]);
-    Usage();
+    PrintCommands();
     return 2;
 }

@@ -38,12 +38,12 @@ namespace
 {
 namespace fs = std::filesystem;
 
-double Seconds(std::chrono::steady_clock::time_point since)
+double FileOpSeconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-double Median(std::vector<double> values)
+double FileOpMedian(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
@@ -67,7 +67,7 @@ double CopyJob(CThreadsManager& jobs, const fs::path& from, const fs::path& to, 
             QApplication::processEvents();
     else
         job->WaitFinished(std::chrono::hours(24));
-    const double seconds = Seconds(start);
+    const double seconds = FileOpSeconds(start);
     const bool ok = job->m_bSuccess;
     jobs.FreeFinishedThreads();
     if (windows)
@@ -86,7 +86,7 @@ double CpA(const fs::path& from, const fs::path& to)
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Seconds(start) : -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? FileOpSeconds(start) : -1;
 }
 } // namespace
 
@@ -168,7 +168,7 @@ int RunFileOp(const std::vector<std::string>& args)
             fs::remove_all(to);
         }
     }
-    const double w = Median(windowed), h = Median(headless), c = Median(cp);
+    const double w = FileOpMedian(windowed), h = FileOpMedian(headless), c = FileOpMedian(cp);
     std::printf("fileop: %zu files of %zu KiB, %zu rounds (medians)\n", files, kb, rounds);
     std::printf("  with progress window %.3f s\n", w);
     std::printf("  headless job         %.3f s\n", h);

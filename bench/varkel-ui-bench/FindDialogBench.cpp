@@ -109,7 +109,7 @@ double RgSeconds(const std::string& text, const std::string& dir)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double Seconds(Clock::time_point start)
+double FindDialogSeconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -173,7 +173,7 @@ int RunFindDialog(const std::vector<std::string>& args)
             list->EnsureFocusedItemVisible(false);
         }
         list->GetView()->viewport()->repaint();
-        bestDialog = std::min(bestDialog, Seconds(start));
+        bestDialog = std::min(bestDialog, FindDialogSeconds(start));
         dialogRows = count > 0 ? count - 1 : 0;
 
         // The same search through the registry, no window.
@@ -183,7 +183,7 @@ int RunFindDialog(const std::vector<std::string>& args)
         if (ThreadInfo* job = jobs.FindJob(id))
             job->WaitFinished(std::chrono::hours(24));
         jobs.FreeFinishedThreads();
-        bestJob = std::min(bestJob, Seconds(start));
+        bestJob = std::min(bestJob, FindDialogSeconds(start));
         jobRows = publisher.GetResult() ? publisher.GetResult()->GetResult() - 1 : 0;
         QCoreApplication::processEvents();
 

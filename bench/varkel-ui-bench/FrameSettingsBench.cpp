@@ -30,7 +30,7 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point start)
+double FrameSettingsSeconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -85,7 +85,7 @@ double OptionsOk(CMainFrame* frame, const WString& language, bool autostart)
                        });
     if (!frame->ShowOptionsDialog(false))
         return -1;
-    return Seconds(clicked);
+    return FrameSettingsSeconds(clicked);
 }
 } // namespace
 
@@ -160,7 +160,7 @@ int RunFrameConfig(const std::vector<std::string>& args)
         const auto start = Clock::now();
         if (!frame->LoadConfigFile(settings))
             return 1;
-        configBest = std::min(configBest, Seconds(start));
+        configBest = std::min(configBest, FrameSettingsSeconds(start));
     }
     if (CProgramOptions::GetInstance().m_mapSearchExtFilter.size() < 10000)
     {
@@ -189,7 +189,7 @@ int RunFrameConfig(const std::vector<std::string>& args)
         GetSearchProject().Clear();
         const auto start = Clock::now();
         frame->LoadProject(projectFile, 0);
-        projectBest = std::min(projectBest, Seconds(start));
+        projectBest = std::min(projectBest, FrameSettingsSeconds(start));
     }
     // The reader's share: the file read and every folder looked at.
     double readBest = 1e9;
@@ -198,7 +198,7 @@ int RunFrameConfig(const std::vector<std::string>& args)
         GetSearchProject().Clear();
         const auto start = Clock::now();
         GetSearchProject().LoadFromFile(projectFile);
-        readBest = std::min(readBest, Seconds(start));
+        readBest = std::min(readBest, FrameSettingsSeconds(start));
     }
     const size_t loaded = GetSearchProject().GetFolders().size();
     GetSearchProject().Clear();

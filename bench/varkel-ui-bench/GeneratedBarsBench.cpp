@@ -50,7 +50,7 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-size_t Rounds(const std::vector<std::string>& args, size_t fallback)
+size_t GeneratedBarsRounds(const std::vector<std::string>& args, size_t fallback)
 {
     for (size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "--rounds")
@@ -61,7 +61,7 @@ size_t Rounds(const std::vector<std::string>& args, size_t fallback)
 
 int RunFKeys(const std::vector<std::string>& args)
 {
-    const size_t rounds = Rounds(args, 2000);
+    const size_t rounds = GeneratedBarsRounds(args, 2000);
     BenchFrame bench;
     if (!bench.Open())
         return 1;
@@ -109,7 +109,7 @@ int RunFKeys(const std::vector<std::string>& args)
 
 int RunRetranslate(const std::vector<std::string>& args)
 {
-    const size_t rounds = Rounds(args, 10);
+    const size_t rounds = GeneratedBarsRounds(args, 10);
     BenchFrame bench;
     if (!bench.Open())
         return 1;

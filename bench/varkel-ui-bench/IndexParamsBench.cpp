@@ -24,7 +24,7 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point start)
+double IndexParamsSeconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -46,7 +46,7 @@ Round MeasureRound(CProgramOptions& options)
     dialog.show();
     QApplication::processEvents();
     dialog.repaint();
-    round.firstPaint = Seconds(start);
+    round.firstPaint = IndexParamsSeconds(start);
 
     // Every page the tree holds, in its order, as a user clicks them.
     CPropertyTree* tree = dialog.GetPageTree();
@@ -64,7 +64,7 @@ Round MeasureRound(CProgramOptions& options)
             tree->setCurrentItem(page);
             QApplication::processEvents();
             dialog.repaint();
-            const double seconds = Seconds(switchStart);
+            const double seconds = IndexParamsSeconds(switchStart);
             round.slowestSwitch = std::max(round.slowestSwitch, seconds);
             round.switchTotal += seconds;
             ++round.switches;

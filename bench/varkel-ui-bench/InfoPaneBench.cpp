@@ -44,7 +44,7 @@ double MsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values)
+double InfoPaneMedian(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -226,11 +226,11 @@ int RunInfoPane(const std::vector<std::string>& args)
             timePeer();
         }
     }
-    const double o = Median(ours), p = Median(peer);
+    const double o = InfoPaneMedian(ours), p = InfoPaneMedian(peer);
     std::printf("infopane focus change to picture painted over %zu JPEGs of 6000x4000: %.1f ms, "
                 "djpeg -scale 1/8: %.1f ms, ratio %.2f, over the peer %.1f ms (bound 1.3x + 20 ms: %.1f ms)\n",
                 files.size(), o, p, p > 0 ? o / p : 0, o - p, 1.3 * p + 20);
-    const double d = Median(decode);
+    const double d = InfoPaneMedian(decode);
     std::printf("infopane decode at the pane's box alone: %.1f ms, ratio to djpeg %.2f\n", d,
                 p > 0 ? d / p : 0);
 

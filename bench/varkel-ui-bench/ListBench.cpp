@@ -32,7 +32,7 @@ double Millis(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-int Arg(const std::vector<std::string>& args, const char* name, int fallback)
+int ListArg(const std::vector<std::string>& args, const char* name, int fallback)
 {
     for (size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == name)
@@ -104,9 +104,9 @@ void SendKey(QWidget* w, Qt::Key key)
 
 int RunList(const std::vector<std::string>& args)
 {
-    const uint32_t rows = uint32_t(Arg(args, "--rows", 1000000));
-    const int presses = Arg(args, "--presses", 1000);
-    const int paints = Arg(args, "--paints", 50);
+    const uint32_t rows = uint32_t(ListArg(args, "--rows", 1000000));
+    const int presses = ListArg(args, "--presses", 1000);
+    const int paints = ListArg(args, "--paints", 50);
 
     SyntheticModel model(rows);
     SyntheticModel few(100);

@@ -85,7 +85,7 @@ double TimeWhileLooping(const std::function<void()>& work)
     return seconds;
 }
 
-double Median(std::vector<double> values)
+double MessagesMedian(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -122,13 +122,13 @@ long ArgValue(const std::vector<std::string>& args, const char* name, long fallb
 
 // Each round times both in turn; the best round shows the cost with the
 // least interference from other processes, the median the usual one.
-void Report(const char* what, const std::vector<double>& ours, const std::vector<double>& peer,
+void MessagesReport(const char* what, const std::vector<double>& ours, const std::vector<double>& peer,
             double scale)
 {
     std::printf("%-18s best:   ours %9.1f ns  qt %9.1f ns  ratio %.2f\n", what, Best(ours) * scale,
                 Best(peer) * scale, Best(ours) / Best(peer));
     std::printf("%-18s median: ours %9.1f ns  qt %9.1f ns  ratio %.2f\n", what,
-                Median(ours) * scale, Median(peer) * scale, Median(ours) / Median(peer));
+                MessagesMedian(ours) * scale, MessagesMedian(peer) * scale, MessagesMedian(ours) / MessagesMedian(peer));
 }
 } // namespace
 
@@ -181,7 +181,7 @@ int RunMessages(const std::vector<std::string>& args)
     }
     std::printf("messages: %ld sends from one worker, %d posts from %d threads, %d rounds\n", sends,
                 posts, kPosters, rounds);
-    Report("send round trip", oursSend, qtSend, 1e9 / double(sends));
-    Report("post to delivery", oursPost, qtPost, 1e9 / double(posts));
+    MessagesReport("send round trip", oursSend, qtSend, 1e9 / double(sends));
+    MessagesReport("post to delivery", oursPost, qtPost, 1e9 / double(posts));
     return 0;
 }

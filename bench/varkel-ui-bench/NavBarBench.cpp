@@ -18,7 +18,7 @@
 
 namespace
 {
-double Median(std::vector<double> values)
+double NavBarMedian(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -88,7 +88,7 @@ int RunNavBar(const std::vector<std::string>& args)
                 peer.addTab(QString::fromStdU16String(tab.m_strTitle));
         }));
     }
-    const double c = Median(crumbs), p = Median(plain), t = Median(rebuild), q = Median(tabBar);
+    const double c = NavBarMedian(crumbs), p = NavBarMedian(plain), t = NavBarMedian(rebuild), q = NavBarMedian(tabBar);
     std::printf("navbar crumbs 500 parts set+painted: %.3f ms, QLabel same text: %.3f ms, ratio %.2f\n",
                 c, p, p > 0 ? c / p : 0);
     std::printf("navbar 100 tabs rebuilt: %.3f ms, QTabBar 100 addTab: %.3f ms, ratio %.2f\n", t, q,

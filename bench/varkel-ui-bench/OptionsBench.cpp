@@ -26,12 +26,12 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point start)
+double OptionsSeconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double Best(int rounds, const std::function<double()>& round)
+double OptionsBest(int rounds, const std::function<double()>& round)
 {
     double best = 1e9;
     for (int r = 0; r < rounds; ++r)
@@ -76,7 +76,7 @@ double OptionsFirstPaint(const CProgramOptions& live, bool searchOnly)
     dialog.show();
     QApplication::processEvents();
     dialog.repaint();
-    const double seconds = Seconds(start);
+    const double seconds = OptionsSeconds(start);
     dialog.hide();
     return seconds;
 }
@@ -96,8 +96,8 @@ int RunOptions(const std::vector<std::string>& args)
     CProgramOptions& live = CProgramOptions::GetInstance();
     config.Initialize(live.m_mapSearchExtFilter);
 
-    const double full = Best(rounds, [&] { return OptionsFirstPaint(live, false); });
-    const double search = Best(rounds, [&] { return OptionsFirstPaint(live, true); });
+    const double full = OptionsBest(rounds, [&] { return OptionsFirstPaint(live, false); });
+    const double search = OptionsBest(rounds, [&] { return OptionsFirstPaint(live, true); });
 
     std::vector<WString> paths;
     for (int i = 0; i < 100; ++i)
@@ -107,13 +107,13 @@ int RunOptions(const std::vector<std::string>& args)
     CToolBarDragDrop bar;
     bar.resize(600, 28);
     const std::vector<ExternalCommand> saved = live.m_vecExternalCommands;
-    const double drop = Best(rounds,
+    const double drop = OptionsBest(rounds,
                              [&]
                              {
                                  live.m_vecExternalCommands = saved;
                                  const auto start = Clock::now();
                                  bar.OnDropFiles(paths, 590, false);
-                                 return Seconds(start);
+                                 return OptionsSeconds(start);
                              });
     live.m_vecExternalCommands = saved;
     if (main.notified != rounds)
@@ -145,7 +145,7 @@ int RunProjectSettings(const std::vector<std::string>& args)
     for (int i = 0; i < folders; ++i)
         list.push_back(u"/srv/share/folder" + WString(size_t(i % 13 + 1), u'f') + u"/" +
                        WString(1, WChar(u'0' + i % 10)) + u"-" + WString(size_t(i % 5 + 1), u'n'));
-    const double best = Best(rounds,
+    const double best = OptionsBest(rounds,
                              [&]
                              {
                                  const auto start = Clock::now();
@@ -155,7 +155,7 @@ int RunProjectSettings(const std::vector<std::string>& args)
                                  dialog.show();
                                  QApplication::processEvents();
                                  dialog.repaint();
-                                 const double seconds = Seconds(start);
+                                 const double seconds = OptionsSeconds(start);
                                  dialog.hide();
                                  return seconds;
                              });

@@ -90,7 +90,7 @@ uint64_t PeakResident()
 
 // Lowers the peak mark to the current size, so the next reading is this
 // run's own peak.
-void ResetPeak()
+void PanelResetPeak()
 {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
@@ -164,7 +164,7 @@ int RunPanel(const std::vector<std::string>& args)
         while (jobs.GetJobCount() != 0 || !panel->GetDisplayStructure()->GetResultStructure())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         QCoreApplication::processEvents();
-        ResetPeak();
+        PanelResetPeak();
         const uint64_t before = PeakResident();
         CDataDisplay4Shell* model = panel->GetDisplayStructure();
         const auto start = Clock::now();

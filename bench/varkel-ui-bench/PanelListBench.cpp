@@ -40,7 +40,7 @@ public:
     int m_nUpdates = 0;
 };
 
-double FindSeconds(const std::string& dir)
+double PanelListFindSeconds(const std::string& dir)
 {
     QProcess find;
     find.setStandardOutputFile(QProcess::nullDevice());
@@ -100,7 +100,7 @@ int RunPanelList(const std::vector<std::string>& args)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         bestDoc = std::min(bestDoc, std::chrono::duration<double>(Clock::now() - start).count());
         rows = doc->GetDisplayStructure()->GetItemCount();
-        bestFind = std::min(bestFind, FindSeconds(dir));
+        bestFind = std::min(bestFind, PanelListFindSeconds(dir));
     }
     std::printf("panellist: %u rows; document %.3f s, find %.3f s, ratio %.2f\n",
                 rows > 0 ? rows - 1 : 0, bestDoc, bestFind, bestDoc / bestFind);

@@ -46,7 +46,7 @@ QImage MakePhoto(int seed)
 }
 
 // Runs a command with its output thrown away; true when it ran and ended 0.
-bool Run(const std::vector<std::string>& argv)
+bool PicturesRun(const std::vector<std::string>& argv)
 {
     const pid_t child = ::fork();
     if (child == 0)
@@ -140,7 +140,7 @@ int RunPictures(const std::vector<std::string>& args)
     start = Clock::now();
     bool convertOk = true;
     for (const std::string& file : files)
-        convertOk = Run({"convert", file, "-resize", "1920x1080", "ppm:/dev/null"}) && convertOk;
+        convertOk = PicturesRun({"convert", file, "-resize", "1920x1080", "ppm:/dev/null"}) && convertOk;
     const double convert = Since(start) / double(files.size());
     if (convertOk)
         std::printf("convert -resize 1920x1080: %.4f s a picture; ratio %.2f (convert / view)\n",
@@ -152,7 +152,7 @@ int RunPictures(const std::vector<std::string>& args)
     start = Clock::now();
     // "--on-last-slide quit" ends the show after the last picture (feh 3.9
     // knows no "--cycle-once": it warned and showed the folder forever).
-    const bool fehOk = Run({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", "feh", "-F",
+    const bool fehOk = PicturesRun({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", "feh", "-F",
                             "--on-last-slide", "quit", "-D", "0.01", dir.toStdString()});
     const double feh = Since(start) / double(files.size());
 

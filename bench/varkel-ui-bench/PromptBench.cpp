@@ -66,7 +66,7 @@ protected:
     }
 };
 
-double Median(std::vector<double> values)
+double PromptMedian(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -154,14 +154,14 @@ int RunPrompt(const std::vector<std::string>& args)
     std::printf("login questions asked %zu, confirmed %d\n", toShown.size(), confirmed);
     std::printf("worker's request to the dialog painted: median %7.3f ms, slowest %7.3f ms, "
                 "first %7.3f ms\n",
-                Median(toShown),
+                PromptMedian(toShown),
                 toShown.empty() ? 0 : *std::max_element(toShown.begin(), toShown.end()),
                 toShown.empty() ? 0 : toShown.front());
-    std::printf("the dialog alone, made and painted:     median %7.3f ms\n", Median(direct));
+    std::printf("the dialog alone, made and painted:     median %7.3f ms\n", PromptMedian(direct));
     std::printf("overhead of the question (median):      %7.3f ms\n",
-                Median(toShown) - Median(direct));
+                PromptMedian(toShown) - PromptMedian(direct));
     std::printf("OK to the answer on the worker:         median %7.3f ms, slowest %7.3f ms\n",
-                Median(toWorker),
+                PromptMedian(toWorker),
                 toWorker.empty() ? 0 : *std::max_element(toWorker.begin(), toWorker.end()));
     return toShown.size() == size_t(asks) ? 0 : 1;
 }

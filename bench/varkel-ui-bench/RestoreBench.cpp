@@ -29,7 +29,7 @@
 
 namespace
 {
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+bool RestoreWaitFor(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -68,7 +68,7 @@ bool AllStanding(CVarkelApp& app, size_t expected)
     return true;
 }
 
-bool MakeFiles(const QString& root, int windows, int files, int megabytes)
+bool RestoreMakeFiles(const QString& root, int windows, int files, int megabytes)
 {
     for (int w = 0; w < windows; ++w)
     {
@@ -124,7 +124,7 @@ int RunRestore(const std::vector<std::string>& args)
         }
     }
     QTemporaryDir dir;
-    if (!dir.isValid() || !MakeFiles(dir.path(), windows, files, megabytes))
+    if (!dir.isValid() || !RestoreMakeFiles(dir.path(), windows, files, megabytes))
     {
         std::fprintf(stderr, "varkel-ui-bench restore: cannot make the files\n");
         return 1;
@@ -146,7 +146,7 @@ int RunRestore(const std::vector<std::string>& args)
                      !docs ? "document manager" : "main window");
         return 1;
     }
-    WaitFor([] { return false; }, 200);
+    RestoreWaitFor([] { return false; }, 200);
     app.CloseAllDocuments(false);
     for (int w = 0; w < windows; ++w)
     {
@@ -159,7 +159,7 @@ int RunRestore(const std::vector<std::string>& args)
         docs->OpenInViewer(at(QStringLiteral("/view%1.txt").arg(w)), ViewPosition());
     }
     const size_t expected = size_t(windows) * 2;
-    if (!WaitFor([&] { return AllStanding(app, expected); }, 120000))
+    if (!RestoreWaitFor([&] { return AllStanding(app, expected); }, 120000))
     {
         std::fprintf(stderr, "varkel-ui-bench restore: the windows did not open\n");
         return 1;
@@ -172,10 +172,10 @@ int RunRestore(const std::vector<std::string>& args)
     const size_t records = CProgramOptions::GetInstance().m_vecDocuments2Load.size();
 
     app.CloseAllDocuments(false);
-    WaitFor([&] { return frame->GetChildFrames().empty(); }, 10000);
+    RestoreWaitFor([&] { return frame->GetChildFrames().empty(); }, 10000);
     clock.restart();
     RestoreOpenWindows();
-    const bool standing = WaitFor([&] { return AllStanding(app, expected); }, 120000);
+    const bool standing = RestoreWaitFor([&] { return AllStanding(app, expected); }, 120000);
     const double restoreMs = double(clock.nsecsElapsed()) / 1e6;
 
     std::printf("windows: %d two-panel over %d files each, %d viewers of %d MB\n", windows, files,

@@ -25,7 +25,7 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d)
+double SelectionKeepMs(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -67,7 +67,7 @@ public:
     Clock::duration m_spent{};
 };
 
-bool MakeFiles(const std::string& dir, int count)
+bool SelectionKeepMakeFiles(const std::string& dir, int count)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -115,7 +115,7 @@ int RunSelectionKeep(const std::vector<std::string>& args)
     uint64_t kept = 0, expected = 0;
     for (int round = 0; round < rounds; ++round)
     {
-        if (!MakeFiles(dir, rows))
+        if (!SelectionKeepMakeFiles(dir, rows))
         {
             std::fprintf(stderr, "cannot make the files in %s\n", dir.c_str());
             return 1;
@@ -159,11 +159,11 @@ int RunSelectionKeep(const std::vector<std::string>& args)
         doc->OnRefresh();
         while (listing.Updates() == updates)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        const double refresh = Ms(Clock::now() - start);
+        const double refresh = SelectionKeepMs(Clock::now() - start);
         doc->RemoveView(panel);
         list.SetResultDisplayStructure(model, false);
         kept = list.GetSelectedCount();
-        bestKeep = std::min(bestKeep, Ms(panel->m_spent));
+        bestKeep = std::min(bestKeep, SelectionKeepMs(panel->m_spent));
         bestRefresh = std::min(bestRefresh, refresh);
         // The next round starts from a full folder again.
         for (uint32_t row = 1; row < model->GetItemCount(); ++row)

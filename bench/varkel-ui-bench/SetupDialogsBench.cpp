@@ -35,7 +35,7 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point start)
+double SetupDialogsSeconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -54,7 +54,7 @@ double MaskDialogFirstPaint(CProgramOptions& options)
     CDefineMask dialog;
     dialog.SetOptions(&options);
     ShowAndPaint(dialog);
-    const double seconds = Seconds(start);
+    const double seconds = SetupDialogsSeconds(start);
     dialog.hide();
     return seconds;
 }
@@ -74,7 +74,7 @@ double ClassificatorFirstPaint(CProgramOptions& options, size_t& rows)
             tree->setCurrentItem(common->child(i));
     QApplication::processEvents();
     dialog.repaint();
-    const double seconds = Seconds(start);
+    const double seconds = SetupDialogsSeconds(start);
     rows = dialog.GetParams().m_mapExtFilter.size();
     dialog.hide();
     return seconds;
@@ -88,7 +88,7 @@ double ListDialogLoad(const WString& path, int& shown)
     dialog.LoadListFile(path);
     QApplication::processEvents();
     dialog.repaint();
-    const double seconds = Seconds(start);
+    const double seconds = SetupDialogsSeconds(start);
     shown = dialog.GetHolder()->GetEditListBox().GetCount();
     dialog.hide();
     return seconds;
@@ -101,7 +101,7 @@ double GridPageRepaint(CPropertyGrid& grid)
     bar->setValue(next > bar->maximum() ? 0 : next);
     const auto start = Clock::now();
     grid.GetView()->viewport()->repaint();
-    return Seconds(start);
+    return SetupDialogsSeconds(start);
 }
 } // namespace
 

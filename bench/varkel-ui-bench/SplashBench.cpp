@@ -25,7 +25,7 @@ namespace
 {
 constexpr DWORD kPopupDialogFrame = 0x80000000 | 0x00400000;
 
-class PaintWatch : public QObject
+class SplashPaintWatch : public QObject
 {
 public:
     bool painted = false;
@@ -41,7 +41,7 @@ public:
 // paint, then hides it; -1 when it never painted.
 double ShowToFirstPaint(QWidget* window, const QElapsedTimer& clock)
 {
-    PaintWatch watch;
+    SplashPaintWatch watch;
     window->installEventFilter(&watch);
     window->show();
     QElapsedTimer limit;
@@ -84,15 +84,15 @@ double LabelOnce()
     return ms;
 }
 
-struct Spread
+struct SplashSpread
 {
     double mean = 0, worst = 0;
     bool failed = false;
 };
 
-Spread Measure(int rounds, const std::function<double()>& once)
+SplashSpread SplashMeasure(int rounds, const std::function<double()>& once)
 {
-    Spread s;
+    SplashSpread s;
     for (int i = 0; i < rounds; ++i)
     {
         const double ms = once();
@@ -120,8 +120,8 @@ int RunSplash(const std::vector<std::string>& args)
     // the picture's cost.
     SplashOnce();
     LabelOnce();
-    const Spread ours = Measure(rounds, SplashOnce);
-    const Spread peer = Measure(rounds, LabelOnce);
+    const SplashSpread ours = SplashMeasure(rounds, SplashOnce);
+    const SplashSpread peer = SplashMeasure(rounds, LabelOnce);
     if (ours.failed || peer.failed)
     {
         std::fprintf(stderr, "splash: a window was not made or never painted\n");

@@ -26,7 +26,7 @@
 namespace
 {
 // Stops the clock at the window's first paint.
-class FirstPaint : public QObject
+class StartupFirstPaint : public QObject
 {
 public:
     bool painted = false;
@@ -66,7 +66,7 @@ double StartOnce(CWinApp& app, bool populate)
         return -1;
     frame->m_bStartingUp = 0;
     app.m_pMainWnd = frame;
-    FirstPaint probe;
+    StartupFirstPaint probe;
     frame->installEventFilter(&probe);
     frame->resize(1280, 800);
     frame->show();
@@ -91,7 +91,7 @@ double StartOnce(CWinApp& app, bool populate)
     return ms;
 }
 
-double Median(std::vector<double> values)
+double StartupMedian(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -130,6 +130,6 @@ int RunStartup(const std::vector<std::string>& args)
     std::printf("startup to first paint: first in the process (cold) %.1f ms; median of %d: "
                 "empty settings %.1f ms, populated settings %.1f ms; resident memory after "
                 "%.1f MiB\n",
-                cold, rounds, Median(empty), Median(used), ResidentMiB());
+                cold, rounds, StartupMedian(empty), StartupMedian(used), ResidentMiB());
     return 0;
 }

@@ -32,7 +32,7 @@
 
 namespace
 {
-double Milliseconds(QElapsedTimer& clock)
+double TableMilliseconds(QElapsedTimer& clock)
 {
     return double(clock.nsecsElapsed()) / 1e6;
 }
@@ -51,11 +51,11 @@ double TimePeer(const std::string& command)
     QElapsedTimer clock;
     clock.start();
     const int status = std::system((command + " > /dev/null").c_str());
-    const double ms = Milliseconds(clock);
+    const double ms = TableMilliseconds(clock);
     return status == 0 ? ms : -1.0;
 }
 
-void Report(const char* what, double ours, double peer)
+void TableReport(const char* what, double ours, double peer)
 {
     std::printf("%-22s %10.1f ms   peer %10.1f ms   ratio %.2f\n", what, ours, peer,
                 peer > 0 ? ours / peer : 0.0);
@@ -121,7 +121,7 @@ int RunTable(const std::vector<std::string>& args)
         QTest::qWait(5);
         view->OnTimer(1);
     }
-    std::printf("whole file read         %10.1f ms   (%u rows)\n", Milliseconds(clock),
+    std::printf("whole file read         %10.1f ms   (%u rows)\n", TableMilliseconds(clock),
                 list->GetItemCount());
 
     CHeaderCtrlVrk* header = list->GetHeader();
@@ -134,9 +134,9 @@ int RunTable(const std::vector<std::string>& args)
     clock.restart();
     list->sortByColumn(header->logicalIndex(1));
     list->GetView()->viewport()->repaint();
-    const double sortText = Milliseconds(clock);
+    const double sortText = TableMilliseconds(clock);
     const double peerText = TimePeer("LC_ALL=C sort -s -t, -k2,2 " + file);
-    Report("sort text column", sortText, peerText);
+    TableReport("sort text column", sortText, peerText);
 
     // The third column typed unsigned, as the column settings dialog's OK
     // types it: a column of numbers left as text sorts "10" before "9".
@@ -148,9 +148,9 @@ int RunTable(const std::vector<std::string>& args)
     clock.restart();
     list->sortByColumn(header->logicalIndex(2));
     list->GetView()->viewport()->repaint();
-    const double sortNumber = Milliseconds(clock);
+    const double sortNumber = TableMilliseconds(clock);
     const double peerNumber = TimePeer("LC_ALL=C sort -s -t, -k3,3n " + file);
-    Report("sort unsigned column", sortNumber, peerNumber);
+    TableReport("sort unsigned column", sortNumber, peerNumber);
 
     // The fourth, when there is one, typed floating point: against sort -g.
     if (header->count() >= 4)
@@ -163,9 +163,9 @@ int RunTable(const std::vector<std::string>& args)
         clock.restart();
         list->sortByColumn(header->logicalIndex(3));
         list->GetView()->viewport()->repaint();
-        const double sortReal = Milliseconds(clock);
+        const double sortReal = TableMilliseconds(clock);
         const double peerReal = TimePeer("LC_ALL=C sort -s -t, -k4,4g " + file);
-        Report("sort floating column", sortReal, peerReal);
+        TableReport("sort floating column", sortReal, peerReal);
     }
 
     view->SendMessage(WM_COMMAND, ID_TABLE_FILTER_BAR);
@@ -187,9 +187,9 @@ int RunTable(const std::vector<std::string>& args)
         view->OnTimer(1);
     }
     list->GetView()->viewport()->repaint();
-    const double filter = Milliseconds(clock);
+    const double filter = TableMilliseconds(clock);
     const double peerFilter = TimePeer("awk -F, '$2 ~ /^ab/' " + file + " | wc -l");
-    Report("prefix filter", filter, peerFilter);
+    TableReport("prefix filter", filter, peerFilter);
     std::printf("rows kept by the filter %u\n", list->GetItemCount());
 
     doc->SetModifiedFlag(false);

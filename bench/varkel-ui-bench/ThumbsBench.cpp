@@ -58,7 +58,7 @@ std::string StrArg(const std::vector<std::string>& args, const char* name)
     return {};
 }
 
-double Seconds(Clock::duration d)
+double ThumbsSeconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
 }
@@ -125,7 +125,7 @@ Timing ExtractAll(const std::vector<std::string>& files, size_t count, size_t& f
         extractor.ExtractImages(Utf8ToWide(files[i]), size);
         found += extractor.m_bitmap.isNull() ? 0 : 1;
     }
-    return {Seconds(Clock::now() - start), CpuSeconds(RUSAGE_SELF) - cpu0};
+    return {ThumbsSeconds(Clock::now() - start), CpuSeconds(RUSAGE_SELF) - cpu0};
 }
 
 Timing RunDjpeg(const std::vector<std::string>& files, size_t count, bool& ok)
@@ -145,7 +145,7 @@ Timing RunDjpeg(const std::vector<std::string>& files, size_t count, bool& ok)
         ok = child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
              WEXITSTATUS(status) == 0;
     }
-    return {Seconds(Clock::now() - start), CpuSeconds(RUSAGE_CHILDREN) - cpu0};
+    return {ThumbsSeconds(Clock::now() - start), CpuSeconds(RUSAGE_CHILDREN) - cpu0};
 }
 
 // The folder's pictures as its listing: the parent row (the result set's
@@ -235,7 +235,7 @@ bool ScrollAllPages(CListCtrl4Shell& list, uint32_t count, Timing& timing)
             break;
         PressKey(view, Qt::Key_PageDown);
     }
-    timing = {Seconds(Clock::now() - start), CpuSeconds(RUSAGE_SELF) - cpu0};
+    timing = {ThumbsSeconds(Clock::now() - start), CpuSeconds(RUSAGE_SELF) - cpu0};
     return true;
 }
 
@@ -272,7 +272,7 @@ int RunWidgetPasses(const std::string& dir, const std::vector<std::string>& file
             std::fprintf(stderr, "thumbs: the list did not load its first screen\n");
             return 1;
         }
-        first.wall = std::min(first.wall, Seconds(Clock::now() - start));
+        first.wall = std::min(first.wall, ThumbsSeconds(Clock::now() - start));
         first.cpu = std::min(first.cpu, CpuSeconds(RUSAGE_SELF) - cpu0);
     }
     // The parent row shows the folder's icon: the peer decodes the pictures.
@@ -342,7 +342,7 @@ int RunThumbs(const std::vector<std::string>& args)
     if (!WritePictures(QString::fromStdString(dir), fileCount, files))
         return 1;
     std::printf("thumbs: %d pictures of 4000x3000 in %s (written in %.1f s)\n", fileCount,
-                dir.c_str(), Seconds(Clock::now() - writeStart));
+                dir.c_str(), ThumbsSeconds(Clock::now() - writeStart));
 
     // Warm the page cache and the decoder plug-in for both sides alike.
     size_t found = 0;

@@ -37,7 +37,7 @@ public:
     bool painted = false;
 };
 
-double Median(std::vector<double> values)
+double TreeMedian(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -152,12 +152,12 @@ int RunTree(const std::vector<std::string>& args)
         pauses.push_back(f.longestPauseMs);
         rows = f.rows;
     }
-    const double ourMs = Median(ours), findMs = Median(find);
+    const double ourMs = TreeMedian(ours), findMs = TreeMedian(find);
     std::printf("tree expand %s: %d rows, %.2f ms to the level painted; find | sort %.2f ms; "
                 "ratio %.2f\n",
                 dir.c_str(), rows, ourMs, findMs, findMs > 0 ? ourMs / findMs : 0.0);
     std::printf("tree expand: longest event-loop pause while filling %.2f ms (median of %d)\n",
-                Median(pauses), rounds);
+                TreeMedian(pauses), rounds);
 
     // TunnelToPath 30 levels deep, each level new to the tree.
     QTemporaryDir deep(base + QStringLiteral("/varkel-tree-deep-XXXXXX"));
@@ -185,6 +185,6 @@ int RunTree(const std::vector<std::string>& args)
         while (tree.PendingListings() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
-    std::printf("tree tunnel 30 levels: %.2f ms (median of %d)\n", Median(tunnels), rounds);
+    std::printf("tree tunnel 30 levels: %.2f ms (median of %d)\n", TreeMedian(tunnels), rounds);
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace checksums_test
+{
 namespace
 {
 std::string Hex(const uint8_t* bytes, size_t n)
@@ -113,3 +115,4 @@ TEST(Checksums, TableIsTheClassicByteTable)
     EXPECT_EQ(t[128], 0xEDB88320u);
     EXPECT_EQ(t[255], 0x2D02EF8Du);
 }
+} // namespace checksums_test

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace dictionary2_test
+{
 namespace
 {
 class AssertionLog : public ILogPublisher
@@ -224,3 +226,4 @@ TEST(Dictionary2, TextLongerThanThePoolBlockIsRefused)
     EXPECT_EQ(dict.AddString(big), nullptr);
     EXPECT_NE(dict.AddString(big.substr(0, 15)), nullptr);
 }
+} // namespace dictionary2_test

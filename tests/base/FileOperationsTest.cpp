@@ -19,6 +19,8 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 
+namespace file_operations_test
+{
 namespace
 {
 WString W(const std::string& s)
@@ -788,3 +790,4 @@ TEST(DeleteItem, AsAnOrdinaryUser)
     EXPECT_FALSE(t.Exists("top/ro"));
     EXPECT_TRUE(t.Exists("top/rootowned/g.txt"));
 }
+} // namespace file_operations_test

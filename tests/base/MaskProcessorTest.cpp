@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace mask_processor_test
+{
 namespace
 {
 std::string Narrow(const WString& s)
@@ -342,3 +344,4 @@ TEST(MaskProcessor, HostileLinesFinish)
     EXPECT_TRUE(m.Match(WString(2000, u'a') + u"b"));
     LogManager::GetInstance().RemovePublisher(u"File");
 }
+} // namespace mask_processor_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace reg_exp_processor_test
+{
 namespace
 {
 std::string Narrow(const WString& s)
@@ -301,3 +303,4 @@ TEST(RegExpProcessor, PathologicalExpressionsStopAtTheLimit)
     EXPECT_EQ(log.lines.size(), before + 1);
     LogManager::GetInstance().RemovePublisher(u"File");
 }
+} // namespace reg_exp_processor_test

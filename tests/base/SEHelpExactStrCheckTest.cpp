@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace se_help_exact_str_check_test
+{
 namespace
 {
 std::string Narrow(const WString& s)
@@ -492,3 +494,4 @@ TEST(SEHelpExactStrCheck, RandomChunkingsAgreeWithDirectSearch)
             << Narrow(pattern) << " in " << Narrow(text);
     }
 }
+} // namespace se_help_exact_str_check_test

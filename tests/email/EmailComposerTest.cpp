@@ -24,6 +24,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace email_composer_test
+{
 namespace
 {
 using Names = std::vector<WString>;
@@ -729,3 +731,4 @@ TEST_F(EmailSendTest, AttachmentsOfOneNameAreEachForwarded)
                                                   "6475702e747874 7365636f6e642066696c65"}));
 }
 } // namespace
+} // namespace email_composer_test

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace protect_data_test
+{
 namespace
 {
 std::string ReadAll(const std::string& path)
@@ -175,3 +177,4 @@ TEST(ProtectData, ConcurrentFirstSealsAgreeOnOneKey)
     EXPECT_EQ(files, 1);
 }
 } // namespace
+} // namespace protect_data_test

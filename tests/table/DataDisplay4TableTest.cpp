@@ -15,6 +15,8 @@
 
 using namespace table_test;
 
+namespace data_display4_table_test
+{
 namespace
 {
 constexpr int32_t kA = CDataDisplay4Table::kFirstColumnId;
@@ -476,3 +478,4 @@ TEST(DataDisplay4Table, ConcurrentReloadStopAndDestructionMidRead)
     EXPECT_EQ(model.GetItemCount(), 40001u);
     EXPECT_EQ(model.GetCellText(39999, kA), u"new39999");
 }
+} // namespace data_display4_table_test

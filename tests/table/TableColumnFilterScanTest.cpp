@@ -20,6 +20,8 @@
 
 using namespace table_test;
 
+namespace table_column_filter_scan_test
+{
 namespace
 {
 constexpr int32_t kA = CDataDisplay4Table::kFirstColumnId;
@@ -175,3 +177,4 @@ TEST(TableColumnFilterScan, ConcurrentStopDuringTheScan)
     else
         EXPECT_EQ(count, whole);
 }
+} // namespace table_column_filter_scan_test

@@ -19,6 +19,8 @@
 
 using namespace table_test;
 
+namespace table_sort_keys_test
+{
 namespace
 {
 constexpr int32_t kA = CDataDisplay4Table::kFirstColumnId;
@@ -249,3 +251,4 @@ TEST(TableSortKeys, ModelOrdersAsSortDoes)
         model.Sort(true, kA);
     }
 }
+} // namespace table_sort_keys_test

@@ -14,6 +14,8 @@
 
 using namespace table_test;
 
+namespace table_tools_test
+{
 namespace
 {
 constexpr int32_t kA = CDataDisplay4Table::kFirstColumnId;
@@ -473,3 +475,4 @@ TEST(TableEmail, RecipientsAndPlaceholders)
     EXPECT_EQ(FillEmailPlaceholders(target, u"Offer for %%%1%%% (%%%2%%%, %%%1%%%) %%%3%%%"),
               u"Offer for Bob (20, Bob) %%%3%%%");
 }
+} // namespace table_tools_test

@@ -15,6 +15,8 @@
 
 using namespace table_test;
 
+namespace table_view_rules_test
+{
 namespace
 {
 constexpr int32_t kA = CDataDisplay4Table::kFirstColumnId;
@@ -362,3 +364,4 @@ TEST(TableViewRules, ReloadAnswer)
         EXPECT_EQ(answer.mode, c.mode);
     }
 }
+} // namespace table_view_rules_test

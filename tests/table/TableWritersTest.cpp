@@ -18,6 +18,8 @@
 
 using namespace table_test;
 
+namespace table_writers_test
+{
 namespace
 {
 constexpr int32_t kA = CDataDisplay4Table::kFirstColumnId;
@@ -482,3 +484,4 @@ else:
     ASSERT_TRUE(WriteCsv(model, AllColumns(model), W(out), 65001, error));
     EXPECT_EQ(std::system(("/usr/bin/python3 " + script + " read " + out + " " + expected).c_str()), 0);
 }
+} // namespace table_writers_test

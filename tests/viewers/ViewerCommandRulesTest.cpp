@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace viewer_command_rules_test
+{
 namespace
 {
 WString W(const std::string& s)
@@ -245,3 +247,4 @@ TEST(ViewerCommandRules, FontDialogResultIsStoredAsTheRecordHoldsIt)
         EXPECT_EQ(font.lfCharSet, 204); // fields the dialog does not set stay
     }
 }
+} // namespace viewer_command_rules_test

@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace autostart_test
+{
 namespace
 {
 
@@ -149,3 +151,4 @@ TEST(AutostartTest, PercentSignsAreDoubled)
 }
 
 } // namespace
+} // namespace autostart_test

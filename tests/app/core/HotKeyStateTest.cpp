@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace hot_key_state_test
+{
 namespace
 {
 
@@ -241,3 +243,4 @@ TEST(HotKeyStateTest, TheKeyIsShownAsSuperAndStoredAsBefore)
 }
 
 } // namespace
+} // namespace hot_key_state_test

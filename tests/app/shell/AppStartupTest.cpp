@@ -18,6 +18,8 @@
 #include <map>
 #include <unistd.h>
 
+namespace app_startup_test
+{
 namespace
 {
 using Report = ProbeReport;
@@ -201,3 +203,4 @@ TEST_F(AppStartup, TheMainWindowShowsItsMenuBar)
     EXPECT_TRUE(ImageHasContent(shot.copy(0, 0, shot.width(), 24)));
 }
 } // namespace
+} // namespace app_startup_test

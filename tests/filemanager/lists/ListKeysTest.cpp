@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+namespace list_keys_test
+{
 namespace
 {
 constexpr uint32_t kRows = 10;
@@ -418,3 +420,4 @@ TEST(ListKeys, CellModeLeftAndRightWrap)
     EXPECT_EQ(k.list.GetFocusedItem(), 4);
 }
 } // namespace
+} // namespace list_keys_test

@@ -12,6 +12,8 @@
 #include <set>
 #include <sys/stat.h>
 
+namespace archive_job_test
+{
 namespace
 {
 // Records what the job reports; can stop the job once bytes were written.
@@ -494,3 +496,4 @@ TEST_F(ArchiveJob, OutsideItemsLoseTheirLeadingSeparator)
     const std::string rel = m_tree.Path("elsewhere").substr(1);
     EXPECT_EQ(ArchiveNames(archive), (std::set<std::string>{rel, rel + "/f.txt"}));
 }
+} // namespace archive_job_test

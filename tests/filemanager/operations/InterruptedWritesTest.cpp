@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+namespace interrupted_writes_test
+{
 namespace
 {
 const size_t kSize = (8u << 20) + 4096; // two writes or more of every writer
@@ -229,3 +231,4 @@ TEST(InterruptedWrites, ACopyThatCannotTakeItsNameIsNoCopy)
     EXPECT_EQ(prompt.GetRequests()[0].code, EACCES);
     EXPECT_TRUE(Names(t.Path("t")).empty());
 }
+} // namespace interrupted_writes_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace panel_create_rules_test
+{
 namespace
 {
 WString W(const std::string& s) { return Utf8ToWide(s); }
@@ -207,3 +209,4 @@ TEST(PanelCreateRules, NewFilesEmptyExistingOnesAndFailCleanly)
     EXPECT_TRUE(tree.HasStream("d/old", "note"));
 }
 } // namespace
+} // namespace panel_create_rules_test

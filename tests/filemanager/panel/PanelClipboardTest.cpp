@@ -27,6 +27,8 @@
 #include <type_traits>
 #include <iterator>
 
+namespace panel_clipboard_test
+{
 namespace
 {
 std::string Content(const std::string& path)
@@ -278,3 +280,4 @@ TEST_F(PanelClipboard, DragStartHandsTheRowsOverAndTooManyStartNone)
                                             m_tree.Path("d/f10001") + "\r\n");
 }
 } // namespace
+} // namespace panel_clipboard_test

@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace filter_job_test
+{
 namespace
 {
 using S = CDataDisplay4Shell;
@@ -549,3 +551,4 @@ TEST(FilterJob, ConcurrentNewRowsUnderARunningJobStopItFirst)
     EXPECT_EQ(model.GetFilteredCount(), CDataDisplay4Base::kNoFilter);
     model.SetResultStructure(nullptr);
 }
+} // namespace filter_job_test

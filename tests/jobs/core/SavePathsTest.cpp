@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace save_paths_test
+{
 namespace
 {
 using S = CDataDisplay4Shell;
@@ -225,3 +227,4 @@ TEST(SavePaths, TheThreadTellsItsWindowHowItEnded)
     UnregisterWindowHandle(hWnd);
     DetachGuiThread();
 }
+} // namespace save_paths_test

@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace replace_in_files_test
+{
 namespace
 {
 std::string Read(const std::string& path)
@@ -452,3 +454,4 @@ TEST(ReplaceInFiles, UndoPutsBackWhatIsUnchangedSince)
     }
 }
 } // namespace
+} // namespace replace_in_files_test

@@ -10,6 +10,8 @@
 #include <numeric>
 #include <thread>
 
+namespace data_display4_base_test
+{
 namespace
 {
 constexpr int32_t kKeyColumn = 7;
@@ -339,3 +341,4 @@ TEST(DataDisplay4Base, ConcurrentFilteredRowsArePublishedBeforeTheirCount)
     }
     job.join();
 }
+} // namespace data_display4_base_test

@@ -33,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+namespace concurrent_index_build_test
+{
 namespace
 {
 namespace fs = std::filesystem;
@@ -308,3 +310,4 @@ TEST(IndexBuild, ConcurrentAFailedWriteUnderEightThreadsStopsTheWalkAndWritesNot
         EXPECT_EQ(path.find("varkel-index"), std::string::npos) << "left behind: " << path;
 }
 } // namespace
+} // namespace concurrent_index_build_test

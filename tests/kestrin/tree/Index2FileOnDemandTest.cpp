@@ -15,6 +15,8 @@
 #include <memory>
 #include <random>
 
+namespace index2_file_on_demand_test
+{
 namespace
 {
 using Bytes = std::vector<uint8_t>;
@@ -324,3 +326,4 @@ TEST(Index2FileOnDemand, BytesDamagedAfterTheOpen)
         EXPECT_FALSE(tree->Save(out));
     }
 }
+} // namespace index2_file_on_demand_test

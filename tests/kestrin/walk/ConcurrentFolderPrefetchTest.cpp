@@ -31,6 +31,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace concurrent_folder_prefetch_test
+{
 namespace
 {
 namespace fs = std::filesystem;
@@ -294,3 +296,4 @@ TEST_F(FolderPrefetchWalk, ConcurrentListingsNobodyTakesGoWithThePool)
     }
 }
 } // namespace
+} // namespace concurrent_folder_prefetch_test

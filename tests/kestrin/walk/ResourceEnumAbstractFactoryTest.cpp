@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace resource_enum_abstract_factory_test
+{
 namespace
 {
 class NamedFactory : public FakeEnumFactory
@@ -92,3 +94,4 @@ TEST(ResourceEnumAbstractFactory, FileSystemFactories)
     EXPECT_EQ(GetTextBeforeLastColon(u"/d/f.txt:s"), u"/d/f.txt");
     EXPECT_EQ(GetTextAfterLastColon(u"plain"), u"plain");
 }
+} // namespace resource_enum_abstract_factory_test

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <sys/stat.h>
 
+namespace bookmarks_manager_test
+{
 namespace
 {
 struct Entry
@@ -178,3 +180,4 @@ TEST_F(BookmarksFile, MissingFileAndUnwritableTarget)
     EXPECT_EQ(GetBookmarks().GetCount(), 1u) << "the list keeps what it had";
     EXPECT_FALSE(m_manager.Save(Utf8ToWide(m_tree.Path("no/such/folder/Bookmarks.ini"))));
 }
+} // namespace bookmarks_manager_test

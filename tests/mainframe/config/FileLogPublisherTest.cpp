@@ -11,6 +11,8 @@
 #include <sstream>
 #include <sys/stat.h>
 
+namespace file_log_publisher_test
+{
 namespace
 {
 std::string Utf16(const std::u16string& text)
@@ -95,3 +97,4 @@ TEST(FileLog, UnopenableFileRegistersNothing)
     GetFileLogPublisher().Close();
     EXPECT_EQ(ReadBytes(tree.Path("Varkel.log")), "\xFF\xFE" + Utf16(u"now in the file\r\n"));
 }
+} // namespace file_log_publisher_test

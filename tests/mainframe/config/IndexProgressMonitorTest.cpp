@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace index_progress_monitor_test
+{
 namespace
 {
 using Strings = std::vector<std::string>;
@@ -286,3 +288,4 @@ TEST(IndexProgressMonitorThreads, ConcurrentReportsWhileBarsComeAndGo)
     EXPECT_GT(calls, 0);
     EXPECT_GT(window.m_notes.load(), 0);
 }
+} // namespace index_progress_monitor_test

@@ -18,6 +18,8 @@
 
 #include <map>
 
+namespace main_frame_full_screen_test
+{
 namespace
 {
 const QColor kContent(40, 160, 90);
@@ -290,3 +292,4 @@ TEST_F(MainFrameFullScreenTest, TwoScreensTheWindowsOwnScreenIsCovered)
     m_pFrame->SendMessage(WM_COMMAND, MAKEWPARAM(33750, 0), 0);
 }
 } // namespace
+} // namespace main_frame_full_screen_test

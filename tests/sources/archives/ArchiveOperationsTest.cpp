@@ -17,6 +17,8 @@
 #include <map>
 #include <sstream>
 
+namespace archive_operations_test
+{
 namespace
 {
 std::string ReadAll(const std::string& path)
@@ -484,3 +486,4 @@ TEST(CreateArchive, TheFormatFollowsTheNameAndFailuresSayWhy)
     EXPECT_TRUE(exists.writeFailed);
     EXPECT_EQ(exists.error, EEXIST);
 }
+} // namespace archive_operations_test

@@ -17,6 +17,8 @@
 #include <random>
 #include <sstream>
 
+namespace bad_archives_test
+{
 namespace
 {
 std::string ReadFile(const std::string& path)
@@ -469,3 +471,4 @@ TEST_F(BadArchives, DecompressionBombStopsWithinOneBlock)
     e.Close();
     EXPECT_EQ(ExtractionThreads(), 0u);
 }
+} // namespace bad_archives_test

@@ -16,6 +16,8 @@
 #include <set>
 #include <thread>
 
+namespace c_archive7z_test
+{
 TEST(CCodecs, ReadsTheLibrarysFormats)
 {
     const CCodecs* codecs = GetCodecs();
@@ -351,3 +353,4 @@ TEST_F(ArchivePasswords, EncryptedContentAsksWhenRead)
         }
     }
 }
+} // namespace c_archive7z_test

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <sys/resource.h>
 
+namespace hostile_archives_test
+{
 namespace
 {
 std::string ReadAll(const std::string& path)
@@ -194,3 +196,4 @@ TEST(HostileArchives, ADecompressionBombUnderAFileSizeLimit)
                                                          {"neighbour.txt", "untouched"}};
     EXPECT_EQ(Snapshot(t.Path("dest")), expected) << "no partial file, nothing else harmed";
 }
+} // namespace hostile_archives_test

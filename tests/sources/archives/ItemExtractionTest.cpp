@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace item_extraction_test
+{
 namespace
 {
 // A handler whose one item is the given blocks, written in order; nothing
@@ -167,3 +169,4 @@ TEST(ItemExtraction, StopEndsTheExtractionAtItsNextWrite)
     EXPECT_EQ(extraction.TakeBlock(), 0u);
     EXPECT_FALSE(extraction.MoreComing());
 }
+} // namespace item_extraction_test

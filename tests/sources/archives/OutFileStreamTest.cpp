@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace out_file_stream_test
+{
 namespace
 {
 std::string ReadAll(const std::string& path)
@@ -104,3 +106,4 @@ TEST(COutMultiVolStream, VolumesSeeksAndCuts)
     }
     EXPECT_TRUE(Names(v).empty());
 }
+} // namespace out_file_stream_test

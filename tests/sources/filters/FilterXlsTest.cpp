@@ -9,6 +9,8 @@
 
 using namespace xls;
 
+namespace filter_xls_test
+{
 namespace
 {
 // The text of a workbook stream held in a compound file under that name.
@@ -192,3 +194,4 @@ TEST(FilterXls, ReadTextStopsAtTheCallersBuffer)
     ASSERT_GT(all.size(), 20000u);
     EXPECT_EQ(ReadTextOf(filter, bytes, 100), all.substr(0, 100));
 }
+} // namespace filter_xls_test

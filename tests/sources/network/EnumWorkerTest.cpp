@@ -22,6 +22,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace enum_worker_test
+{
 namespace
 {
 constexpr uint32_t kNoLimit = 0xFFFFFFFF;
@@ -592,3 +594,4 @@ TEST(EnumWorkers, ConcurrentScanOfManyWorkgroups)
             }
     }
 }
+} // namespace enum_worker_test

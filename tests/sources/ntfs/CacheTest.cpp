@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+namespace cache_test
+{
 namespace
 {
 constexpr uint64_t kVolumeSize = uint64_t(34) << 20;
@@ -388,3 +390,4 @@ TEST(CacheTest, ConcurrentWaitForAPendingWriteWhenNothingElseRemains)
     EXPECT_EQ(std::memcmp(buffer.data(), VolumeBytes() + 539 * 0x10000, 0x10000), 0);
     EXPECT_TRUE(cache.m_bSequential);
 }
+} // namespace cache_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace damaged_stream_test
+{
 namespace
 {
 constexpr uint64_t kCluster = 512;
@@ -286,3 +288,4 @@ TEST(DamagedStreamTest, DamagedRunsGiveZerosOrAShorterStream)
         }
     }
 }
+} // namespace damaged_stream_test

@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 
+namespace damaged_volume_test
+{
 namespace
 {
 // Where things lie in record 0 of a small fresh volume (no attribute list).
@@ -226,3 +228,4 @@ TEST(DamagedVolumeTest, SectorsPerClusterAbove0x80AreAPowerOfTwo)
         EXPECT_GT(o.mft.GetRecordCount(), 16u);
     }
 }
+} // namespace damaged_volume_test

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+namespace table_filter_test
+{
 namespace
 {
 std::string Rows(int count)
@@ -192,3 +194,4 @@ TEST_F(TableViewTest, FilterButtonOpensTheColumnFilterDialog)
         EXPECT_EQ(Cell(view, row, 0).substr(0, 1), "b");
     SetColumnFilterPrompt(nullptr);
 }
+} // namespace table_filter_test

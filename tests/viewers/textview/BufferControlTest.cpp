@@ -11,6 +11,8 @@
 #include <functional>
 #include <sys/wait.h>
 
+namespace buffer_control_test
+{
 namespace
 {
 constexpr uint64_t kWindow = FileBufferControl::kWindowSize;
@@ -380,3 +382,4 @@ TEST(FileBufferControl, ReadsTakingTurnsBetweenPlacesStayInMemory)
     EXPECT_TRUE(Contents(seq) == expected); // not printed: 30 MiB
 }
 } // namespace
+} // namespace buffer_control_test

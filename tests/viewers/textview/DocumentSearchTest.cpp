@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace document_search_test
+{
 namespace
 {
 // A document over the bytes in the code page's format.
@@ -320,3 +322,4 @@ TEST(DocumentSearch, TermJumps)
     previous = DocumentPreviousTerm(*doc, Caret(doc->CharCount()));
     EXPECT_EQ(previous.matchStart, 70000u);
 }
+} // namespace document_search_test

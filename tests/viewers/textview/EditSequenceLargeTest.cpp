@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace edit_sequence_large_test
+{
 namespace
 {
 constexpr uint64_t k4G = uint64_t(1) << 32;
@@ -92,3 +94,4 @@ TEST(EditSequenceLarge, EditsReadsUndoAndRedoAbove4GiB)
     check(k4G - 200, 400);
     check(k4G + kWindow - 100, 200);
 }
+} // namespace edit_sequence_large_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace replace_all_test
+{
 namespace
 {
 std::unique_ptr<TextDocument> Document(const std::string& bytes, uint32_t codePage)
@@ -251,3 +253,4 @@ TEST(ReplaceAll, ALargeTextGetsTheLinesOfANewBuild)
             EXPECT_TRUE(IndexIsFresh(*doc)) << codePage << " " << columns;
         }
 }
+} // namespace replace_all_test

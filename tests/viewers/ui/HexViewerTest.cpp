@@ -19,6 +19,8 @@
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 
+namespace hex_viewer_test
+{
 namespace
 {
 std::string ReadAll(const std::string& path)
@@ -429,3 +431,4 @@ TEST_F(HexViewerTest, FilesThatCannotBeShownLeaveTheWindowResponsive)
     }
 }
 } // namespace
+} // namespace hex_viewer_test

@@ -20,6 +20,8 @@
 
 #include <sys/stat.h>
 
+namespace view_file_pic_test
+{
 namespace
 {
 bool WaitFor(const std::function<bool()>& done, int ms = 10000)
@@ -467,3 +469,4 @@ TEST_F(PictureViewTest, EmbeddedViewerShowsTheTextBarOrThePictureBar)
     view->DestroyWindow();
     FlushEvents();
 }
+} // namespace view_file_pic_test

@@ -19,6 +19,8 @@
 
 using namespace findfile;
 
+namespace find_quick_replace_test
+{
 namespace
 {
 std::string ReadAll(const std::string& path)
@@ -216,3 +218,4 @@ TEST_F(FindDialogStyleViewer, ReplaceAllIsUndoneByOneUndo)
     QTest::keyClick(view->GetTextView(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_TRUE(textBecomes(u"Xy one Xy\ntwo XyXy\n")) << QString::fromStdU16String(view->GetDocumentText()).toStdString();
 }
+} // namespace find_quick_replace_test

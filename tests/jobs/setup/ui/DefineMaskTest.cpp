@@ -15,6 +15,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+namespace define_mask_test
+{
 namespace
 {
 // What a user does in the dialog.
@@ -357,3 +359,4 @@ TEST(DefineMask, MadeByClassNameItEditsTheFilterItIsGiven)
     EXPECT_EQ(Stored(options), std::vector<std::string>{"Logs=*.log"});
 }
 } // namespace
+} // namespace define_mask_test
