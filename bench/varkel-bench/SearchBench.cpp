@@ -33,7 +33,7 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start)
+double SearchSecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -85,7 +85,7 @@ int RunIndexSearch(const std::vector<std::string>& args)
     search.SetIndexFiles(indexes);
     search.SetResultHolder(&result);
     search.MountIndexes();
-    const double mounted = SecondsSince(start);
+    const double mounted = SearchSecondsSince(start);
     search.SetMaxMissing(missing);
     search.Search(WideToAnsi(text));
     if (result.GetResult() > 1)
@@ -100,7 +100,7 @@ int RunIndexSearch(const std::vector<std::string>& args)
     for (const WString& message : search.GetMessages())
         std::fprintf(stderr, "search: %s\n", WideToUtf8(message).c_str());
     std::fprintf(stderr, "search: %u found in %.3f s (%u of %zu indexes mounted in %.3f s)\n",
-                 result.GetResult() - 1, SecondsSince(start), search.GetMountedCount(),
+                 result.GetResult() - 1, SearchSecondsSince(start), search.GetMountedCount(),
                  indexes.size(), mounted);
     return search.GetMountedCount() == indexes.size() ? 0 : 1;
 }
@@ -173,7 +173,7 @@ int RunSearch(const std::vector<std::string>& args)
     struct rusage usage;
     ::getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr, "search: %u found in %.3f s on %u threads, peak %ld MiB%s\n",
-                 result.GetResult() - 1, SecondsSince(start), threads, usage.ru_maxrss / 1024,
+                 result.GetResult() - 1, SearchSecondsSince(start), threads, usage.ru_maxrss / 1024,
                  ok ? "" : " (a start path could not be walked completely)");
     return 0;
 }

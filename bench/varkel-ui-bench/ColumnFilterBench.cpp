@@ -19,7 +19,7 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double FirstPaint()
+double ColumnFilterFirstPaint()
 {
     const auto start = Clock::now();
     CColumnFilterDlg dialog;
@@ -54,7 +54,7 @@ int RunColumnFilter(const std::vector<std::string>& args)
     }
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i)
-        times.push_back(FirstPaint());
+        times.push_back(ColumnFilterFirstPaint());
     std::sort(times.begin(), times.end());
     std::printf("column filter dialog to first paint: median %.1f ms, slowest %.1f ms (%d rounds)\n",
                 times[times.size() / 2], times.back(), rounds);

@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace item_info_pane_test
+{
 using ItemInfoPane = PanelFixture;
 
 namespace
@@ -239,3 +241,4 @@ TEST_F(ItemInfoPane, ASavedLayoutIsRestoredThroughTheDocument)
         EXPECT_EQ(pane->GetVisibility().size(), flagCount);
     }
 }
+} // namespace item_info_pane_test

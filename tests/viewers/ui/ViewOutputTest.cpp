@@ -12,6 +12,8 @@
 
 #include <thread>
 
+namespace view_output_test
+{
 namespace
 {
 bool WaitFor(const std::function<bool()>& done, int ms = 10000)
@@ -135,3 +137,4 @@ TEST_F(OutputViewTest, ConcurrentWorkersPublishWhileTheWindowShowsAndCloses)
         w.join();
     FlushEvents();
 }
+} // namespace view_output_test
