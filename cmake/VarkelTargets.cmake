@@ -154,18 +154,19 @@ function(varkel_concurrent_tests_target)
   message(STATUS "Test programs with Concurrent tests: ${programs}")
 endfunction()
 
-# varkel_unity_build([BATCH_SIZE n]): the targets made after it in this folder
+# varkel_unity_build(): the targets made after it in this folder
 # and the folders below compile their sources in unity batches when
 # VARKEL_UNITY is on (see the option in the top-level CMakeLists.txt). A
 # source that cannot share a batch is marked SKIP_UNITY_BUILD_INCLUSION with
 # the reason beside it; sources with compile options or definitions of their
 # own are left out of the batches by CMake itself.
 macro(varkel_unity_build)
-  cmake_parse_arguments(_VU "" "BATCH_SIZE" "" ${ARGN})
   set(CMAKE_UNITY_BUILD ${VARKEL_UNITY})
-  if(_VU_BATCH_SIZE)
-    set(CMAKE_UNITY_BUILD_BATCH_SIZE ${_VU_BATCH_SIZE})
-  else()
-    set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VARKEL_UNITY_BATCH_SIZE})
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VARKEL_UNITY_BATCH_SIZE})
+  if(VARKEL_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC warns of a class deriving from an anonymous namespace's type outside
+    # the main file, as in a header; in a batch every source is included, and
+    # each test fixture of an anonymous namespace would be reported.
+    add_compile_options(-Wno-subobject-linkage)
   endif()
 endmacro()
