@@ -64,12 +64,12 @@ constexpr int kFormWidthDlu = 317;
 constexpr int kFormHeightDlu = 272;
 constexpr int kButtonWidthDlu = 50;
 
-QString EmailsSend2DlgQ(const WString& text)
+QString Q(const WString& text)
 {
     return QString::fromStdU16String(text);
 }
 
-WString EmailsSend2DlgW(const QString& text)
+WString W(const QString& text)
 {
     return text.toStdU16String();
 }
@@ -106,7 +106,7 @@ WString ChooseFile(QWidget* parent, const char* objectName, QFileDialog::AcceptM
     dialog.setDefaultSuffix(defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return WString();
-    return EmailsSend2DlgW(dialog.selectedFiles().front());
+    return W(dialog.selectedFiles().front());
 }
 } // namespace
 
@@ -309,12 +309,12 @@ QSize CEmailsSend2Dlg::sizeHint() const
 void CEmailsSend2Dlg::ReadControls()
 {
     EmailComposerFields& f = m_composer.m_fields;
-    f.m_strTo = EmailsSend2DlgW(m_pTo->text());
-    f.m_strCc = EmailsSend2DlgW(m_pCc->text());
-    f.m_strBcc = EmailsSend2DlgW(m_pBcc->text());
-    f.m_strAttachments = EmailsSend2DlgW(m_pAttachments->text());
-    f.m_strSubject = EmailsSend2DlgW(m_pSubject->text());
-    f.m_strBody = EmailsSend2DlgW(m_pBody->toPlainText());
+    f.m_strTo = W(m_pTo->text());
+    f.m_strCc = W(m_pCc->text());
+    f.m_strBcc = W(m_pBcc->text());
+    f.m_strAttachments = W(m_pAttachments->text());
+    f.m_strSubject = W(m_pSubject->text());
+    f.m_strBody = W(m_pBody->toPlainText());
     f.m_bSendSeparate = m_pSeparate->isChecked();
 }
 
@@ -322,12 +322,12 @@ void CEmailsSend2Dlg::ShowFields()
 {
     const EmailComposerFields& f = m_composer.m_fields;
     m_bShowing = true;
-    m_pTo->setText(EmailsSend2DlgQ(f.m_strTo));
-    m_pCc->setText(EmailsSend2DlgQ(f.m_strCc));
-    m_pBcc->setText(EmailsSend2DlgQ(f.m_strBcc));
-    m_pAttachments->setText(EmailsSend2DlgQ(f.m_strAttachments));
-    m_pSubject->setText(EmailsSend2DlgQ(f.m_strSubject));
-    m_pBody->setPlainText(EmailsSend2DlgQ(f.m_strBody));
+    m_pTo->setText(Q(f.m_strTo));
+    m_pCc->setText(Q(f.m_strCc));
+    m_pBcc->setText(Q(f.m_strBcc));
+    m_pAttachments->setText(Q(f.m_strAttachments));
+    m_pSubject->setText(Q(f.m_strSubject));
+    m_pBody->setPlainText(Q(f.m_strBody));
     m_pSeparate->setChecked(f.m_bSendSeparate);
     m_bShowing = false;
 }
@@ -414,7 +414,7 @@ void CEmailsSend2Dlg::OnAddFiles()
     WString& attachments = m_composer.m_fields.m_strAttachments;
     attachments += (attachments.empty() ? u"" : u", ") + path;
     // Shown as the user's own edit: the loaded message goes.
-    m_pAttachments->setText(EmailsSend2DlgQ(attachments));
+    m_pAttachments->setText(Q(attachments));
     OnModified();
 }
 
@@ -472,7 +472,7 @@ bool CEmailsSend2Dlg::OnCommand(WPARAM wParam, LPARAM lParam)
 void CEmailsSend2Dlg::SetRecipients(const WString& recipients)
 {
     m_composer.m_fields.m_strTo = recipients;
-    m_pTo->setText(EmailsSend2DlgQ(recipients));
+    m_pTo->setText(Q(recipients));
     m_pSeparate->setChecked(true);
     OnModified();
 }
@@ -480,14 +480,14 @@ void CEmailsSend2Dlg::SetRecipients(const WString& recipients)
 void CEmailsSend2Dlg::SetSubject(const WString& subject)
 {
     m_composer.m_fields.m_strSubject = subject;
-    m_pSubject->setText(EmailsSend2DlgQ(subject));
+    m_pSubject->setText(Q(subject));
     OnModified();
 }
 
 void CEmailsSend2Dlg::SetBody(const WString& body)
 {
     m_composer.m_fields.m_strBody = body;
-    m_pBody->setPlainText(EmailsSend2DlgQ(body));
+    m_pBody->setPlainText(Q(body));
     OnModified();
 }
 

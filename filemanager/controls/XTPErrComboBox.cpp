@@ -10,7 +10,7 @@
 
 namespace
 {
-const WChar kXTPErrComboBoxSource[] = u"XTPErrComboBox";
+const WChar kSource[] = u"XTPErrComboBox";
 }
 
 XTPErrComboBox::XTPErrComboBox(QWidget* pParent) : QComboBox(pParent)
@@ -36,7 +36,7 @@ void XTPErrComboBox::OnContextCommand(UINT nID)
 void XTPErrComboBox::OpenContextMenu(const QPoint& globalPos)
 {
     OpenComboEditMenu(
-        m_pMenu, size_t(m_nContextMenu), this, [this](UINT nID) { OnContextCommand(nID); }, kXTPErrComboBoxSource,
+        m_pMenu, size_t(m_nContextMenu), this, [this](UINT nID) { OnContextCommand(nID); }, kSource,
         globalPos);
 }
 

@@ -12,7 +12,7 @@ IMPLEMENT_DYNCREATE(CDocSearchResults2In1, CDocument)
 
 namespace
 {
-WString PathWithoutTrailingSlashes(WString path)
+WString WithoutTrailingSlashes(WString path)
 {
     if (!path.empty())
         TrimTrailingSlashes(path);
@@ -100,8 +100,8 @@ std::vector<IResultListDocument::ResultList> CDocSearchResults2In1::GetResultLis
         // The folder shown is the one source of a listing whose result is
         // shown; a loaded results file of other paths shows no folder.
         if (doc->m_pResult && doc->m_vecPaths.size() == 1 &&
-            PathWithoutTrailingSlashes(doc->m_pResult->GetSearchPaths()) ==
-                PathWithoutTrailingSlashes(doc->m_vecPaths.front()))
+            WithoutTrailingSlashes(doc->m_pResult->GetSearchPaths()) ==
+                WithoutTrailingSlashes(doc->m_vecPaths.front()))
             list.listedFolder = doc->m_vecPaths.front();
         list.document = doc;
         list.reloadColumnTitles = [doc] { doc->ReloadColumnTitles(); };

@@ -43,7 +43,7 @@ uint32_t ReadKeyboardMask()
                                 held & Qt::ControlModifier, held & Qt::ShiftModifier);
 }
 
-QString MainFrameGeneratedBarsToQ(const WString& text)
+QString ToQ(const WString& text)
 {
     return QString::fromStdU16String(text);
 }
@@ -78,7 +78,7 @@ std::optional<WString> CMainFrame::FindLaunchProgram(const WString& program)
 
 QIcon CMainFrame::GetProgramIcon(const WString& path)
 {
-    const QString name = QFileInfo(MainFrameGeneratedBarsToQ(path)).fileName();
+    const QString name = QFileInfo(ToQ(path)).fileName();
     QIcon icon = QIcon::fromTheme(name);
     if (icon.isNull())
         icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
@@ -188,9 +188,9 @@ void CMainFrame::RefreshFunctionKeyBar(QToolBar* pBar, IViewFileManagerCommands*
             continue;
         QAction* action = controls[qsizetype(i)];
         ShowIconAndCaption(pBar, action, !plan[i]->caption.empty());
-        action->setIconText(MainFrameGeneratedBarsToQ(plan[i]->caption));
-        action->setToolTip(MainFrameGeneratedBarsToQ(plan[i]->caption));
-        action->setStatusTip(MainFrameGeneratedBarsToQ(plan[i]->description));
+        action->setIconText(ToQ(plan[i]->caption));
+        action->setToolTip(ToQ(plan[i]->caption));
+        action->setStatusTip(ToQ(plan[i]->description));
     }
 }
 
@@ -211,7 +211,7 @@ void CMainFrame::BuildQuickDriveBar(QToolBar* pBar)
         if (!pBar)
             continue;
         QAction* action = GetCommandAction(nID);
-        const QString caption = MainFrameGeneratedBarsToQ(drives[i]);
+        const QString caption = ToQ(drives[i]);
         action->setText(caption);
         action->setIconText(caption);
         action->setToolTip(caption);
@@ -232,10 +232,10 @@ bool CMainFrame::AddQuickLaunchButton(const WString& program, QToolBar* pBar, UI
     QAction* action = GetCommandAction(nID);
     action->setIcon(GetProgramIcon(*found));
     if (action->text().isEmpty())
-        action->setText(MainFrameGeneratedBarsToQ(text));
-    action->setIconText(MainFrameGeneratedBarsToQ(text));
-    action->setStatusTip(MainFrameGeneratedBarsToQ(text));
-    action->setToolTip(MainFrameGeneratedBarsToQ(text));
+        action->setText(ToQ(text));
+    action->setIconText(ToQ(text));
+    action->setStatusTip(ToQ(text));
+    action->setToolTip(ToQ(text));
     if (pBar)
         pBar->addAction(action);
     return true;

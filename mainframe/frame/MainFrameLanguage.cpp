@@ -34,7 +34,7 @@ constexpr UINT kSliderBarId = 138;
 
 const char* g_addExternalClass = "CAddExternalCmdDlg";
 
-QString MainFrameLanguageToQ(const WString& text)
+QString ToQ(const WString& text)
 {
     return QString::fromStdU16String(text);
 }
@@ -176,7 +176,7 @@ void CMainFrame::RebuildMenuBar()
     for (const LaunchEntry& program : programs)
         GetCommandAction(program.nID)->setIcon(GetProgramIcon(program.path));
     if (QMenuBar* bar = BuildFrameMenuBarFromTree(this, tree))
-        bar->setWindowTitle(MainFrameLanguageToQ(GetBarTitle(0)));
+        bar->setWindowTitle(ToQ(GetBarTitle(0)));
 }
 
 void CMainFrame::RebuildMenusAndSpecialBars()
@@ -186,12 +186,12 @@ void CMainFrame::RebuildMenusAndSpecialBars()
     RebuildMenuBar();
     if (m_wndQuickLaunchBar)
     {
-        m_wndQuickLaunchBar->setWindowTitle(MainFrameLanguageToQ(GetBarTitle(kQuickLaunchBarId)));
+        m_wndQuickLaunchBar->setWindowTitle(ToQ(GetBarTitle(kQuickLaunchBarId)));
         BuildQuickLaunchBar(m_wndQuickLaunchBar);
     }
     if (m_wndQuickDrivesBar)
     {
-        m_wndQuickDrivesBar->setWindowTitle(MainFrameLanguageToQ(GetBarTitle(kQuickDrivesBarId)));
+        m_wndQuickDrivesBar->setWindowTitle(ToQ(GetBarTitle(kQuickDrivesBarId)));
         BuildQuickDriveBar(m_wndQuickDrivesBar);
     }
     if (m_wndFunctionKeysBar)
@@ -282,7 +282,7 @@ void CMainFrame::RetitleBarsAndPanes()
 {
     for (const InterfaceTitle& title : GetBarTitles())
     {
-        const QString text = MainFrameLanguageToQ(GetBarTitle(title.nBarOrPaneId));
+        const QString text = ToQ(GetBarTitle(title.nBarOrPaneId));
         if (title.nBarOrPaneId == 0)
         {
             if (QMenuBar* bar = menuBar())
@@ -292,7 +292,7 @@ void CMainFrame::RetitleBarsAndPanes()
             bar->setWindowTitle(text);
     }
     for (const InterfaceTitle& title : GetPaneTitles())
-        SetPaneTitle(FindPane(title.nBarOrPaneId), MainFrameLanguageToQ(GetPaneTitle(title.nBarOrPaneId)));
+        SetPaneTitle(FindPane(title.nBarOrPaneId), ToQ(GetPaneTitle(title.nBarOrPaneId)));
 }
 
 void CMainFrame::OnAddExternalCommand()

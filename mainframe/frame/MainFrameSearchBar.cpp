@@ -28,14 +28,14 @@
 namespace
 {
 constexpr int kMaxComboEntries = 50;
-constexpr UINT ID_SEARCH_BAR_REFRESH_FROM_PROJECT = 33314;
+constexpr UINT ID_REFRESH_FROM_PROJECT = 33314;
 
-struct MainFrameSearchBarWaitCursor
+struct WaitCursor
 {
-    MainFrameSearchBarWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~MainFrameSearchBarWaitCursor() { QApplication::restoreOverrideCursor(); }
-    MainFrameSearchBarWaitCursor(const MainFrameSearchBarWaitCursor&) = delete;
-    MainFrameSearchBarWaitCursor& operator=(const MainFrameSearchBarWaitCursor&) = delete;
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 WString (*g_openFileChooser)(const WString& filter) = nullptr;
@@ -399,7 +399,7 @@ void CMainFrame::OnProjectComboSelChange()
     СXTComboBoxExError* combo = m_wndProjectCombo;
     if (!combo)
         return;
-    MainFrameSearchBarWaitCursor wait;
+    WaitCursor wait;
     m_bProjectTextPending = 0;
     const int selected = combo->currentIndex();
     if (selected >= 0)
@@ -423,7 +423,7 @@ void CMainFrame::OnProjectComboSelChange()
     SetProjectFromText(text, 0);
     if (auto* doc = dynamic_cast<IResultsFoldersDocument*>(GetActiveResultsDocument()))
         doc->SetFlatMode(false);
-    SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_SEARCH_BAR_REFRESH_FROM_PROJECT), 0), 0);
+    SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_REFRESH_FROM_PROJECT), 0), 0);
     SyncConsoleFolder();
 }
 

@@ -22,17 +22,17 @@ void (*CMaskSelect::s_presetDefineMask)(CDialog&, CProgramOptions&) = nullptr;
 
 namespace
 {
-QString MaskSelectQ(const WString& text)
+QString Q(const WString& text)
 {
     return QString::fromStdU16String(text);
 }
 
-QString MaskSelectText(const WChar* key, const WString& fallback)
+QString Text(const WChar* key, const WString& fallback)
 {
-    return MaskSelectQ(CAppStringTable::GetInstance().GetStringDef(key, fallback));
+    return Q(CAppStringTable::GetInstance().GetStringDef(key, fallback));
 }
 
-WString MaskSelectTrimmed(WString text)
+WString Trimmed(WString text)
 {
     TrimBlanks(text);
     return text;
@@ -49,14 +49,14 @@ std::vector<WString> RebuildSelectMaskHistory(const WString& maskText,
                                               const WString& clearLine, size_t maxEntries)
 {
     std::vector<WString> history;
-    const WString mask = MaskSelectTrimmed(maskText);
+    const WString mask = Trimmed(maskText);
     if (!mask.empty() && maxEntries > 0)
         history.push_back(mask);
     for (const WString& line : lines)
     {
         if (history.size() >= maxEntries)
             break;
-        WString entry = MaskSelectTrimmed(line);
+        WString entry = Trimmed(line);
         if (entry.empty() || entry == clearLine ||
             std::find(history.begin(), history.end(), entry) != history.end())
             continue;
@@ -134,31 +134,31 @@ WString CMaskSelect::GetMask() const
 bool CMaskSelect::OnInitDialog()
 {
     if (m_bSelect)
-        setWindowTitle(MaskSelectText(u"IDD_MASK_SELECT", u"Input select mask"));
+        setWindowTitle(Text(u"IDD_MASK_SELECT", u"Input select mask"));
     else
     {
         WString caption =
             CAppStringTable::GetInstance().GetString(306, u"IDS_INPUT_UNSELECT_MASK");
         if (caption.empty())
             caption = u"Input unselect mask";
-        setWindowTitle(MaskSelectText(u"IDD_MASK_UNSELECT", caption));
+        setWindowTitle(Text(u"IDD_MASK_UNSELECT", caption));
     }
-    m_pOk->setText(MaskSelectText(u"IDD_MASK_DEFINE_DIALOG_BTN_OK", u"OK"));
-    m_pCancel->setText(MaskSelectText(u"IDD_MASK_DEFINE_DIALOG_BTN_CANCEL", u"Cancel"));
-    m_pDefine->setText(MaskSelectText(u"IDD_MASK_SELECT_DIALOG_BTN_DEFINE", u"&Define..."));
-    m_pLabel->setText(MaskSelectText(u"IDD_MASK_SELECT_DIALOG_STC_PREDEFINED_SELECTION_TYPE",
+    m_pOk->setText(Text(u"IDD_MASK_DEFINE_DIALOG_BTN_OK", u"OK"));
+    m_pCancel->setText(Text(u"IDD_MASK_DEFINE_DIALOG_BTN_CANCEL", u"Cancel"));
+    m_pDefine->setText(Text(u"IDD_MASK_SELECT_DIALOG_BTN_DEFINE", u"&Define..."));
+    m_pLabel->setText(Text(u"IDD_MASK_SELECT_DIALOG_STC_PREDEFINED_SELECTION_TYPE",
                            u"Select predefined selection type:"));
 
     const auto& history = m_pOptions->m_vecFileSelectMasks;
     QStringList lines;
     lines.reserve(qsizetype(history.size() + 1));
     for (const WString& entry : history)
-        lines.append(MaskSelectQ(entry));
-    lines.append(MaskSelectQ(ClearHistoryText()));
+        lines.append(Q(entry));
+    lines.append(Q(ClearHistoryText()));
     m_pCombo->clear();
     m_pCombo->addItems(lines);
     m_pCombo->setCurrentIndex(-1);
-    m_pCombo->setEditText(history.empty() ? QString() : MaskSelectQ(history.front()));
+    m_pCombo->setEditText(history.empty() ? QString() : Q(history.front()));
     FillNamedFilters();
     // The filter dialog is a part of the program only when its library is.
     m_pDefine->setEnabled(DefineMaskClass() != nullptr);
@@ -172,7 +172,7 @@ void CMaskSelect::FillNamedFilters()
     m_pList->clear();
     for (const CFileFilterInfo& filter : m_pOptions->m_vecFilters)
         if (!filter.m_strName.empty())
-            m_pList->addItem(MaskSelectQ(filter.m_strName));
+            m_pList->addItem(Q(filter.m_strName));
 }
 
 void CMaskSelect::OnComboActivated(int index)
@@ -182,7 +182,7 @@ void CMaskSelect::OnComboActivated(int index)
     if (index < 0 || index != m_pCombo->count() - 1)
         return;
     m_pCombo->clear();
-    m_pCombo->addItems({QStringLiteral("*"), MaskSelectQ(ClearHistoryText())});
+    m_pCombo->addItems({QStringLiteral("*"), Q(ClearHistoryText())});
     m_pCombo->setCurrentIndex(-1);
     m_pCombo->setEditText(QStringLiteral("*"));
     m_pOk->setEnabled(true);

@@ -14,7 +14,7 @@ IMPLEMENT_DYNAMIC(CEncodingSelectDlg, CDialog)
 
 namespace
 {
-QString EncodingSelectDlgText(const WChar* key, const QString& fallback)
+QString Text(const WChar* key, const QString& fallback)
 {
     return QString::fromStdU16String(
         CAppStringTable::GetInstance().GetStringDef(key, fallback.toStdU16String()));
@@ -72,9 +72,9 @@ CEncodingSelectDlg::CEncodingSelectDlg(QWidget* pParent) : CDialog(pParent)
 
 bool CEncodingSelectDlg::OnInitDialog()
 {
-    setWindowTitle(EncodingSelectDlgText(u"IDD_ENCODING_SELECT", windowTitle()));
-    m_pOk->setText(EncodingSelectDlgText(u"IDD_ENCODING_SELECT_BTN_OK", m_pOk->text()));
-    m_pCancel->setText(EncodingSelectDlgText(u"IDD_ENCODING_SELECT_BTN_CANCEL", m_pCancel->text()));
+    setWindowTitle(Text(u"IDD_ENCODING_SELECT", windowTitle()));
+    m_pOk->setText(Text(u"IDD_ENCODING_SELECT_BTN_OK", m_pOk->text()));
+    m_pCancel->setText(Text(u"IDD_ENCODING_SELECT_BTN_CANCEL", m_pCancel->text()));
     return true;
 }
 

@@ -19,7 +19,7 @@ IMPLEMENT_DYNAMIC(CTableNumbersDlg, CDialog)
 
 namespace
 {
-QString TableNumbersDlgText(const WString& key, const WString& fallback)
+QString Text(const WString& key, const WString& fallback)
 {
     return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
 }
@@ -98,22 +98,22 @@ bool CTableNumbersDlg::ReadNumber(const WString& text, uint32_t minimum, uint32_
 
 bool CTableNumbersDlg::OnInitDialog()
 {
-    setWindowTitle(TableNumbersDlgText(m_keyBase, m_caption));
-    findChild<QPushButton*>(QStringLiteral("1"))->setText(TableNumbersDlgText(m_keyBase + u"_BTN_OK", u"OK"));
+    setWindowTitle(Text(m_keyBase, m_caption));
+    findChild<QPushButton*>(QStringLiteral("1"))->setText(Text(m_keyBase + u"_BTN_OK", u"OK"));
     findChild<QPushButton*>(QStringLiteral("2"))
-        ->setText(TableNumbersDlgText(m_keyBase + u"_BTN_CANCEL", u"Cancel"));
+        ->setText(Text(m_keyBase + u"_BTN_CANCEL", u"Cancel"));
     for (size_t i = 0; i < m_fields.size(); ++i)
     {
         QString label = m_fields[i].labelKey.empty()
                              ? QString::fromStdU16String(m_fields[i].label)
-                             : TableNumbersDlgText(m_fields[i].labelKey, m_fields[i].label);
+                             : Text(m_fields[i].labelKey, m_fields[i].label);
         label.replace(QStringLiteral("xxx"), QString::number(m_fields[i].maximum));
         m_labels[i]->setText(label);
     }
     for (size_t i = 0; i < m_textFields.size(); ++i)
-        m_textLabels[i]->setText(TableNumbersDlgText(m_textFields[i].labelKey, m_textFields[i].label));
+        m_textLabels[i]->setText(Text(m_textFields[i].labelKey, m_textFields[i].label));
     for (size_t i = 0; i < m_checkFields.size(); ++i)
-        m_checkBoxes[i]->setText(TableNumbersDlgText(m_checkFields[i].key, m_checkFields[i].label));
+        m_checkBoxes[i]->setText(Text(m_checkFields[i].key, m_checkFields[i].label));
     if (!m_edits.empty())
     {
         m_edits.front()->selectAll();

@@ -18,7 +18,7 @@ IMPLEMENT_DYNAMIC(CHexSettingsDlg, CDialog)
 
 namespace
 {
-QString HexSettingsDlgText(const WChar* key, const WChar* fallback)
+QString Text(const WChar* key, const WChar* fallback)
 {
     return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
 }
@@ -82,20 +82,20 @@ CHexSettingsDlg::CHexSettingsDlg(QWidget* pParent) : CDialog(pParent)
 
 bool CHexSettingsDlg::OnInitDialog()
 {
-    setWindowTitle(HexSettingsDlgText(u"IDD_HEX_VIEW_SETTINGS", u"Hex Editor Settings"));
-    m_pOk->setText(HexSettingsDlgText(u"IDD_HEX_VIEW_SETTINGS_BTN_OK", u"OK"));
-    m_pCancel->setText(HexSettingsDlgText(u"IDD_HEX_VIEW_SETTINGS_BTN_CANCEL", u"Cancel"));
+    setWindowTitle(Text(u"IDD_HEX_VIEW_SETTINGS", u"Hex Editor Settings"));
+    m_pOk->setText(Text(u"IDD_HEX_VIEW_SETTINGS_BTN_OK", u"OK"));
+    m_pCancel->setText(Text(u"IDD_HEX_VIEW_SETTINGS_BTN_CANCEL", u"Cancel"));
     static const WChar* const kCheckKeys[3] = {u"IDD_HEX_VIEW_SETTINGS_CHK_ADDRESS",
                                                u"IDD_HEX_VIEW_SETTINGS_CHK_HEXCODE",
                                                u"IDD_HEX_VIEW_SETTINGS_CHK_ASCII"};
     for (int i = 0; i < 3; ++i)
-        m_pChecks[i]->setText(HexSettingsDlgText(kCheckKeys[i], m_pChecks[i]->text().toStdU16String().c_str()));
+        m_pChecks[i]->setText(Text(kCheckKeys[i], m_pChecks[i]->text().toStdU16String().c_str()));
     static const WChar* const kLabelKeys[5] = {
         u"IDD_HEX_VIEW_SETTINGS_TXT_ENABLED", u"IDD_HEX_VIEW_SETTINGS_TXT_BACK_ENABLED",
         u"IDD_HEX_VIEW_SETTINGS_TXT_TEXT_ENABLED", u"IDD_HEX_VIEW_SETTINGS_TXT_BACK_HILITE_ENABLED",
         u"IDD_HEX_VIEW_SETTINGS_TXT_TEXT_HILITE_ENABLED"};
     for (int i = 0; i < 5; ++i)
-        m_pLabels[i]->setText(HexSettingsDlgText(kLabelKeys[i], m_pLabels[i]->text().toStdU16String().c_str()));
+        m_pLabels[i]->setText(Text(kLabelKeys[i], m_pLabels[i]->text().toStdU16String().c_str()));
     ShowValues();
     m_pChecks[0]->setFocus(Qt::OtherFocusReason);
     return true;

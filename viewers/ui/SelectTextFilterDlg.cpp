@@ -13,7 +13,7 @@ IMPLEMENT_DYNAMIC(CSelectTextFilterDlg, CDialog)
 
 namespace
 {
-QString SelectTextFilterDlgText(const WChar* key, const QString& fallback)
+QString Text(const WChar* key, const QString& fallback)
 {
     return QString::fromStdU16String(
         CAppStringTable::GetInstance().GetStringDef(key, fallback.toStdU16String()));
@@ -50,10 +50,10 @@ CSelectTextFilterDlg::CSelectTextFilterDlg(QWidget* pParent) : CDialog(pParent)
 
 bool CSelectTextFilterDlg::OnInitDialog()
 {
-    setWindowTitle(SelectTextFilterDlgText(u"IDD_SET_TEXT_FILTER", windowTitle()));
-    m_pOk->setText(SelectTextFilterDlgText(u"IDD_SET_TEXT_FILTER_BTN_OK", m_pOk->text()));
-    m_pCancel->setText(SelectTextFilterDlgText(u"IDD_SET_TEXT_FILTER_BTN_CANCEL", m_pCancel->text()));
-    m_pLabel->setText(SelectTextFilterDlgText(u"IDD_SET_TEXT_FILTER_STC_TEXT_FILTER", m_pLabel->text()));
+    setWindowTitle(Text(u"IDD_SET_TEXT_FILTER", windowTitle()));
+    m_pOk->setText(Text(u"IDD_SET_TEXT_FILTER_BTN_OK", m_pOk->text()));
+    m_pCancel->setText(Text(u"IDD_SET_TEXT_FILTER_BTN_CANCEL", m_pCancel->text()));
+    m_pLabel->setText(Text(u"IDD_SET_TEXT_FILTER_STC_TEXT_FILTER", m_pLabel->text()));
     m_pCombo->clear();
     int selected = m_filterNames.empty() ? -1 : 0;
     for (size_t i = 0; i < m_filterNames.size(); ++i)

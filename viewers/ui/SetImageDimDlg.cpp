@@ -13,7 +13,7 @@ IMPLEMENT_DYNAMIC(CSetImageDimDlg, CDialog)
 
 namespace
 {
-QString SetImageDimDlgText(const WChar* key, const WChar* fallback)
+QString Text(const WChar* key, const WChar* fallback)
 {
     return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
 }
@@ -55,10 +55,10 @@ CSetImageDimDlg::CSetImageDimDlg(QWidget* pParent) : CDialog(pParent)
 
 bool CSetImageDimDlg::OnInitDialog()
 {
-    setWindowTitle(SetImageDimDlgText(u"IDD_SET_IMAGE_DIM", u"Setup image dimension"));
-    m_pOk->setText(SetImageDimDlgText(u"IDD_SET_IMAGE_DIM_BTN_OK", u"OK"));
-    m_pCancel->setText(SetImageDimDlgText(u"IDD_SET_IMAGE_DIM_BTN_CANCEL", u"Cancel"));
-    m_pLabel->setText(SetImageDimDlgText(u"IDD_SET_IMAGE_DIM_STC_IMAGE_DIMENSION", u"Image dimension:"));
+    setWindowTitle(Text(u"IDD_SET_IMAGE_DIM", u"Setup image dimension"));
+    m_pOk->setText(Text(u"IDD_SET_IMAGE_DIM_BTN_OK", u"OK"));
+    m_pCancel->setText(Text(u"IDD_SET_IMAGE_DIM_BTN_CANCEL", u"Cancel"));
+    m_pLabel->setText(Text(u"IDD_SET_IMAGE_DIM_STC_IMAGE_DIMENSION", u"Image dimension:"));
     m_pEdit->setText(QString::fromStdU16String(m_strDimension));
     m_pEdit->setFocus();
     m_pEdit->selectAll();

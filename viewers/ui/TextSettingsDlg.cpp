@@ -21,13 +21,13 @@ IMPLEMENT_DYNAMIC(CTextSettingsDlg, CDialog)
 
 namespace
 {
-QString TextSettingsDlgText(const WChar* key, const QString& fallback)
+QString Text(const WChar* key, const QString& fallback)
 {
     return QString::fromStdU16String(
         CAppStringTable::GetInstance().GetStringDef(key, fallback.toStdU16String()));
 }
 
-constexpr UINT kTextSettingsDlgPickerIds[6] = {1011, 1012, 1015, 1016, 1013, 1017};
+constexpr UINT kPickerIds[6] = {1011, 1012, 1015, 1016, 1013, 1017};
 constexpr uint32_t kHiliteLineOption = 0x10;
 } // namespace
 
@@ -49,7 +49,7 @@ CTextSettingsDlg::CTextSettingsDlg(QWidget* pParent) : CDialog(pParent)
     {
         m_pLabels[i + 1] = new QLabel(QString::fromLatin1(kColors[i]), this);
         m_pPickers[i] = new CColorPickerButton(this);
-        m_pPickers[i]->SetDlgCtrlID(int(kTextSettingsDlgPickerIds[i]));
+        m_pPickers[i]->SetDlgCtrlID(int(kPickerIds[i]));
         m_pPickers[i]->setObjectName(QString::fromLatin1(kNames[i]));
         m_pPickers[i]->setAutoDefault(false);
         grid->addWidget(m_pLabels[i + 1], i / 2, (i % 2) * 2);
@@ -108,9 +108,9 @@ CTextSettingsDlg::CTextSettingsDlg(QWidget* pParent) : CDialog(pParent)
 
 bool CTextSettingsDlg::OnInitDialog()
 {
-    setWindowTitle(TextSettingsDlgText(u"IDD_TEXT_VIEW_SETTINGS", windowTitle()));
-    m_pOk->setText(TextSettingsDlgText(u"IDD_TEXT_VIEW_SETTINGS_BTN_OK", m_pOk->text()));
-    m_pCancel->setText(TextSettingsDlgText(u"IDD_TEXT_VIEW_SETTINGS_BTN_CANCEL", m_pCancel->text()));
+    setWindowTitle(Text(u"IDD_TEXT_VIEW_SETTINGS", windowTitle()));
+    m_pOk->setText(Text(u"IDD_TEXT_VIEW_SETTINGS_BTN_OK", m_pOk->text()));
+    m_pCancel->setText(Text(u"IDD_TEXT_VIEW_SETTINGS_BTN_CANCEL", m_pCancel->text()));
     static const WChar* const kLabelKeys[8] = {
         u"IDD_TEXT_VIEW_SETTINGS_TXT_ENABLED",
         u"IDD_TEXT_VIEW_SETTINGS_TXT_BACK_ENABLED",
@@ -121,8 +121,8 @@ bool CTextSettingsDlg::OnInitDialog()
         u"IDD_TEXT_VIEW_SETTINGS_TXT_CURR_LINE_HILITE",
         u"IDD_TEXT_VIEW_SETTINGS_STC_MULTI_SYMBOLS_DISPLAY_MODE"};
     for (int i = 0; i < 8; ++i)
-        m_pLabels[i]->setText(TextSettingsDlgText(kLabelKeys[i], m_pLabels[i]->text()));
-    m_pHilite->setText(TextSettingsDlgText(u"IDD_TEXT_VIEW_SETTINGS_CHK_HILIGHT_CURR_LINE", m_pHilite->text()));
+        m_pLabels[i]->setText(Text(kLabelKeys[i], m_pLabels[i]->text()));
+    m_pHilite->setText(Text(u"IDD_TEXT_VIEW_SETTINGS_CHK_HILIGHT_CURR_LINE", m_pHilite->text()));
     ShowValues();
     return true;
 }
@@ -194,7 +194,7 @@ bool CTextSettingsDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     if (header && header->code == kColorChosenNotify)
         for (int i = 0; i < 6; ++i)
-            if (header->idFrom == kTextSettingsDlgPickerIds[i])
+            if (header->idFrom == kPickerIds[i])
             {
                 ReadControls();
                 if (TextView* text = GetText())

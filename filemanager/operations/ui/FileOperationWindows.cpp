@@ -13,7 +13,7 @@
 
 namespace
 {
-QWidget* OperationsMainWindowWidget()
+QWidget* MainWindowWidget()
 {
     CWnd* main = CWnd::FromHandle(GetMainWindowHandle());
     return main ? main->GetWidget() : nullptr;
@@ -21,7 +21,7 @@ QWidget* OperationsMainWindowWidget()
 
 bool AskDestination(bool copy, const WString& text, CopyDestination& answer)
 {
-    CFileCopyDlg dialog(copy, OperationsMainWindowWidget());
+    CFileCopyDlg dialog(copy, MainWindowWidget());
     dialog.m_strTo = text;
     if (dialog.DoModal() != IDOK)
         return false;
@@ -40,7 +40,7 @@ QWidget* PromptOwner(const OverwriteQuestion& question)
     if (auto* progress = dynamic_cast<COperationProgress*>(question.progress))
         if (QWidget* window = progress->GetWindow(); window && window->isVisible())
             return window;
-    return OperationsMainWindowWidget();
+    return MainWindowWidget();
 }
 
 // On the GUI thread; the worker that asked waits.
@@ -96,7 +96,7 @@ std::unique_ptr<IFileOperationProgress> CreateProgressWindow(FileOperationKind k
                                           ? ProgressWindowKind::Archive
                                           : ProgressWindowKind::Copy;
     CWnd* panel = owner ? CWnd::FromHandle(owner) : nullptr;
-    return std::make_unique<COperationProgress>(window, stop, OperationsMainWindowWidget(),
+    return std::make_unique<COperationProgress>(window, stop, MainWindowWidget(),
                                                 panel ? panel->GetWidget() : nullptr);
 }
 
@@ -104,11 +104,11 @@ bool AskName(NameDialogKind kind, WString& name)
 {
     std::unique_ptr<CNameHistoryDlg> dialog;
     if (kind == NameDialogKind::NewFile)
-        dialog = std::make_unique<CCreateFile>(OperationsMainWindowWidget());
+        dialog = std::make_unique<CCreateFile>(MainWindowWidget());
     else if (kind == NameDialogKind::NewFolder)
-        dialog = std::make_unique<CCreateFolder>(OperationsMainWindowWidget());
+        dialog = std::make_unique<CCreateFolder>(MainWindowWidget());
     else
-        dialog = std::make_unique<CRenameItem>(OperationsMainWindowWidget());
+        dialog = std::make_unique<CRenameItem>(MainWindowWidget());
     dialog->m_strName = name;
     if (dialog->DoModal() != IDOK)
         return false;
@@ -118,7 +118,7 @@ bool AskName(NameDialogKind kind, WString& name)
 
 bool ChangeAttributes(CDataDisplay4Shell& model, const SelectedBlocks& blocks)
 {
-    CChangeAttributesDlg dialog(model, blocks, OperationsMainWindowWidget());
+    CChangeAttributesDlg dialog(model, blocks, MainWindowWidget());
     return dialog.DoModal() == IDOK;
 }
 } // namespace

@@ -31,7 +31,7 @@ WString W(const QString& text)
     return text.toStdU16String();
 }
 
-QString ColumnFilterDlgText(const WChar* key, const WChar* english)
+QString Text(const WChar* key, const WChar* english)
 {
     return Q(CAppStringTable::GetInstance().GetStringDef(key, english));
 }
@@ -291,9 +291,9 @@ bool CColumnFilterDlg::OnInitDialog()
 
 void CColumnFilterDlg::TranslateTexts()
 {
-    setWindowTitle(ColumnFilterDlgText(u"IDD_COLUMN_FILTER", u"Column Filter"));
-    m_pOk->setText(ColumnFilterDlgText(u"IDD_COLUMN_FILTER_BTN_OK", u"OK"));
-    m_pCancel->setText(ColumnFilterDlgText(u"IDD_COLUMN_FILTER_BTN_CANCEL", u"Cancel"));
+    setWindowTitle(Text(u"IDD_COLUMN_FILTER", u"Column Filter"));
+    m_pOk->setText(Text(u"IDD_COLUMN_FILTER_BTN_OK", u"OK"));
+    m_pCancel->setText(Text(u"IDD_COLUMN_FILTER_BTN_CANCEL", u"Cancel"));
     const struct
     {
         QAbstractButton* control;
@@ -310,11 +310,11 @@ void CColumnFilterDlg::TranslateTexts()
         {m_pNumberTo, u"IDD_COLUMN_FILTER_CHK_NUMERIC_RANGE_TO"},
     };
     for (const auto& b : boxes)
-        b.control->setText(ColumnFilterDlgText(b.key, W(b.control->text()).c_str()));
+        b.control->setText(Text(b.key, W(b.control->text()).c_str()));
     for (size_t i = 0; i < kColumnAttributeBoxes; ++i)
-        m_attributes[i]->setText(ColumnFilterDlgText(kAttributeBoxes[i].key, W(m_attributes[i]->text()).c_str()));
+        m_attributes[i]->setText(Text(kAttributeBoxes[i].key, W(m_attributes[i]->text()).c_str()));
     if (auto* label = findChild<QLabel*>(QStringLiteral("1063")))
-        label->setText(ColumnFilterDlgText(u"IDD_COLUMN_FILTER_STC_DEFINE_MASK", u"Define mask:"));
+        label->setText(Text(u"IDD_COLUMN_FILTER_STC_DEFINE_MASK", u"Define mask:"));
 }
 
 void CColumnFilterDlg::FillHistory()

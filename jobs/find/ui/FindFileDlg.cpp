@@ -86,14 +86,14 @@ constexpr UINT kGetDisplayStructure = 1224;
 constexpr UINT kSaveColumns = 1225;
 constexpr UINT kAddressErrorString = 1007;
 
-WString FindFileDlgText(const WString& key, const WString& fallback)
+WString Text(const WString& key, const WString& fallback)
 {
     return CAppStringTable::GetInstance().GetStringDef(key, fallback);
 }
 
 QString QText(const WString& key, const WString& fallback)
 {
-    return QString::fromStdU16String(FindFileDlgText(key, fallback));
+    return QString::fromStdU16String(Text(key, fallback));
 }
 
 WString StringById(uint32_t id, const WString& key, const WString& fallback)
@@ -222,7 +222,7 @@ bool CFindFileDlg::Create(CWnd* pParentWnd, UINT nID, CCreateContext* pContext)
         return false;
     SetTimer(kFilterTimerId, kFilterTimerPeriod);
     SetTimer(kFirstLayoutTimerId, 1);
-    SetWindowText(FindFileDlgText(u"IDD_FIND_FILE", u"Find"));
+    SetWindowText(Text(u"IDD_FIND_FILE", u"Find"));
     // Focus that leaves the dialog keeps the record of where it was in it.
     QObject::connect(qApp, &QApplication::focusChanged, this,
                      [this](QWidget*, QWidget* now)

@@ -33,7 +33,7 @@ std::string CFindFileDlg::s_replaceUndoParent;
 
 namespace
 {
-WString FindFileDlgReplaceComboText(const QComboBox* combo)
+WString ComboText(const QComboBox* combo)
 {
     return combo->currentText().toStdU16String();
 }
@@ -69,7 +69,7 @@ QString ProgressText(const ReplaceAllRun& run, const std::string& current)
 FindReplaceRequest CFindFileDlg::ReplaceRequest() const
 {
     return FindReplaceRequest(
-        FindFileDlgReplaceComboText(m_pFind), FindFileDlgReplaceComboText(m_pReplace), m_pMatchCase->isChecked(),
+        ComboText(m_pFind), ComboText(m_pReplace), m_pMatchCase->isChecked(),
         m_pWholeWord->isChecked(), false, false,
         uint32_t(SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex())), false, 0);
 }
@@ -238,7 +238,7 @@ void CFindFileDlg::FinishReplaceInFiles()
 void CFindFileDlg::ShowChangedFiles(const std::vector<std::string>& paths)
 {
     auto* changed = new ResultStructure;
-    changed->SetSearchPaths(FindFileDlgReplaceComboText(m_pLookIn));
+    changed->SetSearchPaths(ComboText(m_pLookIn));
     SetResult(changed);
     std::vector<FoundRow> rows;
     rows.reserve(paths.size());

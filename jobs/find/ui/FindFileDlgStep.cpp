@@ -22,7 +22,7 @@ using namespace findfile;
 
 namespace
 {
-WString FindFileDlgStepComboText(const QComboBox* combo)
+WString ComboText(const QComboBox* combo)
 {
     return combo->currentText().toStdU16String();
 }
@@ -43,7 +43,7 @@ bool CFindFileDlg::StepsThroughFiles() const
 
 WString CFindFileDlg::StepWalkKey() const
 {
-    return FindFileDlgStepComboText(m_pLookIn) + u'\n' + FindFileDlgStepComboText(m_pTypes) + u'\n' +
+    return ComboText(m_pLookIn) + u'\n' + ComboText(m_pTypes) + u'\n' +
            (m_pSubfolders->isChecked() ? u"1" : u"0");
 }
 

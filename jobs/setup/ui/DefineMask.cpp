@@ -24,14 +24,14 @@ IMPLEMENT_DYNCREATE(CDefineMask, CDialog)
 
 namespace
 {
-QString DefineMaskQ(const WString& text)
+QString Q(const WString& text)
 {
     return QString::fromStdU16String(text);
 }
 
-QString DefineMaskText(const WChar* key, const WChar* english)
+QString Text(const WChar* key, const WChar* english)
 {
-    return DefineMaskQ(CAppStringTable::GetInstance().GetStringDef(key, english));
+    return Q(CAppStringTable::GetInstance().GetStringDef(key, english));
 }
 
 // The toolbar's pictures (in the strip of resource 186) and tooltips.
@@ -120,15 +120,15 @@ bool CDefineMask::OnInitDialog()
     CDefineMaskRules& rules = Rules();
     m_pName->clear();
     for (const WString& item : rules.GetNameItems())
-        m_pName->addItem(DefineMaskQ(item));
+        m_pName->addItem(Q(item));
     m_pName->setCurrentIndex(-1);
-    m_pName->setEditText(DefineMaskQ(m_filter.m_strName));
+    m_pName->setEditText(Q(m_filter.m_strName));
 
-    setWindowTitle(DefineMaskText(u"IDD_MASK_DEFINE", u"Define file mask"));
-    m_pOk->setText(DefineMaskText(u"IDD_MASK_DEFINE_DIALOG_BTN_OK", u"OK"));
-    m_pCancel->setText(DefineMaskText(u"IDD_MASK_DEFINE_DIALOG_BTN_CANCEL", u"Cancel"));
+    setWindowTitle(Text(u"IDD_MASK_DEFINE", u"Define file mask"));
+    m_pOk->setText(Text(u"IDD_MASK_DEFINE_DIALOG_BTN_OK", u"OK"));
+    m_pCancel->setText(Text(u"IDD_MASK_DEFINE_DIALOG_BTN_CANCEL", u"Cancel"));
     m_pNameLabel->setText(
-        DefineMaskText(u"IDD_MASK_DEFINE_DIALOG_STC_FILE_MASK_NAME", u"File Mask Name:"));
+        Text(u"IDD_MASK_DEFINE_DIALOG_STC_FILE_MASK_NAME", u"File Mask Name:"));
 
     CreateToolbar();
     BuildFilterGrid();
@@ -153,7 +153,7 @@ void CDefineMask::CreateToolbar()
                 QAction* action =
                     m_pToolBar->addAction(GetSetupIcon(IDB_MASK_TOOLBAR, button.image), QString());
                 action->setData(command);
-                action->setToolTip(DefineMaskQ(LoadStringResource(button.tooltip)));
+                action->setToolTip(Q(LoadStringResource(button.tooltip)));
                 QObject::connect(action, &QAction::triggered, this,
                                  [this, command]
                                  { ::SendMessage(m_hWnd, WM_COMMAND, WPARAM(command), 0); });
@@ -217,7 +217,7 @@ void CDefineMask::OnNameSelected(int index)
         break;
     case CDefineMaskRules::Selection::Cleared:
         m_pName->clear();
-        m_pName->addItem(DefineMaskQ(m_strClearItem));
+        m_pName->addItem(Q(m_strClearItem));
         m_pName->setCurrentIndex(-1);
         m_pName->setEditText(QString());
         break;

@@ -20,7 +20,7 @@ IMPLEMENT_DYNAMIC(CEditListBoxEx, CWnd)
 
 namespace
 {
-QString EditListBoxExQ(const WString& text)
+QString Q(const WString& text)
 {
     return QString::fromStdU16String(text);
 }
@@ -93,7 +93,7 @@ CEditListItem::CEditListItem(CEditListBoxEx* pList, int row, bool bNewItem, UINT
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_pEdit = new QLineEdit(this);
-    m_pEdit->setText(EditListBoxExQ(pList->GetText(row)));
+    m_pEdit->setText(Q(pList->GetText(row)));
     layout->addWidget(m_pEdit, 1);
     if (style & (LBS_XT_CHOOSEDIR | LBS_XT_CHOOSEFILE))
     {
@@ -152,7 +152,7 @@ void CEditListItem::Browse(int kind, const WString& title, const WString& filter
     request.initial = m_pEdit->text().toStdU16String();
     WString chosen;
     if (GetSetupFileDialogs().Ask(request, chosen))
-        m_pEdit->setText(EditListBoxExQ(chosen));
+        m_pEdit->setText(Q(chosen));
     m_bBrowsing = false;
     m_pEdit->setFocus();
 }
@@ -276,7 +276,7 @@ void CEditListBoxEx::Initialize()
         m_pToolBar->hide();
         return;
     }
-    m_pCaption->setText(EditListBoxExQ(m_strCaption));
+    m_pCaption->setText(Q(m_strCaption));
     m_pToolBar->show();
 }
 
@@ -310,7 +310,7 @@ std::vector<WString> CEditListBoxEx::GetStrings() const
 
 int CEditListBoxEx::AddString(const WString& text)
 {
-    m_pList->addItem(EditListBoxExQ(text));
+    m_pList->addItem(Q(text));
     return m_pList->count() - 1;
 }
 
@@ -319,14 +319,14 @@ void CEditListBoxEx::AddStrings(const std::vector<WString>& texts)
     QStringList list;
     list.reserve(qsizetype(texts.size()));
     for (const WString& text : texts)
-        list.append(EditListBoxExQ(text));
+        list.append(Q(text));
     m_pList->addItems(list);
 }
 
 void CEditListBoxEx::SetText(int row, const WString& text)
 {
     if (QListWidgetItem* item = m_pList->item(row))
-        item->setText(EditListBoxExQ(text));
+        item->setText(Q(text));
 }
 
 void CEditListBoxEx::DeleteString(int row)

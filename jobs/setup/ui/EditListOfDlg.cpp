@@ -25,7 +25,7 @@ IMPLEMENT_DYNAMIC(CEditListOfDlg, CDialog)
 
 namespace
 {
-QString EditListOfDlgQ(const WString& text)
+QString Q(const WString& text)
 {
     return QString::fromStdU16String(text);
 }
@@ -38,7 +38,7 @@ void Translate(QWidget* widget, const WChar* key)
     else if (auto* label = qobject_cast<QLabel*>(widget))
         current = label->text();
     const QString text =
-        EditListOfDlgQ(CAppStringTable::GetInstance().GetStringDef(key, current.toStdU16String()));
+        Q(CAppStringTable::GetInstance().GetStringDef(key, current.toStdU16String()));
     if (auto* button = qobject_cast<QPushButton*>(widget))
         button->setText(text);
     else if (auto* label = qobject_cast<QLabel*>(widget))
@@ -179,7 +179,7 @@ bool CEditListOfDlg::SaveListFile(const WString& path)
 void CEditListOfDlg::SetCurrentFile(const WString& path)
 {
     m_strCurrentFile = path;
-    setWindowTitle(EditListOfDlgQ(CAppStringTable::GetInstance().GetString(61204, u"IDS_EDIT_LIST_OF") + u" - " +
+    setWindowTitle(Q(CAppStringTable::GetInstance().GetString(61204, u"IDS_EDIT_LIST_OF") + u" - " +
                      ExtractFileName(path)));
 }
 

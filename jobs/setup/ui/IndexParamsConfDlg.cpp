@@ -21,12 +21,12 @@ std::function<std::shared_ptr<IconImageManager>()> CIndexParamsConfDlg::s_imageM
 
 namespace
 {
-QString IndexParamsConfDlgQ(const WString& text)
+QString Q(const WString& text)
 {
     return QString::fromStdU16String(text);
 }
 
-WString IndexParamsConfDlgText(uint32_t id, const WChar* key)
+WString Text(uint32_t id, const WChar* key)
 {
     return CAppStringTable::GetInstance().GetString(id, key);
 }
@@ -63,12 +63,12 @@ bool CIndexParamsConfDlg::OnInitDialog()
         m_pOptions = &CProgramOptions::GetInstance();
     setWindowIcon(QApplication::windowIcon());
     CPropertyTree* tree = GetPageTree();
-    QTreeWidgetItem* collection = tree->InsertItem(IndexParamsConfDlgText(202, u"IDS_COLLECTION_CONFIGURATION"));
+    QTreeWidgetItem* collection = tree->InsertItem(Text(202, u"IDS_COLLECTION_CONFIGURATION"));
     CreateParamsFoldersList(*this, collection, m_pRecord->m_vecFolders);
     CreateParamsFilesList(*this, collection, m_pRecord->m_vecObjects);
     collection->setExpanded(true);
 
-    QTreeWidgetItem* common = tree->InsertItem(IndexParamsConfDlgText(203, u"IDS_COMMON_PROPERTIES"));
+    QTreeWidgetItem* common = tree->InsertItem(Text(203, u"IDS_COMMON_PROPERTIES"));
     CreateGeneralPage(common);
     if (!m_pOptions->m_bSearchUseCommonExtFilter)
         CreateTypesPage(common);
@@ -78,10 +78,10 @@ bool CIndexParamsConfDlg::OnInitDialog()
     tree->ShowPage(GetFoldersHolder());
     tree->setCurrentItem(GetFoldersItem());
 
-    setWindowTitle(IndexParamsConfDlgQ(TextDef(u"IDD_INDEX_OPTIONS", u"New Index Parameters")));
-    GetOkButton()->setText(IndexParamsConfDlgQ(TextDef(u"IDD_INDEX_OPTIONS_BTN_OK", u"OK")));
-    GetCancelButton()->setText(IndexParamsConfDlgQ(TextDef(u"IDD_INDEX_OPTIONS_BTN_CANCEL", u"Cancel")));
-    GetCreateButton()->setText(IndexParamsConfDlgQ(TextDef(u"IDD_INDEX_OPTIONS_BTN_CREATE", u"Create new index")));
+    setWindowTitle(Q(TextDef(u"IDD_INDEX_OPTIONS", u"New Index Parameters")));
+    GetOkButton()->setText(Q(TextDef(u"IDD_INDEX_OPTIONS_BTN_OK", u"OK")));
+    GetCancelButton()->setText(Q(TextDef(u"IDD_INDEX_OPTIONS_BTN_CANCEL", u"Cancel")));
+    GetCreateButton()->setText(Q(TextDef(u"IDD_INDEX_OPTIONS_BTN_CREATE", u"Create new index")));
     m_bCreate = false;
     return true;
 }
@@ -92,12 +92,12 @@ void CIndexParamsConfDlg::CreateGeneralPage(QTreeWidgetItem* pParent)
     m_pGeneral = new CPropertyGridEx(GetPageArea());
     m_pGeneral->setObjectName(QStringLiteral("GeneralPage"));
     m_pGeneral->SetDlgCtrlID(0);
-    CPropertyGridItem* options = m_pGeneral->AddCategory(IndexParamsConfDlgText(208, u"IDS_INDEX_OPTIONS"));
+    CPropertyGridItem* options = m_pGeneral->AddCategory(Text(208, u"IDS_INDEX_OPTIONS"));
     CPropertyGridItem* type = options->AddChildItem(new CPropertyGridItem(
-        IndexParamsConfDlgText(209, u"IDS_INDEX_TYPE"), record.m_strIndexType, &record.m_strIndexType));
-    type->GetConstraints() = {IndexParamsConfDlgText(210, u"IDS_SMALL"), IndexParamsConfDlgText(211, u"IDS_BIG")};
+        Text(209, u"IDS_INDEX_TYPE"), record.m_strIndexType, &record.m_strIndexType));
+    type->GetConstraints() = {Text(210, u"IDS_SMALL"), Text(211, u"IDS_BIG")};
     type->SetFlags(PGI_HAS_COMBO_BUTTON);
-    AddCharsetRow(options, IndexParamsConfDlgText(212, u"IDS_DEFAULT_CHARSET"), record.m_strEncoding);
+    AddCharsetRow(options, Text(212, u"IDS_DEFAULT_CHARSET"), record.m_strEncoding);
     struct Check
     {
         uint32_t id;
@@ -113,22 +113,22 @@ void CIndexParamsConfDlg::CreateGeneralPage(QTreeWidgetItem* pParent)
     };
     for (const Check& check : checks)
         options->AddChildItem(
-            new CPropertyGridItemBool(IndexParamsConfDlgText(check.id, check.key), *check.field != 0, check.field));
+            new CPropertyGridItemBool(Text(check.id, check.key), *check.field != 0, check.field));
 
-    CPropertyGridItem* index = m_pGeneral->AddCategory(IndexParamsConfDlgText(216, u"IDS_INDEX"));
-    index->AddChildItem(new CPropertyGridItem(IndexParamsConfDlgText(217, u"IDS_INDEX_FILE_NAME"),
+    CPropertyGridItem* index = m_pGeneral->AddCategory(Text(216, u"IDS_INDEX"));
+    index->AddChildItem(new CPropertyGridItem(Text(217, u"IDS_INDEX_FILE_NAME"),
                                               record.m_strResultFileName,
                                               &record.m_strResultFileName));
     index
-        ->AddChildItem(new CPropertyGridItem(IndexParamsConfDlgText(218, u"IDS_TEMP_FILE_NAME"),
+        ->AddChildItem(new CPropertyGridItem(Text(218, u"IDS_TEMP_FILE_NAME"),
                                              record.m_strTempFileName, &record.m_strTempFileName))
         ->SetReadOnly(true);
     index->AddChildItem(new CPropertyGridCustomItem(
-        CPropertyGridCustomItem::kFolder, IndexParamsConfDlgText(219, u"IDS_SAVE_INDEX_FOLDER"),
+        CPropertyGridCustomItem::kFolder, Text(219, u"IDS_SAVE_INDEX_FOLDER"),
         record.m_strSaveIndexFolder, &record.m_strSaveIndexFolder));
     options->Expand();
     index->Expand();
-    AddPage(IndexParamsConfDlgText(197, u"IDS_GENERAL"), pParent, m_pGeneral, true);
+    AddPage(Text(197, u"IDS_GENERAL"), pParent, m_pGeneral, true);
 }
 
 void CIndexParamsConfDlg::CreateTypesPage(QTreeWidgetItem* pParent)
@@ -144,7 +144,7 @@ void CIndexParamsConfDlg::CreateTypesPage(QTreeWidgetItem* pParent)
                              : ExtentionIconManager::GetInstance().GetImageManager(),
         [this](const TypeFilterRow& row, CPropertyGridItem* item)
         { m_rowsOfEntry[row.pValue].push_back(item); });
-    AddPage(IndexParamsConfDlgText(220, u"IDS_FILTER_FOR_TYPES"), pParent, m_pTypes, false);
+    AddPage(Text(220, u"IDS_FILTER_FOR_TYPES"), pParent, m_pTypes, false);
 }
 
 void CIndexParamsConfDlg::CreateFilesPage(QTreeWidgetItem* pParent)
@@ -153,9 +153,9 @@ void CIndexParamsConfDlg::CreateFilesPage(QTreeWidgetItem* pParent)
     m_pFiles->setObjectName(QStringLiteral("FilesFilterPage"));
     m_pFiles->SetDlgCtrlID(2);
     CPropertyGridItem* category =
-        m_pFiles->AddCategory(IndexParamsConfDlgText(221, u"IDS_FILTER_FOR_INDEXING_FILES"));
+        m_pFiles->AddCategory(Text(221, u"IDS_FILTER_FOR_INDEXING_FILES"));
     BuildFileFilterPage(category, m_pRecord->m_fileFilter, m_pOptions->m_vecFileMasks);
-    AddPage(IndexParamsConfDlgText(222, u"IDS_FILTER_FOR_FILES"), pParent, m_pFiles, false);
+    AddPage(Text(222, u"IDS_FILTER_FOR_FILES"), pParent, m_pFiles, false);
 }
 
 LRESULT CIndexParamsConfDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

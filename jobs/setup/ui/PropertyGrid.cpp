@@ -29,7 +29,7 @@ namespace
 {
 constexpr int kItemRole = Qt::UserRole + 1;
 
-QString PropertyGridQ(const WString& text)
+QString Q(const WString& text)
 {
     return QString::fromStdU16String(text);
 }
@@ -253,7 +253,7 @@ public:
                 if (combo->isEditable())
                     combo->setCompleter(nullptr);
                 for (const WString& choice : item->GetConstraints())
-                    combo->addItem(PropertyGridQ(choice));
+                    combo->addItem(Q(choice));
                 // A choice is kept as soon as it is made; the list stays
                 // open for the next one until Enter or a click elsewhere.
                 QObject::connect(combo, qOverload<int>(&QComboBox::activated), combo,
@@ -271,7 +271,7 @@ public:
                                      QPointer<QLineEdit> edit = browse->m_pEdit;
                                      grid->OnItemButton(item);
                                      if (edit)
-                                         edit->setText(PropertyGridQ(item->GetValue()));
+                                         edit->setText(Q(item->GetValue()));
                                  });
                 editor = browse;
             }
@@ -290,7 +290,7 @@ public:
         CPropertyGridItem* item = ItemOf(index);
         if (!item)
             return;
-        const QString value = PropertyGridQ(item->GetValue());
+        const QString value = Q(item->GetValue());
         if (auto* date = dynamic_cast<QDateTimeEdit*>(editor))
         {
             const auto* dateItem = static_cast<CPropertyGridItemDate*>(item);
@@ -578,8 +578,8 @@ void CPropertyGrid::RebuildView()
             std::stable_sort(items.begin(), items.end(),
                              [](const CPropertyGridItem* a, const CPropertyGridItem* b)
                              {
-                                 return QString::localeAwareCompare(PropertyGridQ(a->GetCaption()),
-                                                                    PropertyGridQ(b->GetCaption())) < 0;
+                                 return QString::localeAwareCompare(Q(a->GetCaption()),
+                                                                    Q(b->GetCaption())) < 0;
                              });
         for (CPropertyGridItem* item : items)
             addTree(addTree, item, nullptr);
@@ -600,7 +600,7 @@ void CPropertyGrid::ShowRow(CPropertyGridItem* pItem)
     QTreeWidgetItem* row = pItem->m_pRow;
     if (!row)
         return;
-    row->setText(0, PropertyGridQ(pItem->GetCaption()));
+    row->setText(0, Q(pItem->GetCaption()));
     QIcon icon;
     if (m_pImageManager && pItem->GetIconIndex() >= 0)
         icon = m_pImageManager->GetIcon(pItem->GetIconIndex());
@@ -617,7 +617,7 @@ void CPropertyGrid::ShowRow(CPropertyGridItem* pItem)
     }
     else
     {
-        row->setText(1, PropertyGridQ(pItem->GetValue()));
+        row->setText(1, Q(pItem->GetValue()));
         if (pItem->IsEditable())
             flags |= Qt::ItemIsEditable;
     }
@@ -625,7 +625,7 @@ void CPropertyGrid::ShowRow(CPropertyGridItem* pItem)
     row->setForeground(1, palette().brush(pItem->GetReadOnly() ? QPalette::Disabled
                                                                  : QPalette::Active,
                                           QPalette::Text));
-    row->setToolTip(1, PropertyGridQ(pItem->GetValue()));
+    row->setToolTip(1, Q(pItem->GetValue()));
 }
 
 void CPropertyGrid::ShowRowExpanded(CPropertyGridItem* pItem)
@@ -747,10 +747,10 @@ void CPropertyGrid::UpdateHelp()
         m_pHelp->clear();
         return;
     }
-    QString text = QStringLiteral("<b>") + PropertyGridQ(item->GetCaption()).toHtmlEscaped() +
+    QString text = QStringLiteral("<b>") + Q(item->GetCaption()).toHtmlEscaped() +
                    QStringLiteral("</b>");
     if (!item->GetDescription().empty())
-        text += QStringLiteral("<br>") + PropertyGridQ(item->GetDescription()).toHtmlEscaped();
+        text += QStringLiteral("<br>") + Q(item->GetDescription()).toHtmlEscaped();
     m_pHelp->setText(text);
 }
 
