@@ -174,10 +174,7 @@ TEST_F(ParallelSearch, ConcurrentSearchAloneFindsWhatTheWalkThatReadsEveryStatus
         DiskEngine serialEngine;
         const SearchOutcome serial =
             RunSearch(serialEngine, t.Root() + "/", q, 1, true, /*withTimes=*/false);
-        // (An expression is matched within a block: not across the edge of
-        // the large buffer.)
-        if (q.mode == 0)
-            EXPECT_EQ(serial.rows.size(), withWord + 1 + (streams ? 1 : 0));
+        EXPECT_EQ(serial.rows.size(), withWord + 1 + (streams ? 1 : 0));
         for (uint32_t threads : {1u, 4u})
         {
             DiskEngine engine;
