@@ -14,7 +14,11 @@
 // the processor does not keep: only then is its record made (with those of
 // its folders that have none yet) and its ResourceDone called, under the
 // processor's results lock (HoldResults), so that whoever reads the results
-// meanwhile sees each row as soon as it is found.
+// meanwhile sees each row as soon as it is found. A thread that finds that
+// lock taken by another goes on walking and records what it kept later, in
+// one batch (within a few milliseconds, and before it waits for work): when
+// most files are kept, threads would otherwise queue on the lock one file
+// at a time.
 //
 // A processor that reads no file details (NeedsItemDetails), with no file
 // filter that does, lets the folders open their files without reading
@@ -78,6 +82,11 @@ public:
     // and gives workers.
     static bool Serves(IResourceProcessor& processor);
 
+    // Tests: what a thread keeps is recorded only once it has walked the
+    // folder (or archive) it took, as when another thread always holds
+    // the records' lock.
+    static void SetRecordAtFolderEndsForTesting(bool on);
+
     explicit ParallelWalk(const Setup& setup);
     ~ParallelWalk();
     ParallelWalk(const ParallelWalk&) = delete;
@@ -103,6 +112,7 @@ private:
     struct Stack;
     // An item of a container: its record once made.
     struct Item;
+    struct Kept;
     struct Made;
 
     class HeldPrompt : public IErrorPrompt
@@ -125,6 +135,13 @@ private:
     // A container item (find data only) told to the worker.
     void DeliverItem(Worker& w, Item& item, const WIN32_FIND_DATAW* findData);
     void ProcessContent(Worker& w, ResourceEnumI* e, Item& item);
+    // The item is kept: its record is made and the worker told so by
+    // FlushKept, in the order kept. sameAsPrevious: its content, kept
+    // after the item itself.
+    void Keep(Worker& w, const Item& item, bool sameAsPrevious);
+    // Records what the worker kept; without wait only when the records'
+    // lock is free, or what is kept has waited too long.
+    void FlushKept(Worker& w, bool wait);
     // The item's record, made when it has none yet (and those of its
     // containers); under the locks.
     uint32_t RecordOf(Item& item);
@@ -154,7 +171,8 @@ private:
     bool m_bDone = false;
     std::atomic<bool> m_bStopped{false};
 
-    // Records and ResourceDone calls, one thread at a time.
+    // Records and ResourceDone calls, one thread at a time; taken before
+    // the processor's results lock.
     std::mutex m_recordCs;
     std::vector<Made> m_made;
 

@@ -10,6 +10,7 @@
 
 #include "base/ErrorPrompt.h"
 #include "base/UnreadTally.h"
+#include "kestrin/walk/ParallelWalk.h"
 #include "platform/FileFaults.h"
 
 #include <gtest/gtest.h>
@@ -108,11 +109,18 @@ TEST_F(ParallelSearch, ConcurrentRowsOrderAndRecordsOfTheWalkOnOneThread)
                                         { return row.find("f3.txt/note ") != std::string::npos; }));
             }
         }
-        for (uint32_t threads : {1u, 3u, 8u})
-        {
-            DiskEngine engine;
-            ExpectSerialOutcome(t.Root() + "/", q, serial, engine, threads);
-        }
+        // Each kept file recorded at once, or what a thread keeps recorded
+        // in one batch at the end of its folder (a file kept by its name and
+        // again by its content then waits with its first keep).
+        for (const bool batches : {false, true})
+            for (uint32_t threads : {1u, 3u, 8u})
+            {
+                SCOPED_TRACE(batches ? "in batches" : "at once");
+                ParallelWalk::SetRecordAtFolderEndsForTesting(batches);
+                DiskEngine engine;
+                ExpectSerialOutcome(t.Root() + "/", q, serial, engine, threads);
+                ParallelWalk::SetRecordAtFolderEndsForTesting(false);
+            }
     }
 }
 
