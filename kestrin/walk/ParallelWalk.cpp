@@ -107,6 +107,8 @@ struct ParallelWalk::Worker
     LockedBuffer buffer;
     DataStreamMem itemStream;
     WString name;
+    // The processor's NeedsContentOfKept.
+    bool contentOfKept = true;
     // Kept resources waiting for their records, in the order kept (the
     // order the worker's ResourceDone calls must come in); the slots are
     // reused.
@@ -165,6 +167,7 @@ bool ParallelWalk::MakeWorkers()
             m_workers.clear();
             return false;
         }
+        worker->contentOfKept = worker->processor->NeedsContentOfKept();
         m_workers.push_back(std::move(worker));
         m_stacks.push_back(std::make_unique<Stack>());
     }
@@ -414,7 +417,9 @@ void ParallelWalk::WalkContainer(Worker& w, Task& task, std::vector<Task>& local
             ReportAssertion(u"enumITmp == 0", kSource, __LINE__);
             delete nested;
         }
-        if (cur->HasContent())
+        // Content that can change nothing of what is kept (a listing) is
+        // not read.
+        if (cur->HasContent() && !(item.keptAsItem && !w.contentOfKept))
         {
             if (!isItem)
             {

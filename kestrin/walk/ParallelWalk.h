@@ -24,7 +24,9 @@
 // filter that does, lets the folders open their files without reading
 // their status (ResourceEnumFolder::SetDetailsWhenNeeded): each file is read
 // to its end in this thread's buffer, and takes a large one only once it
-// proves too large for that.
+// proves too large for that. A file kept for its listing alone is not read
+// at all when the processor needs no content of what it keeps
+// (NeedsContentOfKept: a search without text that lists files).
 //
 // Records are thus made in the order resources are found. At the end the
 // records made are put into the order the walk on one thread gives (depth
