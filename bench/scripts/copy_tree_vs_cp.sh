@@ -25,6 +25,11 @@
 # repeats the big case in interleaved pairs, taking turns which side goes
 # first, and prints each pair and the medians.
 #
+# The job runs at the job priority level (default below normal, nice 5),
+# the peer at normal priority: on a machine whose cores are all busy the
+# job then yields to the others as it is meant to, and its wall time grows.
+# JOB_PRIORITY=3 runs the job at normal priority, as the peer runs.
+#
 #   bench/scripts/copy_tree_vs_cp.sh BUILD_DIR TREE [WORK_DIR] [CORES] [SHM_DIR]
 #
 # TREE is an unpacked tree (e.g. linux-source-6.1); WORK_DIR (default
@@ -38,6 +43,7 @@ WORK=${3:-/work/tmp/varkel-copy-bench}
 CORES=${4:-0-3}
 SHM=${5:-/dev/shm}/varkel-copy-bench.$$
 BENCH=$(realpath "$BUILD/bench/varkel-bench")
+PRIORITY=(${JOB_PRIORITY:+--priority "$JOB_PRIORITY"})
 COMPARE=$(dirname "$(realpath "$0")")/compare_trees.py
 NAME=$(basename "$TREE")
 mkdir -p "$WORK" "$SHM"
@@ -66,7 +72,7 @@ report() { # CASE VK_SECONDS VK_KIB FLUSH PEER PEER_SECONDS PEER_KIB LOAD_BEFORE
 median() { sort -n | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 same() { python3 "$COMPARE" "$@" > compare.txt || { cat compare.txt >&2; exit 1; }; }
 
-echo "cores $CORES of $(nproc); $(uname -r)"
+echo "cores $CORES of $(nproc); $(uname -r); job priority level ${JOB_PRIORITY:-default}"
 for case in ${COPY_CASES:-tree big move overwrite}; do
   rm -rf vk cp "$SHM"/*
   mkdir -p vk cp
@@ -76,7 +82,7 @@ for case in ${COPY_CASES:-tree big move overwrite}; do
       warm "$TREE"
       timed cp cp -a "$TREE" cp/; cs=$seconds ck=$kib cc=$cpu
       warm "$TREE"
-      timed varkel "$BENCH" fileop copy vk "$TREE"
+      timed varkel "$BENCH" fileop copy "${PRIORITY[@]}" vk "$TREE"
       same "vk/$NAME" "cp/$NAME"
       report tree "$seconds" "$kib" "$flush" cp "$cs" "$ck" "$before" "$cpu" "$cc" "$job" ;;
     big)
@@ -90,7 +96,7 @@ for case in ${COPY_CASES:-tree big move overwrite}; do
           if [[ $side == cp ]]; then
             timed cp cp -a big.bin cp/; cs=$seconds ck=$kib cc=$cpu
           else
-            timed varkel "$BENCH" fileop copy vk big.bin
+            timed varkel "$BENCH" fileop copy "${PRIORITY[@]}" vk big.bin
             vs=$seconds vk_=$kib vc=$cpu vj=$job vf=$flush
           fi
         done
@@ -109,7 +115,7 @@ for case in ${COPY_CASES:-tree big move overwrite}; do
       mkdir -p "$SHM/a" "$SHM/b"
       cp -a "$TREE" "$SHM/a/"; cp -a "$TREE" "$SHM/b/"
       timed mv mv "$SHM/a/$NAME" cp/; cs=$seconds ck=$kib cc=$cpu
-      timed varkel "$BENCH" fileop move vk "$SHM/b/$NAME"
+      timed varkel "$BENCH" fileop move "${PRIORITY[@]}" vk "$SHM/b/$NAME"
       [[ ! -e "$SHM/b/$NAME" ]] || { echo "the move left its source" >&2; exit 1; }
       same --no-bytes "vk/$NAME" "cp/$NAME"
       report move "$seconds" "$kib" "$flush" mv "$cs" "$ck" "$before" "$cpu" "$cc" "$job" ;;
@@ -118,7 +124,7 @@ for case in ${COPY_CASES:-tree big move overwrite}; do
       warm "$TREE"
       timed cp cp -a "$TREE" cp/; cs=$seconds ck=$kib cc=$cpu
       warm "$TREE"
-      timed varkel "$BENCH" fileop copy --answer overwrite vk "$TREE"
+      timed varkel "$BENCH" fileop copy "${PRIORITY[@]}" --answer overwrite vk "$TREE"
       # Folders that were there keep the times the renames in them gave
       # them (cp -a sets them to the source's): only the files are compared.
       same --no-folder-times "vk/$NAME" "cp/$NAME"
