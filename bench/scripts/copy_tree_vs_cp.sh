@@ -23,7 +23,9 @@
 #
 # A single pair on a shared machine is mostly noise: BIG_ROUNDS (default 1)
 # repeats the big case in interleaved pairs, taking turns which side goes
-# first, and prints each pair and the medians.
+# first, and prints each pair and the medians, over all pairs and for each
+# side in the same turn (the second copy of a pair may have to reclaim the
+# first one's pages).
 #
 # The job runs at the job priority level (default below normal, nice 5),
 # the peer at normal priority: on a machine whose cores are all busy the
@@ -110,6 +112,17 @@ for case in ${COPY_CASES:-tree big move overwrite}; do
           "$BIG_ROUNDS" "$(col 1)" "$(col 2)" "$(col 3)" "$(col 4)" "$(col 5)" \
           "$(awk -v a="$(col 1)" -v b="$(col 4)" 'BEGIN { print a / b }')" \
           "$(awk -v a="$(col 3)" -v b="$(col 4)" 'BEGIN { print a / b }')" "$(load)"
+        # The second copy of a pair finds the first one's 2 GiB in the page
+        # cache and, with little memory free, pays for reclaiming it: each
+        # side is also compared where it took the same turn.
+        turn() { awk -v c="$1" -v r="$2" 'NR % 2 == r { print $c }' rounds.txt | median; }
+        for t in first second; do
+          [[ $t == first ]] && mine=0 peer=1 || mine=1 peer=0
+          printf 'big medians, each side %s of its pair: varkel %.3f s (job %.3f s) | cp %.3f s | ratio %.3f, job %.3f\n' \
+            "$t" "$(turn 1 $mine)" "$(turn 3 $mine)" "$(turn 4 $peer)" \
+            "$(awk -v a="$(turn 1 $mine)" -v b="$(turn 4 $peer)" 'BEGIN { print a / b }')" \
+            "$(awk -v a="$(turn 3 $mine)" -v b="$(turn 4 $peer)" 'BEGIN { print a / b }')"
+        done
       fi ;;
     move)
       mkdir -p "$SHM/a" "$SHM/b"
