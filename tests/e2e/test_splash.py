@@ -35,25 +35,21 @@ def main(v):
     v.start(wait_window=False)
     splash, drawn = None, False
     deadline = time.monotonic() + 45
-    while splash is None and time.monotonic() < deadline and v.running():
+    # Pictures of the screen while the window is there: the first may come
+    # between its mapping and its first paint. The screen, not the window
+    # alone: a look at the window itself can wait for ever on a busy server.
+    while not drawn and time.monotonic() < deadline and v.running():
         windows = [w for w in visible_windows(v) if w[3:] == SPLASH]
-        splash = windows[0] if windows else None
-    # Pictures of the window itself while it is there: the first may come
-    # between its mapping and its first paint.
-    while splash is not None and not drawn and time.monotonic() < deadline:
-        try:
-            ppm = subprocess.run(["import", "-display", v.display, "-window", splash[0], "-depth",
-                                  "8", "ppm:-"], capture_output=True, timeout=30).stdout
-        except subprocess.TimeoutExpired:
-            # import waits for ever on a window that went while it looked.
-            break
-        if not ppm:
-            break  # it is gone
-        picture = Picture(ppm)
+        if not windows:
+            time.sleep(0.05)
+            continue
+        splash = windows[0]
+        _, x, y, w, h = splash
+        picture = v.picture()
         # The picture is drawn: a gradient with the name on it.
-        if len(picture.colours(0, 0, picture.width, picture.height, step=3)) > 20:
-            drawn = True
-            v.save_picture("splash", ppm)
+        drawn = len(picture.colours(x, y, w, h, step=3)) > 20
+    if drawn:
+        v.save_picture("splash")
     if splash is None:
         raise E2EFailure("no 450x280 start-up picture was seen")
     _, x, y, w, h = splash
