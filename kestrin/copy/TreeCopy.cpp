@@ -188,8 +188,8 @@ void TreeCopy::Run()
     // Only a folder makes further tasks: chosen files alone (one task for
     // each folder they lie in) keep no more workers than there are tasks,
     // and a single file goes without starting the others.
-    const bool folders =
-        std::any_of(m_tasks.begin(), m_tasks.end(), [](const Task& t) { return t.entries.empty(); });
+    const bool folders = std::any_of(m_tasks.begin(), m_tasks.end(),
+                                     [](const Task& t) { return t.entries.empty(); });
     uint32_t count = std::max(1u, m_nThreads);
     if (!folders)
         count = std::min(count, uint32_t(std::min<size_t>(m_tasks.size(), UINT32_MAX)));
