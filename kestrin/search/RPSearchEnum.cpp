@@ -503,6 +503,7 @@ std::unique_ptr<IResourceProcessor> RPSearchEnum::CreateWorker()
     worker->m_nMaxMissing = m_nMaxMissing;
     worker->m_pIndex2File = m_pIndex2File;
     worker->m_bWorker = true;
+    worker->m_bNamesOnly = m_bNamesOnly;
     worker->m_pool = m_pool;
     worker->BeginWalk(0);
     return worker;
