@@ -47,7 +47,6 @@ def main(v):
     while not drawn and time.monotonic() < deadline and v.running():
         windows = [w for w in visible_windows(v) if w[3:] == SPLASH]
         if not windows:
-            time.sleep(0.05)
             continue
         splash = windows[0]
         _, x, y, w, h = splash
