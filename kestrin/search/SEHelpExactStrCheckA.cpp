@@ -80,6 +80,18 @@ void LowerBlock(char* p, size_t n)
     for (; i < n; ++i)
         p[i] = char(lower[static_cast<unsigned char>(p[i])]);
 }
+
+// A table that folds a byte it has folded once more would make a block
+// read partly lowered otherwise than one lowered whole: such a table is not
+// used to search folded.
+bool FoldsOnce(const unsigned char* lower)
+{
+    for (unsigned b = 0; b < 256; ++b)
+        if (lower[lower[b]] != lower[b])
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::string LeadingLiteral(const std::string& pattern, uint32_t mode)
@@ -171,16 +183,12 @@ size_t SEHelpExactStrCheckA::FirstLiteral(const char* block, size_t length)
         if (lower != m_pLiteralFold)
         {
             m_pLiteralFold = lower;
-            // Only a table that folds twice as once reads a block as it reads
-            // once lower-cased; the literal is searched folded.
-            bool idempotent = true;
-            for (unsigned b = 0; b < 256 && idempotent; ++b)
-                idempotent = lower[lower[b]] == lower[b];
+            // The literal is searched folded.
             std::string folded = m_literal;
             for (char& c : folded)
                 c = char(lower[static_cast<unsigned char>(c)]);
             m_bLiteralFolded =
-                idempotent && m_literalFolded.Prepare(folded.data(), folded.size(), lower);
+                FoldsOnce(lower) && m_literalFolded.Prepare(folded.data(), folded.size(), lower);
         }
         if (!m_bLiteralFolded)
             return 0;
@@ -215,12 +223,7 @@ bool SEHelpExactStrCheckA::PrepareFolded()
     if (lower != m_pFoldedFor)
     {
         m_pFoldedFor = lower;
-        // A table that folds a byte it has folded once more would make a
-        // block partly lowered read otherwise than one lowered whole.
-        bool idempotent = true;
-        for (unsigned b = 0; b < 256 && idempotent; ++b)
-            idempotent = lower[lower[b]] == lower[b];
-        m_bFoldedReady = idempotent && m_folded.Prepare(m_plain.GetPattern(),
+        m_bFoldedReady = FoldsOnce(lower) && m_folded.Prepare(m_plain.GetPattern(),
                                                         m_plain.GetPatternLength(), lower);
     }
     return m_bFoldedReady;
