@@ -103,6 +103,7 @@ struct CompiledRegExp::Engine
     pcre2_match_data_16* matchData = nullptr;
     pcre2_match_context_16* matchContext = nullptr;
     pcre2_jit_stack_16* jitStack = nullptr;
+    bool partialCompiled = false;
 
     ~Engine()
     {
@@ -170,6 +171,26 @@ bool CompiledRegExp::Parse(WStringView expression, bool caseSensitive)
 CompiledRegExp::Result CompiledRegExp::Search(const WChar* text, size_t len, size_t start,
                                               size_t& matchStart, size_t& matchEnd)
 {
+    return Run(text, len, start, 0, matchStart, matchEnd);
+}
+
+CompiledRegExp::Result CompiledRegExp::SearchBeforeMore(const WChar* text, size_t len,
+                                                        size_t start, size_t& matchStart,
+                                                        size_t& matchEnd)
+{
+    if (m_engine && !m_engine->partialCompiled)
+    {
+        // Most expressions never meet a text that goes on: compiled for it
+        // only when one does.
+        m_engine->partialCompiled = true;
+        Pcre().pcre2_jit_compile_16(m_engine->code, PCRE2_JIT_PARTIAL_HARD);
+    }
+    return Run(text, len, start, PCRE2_PARTIAL_HARD, matchStart, matchEnd);
+}
+
+CompiledRegExp::Result CompiledRegExp::Run(const WChar* text, size_t len, size_t start,
+                                           uint32_t options, size_t& matchStart, size_t& matchEnd)
+{
     matchStart = matchEnd = 0;
     if (!m_engine || start > len)
         return Result::NoMatch;
@@ -179,14 +200,14 @@ CompiledRegExp::Result CompiledRegExp::Search(const WChar* text, size_t len, siz
             return Result::NoMatch;
         text = kEmptyText;
     }
-    const int rc = Pcre().pcre2_match_16(m_engine->code, Units(text), len, start, 0,
+    const int rc = Pcre().pcre2_match_16(m_engine->code, Units(text), len, start, options,
                                          m_engine->matchData, m_engine->matchContext);
-    if (rc >= 0)
+    if (rc >= 0 || rc == PCRE2_ERROR_PARTIAL)
     {
         const PCRE2_SIZE* ov = Pcre().pcre2_get_ovector_pointer_16(m_engine->matchData);
         matchStart = ov[0];
         matchEnd = ov[1] < ov[0] ? ov[0] : ov[1];
-        return Result::Match;
+        return rc >= 0 ? Result::Match : Result::Partial;
     }
     if (rc == PCRE2_ERROR_NOMATCH)
         return Result::NoMatch;

@@ -23,7 +23,8 @@ public:
     {
         Match,
         NoMatch,
-        Limit // stopped by a bound: treated as no match
+        Limit,  // stopped by a bound: treated as no match
+        Partial // SearchBeforeMore: a match may begin here, decided by what follows
     };
 
     CompiledRegExp();
@@ -42,6 +43,13 @@ public:
     // text's own start and end as line and word edges.
     Result Search(const WChar* text, size_t len, size_t start, size_t& matchStart,
                   size_t& matchEnd);
+    // As Search, in a text that more text follows: Partial (with matchStart
+    // where the earliest such match begins) when the search reached the
+    // text's end with a match under way, or a match found might change with
+    // the text that follows (an edge or a repeat at the end); a Match never
+    // does. The first call compiles the engine's code for it.
+    Result SearchBeforeMore(const WChar* text, size_t len, size_t start, size_t& matchStart,
+                            size_t& matchEnd);
     // The text of the dialect's capturing group ('{ }', numbered from 0) in
     // the last match Search found; false for a group that took no part in it
     // or that the expression lacks.
@@ -51,6 +59,9 @@ public:
     bool HasHitLimit() const { return m_limitLogged; }
 
 private:
+    Result Run(const WChar* text, size_t len, size_t start, uint32_t options, size_t& matchStart,
+               size_t& matchEnd);
+
     struct Engine;
     std::unique_ptr<Engine> m_engine;
     WString m_expression;

@@ -107,3 +107,36 @@ int64_t RegExpProcessor::Find(const WChar* text, size_t len, size_t& matchLen)
         return static_cast<int64_t>(bestStart);
     return static_cast<int64_t>(bestEnd) - 1;
 }
+
+int64_t RegExpProcessor::FindBeforeMore(const WChar* text, size_t len, size_t start, bool more,
+                                        size_t& matchLen, size_t& pending)
+{
+    matchLen = 0;
+    pending = len;
+    if (!IsCompiled() || !text)
+        return -1;
+    size_t from = start;
+    while (from <= len)
+    {
+        size_t s = 0, e = 0;
+        const CompiledRegExp::Result result = more
+                                                  ? m_compiled->SearchBeforeMore(text, len, from, s, e)
+                                                  : m_compiled->Search(text, len, from, s, e);
+        // A match at the end of a whole word waits for the character after it.
+        if (result == CompiledRegExp::Result::Partial ||
+            (result == CompiledRegExp::Result::Match && more && m_wholeWord && e >= len))
+        {
+            pending = s;
+            return -1;
+        }
+        if (result != CompiledRegExp::Result::Match)
+            break;
+        if (Counts(text, len, s, e))
+        {
+            matchLen = e - s;
+            return static_cast<int64_t>(s);
+        }
+        from = e > s ? e : s + 1;
+    }
+    return -1;
+}

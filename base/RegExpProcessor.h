@@ -39,6 +39,14 @@ public:
     bool CopyFrom(const RegExpProcessor& other);
 
     int64_t Find(const WChar* text, size_t len, size_t& matchLen);
+    // A forward search from `start` (the characters before it are seen by
+    // the edges and the whole-word test only) in a text that, when `more`,
+    // goes on past len. Returns the first match that counts, as Find does,
+    // and one found before more text is one that text cannot undo. Else -1,
+    // and `pending` is where the earliest match that what follows may still
+    // make begins (len: none can).
+    int64_t FindBeforeMore(const WChar* text, size_t len, size_t start, bool more,
+                           size_t& matchLen, size_t& pending);
 
     void SetBackward(bool backward) { m_backward = backward; }
     bool IsBackward() const { return m_backward; }

@@ -133,17 +133,21 @@ public:
         m_pFrame->show();
         // Start-up runs without the event loop: the picture is painted now,
         // once the window is on the screen, or it would stay blank until
-        // start-up ends. A display that never exposes it costs 300 ms.
+        // start-up ends. A display that never exposes it costs two seconds;
+        // a busy one can take a good part of that.
         QElapsedTimer waited;
         waited.start();
         QWindow* window = m_pFrame->windowHandle();
-        while (window && !window->isExposed() && waited.elapsed() < 300)
+        while (window && !window->isExposed() && waited.elapsed() < 2000)
         {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
             QThread::msleep(2);
         }
         m_pFrame->repaint();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The painted picture leaves for the display now, not with a turn of
+        // the event loop that start-up does not run.
+        QGuiApplication::sync();
     }
     ~CStartupSplash()
     {

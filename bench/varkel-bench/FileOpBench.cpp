@@ -1,6 +1,6 @@
 // varkel-bench fileop copy|move [--answer skip|overwrite|append|newer]
-//                   [--no-count] TARGET PATH...
-// varkel-bench fileop delete [--no-count] PATH...
+//                   [--no-count] [--priority LEVEL] TARGET PATH...
+// varkel-bench fileop delete [--no-count] [--priority LEVEL] PATH...
 //
 // Runs the file manager's commands headless, as a panel gives them: the
 // paths' folder is listed by a folder-display job into a panel's model,
@@ -9,6 +9,9 @@
 // and the job to its end. The paths must lie in one folder. The delete
 // question is answered Yes; existing targets get --answer (default: ask,
 // which headless means skip). --no-count skips the count before the work.
+// --priority gives the job the level the window's slider sets (0 idle ..
+// 3 normal .. 5 highest; without it the default, below normal), so that it
+// can be measured against a tool that runs at normal priority.
 // The counts go to standard output, the time to standard error.
 #include "base/ErrorPrompt.h"
 #include "base/FilePaths.h"
@@ -40,8 +43,8 @@ int FileOpUsage()
 {
     std::fprintf(stderr,
                  "usage: varkel-bench fileop copy|move [--answer skip|overwrite|append|newer] "
-                 "[--no-count] TARGET PATH...\n"
-                 "       varkel-bench fileop delete [--no-count] PATH...\n");
+                 "[--no-count] [--priority 0-5] TARGET PATH...\n"
+                 "       varkel-bench fileop delete [--no-count] [--priority 0-5] PATH...\n");
     return 2;
 }
 
@@ -80,11 +83,19 @@ int RunFileOp(const std::vector<std::string>& args)
         return FileOpUsage();
     bool count = true;
     int32_t answer = 0;
+    int priority = -1;
     std::vector<std::string> rest;
     for (size_t i = 1; i < args.size(); ++i)
     {
         if (args[i] == "--no-count")
             count = false;
+        else if (args[i] == "--priority" && i + 1 < args.size())
+        {
+            const std::string& level = args[++i];
+            if (level.size() != 1 || level[0] < '0' || level[0] > '5')
+                return Usage();
+            priority = level[0] - '0';
+        }
         else if (args[i] == "--answer" && i + 1 < args.size() && op != "delete")
         {
             if (!FileOpParseAnswer(args[++i], answer))
@@ -114,6 +125,8 @@ int RunFileOp(const std::vector<std::string>& args)
     CThreadsManager jobs;
     jobs.SetWorkerMain(threadCopy, SearcherMain);
     jobs.SetWorkerMain(threadDelete, DeleteMain);
+    if (priority >= 0)
+        jobs.SetPriorityLevel(priority);
     jobs.SetSettingsSource(
         [count]
         {

@@ -63,7 +63,10 @@ int RunReplaceFiles(const std::vector<std::string>& args)
     if (narrow)
         search.SetQuery(WideToAnsi(text), matchCase, wholeWord, 0);
     else
+    {
         search.SetQuery(std::string(), false, false, 0);
+        search.SetNamesOnly(true);
+    }
     for (const WString& path : paths)
     {
         Index2FileBase* tree = CreateIndex2File(1);

@@ -499,8 +499,11 @@ void SearcherMain(ThreadInfo* info)
     // Queries are searched in the ANSI code page, as the index stores text.
     const std::string ansiQuery = WideToAnsi(query);
     if (p.bUseEnum)
+    {
         r.searchEnum.SetQuery(ansiQuery, p.m_bMatchCase, p.m_bWholeWord,
                               uint32_t(p.m_nPatternKind > 0 ? p.m_nPatternKind - 1 : 0));
+        r.searchEnum.SetNamesOnly(p.m_bNamesOnly);
+    }
 
     // Start paths.
     std::vector<WString> paths = p.m_vecPaths;

@@ -91,6 +91,9 @@ public:
     // shows them while the search runs (a new feed for each search); null:
     // the rows come with the result at the end only.
     std::shared_ptr<FoundFeed> m_pFoundFeed;
+    // A search without text that lists files for the caller to read (Replace
+    // in Files): the files it keeps by name are not read.
+    bool m_bNamesOnly = false;
 };
 
 class IThreadStartInfo

@@ -183,10 +183,12 @@ FileReplaceResult ReplaceInFile(const std::string& path, TextReplacer& replacer,
     result.path = path;
     RewriteSnapshot before;
     RewriteFault fault;
-    // One buffer a thread, grown to the largest file and kept while files
-    // are small.
+    // One buffer a thread, grown to the largest file read and kept while
+    // files are small. Its size is that of the largest file read (a read
+    // only ever grows it): its capacity may be twice that, and a buffer let
+    // go for its capacity would be made again, zeroed, for every file.
     thread_local std::string buffer;
-    if (buffer.capacity() > (size_t(1) << 24))
+    if (buffer.size() > (size_t(1) << 24))
         std::string().swap(buffer);
     std::string_view bytes;
     if (!ReadForRewrite(path, options.maxFileBytes, before, buffer, bytes, fault))

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <thread>
@@ -184,8 +185,16 @@ void TreeCopy::Run()
     }
     std::reverse(m_tasks.begin(), m_tasks.end());
     m_bDone = false;
+    // Only a folder makes further tasks: chosen files alone (one task for
+    // each folder they lie in) keep no more workers than there are tasks,
+    // and a single file goes without starting the others.
+    const bool folders = std::any_of(m_tasks.begin(), m_tasks.end(),
+                                     [](const Task& t) { return t.entries.empty(); });
+    uint32_t count = std::max(1u, m_nThreads);
+    if (!folders)
+        count = std::min(count, uint32_t(std::min<size_t>(m_tasks.size(), UINT32_MAX)));
     std::vector<std::thread> workers;
-    for (uint32_t i = 0; i < std::max(1u, m_nThreads); ++i)
+    for (uint32_t i = 0; i < count; ++i)
         workers.emplace_back([this] { Worker(); });
     std::unique_lock lock(m_lock);
     for (;;)

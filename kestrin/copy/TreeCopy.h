@@ -108,7 +108,7 @@ public:
     void AddFolder(const std::string& source, const std::string& target, bool removeEmptied);
     void AddFile(const std::string& source, const std::string& target, bool link);
 
-    // Copies everything added, on m_nThreads workers; the calling thread
+    // Copies everything added, on up to m_nThreads workers; the calling thread
     // hands the finished copies to the owner as they come. Returns when all
     // is done or stopped.
     void Run();

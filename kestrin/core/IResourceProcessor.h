@@ -100,6 +100,11 @@ public:
     // before they are read). A walk for one that does not, with no file
     // filter that reads them either, may leave them unread.
     virtual bool NeedsItemDetails() { return true; }
+    // Whether a resource already kept for what its listing told (its name
+    // and find data) must still be read: a walk that records only what is
+    // kept may leave the content of such a resource unread when it makes no
+    // difference to the processor.
+    virtual bool NeedsContentOfKept() { return true; }
     // For a walk that records only what is kept, asked of a worker after the
     // calls of one resource (BeginResource to EndResource, or fewer when it
     // could not be read): whether it is kept. If so the walk makes its

@@ -258,6 +258,14 @@ bool ResourceProcessorComposite::NeedsItemDetails()
     return false;
 }
 
+bool ResourceProcessorComposite::NeedsContentOfKept()
+{
+    for (auto* child : m_vecChildren)
+        if (child->NeedsContentOfKept())
+            return true;
+    return false;
+}
+
 bool ResourceProcessorComposite::KeepsResource()
 {
     bool kept = false;

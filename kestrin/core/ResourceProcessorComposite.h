@@ -59,6 +59,7 @@ public:
     // it chooses; else (only children that describe records) Every.
     RecordNeed GetRecordNeed() override;
     bool NeedsItemDetails() override;
+    bool NeedsContentOfKept() override;
     // Kept when a child that keeps what it chooses keeps it.
     bool KeepsResource() override;
     void ForgetResource() override;

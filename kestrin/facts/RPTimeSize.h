@@ -35,6 +35,8 @@ public:
     void Clear() override {}
     bool ModifiesData() override { return false; }
     bool NeedsContent() override { return false; }
+    // The words come from the find data the listing already gave.
+    bool NeedsContentOfKept() override { return false; }
     void BeginResource() override {}
     void SetResourceSize(uint64_t) override {}
     bool ProcessData(BYTE*, uint32_t) override { return true; }

@@ -236,7 +236,7 @@ bool RPSearchEnum::ProcessData(BYTE* bytes, uint32_t length)
     const unsigned char* fold = nullptr;
     if (m_pChecker)
     {
-        m_pChecker->Check(bytes, length);
+        m_pChecker->Check(bytes, length, last);
         if (m_pChecker->LeftUnfolded())
             fold = m_pChecker->GetFoldTable();
     }
@@ -387,6 +387,10 @@ bool RPSearchEnum::ProcessName(BYTE* bytes, uint32_t length)
 
 void RPSearchEnum::EndResource()
 {
+    // A match the last block may have left undecided (a stream that does
+    // not know its end says which block was last only now).
+    if (m_pChecker)
+        m_pChecker->Finish();
     if (Counting())
         ResourceProcessorImpl::EndResource();
     if (m_bWorker)
@@ -499,6 +503,7 @@ std::unique_ptr<IResourceProcessor> RPSearchEnum::CreateWorker()
     worker->m_nMaxMissing = m_nMaxMissing;
     worker->m_pIndex2File = m_pIndex2File;
     worker->m_bWorker = true;
+    worker->m_bNamesOnly = m_bNamesOnly;
     worker->m_pool = m_pool;
     worker->BeginWalk(0);
     return worker;

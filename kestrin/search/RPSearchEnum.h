@@ -57,6 +57,11 @@ public:
     // text is in the ANSI code page; mode 0 plain, 1 regular expression,
     // 2 wildcards (the expression modes find hits but do not score them).
     void SetQuery(const std::string& text, bool matchCase, bool wholeWord, uint32_t mode);
+    // A search without text that lists files for their names alone (their
+    // content is read by whoever asked, as Replace in Files does): a file
+    // kept for its name need not be read, nor counted unread when it does
+    // not open.
+    void SetNamesOnly(bool namesOnly) { m_bNamesOnly = namesOnly; }
     void SetResultHolder(ResultStructure* holder);
     void SetFlushPosition(uint32_t position);
     void FlushResults();
@@ -88,6 +93,7 @@ public:
     RecordNeed GetRecordNeed() override { return RecordNeed::Kept; }
     // A row names its record only: the search reads names and content.
     bool NeedsItemDetails() override { return false; }
+    bool NeedsContentOfKept() override { return !m_bNamesOnly || NeedsContent(); }
     // A worker's: whether the resource it just read becomes a row.
     bool KeepsResource() override;
     void ForgetResource() override;
@@ -177,6 +183,7 @@ private:
     };
     void Decide(PendingRow& row);
     bool m_bWorker = false;
+    bool m_bNamesOnly = false;
     std::deque<PendingRow> m_pending;
     // The query as set, for workers.
     std::string m_strQuery;

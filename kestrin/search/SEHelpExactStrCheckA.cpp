@@ -80,6 +80,18 @@ void LowerBlock(char* p, size_t n)
     for (; i < n; ++i)
         p[i] = char(lower[static_cast<unsigned char>(p[i])]);
 }
+
+// A table that folds a byte it has folded once more would make a block
+// read partly lowered otherwise than one lowered whole: such a table is not
+// used to search folded.
+bool FoldsOnce(const unsigned char* lower)
+{
+    for (unsigned b = 0; b < 256; ++b)
+        if (lower[lower[b]] != lower[b])
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::string LeadingLiteral(const std::string& pattern, uint32_t mode)
@@ -88,7 +100,10 @@ std::string LeadingLiteral(const std::string& pattern, uint32_t mode)
         return std::string();
     if (mode == SEHelpExactStrCheck::MODE_REGEXP && pattern.find('|') != std::string::npos)
         return std::string();
-    const char* special = mode == SEHelpExactStrCheck::MODE_REGEXP ? "\\.[](){}*+?^$|" : "*?#[]\\";
+    // The dialect's word edges ('<', '>'), "must not follow" ('!') and
+    // shortcuts (":i" and the like) end the plain run too.
+    const char* special =
+        mode == SEHelpExactStrCheck::MODE_REGEXP ? "\\.[](){}*+?^$|<>!:" : "*?#[]\\";
     size_t at = 0;
     // A match that must begin a line still begins with what follows.
     if (mode == SEHelpExactStrCheck::MODE_REGEXP && pattern.starts_with("^"))
@@ -116,6 +131,8 @@ bool SEHelpExactStrCheckA::SetPattern(const std::string& text, bool matchCase, b
                                       uint32_t mode)
 {
     m_pWide.reset();
+    m_pRegExp.reset();
+    ForgetCarry();
     m_bFound = false;
     m_bLeftUnfolded = false;
     m_pFoldedFor = nullptr;
@@ -125,7 +142,18 @@ bool SEHelpExactStrCheckA::SetPattern(const std::string& text, bool matchCase, b
     m_literal.clear();
     m_pLiteralFold = nullptr;
     m_bLiteralFolded = false;
-    if (mode != SEHelpExactStrCheck::MODE_PLAIN)
+    if (mode == SEHelpExactStrCheck::MODE_REGEXP)
+    {
+        // As the wide matcher takes it: folded unless matching case; an
+        // expression that does not compile finds nothing.
+        WString wide = AnsiToWide(text);
+        if (!matchCase)
+            MakeLowerBuffer(wide.data(), wide.size());
+        m_pRegExp = std::make_unique<RegExpProcessor>();
+        m_pRegExp->Compile(wide, matchCase, wholeWord);
+        m_literal = LeadingLiteral(text, mode);
+    }
+    else if (mode != SEHelpExactStrCheck::MODE_PLAIN)
     {
         const WString wide = AnsiToWide(text);
         m_pWide = std::make_unique<SEHelpExactStrCheck>();
@@ -139,25 +167,34 @@ bool SEHelpExactStrCheckA::SetPattern(const std::string& text, bool matchCase, b
 
 bool SEHelpExactStrCheckA::MayMatch(const char* block, size_t length)
 {
+    return FirstLiteral(block, length) != std::string::npos;
+}
+
+size_t SEHelpExactStrCheckA::FirstLiteral(const char* block, size_t length)
+{
     if (m_literal.empty())
-        return true;
+        return 0;
+    const char* at = nullptr;
     if (m_plain.IsMatchCase())
-        return FindBytes(block, length, m_literal.data(), m_literal.size()) != nullptr;
-    const unsigned char* lower = GetAnsiLowerTable();
-    if (lower != m_pLiteralFold)
+        at = FindBytes(block, length, m_literal.data(), m_literal.size());
+    else
     {
-        m_pLiteralFold = lower;
-        // Only a table that folds twice as once reads a block as it reads
-        // once lower-cased; the literal is searched folded.
-        bool idempotent = true;
-        for (unsigned b = 0; b < 256 && idempotent; ++b)
-            idempotent = lower[lower[b]] == lower[b];
-        std::string folded = m_literal;
-        for (char& c : folded)
-            c = char(lower[static_cast<unsigned char>(c)]);
-        m_bLiteralFolded = idempotent && m_literalFolded.Prepare(folded.data(), folded.size(), lower);
+        const unsigned char* lower = GetAnsiLowerTable();
+        if (lower != m_pLiteralFold)
+        {
+            m_pLiteralFold = lower;
+            // The literal is searched folded.
+            std::string folded = m_literal;
+            for (char& c : folded)
+                c = char(lower[static_cast<unsigned char>(c)]);
+            m_bLiteralFolded =
+                FoldsOnce(lower) && m_literalFolded.Prepare(folded.data(), folded.size(), lower);
+        }
+        if (!m_bLiteralFolded)
+            return 0;
+        at = m_literalFolded.Find(block, length);
     }
-    return !m_bLiteralFolded || m_literalFolded.Find(block, length) != nullptr;
+    return at ? size_t(at - block) : std::string::npos;
 }
 
 void SEHelpExactStrCheckA::Reset()
@@ -167,6 +204,17 @@ void SEHelpExactStrCheckA::Reset()
     m_plain.StartForward();
     if (m_pWide)
         m_pWide->StartForward();
+    ForgetCarry();
+}
+
+void SEHelpExactStrCheckA::ForgetCarry()
+{
+    m_carry.clear();
+    m_nCarryFrom = 0;
+    m_carryBytes.clear();
+    // A long text carried is not kept for the next resource.
+    if (m_carry.capacity() > 4 * kCarryContext + 64)
+        WString().swap(m_carry);
 }
 
 bool SEHelpExactStrCheckA::PrepareFolded()
@@ -175,18 +223,13 @@ bool SEHelpExactStrCheckA::PrepareFolded()
     if (lower != m_pFoldedFor)
     {
         m_pFoldedFor = lower;
-        // A table that folds a byte it has folded once more would make a
-        // block partly lowered read otherwise than one lowered whole.
-        bool idempotent = true;
-        for (unsigned b = 0; b < 256 && idempotent; ++b)
-            idempotent = lower[lower[b]] == lower[b];
-        m_bFoldedReady = idempotent && m_folded.Prepare(m_plain.GetPattern(),
+        m_bFoldedReady = FoldsOnce(lower) && m_folded.Prepare(m_plain.GetPattern(),
                                                         m_plain.GetPatternLength(), lower);
     }
     return m_bFoldedReady;
 }
 
-void SEHelpExactStrCheckA::Check(BYTE* block, uint32_t length)
+void SEHelpExactStrCheckA::Check(BYTE* block, uint32_t length, bool last)
 {
     m_bLeftUnfolded = false;
     if (m_bFound || !block || length == 0)
@@ -240,6 +283,11 @@ void SEHelpExactStrCheckA::Check(BYTE* block, uint32_t length)
             return;
         }
     }
+    if (m_pRegExp)
+    {
+        CheckExpression(bytes, length, last);
+        return;
+    }
     // A block without the text every match begins with holds no match:
     // it is neither lower-cased nor turned into UTF-16 for the expression.
     if (m_pWide && !MayMatch(bytes, length))
@@ -252,4 +300,111 @@ void SEHelpExactStrCheckA::Check(BYTE* block, uint32_t length)
     for (uint32_t i = 0; i < length; ++i)
         m_wideBlock[i] = AnsiByteToWide(block[i]);
     m_bFound = m_pWide->CheckForward(m_wideBlock.data(), length).found;
+}
+
+void SEHelpExactStrCheckA::AppendWide(WString& wide, const char* bytes, size_t length,
+                                      bool lowered) const
+{
+    const size_t at = wide.size();
+    wide.resize(at + length);
+    WChar* out = wide.data() + at;
+    // The code page's table, looked up and folded once per block rather
+    // than per byte.
+    WChar toWide[256];
+    const unsigned char* lower =
+        lowered || m_plain.IsMatchCase() ? nullptr : GetAnsiLowerTable();
+    for (unsigned b = 0; b < 256; ++b)
+        toWide[b] = AnsiByteToWide(lower ? lower[b] : static_cast<unsigned char>(b));
+    // The wide folding goes character by character: it folds the table.
+    if (!m_plain.IsMatchCase())
+        MakeLowerBuffer(toWide, 256);
+    for (size_t i = 0; i < length; ++i)
+        out[i] = toWide[static_cast<unsigned char>(bytes[i])];
+}
+
+void SEHelpExactStrCheckA::CheckExpression(char* bytes, uint32_t length, bool last)
+{
+    const size_t literalTail = m_literal.empty() ? 0 : m_literal.size() - 1;
+    // Only the end of a block passed over may be under way: a block
+    // without the text every match begins with, also across the edge,
+    // holds no match's beginning either.
+    const bool underWay = m_nCarryFrom < m_carry.size();
+    size_t first = 0;
+    if (!underWay || !m_carryBytes.empty())
+    {
+        first = FirstLiteral(bytes, length);
+        bool may = first != std::string::npos;
+        if (!may && !m_carryBytes.empty())
+        {
+            std::string edge = m_carryBytes;
+            edge.append(bytes, std::min<size_t>(length, literalTail));
+            may = MayMatch(edge.data(), edge.size());
+        }
+        if (!may)
+        {
+            if (last)
+            {
+                ForgetCarry();
+                return;
+            }
+            // What may begin a match in the next block: the last characters
+            // short of the text (of this block and, when it is shorter, of
+            // those passed over before it), with those the edges look back at.
+            const size_t seen = std::min<size_t>(length, literalTail + kCarryContext);
+            AppendWide(m_carry, bytes + length - seen, seen, false);
+            if (m_carry.size() > literalTail + kCarryContext)
+                m_carry.erase(0, m_carry.size() - literalTail - kCarryContext);
+            m_carryBytes.append(bytes + length - std::min<size_t>(length, literalTail),
+                                std::min<size_t>(length, literalTail));
+            if (m_carryBytes.size() > literalTail)
+                m_carryBytes.erase(0, m_carryBytes.size() - literalTail);
+            m_nCarryFrom = m_carry.size() - m_carryBytes.size();
+            return;
+        }
+    }
+    // The plain scan lower-cases the block first in every mode.
+    m_plain.CheckForward(bytes, length);
+    // No match begins before the first place that holds the text every
+    // match begins with: with nothing under way, the block is searched from
+    // there, after the few characters the edges look back at.
+    const size_t skip =
+        !underWay && first != std::string::npos && first > kCarryContext ? first - kCarryContext
+                                                                           : 0;
+    WString& text = m_wideBlock;
+    if (skip)
+        text.clear();
+    else
+        text.assign(m_carry);
+    const size_t start = skip ? kCarryContext : m_nCarryFrom;
+    AppendWide(text, bytes + skip, length - skip, true);
+    const size_t n = text.size();
+    size_t matchLength = 0, pending = n;
+    int64_t at = m_pRegExp->FindBeforeMore(text.data(), n, start, !last, matchLength, pending);
+    if (at < 0 && !last && pending < n && n - pending > kMaxCarry)
+    {
+        // Under way for too long to carry: decided within the text at hand.
+        at = m_pRegExp->FindBeforeMore(text.data(), n, pending, false, matchLength, pending);
+        pending = n - kMaxCarry;
+    }
+    if (at >= 0 || last)
+    {
+        m_bFound = at >= 0;
+        ForgetCarry();
+        return;
+    }
+    const size_t from = pending - std::min(pending, kCarryContext);
+    m_carry.assign(text.data() + from, n - from);
+    m_nCarryFrom = pending - from;
+    m_carryBytes.clear();
+}
+
+void SEHelpExactStrCheckA::Finish()
+{
+    if (!m_bFound && m_pRegExp && m_nCarryFrom < m_carry.size())
+    {
+        size_t matchLength = 0, pending = 0;
+        m_bFound = m_pRegExp->FindBeforeMore(m_carry.data(), m_carry.size(), m_nCarryFrom, false,
+                                             matchLength, pending) >= 0;
+    }
+    ForgetCarry();
 }

@@ -9,9 +9,18 @@
 // both sums agree. Whole words are bounded by letters and digits of the ANSI
 // code page (so "caf" is not a whole word inside "café").
 //
-// Regular expressions (mode 1) and wildcard patterns (mode 2) are searched in
-// each block on its own, through the wide matchers over the block's UTF-16
-// form.
+// Regular expressions (mode 1) are searched through the wide matcher over
+// the block's UTF-16 form, after the text an earlier block left undecided: a
+// match may begin there and go on into the next block. What is carried is
+// the text from where the earliest match still under way begins (bounded by
+// kMaxCarry characters; a match under way for longer is decided within the
+// text at hand, as a block on its own would be), or, after a block passed
+// over for lacking the text every match begins with, that block's last
+// characters, and a few characters before either for the edges and the
+// whole-word test to look back at. A match whose end, word edge or repeat
+// the next block could change waits for that block, or for Finish: the
+// answer is that of the whole text read at once. Wildcard patterns (mode 2)
+// are searched in each block on its own.
 //
 // Unless matching case, a block checked is lower-cased in place, whatever
 // the mode, with one exception: a block of plain text is scanned through
@@ -23,6 +32,7 @@
 
 #include "base/AnsiCodePage.h"
 #include "base/ByteSearch.h"
+#include "base/RegExpProcessor.h"
 #include "base/SEHelpExactStrCheck.h"
 
 #include <memory>
@@ -43,6 +53,12 @@ struct AnsiExactStrRule
 class SEHelpExactStrCheckA
 {
 public:
+    // Characters kept before the carried text: more than any look back of
+    // an expression (line and word edges look at one character).
+    static constexpr size_t kCarryContext = 8;
+    // Characters of a match under way carried at most.
+    static constexpr size_t kMaxCarry = size_t(1) << 20;
+
     SEHelpExactStrCheckA();
     virtual ~SEHelpExactStrCheckA();
     SEHelpExactStrCheckA(const SEHelpExactStrCheckA&) = delete;
@@ -52,8 +68,12 @@ public:
     bool SetPattern(const std::string& text, bool matchCase, bool wholeWord, uint32_t mode);
     // Starts a new resource.
     void Reset();
-    // The next block of the resource; nothing once found.
-    void Check(BYTE* block, uint32_t length);
+    // The next block of the resource; nothing once found. `last`: no text
+    // follows it (else Finish says so).
+    void Check(BYTE* block, uint32_t length, bool last);
+    // The resource ended: a match held back for the text that might have
+    // followed is decided now.
+    void Finish();
 
     bool IsFound() const { return m_bFound; }
     // Whether the last block checked was left (mostly) as it came rather
@@ -72,11 +92,30 @@ private:
     // text every match begins with (when the expression has one), found
     // before the block is lower-cased and turned into UTF-16.
     bool MayMatch(const char* block, size_t length);
+    // Where the first such text begins in the block: npos when nowhere, 0
+    // when not known.
+    size_t FirstLiteral(const char* block, size_t length);
+    // A regular expression's search of the block after the carried text.
+    void CheckExpression(char* bytes, uint32_t length, bool last);
+    // Appends the block's UTF-16 form to `wide`, folded as the wide matcher
+    // folds text (after the block was lower-cased, unless `lowered`).
+    void AppendWide(WString& wide, const char* bytes, size_t length, bool lowered) const;
+    void ForgetCarry();
 
     SEHelpExactStrCheckT<char, AnsiExactStrRule> m_plain;
-    // Modes 1 and 2.
+    // Mode 2.
     std::unique_ptr<SEHelpExactStrCheck> m_pWide;
+    // Mode 1.
+    std::unique_ptr<RegExpProcessor> m_pRegExp;
     WString m_wideBlock;
+    // The text carried from earlier blocks in UTF-16, folded; the search
+    // resumes at m_nCarryFrom (its size: nothing is under way, the text is
+    // there for looking back). m_carryBytes: the carried characters of a
+    // block passed over, as they came, for the text every match begins
+    // with across the edge.
+    WString m_carry;
+    size_t m_nCarryFrom = 0;
+    std::string m_carryBytes;
     bool m_bFound = false;
     // The scan of blocks left unfolded, made for the lower-case table
     // m_pFoldedFor; usable when m_bFoldedReady.

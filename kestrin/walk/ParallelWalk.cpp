@@ -15,12 +15,21 @@
 #include "kestrin/walk/ResourceEnumI.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 #include <unordered_map>
 
 namespace
 {
 const WChar* const kSource = u"ParallelWalk";
+
+// How long, and for how many resources, a worker leaves its kept resources
+// unrecorded while another thread holds the records' lock: a hit reaches
+// whoever reads the results within this time of being found.
+constexpr auto kMaxKeptWait = std::chrono::milliseconds(20);
+constexpr size_t kMaxKept = 4096;
+
+std::atomic<bool> s_recordAtFolderEnds{false};
 
 void CloseAndDelete(ResourceEnumI* e)
 {
@@ -61,7 +70,21 @@ struct ParallelWalk::Item
     // An item that has content only is recorded by its path (as inside an
     // archive, where it may hold several names).
     bool byPath = false;
+    // Kept as an item (its find data): its content, when kept too, is the
+    // same record.
+    bool keptAsItem = false;
     uint32_t record = cUIMax;
+};
+
+// A resource the worker kept whose record is yet to be made. Kept
+// resources are recorded in batches: one taking of the records' lock for
+// many of them, as soon as it is free (see FlushKept).
+struct ParallelWalk::Kept
+{
+    Item item;
+    WString name;
+    // The content of the item kept just before it (kept as an item).
+    bool sameAsPrevious = false;
 };
 
 // A record made, and where the walk on one thread would have made it: the
@@ -84,6 +107,14 @@ struct ParallelWalk::Worker
     LockedBuffer buffer;
     DataStreamMem itemStream;
     WString name;
+    // The processor's NeedsContentOfKept.
+    bool contentOfKept = true;
+    // Kept resources waiting for their records, in the order kept (the
+    // order the worker's ResourceDone calls must come in); the slots are
+    // reused.
+    std::vector<Kept> kept;
+    size_t nKept = 0;
+    std::chrono::steady_clock::time_point firstKept;
 };
 
 struct ParallelWalk::Stack
@@ -91,6 +122,11 @@ struct ParallelWalk::Stack
     std::mutex cs;
     std::deque<Task> tasks;
 };
+
+void ParallelWalk::SetRecordAtFolderEndsForTesting(bool on)
+{
+    s_recordAtFolderEnds = on;
+}
 
 bool ParallelWalk::Serves(IResourceProcessor& processor)
 {
@@ -131,6 +167,7 @@ bool ParallelWalk::MakeWorkers()
             m_workers.clear();
             return false;
         }
+        worker->contentOfKept = worker->processor->NeedsContentOfKept();
         m_workers.push_back(std::move(worker));
         m_stacks.push_back(std::make_unique<Stack>());
     }
@@ -143,8 +180,8 @@ void ParallelWalk::AddStart(ResourceEnumI* root, const WString& path)
     node->ordinal = uint32_t(m_roots.size());
     node->name = path;
     {
-        std::unique_lock<std::recursive_mutex> results = m_setup.processor->HoldResults();
         std::lock_guard lock(m_recordCs);
+        std::unique_lock<std::recursive_mutex> results = m_setup.processor->HoldResults();
         if (m_roots.empty())
             m_nFirstRecord = m_setup.tree->GetSize();
         node->record = m_setup.tree->AddResource(path, cUIMax);
@@ -220,8 +257,10 @@ void ParallelWalk::ThreadMain(uint32_t index)
             local.pop_back();
             WalkContainer(w, next, local);
         }
+        FlushKept(w, s_recordAtFolderEnds.load(std::memory_order_relaxed));
         TaskDone();
     }
+    FlushKept(w, true);
     w.buffer.Free();
 }
 
@@ -259,6 +298,13 @@ bool ParallelWalk::TakeTask(uint32_t index, Task& task)
             ++m_nBusy;
             --m_nQueued;
             return true;
+        }
+        // What this thread kept is recorded before it waits: no hit waits
+        // on a thread that has nothing to do.
+        if (m_workers[index]->nKept != 0)
+        {
+            FlushKept(*m_workers[index], true);
+            continue;
         }
         std::unique_lock lock(m_idleCs);
         if (m_bDone)
@@ -334,6 +380,10 @@ void ParallelWalk::WalkContainer(Worker& w, Task& task, std::vector<Task>& local
             CloseAndDelete(cur);
             return;
         }
+        // Between items only: an item's content kept after the item itself
+        // finds it still waiting (Kept::sameAsPrevious).
+        if (!s_recordAtFolderEnds.load(std::memory_order_relaxed))
+            FlushKept(w, false);
         ResourceEnumI* nested = nullptr;
         const bool isItem = cur->OpenCurrent(nested);
         Item item;
@@ -367,7 +417,9 @@ void ParallelWalk::WalkContainer(Worker& w, Task& task, std::vector<Task>& local
             ReportAssertion(u"enumITmp == 0", kSource, __LINE__);
             delete nested;
         }
-        if (cur->HasContent())
+        // Content that can change nothing of what is kept (a listing) is
+        // not read.
+        if (cur->HasContent() && !(item.keptAsItem && !w.contentOfKept))
         {
             if (!isItem)
             {
@@ -408,10 +460,8 @@ void ParallelWalk::DeliverItem(Worker& w, Item& item, const WIN32_FIND_DATAW* fi
         p.ForgetResource();
         return;
     }
-    std::unique_lock<std::recursive_mutex> results = m_setup.processor->HoldResults();
-    std::lock_guard lock(m_recordCs);
-    const uint32_t record = RecordOf(item);
-    p.ResourceDone(record, record, false);
+    Keep(w, item, false);
+    item.keptAsItem = true;
 }
 
 void ParallelWalk::ProcessContent(Worker& w, ResourceEnumI* e, Item& item)
@@ -456,11 +506,59 @@ void ParallelWalk::ProcessContent(Worker& w, ResourceEnumI* e, Item& item)
         p.ForgetResource();
         return;
     }
-    const bool recordedBefore = item.record != cUIMax;
+    Keep(w, item, item.keptAsItem);
+}
+
+void ParallelWalk::Keep(Worker& w, const Item& item, bool sameAsPrevious)
+{
+    if (w.nKept == w.kept.size())
+        w.kept.emplace_back();
+    Kept& k = w.kept[w.nKept++];
+    k.item = item;
+    k.name = *item.name;
+    k.item.name = nullptr;
+    k.sameAsPrevious = sameAsPrevious;
+    if (w.nKept == 1)
+        w.firstKept = std::chrono::steady_clock::now();
+}
+
+void ParallelWalk::FlushKept(Worker& w, bool wait)
+{
+    if (w.nKept == 0)
+        return;
+    // Taking the lock for each kept resource makes the threads queue on it
+    // when many are kept (a listing of every file): a worker that finds it
+    // taken goes on and records its resources later, all at once.
+    std::unique_lock lock(m_recordCs, std::defer_lock);
+    if (wait)
+        lock.lock();
+    else if (!lock.try_lock())
+    {
+        if (w.nKept < kMaxKept && std::chrono::steady_clock::now() - w.firstKept < kMaxKeptWait)
+            return;
+        lock.lock();
+    }
     std::unique_lock<std::recursive_mutex> results = m_setup.processor->HoldResults();
-    std::lock_guard lock(m_recordCs);
-    const uint32_t record = RecordOf(item);
-    p.ResourceDone(record, record, recordedBefore);
+    IResourceProcessor& p = *w.processor;
+    for (size_t i = 0; i < w.nKept; ++i)
+    {
+        Kept& k = w.kept[i];
+        bool recordedBefore = false;
+        if (k.sameAsPrevious && i > 0)
+        {
+            k.item.record = w.kept[i - 1].item.record;
+            recordedBefore = k.item.record != cUIMax;
+        }
+        k.item.name = &k.name;
+        const uint32_t record = RecordOf(k.item);
+        p.ResourceDone(record, record, recordedBefore);
+    }
+    for (size_t i = 0; i < w.nKept; ++i)
+    {
+        w.kept[i].item.container.reset();
+        w.kept[i].item.self.reset();
+    }
+    w.nKept = 0;
 }
 
 uint32_t ParallelWalk::RecordOf(Item& item)
@@ -572,8 +670,8 @@ void ParallelWalk::Renumber()
     }
     if (!moved)
         return;
-    std::unique_lock<std::recursive_mutex> results = m_setup.processor->HoldResults();
     std::lock_guard lock(m_recordCs);
+    std::unique_lock<std::recursive_mutex> results = m_setup.processor->HoldResults();
     tree.PrepareRemap();
     for (uint32_t i = 0; i < newIds.size(); ++i)
         tree.SetRemap(first + i, newIds[i]);

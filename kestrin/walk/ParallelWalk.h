@@ -14,13 +14,19 @@
 // the processor does not keep: only then is its record made (with those of
 // its folders that have none yet) and its ResourceDone called, under the
 // processor's results lock (HoldResults), so that whoever reads the results
-// meanwhile sees each row as soon as it is found.
+// meanwhile sees each row as soon as it is found. A thread that finds that
+// lock taken by another goes on walking and records what it kept later, in
+// one batch (within a few milliseconds, and before it waits for work): when
+// most files are kept, threads would otherwise queue on the lock one file
+// at a time.
 //
 // A processor that reads no file details (NeedsItemDetails), with no file
 // filter that does, lets the folders open their files without reading
 // their status (ResourceEnumFolder::SetDetailsWhenNeeded): each file is read
 // to its end in this thread's buffer, and takes a large one only once it
-// proves too large for that.
+// proves too large for that. A file kept for its listing alone is not read
+// at all when the processor needs no content of what it keeps
+// (NeedsContentOfKept: a search without text that lists files).
 //
 // Records are thus made in the order resources are found. At the end the
 // records made are put into the order the walk on one thread gives (depth
@@ -78,6 +84,11 @@ public:
     // and gives workers.
     static bool Serves(IResourceProcessor& processor);
 
+    // Tests: what a thread keeps is recorded only once it has walked the
+    // folder (or archive) it took, as when another thread always holds
+    // the records' lock.
+    static void SetRecordAtFolderEndsForTesting(bool on);
+
     explicit ParallelWalk(const Setup& setup);
     ~ParallelWalk();
     ParallelWalk(const ParallelWalk&) = delete;
@@ -103,6 +114,7 @@ private:
     struct Stack;
     // An item of a container: its record once made.
     struct Item;
+    struct Kept;
     struct Made;
 
     class HeldPrompt : public IErrorPrompt
@@ -125,6 +137,13 @@ private:
     // A container item (find data only) told to the worker.
     void DeliverItem(Worker& w, Item& item, const WIN32_FIND_DATAW* findData);
     void ProcessContent(Worker& w, ResourceEnumI* e, Item& item);
+    // The item is kept: its record is made and the worker told so by
+    // FlushKept, in the order kept. sameAsPrevious: its content, kept
+    // after the item itself.
+    void Keep(Worker& w, const Item& item, bool sameAsPrevious);
+    // Records what the worker kept; without wait only when the records'
+    // lock is free, or what is kept has waited too long.
+    void FlushKept(Worker& w, bool wait);
     // The item's record, made when it has none yet (and those of its
     // containers); under the locks.
     uint32_t RecordOf(Item& item);
@@ -154,7 +173,8 @@ private:
     bool m_bDone = false;
     std::atomic<bool> m_bStopped{false};
 
-    // Records and ResourceDone calls, one thread at a time.
+    // Records and ResourceDone calls, one thread at a time; taken before
+    // the processor's results lock.
     std::mutex m_recordCs;
     std::vector<Made> m_made;
 

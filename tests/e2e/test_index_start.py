@@ -32,6 +32,11 @@ def main(v):
         with open(os.path.join(docs, "note%02d.txt" % i), "w") as f:
             f.write("kestrel number %d walks the index\n" % i)
     write_utf16(v.path("Varkel.ini"), "INDEX_VEC_FOLDERS=%s,\r\n" % docs)
+    # The user's data folder is there already, as after any earlier run: a
+    # build that made it would change the listing of the panel's folder,
+    # whose refresh then puts its item count over the build's message.
+    saved = os.path.join(v.home, ".local", "share", "Varkel", "tmp")
+    os.makedirs(os.path.dirname(saved), exist_ok=True)
     v.start()
     # The start window's file panel is the active view, and there the index
     # commands are the panel's: they index its selection (or focused row),
@@ -44,7 +49,6 @@ def main(v):
     assert items["Pause"].has("D"), "Pause is offered with no job"
     v.click(items["Start"])
 
-    saved = os.path.join(v.home, ".local", "share", "Varkel", "tmp")
     v.wait(lambda: os.path.isdir(saved) and len(os.listdir(saved)) > 0, 30,
            "the index files in %s" % saved)
     built = os.path.join(saved, "Index.idx")

@@ -108,6 +108,9 @@ def main(v):
         v.start()
         login = v.find(kind="window", name="CLoginDlg", timeout=30)
         assert login.text.startswith("Login - ftp://alice@127.0.0.1:"), login.text
+        # Start-up may give the keyboard to the main window after the
+        # dialog showed; a window manager would give it back on a click.
+        v.focus_window("^Login - ")
         # A password field shows no text to wait for: it has the focus.
         field = v.find(kind="widget", name="1123", within=login)
         v.click(field)

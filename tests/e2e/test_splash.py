@@ -1,9 +1,12 @@
 """The program starts behind its picture: a frameless 450x280 window titled
 "Varkel", centred on the screen and drawn, shows while it starts and is gone
-once the main window is there. Start-up is held (at the MIME database, which
-it reads after the picture shows) until the picture was seen: a fast start
-would otherwise show it for less time than a look takes."""
+once the main window is there. Start-up is held until the picture was seen: a
+fast start would otherwise show it for less time than a look takes. It is held
+on the main thread right after the picture shows, where start-up looks at the
+temporary folders earlier runs left (one is put there for it), and not at a
+file a worker thread may read first."""
 
+import os
 import subprocess
 import time
 
@@ -31,7 +34,10 @@ def visible_windows(v):
 
 @scenario
 def main(v):
-    release = v.hold_opening("mime.cache", main_thread=True)
+    left = os.path.join(v.runtime, "varkel-splash")
+    os.mkdir(left, 0o700)
+    os.utime(left, (time.time() - 3600,) * 2)
+    release = v.hold_opening(os.path.basename(left), main_thread=True)
     v.start(wait_window=False)
     splash, drawn = None, False
     deadline = time.monotonic() + 45
@@ -41,7 +47,6 @@ def main(v):
     while not drawn and time.monotonic() < deadline and v.running():
         windows = [w for w in visible_windows(v) if w[3:] == SPLASH]
         if not windows:
-            time.sleep(0.05)
             continue
         splash = windows[0]
         _, x, y, w, h = splash

@@ -54,13 +54,27 @@ def main(v):
         args = f.read().split(b"\0")[:-1]
     assert args == [path.encode()], "the editor got %r" % args
 
-    # Ctrl+F8: a larger size draws the words larger.
-    def ink():
-        return v.picture().share_of(text.x, text.y, min(text.w, 600), 80, dark)
+    # Ctrl+F8: a larger size draws the words taller. The line's height is
+    # measured, not its share of dark pixels, and only with no menu left over
+    # the text: a menu still shown there inked the region as much as the
+    # larger words, and its pixels can stay on the screen until the window
+    # repaints there.
+    def line_height():
+        picture = v.picture()
+        width = min(text.w, 600)
+        tallest = run = 0
+        for y in range(text.y, text.y + min(text.h, 120)):
+            if picture.share_of(text.x, y, width, 1, dark) > 0:
+                run += 1
+                tallest = max(tallest, run)
+            else:
+                run = 0
+        return tallest
 
+    v.absent(kind="window", cls="QMenu")
     v.click(text)
-    v.wait(lambda: ink() > 0.005, 20, "the text drawn")
-    before = ink()
+    v.wait(lambda: 4 < line_height() < 30, 20, "the text drawn at its first size")
+    before = line_height()
     v.key("ctrl+F8")
     dialog = v.find(kind="window", name="CViewerFontDlg")
     size = v.find(kind="widget", cls="QLineEdit", within=dialog, where=lambda n: n.text.isdigit())
@@ -68,7 +82,7 @@ def main(v):
     v.picture(save_as="viewer-font-dialog")
     v.key("Return")
     v.absent(kind="window", name="CViewerFontDlg")
-    v.wait(lambda: ink() > before * 2, 20, "the text drawn larger (%.3f before)" % before)
+    v.wait(lambda: line_height() > before * 2, 20, "the text drawn larger (%d rows high before)" % before)
     v.save_picture("viewer-font-larger")
 
     # Alt+F1 offers the drives; dismissed, the window keeps its file.

@@ -604,8 +604,8 @@ class Varkel:
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], check=True, env=self.env(), capture_output=True)
 
-    def window_id(self):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Varkel"], env=self.env(),
+    def window_id(self, title="Varkel"):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title], env=self.env(),
                              capture_output=True, text=True).stdout.split()
         return out[0] if out else None
 
@@ -616,8 +616,10 @@ class Varkel:
             self.xdotool("windowsize", "--sync", wid, str(width), str(height))
             time.sleep(0.3)
 
-    def focus_window(self):
-        wid = self.window_id()
+    def focus_window(self, title="Varkel"):
+        """Gives the keyboard to the window whose title matches (a pattern):
+        without a window manager a click does not move it."""
+        wid = self.window_id(title)
         if wid:
             self.xdotool("windowfocus", "--sync", wid)
 

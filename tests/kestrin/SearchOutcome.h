@@ -31,6 +31,7 @@ struct SearchQuery
     bool wholeWord;
     uint32_t mode;
     const char16_t* mask;
+    bool namesOnly = false; // a listing by name (no text)
 };
 
 struct SearchOutcome
@@ -65,6 +66,7 @@ inline SearchOutcome RunSearch(DiskEngine& engine, const std::string& root, cons
     RPTimeSize times;
     RPSizeCollector collector;
     search.SetQuery(q.text, q.matchCase, q.wholeWord, q.mode);
+    search.SetNamesOnly(q.namesOnly);
     ResourceProcessorComposite composite;
     if (withTimes)
         composite.AddChild(&times);

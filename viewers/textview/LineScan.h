@@ -109,6 +109,12 @@ struct BreakBytes
     static constexpr int kMost = 6;
     uint8_t values[kMost] = {};
     int count = -1; // -1: too many to compare with
+    // When the values are one run (LF, VT, FF and CR are): its first value
+    // and its length less one, so that a byte is a break when it is at most
+    // `span` above `low`, one comparison for all of them.
+    bool run = false;
+    uint8_t low = 0;
+    uint8_t span = 0;
 
     static BreakBytes Of(const uint8_t* classes)
     {
@@ -124,6 +130,12 @@ struct BreakBytes
                 }
                 set.values[set.count++] = uint8_t(b);
             }
+        if (set.count > 0)
+        {
+            set.low = set.values[0];
+            set.span = uint8_t(set.values[set.count - 1] - set.low);
+            set.run = set.span == set.count - 1;
+        }
         return set;
     }
 
@@ -132,15 +144,33 @@ struct BreakBytes
     {
         uint64_t mask = 0;
 #if defined(__SSE2__)
+        if (n == 64 && run)
+        {
+            const __m128i low16 = _mm_set1_epi8(char(low));
+            const __m128i span16 = _mm_set1_epi8(char(span));
+            for (size_t part = 0; part < 4; ++part)
+            {
+                const __m128i v =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + part * 16));
+                // Unsigned: (v - low) <= span.
+                const __m128i above = _mm_sub_epi8(v, low16);
+                const __m128i hit = _mm_cmpeq_epi8(_mm_max_epu8(above, span16), span16);
+                mask |= uint64_t(unsigned(_mm_movemask_epi8(hit))) << (part * 16);
+            }
+            return mask;
+        }
         if (n == 64)
         {
+            __m128i needles[kMost];
+            for (int k = 0; k < count; ++k)
+                needles[k] = _mm_set1_epi8(char(values[k]));
             for (size_t part = 0; part < 4; ++part)
             {
                 const __m128i v =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + part * 16));
                 __m128i hit = _mm_setzero_si128();
                 for (int k = 0; k < count; ++k)
-                    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(values[k]))));
+                    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, needles[k]));
                 mask |= uint64_t(unsigned(_mm_movemask_epi8(hit))) << (part * 16);
             }
             return mask;

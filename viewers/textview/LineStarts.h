@@ -112,6 +112,20 @@ public:
             }
     }
 
+    // Hands f(first, count, byteBase, bytes, charBase, chars) each block in
+    // order: entries first .. first + count - 1 are byteBase + bytes[k] and
+    // charBase + chars[k] (chars is bytes, charBase byteBase, with one
+    // column); a pass that may look at a block as a whole.
+    template <class F> void ForEachBlock(F&& f) const
+    {
+        for (const Block& b : m_blocks)
+        {
+            const uint32_t* bytes = b.bytes.data();
+            f(b.first, b.bytes.size(), b.byteBase, bytes, m_twoColumns ? b.charBase : b.byteBase,
+              m_twoColumns ? b.chars.data() : bytes);
+        }
+    }
+
     // The last entry whose character (byte) value is at most the value,
     // looking no lower than `lowest`; kNone when there is none.
     uint64_t FindByChar(uint64_t value, uint64_t lowest = 0) const;

@@ -455,17 +455,38 @@ void LinesInfo::FindLongestLines()
         if (lines.size() > kLongestKept)
             lines.pop_front();
     };
+    // Entry i ends line i - 1. Few blocks hold a line longer than all
+    // before them: a block whose every line is shorter than the longest so
+    // far is passed over on its largest difference alone.
     LineStarts::Entry start;
-    m_lineBuf.ForEachEntry(
-        [&](uint64_t i, const LineStarts::Entry& next)
+    const uint64_t lines = m_nLineCount;
+    m_lineBuf.ForEachBlock(
+        [&](uint64_t first, size_t count, uint64_t byteBase, const uint32_t* bytes,
+            uint64_t charBase, const uint32_t* chars)
         {
-            // Entry i ends line i - 1.
-            if (i > 0 && i <= m_nLineCount)
+            if (count == 0)
+                return;
+            uint32_t widestBytes = 0, widestChars = 0;
+            for (size_t k = 1; k < count; ++k)
             {
-                note(i - 1, next.byte - start.byte, m_nLongestBytes, m_longestLinesBytes);
-                note(i - 1, next.chr - start.chr, m_nLongestChars, m_longestLinesChars);
+                widestBytes = std::max(widestBytes, bytes[k] - bytes[k - 1]);
+                widestChars = std::max(widestChars, chars[k] - chars[k - 1]);
             }
-            start = next;
+            const bool passed = first == 0 || (byteBase + bytes[0] - start.byte <= m_nLongestBytes &&
+                                               charBase + chars[0] - start.chr <= m_nLongestChars);
+            if (!passed || widestBytes > m_nLongestBytes || widestChars > m_nLongestChars)
+                for (size_t k = 0; k < count; ++k)
+                {
+                    const uint64_t i = first + k;
+                    const LineStarts::Entry next{byteBase + bytes[k], charBase + chars[k]};
+                    if (i > 0 && i <= lines)
+                    {
+                        note(i - 1, next.byte - start.byte, m_nLongestBytes, m_longestLinesBytes);
+                        note(i - 1, next.chr - start.chr, m_nLongestChars, m_longestLinesChars);
+                    }
+                    start = next;
+                }
+            start = {byteBase + bytes[count - 1], charBase + chars[count - 1]};
         });
 }
 

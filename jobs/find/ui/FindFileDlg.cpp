@@ -848,6 +848,8 @@ void CFindFileDlg::StartFileSearch(bool withoutText)
     // Each search its own feed: rows of an earlier one never come in.
     m_pFoundFeed = std::make_shared<FoundFeed>();
     m_params.m_pFoundFeed = m_pFoundFeed;
+    // The files listed for Replace in Files are read by the replace itself.
+    m_params.m_bNamesOnly = withoutText;
     m_nJobId = jobs.StartSearcher(this, SearchDepth(m_pSubfolders->isChecked()),
                                   m_pMatchCase->isChecked(), m_pWholeWord->isChecked(),
                                   SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex()));

@@ -280,8 +280,15 @@ TEST_F(OwnJob, ConcurrentClosingWhileSearchingAsksAndStopsOnYes)
     EXPECT_LE(waits.size(), 5u);
     for (int ms : waits)
         EXPECT_EQ(ms, 500);
-    // Nothing to ask once the job is over.
-    EXPECT_TRUE(WaitUntil([&] { return !m_jobs.IsThreadRunning(own); }));
+    // Nothing to ask once the job is over. On a busy machine it may end
+    // after the rounds above, which then had nothing to free: the window's
+    // next turn frees it.
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            m_jobs.FreeFinishedThreads();
+            return !m_jobs.IsThreadRunning(own);
+        }));
     EXPECT_TRUE(StopSearchForClose(m_jobs, own, wait));
     EXPECT_EQ(m_question.requests.size(), 2u);
 }

@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -170,16 +172,28 @@ TEST(IndexBuild, ConcurrentEveryFileIsTheSameBytesForAnyThreadCount)
         const std::string closed = tmp.Path("tree/closed");
         // The threads that open the tree's files (folders, opened by their
         // paths with the closing '/', are listed ahead on a pool anyway).
+        // On a busy machine one worker could take every file before another
+        // runs: when several are asked for, the first reader waits (for a
+        // while at most) until a second one opened a file.
         std::mutex cs;
+        std::condition_variable secondReader;
         std::set<std::thread::id> readers;
+        bool awaitSecond = false;
         ScopedFileFault fault(
             [&](FileOp op, std::string_view name)
             {
                 if (op == FileOp::Open && name.find("/tree/") != std::string_view::npos &&
                     name.back() != '/')
                 {
-                    std::lock_guard lock(cs);
+                    std::unique_lock lock(cs);
                     readers.insert(std::this_thread::get_id());
+                    secondReader.notify_all();
+                    if (awaitSecond && readers.size() == 1)
+                    {
+                        awaitSecond = false;
+                        secondReader.wait_for(lock, std::chrono::seconds(60),
+                                              [&] { return readers.size() > 1; });
+                    }
                 }
                 return op == FileOp::Open && name == closed ? EACCES : 0;
             });
@@ -191,7 +205,11 @@ TEST(IndexBuild, ConcurrentEveryFileIsTheSameBytesForAnyThreadCount)
         for (uint32_t threads : {2u, 8u})
         {
             SCOPED_TRACE(threads);
-            readers.clear();
+            {
+                std::lock_guard lock(cs);
+                readers.clear();
+                awaitSecond = c.options.kind != 5;
+            }
             const Files many = Build(tmp, std::to_string(threads), c.options, threads);
             if (c.options.kind != 5)
                 EXPECT_GT(readers.size(), 1u);

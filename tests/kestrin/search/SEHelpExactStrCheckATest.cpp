@@ -90,7 +90,8 @@ void RandomTrials(std::mt19937& rng, const Trials& t, const std::string& label)
         size_t from = 0;
         for (size_t e : ends)
         {
-            checker.Check(reinterpret_cast<BYTE*>(copy.data() + from), uint32_t(e - from));
+            checker.Check(reinterpret_cast<BYTE*>(copy.data() + from), uint32_t(e - from),
+                          e == text.size());
             from = e;
         }
         ASSERT_EQ(checker.IsFound(), Expected(text, ends, pattern, matchCase, wholeWord))
@@ -131,7 +132,7 @@ TEST(SEHelpExactStrCheckA, BlocksComeBackFolded)
             SEHelpExactStrCheckA checker;
             checker.SetPattern(pattern, false, wholeWord, 0);
             checker.Reset();
-            checker.Check(reinterpret_cast<BYTE*>(block.data()), uint32_t(block.size()));
+            checker.Check(reinterpret_cast<BYTE*>(block.data()), uint32_t(block.size()), true);
             const bool found = pattern != "zzzzzzzz";
             EXPECT_EQ(checker.IsFound(), found) << page;
             EXPECT_EQ(checker.LeftUnfolded(), !found || !wholeWord) << page;
@@ -193,6 +194,10 @@ TEST(SEHelpExactStrCheckA, LeadingLiterals)
         {"\\bword", 1, ""},
         {"a.c", 1, ""},
         {"caf\xe9 au", 1, "caf"},
+        {"<word>", 1, ""},      // word edges, not characters
+        {"word>", 1, "word"},
+        {"ab!cd", 1, "ab"},     // "must not follow"
+        {"int:b+:i", 1, "int"}, // shortcuts
         {"kmalloc*array", 2, "kmalloc"},
         {"ab#c", 2, "ab"},
         {"[ab]cd", 2, ""},
@@ -202,51 +207,100 @@ TEST(SEHelpExactStrCheckA, LeadingLiterals)
         EXPECT_EQ(LeadingLiteral(c.pattern, c.mode), c.literal) << c.pattern;
 }
 
-// Expressions and wildcard patterns over random blocks: the checker, which
-// passes over blocks without the text every match begins with, finds what
-// the wide matcher finds in each block on its own.
+// Expressions and wildcard patterns over random blocks. An expression is
+// found as in the whole text read at once: across block edges, and not at a
+// block's end that the next block's first characters undo (word edges, line
+// ends, repeats, "must not follow"), whether the last block says it is the
+// last or the resource's end comes after it. A wildcard pattern is searched
+// in each block on its own. The checker passes over blocks without the text
+// every match begins with, also when that text straddles an edge.
 TEST(SEHelpExactStrCheckA, ExpressionsAgreeWithTheWideMatcher)
 {
     struct Pattern
     {
         const char* text;
         uint32_t mode;
+        bool wholeWord;
     };
     const Pattern patterns[] = {
-        {"ab[cd]+e", 1}, {"^abc", 1}, {"abc?d", 1}, {"ab|cd", 1}, {"a.c", 1},
-        {"ab*d", 2},     {"abc?", 2}, {"a#b", 2},
+        {"ab[cd]+e", 1, false}, {"^abc", 1, false},   {"abc?d", 1, false}, {"ab|cd", 1, false},
+        {"a.c", 1, false},      {"abc", 1, true},     {"ab+", 1, true},    {"bc$", 1, false},
+        {"<ab>", 1, false},     {"ab!c", 1, false},   {"a.*e", 1, false},  {"abcd+", 1, false},
+        {"ab*d", 2, false},     {"abc?", 2, false},   {"a#b", 2, false},
     };
     std::mt19937 rng(5);
     const std::string alphabet = "abcdeABCDE 1\n";
     for (const Pattern& p : patterns)
         for (bool matchCase : {false, true})
         {
+            SCOPED_TRACE(testing::Message() << p.text << " case " << matchCase);
             SEHelpExactStrCheck wide;
             const WString pattern = AnsiToWide(p.text);
-            ASSERT_TRUE(wide.SetPattern(pattern.data(), pattern.size(), matchCase, false, p.mode));
+            ASSERT_TRUE(
+                wide.SetPattern(pattern.data(), pattern.size(), matchCase, p.wholeWord, p.mode));
             SEHelpExactStrCheckA checker;
-            ASSERT_TRUE(checker.SetPattern(p.text, matchCase, false, p.mode));
-            for (int trial = 0; trial < 100; ++trial)
+            ASSERT_TRUE(checker.SetPattern(p.text, matchCase, p.wholeWord, p.mode));
+            for (int trial = 0; trial < 300; ++trial)
             {
-                std::vector<std::string> blocks(1 + rng() % 4);
+                std::vector<std::string> blocks(1 + rng() % 5);
+                std::string whole;
                 for (std::string& block : blocks)
                 {
-                    block.resize(rng() % 60);
+                    block.resize(rng() % (trial % 2 ? 8 : 60));
                     for (char& c : block)
                         c = alphabet[rng() % alphabet.size()];
+                    whole += block;
                 }
                 bool expected = false;
-                for (const std::string& block : blocks)
+                if (p.mode == 1)
                 {
-                    WString text = AnsiToWide(block);
+                    WString text = AnsiToWide(whole);
                     wide.StartForward();
-                    expected = expected ||
-                               (!text.empty() && wide.CheckForward(text.data(), text.size()).found);
+                    expected = !text.empty() && wide.CheckForward(text.data(), text.size()).found;
                 }
+                else
+                    for (const std::string& block : blocks)
+                    {
+                        WString text = AnsiToWide(block);
+                        wide.StartForward();
+                        expected = expected || (!text.empty() &&
+                                                wide.CheckForward(text.data(), text.size()).found);
+                    }
+                const bool toldLast = rng() % 2;
                 checker.Reset();
-                for (std::string& block : blocks)
-                    checker.Check(reinterpret_cast<BYTE*>(block.data()), uint32_t(block.size()));
-                ASSERT_EQ(checker.IsFound(), expected) << p.text << " trial " << trial;
+                for (size_t b = 0; b < blocks.size(); ++b)
+                    checker.Check(reinterpret_cast<BYTE*>(blocks[b].data()),
+                                  uint32_t(blocks[b].size()), toldLast && b + 1 == blocks.size());
+                checker.Finish();
+                ASSERT_EQ(checker.IsFound(), expected)
+                    << "trial " << trial << " text '" << whole << "' last " << toldLast;
             }
         }
+}
+
+// A match under way for longer than the checker carries: one that ends in
+// the block at hand is still found (as within a block on its own), one that
+// needs the next block is not; a short one across the edge is.
+TEST(SEHelpExactStrCheckA, ExpressionUnderWayLongerThanTheCarry)
+{
+    const size_t longer = SEHelpExactStrCheckA::kMaxCarry + 1000;
+    const struct
+    {
+        std::string first, second;
+        bool found;
+    } cases[] = {
+        {"a" + std::string(longer, 'x') + "b" + std::string(10, 'x'), std::string(10, 'x'), true},
+        {"a" + std::string(longer, 'x'), "xxb", false},
+        {std::string(longer, 'x') + "a" + std::string(100, 'x'), "xxb", true},
+    };
+    for (const auto& c : cases)
+    {
+        SEHelpExactStrCheckA checker;
+        ASSERT_TRUE(checker.SetPattern("a.*b", false, false, 1));
+        checker.Reset();
+        std::string first = c.first, second = c.second;
+        checker.Check(reinterpret_cast<BYTE*>(first.data()), uint32_t(first.size()), false);
+        checker.Check(reinterpret_cast<BYTE*>(second.data()), uint32_t(second.size()), true);
+        EXPECT_EQ(checker.IsFound(), c.found) << first.size() << " " << second;
+    }
 }

@@ -10,12 +10,14 @@
 
 #include "base/ErrorPrompt.h"
 #include "base/UnreadTally.h"
+#include "kestrin/walk/ParallelWalk.h"
 #include "platform/FileFaults.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -108,12 +110,73 @@ TEST_F(ParallelSearch, ConcurrentRowsOrderAndRecordsOfTheWalkOnOneThread)
                                         { return row.find("f3.txt/note ") != std::string::npos; }));
             }
         }
-        for (uint32_t threads : {1u, 3u, 8u})
-        {
-            DiskEngine engine;
-            ExpectSerialOutcome(t.Root() + "/", q, serial, engine, threads);
-        }
+        // Each kept file recorded at once, or what a thread keeps recorded
+        // in one batch at the end of its folder (a file kept by its name and
+        // again by its content then waits with its first keep).
+        for (const bool batches : {false, true})
+            for (uint32_t threads : {1u, 3u, 8u})
+            {
+                SCOPED_TRACE(batches ? "in batches" : "at once");
+                ParallelWalk::SetRecordAtFolderEndsForTesting(batches);
+                DiskEngine engine;
+                ExpectSerialOutcome(t.Root() + "/", q, serial, engine, threads);
+                ParallelWalk::SetRecordAtFolderEndsForTesting(false);
+            }
     }
+}
+
+// A search without text that lists files by name for whoever reads them
+// (Replace in Files) opens no file, with or without the processor that
+// stores find-data words, and leaves the rows, words and records of the
+// walk on one thread that reads every file.
+TEST_F(ParallelSearch, ConcurrentListingByNameOpensNoFile)
+{
+    MakeTree();
+    t.Stream("a2/b1/f3.txt", "note", "a needle in a stream");
+    std::mutex lock;
+    std::vector<std::string> opened;
+    ScopedFileFault fault(
+        [&](FileOp op, std::string_view name)
+        {
+            if (op == FileOp::Open)
+            {
+                std::lock_guard guard(lock);
+                opened.emplace_back(name);
+            }
+            return 0;
+        });
+    const auto filesOpened = [&]
+    {
+        std::lock_guard guard(lock);
+        return std::count_if(opened.begin(), opened.end(),
+                             [](const std::string& name)
+                             {
+                                 const std::string_view tail = name.size() >= 4
+                                                                   ? std::string_view(name).substr(name.size() - 4)
+                                                                   : std::string_view(name);
+                                 return tail == ".txt" || tail == ".log" || tail == ".bin";
+                             });
+    };
+    for (const char16_t* mask : {u"*", u"*.log"})
+        for (const bool withTimes : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << WideToUtf8(mask) << (withTimes ? " with" : " without")
+                                            << " times");
+            const SearchQuery q{"", false, false, 0, mask, /*namesOnly=*/true};
+            DiskEngine serialEngine;
+            const SearchOutcome serial =
+                RunSearch(serialEngine, t.Root() + "/", q, 1, true, withTimes);
+            ASSERT_GT(serial.rows.size(), 10u);
+            ASSERT_GT(filesOpened(), 0) << "the walk on one thread reads every file";
+            for (uint32_t threads : {1u, 4u})
+            {
+                opened.clear();
+                DiskEngine engine;
+                ExpectSerialOutcome(t.Root() + "/", q, serial, engine, threads, /*words=*/true,
+                                    withTimes);
+                EXPECT_EQ(filesOpened(), 0);
+            }
+        }
 }
 
 // The search alone reads no file's status before its content: each file is
@@ -174,10 +237,7 @@ TEST_F(ParallelSearch, ConcurrentSearchAloneFindsWhatTheWalkThatReadsEveryStatus
         DiskEngine serialEngine;
         const SearchOutcome serial =
             RunSearch(serialEngine, t.Root() + "/", q, 1, true, /*withTimes=*/false);
-        // (An expression is matched within a block: not across the edge of
-        // the large buffer.)
-        if (q.mode == 0)
-            EXPECT_EQ(serial.rows.size(), withWord + 1 + (streams ? 1 : 0));
+        EXPECT_EQ(serial.rows.size(), withWord + 1 + (streams ? 1 : 0));
         for (uint32_t threads : {1u, 4u})
         {
             DiskEngine engine;

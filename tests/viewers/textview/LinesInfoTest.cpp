@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
 #include <random>
 
@@ -605,4 +606,42 @@ TEST(LinesInfo, LongestLinesAcrossBlocks)
     EXPECT_EQ(std::vector<uint64_t>(index.GetLongestLinesChars().begin(),
                                     index.GetLongestLinesChars().end()),
               chars);
+}
+
+// Line breaks of every kind (LF, CR, CR LF, LF CR, VT, FF) on either side
+// of the edges of the pieces a build feeds (64 KiB) and of the 64-byte
+// windows its break search looks through: single-byte text and ASCII read
+// as UTF-8 give the lines the same text in UTF-16 gives, scanned a
+// character at a time.
+TEST(LinesInfo, BreaksAtPieceEdgesGiveTheLinesOfUtf16)
+{
+    const char* const kinds[] = {"\n", "\r", "\r\n", "\n\r", "\v", "\f"};
+    std::string filler;
+    while (filler.size() < (size_t(1) << 16) + 4096)
+        filler += Letters(1 + filler.size() % 37) + (filler.size() % 5 ? " x\n" : "\tyz\r\n");
+    for (const char* kind : kinds)
+        for (size_t edge : {size_t(1) << 16, size_t(64 * 1000)})
+            for (size_t before = 0; before < 3; ++before)
+            {
+                std::string text = filler;
+                // A long run up to the break, so that only the break ends the
+                // line there.
+                text.replace(edge - before - 40, 40, Letters(40));
+                text.replace(edge - before, std::strlen(kind), kind);
+                std::string utf16 = "\xFF\xFE";
+                for (char b : text)
+                {
+                    utf16 += b;
+                    utf16 += '\0';
+                }
+                const IndexArrays reference = BuildOver({"utf-16", 1200, utf16, {}});
+                for (uint32_t codePage : {1252u, 65001u})
+                {
+                    const IndexArrays got = BuildOver({"bytes", codePage, text, {}});
+                    ASSERT_EQ(got.bytes.size(), reference.chars.size())
+                        << codePage << " edge " << edge << " before " << before;
+                    EXPECT_EQ(got.bytes, reference.chars) << codePage << " edge " << edge;
+                    EXPECT_EQ(got.chars, reference.chars) << codePage << " edge " << edge;
+                }
+            }
 }
