@@ -93,7 +93,7 @@ int RunFileOp(const std::vector<std::string>& args)
         {
             const std::string& level = args[++i];
             if (level.size() != 1 || level[0] < '0' || level[0] > '5')
-                return Usage();
+                return FileOpUsage();
             priority = level[0] - '0';
         }
         else if (args[i] == "--answer" && i + 1 < args.size() && op != "delete")
