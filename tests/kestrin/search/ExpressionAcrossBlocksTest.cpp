@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+namespace expression_across_blocks_test
+{
 namespace
 {
 std::set<std::string> Paths(const std::vector<std::string>& rows)
@@ -112,3 +114,4 @@ TEST(ExpressionAcrossBlocks, FindsWhatGrepFindsInTheWholeFile)
         }
     }
 }
+} // namespace expression_across_blocks_test
