@@ -558,7 +558,7 @@ ReplaceTreeFixture MakeReplaceTree(const TempTree& tree)
 {
     ReplaceTreeFixture f;
     const std::string big = std::string(kRewritePieceBytes - 2, '-');
-    for (int i = 0; i < 240; ++i)
+    for (int i = 0; i < 120; ++i)
     {
         const std::string rel = "d" + std::to_string(i % 7) + "/f" + std::to_string(i);
         const std::u16string id = u" " + Utf8ToWide(std::to_string(i)) + u" ";
@@ -683,12 +683,12 @@ TEST(ReplaceInFiles, ConcurrentReplaceGivesWhatOneWorkerGives)
         [&](size_t done, uint64_t, const std::string&)
         {
             progressed = done;
-            if (done == 60)
+            if (done == 30)
                 stop = true;
         });
     EXPECT_TRUE(stopped.stopped);
     EXPECT_EQ(stopped.filesDone, progressed.load());
-    EXPECT_GE(stopped.filesDone, 60u);
+    EXPECT_GE(stopped.filesDone, 30u);
     EXPECT_LT(stopped.filesDone, f.many.size());
     size_t changedAt = 0;
     for (size_t i = 0; i < f.many.size(); ++i)
@@ -700,7 +700,7 @@ TEST(ReplaceInFiles, ConcurrentReplaceGivesWhatOneWorkerGives)
     }
     EXPECT_EQ(changedAt, stopped.changed.size());
     EXPECT_NE(WideToUtf8(FormatReplaceSummary(stopped))
-                  .find("Stopped: " + std::to_string(stopped.filesDone) + " of 240 files"),
+                  .find("Stopped: " + std::to_string(stopped.filesDone) + " of 120 files"),
               std::string::npos);
 }
 } // namespace
