@@ -44,16 +44,6 @@ bool TextReplacer::Prepare(const FindReplaceRequest& request)
         std::all_of(m_pattern.begin(), m_pattern.end(), [](WChar c) { return c < 0x80; }))
     {
         m_asciiPattern.assign(m_pattern.begin(), m_pattern.end());
-        const size_t length = m_asciiPattern.size();
-        m_asciiSkip.fill(uint32_t(length));
-        for (size_t i = 0; i + 1 < length; ++i)
-        {
-            const char c = m_asciiPattern[i];
-            const auto skip = uint32_t(length - 1 - i);
-            m_asciiSkip[uint8_t(c)] = skip;
-            if (c >= 'a' && c <= 'z')
-                m_asciiSkip[uint8_t(c - 'a' + 'A')] = skip;
-        }
         // A lone surrogate of the replacement could pair with one of the
         // text around it once decoded text is written back.
         if (!HasLoneSurrogate(request.replaceText))
@@ -84,27 +74,66 @@ char AsciiLower(char c)
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
+bool FoldedAsciiAt(const char* at, std::string_view pattern)
+{
+    for (size_t i = 0; i < pattern.size(); ++i)
+        if (AsciiLower(at[i]) != pattern[i])
+            return false;
+    return true;
+}
+
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
 // Where the lower-case ASCII pattern stands in bytes of either case, from
-// from on (Horspool's search); npos where it does not.
-size_t FindFoldedAscii(std::string_view bytes, size_t from, std::string_view pattern,
-                       const std::array<uint32_t, 256>& skip)
+// from on; npos where it does not. Sixteen places are looked at together:
+// those whose first and last bytes are the pattern's (a letter's two cases
+// differ only in bit 0x20) are compared whole.
+size_t FindFoldedAscii(std::string_view bytes, size_t from, std::string_view pattern)
 {
     const size_t length = pattern.size();
-    const char last = pattern[length - 1];
-    for (size_t at = from; at + length <= bytes.size();)
+    if (from > bytes.size() || bytes.size() - from < length)
+        return std::string_view::npos;
+    const char* p = bytes.data();
+    const size_t places = bytes.size() - length + 1;
+    const auto caseBit = [](char c) { return uint8_t(c >= 'a' && c <= 'z' ? 0x20 : 0); };
+    const Bytes16 firstBit = Bytes16{} + caseBit(pattern[0]);
+    const Bytes16 lastBit = Bytes16{} + caseBit(pattern[length - 1]);
+    const Bytes16 first = Bytes16{} + uint8_t(pattern[0]);
+    const Bytes16 last = Bytes16{} + uint8_t(pattern[length - 1]);
+    size_t at = from;
+    for (; at + 16 <= places; at += 16)
     {
-        const char end = bytes[at + length - 1];
-        if (AsciiLower(end) == last)
-        {
-            size_t i = 0;
-            while (i + 1 < length && AsciiLower(bytes[at + i]) == pattern[i])
-                ++i;
-            if (i + 1 >= length)
-                return at;
-        }
-        at += skip[uint8_t(end)];
+        Bytes16 a, z;
+        std::memcpy(&a, p + at, sizeof a);
+        std::memcpy(&z, p + at + length - 1, sizeof z);
+        const auto hit = ((a | firstBit) == first) & ((z | lastBit) == last);
+        uint64_t halves[2];
+        std::memcpy(halves, &hit, sizeof halves);
+        if ((halves[0] | halves[1]) == 0)
+            continue;
+        for (size_t k = 0; k < 16; ++k)
+            if (hit[k] && FoldedAsciiAt(p + at + k, pattern))
+                return at + k;
     }
+    for (; at < places; ++at)
+        if (FoldedAsciiAt(p + at, pattern))
+            return at;
     return std::string_view::npos;
+}
+
+bool HasByteAboveAscii(std::string_view bytes)
+{
+    size_t i = 0;
+    uint64_t any = 0;
+    for (; i + sizeof any <= bytes.size(); i += sizeof any)
+    {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        any |= word;
+    }
+    for (; i < bytes.size(); ++i)
+        any |= uint8_t(bytes[i]);
+    return (any & 0x8080808080808080u) != 0;
 }
 
 const std::string_view kKelvinSign("\xE2\x84\xAA", 3);
@@ -134,7 +163,7 @@ size_t TextReplacer::FindAscii(std::string_view bytes, size_t from) const
     if (from > bytes.size())
         return std::string_view::npos;
     if (!m_request.matchCase)
-        return FindFoldedAscii(bytes, from, m_asciiPattern, m_asciiSkip);
+        return FindFoldedAscii(bytes, from, m_asciiPattern);
     const void* at = ::memmem(bytes.data() + from, bytes.size() - from, m_asciiPattern.data(),
                               m_asciiPattern.size());
     return at ? size_t(static_cast<const char*>(at) - bytes.data()) : std::string_view::npos;
@@ -221,7 +250,8 @@ bool TextReplacer::MayMatchBytes(std::string_view bytes) const
     // Two letters outside ASCII fold to ASCII ones: KELVIN SIGN to 'k' and
     // CAPITAL I WITH DOT ABOVE to 'i'. Where they stand, only the decoded
     // text can tell.
-    return HoldsBytes(bytes, kKelvinSign) || HoldsBytes(bytes, kCapitalIWithDot);
+    return HasByteAboveAscii(bytes) &&
+           (HoldsBytes(bytes, kKelvinSign) || HoldsBytes(bytes, kCapitalIWithDot));
 }
 
 size_t TextReplacer::BytesAMatchSpans() const

@@ -20,7 +20,6 @@
 #include "base/FindReplaceRequest.h"
 #include "base/SEHelpExactStrCheck.h"
 
-#include <array>
 #include <cstdint>
 #include <cstddef>
 #include <memory>
@@ -71,9 +70,6 @@ private:
     std::string m_asciiPattern; // the same in bytes, when it is all ASCII
     std::string m_utf8Replacement; // empty unless ReplaceUtf8 may be used
     bool m_utf8Replaces = false;
-    // Without matching case: how far the pattern may move on past a byte
-    // that ends a place it is not at.
-    std::array<uint32_t, 256> m_asciiSkip{};
     std::unique_ptr<CompiledRegExp> m_regExp;
     std::unique_ptr<SEHelpExactStrCheck> m_wildcards;
     // Lower-cased copy of the text being searched (unless matching case).

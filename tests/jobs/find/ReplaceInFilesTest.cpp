@@ -208,6 +208,8 @@ TEST(ReplaceInFiles, AMatchAcrossTheBorderOfTwoReadPiecesIsFound)
         std::string match; // the bytes of the match in the file
     } patterns[] = {{u"needle", true, "needle"},
                     {u"needle", false, "nEEdLe"},
+                    {u"needle", false, "NeedlE"},
+                    {u"x_1", false, "X_1"},
                     {u"kelvin", false, "\xE2\x84\xAA" "elvin"},
                     {u"i", false, "\xC4\xB0"},
                     {u"z", true, "z"}};
