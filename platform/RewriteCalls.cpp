@@ -1,6 +1,7 @@
 #include "platform/RewriteCalls.h"
 
 #include "platform/FileFaults.h"
+#include "platform/FileHandle.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -215,32 +216,29 @@ namespace
 {
 // The file opened for reading, with its snapshot: never through a symlink,
 // never anything but a regular file (a device is not even opened), and the
-// file opened the one the name showed. -1 with the fault otherwise.
-int OpenForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
-                   RewriteFault& fault)
+// file opened the one the name showed. Not valid, with the fault, otherwise.
+FileHandle OpenForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
+                          RewriteFault& fault)
 {
     fault = {};
     if (path.empty() || path[0] != '/')
-        return Fail(fault, RewriteFaultKind::NotChangeable), -1;
+        return Fail(fault, RewriteFaultKind::NotChangeable), FileHandle();
     RewriteSnapshot named;
     if (!Look(path, named, fault))
-        return -1;
+        return {};
     if (named.size > maxSize)
-        return Fail(fault, RewriteFaultKind::TooLarge), -1;
+        return Fail(fault, RewriteFaultKind::TooLarge), FileHandle();
     if (const int injected = CheckFileFault(FileOp::Read, path))
-        return Fail(fault, KindOfErrno(injected), injected), -1;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return Fail(fault, KindOfErrno(errno), errno), -1;
+        return Fail(fault, KindOfErrno(injected), injected), FileHandle();
+    FileHandle fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.IsValid())
+        return Fail(fault, KindOfErrno(errno), errno), FileHandle();
     struct stat st;
-    const bool ok = ::fstat(fd, &st) == 0;
+    const bool ok = ::fstat(fd.Get(), &st) == 0;
     if (ok)
         Fill(st, snapshot);
     if (!ok || !S_ISREG(st.st_mode) || !snapshot.SameContentAs(named))
-    {
-        ::close(fd);
-        return Fail(fault, RewriteFaultKind::Changed), -1;
-    }
+        return Fail(fault, RewriteFaultKind::Changed), FileHandle();
     return fd;
 }
 
@@ -271,17 +269,6 @@ bool FailShortRead(RewriteFault& fault, int readError)
                 readError);
 }
 
-class FdCloser
-{
-public:
-    explicit FdCloser(int fd) : m_fd(fd) {}
-    ~FdCloser() { ::close(m_fd); }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-
-private:
-    int m_fd;
-};
 } // namespace
 
 char* RewriteBuffer::Room(size_t size)
@@ -308,10 +295,10 @@ bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& 
                     std::string& bytes, RewriteFault& fault)
 {
     bytes.clear();
-    const int fd = OpenForRewrite(path, maxSize, snapshot, fault);
-    if (fd < 0)
+    const FileHandle file = OpenForRewrite(path, maxSize, snapshot, fault);
+    if (!file.IsValid())
         return false;
-    FdCloser closer(fd);
+    const int fd = file.Get();
     const size_t size = size_t(snapshot.size);
     bytes.resize(size);
     int readError = 0;
@@ -330,10 +317,10 @@ bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& 
     bytes = {};
     if (passedOver)
         *passedOver = false;
-    const int fd = OpenForRewrite(path, maxSize, snapshot, fault);
-    if (fd < 0)
+    const FileHandle file = OpenForRewrite(path, maxSize, snapshot, fault);
+    if (!file.IsValid())
         return false;
-    FdCloser closer(fd);
+    const int fd = file.Get();
     const size_t size = size_t(snapshot.size);
     int readError = 0;
     // How much of the file is in the buffer from its start.
