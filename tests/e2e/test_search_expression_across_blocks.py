@@ -67,6 +67,8 @@ def set_up_expression(v):
             v.picture(save_as="search-expression-across-blocks-options")
             _tab_to(v, "1006")
             v.key("space")
+            # A search opens the results group: the key reached the button.
+            v.find(kind="widget", name="1040", timeout=5)
             return
         except (PaneFolded, AssertionError):
             continue
@@ -89,8 +91,16 @@ def main(v):
     assert look_in.rstrip("/") == folder, "Look in is %r" % look_in
     set_up_expression(v)
 
-    # The count is written once the search has ended.
-    v.find(kind="widget", name="FoundCount", contains="Files found:", timeout=60)
+    # The count is written once the search has ended; a pane that folded
+    # meanwhile is brought out again to read it.
+    for attempt in range(3):
+        try:
+            v.find(kind="widget", name="FoundCount", contains="Files found:", timeout=30)
+            break
+        except AssertionError:
+            if attempt == 2 or v.query(kind="widget", name="AutoHideSlideOut"):
+                raise
+            show_find_pane(v, "1006")
     results = v.find(kind="widget", name="1040")
 
     def shown():
