@@ -20,11 +20,10 @@
 // (with those of its folders that have none yet) and its ResourceDone
 // called, under the processor's results lock (HoldResults), so that
 // whoever reads the results meanwhile sees each row as soon as it is
-// found. A thread that finds that
-// lock taken by another goes on walking and records what it kept later, in
-// one batch (within a few milliseconds, and before it waits for work): when
-// most files are kept, threads would otherwise queue on the lock one file
-// at a time.
+// found. A thread that finds that lock taken by another goes on walking
+// and records what it kept later, in one batch (within a few milliseconds,
+// and before it waits for work): when most files are kept, threads would
+// otherwise queue on the lock one file at a time.
 //
 // A processor that reads no file details (NeedsItemDetails), with no file
 // filter that does, lets the folders open their files without reading
