@@ -1,7 +1,9 @@
 #include "platform/RewriteCalls.h"
 
 #include "platform/FileFaults.h"
+#include "platform/FileHandle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -210,64 +212,156 @@ bool CheckRewritable(const std::string& path, const RewriteSnapshot& snapshot, b
     return true;
 }
 
-bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
-                    std::string& bytes, RewriteFault& fault)
+namespace
 {
-    std::string_view read;
-    const bool ok = ReadForRewrite(path, maxSize, snapshot, bytes, read, fault);
-    bytes.resize(ok ? read.size() : 0);
-    return ok;
-}
-
-bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
-                    std::string& buffer, std::string_view& bytes, RewriteFault& fault)
+// The file opened for reading, with its snapshot: never through a symlink,
+// never anything but a regular file (a device is not even opened), and the
+// file opened the one the name showed. Not valid, with the fault, otherwise.
+FileHandle OpenForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
+                          RewriteFault& fault)
 {
     fault = {};
-    bytes = {};
     if (path.empty() || path[0] != '/')
-        return Fail(fault, RewriteFaultKind::NotChangeable);
+        return Fail(fault, RewriteFaultKind::NotChangeable), FileHandle();
     RewriteSnapshot named;
     if (!Look(path, named, fault))
-        return false;
+        return {};
     if (named.size > maxSize)
-        return Fail(fault, RewriteFaultKind::TooLarge);
+        return Fail(fault, RewriteFaultKind::TooLarge), FileHandle();
     if (const int injected = CheckFileFault(FileOp::Read, path))
-        return Fail(fault, KindOfErrno(injected), injected);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return Fail(fault, KindOfErrno(errno), errno);
+        return Fail(fault, KindOfErrno(injected), injected), FileHandle();
+    FileHandle fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.IsValid())
+        return Fail(fault, KindOfErrno(errno), errno), FileHandle();
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0;
+    const bool ok = ::fstat(fd.Get(), &st) == 0;
     if (ok)
         Fill(st, snapshot);
     if (!ok || !S_ISREG(st.st_mode) || !snapshot.SameContentAs(named))
-    {
-        ::close(fd);
-        return Fail(fault, RewriteFaultKind::Changed);
-    }
-    const size_t size = size_t(snapshot.size);
-    if (buffer.size() < size)
-        buffer.resize(size);
+        return Fail(fault, RewriteFaultKind::Changed), FileHandle();
+    return fd;
+}
+
+// Reads size bytes at offset; the bytes read (fewer at the end of the file
+// or on an error, which goes to error).
+size_t ReadAt(int fd, char* to, size_t size, uint64_t offset, int& error)
+{
     size_t done = 0;
-    int readError = 0;
     while (done < size)
     {
-        const ssize_t n = ::pread(fd, buffer.data() + done, size - done, off_t(done));
+        const ssize_t n = ::pread(fd, to + done, size - done, off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            readError = errno;
+            error = errno;
         if (n <= 0)
             break;
         done += size_t(n);
     }
-    ::close(fd);
-    // A file that shrank meanwhile; one that grew or was written is caught
-    // by WriteRewrite's look at its size and time before the rename.
-    if (done < size)
-        return Fail(fault, readError != 0 ? RewriteFaultKind::Io : RewriteFaultKind::Changed,
-                    readError);
-    bytes = std::string_view(buffer.data(), size);
+    return done;
+}
+
+// A file that shrank meanwhile; one that grew or was written is caught by
+// WriteRewrite's look at its size and time before the rename.
+bool FailShortRead(RewriteFault& fault, int readError)
+{
+    return Fail(fault, readError != 0 ? RewriteFaultKind::Io : RewriteFaultKind::Changed,
+                readError);
+}
+
+} // namespace
+
+char* RewriteBuffer::Room(size_t size)
+{
+    if (size > m_capacity)
+    {
+        // Doubled, so files that grow one after another do not each make
+        // it anew; the old memory goes first, its bytes are not kept.
+        const size_t capacity = std::max(size, m_capacity * 2);
+        m_data.reset();
+        m_data = std::make_unique_for_overwrite<char[]>(capacity);
+        m_capacity = capacity;
+    }
+    return m_data.get();
+}
+
+void RewriteBuffer::Release()
+{
+    m_data.reset();
+    m_capacity = 0;
+}
+
+bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
+                    std::string& bytes, RewriteFault& fault)
+{
+    bytes.clear();
+    const FileHandle file = OpenForRewrite(path, maxSize, snapshot, fault);
+    if (!file.IsValid())
+        return false;
+    const int fd = file.Get();
+    const size_t size = size_t(snapshot.size);
+    bytes.resize(size);
+    int readError = 0;
+    if (ReadAt(fd, bytes.data(), size, 0, readError) < size)
+    {
+        bytes.clear();
+        return FailShortRead(fault, readError);
+    }
+    return true;
+}
+
+bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
+                    RewriteBuffer& buffer, std::string_view& bytes, RewriteFault& fault,
+                    const RewritePrefilter* prefilter, bool* passedOver)
+{
+    bytes = {};
+    if (passedOver)
+        *passedOver = false;
+    const FileHandle file = OpenForRewrite(path, maxSize, snapshot, fault);
+    if (!file.IsValid())
+        return false;
+    const int fd = file.Get();
+    const size_t size = size_t(snapshot.size);
+    int readError = 0;
+    // How much of the file is in the buffer from its start.
+    size_t have = 0;
+    if (prefilter && prefilter->take)
+    {
+        // A piece at a time through memory that stays in the cache: most
+        // files of a tree hold no match and are never read whole.
+        const size_t keep = std::min(prefilter->overlap, kRewritePieceBytes);
+        char* room = buffer.Room(std::min(size, keep + kRewritePieceBytes));
+        size_t kept = 0;
+        uint64_t at = 0;
+        for (bool first = true;; first = false)
+        {
+            const size_t want = size_t(std::min<uint64_t>(kRewritePieceBytes, size - at));
+            if (ReadAt(fd, room + kept, want, at, readError) < want)
+                return FailShortRead(fault, readError);
+            at += want;
+            const size_t total = kept + want;
+            if (prefilter->take(std::string_view(room, total), first))
+            {
+                if (first && at == size)
+                    have = size;
+                break;
+            }
+            if (at == size)
+            {
+                if (passedOver)
+                    *passedOver = true;
+                return true;
+            }
+            kept = std::min(keep, total);
+            std::memmove(room, room + total - kept, kept);
+        }
+        if (prefilter->wholeSize)
+            prefilter->wholeSize(size);
+    }
+    char* room = have == size ? buffer.Room(0) : buffer.Room(size);
+    if (have < size && ReadAt(fd, room, size, 0, readError) < size)
+        return FailShortRead(fault, readError);
+    bytes = std::string_view(room, size);
     return true;
 }
 

@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -68,10 +70,41 @@ struct RewriteFault
 // Reads the whole regular file, at most maxSize bytes.
 bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
                     std::string& bytes, RewriteFault& fault);
-// The same into a buffer that is only ever grown (a caller that reads many
-// files pays for clearing it once); bytes views what was read.
+
+// The memory a caller that reads many files reads them into: grown to the
+// largest file read and never cleared, so a small file costs no new memory.
+class RewriteBuffer
+{
+public:
+    // Room for at least size bytes; what was in it is not kept.
+    char* Room(size_t size);
+    size_t Capacity() const { return m_capacity; }
+    void Release();
+
+private:
+    std::unique_ptr<char[]> m_data;
+    size_t m_capacity = 0;
+};
+
+// How a caller that reads many files passes over most of them: take is
+// shown the file in pieces of kRewritePieceBytes, each beginning with the
+// last overlap bytes of the one before (first: the piece that begins the
+// file), and a file none of whose pieces it takes is not read further.
+// Before a taken file is read whole, wholeSize (when set) is told its size.
+struct RewritePrefilter
+{
+    std::function<bool(std::string_view piece, bool first)> take;
+    size_t overlap = 0;
+    std::function<void(uint64_t size)> wholeSize;
+};
+constexpr size_t kRewritePieceBytes = size_t(128) << 10;
+
+// Reads the whole regular file into buffer (bytes views it). With a
+// prefilter, a file it does not take gives true with passedOver set and no
+// bytes.
 bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& snapshot,
-                    std::string& buffer, std::string_view& bytes, RewriteFault& fault);
+                    RewriteBuffer& buffer, std::string_view& bytes, RewriteFault& fault,
+                    const RewritePrefilter* prefilter = nullptr, bool* passedOver = nullptr);
 // Replaces the file's content by bytes, provided it is still the file of
 // the snapshot with the same size and modification time. On success after
 // (when given) describes the new file.

@@ -1,5 +1,8 @@
 #include "platform/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace
 {
 // Length of the valid UTF-8 sequence starting at s[i], or 0 when the bytes
@@ -144,6 +147,17 @@ bool IsValidUtf8(std::string_view bytes)
     size_t i = 0;
     while (i < bytes.size())
     {
+        // Text is mostly ASCII: eight bytes at a time while no high bit is set.
+        uint64_t word = 0;
+        while (i + sizeof word <= bytes.size())
+        {
+            std::memcpy(&word, bytes.data() + i, sizeof word);
+            if ((word & 0x8080808080808080u) != 0)
+                break;
+            i += sizeof word;
+        }
+        if (i == bytes.size())
+            break;
         if (static_cast<unsigned char>(bytes[i]) < 0x80)
         {
             ++i;

@@ -500,8 +500,10 @@ void SearcherMain(ThreadInfo* info)
     const std::string ansiQuery = WideToAnsi(query);
     if (p.bUseEnum)
     {
+        // The dialog's pattern kinds are the checker's modes (1 regular
+        // expression, 2 wildcards); one it has no mode for finds nothing.
         r.searchEnum.SetQuery(ansiQuery, p.m_bMatchCase, p.m_bWholeWord,
-                              uint32_t(p.m_nPatternKind > 0 ? p.m_nPatternKind - 1 : 0));
+                              uint32_t(std::max(p.m_nPatternKind, 0)));
         r.searchEnum.SetNamesOnly(p.m_bNamesOnly);
     }
 

@@ -128,6 +128,23 @@ FileTextStatus DecodeFileText(std::string_view bytes, uint32_t codePage, bool in
     return FileTextStatus::Ok;
 }
 
+bool IsUtf8FileText(std::string_view bytes, bool includeBinary, size_t& markBytes)
+{
+    markBytes = 0;
+    if (StartsWith(bytes, kUtf8Mark))
+    {
+        markBytes = kUtf8Mark.size();
+        return IsValidUtf8(bytes.substr(markBytes));
+    }
+    if (StartsWith(bytes, kUtf16LeMark) || StartsWith(bytes, kUtf16BeMark) ||
+        StartsWith(bytes, kUtf32BeMark))
+        return false;
+    if (!includeBinary &&
+        std::memchr(bytes.data(), 0, std::min(bytes.size(), kBinaryProbeBytes)) != nullptr)
+        return false;
+    return IsValidUtf8(bytes);
+}
+
 bool EncodeFileText(FileTextEncoding encoding, uint32_t codePage, WStringView text,
                     std::string& out)
 {

@@ -45,6 +45,10 @@ constexpr size_t kBinaryProbeBytes = 8192;
 
 FileTextStatus DecodeFileText(std::string_view bytes, uint32_t codePage, bool includeBinary,
                               FileText& out);
+// Whether DecodeFileText would take the bytes, as UTF-8 with or without a
+// byte-order mark (markBytes gets the mark's length): text whose bytes may
+// then be worked on as they are.
+bool IsUtf8FileText(std::string_view bytes, bool includeBinary, size_t& markBytes);
 // The text in the encoding (with its byte-order mark). False when a
 // character cannot be written in it (the code page lacks it).
 bool EncodeFileText(FileTextEncoding encoding, uint32_t codePage, WStringView text,

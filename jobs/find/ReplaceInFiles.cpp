@@ -176,77 +176,110 @@ size_t ReplaceUndo::UndoAll(std::vector<FileReplaceResult>& notRestored)
 
 // -------------------------------------------------------- one file
 
-FileReplaceResult ReplaceInFile(const std::string& path, TextReplacer& replacer,
-                                const ReplaceInFilesOptions& options, ReplaceUndo* undo)
+namespace
+{
+// UTF-16 and UTF-32 files are always decoded: their bytes do not hold an
+// ASCII pattern as it is.
+bool StartsWide(std::string_view bytes)
+{
+    return bytes.size() >= 2 &&
+           ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
+            (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF) ||
+            (bytes.size() >= 4 && bytes.compare(0, 4, std::string_view("\0\0\xFE\xFF", 4)) == 0));
+}
+
+// Files larger than this are not kept in a worker's buffer for the next.
+constexpr uint64_t kKeptBufferBytes = uint64_t(1) << 24;
+
+// One file read into buffer; wholeSize (when set) is told the size of a
+// file that is read whole, before it is.
+FileReplaceResult ReplaceOneFile(const std::string& path, TextReplacer& replacer,
+                                 const ReplaceInFilesOptions& options, ReplaceUndo* undo,
+                                 RewriteBuffer& buffer,
+                                 const std::function<void(uint64_t)>& wholeSize)
 {
     FileReplaceResult result;
     result.path = path;
     RewriteSnapshot before;
     RewriteFault fault;
-    // One buffer a thread, grown to the largest file read and kept while
-    // files are small. Its size is that of the largest file read (a read
-    // only ever grows it): its capacity may be twice that, and a buffer let
-    // go for its capacity would be made again, zeroed, for every file.
-    thread_local std::string buffer;
-    if (buffer.size() > (size_t(1) << 24))
-        std::string().swap(buffer);
+    // Most files of a tree cannot hold the pattern: their bytes are looked
+    // through a piece at a time and they are never read whole nor decoded.
+    RewritePrefilter prefilter;
+    prefilter.take = [&replacer](std::string_view piece, bool first)
+    { return (first && StartsWide(piece)) || replacer.MayMatchBytes(piece); };
+    prefilter.overlap = replacer.BytesAMatchSpans() - 1;
+    prefilter.wholeSize = wholeSize;
     std::string_view bytes;
-    if (!ReadForRewrite(path, options.maxFileBytes, before, buffer, bytes, fault))
+    bool passedOver = false;
+    if (!ReadForRewrite(path, options.maxFileBytes, before, buffer, bytes, fault, &prefilter,
+                        &passedOver))
     {
         // Folders and links come with the files of a walk: nothing to say.
         if (fault.kind == RewriteFaultKind::Link || fault.kind == RewriteFaultKind::NotRegular)
             return result;
         return Skipped(path, FaultText(fault, options));
     }
-
-    // UTF-16 and UTF-32 files are always decoded.
-    const bool wide = bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
-                                            (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF) ||
-                                            (bytes.size() >= 4 && bytes.compare(0, 4, std::string("\0\0\xFE\xFF", 4)) == 0));
-    if (!wide && !replacer.MayMatchBytes(bytes))
+    if (passedOver)
         return result;
 
-    FileText text;
-    const FileTextStatus status =
-        DecodeFileText(bytes, options.codePage, options.includeBinary, text);
-    if (status != FileTextStatus::Ok)
-    {
-        // A file that cannot be changed is named only when it holds a
-        // match, looked for in the text as well as it decodes.
-        WString reason = u"its encoding is not supported";
-        if (status == FileTextStatus::Binary)
-        {
-            reason = u"a binary file";
-            DecodeFileText(bytes, options.codePage, true, text);
-        }
-        else if (status == FileTextStatus::Undecodable)
-            reason = u"its bytes are not valid " + FileTextEncodingName(text.encoding, text.codePage);
-        size_t s = 0, e = 0;
-        if (!replacer.NextMatch(text.text, 0, s, e))
-            return result;
-        return Skipped(path, std::move(reason));
-    }
-
-    WString replaced;
-    // Each UTF-16 unit takes at least one byte.
-    const uint64_t count = replacer.Replace(text.text, replaced, size_t(options.maxFileBytes));
-    if (replacer.Overflowed())
+    std::string encoded;
+    uint64_t count = 0;
+    // UTF-8 text (most files) is replaced in its bytes where that gives
+    // what the decoded text would.
+    size_t mark = 0;
+    const bool direct =
+        IsUtf8FileText(bytes, options.includeBinary, mark) &&
+        replacer.ReplaceUtf8(bytes.substr(mark), encoded.assign(bytes.substr(0, mark)), count,
+                             size_t(options.maxFileBytes));
+    if (direct && replacer.Overflowed())
         return Skipped(path, u"the result would be larger than " +
                                  Number(options.maxFileBytes >> 20) + u" MB");
-    if (count == 0)
+    if (direct && count == 0)
         return result;
-    text.text.clear();
-    text.text.shrink_to_fit();
-    std::string encoded;
-    if (!EncodeFileText(text.encoding, text.codePage, replaced, encoded))
-        return Skipped(path, u"the replacement cannot be written in " +
-                                 FileTextEncodingName(text.encoding, text.codePage));
+    if (!direct)
+    {
+        FileText text;
+        const FileTextStatus status =
+            DecodeFileText(bytes, options.codePage, options.includeBinary, text);
+        if (status != FileTextStatus::Ok)
+        {
+            // A file that cannot be changed is named only when it holds a
+            // match, looked for in the text as well as it decodes.
+            WString reason = u"its encoding is not supported";
+            if (status == FileTextStatus::Binary)
+            {
+                reason = u"a binary file";
+                DecodeFileText(bytes, options.codePage, true, text);
+            }
+            else if (status == FileTextStatus::Undecodable)
+                reason = u"its bytes are not valid " +
+                         FileTextEncodingName(text.encoding, text.codePage);
+            size_t s = 0, e = 0;
+            if (!replacer.NextMatch(text.text, 0, s, e))
+                return result;
+            return Skipped(path, std::move(reason));
+        }
+
+        WString replaced;
+        // Each UTF-16 unit takes at least one byte.
+        count = replacer.Replace(text.text, replaced, size_t(options.maxFileBytes));
+        if (replacer.Overflowed())
+            return Skipped(path, u"the result would be larger than " +
+                                     Number(options.maxFileBytes >> 20) + u" MB");
+        if (count == 0)
+            return result;
+        text.text.clear();
+        text.text.shrink_to_fit();
+        if (!EncodeFileText(text.encoding, text.codePage, replaced, encoded))
+            return Skipped(path, u"the replacement cannot be written in " +
+                                     FileTextEncodingName(text.encoding, text.codePage));
+    }
     if (encoded.size() > options.maxFileBytes)
         return Skipped(path, u"the result would be larger than " +
                                  Number(options.maxFileBytes >> 20) + u" MB");
     const int64_t copy = undo ? undo->Keep(path, bytes) : -1;
     RewriteSnapshot after;
-    if (!WriteRewrite(path, before, encoded, fault, &after))
+    if (!WriteRewrite(path, before, encoded, fault, copy >= 0 ? &after : nullptr))
     {
         if (copy >= 0)
             undo->Dropped(copy);
@@ -257,6 +290,14 @@ FileReplaceResult ReplaceInFile(const std::string& path, TextReplacer& replacer,
     result.outcome = FileReplaceOutcome::Replaced;
     result.matches = count;
     return result;
+}
+} // namespace
+
+FileReplaceResult ReplaceInFile(const std::string& path, TextReplacer& replacer,
+                                const ReplaceInFilesOptions& options, ReplaceUndo* undo)
+{
+    RewriteBuffer buffer;
+    return ReplaceOneFile(path, replacer, options, undo, buffer, nullptr);
 }
 
 FileReplaceResult CheckFileForReplace(const std::string& path, TextReplacer& replacer,
@@ -322,8 +363,8 @@ ReplaceAllSummary ReplaceInFiles(const std::vector<std::string>& paths,
     std::mutex lock;
     size_t done = 0;
     uint64_t matches = 0;
-    // Each file is held whole several times over while it is replaced: the
-    // files in work at once stay within a quarter of the largest file taken
+    // Each file read whole is held several times over while it is replaced:
+    // the files in work at once stay within a quarter of the largest file taken
     // (a larger one runs alone), so many threads never multiply the memory
     // big files take.
     std::condition_variable roomFreed;
@@ -333,6 +374,8 @@ ReplaceAllSummary ReplaceInFiles(const std::vector<std::string>& paths,
     {
         TextReplacer replacer;
         replacer.Prepare(options.request);
+        // Each worker reads into memory of its own, kept from file to file.
+        RewriteBuffer buffer;
         for (;;)
         {
             if (stop.load())
@@ -342,18 +385,26 @@ ReplaceAllSummary ReplaceInFiles(const std::vector<std::string>& paths,
                 return;
             if (starting)
                 starting(paths[i]);
-            RewriteSnapshot look;
-            const uint64_t size =
-                std::min(TakeRewriteSnapshot(paths[i], look) ? look.size : 0, budget);
+            // Room is asked for only by a file read whole, after its
+            // bytes showed it may hold a match.
+            uint64_t taken = 0, read = 0;
+            const auto room = [&](uint64_t size)
             {
+                read = size;
+                taken = std::min(size, budget);
                 std::unique_lock guard(lock);
-                roomFreed.wait(guard, [&] { return inFlight == 0 || inFlight + size <= budget; });
-                inFlight += size;
-            }
-            results[i] = ReplaceInFile(paths[i], replacer, options, undo);
+                roomFreed.wait(guard, [&] { return inFlight == 0 || inFlight + taken <= budget; });
+                inFlight += taken;
+            };
+            results[i] = ReplaceOneFile(paths[i], replacer, options, undo, buffer, room);
+            if (read > kKeptBufferBytes)
+                buffer.Release();
             std::lock_guard guard(lock);
-            inFlight -= size;
-            roomFreed.notify_all();
+            if (taken > 0)
+            {
+                inFlight -= taken;
+                roomFreed.notify_all();
+            }
             looked[i] = 1;
             ++done;
             matches += results[i].matches;

@@ -3,9 +3,28 @@
 #include "base/CharClasses.h"
 #include "base/RegExpProcessor.h"
 #include "base/Strings.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+
+namespace
+{
+bool HasLoneSurrogate(WStringView text)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const WChar c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            ++i;
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 bool TextReplacer::Prepare(const FindReplaceRequest& request)
 {
@@ -19,9 +38,20 @@ bool TextReplacer::Prepare(const FindReplaceRequest& request)
     if (!request.matchCase)
         MakeLowerBuffer(m_pattern.data(), m_pattern.size());
     m_asciiPattern.clear();
+    m_utf8Replacement.clear();
+    m_utf8Replaces = false;
     if (request.patternKind == FIND_PLAIN_TEXT &&
         std::all_of(m_pattern.begin(), m_pattern.end(), [](WChar c) { return c < 0x80; }))
+    {
         m_asciiPattern.assign(m_pattern.begin(), m_pattern.end());
+        // A lone surrogate of the replacement could pair with one of the
+        // text around it once decoded text is written back.
+        if (!HasLoneSurrogate(request.replaceText))
+        {
+            m_utf8Replacement = WideToUtf8(request.replaceText);
+            m_utf8Replaces = true;
+        }
+    }
     if (request.patternKind == FIND_REGULAR_EXPRESSION)
     {
         m_regExp = std::make_unique<CompiledRegExp>();
@@ -44,32 +74,190 @@ char AsciiLower(char c)
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
-struct AsciiFoldedHash
+bool FoldedAsciiAt(const char* at, std::string_view pattern)
 {
-    size_t operator()(char c) const { return size_t(uint8_t(AsciiLower(c))); }
-};
+    for (size_t i = 0; i < pattern.size(); ++i)
+        if (AsciiLower(at[i]) != pattern[i])
+            return false;
+    return true;
+}
 
-struct AsciiFoldedEqual
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+// Where the lower-case ASCII pattern stands in bytes of either case, from
+// from on; npos where it does not. Sixteen places are looked at together:
+// those whose first and last bytes are the pattern's (a letter's two cases
+// differ only in bit 0x20) are compared whole.
+size_t FindFoldedAscii(std::string_view bytes, size_t from, std::string_view pattern)
 {
-    bool operator()(char a, char b) const { return AsciiLower(a) == AsciiLower(b); }
-};
+    const size_t length = pattern.size();
+    if (from > bytes.size() || bytes.size() - from < length)
+        return std::string_view::npos;
+    const char* p = bytes.data();
+    const size_t places = bytes.size() - length + 1;
+    const auto caseBit = [](char c) { return uint8_t(c >= 'a' && c <= 'z' ? 0x20 : 0); };
+    const Bytes16 firstBit = Bytes16{} + caseBit(pattern[0]);
+    const Bytes16 lastBit = Bytes16{} + caseBit(pattern[length - 1]);
+    const Bytes16 first = Bytes16{} + uint8_t(pattern[0]);
+    const Bytes16 last = Bytes16{} + uint8_t(pattern[length - 1]);
+    size_t at = from;
+    for (; at + 16 <= places; at += 16)
+    {
+        Bytes16 a, z;
+        std::memcpy(&a, p + at, sizeof a);
+        std::memcpy(&z, p + at + length - 1, sizeof z);
+        const auto hit = ((a | firstBit) == first) & ((z | lastBit) == last);
+        uint64_t halves[2];
+        std::memcpy(halves, &hit, sizeof halves);
+        if ((halves[0] | halves[1]) == 0)
+            continue;
+        for (size_t k = 0; k < 16; ++k)
+            if (hit[k] && FoldedAsciiAt(p + at + k, pattern))
+                return at + k;
+    }
+    for (; at < places; ++at)
+        if (FoldedAsciiAt(p + at, pattern))
+            return at;
+    return std::string_view::npos;
+}
+
+bool HasByteAboveAscii(std::string_view bytes)
+{
+    size_t i = 0;
+    uint64_t any = 0;
+    for (; i + sizeof any <= bytes.size(); i += sizeof any)
+    {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        any |= word;
+    }
+    for (; i < bytes.size(); ++i)
+        any |= uint8_t(bytes[i]);
+    return (any & 0x8080808080808080u) != 0;
+}
+
+const std::string_view kKelvinSign("\xE2\x84\xAA", 3);
+const std::string_view kCapitalIWithDot("\xC4\xB0", 2);
+
+bool HoldsBytes(std::string_view bytes, std::string_view what)
+{
+    return ::memmem(bytes.data(), bytes.size(), what.data(), what.size()) != nullptr;
+}
+
+// The code point of valid UTF-8 that begins at at.
+char32_t CodePointAt(std::string_view text, size_t at)
+{
+    const auto b = uint8_t(text[at]);
+    if (b < 0x80)
+        return b;
+    const size_t length = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t cp = b & (0x7F >> length);
+    for (size_t k = 1; k < length && at + k < text.size(); ++k)
+        cp = (cp << 6) | (uint8_t(text[at + k]) & 0x3F);
+    return cp;
+}
 } // namespace
+
+size_t TextReplacer::FindAscii(std::string_view bytes, size_t from) const
+{
+    if (from > bytes.size())
+        return std::string_view::npos;
+    if (!m_request.matchCase)
+        return FindFoldedAscii(bytes, from, m_asciiPattern);
+    const void* at = ::memmem(bytes.data() + from, bytes.size() - from, m_asciiPattern.data(),
+                              m_asciiPattern.size());
+    return at ? size_t(static_cast<const char*>(at) - bytes.data()) : std::string_view::npos;
+}
+
+bool TextReplacer::WholeWordAtUtf8(std::string_view text, size_t start, size_t end) const
+{
+    if (!m_request.wholeWord)
+        return true;
+    // The UTF-16 unit next to the match, as the decoded text has it.
+    if (start > 0)
+    {
+        size_t lead = start - 1;
+        while (lead > 0 && (uint8_t(text[lead]) & 0xC0) == 0x80)
+            --lead;
+        char32_t cp = CodePointAt(text, lead);
+        if (cp >= 0x10000)
+            cp = 0xDC00 + ((cp - 0x10000) & 0x3FF);
+        if (IsAlnumW(WChar(cp)))
+            return false;
+    }
+    if (end < text.size())
+    {
+        char32_t cp = CodePointAt(text, end);
+        if (cp >= 0x10000)
+            cp = 0xD800 + ((cp - 0x10000) >> 10);
+        if (IsAlnumW(WChar(cp)))
+            return false;
+    }
+    return true;
+}
+
+bool TextReplacer::ReplaceUtf8(std::string_view text, std::string& out, uint64_t& count,
+                               size_t maxBytes)
+{
+    if (!m_utf8Replaces)
+        return false;
+    // Only these two letters outside ASCII fold to ASCII ones.
+    if (!m_request.matchCase &&
+        (HoldsBytes(text, kKelvinSign) || HoldsBytes(text, kCapitalIWithDot)))
+        return false;
+    m_overflowed = false;
+    count = 0;
+    const size_t length = m_asciiPattern.size();
+    size_t copied = 0;
+    for (size_t from = 0;;)
+    {
+        const size_t s = FindAscii(text, from);
+        if (s == std::string_view::npos)
+            break;
+        if (!WholeWordAtUtf8(text, s, s + length))
+        {
+            from = s + 1;
+            continue;
+        }
+        if (count == 0)
+            out.reserve(out.size() + text.size());
+        out.append(text.substr(copied, s - copied));
+        out += m_utf8Replacement;
+        ++count;
+        copied = from = s + length;
+        if (out.size() > maxBytes)
+        {
+            m_overflowed = true;
+            return true;
+        }
+    }
+    if (count > 0)
+    {
+        out.append(text.substr(copied));
+        m_overflowed = out.size() > maxBytes;
+    }
+    return true;
+}
 
 bool TextReplacer::MayMatchBytes(std::string_view bytes) const
 {
     if (m_asciiPattern.empty())
         return true;
     if (m_request.matchCase)
-        return bytes.find(m_asciiPattern) != std::string_view::npos;
-    const std::boyer_moore_horspool_searcher searcher(m_asciiPattern.begin(), m_asciiPattern.end(),
-                                                       AsciiFoldedHash(), AsciiFoldedEqual());
-    if (std::search(bytes.begin(), bytes.end(), searcher) != bytes.end())
+        return FindAscii(bytes, 0) != std::string_view::npos;
+    if (FindAscii(bytes, 0) != std::string_view::npos)
         return true;
     // Two letters outside ASCII fold to ASCII ones: KELVIN SIGN to 'k' and
     // CAPITAL I WITH DOT ABOVE to 'i'. Where they stand, only the decoded
     // text can tell.
-    return bytes.find("\xE2\x84\xAA") != std::string_view::npos ||
-           bytes.find("\xC4\xB0") != std::string_view::npos;
+    return HasByteAboveAscii(bytes) &&
+           (HoldsBytes(bytes, kKelvinSign) || HoldsBytes(bytes, kCapitalIWithDot));
+}
+
+size_t TextReplacer::BytesAMatchSpans() const
+{
+    // The two letters above take up to three bytes.
+    return std::max<size_t>(m_asciiPattern.size(), 3);
 }
 
 void TextReplacer::ReleaseFolded()

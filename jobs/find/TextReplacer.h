@@ -45,14 +45,31 @@ public:
     // ASCII pattern is looked for in the bytes themselves, so most files of
     // a tree are passed over without being decoded.
     bool MayMatchBytes(std::string_view bytes) const;
+    // The replace over the bytes of valid UTF-8 text without decoding it,
+    // where that gives exactly what Replace gives in the decoded text: a
+    // plain ASCII pattern (matching case, or a text without the two letters
+    // that fold to ASCII). The text with its matches replaced is appended
+    // to out; count gets the matches; past maxBytes in out the replace
+    // stops and Overflowed() tells. False (out untouched) where only the
+    // decoded text can tell.
+    bool ReplaceUtf8(std::string_view text, std::string& out, uint64_t& count,
+                     size_t maxBytes = SIZE_MAX);
+    // How many bytes a match may take in such a file (at least 1): bytes
+    // looked at in pieces are passed over when each piece, beginning with
+    // this many bytes less one of the piece before, cannot hold a match.
+    size_t BytesAMatchSpans() const;
 
 private:
     bool WholeWordAt(WStringView text, size_t start, size_t end) const;
+    bool WholeWordAtUtf8(std::string_view text, size_t start, size_t end) const;
+    size_t FindAscii(std::string_view bytes, size_t from) const;
     void ReleaseFolded();
 
     FindReplaceRequest m_request;
     WString m_pattern; // lower-cased unless matching case
     std::string m_asciiPattern; // the same in bytes, when it is all ASCII
+    std::string m_utf8Replacement; // empty unless ReplaceUtf8 may be used
+    bool m_utf8Replaces = false;
     std::unique_ptr<CompiledRegExp> m_regExp;
     std::unique_ptr<SEHelpExactStrCheck> m_wildcards;
     // Lower-cased copy of the text being searched (unless matching case).

@@ -2,6 +2,7 @@
 menus or its keys."""
 
 import os
+import time
 
 
 def open_files_explorer(v):
@@ -134,14 +135,28 @@ class PaneFolded(Exception):
     """The slid-out find pane folded while a scenario worked in it."""
 
 
+def _focus_in_pane(v):
+    """The keys of the widgets the map shows focused; PaneFolded when the
+    slid-out pane is gone."""
+    widgets = v.widgets()
+    if not any(n.name == "AutoHideSlideOut" for n in widgets):
+        raise PaneFolded()
+    return widgets, [n.key for n in widgets if n.has("F")]
+
+
 def _tab_to(v, name):
     for _ in range(40):
-        widgets = v.widgets()
-        if not any(n.name == "AutoHideSlideOut" for n in widgets):
-            raise PaneFolded()
+        widgets, focused = _focus_in_pane(v)
         if any(n.name == name and n.has("F") for n in widgets):
             return
         v.key("Tab")
+        # The map is rewritten a moment after the focus moves: a look at the
+        # old one would press Tab again, past the field and, after the
+        # pane's last one, out of the pane, which folds it. The wait is
+        # bounded: a Tab may move the focus to nothing the map shows.
+        deadline = time.monotonic() + 5
+        while _focus_in_pane(v)[1] == focused and time.monotonic() < deadline:
+            time.sleep(0.05)
     raise PaneFolded()
 
 

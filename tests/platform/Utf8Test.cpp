@@ -15,6 +15,22 @@ TEST(Utf8, ValidTextMapsToCodePoints)
     EXPECT_FALSE(IsValidUtf8("\xD0"));
 }
 
+TEST(Utf8, ValidityIsSeenAnywhereInALongText)
+{
+    // Runs of ASCII are passed over several bytes at a time: a sequence
+    // at any place among them, or cut off at the end, is still looked at.
+    for (size_t at = 0; at <= 20; ++at)
+    {
+        SCOPED_TRACE(at);
+        const std::string ascii(20, 'a');
+        EXPECT_TRUE(IsValidUtf8(ascii.substr(0, at) + "\xD0\x9F" + ascii.substr(at)));
+        EXPECT_TRUE(IsValidUtf8(ascii.substr(0, at) + "\xF0\x9F\x98\x80"));
+        EXPECT_FALSE(IsValidUtf8(ascii.substr(0, at) + "\xD0" + ascii.substr(at)));
+        EXPECT_FALSE(IsValidUtf8(ascii.substr(0, at) + "\xF0\x9F\x98"));
+        EXPECT_FALSE(IsValidUtf8(ascii.substr(0, at) + "\xED\xA0\x80" + ascii.substr(at)));
+    }
+}
+
 TEST(Utf8, InvalidBytesBecomeEscapesAndRoundTrip)
 {
     const std::string cases[] = {

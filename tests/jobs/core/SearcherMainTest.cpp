@@ -249,6 +249,38 @@ TEST_F(SearcherMainTest, TextSearchThenSearchInItsResults)
         EXPECT_NE(name, "b.txt");
 }
 
+// The pattern kind the find dialog starts the job with decides how the text
+// is read: as it stands, as a regular expression or as wildcards.
+TEST_F(SearcherMainTest, PatternKindDecidesHowTheTextIsMatched)
+{
+    Put("d/call.c", "p = kmalloc_array(n, size);");
+    Put("d/quoted.c", "grep for kmalloc_[a-z]+\\( here");
+    Put("d/bare.c", "q = kmalloc_(n);");
+    Put("d/none.c", "r = kmalloc array;");
+    const struct
+    {
+        int kind;
+        const char* text;
+        std::vector<std::string> found;
+    } cases[] = {
+        {0, "kmalloc_[a-z]+\\(", {"quoted.c"}},
+        {1, "kmalloc_[a-z]+\\(", {"call.c"}},
+        {2, "kmalloc_*(", {"bare.c", "call.c", "quoted.c"}},
+        // No mode of the checker reads hex digits: nothing is found.
+        {3, "6B 6D", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        ISearchParams p = Search(c.text, {m_tree.Path("d")});
+        p.m_nPatternKind = c.kind;
+        JobRun run = Run(threadSearcher, p);
+        std::vector<std::string> names = run.Names();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.found);
+    }
+}
+
 TEST_F(SearcherMainTest, ConcurrentReadThreadsGiveTheSameIndexAndRows)
 {
     for (int i = 0; i < 120; ++i)

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -190,6 +192,101 @@ TEST(ReplaceInFiles, PassingOverBytesAgreesWithTheDecodedText)
             std::u16string out;
             const uint64_t expected = decoded.Replace(t, out);
             EXPECT_EQ(ReplaceOne(tree.Path(name), Options(find, u"x")).matches, expected);
+        }
+}
+
+TEST(ReplaceInFiles, AMatchAcrossTheBorderOfTwoReadPiecesIsFound)
+{
+    // Files are looked through a piece at a time before they are read
+    // whole: a match that begins in one piece and ends in the next, or
+    // stands at either end of the file, must not be passed over.
+    const size_t piece = kRewritePieceBytes;
+    const struct
+    {
+        std::u16string find;
+        bool matchCase;
+        std::string match; // the bytes of the match in the file
+    } patterns[] = {{u"needle", true, "needle"},
+                    {u"needle", false, "nEEdLe"},
+                    {u"needle", false, "NeedlE"},
+                    {u"x_1", false, "X_1"},
+                    {u"kelvin", false, "\xE2\x84\xAA" "elvin"},
+                    {u"i", false, "\xC4\xB0"},
+                    {u"z", true, "z"}};
+    TempTree tree;
+    int n = 0;
+    for (const auto& p : patterns)
+        for (const size_t at : {size_t(0), piece - p.match.size() - 1, piece - p.match.size(),
+                                piece - p.match.size() + 1, piece - 1, piece, 2 * piece - 2,
+                                3 * piece - p.match.size()})
+        {
+            SCOPED_TRACE(WideToUtf8(p.find) + " at " + std::to_string(at));
+            std::string bytes(at, '.');
+            bytes += p.match;
+            // Some files end with the match, others go on.
+            if (n % 2)
+                bytes.append(piece / 2 + size_t(n), '.');
+            const std::string name = "f" + std::to_string(n++);
+            tree.File(name, bytes);
+            const FileReplaceResult r =
+                ReplaceOne(tree.Path(name), Options(p.find, u"#", p.matchCase));
+            EXPECT_EQ(r.outcome, FileReplaceOutcome::Replaced);
+            EXPECT_EQ(r.matches, 1u);
+            std::string expected = bytes;
+            expected.replace(at, p.match.size(), "#");
+            EXPECT_EQ(Read(tree.Path(name)), expected);
+        }
+    // Without a match a large file is left as it was.
+    const std::string none = std::string(2 * piece + 5, '.') + "needl";
+    tree.File("none", none);
+    EXPECT_EQ(ReplaceOne(tree.Path("none"), Options(u"needle", u"#")).outcome,
+              FileReplaceOutcome::NoMatch);
+    EXPECT_EQ(Read(tree.Path("none")), none);
+}
+
+TEST(ReplaceInFiles, ReplacingUtf8BytesGivesWhatTheDecodedTextGives)
+{
+    // Words next to letters of other scripts (and beyond U+FFFF), digits,
+    // marks and the two letters that fold to ASCII ones.
+    const std::u16string texts[] = {
+        u"foo Foo FOO food afoo foo_ foo1 (foo)",
+        u"éfoo fooé жfoo foo ж 日foo foo日 \U0001D400foo foo\U0001D400 \U0001F600foo",
+        u"\u212Afoo foo \u0130 foo",
+        u"nothing to see",
+        u"foofoofoo",
+    };
+    const struct
+    {
+        std::u16string find, with;
+        bool matchCase, wholeWord;
+    } requests[] = {{u"foo", u"bar", true, false},   {u"foo", u"мир", false, false},
+                    {u"foo", u"", true, true},       {u"foo", u"\U0001F600", false, true},
+                    {u"oo", u"0", false, false},     {u"foo", u"x\xDC80", true, false},
+                    {u"ф", u"x", true, false}};
+    for (const auto& r : requests)
+        for (const std::u16string& t : texts)
+        {
+            SCOPED_TRACE(WideToUtf8(r.find + u" -> " + r.with) + (r.matchCase ? " case" : "") +
+                         (r.wholeWord ? " word" : "") + " in " + WideToUtf8(t));
+            TextReplacer replacer;
+            ASSERT_TRUE(replacer.Prepare(FindReplaceRequest(r.find, r.with, r.matchCase,
+                                                            r.wholeWord, false, false,
+                                                            FIND_PLAIN_TEXT, false, 0)));
+            std::u16string decoded;
+            const uint64_t expected = replacer.Replace(t, decoded);
+            std::string bytes = "kept";
+            uint64_t count = 0;
+            const bool direct = replacer.ReplaceUtf8(Utf8(t), bytes, count);
+            // Only a non-ASCII pattern, a replacement with a lone surrogate
+            // and the letters that fold to ASCII ones need the decoded text.
+            const bool folds =
+                !r.matchCase && t.find_first_of(u"\u212A\u0130") != std::u16string::npos;
+            const bool surrogate = r.with.find(u'\xDC80') != std::u16string::npos;
+            EXPECT_EQ(direct, r.find != u"ф" && !surrogate && !folds);
+            if (!direct)
+                continue;
+            EXPECT_EQ(count, expected);
+            EXPECT_EQ(bytes, "kept" + (expected ? Utf8(decoded) : std::string()));
         }
 }
 
@@ -450,5 +547,162 @@ TEST(ReplaceInFiles, UndoPutsBackWhatIsUnchangedSince)
         EXPECT_EQ(s.changed.size(), 2u);
         EXPECT_FALSE(undo.IsAvailable());
     }
+}
+// The files of a tree of every kind, each twice (under "one" and "many").
+struct ReplaceTreeFixture
+{
+    std::vector<std::string> one, many; // the same files in both halves
+    std::vector<std::string> originals;
+    uint64_t matches = 0; // to be replaced
+};
+
+ReplaceTreeFixture MakeReplaceTree(const TempTree& tree)
+{
+    ReplaceTreeFixture f;
+    const std::string big = std::string(kRewritePieceBytes - 2, '-');
+    for (int i = 0; i < 120; ++i)
+    {
+        const std::string rel = "d" + std::to_string(i % 7) + "/f" + std::to_string(i);
+        const std::u16string id = u" " + Utf8ToWide(std::to_string(i)) + u" ";
+        std::string bytes;
+        mode_t mode = 0644;
+        switch (i % 8)
+        {
+        case 0: // UTF-8, two matches
+            bytes = Utf8(u"foo" + id + u"Привет foo\n");
+            f.matches += 2;
+            break;
+        case 1: // CRLF, one match
+            bytes = Utf8(WithLineEnds(u"a" + id + u"\nFOO\n", true));
+            f.matches += 1;
+            break;
+        case 2: // UTF-16 LE, one match
+            bytes = Utf16FileBytes(u"x" + id + u"foo\r\n", false);
+            f.matches += 1;
+            break;
+        case 3: // no match
+            bytes = Utf8(u"nothing" + id + u"here\n");
+            break;
+        case 4: // binary: skipped
+            bytes = std::string("foo\0", 4) + std::to_string(i);
+            break;
+        case 5: // read-only: skipped
+            bytes = "foo" + std::to_string(i);
+            mode = 0444;
+            break;
+        case 6: // matches on both sides of the first piece's end
+            bytes = big + "foo" + std::to_string(i) + big + "foo";
+            f.matches += 2;
+            break;
+        case 7: // code page 1251
+            bytes = Cp1251(u"Привет foo" + id);
+            f.matches += 1;
+            break;
+        }
+        for (const char* half : {"one/", "many/"})
+        {
+            tree.Folder(half + rel.substr(0, rel.find('/')));
+            tree.File(half + rel, bytes, mode);
+        }
+        f.one.push_back(tree.Path("one/" + rel));
+        f.many.push_back(tree.Path("many/" + rel));
+        f.originals.push_back(bytes);
+    }
+    return f;
+}
+
+std::string WithoutRoot(std::string text, const std::string& root)
+{
+    for (size_t at; (at = text.find(root)) != std::string::npos;)
+        text.replace(at, root.size(), "<root>");
+    return text;
+}
+
+TEST(ReplaceInFiles, ConcurrentReplaceGivesWhatOneWorkerGives)
+{
+    TempTree tree;
+    const ReplaceTreeFixture f = MakeReplaceTree(tree);
+    std::atomic<bool> stop{false};
+    ReplaceInFilesOptions o = Options(u"foo", u"bar");
+
+    o.threads = 1;
+    const ReplaceAllSummary one = ReplaceInFiles(f.one, o, nullptr, stop, nullptr);
+    EXPECT_EQ(one.matches, f.matches);
+
+    // Several workers, with undo, the progress and the current file taken
+    // as the dialog takes them.
+    o.threads = 6;
+    std::mutex lock;
+    std::vector<std::string> started;
+    size_t lastDone = 0;
+    bool doneGrew = true;
+    {
+        ReplaceUndo undo(tree.Path("undo"), 1 << 24);
+        const ReplaceAllSummary many = ReplaceInFiles(
+            f.many, o, &undo, stop,
+            [&](size_t done, uint64_t, const std::string&)
+            {
+                doneGrew = doneGrew && done == lastDone + 1;
+                lastDone = done;
+            },
+            [&](const std::string& path)
+            {
+                std::lock_guard guard(lock);
+                started.push_back(path);
+            });
+        EXPECT_TRUE(doneGrew);
+        EXPECT_EQ(lastDone, f.many.size());
+        std::sort(started.begin(), started.end());
+        std::vector<std::string> all = f.many;
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(started, all);
+
+        EXPECT_EQ(many.matches, one.matches);
+        EXPECT_EQ(many.filesDone, one.filesDone);
+        EXPECT_FALSE(many.stopped);
+        const std::string oneRoot = tree.Path("one"), manyRoot = tree.Path("many");
+        EXPECT_EQ(WithoutRoot(WideToUtf8(FormatReplaceSummary(many, 1000)), manyRoot),
+                  WithoutRoot(WideToUtf8(FormatReplaceSummary(one, 1000)), oneRoot));
+        ASSERT_EQ(many.changed.size(), one.changed.size());
+        for (size_t i = 0; i < one.changed.size(); ++i)
+            EXPECT_EQ(WithoutRoot(many.changed[i], manyRoot), WithoutRoot(one.changed[i], oneRoot));
+        for (size_t i = 0; i < f.one.size(); ++i)
+            ASSERT_EQ(Read(f.many[i]), Read(f.one[i])) << f.many[i];
+
+        // Undo all puts every file back.
+        std::vector<FileReplaceResult> notRestored;
+        EXPECT_EQ(undo.UndoAll(notRestored), many.changed.size());
+        EXPECT_TRUE(notRestored.empty());
+        for (size_t i = 0; i < f.many.size(); ++i)
+            ASSERT_EQ(Read(f.many[i]), f.originals[i]) << f.many[i];
+    }
+
+    // Stopped midway: the files looked at are done, in the order given,
+    // and the others are as they were.
+    std::atomic<size_t> progressed{0};
+    const ReplaceAllSummary stopped = ReplaceInFiles(
+        f.many, o, nullptr, stop,
+        [&](size_t done, uint64_t, const std::string&)
+        {
+            progressed = done;
+            if (done == 30)
+                stop = true;
+        });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.filesDone, progressed.load());
+    EXPECT_GE(stopped.filesDone, 30u);
+    EXPECT_LT(stopped.filesDone, f.many.size());
+    size_t changedAt = 0;
+    for (size_t i = 0; i < f.many.size(); ++i)
+    {
+        const bool changed =
+            changedAt < stopped.changed.size() && stopped.changed[changedAt] == f.many[i];
+        changedAt += changed ? 1 : 0;
+        EXPECT_EQ(Read(f.many[i]), changed ? Read(f.one[i]) : f.originals[i]) << f.many[i];
+    }
+    EXPECT_EQ(changedAt, stopped.changed.size());
+    EXPECT_NE(WideToUtf8(FormatReplaceSummary(stopped))
+                  .find("Stopped: " + std::to_string(stopped.filesDone) + " of 120 files"),
+              std::string::npos);
 }
 } // namespace
