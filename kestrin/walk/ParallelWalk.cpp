@@ -50,14 +50,19 @@ struct ParallelWalk::Node
     WString name;
     // Under m_recordCs.
     uint32_t record = cUIMax;
-    // Items given so far, counted by the thread that lists the container.
-    uint32_t next = 0;
 };
 
 struct ParallelWalk::Task
 {
     ResourceEnumI* e = nullptr;
     std::shared_ptr<Node> node;
+    // The place among the container's items of the first item the task
+    // gives: no item before it is given more than one place, so a part of
+    // a folder split off (ResourceEnumFolder::SplitRest) starts past every
+    // place the items listed before it can take.
+    uint32_t next = 0;
+    // A part of a folder another task listed.
+    bool part = false;
 };
 
 struct ParallelWalk::Item
@@ -334,6 +339,12 @@ void ParallelWalk::PushTask(uint32_t index, Task task)
     }
 }
 
+bool ParallelWalk::HasIdleThreads() const
+{
+    return m_nBusy.load(std::memory_order_relaxed) + m_nQueued.load(std::memory_order_relaxed) <
+           int64_t(m_setup.threads);
+}
+
 void ParallelWalk::TaskDone()
 {
     if (--m_nBusy == 0 && m_nQueued.load() == 0)
@@ -356,10 +367,11 @@ void ParallelWalk::WalkContainer(Worker& w, Task& task, std::vector<Task>& local
         delete cur;
         return;
     }
-    const bool root = !node.parent;
+    const bool root = !node.parent && !task.part;
     // The record of files opened ahead is this thread's: a folder taken from
     // another thread's stack would share its parent's.
-    if (auto* folder = dynamic_cast<ResourceEnumFolder*>(cur))
+    auto* folder = dynamic_cast<ResourceEnumFolder*>(cur);
+    if (folder)
     {
         folder->SetOpenAhead(true);
         folder->SetDetailsWhenNeeded(m_bDetailsWhenNeeded);
@@ -373,6 +385,7 @@ void ParallelWalk::WalkContainer(Worker& w, Task& task, std::vector<Task>& local
     }
     if (root)
         m_rootWalked[node.ordinal] = 1;
+    uint32_t next = task.next;
     do
     {
         if (Stopped())
@@ -384,20 +397,28 @@ void ParallelWalk::WalkContainer(Worker& w, Task& task, std::vector<Task>& local
         // finds it still waiting (Kept::sameAsPrevious).
         if (!s_recordAtFolderEnds.load(std::memory_order_relaxed))
             FlushKept(w, false);
+        // Threads left with nothing to take share the folder's later files
+        // (the last folders of a walk can hold many large ones).
+        if (folder && HasIdleThreads())
+        {
+            uint32_t kept = 0;
+            if (ResourceEnumFolder* part = folder->SplitRest(kept))
+                PushTask(w.index, Task{part, task.node, next + 1 + kept, true});
+        }
         ResourceEnumI* nested = nullptr;
         const bool isItem = cur->OpenCurrent(nested);
         Item item;
         item.container = task.node;
         if (isItem && !nested)
         {
-            item.ordinal = node.next++;
+            item.ordinal = next++;
             cur->getObjectName(w.name);
             item.name = &w.name;
             DeliverItem(w, item, cur->GetFindData());
         }
         else if (isItem)
         {
-            item.ordinal = node.next++;
+            item.ordinal = next++;
             auto child = std::make_shared<Node>();
             child->parent = task.node;
             child->ordinal = item.ordinal;
@@ -423,7 +444,7 @@ void ParallelWalk::WalkContainer(Worker& w, Task& task, std::vector<Task>& local
         {
             if (!isItem)
             {
-                item.ordinal = node.next++;
+                item.ordinal = next++;
                 item.byPath = true;
                 cur->getObjectName(w.name);
                 item.name = &w.name;

@@ -9,16 +9,21 @@
 // enumerator, pushes the folders below on its stack, walks any other
 // container it meets (an archive, a file's named streams) itself, and reads
 // every file through a clone of its filter into a worker of the processor
-// (IResourceProcessor::CreateWorker), with one read buffer of its own. No
-// thread hands files to another, and nothing is kept of a resource that
-// the processor does not keep: only then is its record made (with those of
-// its folders that have none yet) and its ResourceDone called, under the
-// processor's results lock (HoldResults), so that whoever reads the results
-// meanwhile sees each row as soon as it is found. A thread that finds that
-// lock taken by another goes on walking and records what it kept later, in
-// one batch (within a few milliseconds, and before it waits for work): when
-// most files are kept, threads would otherwise queue on the lock one file
-// at a time.
+// (IResourceProcessor::CreateWorker), with one read buffer of its own.
+// While some threads have nothing to take (more threads than tasks), a
+// thread that lists a folder gives the later half of the entries it has
+// still to list to a task of their own on its stack
+// (ResourceEnumFolder::SplitRest), which an idle thread takes and may split
+// again: the last folders of a walk, which may hold many large files, are
+// not read by one thread while the others wait. Nothing is kept of a
+// resource that the processor does not keep: only then is its record made
+// (with those of its folders that have none yet) and its ResourceDone
+// called, under the processor's results lock (HoldResults), so that
+// whoever reads the results meanwhile sees each row as soon as it is
+// found. A thread that finds that lock taken by another goes on walking
+// and records what it kept later, in one batch (within a few milliseconds,
+// and before it waits for work): when most files are kept, threads would
+// otherwise queue on the lock one file at a time.
 //
 // A processor that reads no file details (NeedsItemDetails), with no file
 // filter that does, lets the folders open their files without reading
@@ -131,6 +136,8 @@ private:
     bool TakeTask(uint32_t index, Task& task);
     void PushTask(uint32_t index, Task task);
     void TaskDone();
+    // More threads than tasks to take: some have nothing to do.
+    bool HasIdleThreads() const;
     void EndAll();
     // Walks one container; containers other than folders go to `local`.
     void WalkContainer(Worker& w, Task& task, std::vector<Task>& local);

@@ -30,6 +30,9 @@ namespace
 constexpr DWORD kNoContent = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
 // The most files listed by name after one opened ahead was not read.
 constexpr uint32_t kMaxOpenAheadBackoff = 1024;
+// The most entries a split reads ahead of their turn: past them, the part
+// split off goes on with the rest of the listing.
+constexpr size_t kMaxSplitReadAhead = 1024;
 } // namespace
 
 ResourceEnumFolder::~ResourceEnumFolder()
@@ -94,7 +97,11 @@ bool ResourceEnumFolder::EnterFolder(uint64_t device, uint64_t inode)
 
 bool ResourceEnumFolder::First()
 {
+    if (m_bPart)
+        return Settle();
     m_reader.reset();
+    m_given.clear();
+    m_nGiven = 0;
     m_listed.clear();
     m_nListed = 0;
     m_bDotItem = false;
@@ -212,9 +219,7 @@ bool ResourceEnumFolder::Settle()
         m_listed.shrink_to_fit();
         m_nListed = 0;
     }
-    if (!m_reader)
-        return false;
-    while (m_reader->Next(m_entry))
+    while (NextEntry())
     {
         LetGoOfOpenedAhead();
         if (!OpenAhead() && !GetEntryFindData(m_dir->Get(), m_entry.name, m_current))
@@ -225,6 +230,68 @@ bool ResourceEnumFolder::Settle()
         return true;
     }
     return false;
+}
+
+bool ResourceEnumFolder::NextEntry()
+{
+    if (m_nGiven < m_given.size())
+    {
+        m_entry = std::move(m_given[m_nGiven++]);
+        return true;
+    }
+    if (!m_given.empty())
+    {
+        m_given.clear();
+        m_nGiven = 0;
+    }
+    return m_reader && m_reader->Next(m_entry);
+}
+
+ResourceEnumFolder* ResourceEnumFolder::SplitRest(uint32_t& kept)
+{
+    kept = 0;
+    if (m_bSmb || m_bDotItem || !m_dir || m_nListed < m_listed.size())
+        return nullptr;
+    FolderEntry entry;
+    while (m_reader && m_given.size() - m_nGiven < kMaxSplitReadAhead)
+    {
+        if (!m_reader->Next(entry))
+            m_reader.reset();
+        else
+            m_given.push_back(std::move(entry));
+    }
+    // This one keeps the first half of what was read ahead; the part takes
+    // the rest, and the rest of the listing when it is still unread.
+    const size_t ahead = m_given.size() - m_nGiven;
+    if (ahead == 0)
+        return nullptr;
+    const size_t keep = ahead / 2;
+    auto* part = new ResourceEnumFolder;
+    part->SetContext(m_pFileFilter, m_pFiltersManager, m_pResourceEnumAbstractFactory, m_pProgress,
+                     m_pStopEnum, m_pAskLoginPassword);
+    part->m_strPath = m_strPath;
+    part->m_nativePath = m_nativePath;
+    part->m_nRemainingDepth = m_nRemainingDepth;
+    part->m_nDirIndex = m_nDirIndex;
+    part->m_bFollowLink = m_bFollowLink;
+    part->m_bBareItems = m_bBareItems;
+    part->m_dir = m_dir;
+    part->m_ancestors = m_ancestors;
+    part->m_nDevice = m_nDevice;
+    part->m_streamSupport = m_streamSupport;
+    part->m_prefetch = m_prefetch;
+    if (m_openAhead)
+        part->m_openAhead = std::make_shared<OpenAheadRecord>();
+    part->m_bDetailsWhenNeeded = m_bDetailsWhenNeeded;
+    part->m_bShortReadsEnd = m_bShortReadsEnd;
+    part->m_leftOut = m_leftOut;
+    part->m_bPart = true;
+    const auto from = m_given.begin() + std::ptrdiff_t(m_nGiven + keep);
+    part->m_given.assign(std::make_move_iterator(from), std::make_move_iterator(m_given.end()));
+    m_given.erase(from, m_given.end());
+    part->m_reader = std::move(m_reader);
+    kept = uint32_t(keep);
+    return part;
 }
 
 bool ResourceEnumFolder::OpenAhead()
@@ -310,6 +377,9 @@ bool ResourceEnumFolder::Close()
     LetGoOfOpenedAhead();
     ReleaseDataStream();
     m_reader.reset();
+    m_given.clear();
+    m_given.shrink_to_fit();
+    m_nGiven = 0;
     m_listed.clear();
     m_listed.shrink_to_fit();
     m_nListed = 0;

@@ -87,6 +87,15 @@ public:
     {
         m_leftOut = std::move(folders);
     }
+    // For a walk that shares a folder's files among its threads, between
+    // items: a new enumerator of this folder (its path, depth, open folder
+    // and settings) that lists the later half of the entries after the
+    // current one, those this one would have listed last, which it then no
+    // longer lists; its First stands on the first of them that it gives.
+    // `kept` is how many entries after the current one this one still
+    // lists. Null when there is nothing to share (the last entry, a folder
+    // of a share, entries listed ahead with their status, none open).
+    ResourceEnumFolder* SplitRest(uint32_t& kept);
 
 private:
     // A folder being listed and the folders above it, by device and inode.
@@ -109,6 +118,9 @@ private:
 
     // Moves to the next entry the file filter accepts.
     bool Settle();
+    // The next entry of the listing read by name (m_entry): those taken
+    // from it for a split first, then the rest of the listing.
+    bool NextEntry();
     // The current entry, a regular file, opened and its find data read
     // through it; false when it is to be listed by name.
     bool OpenAhead();
@@ -142,6 +154,13 @@ private:
     // listing made ahead is given out, when the walk holds too many.
     std::shared_ptr<const FileHandle> m_dir;
     std::unique_ptr<FolderReader> m_reader;
+    // Entries read from m_reader ahead of their turn, to be split (given
+    // before what m_reader still reads).
+    std::vector<FolderEntry> m_given;
+    size_t m_nGiven = 0;
+    // A part of a folder another enumerator listed (SplitRest): First gives
+    // its entries without listing the folder.
+    bool m_bPart = false;
     // The entries listed ahead, given before those m_reader still reads.
     std::vector<FolderPrefetch::Entry> m_listed;
     size_t m_nListed = 0;

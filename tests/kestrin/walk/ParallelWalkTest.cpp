@@ -17,11 +17,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -245,6 +248,102 @@ TEST_F(ParallelSearch, ConcurrentSearchAloneFindsWhatTheWalkThatReadsEveryStatus
                                 /*withTimes=*/false);
         }
     }
+}
+
+// One folder holds most of the files, a few of them large (read in the
+// shared large buffers, one over a whole block), with a folder below it,
+// next to a small folder: threads left with nothing to take read that
+// folder's later files, and the rows, scores and records are those of the
+// walk on one thread. With the folder as the start folder, its first reader
+// is held until a second thread has opened one of its files: threads left
+// idle are given its files (without them the hold would end only at its
+// bound, with one reader).
+TEST_F(ParallelSearch, ConcurrentIdleThreadsShareTheFilesOfOneFolder)
+{
+    t.Folder("big/below");
+    t.Folder("small");
+    for (int f = 0; f < 48; ++f)
+    {
+        std::string text = "file " + std::to_string(f) + " ";
+        if (f % 5 == 0)
+            text += "a needle ";
+        if (f % 7 == 0)
+            text += "Needles, needle";
+        t.File("big/f" + std::to_string(f) + ".txt", text);
+    }
+    const struct
+    {
+        size_t size;
+        size_t at; // where the word starts
+    } large[] = {
+        {(3u << 19) + 11, 100},
+        {(2u << 20) + 3, (2u << 20) - 3},
+        {(8u << 20) + 100, (8u << 20) - 3},
+    };
+    for (size_t i = 0; i < std::size(large); ++i)
+    {
+        std::string text(large[i].size, 'y');
+        text.replace(large[i].at, 6, "needle");
+        t.File("big/large" + std::to_string(i) + ".bin", text);
+    }
+    t.File("big/below/g.txt", "needle below");
+    t.File("small/s0.txt", "needle");
+    t.File("small/s1.txt", "hay");
+    const SearchQuery queries[] = {
+        {"needle", false, false, 0, u"*"},
+        {"Needle", true, false, 0, u"*"},
+        {"needle", false, true, 0, u"*"},
+        {"nee[d]le+s?", false, false, 1, u"*"},
+    };
+    for (const SearchQuery& q : queries)
+    {
+        SCOPED_TRACE(testing::Message() << "'" << q.text << "' mode " << q.mode);
+        const SearchOutcome serial = Search(q, 1, true);
+        EXPECT_GT(serial.rows.size(), 5u);
+        for (uint32_t threads : {2u, 6u})
+        {
+            DiskEngine engine;
+            ExpectSerialOutcome(t.Root() + "/", q, serial, engine, threads);
+        }
+    }
+
+    std::mutex cs;
+    std::condition_variable secondReader;
+    std::set<std::thread::id> readers;
+    bool awaitSecond = false;
+    ScopedFileFault fault(
+        [&](FileOp op, std::string_view name)
+        {
+            // A file of the folder itself, not the folder, nor a file of the
+            // one below it.
+            const size_t at = name.find("/big/");
+            if (op == FileOp::Open && at != std::string_view::npos && name.back() != '/' &&
+                name.find('/', at + 5) == std::string_view::npos)
+            {
+                std::unique_lock lock(cs);
+                readers.insert(std::this_thread::get_id());
+                secondReader.notify_all();
+                if (awaitSecond && readers.size() == 1)
+                {
+                    awaitSecond = false;
+                    secondReader.wait_for(lock, std::chrono::seconds(60),
+                                          [&] { return readers.size() > 1; });
+                }
+            }
+            return 0;
+        });
+    const SearchQuery q = queries[0];
+    DiskEngine serialEngine;
+    const SearchOutcome serial = RunSearch(serialEngine, t.Path("big/"), q, 1, true);
+    {
+        std::lock_guard lock(cs);
+        readers.clear();
+        awaitSecond = true;
+    }
+    DiskEngine engine;
+    ExpectSerialOutcome(t.Path("big/"), q, serial, engine, 4);
+    std::lock_guard lock(cs);
+    EXPECT_GT(readers.size(), 1u);
 }
 
 // A generated tree searched for a word without regard to case: the files
