@@ -171,3 +171,17 @@ bool IsValidUtf8(std::string_view bytes)
     }
     return true;
 }
+
+bool HasLoneSurrogate(WStringView text)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const WChar c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            ++i;
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            return true;
+    }
+    return false;
+}

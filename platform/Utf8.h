@@ -21,3 +21,6 @@ std::string WideToUtf8(WStringView text);
 
 // True when the bytes are entirely valid UTF-8 (no escapes would be needed).
 bool IsValidUtf8(std::string_view bytes);
+
+// True when the text holds a surrogate that is not half of a pair.
+bool HasLoneSurrogate(WStringView text);

@@ -9,23 +9,6 @@
 #include <cstring>
 #include <functional>
 
-namespace
-{
-bool HasLoneSurrogate(WStringView text)
-{
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        const WChar c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF)
-            ++i;
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            return true;
-    }
-    return false;
-}
-} // namespace
-
 bool TextReplacer::Prepare(const FindReplaceRequest& request)
 {
     m_request = request;

@@ -2,7 +2,8 @@
 menus or its keys."""
 
 import os
-import time
+
+from varkel_e2e import E2EFailure
 
 
 def open_files_explorer(v):
@@ -154,9 +155,10 @@ def _tab_to(v, name):
         # old one would press Tab again, past the field and, after the
         # pane's last one, out of the pane, which folds it. The wait is
         # bounded: a Tab may move the focus to nothing the map shows.
-        deadline = time.monotonic() + 5
-        while _focus_in_pane(v)[1] == focused and time.monotonic() < deadline:
-            time.sleep(0.05)
+        try:
+            v.wait(lambda: _focus_in_pane(v)[1] != focused, 5, "the focus to move")
+        except E2EFailure:
+            pass
     raise PaneFolded()
 
 

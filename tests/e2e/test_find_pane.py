@@ -43,8 +43,9 @@ def main(v):
     v.find(kind="widget", name="AutoHideSlideOut", timeout=5)
     look_in = v.find(kind="widget", cls="QComboBox", name="1017")
     assert look_in.text.rstrip("/") == folder, "Look in is %r, not the panel's folder" % look_in.text
-    v.click(v.find(kind="widget", cls="QComboBox", name="1015"))
-    v.type("quokka")
+    # Typed once the field has the keyboard: a click while the pane still
+    # slides out can leave the keys to another field.
+    v.fill(v.find(kind="widget", cls="QComboBox", name="1015"), "quokka")
     v.key("Escape")
     v.find(kind="widget", name="AutoHideSlideOut")
     # The pane was already in the widget map: wait for the typed text to

@@ -31,10 +31,10 @@ def main(v):
     v.click(v.find(kind="action", text="Quick Replace"))
     if not v.query(kind="widget", name="AutoHideSlideOut"):
         show_find_pane(v, "1027")
-    v.click(v.find(kind="widget", name="1015"))
-    v.type("apple")
-    v.click(v.find(kind="widget", name="1027"))
-    v.type("plum")
+    # Filled as a user fills them, each once it has the keyboard: a click
+    # while the pane still slid out left the keys to the field that had it.
+    v.fill(v.find(kind="widget", name="1015"), "apple")
+    v.fill(v.find(kind="widget", name="1027"), "plum")
     v.click(v.find(kind="widget", name="7"))
 
     v.find(kind="widget", name="textView", contains="399: plum pear pineplum")

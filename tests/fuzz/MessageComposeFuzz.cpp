@@ -57,20 +57,6 @@ void Check(bool condition, const char* what)
     }
 }
 
-bool IsValidUtf16(const WString& text)
-{
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        const WChar c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF)
-            ++i;
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            return false;
-    }
-    return true;
-}
-
 // The subject as a header carries it: line breaks and tabs are blanks.
 WString AsHeaderText(WString text)
 {
@@ -181,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const std::string text = message.GenerateMessage(forSending);
         CheckWellFormed(text, addressesShort);
-        if (forSending || !IsValidUtf16(subject) || subject.size() > 2000)
+        if (forSending || HasLoneSurrogate(subject) || subject.size() > 2000)
             continue;
         MemoryStream stream(text);
         EmailMessage reader;
