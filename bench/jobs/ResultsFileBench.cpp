@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr uint32_t kRows = 1000000;
+constexpr uint32_t kResultRows = 1000000;
 
 std::string BenchFile()
 {
@@ -35,8 +35,8 @@ ResultStructure& MillionRows()
         tree->AllocateBlock(u"TimeSize", 9);
         const uint32_t root = tree->AddResource(u"/data/million", cUIMax);
         result->AddIndex2File(tree);
-        result->Reserve(kRows, false, false);
-        for (uint32_t i = 0; i < kRows; ++i)
+        result->Reserve(kResultRows, false, false);
+        for (uint32_t i = 0; i < kResultRows; ++i)
             result->Add(0, tree->AddResource(u"file-" + Utf8ToWide(std::to_string(i)) + u".txt",
                                              root),
                         false);
