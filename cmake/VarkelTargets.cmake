@@ -169,4 +169,12 @@ macro(varkel_unity_build)
     # each test fixture of an anonymous namespace would be reported.
     add_compile_options(-Wno-subobject-linkage)
   endif()
+  if(VARKEL_UNITY)
+    # A batch includes its sources by their absolute paths, so __FILE__ (in
+    # every test assertion) would name the folder of the clone, and a clone
+    # in another folder would find nothing of the batch in the compiler
+    # cache. Naming the sources from the top of the tree, as a file compiled
+    # on its own is named, lets every clone share the cache.
+    add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+  endif()
 endmacro()
