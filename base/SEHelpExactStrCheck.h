@@ -151,6 +151,32 @@ public:
         }
     }
 
+    // What a forward scan keeps of the text before its next chunk: the last
+    // characters seen (the pattern's length of them once that many came),
+    // in text order, lower-cased unless matching case.
+    const Ch* GetTail() const { return m_tail.data(); }
+    size_t GetTailLength() const { return m_nTail; }
+    // Leaves a forward scan as one that read a text ending with these
+    // characters (the pattern's length of them) and found nothing would
+    // leave it: for a caller that searched a chunk otherwise.
+    void ContinueForwardAfter(const Ch* last)
+    {
+        const size_t m = m_pattern.size();
+        m_backward = false;
+        m_found = false;
+        std::copy(last, last + m, m_tail.begin());
+        if (!m_matchCase)
+            Rule::LowerBuffer(m_tail.data(), m);
+        m_nTail = m;
+        m_windowA = m_windowB = 0;
+        for (size_t k = 0; k < m; ++k)
+        {
+            const uint64_t v = Rule::SumValue(m_tail[k]);
+            m_windowA += v;
+            m_windowB = 2 * m_windowB + v;
+        }
+    }
+
     bool IsFound() const { return m_found; }
     uint32_t GetMode() const { return m_mode; }
     size_t GetPatternLength() const { return m_pattern.size(); }
