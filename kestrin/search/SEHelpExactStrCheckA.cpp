@@ -289,11 +289,16 @@ void SEHelpExactStrCheckA::Check(BYTE* block, uint32_t length, bool last)
             }
             return;
         }
-        // (A block lower-cased here is lower-cased again by the scan: only
-        // a block taken as it came is searched without it.)
-        if (m_plain.IsWholeWord() && m_plain.IsMatchCase())
+        // Matching case, any place that holds the text is a match unless it
+        // must be a whole word. (A block lower-cased here is lower-cased
+        // again by the scan: only a block taken as it came is searched
+        // without it.)
+        if (m_plain.IsMatchCase())
         {
-            CheckWholeWords(bytes, length, first, nullptr);
+            if (m_plain.IsWholeWord())
+                CheckWholeWords(bytes, length, first, nullptr);
+            else
+                m_bFound = true;
             return;
         }
     }
