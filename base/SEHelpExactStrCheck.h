@@ -107,6 +107,7 @@ public:
         }
         m_scanPattern.resize(len);
         m_tail.assign(len, Ch());
+        m_nScanMadeFor = -1;
         Start(false);
         return true;
     }
@@ -128,6 +129,7 @@ public:
         m_found = other.m_found;
         m_pattern = other.m_pattern;
         m_scanPattern = other.m_scanPattern;
+        m_nScanMadeFor = other.m_nScanMadeFor;
         m_tail = other.m_tail;
         m_nTail = other.m_nTail;
         m_matchCase = other.m_matchCase;
@@ -151,6 +153,32 @@ public:
         }
     }
 
+    // What a forward scan keeps of the text before its next chunk: the last
+    // characters seen (the pattern's length of them once that many came),
+    // in text order, lower-cased unless matching case.
+    const Ch* GetTail() const { return m_tail.data(); }
+    size_t GetTailLength() const { return m_nTail; }
+    // Leaves a forward scan as one that read a text ending with these
+    // characters (the pattern's length of them) and found nothing would
+    // leave it: for a caller that searched a chunk otherwise.
+    void ContinueForwardAfter(const Ch* last)
+    {
+        const size_t m = m_pattern.size();
+        m_backward = false;
+        m_found = false;
+        std::copy(last, last + m, m_tail.begin());
+        if (!m_matchCase)
+            Rule::LowerBuffer(m_tail.data(), m);
+        m_nTail = m;
+        m_windowA = m_windowB = 0;
+        for (size_t k = 0; k < m; ++k)
+        {
+            const uint64_t v = Rule::SumValue(m_tail[k]);
+            m_windowA += v;
+            m_windowB = 2 * m_windowB + v;
+        }
+    }
+
     bool IsFound() const { return m_found; }
     uint32_t GetMode() const { return m_mode; }
     size_t GetPatternLength() const { return m_pattern.size(); }
@@ -164,18 +192,24 @@ private:
         m_backward = backward;
         m_found = false;
         m_nTail = 0;
-        const size_t m = m_pattern.size();
-        for (size_t i = 0; i < m; ++i)
-            m_scanPattern[i] = backward ? m_pattern[m - 1 - i] : m_pattern[i];
-        m_weight = 1;
-        for (size_t i = 1; i < m; ++i)
-            m_weight *= 2;
-        m_patternA = m_patternB = 0;
-        for (Ch c : m_scanPattern)
+        // The pattern in scan order and its sums stay from the last start
+        // the same way (a search starts them once per resource).
+        if (m_nScanMadeFor != int(backward))
         {
-            const uint64_t v = Rule::SumValue(c);
-            m_patternA += v;
-            m_patternB = 2 * m_patternB + v;
+            const size_t m = m_pattern.size();
+            for (size_t i = 0; i < m; ++i)
+                m_scanPattern[i] = backward ? m_pattern[m - 1 - i] : m_pattern[i];
+            m_weight = 1;
+            for (size_t i = 1; i < m; ++i)
+                m_weight *= 2;
+            m_patternA = m_patternB = 0;
+            for (Ch c : m_scanPattern)
+            {
+                const uint64_t v = Rule::SumValue(c);
+                m_patternA += v;
+                m_patternB = 2 * m_patternB + v;
+            }
+            m_nScanMadeFor = int(backward);
         }
         m_windowA = m_windowB = 0;
         if (m_wildcardsProcessor)
@@ -348,6 +382,9 @@ private:
     uint64_t m_patternA = 0;
     uint64_t m_patternB = 0;
     uint64_t m_weight = 0; // 2^(m-1), wrapping
+    // The direction m_scanPattern, m_weight and the pattern's sums were made
+    // for: 0 forward, 1 backward, -1 none yet.
+    int m_nScanMadeFor = -1;
     uint64_t m_windowA = 0;
     uint64_t m_windowB = 0;
     size_t m_nTail = 0;

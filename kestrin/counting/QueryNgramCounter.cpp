@@ -281,18 +281,6 @@ struct NarrowEqual
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VARKEL_MASKS_AVX2 1
-struct WideEqual
-{
-    __attribute__((target("avx2"))) static uint64_t Mask(const unsigned char* p, unsigned char v)
-    {
-        const __m256i value = _mm256_set1_epi8(char(v));
-        const auto* q = reinterpret_cast<const __m256i*>(p);
-        const uint32_t low = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(q), value)));
-        const uint32_t high =
-            uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(q + 1), value)));
-        return uint64_t(low) | (uint64_t(high) << 32);
-    }
-};
 #endif
 
 // Mask of the places k before each place: bits of the previous 64 places
@@ -318,14 +306,68 @@ struct MaskCount
 constexpr uint32_t kMaskStretch = 4096;
 constexpr size_t kMaskSymbolsRoom = 24;
 
-// The total of codes of the block; each pattern's count added to found.
-template <class Equal>
-__attribute__((always_inline)) inline uint32_t CountMasks(const MaskCount& c)
+// The state of a count carried from one 64 places to the next.
+struct MaskState
 {
     uint64_t now[kMaskSymbolsRoom] = {};
     uint64_t before[kMaskSymbolsRoom] = {};
     uint64_t filledBefore = 0; // symbols (not separators); none before the block
     uint32_t total = 0;
+};
+
+// 64 places, given where separators stand (`empty`) and where each of the
+// query's symbols does (st.now): the codes they end are added up.
+__attribute__((always_inline)) inline void CountPlaces(const MaskCount& c, MaskState& st,
+                                                       uint64_t empty)
+{
+    uint64_t* now = st.now;
+    uint64_t* before = st.before;
+    const uint64_t filled = ~empty;
+    const uint64_t f1 = Back(filled, st.filledBefore, 1);
+    const uint64_t f2 = Back(filled, st.filledBefore, 2);
+    const uint64_t f3 = Back(filled, st.filledBefore, 3);
+    const uint64_t f4 = Back(filled, st.filledBefore, 4);
+    // A 4-gram ends at every symbol with three before it in its run;
+    // a run of one to three symbols gives one code where it ends.
+    const uint64_t fourth = filled & f1 & f2 & f3;
+    const uint64_t shortEnd = empty & f1 & ~(f2 & f3 & f4);
+    st.total += uint32_t(__builtin_popcountll(fourth) + __builtin_popcountll(shortEnd));
+    for (size_t k = 0; k < c.patternCount; ++k)
+    {
+        const uint8_t* slot = c.patterns[k].slots;
+        uint64_t match;
+        switch (c.patterns[k].length)
+        {
+        case 4:
+            match = now[slot[3]] & Back(now[slot[2]], before[slot[2]], 1) &
+                    Back(now[slot[1]], before[slot[1]], 2) &
+                    Back(now[slot[0]], before[slot[0]], 3);
+            break;
+        case 3:
+            match = empty & Back(now[slot[2]], before[slot[2]], 1) &
+                    Back(now[slot[1]], before[slot[1]], 2) &
+                    Back(now[slot[0]], before[slot[0]], 3) & ~f4;
+            break;
+        case 2:
+            match = empty & Back(now[slot[1]], before[slot[1]], 1) &
+                    Back(now[slot[0]], before[slot[0]], 2) & ~f3;
+            break;
+        default:
+            match = empty & Back(now[slot[0]], before[slot[0]], 1) & ~f2;
+            break;
+        }
+        c.found[k] += uint32_t(__builtin_popcountll(match));
+    }
+    for (size_t k = 0; k < c.symbolCount; ++k)
+        before[k] = now[k];
+    st.filledBefore = filled;
+}
+
+// The total of codes of the block; each pattern's count added to found.
+template <class Equal>
+__attribute__((always_inline)) inline uint32_t CountMasks(const MaskCount& c)
+{
+    MaskState st;
     // The place just past the block ends its last run, as a separator does:
     // it is one of the places looked at, and those after it read as
     // separators that end nothing.
@@ -357,51 +399,12 @@ __attribute__((always_inline)) inline uint32_t CountMasks(const MaskCount& c)
         for (uint32_t at = 0; at < rounded; at += 64)
         {
             const unsigned char* p = c.buffer + at;
-            const uint64_t empty = Equal::Mask(p, 0);
-            const uint64_t filled = ~empty;
-            const uint64_t f1 = Back(filled, filledBefore, 1);
-            const uint64_t f2 = Back(filled, filledBefore, 2);
-            const uint64_t f3 = Back(filled, filledBefore, 3);
-            const uint64_t f4 = Back(filled, filledBefore, 4);
-            // A 4-gram ends at every symbol with three before it in its run;
-            // a run of one to three symbols gives one code where it ends.
-            const uint64_t fourth = filled & f1 & f2 & f3;
-            const uint64_t shortEnd = empty & f1 & ~(f2 & f3 & f4);
-            total += uint32_t(__builtin_popcountll(fourth) + __builtin_popcountll(shortEnd));
             for (size_t k = 0; k < c.symbolCount; ++k)
-                now[k] = Equal::Mask(p, c.symbols[k]);
-            for (size_t k = 0; k < c.patternCount; ++k)
-            {
-                const uint8_t* slot = c.patterns[k].slots;
-                uint64_t match;
-                switch (c.patterns[k].length)
-                {
-                case 4:
-                    match = now[slot[3]] & Back(now[slot[2]], before[slot[2]], 1) &
-                            Back(now[slot[1]], before[slot[1]], 2) &
-                            Back(now[slot[0]], before[slot[0]], 3);
-                    break;
-                case 3:
-                    match = empty & Back(now[slot[2]], before[slot[2]], 1) &
-                            Back(now[slot[1]], before[slot[1]], 2) &
-                            Back(now[slot[0]], before[slot[0]], 3) & ~f4;
-                    break;
-                case 2:
-                    match = empty & Back(now[slot[1]], before[slot[1]], 1) &
-                            Back(now[slot[0]], before[slot[0]], 2) & ~f3;
-                    break;
-                default:
-                    match = empty & Back(now[slot[0]], before[slot[0]], 1) & ~f2;
-                    break;
-                }
-                c.found[k] += uint32_t(__builtin_popcountll(match));
-            }
-            for (size_t k = 0; k < c.symbolCount; ++k)
-                before[k] = now[k];
-            filledBefore = filled;
+                st.now[k] = Equal::Mask(p, c.symbols[k]);
+            CountPlaces(c, st, Equal::Mask(p, 0));
         }
     }
-    return total;
+    return st.total;
 }
 
 uint32_t CountMasksNarrow(const MaskCount& c)
@@ -410,11 +413,96 @@ uint32_t CountMasksNarrow(const MaskCount& c)
 }
 
 #if defined(VARKEL_MASKS_AVX2)
-// 32 places to a comparison, and popcount as one instruction (the baseline
-// build calls a library routine for it).
+// Which raw bytes the table maps to one value, as two tables of 16 that
+// vpshufb reads by a byte's low four bits: bit h of entry l of `low` (of
+// `high`) is set when byte 16h + l (16(h + 8) + l) maps to it.
+struct ByteClass
+{
+    alignas(16) unsigned char low[16];
+    alignas(16) unsigned char high[16];
+};
+
+// Where the bytes of one class stand among 32: the table row the low bits
+// pick, from the half the top bit picks, tested for the bit the high bits
+// pick.
+__attribute__((target("avx2"), always_inline)) inline uint32_t
+ClassMask32(__m256i bytes, __m256i lowBits, __m256i highBit, __m256i low, __m256i high)
+{
+    const __m256i row = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, lowBits),
+                                           _mm256_shuffle_epi8(high, lowBits), bytes);
+    return uint32_t(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(row, highBit), highBit)));
+}
+
+// 64 places at p, of which the first `valid` are the block's (the others,
+// past its end, read as separators), through the byte classes of the
+// query's symbols and, last, of the separators.
+__attribute__((target("avx2,popcnt"), always_inline)) inline void
+CountClassPlaces(const MaskCount& c, MaskState& st, const __m256i* low, const __m256i* high,
+                 const unsigned char* p, uint32_t valid)
+{
+    const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32,
+                                           64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128), 1, 2,
+                                           4, 8, 16, 32, 64, char(128));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const size_t separators = c.symbolCount;
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i l0 = _mm256_and_si256(b0, nibble);
+    const __m256i l1 = _mm256_and_si256(b1, nibble);
+    const __m256i h0 =
+        _mm256_shuffle_epi8(bitOf, _mm256_and_si256(_mm256_srli_epi16(b0, 4), nibble));
+    const __m256i h1 =
+        _mm256_shuffle_epi8(bitOf, _mm256_and_si256(_mm256_srli_epi16(b1, 4), nibble));
+    const uint64_t inside = valid >= 64 ? ~0ull : (1ull << valid) - 1;
+    for (size_t k = 0; k < separators; ++k)
+        st.now[k] = (uint64_t(ClassMask32(b0, l0, h0, low[k], high[k])) |
+                     (uint64_t(ClassMask32(b1, l1, h1, low[k], high[k])) << 32)) &
+                    inside;
+    const uint64_t empty = uint64_t(ClassMask32(b0, l0, h0, low[separators], high[separators])) |
+                           (uint64_t(ClassMask32(b1, l1, h1, low[separators], high[separators]))
+                            << 32);
+    CountPlaces(c, st, empty | ~inside);
+}
+
+// The same count without mapping the block first: where separators and
+// each of the query's symbols stand is read from the raw bytes through
+// their byte classes, 32 places to a step.
 __attribute__((target("avx2,popcnt"))) uint32_t CountMasksWide(const MaskCount& c)
 {
-    return CountMasks<WideEqual>(c);
+    // A class per symbol, and the separators' last.
+    ByteClass classes[kMaskSymbolsRoom + 1] = {};
+    unsigned char slotOf[256];
+    std::memset(slotOf, 0xFF, sizeof(slotOf));
+    for (size_t k = 0; k < c.symbolCount; ++k)
+        slotOf[c.symbols[k]] = static_cast<unsigned char>(k);
+    slotOf[0] = static_cast<unsigned char>(c.symbolCount);
+    for (unsigned b = 0; b < 256; ++b)
+    {
+        const unsigned char slot = slotOf[c.table[b]];
+        if (slot == 0xFF)
+            continue;
+        unsigned char* half = b < 128 ? classes[slot].low : classes[slot].high;
+        half[b & 15] |= static_cast<unsigned char>(1u << ((b >> 4) & 7));
+    }
+    __m256i low[kMaskSymbolsRoom + 1], high[kMaskSymbolsRoom + 1];
+    for (size_t k = 0; k <= c.symbolCount; ++k)
+    {
+        low[k] = _mm256_broadcastsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(classes[k].low)));
+        high[k] = _mm256_broadcastsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(classes[k].high)));
+    }
+    MaskState st;
+    // The place just past the block ends its last run, as a separator does.
+    uint32_t at = 0;
+    for (; at + 64 <= c.length; at += 64)
+        CountClassPlaces(c, st, low, high, c.s + at, 64);
+    alignas(32) unsigned char rest[64] = {};
+    if (at < c.length)
+        std::memcpy(rest, c.s + at, c.length - at);
+    CountClassPlaces(c, st, low, high, rest, c.length - at);
+    return st.total;
 }
 #endif
 

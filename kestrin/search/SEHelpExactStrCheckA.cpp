@@ -251,6 +251,12 @@ void SEHelpExactStrCheckA::Check(BYTE* block, uint32_t length, bool last)
             m_bFound = true;
             return;
         }
+        if (at)
+        {
+            m_bLeftUnfolded = true;
+            CheckWholeWords(bytes, length, at, m_pFoldedFor);
+            return;
+        }
         if (folded && !at)
         {
             m_bLeftUnfolded = true;
@@ -272,7 +278,8 @@ void SEHelpExactStrCheckA::Check(BYTE* block, uint32_t length, bool last)
         // inside the block and cannot match), then restarts on the block's
         // last m bytes, which leaves it exactly as a scan of the whole block
         // would (window sums and tail of the last m bytes).
-        if (!FindBytes(bytes, length, m_plain.GetPattern(), m))
+        const char* first = FindBytes(bytes, length, m_plain.GetPattern(), m);
+        if (!first)
         {
             m_bFound = m_plain.CheckForward(bytes, m).found;
             if (!m_bFound)
@@ -280,6 +287,18 @@ void SEHelpExactStrCheckA::Check(BYTE* block, uint32_t length, bool last)
                 m_plain.StartForward();
                 m_plain.CheckForward(bytes + length - m, m);
             }
+            return;
+        }
+        // Matching case, any place that holds the text is a match unless it
+        // must be a whole word. (A block lower-cased here is lower-cased
+        // again by the scan: only a block taken as it came is searched
+        // without it.)
+        if (m_plain.IsMatchCase())
+        {
+            if (m_plain.IsWholeWord())
+                CheckWholeWords(bytes, length, first, nullptr);
+            else
+                m_bFound = true;
             return;
         }
     }
@@ -300,6 +319,54 @@ void SEHelpExactStrCheckA::Check(BYTE* block, uint32_t length, bool last)
     for (uint32_t i = 0; i < length; ++i)
         m_wideBlock[i] = AnsiByteToWide(block[i]);
     m_bFound = m_pWide->CheckForward(m_wideBlock.data(), length).found;
+}
+
+void SEHelpExactStrCheckA::CheckWholeWords(const char* bytes, size_t length, const char* first,
+                                           const unsigned char* fold)
+{
+    const size_t m = m_plain.GetPatternLength();
+    const char* pattern = m_plain.GetPattern();
+    const auto folded = [fold](char c)
+    { return fold ? char(fold[static_cast<unsigned char>(c)]) : c; };
+    const auto wordChar = [&](char c) { return AnsiExactStrRule::IsWordChar(folded(c)); };
+    // The places that begin in the text before the block, where the scan
+    // keeps the characters it saw last, already folded. A place's end
+    // lies inside the block (it is at least 2m long), so the character
+    // after it is always there to look at.
+    const char* tail = m_plain.GetTail();
+    const size_t nTail = m_plain.GetTailLength();
+    for (size_t s = std::min(m - 1, nTail); s >= 1; --s)
+    {
+        if (std::memcmp(tail + nTail - s, pattern, s) != 0)
+            continue;
+        size_t k = 0;
+        while (k < m - s && folded(bytes[k]) == pattern[s + k])
+            ++k;
+        if (k < m - s || wordChar(bytes[m - s]))
+            continue;
+        if (nTail > s && AnsiExactStrRule::IsWordChar(tail[nTail - s - 1]))
+            continue;
+        m_bFound = true;
+        return;
+    }
+    // The places inside the block, from the first: the character after one
+    // that ends the block is in the next block, which is not looked at.
+    for (const char* at = first; at;)
+    {
+        const size_t p = size_t(at - bytes);
+        const bool before = p > 0 ? wordChar(bytes[p - 1])
+                                  : nTail > 0 && AnsiExactStrRule::IsWordChar(tail[nTail - 1]);
+        if (!before && (p + m == length || !wordChar(bytes[p + m])))
+        {
+            m_bFound = true;
+            return;
+        }
+        if (p + 1 + m > length)
+            break;
+        at = fold ? m_folded.Find(at + 1, length - p - 1)
+                  : FindBytes(at + 1, length - p - 1, pattern, m);
+    }
+    m_plain.ContinueForwardAfter(bytes + length - m);
 }
 
 void SEHelpExactStrCheckA::AppendWide(WString& wide, const char* bytes, size_t length,

@@ -24,10 +24,14 @@
 //
 // Unless matching case, a block checked is lower-cased in place, whatever
 // the mode, with one exception: a block of plain text is scanned through
-// the lower-case table instead, and unless it holds a match that must be
-// checked for word edges, it is left as it came but for its first and last
-// m bytes (LeftUnfolded says so, for the counting that reads it afterwards
-// through the same table).
+// the lower-case table instead and left as it came but for its first and
+// last m bytes (LeftUnfolded says so, for the counting that reads it
+// afterwards through the same table).
+//
+// A whole-word search of plain text tests each place of a block that holds
+// the text for its word edges where it stands, found by the same scan that
+// finds the text, and the places begun in the earlier blocks against the
+// scan's tail: the answer is the scan's, without its step per byte.
 #pragma once
 
 #include "base/AnsiCodePage.h"
@@ -95,6 +99,13 @@ private:
     // Where the first such text begins in the block: npos when nowhere, 0
     // when not known.
     size_t FirstLiteral(const char* block, size_t length);
+    // A whole-word search of a block of plain text that holds the text at
+    // `first` (as folded through `fold`, when given): each place that holds
+    // it, those begun before the block included, is tested for word edges
+    // where it stands, as the scan would test it, without the scan's step
+    // per byte. The block is left as it came.
+    void CheckWholeWords(const char* bytes, size_t length, const char* first,
+                         const unsigned char* fold);
     // A regular expression's search of the block after the carried text.
     void CheckExpression(char* bytes, uint32_t length, bool last);
     // Appends the block's UTF-16 form to `wide`, folded as the wide matcher

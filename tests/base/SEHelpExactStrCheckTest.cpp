@@ -428,6 +428,37 @@ TEST(SEHelpExactStrCheck, CopyFromCarriesScanState)
     EXPECT_EQ(b.CheckForward(text.data(), text.size()).offset, 3);
 }
 
+// One checker given patterns of one length in turn, scanned both ways, and
+// made a copy of a checker started the other way: each scan finds what a
+// fresh checker finds.
+TEST(SEHelpExactStrCheck, ReusedCheckerScansAsAFreshOne)
+{
+    const WString text = u"xx abc cba xx";
+    auto fresh = [&](const WString& pattern, bool backward)
+    {
+        SEHelpExactStrCheck f;
+        EXPECT_TRUE(f.SetPattern(pattern.data(), pattern.size(), true, false, 0));
+        WString copy = text;
+        return Scan(f, copy, {5}, backward).position;
+    };
+    SEHelpExactStrCheck c;
+    for (const WString pattern : {u"abc", u"cba", u"abc"})
+        for (const bool backward : {false, true, false})
+        {
+            ASSERT_TRUE(c.SetPattern(pattern.data(), pattern.size(), true, false, 0));
+            WString copy = text;
+            EXPECT_EQ(Scan(c, copy, {5}, backward).position, fresh(pattern, backward))
+                << Narrow(pattern) << " backward " << backward;
+        }
+    SEHelpExactStrCheck other;
+    const WString pattern = u"cba";
+    ASSERT_TRUE(other.SetPattern(pattern.data(), pattern.size(), true, false, 0));
+    other.StartBackward();
+    c.CopyFrom(other);
+    WString copy = text;
+    EXPECT_EQ(Scan(c, copy, {5}, false).position, fresh(pattern, false));
+}
+
 namespace
 {
 // The 8-bit rule the engine's search uses: signed byte values in the sums and

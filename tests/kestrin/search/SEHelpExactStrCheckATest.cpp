@@ -113,8 +113,8 @@ TEST(SEHelpExactStrCheckA, AgreesWithBruteForce)
 // Unless matching case, every block the checker saw before the text turned
 // up comes back folded exactly as MakeLowerBufferA folds it, in every code
 // page, or it says it left the block unfolded and folding it through its
-// table gives the same bytes. Only a block whose match had to be checked for
-// word edges is lower-cased whole.
+// table gives the same bytes. A block scanned through the table is left
+// unfolded, also when its match had to be checked for word edges.
 TEST(SEHelpExactStrCheckA, BlocksComeBackFolded)
 {
     for (uint32_t page : {1252u, 1251u, 1250u, 1254u})
@@ -135,7 +135,7 @@ TEST(SEHelpExactStrCheckA, BlocksComeBackFolded)
             checker.Check(reinterpret_cast<BYTE*>(block.data()), uint32_t(block.size()), true);
             const bool found = pattern != "zzzzzzzz";
             EXPECT_EQ(checker.IsFound(), found) << page;
-            EXPECT_EQ(checker.LeftUnfolded(), !found || !wholeWord) << page;
+            EXPECT_TRUE(checker.LeftUnfolded()) << page;
             if (checker.LeftUnfolded())
             {
                 ASSERT_EQ(checker.GetFoldTable(), GetAnsiLowerTable()) << page;
