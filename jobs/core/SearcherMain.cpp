@@ -389,7 +389,6 @@ void SearcherMain(ThreadInfo* info)
         }
     }
 
-    const bool admin = IsRunAsAdmin();
     auto run = std::make_unique<WorkerRun>();
     WorkerRun& r = *run;
 
@@ -421,7 +420,7 @@ void SearcherMain(ThreadInfo* info)
 
     r.spiders.CloneFrom(GetSpiderProcessorAbstractFactory());
     r.ntfs.m_nPriority = p.m_nDepth == -1 ? 10 : 0;
-    if (p.m_nDepth == -1 && !admin)
+    if (p.m_nDepth == -1 && !IsRunAsAdmin())
         LogLine(u"No admin privilege. This could be a reason of serious performance drawback.",
                 LOG_INFO);
     r.spiders.AddFactory(&r.ntfs, false);
