@@ -146,6 +146,10 @@ int RunFileOp(const std::vector<std::string>& args)
     ThreadInfo listing(0, threadDisplayFolder);
     ISearchParams& p = listing.m_params;
     p.m_nDepth = 1;
+    // One reading thread: the rows are those of the panel's listing, whose
+    // start of a worker on every core is paid before any command is given
+    // and is no part of the command's cost.
+    p.m_nReadThreads = 1;
     p.bUseEnum = true;
     p.m_bSortResults = true;
     p.m_bRemapIds = true;
