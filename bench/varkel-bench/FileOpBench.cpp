@@ -124,7 +124,7 @@ int RunFileOp(const std::vector<std::string>& args)
     // The panel's sort opens the collators (loading ICU) once the listing is
     // walked; a panel on screen has them open long before a copy is asked
     // for, so they open here beside the walk instead of after it.
-    std::thread collation([] { (void)CompareNoCase(u"a", u"b"); });
+    std::jthread collation([] { (void)CompareNoCase(u"a", u"b"); });
     RegisterEngine();
     // The jobs' workers find their walker where start-up puts it.
     GetSpiderProcessorAbstractFactory().AddFactory(new SpiderProcessorFactory, true);
