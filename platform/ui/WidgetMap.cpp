@@ -20,6 +20,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -295,7 +296,16 @@ QString DescribeVisibleWidgets()
 {
     QString out;
     for (QWidget* w : QApplication::topLevelWidgets())
+    {
+        // Qt calls a window visible as soon as it asks the X server to map
+        // it; until the server has exposed it a click at its place lands on
+        // the window below (a menu item clicked that way closes the menu
+        // and runs nothing).
+        const QWindow* window = w->windowHandle();
+        if (window == nullptr || !window->isExposed())
+            continue;
         DescribeWidget(out, 0, w);
+    }
     return out;
 }
 
@@ -330,6 +340,7 @@ protected:
         case QEvent::Show:
         case QEvent::Hide:
         case QEvent::FocusIn:
+        case QEvent::Expose:
             // Restarting on every event would hold the timer back for as
             // long as events come.
             if (m_timer.interval() != kQuick)

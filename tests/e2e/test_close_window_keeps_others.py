@@ -7,7 +7,7 @@ tab clicked afterwards shows its window whole."""
 
 import os
 
-from varkel_e2e import scenario
+from varkel_e2e import E2EFailure, scenario
 
 
 def tabs(v):
@@ -17,6 +17,19 @@ def tabs(v):
 def current_tab(v):
     found = [t for t in tabs(v) if t.has("A")]
     return found[0] if found else None
+
+
+def click_tab(v, index):
+    """Clicks the tab until it is current: the tabs move as one closes, and
+    a click at a place the map had not caught up with lands on another."""
+    for attempt in range(3):
+        v.click(v.find(kind="tab", name=index, where=lambda n: n.parent.cls == "QTabBar"))
+        try:
+            return v.wait(lambda: current_tab(v) is not None and current_tab(v).name == index,
+                          10 if attempt == 2 else 3, "the clicked tab current")
+        except E2EFailure:
+            if attempt == 2:
+                raise
 
 
 def shown_whole(v):
@@ -90,7 +103,5 @@ def main(v):
 
     # Every tab clicked shows its window whole.
     for index in [t.name for t in tabs(v)]:
-        v.click(v.find(kind="tab", name=index, where=lambda n: n.parent.cls == "QTabBar"))
-        v.wait(lambda: current_tab(v) is not None and current_tab(v).name == index, 10,
-               "the clicked tab current")
+        click_tab(v, index)
         v.wait(lambda: shown_whole(v), 15, "the clicked tab's window maximised")
