@@ -19,11 +19,7 @@ def open_file_in_hex(v, path):
     """Ctrl+O opens PATH in an editor window; F4 in it shows the hex editor.
     Answers the window's tab."""
     v.key("ctrl+o")
-    file_dialog = v.find(kind="window", cls="QFileDialog")
-    file_name = v.find(kind="widget", cls="QLineEdit", name="fileNameEdit", within=file_dialog)
-    v.fill(file_name, path)
-    v.key("Return")
-    v.absent(kind="window", cls="QFileDialog")
+    v.answer_file_dialog(path)
     window = v.find(kind="widget", cls="QMdiSubWindow", text=os.path.basename(path))
     v.click(window)
     v.key("F4")

@@ -23,11 +23,7 @@ def main(v):
     try:
         v.start()
         v.key("ctrl+o")
-        file_dialog = v.find(kind="window", cls="QFileDialog")
-        file_name = v.find(kind="widget", cls="QLineEdit", name="fileNameEdit", within=file_dialog)
-        v.fill(file_name, device)
-        v.key("Return")
-        v.absent(kind="window", cls="QFileDialog")
+        v.answer_file_dialog(device)
         v.find(kind="widget", cls="QMdiSubWindow", text=os.path.basename(device))
         text = v.find(kind="widget", name="textView", contains="VOLUME START: the first sector")
         v.picture(save_as="device-as-text")

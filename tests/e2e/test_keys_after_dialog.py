@@ -31,11 +31,7 @@ def main(v):
         f.write(LINES)
     v.start()
     v.key("ctrl+o")
-    file_dialog = v.find(kind="window", cls="QFileDialog")
-    file_name = v.find(kind="widget", cls="QLineEdit", name="fileNameEdit", within=file_dialog)
-    v.fill(file_name, text)
-    v.key("Return")
-    v.absent(kind="window", cls="QFileDialog")
+    v.answer_file_dialog(text)
     v.find(kind="widget", cls="QMdiSubWindow", contains="forty.txt")
 
     # Alt+F8 reaches the viewer right after the file dialog closed.

@@ -17,11 +17,7 @@ def main(v):
     bar = v.find(kind="widget", cls="QMenuBar")
     v.click(v.find(kind="action", text="File", within=bar))
     v.click(v.find(kind="action", text="Open", where=lambda n: n.parent.cls == "QMenu"))
-    dialog = v.find(kind="window", cls="QFileDialog")
-    v.fill(v.find(kind="widget", cls="QLineEdit", name="fileNameEdit", within=dialog),
-           folder + "/notes.txt")
-    v.key("Return")
-    v.absent(kind="window", cls="QFileDialog")
+    v.answer_file_dialog(folder + "/notes.txt")
 
     text = v.find(kind="widget", name="textView", contains="second line", timeout=20)
     assert text.text.startswith("first line with quokka"), text.text

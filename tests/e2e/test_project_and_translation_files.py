@@ -15,11 +15,7 @@ def write_utf16(path, text):
 
 
 def answer_file_dialog(v, name, path):
-    dialog = v.find(kind="window", name=name)
-    v.click(v.find(kind="widget", name="fileNameEdit", within=dialog))
-    v.type(path)
-    v.key("Return")
-    v.absent(kind="window", name=name)
+    v.answer_file_dialog(path, kind="window", name=name)
 
 
 @scenario

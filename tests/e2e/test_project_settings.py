@@ -52,11 +52,7 @@ def main(v):
 
     # Save As writes the project file; the caption names it.
     v.click(v.find(kind="widget", cls="QPushButton", name="1006", within=dialog))
-    file_dialog = v.find(kind="window", cls="QFileDialog")
-    file_name = v.find(kind="widget", cls="QLineEdit", name="fileNameEdit", within=file_dialog)
-    v.fill(file_name, project)
-    v.key("Return")
-    v.absent(kind="window", cls="QFileDialog")
+    v.answer_file_dialog(project)
     v.find(kind="window", name="CProjectSettingsDlg", text="Project Settings - work.prj")
     v.wait(lambda: os.path.exists(project), 10, "the project file")
     with open(project, "rb") as f:

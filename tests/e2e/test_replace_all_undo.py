@@ -17,11 +17,7 @@ def main(v):
         f.write(original)
     v.start()
     v.key("ctrl+o")
-    file_dialog = v.find(kind="window", cls="QFileDialog")
-    file_name = v.find(kind="widget", cls="QLineEdit", name="fileNameEdit", within=file_dialog)
-    v.fill(file_name, data)
-    v.key("Return")
-    v.absent(kind="window", cls="QFileDialog")
+    v.answer_file_dialog(data)
     editor = v.find(kind="widget", cls="QMdiSubWindow", text="fruit.txt")
 
     # The replace button's arrow chooses Quick Replace.

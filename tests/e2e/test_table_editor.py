@@ -49,11 +49,8 @@ def main(v):
 
     # Ctrl+S on a new table asks for a name; the file gets CSV rows.
     v.key("ctrl+s")
-    dialog = v.find(kind="window", cls="QFileDialog")
     target = os.path.join(folder, "out.csv")
-    v.fill(v.find(kind="widget", cls="QLineEdit", name="fileNameEdit", within=dialog), target)
-    v.key("Return")
-    v.absent(kind="window", cls="QFileDialog")
+    v.answer_file_dialog(target)
     v.wait(lambda: os.path.exists(target), 15, "the table written")
     with open(target, "rb") as f:
         assert f.read() == b"alpha\r\nbeta\r\n"

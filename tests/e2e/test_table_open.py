@@ -14,10 +14,7 @@ def shown_rows(v, table):
 
 
 def choose_in_dialog(v, path):
-    dialog = v.find(kind="window", name="TableOpenDialog")
-    v.fill(v.find(kind="widget", cls="QLineEdit", name="fileNameEdit", within=dialog), path)
-    v.key("Return")
-    v.absent(kind="window", name="TableOpenDialog")
+    v.answer_file_dialog(path, kind="window", name="TableOpenDialog")
 
 
 @scenario

@@ -21,11 +21,7 @@ def main(v):
             f.write("this is " + name + "\n")
     v.start()
     v.key("ctrl+o")
-    file_dialog = v.find(kind="window", cls="QFileDialog")
-    file_name = v.find(kind="widget", cls="QLineEdit", name="fileNameEdit", within=file_dialog)
-    v.fill(file_name, os.path.join(folder, "a.txt"))
-    v.key("Return")
-    v.absent(kind="window", cls="QFileDialog")
+    v.answer_file_dialog(os.path.join(folder, "a.txt"))
     window = v.find(kind="widget", cls="QMdiSubWindow", contains="a.txt")
     v.click(window)
 

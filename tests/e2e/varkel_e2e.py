@@ -680,6 +680,24 @@ class Varkel:
                 if attempt == 2:
                     raise
 
+    def answer_file_dialog(self, path, timeout=DEFAULT_TIMEOUT, **gone):
+        """Fills the file dialog's name field with PATH and presses Enter;
+        waits until the dialog (a window with the conditions GONE, a file
+        dialog by default) goes. The field completes names as they are typed:
+        an Enter that came while its list of completions was up only closed
+        the list, and Enter is pressed again on the dialog still shown."""
+        gone = gone or {"kind": "window", "cls": "QFileDialog"}
+        dialog = self.find(**gone)
+        self.fill(self.find(kind="widget", cls="QLineEdit", name="fileNameEdit", within=dialog), path)
+        for attempt in range(3):
+            self.key("Return")
+            try:
+                return self.wait(lambda: not self.query(**gone), timeout if attempt == 2 else 5,
+                                 "no widget with %r" % gone)
+            except E2EFailure:
+                if attempt == 2:
+                    raise
+
     def type(self, text):
         self.xdotool("type", "--delay", "20", text)
         time.sleep(0.15)
