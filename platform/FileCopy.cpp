@@ -375,6 +375,12 @@ bool GetOpenItemCopyStatus(int fd, CopiedItemStatus& status)
     return StatxAt(fd, "", AT_EMPTY_PATH, status);
 }
 
+void AdviseSequentialRead(int fd)
+{
+    // Advice only: a file system that ignores it reads as before.
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
 int OpenEntryForCopy(int folderFd, const std::string& name,
                      const std::function<std::string()>& path, CopiedItemStatus& status)
 {

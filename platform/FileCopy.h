@@ -114,6 +114,9 @@ struct CopiedItemStatus
     timespec changeTime{};
 };
 bool GetOpenItemCopyStatus(int fd, CopiedItemStatus& status);
+// Tells the kernel that the open file is about to be read from its start to
+// its end, so that it reads ahead further (as cp does before a copy).
+void AdviseSequentialRead(int fd);
 // Opens the entry `name` of an open folder for reading (never through a
 // link, never blocking on a FIFO) and reads its status through the open
 // file: -1 (errno) unless it is a regular file. The fault seam is asked with

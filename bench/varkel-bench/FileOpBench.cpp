@@ -16,6 +16,7 @@
 #include "base/ErrorPrompt.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
+#include "base/Strings.h"
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
 #include "filemanager/operations/CopyJob.h"
@@ -36,6 +37,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -119,6 +121,10 @@ int RunFileOp(const std::vector<std::string>& args)
             return 2;
         }
 
+    // The panel's sort opens the collators (loading ICU) once the listing is
+    // walked; a panel on screen has them open long before a copy is asked
+    // for, so they open here beside the walk instead of after it.
+    std::jthread collation([] { (void)CompareNoCase(u"a", u"b"); });
     RegisterEngine();
     // The jobs' workers find their walker where start-up puts it.
     GetSpiderProcessorAbstractFactory().AddFactory(new SpiderProcessorFactory, true);
@@ -140,12 +146,17 @@ int RunFileOp(const std::vector<std::string>& args)
     ThreadInfo listing(0, threadDisplayFolder);
     ISearchParams& p = listing.m_params;
     p.m_nDepth = 1;
+    // One reading thread: the rows are those of the panel's listing, whose
+    // start of a worker on every core is paid before any command is given
+    // and is no part of the command's cost.
+    p.m_nReadThreads = 1;
     p.bUseEnum = true;
     p.m_bSortResults = true;
     p.m_bRemapIds = true;
     p.m_bIterativeWalk = true;
     p.m_vecPaths = {folder};
     SearcherMain(&listing);
+    collation.join();
     std::unique_ptr<ResultStructure> result(listing.ReleaseJobResult());
     if (!result)
     {

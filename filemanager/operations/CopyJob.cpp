@@ -12,6 +12,7 @@
 #include "jobs/model/DataDisplay4Shell.h"
 #include "jobs/model/ResultTexts.h"
 #include "platform/FileCopy.h"
+#include "platform/FileStatus.h"
 #include "platform/FileTimes.h"
 #include "platform/SecretText.h"
 #include "platform/Utf8.h"
@@ -42,6 +43,24 @@ WString FormatWriteTime(const FILETIME& time)
 uint64_t FileSize(const WIN32_FIND_DATAW& data)
 {
     return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The number of the files and the sum of their sizes, as the count gives
+// them; false when one of them is no regular local file (a link, a special
+// file, an item of a share or an archive, one that is gone), which only the
+// count's walk knows how to take.
+bool PlainFilesTotals(const std::vector<WString>& files, uint64_t& count, uint64_t& size)
+{
+    for (const WString& file : files)
+    {
+        FileStatus st;
+        if (file.empty() || file[0] != u'/' || !GetFileStatus(NativePath(file), st) ||
+            !st.IsRegular())
+            return false;
+        ++count;
+        size += st.size;
+    }
+    return !files.empty();
 }
 
 // The walk lists links and special files but never opens them: links are
@@ -609,8 +628,17 @@ CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources,
     {
         progress->SetRange(0, 0);
         // The totals are counted beside the copy, which does not wait for
-        // them; the count ends with the job at the latest.
-        if (p.m_bShowTotalProgress)
+        // them; the count ends with the job at the latest. Plain files alone
+        // need no count: their number and sizes are the totals.
+        uint64_t count = 0, size = 0;
+        if (p.m_bShowTotalProgress && !m_bFilterActive && folders.empty() && streams.empty() &&
+            ftpFiles.empty() && PlainFilesTotals(files, count, size))
+        {
+            progress->SetTotalItems(count);
+            progress->SetTotalSize(size);
+            progress->SetRange(0, size);
+        }
+        else if (p.m_bShowTotalProgress)
             m_counter = std::thread(
                 [this, progress, sources, filter = p.m_fileFilter,
                  noArchives = p.m_bNoArchives, withStreams = p.m_bWithStreams]

@@ -352,7 +352,6 @@ void SearcherMain(ThreadInfo* info)
         }
     }
 
-    const bool admin = IsRunAsAdmin();
     PerfTimer timer;
     timer.Start();
     IOperationProgress* progress = &IndexProgressMonitor::GetInstance();
@@ -361,6 +360,35 @@ void SearcherMain(ThreadInfo* info)
     // they start.
     UnreadTally unread;
     ScopedUnreadTally countUnread(&unread);
+
+    // A copy starts at once with the plain local items, on every core; the
+    // walk takes what they leave, and is set up only when they leave
+    // something.
+    std::vector<WString> paths = p.m_vecPaths;
+    CopyDataI* copier = nullptr;
+    std::vector<WString> ftpFiles;
+    if (copyJob)
+    {
+        paths.clear();
+        copier = copyJob->BeginCopy(job, paths, ftpFiles);
+        if (!copier)
+        {
+            copyJob->EndCopy(job, false);
+            job.m_bSuccess = !job.m_stopper.IsStopSignalled();
+            ThreadInfo::NotifyFinished(info);
+            return;
+        }
+        if (paths.empty() && ftpFiles.empty())
+        {
+            const bool ok = !job.m_stopper.IsStopRequested();
+            copyJob->EndCopy(job, ok);
+            job.m_unread = unread.Get();
+            job.m_bSuccess = ok;
+            ThreadInfo::NotifyFinished(info);
+            return;
+        }
+    }
+
     auto run = std::make_unique<WorkerRun>();
     WorkerRun& r = *run;
 
@@ -392,7 +420,7 @@ void SearcherMain(ThreadInfo* info)
 
     r.spiders.CloneFrom(GetSpiderProcessorAbstractFactory());
     r.ntfs.m_nPriority = p.m_nDepth == -1 ? 10 : 0;
-    if (p.m_nDepth == -1 && !admin)
+    if (p.m_nDepth == -1 && !IsRunAsAdmin())
         LogLine(u"No admin privilege. This could be a reason of serious performance drawback.",
                 LOG_INFO);
     r.spiders.AddFactory(&r.ntfs, false);
@@ -507,23 +535,6 @@ void SearcherMain(ThreadInfo* info)
         r.searchEnum.SetNamesOnly(p.m_bNamesOnly);
     }
 
-    // Start paths.
-    std::vector<WString> paths = p.m_vecPaths;
-    CopyDataI* copier = nullptr;
-    std::vector<WString> ftpFiles;
-    if (copyJob)
-    {
-        paths.clear();
-        copier = copyJob->BeginCopy(job, paths, ftpFiles);
-        if (!copier)
-        {
-            copyJob->EndCopy(job, false);
-            job.m_bSuccess = !job.m_stopper.IsStopSignalled();
-            run.reset();
-            ThreadInfo::NotifyFinished(info);
-            return;
-        }
-    }
     // Address ranges are no paths: the folders' normalization would drop
     // them. They are scanned first.
     SplitFolderListEntries(paths);

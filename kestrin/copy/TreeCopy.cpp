@@ -622,6 +622,8 @@ void TreeCopy::CopyFile(Folders& at, const Entry& entry, std::vector<char>& buff
             LeaveOver(sourcePath, error);
     };
     Progress(sourcePath, targetPath, 0);
+    if (st.size > kCopyPiece)
+        AdviseSequentialRead(in.Get());
     int error = 0;
     if (!CopyBytes(in.Get(), out.Get(), st.size, sourcePath, targetPath, buffer, reported, error))
     {

@@ -171,21 +171,25 @@ void Index2File::CompactNamed(uint32_t* ids, uint32_t count)
     const uint32_t capacity = m_store.GetCapacity();
     if (uint64_t(count) * 2 >= capacity)
         return;
-    std::vector<uint32_t> map(capacity, cUIMax);
+    // Records are named only below the size (they are appended there and
+    // every shrink empties what it drops), so the rest of a chunk, which a
+    // small listing leaves nearly all of, is neither read nor written.
+    const uint32_t used = std::min(capacity, m_nSize);
+    std::vector<uint32_t> map(used, cUIMax);
     uint32_t kept = 0;
-    for (uint32_t i = 0; i < capacity; ++i)
+    for (uint32_t i = 0; i < used; ++i)
         if (m_store.GetName(i))
             map[i] = kept++;
     for (uint32_t k = 0; k < count; ++k)
-        ids[k] = ids[k] < capacity ? map[ids[k]] : cUIMax;
+        ids[k] = ids[k] < used ? map[ids[k]] : cUIMax;
     uint32_t next = 0;
-    for (uint32_t i = 0; i < capacity; ++i)
+    for (uint32_t i = 0; i < used; ++i)
     {
         if (!m_store.GetName(i))
             continue;
         uint32_t parent = m_store.GetParent(i);
         if (parent != cUIMax)
-            parent = parent < capacity ? map[parent] : cUIMax;
+            parent = parent < used ? map[parent] : cUIMax;
         if (!(parent < kept || parent == cUIMax))
             ReportAssertion(u"item->m_nParent < kSave || item->m_nParent == cUIMax", u"Index2File",
                             __LINE__);
@@ -194,8 +198,8 @@ void Index2File::CompactNamed(uint32_t* ids, uint32_t count)
         m_store.Parent(next) = parent;
         ++next;
     }
-    for (uint32_t i = kept; i < capacity && i / PlaceResourceManager::m_nChunkSize ==
-                                                kept / PlaceResourceManager::m_nChunkSize;
+    for (uint32_t i = kept; i < used && i / PlaceResourceManager::m_nChunkSize ==
+                                            kept / PlaceResourceManager::m_nChunkSize;
          ++i)
         m_store.ClearRecord(i);
     m_store.Resize(kept);

@@ -287,6 +287,72 @@ TEST_F(CopyJob, StopMidwayThroughALargeFileKeepsNoPartOfIt)
     }
 }
 
+TEST_F(CopyJob, TheTotalsAreThoseOfTheChosenItems)
+{
+    m_jobs.CountFirst(true);
+    // The count runs beside the copy and gives up when the copy ends first:
+    // the copy's first bytes wait here until the totals are in.
+    FileOperationSeams seams;
+    seams.createProgress = [](FileOperationKind, EnumProcessStoper*, HWND)
+    {
+        struct Progress : IFileOperationProgress
+        {
+            bool SetDone(uint64_t done) override
+            {
+                WaitUntil([this] { return GetTotalSize() > 0; }, 60000);
+                return IFileOperationProgress::SetDone(done);
+            }
+        };
+        return std::unique_ptr<IFileOperationProgress>(new Progress);
+    };
+    IFileOperationProgress* progress = nullptr;
+    seams.createProgress = [make = seams.createProgress, &progress](
+                               FileOperationKind kind, EnumProcessStoper* stop, HWND owner)
+    {
+        auto made = make(kind, stop, owner);
+        progress = made.get();
+        return made;
+    };
+    ScopedSeams scoped(seams);
+    m_tree.Folder("s/d/e");
+    m_tree.File("s/one", "12345");
+    m_tree.File("s/two", "678");
+    m_tree.File("s/d/a", "abcd");
+    m_tree.File("s/d/e/b", "ef");
+    m_tree.Link("s/link", m_tree.Path("s/one"));
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> chosen;
+        uint64_t items, bytes;
+    } cases[] = {
+        {"one file", {"one"}, 1, 5},
+        {"two files", {"one", "two"}, 2, 8},
+        // The files and the folders below the chosen one.
+        {"a tree", {"d"}, 3, 6},
+        {"a file and a tree", {"two", "d"}, 4, 9},
+        // A link is copied as a link: its own size is none.
+        {"a file and a link", {"one", "link"}, 2, 5},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_tree.Path("t"));
+        m_tree.Folder("t");
+        std::vector<std::string> paths;
+        for (const std::string& name : c.chosen)
+            paths.push_back(m_tree.Path("s/" + name));
+        CCopyInfo* info = Run(paths, m_tree.Path("t"));
+        ASSERT_NE(info, nullptr);
+        ASSERT_NE(progress, nullptr);
+        EXPECT_EQ(progress->GetTotalItems(), c.items);
+        EXPECT_EQ(progress->GetTotalSize(), c.bytes);
+        EXPECT_EQ(progress->GetEnd(), c.bytes);
+        EXPECT_EQ(progress->GetCurrent(), c.bytes) << "bytes copied of the range";
+        EXPECT_EQ(info->m_nCopiedBytes, c.bytes);
+    }
+}
+
 TEST_F(CopyJob, PromptTimesFollowTheDateFormatWithAFallback)
 {
     std::vector<OverwriteQuestion> asked;
