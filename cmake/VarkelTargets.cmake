@@ -167,7 +167,7 @@ macro(varkel_unity_build)
     # GCC warns of a class deriving from an anonymous namespace's type outside
     # the main file, as in a header; in a batch every source is included, and
     # each test fixture of an anonymous namespace would be reported.
-    add_compile_options(-Wno-subobject-linkage)
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
   endif()
   if(VARKEL_UNITY)
     # A batch includes its sources by their absolute paths, so __FILE__ (in
