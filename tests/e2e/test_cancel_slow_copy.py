@@ -8,11 +8,16 @@ import subprocess
 
 from varkel_e2e import scenario
 
-# Each in-kernel copy of the program goes through this: it moves at most
-# 64 KiB and waits 30 ms first, so a 64 MiB file takes half a minute.
+# Each in-kernel copy of the program goes through this, 64 KiB a call.
+# 1 MiB before the end of the copy's second 8 MiB piece it waits until the
+# scenario has pressed Cancel (the release file is there): the copy is seen
+# running however fast or slow the machine is. After that it moves 4 KiB a
+# call, 30 ms apart, so the window has seconds to pass the Cancel on before
+# the piece ends, where the copy looks for it (and a minute a piece more).
 SLOW_COPY = r"""
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <stdlib.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,12 +28,19 @@ ssize_t copy_file_range(int in, off64_t* inAt, int out, off64_t* outAt, size_t l
     static ssize_t (*next)(int, off64_t*, int, off64_t*, size_t, unsigned int);
     if (!next)
         next = dlsym(RTLD_NEXT, "copy_file_range");
+    const char* release = getenv("VARKEL_E2E_RELEASE");
     const struct timespec pause = {0, 30 * 1000 * 1000};
+    size_t most = 65536;
+    if (release && inAt && *inAt >= (15 << 20))
+    {
+        while (access(release, F_OK) != 0)
+            nanosleep(&pause, 0);
+        most = 4096;
+    }
     nanosleep(&pause, 0);
-    return next(in, inAt, out, outAt, length > 65536 ? 65536 : length, flags);
+    return next(in, inAt, out, outAt, length > most ? most : length, flags);
 }
 """
-
 
 @scenario
 def main(v):
@@ -47,7 +59,9 @@ def main(v):
     with open(shim_source, "w") as f:
         f.write(SLOW_COPY)
     subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", shim, shim_source, "-ldl"], check=True)
+    release = os.path.join(v.root, "release-copy")
     v.extra_env["LD_PRELOAD"] = shim
+    v.extra_env["VARKEL_E2E_RELEASE"] = release
     # The sanitized build wants its runtime first among the libraries.
     v.extra_env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1:quarantine_size_mb=64:verify_asan_link_order=0"
 
@@ -98,6 +112,7 @@ def main(v):
     cancel = v.find(kind="widget", cls="QPushButton", name="2", within=progress)
     assert not v.picture().is_blank(cancel.x, cancel.y, cancel.w, cancel.h)
     v.click(cancel)
+    open(release, "w").close()
 
     v.absent(name="COperationProgressCopyDlg", timeout=20)
     v.wait(lambda: not temporaries(), 20, "the partial copy to be removed")

@@ -567,14 +567,32 @@ class Varkel:
         (active). Answers the two panels, left first."""
         self.open_file_manager(timeout)
         self.wait(lambda: len(self.shown_panels()) == 2, timeout, "the new window's two panels")
-        for column, folder in ((1, right), (0, left)):
-            # The path bar sends the panel that has the focus: the click
-            # must have given it before the folder is typed.
-            self.click(self.find(kind="row", within=self.shown_panels()[column], timeout=timeout))
-            self.wait(lambda: self.query(within=self.shown_panels()[column], where=lambda n: n.has("F")),
-                      timeout, "the clicked panel to take the focus")
-            self.go_to_folder(folder, timeout)
+        # On a busy machine the focus may still move back to the panel that
+        # listed last, after the click gave it to the other one: the folder
+        # typed then goes to the wrong panel, and both are set again.
+        for attempt in range(3):
+            for column, folder in ((1, right), (0, left)):
+                if self._panel_lists(self.shown_panels()[column], folder):
+                    continue
+                # The path bar sends the panel that has the focus: the click
+                # must have given it before the folder is typed.
+                self.click(self.find(kind="row", within=self.shown_panels()[column], timeout=timeout))
+                self.wait(lambda: self.query(within=self.shown_panels()[column], where=lambda n: n.has("F")),
+                          timeout, "the clicked panel to take the focus")
+                self.go_to_folder(folder, timeout)
+            panels = self.shown_panels()
+            if self._panel_lists(panels[1], right) and self._panel_lists(panels[0], left):
+                break
         return self.shown_panels()
+
+    def _panel_lists(self, panel, folder):
+        """Whether the panel's rows are those of FOLDER (its window's title
+        names the active panel's folder only)."""
+        names = set(os.listdir(folder))
+        rows = [r.text.split(" | ")[0] for r in self.query(kind="row", within=panel)]
+        if not names:
+            return rows == [".."]
+        return bool(rows) and all(r == ".." or r in names for r in rows) and any(r in names for r in rows)
 
     def go_to_folder(self, folder, timeout=30):
         """Types a folder into the path bar and presses Enter: the active

@@ -20,7 +20,10 @@
 namespace
 {
 using namespace std::chrono_literals;
-constexpr auto kDeadline = 120s;
+// Only a guard against a hang: the worker runs at the lowest priority, and
+// on a machine busy with other work (or under ThreadSanitizer) it may wait
+// minutes for a processor.
+constexpr auto kDeadline = 600s;
 
 // What the window is told, from the worker's thread. Optionally holds the
 // worker in its first progress call until a condition holds.
