@@ -118,9 +118,21 @@ def remote_beside_local(v, local, address, names, what):
     lists the names and answers it."""
     v.open_file_manager()
     v.wait(lambda: len(v.shown_panels()) == 2, 30, "the two panels")
-    v.click(v.find(kind="row", within=v.shown_panels()[1], timeout=30))
-    v.go_to_folder(local)
+    # The folder typed goes to the panel that has the keyboard; on a busy
+    # machine it may be the other one still, and a copy would then go to
+    # wherever the right panel stayed: the right panel must list the local
+    # folder before anything is copied.
+    for _ in range(3):
+        if v.panel_lists(v.shown_panels()[1], local):
+            break
+        v.click(v.find(kind="row", within=v.shown_panels()[1], timeout=30))
+        v.wait(lambda: v.query(within=v.shown_panels()[1], where=lambda n: n.has("F")), 30,
+               "the right panel to take the focus")
+        v.go_to_folder(local)
+    assert v.panel_lists(v.shown_panels()[1], local), "the right panel does not list " + local
     v.click(v.find(kind="row", within=v.shown_panels()[0], timeout=30))
+    v.wait(lambda: v.query(within=v.shown_panels()[0], where=lambda n: n.has("F")), 30,
+           "the left panel to take the focus")
     path = v.find(kind="widget", cls="QComboBox", name="32882")
     v.fill(v.find(kind="widget", cls="QLineEdit", within=path), address)
     v.key("Return")

@@ -572,7 +572,7 @@ class Varkel:
         # typed then goes to the wrong panel, and both are set again.
         for attempt in range(3):
             for column, folder in ((1, right), (0, left)):
-                if self._panel_lists(self.shown_panels()[column], folder):
+                if self.panel_lists(self.shown_panels()[column], folder):
                     continue
                 # The path bar sends the panel that has the focus: the click
                 # must have given it before the folder is typed.
@@ -581,11 +581,11 @@ class Varkel:
                           timeout, "the clicked panel to take the focus")
                 self.go_to_folder(folder, timeout)
             panels = self.shown_panels()
-            if self._panel_lists(panels[1], right) and self._panel_lists(panels[0], left):
+            if self.panel_lists(panels[1], right) and self.panel_lists(panels[0], left):
                 break
         return self.shown_panels()
 
-    def _panel_lists(self, panel, folder):
+    def panel_lists(self, panel, folder):
         """Whether the panel's rows are those of FOLDER (its window's title
         names the active panel's folder only)."""
         names = set(os.listdir(folder))
