@@ -18,6 +18,7 @@
 #include "kestrin/walk/WalkRunner.h"
 #include "platform/FileFaults.h"
 #include "platform/Utf8.h"
+#include "tests/support/SecondReader.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -175,26 +176,13 @@ TEST(IndexBuild, ConcurrentEveryFileIsTheSameBytesForAnyThreadCount)
         // On a busy machine one worker could take every file before another
         // runs: when several are asked for, the first reader waits (for a
         // while at most) until a second one opened a file.
-        std::mutex cs;
-        std::condition_variable secondReader;
-        std::set<std::thread::id> readers;
-        bool awaitSecond = false;
+        SecondReader readers;
         ScopedFileFault fault(
             [&](FileOp op, std::string_view name)
             {
                 if (op == FileOp::Open && name.find("/tree/") != std::string_view::npos &&
                     name.back() != '/')
-                {
-                    std::unique_lock lock(cs);
-                    readers.insert(std::this_thread::get_id());
-                    secondReader.notify_all();
-                    if (awaitSecond && readers.size() == 1)
-                    {
-                        awaitSecond = false;
-                        secondReader.wait_for(lock, std::chrono::seconds(60),
-                                              [&] { return readers.size() > 1; });
-                    }
-                }
+                    readers.Opened();
                 return op == FileOp::Open && name == closed ? EACCES : 0;
             });
         const Files one = Build(tmp, "1", c.options, 1);
@@ -205,16 +193,12 @@ TEST(IndexBuild, ConcurrentEveryFileIsTheSameBytesForAnyThreadCount)
         for (uint32_t threads : {2u, 8u})
         {
             SCOPED_TRACE(threads);
-            {
-                std::lock_guard lock(cs);
-                readers.clear();
-                awaitSecond = c.options.kind != 5;
-            }
+            readers.Arm(c.options.kind != 5);
             const Files many = Build(tmp, std::to_string(threads), c.options, threads);
             if (c.options.kind != 5)
-                EXPECT_GT(readers.size(), 1u);
+                EXPECT_GT(readers.Readers(), 1u);
             else
-                EXPECT_EQ(readers.size(), 1u);
+                EXPECT_EQ(readers.Readers(), 1u);
             ASSERT_EQ(many.size(), one.size());
             for (auto a = one.begin(), b = many.begin(); a != one.end(); ++a, ++b)
             {

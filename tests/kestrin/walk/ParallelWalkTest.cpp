@@ -6,6 +6,7 @@
 #include "tests/kestrin/SearchOutcome.h"
 
 #include "tests/support/Command.h"
+#include "tests/support/SecondReader.h"
 #include "tests/support/TempTree.h"
 
 #include "base/ErrorPrompt.h"
@@ -307,10 +308,7 @@ TEST_F(ParallelSearch, ConcurrentIdleThreadsShareTheFilesOfOneFolder)
         }
     }
 
-    std::mutex cs;
-    std::condition_variable secondReader;
-    std::set<std::thread::id> readers;
-    bool awaitSecond = false;
+    SecondReader readers;
     ScopedFileFault fault(
         [&](FileOp op, std::string_view name)
         {
@@ -319,31 +317,16 @@ TEST_F(ParallelSearch, ConcurrentIdleThreadsShareTheFilesOfOneFolder)
             const size_t at = name.find("/big/");
             if (op == FileOp::Open && at != std::string_view::npos && name.back() != '/' &&
                 name.find('/', at + 5) == std::string_view::npos)
-            {
-                std::unique_lock lock(cs);
-                readers.insert(std::this_thread::get_id());
-                secondReader.notify_all();
-                if (awaitSecond && readers.size() == 1)
-                {
-                    awaitSecond = false;
-                    secondReader.wait_for(lock, std::chrono::seconds(60),
-                                          [&] { return readers.size() > 1; });
-                }
-            }
+                readers.Opened();
             return 0;
         });
     const SearchQuery q = queries[0];
     DiskEngine serialEngine;
     const SearchOutcome serial = RunSearch(serialEngine, t.Path("big/"), q, 1, true);
-    {
-        std::lock_guard lock(cs);
-        readers.clear();
-        awaitSecond = true;
-    }
+    readers.Arm();
     DiskEngine engine;
     ExpectSerialOutcome(t.Path("big/"), q, serial, engine, 4);
-    std::lock_guard lock(cs);
-    EXPECT_GT(readers.size(), 1u);
+    EXPECT_GT(readers.Readers(), 1u);
 }
 
 // A generated tree searched for a word without regard to case: the files
