@@ -3,8 +3,7 @@
 # every test program (the Qt ones offscreen) built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz targets over their seeds, and the
 # Concurrent* tests under ThreadSanitizer. One build serves both the plain
-# run and the sanitizer run, which keeps the whole under half an hour on a
-# two-core machine. VARKEL_SKIP_SANITIZE=1 builds without sanitizers and runs
+# run and the sanitizer run. VARKEL_SKIP_SANITIZE=1 builds without sanitizers and runs
 # only the tests.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -41,7 +40,10 @@ stage_done build
 # Qt programs then touch a third of the fresh pages and run a fifth faster.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:quarantine_size_mb=64
 export UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir build -j "$JOBS" --output-on-failure --timeout 900
+# The scenarios spend half their time waiting for the X server and for the
+# program to show what they asked for: two tests a core keep the cores busy
+# (on two cores this halves the scenarios' share of the run).
+ctest --test-dir build -j "$((JOBS * 2))" --output-on-failure --timeout 900
 stage_done ctest
 
 # The fuzz targets replay their seed corpora (written by the seed tools and
