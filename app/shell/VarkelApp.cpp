@@ -453,11 +453,19 @@ bool CVarkelApp::ProcessShellCommand()
 
 void CVarkelApp::ApplySavedPlacement(CFrameWnd* pFrame)
 {
-    pFrame->ShowWindow(SW_MINIMIZE);
-    pFrame->ActivateFrame(SW_SHOWMINIMIZED);
+    // The saved place and state are given before the window first shows. A
+    // window shown minimised and then restored has its contents hidden and
+    // shown again once the display server exposes it, which on a busy machine
+    // comes after the user has begun to work: the two-panel window is then
+    // laid out again and the keyboard (and the path bar) moves to its other
+    // panel.
     const WINDOWPLACEMENT placement = CProgramOptions::GetInstance().m_mainFramePlacement;
-    if (!pFrame->SetWindowPlacement(&placement) && !m_bHiddenStart)
-        pFrame->ShowWindow(SW_SHOWNORMAL);
+    const bool placed = pFrame->SetWindowPlacement(&placement);
+    if (m_bHiddenStart)
+        return;
+    pFrame->ShowWindow(placed ? SW_SHOW : SW_SHOWNORMAL);
+    pFrame->raise();
+    pFrame->activateWindow();
 }
 
 void CVarkelApp::StartNetworkScan()
