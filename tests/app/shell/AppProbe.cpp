@@ -333,6 +333,29 @@ void RunRestored(CVarkelApp& app, Report& report)
 }
 } // namespace
 
+// A main window shown minimised on its way to its place: restored, its
+// contents are shown again whenever the display server exposes it, and the
+// keyboard moves with them.
+class MinimisedWatch : public QObject
+{
+public:
+    explicit MinimisedWatch(Report& report) : m_report(report) { qApp->installEventFilter(this); }
+    ~MinimisedWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::WindowStateChange && widget && widget->isWindow() &&
+            widget->isMinimized() && !SplashWatch::IsSplash(widget))
+            m_report.Add("minimisedOnTheWay", true);
+        return false;
+    }
+
+private:
+    Report& m_report;
+};
+
 int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
@@ -356,6 +379,7 @@ int main(int argc, char** argv)
         bool started = false;
         {
             const SplashWatch watch(report);
+            const MinimisedWatch minimised(report);
             started = app.InitInstance();
         }
         report.Add("init", started);

@@ -115,6 +115,7 @@ TEST_F(AppStartup, APreparedPlacementGivesTheWindowAndASecondStartReadsWhatTheFi
     Report first = Start("close", {}, {"PROBE_PLACE=70,60,570,460"});
     EXPECT_EQ(first["place"], "40,50,640,530");
     EXPECT_EQ(first["visible"], "1");
+    EXPECT_EQ(first.count("minimisedOnTheWay"), 0u);
 
     Report second = Start("close");
     EXPECT_EQ(second["place"], "70,60,570,460");
@@ -132,6 +133,7 @@ TEST_F(AppStartup, ARefusedPlacementShowsTheWindowNormallyUnlessTheStartIsHidden
     ASSERT_TRUE(prepare());
     const Report shown = Start("close");
     EXPECT_EQ(shown.at("visible"), "1");
+    EXPECT_EQ(shown.count("minimisedOnTheWay"), 0u);
     ASSERT_TRUE(prepare());
     const Report hidden = Start("close", {"-auto"});
     EXPECT_EQ(hidden.at("visible"), "0");
