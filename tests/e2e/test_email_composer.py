@@ -25,15 +25,6 @@ def fill(v, number, text):
     control(v, number, where=lambda n: text.split("\n")[0] in n.text)
 
 
-def answer_file_dialog(v, path):
-    name = v.find(kind="widget", name="fileNameEdit")
-    v.click(name)
-    v.key("ctrl+a")
-    v.type(path)
-    v.key("Return")
-    v.absent(kind="widget", name="fileNameEdit")
-
-
 @scenario
 def main(v):
     v.start()
@@ -56,7 +47,7 @@ def main(v):
     # Save As, with the name typed without its suffix.
     saved = v.path("figures")
     v.click(control(v, 1023))
-    answer_file_dialog(v, saved)
+    v.answer_file_dialog(saved)
     with open(saved + ".eml", "rb") as f:
         eml = f.read().decode("latin-1")
     assert "Subject: Quarterly figures" in eml, eml[:600]
@@ -71,7 +62,7 @@ def main(v):
     second = v.query(kind="widget", name="CEmailsSend2Dlg")[-1]
     assert control(v, 1215, within=second).text == ""
     v.click(control(v, 1024, within=second))
-    answer_file_dialog(v, saved + ".eml")
+    v.answer_file_dialog(saved + ".eml")
     control(v, 1215, within=second, text="Quarterly figures")
     control(v, 1208, within=second, text="ann@example.org, bob@example.org")
 

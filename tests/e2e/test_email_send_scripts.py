@@ -88,15 +88,6 @@ def fill(v, number, text):
         control(v, number, where=lambda n: n.text == text[:i + 1])
 
 
-def answer_file_dialog(v, path):
-    name = v.find(kind="widget", name="fileNameEdit")
-    v.click(name)
-    v.key("ctrl+a")
-    v.type(path)
-    v.key("Return")
-    v.absent(kind="widget", name="fileNameEdit")
-
-
 def received(v, server, count):
     v.wait(lambda: len(server.messages()) >= count, 30, "%d messages at the server" % count)
     return server.messages()[count - 1][0]
@@ -130,7 +121,7 @@ def main(v):
     with open(dups, "wb") as f:
         f.write(DUPS)
     v.click(control(v, 1024))
-    answer_file_dialog(v, dups)
+    v.answer_file_dialog(dups)
     control(v, 1214, text="dup.txt, dup (2).txt")
     v.click(control(v, 1257))
     data = received(v, server, 2)

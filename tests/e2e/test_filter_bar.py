@@ -67,10 +67,7 @@ def main(v):
     out = os.path.join(v.root, "paths.txt")
     v.click(v.find(kind="row", within=panel(), where=lambda n: n.text.startswith("abbey.txt")))
     menu_item(v, "File", "Results", "Save Paths As...")
-    dialog = v.find(kind="window", name="VarkelSavePathsDialog")
-    v.click(v.find(kind="widget", name="fileNameEdit", within=dialog))
-    v.type(out)
-    v.key("Return")
+    v.answer_file_dialog(out, kind="window", name="VarkelSavePathsDialog")
     v.wait(lambda: "Save paths -> success" in v.log(), 15, "the save to succeed")
     with open(out, "rb") as f:
         data = f.read()
