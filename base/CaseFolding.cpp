@@ -5,6 +5,7 @@
 #include "base/UnicodeLibrary.h"
 #include "base/UnicodeTables.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -20,7 +21,37 @@ struct Collators
 };
 
 std::mutex g_collatorLock;
+// Opened the first time a comparison needs them, for the language last
+// chosen: choosing one loads nothing.
 std::atomic<Collators*> g_collators{nullptr};
+// The language chosen, by name or, when lcid is not 0, by a Windows
+// language id that ICU names once the collators open (guarded by the lock).
+struct CollationChoice
+{
+    std::string language = "en";
+    uint32_t lcid = 0;
+};
+CollationChoice g_choice;
+// Whether the chosen language orders ASCII names as kPlainNoCaseRank does:
+// English, in any of its regions.
+std::atomic<bool> g_plainRanksHold{true};
+
+bool IsEnglish(const std::string& language)
+{
+    if (language == "en")
+        return true;
+    // "en_US", "en_029": a region and nothing more (en_US_POSIX, for one,
+    // orders ASCII by code points).
+    if (language.size() < 5 || language.compare(0, 3, "en_") != 0)
+        return false;
+    const std::string region = language.substr(3);
+    const auto all = [&](char low, char high)
+    {
+        return std::all_of(region.begin(), region.end(),
+                           [&](char c) { return c >= low && c <= high; });
+    };
+    return (region.size() == 2 && all('A', 'Z')) || (region.size() == 3 && all('0', '9'));
+}
 
 // Without ICU both collators stay null and names compare by code units
 // (folded for the case-blind order): a stable order, if not a linguistic one.
@@ -52,10 +83,39 @@ const Collators& GetCollators()
     c = g_collators.load(std::memory_order_acquire);
     if (!c)
     {
-        c = OpenCollators("en");
+        std::string language = g_choice.language;
+        if (g_choice.lcid != 0)
+        {
+            char name[ULOC_FULLNAME_CAPACITY] = {};
+            UErrorCode status = U_ZERO_ERROR;
+            const IcuApi* icu = LoadIcuApi();
+            const int32_t length =
+                icu ? icu->uloc_getLocaleForLCID(g_choice.lcid, name, sizeof(name) - 1, &status)
+                    : 0;
+            language = U_SUCCESS(status) && length > 0 ? name : "en";
+        }
+        c = OpenCollators(language.c_str());
         g_collators.store(c, std::memory_order_release);
     }
     return *c;
+}
+
+// Collators handed out earlier stay valid: they are never closed. Called
+// under the lock.
+void RetireCollators()
+{
+    static auto* retired = new std::vector<Collators*>();
+    if (Collators* old = g_collators.load(std::memory_order_acquire))
+        retired->push_back(old);
+    g_collators.store(nullptr, std::memory_order_release);
+}
+
+bool IsPlainText(const WChar* text)
+{
+    for (; *text; ++text)
+        if (*text >= 128 || kPlainNoCaseRank[*text] == 0)
+            return false;
+    return true;
 }
 
 int Sign(UCollationResult r)
@@ -158,11 +218,9 @@ void MakeUpper(WString& s)
 void SetCollationLanguage(const char* language)
 {
     std::lock_guard<std::mutex> guard(g_collatorLock);
-    // Collators handed out earlier stay valid: they are never closed.
-    static auto* retired = new std::vector<Collators*>();
-    if (Collators* old = g_collators.load(std::memory_order_acquire))
-        retired->push_back(old);
-    g_collators.store(OpenCollators(language), std::memory_order_release);
+    RetireCollators();
+    g_choice = {language ? language : "", 0};
+    g_plainRanksHold.store(IsEnglish(g_choice.language), std::memory_order_release);
 }
 
 int CompareCollate(const WString& a, const WString& b)
@@ -179,12 +237,13 @@ int CompareNoCase(const WString& a, const WString& b)
 
 void SetCollationLcid(uint32_t lcid)
 {
-    char name[ULOC_FULLNAME_CAPACITY] = {};
-    UErrorCode status = U_ZERO_ERROR;
-    const IcuApi* icu = LoadIcuApi();
-    const int32_t length =
-        icu ? icu->uloc_getLocaleForLCID(lcid, name, sizeof(name) - 1, &status) : 0;
-    SetCollationLanguage(U_SUCCESS(status) && length > 0 ? name : "en");
+    std::lock_guard<std::mutex> guard(g_collatorLock);
+    RetireCollators();
+    g_choice = {"en", lcid};
+    // Every id of the English language names English of a region; an id ICU
+    // does not know gives English too, but is not known to be one here.
+    constexpr uint32_t kLangEnglish = 0x09;
+    g_plainRanksHold.store(lcid == 0 || (lcid & 0x3FF) == kLangEnglish, std::memory_order_release);
 }
 
 int CompareNoCasePtr(const WChar* a, const WChar* b)
@@ -222,5 +281,28 @@ size_t AppendNoCaseSortKey(const WChar* text, std::vector<uint8_t>& keys)
             return start;
         }
         room = size_t(need);
+    }
+}
+
+void AppendNoCaseSortKeys(const WChar* const* texts, size_t count, std::vector<uint8_t>& keys,
+                          size_t* starts)
+{
+    const bool plain = g_plainRanksHold.load(std::memory_order_acquire) &&
+                       std::all_of(texts, texts + count,
+                                   [](const WChar* text) { return !text || IsPlainText(text); });
+    for (size_t i = 0; i < count; ++i)
+    {
+        const WChar* text = texts[i];
+        if (!text)
+            continue;
+        if (!plain)
+        {
+            starts[i] = AppendNoCaseSortKey(text, keys);
+            continue;
+        }
+        starts[i] = keys.size();
+        for (; *text; ++text)
+            keys.push_back(kPlainNoCaseRank[*text]);
+        keys.push_back(0);
     }
 }

@@ -48,12 +48,14 @@ template <typename ElemKind, typename Value> class hashtableStr : public IMemory
 {
     static_assert(std::is_same_v<ElemKind, elem_str> || std::is_same_v<ElemKind, elem_ptr>);
     static constexpr bool kOwnsKeys = std::is_same_v<ElemKind, elem_str>;
-    // Buckets and pool come zeroed from calloc, which leaves fresh pages
-    // untouched: a table of 5,003 buckets is 240 KB, and every reading
-    // thread's copy of the registries holds three of them with a few dozen
-    // keys, so zeroing them by hand first-touched pages never used.
+    // Buckets come zeroed from calloc; the pool is left as malloc gives it
+    // and each element is made empty when first handed out. A table of
+    // 8,629 buckets holds 340 KB of pool, and every copy of the registries
+    // holds three of them with a few dozen keys: zeroing the pool (which
+    // calloc does whenever the memory is not fresh from the kernel) touched
+    // pages no element ever uses.
     static_assert(std::is_pointer_v<Value> || std::is_arithmetic_v<Value>,
-                  "an all-zero element must be an empty one");
+                  "an all-zero bucket must be an empty one");
 
 public:
     struct Element
@@ -76,7 +78,7 @@ public:
         Free();
         const uint32_t count = GetHashtableStrBucketCount(requested);
         m_ppBuckets = static_cast<Element**>(std::calloc(count, sizeof(Element*)));
-        m_pPool = static_cast<Element*>(std::calloc(count, sizeof(Element)));
+        m_pPool = static_cast<Element*>(std::malloc(size_t(count) * sizeof(Element)));
         if (!m_ppBuckets || !m_pPool)
         {
             std::free(m_ppBuckets);
@@ -122,8 +124,13 @@ public:
         if (m_nCount < m_nBuckets)
         {
             e = &m_pPool[m_nCount];
+            // Elements handed out before keep their key buffers for reuse.
+            if (m_nCount >= m_nPoolUsed)
+            {
+                new (e) Element();
+                m_nPoolUsed = m_nCount + 1;
+            }
             SetKey(*e, key);
-            m_nPoolUsed = std::max(m_nPoolUsed, m_nCount + 1);
         }
         else
         {

@@ -53,9 +53,18 @@ int CompareNoCasePtr(const WChar* a, const WChar* b);
 // byte: strcmp of two keys orders as CompareNoCasePtr orders their texts.
 // Returns where the key starts.
 size_t AppendNoCaseSortKey(const WChar* text, std::vector<uint8_t>& keys);
-// Chooses the collation language ("en", "ru"). A sort running while it
-// changes may come out unsorted, never out of bounds: the sorts stay inside
-// their range whatever the comparisons answer.
+// The keys of texts sorted together, starts[i] where texts[i]'s begins (a
+// null text gets none): strcmp of two orders as CompareNoCasePtr orders
+// their texts. They compare only with keys of the same call: when every
+// text is of printable ASCII and the language is English, they come from a
+// built-in table of ICU's order, and a folder of such names sorts without
+// loading ICU.
+void AppendNoCaseSortKeys(const WChar* const* texts, size_t count, std::vector<uint8_t>& keys,
+                          size_t* starts);
+// Chooses the collation language ("en", "ru"), opened when a comparison
+// first needs it. A sort running while it changes may come out unsorted,
+// never out of bounds: the sorts stay inside their range whatever the
+// comparisons answer.
 void SetCollationLanguage(const char* language);
 // The collation of a Windows language id (1033, 1049, ...); an id the
 // library does not know gives English.

@@ -17,6 +17,11 @@ extern const uint64_t kUnicodeDigitBits[1024];
 // The characters of the bytes of windows-1252, the default 8-bit page, as
 // ICU reads them (U+FFFD for the five bytes it leaves undefined).
 extern const WChar kWindows1252ToWide[256];
+// The rank of each printable ASCII character in English's case-blind order
+// (a letter's two cases share one), 0 for the rest: texts made of ranked
+// characters alone order rank by rank, the shorter of two where one begins
+// the other first, exactly as ICU's collator orders them.
+extern const uint8_t kPlainNoCaseRank[128];
 
 inline bool UnicodeBit(const uint64_t* bits, WChar c)
 {

@@ -4,13 +4,13 @@
 #include "platform/FileHandle.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <mutex>
 #include <poll.h>
-#include <sstream>
+#include <unistd.h>
 
 namespace
 {
@@ -167,12 +167,23 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text, size_t* skipped)
 
 std::vector<MountEntry> ReadMountTable()
 {
-    std::ifstream in("/proc/self/mountinfo", std::ios::binary);
-    if (!in)
+    // Plain reads: a stream here was the first of the process and paid for
+    // setting up the C++ locale before a panel's first listing.
+    const FileHandle in(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    if (!in.IsValid())
         return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseMountInfo(text.str());
+    std::string text;
+    char buffer[8192];
+    for (;;)
+    {
+        const ssize_t got = ::read(in.Get(), buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(buffer, size_t(got));
+    }
+    return ParseMountInfo(text);
 }
 
 std::shared_ptr<const std::vector<MountEntry>> GetCurrentMountTable()

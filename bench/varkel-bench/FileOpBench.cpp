@@ -37,7 +37,6 @@
 #include <cstring>
 #include <memory>
 #include <set>
-#include <thread>
 
 namespace
 {
@@ -121,10 +120,6 @@ int RunFileOp(const std::vector<std::string>& args)
             return 2;
         }
 
-    // The panel's sort opens the collators (loading ICU) once the listing is
-    // walked; a panel on screen has them open long before a copy is asked
-    // for, so they open here beside the walk instead of after it.
-    std::jthread collation([] { (void)CompareNoCase(u"a", u"b"); });
     RegisterEngine();
     // The jobs' workers find their walker where start-up puts it.
     GetSpiderProcessorAbstractFactory().AddFactory(new SpiderProcessorFactory, true);
@@ -156,7 +151,6 @@ int RunFileOp(const std::vector<std::string>& args)
     p.m_bIterativeWalk = true;
     p.m_vecPaths = {folder};
     SearcherMain(&listing);
-    collation.join();
     std::unique_ptr<ResultStructure> result(listing.ReleaseJobResult());
     if (!result)
     {

@@ -226,7 +226,10 @@ bool FiltersManager::CopyFrom(const FiltersManager& source)
             ReportAssertion(u"pFilterI != 0", u"FiltersManager", __LINE__);
         return clone;
     };
-    m_byExt.Init(source.m_byExt.GetBucketCount());
+    // Cleared above: a table of the source's size is used as it is rather
+    // than made again.
+    if (m_byExt.GetBucketCount() != source.m_byExt.GetBucketCount())
+        m_byExt.Init(source.m_byExt.GetBucketCount());
     for (auto* e = source.m_byExt.GetHead(); e; e = e->listNext)
     {
         const WString key(e->key, e->keyLength);

@@ -77,9 +77,7 @@ void SortKindAndName(uint8_t* kind, const WChar** names, uint32_t* resourceIds, 
     // where it would collate both names again on every comparison.
     std::vector<uint8_t> keys;
     std::vector<size_t> keyOf(count);
-    for (size_t i = 0; i < count; ++i)
-        if (names[i])
-            keyOf[i] = AppendNoCaseSortKey(names[i], keys);
+    AppendNoCaseSortKeys(names, count, keys, keyOf.data());
     const auto key = [&](ptrdiff_t i) { return reinterpret_cast<const char*>(&keys[keyOf[i]]); };
     sorts_detail::QuickSortIndexed(
         count,

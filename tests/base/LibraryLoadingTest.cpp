@@ -1,9 +1,9 @@
 // ICU and PCRE2 are loaded at their first use, not by the start of the
-// process: a fresh process (a death test's child) folds case, splits words
-// and reads the default 8-bit page with neither mapped; the first collation
-// maps ICU, the first expression PCRE2. Without the libraries (their folder
-// pointed at an empty one) names still sort, in code-unit order, other code
-// pages and expressions are refused, and the log says so once.
+// process: a fresh process (a death test's child) folds case, splits words,
+// reads the default 8-bit page, chooses English and sorts ASCII names with
+// neither mapped; the first collation maps ICU, the first expression PCRE2. Without the libraries
+// (their folder pointed at an empty one) names still sort, in code-unit order, other code pages and
+// expressions are refused, and the log says so once.
 #include "base/AnsiCodePage.h"
 #include "base/CharClasses.h"
 #include "base/CodePageConverter.h"
@@ -65,6 +65,14 @@ TEST(LibraryLoadingDeathTest, LibrariesAreLoadedAtFirstUse)
         failures += FoldAndSplit();
         if (IsMapped("libicu") || IsMapped("libpcre2"))
             failures += ChildFailure("folding and words load nothing");
+        // Choosing English and sorting a folder of ASCII names need neither.
+        SetCollationLcid(1033);
+        const WChar* names[] = {u"b.txt", u"A-1", u"a_1"};
+        std::vector<uint8_t> keys;
+        size_t at[3] = {};
+        AppendNoCaseSortKeys(names, 3, keys, at);
+        if (IsMapped("libicu"))
+            failures += ChildFailure("English and ASCII names load nothing");
         if (CompareNoCase(u"b", u"A") <= 0 || CompareCollate(u"a", u"B") >= 0)
             failures += ChildFailure("collation");
         if (!IsMapped(IcuCommonLibraryName()) || !IsMapped(IcuI18nLibraryName()))

@@ -3,10 +3,14 @@
 #include "base/CharClasses.h"
 #include "base/CodePageConverter.h"
 #include "base/UnicodeLibrary.h"
+#include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
+#include <vector>
 
 TEST(Strings, NumbersToText)
 {
@@ -383,4 +387,104 @@ TEST(Strings, NoCaseSortKeysOrderAsTheComparison)
                       CompareNoCasePtr(names[i].c_str(), names[j].c_str()))
                 << i << " " << j;
         }
+}
+
+namespace strings_test
+{
+// The order strcmp gives the keys AppendNoCaseSortKeys makes of names,
+// checked against CompareNoCasePtr (ICU) for every pair.
+void ExpectKeysOrderAsTheComparison(const std::vector<WString>& names)
+{
+    std::vector<const WChar*> texts;
+    for (const WString& n : names)
+        texts.push_back(n.c_str());
+    std::vector<uint8_t> keys;
+    std::vector<size_t> at(names.size());
+    AppendNoCaseSortKeys(texts.data(), texts.size(), keys, at.data());
+    for (size_t i = 0; i < names.size(); ++i)
+        for (size_t j = 0; j < names.size(); ++j)
+        {
+            const int byKey = std::strcmp(reinterpret_cast<const char*>(&keys[at[i]]),
+                                          reinterpret_cast<const char*>(&keys[at[j]]));
+            ASSERT_EQ((byKey > 0) - (byKey < 0), CompareNoCasePtr(texts[i], texts[j]))
+                << "\"" << WideToUtf8(names[i]) << "\" against \"" << WideToUtf8(names[j]) << "\"";
+        }
+}
+} // namespace strings_test
+using namespace strings_test;
+
+// A folder of printable ASCII names sorts by the built-in table, without
+// ICU: the order must be ICU's own, punctuation, digits, case and prefixes
+// included; a name outside ASCII sends the whole folder through ICU.
+TEST(Strings, AsciiNamesSortWithoutIcuInIcusOrder)
+{
+    std::vector<WString> names = {
+        u"",          u" ",         u"a",       u"A",           u"a b",
+        u"a-b",       u"a_b",       u"a.b",     u"a,b",         u"a;b",
+        u"a!b",       u"a'b",       u"a(b)",    u"a[b]",        u"a{b}",
+        u"a@b",       u"a*b",       u"a/b",     u"a\\b",        u"a&b",
+        u"a#b",       u"a%b",       u"a`b",     u"a^b",         u"a+b",
+        u"a<b",       u"a=b",       u"a>b",     u"a|b",         u"a~b",
+        u"a$b",       u"a0b",       u"a9b",     u"ab",          u"aB",
+        u"abc",       u"f10",       u"f9",      u"F10",         u"f 1",
+        u".hidden",   u"-dash",     u"_under",  u"name.TXT",    u"name.txt",
+        u"name.txt ", u"Readme.md", u"big.bin", u"big.bin.tmp", u"big-bin",
+        u"z",         u"Z0",        u"zz",
+    };
+    ExpectKeysOrderAsTheComparison(names);
+    // Random names of the printable characters, close to each other.
+    std::mt19937 random(3);
+    const WString alphabet = u" !\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~bB";
+    for (int i = 0; i < 200; ++i)
+    {
+        WString name(random() % 6, u' ');
+        for (WChar& c : name)
+            c = alphabet[random() % alphabet.size()];
+        names.push_back(name);
+    }
+    ExpectKeysOrderAsTheComparison(names);
+    names.push_back(u"é");
+    names.push_back(u"a\tb");
+    ExpectKeysOrderAsTheComparison(names);
+}
+
+// A language whose order of ASCII names is its own is collated by ICU: in
+// Czech "ch" comes after "h", in Lithuanian "y" beside "i".
+TEST(Strings, OtherLanguagesSortAsciiNamesByTheirOwnOrder)
+{
+    struct Case
+    {
+        const char* language;
+        std::vector<WString> sorted;
+    };
+    const Case cases[] = {
+        {"cs", {u"d", u"h", u"ch", u"i"}},
+        {"lt", {u"h", u"i", u"y", u"j"}},
+        {"en_US", {u"ch", u"d", u"h", u"i", u"j", u"y"}},
+    };
+    for (const Case& c : cases)
+    {
+        SetCollationLanguage(c.language);
+        std::vector<WString> names(c.sorted.rbegin(), c.sorted.rend());
+        std::vector<const WChar*> texts;
+        for (const WString& n : names)
+            texts.push_back(n.c_str());
+        std::vector<uint8_t> keys;
+        std::vector<size_t> at(names.size());
+        AppendNoCaseSortKeys(texts.data(), texts.size(), keys, at.data());
+        std::vector<size_t> order(names.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b)
+                  {
+                      return std::strcmp(reinterpret_cast<const char*>(&keys[at[a]]),
+                                         reinterpret_cast<const char*>(&keys[at[b]])) < 0;
+                  });
+        std::vector<WString> sorted;
+        for (size_t i : order)
+            sorted.push_back(names[i]);
+        EXPECT_EQ(sorted, c.sorted) << c.language;
+    }
+    SetCollationLanguage("en");
 }
