@@ -391,24 +391,36 @@ TEST(Strings, NoCaseSortKeysOrderAsTheComparison)
 
 namespace strings_test
 {
-// The order strcmp gives the keys AppendNoCaseSortKeys makes of names,
-// checked against CompareNoCasePtr (ICU) for every pair.
+// The keys AppendNoCaseSortKeys makes of names, and strcmp's sign for two of
+// them (by index).
+struct SortKeys
+{
+    explicit SortKeys(const std::vector<WString>& names) : at(names.size())
+    {
+        std::vector<const WChar*> texts;
+        for (const WString& n : names)
+            texts.push_back(n.c_str());
+        AppendNoCaseSortKeys(texts.data(), texts.size(), keys, at.data());
+    }
+    int Compare(size_t i, size_t j) const
+    {
+        const int byKey = std::strcmp(reinterpret_cast<const char*>(&keys[at[i]]),
+                                      reinterpret_cast<const char*>(&keys[at[j]]));
+        return (byKey > 0) - (byKey < 0);
+    }
+
+    std::vector<uint8_t> keys;
+    std::vector<size_t> at;
+};
+
+// The keys' order checked against CompareNoCasePtr (ICU) for every pair.
 void ExpectKeysOrderAsTheComparison(const std::vector<WString>& names)
 {
-    std::vector<const WChar*> texts;
-    for (const WString& n : names)
-        texts.push_back(n.c_str());
-    std::vector<uint8_t> keys;
-    std::vector<size_t> at(names.size());
-    AppendNoCaseSortKeys(texts.data(), texts.size(), keys, at.data());
+    const SortKeys keys(names);
     for (size_t i = 0; i < names.size(); ++i)
         for (size_t j = 0; j < names.size(); ++j)
-        {
-            const int byKey = std::strcmp(reinterpret_cast<const char*>(&keys[at[i]]),
-                                          reinterpret_cast<const char*>(&keys[at[j]]));
-            ASSERT_EQ((byKey > 0) - (byKey < 0), CompareNoCasePtr(texts[i], texts[j]))
+            ASSERT_EQ(keys.Compare(i, j), CompareNoCasePtr(names[i].c_str(), names[j].c_str()))
                 << "\"" << WideToUtf8(names[i]) << "\" against \"" << WideToUtf8(names[j]) << "\"";
-        }
 }
 } // namespace strings_test
 using namespace strings_test;
@@ -466,21 +478,12 @@ TEST(Strings, OtherLanguagesSortAsciiNamesByTheirOwnOrder)
     {
         SetCollationLanguage(c.language);
         std::vector<WString> names(c.sorted.rbegin(), c.sorted.rend());
-        std::vector<const WChar*> texts;
-        for (const WString& n : names)
-            texts.push_back(n.c_str());
-        std::vector<uint8_t> keys;
-        std::vector<size_t> at(names.size());
-        AppendNoCaseSortKeys(texts.data(), texts.size(), keys, at.data());
+        const SortKeys keys(names);
         std::vector<size_t> order(names.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
         std::sort(order.begin(), order.end(),
-                  [&](size_t a, size_t b)
-                  {
-                      return std::strcmp(reinterpret_cast<const char*>(&keys[at[a]]),
-                                         reinterpret_cast<const char*>(&keys[at[b]])) < 0;
-                  });
+                  [&](size_t a, size_t b) { return keys.Compare(a, b) < 0; });
         std::vector<WString> sorted;
         for (size_t i : order)
             sorted.push_back(names[i]);
