@@ -4,7 +4,7 @@ replacement again, and Ctrl+S writes them."""
 
 import os
 
-from menus import show_find_pane
+from menus import search_in_pane
 from varkel_e2e import scenario
 
 
@@ -19,19 +19,12 @@ def main(v):
     v.key("ctrl+o")
     v.answer_file_dialog(data)
     editor = v.find(kind="widget", cls="QMdiSubWindow", text="fruit.txt")
+    v.find(kind="widget", name="textView", contains="line 0: apple pear pineapple")
 
-    # The replace button's arrow chooses Quick Replace.
-    show_find_pane(v, "33435")
-    replace = v.find(kind="widget", name="33435")
-    v.click(replace, offset=(replace.w - 5, replace.h // 2))
-    v.click(v.find(kind="action", text="Quick Replace"))
-    if not v.query(kind="widget", name="AutoHideSlideOut"):
-        show_find_pane(v, "1027")
-    # Filled as a user fills them, each once it has the keyboard: a click
-    # while the pane still slid out left the keys to the field that had it.
-    v.fill(v.find(kind="widget", name="1015"), "apple")
-    v.fill(v.find(kind="widget", name="1027"), "plum")
-    v.click(v.find(kind="widget", name="7"))
+    # Quick Replace (Ctrl+H), driven from the keyboard: a click in the
+    # slid-out pane may fold it, and the clicks meant for its fields then
+    # land on whatever the pane covered.
+    search_in_pane(v, "ctrl+h", "Quick Replace", {"1015": "apple", "1027": "plum"}, "7")
 
     v.find(kind="widget", name="textView", contains="399: plum pear pineplum")
     v.click(editor, offset=(editor.w // 2, editor.h // 2))
