@@ -29,13 +29,13 @@ def left_out():
     return folders
 
 
-def expected_count(data):
+def expected_paths():
     prune = []
     for folder in sorted(left_out()):
         prune += ["-path", folder, "-o"]
     found = subprocess.run(["find", "/", "(", *prune[:-1], ")", "-prune", "-o", "-name", NAME,
                             "-print"], capture_output=True, text=True).stdout.split("\n")
-    return len([p for p in found if p.endswith("/" + NAME)])
+    return {p for p in found if p.endswith("/" + NAME)}
 
 
 @scenario
@@ -46,8 +46,15 @@ def main(v):
     os.makedirs(data)
     with open(os.path.join(data, NAME), "w") as f:
         f.write("a file of this name outside the kernel's folders\n")
-    expected = expected_count(data)
-    assert expected >= 1
+    # Other runs on this machine make and remove their own such files while
+    # the search runs: those are left out of both sides.
+    runs = os.path.join(os.path.dirname(v.root), "varkel-e2e-")
+
+    def stable(paths):
+        return {p for p in paths if not p.startswith(runs) or p.startswith(v.root + "/")}
+
+    expected = stable(expected_paths())
+    assert os.path.join(data, NAME) in expected
 
     v.start()
     v.resize(1300, 950)
@@ -66,8 +73,9 @@ def main(v):
            "the search of / to end")
     print("searched / in %.1f s" % (time.monotonic() - started))
     results = v.find(kind="widget", name="1040")
-    shown = [cells[0] for _, cells in v.rows(results) if cells[0] != ".."]
-    assert shown == [NAME] * expected, "found %s, %d outside the kernel's folders" % (shown, expected)
+    shown = [os.path.join(cells[4], cells[0]) for _, cells in v.rows(results) if cells[0] != ".."]
+    assert len(set(shown)) == len(shown), "a file shown twice: %s" % shown
+    assert stable(shown) == expected, "found %s, outside the kernel's folders are %s" % (shown, expected)
     log = v.log()
     for folder in ("/proc/", "/sys/", "/dev/", "/run/"):
         assert folder not in log, "the log names %s:\n%s" % (folder, log[-2000:])
