@@ -143,7 +143,15 @@ bool ResourceEnumFolder::First()
         m_dir.reset();
     // A file is read to its end only where a short read means the end.
     if (m_bDetailsWhenNeeded && m_dir && listing->statusKnown)
-        m_bShortReadsEnd = ShortReadsOnlyAtEnd(m_dir->Get());
+    {
+        if (!m_bShortReadsAsked || m_nShortReadsDevice != m_nDevice)
+        {
+            m_bShortReadsAnswer = ShortReadsOnlyAtEnd(m_dir->Get());
+            m_nShortReadsDevice = m_nDevice;
+            m_bShortReadsAsked = true;
+        }
+        m_bShortReadsEnd = m_bShortReadsAnswer;
+    }
     m_reader = std::move(listing->rest);
     m_listed = std::move(listing->entries);
     const bool found = Settle();
@@ -222,7 +230,8 @@ bool ResourceEnumFolder::Settle()
     while (NextEntry())
     {
         LetGoOfOpenedAhead();
-        if (!OpenAhead() && !GetEntryFindData(m_dir->Get(), m_entry.name, m_current))
+        if (!OpenAhead() && !FolderFromListing() &&
+            !GetEntryFindData(m_dir->Get(), m_entry.name, m_current))
             continue; // gone since it was listed
         if (m_pFileFilter && !(m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !m_pFileFilter->Match(m_current))
@@ -284,6 +293,9 @@ ResourceEnumFolder* ResourceEnumFolder::SplitRest(uint32_t& kept)
         part->m_openAhead = std::make_shared<OpenAheadRecord>();
     part->m_bDetailsWhenNeeded = m_bDetailsWhenNeeded;
     part->m_bShortReadsEnd = m_bShortReadsEnd;
+    part->m_bShortReadsAsked = m_bShortReadsAsked;
+    part->m_bShortReadsAnswer = m_bShortReadsAnswer;
+    part->m_nShortReadsDevice = m_nShortReadsDevice;
     part->m_leftOut = m_leftOut;
     part->m_bPart = true;
     const auto from = m_given.begin() + std::ptrdiff_t(m_nGiven + keep);
@@ -327,6 +339,19 @@ bool ResourceEnumFolder::OpenAhead()
     FillFindData(status, m_entry.name, m_current);
     m_bDetailsUnread = detailsLater;
     m_bOpenedAhead = true;
+    return true;
+}
+
+bool ResourceEnumFolder::FolderFromListing()
+{
+    // A folder's find data go to the walk's processor and file filter
+    // alone, and neither reads details: its status would be read for
+    // nothing (its own listing reads it anyway, for loops).
+    if (!m_bDetailsWhenNeeded || m_entry.type != DT_DIR)
+        return false;
+    FileStatus status;
+    status.mode = S_IFDIR | S_IWUSR;
+    FillFindData(status, m_entry.name, m_current);
     return true;
 }
 
@@ -429,6 +454,9 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         folder->m_bBareItems = m_bBareItems;
         folder->m_openAhead = m_openAhead;
         folder->m_bDetailsWhenNeeded = m_bDetailsWhenNeeded;
+        folder->m_bShortReadsAsked = m_bShortReadsAsked;
+        folder->m_bShortReadsAnswer = m_bShortReadsAnswer;
+        folder->m_nShortReadsDevice = m_nShortReadsDevice;
         if (m_prefetch && !m_bSmb)
         {
             folder->m_prefetch = m_prefetch;

@@ -76,8 +76,9 @@ public:
     // listing give; the rest is read when something needs it (an archive's
     // or its streams' enumerator, a filter other than the plain bytes one),
     // and its read learns its size from the reads. Only on file systems
-    // where a short read is the end of the file (ShortReadsOnlyAtEnd).
-    // Handed down to the folders below.
+    // where a short read is the end of the file (ShortReadsOnlyAtEnd). A
+    // folder the listing calls one is given with the bits its name and the
+    // listing give, on any file system. Handed down to the folders below.
     void SetDetailsWhenNeeded(bool on) { m_bDetailsWhenNeeded = on; }
     // Folders the walk does not list (the kernel's own file systems, see
     // GetFoldersLeftOut): such a folder is an item of its parent like any
@@ -130,6 +131,9 @@ private:
     void NoteOpenedAhead(bool read);
     // Reads the current file's status where it was left unread.
     void ReadDetails();
+    // The current entry's find data from what the listing tells, when it is
+    // a folder and no details are needed: its status is not read.
+    bool FolderFromListing();
     // Lists the current file's named streams, when the folder is open and
     // the file system may keep them; a walk on one thread gets no listings
     // made ahead.
@@ -200,6 +204,11 @@ private:
     // A short read of a file of this folder's file system is its end
     // (ShortReadsOnlyAtEnd), asked when details are read when needed.
     bool m_bShortReadsEnd = false;
+    // The file system's answer to that, asked once along a path: a folder
+    // on the device its parent asked about takes the parent's answer.
+    bool m_bShortReadsAsked = false;
+    bool m_bShortReadsAnswer = false;
+    uint64_t m_nShortReadsDevice = 0;
     // The current entry's status is still to be read (m_openedAhead).
     bool m_bDetailsUnread = false;
     std::shared_ptr<const std::vector<std::string>> m_leftOut;
