@@ -110,6 +110,9 @@ struct ParallelWalk::Worker
     // Each filter read through on this thread, as a clone of its own.
     std::unordered_map<FilterI*, std::unique_ptr<FilterI>> clones;
     LockedBuffer buffer;
+    // What the filters and the enumerator registry answered this thread
+    // for each extension: they stay as they are while the walk runs.
+    ResourceEnumFolder::ExtensionLookups lookups;
     DataStreamMem itemStream;
     WString name;
     // The processor's NeedsContentOfKept.
@@ -375,6 +378,7 @@ void ParallelWalk::WalkContainer(Worker& w, Task& task, std::vector<Task>& local
     {
         folder->SetOpenAhead(true);
         folder->SetDetailsWhenNeeded(m_bDetailsWhenNeeded);
+        folder->SetExtensionLookups(&w.lookups);
     }
     if (cur->GetRemainingDepth() == 0 || !cur->First())
     {

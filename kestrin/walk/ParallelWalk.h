@@ -25,6 +25,11 @@
 // and before it waits for work): when most files are kept, threads would
 // otherwise queue on the lock one file at a time.
 //
+// The filters and the enumerator registry stay as they are while the walk
+// runs: each thread keeps what they answered for each extension
+// (ResourceEnumFolder::SetExtensionLookups) instead of taking their shared
+// locks again for every file.
+//
 // A processor that reads no file details (NeedsItemDetails), with no file
 // filter that does, lets the folders open their files without reading
 // their status (ResourceEnumFolder::SetDetailsWhenNeeded): each file is read

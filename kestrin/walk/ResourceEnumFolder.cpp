@@ -297,6 +297,7 @@ ResourceEnumFolder* ResourceEnumFolder::SplitRest(uint32_t& kept)
     part->m_bShortReadsAnswer = m_bShortReadsAnswer;
     part->m_nShortReadsDevice = m_nShortReadsDevice;
     part->m_leftOut = m_leftOut;
+    part->m_pLookups = m_pLookups;
     part->m_bPart = true;
     const auto from = m_given.begin() + std::ptrdiff_t(m_nGiven + keep);
     part->m_given.assign(std::make_move_iterator(from), std::make_move_iterator(m_given.end()));
@@ -454,6 +455,7 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         folder->m_bBareItems = m_bBareItems;
         folder->m_openAhead = m_openAhead;
         folder->m_bDetailsWhenNeeded = m_bDetailsWhenNeeded;
+        folder->m_pLookups = m_pLookups;
         folder->m_bShortReadsAsked = m_bShortReadsAsked;
         folder->m_bShortReadsAnswer = m_bShortReadsAnswer;
         folder->m_nShortReadsDevice = m_nShortReadsDevice;
@@ -479,10 +481,15 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
 
     const WString extension = GetFileExtension(name);
     const bool special = (attributes & kNoContent) != 0;
+    const ExtensionLookups::Answer* known =
+        m_pLookups && !special ? m_pLookups->Find(extension) : nullptr;
     bool bare = false;
+    bool enumeratorFound = false;
     if (!special && m_pResourceEnumAbstractFactory)
     {
-        nested = m_pResourceEnumAbstractFactory->CreateEnumerator(RegistryKeyOf(extension));
+        if (!known || known->enumerator)
+            nested = m_pResourceEnumAbstractFactory->CreateEnumerator(RegistryKeyOf(extension));
+        enumeratorFound = nested != nullptr;
         // Named streams are extended attributes of local files; shares are
         // not asked for theirs, nor files of a walk that needs none.
         if (!nested && !m_bSmb && (!m_streamSupport || m_streamSupport->Wanted()))
@@ -514,7 +521,14 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         }
     }
 
-    m_pCurrentFilter = ChooseFilter(extension, special, u"ResourceEnumFolder");
+    if (known)
+        m_pCurrentFilter = known->filter;
+    else
+    {
+        m_pCurrentFilter = ChooseFilter(extension, special, u"ResourceEnumFolder");
+        if (m_pLookups && !special)
+            m_pLookups->Add(extension, {enumeratorFound, m_pCurrentFilter});
+    }
     // Only the plain bytes filter reads its stream block by block to its
     // end, asking nothing of it beforehand.
     if (m_bDetailsUnread && m_pCurrentFilter && typeid(*m_pCurrentFilter) != typeid(FilterBits))

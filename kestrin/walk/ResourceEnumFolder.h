@@ -29,6 +29,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class StreamSupport;
@@ -36,6 +37,36 @@ class StreamSupport;
 class ResourceEnumFolder : public ResourceEnumI
 {
 public:
+    // What the registries answer for the files of one extension, kept by
+    // one walking thread for the whole walk (see SetExtensionLookups).
+    class ExtensionLookups
+    {
+    public:
+        struct Answer
+        {
+            // The registry has an enumerator for the extension's key.
+            bool enumerator = false;
+            // The filter chosen for a file that can be opened.
+            FilterI* filter = nullptr;
+        };
+        const Answer* Find(const WString& extension) const
+        {
+            const auto it = m_answers.find(extension);
+            return it == m_answers.end() ? nullptr : &it->second;
+        }
+        void Add(const WString& extension, const Answer& answer)
+        {
+            // A walk meets few extensions; an unusual one meets many, which
+            // are then asked for again, file by file.
+            if (m_answers.size() < kMaxAnswers)
+                m_answers.emplace(extension, answer);
+        }
+
+    private:
+        static constexpr size_t kMaxAnswers = 4096;
+        std::unordered_map<WString, Answer> m_answers;
+    };
+
     ResourceEnumFolder() = default;
     ~ResourceEnumFolder() override;
 
@@ -80,6 +111,13 @@ public:
     // folder the listing calls one is given with the bits its name and the
     // listing give, on any file system. Handed down to the folders below.
     void SetDetailsWhenNeeded(bool on) { m_bDetailsWhenNeeded = on; }
+    // For a walk whose filters and enumerator registry stay as they are
+    // while it walks: the answers by extension are taken from `lookups`
+    // once they are in it, not asked of the shared registries again (every
+    // reading thread would take their locks for every file). The lookups
+    // belong to the thread that walks this folder; handed down to the
+    // folders below (a thread that takes one sets its own). Null: asked.
+    void SetExtensionLookups(ExtensionLookups* lookups) { m_pLookups = lookups; }
     // Folders the walk does not list (the kernel's own file systems, see
     // GetFoldersLeftOut): such a folder is an item of its parent like any
     // other, with nothing below it. Native paths ending with '/', sorted;
@@ -212,6 +250,7 @@ private:
     // The current entry's status is still to be read (m_openedAhead).
     bool m_bDetailsUnread = false;
     std::shared_ptr<const std::vector<std::string>> m_leftOut;
+    ExtensionLookups* m_pLookups = nullptr;
 };
 
 class ResourceEnumFolderFactory : public ResourceEnumFactoryI
