@@ -107,8 +107,11 @@ struct ParallelWalk::Worker
 {
     uint32_t index = 0;
     std::unique_ptr<IResourceProcessor> processor;
-    // Each filter read through on this thread, as a clone of its own.
+    // Each filter read through on this thread, as a clone of its own; the
+    // last one asked for again at once (a folder's files mostly share one).
     std::unordered_map<FilterI*, std::unique_ptr<FilterI>> clones;
+    FilterI* lastFilter = nullptr;
+    FilterI* lastClone = nullptr;
     LockedBuffer buffer;
     // What the filters and the enumerator registry answered this thread
     // for each extension: they stay as they are while the walk runs.
@@ -494,9 +497,15 @@ void ParallelWalk::ProcessContent(Worker& w, ResourceEnumI* e, Item& item)
     FilterI* filter = e->GetFilter();
     if (!filter)
         return;
-    std::unique_ptr<FilterI>& clone = w.clones[filter];
-    if (!clone)
-        clone.reset(filter->Clone());
+    if (filter != w.lastFilter)
+    {
+        std::unique_ptr<FilterI>& made = w.clones[filter];
+        if (!made)
+            made.reset(filter->Clone());
+        w.lastFilter = filter;
+        w.lastClone = made.get();
+    }
+    FilterI* clone = w.lastClone;
     IResourceProcessor& p = *w.processor;
     DataStreamI* stream = e->GetDataStream();
     p.DetachDataStream();
