@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 
 namespace
@@ -659,41 +660,87 @@ void ParallelWalk::Renumber()
         ReportAssertion(u"every record of the walk made by it", kSource, __LINE__);
         return;
     }
-    // The key of a record: its start folder's place, the places of the
-    // containers down to its own (the walk on one thread takes a
-    // container's containers after its items, newest first), then 0 (before
-    // what lies below), its place and its name's place in its path.
-    const auto nodeKey = [](const Node* node, std::vector<uint64_t>& key)
+    // The walk on one thread takes a container's items in their order, then
+    // the containers below it, newest first. The containers are put in that
+    // order once, by a key each: its start folder's place, then the places
+    // of the containers down to it, the later first (a container before
+    // everything below it). A record then goes by its container's rank,
+    // its place among the container's items and its name's place in its
+    // path; a start folder's own record comes before everything in it.
+    std::unordered_map<const Node*, uint32_t> indexOf;
+    std::vector<std::vector<uint64_t>> keys;
+    std::vector<const Node*> chain;
+    const auto indexNode = [&](const Node* node)
     {
-        std::vector<const Node*> chain;
-        for (const Node* n = node; n; n = n->parent.get())
+        chain.clear();
+        const Node* n = node;
+        for (; n && !indexOf.count(n); n = n->parent.get())
             chain.push_back(n);
-        key.push_back(chain.back()->ordinal);
-        for (size_t i = chain.size() - 1; i-- > 0;)
-            key.push_back(1 + (uint64_t(UINT32_MAX) - chain[i]->ordinal));
+        uint32_t at = n ? indexOf[n] : cUIMax;
+        for (size_t i = chain.size(); i-- > 0;)
+        {
+            std::vector<uint64_t> key;
+            if (at == cUIMax)
+                key.push_back(chain[i]->ordinal);
+            else
+            {
+                key.reserve(keys[at].size() + 1);
+                key = keys[at];
+                key.push_back(1 + (uint64_t(UINT32_MAX) - chain[i]->ordinal));
+            }
+            at = uint32_t(keys.size());
+            keys.push_back(std::move(key));
+            indexOf.emplace(chain[i], at);
+        }
+        return at;
     };
     struct Keyed
     {
-        std::vector<uint64_t> key;
+        uint32_t node;
+        // 0 for a start folder's own record, 1 for an item of the node.
+        uint32_t item;
+        uint32_t ordinal;
+        uint32_t sub;
         uint32_t record;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(m_made.size());
+    // Records come mostly several to a container, one after another.
+    const Node* last = nullptr;
+    uint32_t lastIndex = 0;
     for (const Made& made : m_made)
     {
-        Keyed k;
-        k.record = made.record;
-        if (!made.container)
-            k.key.push_back(made.ordinal);
-        else
+        const bool start = !made.container;
+        const Node* node = start ? m_roots[made.ordinal].get() : made.container.get();
+        if (node != last)
         {
-            nodeKey(made.container.get(), k.key);
-            k.key.insert(k.key.end(), {0, made.ordinal, made.sub});
+            last = node;
+            lastIndex = indexNode(node);
         }
-        keyed.push_back(std::move(k));
+        keyed.push_back(Keyed{lastIndex, start ? 0u : 1u, start ? 0 : made.ordinal,
+                              start ? 0 : made.sub, made.record});
     }
+    // The containers' ranks: equal keys, equal ranks.
+    std::vector<uint32_t> byKey(keys.size());
+    for (uint32_t i = 0; i < byKey.size(); ++i)
+        byKey[i] = i;
+    std::sort(byKey.begin(), byKey.end(),
+              [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+    std::vector<uint32_t> ranks(keys.size());
+    for (uint32_t i = 0, r = 0; i < byKey.size(); ++i)
+    {
+        if (i > 0 && keys[byKey[i - 1]] < keys[byKey[i]])
+            ++r;
+        ranks[byKey[i]] = r;
+    }
+    for (Keyed& k : keyed)
+        k.node = ranks[k.node];
     std::sort(keyed.begin(), keyed.end(),
-              [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+              [](const Keyed& a, const Keyed& b)
+              {
+                  return std::tie(a.node, a.item, a.ordinal, a.sub) <
+                         std::tie(b.node, b.item, b.ordinal, b.sub);
+              });
     std::vector<uint32_t> newIds(size - first, cUIMax);
     bool moved = false;
     for (size_t rank = 0; rank < keyed.size(); ++rank)
