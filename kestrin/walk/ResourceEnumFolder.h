@@ -49,10 +49,17 @@ public:
             // The filter chosen for a file that can be opened.
             FilterI* filter = nullptr;
         };
-        const Answer* Find(const WString& extension) const
+        const Answer* Find(const WString& extension)
         {
+            // Files of one extension mostly come one after another.
+            if (m_pLast && extension == *m_pLastKey)
+                return m_pLast;
             const auto it = m_answers.find(extension);
-            return it == m_answers.end() ? nullptr : &it->second;
+            if (it == m_answers.end())
+                return nullptr;
+            m_pLastKey = &it->first;
+            m_pLast = &it->second;
+            return m_pLast;
         }
         void Add(const WString& extension, const Answer& answer)
         {
@@ -65,6 +72,9 @@ public:
     private:
         static constexpr size_t kMaxAnswers = 4096;
         std::unordered_map<WString, Answer> m_answers;
+        // The last answer found (the map's elements stay where they are).
+        const WString* m_pLastKey = nullptr;
+        const Answer* m_pLast = nullptr;
     };
 
     ResourceEnumFolder() = default;
