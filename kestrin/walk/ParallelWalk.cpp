@@ -119,8 +119,9 @@ struct ParallelWalk::Worker
     ResourceEnumFolder::ExtensionLookups lookups;
     DataStreamMem itemStream;
     WString name;
-    // The processor's NeedsContentOfKept.
+    // The processor's NeedsContentOfKept and KeepsListedItems.
     bool contentOfKept = true;
+    bool listedItems = true;
     // Kept resources waiting for their records, in the order kept (the
     // order the worker's ResourceDone calls must come in); the slots are
     // reused.
@@ -180,6 +181,7 @@ bool ParallelWalk::MakeWorkers()
             return false;
         }
         worker->contentOfKept = worker->processor->NeedsContentOfKept();
+        worker->listedItems = worker->processor->KeepsListedItems();
         m_workers.push_back(std::move(worker));
         m_stacks.push_back(std::make_unique<Stack>());
     }
@@ -422,7 +424,10 @@ void ParallelWalk::WalkContainer(Worker& w, Task& task, std::vector<Task>& local
             item.ordinal = next++;
             cur->getObjectName(w.name);
             item.name = &w.name;
-            DeliverItem(w, item, cur->GetFindData());
+            // A file whose content is read next is shown to a processor
+            // that keeps nothing for its listing alone by its content only.
+            if (w.listedItems || !cur->HasContent())
+                DeliverItem(w, item, cur->GetFindData());
         }
         else if (isItem)
         {
