@@ -111,8 +111,11 @@ bool ResourceEnumFolder::First()
     std::unique_ptr<FolderPrefetch::Listing> listing;
     if (m_ticket)
         listing = m_prefetch->Take(m_ticket);
+    else if (m_parentDir && !FileFaultHookInstalled())
+        listing = FolderPrefetch::Open(PathRef(m_parentDir->Get(), m_nameInParent), false);
     else
         listing = FolderPrefetch::Open(m_nativePath, m_bFollowLink);
+    m_parentDir.reset();
     if (!listing->opened)
     {
         // The walk goes on without what lies below; the log says what is
@@ -444,6 +447,13 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
                            m_pProgress, m_pStopEnum, m_pAskLoginPassword);
         folder->m_strPath = m_strPath + name + u'/';
         folder->m_nativePath = m_nativePath + m_entry.name + '/';
+        // A walk that opens its files ahead opens its folders in their
+        // open parent too (the pool of a prefetch opens them by path).
+        if (m_openAhead && m_dir && !m_bSmb && !m_prefetch)
+        {
+            folder->m_parentDir = m_dir;
+            folder->m_nameInParent = m_entry.name;
+        }
         folder->SetRemainingDepth(NestedDepth());
         folder->m_leftOut = m_leftOut;
         if (m_leftOut && !m_bSmb &&

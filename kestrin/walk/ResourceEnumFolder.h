@@ -205,6 +205,11 @@ private:
     // still to come (its files are opened relative to it); null while a
     // listing made ahead is given out, when the walk holds too many.
     std::shared_ptr<const FileHandle> m_dir;
+    // The open folder this one is an entry of, and its name there, until
+    // it is opened: a folder below is opened there, not by a walk of its
+    // whole path (null for a start folder).
+    std::shared_ptr<const FileHandle> m_parentDir;
+    std::string m_nameInParent;
     std::unique_ptr<FolderReader> m_reader;
     // Entries read from m_reader ahead of their turn, to be split (given
     // before what m_reader still reads).
