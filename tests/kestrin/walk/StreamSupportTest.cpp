@@ -32,7 +32,7 @@ TEST(StreamSupport, FileSystemsThatKeepNoStreamsAreAskedNoMore)
 
 // Reading threads ask while another notes a file system: a device noted is
 // seen as such from then on, by every thread.
-TEST(StreamSupport, ThreadsAskWhileAnotherNotes)
+TEST(StreamSupport, ConcurrentReadersSeeWhatAnotherNotes)
 {
     StreamSupport support;
     std::atomic<uint64_t> noted{0};
