@@ -105,6 +105,12 @@ public:
     // kept may leave the content of such a resource unread when it makes no
     // difference to the processor.
     virtual bool NeedsContentOfKept() { return true; }
+    // Whether a resource may be kept for what its listing told alone: a
+    // walk that records only what is kept, and reads a file's content
+    // anyway, need not show the processor the file's find data first when
+    // nothing it shows there can be kept (a search for text finds it in
+    // content only).
+    virtual bool KeepsListedItems() { return true; }
     // For a walk that records only what is kept, asked of a worker after the
     // calls of one resource (BeginResource to EndResource, or fewer when it
     // could not be read): whether it is kept. If so the walk makes its

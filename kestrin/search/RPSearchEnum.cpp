@@ -335,7 +335,10 @@ void RPSearchEnum::ReleaseDeferred()
         if (block.bytes.capacity() > (size_t(1) << 20))
             std::vector<BYTE>().swap(block.bytes);
     }
-    m_pool->Discharge(m_nDeferredBytes);
+    // The pool is shared by every reading thread: a resource that held
+    // nothing back (most are read in one block) does not take its lock.
+    if (m_nDeferredBytes != 0)
+        m_pool->Discharge(m_nDeferredBytes);
     m_nDeferred = 0;
     m_nDeferredBytes = 0;
 }

@@ -94,6 +94,9 @@ public:
     // A row names its record only: the search reads names and content.
     bool NeedsItemDetails() override { return false; }
     bool NeedsContentOfKept() override { return !m_bNamesOnly || NeedsContent(); }
+    // With text, a row needs the exact check to find it, which reads
+    // content only.
+    bool KeepsListedItems() override { return !m_pChecker; }
     // A worker's: whether the resource it just read becomes a row.
     bool KeepsResource() override;
     void ForgetResource() override;

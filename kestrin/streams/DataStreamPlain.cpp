@@ -122,11 +122,12 @@ void IfStreamPlain::Close()
     m_bToEnd = false;
     m_streamData.clear();
     m_streamData.shrink_to_fit();
-    // The name is only for the questions and log lines of an open file. A
-    // detached stream is read on one thread and destroyed on the walking
-    // thread: let go here, the name's memory goes back to the thread that
-    // took it, not through the lock of its arena on the walking thread.
-    WString().swap(m_strPath);
+    // The name is only for the questions and log lines of an open file. Its
+    // memory stays for the next file the stream reads (a folder's files
+    // come one after another through one stream, and a detached stream is
+    // reused when spent): a walk does not take and give back memory for
+    // every file it reads.
+    m_strPath.clear();
     m_nSize = 0;
     m_nOffset = 0;
     m_nBytes = 0;

@@ -167,11 +167,11 @@ FolderPrefetch::TicketHold FolderPrefetch::Queue(std::shared_ptr<Ticket> ticket)
     return TicketHold(this, std::move(ticket));
 }
 
-std::unique_ptr<FolderPrefetch::Listing> FolderPrefetch::Open(const std::string& nativePath,
+std::unique_ptr<FolderPrefetch::Listing> FolderPrefetch::Open(const PathRef& folder,
                                                               bool followLink)
 {
     auto listing = std::make_unique<Listing>();
-    listing->folder.Reset(OpenFolder(nativePath, followLink));
+    listing->folder.Reset(OpenFolder(folder, followLink));
     if (!listing->folder.IsValid())
     {
         listing->error = errno;

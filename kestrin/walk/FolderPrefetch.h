@@ -24,6 +24,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileStatus.h"
 #include "platform/FolderListing.h"
+#include "platform/PathRef.h"
 #include "platform/XattrStreams.h"
 
 #include <condition_variable>
@@ -135,7 +136,7 @@ public:
     }
 
     // Opens a folder and reads its own status; no entries.
-    static std::unique_ptr<Listing> Open(const std::string& nativePath, bool followLink = false);
+    static std::unique_ptr<Listing> Open(const PathRef& folder, bool followLink = false);
 
 private:
     // The folders above a listing made by the pool, to stop at a loop.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 
 namespace
@@ -107,13 +108,20 @@ struct ParallelWalk::Worker
 {
     uint32_t index = 0;
     std::unique_ptr<IResourceProcessor> processor;
-    // Each filter read through on this thread, as a clone of its own.
+    // Each filter read through on this thread, as a clone of its own; the
+    // last one asked for again at once (a folder's files mostly share one).
     std::unordered_map<FilterI*, std::unique_ptr<FilterI>> clones;
+    FilterI* lastFilter = nullptr;
+    FilterI* lastClone = nullptr;
     LockedBuffer buffer;
+    // What the filters and the enumerator registry answered this thread
+    // for each extension: they stay as they are while the walk runs.
+    ResourceEnumFolder::ExtensionLookups lookups;
     DataStreamMem itemStream;
     WString name;
-    // The processor's NeedsContentOfKept.
+    // The processor's NeedsContentOfKept and KeepsListedItems.
     bool contentOfKept = true;
+    bool listedItems = true;
     // Kept resources waiting for their records, in the order kept (the
     // order the worker's ResourceDone calls must come in); the slots are
     // reused.
@@ -173,6 +181,7 @@ bool ParallelWalk::MakeWorkers()
             return false;
         }
         worker->contentOfKept = worker->processor->NeedsContentOfKept();
+        worker->listedItems = worker->processor->KeepsListedItems();
         m_workers.push_back(std::move(worker));
         m_stacks.push_back(std::make_unique<Stack>());
     }
@@ -375,6 +384,7 @@ void ParallelWalk::WalkContainer(Worker& w, Task& task, std::vector<Task>& local
     {
         folder->SetOpenAhead(true);
         folder->SetDetailsWhenNeeded(m_bDetailsWhenNeeded);
+        folder->SetExtensionLookups(&w.lookups);
     }
     if (cur->GetRemainingDepth() == 0 || !cur->First())
     {
@@ -414,7 +424,10 @@ void ParallelWalk::WalkContainer(Worker& w, Task& task, std::vector<Task>& local
             item.ordinal = next++;
             cur->getObjectName(w.name);
             item.name = &w.name;
-            DeliverItem(w, item, cur->GetFindData());
+            // A file whose content is read next is shown to a processor
+            // that keeps nothing for its listing alone by its content only.
+            if (w.listedItems || !cur->HasContent())
+                DeliverItem(w, item, cur->GetFindData());
         }
         else if (isItem)
         {
@@ -490,9 +503,15 @@ void ParallelWalk::ProcessContent(Worker& w, ResourceEnumI* e, Item& item)
     FilterI* filter = e->GetFilter();
     if (!filter)
         return;
-    std::unique_ptr<FilterI>& clone = w.clones[filter];
-    if (!clone)
-        clone.reset(filter->Clone());
+    if (filter != w.lastFilter)
+    {
+        std::unique_ptr<FilterI>& made = w.clones[filter];
+        if (!made)
+            made.reset(filter->Clone());
+        w.lastFilter = filter;
+        w.lastClone = made.get();
+    }
+    FilterI* clone = w.lastClone;
     IResourceProcessor& p = *w.processor;
     DataStreamI* stream = e->GetDataStream();
     p.DetachDataStream();
@@ -646,41 +665,87 @@ void ParallelWalk::Renumber()
         ReportAssertion(u"every record of the walk made by it", kSource, __LINE__);
         return;
     }
-    // The key of a record: its start folder's place, the places of the
-    // containers down to its own (the walk on one thread takes a
-    // container's containers after its items, newest first), then 0 (before
-    // what lies below), its place and its name's place in its path.
-    const auto nodeKey = [](const Node* node, std::vector<uint64_t>& key)
+    // The walk on one thread takes a container's items in their order, then
+    // the containers below it, newest first. The containers are put in that
+    // order once, by a key each: its start folder's place, then the places
+    // of the containers down to it, the later first (a container before
+    // everything below it). A record then goes by its container's rank,
+    // its place among the container's items and its name's place in its
+    // path; a start folder's own record comes before everything in it.
+    std::unordered_map<const Node*, uint32_t> indexOf;
+    std::vector<std::vector<uint64_t>> keys;
+    std::vector<const Node*> chain;
+    const auto indexNode = [&](const Node* node)
     {
-        std::vector<const Node*> chain;
-        for (const Node* n = node; n; n = n->parent.get())
+        chain.clear();
+        const Node* n = node;
+        for (; n && !indexOf.count(n); n = n->parent.get())
             chain.push_back(n);
-        key.push_back(chain.back()->ordinal);
-        for (size_t i = chain.size() - 1; i-- > 0;)
-            key.push_back(1 + (uint64_t(UINT32_MAX) - chain[i]->ordinal));
+        uint32_t at = n ? indexOf[n] : cUIMax;
+        for (size_t i = chain.size(); i-- > 0;)
+        {
+            std::vector<uint64_t> key;
+            if (at == cUIMax)
+                key.push_back(chain[i]->ordinal);
+            else
+            {
+                key.reserve(keys[at].size() + 1);
+                key = keys[at];
+                key.push_back(1 + (uint64_t(UINT32_MAX) - chain[i]->ordinal));
+            }
+            at = uint32_t(keys.size());
+            keys.push_back(std::move(key));
+            indexOf.emplace(chain[i], at);
+        }
+        return at;
     };
     struct Keyed
     {
-        std::vector<uint64_t> key;
+        uint32_t node;
+        // 0 for a start folder's own record, 1 for an item of the node.
+        uint32_t item;
+        uint32_t ordinal;
+        uint32_t sub;
         uint32_t record;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(m_made.size());
+    // Records come mostly several to a container, one after another.
+    const Node* last = nullptr;
+    uint32_t lastIndex = 0;
     for (const Made& made : m_made)
     {
-        Keyed k;
-        k.record = made.record;
-        if (!made.container)
-            k.key.push_back(made.ordinal);
-        else
+        const bool start = !made.container;
+        const Node* node = start ? m_roots[made.ordinal].get() : made.container.get();
+        if (node != last)
         {
-            nodeKey(made.container.get(), k.key);
-            k.key.insert(k.key.end(), {0, made.ordinal, made.sub});
+            last = node;
+            lastIndex = indexNode(node);
         }
-        keyed.push_back(std::move(k));
+        keyed.push_back(Keyed{lastIndex, start ? 0u : 1u, start ? 0 : made.ordinal,
+                              start ? 0 : made.sub, made.record});
     }
+    // The containers' ranks: equal keys, equal ranks.
+    std::vector<uint32_t> byKey(keys.size());
+    for (uint32_t i = 0; i < byKey.size(); ++i)
+        byKey[i] = i;
+    std::sort(byKey.begin(), byKey.end(),
+              [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+    std::vector<uint32_t> ranks(keys.size());
+    for (uint32_t i = 0, r = 0; i < byKey.size(); ++i)
+    {
+        if (i > 0 && keys[byKey[i - 1]] < keys[byKey[i]])
+            ++r;
+        ranks[byKey[i]] = r;
+    }
+    for (Keyed& k : keyed)
+        k.node = ranks[k.node];
     std::sort(keyed.begin(), keyed.end(),
-              [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+              [](const Keyed& a, const Keyed& b)
+              {
+                  return std::tie(a.node, a.item, a.ordinal, a.sub) <
+                         std::tie(b.node, b.item, b.ordinal, b.sub);
+              });
     std::vector<uint32_t> newIds(size - first, cUIMax);
     bool moved = false;
     for (size_t rank = 0; rank < keyed.size(); ++rank)

@@ -25,6 +25,11 @@
 // and before it waits for work): when most files are kept, threads would
 // otherwise queue on the lock one file at a time.
 //
+// The filters and the enumerator registry stay as they are while the walk
+// runs: each thread keeps what they answered for each extension
+// (ResourceEnumFolder::SetExtensionLookups) instead of taking their shared
+// locks again for every file.
+//
 // A processor that reads no file details (NeedsItemDetails), with no file
 // filter that does, lets the folders open their files without reading
 // their status (ResourceEnumFolder::SetDetailsWhenNeeded): each file is read
@@ -172,13 +177,15 @@ private:
 
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::unique_ptr<Stack>> m_stacks;
-    std::atomic<int64_t> m_nQueued{0};
+    // Written by every thread as it takes and gives tasks: kept off the
+    // cache line of m_bStopped, which every thread reads for every file.
+    alignas(64) std::atomic<int64_t> m_nQueued{0};
     std::atomic<int32_t> m_nBusy{0};
     std::atomic<int32_t> m_nSleeping{0};
     std::mutex m_idleCs;
     std::condition_variable m_idle;
     bool m_bDone = false;
-    std::atomic<bool> m_bStopped{false};
+    alignas(64) std::atomic<bool> m_bStopped{false};
 
     // Records and ResourceDone calls, one thread at a time; taken before
     // the processor's results lock.

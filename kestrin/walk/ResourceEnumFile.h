@@ -12,6 +12,8 @@
 #include "platform/XattrStreams.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,37 +23,44 @@
 // device): their files are not asked for named streams, which spares a
 // call per file. A walk's folder enumerators share one; the first "not
 // supported" answer of a file system decides for the rest of the walk.
+// Every reading thread asks it for every file, so it is read without a
+// lock: the threads do not hand one cache line around between them.
 class StreamSupport
 {
 public:
-    bool Possible(uint64_t device) const
-    {
-        std::lock_guard lock(m_cs);
-        return m_bWanted && std::find(m_none.begin(), m_none.end(), device) == m_none.end();
-    }
+    bool Possible(uint64_t device) const { return Wanted() && !Known(device); }
     // A walk that needs no named streams (one that only sums sizes, which
     // leave streams out) asks no file for them.
-    void SetWanted(bool wanted)
-    {
-        std::lock_guard lock(m_cs);
-        m_bWanted = wanted;
-    }
-    bool Wanted() const
-    {
-        std::lock_guard lock(m_cs);
-        return m_bWanted;
-    }
+    void SetWanted(bool wanted) { m_bWanted.store(wanted, std::memory_order_relaxed); }
+    bool Wanted() const { return m_bWanted.load(std::memory_order_relaxed); }
     void NoteUnsupported(uint64_t device)
     {
         std::lock_guard lock(m_cs);
-        if (std::find(m_none.begin(), m_none.end(), device) == m_none.end())
-            m_none.push_back(device);
+        const uint32_t n = m_nNone.load(std::memory_order_relaxed);
+        // Past that many such file systems in one walk, the files of the
+        // others are asked one by one, as before the first answer.
+        if (Known(device) || n == kMaxNone)
+            return;
+        m_none[n].store(device, std::memory_order_relaxed);
+        m_nNone.store(n + 1, std::memory_order_release);
     }
 
 private:
-    mutable std::mutex m_cs;
-    bool m_bWanted = true;
-    std::vector<uint64_t> m_none;
+    static constexpr uint32_t kMaxNone = 16;
+
+    bool Known(uint64_t device) const
+    {
+        const uint32_t n = m_nNone.load(std::memory_order_acquire);
+        for (uint32_t i = 0; i < n; ++i)
+            if (m_none[i].load(std::memory_order_relaxed) == device)
+                return true;
+        return false;
+    }
+
+    std::mutex m_cs; // one writer at a time
+    std::atomic<bool> m_bWanted{true};
+    std::array<std::atomic<uint64_t>, kMaxNone> m_none{};
+    std::atomic<uint32_t> m_nNone{0};
 };
 
 // The text after the last ':' (the whole text without one), and before it.

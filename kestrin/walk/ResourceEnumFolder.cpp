@@ -111,8 +111,11 @@ bool ResourceEnumFolder::First()
     std::unique_ptr<FolderPrefetch::Listing> listing;
     if (m_ticket)
         listing = m_prefetch->Take(m_ticket);
+    else if (m_parentDir && !FileFaultHookInstalled())
+        listing = FolderPrefetch::Open(PathRef(m_parentDir->Get(), m_nameInParent), false);
     else
         listing = FolderPrefetch::Open(m_nativePath, m_bFollowLink);
+    m_parentDir.reset();
     if (!listing->opened)
     {
         // The walk goes on without what lies below; the log says what is
@@ -143,7 +146,15 @@ bool ResourceEnumFolder::First()
         m_dir.reset();
     // A file is read to its end only where a short read means the end.
     if (m_bDetailsWhenNeeded && m_dir && listing->statusKnown)
-        m_bShortReadsEnd = ShortReadsOnlyAtEnd(m_dir->Get());
+    {
+        if (!m_bShortReadsAsked || m_nShortReadsDevice != m_nDevice)
+        {
+            m_bShortReadsAnswer = ShortReadsOnlyAtEnd(m_dir->Get());
+            m_nShortReadsDevice = m_nDevice;
+            m_bShortReadsAsked = true;
+        }
+        m_bShortReadsEnd = m_bShortReadsAnswer;
+    }
     m_reader = std::move(listing->rest);
     m_listed = std::move(listing->entries);
     const bool found = Settle();
@@ -222,7 +233,8 @@ bool ResourceEnumFolder::Settle()
     while (NextEntry())
     {
         LetGoOfOpenedAhead();
-        if (!OpenAhead() && !GetEntryFindData(m_dir->Get(), m_entry.name, m_current))
+        if (!OpenAhead() && !FolderFromListing() &&
+            !GetEntryFindData(m_dir->Get(), m_entry.name, m_current))
             continue; // gone since it was listed
         if (m_pFileFilter && !(m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !m_pFileFilter->Match(m_current))
@@ -284,7 +296,11 @@ ResourceEnumFolder* ResourceEnumFolder::SplitRest(uint32_t& kept)
         part->m_openAhead = std::make_shared<OpenAheadRecord>();
     part->m_bDetailsWhenNeeded = m_bDetailsWhenNeeded;
     part->m_bShortReadsEnd = m_bShortReadsEnd;
+    part->m_bShortReadsAsked = m_bShortReadsAsked;
+    part->m_bShortReadsAnswer = m_bShortReadsAnswer;
+    part->m_nShortReadsDevice = m_nShortReadsDevice;
     part->m_leftOut = m_leftOut;
+    part->m_pLookups = m_pLookups;
     part->m_bPart = true;
     const auto from = m_given.begin() + std::ptrdiff_t(m_nGiven + keep);
     part->m_given.assign(std::make_move_iterator(from), std::make_move_iterator(m_given.end()));
@@ -327,6 +343,19 @@ bool ResourceEnumFolder::OpenAhead()
     FillFindData(status, m_entry.name, m_current);
     m_bDetailsUnread = detailsLater;
     m_bOpenedAhead = true;
+    return true;
+}
+
+bool ResourceEnumFolder::FolderFromListing()
+{
+    // A folder's find data go to the walk's processor and file filter
+    // alone, and neither reads details: its status would be read for
+    // nothing (its own listing reads it anyway, for loops).
+    if (!m_bDetailsWhenNeeded || m_entry.type != DT_DIR)
+        return false;
+    FileStatus status;
+    status.mode = S_IFDIR | S_IWUSR;
+    FillFindData(status, m_entry.name, m_current);
     return true;
 }
 
@@ -418,6 +447,13 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
                            m_pProgress, m_pStopEnum, m_pAskLoginPassword);
         folder->m_strPath = m_strPath + name + u'/';
         folder->m_nativePath = m_nativePath + m_entry.name + '/';
+        // A walk that opens its files ahead opens its folders in their
+        // open parent too (the pool of a prefetch opens them by path).
+        if (m_openAhead && m_dir && !m_bSmb && !m_prefetch)
+        {
+            folder->m_parentDir = m_dir;
+            folder->m_nameInParent = m_entry.name;
+        }
         folder->SetRemainingDepth(NestedDepth());
         folder->m_leftOut = m_leftOut;
         if (m_leftOut && !m_bSmb &&
@@ -429,6 +465,10 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         folder->m_bBareItems = m_bBareItems;
         folder->m_openAhead = m_openAhead;
         folder->m_bDetailsWhenNeeded = m_bDetailsWhenNeeded;
+        folder->m_pLookups = m_pLookups;
+        folder->m_bShortReadsAsked = m_bShortReadsAsked;
+        folder->m_bShortReadsAnswer = m_bShortReadsAnswer;
+        folder->m_nShortReadsDevice = m_nShortReadsDevice;
         if (m_prefetch && !m_bSmb)
         {
             folder->m_prefetch = m_prefetch;
@@ -451,10 +491,15 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
 
     const WString extension = GetFileExtension(name);
     const bool special = (attributes & kNoContent) != 0;
+    const ExtensionLookups::Answer* known =
+        m_pLookups && !special ? m_pLookups->Find(extension) : nullptr;
     bool bare = false;
+    bool enumeratorFound = false;
     if (!special && m_pResourceEnumAbstractFactory)
     {
-        nested = m_pResourceEnumAbstractFactory->CreateEnumerator(RegistryKeyOf(extension));
+        if (!known || known->enumerator)
+            nested = m_pResourceEnumAbstractFactory->CreateEnumerator(RegistryKeyOf(extension));
+        enumeratorFound = nested != nullptr;
         // Named streams are extended attributes of local files; shares are
         // not asked for theirs, nor files of a walk that needs none.
         if (!nested && !m_bSmb && (!m_streamSupport || m_streamSupport->Wanted()))
@@ -486,7 +531,14 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         }
     }
 
-    m_pCurrentFilter = ChooseFilter(extension, special, u"ResourceEnumFolder");
+    if (known)
+        m_pCurrentFilter = known->filter;
+    else
+    {
+        m_pCurrentFilter = ChooseFilter(extension, special, u"ResourceEnumFolder");
+        if (m_pLookups && !special)
+            m_pLookups->Add(extension, {enumeratorFound, m_pCurrentFilter});
+    }
     // Only the plain bytes filter reads its stream block by block to its
     // end, asking nothing of it beforehand.
     if (m_bDetailsUnread && m_pCurrentFilter && typeid(*m_pCurrentFilter) != typeid(FilterBits))

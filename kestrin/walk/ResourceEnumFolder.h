@@ -29,6 +29,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class StreamSupport;
@@ -36,6 +37,46 @@ class StreamSupport;
 class ResourceEnumFolder : public ResourceEnumI
 {
 public:
+    // What the registries answer for the files of one extension, kept by
+    // one walking thread for the whole walk (see SetExtensionLookups).
+    class ExtensionLookups
+    {
+    public:
+        struct Answer
+        {
+            // The registry has an enumerator for the extension's key.
+            bool enumerator = false;
+            // The filter chosen for a file that can be opened.
+            FilterI* filter = nullptr;
+        };
+        const Answer* Find(const WString& extension)
+        {
+            // Files of one extension mostly come one after another.
+            if (m_pLast && extension == *m_pLastKey)
+                return m_pLast;
+            const auto it = m_answers.find(extension);
+            if (it == m_answers.end())
+                return nullptr;
+            m_pLastKey = &it->first;
+            m_pLast = &it->second;
+            return m_pLast;
+        }
+        void Add(const WString& extension, const Answer& answer)
+        {
+            // A walk meets few extensions; an unusual one meets many, which
+            // are then asked for again, file by file.
+            if (m_answers.size() < kMaxAnswers)
+                m_answers.emplace(extension, answer);
+        }
+
+    private:
+        static constexpr size_t kMaxAnswers = 4096;
+        std::unordered_map<WString, Answer> m_answers;
+        // The last answer found (the map's elements stay where they are).
+        const WString* m_pLastKey = nullptr;
+        const Answer* m_pLast = nullptr;
+    };
+
     ResourceEnumFolder() = default;
     ~ResourceEnumFolder() override;
 
@@ -76,9 +117,17 @@ public:
     // listing give; the rest is read when something needs it (an archive's
     // or its streams' enumerator, a filter other than the plain bytes one),
     // and its read learns its size from the reads. Only on file systems
-    // where a short read is the end of the file (ShortReadsOnlyAtEnd).
-    // Handed down to the folders below.
+    // where a short read is the end of the file (ShortReadsOnlyAtEnd). A
+    // folder the listing calls one is given with the bits its name and the
+    // listing give, on any file system. Handed down to the folders below.
     void SetDetailsWhenNeeded(bool on) { m_bDetailsWhenNeeded = on; }
+    // For a walk whose filters and enumerator registry stay as they are
+    // while it walks: the answers by extension are taken from `lookups`
+    // once they are in it, not asked of the shared registries again (every
+    // reading thread would take their locks for every file). The lookups
+    // belong to the thread that walks this folder; handed down to the
+    // folders below (a thread that takes one sets its own). Null: asked.
+    void SetExtensionLookups(ExtensionLookups* lookups) { m_pLookups = lookups; }
     // Folders the walk does not list (the kernel's own file systems, see
     // GetFoldersLeftOut): such a folder is an item of its parent like any
     // other, with nothing below it. Native paths ending with '/', sorted;
@@ -130,6 +179,9 @@ private:
     void NoteOpenedAhead(bool read);
     // Reads the current file's status where it was left unread.
     void ReadDetails();
+    // The current entry's find data from what the listing tells, when it is
+    // a folder and no details are needed: its status is not read.
+    bool FolderFromListing();
     // Lists the current file's named streams, when the folder is open and
     // the file system may keep them; a walk on one thread gets no listings
     // made ahead.
@@ -153,6 +205,11 @@ private:
     // still to come (its files are opened relative to it); null while a
     // listing made ahead is given out, when the walk holds too many.
     std::shared_ptr<const FileHandle> m_dir;
+    // The open folder this one is an entry of, and its name there, until
+    // it is opened: a folder below is opened there, not by a walk of its
+    // whole path (null for a start folder).
+    std::shared_ptr<const FileHandle> m_parentDir;
+    std::string m_nameInParent;
     std::unique_ptr<FolderReader> m_reader;
     // Entries read from m_reader ahead of their turn, to be split (given
     // before what m_reader still reads).
@@ -200,9 +257,15 @@ private:
     // A short read of a file of this folder's file system is its end
     // (ShortReadsOnlyAtEnd), asked when details are read when needed.
     bool m_bShortReadsEnd = false;
+    // The file system's answer to that, asked once along a path: a folder
+    // on the device its parent asked about takes the parent's answer.
+    bool m_bShortReadsAsked = false;
+    bool m_bShortReadsAnswer = false;
+    uint64_t m_nShortReadsDevice = 0;
     // The current entry's status is still to be read (m_openedAhead).
     bool m_bDetailsUnread = false;
     std::shared_ptr<const std::vector<std::string>> m_leftOut;
+    ExtensionLookups* m_pLookups = nullptr;
 };
 
 class ResourceEnumFolderFactory : public ResourceEnumFactoryI
