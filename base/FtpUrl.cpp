@@ -197,15 +197,15 @@ size_t FindCredentialsEnd(const WString& text, size_t from, size_t end)
     const WStringView view(text);
     const auto partEnd = [&](size_t start)
     {
-        const size_t slash = text.find(u'/', start);
-        return slash == WString::npos || slash > end ? end : slash;
+        const size_t slash = view.substr(start, end - start).find(u'/');
+        return slash == WStringView::npos ? end : start + slash;
     };
+    // Looked for inside the part only: a long text of many parts stays
+    // one pass.
     const auto lastAt = [&](size_t start, size_t stop) -> size_t
     {
-        if (stop == start)
-            return WString::npos;
-        const size_t at = text.rfind(u'@', stop - 1);
-        return at == WString::npos || at < start ? WString::npos : at;
+        const size_t at = view.substr(start, stop - start).rfind(u'@');
+        return at == WStringView::npos ? WString::npos : start + at;
     };
     size_t stop = partEnd(from);
     const size_t first = lastAt(from, stop);
@@ -242,10 +242,11 @@ void ForEachUrlAuthority(const WString& text, const std::function<void(const Url
         authority.at = FindCredentialsEnd(text, from, end);
         if (authority.at != WString::npos)
         {
-            const size_t colon = text.find(u':', from);
-            authority.colon = colon < authority.at ? colon : WString::npos;
-            const size_t slash = text.find(u'/', authority.at);
-            authority.hostEnd = slash == WString::npos || slash > end ? end : slash;
+            const WStringView view(text);
+            const size_t colon = view.substr(from, authority.at - from).find(u':');
+            authority.colon = colon == WStringView::npos ? WString::npos : from + colon;
+            const size_t slash = view.substr(authority.at, end - authority.at).find(u'/');
+            authority.hostEnd = slash == WStringView::npos ? end : authority.at + slash;
         }
         visit(authority);
         // An address after this one starts past its credentials.

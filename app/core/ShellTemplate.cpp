@@ -524,14 +524,7 @@ private:
         }
 
         if (kind == Kind::Single)
-        {
-            Copy(text, i, 1);
-            if (c == u'\'')
-                m_frames.pop_back();
-            else
-                AddToWord(c);
-            return i + 1;
-        }
+            return StepQuoted(text, i, u'\'');
         if (kind == Kind::AnsiC)
         {
             Copy(text, i, 1);
@@ -559,19 +552,24 @@ private:
         if (c == u'$')
             return StepDollar(text, i, next, after, kind);
         if (kind == Kind::Double)
-        {
-            Copy(text, i, 1);
-            if (c == u'"')
-                m_frames.pop_back();
-            else
-                AddToWord(c);
-            return i + 1;
-        }
+            return StepQuoted(text, i, u'"');
         if (kind == Kind::Brace)
             return StepBrace(text, i, c, next);
         if (kind == Kind::Arith)
             return StepArith(text, i, c, next);
         return StepWords(text, i, c, next, after);
+    }
+
+    // Inside '...' or "...": the closing quote ends it, anything else is
+    // the word's text.
+    size_t StepQuoted(const WString& text, size_t i, char16_t closing)
+    {
+        Copy(text, i, 1);
+        if (text[i] == closing)
+            m_frames.pop_back();
+        else
+            AddToWord(text[i]);
+        return i + 1;
     }
 
     size_t StepDollar(const WString& text, size_t i, char16_t next, char16_t after, Kind kind)

@@ -246,6 +246,37 @@ TEST(ExpandCommandScript, RefusesWhatAParameterCannotMakeSafe)
               WString::npos);
 }
 
+// Whatever the template, and however the reader takes it, no value is ever
+// part of the script: templates drawn from the shell's own characters and
+// the macros, a fixed draw so a failure comes back the same.
+TEST(ExpandCommandScript, NoTemplateEverHoldsAValue)
+{
+    const MacroSources sources = FakeSources({{u"HOME", u"/h"}});
+    const char16_t* pieces[] = {u"${Name}", u"${NamePart}", u"${HOME}", u"${", u"}", u"$(", u"$((",
+                                u"((", u"))", u"(", u")", u"`", u"\\", u"'", u"\"", u"$'", u"$[",
+                                u"]", u"[", u"[[", u"]]", u" ", u"\n", u";", u"|", u"&", u"<<",
+                                u"<<<", u"#", u"=", u"a", u"let", u"case", u"in", u"esac", u":",
+                                u"-eq", u"-v", u"declare", u"-i", u"x", u"$", u"<(", u"%", u"*"};
+    const WString value = u"\x01v\x01";
+    uint32_t state = 12345;
+    const auto next = [&](uint32_t n)
+    {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    for (int round = 0; round < 3000; ++round)
+    {
+        WString text;
+        const uint32_t count = 1 + next(24);
+        for (uint32_t k = 0; k < count; ++k)
+            text += pieces[next(std::size(pieces))];
+        const ShellTemplate script =
+            ExpandCommandScript(u"/d/" + value + u"." + value, u"/bin/tool", text, sources);
+        ASSERT_EQ(script.script.find(value), WString::npos) << WideToUtf8(text);
+        ASSERT_EQ(script.script.find(u"/h"), WString::npos) << WideToUtf8(text);
+    }
+}
+
 TEST(ExternalLaunchPlan, ModesFlagsAndArguments)
 {
     LaunchEnvironment environment;
