@@ -572,15 +572,20 @@ private:
         return i + 1;
     }
 
+    // An expansion of `length` characters opens a frame; the word it lies
+    // in holds a value not known here.
+    size_t OpenExpansion(const WString& text, size_t i, size_t length, Frame frame)
+    {
+        MakeDynamic();
+        m_frames.push_back(frame);
+        Copy(text, i, length);
+        return i + length;
+    }
+
     size_t StepDollar(const WString& text, size_t i, char16_t next, char16_t after, Kind kind)
     {
         if (next == u'(' && after == u'(')
-        {
-            MakeDynamic();
-            m_frames.push_back({Kind::Arith});
-            Copy(text, i, 3);
-            return i + 3;
-        }
+            return OpenExpansion(text, i, 3, {Kind::Arith});
         if (next == u'(')
         {
             PushLevel();
@@ -588,29 +593,18 @@ private:
             return i + 2;
         }
         if (next == u'{')
-        {
-            MakeDynamic();
-            m_frames.push_back({Kind::Brace});
-            Copy(text, i, 2);
-            return i + 2;
-        }
+            return OpenExpansion(text, i, 2, {Kind::Brace});
         if (next == u'[')
         {
-            MakeDynamic();
             Frame frame{Kind::Arith};
             frame.squareClose = true;
-            m_frames.push_back(frame);
-            Copy(text, i, 2);
-            return i + 2;
+            return OpenExpansion(text, i, 2, frame);
         }
         if (next == u'\'' && kind != Kind::Double)
         {
             if (BraceInDouble())
                 Unsure("a $'...' inside ${...} within double quotes");
-            MakeDynamic();
-            m_frames.push_back({Kind::AnsiC});
-            Copy(text, i, 2);
-            return i + 2;
+            return OpenExpansion(text, i, 2, {Kind::AnsiC});
         }
         // $NAME, $1, $?...: a value of the shell's own.
         MakeDynamic();

@@ -12,7 +12,7 @@ import os
 import socket
 
 from e2e_ftp import start_server
-from menus import row_names, show_find_pane
+from menus import files_holding, row_names, show_find_pane
 from varkel_e2e import scenario
 
 PASSWORD = "S3cret-pw"
@@ -29,25 +29,6 @@ def assert_nothing_shown(v, what):
     text = shown_text(v)
     for secret in (PASSWORD, OTHER, "w0rd"):
         assert secret not in text, "%s shows the password %r" % (what, secret)
-
-
-def files_holding(root, secrets):
-    """The files under root whose bytes hold a secret (as UTF-8 or as the
-    UTF-16 of the settings and the log)."""
-    needles = []
-    for secret in secrets:
-        needles += [secret.encode(), secret.encode("utf-16-le")]
-    found = []
-    for folder, _, names in os.walk(root):
-        for name in names:
-            path = os.path.join(folder, name)
-            if not os.path.isfile(path) or os.path.islink(path):
-                continue
-            with open(path, "rb") as f:
-                data = f.read()
-            if any(n in data for n in needles):
-                found.append(path)
-    return found
 
 
 @scenario
