@@ -244,11 +244,17 @@ void RestoreOpenWindows()
         if (plan.selected && main)
             selected = main->MDIGetActive();
     }
-    if (!main || !selected)
+    ActivateIfOpen(selected);
+}
+
+void ActivateIfOpen(CMDIChildWnd* window)
+{
+    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    if (!main || !window)
         return;
     // Windows may have closed while others opened.
     for (CMDIChildWnd* child : main->GetChildFrames())
-        if (child == selected)
+        if (child == window)
         {
             main->MDIActivate(child);
             return;

@@ -35,3 +35,6 @@ void RestoreOpenWindows();
 // viewer. A path that cannot be looked at is said in a message box. The
 // window opened, or null.
 CMDIChildWnd* OpenCommandLinePath(const CommandLineOpen& open);
+
+// Brings the window to the front when it is still one of the main window's.
+void ActivateIfOpen(CMDIChildWnd* window);

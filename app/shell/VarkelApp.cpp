@@ -585,14 +585,5 @@ void CVarkelApp::OnRestoreDocuments()
         m_restoreDocuments();
     // What the command line named stays in front of the windows of the
     // last run.
-    auto* main = dynamic_cast<CMDIFrameWnd*>(static_cast<CWnd*>(m_pMainWnd));
-    CMDIChildWnd* named = std::exchange(m_pCommandLineWindow, nullptr);
-    if (!main || !named)
-        return;
-    for (CMDIChildWnd* child : main->GetChildFrames())
-        if (child == named)
-        {
-            main->MDIActivate(child);
-            return;
-        }
+    ActivateIfOpen(std::exchange(m_pCommandLineWindow, nullptr));
 }

@@ -133,7 +133,8 @@ void CItemInfoWnd::StartPictureWorker()
     std::thread([job, self, limit] {
         // Decoded at what the pane can show: a big JPEG is read at a fraction
         // of its size instead of whole and then shrunk.
-        job->picture = ShellImageExtractor::DecodeFitted(job->path, limit, &job->status, &job->error);
+        job->picture =
+            ShellImageExtractor::DecodeFitted(job->path, limit, &job->status, &job->error);
         CountWorker(s_nPictureWorkers, -1);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -1230,9 +1230,9 @@ void CViewTableViewer::OnFileSaveAs()
     // Tab-separated values come after the filters of the string table,
     // however many a translation gives.
     const qsizetype tsvFilter = filters.size();
-    filters += ToQtNameFilters(Strings().GetStringDef(u"IDS_TABLEVIEW_TSV_FILESMASK",
-                                                      u"TSV (Tab separated values) (*.tsv)|*.tsv||"))
-                   .split(QStringLiteral(";;"));
+    const WString tsv = Strings().GetStringDef(u"IDS_TABLEVIEW_TSV_FILESMASK",
+                                               u"TSV (Tab separated values) (*.tsv)|*.tsv||");
+    filters += ToQtNameFilters(tsv).split(QStringLiteral(";;"));
     dialog.setNameFilters(filters);
     // A table read from a file is offered its folder, its name and its
     // format.

@@ -8,32 +8,8 @@ import os
 from email import policy
 
 from e2e_smtp import MailServer
+from emails import DUPS, control, new_email, use_mail_server
 from varkel_e2e import scenario
-
-DUPS = (b"From: a@example.org\r\nTo: b@example.org\r\nSubject: two of one name\r\n"
-        b"Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
-        b"see both\r\n--b\r\nContent-Type: text/plain\r\n"
-        b"Content-Disposition: attachment; filename=dup.txt\r\n\r\nfirst\r\n"
-        b"--b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
-        b"Content-Disposition: attachment; filename=\"dup.txt\"\r\n\r\nAAECA/7/c2Vjb25k\r\n--b--\r\n")
-
-
-def write_utf16(path, text):
-    with open(path, "wb") as f:
-        f.write(b"\xff\xfe" + text.encode("utf-16-le"))
-
-
-def new_email(v):
-    """Tools > Emails > New Email."""
-    bar = v.find(kind="widget", cls="QMenuBar")
-    v.click(v.find(kind="action", text="Tools", within=bar))
-    tools = v.find(kind="window", cls="QMenu")
-    v.click(v.find(kind="action", text="Emails", within=tools))
-    v.click(v.find(kind="action", text="New Email"))
-
-
-def control(v, number, **more):
-    return v.find(kind="widget", name=str(number), **more)
 
 
 def received(v, server, count):
@@ -46,9 +22,7 @@ def received(v, server, count):
 @scenario
 def main(v):
     server = MailServer(v.path("mail"))
-    write_utf16(v.path("Varkel.ini"),
-                "EMAILS_CONFIG_ADDRESS=me@example.org\r\nEMAILS_CONFIG_HOST=127.0.0.1\r\n"
-                "EMAILS_CONFIG_PORT=%d\r\nEMAILS_CONFIG_CONNECTIONTYPE=0\r\n" % server.port)
+    use_mail_server(v, server)
     loaded = v.data("dups.eml")
     os.makedirs(os.path.dirname(loaded), exist_ok=True)
     with open(loaded, "wb") as f:
@@ -72,7 +46,7 @@ def main(v):
     v.absent(kind="window", cls="QMessageBox")
     subject, files = received(v, server, 1)
     assert subject == "two of one name, edited", subject
-    assert files == [("dup.txt", b"first"), ("dup.txt", b"\x00\x01\x02\x03\xfe\xffsecond")], files
+    assert files == [("dup.txt", b"first"), ("dup.txt", b"second file")], files
     v.picture(save_as="email-loaded-edited-sent")
 
     # The first name taken out of the field: only the second goes.
@@ -81,4 +55,4 @@ def main(v):
     v.wait(lambda: len(server.messages()) >= 2, 30, "the second message at the server")
     v.absent(kind="window", cls="QMessageBox")
     subject, files = received(v, server, 2)
-    assert files == [("dup.txt", b"\x00\x01\x02\x03\xfe\xffsecond")], files
+    assert files == [("dup.txt", b"second file")], files

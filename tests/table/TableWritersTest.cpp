@@ -168,8 +168,8 @@ TEST(TableWriters, RoundTripsGiveTheInputsBytes)
                      false, 65001, u";"});
     // Lines that end in a line feed alone end so again.
     cases.push_back({"CSV, line feeds alone", "lf.csv", "a,b\nc,\"d\ne\"\n,\n", true, 1252, u""});
-    cases.push_back({"TSV, line feeds alone", "lf.tsv", "name\tcity\nAnn\tOslo\n\"x\ty\"\tz\n", true,
-                     1252, u"", u'\t'});
+    cases.push_back({"TSV, line feeds alone", "lf.tsv", "name\tcity\nAnn\tOslo\n\"x\ty\"\tz\n",
+                     true, 1252, u"", u'\t'});
     cases.push_back({"table text, tab, line feeds alone", "lf.txt",
                      "table\t2\t2\t1252\tA\tB\t\na\tb\t\nc\td\t\n", false, 1252, u"\t"});
     cases.push_back({"CSV, UTF-16, line feeds alone", "lf16.csv",

@@ -792,8 +792,8 @@ void CViewFullScreen::DrawRefusal(int slot)
     const PictureDecodeStatus status = m_pShared->statuses[size_t(slot)].load();
     const WString path = m_pShared->ring.PathOf(m_pShared->ring.SlotIndex(slot));
     const size_t slash = path.rfind(u'/');
-    const QString text = QString::fromStdU16String(slash == WString::npos ? path : path.substr(slash + 1)) +
-                         QLatin1Char('\n') +
+    const WString name = slash == WString::npos ? path : path.substr(slash + 1);
+    const QString text = QString::fromStdU16String(name) + QLatin1Char('\n') +
                          PictureRefusalText(status, m_pShared->errors[size_t(slot)].load());
     // Told to the accessibility tools as what the view shows.
     if (accessibleName() != text)

@@ -565,7 +565,8 @@ for p in m.walk():
     ClickAnswering(view, 1257, {});
     mails = server.Messages();
     ASSERT_EQ(mails.size(), 4u);
-    EXPECT_NE(mails[3].data.find("filename=\"two.png\""), std::string::npos) << mails[3].data.substr(0, 2000);
+    EXPECT_NE(mails[3].data.find("filename=\"two.png\""), std::string::npos)
+        << mails[3].data.substr(0, 2000);
     Type(view, 1214, QStringLiteral("one.bin, three.bin"));
     texts.clear();
     ClickAnswering(view, 1257, {Press(QMessageBox::Ok)}, &texts);
