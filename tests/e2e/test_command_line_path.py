@@ -41,9 +41,9 @@ def main(v):
     here = make_tree(v.path("here"), {"gamma.txt": "three\n"})
     v.exit_by_menu()
     v.start("here")
-    front_window(v, here)
     v.wait(lambda: any(t.text.rstrip("/") == docs for t in main_tabs(v)), 20,
            "the last run's window behind it")
+    front_window(v, here)
 
     # A file opens in the viewer.
     v.exit_by_menu()
