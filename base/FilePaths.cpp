@@ -1,5 +1,6 @@
 #include "base/FilePaths.h"
 
+#include "base/FtpUrl.h"
 #include "base/Strings.h"
 #include "platform/MountTable.h"
 #include "platform/Utf8.h"
@@ -266,13 +267,12 @@ void SplitFolderListEntries(std::vector<WString>& paths)
         if (paths[i].find(u';') == WString::npos)
             continue;
         const WString entry = paths[i];
+        std::vector<size_t> ends = FindListSeparators(entry);
+        ends.push_back(entry.size());
         size_t pos = 0;
         bool first = true;
-        while (pos <= entry.size())
+        for (size_t end : ends)
         {
-            size_t end = entry.find(u';', pos);
-            if (end == WString::npos)
-                end = entry.size();
             WString part = entry.substr(pos, end - pos);
             pos = end + 1;
             if (first)

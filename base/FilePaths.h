@@ -70,7 +70,8 @@ WString NormalizeHttpUrl(const WString& text);
 void CanonicalizePath(WString& path);
 
 // Each entry holding several ';'-separated parts keeps its first part; the
-// further parts are appended at the end, in order (empty parts skipped).
+// further parts are appended at the end, in order (empty parts skipped). A
+// ';' inside an address's login ("smb://DOM;user@host/share") parts nothing.
 void SplitFolderListEntries(std::vector<WString>& paths);
 
 // Network names: "smb://" paths and the names of the whole network

@@ -1,6 +1,7 @@
 #include "base/FolderText.h"
 
 #include "base/FilePaths.h"
+#include "base/FtpUrl.h"
 #include "base/PathNames.h"
 #include "base/Strings.h"
 
@@ -24,14 +25,20 @@ void TrimList(WString& list)
         list.clear();
 }
 
-// The pieces between ';', empty ones skipped.
+// The pieces between ';' (never one inside an address's login), empty
+// ones skipped.
 std::vector<WString> SplitList(const WString& list)
 {
     std::vector<WString> pieces;
-    size_t pos = 0;
-    for (WString piece = GetNextToken(list, pos, u";"); !piece.empty();
-         piece = GetNextToken(list, pos, u";"))
-        pieces.push_back(std::move(piece));
+    size_t start = 0;
+    std::vector<size_t> ends = FindListSeparators(list);
+    ends.push_back(list.size());
+    for (size_t end : ends)
+    {
+        if (end > start)
+            pieces.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
     return pieces;
 }
 } // namespace

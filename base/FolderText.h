@@ -30,7 +30,8 @@ void SetTrailingSlash(WString& text);
 // "/data//" gives "/data/", "ftp://host" gives "ftp://host/" and "/" stays
 // "/".
 void PrepareFolderPath(WString& text);
-// Trims the list, splits it at ';' (empty pieces skipped), passes each piece
+// Trims the list, splits it at ';' (empty pieces skipped; a ';' inside an
+// address's login, "smb://DOM;user@host/", splits nothing), passes each piece
 // through PrepareFolderPath, drops pieces that came out empty and joins the
 // rest with ';' (no trailing ';'). Pieces are not trimmed one by one.
 void NormalizeFolderList(WString& list);

@@ -10,11 +10,13 @@
 //
 // Passwords stay in the parsed parts and in built addresses (connecting and
 // comparing need them); StripUrlPassword gives the form for anything
-// stored, logged or shown as a title, RedactUrlPassword the one for
-// messages.
+// stored, logged or shown, RedactUrlPassword the one for messages.
 #pragma once
 
 #include "platform/WinTypes.h"
+
+#include <functional>
+#include <vector>
 
 // Splits an address; false for anything that is not an "ftp://" or
 // "http://" address, with every output untouched. An empty address empties
@@ -25,16 +27,52 @@ bool SplitUrl(const WString& address, WString& scheme, WString& user, WString& p
 WString BuildUrl(const WString& scheme, const WString& user, const WString& password,
                  const WString& host, const WString& port, const WString& path, bool active);
 
-// The text with the password of every "scheme://user:password@host/..."
-// address in it shown as "***" ("ftp://user:***@host/..."); a text without
-// one comes back unchanged. The credentials of an address end at the last
-// '@' before the first '/' after "://", as SplitUrl reads them.
+// Where an address's parts lie in a text, found from its "://" (a scheme of
+// a letter, then letters, digits, '+', '-' or '.', before it): the
+// credentials run from `begin` to the '@' at `at` (npos: the address has
+// none), the password from the first ':' among them (`colon`, npos: none)
+// to `at`, and the host part from `at` to `hostEnd`. Credentials end at the
+// last '@' before the first '/'; when what follows that '@' (or, without
+// one, that first part) is no "host[:port][!]", the password held a '/'
+// and they run on to the next part that ends in a host, else to the last
+// '@' before the next address. So every form a parser may read as a login
+// ("DOM;user:pw@host", "u:p%40ss@host", "u:pa/ss@host", "u:p@ss@[::1]:21")
+// is found.
+struct UrlAuthority
+{
+    size_t scheme = 0;
+    size_t begin = 0;
+    size_t colon = WString::npos;
+    size_t at = WString::npos;
+    size_t hostEnd = WString::npos;
+};
+// Calls `visit` for every address of the text in order.
+void ForEachUrlAuthority(const WString& text, const std::function<void(const UrlAuthority&)>& visit);
+
+// Where the pieces of a ';' list part: every ';' but one inside an
+// address's credentials, so "smb://DOM;user@host/share" stays one piece.
+std::vector<size_t> FindListSeparators(const WString& list);
+
+// The text with the password of every address in it shown as "***"
+// ("ftp://user:***@host/..."); a text without one comes back unchanged.
 WString RedactUrlPassword(const WString& text);
 // The same with the ':' and the password taken out ("ftp://user@host/...",
 // everything else as written): the form in which an address is stored,
-// logged and shown as a title. Settings, results files, the log and window
-// titles hold addresses only in this form.
+// logged and shown. Settings, results files, the log, window titles and
+// every field, bar and message box hold addresses only in this form.
 WString StripUrlPassword(const WString& text);
+
+// The passwords typed this run stay in memory (never on screen or disk)
+// for the connections: the text's addresses that hold a password are
+// remembered by scheme, user, host and port, and the answer is the text
+// with the remembered password put back into every address that names a
+// user but holds none. So an address shown stripped, taken back from a
+// field, still connects:
+//   RecallUrlPasswords(u"ftp://alice:S3cret@h/")      // remembered
+//   RecallUrlPasswords(u"ftp://alice@h/pub") == u"ftp://alice:S3cret@h/pub"
+WString RecallUrlPasswords(const WString& text);
+// Forgets and wipes every remembered password.
+void ForgetUrlPasswords();
 
 // One FTP login: the whole normalised address (with what it holds of user,
 // password, port, mode and path), the user and password to log in with and

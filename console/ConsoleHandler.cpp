@@ -183,8 +183,16 @@ void ConsoleHandler::AbandonStart()
 bool ConsoleHandler::Start(const WString& shell, const WString& folder, const WString& arguments,
                            const WString& title, DWORD rows, DWORD columns)
 {
+    return StartCommand(
+        BuildShellCommand(ExpandEnvironmentText(shell), ExpandEnvironmentText(arguments)), folder,
+        title, rows, columns);
+}
+
+bool ConsoleHandler::StartCommand(const ShellCommand& command, const WString& folder,
+                                  const WString& title, DWORD rows, DWORD columns)
+{
     // One console per handler, started once.
-    if (m_host.IsStarted())
+    if (m_host.IsStarted() || command.argv.empty())
         return false;
     WString library;
     WString passedOver;
@@ -198,8 +206,6 @@ bool ConsoleHandler::Start(const WString& shell, const WString& folder, const WS
     }
 
     const ConsoleSettings& settings = m_pSettings->consoleSettings;
-    const ShellCommand command =
-        BuildShellCommand(ExpandEnvironmentText(shell), ExpandEnvironmentText(arguments));
     const WString consoleTitle = title.empty() ? WString(kStartTitle) : title;
     const WString startFolder = ResolveStartFolder(folder, GetProgramFolderSlash());
 

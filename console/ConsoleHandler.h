@@ -18,6 +18,7 @@
 
 #include "console/ConsoleSettings.h"
 #include "console/HookLibraryFile.h"
+#include "console/ShellCommand.h"
 #include "console/protocol/ConsoleRecords.h"
 #include "console/protocol/SharedBlock.h"
 #include "console/protocol/TextArena.h"
@@ -65,6 +66,10 @@ public:
     // `title` ("Varkel hidden console" when empty).
     bool Start(const WString& shell, const WString& folder, const WString& arguments,
                const WString& title, DWORD rows, DWORD columns);
+    // The same with the shell's words as they are (nothing in them
+    // expanded) and the line to type first.
+    bool StartCommand(const ShellCommand& command, const WString& folder, const WString& title,
+                      DWORD rows, DWORD columns);
     // Makes the console's named objects under a new instance of the
     // process id (MakeConsoleInstance); false when any cannot be made.
     bool CreateSharedBlocks(DWORD processId);

@@ -4,6 +4,7 @@
 // stays with a list position, so assignment copies everything but the id.
 #pragma once
 
+#include "app/core/ShellTemplate.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -22,15 +23,6 @@ struct MacroSources
     static MacroSources System();
 };
 
-// How a value is put into the text around it: as it stands, or quoted for
-// the shell where it lands (unquoted, inside "...", '...', $'...', $( ) or
-// backquotes) so that a file name stays one word and never becomes code.
-enum class MacroQuoting
-{
-    None,
-    Shell,
-};
-
 // `text` with "${FullName}", "${Drive}", "${Path}", "${Name}",
 // "${NamePart}", "${ExtPart}", "${FullPath}", "${VarkelDir}" and
 // "${NAME}" of environment variables filled in, for the file `path`. A
@@ -40,21 +32,17 @@ enum class MacroQuoting
 // environment values were put in or the result passed 32,767 characters (a
 // variable naming itself would loop otherwise).
 WString ExpandCommandMacros(const WString& path, const WString& text,
-                            const MacroSources& sources = MacroSources::System(),
-                            MacroQuoting quoting = MacroQuoting::None);
+                            const MacroSources& sources = MacroSources::System());
 
-// `text` as a script for `sh -c SCRIPT NAME VALUE...`: every macro value is
-// appended to `values` and the script names it as a positional parameter
-// ("${N}", N its place in `values`, counting from 1), quoted as its place in
-// the script needs. A value is never part of the script, so no file name can
-// change what the script does:
-//   values = {u"/bin/cat"};
-//   ExpandCommandMacrosAsParameters(u"/d/$(id).txt", u"\"$(basename \"${FullName}\")\"",
-//                                   values)
-//       == u"\"$(basename \"${2}\")\"", values == {u"/bin/cat", u"/d/$(id).txt"}
-WString ExpandCommandMacrosAsParameters(const WString& path, const WString& text,
-                                        std::vector<WString>& values,
-                                        const MacroSources& sources = MacroSources::System());
+// The script a POSIX shell runs for `program` and the arguments template
+// `arguments` on the file `path` (ShellTemplate.h): "${1}" the program,
+// every macro's value a positional parameter after it, or the reason the
+// command must not run:
+//   ExpandCommandScript(u"/d/$(id).txt", u"/bin/cat", u"\"$(basename \"${FullName}\")\"")
+//       == {u"\"${1}\" \"$(basename \"${2}\")\"", {u"/bin/cat", u"/d/$(id).txt"}, u""}
+ShellTemplate ExpandCommandScript(const WString& path, const WString& program,
+                                  const WString& arguments,
+                                  const MacroSources& sources = MacroSources::System());
 
 // `text` as one word for a POSIX shell.
 WString ShellQuote(const WString& text);
@@ -92,9 +80,10 @@ public:
 
     // Runs the command for the file as its mode says (see ExternalLaunchPlan).
     // `openConsole` (else the one set by SetConsoleOpener) opens a console
-    // window in the folder while the pending console values are set;
+    // window in the folder while the pending console launch is set;
     // without one (or when it fails) nothing opens and a log line says so.
-    // False when nothing was started.
+    // A command the plan refuses runs in no part: the error prompt and the
+    // log say why. False when nothing was started.
     bool Execute(const WString& path,
                  const std::function<bool(const WString& folder)>& openConsole = {}) const;
 
@@ -111,7 +100,7 @@ public:
 
 enum class ExternalLaunchMode
 {
-    Console, // the console window's shell runs the line
+    Console, // a console window's shell runs the script
     Shell,   // $SHELL -c script $SHELL program values..., in a terminal window
              // when one is kept open ($SHELL when it reads POSIX scripts, else
              // /bin/sh)
@@ -131,10 +120,15 @@ struct ExternalLaunchPlan
     WString folder;
     // The log lines written at the start.
     std::vector<WString> logLines;
-    // Console mode: the line the console's shell runs, and whether the
-    // console ends with it instead of staying interactive.
+    // Console mode: the program is the console's shell with the values as
+    // its parameters; a console that stays gets `consoleLine` (the script)
+    // typed as its first line, one that closes (`closeConsole`) runs the
+    // script with -c and ends.
     WString consoleLine;
     bool closeConsole = false;
+    // Why the command must not run (nothing else is set then); empty when
+    // it may.
+    WString refusal;
 };
 
 struct LaunchEnvironment
@@ -153,10 +147,8 @@ ExternalLaunchPlan PlanExternalLaunch(const ExternalCommand& command, const WStr
                                       const LaunchEnvironment& environment);
 
 // The pending console launch: set only while Execute opens a console
-// window, read by the console view while it is created.
-const WString& GetPendingConsoleLine();
-const WString& GetPendingConsoleFolder();
-bool GetPendingConsoleClose();
+// window, read by the console view while it is created; null otherwise.
+const ExternalLaunchPlan* GetPendingConsoleLaunch();
 
 // How Execute opens a console window: set by the application once its
 // document templates exist, cleared when it ends.

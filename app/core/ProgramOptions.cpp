@@ -5,6 +5,7 @@
 #include "app/core/ResultColumns.h"
 #include "base/ErrorPrompt.h"
 #include "base/FolderText.h"
+#include "base/FtpUrl.h"
 #include "base/LogManager.h"
 #include "base/PathNames.h"
 #include "base/PerfTimer.h"
@@ -63,14 +64,18 @@ bool EqualNoCase(const WString& a, const WString& b)
 
 // The history's form of a project: a normalised folder list, except that a
 // project file stays a file path, so that picking it later loads it again
-// (a trailing '/' would make it a folder).
+// (a trailing '/' would make it a folder). It is shown in the path bar's
+// and the Look in list and stored, so an address keeps no password there:
+// the text as typed goes through the stripper before anything else reads
+// it.
 WString NormalizeProject(const WString& project)
 {
-    WString text = project;
+    const WString stripped = StripUrlPassword(project);
+    WString text = stripped;
     Trim(text);
     if (text.find(u';') == WString::npos && CompareNoCase(GetFileExtension(text), u"prj") == 0)
         return text;
-    text = project;
+    text = stripped;
     NormalizeFolderList(text);
     return text;
 }

@@ -726,6 +726,8 @@ const std::vector<const KeyEntry*>& GetLookupOrder()
 
 void CProgramOptions::ResetProjectHistoryTo(std::vector<WString> history)
 {
+    for (WString& entry : history)
+        entry = StripUrlPassword(entry);
     std::lock_guard lock(m_lock);
     m_vecProjHistory = std::move(history);
 }

@@ -210,8 +210,10 @@ int CViewConsole::OnCreate(LPCREATESTRUCT lpcs)
                 ::PostMessage(m_hSelf.load(), WM_CONSOLE_CHANGED, kChangedFolder, 0);
         });
 
-    WString arguments = GetPendingConsoleLine();
-    WString folder = GetPendingConsoleFolder();
+    // An external command's launch brings its own shell, parameters and
+    // first line.
+    const ExternalLaunchPlan* launch = GetPendingConsoleLaunch();
+    WString folder = launch ? launch->folder : WString();
     Trim(folder);
     // Else the active panel's folder, else ours.
     if (folder.empty())
@@ -224,7 +226,19 @@ int CViewConsole::OnCreate(LPCREATESTRUCT lpcs)
         folder = GetCurrentFolder();
         Trim(folder);
     }
-    if (!m_pHandler->Start(WString(), folder, arguments, WString(), 25, 80))
+    bool started = false;
+    if (launch)
+    {
+        ShellCommand command;
+        command.argv.push_back(NativePath(launch->program));
+        for (const WString& arg : launch->args)
+            command.argv.push_back(NativePath(arg));
+        command.typeFirst = NativePath(launch->consoleLine);
+        started = m_pHandler->StartCommand(command, folder, WString(), 25, 80);
+    }
+    else
+        started = m_pHandler->Start(WString(), folder, WString(), WString(), 25, 80);
+    if (!started)
     {
         LogLine(u"Console: the console could not be started", LOG_ERROR);
         return 0;

@@ -1,5 +1,7 @@
 #include "filemanager/panes/CrumbBar.h"
 
+#include "base/FtpUrl.h"
+
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,20 +36,20 @@ WString MakeShownText(const WString& part, const WString& sep, int mode)
     return part;
 }
 
-// The password of an address's user part is never drawn.
-WString HidePassword(const WString& part)
+// Where an address's first part (scheme, login and host) ends: a '/' in
+// its password does not cut it. npos when the text starts with no address
+// that holds a login.
+size_t AddressLoginEnd(const WString& text)
 {
-    const size_t scheme = part.find(u"://");
-    if (scheme == WString::npos)
-        return part;
-    const size_t hostStart = scheme + 3;
-    const size_t at = part.find(u'@', hostStart);
-    if (at == WString::npos)
-        return part;
-    const size_t colon = part.find(u':', hostStart);
-    if (colon == WString::npos || colon > at)
-        return part;
-    return part.substr(0, colon) + part.substr(at);
+    size_t end = WString::npos;
+    ForEachUrlAuthority(text,
+                        [&](const UrlAuthority& authority)
+                        {
+                            if (end == WString::npos && authority.scheme == 0 &&
+                                authority.at != WString::npos)
+                                end = authority.hostEnd;
+                        });
+    return end;
 }
 }  // namespace
 
@@ -66,9 +68,14 @@ std::vector<Crumb> ParseCrumbs(const WString& path, const WString& separator, in
         if (!keep)
             CollapseDoubled(rest, separator);
     }
+    bool first = !root;
     while (!rest.empty())
     {
-        const size_t pos = separator.empty() ? WString::npos : FindSeparator(rest, 0, separator);
+        size_t pos = separator.empty() ? WString::npos : FindSeparator(rest, 0, separator);
+        if (first && separator == u"/")
+            if (const size_t login = AddressLoginEnd(rest); login != WString::npos)
+                pos = login < rest.size() ? login : WString::npos;
+        first = false;
         if (pos == WString::npos)
         {
             if (!keep)
@@ -97,8 +104,9 @@ std::vector<Crumb> ParseCrumbs(const WString& path, const WString& separator, in
             crumb.shown = parts[i];
         else
             crumb.shown = MakeShownText(parts[i], separator, separatorMode);
+        // The password of an address is never drawn.
         if (i == 0)
-            crumb.shown = HidePassword(crumb.shown);
+            crumb.shown = StripUrlPassword(crumb.shown);
         out.push_back(std::move(crumb));
     }
     return out;
@@ -229,9 +237,20 @@ CrumbClick CrumbBarModel::Click(crumbs::Button button, bool doubleClick, int x) 
     return click;
 }
 
+WString CrumbBarModel::GetShownPath() const
+{
+    return StripUrlPassword(m_path);
+}
+
+WString CrumbBarModel::StartEditText() const
+{
+    RecallUrlPasswords(m_path);
+    return GetShownPath();
+}
+
 std::optional<CrumbClick> CrumbBarModel::PathEdited(const WString& text)
 {
-    const WString line = FirstLineOf(text);
+    const WString line = RecallUrlPasswords(FirstLineOf(text));
     if (line == m_path)
         return std::nullopt;
     SetPath(line);

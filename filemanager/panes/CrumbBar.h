@@ -6,7 +6,8 @@
 // A leading separator is a part of its own with an empty text (the root), so
 // every part's path is absolute: "/a/b" gives "", "a" and "b", shown "/",
 // "a/" and "b". The separator search skips a doubled separator, so an
-// address keeps its "scheme://host" together as the first part.
+// address keeps its "scheme://login@host" together as the first part (a
+// '/' in the password included), shown without the password.
 #pragma once
 
 #include "platform/WinTypes.h"
@@ -116,8 +117,14 @@ public:
     // A button released over x, as a double-click or not.
     CrumbClick Click(crumbs::Button button, bool doubleClick, int x) const;
 
-    // The text typed into the in-place edit (its first line). Answers the
-    // notification to send, none when the text is the path already.
+    // The path as the bar shows it: an address without its password.
+    WString GetShownPath() const;
+    // What the in-place edit starts with: the shown path (the password
+    // stays in memory, RecallUrlPasswords).
+    WString StartEditText() const;
+    // The text typed into the in-place edit (its first line; an address
+    // shown without its password gets it back). Answers the notification
+    // to send, none when the text is the path already.
     std::optional<CrumbClick> PathEdited(const WString& text);
 
 private:

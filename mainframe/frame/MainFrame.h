@@ -171,7 +171,8 @@ public:
     bool HasJobProgressPane() const;
     void SyncConsoleFolder();
     // The folder becomes the project's single source and the project box's
-    // text (the entry equal to it selected); the console follows.
+    // text, without a password (the entry equal to it selected); the
+    // console follows.
     void ShowFolderAsProject(const WString& folder);
     // The path box as a run starts: the history's first entry, except that
     // a project file that gave the project nothing (it is not read at
@@ -242,7 +243,9 @@ public:
     void RunSearchBarSearch(const WString& text, CView* pPanel);
     void OnSearchComboSelChange();
     void OnProjectComboSelChange();
-    bool SetProjectFromText(const WString& text, int nIndex);
+    // The path bar's text (an address in it shown without its password
+    // gets back the one typed this run) becomes the project.
+    bool SetProjectFromText(const WString& shown, int nIndex);
     void ProjectHistoryForward();
     void ProjectHistoryBack();
     void ProjectUpOneLevel();

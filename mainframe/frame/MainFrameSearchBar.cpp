@@ -12,6 +12,7 @@
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/FolderText.h"
+#include "base/FtpUrl.h"
 #include "base/PathNames.h"
 #include "base/Strings.h"
 #include "kestrin/filters/FilterNone.h"
@@ -297,8 +298,11 @@ void CMainFrame::OnUpdateSearchInResults(CCmdUI* pCmdUI)
 
 // ----------------------------------------------------------- project box
 
-bool CMainFrame::SetProjectFromText(const WString& text, int nIndex)
+bool CMainFrame::SetProjectFromText(const WString& shown, int nIndex)
 {
+    // The bar shows addresses without their passwords: a typed one is
+    // remembered, and one the bar showed gets it back.
+    const WString text = RecallUrlPasswords(shown);
     m_bProjectTextPending = 0;
     SearchProject& project = GetSearchProject();
     if (!IsPathInsideFile(text) && 0 == CompareNoCase(GetFileExtension(text), u"prj") &&
@@ -333,10 +337,11 @@ bool CMainFrame::SetProjectFromText(const WString& text, int nIndex)
         return true;
     }
     m_bProjectTextPending = 1;
+    const WString shownList = StripUrlPassword(list);
     if (m_wndProjectCombo)
-        m_wndProjectCombo->setEditText(QString::fromStdU16String(list));
+        m_wndProjectCombo->setEditText(QString::fromStdU16String(shownList));
     WString message = StringOf(1007, u"IDS_ADDRESS_ERROR");
-    ReplaceAll(message, u"%s", list);
+    ReplaceAll(message, u"%s", shownList);
     AfxMessageBox(message, MB_OK | MB_ICONERROR);
     return true;
 }
@@ -346,18 +351,22 @@ void CMainFrame::ShowFolderAsProject(const WString& folder)
     СXTComboBoxExError* combo = m_wndProjectCombo;
     if (!combo)
         return;
-    combo->setEditText(QString::fromStdU16String(folder));
+    // The project keeps the password the panel connected with; the bar
+    // shows the address without it (and can give it back, RecallUrlPasswords).
+    RecallUrlPasswords(folder);
+    const QString shown = QString::fromStdU16String(StripUrlPassword(folder));
+    combo->setEditText(shown);
     {
         SearchProject& project = GetSearchProject();
         std::lock_guard lock(project.GetLock());
         project.SetSingleSource(folder);
     }
-    const WString wanted = WithoutTrailingSlashes(Trimmed(folder));
+    const WString wanted = WithoutTrailingSlashes(Trimmed(shown.toStdU16String()));
     for (int i = 0; i < combo->count(); ++i)
         if (WithoutTrailingSlashes(Trimmed(combo->itemText(i).toStdU16String())) == wanted)
         {
             combo->setCurrentIndex(i);
-            combo->setEditText(QString::fromStdU16String(folder));
+            combo->setEditText(shown);
             break;
         }
     // A console opened later starts where the panel is.
@@ -417,7 +426,7 @@ void CMainFrame::OnProjectComboSelChange()
         }
         CProgramOptions::GetInstance().ResetProjectHistory(sources);
         FillPathHistoryCombo(0);
-        combo->setEditText(QString::fromStdU16String(sources));
+        combo->setEditText(QString::fromStdU16String(StripUrlPassword(sources)));
         return;
     }
     SetProjectFromText(text, 0);

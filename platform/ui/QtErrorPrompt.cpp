@@ -1,5 +1,6 @@
 #include "platform/ui/QtErrorPrompt.h"
 
+#include "base/FtpUrl.h"
 #include "base/LogManager.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/Wnd.h"
@@ -69,9 +70,11 @@ QWidget* OwnerOf(HWND parent)
 
 int ShowMessageBox(const ErrorPromptRequest& request)
 {
-    QMessageBox box(IconOf(request.type), QString::fromStdU16String(request.caption),
-                    QString::fromStdU16String(request.text), QMessageBox::NoButton,
-                    OwnerOf(request.parent));
+    // Whatever a message names, no address in it shows its password.
+    QMessageBox box(IconOf(request.type),
+                    QString::fromStdU16String(StripUrlPassword(request.caption)),
+                    QString::fromStdU16String(StripUrlPassword(request.text)),
+                    QMessageBox::NoButton, OwnerOf(request.parent));
     std::vector<std::pair<QAbstractButton*, int>> answers;
     for (const auto& [standard, answer] : ButtonsOf(request.type))
     {

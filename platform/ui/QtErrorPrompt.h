@@ -16,7 +16,7 @@ public:
 
 // Shows the box on the calling (GUI) thread and answers the button pressed;
 // a box closed without one answers Cancel where there is one, else the
-// non-interactive answer.
+// non-interactive answer. Addresses in the text show no password.
 int ShowMessageBox(const ErrorPromptRequest& request);
 
 // Makes the Qt prompt the process's error prompt (and the application's

@@ -180,9 +180,10 @@ TEST(FilePaths, Canonicalize)
 
 TEST(FilePaths, SplitFolderListEntries)
 {
-    std::vector<WString> v = {u"/a;/b;;/c", u"/d", u";/e", u"/f;"};
+    std::vector<WString> v = {u"/a;/b;;/c", u"/d", u";/e", u"/f;", u"smb://D;u@h/s;/g"};
     SplitFolderListEntries(v);
-    const std::vector<WString> expected = {u"/a", u"/d", u"", u"/f", u"/b", u"/c", u"/e"};
+    const std::vector<WString> expected = {u"/a",  u"/d", u"", u"/f", u"smb://D;u@h/s",
+                                           u"/b", u"/c", u"/e", u"/g"};
     EXPECT_EQ(v, expected);
 }
 

@@ -54,6 +54,9 @@ const Case kCases[] = {
     {"NormalizeFolderList", NormalizeFolderList, u"/;/home//;", u"/;/home/"},
     {"NormalizeFolderList", NormalizeFolderList, u" \t ", u""},
     {"NormalizeFolderList", NormalizeFolderList, u";;", u""},
+    // A domain's ';' is part of the address's login, not of the list.
+    {"NormalizeFolderList", NormalizeFolderList, u"smb://DOM;bob@host/share;/tmp",
+     u"smb://DOM;bob@host/share/;/tmp/"},
     {"FolderListToNames", FolderListToNames, u" /home/u/docs;/;/tmp/ ", u"docs;/;tmp"},
     {"FolderListToNames", FolderListToNames, u"ftp://host/pub/;name;/x/f.txt:", u"pub;name;f.txt:"},
     {"FolderListToNames", FolderListToNames, u";;", u""},

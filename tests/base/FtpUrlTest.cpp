@@ -141,28 +141,105 @@ TEST(FtpUrl, Redaction)
         EXPECT_EQ(RedactUrlPassword(c.in), c.out);
 }
 
-TEST(FtpUrl, StrippingThePassword)
+// Every form in which a parser may read a login, and text around
+// addresses: the password goes, whatever the parser would make of it, and
+// nothing else changes.
+TEST(FtpUrl, StrippingThePasswordOfEveryAddressForm)
 {
     const std::pair<const char16_t*, const char16_t*> cases[] = {
         {u"ftp://u:p@h:2121!/x/", u"ftp://u@h:2121!/x/"},
         {u"FTP://u:p@ss@h", u"FTP://u@h"},
         {u"ftp://u:@h", u"ftp://u@h"},
+        {u"ftp://:pw@h/", u"ftp://@h/"},
         {u"ftp://u@h/x", u"ftp://u@h/x"},
         {u"ftp://h/a:b@c", u"ftp://h/a:b@c"},
+        {u"ftp://h:21/a:b@c", u"ftp://h:21/a:b@c"},
         {u"/local/a:b@c", u"/local/a:b@c"},
-        {u"smb://DOM;u:p@srv/share/", u"smb://DOM;u@srv/share/"},
+        // A domain, with and without a password.
+        {u"smb://DOM;bob:pw@host/share/", u"smb://DOM;bob@host/share/"},
+        {u"smb://DOM;bob@host/share/", u"smb://DOM;bob@host/share/"},
         {u"smb://u:two words@srv", u"smb://u@srv"},
+        // Escaped '@' and ':' in the user and the password.
+        {u"ftp://bob%40corp:p%3Ass%40x@host/", u"ftp://bob%40corp@host/"},
+        {u"smb://u%3Ax:pw@h/s", u"smb://u%3Ax@h/s"},
+        // '/' and '@' in the password.
+        {u"ftp://carol:pa/ss@host/", u"ftp://carol@host/"},
+        {u"ftp://carol:pa/ss@host/dir/a@b", u"ftp://carol@host/dir/a@b"},
+        {u"ftp://carol:p@ss w/d@host:21/", u"ftp://carol@host:21/"},
+        // A first part that ends in a host is the authority, as every
+        // parser reads it: an '@' further on is the path's.
+        {u"ftp://u:p@host/img/logo@2x.png", u"ftp://u@host/img/logo@2x.png"},
+        {u"ftp://u:a b/c@h!/x", u"ftp://u@h!/x"},
+        // IPv6 hosts.
+        {u"ftp://alice:S3cret@[::1]:2121/pub", u"ftp://alice@[::1]:2121/pub"},
+        {u"ftp://alice:p/w@[fe80::1%eth0]/", u"ftp://alice@[fe80::1%eth0]/"},
+        {u"ftp://[::1]:21/a:b@c", u"ftp://[::1]:21/a:b@c"},
         // Every address of a text: log lines, lists of sources.
         {u"Scan: smb://u:p@srv/share", u"Scan: smb://u@srv/share"},
         {u"ftp://a:1@h1;smb://b:2@h2/s and http://c:3@h3/",
          u"ftp://a@h1;smb://b@h2/s and http://c@h3/"},
+        {u"smb://D;a:1@h1/s;ftp://b:p/2@h2/", u"smb://D;a@h1/s;ftp://b@h2/"},
         {u"\"ftp://a:p@h/x\" -> \"ftp://h/y\"", u"\"ftp://a@h/x\" -> \"ftp://h/y\""},
+        {u"Cannot find 'ftp://alice:S3cret@h/missing'.", u"Cannot find 'ftp://alice@h/missing'."},
         // No scheme before "://": no address.
         {u"://u:p@h", u"://u:p@h"},
         {u"1://u:p@h", u"1://u:p@h"},
     };
     for (const auto& [in, out] : cases)
+    {
         EXPECT_EQ(StripUrlPassword(in), out) << WideToUtf8(in);
+        // Redaction hides the same span.
+        const WString redacted = RedactUrlPassword(in);
+        EXPECT_EQ(redacted == in, WString(in) == out) << WideToUtf8(in);
+    }
     EXPECT_EQ(RedactUrlPassword(u"Login failed: ftp://u:p@h/ and smb://v:q@s/"),
               u"Login failed: ftp://u:***@h/ and smb://v:***@s/");
+    EXPECT_EQ(RedactUrlPassword(u"smb://DOM;bob:pw@host/share/"), u"smb://DOM;bob:***@host/share/");
+
+    // Many '@': the credentials end at the last one before the host.
+    WString many = u"ftp://u:p";
+    for (int n = 0; n < 300; ++n)
+        many += u"@x";
+    EXPECT_EQ(StripUrlPassword(many + u"@host/d"), u"ftp://u@host/d");
+    EXPECT_EQ(StripUrlPassword(u"ftp://" + WString(300, u'@')), u"ftp://" + WString(300, u'@'));
+    EXPECT_EQ(StripUrlPassword(u"ftp://u:" + WString(300, u'@') + u"h"), u"ftp://u@h");
+}
+
+TEST(FtpUrl, ListsPartOnlyBetweenAddresses)
+{
+    const std::pair<const char16_t*, std::vector<size_t>> cases[] = {
+        {u"/a;/b", {2}},
+        {u"smb://DOM;bob:pw@host/share/;/tmp", {28}},
+        {u"smb://DOM;bob@host/s;smb://D2;x@h2/", {20}},
+        {u"smb://host/a;b", {12}}, // past the host a ';' is a separator again
+        {u";", {0}},
+    };
+    for (const auto& [list, separators] : cases)
+        EXPECT_EQ(FindListSeparators(list), separators) << WideToUtf8(list);
+}
+
+// A password typed this run stays in memory for the address shown without
+// it, and only for that server and user.
+TEST(FtpUrl, TypedPasswordsAreRecalledForTheSameLogin)
+{
+    ForgetUrlPasswords();
+    EXPECT_EQ(RecallUrlPasswords(u"ftp://alice@h/pub"), u"ftp://alice@h/pub");
+    EXPECT_EQ(RecallUrlPasswords(u"ftp://alice:S3cret@H:21/;smb://DOM;bob:p/w@srv/s/"),
+              u"ftp://alice:S3cret@H:21/;smb://DOM;bob:p/w@srv/s/");
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"ftp://alice@h:21/pub", u"ftp://alice:S3cret@h:21/pub"},
+        {u"FTP://alice@H:21!/pub", u"FTP://alice:S3cret@H:21!/pub"},
+        {u"ftp://alice@h/pub", u"ftp://alice@h/pub"},    // another port
+        {u"ftp://bob@h:21/pub", u"ftp://bob@h:21/pub"},  // another user
+        {u"ftp://h:21/pub", u"ftp://h:21/pub"},          // no user: anonymous
+        {u"http://alice@h:21/", u"http://alice@h:21/"},  // another scheme
+        {u"ftp://alice:other@h:21/", u"ftp://alice:other@h:21/"},
+        {u"/x;smb://DOM;bob@srv/s/d", u"/x;smb://DOM;bob:p/w@srv/s/d"},
+    };
+    for (const auto& [shown, connected] : cases)
+        EXPECT_EQ(RecallUrlPasswords(shown), connected) << WideToUtf8(shown);
+    // The last one typed counts.
+    EXPECT_EQ(RecallUrlPasswords(u"ftp://alice@h:21/"), u"ftp://alice:other@h:21/");
+    ForgetUrlPasswords();
+    EXPECT_EQ(RecallUrlPasswords(u"ftp://alice@h:21/"), u"ftp://alice@h:21/");
 }

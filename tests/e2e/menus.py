@@ -1,5 +1,5 @@
 """Steps several scenarios take the same way: opening a window through the
-menus or its keys."""
+menus or its keys, and the checks they share."""
 
 import os
 
@@ -208,3 +208,21 @@ def search_in_pane(v, key, style, fields, button, hex_syntax=False):
         except (PaneFolded, AssertionError):
             continue
     raise AssertionError("the find pane never stayed out long enough to search")
+
+
+def files_holding(top, secrets, skip=()):
+    """The files under top (but those under skip) that hold a secret, as
+    UTF-8 or as the UTF-16 the settings and the log are written in."""
+    needles = [s.encode(codec) for s in secrets for codec in ("utf-8", "utf-16-le")]
+    found = []
+    for folder, folders, files in os.walk(top):
+        folders[:] = [f for f in folders if os.path.join(folder, f) not in skip]
+        for name in files:
+            path = os.path.join(folder, name)
+            if path in skip or not os.path.isfile(path) or os.path.islink(path):
+                continue
+            with open(path, "rb") as f:
+                data = f.read()
+            if any(n in data for n in needles):
+                found.append(path)
+    return found

@@ -11,7 +11,7 @@ import stat
 
 from e2e_ftp import start_server
 from e2e_smb import SmbServer
-from menus import row_names
+from menus import files_holding, row_names
 from varkel_e2e import scenario
 
 FTP_PASSWORD = "Ftp-pw-4kQz7"
@@ -25,24 +25,6 @@ def type_address(v, address):
     v.key("Return")
 
 
-def holders(top, skip, secrets):
-    """The files under top (but those under skip) that hold a secret, as
-    UTF-8 or as the UTF-16 the settings and the log are written in."""
-    needles = [s.encode(codec) for s in secrets for codec in ("utf-8", "utf-16-le")]
-    found = []
-    for folder, folders, files in os.walk(top):
-        folders[:] = [f for f in folders if os.path.join(folder, f) not in skip]
-        for name in files:
-            path = os.path.join(folder, name)
-            if path in skip or not os.path.isfile(path) or os.path.islink(path):
-                continue
-            with open(path, "rb") as f:
-                data = f.read()
-            if any(n in data for n in needles):
-                found.append(path)
-    return found
-
-
 def check_files(v, served, smb):
     settings = v.settings()
     assert "smb://visitor@127.0.0.1:%d/" % smb.port in settings, "the share is not kept for the next start"
@@ -51,7 +33,7 @@ def check_files(v, served, smb):
     # folder), its home and the temporary folder (the run's root); the
     # servers' own folders and the driver's widget map aside.
     skip = {served, os.path.join(v.root, "smb"), v.map_file}
-    leaks = holders(v.root, skip, (FTP_PASSWORD, SMB_PASSWORD))
+    leaks = files_holding(v.root, (FTP_PASSWORD, SMB_PASSWORD), skip)
     assert not leaks, "files hold a password: %s" % leaks
     for name in ("Varkel.ini", "Varkel.log", "Varkel.key", "Bookmarks.ini"):
         path = v.path(name)

@@ -38,6 +38,8 @@ CQBCrumbBar::~CQBCrumbBar() = default;
 void CQBCrumbBar::SetPath(const QString& path)
 {
     m_model.SetPath(PaneWString(path));
+    // What the bar draws, as a screen reader (and the widget map) reads it.
+    setAccessibleName(PaneQString(m_model.GetShownPath()));
     update();
 }
 
@@ -163,7 +165,7 @@ void CQBCrumbBar::StartEdit()
     m_edit->setProperty("controlId", 4659);
     m_edit->setGeometry(rect());
     m_edit->setMaxLength(32767);
-    m_edit->setText(GetPath());
+    m_edit->setText(PaneQString(m_model.StartEditText()));
     m_edit->selectAll();
     m_completions = new QStringListModel(m_edit);
     auto* completer = new QCompleter(m_completions, m_edit);
@@ -239,6 +241,7 @@ void CQBCrumbBar::EndEdit(bool accepted)
         return;
     if (const auto typed = m_model.PathEdited(PaneWString(text)))
     {
+        setAccessibleName(PaneQString(m_model.GetShownPath()));
         update();
         if (onNotify)
             onNotify(*typed);

@@ -11,6 +11,7 @@
 #include "app/ui/ProjectSettingsRun.h"
 #include "app/ui/SetupDialogs.h"
 #include "app/ui/VarkelDocManager.h"
+#include "base/FtpUrl.h"
 #include "base/LogManager.h"
 #include "base/Strings.h"
 #include "filemanager/controls/ComboEditing.h"
@@ -615,15 +616,20 @@ void CFindFileDlg::FillLookInCombo()
                          project.GetDisplayName(), project.GetSourcesString(), ClearHistoryText());
     m_pLookIn->clear();
     for (size_t i = 0; i + 1 < items.items.size(); ++i)
-        m_pLookIn->addItem(ShellIcon(items.items[i]), QString::fromStdU16String(items.items[i]));
+    {
+        const WString shown = StripUrlPassword(items.items[i]);
+        m_pLookIn->addItem(ShellIcon(shown), QString::fromStdU16String(shown));
+    }
     m_pLookIn->addItem(QString::fromStdU16String(items.items.back()));
     m_pLookIn->setCurrentIndex(items.selection);
-    m_pLookIn->setEditText(QString::fromStdU16String(items.text));
+    m_pLookIn->setEditText(QString::fromStdU16String(StripUrlPassword(items.text)));
     m_bFilling = false;
 }
 
-void CFindFileDlg::AddLookInToCombo(const WString& text)
+void CFindFileDlg::AddLookInToCombo(const WString& location)
 {
+    // An address is shown without its password.
+    const WString text = StripUrlPassword(location);
     std::vector<WString> items;
     for (int i = 0; i < m_pLookIn->count(); ++i)
         items.push_back(m_pLookIn->itemText(i).toStdU16String());
@@ -824,13 +830,16 @@ void CFindFileDlg::StartFileSearch(bool withoutText)
     jobs.AddListener(m_hWnd);
 
     m_pLookIn->m_bFlag = 0;
-    const LookInOutcome lookIn = ResolveLookIn(ComboText(m_pLookIn), GetSearchProject());
+    // An address the field shows without its password gets back the one
+    // typed this run; the field shows none.
+    const LookInOutcome lookIn =
+        ResolveLookIn(RecallUrlPasswords(ComboText(m_pLookIn)), GetSearchProject());
     if (lookIn.markError)
     {
         m_pLookIn->setCurrentIndex(-1);
         m_pLookIn->m_bFlag = 1;
     }
-    m_pLookIn->setEditText(QString::fromStdU16String(lookIn.text));
+    m_pLookIn->setEditText(QString::fromStdU16String(StripUrlPassword(lookIn.text)));
     if (!lookIn.text.empty())
         AddLookInToCombo(lookIn.text);
     if (lookIn.markError)
@@ -860,7 +869,7 @@ void CFindFileDlg::StartFileSearch(bool withoutText)
     {
         WString message = StringById(kAddressErrorString, u"IDS_ADDRESS_ERROR",
                                      u"Cannot find '%s'. Check the spelling and try again.");
-        ReplaceAll(message, u"%s", ComboText(m_pLookIn));
+        ReplaceAll(message, u"%s", StripUrlPassword(ComboText(m_pLookIn)));
         AfxMessageBox(message, MB_OK | MB_ICONERROR);
         // The combo is disabled while the (empty) search runs: it gets the
         // focus as soon as it can take it.
@@ -1615,7 +1624,7 @@ void CFindFileDlg::TakeTargetLocation()
         return;
     AddLookInToCombo(location);
     m_bFilling = true;
-    m_pLookIn->setEditText(QString::fromStdU16String(location));
+    m_pLookIn->setEditText(QString::fromStdU16String(StripUrlPassword(location)));
     m_bFilling = false;
     m_strCurrentLocation = location;
 }

@@ -1,6 +1,7 @@
 #include "app/core/ExternalCommand.h"
 #include "app/core/ProgramOptions.h"
 
+#include "base/ErrorPrompt.h"
 #include "base/FileQueries.h"
 #include "platform/Utf8.h"
 #include "tests/support/OtherUser.h"
@@ -11,7 +12,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cerrno>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -105,61 +109,171 @@ TEST(ExpandCommandMacros, FillsMacrosAndEnvironment)
     EXPECT_EQ(ExpandCommandMacros(u"/d/n", names, one), WString(70, u'n'));
 }
 
-TEST(ExpandCommandMacros, ShellQuotingKeepsValuesOneWord)
+TEST(ExpandCommandScript, NamesEveryValueAsAParameterQuotedForItsPlace)
 {
-    const MacroSources sources = FakeSources({});
-    struct Case
-    {
-        const char16_t* path;
-        const char16_t* text;
-        const char16_t* expected;
-    };
-    const Case cases[] = {
-        {u"/a/it's", u"${Name}", u"'it'\\''s'"},
-        {u"/a/$(x)", u"-f ${FullName}", u"-f '/a/$(x)'"},
-        {u"/a/a b", u"\"${Name}\"", u"\"\"'a b'\"\""},
-        {u"/a/a'b", u"'pre ${Name}'", u"'pre a'\\''b'"},
-        {u"/a/x", u"\\${Name}", u"\\${Name}"},
-        // The quoting follows the script into $( ), backquotes and $'...'.
-        {u"/a/$(x)", u"\"$(basename '${Name}')\"", u"\"$(basename '$(x)')\""},
-        {u"/a/a b", u"\"`basename ${Name}`\"", u"\"`basename 'a b'`\""},
-        {u"/a/$x", u"`echo ${Name}`", u"`echo '\\$x'`"},
-        {u"/a/a'b", u"$'<${Name}>'", u"$'<''a'\\''b'$'>'"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ExpandCommandMacros(c.path, c.text, sources, MacroQuoting::Shell), c.expected)
-            << WideToUtf8(c.text);
-
-    // As positional parameters: the script names the values, quoted for
-    // where they stand, and holds nothing of them.
-    struct ParameterCase
-    {
-        const char16_t* text;
-        const char16_t* script;
-        std::vector<WString> values; // after the program's
-    };
+    const MacroSources sources = FakeSources({{u"HOME", u"/home/u"}});
     const WString full = u"/d/$(id) b.txt";
     const WString name = u"$(id) b.txt";
-    const ParameterCase parameters[] = {
+    struct Case
+    {
+        const char16_t* text;
+        const char16_t* script; // after the program's "${1}" and a blank
+        std::vector<WString> values; // after the program's
+    };
+    const Case cases[] = {
         {u"-f ${FullName}", u"-f \"${2}\"", {full}},
         {u"\"${Name}.${ExtPart}\"", u"\"${2}.${3}\"", {name, u"txt"}},
         {u"'x ${Name}'", u"'x '\"${2}\"''", {name}},
         {u"\"$(basename \"${FullName}\")\"", u"\"$(basename \"${2}\")\"", {full}},
         {u"\"`basename \\\"${FullName}\\\"`\"", u"\"`basename \\\"\\${2}\\\"`\"", {full}},
-        {u"${NOPE} \\${Name}", u"${NOPE} \\${Name}", {}},
-        // A template the shell cannot read (it says so and runs nothing)
-        // still names the values only.
-        {u"`echo ${Name}", u"`echo \"${2}\"", {name}},
-        {u"\"$(echo ${Name}", u"\"$(echo \"${2}\"", {name}},
+        {u"`echo ${Name}`", u"`echo \"\\${2}\"`", {name}},
+        // Inside ${...} the value is quoted on its own: a pattern or a word
+        // of the value alone, inside double quotes or not.
+        {u"\"${HOME#${Name}}\"", u"\"${HOME#\"${2}\"}\"", {name}},
+        {u"\"${NOPE:+${Name}}\"", u"\"${NOPE:+\"${2}\"}\"", {name}},
+        {u"${NOPE:-${Name}}", u"${NOPE:-\"${2}\"}", {name}},
+        // Arithmetic takes the bare parameter (its value is a number).
+        {u"$(( ${NamePart} + 1 ))", u"$(( ${2} + 1 ))", {u"12"}},
+        {u"a[${NamePart}]=1", u"a[${2}]=1", {u"12"}},
+        // Text the shell reads itself stays as written.
+        {u"${NOPE} \\${Name} $HOME # it's ${Name}", u"${NOPE} \\${Name} $HOME # it's ${Name}", {}},
+        {u"x <<< ${Name}", u"x <<< \"${2}\"", {name}},
     };
-    for (const ParameterCase& c : parameters)
+    for (const Case& c : cases)
     {
-        std::vector<WString> values{u"/bin/tool"};
-        EXPECT_EQ(ExpandCommandMacrosAsParameters(full, c.text, values, sources), c.script)
-            << WideToUtf8(c.text);
+        const WString path = WString(c.text).find(u"NamePart") != WString::npos ? u"/d/12.txt" : full;
+        const ShellTemplate script = ExpandCommandScript(path, u"/bin/tool", c.text, sources);
+        SCOPED_TRACE(WideToUtf8(c.text));
+        EXPECT_EQ(script.refusal, u"");
+        EXPECT_EQ(script.script, u"\"${1}\" " + WString(c.script));
         std::vector<WString> expected{u"/bin/tool"};
         expected.insert(expected.end(), c.values.begin(), c.values.end());
-        EXPECT_EQ(values, expected) << WideToUtf8(c.text);
+        EXPECT_EQ(script.values, expected);
+    }
+    EXPECT_EQ(ExpandCommandScript(full, u"${VarkelDir}/t", u"", sources).script, u"\"${1}\"");
+}
+
+// What a parameter cannot make safe is refused with the reason, before
+// anything runs.
+TEST(ExpandCommandScript, RefusesWhatAParameterCannotMakeSafe)
+{
+    const MacroSources sources = FakeSources({{u"HOME", u"/home/u"}});
+    struct Case
+    {
+        const char16_t* path;
+        const char16_t* text;
+        const char* said; // part of the reason; empty: runs
+    };
+    const Case cases[] = {
+        // Arithmetic and names of variables take plain numbers only.
+        {u"/d/a[$(touch M)].txt", u"$(( ${NamePart} ))", "${NamePart}"},
+        {u"/d/-12.txt", u"$(( ${NamePart} ))", ""},
+        {u"/d/x.txt", u"$[ ${NamePart} ]", "not a plain number"},
+        {u"/d/x.txt", u"(( n = ${NamePart} ))", "not a plain number"},
+        {u"/d/x.txt", u"\"${HOME:${NamePart}:1}\"", "not a plain number"},
+        {u"/d/x.txt", u"\"${HOME[${NamePart}]}\"", "not a plain number"},
+        {u"/d/x.txt", u"; [[ ${NamePart} -eq 0 ]]", "not a plain number"},
+        {u"/d/x.txt", u"; [[ 0 -lt \"${NamePart}\" ]]", "not a plain number"},
+        {u"/d/x.txt", u"; [[ ${NamePart} == x ]]", ""},
+        {u"/d/x.txt", u"; [[ -v ${Name} ]]", "not a plain number"},
+        {u"/d/x.txt", u"; [ -v ${Name} ]", "not a plain number"},
+        {u"/d/x.txt", u"; [ ${Name} -eq 0 ]", ""}, // [ only compares numbers it can read
+        {u"/d/x.txt", u"; let \"n=${NamePart}\"", "not a plain number"},
+        {u"/d/x.txt", u"; eval echo ${Name}", "not a plain number"},
+        {u"/d/x.txt", u"; declare -i n=${NamePart}", "not a plain number"},
+        {u"/d/x.txt", u"; declare n=${Name}", ""},
+        {u"/d/x.txt", u"; declare ${Name}=1", "not a plain number"},
+        {u"/d/x.txt", u"; read ${Name}", "not a plain number"},
+        {u"/d/x.txt", u"; printf -v ${Name} x", "not a plain number"},
+        {u"/d/x.txt", u"; a[${NamePart}]=1", "not a plain number"},
+        {u"/d/x.txt", u"; a=([${NamePart}]=1)", "not a plain number"},
+        {u"/d/x.txt", u"; a=(${Name} 1)", ""},
+        {u"/d/x.txt", u"\"$(( $(wc -c < ${FullName}) ))\"", ""},
+        // A builtin as the program reads the arguments as it would.
+        // (See the program cases below.)
+        // Where the reader cannot tell how the shell reads a place.
+        {u"/d/x.txt", u"\"$(case x in x) echo ${Name};; esac)\"", "case statement"},
+        {u"/d/x.txt", u"\"$(case ${Name} in *) echo;; esac)\"", ""},
+        {u"/d/x.txt", u"\"$(cat <<E\n${Name}\nE\n)\"", "here-document"},
+        {u"/d/x.txt", u"\"${HOME:+'${Name}'}\"", "quote inside ${...}"},
+        {u"/d/x.txt", u"\"${HOME:+$'${Name}'}\"", "$'...' inside ${...}"},
+        {u"/d/x.txt", u"$((echo a) ) ${Name}", "as a command"},
+        {u"/d/x.txt", u"$'<${Name}>'", "bash and dash read differently"},
+        {u"/d/x.txt", u"-d $'\\t' ${Name}", ""},
+        {u"/d/x.txt", u"$'\\'' ${Name}", "\\' inside $'...'"},
+        {u"/d/x.txt", u"${${Name}}", "the name of a variable"},
+        // What the shell could not read whole.
+        {u"/d/x.txt", u"\"${Name}", "open"},
+        {u"/d/x.txt", u"'${Name}", "open"},
+        {u"/d/x.txt", u"$(echo ${Name}", "open"},
+        {u"/d/x.txt", u"`echo ${Name}", "open"},
+        {u"/d/x.txt", u"${HOME", "open"},
+        {u"/d/x.txt", u"$(( ${NamePart}", "open"},
+        // Values no argument carries.
+        {u"/d/a\0b", u"${Name}", "NUL"},
+    };
+    for (const Case& c : cases)
+    {
+        const WString path = c.path == std::u16string_view(u"/d/a\0b") ? WString(u"/d/a\0b", 6)
+                                                                      : WString(c.path);
+        const ShellTemplate script = ExpandCommandScript(path, u"/bin/tool", c.text, sources);
+        SCOPED_TRACE(WideToUtf8(c.text));
+        if (*c.said == 0)
+            EXPECT_EQ(script.refusal, u"");
+        else
+            EXPECT_NE(script.refusal.find(W(c.said)), WString::npos) << WideToUtf8(script.refusal);
+    }
+    // The value is named in the reason.
+    EXPECT_NE(ExpandCommandScript(u"/d/a[$(touch M)].txt", u"/bin/tool", u"$(( ${NamePart} ))",
+                                  sources)
+                  .refusal.find(u"\"a[$(touch M)]\""),
+              WString::npos);
+
+    // The program as the script's first word: a builtin reads the
+    // arguments as it always does.
+    EXPECT_NE(ExpandCommandScript(u"/d/x", u"let", u"${Name}", sources).refusal, u"");
+    EXPECT_EQ(ExpandCommandScript(u"/d/12", u"let", u"${Name}", sources).refusal, u"");
+    EXPECT_EQ(ExpandCommandScript(u"/d/x", u"/usr/bin/let", u"${Name}", sources).refusal, u"");
+
+    // 64 KiB of a name is passed; more than one argument holds is refused.
+    EXPECT_EQ(ExpandCommandScript(u"/d/" + WString(64 * 1024, u'n'), u"/bin/tool", u"${Name}",
+                                  sources)
+                  .refusal,
+              u"");
+    EXPECT_NE(ExpandCommandScript(u"/d/" + WString(64 * 1024, u'\u00e9'), u"/bin/tool",
+                                  u"${Name}", sources)
+                  .refusal.find(u"longer than one argument"),
+              WString::npos);
+}
+
+// Whatever the template, and however the reader takes it, no value is ever
+// part of the script: templates drawn from the shell's own characters and
+// the macros, a fixed draw so a failure comes back the same.
+TEST(ExpandCommandScript, NoTemplateEverHoldsAValue)
+{
+    const MacroSources sources = FakeSources({{u"HOME", u"/h"}});
+    const char16_t* pieces[] = {u"${Name}", u"${NamePart}", u"${HOME}", u"${", u"}", u"$(", u"$((",
+                                u"((", u"))", u"(", u")", u"`", u"\\", u"'", u"\"", u"$'", u"$[",
+                                u"]", u"[", u"[[", u"]]", u" ", u"\n", u";", u"|", u"&", u"<<",
+                                u"<<<", u"#", u"=", u"a", u"let", u"case", u"in", u"esac", u":",
+                                u"-eq", u"-v", u"declare", u"-i", u"x", u"$", u"<(", u"%", u"*"};
+    const WString value = u"\x01v\x01";
+    uint32_t state = 12345;
+    const auto next = [&](uint32_t n)
+    {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    for (int round = 0; round < 3000; ++round)
+    {
+        WString text;
+        const uint32_t count = 1 + next(24);
+        for (uint32_t k = 0; k < count; ++k)
+            text += pieces[next(std::size(pieces))];
+        const ShellTemplate script =
+            ExpandCommandScript(u"/d/" + value + u"." + value, u"/bin/tool", text, sources);
+        ASSERT_EQ(script.script.find(value), WString::npos) << WideToUtf8(text);
+        ASSERT_EQ(script.script.find(u"/h"), WString::npos) << WideToUtf8(text);
     }
 }
 
@@ -179,7 +293,6 @@ TEST(ExternalLaunchPlan, ModesFlagsAndArguments)
         const char16_t* consoleLine;
         bool closeConsole;
     };
-    const WString line = u"'/opt/varkel/my tool' -n '/d/a b'";
     const WString script = u"\"${1}\" -n \"${2}\"";
     const WString tool = u"/opt/varkel/my tool";
     const Case cases[] = {
@@ -198,10 +311,12 @@ TEST(ExternalLaunchPlan, ModesFlagsAndArguments)
          u"/usr/bin/x-terminal-emulator",
          {u"-e", u"/bin/zsh", u"-c", script + u"; exec '/bin/zsh'", u"/bin/zsh", tool, u"/d/a b"},
          u"", false},
-        {1, 1, 1, 1, u"-n ${FullName}", ExternalLaunchMode::Console, u"/bin/zsh", {},
-         line.c_str(), true},
-        {1, 0, 1, 0, u"-n ${FullName}", ExternalLaunchMode::Console, u"/bin/zsh", {},
-         line.c_str(), false},
+        // The console's shell: the values are its parameters; one that
+        // stays has the script typed, one that closes runs it.
+        {1, 1, 1, 1, u"-n ${FullName}", ExternalLaunchMode::Console, u"/bin/zsh",
+         {u"-c", script, u"/bin/zsh", tool, u"/d/a b"}, u"", true},
+        {1, 0, 1, 0, u"-n ${FullName}", ExternalLaunchMode::Console, u"/bin/zsh",
+         {u"-i", u"-s", u"--", tool, u"/d/a b"}, script.c_str(), false},
     };
     for (const Case& c : cases)
     {
@@ -219,8 +334,7 @@ TEST(ExternalLaunchPlan, ModesFlagsAndArguments)
         EXPECT_EQ(plan.folder, u"/d");
         EXPECT_EQ(plan.consoleLine, c.consoleLine);
         EXPECT_EQ(plan.closeConsole, c.closeConsole);
-        if (c.mode == ExternalLaunchMode::Console)
-            continue;
+        EXPECT_EQ(plan.refusal, u"");
         EXPECT_EQ(plan.program, c.program);
         EXPECT_EQ(plan.args, c.args);
         if (c.mode == ExternalLaunchMode::Shell)
@@ -237,7 +351,7 @@ TEST(ExternalLaunchPlan, ModesFlagsAndArguments)
                 EXPECT_EQ(plan.logLines[2], given);
             }
         }
-        else
+        else if (c.mode == ExternalLaunchMode::Plain)
             ASSERT_EQ(plan.logLines.size(), 2u);
     }
 
@@ -356,90 +470,180 @@ TEST_F(ExternalLaunch, HostileNamesArriveAsOneArgumentInTheStartFolder)
     EXPECT_NE(::access("pwned", F_OK), 0);
 }
 
-// Run through the shell, a template puts the file's name wherever the
-// shell's own quoting takes it, and the name arrives byte for byte, whatever
-// it holds; nothing in it runs. The real shells do the reading.
-TEST_F(ExternalLaunch, ShellTemplatesPassHostileNamesAsTheyAre)
+// Starts a planned launch as the shell or the console would: the program
+// with its arguments in the plan's folder, the line a console types on its
+// input, nothing of ours in its environment. Answers its process id, -1
+// when it did not start.
+pid_t StartPlanned(const ExternalLaunchPlan& plan, const std::string& input)
 {
-    using Expect = std::string (*)(const std::string& full, const std::string& name);
+    std::vector<std::string> words{NativePath(plan.program)};
+    for (const WString& arg : plan.args)
+        words.push_back(NativePath(arg));
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    char path[] = "PATH=/usr/bin:/bin";
+    char home[] = "HOME=/nonexistent-home";
+    char* envp[] = {path, home, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string folder = NativePath(plan.folder);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+void WaitFor(pid_t pid)
+{
+    int status = 0;
+    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+}
+
+// Every template a user may write, with a file name that holds shell text,
+// run through the shell and in the console (staying and closing), by bash
+// and by dash: the program gets the name as the template means it, byte for
+// byte, or the command is refused with a reason; nothing in a name ever
+// runs. The real shells do the reading.
+TEST_F(ExternalLaunch, HostileNamesInEveryTemplateShellAndMode)
+{
+    const std::string home = "/nonexistent-home";
+    using Args = std::vector<std::string>;
+    // What the program gets for a name (its part before the last '.' and
+    // the shell), or none when the shell itself runs nothing.
+    using Expect = std::optional<Args> (*)(const std::string& name, const std::string& part,
+                                           bool bash);
     struct Template
     {
         const char16_t* arguments;
         Expect expected;
+        bool numbersOnly; // refused unless the name's part is a plain number
     };
-    const Expect full = [](const std::string& f, const std::string&) { return f; };
-    const Expect name = [](const std::string&, const std::string& n) { return n; };
     const Template templates[] = {
-        {u"${FullName}", full},
-        {u"\"${FullName}\"", full},
-        {u"'${FullName}'", full},
-        {u"pre${Name}post", [](const std::string&, const std::string& n) { return "pre" + n + "post"; }},
-        {u"'a'\"${Name}\"'b'", [](const std::string&, const std::string& n) { return "a" + n + "b"; }},
-        {u"\"'${Name}'\"", [](const std::string&, const std::string& n) { return "'" + n + "'"; }},
-        {u"\"$(basename \"${FullName}\")\"", name},
-        {u"\"`basename \\\"${FullName}\\\"`\"", name},
-        {u"\"`basename \"${FullName}\"`\"", name},
-        {u"\"$(printf '%s' '${Name}')\"", name},
-        {u"\"$(printf '%s' \"$(basename \"${FullName}\")\")\"", name},
-        {u"\"$(printf '%s' \"`basename \\\"${FullName}\\\"`\")\"", name},
+        {u"${Name}", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
+        {u"\"${Name}\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
+        {u"'${Name}'", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
+        {u"-- pre${Name}post", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{"--", "pre" + n + "post"}; }, false},
+        {u"\"'${Name}'\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{"'" + n + "'"}; }, false},
+        {u"\"$(basename -- \"${FullName}\")\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
+        {u"\"`basename -- \\\"${FullName}\\\"`\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
+        {u"\"`printf '%s' '${Name}'`\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
+        {u"\"$(printf '%s' \"$(printf '%s' '${Name}')\")\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
+        {u"\"${HOME:+${Name}}\" ${HOME:+${Name}}", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n, n}; }, false},
+        {u"\"${NOPE:-${Name}}\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
+        {u"\"${HOME#${Name}}\"", [](const std::string&, const std::string&, bool) -> std::optional<Args> { return Args{"/nonexistent-home"}; }, false},
+        {u"${Name} # it's a comment", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
+        {u"\"$(case ${Name} in *) printf '%s' yes;; esac)\"", [](const std::string&, const std::string&, bool) -> std::optional<Args> { return Args{"yes"}; }, false},
+        {u"\"$(declare n=${Name}; printf '%s' \"$n\")\"", [](const std::string& n, const std::string&, bool bash) -> std::optional<Args> { return Args{bash ? n : ""}; }, false},
+        // Here-strings are bash's: dash cannot read the script and runs
+        // none of it.
+        {u"\"$(cat <<< ${Name})\"", [](const std::string& n, const std::string&, bool bash) -> std::optional<Args> { if (!bash) return std::nullopt; return Args{n}; }, false},
+        // Arithmetic, subscripts and names: a plain number or nothing.
+        {u"$(( ${NamePart} + 1 ))", [](const std::string&, const std::string& p, bool) -> std::optional<Args> { return Args{std::to_string(std::stoi(p) + 1)}; }, true},
+        {u"\"$([[ ${NamePart} -eq 12 ]] && echo yes || echo no)\"", [](const std::string&, const std::string&, bool bash) -> std::optional<Args> { return Args{bash ? "yes" : "no"}; }, true},
+        {u"\"${HOME:${NamePart}:1}\"", [](const std::string&, const std::string& p, bool bash) -> std::optional<Args> { if (!bash) return std::nullopt; return Args{std::string("/nonexistent-home").substr(size_t(std::stoi(p)), 1)}; }, true},
+        {u"\"$(a[${NamePart}]=1; echo ok)\"", [](const std::string&, const std::string&, bool) -> std::optional<Args> { return Args{"ok"}; }, true},
+        {u"\"$(let n=${NamePart}+1; echo ok)\"", [](const std::string&, const std::string&, bool) -> std::optional<Args> { return Args{"ok"}; }, true},
+        {u"\"$(declare -i n=${NamePart}; echo ok)\"", [](const std::string&, const std::string&, bool) -> std::optional<Args> { return Args{"ok"}; }, true},
+        {u"\"$([[ -v ${NamePart} ]] && echo set || echo unset)\"", [](const std::string&, const std::string&, bool) -> std::optional<Args> { return Args{"unset"}; }, true},
+        // Constructs the reader cannot be sure of, and open quotes.
+        {u"\"$(case x in x) printf '%s' ${Name};; esac)\"", nullptr, false},
+        {u"\"$(cat <<E\n${Name}\nE\n)\"", nullptr, false},
+        {u"\"${HOME:+'${Name}'}\"", nullptr, false},
+        {u"$'<${Name}>'", nullptr, false},
+        {u"\"${Name}", nullptr, false},
+        {u"$(printf '%s' \"${Name}\"", nullptr, false},
+        {u"`printf '%s' ${Name}", nullptr, false},
     };
-    const std::string names[] = {"$(touch pwned)",     "`touch pwned`",     "a; touch pwned",
-                                 "x\ntouch pwned\ny",  "it's \"q\"",        "'$(touch pwned)'",
-                                 "\"$(touch pwned)\"", "\\`touch pwned\\`", "a  b*",
-                                 "-n"};
-    // Each name runs in a folder of its own, where the stand-in writes its
+    const std::string names[] = {"r$(touch M1).txt",    "`touch M2`.txt",    "a; touch M3",
+                                 "x\ntouch M4\ny.sh",   "it's \"q\".txt",    "a[$(touch M5)].txt",
+                                 "${IFS}touch${IFS}M6", "-n",                "a  b*.c",
+                                 "c\x15touch M7\x03.txt", "bad\xff\xfe.bin", "12.txt"};
+    m_tree.File("record.sh", "#!/bin/sh\nprintf '%s\\0' \"$@\" > args\n", 0755);
+    // Each name runs in a folder of its own, where the program writes its
     // arguments: all names of a template run at once.
-    m_tree.File("record.sh",
-                "#!/bin/sh\nprintf '%s\\0' \"$@\" > args.tmp && mv args.tmp args\n", 0755);
     for (size_t n = 0; n < std::size(names); ++n)
         m_tree.Folder("run/" + std::to_string(n));
-    const auto recorded = [&](size_t n)
+    const auto folder = [&](size_t n) { return m_tree.Path("run/" + std::to_string(n)); };
+    for (const char* shell : {"/bin/bash", "/bin/dash"})
     {
-        const std::string text = ReadAll(m_tree.Path("run/" + std::to_string(n) + "/args"));
-        std::vector<std::string> args;
-        size_t begin = 0;
-        for (size_t end; (end = text.find('\0', begin)) != std::string::npos; begin = end + 1)
-            args.push_back(text.substr(begin, end - begin));
-        return args;
-    };
-    for (const char* shell : {"/bin/sh", "/bin/bash"})
-    {
-        ScopedEnv useShell("SHELL", shell);
-        for (const Template& t : templates)
+        LaunchEnvironment environment;
+        environment.macros = MacroSources::System();
+        environment.shell = W(shell);
+        const bool bash = std::string(shell) == "/bin/bash";
+        // Run through the shell, and in a console that stays (one that
+        // closes runs the shell as the shell mode does).
+        for (const bool console : {false, true})
         {
-            SCOPED_TRACE(std::string(shell) + " " + WideToUtf8(t.arguments));
-            for (size_t n = 0; n < std::size(names); ++n)
+            for (const Template& t : templates)
             {
-                ::unlink(m_tree.Path("run/" + std::to_string(n) + "/args").c_str());
-                ExternalCommand command;
-                command.m_strCommand = W(m_tree.Path("record.sh"));
-                command.m_strArguments = t.arguments;
-                command.m_strStartFolder = W(m_tree.Path("run/" + std::to_string(n)));
-                command.m_bRunThroughShell = 1;
-                ASSERT_TRUE(command.Execute(Utf8ToWide(m_tree.Path("start dir") + "/" + names[n])));
-            }
-            for (size_t n = 0; n < std::size(names); ++n)
-            {
-                SCOPED_TRACE(names[n]);
-                const std::string args = m_tree.Path("run/" + std::to_string(n) + "/args");
-                // The script writes its record whole (a rename): waits for
-                // it, 30 s at most as a guard.
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-                bool done = false;
-                while (!(done = ::access(args.c_str(), F_OK) == 0) &&
-                       std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                ASSERT_TRUE(done);
-                const std::string file = m_tree.Path("start dir") + "/" + names[n];
-                EXPECT_EQ(recorded(n), std::vector<std::string>{t.expected(file, names[n])});
+                SCOPED_TRACE(std::string(shell) + (console ? " console " : " shell ") +
+                             WideToUtf8(t.arguments));
+                std::vector<pid_t> started(std::size(names), -1);
+                for (size_t n = 0; n < std::size(names); ++n)
+                {
+                    SCOPED_TRACE(names[n]);
+                    const std::string part = names[n].substr(0, names[n].rfind('.'));
+                    ExternalCommand command;
+                    command.m_strCommand = W(m_tree.Path("record.sh"));
+                    command.m_strArguments = t.arguments;
+                    command.m_strStartFolder = W(folder(n));
+                    command.m_bRunThroughShell = !console;
+                    command.m_bRunInConsole = console;
+                    const ExternalLaunchPlan plan = PlanExternalLaunch(
+                        command, Utf8ToWide(m_tree.Path("start dir") + "/" + names[n]),
+                        environment);
+                    if (!t.expected || (t.numbersOnly && !IsPlainNumber(W(part))))
+                    {
+                        EXPECT_NE(plan.refusal, u"");
+                        EXPECT_TRUE(plan.program.empty() && plan.args.empty());
+                        continue;
+                    }
+                    ASSERT_EQ(plan.refusal, u"");
+                    const std::string typed = folder(n) + ".typed";
+                    std::ofstream(typed, std::ios::binary) << NativePath(plan.consoleLine) << "\n";
+                    ::unlink((folder(n) + "/args").c_str());
+                    started[n] = StartPlanned(plan, typed);
+                    ASSERT_GT(started[n], 0);
+                }
+                for (size_t n = 0; n < std::size(names); ++n)
+                {
+                    if (started[n] < 0)
+                        continue;
+                    WaitFor(started[n]);
+                    SCOPED_TRACE(names[n]);
+                    const std::string part = names[n].substr(0, names[n].rfind('.'));
+                    const std::optional<Args> expected = t.expected(names[n], part, bash);
+                    const std::string args = folder(n) + "/args";
+                    if (!expected)
+                    {
+                        EXPECT_NE(::access(args.c_str(), F_OK), 0);
+                        continue;
+                    }
+                    const std::string text = ReadAll(args);
+                    Args got;
+                    size_t begin = 0;
+                    for (size_t end; (end = text.find('\0', begin)) != std::string::npos;
+                         begin = end + 1)
+                        got.push_back(text.substr(begin, end - begin));
+                    EXPECT_EQ(got, *expected);
+                }
             }
         }
     }
+    std::vector<std::string> places{m_tree.Root(), ".", m_tree.Path("start dir")};
     for (size_t n = 0; n < std::size(names); ++n)
-        EXPECT_FALSE(m_tree.Exists("run/" + std::to_string(n) + "/pwned")) << names[n];
-    for (const char* where : {"pwned", "start dir/pwned"})
-        EXPECT_FALSE(m_tree.Exists(where)) << where;
-    EXPECT_NE(::access("pwned", F_OK), 0);
+        places.push_back(folder(n));
+    for (const char* marker : {"M1", "M2", "M3", "M4", "M5", "M6", "M7"})
+        for (const std::string& where : places)
+            EXPECT_NE(::access((where + "/" + marker).c_str(), F_OK), 0) << where << "/" << marker;
 }
 
 TEST_F(ExternalLaunch, BadInputGivesAClearResult)
@@ -465,21 +669,38 @@ TEST_F(ExternalLaunch, BadInputGivesAClearResult)
     // Console mode without a console window opens nothing.
     command.m_bRunInConsole = 1;
     EXPECT_FALSE(command.Execute(u"/f"));
-    WString seenLine;
-    WString seenFolder;
+    ExternalLaunchPlan seen;
     command.m_strStartFolder = u"${Path}";
     command.m_strArguments = u"${Name}";
     EXPECT_TRUE(command.Execute(u"/d/n",
                                 [&](const WString& folder)
                                 {
-                                    seenLine = GetPendingConsoleLine();
-                                    seenFolder = GetPendingConsoleFolder();
+                                    if (const ExternalLaunchPlan* launch = GetPendingConsoleLaunch())
+                                        seen = *launch;
                                     return folder == u"/d";
                                 }));
-    EXPECT_EQ(seenLine, ShellQuote(W(m_script)) + u" 'n'");
-    EXPECT_EQ(seenFolder, u"/d");
-    EXPECT_TRUE(GetPendingConsoleLine().empty());
-    EXPECT_TRUE(GetPendingConsoleFolder().empty());
+    EXPECT_EQ(seen.consoleLine, u"\"${1}\" \"${2}\"");
+    EXPECT_EQ(seen.args.back(), u"n");
+    EXPECT_EQ(seen.folder, u"/d");
+    EXPECT_EQ(GetPendingConsoleLaunch(), nullptr);
+
+    // A refused command runs in no part and says why, in either mode.
+    for (const uint8_t console : {0, 1})
+    {
+        ScriptedErrorPrompt prompt;
+        ScopedErrorPrompt scoped(&prompt);
+        command.m_strTitle = u"Count";
+        command.m_strArguments = u"$(( ${NamePart} ))";
+        command.m_bRunInConsole = console;
+        command.m_bRunThroughShell = 1;
+        bool opened = false;
+        EXPECT_FALSE(command.Execute(u"/d/a[$(touch M)]", [&](const WString&) { return opened = true; }));
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(prompt.GetRequestCount(), 1u);
+        const WString text = prompt.GetRequests()[0].text;
+        EXPECT_NE(text.find(u"Cannot run \"Count\": the value of ${NamePart}"), WString::npos)
+            << WideToUtf8(text);
+    }
 }
 
 // Entries read back from the settings file run as they were written: the

@@ -265,6 +265,10 @@ TEST_F(ProgramOptionsFile, AddressesAreSavedWithoutTheirPasswords)
                 "HOT_PATHS_LIST=smb://DOM;u:pw5@h/s\n");
     ASSERT_EQ(o.m_vecDocuments2Load.size(), 1u);
     o.m_strProject = u"smb://u:pw6@h/share";
+    // Typed this run: a domain's ';' and a '/' in a password. The history
+    // never holds the password, not even in memory (the path bar shows it).
+    ASSERT_TRUE(o.AddProjectToHistory(u"smb://DOM;bob:pw7@host/share;ftp://carol:pw8/x@h/", 0));
+    EXPECT_EQ(o.GetProjectHistory().front(), u"smb://DOM;bob@host/share/;ftp://carol@h/");
     const mode_t umask = ::umask(0);
     const WString path = Path("Varkel.ini");
     const bool saved = o.SaveIniFile(path);
@@ -274,7 +278,8 @@ TEST_F(ProgramOptionsFile, AddressesAreSavedWithoutTheirPasswords)
     EXPECT_EQ(text.find("pw"), std::string::npos) << text;
     for (const char* line : {"DOCUMENTS2LOAD_0_0=smb://u@h/share/", "DOCUMENTS2LOAD_0_1=ftp://u@h:2121/x",
                              "TABS_PATH_DOCUMENTS2LOAD_0_0=smb://u@h/share/",
-                             "PROJ_HISTORY=ftp://u@h/", "HOT_PATHS_LIST=smb://DOM;u@h/s"})
+                             "PROJ_HISTORY=ftp://u@h/", "HOT_PATHS_LIST=smb://DOM;u@h/s",
+                             "PROJ_HISTORY=smb://DOM;bob@host/share/;ftp://carol@h/"})
         EXPECT_NE(text.find(std::string(line) + "\n"), std::string::npos) << line;
     EXPECT_EQ(fs::status(WideToUtf8(path)).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }

@@ -37,7 +37,7 @@ class CFakeView : public CView
     DECLARE_DYNCREATE(CFakeView)
 public:
     ViewPosition m_startPosition;
-    WString m_consoleLine;
+    std::vector<WString> m_consoleArgs;
     WString m_consoleFolder;
     bool m_closeConsole = false;
     std::vector<UINT> m_commands;
@@ -45,9 +45,12 @@ public:
     void OnInitialUpdate() override
     {
         m_startPosition = GetPendingViewerPosition();
-        m_consoleLine = GetPendingConsoleLine();
-        m_consoleFolder = GetPendingConsoleFolder();
-        m_closeConsole = GetPendingConsoleClose();
+        if (const ExternalLaunchPlan* launch = GetPendingConsoleLaunch())
+        {
+            m_consoleArgs = launch->args;
+            m_consoleFolder = launch->folder;
+            m_closeConsole = launch->closeConsole;
+        }
         CView::OnInitialUpdate();
     }
     bool OnCommand(WPARAM wParam, LPARAM lParam) override
@@ -320,12 +323,14 @@ TEST_F(DocManagerTest, AConsoleCommandReachesTheConsoleViewWhileItIsCreated)
     ASSERT_FALSE(doc->GetViews().empty());
     const auto* view = dynamic_cast<CFakeView*>(doc->GetViews().front());
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->m_consoleLine, u"'/usr/bin/less' 'a b.txt'");
+    ASSERT_EQ(view->m_consoleArgs.size(), 5u);
+    EXPECT_EQ(view->m_consoleArgs[0], u"-c");
+    EXPECT_EQ(view->m_consoleArgs[1], u"\"${1}\" \"${2}\"");
+    EXPECT_EQ(view->m_consoleArgs[3], u"/usr/bin/less");
+    EXPECT_EQ(view->m_consoleArgs[4], u"a b.txt");
     EXPECT_EQ(view->m_consoleFolder, u"/srv");
     EXPECT_TRUE(view->m_closeConsole);
-    EXPECT_TRUE(GetPendingConsoleLine().empty());
-    EXPECT_TRUE(GetPendingConsoleFolder().empty());
-    EXPECT_FALSE(GetPendingConsoleClose());
+    EXPECT_EQ(GetPendingConsoleLaunch(), nullptr);
 }
 
 TEST_F(DocManagerTest, AFilesManagerWhoseNewDocumentFailsLeavesNoFrame)

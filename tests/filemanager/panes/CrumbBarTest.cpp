@@ -2,6 +2,7 @@
 // width and what points and clicks report; completion where the user may
 // not read.
 #include "filemanager/panes/CrumbBar.h"
+#include "base/FtpUrl.h"
 #include "filemanager/panes/ItemInfoLines.h"
 #include "platform/Utf8.h"
 #include "tests/support/TempTree.h"
@@ -63,6 +64,11 @@ TEST(CrumbBar, PathsAreCutIntoPartsWhosePathsAreAbsolute)
         {"ftp://u@h:21/x/", crumbs::NavigationBarFlags, {"ftp://u@h:21/", "x"}, "ftp://u@h:21/x/"},
         // The password of an address is in the path, never in what is drawn.
         {"ftp://u:secret@h/x", crumbs::NavigationBarFlags, {"ftp://u@h/", "x"}, "ftp://u:secret@h/x/"},
+        // A '/' in the password does not cut the address.
+        {"ftp://carol:pa/ss@h/x", crumbs::NavigationBarFlags, {"ftp://carol@h/", "x"},
+         "ftp://carol:pa/ss@h/x/"},
+        {"smb://DOM;bob:pw@[::1]:445/s/d", crumbs::NavigationBarFlags,
+         {"smb://DOM;bob@[::1]:445/", "s/", "d"}, "smb://DOM;bob:pw@[::1]:445/s/d/"},
     };
     for (const Case& c : cases)
     {
@@ -150,6 +156,22 @@ TEST(CrumbBar, ATypedPathReportsOnlyWhenItChanges)
     EXPECT_EQ(typed->path, u"/srv/x");
     EXPECT_EQ(bar.GetPath(), u"/srv/x");
     EXPECT_EQ(bar.GetCrumbs().size(), 3u);
+}
+
+// The in-place edit shows the path without its password; what is typed
+// back gets it again, and the unchanged text is no new path.
+TEST(CrumbBar, TheEditShowsNoPasswordAndATypedAddressKeepsIt)
+{
+    ForgetUrlPasswords();
+    CrumbBarModel bar = NavigationBar(u"ftp://alice:S3cret@h:2121/pub");
+    EXPECT_EQ(bar.GetShownPath(), u"ftp://alice@h:2121/pub");
+    EXPECT_EQ(bar.StartEditText(), u"ftp://alice@h:2121/pub");
+    EXPECT_FALSE(bar.PathEdited(u"ftp://alice@h:2121/pub").has_value());
+    const auto typed = bar.PathEdited(u"ftp://alice@h:2121/pub/sub");
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_EQ(typed->path, u"ftp://alice:S3cret@h:2121/pub/sub");
+    EXPECT_EQ(bar.GetShownPath(), u"ftp://alice@h:2121/pub/sub");
+    ForgetUrlPasswords();
 }
 
 TEST(CrumbBar, CompletionListsLocalFoldersOnly)

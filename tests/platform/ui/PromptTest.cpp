@@ -62,6 +62,20 @@ TEST(QtErrorPrompt, AWorkersQuestionIsAnsweredByTheUsersKey)
     SetErrorPrompt(nullptr);
 }
 
+// Whatever a message names, the box shows no address's password.
+TEST(QtErrorPrompt, AMessageBoxShowsNoPassword)
+{
+    BoxAnswerer answerer(QMessageBox::Ok, QStringLiteral("box-without-password"));
+    ErrorPromptRequest request;
+    request.text = u"Cannot find 'smb://DOM;bob:Pa/ss@w0rd@h/share' nor 'ftp://alice:S3cret@h/'.";
+    request.caption = u"ftp://alice:S3cret@h/";
+    request.type = MB_OK | MB_ICONERROR;
+    EXPECT_EQ(ShowMessageBox(request), IDOK);
+    EXPECT_EQ(answerer.text,
+              QStringLiteral("Cannot find 'smb://DOM;bob@h/share' nor 'ftp://alice@h/'."));
+    EXPECT_EQ(answerer.title, QStringLiteral("ftp://alice@h/"));
+}
+
 TEST(QtErrorPrompt, WithoutAGuiTheCoreAnswerComesAtOnce)
 {
     InstallQtErrorPrompt();
