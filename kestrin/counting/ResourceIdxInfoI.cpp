@@ -4,6 +4,8 @@
 #include "base/OperationProgress.h"
 #include "kestrin/counting/NgramCodes.h"
 
+#include <algorithm>
+
 bool ResourceIdxInfoBase::ProcessText(const unsigned char* symbols, uint32_t length)
 {
     if (m_pCounter->GetSymbols() != 0)
@@ -52,6 +54,22 @@ bool ResourceIdxInfo_N::ProcessSegment(const unsigned char* s, uint32_t length)
     return true;
 }
 
+void ResourceIdxInfo_N::CountRun(const unsigned char* s, uint32_t length)
+{
+    if (m_nCodesLeft != kUncapped)
+    {
+        // A run of L symbols gives L - 3 codes, a shorter one a single code:
+        // a run longer than what is left is cut to that many codes.
+        const uint32_t codes = length <= 3 ? 1 : length - 3;
+        if (m_nCodesLeft == 0)
+            return;
+        if (codes > m_nCodesLeft)
+            length = m_nCodesLeft + 3;
+        m_nCodesLeft -= std::min(codes, m_nCodesLeft);
+    }
+    ProcessSegment(s, length);
+}
+
 bool ResourceIdxInfo_N::ProcessData(const unsigned char* s, uint32_t length)
 {
     if (length == 0)
@@ -62,7 +80,7 @@ bool ResourceIdxInfo_N::ProcessData(const unsigned char* s, uint32_t length)
         return ForEachSymbolRun(s, length,
                                 [this](const unsigned char* run, uint32_t n)
                                 {
-                                    ProcessSegment(run, n);
+                                    CountRun(run, n);
                                     return !StopRequested();
                                 });
     case 1:
@@ -77,7 +95,7 @@ bool ResourceIdxInfo_N::ProcessData(const unsigned char* s, uint32_t length)
             {
                 if (i > start)
                 {
-                    ProcessSegment(s + start, i - start);
+                    CountRun(s + start, i - start);
                     if (StopRequested())
                         return false;
                 }
@@ -89,14 +107,15 @@ bool ResourceIdxInfo_N::ProcessData(const unsigned char* s, uint32_t length)
         }
         if (length > start)
         {
-            ProcessSegment(s + start, length - start);
+            CountRun(s + start, length - start);
             if (StopRequested())
                 return false;
         }
         return true;
     }
     case 2:
-        return ProcessSegment(s, length);
+        CountRun(s, length);
+        return true;
     default:
         ReportAssertionA("0", "ResourceIdxInfo_N", __LINE__);
         return false;

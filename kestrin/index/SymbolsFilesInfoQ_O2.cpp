@@ -125,19 +125,37 @@ bool SymbolsFilesInfoQ_O2::AddPosting(uint32_t symbol, uint32_t value, uint32_t 
     if (Failed() || !m_runFile.IsOpen())
         return false;
     SymbolQueueSL* state = m_table.FindOrAdd(symbol);
-    if (!state)
+    return state && Post(*state, value, resource);
+}
+
+bool SymbolsFilesInfoQ_O2::AddKnownPosting(uint32_t symbol, uint32_t value, uint32_t resource)
+{
+    if (symbol == 0)
+        return true;
+    if (Failed() || !m_runFile.IsOpen())
         return false;
+    SymbolQueueSL* state = m_table.Find(symbol);
+    if (!state)
+    {
+        ++m_nBinaryLeftOut;
+        return true;
+    }
+    return Post(*state, value, resource);
+}
+
+bool SymbolsFilesInfoQ_O2::Post(SymbolQueueSL& state, uint32_t value, uint32_t resource)
+{
     uint32_t delta = resource;
-    if (state->m_nLastResource != cUIMax)
+    if (state.m_nLastResource != cUIMax)
     {
         // A resource given again, or out of order, would write a negative
         // delta that garbles the rest of the symbol's list: it is left out.
-        if (resource <= state->m_nLastResource)
+        if (resource <= state.m_nLastResource)
         {
             ReportAssertion(u"nFBase < nFile", u"SymbolsFilesInfoQ_O2", __LINE__);
             return true;
         }
-        delta = resource - state->m_nLastResource;
+        delta = resource - state.m_nLastResource;
     }
     if (!PostingFits(delta, m_level1.GetBits()))
     {
@@ -146,15 +164,15 @@ bool SymbolsFilesInfoQ_O2::AddPosting(uint32_t symbol, uint32_t value, uint32_t 
     }
     if (!m_level1.HasRoom() && !FlushLevel1())
         return false;
-    ++state->m_nResources;
-    state->m_nBytes += m_level1.Add(*state, value, resource);
-    if (state->m_nFirstL1 == cUIMax)
-        state->m_nFirstL1 = state->m_nLastL1;
+    ++state.m_nResources;
+    state.m_nBytes += m_level1.Add(state, value, resource);
+    if (state.m_nFirstL1 == cUIMax)
+        state.m_nFirstL1 = state.m_nLastL1;
     return true;
 }
 
 uint32_t SymbolsFilesInfoQ_O2::AddPostings(const uint32_t* symbols, const uint32_t* values,
-                                           uint32_t count, uint32_t resource)
+                                           uint32_t count, uint32_t resource, bool binary)
 {
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -162,8 +180,20 @@ uint32_t SymbolsFilesInfoQ_O2::AddPostings(const uint32_t* symbols, const uint32
             m_table.PrefetchSlot(symbols[i + kPrefetchAhead]);
         if (i + kPrefetchAhead / 2 < count)
             m_table.PrefetchValue(symbols[i + kPrefetchAhead / 2]);
-        if (!AddPosting(symbols[i], values[i], resource))
+        if (!binary)
+        {
+            if (!AddPosting(symbols[i], values[i], resource))
+                return i;
+            continue;
+        }
+        // Binary content: new symbols while the build's allowance lasts.
+        const uint32_t before = m_table.GetCount();
+        const bool added = m_nBinarySymbols < m_nBinaryLimit
+                               ? AddPosting(symbols[i], values[i], resource)
+                               : AddKnownPosting(symbols[i], values[i], resource);
+        if (!added)
             return i;
+        m_nBinarySymbols += m_table.GetCount() - before;
     }
     return count;
 }
