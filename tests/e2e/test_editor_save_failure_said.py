@@ -7,16 +7,8 @@ The program runs in a mount namespace of its own where both folders are
 small tmpfs, the second mounted read-only once its file is in place."""
 
 import os
-import subprocess
 
 from varkel_e2e import scenario
-
-# Starts the program inside a private mount namespace: a 1 MiB tmpfs on the
-# first folder and one on the second, each given a copy of the notes (full.txt,
-# ro.txt), the second then read-only.
-WRAPPER = """#!/bin/sh
-exec unshare {flags} --propagation private sh -c 'mount -t tmpfs -o size=1m varkel-e2e "$0" && cp "$2" "$0/full.txt" && mount -t tmpfs -o size=1m varkel-e2e "$1" && cp "$2" "$1/ro.txt" && mount -o remount,ro "$1" && shift 2 && exec "$@"' "{full}" "{ro}" "{staged}" "{real}" "$@"
-"""
 
 
 def tab_title(v, name):
@@ -35,19 +27,18 @@ def main(v):
     with open(staged, "wb") as f:
         f.write(text)
 
-    flags = "-m" if os.geteuid() == 0 else "-rm"
-    if subprocess.run(["unshare", flags, "true"], capture_output=True).returncode != 0:
-        print("no private mount namespace here: skipped")
+    # A 1 MiB disk on each folder, given a copy of the notes (full.txt,
+    # ro.txt); the second then read-only.
+    if not v.in_mount_namespace(
+            'mount -t tmpfs -o size=1m varkel-e2e "{full}"\n'
+            'cp "{staged}" "{full}/full.txt"\n'
+            'mount -t tmpfs -o size=1m varkel-e2e "{ro}"\n'
+            'cp "{staged}" "{ro}/ro.txt"\n'
+            'mount -o remount,ro "{ro}"'.format(full=full, ro=ro, staged=staged)):
         return
-    real = os.path.join(v.program_dir, "varkel-real")
-    os.rename(v.program, real)
-    with open(v.program, "w") as f:
-        f.write(WRAPPER.format(flags=flags, full=full, ro=ro, staged=staged, real=real))
-    os.chmod(v.program, 0o755)
 
     v.start()
-    inside = lambda folder: "/proc/%d/root%s" % (v.proc.pid, folder)
-    v.wait(lambda: os.path.exists(os.path.join(inside(ro), "ro.txt")), 30, "the small disks")
+    v.wait(lambda: os.path.exists(os.path.join(v.inside(ro), "ro.txt")), 30, "the small disks")
 
     for folder, name, reason, picture in (
             (full, "full.txt", "No space left on device", "editor-save-full-disk"),
@@ -72,9 +63,9 @@ def main(v):
         v.focus_window()
 
         # Nothing half-written: the file as it was, no temporary beside it.
-        with open(os.path.join(inside(folder), name), "rb") as f:
+        with open(os.path.join(v.inside(folder), name), "rb") as f:
             assert f.read() == text, "the file changed"
-        assert os.listdir(inside(folder)) == [name], os.listdir(inside(folder))
+        assert os.listdir(v.inside(folder)) == [name], os.listdir(v.inside(folder))
         assert "*" in tab_title(v, name), "the tab lost its edit"
         # The log has the reason too.
         assert reason in v.log(), v.log()[-2000:]
