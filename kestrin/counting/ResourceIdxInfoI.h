@@ -17,6 +17,7 @@
 // polls the job's stop request after each run.
 #pragma once
 
+#include "kestrin/counting/NgramCodes.h"
 #include "kestrin/counting/SCounterI.h"
 #include "kestrin/counting/SymbolsCounter.h"
 #include "kestrin/counting/SymbolsCounterN.h"
@@ -166,8 +167,16 @@ private:
     static constexpr uint32_t kUncapped = 0xFFFFFFFFu;
 
     bool StopRequested() const;
-    // One run of the data: whole, or as much of it as the cap leaves.
+    // The runs of a block by the segment mode, each counted whole or (with a
+    // cap) as much of it as the cap leaves.
+    template <bool Capped>
+    bool ProcessRuns(const unsigned char* s, uint32_t length);
     void CountRun(const unsigned char* s, uint32_t length);
+    // The codes of one run, inlined by force into the loops over runs.
+    [[gnu::always_inline]] void CountCodes(const unsigned char* s, uint32_t length)
+    {
+        ForEachRunCode<4>(s, length, [this](uint32_t code) { m_theCounter.AddCode(code); });
+    }
 
     SymbolsCounterN m_theCounter;
     uint32_t m_nCodesLeft = kUncapped;

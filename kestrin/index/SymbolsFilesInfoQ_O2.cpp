@@ -118,32 +118,9 @@ void SymbolsFilesInfoQ_O2::DeleteTempFiles()
     m_strTempFolder.clear();
 }
 
-bool SymbolsFilesInfoQ_O2::AddPosting(uint32_t symbol, uint32_t value, uint32_t resource)
-{
-    if (symbol == 0)
-        return true;
-    if (Failed() || !m_runFile.IsOpen())
-        return false;
-    SymbolQueueSL* state = m_table.FindOrAdd(symbol);
-    return state && Post(*state, value, resource);
-}
-
-bool SymbolsFilesInfoQ_O2::AddKnownPosting(uint32_t symbol, uint32_t value, uint32_t resource)
-{
-    if (symbol == 0)
-        return true;
-    if (Failed() || !m_runFile.IsOpen())
-        return false;
-    SymbolQueueSL* state = m_table.Find(symbol);
-    if (!state)
-    {
-        ++m_nBinaryLeftOut;
-        return true;
-    }
-    return Post(*state, value, resource);
-}
-
-bool SymbolsFilesInfoQ_O2::Post(SymbolQueueSL& state, uint32_t value, uint32_t resource)
+// Inlined by force into both callers: it is most of a posting's work.
+[[gnu::always_inline]] inline bool SymbolsFilesInfoQ_O2::Post(SymbolQueueSL& state, uint32_t value,
+                                                              uint32_t resource)
 {
     uint32_t delta = resource;
     if (state.m_nLastResource != cUIMax)
@@ -169,6 +146,31 @@ bool SymbolsFilesInfoQ_O2::Post(SymbolQueueSL& state, uint32_t value, uint32_t r
     if (state.m_nFirstL1 == cUIMax)
         state.m_nFirstL1 = state.m_nLastL1;
     return true;
+}
+
+bool SymbolsFilesInfoQ_O2::AddPosting(uint32_t symbol, uint32_t value, uint32_t resource)
+{
+    if (symbol == 0)
+        return true;
+    if (Failed() || !m_runFile.IsOpen())
+        return false;
+    SymbolQueueSL* state = m_table.FindOrAdd(symbol);
+    return state && Post(*state, value, resource);
+}
+
+bool SymbolsFilesInfoQ_O2::AddKnownPosting(uint32_t symbol, uint32_t value, uint32_t resource)
+{
+    if (symbol == 0)
+        return true;
+    if (Failed() || !m_runFile.IsOpen())
+        return false;
+    SymbolQueueSL* state = m_table.Find(symbol);
+    if (!state)
+    {
+        ++m_nBinaryLeftOut;
+        return true;
+    }
+    return Post(*state, value, resource);
 }
 
 uint32_t SymbolsFilesInfoQ_O2::AddPostings(const uint32_t* symbols, const uint32_t* values,
