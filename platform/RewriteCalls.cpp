@@ -377,7 +377,8 @@ bool WriteRewrite(const std::string& path, const RewriteSnapshot& snapshot,
     if ((now.mode & S_IWUSR) == 0)
         return Fail(fault, RewriteFaultKind::ReadOnlyFile);
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-        return Fail(fault, errno == EROFS ? RewriteFaultKind::ReadOnlyFs : RewriteFaultKind::ReadOnlyFile,
+        return Fail(fault,
+                    errno == EROFS ? RewriteFaultKind::ReadOnlyFs : RewriteFaultKind::ReadOnlyFile,
                     errno);
 
     TempFile temp;

@@ -228,8 +228,7 @@ int RunFileOp(const std::vector<std::string>& args)
                     static_cast<unsigned long long>(info->m_nCopiedFiles),
                     static_cast<unsigned long long>(info->m_nCopiedBytes));
         if (info->m_nFailures > 0)
-            std::printf("; %llu items not %s",
-                        static_cast<unsigned long long>(info->m_nFailures),
+            std::printf("; %llu items not %s", static_cast<unsigned long long>(info->m_nFailures),
                         op == "copy" ? "copied" : "moved");
         std::printf("\n");
         // Each item not done, also those of a job that stopped on an error

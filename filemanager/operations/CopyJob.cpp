@@ -719,8 +719,7 @@ void CCopyInfo::EndCopy(ThreadInfo& job, bool walked)
     m_nFlushMicros = m_copier->m_nFlushMicros;
     m_nFailures = m_copier->m_nFailures;
     m_vecFailures = std::move(m_copier->m_vecFailures);
-    LogLine(UInt64ToStr(m_nCopiedFiles) + (m_bCopy ? u" files copied" : u" files moved"),
-            LOG_INFO);
+    LogLine(UInt64ToStr(m_nCopiedFiles) + (m_bCopy ? u" files copied" : u" files moved"), LOG_INFO);
     (void)walked;
     m_copier.reset();
     // What the job did not do is said once more at its end, all of it in

@@ -764,8 +764,8 @@ bool CopyDataI::FinishFile()
     {
         if (!t.failed && !IsStopRequested(m_pStopEnum) && !m_bStopped)
         {
-            CountFailure(u"Copy of " + m_strFilePathFrom + u" is incomplete (" +
-                             UInt64ToStr(got) + u" of " + UInt64ToStr(t.expected) +
+            CountFailure(u"Copy of " + m_strFilePathFrom + u" is incomplete (" + UInt64ToStr(got) +
+                             u" of " + UInt64ToStr(t.expected) +
                              u" bytes); the target was not kept",
                          true);
         }

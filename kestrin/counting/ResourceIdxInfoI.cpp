@@ -70,12 +70,10 @@ void ResourceIdxInfo_N::CountRun(const unsigned char* s, uint32_t length)
 bool ResourceIdxInfo_N::ProcessData(const unsigned char* s, uint32_t length)
 {
     // Text (no cap) takes the loop without a look at the cap per run.
-    return m_nCodesLeft == kUncapped ? ProcessRuns<false>(s, length)
-                                     : ProcessRuns<true>(s, length);
+    return m_nCodesLeft == kUncapped ? ProcessRuns<false>(s, length) : ProcessRuns<true>(s, length);
 }
 
-template <bool Capped>
-bool ResourceIdxInfo_N::ProcessRuns(const unsigned char* s, uint32_t length)
+template <bool Capped> bool ResourceIdxInfo_N::ProcessRuns(const unsigned char* s, uint32_t length)
 {
     const auto count = [this](const unsigned char* run, uint32_t n)
     {

@@ -169,8 +169,7 @@ private:
     bool StopRequested() const;
     // The runs of a block by the segment mode, each counted whole or (with a
     // cap) as much of it as the cap leaves.
-    template <bool Capped>
-    bool ProcessRuns(const unsigned char* s, uint32_t length);
+    template <bool Capped> bool ProcessRuns(const unsigned char* s, uint32_t length);
     void CountRun(const unsigned char* s, uint32_t length);
     // The codes of one run, inlined by force into the loops over runs.
     [[gnu::always_inline]] void CountCodes(const unsigned char* s, uint32_t length)

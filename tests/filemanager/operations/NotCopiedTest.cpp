@@ -69,13 +69,28 @@ std::vector<std::string> Range(const char* prefix, int from, int to)
 }
 
 const Case kCases[] = {
-    {"files removed after their folder was listed, copied on every core", false, {"d"}, Twenty,
-     "d/f", false, RemoveHalf, Range("d/f", 20, 30), Range("d/f", 10, 20),
+    {"files removed after their folder was listed, copied on every core",
+     false,
+     {"d"},
+     Twenty,
+     "d/f",
+     false,
+     RemoveHalf,
+     Range("d/f", 20, 30),
+     Range("d/f", 10, 20),
      "No such file or directory"},
-    {"files removed after their folder was listed, copied by the walk", true, {"d"}, Twenty,
-     "d/f", false, RemoveHalf, Range("d/f", 20, 30), Range("d/f", 10, 20),
+    {"files removed after their folder was listed, copied by the walk",
+     true,
+     {"d"},
+     Twenty,
+     "d/f",
+     false,
+     RemoveHalf,
+     Range("d/f", 20, 30),
+     Range("d/f", 10, 20),
      "No such file or directory"},
-    {"a chosen file removed before the walk came to it", true,
+    {"a chosen file removed before the walk came to it",
+     true,
      {"a.txt", "b.txt", "c.idx", "x;y.txt"},
      [](TempTree& t)
      {
@@ -83,14 +98,34 @@ const Case kCases[] = {
          t.File("s/x;y.txt", "a name is no list of names");
          t.File("s/c.idx", "an index file is copied as any file");
      },
-     "a.txt", false, [](TempTree&) {}, {"b.txt"}, {"a.txt", "c.idx", "x;y.txt"},
+     "a.txt",
+     false,
+     [](TempTree&) {},
+     {"b.txt"},
+     {"a.txt", "c.idx", "x;y.txt"},
      "No such file or directory"},
-    {"a source cut short while the walk copied it", true, {"big.bin"}, BigFile, "big.bin", true,
-     CutShort, {"big.bin"}, {}, "incomplete"},
+    {"a source cut short while the walk copied it",
+     true,
+     {"big.bin"},
+     BigFile,
+     "big.bin",
+     true,
+     CutShort,
+     {"big.bin"},
+     {},
+     "incomplete"},
     // What the copy on every core finds cut short, the walk copies as it is
     // now: nothing failed.
-    {"a source cut short while copied on every core", false, {"big.bin"}, BigFile, "big.bin",
-     true, CutShort, {}, {"big.bin"}, ""},
+    {"a source cut short while copied on every core",
+     false,
+     {"big.bin"},
+     BigFile,
+     "big.bin",
+     true,
+     CutShort,
+     {},
+     {"big.bin"},
+     ""},
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -161,8 +196,7 @@ TEST_P(NotCopied, IsCountedNamedAndSaidAtTheEnd)
         EXPECT_EQ(ReadAll(t.Path("t/" + name)), ReadAll(t.Path("s/" + name))) << name;
     // No temporary file of what was not copied is left behind.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(t.Path("t")))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
-            << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     if (c.notCopied.empty())
     {
         EXPECT_TRUE(messages.empty());
@@ -171,8 +205,9 @@ TEST_P(NotCopied, IsCountedNamedAndSaidAtTheEnd)
     ASSERT_EQ(messages.size(), 1u) << "one end message";
     EXPECT_EQ(messages[0].second, unsigned(MB_OK | MB_ICONWARNING));
     const std::string message = WideToUtf8(messages[0].first);
-    EXPECT_NE(message.find(std::to_string(c.notCopied.size()) +
-                           (c.notCopied.size() == 1 ? " item was not copied:" : " items were not copied:")),
+    EXPECT_NE(message.find(std::to_string(c.notCopied.size()) + (c.notCopied.size() == 1
+                                                                     ? " item was not copied:"
+                                                                     : " items were not copied:")),
               std::string::npos)
         << message;
     for (const std::string& name : c.notCopied)
