@@ -149,8 +149,11 @@ std::unique_ptr<CXvrSMTPMessage> CEmailComposer::BuildMessage(bool separate, int
         else
             message->AddTextBody(m_fields.m_strBody, "multipart/mixed");
     }
-    if (!m_fields.m_strAttachments.empty())
-        message->AddMultipleAttachments(m_fields.m_strAttachments);
+    for (const AttachmentPiece& piece : SplitAttachments())
+        if (piece.loaded)
+            message->AddAttachment(*piece.loaded);
+        else
+            message->AddMultipleAttachments(piece.text);
     message->m_From = m_options.m_strEmailsConfigName.empty()
                           ? CXvrSMTPAddress(m_options.m_strEmailsConfigAddress)
                           : CXvrSMTPAddress(m_options.m_strEmailsConfigName,
@@ -170,6 +173,52 @@ std::unique_ptr<CXvrSMTPMessage> CEmailComposer::BuildMessage(bool separate, int
         message->m_DispositionNotificationTo.push_back(
             CXvrSMTPAddress(m_options.m_strEmailsConfigAddress));
     return message;
+}
+
+std::vector<CEmailComposer::AttachmentPiece> CEmailComposer::SplitAttachments() const
+{
+    const WString& field = m_fields.m_strAttachments;
+    auto separator = [](WChar c) { return c == u',' || c == u';'; };
+    auto blank = [](WChar c) { return c == u' ' || c == u'\t'; };
+    std::vector<AttachmentPiece> pieces;
+    size_t at = 0;
+    while (at < field.size())
+    {
+        if (separator(field[at]) || blank(field[at]))
+        {
+            ++at;
+            continue;
+        }
+        AttachmentPiece piece;
+        size_t end = 0;
+        for (const CXvrSMTPBodyPart& part : m_loadedAttachments)
+        {
+            const WString& name = part.GetFilename();
+            if (name.empty() || field.compare(at, name.size(), name) != 0)
+                continue;
+            size_t after = at + name.size();
+            while (after < field.size() && blank(field[after]))
+                ++after;
+            if ((after == field.size() || separator(field[after])) &&
+                (!piece.loaded || name.size() > piece.text.size()))
+            {
+                piece.loaded = &part;
+                piece.text = name;
+                end = after;
+            }
+        }
+        if (!piece.loaded)
+        {
+            end = at;
+            while (end < field.size() && !separator(field[end]))
+                ++end;
+            piece.text = field.substr(at, end - at);
+            TrimBlanks(piece.text);
+        }
+        pieces.push_back(std::move(piece));
+        at = end;
+    }
+    return pieces;
 }
 
 std::unique_ptr<CXvrSMTPMessage> CEmailComposer::BuildMessageFromEml(const WString& path,
@@ -228,6 +277,10 @@ bool CEmailComposer::LoadEml(const WString& path)
         return false;
     std::unique_ptr<CXvrSMTPMessage> message = BuildMessageFromEml(path, false, -1);
     ShowMessage(*message);
+    m_loadedAttachments.clear();
+    for (const CXvrSMTPBodyPart& part : message->GetBodyParts())
+        if (!part.GetFilename().empty())
+            m_loadedAttachments.push_back(part);
     m_pTmpMessage = std::move(message);
     m_strLoadedPath = path;
     return true;

@@ -95,7 +95,10 @@ public:
     void ShowMessage(const CXvrSMTPMessage& message);
 
     // Loads an .eml file into the fields; it stays the message to send while
-    // the fields are not changed. Nothing happens for a path that is not there.
+    // the fields are not changed. Its attachments stay with the composer
+    // (in memory) after the fields change: a name of them in the
+    // attachments field attaches them, whatever files the disk holds.
+    // Nothing happens for a path that is not there.
     bool LoadEml(const WString& path);
     // Writes the message of the fields (the loaded one while the fields show
     // it unchanged) as an .eml file; clears Modified. False with the reason
@@ -106,8 +109,8 @@ public:
     // from the fields (a message must not go out without a file it names).
     bool CheckAttachments(IEmailSendPrompts& prompts) const;
 
-    // Any change of the fields: the loaded message is dropped, the document
-    // counts as modified.
+    // Any change of the fields: the loaded message is dropped (not its
+    // attachments), the document counts as modified.
     void SetModified();
     bool IsModified() const { return m_bModified; }
     bool HasLoadedMessage() const { return m_pTmpMessage != nullptr; }
@@ -125,11 +128,26 @@ public:
 
     EmailComposerFields m_fields;
 
+    // A piece of the attachments field: the loaded attachment it names, or
+    // a file's path.
+    struct AttachmentPiece
+    {
+        WString text;
+        const CXvrSMTPBodyPart* loaded = nullptr;
+    };
+    // The field's pieces, split at ',' and ';' and trimmed; a loaded
+    // attachment's name is taken whole where it stands between them, so a
+    // name that holds ',' or ';' stays one.
+    std::vector<AttachmentPiece> SplitAttachments() const;
+
 private:
     std::vector<EmailSendOutcome> SendMessages(IEmailSendPrompts& prompts);
 
     CProgramOptions& m_options;
     std::unique_ptr<CXvrSMTPMessage> m_pTmpMessage;
+    // The attachments of the last message loaded, named as the field shows
+    // them.
+    std::vector<CXvrSMTPBodyPart> m_loadedAttachments;
     WString m_strLoadedPath;
     bool m_bModified = false;
     CXvrSMTPConnection m_connection;

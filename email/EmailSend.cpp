@@ -75,7 +75,20 @@ private:
 bool CEmailComposer::CheckAttachments(IEmailSendPrompts& prompts) const
 {
     AttachmentError error;
-    if (CXvrSMTPMessage::CheckAttachmentList(m_fields.m_strAttachments, error))
+    uint64_t loaded = 0;
+    WString files;
+    for (const AttachmentPiece& piece : SplitAttachments())
+    {
+        if (!piece.loaded)
+        {
+            files += (files.empty() ? u"" : u";") + piece.text;
+            continue;
+        }
+        loaded += piece.loaded->GetBytes().size();
+        if (loaded > CXvrSMTPMessage::kMaxAttachmentBytes && error.path.empty())
+            error = {piece.text, CXvrSMTPMessage::DescribeTooLarge()};
+    }
+    if (error.path.empty() && CXvrSMTPMessage::CheckAttachmentList(files, error, loaded))
         return true;
     WString text = Text(IDS_EMAIL_CANNOT_ATTACH, u"IDS_EMAIL_CANNOT_ATTACH");
     ReplaceFirst(text, u"%s", error.path);
@@ -152,9 +165,17 @@ std::vector<EmailSendOutcome> CEmailComposer::SendMessages(IEmailSendPrompts& pr
     bool first = true;
     do
     {
-        std::unique_ptr<CXvrSMTPMessage> message =
-            first && m_pTmpMessage ? BuildMessageFromEml(m_strLoadedPath, separate, n)
-                                   : BuildMessage(separate, n);
+        // The loaded message as it was read, whatever became of its file
+        // since.
+        std::unique_ptr<CXvrSMTPMessage> message;
+        if (first && m_pTmpMessage)
+        {
+            message = std::make_unique<CXvrSMTPMessage>(*m_pTmpMessage);
+            if (separate)
+                NarrowRecipients(*message, n);
+        }
+        else
+            message = BuildMessage(separate, n);
         first = false;
         if (separate)
             ++n;

@@ -142,8 +142,7 @@ std::string MegaBytes(uint64_t bytes)
 
 std::string TooLarge()
 {
-    return "the attachments of one message may hold at most " +
-           MegaBytes(CXvrSMTPMessage::kMaxAttachmentBytes);
+    return CXvrSMTPMessage::DescribeTooLarge();
 }
 
 // Why a piece of an attachment list is no file to attach; empty when it is
@@ -203,6 +202,11 @@ WString BaseName(const WString& path)
 }
 } // namespace
 
+std::string CXvrSMTPMessage::DescribeTooLarge()
+{
+    return "the attachments of one message may hold at most " + MegaBytes(kMaxAttachmentBytes);
+}
+
 std::string AttachmentError::Describe() const
 {
     return "cannot read the attachment " + WideToUtf8(path) + ": " + reason;
@@ -221,8 +225,19 @@ bool CXvrSMTPBodyPart::SetFilename(const WString& path, uint64_t maxBytes, std::
     }
     m_sFilename = path;
     SetTitle(BaseName(path));
-    m_sBytes = std::move(bytes);
+    SetRawBody(std::move(bytes));
     return true;
+}
+
+void CXvrSMTPBodyPart::SetRawBody(std::string bytes)
+{
+    m_pBytes = std::make_shared<const std::string>(std::move(bytes));
+}
+
+const std::string& CXvrSMTPBodyPart::GetBytes() const
+{
+    static const std::string kNone;
+    return m_pBytes ? *m_pBytes : kNone;
 }
 
 void CXvrSMTPBodyPart::SetName(const WString& name)
@@ -282,9 +297,10 @@ std::vector<WString> CXvrSMTPMessage::SplitAttachmentList(const WString& files)
     return pieces;
 }
 
-bool CXvrSMTPMessage::CheckAttachmentList(const WString& files, AttachmentError& error)
+bool CXvrSMTPMessage::CheckAttachmentList(const WString& files, AttachmentError& error,
+                                          uint64_t attached)
 {
-    uint64_t total = 0;
+    uint64_t total = std::min(attached, kMaxAttachmentBytes);
     for (const WString& path : SplitAttachmentList(files))
     {
         uint64_t size = 0;
@@ -327,6 +343,20 @@ bool CXvrSMTPMessage::AddMultipleAttachments(const WString& files)
         AddBodyPart(std::move(part));
     }
     return all;
+}
+
+bool CXvrSMTPMessage::AddAttachment(CXvrSMTPBodyPart part)
+{
+    uint64_t total = part.GetBytes().size();
+    for (const CXvrSMTPBodyPart& attached : m_parts)
+        total += attached.GetBytes().size();
+    if (total > kMaxAttachmentBytes)
+    {
+        m_vecAttachmentErrors.push_back({part.GetFilename(), TooLarge()});
+        return false;
+    }
+    AddBodyPart(std::move(part));
+    return true;
 }
 
 void CXvrSMTPMessage::AddBodyPart(CXvrSMTPBodyPart part)

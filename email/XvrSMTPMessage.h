@@ -20,6 +20,7 @@
 #include "platform/WinTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,20 +37,22 @@ public:
     // message); the title is its last part.
     void SetName(const WString& name);
     // The bytes themselves (an attachment taken from another message).
-    void SetRawBody(std::string bytes) { m_sBytes = std::move(bytes); }
+    void SetRawBody(std::string bytes);
 
     const WString& GetFilename() const { return m_sFilename; }
     const WString& GetTitle() const { return m_sTitle; }
     void SetTitle(const WString& title);
     const std::string& GetContentType() const { return m_sContentType; }
     void SetContentType(const std::string& type);
-    const std::string& GetBytes() const { return m_sBytes; }
+    const std::string& GetBytes() const;
 
 private:
     WString m_sFilename;
     WString m_sTitle;
     std::string m_sContentType = "application/octet-stream";
-    std::string m_sBytes;
+    // Shared by the copies of a part: a loaded attachment goes into every
+    // message built from it without its bytes being copied.
+    std::shared_ptr<const std::string> m_pBytes;
 };
 
 // A file of an attachment list that cannot be attached, and why.
@@ -69,6 +72,8 @@ public:
     // built in memory, base64 makes it a third larger, so more is refused
     // before anything is read.
     static constexpr uint64_t kMaxAttachmentBytes = uint64_t(256) << 20;
+    // Why attachments past kMaxAttachmentBytes are refused.
+    static std::string DescribeTooLarge();
 
     enum Priority
     {
@@ -124,8 +129,14 @@ public:
     static std::vector<WString> SplitAttachmentList(const WString& files);
     // Whether every piece of the list could be attached, without reading the
     // files; false with the first piece that could not.
-    static bool CheckAttachmentList(const WString& files, AttachmentError& error);
+    // `attached` bytes are in the message already.
+    static bool CheckAttachmentList(const WString& files, AttachmentError& error,
+                                    uint64_t attached = 0);
     void AddBodyPart(CXvrSMTPBodyPart part);
+    // Adds an attachment taken from another message, as
+    // AddMultipleAttachments adds a file: one past kMaxAttachmentBytes in
+    // all is remembered as an error instead.
+    bool AddAttachment(CXvrSMTPBodyPart part);
     // The bodies and every attachment go.
     void RemoveAllBodyParts();
     const std::vector<CXvrSMTPBodyPart>& GetBodyParts() const { return m_parts; }

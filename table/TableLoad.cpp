@@ -208,6 +208,11 @@ private:
     {
         if (!m_reader.Next(m_line, m_bCrlf))
             return false;
+        if (!m_bLineEndSeen && m_reader.LastLineHadFeed())
+        {
+            m_bLineEndSeen = true;
+            m_table.m_encoding.lineFeedOnly = !m_bCrlf;
+        }
         m_probe.Look(m_line);
         if (m_reader.GetUnitSize() == 2)
         {
@@ -246,6 +251,7 @@ private:
     Utf8Probe& m_probe;
     std::string_view m_line;
     bool m_bCrlf = false;
+    bool m_bLineEndSeen = false;
     uint64_t m_nRows = 0;
 };
 

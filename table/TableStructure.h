@@ -79,6 +79,9 @@ struct TableFileEncoding
 {
     uint32_t page = 0;
     bool mark = false;
+    // The file's lines end in a line feed alone (as its first line end
+    // does): a save writes them so again, not as CR LF.
+    bool lineFeedOnly = false;
 };
 
 // A text of any length being built (a quoted cell over many lines): system

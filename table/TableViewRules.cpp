@@ -224,10 +224,24 @@ TableSaveTarget ChooseTableSaveTarget(const WString& path, int filter, uint32_t 
         target.format = TableFileFormat::Csv;
         target.path += u".csv";
         break;
+    case kTableSaveFilterTsv:
+        target.format = TableFileFormat::Csv;
+        target.separator = u'\t';
+        target.path += u".tsv";
+        break;
     default:
         break;
     }
     return target;
+}
+
+int ChooseTableSaveFilter(const WString& path, uint32_t codePage)
+{
+    if (HasExtension(path, "csv"))
+        return kTableSaveFilterCsv;
+    if (HasExtension(path, "tsv"))
+        return kTableSaveFilterTsv;
+    return IsTableUtf16Family(codePage) ? kTableSaveFilterUnicode : kTableSaveFilterTab;
 }
 
 WString DescribeTableLoad(const CDataDisplay4Table& model, const WString& path)

@@ -129,17 +129,24 @@ struct TableSaveTarget
     // CSV only: a tab for tab-separated values.
     WChar separator = u',';
 };
-// The Save As filters ("Text (Tab delimited)", "Unicode Text", "CSV"),
-// counted from 1; 0 is a plain save to the document's path.
+// The Save As filters ("Text (Tab delimited)", "Unicode Text", "CSV",
+// "TSV"), counted from 1; 0 is a plain save to the document's path.
 constexpr int kTableSaveFilterTab = 1;
 constexpr int kTableSaveFilterUnicode = 2;
 constexpr int kTableSaveFilterCsv = 3;
+constexpr int kTableSaveFilterTsv = 4;
 // A name ending ".csv" (any case) is written as CSV, one ending ".tsv" as
 // CSV with the tab between fields. Otherwise a plain save
 // writes table text with the table's delimiter, filter 1 table text with a
-// tab, filter 2 UTF-16 table text with the table's delimiter, and filter 3
-// CSV under the name with ".csv" appended (so later saves stay CSV).
+// tab, filter 2 UTF-16 table text with the table's delimiter, filter 3
+// CSV under the name with ".csv" appended (so later saves stay CSV), and
+// filter 4 tab-separated values under the name with ".tsv" appended.
 TableSaveTarget ChooseTableSaveTarget(const WString& path, int filter, uint32_t codePage);
+
+// The Save As filter that offers the format a table's file has: CSV or TSV
+// by its name, else Unicode Text for a UTF-16 table and Text (Tab
+// delimited) for the others.
+int ChooseTableSaveFilter(const WString& path, uint32_t codePage);
 
 // What the status bar says after a table was read: why a file was refused
 // or read only in part, and what the read changed from the file's text (a

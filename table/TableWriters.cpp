@@ -166,6 +166,16 @@ public:
         m_bytes.resize(size_t(to - m_bytes.data()));
     }
 
+    // The line end the file read had ("\r\n" for a new table).
+    std::string_view LineEnd() const
+    {
+        return m_model.GetTable()->GetFileEncoding().lineFeedOnly ? "\n" : "\r\n";
+    }
+    WStringView WideLineEnd() const
+    {
+        return m_model.GetTable()->GetFileEncoding().lineFeedOnly ? u"\n" : u"\r\n";
+    }
+
     // Appends a finished line of shown texts as the file's bytes.
     void AppendLine(WStringView line) { AppendEncoded(line, m_nFilePage, m_bytes); }
 
@@ -384,7 +394,7 @@ bool WriteTableText(CDataDisplay4Table& model, const std::vector<int32_t>& colum
                    UInt64ToStr(saver.m_nRows) + dText + UIntToStr(saver.m_nFilePage) + dText;
     for (const WString& title : titles)
         line += title + dText;
-    line += u"\r\n";
+    line += saver.WideLineEnd();
     AppendEncoded(line, saver.m_nFilePage, saver.m_bytes);
     const std::string dBytes(1, char(d));
     const bool written = saver.ForEachRow(
@@ -394,7 +404,7 @@ bool WriteTableText(CDataDisplay4Table& model, const std::vector<int32_t>& colum
             {
                 for (size_t k = 0; k < columnIds.size(); ++k)
                     saver.AppendStoredBytes(saver.Cell(row, k), 0, dBytes);
-                saver.AppendStoredBytes(nullptr, 0, "\r\n");
+                saver.AppendStoredBytes(nullptr, 0, saver.LineEnd());
                 return true;
             }
             line.clear();
@@ -404,7 +414,7 @@ bool WriteTableText(CDataDisplay4Table& model, const std::vector<int32_t>& colum
                     line += text;
                 line += d;
             }
-            line += u"\r\n";
+            line += saver.WideLineEnd();
             saver.AppendLine(line);
             return true;
         });
@@ -423,6 +433,8 @@ bool WriteCsv(CDataDisplay4Table& model, const std::vector<int32_t>& columnIds, 
     if (separator >= 0x80)
         saver.m_bSameBytes = false;
     const std::string separatorBytes(1, char(separator));
+    const WString lineEnd(saver.WideLineEnd());
+    const WString quotedEmpty = u"\"\"" + lineEnd;
     WString line;
     WString scratch;
     const bool written = saver.ForEachRow(
@@ -437,14 +449,15 @@ bool WriteCsv(CDataDisplay4Table& model, const std::vector<int32_t>& columnIds, 
             const WChar* lone = columnIds.size() == 1 ? saver.Cell(row, 0) : nullptr;
             if (allNull || (lone && !*lone))
             {
-                saver.AppendLine(allNull ? WStringView(u"\r\n") : WStringView(u"\"\"\r\n"));
+                saver.AppendLine(allNull ? WStringView(lineEnd) : WStringView(quotedEmpty));
                 return true;
             }
             if (saver.m_bSameBytes)
             {
                 for (size_t k = 0; k < columnIds.size(); ++k)
                     saver.AppendStoredBytes(saver.Cell(row, k), separator,
-                                            k + 1 < columnIds.size() ? separatorBytes : "\r\n");
+                                            k + 1 < columnIds.size() ? separatorBytes
+                                                                     : saver.LineEnd());
                 return true;
             }
             line.clear();
@@ -454,7 +467,7 @@ bool WriteCsv(CDataDisplay4Table& model, const std::vector<int32_t>& columnIds, 
                     line += separator;
                 SaveInCSVFileUtil(line, saver.LineText(saver.Cell(row, k)), scratch, separator);
             }
-            line += u"\r\n";
+            line += lineEnd;
             saver.AppendLine(line);
             return true;
         });

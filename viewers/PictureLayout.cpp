@@ -50,6 +50,12 @@ PictureRect GetPictureRect(int imageWidth, int imageHeight, int clientWidth, int
         r.height = static_cast<int>(ch);
         r.width = static_cast<int>(ch * iw / ih);
     }
+    // A thin picture keeps a pixel across in a window that has room for one.
+    if (cw > 0 && ch > 0)
+    {
+        r.width = std::max(r.width, 1);
+        r.height = std::max(r.height, 1);
+    }
     return r;
 }
 

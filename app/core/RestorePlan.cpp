@@ -5,6 +5,7 @@
 #include "platform/Utf8.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
 
 const char16_t* const kRestoreAssertionSource = u"Varkel";
@@ -62,6 +63,29 @@ bool IsPipeOrSocket(const WString& path)
 }
 
 } // namespace
+
+WString FolderToReopen(const WString& folder)
+{
+    if (folder.empty() || folder[0] != u'/' || folder.find(u';') != WString::npos)
+        return folder;
+    WString at = folder;
+    while (at.size() > 1 && at.back() == u'/')
+        at.pop_back();
+    bool gone = false;
+    for (;;)
+    {
+        FileStatus status;
+        if (GetFileStatus(WideToUtf8(at), status, true))
+            // Above a gone folder only a folder can stand; a file there
+            // holds the path (an archive's inside).
+            return gone && S_ISDIR(status.mode) ? at : folder;
+        if (errno != ENOENT && errno != ENOTDIR)
+            return folder;
+        gone = true;
+        const size_t slash = at.rfind(u'/');
+        at = slash == 0 ? WString(u"/") : at.substr(0, slash);
+    }
+}
 
 RestorePlan PlanRestore(const DocumentToLoad& record)
 {

@@ -63,6 +63,12 @@ constexpr size_t kMaxRestoredWindows = 100;
 
 RestorePlan PlanRestore(const DocumentToLoad& record);
 
+// The folder a panel opens again: the recorded one, or, when that local
+// folder is gone (no such file or folder), the nearest folder above it that
+// still exists. A folder that exists, cannot be looked at, lies inside a file
+// (an archive) or is no local path is kept: its own listing says what it is.
+WString FolderToReopen(const WString& folder);
+
 // The plans of the records in order, at most kMaxRestoredWindows of them
 // (`cut` tells whether records were left out). A viewer whose file is a
 // FIFO or a socket is skipped: opening it would wait for a writer.

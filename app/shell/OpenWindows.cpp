@@ -1,8 +1,10 @@
 #include "app/shell/OpenWindows.h"
 
+#include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
 #include "app/core/RestorePlan.h"
 #include "app/ui/VarkelDocManager.h"
+#include "base/FolderText.h"
 #include "base/LogManager.h"
 #include "base/Strings.h"
 #include "jobs/ui/DocSearchResults.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/View.h"
 #include "platform/Utf8.h"
 #include "platform/ui/WinApp.h"
+#include "platform/SystemErrors.h"
 #include "viewers/ui/DocVarkelViewer.h"
 
 namespace
@@ -91,6 +94,30 @@ void RestorePanel(CDocSearchResults* list, const DocumentToLoad& record, const P
     list->SendNotifyToViews(WPARAM(plan.activeTab));
 }
 
+// Lists the recorded folder in the panel; when that folder is gone, its
+// nearest existing parent, with a note over the list that says so. Answers
+// the folder listed.
+WString OpenPanelFolder(CDocSearchResults* list, const WString& recorded)
+{
+    const WString folder = FolderToReopen(recorded);
+    if (!list->OpenPath(folder) || folder == recorded)
+        return folder;
+    WString text = CAppStringTable::GetInstance().GetStringDef(
+        u"IDS_FOLDER_GONE_SHOWING_PARENT",
+        u"The folder %1 no longer exists; the panel shows %2, the nearest folder above it.");
+    WString gone = recorded;
+    TrimTrailingSlashes(gone);
+    const size_t first = text.find(u"%1");
+    if (first != WString::npos)
+        text.replace(first, 2, gone);
+    const size_t second = text.find(u"%2");
+    if (second != WString::npos)
+        text.replace(second, 2, folder);
+    LogLine(text, LOG_ERROR);
+    list->m_folderNote = {folder, text, false};
+    return folder;
+}
+
 void TellMainWindowFolder(const WString& path)
 {
     const HWND main = GetMainWindowHandle();
@@ -157,9 +184,13 @@ void RestoreOpenWindows()
     if (!docs)
         return;
     const std::vector<DocumentToLoad> records = CProgramOptions::GetInstance().m_vecDocuments2Load;
+    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
     if (records.empty())
     {
-        docs->OpenNewResultsWindow();
+        // The window stays empty only when nothing else opened one (the
+        // command line).
+        if (!main || main->GetChildFrames().empty())
+            docs->OpenNewResultsWindow();
         return;
     }
     bool cut = false;
@@ -168,7 +199,6 @@ void RestoreOpenWindows()
         LogLine(u"Only the first " + Utf8ToWide(std::to_string(kMaxRestoredWindows)) +
                     u" of the windows to reopen are opened",
                 LOG_ERROR);
-    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
     // The window each record opened or reused is the one to select: a
     // record's index says nothing once a file named on the command line
     // opened first, a record was skipped or a viewer was reused.
@@ -179,6 +209,7 @@ void RestoreOpenWindows()
         for (const RestoreAssertion& a : plan.assertions)
             ReportAssertion(a.expression, kRestoreAssertionSource, a.line);
         CDocument* opened = nullptr;
+        WString told = plan.path;
         switch (plan.opener)
         {
         case RestoreOpener::Viewer:
@@ -193,8 +224,8 @@ void RestoreOpenWindows()
                                              : record.m_vecInitialLeftSplit[0]);
                 RestorePanel(pair->GetLeftDocument(), record, plan.panels[0]);
                 RestorePanel(pair->GetRightDocument(), record, plan.panels[1]);
-                pair->GetRightDocument()->OpenPath(plan.panels[1].folder);
-                pair->GetLeftDocument()->OpenPath(plan.panels[0].folder);
+                OpenPanelFolder(pair->GetRightDocument(), plan.panels[1].folder);
+                told = OpenPanelFolder(pair->GetLeftDocument(), plan.panels[0].folder);
             }
             break;
         case RestoreOpener::ResultsWindow:
@@ -202,24 +233,69 @@ void RestoreOpenWindows()
             {
                 opened = pair;
                 RestorePanel(pair->GetLeftDocument(), record, plan.panels[0]);
-                pair->GetLeftDocument()->OpenPath(plan.panels[0].folder);
+                told = OpenPanelFolder(pair->GetLeftDocument(), plan.panels[0].folder);
             }
             break;
         case RestoreOpener::Skip: break;
         }
         if (!opened)
             continue;
-        TellMainWindowFolder(plan.path);
+        TellMainWindowFolder(told);
         if (plan.selected && main)
             selected = main->MDIGetActive();
     }
-    if (!main || !selected)
+    ActivateIfOpen(selected);
+}
+
+void ActivateIfOpen(CMDIChildWnd* window)
+{
+    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    if (!main || !window)
         return;
     // Windows may have closed while others opened.
     for (CMDIChildWnd* child : main->GetChildFrames())
-        if (child == selected)
+        if (child == window)
         {
             main->MDIActivate(child);
             return;
         }
+}
+
+CMDIChildWnd* OpenCommandLinePath(const CommandLineOpen& open)
+{
+    CVarkelDocManager* docs = GetVarkelDocManager();
+    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    if (!docs || open.kind == CommandLineOpen::Kind::Nothing)
+        return nullptr;
+    CDocument* opened = nullptr;
+    switch (open.kind)
+    {
+    case CommandLineOpen::Kind::Folder:
+        if (auto* pair = dynamic_cast<CDocSearchResults2In1*>(docs->OpenNewFilesManager()))
+        {
+            opened = pair;
+            pair->GetLeftDocument()->OpenPath(open.path);
+            TellMainWindowFolder(open.path);
+        }
+        break;
+    case CommandLineOpen::Kind::Results:
+        if (auto* pair = dynamic_cast<CDocSearchResults2In1*>(docs->OpenNewResultsWindow()))
+        {
+            opened = pair;
+            pair->GetLeftDocument()->OpenPath(open.path);
+        }
+        break;
+    case CommandLineOpen::Kind::File:
+        opened = docs->OpenInViewer(open.path, ViewPosition());
+        break;
+    case CommandLineOpen::Kind::Unreachable:
+    {
+        const WString why = Utf8ToWide(GetErrnoText(open.error));
+        LogLine(u"Command line: " + open.path + u" cannot be opened: " + why, LOG_ERROR);
+        AfxMessageBox(u"'" + open.path + u"' cannot be opened: " + why, MB_OK | MB_ICONERROR);
+        break;
+    }
+    case CommandLineOpen::Kind::Nothing: break;
+    }
+    return opened && main ? main->MDIGetActive() : nullptr;
 }

@@ -10,10 +10,12 @@
 #pragma once
 
 #include "app/core/DocumentToLoad.h"
+#include "app/shell/StartupSteps.h"
 
 #include <vector>
 
 class CDocument;
+class CMDIChildWnd;
 
 // Appends the record of one document (a two-panel or a viewer document;
 // nothing for others).
@@ -22,6 +24,17 @@ void CollectDocumentState(CDocument* pDoc, std::vector<DocumentToLoad>& out, boo
 // The records of the main window's tabs, in tab order, into the settings.
 void RecordOpenWindows();
 
-// Opens the recorded windows again (one empty results window when there
-// are none) and selects the tab that was selected.
+// Opens the recorded windows again and selects the tab that was selected;
+// with no records and no window open, one empty results window. A panel
+// whose folder is gone shows the nearest folder above it, and says so over
+// its list.
 void RestoreOpenWindows();
+
+// Opens what the command line names: a folder in a new two-panel window's
+// left panel, a results file in a results window, another file in the
+// viewer. A path that cannot be looked at is said in a message box. The
+// window opened, or null.
+CMDIChildWnd* OpenCommandLinePath(const CommandLineOpen& open);
+
+// Brings the window to the front when it is still one of the main window's.
+void ActivateIfOpen(CMDIChildWnd* window);

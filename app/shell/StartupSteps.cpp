@@ -1,8 +1,13 @@
 #include "app/shell/StartupSteps.h"
 
+#include "jobs/core/ResultsPathRules.h"
+#include "platform/FileStatus.h"
 #include "platform/Utf8.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <strings.h>
+#include <sys/stat.h>
 
 bool IsHiddenStartRequested(const std::vector<std::string>& args)
 {
@@ -33,6 +38,45 @@ WString GetCommandLineFile(const std::vector<std::string>& args)
             return Utf8ToWide(args[i]);
     }
     return WString();
+}
+
+CommandLineOpen ChooseCommandLineOpen(const std::vector<std::string>& args,
+                                      const std::string& currentFolder)
+{
+    CommandLineOpen open;
+    const WString named = GetCommandLineFile(args);
+    if (named.empty())
+        return open;
+    std::string path = WideToUtf8(named);
+    if (path[0] != '/')
+    {
+        // The current folder is gone: a relative path names nothing.
+        if (currentFolder.empty())
+        {
+            open.kind = CommandLineOpen::Kind::Unreachable;
+            open.path = named;
+            open.error = ENOENT;
+            return open;
+        }
+        path = currentFolder + "/" + path;
+    }
+    path = std::filesystem::path(path).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    open.path = Utf8ToWide(path);
+    FileStatus status;
+    if (!GetFileStatus(path, status, true))
+    {
+        open.kind = CommandLineOpen::Kind::Unreachable;
+        open.error = errno;
+    }
+    else if (S_ISDIR(status.mode))
+        open.kind = CommandLineOpen::Kind::Folder;
+    else if (IsResultsFilePath(open.path))
+        open.kind = CommandLineOpen::Kind::Results;
+    else
+        open.kind = CommandLineOpen::Kind::File;
+    return open;
 }
 
 EarlyRequest GetEarlyRequest(const std::vector<std::string>& args)

@@ -18,6 +18,29 @@ bool IsHiddenStartRequested(const std::vector<std::string>& args);
 // there is none. A path such as "/home/x" is a file, not a switch.
 WString GetCommandLineFile(const std::vector<std::string>& args);
 
+// What the path named on the command line opens: a folder in a two-panel
+// window, a results file (".rslt") in a results window, another file in the
+// viewer; a path that cannot be looked at opens nothing and is said (errno
+// in `error`).
+struct CommandLineOpen
+{
+    enum class Kind
+    {
+        Nothing,
+        Folder,
+        Results,
+        File,
+        Unreachable,
+    };
+    Kind kind = Kind::Nothing;
+    // Absolute: a relative path is taken from the current folder, and "."
+    // and ".." are resolved in the text, as the shell shows them.
+    WString path;
+    int error = 0;
+};
+CommandLineOpen ChooseCommandLineOpen(const std::vector<std::string>& args,
+                                      const std::string& currentFolder);
+
 // What the command line asks for before any window: the program's version
 // ("--version"), its usage ("--help", "-h"), or a start.
 enum class EarlyRequest

@@ -70,6 +70,8 @@
 #include <openssl/ssl.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <utility>
 
 IMPLEMENT_DYNAMIC(CVarkelApp, CWinApp)
 
@@ -441,13 +443,15 @@ CFrameWnd* CVarkelApp::CreateMainFrameObject()
 
 bool CVarkelApp::ProcessShellCommand()
 {
-    const WString file = GetCommandLineFile(m_args);
-    if (file.empty())
+    std::error_code noFolder;
+    const std::string current = std::filesystem::current_path(noFolder).string();
+    const CommandLineOpen open = ChooseCommandLineOpen(m_args, current);
+    if (open.kind == CommandLineOpen::Kind::Nothing)
         return true;
-    // Every template's document may take a path; one whose windows are not
-    // part of the program yet opens nothing, which ends no start.
-    if (!OpenDocumentFile(file.c_str()))
-        LogLine(u"Command line: nothing opened " + file, LOG_ERROR);
+    // A window that does not open ends no start.
+    m_pCommandLineWindow = OpenCommandLinePath(open);
+    if (!m_pCommandLineWindow && open.kind != CommandLineOpen::Kind::Unreachable)
+        LogLine(u"Command line: nothing opened " + open.path, LOG_ERROR);
     return true;
 }
 
@@ -579,4 +583,7 @@ void CVarkelApp::OnRestoreDocuments()
 {
     if (m_restoreDocuments)
         m_restoreDocuments();
+    // What the command line named stays in front of the windows of the
+    // last run.
+    ActivateIfOpen(std::exchange(m_pCommandLineWindow, nullptr));
 }

@@ -26,6 +26,7 @@
 
 class CAppMessageFilter;
 class CFrameWnd;
+class CMDIChildWnd;
 class CVarkelDocManager;
 
 // Commands that reach the application object.
@@ -95,8 +96,8 @@ private:
     // restarts the stopwatch.
     void LogStartTime(const WChar* label);
     CFrameWnd* CreateMainFrameObject();
-    // Opens the file named on the command line; true when there was none
-    // or it opened.
+    // Opens the file or folder named on the command line; a path that does
+    // not open ends no start.
     bool ProcessShellCommand();
     void ApplySavedPlacement(CFrameWnd* pFrame);
     void StartNetworkScan();
@@ -109,4 +110,7 @@ private:
     ScanRange m_scanRange;
     std::unique_ptr<CAppMessageFilter> m_pMessageFilter;
     std::function<void()> m_restoreDocuments;
+    // The window of the path named on the command line, until the last
+    // run's windows have opened behind it.
+    CMDIChildWnd* m_pCommandLineWindow = nullptr;
 };

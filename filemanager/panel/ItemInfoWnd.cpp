@@ -42,6 +42,7 @@ struct ItemPictureJob
     WString path;
     QImage picture;
     PictureDecodeStatus status = PictureDecodeStatus::NoPicture;
+    int error = 0;
 };
 
 namespace
@@ -132,7 +133,8 @@ void CItemInfoWnd::StartPictureWorker()
     std::thread([job, self, limit] {
         // Decoded at what the pane can show: a big JPEG is read at a fraction
         // of its size instead of whole and then shrunk.
-        job->picture = ShellImageExtractor::DecodeFitted(job->path, limit, &job->status);
+        job->picture =
+            ShellImageExtractor::DecodeFitted(job->path, limit, &job->status, &job->error);
         CountWorker(s_nPictureWorkers, -1);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -143,7 +145,7 @@ void CItemInfoWnd::StartPictureWorker()
                 if (job->path == self->m_strPath)
                 {
                     self->m_picture = job->picture;
-                    self->m_pictureRefusal = PictureRefusalText(job->status);
+                    self->m_pictureRefusal = PictureRefusalText(job->status, job->error);
                     // Told to the accessibility tools as what the pane shows.
                     self->setAccessibleName(self->m_pictureRefusal.isEmpty()
                                                 ? QString()

@@ -369,6 +369,14 @@ void CViewPicturesList::Layout()
         top = std::min(m_pNavigationBar->CalcHeight(), height());
         m_pNavigationBar->setGeometry(0, 0, width(), top);
     }
+    if (m_pFolderNote && !m_pFolderNote->isHidden())
+    {
+        const int wrapped = m_pFolderNote->heightForWidth(width());
+        const int noteHeight =
+            std::min(wrapped > 0 ? wrapped : m_pFolderNote->sizeHint().height(), height() - top);
+        m_pFolderNote->setGeometry(0, top, width(), noteHeight);
+        top += noteHeight;
+    }
     int bottom = height();
     if (m_pInfoWnd)
     {
@@ -409,6 +417,42 @@ void CViewPicturesList::ShowListError(const WString& folder)
     m_pListError->setText(QString::fromStdString(GetErrnoText(error)));
     m_pListError->show();
     m_pListError->raise();
+    Layout();
+}
+
+void CViewPicturesList::ShowFolderNote(const WString& folder)
+{
+    CDocSearchResults* doc = GetDocument();
+    if (!doc)
+        return;
+    CDocSearchResults::FolderNote& note = doc->m_folderNote;
+    // The listing's paths end in ';'.
+    WString listed = folder.ends_with(u';') ? folder.substr(0, folder.size() - 1) : folder;
+    WString noted = note.folder;
+    TrimTrailingSlashes(listed);
+    TrimTrailingSlashes(noted);
+    const bool show = !note.text.empty() && !listed.empty() && listed == noted;
+    // Updates of the listing before the noted folder's leave the note
+    // waiting; once it was shown, another folder ends it.
+    if (!show && note.shown && !listed.empty())
+        note = CDocSearchResults::FolderNote();
+    if (show)
+        note.shown = true;
+    if (show && !m_pFolderNote)
+    {
+        m_pFolderNote = new QLabel(this);
+        m_pFolderNote->setObjectName(QStringLiteral("VrkFolderNote"));
+        m_pFolderNote->setWordWrap(true);
+        m_pFolderNote->setMargin(4);
+        m_pFolderNote->setAutoFillBackground(true);
+        m_pFolderNote->setBackgroundRole(QPalette::ToolTipBase);
+        m_pFolderNote->setForegroundRole(QPalette::ToolTipText);
+    }
+    if (!m_pFolderNote || show == !m_pFolderNote->isHidden())
+        return;
+    if (show)
+        m_pFolderNote->setText(QString::fromStdU16String(note.text));
+    m_pFolderNote->setVisible(show);
     Layout();
 }
 
@@ -882,6 +926,7 @@ void CViewPicturesList::OnUpdate(CView*, LPARAM, CObject*)
     WString title;
     UpdateTitle(title, m_pShellList->HasListFocus());
     ShowListError(title);
+    ShowFolderNote(title);
     updateViewColumnsFilter();
     m_pShellList->SizeHeaderFilters();
 

@@ -452,6 +452,9 @@ private:
     // denied"), where an empty list would say the folder holds nothing.
     QLabel* m_pListError = nullptr;
     void ShowListError(const WString& folder);
+    // Above the list while the document has a note for the folder listed.
+    QLabel* m_pFolderNote = nullptr;
+    void ShowFolderNote(const WString& folder);
     void OnInfoPaneFlag(UINT nID);
     void OnUpdateInfoPaneFlag(CCmdUI* pCmdUI);
     int m_nDrivesMenuMarker = -1;

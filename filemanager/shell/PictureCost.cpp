@@ -410,6 +410,12 @@ void FitPictureSize(uint64_t pw, uint64_t ph, uint64_t aw, uint64_t ah, uint32_t
         num = ah, den = ph;
     fw = uint32_t(std::min<uint64_t>(pw * num / den, UINT32_MAX));
     fh = uint32_t(std::min<uint64_t>(ph * num / den, UINT32_MAX));
+    // A thin picture keeps at least a pixel across: 97 x 1 in a box 96
+    // wide is 96 x 1, not 96 x 0.
+    if (pw > 0 && fw == 0)
+        fw = 1;
+    if (ph > 0 && fh == 0)
+        fh = 1;
 }
 
 uint64_t EstimatePictureDecode(const PictureProbe& probe, uint32_t width, uint32_t height)

@@ -95,7 +95,8 @@ PictureDecodePlan PlanPictureDecode(const PictureProbe& probe, uint32_t boxWidth
                                     uint32_t boxHeight, uint64_t budget);
 
 // The natural size fitted into the box, never enlarged: each side times the
-// smaller ratio, truncated (a side of 0 counts as ratio 1).
+// smaller ratio, truncated, but never below 1 (a side of 0 counts as
+// ratio 1).
 void FitPictureSize(uint64_t width, uint64_t height, uint64_t boxWidth, uint64_t boxHeight,
                     uint32_t& fittedWidth, uint32_t& fittedHeight);
 

@@ -110,6 +110,16 @@ public:
     std::map<int, FolderTab> m_mapFolderTabs;
     // The last listing or duplicate-search job; kAnyJob for none.
     uint64_t m_nJobId = CThreadsManager::kAnyJob;
+    // A word the panel shows over its list while it lists `folder` (the
+    // folder it was to show had gone, and this one stands in): kept from
+    // the first listing of that folder until the panel lists another.
+    struct FolderNote
+    {
+        WString folder;
+        WString text;
+        bool shown = false;
+    };
+    FolderNote m_folderNote;
 
     // Command handlers (public for the main window and tests).
     void OnUpdateFromResult();

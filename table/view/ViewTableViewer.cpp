@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -1225,15 +1226,35 @@ void CViewTableViewer::OnFileSaveAs()
     dialog.setObjectName(QStringLiteral("TableSaveAsDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    const QStringList filters = ToQtNameFilters(filter).split(QStringLiteral(";;"));
+    QStringList filters = ToQtNameFilters(filter).split(QStringLiteral(";;"));
+    // Tab-separated values come after the filters of the string table,
+    // however many a translation gives.
+    const qsizetype tsvFilter = filters.size();
+    const WString tsv = Strings().GetStringDef(u"IDS_TABLEVIEW_TSV_FILESMASK",
+                                               u"TSV (Tab separated values) (*.tsv)|*.tsv||");
+    filters += ToQtNameFilters(tsv).split(QStringLiteral(";;"));
     dialog.setNameFilters(filters);
+    // A table read from a file is offered its folder, its name and its
+    // format.
+    CDocVarkelTable* doc = GetTableDocument();
+    if (const WString current = doc ? doc->GetPathName() : WString(); !current.empty())
+    {
+        const int format = ChooseTableSaveFilter(current, GetListCodePage());
+        const qsizetype at = format == kTableSaveFilterTsv ? tsvFilter : format - 1;
+        if (at >= 0 && at < filters.size())
+            dialog.selectNameFilter(filters[at]);
+        const QFileInfo file(QString::fromStdU16String(current));
+        dialog.setDirectory(file.absolutePath());
+        dialog.selectFile(file.fileName());
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     {
-        if (CDocVarkelTable* doc = GetTableDocument())
+        if (doc)
             doc->SetModifiedFlag(doc->IsModified());
         return;
     }
-    const int index = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+    const int index = chosen >= tsvFilter ? kTableSaveFilterTsv : int(chosen) + 1;
     SaveTableAs(dialog.selectedFiles().front().toStdU16String(), index > 0 ? index : 1);
 }
 

@@ -3,20 +3,8 @@ as changed, saves it as an .eml file through the file dialog, loads it into
 a second composer and finds the same fields; closing a changed composer
 asks first."""
 
+from emails import control, new_email
 from varkel_e2e import scenario
-
-
-def new_email(v):
-    """Tools > Emails > New Email."""
-    bar = v.find(kind="widget", cls="QMenuBar")
-    v.click(v.find(kind="action", text="Tools", within=bar))
-    tools = v.find(kind="window", cls="QMenu")
-    v.click(v.find(kind="action", text="Emails", within=tools))
-    v.click(v.find(kind="action", text="New Email"))
-
-
-def control(v, number, **more):
-    return v.find(kind="widget", name=str(number), **more)
 
 
 def fill(v, number, text):

@@ -11,35 +11,11 @@ import os
 from email import policy
 
 from e2e_smtp import MailServer
+from emails import DUPS, control, new_email, use_mail_server
 from varkel_e2e import scenario
 
 SUBJECT = "Тест Δοκιμή テスト 😀"
 BODY = "Привет, Καλημέρα, 日本語 🎉"
-
-DUPS = (b"From: a@example.org\r\nTo: b@example.org\r\nSubject: two of one name\r\n"
-        b"Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
-        b"see both\r\n--b\r\nContent-Type: text/plain\r\n"
-        b"Content-Disposition: attachment; filename=dup.txt\r\n\r\nfirst\r\n"
-        b"--b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
-        b"Content-Disposition: attachment; filename=\"dup.txt\"\r\n\r\nc2Vjb25kIGZpbGU=\r\n--b--\r\n")
-
-
-def write_utf16(path, text):
-    with open(path, "wb") as f:
-        f.write(b"\xff\xfe" + text.encode("utf-16-le"))
-
-
-def new_email(v):
-    """Tools > Emails > New Email."""
-    bar = v.find(kind="widget", cls="QMenuBar")
-    v.click(v.find(kind="action", text="Tools", within=bar))
-    tools = v.find(kind="window", cls="QMenu")
-    v.click(v.find(kind="action", text="Emails", within=tools))
-    v.click(v.find(kind="action", text="New Email"))
-
-
-def control(v, number, **more):
-    return v.find(kind="widget", name=str(number), **more)
 
 
 def bind_letters(display, text):
@@ -96,10 +72,7 @@ def received(v, server, count):
 @scenario
 def main(v):
     server = MailServer(v.path("mail"))
-    # A configured sender and server; the encoding is left at its default.
-    write_utf16(v.path("Varkel.ini"),
-                "EMAILS_CONFIG_ADDRESS=me@example.org\r\nEMAILS_CONFIG_HOST=127.0.0.1\r\n"
-                "EMAILS_CONFIG_PORT=%d\r\nEMAILS_CONFIG_CONNECTIONTYPE=0\r\n" % server.port)
+    use_mail_server(v, server)
     bind_letters(v.display, SUBJECT + BODY)
     v.start()
     new_email(v)

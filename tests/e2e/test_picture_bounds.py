@@ -1,8 +1,9 @@
 """Hostile pictures stay within bounds: a 1.2 KB progressive JPEG that
 declares 65,500 x 65,500 pixels and a PNG whose text chunk declares 1.8 GB
 show, in the item pane under the list and in the viewer (F3), their name
-and "too large to show", and the program's peak memory grows by less than
-256 MB while they are shown. A FIFO named like a picture is refused with a
+and why ("too large to show", and "damaged" for the chunk that runs past
+the file's end), and the program's peak memory grows by less than 256 MB
+while they are shown. A FIFO named like a picture is refused with a
 message and never read. An ordinary picture beside them still shows."""
 
 import os
@@ -47,7 +48,7 @@ def main(v):
 
     measured = reset_peak(v.proc.pid)
     base = status_kib(v.proc.pid, "VmRSS:")
-    for name, why in (("a_huge.jpg", "too large to show"), ("b_text.png", "too large to show"),
+    for name, why in (("a_huge.jpg", "too large to show"), ("b_text.png", "damaged"),
                       ("c_pipe.png", "not a regular file")):
         v.click(v.find(kind="row", within=panel, contains=name))
         v.find(kind="widget", name="VrkItemInfo", contains=name + "\n" + why, timeout=30)
@@ -70,7 +71,7 @@ def main(v):
     base = status_kib(v.proc.pid, "VmRSS:")
     v.click(v.find(kind="row", within=panel, contains="a_huge.jpg"))
     v.key("F3")
-    for name, why in (("a_huge.jpg", "too large to show"), ("b_text.png", "too large to show"),
+    for name, why in (("a_huge.jpg", "too large to show"), ("b_text.png", "damaged"),
                       ("c_pipe.png", "not a regular file")):
         v.find(kind="widget", name="CViewFilePic", contains=name + "\n" + why, timeout=30)
         v.picture(save_as="picture-view-" + name.replace(".", "-"))

@@ -557,11 +557,74 @@ TEST_F(EmailComposerTest, ALoadedMessageIsSavedWithItsAttachments)
     // Load and save add no empty line to the body.
     EXPECT_EQ(loaded.m_fields.m_strBody, u"attached");
     EXPECT_EQ(again->GetTextBody(), u"attached");
-    // Once edited, the fields are the message, and their names must be
-    // files.
+    // Edited, the message is the fields', and the name still attaches the
+    // loaded bytes ("data.bin" is no file here).
+    loaded.m_fields.m_strSubject = u"data, again";
     loaded.SetModified();
-    EXPECT_FALSE(loaded.SaveEml(Utf8ToWide(m_tmp.Path("third.eml")), &error));
-    EXPECT_NE(error.find("cannot read the attachment data.bin"), std::string::npos) << error;
+    ASSERT_TRUE(loaded.SaveEml(Utf8ToWide(m_tmp.Path("third.eml")), &error)) << error;
+    const auto third = loaded.BuildMessageFromEml(Utf8ToWide(m_tmp.Path("third.eml")), false, -1);
+    EXPECT_EQ(third->m_sSubject, u"data, again");
+    ASSERT_EQ(third->GetBodyParts().size(), 1u);
+    EXPECT_EQ(third->GetBodyParts()[0].GetBytes(), binary);
+    EXPECT_EQ(third->GetBodyParts()[0].GetTitle(), u"data.bin");
+}
+
+TEST_F(EmailComposerTest, ALoadedMessagesAttachmentsStayThroughEditsOfTheField)
+{
+    m_tmp.File("extra.bin", "on the disk");
+    m_tmp.File("loaded.eml",
+               Crlf("From: a@x.org\nTo: b@x.org\nSubject: three\n"
+                    "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
+                    "body\n--b\nContent-Type: text/plain\n"
+                    "Content-Disposition: attachment; filename=dup.txt\n\nfirst\n"
+                    "--b\nContent-Type: application/octet-stream\n"
+                    "Content-Disposition: attachment; filename=\"dup.txt\"\n\nsecond\n"
+                    "--b\nContent-Type: text/plain\n"
+                    "Content-Disposition: attachment; filename=\"a, b.txt\"\n\nthird\n--b--\n"));
+    const std::string extra = m_tmp.Path("extra.bin");
+    struct Case
+    {
+        std::string field; // as the user left it
+        std::vector<std::pair<std::string, std::string>> parts; // title, bytes
+        std::string error; // the piece that cannot be attached
+    } const cases[] = {
+        {"dup.txt, dup (2).txt, a, b.txt",
+         {{"dup.txt", "first"}, {"dup.txt", "second"}, {"a, b.txt", "third"}}, ""},
+        {"dup (2).txt", {{"dup.txt", "second"}}, ""},
+        {" a, b.txt ;dup.txt", {{"a, b.txt", "third"}, {"dup.txt", "first"}}, ""},
+        {"dup.txt, " + extra, {{"dup.txt", "first"}, {"extra.bin", "on the disk"}}, ""},
+        {"", {}, ""},
+        // A piece that names neither is a file, which must be there.
+        {"dup.txt, dup (3).txt", {{"dup.txt", "first"}}, "dup (3).txt"},
+        {"a, b", {}, "a"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.field);
+        CEmailComposer composer(m_options);
+        ASSERT_TRUE(composer.LoadEml(Utf8ToWide(m_tmp.Path("loaded.eml"))));
+        ASSERT_EQ(composer.m_fields.m_strAttachments, u"dup.txt, dup (2).txt, a, b.txt");
+        composer.m_fields.m_strAttachments = Utf8ToWide(c.field);
+        composer.m_fields.m_strSubject = u"edited";
+        composer.SetModified();
+        EXPECT_FALSE(composer.HasLoadedMessage());
+        const auto message = composer.BuildMessage(false, -1);
+        std::vector<std::pair<std::string, std::string>> parts;
+        for (const CXvrSMTPBodyPart& part : message->GetBodyParts())
+            parts.emplace_back(WideToUtf8(part.GetTitle()), part.GetBytes());
+        EXPECT_EQ(parts, c.parts);
+        ScriptedPrompts prompts;
+        EXPECT_EQ(composer.CheckAttachments(prompts), c.error.empty());
+        if (c.error.empty())
+            EXPECT_TRUE(message->GetAttachmentErrors().empty());
+        else
+        {
+            ASSERT_FALSE(message->GetAttachmentErrors().empty());
+            EXPECT_EQ(WideToUtf8(message->GetAttachmentErrors()[0].path), c.error);
+            ASSERT_EQ(prompts.boxes.size(), 1u);
+            EXPECT_NE(prompts.boxes[0].find(Utf8ToWide("\"" + c.error + "\"")), WString::npos);
+        }
+    }
 }
 
 // What Python's e-mail package (policy.default) reads from messages as the
@@ -729,6 +792,95 @@ TEST_F(EmailSendTest, AttachmentsOfOneNameAreEachForwarded)
             attached.push_back(value);
     EXPECT_EQ(attached, (std::vector<std::string>{"6475702e747874 6669727374",
                                                   "6475702e747874 7365636f6e642066696c65"}));
+
+    // Edited and sent again: both go out with the new subject, though the
+    // loaded file is gone and no file of their names is there.
+    ASSERT_EQ(::unlink(m_tmp.Path("dups.eml").c_str()), 0);
+    composer.m_fields.m_strSubject = u"two of one name, edited";
+    composer.SetModified();
+    const auto again = composer.Send(prompts);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_TRUE(again[0].m_bSent) << again[0].m_strError;
+    EXPECT_TRUE(prompts.boxes.empty());
+    ASSERT_EQ(server.Messages().size(), 2u);
+    python = ReadInPython(server.Messages(), m_tmp);
+    EXPECT_EQ(Field(python["sent1.eml"], "SUBJECT"), "two of one name, edited");
+    attached.clear();
+    for (const auto& [key, value] : python["sent1.eml"])
+        if (key == "ATTACH")
+            attached.push_back(value);
+    EXPECT_EQ(attached, (std::vector<std::string>{"6475702e747874 6669727374",
+                                                  "6475702e747874 7365636f6e642066696c65"}));
 }
+
+// Base64 in lines of 76 characters, CR LF after each.
+std::string Base64Lines(const std::string& bytes)
+{
+    static const char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve(bytes.size() / 57 * 78 + 80);
+    for (size_t i = 0; i < bytes.size(); i += 3)
+    {
+        uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
+        const size_t n = std::min<size_t>(3, bytes.size() - i);
+        if (n > 1)
+            v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (n > 2)
+            v |= uint8_t(bytes[i + 2]);
+        out += kDigits[v >> 18];
+        out += kDigits[(v >> 12) & 63];
+        out += n > 1 ? kDigits[(v >> 6) & 63] : '=';
+        out += n > 2 ? kDigits[v & 63] : '=';
+        if ((i / 3 + 1) % 19 == 0 || i + 3 >= bytes.size())
+            out += "\r\n";
+    }
+    return out;
+}
+
+TEST_F(EmailComposerTest, AHundredMegabyteLoadedAttachmentIsKeptThroughAnEdit)
+{
+    // 100 blocks of the same noise, each marked by its number in its first
+    // byte. A block is whole base64 lines, so only its first line differs.
+    constexpr size_t kLine = 57;
+    std::string block(kLine * 18396, '\0');
+    uint64_t state = 88172645463325252ull;
+    for (char& b : block)
+    {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        b = char(state);
+    }
+    const std::string rest = Base64Lines(block.substr(kLine));
+    std::string encoded;
+    encoded.reserve(100 * (rest.size() + 80));
+    for (int i = 0; i < 100; ++i)
+    {
+        block[0] = char(i);
+        encoded += Base64Lines(block.substr(0, kLine)) + rest;
+    }
+    m_tmp.File("big.eml",
+               Crlf("From: a@x.org\nTo: b@x.org\nSubject: big\n"
+                    "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
+                    "see it\n--b\nContent-Type: application/octet-stream\n"
+                    "Content-Transfer-Encoding: base64\n"
+                    "Content-Disposition: attachment; filename=big.bin\n\n") +
+                   encoded + "--b--\r\n");
+    CEmailComposer composer(m_options);
+    ASSERT_TRUE(composer.LoadEml(Utf8ToWide(m_tmp.Path("big.eml"))));
+    EXPECT_EQ(composer.m_fields.m_strAttachments, u"big.bin");
+    ASSERT_EQ(::unlink(m_tmp.Path("big.eml").c_str()), 0);
+    composer.m_fields.m_strSubject = u"big, edited";
+    composer.SetModified();
+    ScriptedPrompts prompts;
+    EXPECT_TRUE(composer.CheckAttachments(prompts));
+    std::string error;
+    ASSERT_TRUE(composer.SaveEml(Utf8ToWide(m_tmp.Path("edited.eml")), &error)) << error;
+    std::ifstream in(m_tmp.Path("edited.eml"), std::ios::binary);
+    std::ostringstream saved;
+    saved << in.rdbuf();
+    EXPECT_NE(saved.str().find("Subject: big, edited"), std::string::npos);
+    EXPECT_NE(saved.str().find(encoded), std::string::npos) << "the bytes are kept whole";
+}
+
 } // namespace
 } // namespace email_composer_test

@@ -277,6 +277,9 @@ TEST(TableViewRules, SaveRouting)
         {u"/d/t.txt", kTableSaveFilterCsv, TableFileFormat::Csv, u"/d/t.txt.csv", 1251, u""},
         {u"/d/t", kTableSaveFilterCsv, TableFileFormat::Csv, u"/d/t.csv", 1251, u""},
         {u"/d/t.csv", kTableSaveFilterCsv, TableFileFormat::Csv, u"/d/t.csv", 1251, u""},
+        {u"/d/t", kTableSaveFilterTsv, TableFileFormat::Csv, u"/d/t.tsv", 1251, u"", u'\t'},
+        {u"/d/t.txt", kTableSaveFilterTsv, TableFileFormat::Csv, u"/d/t.txt.tsv", 1251, u"", u'\t'},
+        {u"/d/t.tsv", kTableSaveFilterTsv, TableFileFormat::Csv, u"/d/t.tsv", 1251, u"", u'\t'},
     };
     for (const auto& c : cases)
     {
@@ -288,6 +291,25 @@ TEST(TableViewRules, SaveRouting)
         EXPECT_EQ(target.delimiter, c.delimiter) << trace;
         EXPECT_EQ(target.separator, c.separator) << trace;
     }
+}
+
+// Save As offers the format the table's file has.
+TEST(TableViewRules, SaveAsOffersTheFilesFormat)
+{
+    const struct
+    {
+        const char16_t* path;
+        uint32_t codePage;
+        int filter;
+    } cases[] = {
+        {u"/d/t.csv", 1252, kTableSaveFilterCsv},   {u"/d/t.CSV", 1200, kTableSaveFilterCsv},
+        {u"/d/t.tsv", 65001, kTableSaveFilterTsv},  {u"/d/t.txt", 1252, kTableSaveFilterTab},
+        {u"/d/t.txt", 1200, kTableSaveFilterUnicode}, {u"/d.csv/t", 1252, kTableSaveFilterTab},
+        {u"/d/t", 1201, kTableSaveFilterUnicode},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseTableSaveFilter(c.path, c.codePage), c.filter)
+            << WideToUtf8(c.path) << " " << c.codePage;
 }
 
 // The status bar's words after a read: the changes the read made, with

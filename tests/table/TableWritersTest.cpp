@@ -118,6 +118,7 @@ TEST(TableWriters, RoundTripsGiveTheInputsBytes)
         bool csv;
         uint32_t codePage;
         std::u16string delimiter;
+        char16_t separator = u',';
     };
     std::vector<Case> cases;
 
@@ -165,6 +166,14 @@ TEST(TableWriters, RoundTripsGiveTheInputsBytes)
     cases.push_back({"table text ';', UTF-8", "u8.txt",
                      "table;2;1;65001;\xD0\x98;\xD0\x9D;\r\n\xD0\x98\xD0\x9D;\xD0\x9D\xD0\x98;\r\n",
                      false, 65001, u";"});
+    // Lines that end in a line feed alone end so again.
+    cases.push_back({"CSV, line feeds alone", "lf.csv", "a,b\nc,\"d\ne\"\n,\n", true, 1252, u""});
+    cases.push_back({"TSV, line feeds alone", "lf.tsv", "name\tcity\nAnn\tOslo\n\"x\ty\"\tz\n",
+                     true, 1252, u"", u'\t'});
+    cases.push_back({"table text, tab, line feeds alone", "lf.txt",
+                     "table\t2\t2\t1252\tA\tB\t\na\tb\t\nc\td\t\n", false, 1252, u"\t"});
+    cases.push_back({"CSV, UTF-16, line feeds alone", "lf16.csv",
+                     Utf16Bytes(u"\u0418,\"a\nb\"\n,\u041D\n"), true, 1200, u""});
 
     TempTree tree;
     for (const Case& c : cases)
@@ -175,7 +184,7 @@ TEST(TableWriters, RoundTripsGiveTheInputsBytes)
         TableWriteError error;
         const std::string out = tree.Path("out-" + c.name);
         const bool written =
-            c.csv ? WriteCsv(model, AllColumns(model), W(out), c.codePage, error)
+            c.csv ? WriteCsv(model, AllColumns(model), W(out), c.codePage, error, c.separator)
                   : WriteTableText(model, AllColumns(model), W(out), c.codePage, c.delimiter, error);
         ASSERT_TRUE(written) << c.what << ": " << WideToUtf8(error.Describe(W(out)));
         EXPECT_EQ(ReadBytes(out), c.bytes) << c.what;

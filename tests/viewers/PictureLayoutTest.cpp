@@ -19,6 +19,8 @@ TEST(PictureLayout, RectangleFitsWithoutEnlargingOrZooms)
         {300, 200, 800, 600, false, 1.0, {0, 0, 300, 200}},    // small: own size, top left
         {800, 600, 800, 600, false, 1.0, {0, 0, 800, 600}},    // exact fit
         {3, 1000, 800, 600, false, 1.0, {0, 0, 1, 600}},       // truncated, not rounded
+        {12000, 10, 800, 600, false, 1.0, {0, 0, 800, 1}},     // thin: a pixel high
+        {2, 5000, 800, 600, false, 1.0, {0, 0, 1, 600}},       // and a pixel wide
         {4000, 1000, 0, 0, false, 1.0, {0, 0, 0, 0}},          // no client area
         {300, 200, 800, 600, true, 2.5, {0, 0, 750, 500}},     // zoom enlarges
         {4000, 1000, 800, 600, true, 0.1, {0, 0, 400, 100}},

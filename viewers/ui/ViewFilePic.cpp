@@ -151,6 +151,7 @@ void CViewFilePic::StartLoad()
 {
     m_bImageReady = false;
     m_decodeStatus = PictureDecodeStatus::NoPicture;
+    m_nDecodeError = 0;
     setAccessibleName(QString());
     FreeImages();
     m_bLoadPending = false;
@@ -188,7 +189,8 @@ LRESULT CViewFilePic::OnImagesReady(WPARAM wParam, LPARAM)
     m_nImageWidth = result.width;
     m_nImageHeight = result.height;
     m_decodeStatus = result.status;
-    const QString refusal = PictureRefusalText(m_decodeStatus);
+    m_nDecodeError = result.error;
+    const QString refusal = PictureRefusalText(m_decodeStatus, m_nDecodeError);
     setAccessibleName(refusal.isEmpty() ? QString() : ShownName() + QLatin1Char('\n') + refusal);
     if (m_bitmap.isNull() && !result.largeIcon.IsEmpty())
     {
@@ -319,7 +321,7 @@ void CViewFilePic::paintEvent(QPaintEvent*)
         return;
     }
     const bool pasted = !m_pastedBitmap.isNull();
-    const QString refusal = PictureRefusalText(m_decodeStatus);
+    const QString refusal = PictureRefusalText(m_decodeStatus, m_nDecodeError);
     if (!pasted && m_bitmap.isNull() && !refusal.isEmpty())
     {
         // The name and why its picture is not shown, in place of the

@@ -50,8 +50,9 @@ public:
     double GetZoomFactor() const { return m_dZoomFactor; }
 
     bool IsImageReady() const { return m_bImageReady; }
-    // What the last load made of the file: a picture too large to show, or
-    // a FIFO or device that is not read, shows its name and why instead.
+    // What the last load made of the file: a picture that is too large,
+    // damaged, of no format known or unreadable, or a FIFO or device that is
+    // not read, shows its name and why instead.
     PictureDecodeStatus GetDecodeStatus() const { return m_decodeStatus; }
     // The picture shown now (the pasted one first); null when none.
     QImage GetShownPicture() const;
@@ -106,6 +107,7 @@ private:
     QImage m_pastedBitmap; // pasted from the clipboard, shown instead
     QPixmap* m_pIcon = nullptr;
     PictureDecodeStatus m_decodeStatus = PictureDecodeStatus::NoPicture;
+    int m_nDecodeError = 0;
     int m_nImageWidth = 0;
     int m_nImageHeight = 0;
     QSize m_decodeBox;     // the box of the last decode; empty for natural size

@@ -21,6 +21,7 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLWidget>
+#include <QPainter>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -93,18 +94,27 @@ void main()
 struct ShowShared
 {
     ShowShared(int ring, int tail) : ring(ring, tail), names(size_t(std::max(ring, 1)), 0),
-                                     widths(names.size()), heights(names.size())
+                                     widths(names.size()), heights(names.size()),
+                                     statuses(names.size()), errors(names.size())
     {
         for (auto& w : widths)
             w.store(0);
         for (auto& h : heights)
             h.store(0);
+        for (auto& status : statuses)
+            status.store(PictureDecodeStatus::NoPicture);
+        for (auto& error : errors)
+            error.store(0);
     }
 
     SlideShowRing ring;
     std::vector<unsigned> names; // texture names, made once by the view
     std::vector<std::atomic<int>> widths;
     std::vector<std::atomic<int>> heights;
+    // What the slot's file gave: Decoded, or why it shows no picture (and
+    // the errno of an unreadable one).
+    std::vector<std::atomic<PictureDecodeStatus>> statuses;
+    std::vector<std::atomic<int>> errors;
     ThreadEvent stop{ThreadEvent::Reset::Manual};
     ThreadEvent forward{ThreadEvent::Reset::Manual};
     ThreadEvent backward{ThreadEvent::Reset::Manual};
@@ -132,7 +142,17 @@ void PrepareTexturesThread(std::shared_ptr<ShowShared> shared)
         extractor.ExtractThumbnail(path, box);
         QImage picture = std::move(extractor.m_bitmap);
         if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
-            return false;
+        {
+            // A picture that cannot be shown fills its slot with the reason.
+            const PictureDecodeStatus status = extractor.m_decodeStatus;
+            if (status == PictureDecodeStatus::NoPicture || status == PictureDecodeStatus::Decoded)
+                return false;
+            shared->widths[size_t(slot)].store(0);
+            shared->heights[size_t(slot)].store(0);
+            shared->errors[size_t(slot)].store(extractor.m_nDecodeError);
+            shared->statuses[size_t(slot)].store(status);
+            return true;
+        }
         const int64_t pixels = int64_t(picture.width()) * picture.height();
         if (pixels > kSlotPixelBudget)
         {
@@ -156,6 +176,7 @@ void PrepareTexturesThread(std::shared_ptr<ShowShared> shared)
         gl->glFinish();
         shared->widths[size_t(slot)].store(picture.width());
         shared->heights[size_t(slot)].store(picture.height());
+        shared->statuses[size_t(slot)].store(PictureDecodeStatus::Decoded);
         return true;
     };
     if (ready)
@@ -708,6 +729,15 @@ bool CViewFullScreen::DrawSlot(int slot, bool skipCheck)
     }
     if (skipCheck && ring.SlotIndex(slot) < 0)
         return false;
+    if (m_pShared->statuses[size_t(slot)].load() != PictureDecodeStatus::Decoded)
+    {
+        // A reason is said for its own picture only, never behind the next.
+        if (skipCheck)
+            return false;
+        DrawRefusal(slot);
+        m_nLastDrawn = slot;
+        return true;
+    }
     const int w = m_pShared->widths[size_t(slot)].load();
     const int h = m_pShared->heights[size_t(slot)].load();
     if (w <= 0 || h <= 0)
@@ -757,6 +787,26 @@ bool CViewFullScreen::DrawSlot(int slot, bool skipCheck)
     return true;
 }
 
+void CViewFullScreen::DrawRefusal(int slot)
+{
+    const PictureDecodeStatus status = m_pShared->statuses[size_t(slot)].load();
+    const WString path = m_pShared->ring.PathOf(m_pShared->ring.SlotIndex(slot));
+    const size_t slash = path.rfind(u'/');
+    const WString name = slash == WString::npos ? path : path.substr(slash + 1);
+    const QString text = QString::fromStdU16String(name) + QLatin1Char('\n') +
+                         PictureRefusalText(status, m_pShared->errors[size_t(slot)].load());
+    // Told to the accessibility tools as what the view shows.
+    if (accessibleName() != text)
+        setAccessibleName(text);
+    QPainter painter(m_pGl);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    painter.setFont(font);
+    painter.drawText(m_pGl->rect().adjusted(24, 24, -24, -24),
+                     Qt::AlignCenter | Qt::TextWordWrap, text);
+}
+
 void CViewFullScreen::Paint()
 {
     QOpenGLFunctions* gl = m_pGl ? m_pGl->Gl() : nullptr;
@@ -767,8 +817,14 @@ void CViewFullScreen::Paint()
     gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!m_pShared || !m_pGl->m_bInitialized)
         return;
-    if (!DrawSlot(m_pShared->ring.CurrentSlot(), false))
+    const int current = m_pShared->ring.CurrentSlot();
+    if (!DrawSlot(current, false))
         DrawSlot(m_nLastDrawn, true);
+    const bool refused =
+        m_nLastDrawn == current &&
+        m_pShared->statuses[size_t(current)].load() != PictureDecodeStatus::Decoded;
+    if (!refused && !accessibleName().isEmpty())
+        setAccessibleName(QString());
 }
 
 WString CViewFullScreen::GetFKeyLabel(int item, uint32_t modifiers)

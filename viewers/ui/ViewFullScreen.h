@@ -106,6 +106,9 @@ private:
     void StartWorker();
     void StopWorker();
     bool DrawSlot(int slot, bool skipCheck);
+    // The name of the slot's file and why it shows no picture, in the
+    // middle of the view.
+    void DrawRefusal(int slot);
 
     ShowGlWidget* m_pGl = nullptr;
     std::shared_ptr<ShowShared> m_pShared;

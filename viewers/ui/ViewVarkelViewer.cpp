@@ -360,7 +360,13 @@ void CViewVarkelViewer::OnInitialUpdate()
         position = GetPendingViewerPosition();
         GetPendingViewerPosition() = ViewPosition();
     }
+    m_bTextOpenFailed = false;
     LoadFile(false, WString(), position);
+    // A window opened for a file that could not be opened leaves no empty
+    // text behind to type into and save.
+    if (m_bTextOpenFailed && !m_bEmbedded)
+        if (CFrameWnd* frame = GetParentFrame())
+            frame->PostMessage(WM_CLOSE);
 }
 
 void CViewVarkelViewer::SetDocumentPaneState(int32_t state)
@@ -838,6 +844,7 @@ void CViewVarkelViewer::LoadFile(bool force, const WString& filterName, ViewPosi
         SetMode(kViewerModeText, true);
         m_bBusy = true;
         m_bTextShowsFile = ShowInTextView(force);
+        m_bTextOpenFailed = !m_bTextShowsFile;
         m_bBusy = false;
         break;
     case LoadAction::DeviceText:

@@ -424,6 +424,9 @@ private:
     // The text control shows the file (its bytes or a filter's text of it),
     // so its place is the file's text place.
     bool m_bTextShowsFile = false;
+    // The last load could not open the file for its text (the user was told
+    // why, and gave up).
+    bool m_bTextOpenFailed = false;
     WString m_itemName;
     bool m_bInsideContainer = false;
     bool m_bLabelsChanged = false;

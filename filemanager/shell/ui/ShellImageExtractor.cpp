@@ -9,6 +9,7 @@
 #include "platform/FileAccess.h"
 #include "platform/FileStatus.h"
 #include "platform/MountTable.h"
+#include "platform/SystemErrors.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -152,11 +153,22 @@ const char* ReaderFormat(PictureFormat format)
     return nullptr;
 }
 
+// Whether the file's first bytes are the mark of a format that cannot be
+// mistaken for another (a BMP's "BM" can begin any text).
+bool HasPictureMark(PictureFormat format)
+{
+    return format == PictureFormat::Jpeg || format == PictureFormat::Png ||
+           format == PictureFormat::Gif;
+}
+
 // The picture read from an open file into the box ((0, 0): its natural
 // size), within the process's picture budget; the size becomes the size
-// decoded. The plan counts the copy on black the callers make.
+// decoded. The plan counts the copy on black the callers make. A file that
+// does not decode is Damaged when it claims a format (`named`: its name
+// says picture) and a reader knows it, UnknownFormat when it claims to be
+// a picture no reader knows, else NoPicture.
 QImage ReadBounded(QFile& file, const QByteArray& forcedFormat, QSize& size,
-                   PictureDecodeStatus& status)
+                   PictureDecodeStatus& status, bool named = false)
 {
     status = PictureDecodeStatus::NoPicture;
     const int fd = file.handle();
@@ -166,11 +178,26 @@ QImage ReadBounded(QFile& file, const QByteArray& forcedFormat, QSize& size,
     const uint64_t fileSize = st.size;
     PictureProbe probe = ProbePicture(ReadAtOf(fd), fileSize);
     const char* known = ReaderFormat(probe.format);
+    const bool claimed = named || HasPictureMark(probe.format);
     QImageReader reader(&file, known ? QByteArray(known) : forcedFormat);
     if (!known)
         probe = ProbeByReader(reader, fd, fileSize);
-    if (!probe.valid && !probe.damaged)
+    const auto refused = [&]
+    {
+        if (claimed)
+            status = known || !reader.format().isEmpty() ? PictureDecodeStatus::Damaged
+                                                         : PictureDecodeStatus::UnknownFormat;
+        return QImage();
+    };
+    // A header that declares more than the file holds is damaged, never a
+    // reason to allocate.
+    if (probe.damaged)
+    {
+        status = PictureDecodeStatus::Damaged;
         return {};
+    }
+    if (!probe.valid)
+        return refused();
     const bool whole = size.width() == 0 && size.height() == 0;
     const PictureDecodePlan plan =
         PlanPictureDecode(probe, whole ? 0 : uint32_t(std::max(size.width(), 1)),
@@ -194,7 +221,7 @@ QImage ReadBounded(QFile& file, const QByteArray& forcedFormat, QSize& size,
         reader.setScaledSize(wanted);
     QImage picture;
     if (!reader.read(&picture) || picture.isNull() || picture.size().isEmpty())
-        return {};
+        return refused();
     if (picture.size() != wanted && !wanted.isEmpty())
         picture = picture.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     size = picture.size();
@@ -202,30 +229,42 @@ QImage ReadBounded(QFile& file, const QByteArray& forcedFormat, QSize& size,
     return picture;
 }
 
-// Whether the item exists and is no regular file (what must never be read
-// for its picture).
-bool IsSpecialItem(const std::string& native)
+// Whether the file's name says it is a picture (a picture type by its
+// extension).
+bool IsNamedAsPicture(const std::string& native)
 {
-    struct stat st{};
-    return ::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(
+        QFile::decodeName(QByteArray::fromStdString(native)), QMimeDatabase::MatchExtension);
+    return type.isValid() && type.name().startsWith(QLatin1String("image/"));
 }
 
 // The file decoded: at its natural size for (0, 0), else fitted into the
-// size; the size becomes the size decoded.
-QImage DecodePicture(const std::string& native, QSize& size, PictureDecodeStatus& status)
+// size; the size becomes the size decoded. A picture that cannot be opened
+// leaves the errno in `error`.
+QImage DecodePicture(const std::string& native, QSize& size, PictureDecodeStatus& status,
+                     int& error)
 {
     status = PictureDecodeStatus::NoPicture;
+    error = 0;
     QFile file;
     if (!OpenForReader(native, file))
     {
-        if (IsSpecialItem(native))
+        const int why = errno;
+        struct stat st{};
+        const bool found = ::stat(native.c_str(), &st) == 0;
+        if (found && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
             status = PictureDecodeStatus::NotRegular;
+        else if ((!found || S_ISREG(st.st_mode)) && why != 0 && IsNamedAsPicture(native))
+        {
+            status = PictureDecodeStatus::Unreadable;
+            error = why;
+        }
         return {};
     }
     ShellImageExtractor::s_nDecodes.fetch_add(1, std::memory_order_relaxed);
     while (ShellImageExtractor::s_bHoldDecodes.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const QImage picture = ReadBounded(file, QByteArray(), size, status);
+    const QImage picture = ReadBounded(file, QByteArray(), size, status, IsNamedAsPicture(native));
     return picture.isNull() ? picture : OnBlack(picture);
 }
 
@@ -280,15 +319,23 @@ QMimeType MimeTypeOf(const WString& path, bool typeName)
 }
 } // namespace
 
-QString PictureRefusalText(PictureDecodeStatus status)
+QString PictureRefusalText(PictureDecodeStatus status, int error)
 {
     auto& strings = CAppStringTable::GetInstance();
-    if (status == PictureDecodeStatus::TooLarge)
-        return QString::fromStdU16String(
-            strings.GetString(40300, u"IDS_PICTURE_TOO_LARGE_TO_SHOW"));
-    if (status == PictureDecodeStatus::NotRegular)
-        return QString::fromStdU16String(
-            strings.GetString(40301, u"IDS_PICTURE_NOT_A_REGULAR_FILE"));
+    auto text = [&](uint32_t id, const WChar* key)
+    { return QString::fromStdU16String(strings.GetString(id, key)); };
+    switch (status)
+    {
+    case PictureDecodeStatus::TooLarge: return text(40300, u"IDS_PICTURE_TOO_LARGE_TO_SHOW");
+    case PictureDecodeStatus::NotRegular: return text(40301, u"IDS_PICTURE_NOT_A_REGULAR_FILE");
+    case PictureDecodeStatus::Damaged: return text(40302, u"IDS_PICTURE_DAMAGED");
+    case PictureDecodeStatus::UnknownFormat: return text(40303, u"IDS_PICTURE_UNKNOWN_FORMAT");
+    case PictureDecodeStatus::Unreadable:
+        return error ? QString::fromStdString(GetErrnoText(error))
+                     : text(40304, u"IDS_PICTURE_UNREADABLE");
+    case PictureDecodeStatus::NoPicture:
+    case PictureDecodeStatus::Decoded: break;
+    }
     return QString();
 }
 
@@ -322,6 +369,7 @@ void ShellImageExtractor::Clear()
 {
     m_bitmap = QImage();
     m_decodeStatus = PictureDecodeStatus::NoPicture;
+    m_nDecodeError = 0;
     m_largeIcon = ItemIcon();
     m_smallIcon = ItemIcon();
 }
@@ -353,18 +401,23 @@ bool ShellImageExtractor::ExtractImages(const WString& path, QSize& size)
 }
 
 QImage ShellImageExtractor::DecodeFitted(const WString& pathIn, const QSize& box,
-                                         PictureDecodeStatus* status)
+                                         PictureDecodeStatus* status, int* error)
 {
     PictureDecodeStatus made = PictureDecodeStatus::NoPicture;
+    int why = 0;
     if (status)
         *status = made;
+    if (error)
+        *error = why;
     WString path = pathIn;
     if (IsRefusedPath(path) || IsTypeName(path) || !NormalizeFolderPath(path) || box.isEmpty())
         return {};
     QSize size = box;
-    QImage picture = DecodePicture(NativeItemPath(path), size, made);
+    QImage picture = DecodePicture(NativeItemPath(path), size, made, why);
     if (status)
         *status = made;
+    if (error)
+        *error = why;
     return picture;
 }
 
@@ -407,7 +460,7 @@ bool ShellImageExtractor::ExtractThumbnail(const WString& pathIn, QSize& size)
         if (sized)
             m_bitmap = ReadCachedThumbnail(native, size);
         if (m_bitmap.isNull())
-            m_bitmap = DecodePicture(native, size, m_decodeStatus);
+            m_bitmap = DecodePicture(native, size, m_decodeStatus, m_nDecodeError);
     }
     if (store == Store::Drive)
         ItemImageCache::SetDriveBitmap(mountPoint, m_bitmap);
@@ -489,6 +542,7 @@ uint32_t FetchItemImagesThreadProc(ItemImageRequest* pRequest)
         }
         pRequest->result.status = pRequest->result.bitmap.isNull() ? extractor.m_decodeStatus
                                                                    : PictureDecodeStatus::Decoded;
+        pRequest->result.error = pRequest->result.bitmap.isNull() ? extractor.m_nDecodeError : 0;
         if (pRequest->result.bitmap.isNull() && pRequest->result.largeIcon.IsEmpty())
         {
             pRequest->result.largeIcon = extractor.m_largeIcon;

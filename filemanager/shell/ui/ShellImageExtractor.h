@@ -56,23 +56,30 @@ struct ItemIcon
     bool IsEmpty() const { return strName.isEmpty() && strGeneric.isEmpty(); }
 };
 
-// What became of a file's picture.
+// What became of a file's picture. A file claims to be a picture by its
+// name (a picture type by its extension) or by the mark of a JPEG, PNG or
+// GIF at its start; of the others only what decodes is a picture.
 enum class PictureDecodeStatus
 {
-    NoPicture,  // not a picture the readers know, or not one that decodes
+    NoPicture,     // no picture, and the file does not claim to be one
     Decoded,
-    TooLarge,   // decoding it would take more memory than a picture may
-    NotRegular, // a FIFO, socket or device: never read for a picture
+    TooLarge,      // decoding it would take more memory than a picture may
+    NotRegular,    // a FIFO, socket or device: never read for a picture
+    Damaged,       // it claims a format whose reader finds its data broken
+    UnknownFormat, // it claims to be a picture, but no reader knows its data
+    Unreadable,    // it claims to be a picture and cannot be opened (errno)
 };
 
 // Why a file shows no picture, as the picture views say it beside its name
-// ("too large to show", not a regular file); empty for the other outcomes.
-QString PictureRefusalText(PictureDecodeStatus status);
+// ("too large to show", "damaged", the system's reason it cannot be read...);
+// empty for the other outcomes. `error` is the errno of Unreadable.
+QString PictureRefusalText(PictureDecodeStatus status, int error = 0);
 
 struct ItemImageResult
 {
     QImage bitmap;
     PictureDecodeStatus status = PictureDecodeStatus::NoPicture;
+    int error = 0; // the errno of Unreadable
     ItemIcon largeIcon;
     int width = 0;
     int height = 0;
@@ -109,11 +116,13 @@ public:
     // directly. Null for refused paths and what is no picture (the status
     // says which). The caches are left alone: the box is the caller's own.
     static QImage DecodeFitted(const WString& path, const QSize& box,
-                               PictureDecodeStatus* status = nullptr);
+                               PictureDecodeStatus* status = nullptr, int* error = nullptr);
 
     QImage m_bitmap;
-    // What the last decode of a file made of it.
+    // What the last decode of a file made of it (and the errno of
+    // Unreadable).
     PictureDecodeStatus m_decodeStatus = PictureDecodeStatus::NoPicture;
+    int m_nDecodeError = 0;
     ItemIcon m_largeIcon;
     ItemIcon m_smallIcon;
 

@@ -1,6 +1,7 @@
 #include "app/core/RestorePlan.h"
 
 #include "platform/Utf8.h"
+#include "tests/support/FileCallsAsNobody.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,47 @@ TEST(RestoreDocumentsTest, ManyRecordsAndPipesAsViewers)
     plans = PlanRestores(records, cut);
     EXPECT_TRUE(cut);
     EXPECT_EQ(plans.size(), kMaxRestoredWindows);
+}
+
+TEST(RestoreDocumentsTest, AGoneFolderReopensAtItsNearestExistingParent)
+{
+    TempTree tree;
+    tree.Folder("kept/inner");
+    tree.File("kept/archive.zip");
+    tree.File("kept/plain.txt");
+    tree.Folder("shut/inside");
+    const std::string root = tree.Root();
+    struct Case
+    {
+        std::string recorded;
+        std::string reopened;
+    } const cases[] = {
+        {root + "/kept/inner", root + "/kept/inner"},
+        {root + "/kept/inner/", root + "/kept/inner/"},
+        {root + "/kept/gone", root + "/kept"},
+        {root + "/kept/gone/deeper/still/", root + "/kept"},
+        {root + "/gone", root},
+        // Inside a file: the archive's own listing says what it holds.
+        {root + "/kept/archive.zip/gone", root + "/kept/archive.zip/gone"},
+        {root + "/kept/plain.txt/gone/deeper", root + "/kept/plain.txt/gone/deeper"},
+        {"/no-such-folder-at-the-root-" + std::to_string(::getpid()), "/"},
+        // Not a local folder: left to its own listing.
+        {"", ""},
+        {"ftp://host/gone", "ftp://host/gone"},
+        {root + "/gone;" + root + "/kept", root + "/gone;" + root + "/kept"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FolderToReopen(Utf8ToWide(c.recorded)), Utf8ToWide(c.reopened)) << c.recorded;
+
+    // A folder that cannot be looked into is not known to be gone: its
+    // listing says "Permission denied".
+    ::chmod(tree.Path("shut").c_str(), 0);
+    const WString shut = Utf8ToWide(tree.Path("shut/inside/gone"));
+    {
+        FileCallsAsNobody nobody;
+        EXPECT_EQ(FolderToReopen(shut), shut);
+    }
+    ::chmod(tree.Path("shut").c_str(), 0755);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 #include "app/shell/AppMessageFilter.h"
 #include "app/shell/StartupSteps.h"
 #include "base/ErrorPrompt.h"
+#include "platform/Utf8.h"
 #include "tests/harness/QtTestHarness.h"
+#include "tests/support/TempTree.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -84,6 +86,44 @@ TEST(StartupSteps, TheFileToOpenIsTheFirstArgumentThatIsNoSwitch)
               u"/home/u/r.rslt");
     EXPECT_EQ(GetCommandLineFile({"varkel", "/data"}), u"/data");
     EXPECT_EQ(GetCommandLineFile({"varkel", "Дом/файл.txt"}), u"Дом/файл.txt");
+}
+
+TEST(StartupSteps, TheCommandLinePathOpensByWhatItIs)
+{
+    TempTree tree;
+    tree.Folder("docs/sub");
+    tree.File("docs/a.txt");
+    tree.File("docs/found.RSLT");
+    tree.File("docs/sub/b.txt");
+    const std::string root = tree.Root();
+    using Kind = CommandLineOpen::Kind;
+    struct Case
+    {
+        std::vector<std::string> args;
+        Kind kind;
+        std::string path;
+        int error;
+    } const cases[] = {
+        {{"varkel"}, Kind::Nothing, "", 0},
+        {{"varkel", "-auto"}, Kind::Nothing, "", 0},
+        {{"varkel", root + "/docs"}, Kind::Folder, root + "/docs", 0},
+        {{"varkel", root + "/docs/"}, Kind::Folder, root + "/docs", 0},
+        {{"varkel", "docs"}, Kind::Folder, root + "/docs", 0},
+        {{"varkel", "."}, Kind::Folder, root, 0},
+        {{"varkel", "docs/sub/../a.txt"}, Kind::File, root + "/docs/a.txt", 0},
+        {{"varkel", "./docs/found.RSLT"}, Kind::Results, root + "/docs/found.RSLT", 0},
+        {{"varkel", "-auto", "docs/gone"}, Kind::Unreachable, root + "/docs/gone", ENOENT},
+        {{"varkel", "docs/a.txt/x"}, Kind::Unreachable, root + "/docs/a.txt/x", ENOTDIR},
+        {{"varkel", "/"}, Kind::Folder, "/", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.args.back());
+        const CommandLineOpen open = ChooseCommandLineOpen(c.args, root);
+        EXPECT_EQ(open.kind, c.kind);
+        EXPECT_EQ(WideToUtf8(open.path), c.path);
+        EXPECT_EQ(open.error, c.error);
+    }
 }
 
 TEST(StartupSteps, TheScanRangeIsTheHostsSlash24WithTheEndExcluded)

@@ -526,34 +526,54 @@ for p in m.walk():
     EXPECT_EQ(ReadAll(m_tmp.Path("got-one.bin")), one);
     EXPECT_EQ(ReadAll(m_tmp.Path("got-two.png")), two);
 
-    // One typed character: the message is the fields now, whose attachment
-    // names are no files here.
+    // One typed character: the message is the fields now, and the names of
+    // the loaded attachments still attach them, though no such files are
+    // here.
     QWidget* subject = view->GetControl(1215);
     subject->setFocus();
     QTest::keyClick(subject, Qt::Key_Exclam);
     EXPECT_TRUE(view->GetDocument()->IsModified());
     std::vector<QString> texts;
-    ClickAnswering(view, 1257, {Press(QMessageBox::Ok)}, &texts);
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The file \"one.bin\" cannot be attached"))) << texts[0].toStdString();
-    EXPECT_EQ(server.Messages().size(), 1u);
-    Type(view, 1214, QString());
-    ClickAnswering(view, 1257, {});
+    ClickAnswering(view, 1257, {}, &texts);
+    EXPECT_TRUE(texts.empty()) << texts[0].toStdString();
     mails = server.Messages();
     ASSERT_EQ(mails.size(), 2u);
     EXPECT_NE(mails[1].data.find("The plan!"), std::string::npos);
-    EXPECT_EQ(mails[1].data.find("one.bin"), std::string::npos);
+    {
+        std::ofstream(sent, std::ios::binary) << mails[1].data;
+    }
+    ASSERT_EQ(::unlink(m_tmp.Path("got-one.bin").c_str()), 0);
+    ASSERT_EQ(::unlink(m_tmp.Path("got-two.png").c_str()), 0);
+    ASSERT_EQ(RunCommand({"python3", "-c", extract, sent, m_tmp.Root()}), 0);
+    EXPECT_EQ(ReadAll(m_tmp.Path("got-one.bin")), one);
+    EXPECT_EQ(ReadAll(m_tmp.Path("got-two.png")), two);
+    // Taken out of the field, they go.
+    Type(view, 1214, QString());
+    ClickAnswering(view, 1257, {});
+    mails = server.Messages();
+    ASSERT_EQ(mails.size(), 3u);
+    EXPECT_NE(mails[2].data.find("The plan!"), std::string::npos);
+    EXPECT_EQ(mails[2].data.find("one.bin"), std::string::npos);
 
-    // An added attachment drops a loaded message too.
+    // A file added beside the loaded attachments goes with them; a name
+    // that is neither stops the Send.
     ClickAnswering(view, 1024, {TypeFileName(eml)});
     EXPECT_EQ(Control<QLineEdit>(view, 1214)->text(), QStringLiteral("one.bin, two.png"));
     ClickAnswering(view, 1254, {TypeFileName(m_tmp.Path("one.bin"))});
     EXPECT_EQ(Control<QLineEdit>(view, 1214)->text(),
               QStringLiteral("one.bin, two.png, ") + QString::fromStdString(m_tmp.Path("one.bin")));
+    ClickAnswering(view, 1257, {});
+    mails = server.Messages();
+    ASSERT_EQ(mails.size(), 4u);
+    EXPECT_NE(mails[3].data.find("filename=\"two.png\""), std::string::npos)
+        << mails[3].data.substr(0, 2000);
+    Type(view, 1214, QStringLiteral("one.bin, three.bin"));
     texts.clear();
     ClickAnswering(view, 1257, {Press(QMessageBox::Ok)}, &texts);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The file \"one.bin\" cannot be attached")));
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The file \"three.bin\" cannot be attached")))
+        << texts[0].toStdString();
+    EXPECT_EQ(server.Messages().size(), 4u);
 }
 
 TEST_F(EmailComposerWindow, SavedAsAndLoadedInANewWindowTheFieldsReturn)

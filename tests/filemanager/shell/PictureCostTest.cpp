@@ -181,6 +181,11 @@ TEST(PictureCost, PlansStayWithinTheBudget)
         {"a BMP of 60,000 a side", Bmp(60000, 60000, 24), 400, 200, false, 0, 0},
         {"a damaged PNG", Png(16, 16, false, PngChunk("tEXt", "x", 0x70000000)), 400, 200, false,
          0, 0},
+        // Thin pictures keep a pixel across where the fit rounds to 0.
+        {"97 x 1 into a 96 x 96 thumbnail", Png(97, 1, false), 96, 96, true, 96, 1},
+        {"801 x 2 into the pane", Png(801, 2, false), 186, 100, true, 186, 1},
+        {"12000 x 10 into the pane", Png(12000, 10, false), 400, 200, true, 400, 1},
+        {"1 x 5000 into the pane", Png(1, 5000, false), 400, 200, true, 1, 200},
     };
     for (const Case& c : cases)
     {

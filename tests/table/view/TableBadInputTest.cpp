@@ -21,7 +21,7 @@ TEST_F(TableViewTest, OddNamesOpenAndSave)
         EXPECT_EQ(Cell(view, 0, 1), "b");
         view->GetDocument()->SetModifiedFlag(true);
         EXPECT_TRUE(view->SaveTableAs(WPath(name), kTableSaveFilterCsv));
-        EXPECT_EQ(table_test::ReadBytes(Path(name)), "a,b\r\n");
+        EXPECT_EQ(table_test::ReadBytes(Path(name)), "a,b\n");
         EXPECT_EQ(view->GetDocument()->GetPathName(), WPath(name));
     }
 }

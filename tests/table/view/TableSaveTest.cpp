@@ -66,7 +66,8 @@ TEST_F(TableSaveTest, WarningCancelKeepsEverythingOkWritesCsv)
         view->SendMessage(WM_COMMAND, ID_FILE_SAVE);
         EXPECT_TRUE(answer.shown);
     }
-    EXPECT_EQ(ReadBytes(Path("s.csv")), "x,b\r\nc,d\r\n");
+    // Its lines end in line feeds alone, as the file's did.
+    EXPECT_EQ(ReadBytes(Path("s.csv")), "x,b\nc,d\n");
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(doc->GetTitle(), u"s.csv");
     EXPECT_FALSE(view->IsSaveWarningShown());
@@ -87,7 +88,7 @@ TEST_F(TableSaveTest, WarningCancelKeepsEverythingOkWritesCsv)
         EXPECT_TRUE(answer.text.contains(QStringLiteral("0 row(s)")));
         EXPECT_TRUE(answer.text.contains(QStringLiteral("1 hidden column(s)")));
     }
-    EXPECT_EQ(ReadBytes(Path("s.csv")), "x,b\r\nc,d\r\n");
+    EXPECT_EQ(ReadBytes(Path("s.csv")), "x,b\nc,d\n");
 }
 
 TEST_F(TableSaveTest, EveryFormatByItsBytes)
@@ -106,7 +107,7 @@ TEST_F(TableSaveTest, EveryFormatByItsBytes)
         {"c.csv", kTableSaveFilterTab, "c.csv", "x,b\r\nc,d\r\n"},
         {"named", kTableSaveFilterCsv, "named.csv", "x,b\r\nc,d\r\n"},
     };
-    CViewTableViewer* view = Edited("src.csv", "a,b\nc,d\n");
+    CViewTableViewer* view = Edited("src.csv", "a,b\r\nc,d\r\n");
     ASSERT_NE(view, nullptr);
     CDocument* doc = view->GetDocument();
     for (const auto& c : cases)
@@ -141,21 +142,31 @@ TEST_F(TableSaveTest, SaveAsThroughItsDialog)
     CViewTableViewer* view = Edited("d.csv", "a,b\n");
     ASSERT_NE(view, nullptr);
     QStringList filters;
+    QString folder, offeredName, offeredFilter;
     WindowAnswerer<QFileDialog> pick(
         [&](QFileDialog& dialog)
         {
             EXPECT_EQ(dialog.objectName(), QStringLiteral("TableSaveAsDialog"));
             filters = dialog.nameFilters();
-            dialog.selectNameFilter(filters.value(2));
+            folder = dialog.directory().absolutePath();
+            offeredName = dialog.selectedFiles().value(0);
+            offeredFilter = dialog.selectedNameFilter();
+            dialog.selectNameFilter(filters.value(3));
             dialog.selectFile(QString::fromStdString(Path("chosen")));
             QMetaObject::invokeMethod(&dialog, "accept");
         });
     view->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
     ASSERT_TRUE(pick.Shown());
-    ASSERT_EQ(filters.size(), 3);
+    // The file's own folder, name and format are offered.
+    EXPECT_EQ(folder.toStdString(), Path("d.csv").substr(0, Path("d.csv").rfind('/')));
+    EXPECT_EQ(offeredName.toStdString(), Path("d.csv"));
+    EXPECT_EQ(offeredFilter, QStringLiteral("CSV (Comma delimited) (*.csv)"));
+    ASSERT_EQ(filters.size(), 4);
     EXPECT_TRUE(filters[2].startsWith(QStringLiteral("CSV")));
-    EXPECT_EQ(ReadBytes(Path("chosen.csv")), "x,b\r\n");
-    EXPECT_EQ(view->GetDocument()->GetPathName(), WPath("chosen.csv"));
+    EXPECT_EQ(filters[3], QStringLiteral("TSV (Tab separated values) (*.tsv)"));
+    // Tab-separated, with the line end the file had.
+    EXPECT_EQ(ReadBytes(Path("chosen.tsv")), "x\tb\n");
+    EXPECT_EQ(view->GetDocument()->GetPathName(), WPath("chosen.tsv"));
 }
 
 TEST_F(TableSaveTest, FailedWritesKeepTheFileTheMarkAndThePath)

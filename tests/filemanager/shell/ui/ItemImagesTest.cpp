@@ -286,8 +286,12 @@ TEST_F(ItemImageExtraction, HostileFilesGetTheDefaultPictures)
 
 // What each outcome of a decode is called, as the picture views say it: a
 // picture whose header declares gigabytes of decoder memory is too large to
-// show (and is not decoded at all), a FIFO is no regular file, a picture
-// within bounds is decoded.
+// show (and is not decoded at all), one whose data breaks off or whose
+// header declares more than the file holds is damaged, one named as a
+// picture that no reader knows is of an unknown format, a FIFO is no
+// regular file, a picture within bounds is decoded however thin it is. A
+// file that claims no picture (by its name or a JPEG, PNG or GIF mark)
+// is no picture, whatever its bytes.
 TEST_F(ItemImageExtraction, DecodesSayWhyTheyShowNothing)
 {
     // A progressive JPEG whose frame says 65,500 x 65,500.
@@ -301,6 +305,7 @@ TEST_F(ItemImageExtraction, DecodesSayWhyTheyShowNothing)
         writer.setProgressiveScanWrite(true);
         ASSERT_TRUE(writer.write(small));
     }
+    tree.File("cut.jpg", jpeg.left(jpeg.size() / 2).toStdString());
     for (int i = 2; i + 9 < jpeg.size();)
     {
         const int marker = uint8_t(jpeg[i + 1]);
@@ -313,42 +318,70 @@ TEST_F(ItemImageExtraction, DecodesSayWhyTheyShowNothing)
         i += 2 + (uint8_t(jpeg[i + 2]) << 8 | uint8_t(jpeg[i + 3]));
     }
     tree.File("huge.jpg", jpeg.toStdString());
-    // A PNG whose text chunk says it is 1.8 GB long.
+    // A PNG whose text chunk says it is 1.8 GB long, under a picture's name
+    // and under another.
     std::string png("\x89PNG\r\n\x1a\n", 8);
     png += std::string("\x00\x00\x00\x0DIHDR\x00\x00\x00\x10\x00\x00\x00\x10\x08\x02\x00\x00\x00", 21) +
            std::string(4, '\0');
     png += std::string("\x70\x00\x00\x00tEXtComment", 15);
     tree.File("text.png", png);
+    tree.File("text.dat", png);
     ASSERT_EQ(::mkfifo(tree.Path("pipe.png").c_str(), 0644), 0);
     WritePicture(tree.Path("fine.png"), 64, 48, Qt::blue, "png");
+    WritePicture(tree.Path("thin.png"), 97, 1, Qt::blue, "png");
+    WritePicture(tree.Path("wide.png"), 12000, 10, Qt::blue, "png");
+    std::string fine;
+    {
+        QFile f(QString::fromStdString(tree.Path("fine.png")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        fine = f.readAll().toStdString();
+    }
+    tree.File("cut.png", fine.substr(0, fine.size() - 30));
+    tree.File("words.png", "these are words, not a picture\n");
+    tree.File("words.txt", "these are words, not a picture\n");
+    tree.File("bm.txt", "BM is how this text begins\n");
 
     struct Case
     {
         const char* name;
         PictureDecodeStatus status;
+        QSize fitted; // into 96 x 96; 0 x 0 when none
     } const cases[] = {
-        {"huge.jpg", PictureDecodeStatus::TooLarge},
-        {"text.png", PictureDecodeStatus::TooLarge},
-        {"pipe.png", PictureDecodeStatus::NotRegular},
-        {"fine.png", PictureDecodeStatus::Decoded},
+        {"huge.jpg", PictureDecodeStatus::TooLarge, {0, 0}},
+        {"text.png", PictureDecodeStatus::Damaged, {0, 0}},
+        {"text.dat", PictureDecodeStatus::Damaged, {0, 0}},
+        {"cut.png", PictureDecodeStatus::Damaged, {0, 0}},
+        {"cut.jpg", PictureDecodeStatus::Damaged, {0, 0}},
+        {"words.png", PictureDecodeStatus::UnknownFormat, {0, 0}},
+        {"words.txt", PictureDecodeStatus::NoPicture, {0, 0}},
+        {"bm.txt", PictureDecodeStatus::NoPicture, {0, 0}},
+        {"pipe.png", PictureDecodeStatus::NotRegular, {0, 0}},
+        {"fine.png", PictureDecodeStatus::Decoded, {64, 48}},
+        {"thin.png", PictureDecodeStatus::Decoded, {96, 1}},
+        {"wide.png", PictureDecodeStatus::Decoded, {96, 1}},
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.name);
         PictureDecodeStatus status = PictureDecodeStatus::NoPicture;
         const QImage fitted =
-            ShellImageExtractor::DecodeFitted(Wide(tree.Path(c.name)), QSize(400, 200), &status);
-        EXPECT_EQ(status, c.status) << c.name;
-        EXPECT_EQ(fitted.isNull(), c.status != PictureDecodeStatus::Decoded) << c.name;
+            ShellImageExtractor::DecodeFitted(Wide(tree.Path(c.name)), QSize(96, 96), &status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(fitted.size(), c.fitted);
         // The viewer's request reports the same (its natural-size decode
         // included).
         ItemImageRequest request;
         request.strPath = Wide(tree.Path(c.name));
         FetchItemImagesThreadProc(&request);
-        EXPECT_EQ(request.result.status, c.status) << c.name;
+        EXPECT_EQ(request.result.status, c.status);
         EXPECT_EQ(PictureRefusalText(c.status).isEmpty(),
-                  c.status == PictureDecodeStatus::Decoded)
-            << c.name;
+                  c.status == PictureDecodeStatus::Decoded ||
+                      c.status == PictureDecodeStatus::NoPicture);
     }
+    EXPECT_NE(PictureRefusalText(PictureDecodeStatus::Damaged),
+              PictureRefusalText(PictureDecodeStatus::TooLarge));
+    EXPECT_EQ(PictureRefusalText(PictureDecodeStatus::Unreadable, EACCES),
+              QStringLiteral("Permission denied"));
 }
 
 TEST_F(ItemImageExtraction, UnreadableFileAsNobodyGetsTheDefaultPictures)
@@ -368,7 +401,15 @@ TEST_F(ItemImageExtraction, UnreadableFileAsNobodyGetsTheDefaultPictures)
         ShellImageExtractor extractor;
         QSize size(0, 0);
         extractor.ExtractImages(Wide(path), size);
-        ::_exit(!extractor.m_bitmap.isNull() ? 1 : extractor.m_largeIcon.IsEmpty() ? 2 : 0);
+        // Named as a picture, it says why it shows none.
+        PictureDecodeStatus why = PictureDecodeStatus::NoPicture;
+        int error = 0;
+        ShellImageExtractor::DecodeFitted(Wide(path), QSize(96, 96), &why, &error);
+        ::_exit(!extractor.m_bitmap.isNull()                                ? 1
+                : extractor.m_largeIcon.IsEmpty()                           ? 2
+                : extractor.m_decodeStatus != PictureDecodeStatus::Unreadable ? 3
+                : why != PictureDecodeStatus::Unreadable || error != EACCES ? 4
+                                                                            : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

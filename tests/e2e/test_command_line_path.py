@@ -1,0 +1,64 @@
+"""The path named on the command line opens, as "--help" says: a folder in a
+two-panel window in front of the last run's windows (a relative one taken
+from the current folder), a file in the viewer, and a path that is not
+there says so in a message box."""
+
+import os
+
+from varkel_e2e import make_tree, scenario
+
+
+def main_tabs(v):
+    """The main window's tabs (not a panel's folder tabs)."""
+    return [t for t in v.query(kind="tab")
+            if not any(a.name == "CViewPicturesList" for a in t.ancestors())]
+
+
+def front_window(v, title):
+    """The two-panel window titled with the folder, once it is the active
+    tab and its panel lists the folder."""
+    v.wait(lambda: any(t.has("A") and t.text.rstrip("/") == title for t in main_tabs(v)), 20,
+           "the tab of %s in front" % title)
+    window = v.find(kind="widget", cls="QMdiSubWindow", where=lambda n: n.text.rstrip("/") == title)
+    names = set(os.listdir(title))
+    v.find(kind="widget", name="CViewPicturesList", within=window, timeout=20,
+           where=lambda p: any(r.text.split(" | ")[0] in names for r in v.query(kind="row", within=p)))
+    return window
+
+
+@scenario
+def main(v):
+    docs = make_tree(v.data("docs"), {"alpha.txt": "one quokka\n", "beta.txt": "two\n"})
+    v.start(docs)
+    front_window(v, docs)
+    assert not any("Untitled" in t.text for t in main_tabs(v)), [t.text for t in main_tabs(v)]
+    path = v.find(kind="widget", cls="QComboBox", name="32882")
+    assert path.text.rstrip("/") == docs, "the path bar shows %r" % path.text
+    v.picture(save_as="command-line-folder")
+
+    # Again with a relative path: the last run's window comes back behind
+    # the one named.
+    here = make_tree(v.path("here"), {"gamma.txt": "three\n"})
+    v.exit_by_menu()
+    v.start("here")
+    v.wait(lambda: any(t.text.rstrip("/") == docs for t in main_tabs(v)), 20,
+           "the last run's window behind it")
+    front_window(v, here)
+
+    # A file opens in the viewer.
+    v.exit_by_menu()
+    v.start(os.path.join(docs, "alpha.txt"))
+    v.wait(lambda: any(t.has("A") and "alpha.txt" in t.text for t in main_tabs(v)), 20,
+           "the viewer's tab in front")
+    v.find(kind="widget", contains="one quokka", timeout=20)
+
+    # A path that is not there.
+    v.exit_by_menu()
+    gone = v.data("no-such-folder")
+    v.start(gone, wait_window=False)
+    box = v.message_box(contains="No such file or directory", timeout=60)
+    v.find(kind="widget", within=box, contains=gone)
+    v.picture(save_as="command-line-missing")
+    v.key("Return")
+    v.absent(kind="window", cls="QMessageBox")
+    v.find(kind="window", name="CMainFrame", timeout=60)
