@@ -118,21 +118,36 @@ void SymbolsFilesInfoQ_O2::DeleteTempFiles()
     m_strTempFolder.clear();
 }
 
-// Inlined by force into both callers: it is most of a posting's work.
-[[gnu::always_inline]] inline bool SymbolsFilesInfoQ_O2::Post(SymbolQueueSL& state, uint32_t value,
-                                                              uint32_t resource)
+bool SymbolsFilesInfoQ_O2::AddPosting(uint32_t symbol, uint32_t value, uint32_t resource)
 {
+    return Add(symbol, value, resource, true);
+}
+
+bool SymbolsFilesInfoQ_O2::Add(uint32_t symbol, uint32_t value, uint32_t resource, bool newSymbol)
+{
+    if (symbol == 0)
+        return true;
+    if (Failed() || !m_runFile.IsOpen())
+        return false;
+    SymbolQueueSL* state = newSymbol ? m_table.FindOrAdd(symbol) : m_table.Find(symbol);
+    if (!state)
+    {
+        if (newSymbol)
+            return false;
+        ++m_nBinaryLeftOut;
+        return true;
+    }
     uint32_t delta = resource;
-    if (state.m_nLastResource != cUIMax)
+    if (state->m_nLastResource != cUIMax)
     {
         // A resource given again, or out of order, would write a negative
         // delta that garbles the rest of the symbol's list: it is left out.
-        if (resource <= state.m_nLastResource)
+        if (resource <= state->m_nLastResource)
         {
             ReportAssertion(u"nFBase < nFile", u"SymbolsFilesInfoQ_O2", __LINE__);
             return true;
         }
-        delta = resource - state.m_nLastResource;
+        delta = resource - state->m_nLastResource;
     }
     if (!PostingFits(delta, m_level1.GetBits()))
     {
@@ -141,36 +156,11 @@ void SymbolsFilesInfoQ_O2::DeleteTempFiles()
     }
     if (!m_level1.HasRoom() && !FlushLevel1())
         return false;
-    ++state.m_nResources;
-    state.m_nBytes += m_level1.Add(state, value, resource);
-    if (state.m_nFirstL1 == cUIMax)
-        state.m_nFirstL1 = state.m_nLastL1;
+    ++state->m_nResources;
+    state->m_nBytes += m_level1.Add(*state, value, resource);
+    if (state->m_nFirstL1 == cUIMax)
+        state->m_nFirstL1 = state->m_nLastL1;
     return true;
-}
-
-bool SymbolsFilesInfoQ_O2::AddPosting(uint32_t symbol, uint32_t value, uint32_t resource)
-{
-    if (symbol == 0)
-        return true;
-    if (Failed() || !m_runFile.IsOpen())
-        return false;
-    SymbolQueueSL* state = m_table.FindOrAdd(symbol);
-    return state && Post(*state, value, resource);
-}
-
-bool SymbolsFilesInfoQ_O2::AddKnownPosting(uint32_t symbol, uint32_t value, uint32_t resource)
-{
-    if (symbol == 0)
-        return true;
-    if (Failed() || !m_runFile.IsOpen())
-        return false;
-    SymbolQueueSL* state = m_table.Find(symbol);
-    if (!state)
-    {
-        ++m_nBinaryLeftOut;
-        return true;
-    }
-    return Post(*state, value, resource);
 }
 
 uint32_t SymbolsFilesInfoQ_O2::AddPostings(const uint32_t* symbols, const uint32_t* values,
@@ -182,20 +172,12 @@ uint32_t SymbolsFilesInfoQ_O2::AddPostings(const uint32_t* symbols, const uint32
             m_table.PrefetchSlot(symbols[i + kPrefetchAhead]);
         if (i + kPrefetchAhead / 2 < count)
             m_table.PrefetchValue(symbols[i + kPrefetchAhead / 2]);
-        if (!binary)
-        {
-            if (!AddPosting(symbols[i], values[i], resource))
-                return i;
-            continue;
-        }
-        // Binary content: new symbols while the build's allowance lasts.
+        // Binary content adds new symbols while the build's allowance lasts.
         const uint32_t before = m_table.GetCount();
-        const bool added = m_nBinarySymbols < m_nBinaryLimit
-                               ? AddPosting(symbols[i], values[i], resource)
-                               : AddKnownPosting(symbols[i], values[i], resource);
-        if (!added)
+        if (!Add(symbols[i], values[i], resource, !binary || m_nBinarySymbols < m_nBinaryLimit))
             return i;
-        m_nBinarySymbols += m_table.GetCount() - before;
+        if (binary)
+            m_nBinarySymbols += m_table.GetCount() - before;
     }
     return count;
 }

@@ -136,11 +136,9 @@ public:
     const WString& GetBlockFilePath() const { return m_blockFile.GetPath(); }
 
 private:
-    // The posting of a symbol the table already holds; true (nothing added)
-    // for one it does not.
-    bool AddKnownPosting(uint32_t symbol, uint32_t value, uint32_t resource);
-    // The posting into the symbol's state.
-    bool Post(SymbolQueueSL& state, uint32_t value, uint32_t resource);
+    // AddPosting; without newSymbol a symbol the table does not hold yet is
+    // left out (true: nothing failed).
+    bool Add(uint32_t symbol, uint32_t value, uint32_t resource, bool newSymbol);
     bool FlushLevel1();
     bool FlushLevel2();
     bool Merge(IndexOutFile& out, uint32_t resourceTotal);

@@ -44,51 +44,54 @@ void Twenty(TempTree& t)
         t.File("s/d/f" + std::to_string(i), std::string(size_t(1000 + i), char('a' + i % 26)));
 }
 
-void RemoveHalf(TempTree& t)
-{
-    for (int i = 20; i < 30; ++i)
-        ::unlink(t.Path("s/d/f" + std::to_string(i)).c_str());
-}
-
-void BigFile(TempTree& t)
-{
-    t.File("s/big.bin", std::string(size_t(24) << 20, 'b'));
-}
-
-void CutShort(TempTree& t)
-{
-    ASSERT_EQ(::truncate(t.Path("s/big.bin").c_str(), 1 << 20), 0);
-}
-
-std::vector<std::string> Range(const char* prefix, int from, int to)
+std::vector<std::string> Range(int from, int to)
 {
     std::vector<std::string> names;
     for (int i = from; i < to; ++i)
-        names.push_back(prefix + std::to_string(i));
+        names.push_back("d/f" + std::to_string(i));
     return names;
 }
 
+// Half of a folder's twenty files removed at the copy's first open of one.
+Case Vanishing(const char* what, bool walk)
+{
+    return {what,
+            walk,
+            {"d"},
+            Twenty,
+            "d/f",
+            false,
+            [](TempTree& t)
+            {
+                for (int i = 20; i < 30; ++i)
+                    ::unlink(t.Path("s/d/f" + std::to_string(i)).c_str());
+            },
+            Range(20, 30),
+            Range(10, 20),
+            "No such file or directory"};
+}
+
+// A 24 MiB file cut to 1 MiB at the copy's first read of it. What the copy
+// on every core finds cut short, the walk copies as it is now: nothing
+// failed; the walk's own copy of it is incomplete.
+Case CutShort(const char* what, bool walk)
+{
+    const std::vector<std::string> big = {"big.bin"};
+    return {what,
+            walk,
+            big,
+            [](TempTree& t) { t.File("s/big.bin", std::string(size_t(24) << 20, 'b')); },
+            "big.bin",
+            true,
+            [](TempTree& t) { ASSERT_EQ(::truncate(t.Path("s/big.bin").c_str(), 1 << 20), 0); },
+            walk ? big : std::vector<std::string>(),
+            walk ? std::vector<std::string>() : big,
+            walk ? "incomplete" : ""};
+}
+
 const Case kCases[] = {
-    {"files removed after their folder was listed, copied on every core",
-     false,
-     {"d"},
-     Twenty,
-     "d/f",
-     false,
-     RemoveHalf,
-     Range("d/f", 20, 30),
-     Range("d/f", 10, 20),
-     "No such file or directory"},
-    {"files removed after their folder was listed, copied by the walk",
-     true,
-     {"d"},
-     Twenty,
-     "d/f",
-     false,
-     RemoveHalf,
-     Range("d/f", 20, 30),
-     Range("d/f", 10, 20),
-     "No such file or directory"},
+    Vanishing("files removed after their folder was listed, copied on every core", false),
+    Vanishing("files removed after their folder was listed, copied by the walk", true),
     {"a chosen file removed before the walk came to it",
      true,
      {"a.txt", "b.txt", "c.idx", "x;y.txt"},
@@ -104,28 +107,8 @@ const Case kCases[] = {
      {"b.txt"},
      {"a.txt", "c.idx", "x;y.txt"},
      "No such file or directory"},
-    {"a source cut short while the walk copied it",
-     true,
-     {"big.bin"},
-     BigFile,
-     "big.bin",
-     true,
-     CutShort,
-     {"big.bin"},
-     {},
-     "incomplete"},
-    // What the copy on every core finds cut short, the walk copies as it is
-    // now: nothing failed.
-    {"a source cut short while copied on every core",
-     false,
-     {"big.bin"},
-     BigFile,
-     "big.bin",
-     true,
-     CutShort,
-     {},
-     {"big.bin"},
-     ""},
+    CutShort("a source cut short while the walk copied it", true),
+    CutShort("a source cut short while copied on every core", false),
 };
 
 void PrintTo(const Case& c, std::ostream* out)
