@@ -397,11 +397,13 @@ bool NormalizeFolderPath(WString& path)
     return true;
 }
 
-void NormalizeStartFolders(std::vector<WString>& paths, bool keepNested)
+void NormalizeStartFolders(std::vector<WString>& paths, bool keepNested, bool lists,
+                           std::vector<WString>* rejected)
 {
     if (paths.empty())
         return;
-    SplitFolderListEntries(paths);
+    if (lists)
+        SplitFolderListEntries(paths);
     for (auto& p : paths)
         CanonicalizePath(p);
     std::vector<WString> accepted;
@@ -409,6 +411,8 @@ void NormalizeStartFolders(std::vector<WString>& paths, bool keepNested)
     for (auto& p : paths)
         if (NormalizeFolderPath(p))
             accepted.push_back(std::move(p));
+        else if (rejected && !p.empty())
+            rejected->push_back(std::move(p));
     std::sort(accepted.begin(), accepted.end());
     if (!keepNested)
     {

@@ -93,8 +93,11 @@ WString GetCurrentFolder();
 // (the streams of an existing file) keeps its ':' and gets nothing else.
 // False, with the path unchanged, for anything else.
 bool NormalizeFolderPath(WString& path);
-// The start folders of a search: split at ';', canonicalised, normalised
-// (rejected entries removed), sorted by code units, and, unless nested ones
-// are kept, every entry dropped that equals an earlier one or lies inside
-// an earlier folder (compared case-sensitively, by whole components).
-void NormalizeStartFolders(std::vector<WString>& paths, bool keepNested);
+// The start folders of a search: split at ';' (unless the entries are
+// single paths, not lists), canonicalised, normalised (rejected entries
+// removed, and added to `rejected` when it is given), sorted by code units,
+// and, unless nested ones are kept, every entry dropped that equals an
+// earlier one or lies inside an earlier folder (compared case-sensitively,
+// by whole components).
+void NormalizeStartFolders(std::vector<WString>& paths, bool keepNested, bool lists = true,
+                           std::vector<WString>* rejected = nullptr);

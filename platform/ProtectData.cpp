@@ -60,6 +60,8 @@ bool ReadKeyFile(const std::string& path, ProtectKey& key, int& error)
     return true;
 }
 
+thread_local ProtectKeysMade* t_keysMade = nullptr;
+
 // A new key goes into a private temporary file first and is linked to its
 // name only when complete: a second program making one at the same moment
 // either wins the link or reads the one that did.
@@ -90,10 +92,15 @@ bool MakeKeyFile(const std::string& path)
     }
     ::explicit_bzero(key.data(), key.size());
     written = written && ::fsync(file.Get()) == 0;
+    struct stat made{};
+    written = written && ::fstat(file.Get(), &made) == 0;
     file.Reset();
     // link() never replaces: an existing key (made meanwhile) stays.
-    const bool linked = written && (::link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST);
+    const bool ours = written && ::link(temp.c_str(), path.c_str()) == 0;
+    const bool linked = ours || (written && errno == EEXIST);
     ::unlink(temp.c_str());
+    if (ours && t_keysMade)
+        t_keysMade->Made(path, uint64_t(made.st_dev), uint64_t(made.st_ino));
     return linked;
 }
 
@@ -132,6 +139,33 @@ struct KeyHolder
     ~KeyHolder() { ::explicit_bzero(key.data(), key.size()); }
 };
 } // namespace
+
+ProtectKeysMade::ProtectKeysMade() : m_pOuter(t_keysMade)
+{
+    t_keysMade = this;
+}
+
+ProtectKeysMade::~ProtectKeysMade()
+{
+    t_keysMade = m_pOuter;
+}
+
+void ProtectKeysMade::Made(const std::string& path, uint64_t device, uint64_t inode)
+{
+    m_keys.push_back({path, device, inode});
+}
+
+void ProtectKeysMade::Forget()
+{
+    for (const Key& key : m_keys)
+    {
+        struct stat now{};
+        if (::lstat(key.path.c_str(), &now) == 0 && uint64_t(now.st_dev) == key.device &&
+            uint64_t(now.st_ino) == key.inode)
+            ::unlink(key.path.c_str());
+    }
+    m_keys.clear();
+}
 
 void SetProtectDataSource(IProtectDataSource* source)
 {

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr WChar kProtectKeyFileName[] = u"Varkel.key";
 inline constexpr size_t kProtectKeySize = 32;
@@ -57,6 +58,33 @@ void SetProtectDataSource(IProtectDataSource* source);
 // The default source's key of a folder, read and checked (see above); with
 // `create`, made first when the file does not exist.
 bool GetProtectKeyFromFile(const WString& folder, bool create, ProtectKey& key);
+
+// The key files the default source makes on this thread while a record
+// lives (the innermost one takes them). A save that failed stored nothing
+// sealed with them: Forget removes each that is still the very file made
+// (its device and inode), so a failed save leaves no key behind.
+class ProtectKeysMade
+{
+public:
+    ProtectKeysMade();
+    ~ProtectKeysMade();
+    ProtectKeysMade(const ProtectKeysMade&) = delete;
+    ProtectKeysMade& operator=(const ProtectKeysMade&) = delete;
+
+    void Forget();
+    // Called by the key maker.
+    void Made(const std::string& path, uint64_t device, uint64_t inode);
+
+private:
+    struct Key
+    {
+        std::string path;
+        uint64_t device;
+        uint64_t inode;
+    };
+    ProtectKeysMade* m_pOuter;
+    std::vector<Key> m_keys;
+};
 
 // Seals the bytes; false (blob empty) when there is no key or the cipher fails.
 bool ProtectData(const WString& keyFolder, std::string_view associatedData,

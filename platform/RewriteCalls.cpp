@@ -374,8 +374,12 @@ bool WriteRewrite(const std::string& path, const RewriteSnapshot& snapshot,
         return false;
     // The rename needs only the folder's write permission: a file its user
     // marked read-only, or may not write, is left alone all the same.
-    if ((now.mode & S_IWUSR) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-        return Fail(fault, RewriteFaultKind::ReadOnlyFile, errno);
+    if ((now.mode & S_IWUSR) == 0)
+        return Fail(fault, RewriteFaultKind::ReadOnlyFile);
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return Fail(fault,
+                    errno == EROFS ? RewriteFaultKind::ReadOnlyFs : RewriteFaultKind::ReadOnlyFile,
+                    errno);
 
     TempFile temp;
     if (!temp.Create(path))

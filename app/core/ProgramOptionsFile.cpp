@@ -11,6 +11,7 @@
 #include "base/StdioFileEx.h"
 #include "base/Strings.h"
 #include "jobs/model/ReportColumn.h"
+#include "platform/ProtectData.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -773,11 +774,16 @@ bool CProgramOptions::SaveIniFile(const WString& path)
     int error = 0;
     {
         const CSealKeyFolderScope sealing(path);
+        // A key made for this save goes again when the save fails: nothing
+        // sealed with it was stored.
+        ProtectKeysMade keys;
         CSettingsFileWriter writer(m_mapComments);
         for (const KeyEntry& entry : GetKeyTable())
             entry.write(*this, writer);
         saved = writer.Save(path);
         error = errno;
+        if (!saved)
+            keys.Forget();
     }
     // The reason of a failure outlives the cleanup, for the caller to say.
     errno = error;

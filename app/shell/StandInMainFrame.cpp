@@ -2,12 +2,15 @@
 
 #include "app/core/AdminRights.h"
 #include "app/core/ProgramOptions.h"
+#include "base/ErrorTexts.h"
 #include "base/LogManager.h"
 #include "mainframe/ui/AcceleratorShortcuts.h"
 #include "mainframe/ui/MenuBuilder.h"
 #include "platform/ui/WinApp.h"
 
 #include <QByteArray>
+
+#include <cerrno>
 
 IMPLEMENT_DYNAMIC(CStandInMainFrame, CMDIFrameWnd)
 
@@ -46,7 +49,7 @@ bool CStandInMainFrame::DestroyWindow()
     if (options.SaveIniFile(path))
         LogLine(u"Settings saved: " + path);
     else
-        LogLine(u"Settings not saved: " + path, LOG_ERROR);
+        LogLine(u"Settings not saved: " + path + u": " + GetSystemErrorText(errno), LOG_ERROR);
     // The layout goes after the settings, into the profile part of the same
     // file.
     if (CWinApp* app = AfxGetApp())

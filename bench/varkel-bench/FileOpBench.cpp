@@ -12,7 +12,9 @@
 // --priority gives the job the level the window's slider sets (0 idle ..
 // 3 normal .. 5 highest; without it the default, below normal), so that it
 // can be measured against a tool that runs at normal priority.
-// The counts go to standard output, the time to standard error.
+// The counts go to standard output with a line for each item the job did
+// not copy (the exit status is then 1), the time and the job's messages to
+// standard error.
 #include "base/ErrorPrompt.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
@@ -222,12 +224,17 @@ int RunFileOp(const std::vector<std::string>& args)
     ok = ok && done.failed == 0;
     if (auto* info = job ? dynamic_cast<CCopyInfo*>(job->m_pThreadStartInfo) : nullptr)
     {
-        std::printf("%s %llu files, %llu bytes\n", op == "copy" ? "copied" : "moved",
+        std::printf("%s %llu files, %llu bytes", op == "copy" ? "copied" : "moved",
                     static_cast<unsigned long long>(info->m_nCopiedFiles),
                     static_cast<unsigned long long>(info->m_nCopiedBytes));
         if (info->m_nFailures > 0)
-            std::fprintf(stderr, "fileop: %llu items failed\n",
-                         static_cast<unsigned long long>(info->m_nFailures));
+            std::printf("; %llu items not %s", static_cast<unsigned long long>(info->m_nFailures),
+                        op == "copy" ? "copied" : "moved");
+        std::printf("\n");
+        // Each item not done, also those of a job that stopped on an error
+        // (which shows no end message).
+        for (const WString& failure : info->m_vecFailures)
+            std::printf("%s\n", WideToUtf8(failure).c_str());
         ok = ok && info->m_nFailures == 0;
     }
     else if (auto* info = job ? dynamic_cast<CDeleteInfo*>(job->m_pThreadStartInfo) : nullptr)

@@ -117,6 +117,11 @@ int RunIndex(const std::vector<std::string>& args)
                  unsigned(writer->GetKind()), store->GetSymbolCount(), store->GetLevel1Flushes(),
                  store->GetLevel2Flushes(), seconds, threads, usage.ru_maxrss / 1024,
                  walked ? "" : " (a start path could not be walked completely)");
+    std::fprintf(stderr,
+                 "index: binary content: %u files cut at their codes, %u symbols added, %llu "
+                 "postings left out\n",
+                 writer->GetBinaryResourcesCut(), store->GetBinarySymbols(),
+                 static_cast<unsigned long long>(store->GetBinaryPostingsLeftOut()));
     std::printf("%u resources, %llu bytes\n", tree->GetSize(),
                 static_cast<unsigned long long>(GetFileSize64(outPath)));
     return 0;

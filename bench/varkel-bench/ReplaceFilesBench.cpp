@@ -7,8 +7,9 @@
 // --narrow the search looks for TEXT itself (in its 8-bit page, as Find In
 // Files does) and only the files it finds are replaced: the figure of a
 // replace that would trust the search's reading of each file.
-// Prints the files changed and matches replaced; the timings of both steps
-// and the peak memory go to standard error. Compare with
+// Prints the files changed and matches replaced, and each file skipped with
+// the reason; the timings of both steps and the peak memory go to standard
+// error. Compare with
 // rg -l TEXT DIR | xargs sed -i 's/TEXT/NEW/g' on a copy of the same tree.
 #include "base/AnsiCodePage.h"
 #include "bench/varkel-bench/BenchJob.h"
@@ -96,6 +97,9 @@ int RunReplaceFiles(const std::vector<std::string>& args)
     std::printf("%zu files listed, %llu matches replaced in %zu files, %zu skipped\n", found.size(),
                 static_cast<unsigned long long>(summary.matches), summary.changed.size(),
                 summary.skipped.size());
+    // Each file left as it was, and why.
+    for (const FileReplaceResult& skipped : summary.skipped)
+        std::printf("skipped %s: %s\n", skipped.path.c_str(), WideToUtf8(skipped.reason).c_str());
     struct rusage usage;
     ::getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr, "replacefiles: search %.3f s, replace %.3f s, whole %.3f s, peak %ld MiB\n",

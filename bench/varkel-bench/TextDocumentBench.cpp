@@ -14,6 +14,7 @@
 //            offset of every match start, one per line;
 //   replace  replace all, the document saved to OUT; prints the count.
 // Timings go to standard error.
+#include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
 #include "platform/Utf8.h"
 #include "viewers/textview/DocumentSearch.h"
@@ -288,6 +289,10 @@ int RunReplace(const std::vector<std::string>& args)
     const DocumentSearchResult done = DocumentReplaceAll(doc, request, at);
     const double replaced = TextDocumentSince(start);
     start = Clock::now();
+    // The save's failure says why, as the editor's box does (the prompt
+    // answers as a headless job does: no retry).
+    PrintingErrorPrompt prompt;
+    ScopedErrorPrompt printed(&prompt);
     if (!doc.GetSequence().Save(Utf8ToWide(options.rest[3])))
     {
         std::fprintf(stderr, "varkel-bench: cannot save %s\n", options.rest[3].c_str());

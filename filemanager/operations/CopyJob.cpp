@@ -31,6 +31,9 @@
 
 namespace
 {
+// The lines of the end message at most: a box that still fits a screen.
+constexpr size_t kShownFailures = 30;
+
 // In the settings' date format; a format that gives no text (empty, or
 // longer than a time can be shown in) falls back to the default one.
 WString FormatWriteTime(const FILETIME& time)
@@ -715,11 +718,31 @@ void CCopyInfo::EndCopy(ThreadInfo& job, bool walked)
     m_nCopiedBytes = m_copier->m_nCopiedBytes;
     m_nFlushMicros = m_copier->m_nFlushMicros;
     m_nFailures = m_copier->m_nFailures;
-    LogLine(UInt64ToStr(m_nCopiedFiles) + (m_bCopy ? u" files copied" : u" files moved"),
-            LOG_INFO);
-    (void)job;
+    m_vecFailures = std::move(m_copier->m_vecFailures);
+    LogLine(UInt64ToStr(m_nCopiedFiles) + (m_bCopy ? u" files copied" : u" files moved"), LOG_INFO);
     (void)walked;
     m_copier.reset();
+    // What the job did not do is said once more at its end, all of it in
+    // one place; a job the user stopped ends without a word.
+    if (m_nFailures > 0 && !job.m_stopper.IsStopSignalled())
+        ShowOperationMessage(
+            FormatCopyFailures(m_bCopy, m_nCopiedFiles, m_nFailures, m_vecFailures, kShownFailures),
+            m_bCopy ? u"Copy" : u"Move", MB_OK | MB_ICONWARNING);
+}
+
+WString FormatCopyFailures(bool copy, uint64_t copied, uint64_t failures,
+                           const std::vector<WString>& texts, size_t maxLines)
+{
+    WString text = UInt64ToStr(copied) + (copied == 1 ? u" file " : u" files ") +
+                   (copy ? u"copied; " : u"moved; ") + UInt64ToStr(failures) +
+                   (failures == 1 ? u" item was not " : u" items were not ") +
+                   (copy ? u"copied:" : u"moved:");
+    size_t shown = 0;
+    for (; shown < texts.size() && shown < maxLines; ++shown)
+        text += u"\n" + texts[shown];
+    if (failures > shown)
+        text += u"\n… and " + UInt64ToStr(failures - shown) + u" more, each one named in the log";
+    return text;
 }
 
 uint64_t StartCopy(CThreadsManager& jobs, const CopyJobRequest& request, CDataDisplay4Shell& model,

@@ -139,8 +139,10 @@ public:
     uint64_t m_nCopiedFiles = 0;
     uint64_t m_nCopiedBytes = 0;
     uint64_t m_nFlushMicros = 0;
-    // Items the job did not do because of an error (each one said).
+    // Items the job did not do because of an error (each one said), and the
+    // texts of the first of them.
     uint64_t m_nFailures = 0;
+    std::vector<WString> m_vecFailures;
 
 private:
     // Ends the count of the totals and waits for it.
@@ -153,6 +155,12 @@ private:
     std::thread m_counter;
     EnumProcessStoper m_countStop;
 };
+
+// The end of a job that failed on some items: "12 files copied; 3 items
+// were not copied:" and a line for each of them (what failed, where and
+// why), at most maxLines, then how many more the log names.
+WString FormatCopyFailures(bool copy, uint64_t copied, uint64_t failures,
+                           const std::vector<WString>& texts, size_t maxLines);
 
 // Starts the job over the rows of the blocks (resolved here, on the
 // caller's thread) and the request's plain paths; answers the job id.

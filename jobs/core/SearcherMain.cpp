@@ -537,7 +537,8 @@ void SearcherMain(ThreadInfo* info)
 
     // Address ranges are no paths: the folders' normalization would drop
     // them. They are scanned first.
-    SplitFolderListEntries(paths);
+    if (!copier)
+        SplitFolderListEntries(paths);
     std::vector<WString> ranges;
     std::erase_if(paths,
                   [&ranges](const WString& path)
@@ -549,13 +550,21 @@ void SearcherMain(ThreadInfo* info)
                       ranges.push_back(trimmed);
                       return true;
                   });
-    NormalizeStartFolders(paths, p.m_nDepth == 1);
+    // A copy's sources are single paths (a name may hold a ';'); one gone
+    // since it was chosen is one the copy did not copy.
+    std::vector<WString> gone;
+    NormalizeStartFolders(paths, p.m_nDepth == 1, !copier, copier ? &gone : nullptr);
+    for (const WString& path : gone)
+        copier->SourceGone(path);
     std::vector<WString> files, streams, indexes, network = ranges, ftpList, http;
     FoldersByRoot drives;
     ExpandSearchStartPaths(paths, files, streams, indexes, network, ftpList, http, drives);
     paths.insert(paths.begin(), ranges.begin(), ranges.end());
     if (copyJob)
     {
+        // An index file is copied as any file, not searched.
+        files.insert(files.end(), indexes.begin(), indexes.end());
+        indexes.clear();
         // The copier takes single files and streams from the walk of their
         // drive (a share's file from the walk of its share), as it takes
         // folders.

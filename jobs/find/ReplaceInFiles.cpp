@@ -35,12 +35,16 @@ WString FaultText(const RewriteFault& fault, const ReplaceInFilesOptions& option
         return u"not a regular file";
     case RewriteFaultKind::NotChangeable:
         return u"inside an archive or not a local file: cannot be changed";
+    // The system's reason, where it gave one.
     case RewriteFaultKind::ReadOnlyFs:
-        return u"on a read-only file system";
+        return Utf8ToWide(GetErrnoText(EROFS)) + u"; the file is unchanged";
     case RewriteFaultKind::ReadOnlyFile:
-        return u"a read-only file";
+        return fault.error != 0 && fault.error != EACCES
+                   ? u"a read-only file: " + Utf8ToWide(GetErrnoText(fault.error))
+                   : WString(u"a read-only file");
     case RewriteFaultKind::Access:
-        return u"permission denied";
+        return Utf8ToWide(GetErrnoText(fault.error != 0 ? fault.error : EACCES)) +
+               u"; the file is unchanged";
     case RewriteFaultKind::TooLarge:
         return u"larger than " + Number(options.maxFileBytes >> 20) + u" MB";
     case RewriteFaultKind::HardLinks:

@@ -282,10 +282,9 @@ void CopyDataI::QueueRemoval(Removal&& removal, uint64_t device, int folderFd)
             FileHandle folder(OpenFolder(PathRef(folderFd, ".")));
             if (!folder.IsValid())
             {
-                LogLine(u"Moved " + removal.file +
-                            u" stays where it is: its copy cannot be flushed",
-                        LOG_ERROR);
-                ++m_nFailures;
+                CountFailure(u"Moved " + removal.file +
+                                 u" stays where it is: its copy cannot be flushed",
+                             true);
                 return;
             }
             m_vecFlushFolders.emplace_back(device, std::move(folder));
@@ -322,7 +321,10 @@ void CopyDataI::FlushRemovals()
         {
             countFlush();
             LogLine(u"The copies could not be flushed; their sources were kept", LOG_ERROR);
-            m_nFailures += batch.size();
+            for (const Removal& removal : batch)
+                CountFailure(u"Moved " + removal.file +
+                                 u" stays where it is: its copy could not be flushed",
+                             false);
             return;
         }
     }
@@ -353,8 +355,7 @@ bool CopyDataI::RemoveSource(const Removal& removal)
         same = GetStreamSize(file, Native(removal.stream), size) && size == removal.size;
     if (!same)
     {
-        LogLine(shown + u" changed while it was moved and stays where it is", LOG_ERROR);
-        ++m_nFailures;
+        CountFailure(shown + u" changed while it was moved and stays where it is", true);
         return true;
     }
     return Attempt(u"DeleteFile", shown, kBoxAbortRetryIgnore,

@@ -86,8 +86,24 @@ int CopyDataI::OnError(const WString& api, const WString& path, int code, UINT t
     const int answer = ShowApiErrorBox(api, code, path, m_hParent, type);
     // Anything but a retry leaves the item undone.
     if (answer != IDRETRY)
-        ++m_nFailures;
+        CountFailure(FormatApiErrorText(api, code, path), false);
     return answer;
+}
+
+void CopyDataI::CountFailure(const WString& text, bool log)
+{
+    ++m_nFailures;
+    if (log)
+        LogLine(text, LOG_ERROR);
+    if (m_vecFailures.size() < kKeptFailures)
+        m_vecFailures.push_back(text);
+}
+
+void CopyDataI::SourceGone(const WString& path)
+{
+    CountFailure((m_bKeepSource ? u"Not copied: " : u"Not moved: ") + path + u": " +
+                     GetSystemErrorText(ENOENT),
+                 true);
 }
 
 bool CopyDataI::ConnectFtp()
@@ -748,10 +764,10 @@ bool CopyDataI::FinishFile()
     {
         if (!t.failed && !IsStopRequested(m_pStopEnum) && !m_bStopped)
         {
-            LogLine(u"Copy of " + m_strFilePathFrom + u" is incomplete (" + UInt64ToStr(got) +
-                        u" of " + UInt64ToStr(t.expected) + u" bytes); the target was not kept",
-                    LOG_ERROR);
-            ++m_nFailures;
+            CountFailure(u"Copy of " + m_strFilePathFrom + u" is incomplete (" + UInt64ToStr(got) +
+                             u" of " + UInt64ToStr(t.expected) +
+                             u" bytes); the target was not kept",
+                         true);
         }
         DiscardTarget();
         return false;
@@ -848,10 +864,7 @@ bool CopyDataI::FinishFile()
                         return false;
                     });
         if (appeared)
-        {
-            LogLine(m_strFilePathTo + u" appeared while it was copied to and was kept", LOG_ERROR);
-            ++m_nFailures;
-        }
+            CountFailure(m_strFilePathTo + u" appeared while it was copied to and was kept", true);
         if (appeared || placed != Outcome::Done)
         {
             DiscardTarget();

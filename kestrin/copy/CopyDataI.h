@@ -139,6 +139,10 @@ public:
     bool CloseTargetFile() override;
     // Said in an error box (OK), and counted as a failure.
     void SourceNotRead(const WString& fullName, int error) override;
+    // An item that was gone when the copy came to it (removed or renamed
+    // after it was listed or chosen): counted and named as a failure,
+    // without a box of its own.
+    void SourceGone(const WString& path) override;
     // A plain file into a plain file is copied by the kernel; streams and
     // FTP targets take their bytes through WriteData.
     int64_t CopyFromFile(int sourceFd, uint64_t offset, uint64_t length) override;
@@ -205,10 +209,14 @@ public:
 
     // Totals over the whole job. The bytes of a copy given up are taken
     // back. Failures: items not copied (or sources not removed) because of
-    // an error, each one said in a box or the log.
+    // an error, each one said in a box or the log; the texts of the first
+    // kKeptFailures of them (what failed, where and why) are kept for the
+    // job's end.
+    static constexpr size_t kKeptFailures = 10000;
     std::atomic<uint64_t> m_nCopiedBytes{0};
     std::atomic<uint64_t> m_nCopiedFiles{0};
     uint64_t m_nFailures = 0;
+    std::vector<WString> m_vecFailures;
     // Time a move spent flushing the copies before their sources went.
     uint64_t m_nFlushMicros = 0;
 
@@ -228,6 +236,9 @@ private:
     template <class Call>
     Outcome Attempt(const WChar* api, const WString& path, UINT type, Call&& call);
     void Abort();
+    // Counts one failure and keeps its text; `log` when no box or log line
+    // has said it yet.
+    void CountFailure(const WString& text, bool log);
 
     bool ComputeTarget(const WString& fullName, const WString& name, bool streamItem);
     void LookAtTarget();

@@ -10,6 +10,7 @@
 #include "platform/FileCopy.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 using namespace CopyParts;
@@ -94,8 +95,16 @@ void CopyDataI::CopyLocalTrees(std::vector<WString>& sources, uint32_t threads,
     m_sharedFolder.reset();
     m_strOpenFolder.clear();
     m_tree->Run();
+    // What vanished after it was listed is nothing the walk could copy: it
+    // is counted here, where it is known to be gone.
     for (const std::string& left : m_tree->TakeLeftOver())
-        rest.push_back(Utf8ToWide(left));
+    {
+        FileStatus status;
+        if (!GetFileStatus(left, status, false) && errno == ENOENT)
+            SourceGone(Utf8ToWide(left));
+        else
+            rest.push_back(Utf8ToWide(left));
+    }
     sources = std::move(rest);
 }
 
@@ -187,7 +196,10 @@ void CopyDataI::CommitReplacements()
     {
         LogLine(u"The copies could not be flushed; the files they were to replace were kept",
                 LOG_ERROR);
-        m_nFailures += batch.size();
+        for (const Replacement& r : batch)
+            CountFailure(u"Not copied: " + r.shown +
+                             u": the copy could not be flushed, the file there was kept",
+                         false);
     }
     for (Replacement& r : batch)
     {

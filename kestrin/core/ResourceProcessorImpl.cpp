@@ -3,6 +3,8 @@
 #include "base/LogManager.h"
 #include "kestrin/tree/Index2FileBase.h"
 
+#include <cstring>
+
 ResourceProcessorImpl::ResourceProcessorImpl()
     : m_pMapperManager(new DynamicMapperManager()), m_pMapperFactory(new SymbolsMapperFactory())
 {
@@ -45,6 +47,7 @@ void ResourceProcessorImpl::SetMapperContext(const uint32_t& context)
 void ResourceProcessorImpl::BeginResource()
 {
     m_pCurrentMapper = nullptr;
+    m_bBinary = false;
     if (m_pResourceIdxInfoI)
         m_pResourceIdxInfoI->Clear();
 }
@@ -78,6 +81,17 @@ SymbolsMapperI* ResourceProcessorImpl::ChooseMapper()
 
 bool ResourceProcessorImpl::ProcessData(BYTE* bytes, uint32_t length)
 {
+    if (m_nBinaryCap != 0 && m_pResourceIdxInfoI)
+    {
+        if (!m_bBinary && std::memchr(bytes, 0, length))
+        {
+            m_bBinary = true;
+            m_pResourceIdxInfoI->CapCodes(m_nBinaryCap);
+        }
+        // The rest of a binary resource past its cap is read, not counted.
+        if (m_bBinary && m_pResourceIdxInfoI->CapReached())
+            return true;
+    }
     if (!m_pCurrentMapper)
         m_pCurrentMapper = ChooseMapper();
     m_pCurrentMapper->Map(bytes, length);

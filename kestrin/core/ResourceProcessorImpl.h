@@ -51,6 +51,12 @@ public:
     // Maps every charset through input's reverse table into output's
     // alphabet; both null to map by charset alone. The mappers are borrowed.
     void SetTargetMappers(SymbolsMapperI* output, SymbolsMapperI* input);
+    // Binary data (a NUL byte in a block, as search tools tell binary
+    // files) is counted only in part: from that block on, at most `codes`
+    // codes of the resource (ResourceIdxInfoI::CapCodes). 0: all is counted.
+    void SetBinaryCap(uint32_t codes) { m_nBinaryCap = codes; }
+    // Whether the current resource's data was found binary.
+    bool IsBinaryResource() const { return m_bBinary; }
     SymbolsMapperFactory& GetMapperFactory() { return *m_pMapperFactory; }
     DynamicMapperManager& GetMapperManager() { return *m_pMapperManager; }
 
@@ -64,6 +70,8 @@ protected:
     SymbolsMapperI* m_pTargetOut = nullptr;
     SymbolsMapperI* m_pTargetIn = nullptr;
     int32_t m_nBlockStart = -1;
+    uint32_t m_nBinaryCap = 0;
+    bool m_bBinary = false;
     DynamicMapperManager* m_pMapperManager;
     SymbolsMapperFactory* m_pMapperFactory;
 };

@@ -77,6 +77,22 @@ public:
         return m_pNotFound;
     }
 
+    // The record of key; null when the key is not stored.
+    Value* Find(uint32_t key) const
+    {
+        if (key == 0 || m_nSize == 0)
+            return nullptr;
+        IndexProbe probe(key, m_nSize);
+        for (uint32_t i = 0; i < m_nSize; ++i)
+        {
+            const uint32_t h = probe.Slot(i);
+            if (m_keys[h] == key)
+                return m_values[h];
+            if (m_keys[h] == 0)
+                return nullptr;
+        }
+        return nullptr;
+    }
     // Hints for a caller that knows its next keys, some keys ahead: the
     // key's first slot, and later, once that slot is at hand, its record.
     // Probing stays as it is; a key off its first slot is simply not helped.

@@ -4,6 +4,8 @@
 #include "base/OperationProgress.h"
 #include "kestrin/counting/NgramCodes.h"
 
+#include <algorithm>
+
 bool ResourceIdxInfoBase::ProcessText(const unsigned char* symbols, uint32_t length)
 {
     if (m_pCounter->GetSymbols() != 0)
@@ -48,21 +50,47 @@ bool ResourceIdxInfo_N::StopRequested() const
 
 bool ResourceIdxInfo_N::ProcessSegment(const unsigned char* s, uint32_t length)
 {
-    ForEachRunCode<4>(s, length, [this](uint32_t code) { m_theCounter.AddCode(code); });
+    CountCodes(s, length);
     return true;
+}
+
+void ResourceIdxInfo_N::CountRun(const unsigned char* s, uint32_t length)
+{
+    // A run of L symbols gives L - 3 codes, a shorter one a single code: a
+    // run longer than what is left is cut to that many codes.
+    const uint32_t codes = length <= 3 ? 1 : length - 3;
+    if (m_nCodesLeft == 0)
+        return;
+    if (codes > m_nCodesLeft)
+        length = m_nCodesLeft + 3;
+    m_nCodesLeft -= std::min(codes, m_nCodesLeft);
+    CountCodes(s, length);
 }
 
 bool ResourceIdxInfo_N::ProcessData(const unsigned char* s, uint32_t length)
 {
+    // Text (no cap) takes the loop without a look at the cap per run.
+    return m_nCodesLeft == kUncapped ? ProcessRuns<false>(s, length) : ProcessRuns<true>(s, length);
+}
+
+template <bool Capped> bool ResourceIdxInfo_N::ProcessRuns(const unsigned char* s, uint32_t length)
+{
+    const auto count = [this](const unsigned char* run, uint32_t n)
+    {
+        if constexpr (Capped)
+            CountRun(run, n);
+        else
+            CountCodes(run, n);
+    };
     if (length == 0)
         return true;
     switch (m_nSegmentMode)
     {
     case 0:
         return ForEachSymbolRun(s, length,
-                                [this](const unsigned char* run, uint32_t n)
+                                [&](const unsigned char* run, uint32_t n)
                                 {
-                                    ProcessSegment(run, n);
+                                    count(run, n);
                                     return !StopRequested();
                                 });
     case 1:
@@ -77,7 +105,7 @@ bool ResourceIdxInfo_N::ProcessData(const unsigned char* s, uint32_t length)
             {
                 if (i > start)
                 {
-                    ProcessSegment(s + start, i - start);
+                    count(s + start, i - start);
                     if (StopRequested())
                         return false;
                 }
@@ -89,14 +117,15 @@ bool ResourceIdxInfo_N::ProcessData(const unsigned char* s, uint32_t length)
         }
         if (length > start)
         {
-            ProcessSegment(s + start, length - start);
+            count(s + start, length - start);
             if (StopRequested())
                 return false;
         }
         return true;
     }
     case 2:
-        return ProcessSegment(s, length);
+        count(s, length);
+        return true;
     default:
         ReportAssertionA("0", "ResourceIdxInfo_N", __LINE__);
         return false;

@@ -17,6 +17,7 @@
 // polls the job's stop request after each run.
 #pragma once
 
+#include "kestrin/counting/NgramCodes.h"
 #include "kestrin/counting/SCounterI.h"
 #include "kestrin/counting/SymbolsCounter.h"
 #include "kestrin/counting/SymbolsCounterN.h"
@@ -47,6 +48,12 @@ public:
     // The dictionary a word counter looks words up in (kind 5 only; null
     // for the process-wide one that counting adds to).
     virtual void SetTermDictionary(const TermDictionary* dict) {}
+    // The resource's data is binary: of what ProcessData is given from now
+    // on until Clear, at most `most` codes are counted. Kinds whose codes
+    // are few whatever the text (1 to 3) count everything.
+    virtual void CapCodes(uint32_t most) { (void)most; }
+    // Whether the cap is reached: further data would count nothing.
+    virtual bool CapReached() const { return false; }
 
     void SetStopRequest(IStopEnum* stop) { m_pStop = stop; }
     void SetSegmentMode(uint32_t mode) { m_nSegmentMode = mode; }
@@ -136,7 +143,11 @@ public:
     static constexpr uint32_t g_nToZeroUp = 0x10000000;
 
     void Init(uint32_t sizeHint) override { m_theCounter.Reset(sizeHint, true); }
-    void Clear() override { m_theCounter.Clear(); }
+    void Clear() override
+    {
+        m_theCounter.Clear();
+        m_nCodesLeft = kUncapped;
+    }
     void Collect() override { m_theCounter.Collect(); }
     // The 4-gram counts are the index build's and are never kept on their
     // own: a class file of this kind holds its kind byte alone.
@@ -149,11 +160,25 @@ public:
     // hash mode.
     void SetResourceSize(uint32_t size, bool force) override;
     void CheckEmpty() override;
+    void CapCodes(uint32_t most) override { m_nCodesLeft = most; }
+    bool CapReached() const override { return m_nCodesLeft == 0; }
 
 private:
+    static constexpr uint32_t kUncapped = 0xFFFFFFFFu;
+
     bool StopRequested() const;
+    // The runs of a block by the segment mode, each counted whole or (with a
+    // cap) as much of it as the cap leaves.
+    template <bool Capped> bool ProcessRuns(const unsigned char* s, uint32_t length);
+    void CountRun(const unsigned char* s, uint32_t length);
+    // The codes of one run, inlined by force into the loops over runs.
+    [[gnu::always_inline]] void CountCodes(const unsigned char* s, uint32_t length)
+    {
+        ForEachRunCode<4>(s, length, [this](uint32_t code) { m_theCounter.AddCode(code); });
+    }
 
     SymbolsCounterN m_theCounter;
+    uint32_t m_nCodesLeft = kUncapped;
 };
 
 // A new counter object of the kind (1 to 5), owned by the caller; null for

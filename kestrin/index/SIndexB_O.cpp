@@ -5,6 +5,7 @@
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "base/OperationProgress.h"
+#include "base/Strings.h"
 #include "kestrin/counting/TermDictionary.h"
 #include "kestrin/tree/Index2FileBase.h"
 
@@ -40,12 +41,12 @@ public:
     ~PostingAdder() { Finish(); }
 
     void Add(uint32_t resource, uint32_t postingResource, std::vector<uint32_t>& symbols,
-             std::vector<uint32_t>& counts, uint32_t total)
+             std::vector<uint32_t>& counts, uint32_t total, bool binary)
     {
         std::unique_lock lock(m_cs);
         m_room.wait(lock, [&] { return m_nSymbols < kMostSymbols || m_items.empty(); });
         m_nSymbols += symbols.size();
-        m_items.push_back(Item{resource, postingResource, total, {}, {}});
+        m_items.push_back(Item{resource, postingResource, total, binary, {}, {}});
         m_items.back().symbols.swap(symbols);
         m_items.back().counts.swap(counts);
         if (!m_spare.empty())
@@ -81,6 +82,7 @@ private:
         uint32_t resource;
         uint32_t postingResource;
         uint32_t total;
+        bool binary;
         std::vector<uint32_t> symbols;
         std::vector<uint32_t> counts;
     };
@@ -100,7 +102,7 @@ private:
             lock.unlock();
             const uint32_t count = uint32_t(item.symbols.size());
             if (m_store.AddPostings(item.symbols.data(), item.counts.data(), count,
-                                    item.postingResource) == count)
+                                    item.postingResource, item.binary) == count)
                 m_totals.emplace_back(item.resource, item.total);
             if (m_store.Failed() && m_pStop && !m_pStop->IsStopRequested())
                 m_pStop->RequestStop();
@@ -155,6 +157,7 @@ void SIndexB_O::Init(const IndexBuildOptions& options)
         counter->SetSegmentMode(m_nMapperContext);
         SetResourceIdxInfo(counter);
     }
+    SetBinaryCap(m_nBinaryCodes);
     if (kind == 5)
         m_strTermDictionaryName = u"TermDictionary.txt";
     m_nKind = kind;
@@ -175,6 +178,20 @@ void SIndexB_O::SetPositionLimit(uint64_t limit)
     m_nLimit = limit;
     if (m_pStore)
         m_pStore->SetPositionLimit(limit);
+}
+
+void SIndexB_O::SetBinaryLimits(uint32_t codes, uint32_t symbols)
+{
+    m_nBinaryCodes = codes;
+    SetBinaryCap(codes);
+    if (m_pStore)
+        m_pStore->SetBinarySymbolLimit(symbols);
+}
+
+void SIndexB_O::NoteBinaryCut(ResourceIdxInfoI& counter, bool binary)
+{
+    if (binary && counter.CapReached())
+        ++m_nBinaryCut;
 }
 
 void SIndexB_O::SetStopRequest(IStopEnum* stop)
@@ -269,23 +286,25 @@ bool SIndexB_O::ResourceDone(uint32_t resource, uint32_t postingResource, bool)
         m_vecSymbols.push_back(it->GetSymbol());
         m_vecCounts.push_back(it->GetCount());
     }
-    return AddCounted(resource, postingResource, m_vecSymbols, m_vecCounts, counter->GetSymbols());
+    NoteBinaryCut(*m_pResourceIdxInfoI, IsBinaryResource());
+    return AddCounted(resource, postingResource, m_vecSymbols, m_vecCounts, counter->GetSymbols(),
+                      IsBinaryResource());
 }
 
 bool SIndexB_O::AddCounted(uint32_t resource, uint32_t postingResource,
                            std::vector<uint32_t>& symbols, std::vector<uint32_t>& counts,
-                           uint32_t total)
+                           uint32_t total, bool binary)
 {
     if (!m_pStore)
         return false;
     if (m_pAdder)
     {
-        m_pAdder->Add(resource, postingResource, symbols, counts, total);
+        m_pAdder->Add(resource, postingResource, symbols, counts, total, binary);
         return true;
     }
     const uint32_t count = uint32_t(symbols.size());
-    const bool accepted =
-        m_pStore->AddPostings(symbols.data(), counts.data(), count, postingResource) == count;
+    const bool accepted = m_pStore->AddPostings(symbols.data(), counts.data(), count,
+                                                postingResource, binary) == count;
     if (m_pStore->Failed() && m_pStop && !m_pStop->IsStopRequested())
         m_pStop->RequestStop();
     if (m_pIndex2File && accepted)
@@ -319,6 +338,7 @@ public:
         m_pending.back().symbols.clear();
         m_pending.back().counts.clear();
         m_pending.back().total = 0;
+        m_pending.back().binary = false;
     }
 
     void EndResource() override
@@ -332,6 +352,7 @@ public:
             m_symbols.push_back(it->GetSymbol());
             m_counts.push_back(it->GetCount());
         }
+        m_owner.NoteBinaryCut(*m_pResourceIdxInfoI, IsBinaryResource());
         std::lock_guard lock(m_cs);
         if (m_pending.empty())
             return;
@@ -339,6 +360,7 @@ public:
         c.symbols.swap(m_symbols);
         c.counts.swap(m_counts);
         c.total = counter->GetSymbols();
+        c.binary = IsBinaryResource();
     }
 
     bool ResourceDone(uint32_t resource, uint32_t postingResource, bool) override
@@ -351,7 +373,8 @@ public:
             c = std::move(m_pending.front());
             m_pending.pop_front();
         }
-        const bool ok = m_owner.AddCounted(resource, postingResource, c.symbols, c.counts, c.total);
+        const bool ok =
+            m_owner.AddCounted(resource, postingResource, c.symbols, c.counts, c.total, c.binary);
         std::lock_guard lock(m_cs);
         // A few emptied lists keep their memory for the resources to come.
         if (m_spare.size() < 4)
@@ -369,6 +392,7 @@ private:
         std::vector<uint32_t> symbols;
         std::vector<uint32_t> counts;
         uint32_t total = 0;
+        bool binary = false;
     };
 
     SIndexB_O& m_owner;
@@ -394,6 +418,7 @@ std::unique_ptr<IResourceProcessor> SIndexB_O::CreateWorker()
         m_pAdder = std::make_unique<PostingAdder>(*m_pStore, m_pStop);
     auto worker = std::make_unique<SIndexWorker>(*this, counter);
     worker->SetMapperContext(m_nMapperContext);
+    worker->SetBinaryCap(m_nBinaryCodes);
     counter->SetSegmentMode(m_nMapperContext);
     return worker;
 }
@@ -432,6 +457,15 @@ void SIndexB_O::EndWalk()
         m_pStore->DeleteTempFiles();
         return;
     }
+    // What binary content was left out is said, not silently dropped.
+    if (m_nBinaryCut > 0 || m_pStore->GetBinaryPostingsLeftOut() > 0)
+        LogLine(u"Index: binary content counted in part: " + UIntToStr(m_nBinaryCut) +
+                    u" binary files cut at " + UIntToStr(m_nBinaryCodes) +
+                    u" codes; once binary files had added " +
+                    UIntToStr(m_pStore->GetBinarySymbols()) + u" new symbols, " +
+                    UInt64ToStr(m_pStore->GetBinaryPostingsLeftOut()) +
+                    u" more of their postings were left out",
+                LOG_INFO);
     m_bWritten = m_strIndexFileName.empty() ? WriteSeparateFiles(total) : WriteIndexFile(total);
     m_pOut.reset();
     if (!m_bWritten)

@@ -41,6 +41,13 @@
 // bytes whatever the number of threads. The word kind gives no workers: its
 // process-wide dictionary numbers words in the order they are first met,
 // which only one counting thread keeps.
+//
+// Memory stays bounded on binary content (a block with a NUL byte, as
+// search tools tell binary files): such a resource is counted only up to
+// its first kBinaryCodes codes from that block on, and binary resources
+// add at most the store's binary symbol limit of new symbols over the
+// whole build; their postings of other symbols are left out. Text is
+// indexed whole, as before, and so is binary content within the limits.
 #pragma once
 
 #include "kestrin/core/ResourceProcessorImpl.h"
@@ -48,6 +55,7 @@
 #include "kestrin/index/SymbolsFilesInfoQ_O2.h"
 #include "kestrin/tree/RecordBlocks.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -122,6 +130,13 @@ public:
     uint8_t GetKind() const { return m_nKind; }
     // The largest position the files may record; tests lower it.
     void SetPositionLimit(uint64_t limit);
+    // The codes a binary resource is counted with at most, and the new
+    // symbols binary resources may add (SymbolsFilesInfoQ_O2); tests lower
+    // them. Before the walk.
+    static constexpr uint32_t kBinaryCodes = 1u << 18;
+    void SetBinaryLimits(uint32_t codes, uint32_t symbols);
+    // After the walk: the binary resources cut at their codes.
+    uint32_t GetBinaryResourcesCut() const { return m_nBinaryCut; }
 
 private:
     friend class SIndexWorker;
@@ -129,7 +144,9 @@ private:
     // postingResource, their total into the record of resource (through the
     // posting thread while there is one). The lists may be taken.
     bool AddCounted(uint32_t resource, uint32_t postingResource, std::vector<uint32_t>& symbols,
-                    std::vector<uint32_t>& counts, uint32_t total);
+                    std::vector<uint32_t>& counts, uint32_t total, bool binary);
+    // Counts a binary resource the counter cut at its codes (any thread).
+    void NoteBinaryCut(ResourceIdxInfoI& counter, bool binary);
     // Waits for the posting thread and sets the totals of what it took.
     void FinishAdder();
     bool WriteIndexFile(uint32_t resourceTotal);
@@ -164,4 +181,6 @@ private:
     IndexBuildError m_error;
     bool m_bWritten = false;
     uint64_t m_nLimit = kMaxIndexPosition;
+    uint32_t m_nBinaryCodes = kBinaryCodes;
+    std::atomic<uint32_t> m_nBinaryCut{0};
 };

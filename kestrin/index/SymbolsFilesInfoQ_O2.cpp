@@ -120,13 +120,23 @@ void SymbolsFilesInfoQ_O2::DeleteTempFiles()
 
 bool SymbolsFilesInfoQ_O2::AddPosting(uint32_t symbol, uint32_t value, uint32_t resource)
 {
+    return Add(symbol, value, resource, true);
+}
+
+bool SymbolsFilesInfoQ_O2::Add(uint32_t symbol, uint32_t value, uint32_t resource, bool newSymbol)
+{
     if (symbol == 0)
         return true;
     if (Failed() || !m_runFile.IsOpen())
         return false;
-    SymbolQueueSL* state = m_table.FindOrAdd(symbol);
+    SymbolQueueSL* state = newSymbol ? m_table.FindOrAdd(symbol) : m_table.Find(symbol);
     if (!state)
-        return false;
+    {
+        if (newSymbol)
+            return false;
+        ++m_nBinaryLeftOut;
+        return true;
+    }
     uint32_t delta = resource;
     if (state->m_nLastResource != cUIMax)
     {
@@ -154,7 +164,7 @@ bool SymbolsFilesInfoQ_O2::AddPosting(uint32_t symbol, uint32_t value, uint32_t 
 }
 
 uint32_t SymbolsFilesInfoQ_O2::AddPostings(const uint32_t* symbols, const uint32_t* values,
-                                           uint32_t count, uint32_t resource)
+                                           uint32_t count, uint32_t resource, bool binary)
 {
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -162,8 +172,12 @@ uint32_t SymbolsFilesInfoQ_O2::AddPostings(const uint32_t* symbols, const uint32
             m_table.PrefetchSlot(symbols[i + kPrefetchAhead]);
         if (i + kPrefetchAhead / 2 < count)
             m_table.PrefetchValue(symbols[i + kPrefetchAhead / 2]);
-        if (!AddPosting(symbols[i], values[i], resource))
+        // Binary content adds new symbols while the build's allowance lasts.
+        const uint32_t before = m_table.GetCount();
+        if (!Add(symbols[i], values[i], resource, !binary || m_nBinarySymbols < m_nBinaryLimit))
             return i;
+        if (binary)
+            m_nBinarySymbols += m_table.GetCount() - before;
     }
     return count;
 }

@@ -104,9 +104,21 @@ public:
     // AddPosting for each symbol of one resource in turn, up to the first
     // refusal; answers how many were taken. Knowing the symbols ahead, it
     // fetches their states early, which a walk over millions of symbols
-    // otherwise spends most of its time waiting for.
+    // otherwise spends most of its time waiting for. A binary resource's
+    // symbols that the table does not hold yet are added only while the
+    // build's binary resources have added fewer than the binary symbol
+    // limit; the postings of the others are left out (and count as taken).
     uint32_t AddPostings(const uint32_t* symbols, const uint32_t* values, uint32_t count,
-                         uint32_t resource);
+                         uint32_t resource, bool binary = false);
+
+    // The new symbols binary resources may add over a whole build: random
+    // bytes hold millions of distinct codes, text a few hundred thousand,
+    // and each symbol costs its state in memory until the end. Tests lower
+    // it.
+    static constexpr uint32_t kMostBinarySymbols = 1u << 18;
+    void SetBinarySymbolLimit(uint32_t limit) { m_nBinaryLimit = limit; }
+    uint32_t GetBinarySymbols() const { return m_nBinarySymbols; }
+    uint64_t GetBinaryPostingsLeftOut() const { return m_nBinaryLeftOut; }
 
     // The largest position the files may record; tests lower it to reach
     // the limit with small files.
@@ -124,6 +136,9 @@ public:
     const WString& GetBlockFilePath() const { return m_blockFile.GetPath(); }
 
 private:
+    // AddPosting; without newSymbol a symbol the table does not hold yet is
+    // left out (true: nothing failed).
+    bool Add(uint32_t symbol, uint32_t value, uint32_t resource, bool newSymbol);
     bool FlushLevel1();
     bool FlushLevel2();
     bool Merge(IndexOutFile& out, uint32_t resourceTotal);
@@ -152,4 +167,7 @@ private:
     uint64_t m_nRunEnd = 0;
     uint64_t m_nBlockEnd = 0;
     uint64_t m_nLimit = kMaxIndexPosition;
+    uint32_t m_nBinaryLimit = kMostBinarySymbols;
+    uint32_t m_nBinarySymbols = 0;
+    uint64_t m_nBinaryLeftOut = 0;
 };

@@ -31,6 +31,9 @@ public:
         (void)fullName;
         (void)error;
     }
+    // An item a walk listed was gone when the walk came to it (removed or
+    // renamed meanwhile): nothing of it is copied.
+    virtual void SourceGone(const WString& path) { (void)path; }
     // Copies up to `length` bytes of an open source file, from `offset`, into
     // the current target inside the kernel, so that they never pass through
     // this process: the bytes taken (written, or dropped where WriteData

@@ -20,6 +20,7 @@
 #include "platform/XattrStreams.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <typeinfo>
@@ -235,7 +236,12 @@ bool ResourceEnumFolder::Settle()
         LetGoOfOpenedAhead();
         if (!OpenAhead() && !FolderFromListing() &&
             !GetEntryFindData(m_dir->Get(), m_entry.name, m_current))
-            continue; // gone since it was listed
+        {
+            // Gone since it was listed: a copy counts it as not copied.
+            if (m_pCopyHook && errno == ENOENT)
+                m_pCopyHook->SourceGone(m_strPath + Utf8ToWide(m_entry.name));
+            continue;
+        }
         if (m_pFileFilter && !(m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !m_pFileFilter->Match(m_current))
             continue;
@@ -287,6 +293,7 @@ ResourceEnumFolder* ResourceEnumFolder::SplitRest(uint32_t& kept)
     part->m_nDirIndex = m_nDirIndex;
     part->m_bFollowLink = m_bFollowLink;
     part->m_bBareItems = m_bBareItems;
+    part->m_pCopyHook = m_pCopyHook;
     part->m_dir = m_dir;
     part->m_ancestors = m_ancestors;
     part->m_nDevice = m_nDevice;
@@ -463,6 +470,7 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         folder->m_streamSupport = m_streamSupport;
         folder->m_bSmb = m_bSmb;
         folder->m_bBareItems = m_bBareItems;
+        folder->m_pCopyHook = m_pCopyHook;
         folder->m_openAhead = m_openAhead;
         folder->m_bDetailsWhenNeeded = m_bDetailsWhenNeeded;
         folder->m_pLookups = m_pLookups;

@@ -21,6 +21,7 @@
 // ResourceEnumFolderFactory ("*?folder") makes them.
 #pragma once
 
+#include "kestrin/streams/CopyHookI.h"
 #include "kestrin/walk/FolderPrefetch.h"
 #include "kestrin/walk/ResourceEnumI.h"
 #include "platform/FileHandle.h"
@@ -128,6 +129,9 @@ public:
     // belong to the thread that walks this folder; handed down to the
     // folders below (a thread that takes one sets its own). Null: asked.
     void SetExtensionLookups(ExtensionLookups* lookups) { m_pLookups = lookups; }
+    // A copy's hook, told of each entry that is gone by the time the walk
+    // comes to it. Handed down to the folders below.
+    void SetCopyHook(CopyHookI* hook) { m_pCopyHook = hook; }
     // Folders the walk does not list (the kernel's own file systems, see
     // GetFoldersLeftOut): such a folder is an item of its parent like any
     // other, with nothing below it. Native paths ending with '/', sorted;
@@ -201,6 +205,7 @@ private:
     WString m_fullName;
     bool m_bFollowLink = false;
     bool m_bBareItems = false;
+    CopyHookI* m_pCopyHook = nullptr;
     // The folder, open while it is listed and while reads of its files are
     // still to come (its files are opened relative to it); null while a
     // listing made ahead is given out, when the walk holds too many.

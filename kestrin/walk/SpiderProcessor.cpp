@@ -230,6 +230,7 @@ bool SpiderProcessor::Run(int32_t depth)
         {
             folderEnum->SetFollowLink(link);
             folderEnum->SetBareItems(bareItems);
+            folderEnum->SetCopyHook(m_pCopyData);
             folderEnum->SetOpenAhead(!reader && !m_pCopyData);
             folderEnum->SetFoldersLeftOut(leftOut);
             if (prefetch || streams)

@@ -5,6 +5,7 @@
 #include "app/core/SearchProject.h"
 #include "app/ui/PaneViewInterfaces.h"
 #include "app/ui/VarkelDocManager.h"
+#include "base/ErrorTexts.h"
 #include "base/LogManager.h"
 #include "base/ProfileStore.h"
 #include "base/Strings.h"
@@ -40,6 +41,8 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <cerrno>
 
 IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
 
@@ -343,7 +346,8 @@ void CMainFrame::SaveSettingsFile()
     // The settings, then the window layout after the file's end line.
     const WString& path = CProgramOptions::GetInstance().m_strSettingsFilePath;
     if (!CProgramOptions::GetInstance().SaveIniFile(path))
-        LogLine(u"The settings could not be written to " + path, LOG_ERROR);
+        LogLine(u"The settings could not be written to " + path + u": " + GetSystemErrorText(errno),
+                LOG_ERROR);
     else if (!GetProfileStore().FlushProfile(path))
         LogLine(u"The window layout could not be written to " + path, LOG_ERROR);
 }

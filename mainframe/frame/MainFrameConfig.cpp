@@ -10,6 +10,7 @@
 #include "app/ui/ProjectSettingsRun.h"
 #include "app/ui/SetupDialogs.h"
 #include "app/ui/VarkelDocManager.h"
+#include "base/ErrorTexts.h"
 #include "base/FolderText.h"
 #include "base/LogManager.h"
 #include "mainframe/config/KestrinConfig.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace
 {
@@ -107,7 +109,7 @@ void CMainFrame::OnConfigSaveAs()
 {
     const WString path = ChooseSettingsFile(true, 168, u"IDS_CONFIGFILESMASK", "ConfigSaveDialog");
     if (!path.empty() && !CProgramOptions::GetInstance().SaveIniFile(path))
-        LogLine(u"Settings not saved to " + path, LOG_ERROR);
+        LogLine(u"Settings not saved to " + path + u": " + GetSystemErrorText(errno), LOG_ERROR);
 }
 
 void CMainFrame::OnProjectSettings()

@@ -12,11 +12,6 @@ import subprocess
 
 from varkel_e2e import scenario
 
-# Starts the program inside a private mount namespace with a 1 MiB tmpfs on
-# the folder given first.
-WRAPPER = """#!/bin/sh
-exec unshare {flags} --propagation private sh -c 'mount -t tmpfs -o size=1m varkel-e2e "$0" && exec "$@"' "{full}" "{real}" "$@"
-"""
 
 
 def painted(v, box):
@@ -40,18 +35,12 @@ def main(v):
     with open(os.path.join(left, "stays.txt"), "w") as f:
         f.write("stays\n")
 
-    flags = "-m" if os.geteuid() == 0 else "-rm"
-    if subprocess.run(["unshare", flags, "true"], capture_output=True).returncode != 0:
-        print("no private mount namespace here: skipped")
+    # A 1 MiB disk on the full folder.
+    if not v.in_mount_namespace('mount -t tmpfs -o size=1m varkel-e2e "%s"' % full):
         return
-    real = os.path.join(v.program_dir, "varkel-real")
-    os.rename(v.program, real)
-    with open(v.program, "w") as f:
-        f.write(WRAPPER.format(flags=flags, full=full, real=real))
-    os.chmod(v.program, 0o755)
 
     v.start()
-    inside = "/proc/%d/root%s" % (v.proc.pid, full)
+    inside = v.inside(full)
     v.wait(lambda: os.path.ismount(inside), 30, "the small disk to be there")
 
     # F5 into the full folder: the box names the file and the system's reason.

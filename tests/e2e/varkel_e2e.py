@@ -254,6 +254,32 @@ class Varkel:
     def program(self):
         return os.path.join(self.program_dir, "varkel")
 
+    def in_mount_namespace(self, setup):
+        """Makes start() run the program in a private mount namespace of its
+        own, after the shell commands SETUP ran there (as root, or as the root
+        of a user namespace): small or read-only file systems the program
+        meets as a user's disks. False when the machine gives no namespace
+        (the scenario then skips). Call before start(); the scenario looks
+        at what lies inside through inside()."""
+        flags = "-m" if os.geteuid() == 0 else "-rm"
+        if subprocess.run(["unshare", flags, "true"], capture_output=True).returncode != 0:
+            print("no private mount namespace here: skipped")
+            return False
+        commands = os.path.join(self.root, "mounts.sh")
+        with open(commands, "w") as f:
+            f.write("set -e\n" + setup + "\n")
+        real = os.path.join(self.program_dir, "varkel-real")
+        os.rename(self.program, real)
+        with open(self.program, "w") as f:
+            f.write('#!/bin/sh\nexec unshare %s --propagation private sh -c \'. "$0" && exec "$@"\' '
+                    '"%s" "%s" "$@"\n' % (flags, commands, real))
+        os.chmod(self.program, 0o755)
+        return True
+
+    def inside(self, path):
+        """A path as the running program sees it in its mount namespace."""
+        return "/proc/%d/root%s" % (self.proc.pid, path)
+
     def env(self):
         env = dict(os.environ)
         env.update({

@@ -1,12 +1,16 @@
 #include "app/core/ProgramOptions.h"
 #include "app/core/SealedText.h"
 
+#include "platform/ProtectData.h"
 #include "platform/Utf8.h"
 #include "tests/app/core/FakeSettingsTail.h"
+#include "tests/support/SmallDisks.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -103,6 +107,41 @@ TEST_F(SealedLogin, RoundTripsAndNothingIsInTheClear)
     ASSERT_TRUE(loaded.LoadIniFile(path));
     EXPECT_EQ(loaded.m_strEmailsConfigUserName, u"ann.lee");
     EXPECT_EQ(loaded.m_strEmailsConfigPassword, u"Pässwörd with spaces");
+}
+
+// A save that fails on a full disk says why (errno) and leaves nothing: no
+// settings file, no temporary file and no key that was made for it; a key
+// that was there before stays as it was.
+TEST_F(SealedLogin, AFailedSaveLeavesNoKeyItMade)
+{
+    m_tmp.Folder("full");
+    m_tmp.Folder("kept");
+    SmallDisks disks;
+    if (!disks.Enter())
+        GTEST_SKIP() << disks.Why();
+    ASSERT_TRUE(disks.Mount(m_tmp.Path("full"), 8 << 10));
+    ASSERT_TRUE(disks.Mount(m_tmp.Path("kept"), 8 << 10));
+    ProtectKey key{};
+    ASSERT_TRUE(GetProtectKeyFromFile(Path("kept"), true, key));
+    const std::string before = Raw(Path("kept/Varkel.key"));
+    ASSERT_EQ(before.size(), kProtectKeySize);
+
+    CProgramOptions o;
+    o.m_strEmailsConfigUserName = u"ann.lee";
+    o.m_strEmailsConfigPassword = u"secret";
+    for (const char* folder : {"full", "kept"})
+    {
+        SCOPED_TRACE(folder);
+        errno = 0;
+        EXPECT_FALSE(o.SaveIniFile(Path(std::string(folder) + "/Varkel.ini")));
+        EXPECT_EQ(errno, ENOSPC);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(m_tmp.Path("full")));
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(m_tmp.Path("kept")))
+        kept.push_back(entry.path().filename().string());
+    EXPECT_EQ(kept, std::vector<std::string>{"Varkel.key"});
+    EXPECT_EQ(Raw(Path("kept/Varkel.key")), before);
 }
 
 TEST_F(SealedLogin, UnchangedValuesKeepTheirLettersAndChangedOnesAreSealedAnew)

@@ -11,12 +11,15 @@
 #include "tests/support/Command.h"
 #include "tests/support/FileCallsAsNobody.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SmallDisks.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -402,6 +405,62 @@ TEST(ReplaceInFiles, AFailedWriteLeavesTheOriginalAndNoTemporaryFile)
     for (const auto& e : std::filesystem::directory_iterator(tree.Path("d")))
         entries += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, 1);
+}
+
+// Real file systems that refuse the rewrite: each file is named with the
+// system's reason in the summary, stays as it was, and no temporary file is
+// left beside it.
+TEST(ReplaceInFiles, RefusalsOfRealFileSystemsSayTheSystemsReason)
+{
+    TempTree tree;
+    tree.Folder("full");
+    tree.Folder("ro");
+    tree.Folder("fixed");
+    SmallDisks disks;
+    if (!disks.Enter())
+        GTEST_SKIP() << disks.Why();
+    ASSERT_TRUE(disks.Mount(tree.Path("full"), 64 << 10));
+    ASSERT_TRUE(disks.Mount(tree.Path("ro"), 64 << 10));
+    const std::string text = std::string(40 << 10, 'a') + " foo\n";
+    tree.File("full/f.txt", text);
+    tree.File("ro/a.txt", "foo\n");
+    tree.File("ro/b.txt", "foo foo\n");
+    ASSERT_TRUE(disks.MakeReadOnly(tree.Path("ro")));
+    tree.File("fixed/i.txt", "foo\n");
+    const bool immutable = SmallDisks::SetImmutable(tree.Path("fixed/i.txt"), true);
+
+    std::vector<std::string> paths = {tree.Path("full/f.txt"), tree.Path("ro/a.txt"),
+                                      tree.Path("ro/b.txt")};
+    if (immutable)
+        paths.push_back(tree.Path("fixed/i.txt"));
+    std::atomic<bool> stop{false};
+    const ReplaceAllSummary s =
+        ReplaceInFiles(paths, Options(u"foo", u"bar"), nullptr, stop, nullptr);
+    if (immutable)
+        SmallDisks::SetImmutable(tree.Path("fixed/i.txt"), false);
+    EXPECT_TRUE(s.changed.empty());
+    ASSERT_EQ(s.skipped.size(), paths.size());
+    const char* reasons[] = {"No space left on device", "Read-only file system",
+                             "Read-only file system", "Operation not permitted"};
+    const std::string summary = WideToUtf8(FormatReplaceSummary(s));
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        SCOPED_TRACE(paths[i]);
+        EXPECT_EQ(s.skipped[i].path, paths[i]);
+        EXPECT_NE(summary.find(paths[i] + ": "), std::string::npos) << summary;
+        EXPECT_NE(WideToUtf8(s.skipped[i].reason).find(reasons[i]), std::string::npos)
+            << WideToUtf8(s.skipped[i].reason);
+    }
+    EXPECT_EQ(Read(tree.Path("full/f.txt")), text);
+    EXPECT_EQ(Read(tree.Path("ro/b.txt")), "foo foo\n");
+    EXPECT_EQ(Read(tree.Path("fixed/i.txt")), "foo\n");
+    for (const char* folder : {"full", "ro", "fixed"})
+    {
+        int entries = 0;
+        for (const auto& e : std::filesystem::directory_iterator(tree.Path(folder)))
+            entries += e.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(entries, std::string(folder) == "ro" ? 2 : 1) << folder;
+    }
 }
 
 TEST(ReplaceInFiles, KeepsModeOwnerAccessTimeAndStreams)

@@ -3,7 +3,7 @@
 // the build on one thread, for trees with nested folders, hostile and
 // non-UTF-8 names, unreadable, empty and multi-block files, links, named
 // streams and HTML; a stop under 8 threads leaves an index whose every
-// resource is counted whole.
+// resource is counted whole; binary content is counted within its limits.
 #include "tests/kestrin/DiskEngine.h"
 #include "tests/kestrin/IndexBytes.h"
 
@@ -105,6 +105,9 @@ struct BuildOptions
     bool separate = false; // the postings, directory and tree files
     uint32_t level1 = 10000000;
     uint32_t context = 0;
+    // The limits of binary content (0: the build's own).
+    uint32_t binaryCodes = 0;
+    uint32_t binarySymbols = 0;
 };
 
 // Builds an index of tmp/tree into tmp/out-NAME (work folder inside it) and
@@ -130,6 +133,8 @@ Files Build(const TempTree& tmp, const std::string& name, const BuildOptions& o,
     options.level1Size = o.level1;
     options.tempFolder = Utf8ToWide(out + "/work");
     writer.Init(options);
+    if (o.binaryCodes != 0)
+        writer.SetBinaryLimits(o.binaryCodes, o.binarySymbols);
     writer.SetIndexFileName(o.separate ? u"" : u"x.idx");
     writer.SetStopRequest(runner.GetStopEnum());
     EXPECT_TRUE(writer.SetIndexPath(Utf8ToWide(out + "/idx")));
@@ -293,6 +298,92 @@ TEST(IndexBuild, ConcurrentStopUnderEightThreadsLeavesEveryResourceCountedWhole)
 
 namespace
 {
+// Binary files (bytes with NULs, as random data and programs hold) beside
+// the text; the larger ones make a symbol of most of their codes.
+void BinaryFiles(const TempTree& t)
+{
+    t.Folder("tree/bin");
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int f = 0; f < 6; ++f)
+    {
+        std::string bytes(size_t(f == 0 ? 300 : 96 << 10), '\0');
+        for (char& c : bytes)
+        {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            c = char(state >> 56);
+        }
+        t.File("tree/bin/r" + std::to_string(f) + ".bin", bytes);
+    }
+}
+
+// Within its limits binary content is indexed as it always was: a tree of
+// text and small programs gives the same bytes as a build without limits.
+// Past them each binary file is counted up to its codes and the binary
+// files add no more than their symbols, the same for any thread count;
+// the text is indexed whole all the same.
+TEST(IndexBuild, BinaryContentIsCountedWithinItsLimits)
+{
+    TempTree tmp;
+    NestedTree(tmp);
+    HostileTree(tmp);
+    BinaryFiles(tmp);
+    BuildOptions unlimited;
+    unlimited.kind = 4;
+    unlimited.binaryCodes = UINT32_MAX;
+    unlimited.binarySymbols = UINT32_MAX;
+    const Bytes whole = Build(tmp, "unlimited", unlimited, 1).at("/idx/x.idx");
+    BuildOptions own;
+    own.kind = 4;
+    EXPECT_TRUE(Build(tmp, "own", own, 4).at("/idx/x.idx") == whole)
+        << "limits no tree of this size reaches change nothing";
+
+    BuildOptions low = own;
+    low.binaryCodes = 5000;
+    low.binarySymbols = 20000;
+    const Bytes cut = Build(tmp, "low1", low, 1).at("/idx/x.idx");
+    EXPECT_TRUE(Build(tmp, "low8", low, 8).at("/idx/x.idx") == cut);
+    EXPECT_LT(cut.size(), whole.size());
+
+    const IndexView all = ReadIndex(whole, 2), part = ReadIndex(cut, 2);
+    ASSERT_EQ(part.paths, all.paths);
+    std::set<uint32_t> textSymbols, binarySymbols;
+    for (uint32_t r = 0; r < all.paths.size(); ++r)
+    {
+        const bool binary = all.paths[r].find("/bin/r") != std::string::npos;
+        const auto found = part.postings.find(r);
+        if (!binary)
+        {
+            // Text keeps every posting and its total.
+            EXPECT_EQ(part.totals[r], all.totals[r]) << all.paths[r];
+            if (all.postings.count(r))
+            {
+                ASSERT_TRUE(found != part.postings.end()) << all.paths[r];
+                EXPECT_EQ(found->second, all.postings.at(r)) << all.paths[r];
+                for (const auto& [symbol, count] : found->second)
+                    textSymbols.insert(symbol);
+            }
+            continue;
+        }
+        // The small program is whole; the others stop at their codes (the
+        // name's codes come on top).
+        if (all.paths[r].ends_with("r0.bin"))
+            EXPECT_EQ(part.totals[r], all.totals[r]);
+        else
+        {
+            EXPECT_LT(part.totals[r], all.totals[r]) << all.paths[r];
+            EXPECT_LE(part.totals[r], low.binaryCodes + 20) << all.paths[r];
+        }
+        if (found != part.postings.end())
+            for (const auto& [symbol, count] : found->second)
+                binarySymbols.insert(symbol);
+    }
+    size_t binaryOnly = 0;
+    for (uint32_t symbol : binarySymbols)
+        binaryOnly += textSymbols.count(symbol) == 0;
+    EXPECT_GT(binaryOnly, 0u);
+    EXPECT_LE(binaryOnly, low.binarySymbols);
+}
+
 TEST(IndexBuild, ConcurrentAFailedWriteUnderEightThreadsStopsTheWalkAndWritesNothing)
 {
     TempTree tmp;

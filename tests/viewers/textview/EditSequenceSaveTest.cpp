@@ -2,11 +2,13 @@
 #include "base/ErrorPrompt.h"
 #include "platform/FileFaults.h"
 #include "tests/support/HeldTemporary.h"
+#include "tests/support/SmallDisks.h"
 #include "tests/viewers/textview/TextFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -217,6 +219,65 @@ TEST(EditSequenceSave, FailuresKeepTheTarget)
         // Once the disk takes it, the same document saves.
         EXPECT_TRUE(seq.Save(W(path)));
         EXPECT_TRUE(ReadFileBytes(path) == model);
+    }
+}
+
+// Real file systems that refuse the save (a full one, one mounted
+// read-only, an immutable file): the box says the system's reason, the file
+// keeps its bytes and no temporary file is left beside it.
+TEST(EditSequenceSave, RefusalsOfRealFileSystemsSayTheSystemsReason)
+{
+    TempTree t;
+    for (const char* folder : {"full", "ro", "fixed"})
+        t.Folder(folder);
+    SmallDisks disks;
+    if (!disks.Enter())
+        GTEST_SKIP() << disks.Why();
+    ASSERT_TRUE(disks.Mount(t.Path("full"), 64 << 10));
+    ASSERT_TRUE(disks.Mount(t.Path("ro"), 64 << 10));
+    for (const char* folder : {"full", "ro", "fixed"})
+        ASSERT_TRUE(WritePatternFile(t.Path(std::string(folder) + "/doc.bin"), 40000));
+    ASSERT_TRUE(disks.MakeReadOnly(t.Path("ro")));
+    const struct
+    {
+        const char* folder;
+        int error;
+        const char* reason;
+    } cases[] = {{"full", ENOSPC, "No space left on device"},
+                 {"ro", EROFS, "Read-only file system"},
+                 {"fixed", EPERM, "Operation not permitted"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.folder);
+        const std::string path = t.Path(std::string(c.folder) + "/doc.bin");
+        const bool immutable = c.error == EPERM;
+        if (immutable && !SmallDisks::SetImmutable(path, true))
+        {
+            std::printf("no immutable files here: that case is skipped\n");
+            continue;
+        }
+        EditSequence seq;
+        ASSERT_TRUE(seq.OpenFile(W(path), false));
+        std::string model = ReadFileBytes(path);
+        EditThreePlaces(seq, model);
+        ScriptedErrorPrompt prompt{IDABORT, IDCANCEL, IDCANCEL};
+        bool saved = true;
+        {
+            ScopedErrorPrompt installed(&prompt);
+            saved = seq.Save(W(path));
+        }
+        if (immutable)
+            SmallDisks::SetImmutable(path, false);
+        EXPECT_FALSE(saved);
+        ASSERT_GE(prompt.GetRequestCount(), 1u);
+        const ErrorPromptRequest asked = prompt.GetRequests()[0];
+        EXPECT_EQ(asked.code, c.error);
+        EXPECT_NE(WideToUtf8(asked.text).find(c.reason), std::string::npos)
+            << WideToUtf8(asked.text);
+        EXPECT_NE(WideToUtf8(asked.text).find(path), std::string::npos) << WideToUtf8(asked.text);
+        EXPECT_TRUE(ReadFileBytes(path) == PatternBytes(0, 40000));
+        EXPECT_FALSE(t.Exists(std::string(c.folder) + "/doc.bin.~tmp"));
+        EXPECT_TRUE(seq.IsModified());
     }
 }
 
