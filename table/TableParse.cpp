@@ -293,14 +293,15 @@ bool ITableStructureBase::ParseCsvPiece(const Units& units, CsvRecord& record)
     return false;
 }
 
-void ITableStructureBase::ContinueCsvRecord(CsvRecord& record, bool crlf)
+void ITableStructureBase::ContinueCsvRecord(CsvRecord& record, TableLineEnd lineEnd)
 {
     if (record.dropping)
         return;
     // The line break stays in the field as it stood.
-    if (crlf)
+    if (lineEnd == TableLineEnd::CrLf || lineEnd == TableLineEnd::Cr)
         m_field.Append(u'\r');
-    m_field.Append(u'\n');
+    if (lineEnd == TableLineEnd::CrLf || lineEnd == TableLineEnd::Lf)
+        m_field.Append(u'\n');
 }
 
 uint64_t ITableStructureBase::EndCsvRecord(CsvRecord& record)

@@ -62,13 +62,27 @@ struct TableLoadNotes
     bool oddByteAtEnd = false;
     // Empty lines the file holds and no row keeps (a file of nothing else).
     bool emptyLinesLeftOut = false;
+    // The file has no mark and its zero bytes do not tell its encoding for
+    // certain: a save may not give its bytes back.
+    bool encodingUnsure = false;
 
     bool Any() const
     {
         return rowsCut || rowsFilled || textBeforeQuote || textAfterQuote || openQuoteAtEnd ||
-               oddByteAtEnd || emptyLinesLeftOut;
+               oddByteAtEnd || emptyLinesLeftOut || encodingUnsure;
     }
     bool operator==(const TableLoadNotes&) const = default;
+};
+
+// What ends a line of a table file: a line feed, a carriage return and a
+// line feed, or a carriage return alone (as Python's csv module and
+// spreadsheets read it); None for a last line without one.
+enum class TableLineEnd : uint8_t
+{
+    None,
+    Lf,
+    CrLf,
+    Cr,
 };
 
 // How the file's bytes were read: 1200 or 1201 (UTF-16 in either byte
@@ -79,9 +93,9 @@ struct TableFileEncoding
 {
     uint32_t page = 0;
     bool mark = false;
-    // The file's lines end in a line feed alone (as its first line end
-    // does): a save writes them so again, not as CR LF.
-    bool lineFeedOnly = false;
+    // How the file's lines end (as its first line end does): a save writes
+    // them so again. A new table's lines end in CR LF.
+    TableLineEnd lineEnd = TableLineEnd::CrLf;
 };
 
 // A text of any length being built (a quoted cell over many lines): system
@@ -295,7 +309,7 @@ private:
     // Reads one line's units into the record; true when a quoted field runs
     // on over the line break (ContinueCsvRecord, then the next line).
     template <class Units> bool ParseCsvPiece(const Units& units, CsvRecord& record);
-    void ContinueCsvRecord(CsvRecord& record, bool crlf);
+    void ContinueCsvRecord(CsvRecord& record, TableLineEnd lineEnd);
     // Keeps a field left open as read and fills the row up; the cells the
     // record appended.
     uint64_t EndCsvRecord(CsvRecord& record);
