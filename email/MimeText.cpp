@@ -222,6 +222,19 @@ bool DecodeCharset(const CodePages& pages, std::string_view bytes, std::string_v
     return false;
 }
 
+namespace
+{
+// Whether a label's characters take more than one byte each (UTF-16,
+// UTF-32): plain ASCII text is no text in it.
+bool IsWideLabel(const CodePages& pages, const std::string& lower)
+{
+    const ResolvedLabel& label = LookUpLabel(pages, lower);
+    if (label.kind == LabelKind::Utf16 || label.kind == LabelKind::Utf32)
+        return true;
+    return label.converter && label.converter->GetMinCharSize() > 1;
+}
+} // namespace
+
 WString DecodeCharsetOr(const CodePages& pages, std::string_view bytes, std::string_view charset,
                         uint32_t fallback)
 {
@@ -323,7 +336,10 @@ WString DecodeEncodedWords(const CodePages& pages, std::string_view text)
     }
     pieces.push_back({false, std::move(plain), {}});
     // Plain text is read in the charset of the last word, as the bytes of a
-    // header without words are read in the ANSI code page.
+    // header without words are read in the ANSI code page; beside words of
+    // UTF-16 or UTF-32 it is read in the ANSI code page too.
+    if (!lastCharset.empty() && IsWideLabel(pages, lastCharset))
+        lastCharset.clear();
     WString out;
     std::string run; // bytes of adjacent words in one charset
     std::string_view runCharset;

@@ -165,9 +165,9 @@ TEST_F(MimeReader, TheEdgeCasesOfTheReader)
          "Subject: =?gbk?b?xOO6ww==?= =?tis-620?b?tsPD?= =?utf-16le?b?YQBiAA==?= "
          "=?cp1253?q?=E1=E2?=\n\nx\n",
          [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u"你好ถรรabαβ"); }},
-        {"UTF-16 words each read alone, their marks gone",
-         "Subject: =?utf-16?b?//5hAGIA?= =?utf-16?b?/v8AYw==?=\n\nx\n",
-         [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u"abc"); }},
+        {"UTF-16 words each read alone, their marks gone, the text beside them as text",
+         "Subject: x =?utf-16?b?//5hAGIA?= =?utf-16?b?/v8AYw==?= y\n\nx\n",
+         [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u"x abc y"); }},
         {"a word in a charset nothing knows stays as written",
          "Subject: =?x-unknown?q?caf=E9?= =?utf-8?q?ok?=\n\nx\n",
          [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u"=?x-unknown?q?caf=E9?= ok"); }},
