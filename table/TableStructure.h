@@ -62,6 +62,8 @@ struct TableLoadNotes
     bool oddByteAtEnd = false;
     // Empty lines the file holds and no row keeps (a file of nothing else).
     bool emptyLinesLeftOut = false;
+    // CSV cells in quotes they do not need: a save writes them without.
+    uint64_t quotesLeftOut = 0;
     // The file has no mark and its zero bytes do not tell its encoding for
     // certain: a save may not give its bytes back.
     bool encodingUnsure = false;
@@ -69,7 +71,7 @@ struct TableLoadNotes
     bool Any() const
     {
         return rowsCut || rowsFilled || textBeforeQuote || textAfterQuote || openQuoteAtEnd ||
-               oddByteAtEnd || emptyLinesLeftOut || encodingUnsure;
+               oddByteAtEnd || emptyLinesLeftOut || encodingUnsure || quotesLeftOut;
     }
     bool operator==(const TableLoadNotes&) const = default;
 };
@@ -291,6 +293,12 @@ private:
         // field only at the field's start, and text after the closing quote
         // joins the field up to the separator.
         bool quotesAtStartOnly = false;
+        // The quoted field being read holds what needs its quotes (a quote,
+        // the separator, a line break); the row's quoted fields that do not,
+        // and how many of them are empty.
+        bool quoteNeeded = false;
+        uint64_t quotesUnneeded = 0;
+        uint64_t emptyQuotesUnneeded = 0;
     };
 
     // The first line of a file when it is a header ("table" first):
@@ -310,6 +318,8 @@ private:
     // on over the line break (ContinueCsvRecord, then the next line).
     template <class Units> bool ParseCsvPiece(const Units& units, CsvRecord& record);
     void ContinueCsvRecord(CsvRecord& record, TableLineEnd lineEnd);
+    // Counts the quoted field just read when nothing in it needs its quotes.
+    void NoteUnneededQuotes(CsvRecord& record);
     // Keeps a field left open as read and fills the row up; the cells the
     // record appended.
     uint64_t EndCsvRecord(CsvRecord& record);

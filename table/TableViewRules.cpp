@@ -315,6 +315,8 @@ WString DescribeTableLoad(const CDataDisplay4Table& model, const WString& path)
           u"cells without the text before a quote inside them");
     count(notes.textAfterQuote, u"IDS_TABLE_LOAD_AFTER_QUOTE",
           u"cells with text after their closing quote, run on to the next quote");
+    count(notes.quotesLeftOut, u"IDS_TABLE_LOAD_QUOTES_LEFT_OUT",
+          u"cells in quotes they do not need, saved without them");
     if (notes.oddByteAtEnd)
         changes.push_back(text(u"IDS_TABLE_LOAD_ODD_BYTE",
                                u"the file ends in half a character, read as a character"));

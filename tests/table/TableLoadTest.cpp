@@ -345,6 +345,13 @@ TEST(TableLoad, WhatTheReadChangesIsNoted)
          notes([](TableLoadNotes& n) { n.textBeforeQuote = 1; })},
         {"text after a closing quote", "after.csv", "\"a\"b\",c\r\n",
          notes([](TableLoadNotes& n) { n.textAfterQuote = 1; })},
+        // A save quotes only what needs it: quotes around plain text, and
+        // around an empty cell beside others, are said.
+        {"quotes a cell does not need", "quotes.csv",
+         "\"a\",\"b,c\",\"\"\r\n\"d\"\"\",\"e\r\nf\",g\r\n",
+         notes([](TableLoadNotes& n) { n.quotesLeftOut = 2; })},
+        {"a row of one empty quoted cell is written so again", "lone.csv", "\"\"\r\n\"x\"\r\n",
+         notes([](TableLoadNotes& n) { n.quotesLeftOut = 1; })},
         {"a quote left open", "open.csv", "a,\"b\r\nc",
          notes([](TableLoadNotes& n) { n.openQuoteAtEnd = true; })},
         {"only empty lines", "empty.csv", "\r\n\r\n",
