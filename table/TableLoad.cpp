@@ -92,18 +92,21 @@ Utf16Guess GuessUtf16(std::string_view head, uint64_t fileSize)
     guess.unsure = true;
     if (fileSize % 2 != 0 || head.size() < 4 || nulUnits > 0)
         return guess;
-    // A character such as U+0D00 reads as a line end unit of the other
-    // order: the order of most line ends wins, and a close count is a doubt.
-    if (feedsLe > feedsBe && zerosOdd >= zerosEven)
+    // The line end units choose the order: a character such as U+0D00
+    // reads as one of the other order, so the order of most line ends wins
+    // when the zeros agree with it, or when no unit of the other order
+    // stands against it (a short text of ideographs). A close count, or
+    // zeros that do not lean to the chosen side, is a doubt.
+    if (feedsLe > feedsBe && (zerosOdd >= zerosEven || feedsBe == 0))
     {
         guess.utf16 = true;
-        guess.unsure = zerosOdd == zerosEven || feedsBe * 2 >= feedsLe;
+        guess.unsure = zerosOdd <= zerosEven || feedsBe * 2 >= feedsLe;
     }
-    else if (feedsBe > feedsLe && zerosEven >= zerosOdd)
+    else if (feedsBe > feedsLe && (zerosEven >= zerosOdd || feedsLe == 0))
     {
         guess.utf16 = true;
         guess.bigEndian = true;
-        guess.unsure = zerosOdd == zerosEven || feedsLe * 2 >= feedsBe;
+        guess.unsure = zerosEven <= zerosOdd || feedsLe * 2 >= feedsBe;
     }
     return guess;
 }

@@ -396,6 +396,8 @@ TEST(TableLoad, AnEncodingTheBytesDoNotTellIsNoted)
          Utf16Bytes(u"name;\u0100\r\nx;\u4E00\r\n", false, true), 1201, false},
         // As many zeros on each side: the line feed units choose, unsure.
         {"UTF-16 of one ideograph a line", Utf16Bytes(u"\u4E00\n\u4E00\n", false), 1200, true},
+        {"UTF-16BE of ideographs ending in 00", Utf16Bytes(u"\u0100\u3000\u4E00\r\n", false, true),
+         1201, true},
         {"8-bit text with NUL bytes", std::string("a\0b;c\r\n", 7), 0, true},
         {"zero bytes and an odd length", std::string("a\0b\0c", 5), 0, true},
         {"line feeds no zero follows", std::string("a\0b\nc\0d\n", 8), 0, true},
