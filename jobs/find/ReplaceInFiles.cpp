@@ -4,6 +4,7 @@
 #include "jobs/find/TextReplacer.h"
 #include "platform/FileAccess.h"
 #include "platform/FileHandle.h"
+#include "platform/StaleTemporaries.h"
 #include "platform/SystemErrors.h"
 #include "platform/Utf8.h"
 
@@ -204,6 +205,10 @@ FileReplaceResult ReplaceOneFile(const std::string& path, TextReplacer& replacer
 {
     FileReplaceResult result;
     result.path = path;
+    // A temporary file of the program's (one a killed run left, or one a
+    // running replace writes) is no file of the user's.
+    if (IsProgramTemporary(path))
+        return result;
     RewriteSnapshot before;
     RewriteFault fault;
     // Most files of a tree cannot hold the pattern: their bytes are looked
