@@ -95,8 +95,13 @@ bool ReadCopy(const std::string& name, std::string& bytes)
 ReplaceUndo::ReplaceUndo(std::string folder, uint64_t capBytes)
     : m_folder(std::move(folder)), m_cap(capBytes), m_available(!m_folder.empty())
 {
+    // A folder that was there before is not the undo's: it is neither
+    // used nor removed.
     if (m_available && !MakeFolder(m_folder, 0700))
+    {
         m_available = false;
+        m_folder.clear();
+    }
 }
 
 ReplaceUndo::~ReplaceUndo()
