@@ -26,15 +26,26 @@ bool IsSuffixChar(char c)
 }
 } // namespace
 
-bool LockTemporaryFile(int fd)
+namespace
+{
+// Takes the writer's lock without waiting: false when somebody holds it or
+// the file system takes no locks.
+bool TryLock(int fd)
 {
     for (;;)
     {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            break;
+            return true;
         if (errno != EINTR)
             return false;
     }
+}
+} // namespace
+
+bool LockTemporaryFile(int fd)
+{
+    if (!TryLock(fd))
+        return false;
     // Only a recorded temporary is ever taken for the program's own later.
     const int code = errno;
     RecordOwnTemporary(fd);
@@ -65,7 +76,7 @@ bool RemoveStaleTemporary(int folderFd, const std::string& name)
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return false;
     // A writer that is alive holds the lock; one that died does not.
-    if (!LockTemporaryFile(fd.Get()))
+    if (!TryLock(fd.Get()))
         return false;
     // The name must still be the file that was found unlocked.
     struct stat now;

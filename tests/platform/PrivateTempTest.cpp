@@ -4,6 +4,7 @@
 #include "platform/FileAccess.h"
 #include "platform/FileCopy.h"
 #include "platform/FileHandle.h"
+#include "platform/FolderListing.h"
 #include "platform/PrivateTemp.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/ScopedEnv.h"
@@ -319,6 +320,7 @@ TEST(PrivateTemp, AnotherUserGetsAFolderOfItsOwnAndCannotEnterThisOne)
     ASSERT_FALSE(mine.empty());
     // The child starts without a folder, as a new process does.
     RemovePrivateTempFolder();
+    const std::string other = tree.Path("tmp/varkel-" + Uid() + "/planted");
 
     const int status = RunAsOtherUser(
         [&]
@@ -330,7 +332,6 @@ TEST(PrivateTemp, AnotherUserGetsAFolderOfItsOwnAndCannotEnterThisOne)
                 StatOf(theirs).st_uid != kNobodyUid)
                 return 1;
             // Nothing can be read from or planted in the first user's parent.
-            const std::string other = tree.Path("tmp/varkel-" + Uid() + "/planted");
             if (::open(other.c_str(), O_CREAT | O_WRONLY, 0600) >= 0 || errno != EACCES)
                 return 3;
             if (::symlink("/etc/passwd", other.c_str()) == 0 || errno != EACCES)
