@@ -47,7 +47,7 @@ for name in "${lookalikes[@]}"; do printf 'the user keeps this\n' > "rf/$name"; 
 ours() { find rf -name '.*.replace-*' ! -name .f1.txt.replace-Ab12Cd | wc -l; }
 
 # A Replace All killed midway: its temporary stays beside the file.
-held_run 3 "$BENCH" replacefiles the THE rf
+held_run 3 "$BENCH" replacefiles the THE "$work/rf"
 [[ $(ours) -ge 1 ]] || fail "no temporary while replacing: $(ls -A rf)"
 [[ $(runs) == 1 ]] || fail "the run has no folder of its own: $(ls -A "$parent")"
 kill_held
@@ -55,7 +55,7 @@ left=$(ours)
 [[ $left -ge 1 ]] || fail "the killed run left no temporary to test with"
 
 # The next run removes them first, and replaces in the user's files only.
-[[ $(status "$BENCH" replacefiles the THE rf) == 0 ]] || fail "rerun: $(cat out.txt err.txt)"
+[[ $(status "$BENCH" replacefiles the THE "$work/rf") == 0 ]] || fail "rerun: $(cat out.txt err.txt)"
 [[ $(ours) == 0 ]] || fail "the killed run's temporaries stayed: $(ls -A rf)"
 [[ $(runs) == 0 ]] || fail "run folders stayed: $(ls -A "$parent")"
 ! grep -rqw the rf || fail "text left unreplaced: $(grep -rlw the rf)"
@@ -66,20 +66,21 @@ for i in $(seq 1 40); do
   [[ $(head -1 "rf/f$i.txt") == "THE quick fox $i" ]] || fail "f$i.txt: $(cat "rf/f$i.txt")"
 done
 
-# Index builds killed midway: one folder each in the runtime folder, all
-# gone after the next run.
+# Index builds killed midway, one after the other: each start removes the
+# folder the killed one before it left, so they never pile up; the next
+# whole run leaves none.
 mkdir idx
 for k in 1 2 3; do
-  held_run 1 "$BENCH" index --out idx/i.idx --small rf
+  held_run 1 "$BENCH" index --out idx/i.idx --small "$work/rf"
   kill_held
+  [[ $(runs) == 1 ]] || fail "killed build $k: $(ls -A "$parent")"
 done
-[[ $(runs) == 3 ]] || fail "not one folder per killed index build: $(ls -A "$parent")"
-[[ $(status "$BENCH" index --out idx/i.idx --small rf) == 0 ]] || fail "index rerun: $(cat err.txt)"
+[[ $(status "$BENCH" index --out idx/i.idx --small "$work/rf") == 0 ]] || fail "index rerun: $(cat err.txt)"
 [[ $(runs) == 0 ]] || fail "the killed builds' folders stayed: $(ls -A "$parent")"
 [[ -z $(find idx -name '.*.tmp') ]] || fail "index temporaries stayed: $(ls -A idx)"
 # A folder of the user's in the parent, named like a run's, stays.
 mkdir -p "$parent/run-abc123" && echo keep > "$parent/run-abc123/notes.txt"
-[[ $(status "$BENCH" index --out idx/i.idx --small rf) == 0 ]] || fail "index: $(cat err.txt)"
+[[ $(status "$BENCH" index --out idx/i.idx --small "$work/rf") == 0 ]] || fail "index: $(cat err.txt)"
 [[ $(cat "$parent/run-abc123/notes.txt") == keep ]] || fail "the user's run-abc123 went"
 grep -q "Kept $parent/run-abc123 (it has no lock file)" err.txt || fail "not said: $(cat err.txt)"
 echo ok
