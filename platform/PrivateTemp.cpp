@@ -328,8 +328,8 @@ bool MakeRunFolderLocked(const std::string& parent)
     std::string pattern = parent + kRunPrefix + "XXXXXX";
     if (!::mkdtemp(pattern.data()))
     {
-        NoteLocked("No temporary folder can be made in " + parent + " (" +
-                   std::strerror(errno) + ")");
+        NoteLocked("No temporary folder can be made in " + parent + " (" + std::strerror(errno) +
+                   ")");
         return false;
     }
     FileHandle lock(::open((pattern + "/" + kLockName).c_str(),
@@ -402,8 +402,8 @@ void CompactRecordLocked()
             IsRecordedFile(e.id, now))
             kept += EntryLine(e);
     }
-    FileHandle out(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          0600));
+    FileHandle out(
+        ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.IsValid() || !WriteWhole(out.Get(), kept) ||
         ::rename(fresh.c_str(), path.c_str()) != 0)
     {

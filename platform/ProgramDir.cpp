@@ -182,8 +182,8 @@ std::string GetCodeFileRefusal(const std::string& path, const std::string& top)
         fault = CodeItemFault(folder, true);
         if (!fault.empty())
             return fault;
-        if (folder == top || folder == "/" || top.empty() ||
-            top.size() >= folder.size() || folder.compare(0, top.size(), top) != 0)
+        if (folder == top || folder == "/" || top.empty() || top.size() >= folder.size() ||
+            folder.compare(0, top.size(), top) != 0)
             return std::string();
     }
 }
@@ -219,10 +219,9 @@ HelperFile FindHelperFileFor(const WString& programDir, const std::string& name)
         std::string prefix;
         std::vector<std::string> folders;
         struct stat st;
-        if (InstalledLayout(program, prefix, folders) &&
-            ::lstat(folders.back().c_str(), &st) == 0)
-            found.note = "the helpers' folder " + folders.back() + " is not used (" +
-                         layoutFault + ")";
+        if (InstalledLayout(program, prefix, folders) && ::lstat(folders.back().c_str(), &st) == 0)
+            found.note =
+                "the helpers' folder " + folders.back() + " is not used (" + layoutFault + ")";
     }
     const std::string beside = program + "/" + name;
     const std::string fault = GetCodeFileRefusal(beside, program);

@@ -130,8 +130,7 @@ bool IsProgramTemporary(const std::string& path)
                        (hidden && endsWith(".replace-", kSuffixLength)) || endsWith(".~tmp", 0);
     if (!mayBe)
         return false;
-    FileHandle fd(
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    FileHandle fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat st;
     return fd.IsValid() && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
            FindTemporaryRecord(fd.Get(), name) != TemporaryOwner::None;

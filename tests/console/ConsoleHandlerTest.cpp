@@ -593,8 +593,7 @@ TEST(Console, AHostThatIsALinkOrOpenToOthersIsNotStarted)
                  {"open", "varkel-conhost may be written by others (mode 0777)"}};
     for (const auto& c : cases)
     {
-        const ConsoleFolders folders{GetProgramPath(), Utf8ToWide(tree.Path(c.folder)),
-                                     WString()};
+        const ConsoleFolders folders{GetProgramPath(), Utf8ToWide(tree.Path(c.folder)), WString()};
         LogCollector log;
         ConsoleHandler console(folders);
         EXPECT_FALSE(console.Start(WString(), WString(), WString(), WString(), 25, 80)) << c.folder;

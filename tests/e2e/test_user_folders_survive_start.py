@@ -57,7 +57,9 @@ def main(v):
             fill(path)
             os.utime(path, (hour_ago, hour_ago))
         os.chmod(os.path.join(v.runtime, "varkel"), 0o700)
-        users = in_tmp + in_runtime + [link, v.data("linked", "keep.txt")]
+        runtime_link = os.path.join(v.runtime, "varkel-lnk123")
+        os.symlink(v.data("linked"), runtime_link)
+        users = in_tmp + in_runtime + [link, runtime_link, v.data("linked", "keep.txt")]
 
         def all_there(when):
             for path in users:

@@ -1,11 +1,11 @@
 // The program's own temporary folders: one parent of the user's own, a
 // locked folder per run, and a start-up clean-up that removes only what
 // runs that ended (killed ones too) can be proven to have made.
+#include "platform/PrivateTemp.h"
 #include "platform/FileAccess.h"
 #include "platform/FileCopy.h"
 #include "platform/FileHandle.h"
 #include "platform/FolderListing.h"
-#include "platform/PrivateTemp.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SmallDisks.h"
@@ -222,7 +222,8 @@ TEST(PrivateTemp, AParentThatIsNotTheUsersOwnIsRefusedAndNothingInItIsTouched)
         c.make();
         const PrivateTempParent checked = CheckPrivateTempParent();
         EXPECT_EQ(checked.folder, "") << c.what;
-        EXPECT_NE(checked.refusal.find(c.said), std::string::npos) << c.what << ": " << checked.refusal;
+        EXPECT_NE(checked.refusal.find(c.said), std::string::npos)
+            << c.what << ": " << checked.refusal;
 
         const StaleRunsSweep swept = RemoveStalePrivateTempFolders();
         EXPECT_EQ(swept.folders, 0u) << c.what;
@@ -327,8 +328,8 @@ TEST(PrivateTemp, AnotherUserGetsAFolderOfItsOwnAndCannotEnterThisOne)
         {
             const std::string theirs = GetPrivateTempFolder();
             if (theirs.empty() ||
-                theirs.rfind(tree.Path("tmp/varkel-" + std::to_string(kNobodyUid) + "/run-"),
-                             0) != 0 ||
+                theirs.rfind(tree.Path("tmp/varkel-" + std::to_string(kNobodyUid) + "/run-"), 0) !=
+                    0 ||
                 StatOf(theirs).st_uid != kNobodyUid)
                 return 1;
             // Nothing can be read from or planted in the first user's parent.
@@ -369,10 +370,10 @@ TEST(PrivateTemp, OnlyWhatKilledRunsProvablyMadeIsRemovedAtTheStart)
             "tmp/varkel-abc123/x",
             "runtime/varkel-backup/a/b/c.txt",
             "runtime/varkel-corpus/doc.txt",
-            parentRel + "run-abc123/notes.txt",              // no lock file
-            parentRel + "run-nomark/varkel-run.lock",        // no mark of ours
-            parentRel + "run-fifo12/data.txt",               // its lock a FIFO
-            parentRel + "run-link12/data.txt",               // its lock a link
+            parentRel + "run-abc123/notes.txt",       // no lock file
+            parentRel + "run-nomark/varkel-run.lock", // no mark of ours
+            parentRel + "run-fifo12/data.txt",        // its lock a FIFO
+            parentRel + "run-link12/data.txt",        // its lock a link
             "work/.target.txt.abcdef.tmp",
             "work/.target.txt.replace-Ab12Cd",
             "work/target.txt.~tmp",
@@ -414,7 +415,8 @@ TEST(PrivateTemp, OnlyWhatKilledRunsProvablyMadeIsRemovedAtTheStart)
         const StaleRunsSweep swept = RemoveStalePrivateTempFolders();
         EXPECT_EQ(swept.folders, 1u) << where;
         EXPECT_EQ(swept.temporaries, 1u) << where;
-        EXPECT_EQ(NamesIn(parent, "run-").size(), 7u) << "the killed run's went, this one's came: " << where;
+        EXPECT_EQ(NamesIn(parent, "run-").size(), 7u)
+            << "the killed run's went, this one's came: " << where;
         size_t left = 0;
         for (const std::string& temp : temps)
             left += tree.Exists("work/" + temp) ? 1 : 0;
@@ -429,11 +431,10 @@ TEST(PrivateTemp, OnlyWhatKilledRunsProvablyMadeIsRemovedAtTheStart)
         std::string notes;
         for (const std::string& note : swept.notes)
             notes += note + "\n";
-        for (const char* said : {"run-abc123 (it has no lock file)",
-                                 "run-nomark (its lock file carries no mark",
-                                 "run-fifo12 (its lock file is no regular file",
-                                 "run-link12 (its lock file is a link)",
-                                 "run-dir123 (it is a link or no folder)"})
+        for (const char* said :
+             {"run-abc123 (it has no lock file)", "run-nomark (its lock file carries no mark",
+              "run-fifo12 (its lock file is no regular file",
+              "run-link12 (its lock file is a link)", "run-dir123 (it is a link or no folder)"})
             EXPECT_NE(notes.find(said), std::string::npos) << said << " in\n" << notes;
 
         // Once the living run ends, its leftovers go at the next start.

@@ -1,11 +1,11 @@
 // Temporary files of writers that died: told from those a living writer
 // still holds by their lock, removed only when they are this user's plain
 // files of our naming, never through a link.
+#include "platform/StaleTemporaries.h"
 #include "platform/FileAccess.h"
 #include "platform/FileCopy.h"
 #include "platform/FileHandle.h"
 #include "platform/PrivateTemp.h"
-#include "platform/StaleTemporaries.h"
 #include "tests/support/HeldTemporary.h"
 #include "tests/support/TempTree.h"
 
@@ -13,12 +13,12 @@
 
 #include <climits>
 #include <csignal>
-#include <filesystem>
-#include <sys/wait.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -86,7 +86,7 @@ TEST(StaleTemporaries, OnlyRecordedUnheldOnesGoNeverAUsersFileOfTheSameName)
         std::string name;
         bool gone;
     } cases[] = {
-        {"users.tmp", false}, {"held.tmp", false},   {open, false},         {left, true},
+        {"users.tmp", false},  {"held.tmp", false}, {open, false},         {left, true},
         {"folder.tmp", false}, {"link.tmp", false}, {"missing.tmp", true},
     };
     for (const auto& c : cases)
@@ -117,8 +117,8 @@ TEST(StaleTemporaries, AKilledWritersTemporaryGoesAUsersLookalikeStays)
 {
     TempTree tree;
     FileHandle folder(OpenFolder(tree.Root()));
-    const std::vector<std::string> lookalikes = {
-        ".a.txt.abcdef.tmp", ".a.txt.replace-Ab12Cd", "a.txt.~tmp", "a.txt.0.~tmp"};
+    const std::vector<std::string> lookalikes = {".a.txt.abcdef.tmp", ".a.txt.replace-Ab12Cd",
+                                                 "a.txt.~tmp", "a.txt.0.~tmp"};
     for (const std::string& name : lookalikes)
         tree.File(name, "the user's " + name);
     tree.File("a.txt", "old");

@@ -383,7 +383,8 @@ TEST_F(GuardedFilter, AHostPlantedByAnotherUserBesideACopyIsNeverRun)
         [&]
         {
             const std::string folder = open + "/libexec/varkel";
-            if (::mkdir((open + "/libexec").c_str(), 0755) != 0 || ::mkdir(folder.c_str(), 0755) != 0)
+            if (::mkdir((open + "/libexec").c_str(), 0755) != 0 ||
+                ::mkdir(folder.c_str(), 0755) != 0)
                 return 1;
             const std::string host = folder + "/" + filterhost::kProgramName;
             FILE* f = std::fopen(host.c_str(), "w");
