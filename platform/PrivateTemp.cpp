@@ -539,13 +539,18 @@ bool RecordOwnTemporary(int fd)
     if (n <= 0 || size_t(n) >= path.size() || path[0] != '/')
         return false;
     e.path.assign(path.data(), size_t(n));
+    const std::string line = EntryLine(e);
     const std::lock_guard<std::mutex> hold(g_lock);
-    if (GetFolderLocked().empty())
-        return false;
+    // The folder is looked at only when the record is opened: a copy
+    // records one temporary per file, many threads at once.
     if (g_record < 0)
+    {
+        if (GetFolderLocked().empty())
+            return false;
         g_record = ::open((g_folder + kRecordName).c_str(),
                           O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (g_record < 0 || !WriteWhole(g_record, EntryLine(e)))
+    }
+    if (g_record < 0 || !WriteWhole(g_record, line))
     {
         NoteLocked("A temporary file cannot be recorded in " + g_folder + " (" +
                    std::strerror(errno) + "): if this run ends before it, it stays");
