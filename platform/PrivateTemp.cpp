@@ -11,7 +11,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <ftw.h>
+#include <atomic>
 #include <mutex>
+#include <shared_mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -37,8 +39,11 @@ std::mutex g_lock;
 std::string g_folder;  // the process's folder, ending in '/'
 std::string g_runName; // its name in the parent; empty for a fallback folder
 int g_folderLock = -1; // the lock file, held locked
-int g_record = -1;     // the record, open for appending
-size_t g_recorded = 0; // entries since the record was last rewritten
+int g_record = -1; // the record, open for appending
+// Held shared while a line is appended to the record, and alone (after
+// g_lock) while the record is opened, closed or rewritten.
+std::shared_mutex g_recordLock;
+std::atomic<size_t> g_recorded{0}; // entries since the record was last rewritten
 std::vector<std::string> g_notes;
 std::string g_lastRefusal;
 
@@ -358,9 +363,13 @@ void CloseRunLocked()
 {
     if (g_folderLock >= 0)
         ::close(g_folderLock);
-    if (g_record >= 0)
-        ::close(g_record);
-    g_folderLock = g_record = -1;
+    {
+        const std::unique_lock<std::shared_mutex> owning(g_recordLock);
+        if (g_record >= 0)
+            ::close(g_record);
+        g_record = -1;
+    }
+    g_folderLock = -1;
     g_recorded = 0;
     g_folder.clear();
     g_runName.clear();
@@ -389,7 +398,8 @@ std::string GetFolderLocked()
     return g_folder;
 }
 
-// Rewrites the record with only the temporaries that are still there.
+// Rewrites the record with only the temporaries that are still there
+// (g_lock and g_recordLock held).
 void CompactRecordLocked()
 {
     const std::string path = g_folder + kRecordName;
@@ -533,31 +543,56 @@ bool RecordOwnTemporary(int fd)
     RecordEntry e;
     if (!IdentityOfOpen(fd, e.id))
         return false;
-    std::vector<char> path(PATH_MAX + 1);
-    const ssize_t n =
-        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path.data(), path.size());
-    if (n <= 0 || size_t(n) >= path.size() || path[0] != '/')
+    char path[PATH_MAX + 1];
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, path, sizeof path);
+    if (n <= 0 || size_t(n) >= sizeof path || path[0] != '/')
         return false;
-    e.path.assign(path.data(), size_t(n));
+    e.path.assign(path, size_t(n));
     const std::string line = EntryLine(e);
-    const std::lock_guard<std::mutex> hold(g_lock);
-    // The folder is looked at only when the record is opened: a copy
-    // records one temporary per file, many threads at once.
-    if (g_record < 0)
+    // A copy records one temporary per file, from many threads at once:
+    // appends share the record (each write is one whole line, O_APPEND),
+    // and only opening, closing or rewriting it waits for the others.
+    bool written = false;
     {
+        const std::shared_lock<std::shared_mutex> appending(g_recordLock);
+        if (g_record >= 0)
+        {
+            if (!WriteWhole(g_record, line))
+            {
+                const int code = errno;
+                const std::lock_guard<std::mutex> hold(g_lock);
+                NoteLocked("A temporary file cannot be recorded in " + g_folder + " (" +
+                           std::strerror(code) + "): if this run ends before it, it stays");
+                return false;
+            }
+            written = true;
+        }
+    }
+    if (!written)
+    {
+        const std::lock_guard<std::mutex> hold(g_lock);
         if (GetFolderLocked().empty())
             return false;
-        g_record = ::open((g_folder + kRecordName).c_str(),
-                          O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const std::unique_lock<std::shared_mutex> owning(g_recordLock);
+        if (g_record < 0)
+            g_record = ::open((g_folder + kRecordName).c_str(),
+                              O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (g_record < 0 || !WriteWhole(g_record, line))
+        {
+            NoteLocked("A temporary file cannot be recorded in " + g_folder + " (" +
+                       std::strerror(errno) + "): if this run ends before it, it stays");
+            return false;
+        }
     }
-    if (g_record < 0 || !WriteWhole(g_record, line))
+    if (g_recorded.fetch_add(1) + 1 >= kCompactEvery)
     {
-        NoteLocked("A temporary file cannot be recorded in " + g_folder + " (" +
-                   std::strerror(errno) + "): if this run ends before it, it stays");
-        return false;
+        const std::lock_guard<std::mutex> hold(g_lock);
+        const std::unique_lock<std::shared_mutex> owning(g_recordLock);
+        if (g_record >= 0 && g_recorded.load() >= kCompactEvery)
+            CompactRecordLocked();
     }
-    if (++g_recorded >= kCompactEvery)
-        CompactRecordLocked();
     return true;
 }
 

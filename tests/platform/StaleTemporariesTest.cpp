@@ -165,3 +165,24 @@ TEST(StaleTemporaries, AKilledWritersTemporaryGoesAUsersLookalikeStays)
         EXPECT_EQ(ReadAll(tree.Path(name)), "the user's " + name) << name;
     RemovePrivateTempFolder();
 }
+
+// A long copy makes one temporary per file: the run's record keeps only the
+// ones still there, so it stays small, and still proves those.
+TEST(StaleTemporaries, TheRecordKeepsOnlyTemporariesStillThere)
+{
+    TempTree tree;
+    FileHandle folder(OpenFolder(tree.Root()));
+    std::string kept;
+    ASSERT_TRUE(FileHandle(CreateTempFileInFolder(folder.Get(), "kept.txt", 0600, kept)).IsValid());
+    for (int i = 0; i < 5000; ++i)
+    {
+        std::string temp;
+        ASSERT_TRUE(FileHandle(CreateTempFileInFolder(folder.Get(), "f.txt", 0600, temp)).IsValid());
+        ASSERT_EQ(::unlinkat(folder.Get(), temp.c_str(), 0), 0);
+    }
+    struct stat st;
+    ASSERT_EQ(::stat((GetPrivateTempFolder() + "temporaries").c_str(), &st), 0);
+    EXPECT_LT(st.st_size, 1100 * 100) << "the record was never rewritten";
+    EXPECT_TRUE(RemoveStaleTemporary(folder.Get(), kept));
+    EXPECT_FALSE(tree.Exists(kept));
+}
