@@ -3,6 +3,7 @@
 #include "base/LogManager.h"
 #include "console/ShellCommand.h"
 #include "console/protocol/FolderBlocks.h"
+#include "platform/ProgramDir.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/Utf8.h"
 #include "platform/WaitObjects.h"
@@ -205,6 +206,19 @@ bool ConsoleHandler::StartCommand(const ShellCommand& command, const WString& fo
         return false;
     }
 
+    // The host runs the user's shell: it is started only from a place
+    // nobody else may change.
+    const std::string hostPath = WideToUtf8(m_folders.programFolder + u"/" + kConsoleHostName);
+    const std::string hostRefusal =
+        GetCodeFileRefusal(hostPath, WideToUtf8(m_folders.programFolder));
+    if (!hostRefusal.empty())
+    {
+        LogLine(u"Console: " + Utf8ToWide(hostPath) + u" is not started (" +
+                    Utf8ToWide(hostRefusal) + u")",
+                LOG_ERROR);
+        return false;
+    }
+
     const ConsoleSettings& settings = m_pSettings->consoleSettings;
     const WString consoleTitle = title.empty() ? WString(kStartTitle) : title;
     const WString startFolder = ResolveStartFolder(folder, GetProgramFolderSlash());
@@ -213,7 +227,7 @@ bool ConsoleHandler::StartCommand(const ShellCommand& command, const WString& fo
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0)
         return false;
     std::vector<std::string> argv = {
-        WideToUtf8(m_folders.programFolder + u"/" + kConsoleHostName),
+        hostPath,
         "--control",
         "3",
         "--rows",

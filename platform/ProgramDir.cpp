@@ -44,17 +44,6 @@ WString GetProgramDir()
 
 namespace
 {
-bool IsFolderPath(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string InstalledHelperFolder(const std::string& program)
-{
-    return program + "/" + VARKEL_HELPERS_FROM_PROGRAM;
-}
-
 bool IsUnderUsr(const std::string& folder)
 {
     return folder == "/usr" || folder.rfind("/usr/", 0) == 0;
@@ -72,28 +61,182 @@ void MakeFolders(const std::string& path)
             return;
     }
 }
+
+std::string ModeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+// What keeps the item from holding code the program runs, or empty: it
+// must be no link, of the kind asked for, owned by root or the user, and
+// writable by nobody else.
+std::string CodeItemFault(const std::string& path, bool folder)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return path + ": " + std::strerror(errno);
+    if (S_ISLNK(st.st_mode))
+        return path + " is a link";
+    if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
+        return path + (folder ? " is no folder" : " is no regular file");
+    if (st.st_uid != 0 && st.st_uid != ::geteuid())
+        return path + " is owned by user id " + std::to_string(st.st_uid);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return path + " may be written by others (mode " + ModeText(st.st_mode) + ")";
+    return std::string();
+}
+
+// The installed layout of the program in `program` (a path without links,
+// as /proc/self/exe gives it): the prefix the helpers' relative path climbs
+// to, and the folders from there down to the helpers' folder. False when
+// the relative path leaves the file system's root.
+bool InstalledLayout(const std::string& program, std::string& prefix,
+                     std::vector<std::string>& folders)
+{
+    prefix = program;
+    folders.clear();
+    const std::string relative = VARKEL_HELPERS_FROM_PROGRAM;
+    bool climbing = true;
+    std::string below;
+    for (size_t at = 0; at <= relative.size();)
+    {
+        size_t slash = relative.find('/', at);
+        if (slash == std::string::npos)
+            slash = relative.size();
+        const std::string part = relative.substr(at, slash - at);
+        at = slash + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+        {
+            if (!climbing)
+                return false;
+            const size_t up = prefix.rfind('/');
+            if (up == std::string::npos || prefix.size() <= 1)
+                return false;
+            prefix.resize(up == 0 ? 1 : up);
+            continue;
+        }
+        climbing = false;
+        below = (below.empty() ? (prefix == "/" ? std::string() : prefix) : below) + "/" + part;
+        folders.push_back(below);
+    }
+    return !folders.empty();
+}
+
+// Why the installed layout beside the program is not used, or empty; sets
+// `helpers` to the helpers' folder when it is.
+std::string InstalledLayoutFault(const std::string& program, std::string& helpers)
+{
+    std::string prefix;
+    std::vector<std::string> folders;
+    if (program.empty() || program[0] != '/' || !InstalledLayout(program, prefix, folders))
+        return "no installed layout";
+    // Every folder from the prefix down to the helpers: anyone who may
+    // change one of them could put programs of theirs in the helpers' place.
+    std::string fault = CodeItemFault(prefix, true);
+    for (const std::string& folder : folders)
+        if (fault.empty())
+            fault = CodeItemFault(folder, true);
+    if (fault.empty())
+        helpers = folders.back();
+    return fault;
+}
 } // namespace
 
 bool IsInstalledProgramDir(const WString& programDir)
 {
-    const std::string program = WideToUtf8(programDir);
-    return !program.empty() && IsFolderPath(InstalledHelperFolder(program));
+    std::string helpers;
+    return InstalledLayoutFault(WideToUtf8(programDir), helpers).empty();
 }
 
 WString GetHelperDirFor(const WString& programDir)
 {
-    if (!IsInstalledProgramDir(programDir))
+    std::string helpers;
+    if (!InstalledLayoutFault(WideToUtf8(programDir), helpers).empty())
         return programDir;
-    // Named without "..", as the helpers' paths show up in logs and ps.
-    char resolved[PATH_MAX];
-    if (!::realpath(InstalledHelperFolder(WideToUtf8(programDir)).c_str(), resolved))
-        return programDir;
-    return Utf8ToWide(resolved);
+    return Utf8ToWide(helpers);
 }
 
 WString GetHelperDir()
 {
     return GetHelperDirFor(GetProgramDir());
+}
+
+std::string GetCodeFileRefusal(const std::string& path, const std::string& top)
+{
+    std::string fault = CodeItemFault(path, false);
+    if (!fault.empty())
+        return fault;
+    // The folders from the file's up to `top` (the file's own alone when
+    // `top` does not hold it).
+    std::string folder = path;
+    for (;;)
+    {
+        const size_t slash = folder.rfind('/');
+        if (slash == std::string::npos)
+            return std::string();
+        folder.resize(slash == 0 ? 1 : slash);
+        fault = CodeItemFault(folder, true);
+        if (!fault.empty())
+            return fault;
+        if (folder == top || folder == "/" || top.empty() || top.size() >= folder.size() ||
+            folder.compare(0, top.size(), top) != 0)
+            return std::string();
+    }
+}
+
+HelperFile FindHelperFileFor(const WString& programDir, const std::string& name)
+{
+    HelperFile found;
+    const std::string program = WideToUtf8(programDir);
+    if (program.empty())
+    {
+        found.refusal = "the program's folder is not known";
+        return found;
+    }
+    std::string helpers;
+    const std::string layoutFault = InstalledLayoutFault(program, helpers);
+    if (layoutFault.empty())
+    {
+        std::string prefix;
+        std::vector<std::string> folders;
+        InstalledLayout(program, prefix, folders);
+        const std::string installed = helpers + "/" + name;
+        const std::string fault = GetCodeFileRefusal(installed, prefix);
+        if (fault.empty())
+        {
+            found.path = installed;
+            return found;
+        }
+        found.note = "the helper " + installed + " is not used (" + fault + ")";
+    }
+    else
+    {
+        // A helpers' folder that is there and was passed over is said.
+        std::string prefix;
+        std::vector<std::string> folders;
+        struct stat st;
+        if (InstalledLayout(program, prefix, folders) && ::lstat(folders.back().c_str(), &st) == 0)
+            found.note =
+                "the helpers' folder " + folders.back() + " is not used (" + layoutFault + ")";
+    }
+    const std::string beside = program + "/" + name;
+    const std::string fault = GetCodeFileRefusal(beside, program);
+    if (fault.empty())
+    {
+        found.path = beside;
+        return found;
+    }
+    found.refusal = (found.note.empty() ? std::string() : found.note + "; ") + fault;
+    return found;
+}
+
+HelperFile FindHelperFile(const std::string& name)
+{
+    return FindHelperFileFor(GetProgramDir(), name);
 }
 
 namespace

@@ -13,7 +13,11 @@ WString GetProgramPath();
 
 // Whether the program in `programDir` is an installed one: its helper
 // programs lie in the installed layout ("<prefix>/libexec/varkel" beside
-// "<prefix>/bin"), not beside it as in the build tree.
+// "<prefix>/bin"), not beside it as in the build tree, and every folder
+// from the prefix down to the helpers' is no link, owned by root or the
+// user and writable by nobody else. A copy of the program in a folder
+// others may write (anywhere under /tmp) is no installed one: anybody could
+// plant the helpers' folder beside it.
 bool IsInstalledProgramDir(const WString& programDir);
 
 // The folder of the helper programs (the filter host, the console host and
@@ -21,6 +25,25 @@ bool IsInstalledProgramDir(const WString& programDir);
 // installed program, else the program's own folder.
 WString GetHelperDir();
 WString GetHelperDirFor(const WString& programDir);
+
+// Why the program file or library at `path` must not be run or loaded:
+// the file or a folder from its own up to `top` is a link, another user's
+// (not root's) or writable by others. Empty when it may.
+std::string GetCodeFileRefusal(const std::string& path, const std::string& top);
+
+// A helper program or library found for running: `path` when one may be
+// run, else empty and `refusal` says why none may. `note` says why one the
+// user might expect was passed over.
+struct HelperFile
+{
+    std::string path;
+    std::string refusal;
+    std::string note;
+};
+// The helper `name` of the installed layout when it is trusted, else the
+// one beside the program when that is.
+HelperFile FindHelperFileFor(const WString& programDir, const std::string& name);
+HelperFile FindHelperFile(const std::string& name);
 
 // The folder of the settings, bookmarks and log files, without a trailing
 // '/': the program's folder when the program may write there, it does not

@@ -2,6 +2,7 @@
 
 #include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
+#include "platform/StaleTemporaries.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -155,6 +156,9 @@ public:
         m_fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (m_fd < 0)
             return false;
+        // Held and recorded: a run that finds it after this one was killed
+        // knows it for a temporary of the program's, not a file of the user's.
+        LockTemporaryFile(m_fd);
         m_name = std::move(name);
         return true;
     }

@@ -3,9 +3,11 @@
 #include "platform/FileAccess.h"
 #include "platform/FileHandle.h"
 #include "platform/FolderListing.h"
+#include "platform/PrivateTemp.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,7 +26,11 @@ bool IsSuffixChar(char c)
 }
 } // namespace
 
-bool LockTemporaryFile(int fd)
+namespace
+{
+// Takes the writer's lock without waiting: false when somebody holds it or
+// the file system takes no locks.
+bool TryLock(int fd)
 {
     for (;;)
     {
@@ -33,6 +39,18 @@ bool LockTemporaryFile(int fd)
         if (errno != EINTR)
             return false;
     }
+}
+} // namespace
+
+bool LockTemporaryFile(int fd)
+{
+    if (!TryLock(fd))
+        return false;
+    // Only a recorded temporary is ever taken for the program's own later.
+    const int code = errno;
+    RecordOwnTemporary(fd);
+    errno = code;
+    return true;
 }
 
 bool IsTempNameFor(const std::string& entry, const std::string& baseName)
@@ -58,7 +76,7 @@ bool RemoveStaleTemporary(int folderFd, const std::string& name)
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return false;
     // A writer that is alive holds the lock; one that died does not.
-    if (!LockTemporaryFile(fd.Get()))
+    if (!TryLock(fd.Get()))
         return false;
     // The name must still be the file that was found unlocked.
     struct stat now;
@@ -66,6 +84,14 @@ bool RemoveStaleTemporary(int folderFd, const std::string& name)
         return errno == ENOENT;
     if (now.st_dev != st.st_dev || now.st_ino != st.st_ino)
         return false;
+    // A name alone proves nothing: a user's file may bear it. Only one this
+    // run or an ended run recorded as its temporary is removed.
+    const TemporaryOwner owner = FindTemporaryRecord(fd.Get(), name);
+    if (owner != TemporaryOwner::ThisRun && owner != TemporaryOwner::EndedRun)
+    {
+        errno = EEXIST;
+        return false;
+    }
     return RemoveFile(PathRef(folderFd, name)) || errno == ENOENT;
 }
 
@@ -86,4 +112,26 @@ void RemoveStaleTemporariesOf(int folderFd, const std::string& baseName)
     for (const FolderEntry& entry : entries)
         if (IsTempNameFor(entry.name, baseName))
             RemoveStaleTemporary(folderFd, entry.name);
+}
+
+bool IsProgramTemporary(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    // Only the names the program gives its temporaries are looked up:
+    // ".NAME.xxxxxx.tmp", ".NAME.replace-XXXXXX", "NAME.~tmp", "NAME.n.~tmp".
+    const auto endsWith = [&name](const char* tail, size_t at)
+    {
+        const size_t n = std::strlen(tail);
+        return name.size() >= at + n && name.compare(name.size() - at - n, n, tail) == 0;
+    };
+    const bool hidden = !name.empty() && name[0] == '.';
+    const bool mayBe = (hidden && endsWith(".tmp", 0) && endsWith(".", kSuffixLength + 4)) ||
+                       (hidden && endsWith(".replace-", kSuffixLength)) || endsWith(".~tmp", 0);
+    if (!mayBe)
+        return false;
+    FileHandle fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st;
+    return fd.IsValid() && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+           FindTemporaryRecord(fd.Get(), name) != TemporaryOwner::None;
 }

@@ -286,10 +286,17 @@ bool CVarkelApp::InitInstance()
     const CStartupSplash splash(IsHiddenStartRequested(m_args));
 
     m_startTimer.Start();
-    // Temporary folders of runs that died before this start are removed.
-    if (const size_t stale = RemoveStalePrivateTempFolders(int64_t(std::time(nullptr))))
-        LogLine(u"Removed " + UInt64ToStr(stale) + u" temporary folders of earlier runs",
+    // The folders and temporary files of runs that ended (killed ones too)
+    // are removed: only what their lock files and records prove theirs.
+    const StaleRunsSweep swept = RemoveStalePrivateTempFolders();
+    if (swept.folders > 0 || swept.temporaries > 0)
+        LogLine(u"Removed " + UInt64ToStr(swept.folders) + u" temporary folders and " +
+                    UInt64ToStr(swept.temporaries) + u" temporary files of earlier runs",
                 LOG_INFO);
+    for (const std::string& note : swept.notes)
+        LogLine(Utf8ToWide(note), LOG_ERROR);
+    for (const std::string& note : TakePrivateTempNotes())
+        LogLine(Utf8ToWide(note), LOG_ERROR);
     WakeNetworkProviders();
     CShell32::GetInstance().InitializeIconCache(0);
     ExtensionsCategoriesManager::GetInstance().AddSystemIFilters();

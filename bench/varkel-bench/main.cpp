@@ -4,6 +4,7 @@
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
 #include "platform/FileFaults.h"
+#include "platform/PrivateTemp.h"
 
 #include <atomic>
 #include <cstdio>
@@ -56,11 +57,20 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<std::string> args(argv + 2, argv + argc);
+    // What a killed run left (its folder, its temporaries beside the files
+    // it rewrote) goes before this one starts; what it cannot prove its own
+    // stays, and is said.
+    const StaleRunsSweep swept = RemoveStalePrivateTempFolders();
+    for (const std::string& note : swept.notes)
+        std::fprintf(stderr, "varkel-bench: %s\n", note.c_str());
     InstallWriteHold();
     for (const auto& c : GetBenchCommands())
         if (std::strcmp(argv[1], c.name) == 0)
         {
             const int status = c.run(args);
+            for (const std::string& note : TakePrivateTempNotes())
+                std::fprintf(stderr, "varkel-bench: %s\n", note.c_str());
+            RemovePrivateTempFolder();
             return status == 0 && g_unreadable.load() ? 1 : status;
         }
     std::fprintf(stderr, "varkel-bench: unknown command '%s'\n", argv[1]);

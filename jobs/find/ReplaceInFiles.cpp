@@ -4,6 +4,7 @@
 #include "jobs/find/TextReplacer.h"
 #include "platform/FileAccess.h"
 #include "platform/FileHandle.h"
+#include "platform/StaleTemporaries.h"
 #include "platform/SystemErrors.h"
 #include "platform/Utf8.h"
 
@@ -94,8 +95,13 @@ bool ReadCopy(const std::string& name, std::string& bytes)
 ReplaceUndo::ReplaceUndo(std::string folder, uint64_t capBytes)
     : m_folder(std::move(folder)), m_cap(capBytes), m_available(!m_folder.empty())
 {
+    // A folder that was there before is not the undo's: it is neither
+    // used nor removed.
     if (m_available && !MakeFolder(m_folder, 0700))
+    {
         m_available = false;
+        m_folder.clear();
+    }
 }
 
 ReplaceUndo::~ReplaceUndo()
@@ -204,6 +210,10 @@ FileReplaceResult ReplaceOneFile(const std::string& path, TextReplacer& replacer
 {
     FileReplaceResult result;
     result.path = path;
+    // A temporary file of the program's (one a killed run left, or one a
+    // running replace writes) is no file of the user's.
+    if (IsProgramTemporary(path))
+        return result;
     RewriteSnapshot before;
     RewriteFault fault;
     // Most files of a tree cannot hold the pattern: their bytes are looked

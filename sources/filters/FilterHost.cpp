@@ -8,6 +8,7 @@
 #include "platform/ProgramDir.h"
 #include "platform/Utf8.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -52,8 +53,13 @@ FilterHost& FilterHost::GetInstance()
 }
 
 FilterHost::FilterHost()
-    : m_strProgram(WideToUtf8(GetHelperDir()) + "/" + kProgramName)
 {
+    // The installed helper when nobody else may change it or its folders,
+    // else the one beside the program when that is trusted, else none.
+    HelperFile helper = FindHelperFile(kProgramName);
+    m_strProgram = std::move(helper.path);
+    m_strRefusal = std::move(helper.refusal);
+    m_strNote = std::move(helper.note);
 }
 
 void FilterHost::SetLimits(const FilterHostLimits& limits)
@@ -74,6 +80,8 @@ void FilterHost::SetProgramPath(const std::string& path)
     std::lock_guard lock(m_lock);
     EndHelper();
     m_strProgram = path;
+    m_strRefusal.clear();
+    m_strNote.clear();
     m_bTried = false;
     m_bAvailable = false;
 }
@@ -96,6 +104,8 @@ bool FilterHost::IsAvailable()
     if (m_bTried)
         return m_bAvailable;
     m_bTried = true;
+    if (!m_strNote.empty())
+        LogLine(u"Filter host: " + Utf8ToWide(m_strNote), LOG_ERROR);
     WString reason;
     int error = 0;
     m_bAvailable = StartHelper(reason, error);
@@ -109,6 +119,21 @@ bool FilterHost::IsAvailable()
 bool FilterHost::StartHelper(WString& reason, int& error)
 {
     EndHelper();
+    // Looked at again right before it runs: a program anybody else could
+    // change or plant would run their code as the user.
+    const size_t slash = m_strProgram.rfind('/');
+    const std::string refusal =
+        m_strProgram.empty()
+            ? m_strRefusal
+            : GetCodeFileRefusal(m_strProgram, slash == std::string::npos
+                                                   ? std::string()
+                                                   : m_strProgram.substr(0, slash));
+    if (!refusal.empty())
+    {
+        reason = Utf8ToWide(refusal);
+        error = EACCES;
+        return false;
+    }
     FileHandle ours;
     const std::vector<std::string> args = {kServeOption, kAddressSpaceOption,
                                            std::to_string(m_limits.addressSpaceBytes)};

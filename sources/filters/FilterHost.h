@@ -110,6 +110,9 @@ private:
     std::mutex m_lock; // one document at a time: the host is one process
     FilterHostLimits m_limits;
     std::string m_strProgram;
+    // Why no helper may be run (no program), and why one was passed over.
+    std::string m_strRefusal;
+    std::string m_strNote;
     bool m_bTried = false;
     bool m_bAvailable = false;
     HelperProcess m_helper;

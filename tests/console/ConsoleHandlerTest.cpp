@@ -6,7 +6,9 @@
 #include "platform/ChildProcess.h"
 #include "platform/SharedMemory.h"
 #include "platform/WaitObjects.h"
+#include "tests/support/LogCollector.h"
 #include "tests/support/OtherUser.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -548,7 +550,9 @@ TEST(Console, APlantedLibraryIsLoadedOnlyFromATrustedFolder)
     // The host beside a "program" that carries no library; a library where
     // anyone of the group could have put it.
     const std::string beside = WideToUtf8(GetProgramDir());
-    ASSERT_EQ(::symlink((beside + "/varkel-conhost").c_str(), tree.Path("program/varkel-conhost").c_str()), 0);
+    // (A copy: a host that is a link is never started.)
+    std::filesystem::copy_file(beside + "/varkel-conhost", tree.Path("program/varkel-conhost"));
+    ::chmod(tree.Path("program/varkel-conhost").c_str(), 0755);
     std::ifstream library(beside + "/pd.so", std::ios::binary);
     std::stringstream bytes;
     bytes << library.rdbuf();
@@ -563,6 +567,39 @@ TEST(Console, APlantedLibraryIsLoadedOnlyFromATrustedFolder)
     ::chmod(tree.Path("temp").c_str(), 0700);
     ConsoleHandler console(folders);
     EXPECT_TRUE(StartTestConsole(console));
+}
+
+// A host that is a link, or one others may change, is never started: the
+// log says why.
+TEST(Console, AHostThatIsALinkOrOpenToOthersIsNotStarted)
+{
+    ShellEnvironment environment("/bin/dash");
+    TempTree tree;
+    tree.Folder("linked", 0755);
+    tree.Folder("open", 0755);
+    const std::string beside = WideToUtf8(GetProgramDir());
+    tree.Link("linked/varkel-conhost", beside + "/varkel-conhost");
+    std::filesystem::copy_file(beside + "/pd.so", tree.Path("linked/pd.so"));
+    std::filesystem::copy_file(beside + "/pd.so", tree.Path("open/pd.so"));
+    std::filesystem::copy_file(beside + "/varkel-conhost", tree.Path("open/varkel-conhost"));
+    ::chmod(tree.Path("linked/pd.so").c_str(), 0644);
+    ::chmod(tree.Path("open/pd.so").c_str(), 0644);
+    ::chmod(tree.Path("open/varkel-conhost").c_str(), 0777);
+    const struct
+    {
+        const char* folder;
+        const char* said;
+    } cases[] = {{"linked", "varkel-conhost is a link"},
+                 {"open", "varkel-conhost may be written by others (mode 0777)"}};
+    for (const auto& c : cases)
+    {
+        const ConsoleFolders folders{GetProgramPath(), Utf8ToWide(tree.Path(c.folder)), WString()};
+        LogCollector log;
+        ConsoleHandler console(folders);
+        EXPECT_FALSE(console.Start(WString(), WString(), WString(), WString(), 25, 80)) << c.folder;
+        const std::string lines = ::testing::PrintToString(log.lines);
+        EXPECT_NE(lines.find(c.said), std::string::npos) << c.folder << ": " << lines;
+    }
 }
 
 TEST(Console, AShellThatEndsAtOnceEndsTheConsole)

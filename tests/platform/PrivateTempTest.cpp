@@ -1,13 +1,24 @@
+// The program's own temporary folders: one parent of the user's own, a
+// locked folder per run, and a start-up clean-up that removes only what
+// runs that ended (killed ones too) can be proven to have made.
 #include "platform/PrivateTemp.h"
+#include "platform/FileAccess.h"
+#include "platform/FileCopy.h"
+#include "platform/FileHandle.h"
+#include "platform/FolderListing.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/SmallDisks.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
-#include <grp.h>
+#include <functional>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,26 +32,98 @@ struct stat StatOf(const std::string& path)
     return st;
 }
 
-// Runs `child` in a forked process as user and group 65534 ("nobody") and
-// answers its exit status; -1 when the fork fails.
-template <typename F> int RunAsNobody(F child)
+bool IsFolder(const std::string& path)
 {
-    const pid_t pid = ::fork();
-    if (pid < 0)
+    return S_ISDIR(StatOf(path).st_mode);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string Uid()
+{
+    return std::to_string(::geteuid());
+}
+
+// A run of the program's in a child process: `work` runs there, then the
+// child waits until it is killed. Answers the child's pid once `work` is
+// done, or -1. The process's own folder must be gone first, so that the
+// child makes one of its own.
+pid_t StartRun(const std::function<bool()>& work)
+{
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
         return -1;
-    if (pid == 0)
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
     {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(100);
-        ::_exit(child());
+        const char done = work() ? '1' : '0';
+        (void)!::write(ready[1], &done, 1);
+        for (;;)
+            ::pause();
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ::close(ready[1]);
+    char done = 0;
+    const bool ok = ::read(ready[0], &done, 1) == 1 && done == '1';
+    ::close(ready[0]);
+    if (!ok)
+    {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return -1;
+    }
+    return child;
+}
+
+void Kill(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// What a run does that writes beside a target: a temporary there (locked
+// and recorded) and an index folder in its own folder.
+bool WriteBeside(const std::string& folder)
+{
+    const std::string own = GetPrivateTempFolder();
+    FileHandle at(OpenFolder(folder));
+    std::string temp;
+    FileHandle out(CreateTempFileInFolder(at.Get(), "target.txt", 0600, temp));
+    if (own.empty() || !out.IsValid() || ::write(out.Get(), "half", 4) != 4)
+        return false;
+    if (::mkdir((own + "index").c_str(), 0700) != 0)
+        return false;
+    const int fd = ::open((own + "index/part.idx").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    (void)out.Release(); // held until the process dies
+    return fd >= 0;
+}
+
+// The names in `folder` that start with `prefix`.
+std::vector<std::string> NamesIn(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    std::vector<FolderEntry> entries;
+    FileHandle fd(OpenFolder(folder));
+    if (fd.IsValid() && ReadFolderEntries(fd.Get(), entries))
+        for (const FolderEntry& e : entries)
+            if (e.name.rfind(prefix, 0) == 0)
+                names.push_back(e.name);
+    return names;
+}
+
+void Touch(const std::string& path, time_t when)
+{
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 } // namespace
 
-TEST(PrivateTemp, TheParentIsTheRuntimeFolderOnlyWhenItIsTheUsersOwn)
+TEST(PrivateTemp, TheParentIsTheProgramsFolderInThePrivateRuntimeFolderElseInTmp)
 {
     TempTree tree;
     tree.Folder("tmp", 01777);
@@ -48,7 +131,7 @@ TEST(PrivateTemp, TheParentIsTheRuntimeFolderOnlyWhenItIsTheUsersOwn)
     tree.Folder("open-runtime", 0777);
     tree.Folder("group-runtime", 0770);
     tree.Link("linked-runtime", tree.Path("runtime"));
-    const std::string tmp = tree.Path("tmp") + "/";
+    const std::string tmp = tree.Path("tmp/varkel-" + Uid() + "/");
     const std::string runtime = tree.Path("runtime");
     const std::string runtimeSlash = runtime + "/";
     const std::string open = tree.Path("open-runtime");
@@ -61,8 +144,8 @@ TEST(PrivateTemp, TheParentIsTheRuntimeFolderOnlyWhenItIsTheUsersOwn)
         const char* runtime; // null: unset
         std::string expected;
     } cases[] = {
-        {"the user's own runtime folder", runtime.c_str(), runtime + "/"},
-        {"with a trailing slash", runtimeSlash.c_str(), runtime + "/"},
+        {"the user's own runtime folder", runtime.c_str(), runtime + "/varkel/"},
+        {"with a trailing slash", runtimeSlash.c_str(), runtime + "/varkel/"},
         {"no runtime folder", nullptr, tmp},
         {"an empty value", "", tmp},
         {"a relative value", "runtime", tmp},
@@ -76,38 +159,120 @@ TEST(PrivateTemp, TheParentIsTheRuntimeFolderOnlyWhenItIsTheUsersOwn)
     {
         const ScopedEnv xdg("XDG_RUNTIME_DIR", c.runtime);
         EXPECT_EQ(GetPrivateTempParent(), c.expected) << c.what;
+        const struct stat st = StatOf(c.expected);
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << c.what;
     }
 }
 
-TEST(PrivateTemp, EachFolderIsNewAndForTheOwnerOnly)
+// A parent that is not the user's own private folder is never used: the
+// run works in a fresh folder of its own that no run sweeps, says why, and
+// nothing in the refused parent is touched.
+TEST(PrivateTemp, AParentThatIsNotTheUsersOwnIsRefusedAndNothingInItIsTouched)
 {
     TempTree tree;
-    tree.Folder("runtime", 0700);
-    const ScopedEnv xdg("XDG_RUNTIME_DIR", tree.Path("runtime").c_str());
-    const std::string first = MakePrivateTempFolder();
-    const std::string second = MakePrivateTempFolder();
-    ASSERT_FALSE(first.empty());
-    ASSERT_FALSE(second.empty());
-    EXPECT_NE(first, second);
-    for (const std::string& folder : {first, second})
+    tree.Folder("tmp", 01777);
+    const std::string parent = tree.Path("tmp/varkel-" + Uid());
+    const ScopedEnv xdg("XDG_RUNTIME_DIR", nullptr);
+    const ScopedEnv tmpdir("TMPDIR", tree.Path("tmp").c_str());
+    // Something in the parent that looks like an ended run of ours.
+    const auto plantRun = [&](const std::string& in)
     {
-        EXPECT_EQ(folder.rfind(tree.Path("runtime/varkel-"), 0), 0u) << folder;
-        EXPECT_EQ(folder.back(), '/');
-        const struct stat st = StatOf(folder);
-        EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
-        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
-        EXPECT_EQ(st.st_uid, ::geteuid()) << folder;
-    }
+        tree.Folder(in.substr(tree.Root().size() + 1) + "/run-abc123", 0700);
+        tree.File(in.substr(tree.Root().size() + 1) + "/run-abc123/varkel-run.lock",
+                  "varkel run 1\n", 0600);
+    };
+    tree.Folder("elsewhere", 0700);
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* said;
+    } cases[] = {
+        {"a link to a folder of the user's",
+         [&]
+         {
+             plantRun(tree.Path("elsewhere"));
+             tree.Link("tmp/varkel-" + Uid(), tree.Path("elsewhere"));
+         },
+         "link"},
+        {"another user's folder",
+         [&]
+         {
+             tree.Folder("tmp/varkel-" + Uid(), 0700);
+             plantRun(parent);
+             ::chown(parent.c_str(), kNobodyUid, kNobodyGid);
+         },
+         "owned by user id 65534"},
+        {"a folder open to everybody",
+         [&]
+         {
+             tree.Folder("tmp/varkel-" + Uid(), 0777);
+             plantRun(parent);
+         },
+         "mode 0777"},
+        {"a file", [&] { tree.File("tmp/varkel-" + Uid(), "x", 0600); }, "not a folder"},
+    };
+    for (const auto& c : cases)
+    {
+        if (std::string(c.said).find("65534") != std::string::npos && ::geteuid() != 0)
+            continue; // only root gives a folder away
+        RemovePrivateTempFolder();
+        TakePrivateTempNotes();
+        c.make();
+        const PrivateTempParent checked = CheckPrivateTempParent();
+        EXPECT_EQ(checked.folder, "") << c.what;
+        EXPECT_NE(checked.refusal.find(c.said), std::string::npos)
+            << c.what << ": " << checked.refusal;
 
-    // A parent the folder cannot be made in answers empty, with the reason.
-    const ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
-    const ScopedEnv tmpdir("TMPDIR", tree.Path("missing").c_str());
-    errno = 0;
-    EXPECT_EQ(MakePrivateTempFolder(), "");
-    EXPECT_EQ(errno, ENOENT);
+        const StaleRunsSweep swept = RemoveStalePrivateTempFolders();
+        EXPECT_EQ(swept.folders, 0u) << c.what;
+        ASSERT_EQ(swept.notes.size(), 1u) << c.what;
+        EXPECT_NE(swept.notes[0].find(c.said), std::string::npos) << swept.notes[0];
+
+        // The run still has a folder, of its own, outside the refused one.
+        const std::string own = GetPrivateTempFolder();
+        ASSERT_FALSE(own.empty()) << c.what;
+        EXPECT_EQ(own.rfind(tree.Path("tmp/varkel-"), 0), 0u) << own;
+        EXPECT_NE(own.rfind(parent + "/", 0), 0u) << own;
+        EXPECT_EQ(StatOf(own).st_mode & 07777, 0700u) << own;
+        const std::vector<std::string> notes = TakePrivateTempNotes();
+        ASSERT_EQ(notes.size(), 1u) << c.what;
+        EXPECT_NE(notes[0].find(c.said), std::string::npos) << notes[0];
+        RemovePrivateTempFolder();
+
+        if (IsFolder(parent))
+            EXPECT_TRUE(Exists(parent + "/run-abc123/varkel-run.lock")) << c.what;
+        EXPECT_TRUE(Exists(parent)) << c.what;
+        std::filesystem::remove_all(parent);
+        std::filesystem::remove_all(tree.Path("elsewhere/run-abc123"));
+    }
 }
 
-TEST(PrivateTemp, TheProcessKeepsOneFolderAndRemovesItWholeWithoutFollowingLinks)
+TEST(PrivateTemp, AFullDiskGivesNoFolderAndTheRunGoesOn)
+{
+    TempTree tree;
+    tree.Folder("full", 01777);
+    SmallDisks disks;
+    if (!disks.Enter())
+        GTEST_SKIP() << disks.Why();
+    // A file system with no inode left: no folder can be made on it.
+    if (::mount("varkel-test", tree.Path("full").c_str(), "tmpfs", 0, "size=64k,nr_inodes=1") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    const ScopedEnv xdg("XDG_RUNTIME_DIR", nullptr);
+    const ScopedEnv tmpdir("TMPDIR", tree.Path("full").c_str());
+    RemovePrivateTempFolder();
+    const PrivateTempParent checked = CheckPrivateTempParent();
+    EXPECT_EQ(checked.folder, "");
+    EXPECT_NE(checked.refusal.find("No space left on device"), std::string::npos)
+        << checked.refusal;
+    EXPECT_EQ(RemoveStalePrivateTempFolders().folders, 0u);
+    EXPECT_EQ(GetPrivateTempFolder(), "");
+    TakePrivateTempNotes();
+    ::umount2(tree.Path("full").c_str(), MNT_DETACH);
+}
+
+TEST(PrivateTemp, TheProcessKeepsOneLockedFolderAndRemovesItWholeWithoutFollowingLinks)
 {
     TempTree tree;
     tree.Folder("runtime", 0700);
@@ -118,15 +283,22 @@ TEST(PrivateTemp, TheProcessKeepsOneFolderAndRemovesItWholeWithoutFollowingLinks
 
     const std::string folder = GetPrivateTempFolder();
     ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.rfind(tree.Path("runtime/varkel/run-"), 0), 0u) << folder;
+    EXPECT_EQ(StatOf(folder).st_mode & 07777, 0700u);
     EXPECT_EQ(GetPrivateTempFolder(), folder) << "the same folder for the whole process";
+    // Its lock is held: nobody else can take it.
+    const int lock = ::open((folder + "varkel-run.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    EXPECT_NE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    ::close(lock);
     ASSERT_EQ(::mkdir((folder + "inner").c_str(), 0700), 0);
-    const int fd = ::open((folder + "inner/file").c_str(), O_CREAT | O_WRONLY, 0600);
+    const int fd = ::open((folder + "inner/file").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     ::close(fd);
     ASSERT_EQ(::symlink(tree.Path("outside").c_str(), (folder + "link").c_str()), 0);
 
     RemovePrivateTempFolder();
-    EXPECT_FALSE(tree.Exists(folder.substr(tree.Root().size() + 1)));
+    EXPECT_FALSE(Exists(folder));
     EXPECT_TRUE(tree.Exists("outside/keep.txt")) << "a link inside is removed, not followed";
 
     const std::string next = GetPrivateTempFolder();
@@ -137,72 +309,141 @@ TEST(PrivateTemp, TheProcessKeepsOneFolderAndRemovesItWholeWithoutFollowingLinks
 
 TEST(PrivateTemp, AnotherUserGetsAFolderOfItsOwnAndCannotEnterThisOne)
 {
-    if (::geteuid() != 0)
+    if (!CanActAsOtherUser())
         GTEST_SKIP() << "needs root to run a second user";
     TempTree tree;
     ::chmod(tree.Root().c_str(), 0755);
     tree.Folder("tmp", 01777);
     const ScopedEnv xdg("XDG_RUNTIME_DIR", nullptr);
     const ScopedEnv tmpdir("TMPDIR", tree.Path("tmp").c_str());
-    const std::string mine = MakePrivateTempFolder();
+    RemovePrivateTempFolder();
+    const std::string mine = GetPrivateTempFolder();
     ASSERT_FALSE(mine.empty());
+    // The child starts without a folder, as a new process does.
+    RemovePrivateTempFolder();
+    const std::string other = tree.Path("tmp/varkel-" + Uid() + "/planted");
 
-    const int status = RunAsNobody(
+    const int status = RunAsOtherUser(
         [&]
         {
-            const std::string theirs = MakePrivateTempFolder();
-            if (theirs.empty() || theirs == mine || StatOf(theirs).st_uid != 65534)
+            const std::string theirs = GetPrivateTempFolder();
+            if (theirs.empty() ||
+                theirs.rfind(tree.Path("tmp/varkel-" + std::to_string(kNobodyUid) + "/run-"), 0) !=
+                    0 ||
+                StatOf(theirs).st_uid != kNobodyUid)
                 return 1;
-            const int fd = ::open((theirs + "index.tmp").c_str(), O_CREAT | O_WRONLY, 0600);
-            if (fd < 0)
-                return 2;
-            ::close(fd);
-            // Nothing can be read from or planted in the first user's folder.
-            if (::open((mine + "planted").c_str(), O_CREAT | O_WRONLY, 0600) >= 0 ||
-                errno != EACCES)
+            // Nothing can be read from or planted in the first user's parent.
+            if (::open(other.c_str(), O_CREAT | O_WRONLY, 0600) >= 0 || errno != EACCES)
                 return 3;
-            if (::symlink("/etc/passwd", (mine + "planted").c_str()) == 0 || errno != EACCES)
+            if (::symlink("/etc/passwd", other.c_str()) == 0 || errno != EACCES)
                 return 4;
             return 0;
         });
-    EXPECT_EQ(status, 0) << "1: no own folder, 2: cannot write in it, 3/4: entered the other's";
-    EXPECT_TRUE(tree.Exists("tmp"));
+    EXPECT_EQ(status, 0) << "1: no own folder, 3/4: entered the other's";
 }
 
-// At start the program removes what runs of its user that died left in the
-// parent, and nothing else: a folder a living process holds, one made since
-// the start, the process's own, the runtime folder and other names stay.
-TEST(PrivateTemp, FoldersOfRunsThatDiedAreRemovedAtTheStart)
+// The start-up clean-up, in the private runtime folder and in /tmp: the
+// folders and temporaries of a run that was killed go; a living run's, the
+// process's own, and every folder or file of the user's stay, whatever its
+// name, age or content.
+TEST(PrivateTemp, OnlyWhatKilledRunsProvablyMadeIsRemovedAtTheStart)
 {
-    TempTree tree;
-    tree.Folder("runtime", 0700);
-    const ScopedEnv xdg("XDG_RUNTIME_DIR", tree.Path("runtime").c_str());
-    RemovePrivateTempFolder();
-    const std::string own = GetPrivateTempFolder();
-    ASSERT_FALSE(own.empty());
-    const std::string dead = MakePrivateTempFolder();
-    const std::string living = MakePrivateTempFolder();
-    const std::string fresh = MakePrivateTempFolder();
-    ASSERT_FALSE(dead.empty() || living.empty() || fresh.empty());
-    ASSERT_EQ(::mkdir((dead + "inner").c_str(), 0700), 0);
-    tree.Folder("runtime/varkel-" + std::to_string(::geteuid()), 0700);
-    tree.Folder("runtime/varkel-other-name", 0700);
-    // Everything but `fresh` was last changed long before this start.
-    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-    for (const std::string& folder :
-         {own, dead, living, tree.Path("runtime/varkel-" + std::to_string(::geteuid())),
-          tree.Path("runtime/varkel-other-name")})
-        ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), old, 0), 0) << folder;
-    // Another process holds `living` as its own.
-    const int held = ::open(living.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_EQ(::flock(held, LOCK_SH), 0);
+    for (const bool runtimeSet : {true, false})
+    {
+        TempTree tree;
+        tree.Folder("tmp", 01777);
+        tree.Folder("runtime", 0700);
+        tree.Folder("work", 0755);
+        tree.Folder("photos", 0755);
+        tree.File("photos/beach.txt", "sand");
+        const ScopedEnv xdg("XDG_RUNTIME_DIR", runtimeSet ? tree.Path("runtime").c_str() : nullptr);
+        const ScopedEnv tmpdir("TMPDIR", tree.Path("tmp").c_str());
+        const std::string where = runtimeSet ? "runtime" : "tmp";
+        const std::string parent = GetPrivateTempParent();
+        ASSERT_FALSE(parent.empty());
+        const std::string parentRel = parent.substr(tree.Root().size() + 1);
 
-    EXPECT_EQ(RemoveStalePrivateTempFolders(1500000000), 1u);
-    EXPECT_FALSE(tree.Exists(dead.substr(tree.Root().size() + 1)));
-    for (const std::string& kept :
-         {own, living, fresh, tree.Path("runtime/varkel-" + std::to_string(::geteuid())),
-          tree.Path("runtime/varkel-other-name")})
-        EXPECT_TRUE(S_ISDIR(StatOf(kept).st_mode)) << kept;
-    ::close(held);
-    RemovePrivateTempFolder();
+        // The user's own folders and files, named like the program's.
+        const std::vector<std::string> users = {
+            "tmp/varkel-photos/beach.txt",
+            "tmp/varkel-master/src/main.c",
+            "tmp/varkel-abc123/x",
+            "runtime/varkel-backup/a/b/c.txt",
+            "runtime/varkel-corpus/doc.txt",
+            parentRel + "run-abc123/notes.txt",       // no lock file
+            parentRel + "run-nomark/varkel-run.lock", // no mark of ours
+            parentRel + "run-fifo12/data.txt",        // its lock a FIFO
+            parentRel + "run-link12/data.txt",        // its lock a link
+            "work/.target.txt.abcdef.tmp",
+            "work/.target.txt.replace-Ab12Cd",
+            "work/target.txt.~tmp",
+            "work/target.txt.0.~tmp",
+        };
+        for (const std::string& rel : users)
+        {
+            tree.Folder(rel.substr(0, rel.rfind('/')), 0700);
+            tree.File(rel, "the user's", 0600);
+        }
+        ASSERT_EQ(::mkfifo(tree.Path(parentRel + "run-fifo12/varkel-run.lock").c_str(), 0600), 0);
+        tree.File("marked.lock", "varkel run 1\n", 0600);
+        tree.Link(parentRel + "run-link12/varkel-run.lock", tree.Path("marked.lock"));
+        tree.Link("tmp/varkel-pics12", tree.Path("photos"));
+        tree.Link(parentRel + "run-dir123", tree.Path("photos"));
+        for (const std::string& rel :
+             {std::string("tmp/varkel-photos"), std::string("tmp/varkel-master"),
+              std::string("runtime/varkel-backup"), parentRel + "run-abc123"})
+            Touch(tree.Path(rel), 1000000000);
+
+        // A run that was killed, and one that lives, each with a temporary
+        // beside the target and an index folder in its own folder.
+        RemovePrivateTempFolder();
+        const pid_t killed = StartRun([&] { return WriteBeside(tree.Path("work")); });
+        ASSERT_GT(killed, 0);
+        Kill(killed);
+        const pid_t living = StartRun([&] { return WriteBeside(tree.Path("work")); });
+        ASSERT_GT(living, 0);
+        std::vector<std::string> runs = NamesIn(parent, "run-");
+        ASSERT_EQ(runs.size(), 7u) << where;
+        std::vector<std::string> temps;
+        for (const std::string& name : NamesIn(tree.Path("work"), ".target.txt."))
+            if (name.size() == std::string(".target.txt.abcdef.tmp").size() &&
+                name != ".target.txt.abcdef.tmp")
+                temps.push_back(name);
+        ASSERT_EQ(temps.size(), 2u) << where;
+        const std::string own = GetPrivateTempFolder();
+
+        const StaleRunsSweep swept = RemoveStalePrivateTempFolders();
+        EXPECT_EQ(swept.folders, 1u) << where;
+        EXPECT_EQ(swept.temporaries, 1u) << where;
+        EXPECT_EQ(NamesIn(parent, "run-").size(), 7u)
+            << "the killed run's went, this one's came: " << where;
+        size_t left = 0;
+        for (const std::string& temp : temps)
+            left += tree.Exists("work/" + temp) ? 1 : 0;
+        EXPECT_EQ(left, 1u) << "the living run's temporary stays, the killed one's goes";
+        for (const std::string& rel : users)
+            EXPECT_TRUE(tree.Exists(rel)) << where << ": " << rel;
+        EXPECT_TRUE(tree.Exists("photos/beach.txt")) << where;
+        EXPECT_TRUE(tree.Exists("tmp/varkel-pics12")) << where;
+        EXPECT_TRUE(tree.Exists(parentRel + "run-dir123")) << where;
+        EXPECT_TRUE(IsFolder(own)) << where;
+        // What was kept in the parent is said, each with its reason.
+        std::string notes;
+        for (const std::string& note : swept.notes)
+            notes += note + "\n";
+        for (const char* said :
+             {"run-abc123 (it has no lock file)", "run-nomark (its lock file carries no mark",
+              "run-fifo12 (its lock file is no regular file",
+              "run-link12 (its lock file is a link)", "run-dir123 (it is a link or no folder)"})
+            EXPECT_NE(notes.find(said), std::string::npos) << said << " in\n" << notes;
+
+        // Once the living run ends, its leftovers go at the next start.
+        Kill(living);
+        const StaleRunsSweep next = RemoveStalePrivateTempFolders();
+        EXPECT_EQ(next.folders, 1u) << where;
+        EXPECT_EQ(next.temporaries, 1u) << where;
+        for (const std::string& rel : users)
+            EXPECT_TRUE(tree.Exists(rel)) << where << ": " << rel;
+        RemovePrivateTempFolder();
+    }
 }

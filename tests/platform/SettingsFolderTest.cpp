@@ -144,6 +144,22 @@ TEST(SettingsFolder, HelpersBesideTheProgramElseInTheInstalledLayout)
     tree.Folder("pre fix/bin");
     tree.Folder("pre fix/libexec/varkel");
     tree.Folder("bare/bin");
+    // Layouts anybody else could have planted or may change: never taken
+    // for an installed program's.
+    tree.Folder("open/bin");
+    tree.Folder("open/libexec/varkel");
+    ::chmod(tree.Path("open").c_str(), 0777);
+    tree.Folder("group/bin");
+    tree.Folder("group/libexec/varkel");
+    ::chmod(tree.Path("group/libexec").c_str(), 0775);
+    tree.Folder("linked/bin");
+    tree.Folder("linked/libexec");
+    tree.Link("linked/libexec/varkel", tree.Path("pre fix/libexec/varkel"));
+    tree.Folder("theirs/bin");
+    tree.Folder("theirs/libexec/varkel");
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ::chown(tree.Path("theirs/libexec/varkel").c_str(), 65534, 65534);
     struct Case
     {
         const char* what;
@@ -157,6 +173,12 @@ TEST(SettingsFolder, HelpersBesideTheProgramElseInTheInstalledLayout)
          tree.Path("pre fix/libexec/varkel")},
         {"a bin/ without the helpers' folder", tree.Path("bare/bin"), false, tree.Path("bare/bin")},
         {"no program folder", "", false, ""},
+        {"a prefix open to everybody", tree.Path("open/bin"), false, tree.Path("open/bin")},
+        {"a folder the group may write", tree.Path("group/bin"), false, tree.Path("group/bin")},
+        {"a helpers' folder that is a link", tree.Path("linked/bin"), false,
+         tree.Path("linked/bin")},
+        {"a helpers' folder of another user's", tree.Path("theirs/bin"), !root,
+         root ? tree.Path("theirs/bin") : tree.Path("theirs/libexec/varkel")},
     };
     for (const Case& c : cases)
     {

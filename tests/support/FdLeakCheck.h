@@ -72,14 +72,20 @@ private:
     // open them: the watch on the mount table, and libsmbclient's name
     // cache, which it opens the first time it resolves a server name; and
     // the icon themes' caches, which Qt maps for good at its first icon
-    // lookup on a real display; and the process's private temporary folder
-    // ("varkel-XXXXXX"), held locked while it exists so that a later start
-    // knows it is not a dead run's.
+    // lookup on a real display; and the lock file of the process's private
+    // temporary folder, held locked while it exists so that a later start
+    // knows it is not an ended run's, and the record of the temporary files
+    // the run made, kept open for appending.
     static bool KeptForLife(const std::string& target)
     {
-        const size_t slash = target.rfind('/');
-        const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
-        if (leaf.size() == 13 && leaf.rfind("varkel-", 0) == 0)
+        std::string path = target;
+        const std::string deleted = " (deleted)";
+        if (path.size() > deleted.size() &&
+            path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+            path.resize(path.size() - deleted.size());
+        const size_t slash = path.rfind('/');
+        const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (leaf == "varkel-run.lock" || leaf == "temporaries")
             return true;
         const auto endsWith = [&target](const std::string& tail)
         {

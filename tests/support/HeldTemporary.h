@@ -1,7 +1,10 @@
 // A temporary file that a running writer still holds: the writers lock
-// their temporary files (StaleTemporaries.h) for as long as they write
-// them, and a test plays such a writer by holding the lock itself.
+// and record their temporary files (StaleTemporaries.h) for as long as they
+// write them, and a test plays such a writer by doing the same. Once let
+// go, the file is what a writer that died leaves.
 #pragma once
+
+#include "platform/StaleTemporaries.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +20,7 @@ public:
         : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
     {
         EXPECT_GE(m_fd, 0) << path;
-        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0) << path;
+        EXPECT_TRUE(LockTemporaryFile(m_fd)) << path;
     }
     ~HeldTemporary() { ::close(m_fd); }
     HeldTemporary(const HeldTemporary&) = delete;

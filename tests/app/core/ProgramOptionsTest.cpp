@@ -379,7 +379,7 @@ TEST(ProgramOptions, TemporaryFilesGoToTheSetFolderElseToThisRunsPrivateFolder)
     CProgramOptions o;
     o.ApplyDefaults();
     const WString own = o.GetTemporaryFolder();
-    ASSERT_EQ(own.rfind(Utf8ToWide(tree.Path("runtime/varkel-")), 0), 0u) << WideToUtf8(own);
+    ASSERT_EQ(own.rfind(Utf8ToWide(tree.Path("runtime/varkel/run-")), 0), 0u) << WideToUtf8(own);
     EXPECT_EQ(tree.Mode(WideToUtf8(own).substr(tree.Root().size() + 1)) & 07777, 0700u);
     EXPECT_EQ(o.GetTemporaryFolder(), own) << "one folder for the run";
 

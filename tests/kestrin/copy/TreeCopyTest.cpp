@@ -303,13 +303,19 @@ TEST_F(TreeCopyTest, LeftoversOfDeadRunsGoWithTheNextCopy)
     t.File("dst/d/.a.txt.dead00.tmp", "a dead run's");
     t.File("dst/d/.b.txt.alive0.tmp", "a living run's");
     t.File("dst/d/.c.txt.dead00.tmp", "not this copy's business");
+    t.File("dst/d/.a.txt.users0.tmp", "the user's");
+    {
+        // The dead run held and recorded its temporary, as every writer does.
+        const HeldTemporary died(t.Path("dst/d/.a.txt.dead00.tmp"));
+    }
     const HeldTemporary living(t.Path("dst/d/.b.txt.alive0.tmp"));
     ScriptedCopy copy;
     Setup(copy);
     EXPECT_TRUE(CopyTrees(copy, {"d"}, TreeCopy::Existing::LeaveOver).empty());
     copy.CompleteFolders();
     EXPECT_EQ(Listing(t.Path("dst")),
-              (std::vector<std::string>{"d/", "d/.b.txt.alive0.tmp=a living run's",
+              (std::vector<std::string>{"d/", "d/.a.txt.users0.tmp=the user's",
+                                        "d/.b.txt.alive0.tmp=a living run's",
                                         "d/.c.txt.dead00.tmp=not this copy's business",
                                         "d/a.txt=new a", "d/b.txt=new b"}));
 }

@@ -17,6 +17,7 @@
 #include "kestrin/walk/SpiderProcessor.h"
 #include "platform/FileFaults.h"
 #include "platform/Utf8.h"
+#include "tests/support/HeldTemporary.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -444,6 +445,10 @@ TEST(SIndexB_O, FailuresKeepTheOldIndex)
 
         // The next build succeeds, and takes away what a build that died left.
         tmp.File("out/.x.idx.zzzzzz.tmp", "left by a build that died");
+        {
+            // The build that died held and recorded it, as every build does.
+            const HeldTemporary died(tmp.Path("out/.x.idx.zzzzzz.tmp"));
+        }
         Build next(tmp, o);
         ASSERT_TRUE(next.Start()) << c.name;
         FeedGeneratedCorpus(next, 20);

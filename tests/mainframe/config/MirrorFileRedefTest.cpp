@@ -204,13 +204,20 @@ TEST(MirrorFile, TheNextSaveSucceedsAndTakesAwayLeftovers)
     }
     tree.File(".Bookmarks.ini.dead00.tmp", "a save that died");
     tree.File(".Bookmarks.ini.alive0.tmp", "a save still running");
+    tree.File(".Bookmarks.ini.users0.tmp", "a file of the user's");
+    {
+        // The save that died held and recorded its mirror, as every save does.
+        const HeldTemporary died(tree.Path(".Bookmarks.ini.dead00.tmp"));
+    }
     const HeldTemporary living(tree.Path(".Bookmarks.ini.alive0.tmp"));
     CMirrorFileRedef file;
     ASSERT_TRUE(file.Open(Utf8ToWide(path), kReplace));
     file.WriteString(u"new");
     EXPECT_TRUE(file.Close());
+    // A file of the user's named like a mirror is no leftover of ours.
     EXPECT_EQ(Names(tree.Root()),
-              (std::vector<std::string>{".Bookmarks.ini.alive0.tmp", "Bookmarks.ini"}));
+              (std::vector<std::string>{".Bookmarks.ini.alive0.tmp", ".Bookmarks.ini.users0.tmp",
+                                        "Bookmarks.ini"}));
 }
 
 TEST(MirrorFile, OtherModesWorkOnTheFileItself)

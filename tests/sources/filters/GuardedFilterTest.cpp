@@ -13,7 +13,9 @@
 #include "tests/kestrin/AssertCatcher.h"
 #include "tests/kestrin/DiskEngine.h"
 #include "tests/sources/filters/PdfDjvuFixtures.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -355,6 +357,74 @@ TEST_F(GuardedFilter, WithoutTheHostProgramDocumentsAreReadAsBytes)
                      line.find(program) != std::string::npos;
         EXPECT_EQ(lines, 1u) << program << ": " << ::testing::PrintToString(log.m_lines);
     }
+}
+
+// A copy of the program in a folder others may write: a second user plants
+// the installed layout's filter host beside it. The program never runs it
+// (its marker is never written) and reads documents with the trusted host
+// beside the program; a host that is a link is run by no one.
+TEST_F(GuardedFilter, AHostPlantedByAnotherUserBesideACopyIsNeverRun)
+{
+    if (!CanActAsOtherUser())
+        GTEST_SKIP() << "needs root to act as a second user (nobody)";
+    std::string open = "/tmp/varkel-plant-XXXXXX";
+    ASSERT_NE(::mkdtemp(open.data()), nullptr);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    const std::string real = WideToUtf8(GetProgramDir()) + "/" + filterhost::kProgramName;
+    fs::create_directories(open + "/bin");
+    fs::create_directories(open + "/linked");
+    ::chmod((open + "/bin").c_str(), 0755);
+    ::chmod((open + "/linked").c_str(), 0755);
+    fs::copy_file(real, open + "/bin/" + filterhost::kProgramName);
+    ::chmod((open + "/bin/" + filterhost::kProgramName).c_str(), 0755);
+    fs::create_symlink(real, open + "/linked/" + filterhost::kProgramName);
+    const std::string marker = open + "/planted-host-ran";
+    const int planted = RunAsOtherUser(
+        [&]
+        {
+            const std::string folder = open + "/libexec/varkel";
+            if (::mkdir((open + "/libexec").c_str(), 0755) != 0 ||
+                ::mkdir(folder.c_str(), 0755) != 0)
+                return 1;
+            const std::string host = folder + "/" + filterhost::kProgramName;
+            FILE* f = std::fopen(host.c_str(), "w");
+            if (!f)
+                return 2;
+            std::fprintf(f, "#!/bin/sh\ntouch '%s'\n", marker.c_str());
+            std::fclose(f);
+            return ::chmod(host.c_str(), 0755) == 0 ? 0 : 3;
+        });
+    ASSERT_EQ(planted, 0) << "the second user could not plant the host";
+
+    const HelperFile found = FindHelperFileFor(Utf8ToWide(open + "/bin"), filterhost::kProgramName);
+    EXPECT_EQ(found.path, open + "/bin/" + filterhost::kProgramName);
+    EXPECT_NE(found.note.find(open + "/libexec/varkel is not used"), std::string::npos)
+        << found.note;
+    EXPECT_FALSE(IsInstalledProgramDir(Utf8ToWide(open + "/bin")));
+    FilterHost::GetInstance().SetProgramPath(found.path);
+    {
+        const std::unique_ptr<FilterI> filter = Guarded(u"Pdf Filter");
+        const std::string text = RunPath(*filter, PdfDir() + "text.pdf", false).text;
+        EXPECT_FALSE(text.empty());
+        EXPECT_NE(text, Slurp(PdfDir() + "text.pdf")) << "read as bytes, not by the host";
+    }
+
+    // A host that is a link is refused, and the refusal is said.
+    const HelperFile linked =
+        FindHelperFileFor(Utf8ToWide(open + "/linked"), filterhost::kProgramName);
+    EXPECT_EQ(linked.path, "");
+    EXPECT_NE(linked.refusal.find("is a link"), std::string::npos) << linked.refusal;
+    FilterHost::GetInstance().SetProgramPath(open + "/linked/" + filterhost::kProgramName);
+    {
+        AssertCatcher log;
+        const std::unique_ptr<FilterI> filter = Guarded(u"Pdf Filter");
+        EXPECT_EQ(RunPath(*filter, PdfDir() + "text.pdf", false).text,
+                  Slurp(PdfDir() + "text.pdf"));
+        EXPECT_NE(::testing::PrintToString(log.m_lines).find("is a link"), std::string::npos)
+            << ::testing::PrintToString(log.m_lines);
+    }
+    EXPECT_FALSE(fs::exists(marker)) << "the planted host ran";
+    fs::remove_all(open);
 }
 
 TEST_F(GuardedFilter, AFileThatChangesWhileTheHostReadsItEndsCleanly)
