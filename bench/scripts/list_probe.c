@@ -1,6 +1,7 @@
 /* list_probe: watches a rectangle of an X display's root window, sampled as
- * fast as the server answers (about a millisecond for a list-sized region),
- * and prints the CLOCK_MONOTONIC times (seconds) of its first and its last
+ * about every 1.5 ms (a sample, about half a millisecond for a list-sized
+ * region, then a pause of a millisecond, so that the probe and the X server
+ * serving it do not take two cores from the program measured), and prints the CLOCK_MONOTONIC times (seconds) of its first and its last
  * change from what it showed when the probe began, and the number of
  * samples taken. It prints "ready" once it holds that first picture, and
  * stops when STOPFILE exists.
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
             memcpy(previous, now->data, bytes);
         }
         XDestroyImage(now);
+        const struct timespec pause = {0, 1000 * 1000};
+        nanosleep(&pause, NULL);
     }
     printf("%.6f %.6f %ld\n", firstChange, lastChange, samples);
     XDestroyImage(first);
