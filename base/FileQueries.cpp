@@ -352,6 +352,28 @@ WString GetCurrentFolder()
     return folder;
 }
 
+WString AbsoluteLocalPath(const WString& path)
+{
+    WString trimmed = path;
+    Trim(trimmed);
+    if (trimmed.empty() || trimmed[0] == u'/' || IsUrlPath(trimmed) || IsSmbPath(trimmed) ||
+        IsNetworkPathName(trimmed) || IsIpRangePath(trimmed) ||
+        trimmed.find(u"://") != WString::npos)
+        return path;
+    const WString here = GetCurrentFolder();
+    if (here.empty())
+        return path;
+    WString absolute = here + trimmed;
+    // "name:" asks for the streams of "name": it is the name that must be
+    // there.
+    WString probe = absolute;
+    if (probe.size() > 1 && probe.back() == u':' && !PathFileExistsLong(probe))
+        probe.pop_back();
+    if (!PathFileExistsLong(probe))
+        return path;
+    return absolute;
+}
+
 bool NormalizeFolderPath(WString& path)
 {
     WString work = path;
@@ -405,7 +427,10 @@ void NormalizeStartFolders(std::vector<WString>& paths, bool keepNested, bool li
     if (lists)
         SplitFolderListEntries(paths);
     for (auto& p : paths)
+    {
+        p = AbsoluteLocalPath(p);
         CanonicalizePath(p);
+    }
     std::vector<WString> accepted;
     accepted.reserve(paths.size());
     for (auto& p : paths)

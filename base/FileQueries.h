@@ -86,6 +86,12 @@ bool IsPathOnDriveOrUrl(const WString& path);
 WString GetTempFolderPath();
 // The current folder with a trailing '/'; empty on failure.
 WString GetCurrentFolder();
+// A local path given relative to the current folder (a command line's, a
+// typed field's) as the absolute path of what it names there; anything else
+// (an absolute path, an address, a network name, a relative name that
+// names nothing here) comes back as it is. Paths are made absolute once,
+// where they come in: what the engine takes further on starts with '/'.
+WString AbsoluteLocalPath(const WString& path);
 
 // Accepts a start folder and brings it into the form the walk expects:
 // existing folders, folders inside archives, network paths and addresses
@@ -94,10 +100,9 @@ WString GetCurrentFolder();
 // False, with the path unchanged, for anything else.
 bool NormalizeFolderPath(WString& path);
 // The start folders of a search: split at ';' (unless the entries are
-// single paths, not lists), canonicalised, normalised (rejected entries
-// removed, and added to `rejected` when it is given), sorted by code units,
-// and, unless nested ones are kept, every entry dropped that equals an
-// earlier one or lies inside an earlier folder (compared case-sensitively,
-// by whole components).
+// single paths, not lists), made absolute (AbsoluteLocalPath), canonicalised, normalised (rejected
+// entries removed, and added to `rejected` when it is given), sorted by code units, and, unless
+// nested ones are kept, every entry dropped that equals an earlier one or lies inside an earlier
+// folder (compared case-sensitively, by whole components).
 void NormalizeStartFolders(std::vector<WString>& paths, bool keepNested, bool lists = true,
                            std::vector<WString>* rejected = nullptr);

@@ -8,6 +8,7 @@
 #include "jobs/core/ThreadsManager.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -42,6 +43,36 @@ WString CutTrailingSeparators(const WString& text)
     while (rest.size() > 1 && rest.back() == u'/')
         rest.pop_back();
     return rest;
+}
+
+std::vector<WString> WideReplaceFolders(const WString& lookIn, const WString& home)
+{
+    std::vector<WString> wide;
+    WString homeFolder = home;
+    CanonicalizePath(homeFolder);
+    size_t from = 0;
+    while (from <= lookIn.size())
+    {
+        size_t end = lookIn.find(u';', from);
+        if (end == WString::npos)
+            end = lookIn.size();
+        WString entry = lookIn.substr(from, end - from);
+        from = end + 1;
+        TrimBlanks(entry);
+        if (entry.empty())
+            continue;
+        entry = AbsoluteLocalPath(entry);
+        if (entry[0] != u'/' || IsIpRangePath(entry))
+            continue;
+        CanonicalizePath(entry);
+        const bool root = entry == u"/";
+        const bool aboveHome = !homeFolder.empty() && homeFolder.size() > entry.size() &&
+                               homeFolder.compare(0, entry.size(), entry) == 0 &&
+                               homeFolder[entry.size()] == u'/';
+        if ((root || aboveHome) && std::find(wide.begin(), wide.end(), entry) == wide.end())
+            wide.push_back(entry);
+    }
+    return wide;
 }
 
 LookInOutcome ResolveLookIn(const WString& input, SearchProject& project)

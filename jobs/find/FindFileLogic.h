@@ -91,6 +91,11 @@ struct LookInOutcome
 LookInOutcome ResolveLookIn(const WString& text, SearchProject& project);
 // Cuts trailing '/' characters, never the root folder's own.
 WString CutTrailingSeparators(const WString& text);
+// The folders of a "Look in" text (';'-separated) that a Replace All would
+// rewrite files all over: "/" and the folders above the user's home (home:
+// an absolute path). Local folders only, a relative one taken from the
+// current folder; each as an absolute path without a trailing '/'.
+std::vector<WString> WideReplaceFolders(const WString& lookIn, const WString& home);
 
 // --------------------------------------------------- what Find does
 

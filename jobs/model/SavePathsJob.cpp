@@ -103,7 +103,10 @@ bool CDataDisplay4Shell::SavePaths(const WString& path, StopFlag* stopEvent,
     }
     const uint32_t n = GetItemCount();
     const uint32_t* rows = IsFilterActive() ? GetFilteredIndexes() : GetIndexOrder();
-    bool result = file.WriteString((u"Item(s): " + UIntToStr(n) + kLineEnd).c_str());
+    // The parent row ("..") leads the rows and is no item: the header
+    // counts the paths that follow it.
+    bool result =
+        file.WriteString((u"Item(s): " + UIntToStr(n > 0 ? n - 1 : 0) + kLineEnd).c_str());
     if (progress)
         progress->SetRange(0, n);
     bool written = result;

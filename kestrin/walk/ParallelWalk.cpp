@@ -29,6 +29,7 @@ const WChar* const kSource = u"ParallelWalk";
 // whoever reads the results within this time of being found.
 constexpr auto kMaxKeptWait = std::chrono::milliseconds(20);
 constexpr size_t kMaxKept = 4096;
+constexpr auto kProgressPeriod = std::chrono::milliseconds(100);
 
 std::atomic<bool> s_recordAtFolderEnds{false};
 
@@ -278,6 +279,19 @@ void ParallelWalk::ThreadMain(uint32_t index)
     w.buffer.Free();
 }
 
+void ParallelWalk::StepProgress()
+{
+    if (!m_setup.progress)
+        return;
+    const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    int64_t last = m_nLastStep.load(std::memory_order_relaxed);
+    const int64_t period =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(kProgressPeriod).count();
+    if (now - last < period || !m_nLastStep.compare_exchange_strong(last, now))
+        return;
+    m_setup.progress->Step();
+}
+
 bool ParallelWalk::TakeTask(uint32_t index, Task& task)
 {
     const size_t count = m_stacks.size();
@@ -407,6 +421,7 @@ void ParallelWalk::WalkContainer(Worker& w, Task& task, std::vector<Task>& local
         // finds it still waiting (Kept::sameAsPrevious).
         if (!s_recordAtFolderEnds.load(std::memory_order_relaxed))
             FlushKept(w, false);
+        StepProgress();
         // Threads left with nothing to take share the folder's later files
         // (the last folders of a walk can hold many large ones).
         if (folder && HasIdleThreads())

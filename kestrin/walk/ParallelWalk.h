@@ -156,6 +156,10 @@ private:
     // Records what the worker kept; without wait only when the records'
     // lock is free, or what is kept has waited too long.
     void FlushKept(Worker& w, bool wait);
+    // A step of the progress (its total is not known) as items are walked,
+    // at most once per kProgressPeriod, from whichever thread is between
+    // two: the window's bar moves while the walk goes on.
+    void StepProgress();
     // The item's record, made when it has none yet (and those of its
     // containers); under the locks.
     uint32_t RecordOf(Item& item);
@@ -186,6 +190,8 @@ private:
     std::condition_variable m_idle;
     bool m_bDone = false;
     alignas(64) std::atomic<bool> m_bStopped{false};
+    // When the progress last stepped (steady clock ticks).
+    std::atomic<int64_t> m_nLastStep{0};
 
     // Records and ResourceDone calls, one thread at a time; taken before
     // the processor's results lock.

@@ -133,16 +133,22 @@ CDockingPaneManager::CDockingPaneManager(QMainWindow* pWindow, QWidget* pMiddle)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     pWindow->takeCentralWidget();
-    grid->addWidget(pMiddle, 1, 1);
+    // Between each bar and the middle an empty row or column: the room a
+    // pane slid out from that side takes, so that it covers nothing of
+    // what the middle shows (a file panel beside it keeps its columns).
+    grid->addWidget(pMiddle, 2, 2);
     const Qt::DockWidgetArea sides[4] = {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea,
                                          Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea};
-    const int rows[4] = {1, 1, 0, 2};
-    const int columns[4] = {0, 2, 1, 1};
+    const int rows[4] = {1, 1, 0, 4};
+    const int columns[4] = {0, 4, 1, 1};
+    const int rowSpans[4] = {3, 3, 1, 1};
+    const int columnSpans[4] = {1, 1, 3, 3};
     for (int i = 0; i < 4; ++i)
     {
         m_pSideBars[i] = MakeSideBar(sides[i], m_pCentral);
-        grid->addWidget(m_pSideBars[i], rows[i], columns[i]);
+        grid->addWidget(m_pSideBars[i], rows[i], columns[i], rowSpans[i], columnSpans[i]);
     }
+    m_pGrid = grid;
     pWindow->setCentralWidget(m_pCentral);
 
     m_pSlidePanel = new QFrame(m_pCentral);
@@ -390,13 +396,30 @@ void CDockingPaneManager::Collapse()
             m_pMiddle->setFocus(Qt::OtherFocusReason);
     }
     m_pSlidePanel->hide();
+    ReserveRoom(Qt::NoDockWidgetArea, 0);
+}
+
+QRect CDockingPaneManager::ReserveRoom(Qt::DockWidgetArea side, int size)
+{
+    // The middle's place with no room taken from it.
+    QRect area = m_pMiddle->geometry();
+    area.adjust(-m_pGrid->columnMinimumWidth(1), -m_pGrid->rowMinimumHeight(1),
+                m_pGrid->columnMinimumWidth(3), m_pGrid->rowMinimumHeight(3));
+    m_pGrid->setColumnMinimumWidth(1, side == Qt::LeftDockWidgetArea ? size : 0);
+    m_pGrid->setColumnMinimumWidth(3, side == Qt::RightDockWidgetArea ? size : 0);
+    m_pGrid->setRowMinimumHeight(1, side == Qt::TopDockWidgetArea ? size : 0);
+    m_pGrid->setRowMinimumHeight(3, side == Qt::BottomDockWidgetArea ? size : 0);
+    m_pGrid->activate();
+    return area;
 }
 
 void CDockingPaneManager::PlaceSlideOut()
 {
     if (!m_pSlidOut)
         return;
-    const QRect middle = m_pMiddle->geometry();
+    QRect middle = m_pMiddle->geometry();
+    middle.adjust(-m_pGrid->columnMinimumWidth(1), -m_pGrid->rowMinimumHeight(1),
+                  m_pGrid->columnMinimumWidth(3), m_pGrid->rowMinimumHeight(3));
     const Qt::DockWidgetArea side = m_pSlidOut->m_side;
     QSize size = m_pSlidOut->m_slideSize;
     if (IsVertical(side))
@@ -408,6 +431,7 @@ void CDockingPaneManager::PlaceSlideOut()
                 ? size.width()
                 : std::max(kDefaultSlideWidth, m_pSlidOut->m_pContent->sizeHint().width());
         const int w = std::min(width, std::max(60, middle.width() * 4 / 5));
+        middle = ReserveRoom(side, w);
         const int x = side == Qt::LeftDockWidgetArea ? middle.left() : middle.right() + 1 - w;
         m_pSlidePanel->setGeometry(x, middle.top(), w, middle.height());
     }
@@ -415,6 +439,7 @@ void CDockingPaneManager::PlaceSlideOut()
     {
         const int height = size.height() > 0 ? size.height() : kDefaultSlideHeight;
         const int h = std::min(height, std::max(60, middle.height() * 4 / 5));
+        middle = ReserveRoom(side, h);
         const int y = side == Qt::TopDockWidgetArea ? middle.top() : middle.bottom() + 1 - h;
         m_pSlidePanel->setGeometry(middle.left(), y, middle.width(), h);
     }
@@ -448,8 +473,10 @@ void CDockingPaneManager::OnFocusChanged(QWidget* pNow)
 
 bool CDockingPaneManager::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
+    // Placed once the layout has given the middle its new size.
     if (pWatched == m_pCentral && pEvent->type() == QEvent::Resize)
-        PlaceSlideOut();
+        QMetaObject::invokeMethod(
+            this, [this] { PlaceSlideOut(); }, Qt::QueuedConnection);
     if (m_pSlidOut && pEvent->type() == QEvent::MouseButtonPress && pWatched->isWidgetType())
     {
         auto* widget = static_cast<QWidget*>(pWatched);

@@ -18,6 +18,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 
 #include <functional>
@@ -118,6 +119,10 @@ private:
     void RemoveSideButton(CDockingPane* pPane);
     void UpdateSideBars();
     void PlaceSlideOut();
+    // Takes size pixels from the middle on that side for a pane slid out
+    // there (NoDockWidgetArea: none); answers the middle's place with no
+    // room taken from it.
+    QRect ReserveRoom(Qt::DockWidgetArea side, int size);
     void NotifyShown(CDockingPane* pPane);
     void OnFocusChanged(QWidget* pNow);
     bool IsInsideSlideOut(const QWidget* pWidget) const;
@@ -125,6 +130,7 @@ private:
     QMainWindow* m_pWindow;
     QWidget* m_pMiddle;
     QWidget* m_pCentral = nullptr;
+    QGridLayout* m_pGrid = nullptr;
     QWidget* m_pSideBars[4] = {}; // left, right, top, bottom
     QFrame* m_pSlidePanel = nullptr;
     CDockingPane* m_pSlidOut = nullptr;

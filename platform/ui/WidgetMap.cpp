@@ -13,12 +13,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QSaveFile>
 #include <QStatusBar>
-#include <QToolBar>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QWidget>
 #include <QWindow>
 
@@ -93,6 +94,9 @@ QString ShownText(QWidget* w)
         return label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(w))
         return button->text();
+    // A bar without text still shows how far it is.
+    if (auto* bar = qobject_cast<QProgressBar*>(w))
+        return QString::number(bar->value());
     if (auto* text = qobject_cast<QPlainTextEdit*>(w))
         return text->toPlainText().left(kMaxText);
     if (auto* text = qobject_cast<QTextEdit*>(w))

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <unistd.h>
 
 namespace
 {
@@ -361,6 +362,42 @@ TEST(FileQueries, NormalizeStartFolders)
         NormalizeStartFolders(v, c.keepNested);
         EXPECT_EQ(v, c.out);
     }
+}
+
+// A start folder named relative to the current folder becomes the absolute
+// path of what it names there, once, before anything else looks at it;
+// addresses, network names and names of nothing here stay as they are.
+TEST(FileQueries, RelativeStartFoldersAreMadeAbsolute)
+{
+    TempTree t;
+    t.Folder("x/sub");
+    t.File("x/f.txt");
+    const std::string before = WideToUtf8(GetCurrentFolder());
+    ASSERT_EQ(::chdir(t.Root().c_str()), 0);
+    const WString r = W(t.Root());
+    struct Case
+    {
+        WString in;
+        WString absolute;
+    };
+    const Case cases[] = {
+        {u"x", r + u"/x"},
+        {u"./x/../x/sub", r + u"/./x/../x/sub"},
+        {u"x/f.txt", r + u"/x/f.txt"},
+        {u"x/f.txt:", r + u"/x/f.txt:"},
+        {r + u"/x", r + u"/x"},
+        {u"missing", u"missing"},
+        {u"network", u"network"},
+        {u"ftp://h/d", u"ftp://h/d"},
+        {u"smb://srv/share", u"smb://srv/share"},
+        {u"", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AbsoluteLocalPath(c.in), c.absolute) << WideToUtf8(c.in);
+    std::vector<WString> v = {u"x", u"./x/sub", u"missing"};
+    NormalizeStartFolders(v, true);
+    EXPECT_EQ(v, (std::vector<WString>{r + u"/x/", r + u"/x/sub/"}));
+    ASSERT_EQ(::chdir(before.c_str()), 0);
 }
 
 TEST(FileQueries, CreateFileLongPathDispositions)

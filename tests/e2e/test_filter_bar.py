@@ -74,7 +74,7 @@ def main(v):
     if not data.startswith(b"\xff\xfe"):
         raise E2EFailure("the paths file is not UTF-16 with its mark")
     lines = decode_text(data).split("\r\n")
-    if lines[0] != "Item(s): 5" or lines[-1] != "":
+    if lines[0] != "Item(s): 4" or lines[-1] != "":
         raise E2EFailure("unexpected header or ending: %r" % lines[:2])
     paths = lines[1:-1]
     if sorted(os.path.basename(p) for p in paths) != kept[1:]:

@@ -16,6 +16,9 @@ def main(v):
     with open(data, "wb") as f:
         f.write(original)
     v.start()
+    # Room for the editor's whole lines beside the pane, which takes its
+    # own room from the window.
+    v.resize(1300, 950)
     v.key("ctrl+o")
     v.answer_file_dialog(data)
     editor = v.find(kind="widget", cls="QMdiSubWindow", text="fruit.txt")

@@ -44,7 +44,7 @@ def main(v):
     out = os.path.join(v.root, "paths.txt")
     save_paths(v, out)
     lines = saved_lines(out)
-    assert lines[0] == "Item(s): 3", lines
+    assert lines[0] == "Item(s): 2", lines
     assert sorted(lines[1:-1]) == sorted([folder + "/caf\\xE9.txt", folder + "/plain.txt"]), lines
 
     # A search from the find pane finds one of the two; with its results
@@ -60,7 +60,7 @@ def main(v):
     found = os.path.join(v.root, "found.txt")
     save_paths(v, found)
     lines = saved_lines(found)
-    assert lines[0] == "Item(s): 2", lines
+    assert lines[0] == "Item(s): 1", lines
     assert lines[1:-1] == [folder + "/caf\\xE9.txt"], lines
 
     # Back in the panel, the command saves its rows again. The pane may
@@ -69,4 +69,4 @@ def main(v):
     v.click(row, offset=(row.w - 12, row.h // 2))
     again = os.path.join(v.root, "again.txt")
     save_paths(v, again)
-    assert saved_lines(again)[0] == "Item(s): 3", saved_lines(again)
+    assert saved_lines(again)[0] == "Item(s): 2", saved_lines(again)

@@ -228,9 +228,10 @@ bool CFindFileDlg::Create(CWnd* pParentWnd, UINT nID, CCreateContext* pContext)
     QObject::connect(qApp, &QApplication::focusChanged, this,
                      [this](QWidget*, QWidget* now)
                      {
+                         // The list and its buttons (Go to, View, Panel)
+                         // are where the user works with the results.
                          if (now && isAncestorOf(now))
-                             m_bResultsFocused =
-                                 m_pList && (now == m_pList || m_pList->isAncestorOf(now));
+                             m_bResultsFocused = m_pResults && m_pResults->isAncestorOf(now);
                      });
     // A dialog of its own keeps its place between runs; the pane's does not.
     if (!IsEmbedded())
@@ -511,7 +512,13 @@ void CFindFileDlg::BuildControls()
             [this](int index) { OnFindSelChange(index); });
     connect(m_pLookIn, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { OnLookInSelChange(index); });
-    connect(m_pLookIn, &QComboBox::editTextChanged, this, [this] { m_pLookIn->m_bFlag = 0; });
+    connect(m_pLookIn, &QComboBox::editTextChanged, this,
+            [this](const QString& text)
+            {
+                m_pLookIn->m_bFlag = 0;
+                if (!m_bFilling)
+                    m_bLookInTyped = !text.trimmed().isEmpty();
+            });
 }
 
 void CFindFileDlg::TranslateTexts()
@@ -659,7 +666,11 @@ void CFindFileDlg::OnMaskSettings()
 void CFindFileDlg::OnProjectSettings()
 {
     if (RunProjectSettingsDialog(this))
+    {
         FillLookInCombo();
+        // The user's own choice, as if typed.
+        m_bLookInTyped = !m_pLookIn->currentText().trimmed().isEmpty();
+    }
 }
 
 void CFindFileDlg::OnFindSelChange(int index)
@@ -690,7 +701,10 @@ void CFindFileDlg::OnLookInSelChange(int index)
         m_pLookIn->setCurrentIndex(0);
         m_pLookIn->setEditText(QString());
         m_bFilling = false;
+        m_bLookInTyped = false;
     }
+    else if (index >= 0)
+        m_bLookInTyped = true;
 }
 
 void CFindFileDlg::ApplyEnableRules()
@@ -754,13 +768,24 @@ void CFindFileDlg::TakeFoundRows()
             return;
         auto* found = new ResultStructure;
         found->SetSearchPaths(ComboText(m_pLookIn));
-        SetResult(found);
+        // Known as the rows found before it is set: any other result ends
+        // the feed, and with it every row after this first batch.
         m_pFoundResult = found;
+        SetResult(found);
         m_pFoundRows = std::make_unique<FoundRows>(*found);
     }
     m_pFoundRows->Add(rows);
     m_pModel->ResultGrew();
     m_pList->SetResultDisplayStructure(m_pModel, false);
+    ShowFoundCount();
+}
+
+void CFindFileDlg::ShowFoundCount()
+{
+    // The rows under the parent row are the files found.
+    const uint32_t rows = m_pModel->GetItemCount();
+    const uint32_t head = m_pModel->m_nHeadRows;
+    m_pFoundCount->setText(QStringLiteral("Files found: %1").arg(rows > head ? rows - head : 0));
 }
 
 IFindTarget* CFindFileDlg::GetFindTarget() const
@@ -834,12 +859,16 @@ void CFindFileDlg::StartFileSearch(bool withoutText)
     // typed this run; the field shows none.
     const LookInOutcome lookIn =
         ResolveLookIn(RecallUrlPasswords(ComboText(m_pLookIn)), GetSearchProject());
+    // The field keeps showing what it showed (trimmed): whose text it is
+    // does not change.
+    m_bFilling = true;
     if (lookIn.markError)
     {
         m_pLookIn->setCurrentIndex(-1);
         m_pLookIn->m_bFlag = 1;
     }
     m_pLookIn->setEditText(QString::fromStdU16String(StripUrlPassword(lookIn.text)));
+    m_bFilling = false;
     if (!lookIn.text.empty())
         AddLookInToCombo(lookIn.text);
     if (lookIn.markError)
@@ -847,14 +876,21 @@ void CFindFileDlg::StartFileSearch(bool withoutText)
 
     const WString findText = withoutText ? WString() : ComboText(m_pFind);
     CProgramOptions& options = CProgramOptions::GetInstance();
-    options.SetSearchString(ComboText(m_pTypes), findText);
-    // The job's file filter is the types part: a mask list or a named one.
-    WString search = options.m_strSearchString;
+    const WString types = ComboText(m_pTypes);
+    options.SetSearchString(types, findText);
+    // The job's file filter is the types field as it stands: a mask list, a
+    // named filter, or, empty, every file. The separator is always there,
+    // so an empty field never leaves the filter of an earlier search (or of
+    // the stored settings) in place.
+    WString search = types + u":/" + findText;
     SplitSearchString(search, options.m_searchFilter, options.m_vecFilters);
     GetFiltersManager()->m_nMode = ContentFilterMode(m_pContentFilter->currentIndex());
     m_pFindButton->setFocus();
 
-    // Each search its own feed: rows of an earlier one never come in.
+    // Each search its own feed: rows of an earlier one never come in, and
+    // its count starts from nothing.
+    m_pFoundCount->setText(QStringLiteral("Files found: 0"));
+    m_pUnreadCount->hide();
     m_pFoundFeed = std::make_shared<FoundFeed>();
     m_params.m_pFoundFeed = m_pFoundFeed;
     // The files listed for Replace in Files are read by the replace itself.
@@ -998,7 +1034,12 @@ bool CFindFileDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         if (std::exchange(m_bFocusLookInWhenIdle, false))
             m_pLookIn->setFocus();
         else
+        {
             m_pPanel->setFocus();
+            // What was found is what the user now looks at: Save Paths As
+            // writes it, not the rows of the panel behind the pane.
+            m_bResultsFocused = true;
+        }
         return true;
     }
     case kGetDisplayStructure:
@@ -1593,11 +1634,16 @@ void CFindFileDlg::TrackTarget()
     if (!view)
         return;
     m_hTarget = view->m_hWnd;
-    TakeTargetLocation();
+    TakeTargetLocation(false);
 }
 
-void CFindFileDlg::TakeTargetLocation()
+void CFindFileDlg::TakeTargetLocation(bool force)
 {
+    // Focus coming back (Esc, a summary's OK, the pane opened again, a
+    // style switch) is no reason to put the window's folder over what the
+    // user typed: a Replace All would then run over another tree.
+    if (m_bLookInTyped && !force)
+        return;
     CWnd* view = m_hTarget && ::IsWindow(m_hTarget) ? CWnd::FromHandle(m_hTarget) : nullptr;
     if (!view)
         return;
@@ -1626,6 +1672,7 @@ void CFindFileDlg::TakeTargetLocation()
     m_bFilling = true;
     m_pLookIn->setEditText(QString::fromStdU16String(StripUrlPassword(location)));
     m_bFilling = false;
+    m_bLookInTyped = false;
     m_strCurrentLocation = location;
 }
 

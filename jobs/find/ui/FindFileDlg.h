@@ -70,7 +70,9 @@ public:
     void RequestLayoutStyle(int style) override;
     void RestoreFocus() override;
     void SetTargetWindow(HWND target) override { m_hTarget = target; }
-    void TakeTargetLocation() override;
+    // Asked for by the main window (a search from its search box over a
+    // panel): the target's location goes into "Look in" whatever it holds.
+    void TakeTargetLocation() override { TakeTargetLocation(true); }
     void SetFindText(const WString& text) override;
     bool GetSearchUp() const override;
     void SetSearchUp(bool up) override;
@@ -176,8 +178,9 @@ public:
     // dialog.
     static std::function<WString(QWidget* parent)> s_askSavePathsFile;
 
-    // IPaneResultsPaths: the found files' paths, while the results list
-    // has the focus.
+    // IPaneResultsPaths: the found files' paths, once a search showed them
+    // or the results group (list or its buttons) had the focus last, until
+    // another field of the dialog takes it.
     bool ResultsHaveFocus() const override;
     bool CanSavePaths() const override;
     void SavePaths() override;
@@ -198,6 +201,12 @@ protected:
 private:
     void BuildControls();
     void BuildStyleBar();
+    // The target's location into "Look in"; unless forced, only while the
+    // field holds no text the user typed or chose there.
+    void TakeTargetLocation(bool force);
+    // A Replace All over "/" or a folder above the user's home asks first,
+    // naming the folders and the file types; false when the user says no.
+    bool ConfirmWideReplace();
     QToolButton* MakeGroupCaption(QWidget* group, const char* name);
     void UpdateGroupCaptions();
     void UpdateStyleButtons();
@@ -344,6 +353,9 @@ private:
     class QTimer* m_pTipTimer = nullptr;
     QPoint m_tipPos;
     bool m_bFilling = false;
+    // "Look in" holds what the user typed or chose there: the window's
+    // location no longer goes into it, until the user empties it.
+    bool m_bLookInTyped = false;
     bool m_bFocusLookInWhenIdle = false;
     std::unique_ptr<CColumnFilterRunner> m_pFilterRunner;
 
@@ -351,6 +363,8 @@ private:
     // into a result of their own, shown until the search hands over its
     // result (or, when it is stopped, kept).
     void TakeFoundRows();
+    // "Files found: N" for the rows the list holds.
+    void ShowFoundCount();
     std::shared_ptr<FoundFeed> m_pFoundFeed;
     std::unique_ptr<FoundRows> m_pFoundRows;
     ResultStructure* m_pFoundResult = nullptr;

@@ -89,6 +89,28 @@ std::vector<std::string> CFindFileDlg::FoundPaths()
     return paths;
 }
 
+bool CFindFileDlg::ConfirmWideReplace()
+{
+    const std::vector<WString> wide =
+        WideReplaceFolders(ComboText(m_pLookIn), Utf8ToWide(GetHomeFolder()));
+    if (wide.empty())
+        return true;
+    QStringList folders;
+    for (const WString& folder : wide)
+        folders << QStringLiteral("\"%1\"").arg(QString::fromStdU16String(folder));
+    QString types = m_pTypes->currentText().trimmed();
+    types = types.isEmpty() ? QStringLiteral("all files")
+                            : QStringLiteral("the files of the types \"%1\"").arg(types);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Replace in Files"),
+                    QStringLiteral("Replace All will rewrite %1 in %2 and in every folder below "
+                                   "it that you can write to.\n\nReplace in all of them?")
+                        .arg(types, folders.join(QStringLiteral(", "))),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("ReplaceWideConfirm"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void CFindFileDlg::StartReplaceInFiles()
 {
     if (m_bSearching || m_pReplaceRun)
@@ -104,6 +126,8 @@ void CFindFileDlg::StartReplaceInFiles()
         AfxMessageBox(FormatReplaceSummary(bad), MB_OK | MB_ICONERROR);
         return;
     }
+    if (!ConfirmWideReplace())
+        return;
     m_bReplaceAfterSearch = true;
     m_bSearchStopAsked = false;
     // The search lists the files as Find would walk them; whether a file

@@ -211,7 +211,7 @@ TEST_F(SavePathsInPanel, ConcurrentTheCommandIsOffWhileASaveRunsAndTheFileHoldsT
     EXPECT_FALSE(CThreadsManager::GetInstance().IsWindowWorking(m_panel->m_hWnd));
 
     const std::u16string text = ReadUtf16(out);
-    ASSERT_EQ(text.rfind(u"Item(s): 501\r\n", 0), 0u);
+    ASSERT_EQ(text.rfind(u"Item(s): 500\r\n", 0), 0u);
     size_t lines = 0;
     for (size_t at = 0; (at = text.find(u"\r\n", at)) != std::u16string::npos; at += 2)
         ++lines;

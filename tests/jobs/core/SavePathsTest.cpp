@@ -89,15 +89,15 @@ TEST(SavePaths, WritesTheShownRowsInShownOrder)
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xff\xfe");
     const std::u16string d = Utf8ToWide(tree.Path("d/"));
-    EXPECT_EQ(Lines(Utf16Text(bytes)),
-              (std::vector<std::u16string>{u"Item(s): 4", d + u"d.txt", d + u"b.txt", d + u"a.txt"}));
+    EXPECT_EQ(Lines(Utf16Text(bytes)), (std::vector<std::u16string>{u"Item(s): 3", d + u"d.txt",
+                                                                    d + u"b.txt", d + u"a.txt"}));
     EXPECT_EQ(progress.GetEnd(), 4u);
 
-    // Only the parent row shown: the header counts it, no path follows.
+    // Only the parent row shown: no item, no path.
     Filter(model, {{S::COLUMN_NAME, u"nothing;"}});
     ASSERT_EQ(model.GetItemCount(), 1u);
     ASSERT_TRUE(model.SavePaths(Utf8ToWide(out), nullptr, nullptr));
-    EXPECT_EQ(Lines(Utf16Text(ReadBytes(out))), (std::vector<std::u16string>{u"Item(s): 1"}));
+    EXPECT_EQ(Lines(Utf16Text(ReadBytes(out))), (std::vector<std::u16string>{u"Item(s): 0"}));
 }
 
 TEST(SavePaths, AStopAfterTheLastRowIsSuccessMidwayIsNot)
@@ -125,7 +125,7 @@ TEST(SavePaths, AStopAfterTheLastRowIsSuccessMidwayIsNot)
     EXPECT_FALSE(model.SavePaths(Utf8ToWide(out), &stop, nullptr));
     const std::vector<std::u16string> lines = Lines(Utf16Text(ReadBytes(out)));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], u"Item(s): 4");
+    EXPECT_EQ(lines[0], u"Item(s): 3");
 }
 
 TEST(SavePaths, FailedWritesAndTargetsThatAreNoFilesGiveFailureAtOnce)
@@ -183,7 +183,7 @@ TEST(SavePaths, NamesWithLineBreaksAreLeftOutAndStrayBytesAreWrittenAsEscapes)
     const std::u16string d = Utf8ToWide(tree.Path("d/"));
     std::vector<std::u16string> lines = Lines(Utf16Text(ReadBytes(out)));
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], u"Item(s): 5");
+    EXPECT_EQ(lines[0], u"Item(s): 4");
     std::sort(lines.begin() + 1, lines.end());
     // The byte that is no UTF-8 is written as an escape any reader takes.
     EXPECT_EQ(lines[1], d + u"\\xFF.bin");

@@ -122,6 +122,38 @@ TEST_F(LookIn, ProjectFilesLoadAnyCaseAndMissingOnesEmptyTheProject)
     EXPECT_TRUE(m_project.GetFolders().empty());
 }
 
+// A Replace All asks first over "/" and the folders above the home: each
+// such folder of the look-in named once, whatever form it was typed in.
+TEST(FindReplace, WideFoldersOfTheLookIn)
+{
+    const struct
+    {
+        WString lookIn;
+        std::vector<WString> wide;
+    } cases[] = {
+        {u"/", {u"/"}},
+        {u" / ", {u"/"}},
+        {u"//", {u"/"}},
+        {u"/home", {u"/home"}},
+        {u"/home/", {u"/home"}},
+        {u"/home/u", {}},
+        {u"/home/u/docs", {}},
+        {u"/home/user", {}},
+        {u"/hom", {}},
+        {u"/home/u/..", {u"/home"}},
+        {u"/srv;/;/home;/", {u"/", u"/home"}},
+        {u"/srv", {}},
+        {u"ftp://host/", {}},
+        {u"smb://srv/share", {}},
+        {u"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WideReplaceFolders(c.lookIn, u"/home/u"), c.wide) << WideToUtf8(c.lookIn);
+    // With no home, "/" still asks.
+    EXPECT_EQ(WideReplaceFolders(u"/home", u""), std::vector<WString>{});
+    EXPECT_EQ(WideReplaceFolders(u"/", u""), std::vector<WString>{u"/"});
+}
+
 TEST(FindDecision, SearchingAsksToStopOtherwiseTheTargetDecides)
 {
     struct

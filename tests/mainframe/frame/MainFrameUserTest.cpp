@@ -269,10 +269,15 @@ TEST_F(MainFrameUserTest, SideButtonSlidesThePaneOutAndAClickElsewhereCollapsesI
         ASSERT_TRUE(WaitFor([&] { return panel->isVisible(); }));
         EXPECT_TRUE(HasFocusInside(panel));
         EXPECT_EQ(g_outputViews, 1);
-        // It lies along the bottom edge of the middle.
-        const QRect middle(frame->GetMdiArea()->mapTo(frame, QPoint(0, 0)),
-                           frame->GetMdiArea()->size());
-        EXPECT_EQ(panel->mapTo(frame, QPoint(0, panel->height())).y(), middle.bottom() + 1);
+        // It lies along the bottom edge, below the middle, which gave it
+        // the room: it covers nothing the middle shows.
+        ASSERT_TRUE(WaitFor(
+            [&]
+            {
+                const QRect middle(frame->GetMdiArea()->mapTo(frame, QPoint(0, 0)),
+                                   frame->GetMdiArea()->size());
+                return panel->mapTo(frame, QPoint(0, 0)).y() == middle.bottom() + 1;
+            }));
 
         QTest::mouseClick(frame->GetMdiArea()->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
         ASSERT_TRUE(WaitFor([&] { return !panel->isVisible(); }));

@@ -337,7 +337,7 @@ TEST_F(FindFilterBar, SavedPathsAreTheFoundRowsOnceTheListHadTheFocus)
                                             bytes.size() / 2);
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
     // The byte-order mark is read, not kept.
-    EXPECT_EQ(text, QStringLiteral("Item(s): 4\r\n/synthetic/f1\r\n/synthetic/f2\r\n"
+    EXPECT_EQ(text, QStringLiteral("Item(s): 3\r\n/synthetic/f1\r\n/synthetic/f2\r\n"
                                    "/synthetic/f3\r\n"));
 
     findWhat->setFocus();

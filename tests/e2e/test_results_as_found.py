@@ -1,0 +1,103 @@
+"""Results show as they are found. Opening the find pane leaves the left
+panel drawn (its header and rows). A first search finds 7 files; a second
+one, in a folder of 20,000 files holding the word in 5 of them and in a
+last file that the search is held at (the program's own opening of that
+file waits for a gate file), shows all 5 rows, counts them ("Files found:
+5", never the previous search's 7) and moves its progress bar while it
+still runs; once the gate opens it ends with the 6 files grep -rl finds."""
+
+import os
+import subprocess
+
+from menus import show_find_pane
+from varkel_e2e import make_tree, scenario
+
+WORD = "quokka"
+HITS = ["hit%d.txt" % i for i in range(5)]
+
+
+def fixture(base):
+    folder = os.path.join(base, "many")
+    os.makedirs(os.path.join(folder, "below"))
+    for name in HITS:
+        with open(os.path.join(folder, name), "w") as f:
+            f.write("a %s in %s\n" % (WORD, name))
+    for i in range(20000):
+        with open(os.path.join(folder, "f%05d.txt" % i), "w") as f:
+            f.write("line %d\n" % i)
+    with open(os.path.join(folder, "below", "last.txt"), "w") as f:
+        f.write("and a %s at the end\n" % WORD)
+    return folder
+
+
+def found_count(v):
+    return v.find(kind="widget", name="FoundCount").text
+
+
+def searching(v):
+    return v.find(kind="widget", cls="QPushButton", name="1006").text == "Stop"
+
+
+@scenario
+def main(v):
+    small = make_tree(v.data("small"), {"s%d.txt" % i: "%s %d\n" % (WORD, i) for i in range(7)})
+    folder = fixture(v.data())
+    release = v.hold_opening("last.txt")
+
+    v.start()
+    v.resize(1300, 950)
+    v.open_file_manager()
+    v.go_to_folder(small)
+    show_find_pane(v, "1015")
+    # The panel beside the pane is still drawn, clear of it: its header and
+    # its rows.
+    slide = v.find(kind="widget", name="AutoHideSlideOut")
+
+    def panel_beside():
+        panel = v.shown_panels()[0]
+        header = v.query(kind="widget", cls="QHeaderView", within=panel)
+        row = v.query(kind="row", within=panel, contains="s3.txt")
+        return header and row and header[0].x >= slide.x + slide.w and (header[0], row[0])
+
+    header, row = v.wait(panel_beside, 30, "the left panel's header and rows beside the pane")
+    picture = v.picture(save_as="results-as-found-pane-open")
+    assert not picture.is_blank(header.x, header.y, min(header.w, 200), header.h), "the header is blank"
+    assert not picture.is_blank(row.x, row.y, min(row.w, 200), row.h), "the rows are blank"
+
+    v.fill(v.find(kind="widget", cls="QComboBox", name="1015"), WORD)
+    v.key("Return")
+    v.find(kind="widget", name="FoundCount", text="Files found: 7", timeout=60)
+
+    v.fill(v.find(kind="widget", cls="QComboBox", name="1017"), folder)
+    v.click(v.find(kind="widget", cls="QPushButton", name="1006"))
+    # Every row before the held file, counted, while the search runs; the
+    # progress bar (shown while it runs) moves meanwhile.
+    bar_values = set()
+
+    def watching_bar(condition):
+        def check():
+            bar = v.query(kind="widget", name="1041")
+            if bar:
+                bar_values.add(bar[0].text)
+            return condition()
+        return check
+
+    results = v.find(kind="widget", name="1040", timeout=60)
+    v.wait(watching_bar(lambda: v.query(kind="row", within=results, contains="hit0.txt")), 60,
+           "the first row")
+    assert found_count(v) != "Files found: 7", "the previous search's count is shown"
+    v.wait(watching_bar(lambda: found_count(v) == "Files found: 5"), 60, "the five rows to be counted")
+    assert searching(v), "the search ended before the gate opened"
+    shown = sorted(cells[0] for _, cells in v.rows(results) if cells[0] != "..")
+    assert shown == HITS, shown
+    assert bar_values - {"0", ""}, "the progress bar did not move: %s" % bar_values
+    assert searching(v)
+    v.picture(save_as="results-as-found-running")
+
+    release()
+    v.wait(lambda: not searching(v), 120, "the search to end")
+    grep = subprocess.run(["grep", "-rl", WORD, folder], capture_output=True, text=True)
+    expected = sorted(os.path.basename(p) for p in grep.stdout.split())
+    v.find(kind="widget", name="FoundCount", text="Files found: %d" % len(expected), timeout=30)
+    v.wait(lambda: sorted(cells[0] for _, cells in v.rows(results) if cells[0] != "..") == expected,
+           15, "the list to hold what grep -rl finds: %s" % expected)
