@@ -24,6 +24,10 @@ function(layer_of path out)
   set(${out} ${best} PARENT_SCOPE)
 endfunction()
 
+# The order itself, for whoever reads the test's output.
+string(REPLACE ";" "\n  " shown "${LAYERS}")
+message(STATUS "Layers, lowest first (cmake/Layers.cmake):\n  ${shown}")
+
 set(problems "")
 set(checked 0)
 foreach(layer ${LAYERS})

@@ -9,8 +9,9 @@ set_property(GLOBAL PROPERTY VARKEL_CORE_LIBRARIES "")
 # Layers: source folders (relative to the project) in the order they may
 # include each other, lowest first. varkel_layer(folder...) appends folders;
 # every library's own folder is appended when the library is made, so the
-# order is the order of add_subdirectory. The "layers" test (tests/) checks
-# that no file includes from a layer above its own (cmake/CheckLayers.cmake).
+# order is the order of add_subdirectory, which follows cmake/Layers.cmake.
+# The "layers" test (tests/) checks that no file includes from a layer above
+# its own (cmake/CheckLayers.cmake).
 set_property(GLOBAL PROPERTY VARKEL_LAYERS "")
 
 function(varkel_layer)

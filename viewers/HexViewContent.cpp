@@ -2,77 +2,77 @@
 
 #include "viewers/hexview/HexViewCore.h"
 
-bool CHexViewContent::Find(FindReplaceRequest& request, uint64_t& matchLength)
+template <> bool CHexViewContent::Find(FindReplaceRequest& request, uint64_t& matchLength)
 {
     matchLength = 0;
     if (!IsSearchable())
         return false;
-    return m_pHex->Find(request, &matchLength);
+    return m_pCore->Find(request, &matchLength);
 }
 
-bool CHexViewContent::Replace(FindReplaceRequest& request, bool all)
+template <> bool CHexViewContent::Replace(FindReplaceRequest& request, bool all)
 {
-    return IsSearchable() && m_pHex->Replace(request, !all);
+    return IsSearchable() && m_pCore->Replace(request, !all);
 }
 
-uint64_t CHexViewContent::GetLength()
+template <> uint64_t CHexViewContent::GetLength()
 {
-    return IsSearchable() ? m_pHex->GetSize() : 0;
+    return IsSearchable() ? m_pCore->GetSize() : 0;
 }
 
-int64_t CHexViewContent::GetCaretOffset()
+template <> int64_t CHexViewContent::GetCaretOffset()
 {
-    return IsSearchable() ? int64_t(m_pHex->GetCaret()) : -1;
+    return IsSearchable() ? int64_t(m_pCore->GetCaret()) : -1;
 }
 
-int64_t CHexViewContent::GetFirstVisibleOffset()
+template <> int64_t CHexViewContent::GetFirstVisibleOffset()
 {
-    return IsSearchable() ? int64_t(m_pHex->GetTop()) : -1;
+    return IsSearchable() ? int64_t(m_pCore->GetTop()) : -1;
 }
 
-uint64_t CHexViewContent::GetCaretLine()
+template <> uint64_t CHexViewContent::GetCaretLine()
 {
-    return IsSearchable() ? m_pHex->GetCaret() / m_pHex->GetBytesPerRow() : 0;
+    return IsSearchable() ? m_pCore->GetCaret() / m_pCore->GetBytesPerRow() : 0;
 }
 
-bool CHexViewContent::LineHasMark(uint64_t line)
+template <> bool CHexViewContent::LineHasMark(uint64_t line)
 {
-    return IsSearchable() && m_pHex->FindRowMark(line) >= 0;
+    return IsSearchable() && m_pCore->FindRowMark(line) >= 0;
 }
 
-std::vector<uint64_t> CHexViewContent::RemoveLineMarks(uint64_t line)
+template <> std::vector<uint64_t> CHexViewContent::RemoveLineMarks(uint64_t line)
 {
     if (!IsSearchable())
         return {};
-    m_pHex->SetRowMark(line, -1);
-    return m_pHex->PurgeMarks();
+    m_pCore->SetRowMark(line, -1);
+    return m_pCore->PurgeMarks();
 }
 
-void CHexViewContent::MarkOffset(uint64_t offset)
+template <> void CHexViewContent::MarkOffset(uint64_t offset)
 {
     if (IsSearchable())
-        m_pHex->MarkOffset(offset);
+        m_pCore->MarkOffset(offset);
 }
 
-void CHexViewContent::FinishMarks()
+template <> void CHexViewContent::FinishMarks()
 {
     if (IsSearchable())
-        m_pHex->RebuildRowMarks();
+        m_pCore->RebuildRowMarks();
 }
 
-void CHexViewContent::Refresh()
+template <> void CHexViewContent::Refresh()
 {
     if (!IsSearchable())
         return;
-    m_pHex->BringIntoView(m_pHex->GetCaret(), true);
-    m_pHex->ApplyViewSettings();
+    m_pCore->BringIntoView(m_pCore->GetCaret(), true);
+    m_pCore->ApplyViewSettings();
 }
 
-void CHexViewContent::GoToOffset(int64_t offset)
+template <> void CHexViewContent::GoToOffset(int64_t offset)
 {
     if (!IsSearchable())
         return;
-    m_pHex->SetCaret(offset < 0 ? 0 : uint64_t(offset));
-    m_pHex->BringIntoView(m_pHex->GetCaret(), true);
-    m_pHex->ApplyViewSettings();
+    m_pCore->SetCaret(offset < 0 ? 0 : uint64_t(offset));
+    m_pCore->BringIntoView(m_pCore->GetCaret(), true);
+    m_pCore->ApplyViewSettings();
 }

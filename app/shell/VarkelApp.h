@@ -17,6 +17,7 @@
 
 #include "app/shell/StartupSteps.h"
 #include "base/PerfTimer.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/ui/WinApp.h"
 
 #include <functional>
@@ -36,7 +37,6 @@ constexpr UINT ID_EXIT_ALT_F4 = 33563;
 constexpr UINT ID_EXIT_ALT_SHIFT_F4 = 33599;
 constexpr UINT ID_FOLDERS_TREE = 32956;
 constexpr UINT ID_CONSOLE = 33396;
-constexpr UINT ID_RESTORE_DOCUMENTS = 33245;
 constexpr UINT ID_WINDOW_LIST = 33559;
 constexpr UINT ID_UAC_CHECK = 33756;
 

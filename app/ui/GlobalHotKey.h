@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/core/HotKeyState.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/WinTypes.h"
 
 #include <memory>
@@ -17,7 +18,6 @@
 class X11KeyGrab;
 
 // The command the toggle sends (the tray menu's "Minimize / Maximize To Tray").
-constexpr UINT ID_TRAY_TOGGLE = 32927;
 
 class CGlobalHotKey
 {

@@ -96,11 +96,7 @@ int RunNetScan(const std::vector<std::string>& args)
         handler.m_nThreadLimit = 50;
         handler.m_pProcessor = &reports;
         handler.m_pIndex2File = tree.get();
-        handler.m_pFileFilter = &job.m_fileFilter;
-        handler.m_pFiltersManager = &job.m_filters;
-        handler.m_pResourceEnumAbstractFactory = &job.m_registry;
-        handler.m_pStopEnum = &job.m_stop;
-        handler.m_pParams = &job.m_params;
+        handler.m_pRunner = &job;
         reports.BeginWalk(0);
         (new CEnumerateIPAddresses(&handler, first, last, depth, -1))->Start();
         handler.WaitAllDone();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/Types.h"
+#include "platform/WindowMessages.h"
 
 #include <cstdint>
 

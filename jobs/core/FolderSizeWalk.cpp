@@ -6,9 +6,8 @@
 #include "kestrin/facts/RPTimeSize.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/tree/Index2FileBase.h"
-#include "kestrin/walk/CFileFilter.h"
-#include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "kestrin/walk/SpiderProcessor.h"
+#include "kestrin/walk/WalkRunner.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,18 +19,27 @@ namespace
 // Each walk adds a tree to the job's result, which holds at most 254.
 constexpr size_t kMostWalks = 32;
 
-// What one walking thread owns.
+// What one walking thread owns: a walk runner with its own filters and
+// enumerator registry, the size processor and the tree.
 class SizeWalker
 {
 public:
-    explicit SizeWalker(const FolderSizeWalkSetup& setup)
-        : m_setup(setup), m_fileFilter(*setup.criteria)
+    explicit SizeWalker(const FolderSizeWalkSetup& setup) : m_setup(setup)
     {
-        m_filters.CopyFrom(*setup.filters);
-        m_filters.SetStopEnum(setup.stop);
-        m_filters.SetDefaultCharset(setup.charset);
-        m_filters.SetProcessFileNames(setup.addFileNames);
-        m_registry.CopyFrom(*setup.registry);
+        m_runner.SetStopEnum(setup.stop);
+        m_runner.m_filters.CopyFrom(*setup.filters);
+        m_runner.m_filters.SetStopEnum(setup.stop);
+        m_runner.m_filters.SetDefaultCharset(setup.charset);
+        m_runner.m_filters.SetProcessFileNames(setup.addFileNames);
+        m_runner.m_registry.CopyFrom(*setup.registry);
+        m_runner.SetFileCriteria(*setup.criteria);
+        m_runner.m_pProgress = setup.progress;
+        // With threads to spare, the folders below are listed ahead by a
+        // pool of their own (the iterative walk's): the sums do not depend
+        // on the order the items come in.
+        m_runner.m_bIterative = setup.readThreads > 1;
+        m_runner.m_nReadThreads = setup.readThreads;
+        m_runner.m_bWithStreams = false;
         m_composite.AddChild(&m_size);
         m_tree.reset(CreateIndex2File(uint8_t(m_composite.GetBlockSize())));
         m_composite.BeginWalk(0);
@@ -44,21 +52,8 @@ public:
         const uint32_t first = m_tree->GetSize();
         SpiderProcessor spider(m_setup.params);
         spider.SetStartPaths({folder});
-        // With threads to spare, the folders below are listed ahead by a
-        // pool of their own (the iterative walk's): the sums do not depend
-        // on the order the items come in.
-        spider.m_bIterative = m_setup.readThreads > 1;
-        spider.m_nProcessNumStart = first;
-        spider.m_pFileFilter = &m_fileFilter;
-        spider.m_pFiltersManager = &m_filters;
-        spider.m_pResourceEnumAbstractFactory = &m_registry;
-        spider.m_pProgress = m_setup.progress;
-        spider.m_pStopEnum = m_setup.stop;
-        spider.m_nReadThreads = m_setup.readThreads;
-        spider.m_bWithStreams = false;
-        spider.m_pProcessor = &m_composite;
-        spider.SetIndex2File(m_tree.get());
-        if (spider.Run(-1))
+        m_runner.m_nProcessNum = first;
+        if (m_runner.RunPart(spider, &m_composite, m_tree.get()))
             return true;
         // A stop leaves everything to be dropped anyway; a folder that
         // could not be listed must not read as empty.
@@ -80,9 +75,7 @@ public:
 
 private:
     const FolderSizeWalkSetup& m_setup;
-    FiltersManager m_filters;
-    ResourceEnumAbstractFactory m_registry;
-    CFileFilter m_fileFilter;
+    WalkRunner m_runner;
     RPSize m_size;
     ResourceProcessorComposite m_composite;
     std::unique_ptr<Index2FileBase> m_tree;

@@ -40,11 +40,12 @@
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "kestrin/walk/SearchInResults.h"
 #include "kestrin/walk/SpiderProcessor.h"
-#include "platform/SystemFolders.h"
+#include "kestrin/walk/WalkRunner.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "platform/ProgramDir.h"
 #include "platform/SmbClient.h"
+#include "platform/SystemFolders.h"
 #include "platform/Utf8.h"
 #include "sources/network/EnumHandler.h"
 #include "sources/ntfs/NtfsVolume.h"
@@ -91,109 +92,9 @@ void LogSeconds(const WString& label, PerfTimer& timer)
     timer.Start();
 }
 
-// What one run owns; destroyed when the worker returns.
-struct WorkerRun
-{
-    FiltersManager filters;
-    ResourceEnumAbstractFactory registry;
-    SpiderProcessorAbstractFactory spiders;
-    NtfsVolumeFactory ntfs;
-    std::unique_ptr<CFileFilter> fileFilter;
-    SIndexB_O indexer;
-    ClassProcessor classifier;
-    RPSearchEnum searchEnum;
-    RPSizeCollector sizeCollector;
-    RPMD5Sum md5;
-    RPCRC32 crc32;
-    RPTimeSize timeSize;
-    RPSize size;
-    ResourceProcessorComposite composite;
-    std::unique_ptr<ResultStructure> result;
-    Index2FileBase* tree = nullptr;
-    bool treeOwnedByResult = false;
-    ParamsHolder params;
-    std::unique_ptr<ParamCacheSizeI> cacheSize;
-    CAskLoginPassword login;
-
-    ~WorkerRun()
-    {
-        if (!treeOwnedByResult)
-            delete tree;
-    }
-};
-
-// Runs one spider over the run's shared parts.
-bool RunSpider(WorkerRun& run, SpiderProcessor& spider, IResourceProcessor* processor,
-               ThreadInfo& info, IOperationProgress* progress, uint32_t processed)
-{
-    const ISearchParams& p = info.m_params;
-    spider.m_bIterative = p.m_bIterativeWalk;
-    spider.m_nProcessNumStart = processed;
-    spider.m_pFileFilter = run.fileFilter.get();
-    spider.m_pFiltersManager = &run.filters;
-    spider.m_pResourceEnumAbstractFactory = &run.registry;
-    spider.m_pProgress = progress;
-    spider.m_pStopEnum = &info.m_stopper;
-    spider.m_nReadThreads = ResolveReadThreads(p.m_nReadThreads);
-    spider.m_bWithStreams = p.m_bWithStreams;
-    spider.m_pProcessor = processor;
-    spider.SetIndex2File(run.tree);
-    return spider.Run(p.m_nDepth);
-}
-
-// The folder-size job's walk of one mount point's folders: side by side,
-// each into a tree of its own added to the result. A folder that could not
-// be walked is left out (logged by its walk) and the others keep their
-// totals; false only on a stop.
-bool WalkSizeFolders(WorkerRun& run, const std::vector<WString>& folders, ThreadInfo& info,
-                     IOperationProgress* progress, uint32_t& processed)
-{
-    const ISearchParams& p = info.m_params;
-    FolderSizeWalkSetup setup;
-    setup.filters = &run.filters;
-    setup.registry = &run.registry;
-    setup.criteria = &p.m_fileFilter;
-    setup.charset = p.m_strCharset;
-    setup.addFileNames = p.m_bAddFileNames;
-    setup.params = &run.params;
-    setup.progress = progress;
-    setup.stop = &info.m_stopper;
-    setup.threads = ResolveReadThreads(p.m_nReadThreads);
-    FolderSizeWalkResult walked = WalkFolderSizes(folders, setup);
-    if (info.m_stopper.IsStopRequested())
-        return false;
-    for (std::unique_ptr<Index2FileBase>& tree : walked.trees)
-        if (run.result && run.result->AddIndex2File(tree.get()))
-            (void)tree.release();
-    processed += uint32_t(std::min<uint64_t>(walked.items, cUIMax - processed));
-    return true;
-}
-
 bool IsSmbOrNetworkName(const WString& path)
 {
     return IsNetworkPathName(path);
-}
-
-// The network paths of a search: servers, address ranges and the names of
-// the whole network, scanned by workers of their own that report into the
-// run's processor and tree.
-void ScanNetworkPaths(WorkerRun& r, const std::vector<WString>& paths,
-                      IResourceProcessor* processor, ThreadInfo& info, IOperationProgress* progress)
-{
-    CEnumHandler handler;
-    handler.m_nThreadLimit = 50;
-    handler.m_pProcessor = processor;
-    handler.m_pIndex2File = r.tree;
-    handler.m_pFileFilter = r.fileFilter.get();
-    handler.m_pFiltersManager = &r.filters;
-    handler.m_pResourceEnumAbstractFactory = &r.registry;
-    handler.m_pProgress = progress;
-    handler.m_pStopEnum = &info.m_stopper;
-    handler.m_pParams = &r.params;
-    if (processor)
-        processor->SetIndex2File(r.tree);
-    LogLine(u"Scan: " + JoinWithSemicolons(paths), LOG_INFO);
-    RunNetworkScan(handler, paths, uint32_t(info.m_params.m_nDepth));
 }
 
 // "smb://host[:port]/share" of an address inside a share: the walks of one
@@ -326,218 +227,255 @@ void ExpandSearchStartPaths(std::vector<WString>& paths, std::vector<WString>& f
     }
 }
 
-void SearcherMain(ThreadInfo* info)
+namespace
 {
-    if (!info)
-    {
-        VARKEL_ASSERT(info != nullptr && "pParam");
-        return;
-    }
-    ThreadInfo& job = *info;
-    job.m_bSuccess = false;
-    job.m_nItemCount = 0;
-    job.m_nTotalSize = 0;
-    const ISearchParams& p = job.m_params;
-    // A copy or move job: its start information gives the sources and the
-    // copier, and finishes after the walk.
-    ICopyJob* copyJob = nullptr;
-    if (job.m_nType == threadCopy)
-    {
-        copyJob = dynamic_cast<ICopyJob*>(job.m_pThreadStartInfo);
-        if (!copyJob)
-        {
-            VARKEL_ASSERT(copyJob != nullptr && "pCopyInfo");
-            ThreadInfo::NotifyFinished(info);
-            return;
-        }
-    }
+// One run of the search worker, from the job's parameters to the result it
+// leaves in the job's record. The walk runner holds the run's private
+// registries and what every walk of the run shares; the processors the
+// parameters choose are all built here, and the chosen ones fed through one
+// composite when there are several. The job kinds take the steps in this
+// order: Prepare, SortStartPaths, Walk, EndWalk, Finish.
+class SearchRun
+{
+public:
+    SearchRun(ThreadInfo& job, PerfTimer& timer, UnreadTally& unread, CopyDataI* copier,
+              bool folderSizes);
+    ~SearchRun();
 
-    PerfTimer timer;
-    timer.Start();
-    IOperationProgress* progress = &IndexProgressMonitor::GetInstance();
+    // The registries, filters, spiders, processors and the index or class
+    // output; false, the user told why, when that output cannot be made.
+    bool Prepare();
+    // Sorts the start paths into the walks of the run and searches the index
+    // files among them; false when that search failed.
+    bool SortStartPaths(std::vector<WString> paths);
+    // Walks what SortStartPaths kept, unless a failure came before (ok);
+    // ftpFiles are a copy's FTP files, looked up one by one.
+    bool Walk(bool ok, const std::vector<WString>& ftpFiles = {});
+    // Whether the walk ended well and no stop came; the processor is told
+    // the walk is over only then.
+    bool EndWalk(bool ok);
+    // The index's check, the logs, the result handed to the job.
+    void Finish(bool ok);
 
-    // What the walks leave out as unreadable, on this thread and the ones
-    // they start.
-    UnreadTally unread;
-    ScopedUnreadTally countUnread(&unread);
+private:
+    void ChooseProcessor();
+    bool PrepareIndex();
+    bool PrepareClassifier();
+    // The walk's tree joins the result before the text search binds to it.
+    void BindSearch();
+    void Flush();
+    bool WalkEarlierResult();
+    bool WalkDrive(const WString& drive, const std::vector<WString>& group);
+    bool WalkSizeFolders(const std::vector<WString>& folders);
+    bool WalkSingles();
+    void ScanNetworkPaths();
+    bool WalkFtpFiles(const std::vector<WString>& ftpFiles);
+    bool WalkFtpAddresses();
 
-    // A copy starts at once with the plain local items, on every core; the
-    // walk takes what they leave, and is set up only when they leave
-    // something.
-    std::vector<WString> paths = p.m_vecPaths;
-    CopyDataI* copier = nullptr;
-    std::vector<WString> ftpFiles;
-    if (copyJob)
-    {
-        paths.clear();
-        copier = copyJob->BeginCopy(job, paths, ftpFiles);
-        if (!copier)
-        {
-            copyJob->EndCopy(job, false);
-            job.m_bSuccess = !job.m_stopper.IsStopSignalled();
-            ThreadInfo::NotifyFinished(info);
-            return;
-        }
-        if (paths.empty() && ftpFiles.empty())
-        {
-            const bool ok = !job.m_stopper.IsStopRequested();
-            copyJob->EndCopy(job, ok);
-            job.m_unread = unread.Get();
-            job.m_bSuccess = ok;
-            ThreadInfo::NotifyFinished(info);
-            return;
-        }
-    }
+    ThreadInfo& m_job;
+    const ISearchParams& m_p;
+    PerfTimer& m_timer;
+    UnreadTally& m_unread;
+    CopyDataI* m_pCopier;
+    const bool m_bFolderSizes;
+    IOperationProgress* m_pProgress = &IndexProgressMonitor::GetInstance();
 
-    auto run = std::make_unique<WorkerRun>();
-    WorkerRun& r = *run;
+    WalkRunner m_walk;
+    NtfsVolumeFactory m_ntfs;
+    SIndexB_O m_indexer;
+    ClassProcessor m_classifier;
+    RPSearchEnum m_searchEnum;
+    RPSizeCollector m_sizeCollector;
+    RPMD5Sum m_md5;
+    RPCRC32 m_crc32;
+    RPTimeSize m_timeSize;
+    RPSize m_size;
+    ResourceProcessorComposite m_composite;
+    IResourceProcessor* m_pProcessor = nullptr;
+    std::unique_ptr<ResultStructure> m_result;
+    ResultStructure* m_pEarlier = nullptr;
+    Index2FileBase* m_pTree = nullptr;
+    bool m_bTreeOwnedByResult = false;
+    std::unique_ptr<ParamCacheSizeI> m_cacheSize;
+    CAskLoginPassword m_login;
+    WString m_strIndexFile;
+    // Queries are searched in the ANSI code page, as the index stores text.
+    std::string m_ansiQuery;
+    // What SortStartPaths leaves for the walks.
+    FoldersByRoot m_drives;
+    std::vector<WString> m_files, m_streams, m_network, m_ftp;
+    WString m_strDescription;
+};
 
+SearchRun::SearchRun(ThreadInfo& job, PerfTimer& timer, UnreadTally& unread, CopyDataI* copier,
+                     bool folderSizes)
+    : m_job(job), m_p(job.m_params), m_timer(timer), m_unread(unread), m_pCopier(copier),
+      m_bFolderSizes(folderSizes)
+{
+}
+
+SearchRun::~SearchRun()
+{
+    if (!m_bTreeOwnedByResult)
+        delete m_pTree;
+}
+
+bool SearchRun::Prepare()
+{
     // Private registries.
-    r.filters.CopyFrom(*GetFiltersManager());
-    r.filters.SetStopEnum(&job.m_stopper);
-    r.registry.CopyFrom(*GetResourceEnumAbstractFactory());
+    m_walk.SetStopEnum(&m_job.m_stopper);
+    m_walk.CopyProcessRegistries(GetFiltersManager()->m_nMode);
+    FiltersManager& filters = m_walk.m_filters;
     // Archives are then walked as plain files.
-    if (p.m_bNoArchives)
+    if (m_p.m_bNoArchives)
     {
         std::set<WString> keys;
-        r.registry.GetKeysOf(keys, GetResourceEnum7zFactory());
+        m_walk.m_registry.GetKeysOf(keys, GetResourceEnum7zFactory());
         for (const WString& key : keys)
-            r.registry.RegisterFactory(key, nullptr);
+            m_walk.m_registry.RegisterFactory(key, nullptr);
     }
 
-    const WString& query = p.m_strQuery;
-    if (query.empty() && !p.bUseIndex)
-        r.filters.m_nMode = p.m_bSortResults && p.m_nMinDuplicateGroup > 0
-                                ? FiltersManager::ModeBytes
-                                : FiltersManager::ModeNone;
+    if (m_p.m_strQuery.empty() && !m_p.bUseIndex)
+        filters.m_nMode = m_p.m_bSortResults && m_p.m_nMinDuplicateGroup > 0
+                              ? FiltersManager::ModeBytes
+                              : FiltersManager::ModeNone;
     // A copy takes every file whole, whatever its kind.
-    if (copyJob)
-        r.filters.m_nMode = FiltersManager::ModeBytes;
-    if (!r.filters.FindFilterByName(u"<none>"))
-        r.filters.AddFilter(GetFilterNone()->Clone());
-    if (!r.filters.FindFilterByName(u"Bytes Filter"))
-        r.filters.AddFilter(GetFilterBits()->Clone());
+    if (m_pCopier)
+        filters.m_nMode = FiltersManager::ModeBytes;
+    if (!filters.FindFilterByName(u"<none>"))
+        filters.AddFilter(GetFilterNone()->Clone());
+    if (!filters.FindFilterByName(u"Bytes Filter"))
+        filters.AddFilter(GetFilterBits()->Clone());
 
-    r.spiders.CloneFrom(GetSpiderProcessorAbstractFactory());
-    r.ntfs.m_nPriority = p.m_nDepth == -1 ? 10 : 0;
-    if (p.m_nDepth == -1 && !IsRunAsAdmin())
+    m_walk.m_spiders.CloneFrom(GetSpiderProcessorAbstractFactory());
+    m_ntfs.m_nPriority = m_p.m_nDepth == -1 ? 10 : 0;
+    if (m_p.m_nDepth == -1 && !IsRunAsAdmin())
         LogLine(u"No admin privilege. This could be a reason of serious performance drawback.",
                 LOG_INFO);
-    r.spiders.AddFactory(&r.ntfs, false);
+    m_walk.m_spiders.AddFactory(&m_ntfs, false);
 
-    r.fileFilter = std::make_unique<CFileFilter>(p.m_fileFilter);
-    r.filters.SetDefaultCharset(p.m_strCharset);
-    r.filters.SetProcessFileNames(p.m_bAddFileNames);
+    m_walk.SetFileCriteria(m_p.m_fileFilter);
+    filters.SetDefaultCharset(m_p.m_strCharset);
+    filters.SetProcessFileNames(m_p.m_bAddFileNames);
+    m_walk.m_pProgress = m_pProgress;
+    m_walk.m_bIterative = m_p.m_bIterativeWalk;
+    m_walk.m_nReadThreads = ResolveReadThreads(m_p.m_nReadThreads);
+    m_walk.m_bWithStreams = m_p.m_bWithStreams;
 
-    ResultStructure* earlier = p.m_bSearchInResults ? job.GetSearchResults() : nullptr;
-    if (p.bUseEnum)
-        r.result = std::make_unique<ResultStructure>();
-
-    // Processor choice.
-    std::vector<IResourceProcessor*> chosen;
-    if (p.m_bCRC32)
-        chosen.push_back(&r.crc32);
-    if (p.m_bMD5)
-        chosen.push_back(&r.md5);
-    if (p.m_bTimeSize)
-        chosen.push_back(&r.timeSize);
-    if (p.m_bSize)
-        chosen.push_back(&r.size);
-    if (p.m_bSizeCollector)
-        chosen.push_back(&r.sizeCollector);
-    const size_t facts = chosen.size();
-    if (p.bUseIndex)
-        chosen.push_back(&r.indexer);
-    if (p.bUseEnum)
-        chosen.push_back(&r.searchEnum);
-    if (p.bUseClassifier)
-        chosen.push_back(&r.classifier);
-    IResourceProcessor* processor = nullptr;
-    if (facts > 0 || p.bUseCompositeResourceProcessorByDefault || chosen.size() - facts >= 2)
-    {
-        for (IResourceProcessor* child : chosen)
-            r.composite.AddChild(child);
-        processor = &r.composite;
-    }
-    else if (chosen.size() == 1)
-        processor = chosen[0];
-    else
-        VARKEL_ASSERT(p.bUseIndex || p.bUseEnum || p.bUseClassifier);
-    if (processor)
-        processor->SetMapperContext(uint32_t(p.m_nPhraseMode));
-
-    bool ok = true;
-    WString indexFile;
-    if (p.bUseIndex)
-    {
-        IndexBuildOptions options;
-        if (!IsSmallSizeText(p.m_strIndexType))
-        {
-            options.kind = 4;
-            options.tableSize = 10000019;
-            options.level1Size = 150000000;
-            options.nBits = 2;
-        }
-        options.directoryFile = u"InfoSymbol";
-        options.postingsFile = u"TestAddSymbolOpt";
-        options.blockFile = p.m_strIndexTempFileName + u".II";
-        options.runFile = p.m_strIndexTempFileName;
-        options.tempFolder = p.m_strTempFolder;
-        r.indexer.Init(options);
-        // The writer opens its output when it gets the folder.
-        r.indexer.SetIndex2FileName(u"Index2File.txt");
-        r.indexer.SetIndexFileName(p.m_strIndexResultFileName);
-        const WString folder = ResolveJobSaveFolder(p.m_strIndexSaveFolder, true);
-        indexFile = folder;
-        AddTrailingSeparator(indexFile);
-        indexFile += p.m_strIndexResultFileName;
-        if (!r.indexer.SetIndexPath(folder))
-        {
-            const IndexBuildError& error = r.indexer.GetError();
-            if (error.m_nCode != 0)
-                ShowApiErrorBox(u"index.SetSaveDir", error.m_nCode, folder, job.m_hWndMain,
-                                MB_ICONERROR);
-            run.reset();
-            ThreadInfo::NotifyFinished(info);
-            return;
-        }
-        r.indexer.SetStopRequest(&job.m_stopper);
-    }
-    if (p.bUseClassifier)
-    {
-        r.classifier.SetIndexKind(IsSmallSizeText(p.m_strClassSize) ? 2 : 3);
-        WString folder = ResolveJobSaveFolder(p.m_strClassSaveFolder, false);
-        AddTrailingSeparator(folder);
-        errno = 0;
-        if (!CreateFolderPath(folder) && !PathExists(folder))
-        {
-            const int code = errno;
-            if (code != 0)
-                ShowApiErrorBox(u"classifier.SetSaveDir", code, folder, job.m_hWndMain,
-                                MB_ICONERROR);
-            run.reset();
-            ThreadInfo::NotifyFinished(info);
-            return;
-        }
-        r.classifier.SetFolder(folder);
-        r.classifier.SetFileName(p.m_strClassResultFileName);
-    }
-    if (processor)
-        processor->BeginWalk(p.bUseIndex ? kIndexSizeHint : 0);
-    // Queries are searched in the ANSI code page, as the index stores text.
-    const std::string ansiQuery = WideToAnsi(query);
-    if (p.bUseEnum)
+    m_pEarlier = m_p.m_bSearchInResults ? m_job.GetSearchResults() : nullptr;
+    if (m_p.bUseEnum)
+        m_result = std::make_unique<ResultStructure>();
+    ChooseProcessor();
+    if (m_p.bUseIndex && !PrepareIndex())
+        return false;
+    if (m_p.bUseClassifier && !PrepareClassifier())
+        return false;
+    if (m_pProcessor)
+        m_pProcessor->BeginWalk(m_p.bUseIndex ? kIndexSizeHint : 0);
+    m_ansiQuery = WideToAnsi(m_p.m_strQuery);
+    if (m_p.bUseEnum)
     {
         // The dialog's pattern kinds are the checker's modes (1 regular
         // expression, 2 wildcards); one it has no mode for finds nothing.
-        r.searchEnum.SetQuery(ansiQuery, p.m_bMatchCase, p.m_bWholeWord,
-                              uint32_t(std::max(p.m_nPatternKind, 0)));
-        r.searchEnum.SetNamesOnly(p.m_bNamesOnly);
+        m_searchEnum.SetQuery(m_ansiQuery, m_p.m_bMatchCase, m_p.m_bWholeWord,
+                              uint32_t(std::max(m_p.m_nPatternKind, 0)));
+        m_searchEnum.SetNamesOnly(m_p.m_bNamesOnly);
     }
+    return true;
+}
 
+void SearchRun::ChooseProcessor()
+{
+    std::vector<IResourceProcessor*> chosen;
+    if (m_p.m_bCRC32)
+        chosen.push_back(&m_crc32);
+    if (m_p.m_bMD5)
+        chosen.push_back(&m_md5);
+    if (m_p.m_bTimeSize)
+        chosen.push_back(&m_timeSize);
+    if (m_p.m_bSize)
+        chosen.push_back(&m_size);
+    if (m_p.m_bSizeCollector)
+        chosen.push_back(&m_sizeCollector);
+    const size_t facts = chosen.size();
+    if (m_p.bUseIndex)
+        chosen.push_back(&m_indexer);
+    if (m_p.bUseEnum)
+        chosen.push_back(&m_searchEnum);
+    if (m_p.bUseClassifier)
+        chosen.push_back(&m_classifier);
+    if (facts > 0 || m_p.bUseCompositeResourceProcessorByDefault || chosen.size() - facts >= 2)
+    {
+        for (IResourceProcessor* child : chosen)
+            m_composite.AddChild(child);
+        m_pProcessor = &m_composite;
+    }
+    else if (chosen.size() == 1)
+        m_pProcessor = chosen[0];
+    else
+        VARKEL_ASSERT(m_p.bUseIndex || m_p.bUseEnum || m_p.bUseClassifier);
+    if (m_pProcessor)
+        m_pProcessor->SetMapperContext(uint32_t(m_p.m_nPhraseMode));
+}
+
+bool SearchRun::PrepareIndex()
+{
+    IndexBuildOptions options;
+    if (!IsSmallSizeText(m_p.m_strIndexType))
+    {
+        options.kind = 4;
+        options.tableSize = 10000019;
+        options.level1Size = 150000000;
+        options.nBits = 2;
+    }
+    options.directoryFile = u"InfoSymbol";
+    options.postingsFile = u"TestAddSymbolOpt";
+    options.blockFile = m_p.m_strIndexTempFileName + u".II";
+    options.runFile = m_p.m_strIndexTempFileName;
+    options.tempFolder = m_p.m_strTempFolder;
+    m_indexer.Init(options);
+    // The writer opens its output when it gets the folder.
+    m_indexer.SetIndex2FileName(u"Index2File.txt");
+    m_indexer.SetIndexFileName(m_p.m_strIndexResultFileName);
+    const WString folder = ResolveJobSaveFolder(m_p.m_strIndexSaveFolder, true);
+    m_strIndexFile = folder;
+    AddTrailingSeparator(m_strIndexFile);
+    m_strIndexFile += m_p.m_strIndexResultFileName;
+    if (!m_indexer.SetIndexPath(folder))
+    {
+        const IndexBuildError& error = m_indexer.GetError();
+        if (error.m_nCode != 0)
+            ShowApiErrorBox(u"index.SetSaveDir", error.m_nCode, folder, m_job.m_hWndMain,
+                            MB_ICONERROR);
+        return false;
+    }
+    m_indexer.SetStopRequest(&m_job.m_stopper);
+    return true;
+}
+
+bool SearchRun::PrepareClassifier()
+{
+    m_classifier.SetIndexKind(IsSmallSizeText(m_p.m_strClassSize) ? 2 : 3);
+    WString folder = ResolveJobSaveFolder(m_p.m_strClassSaveFolder, false);
+    AddTrailingSeparator(folder);
+    errno = 0;
+    if (!CreateFolderPath(folder) && !PathExists(folder))
+    {
+        const int code = errno;
+        if (code != 0)
+            ShowApiErrorBox(u"classifier.SetSaveDir", code, folder, m_job.m_hWndMain, MB_ICONERROR);
+        return false;
+    }
+    m_classifier.SetFolder(folder);
+    m_classifier.SetFileName(m_p.m_strClassResultFileName);
+    return true;
+}
+
+bool SearchRun::SortStartPaths(std::vector<WString> paths)
+{
     // Address ranges are no paths: the folders' normalization would drop
     // them. They are scanned first.
-    if (!copier)
+    if (!m_pCopier)
         SplitFolderListEntries(paths);
     std::vector<WString> ranges;
     std::erase_if(paths,
@@ -553,218 +491,282 @@ void SearcherMain(ThreadInfo* info)
     // A copy's sources are single paths (a name may hold a ';'); one gone
     // since it was chosen is one the copy did not copy.
     std::vector<WString> gone;
-    NormalizeStartFolders(paths, p.m_nDepth == 1, !copier, copier ? &gone : nullptr);
+    NormalizeStartFolders(paths, m_p.m_nDepth == 1, !m_pCopier, m_pCopier ? &gone : nullptr);
     for (const WString& path : gone)
-        copier->SourceGone(path);
-    std::vector<WString> files, streams, indexes, network = ranges, ftpList, http;
-    FoldersByRoot drives;
-    ExpandSearchStartPaths(paths, files, streams, indexes, network, ftpList, http, drives);
+        m_pCopier->SourceGone(path);
+    std::vector<WString> indexes, http;
+    m_network = ranges;
+    ExpandSearchStartPaths(paths, m_files, m_streams, indexes, m_network, m_ftp, http, m_drives);
     paths.insert(paths.begin(), ranges.begin(), ranges.end());
-    if (copyJob)
+    if (m_pCopier)
     {
         // An index file is copied as any file, not searched.
-        files.insert(files.end(), indexes.begin(), indexes.end());
+        m_files.insert(m_files.end(), indexes.begin(), indexes.end());
         indexes.clear();
         // The copier takes single files and streams from the walk of their
         // drive (a share's file from the walk of its share), as it takes
         // folders.
-        for (std::vector<WString>* list : {&files, &streams})
+        for (std::vector<WString>* list : {&m_files, &m_streams})
             for (const WString& path : *list)
-                drives[IsSmbPath(path) ? ShareKeyOf(path) : GetDriveOfPath(path)].push_back(path);
-        files.clear();
-        streams.clear();
+                m_drives[IsSmbPath(path) ? ShareKeyOf(path) : GetDriveOfPath(path)].push_back(path);
+        m_files.clear();
+        m_streams.clear();
     }
-    if (p.m_bIntoArchives)
-        for (const WString& file : files)
+    if (m_p.m_bIntoArchives)
+        for (const WString& file : m_files)
         {
             WString container;
             if (FindContainerFile(file, container))
             {
                 WString ext = GetFileExtension(container);
                 MakeLower(ext);
-                r.registry.RegisterFactory(ext, GetResourceEnum7zFactory());
+                m_walk.m_registry.RegisterFactory(ext, GetResourceEnum7zFactory());
             }
         }
-    const WString description = JoinWithSemicolons(paths);
-    if (p.m_nDepth != -1)
+    m_strDescription = JoinWithSemicolons(paths);
+    if (m_p.m_nDepth != -1)
         for (const WString& path : paths)
         {
             WString lower = path;
             MakeLower(lower);
             if (lower.find(u"system volume information") != WString::npos)
-                r.ntfs.m_nPriority = 10;
+                m_ntfs.m_nPriority = 10;
         }
-    paths.clear();
 
-    if (r.result && !query.empty())
-        r.result->SetUseProbs(true, p.m_nSimilarDelta != 0);
+    if (m_result && !m_p.m_strQuery.empty())
+        m_result->SetUseProbs(true, m_p.m_nSimilarDelta != 0);
     // Rows go to the publisher's feed as they are found, until the walks end.
-    if (r.result && p.m_pFoundFeed)
-        r.result->SetFoundFeed(p.m_pFoundFeed);
+    if (m_result && m_p.m_pFoundFeed)
+        m_result->SetFoundFeed(m_p.m_pFoundFeed);
 
+    bool ok = true;
     if (!indexes.empty())
     {
-        SSearch_N search(uint32_t(p.m_nPhraseMode), p.m_strCharset, p.m_bAddFileNames);
+        SSearch_N search(uint32_t(m_p.m_nPhraseMode), m_p.m_strCharset, m_p.m_bAddFileNames);
         search.Clear();
         search.SetIndexFiles(indexes);
-        search.SetResultHolder(r.result.get());
+        search.SetResultHolder(m_result.get());
         search.MountIndexes();
-        search.SetMaxMissing(uint32_t(p.m_nSimilarDelta));
-        ok = search.Search(ansiQuery);
-        if (ok && r.result)
-            ok = r.result->ApplyFileFilter(r.fileFilter.get());
+        search.SetMaxMissing(uint32_t(m_p.m_nSimilarDelta));
+        ok = search.Search(m_ansiQuery);
+        if (ok && m_result)
+            ok = m_result->ApplyFileFilter(&m_walk.m_fileFilter);
     }
+    return ok;
+}
 
-    r.cacheSize = std::make_unique<ParamCacheSizeI>(ClampCacheSize(p.m_nCacheSize));
-    r.params.Add(r.cacheSize.get());
+bool SearchRun::Walk(bool ok, const std::vector<WString>& ftpFiles)
+{
+    m_cacheSize = std::make_unique<ParamCacheSizeI>(ClampCacheSize(m_p.m_nCacheSize));
+    m_walk.m_params.Add(m_cacheSize.get());
     // A login is asked on whichever thread opens the resource: the job's
     // own stop closes the question.
-    r.login.SetStopCheck([&job] { return job.m_stopper.IsStopSignalled(); });
-    r.params.Add(&r.login);
-    if (copier)
-        r.params.Add(copier);
-    LogSeconds(u"Init Time: ", timer);
+    m_login.SetStopCheck([this] { return m_job.m_stopper.IsStopSignalled(); });
+    m_walk.m_params.Add(&m_login);
+    if (m_pCopier)
+        m_walk.m_params.Add(m_pCopier);
+    LogSeconds(u"Init Time: ", m_timer);
 
-    uint32_t processed = 0;
-    r.tree = CreateIndex2File(uint8_t(processor ? processor->GetBlockSize() : 0));
-    // The walk's tree joins the result before the text search binds to it.
-    const auto bindSearch = [&]
-    {
-        if (!r.treeOwnedByResult && r.result)
-            r.treeOwnedByResult = r.result->AddIndex2File(r.tree);
-        if (p.bUseEnum && r.result)
+    m_pTree = CreateIndex2File(uint8_t(m_pProcessor ? m_pProcessor->GetBlockSize() : 0));
+    if (m_pEarlier)
+        return WalkEarlierResult();
+    for (const auto& [drive, group] : m_drives)
+        if (!ok || !WalkDrive(drive, group))
         {
-            r.searchEnum.SetResultHolder(r.result.get());
-            r.searchEnum.SetFlushPosition(r.result->GetResult());
+            ok = false;
+            break;
         }
-    };
-    if (earlier)
+    if (ok && !(m_files.empty() && m_streams.empty()))
+        ok = WalkSingles();
+    if (ok && !m_network.empty())
+        ScanNetworkPaths();
+    if (ok && !ftpFiles.empty())
+        ok = WalkFtpFiles(ftpFiles);
+    if (ok && !m_ftp.empty())
+        ok = WalkFtpAddresses();
+    return ok;
+}
+
+void SearchRun::BindSearch()
+{
+    if (!m_bTreeOwnedByResult && m_result)
+        m_bTreeOwnedByResult = m_result->AddIndex2File(m_pTree);
+    if (m_p.bUseEnum && m_result)
     {
-        VARKEL_ASSERT(p.bUseEnum && r.result);
-        SearchInResults spider(&r.params);
-        spider.SetResultStructure(earlier);
-        bindSearch();
-        ok = RunSpider(r, spider, processor, job, progress, processed);
-        if (ok && p.bUseEnum)
-            r.searchEnum.FlushResults();
+        m_searchEnum.SetResultHolder(m_result.get());
+        m_searchEnum.SetFlushPosition(m_result->GetResult());
     }
-    else
+}
+
+void SearchRun::Flush()
+{
+    if (m_p.bUseEnum)
+        m_searchEnum.FlushResults();
+}
+
+bool SearchRun::WalkEarlierResult()
+{
+    VARKEL_ASSERT(m_p.bUseEnum && m_result);
+    SearchInResults spider(&m_walk.m_params);
+    spider.SetResultStructure(m_pEarlier);
+    BindSearch();
+    const bool ok = m_walk.RunPart(spider, m_pProcessor, m_pTree, m_p.m_nDepth);
+    if (ok)
+        Flush();
+    return ok;
+}
+
+// False ends the walks of the run; a drive no spider serves is skipped.
+bool SearchRun::WalkDrive(const WString& drive, const std::vector<WString>& group)
+{
+    std::unique_ptr<SpiderProcessor> spider = m_walk.CreateSpider(group);
+    if (!spider)
+        return true;
+    LogLine(u"Scan: " + drive, LOG_INFO);
+    if (m_bFolderSizes && typeid(*spider) == typeid(SpiderProcessor))
+        return WalkSizeFolders(group);
+    BindSearch();
+    if (!m_walk.RunPart(*spider, m_pProcessor, m_pTree, m_p.m_nDepth))
+        return false;
+    Flush();
+    if (m_p.m_bTimeSize)
+        RPTimeSize::SumFolderSizes(m_pTree);
+    if (m_p.m_bSize)
+        RPSize::SumFolderSizes(m_pTree);
+    return true;
+}
+
+// The folder-size job's walk of one mount point's folders: side by side,
+// each into a tree of its own added to the result. A folder that could not
+// be walked is left out (logged by its walk) and the others keep their
+// totals; false only on a stop.
+bool SearchRun::WalkSizeFolders(const std::vector<WString>& folders)
+{
+    FolderSizeWalkSetup setup;
+    setup.filters = &m_walk.m_filters;
+    setup.registry = &m_walk.m_registry;
+    setup.criteria = &m_p.m_fileFilter;
+    setup.charset = m_p.m_strCharset;
+    setup.addFileNames = m_p.m_bAddFileNames;
+    setup.params = &m_walk.m_params;
+    setup.progress = m_pProgress;
+    setup.stop = &m_job.m_stopper;
+    setup.threads = ResolveReadThreads(m_p.m_nReadThreads);
+    FolderSizeWalkResult walked = WalkFolderSizes(folders, setup);
+    if (m_job.m_stopper.IsStopRequested())
+        return false;
+    for (std::unique_ptr<Index2FileBase>& tree : walked.trees)
+        if (m_result && m_result->AddIndex2File(tree.get()))
+            (void)tree.release();
+    uint32_t& processed = m_walk.m_nProcessNum;
+    processed += uint32_t(std::min<uint64_t>(walked.items, cUIMax - processed));
+    return true;
+}
+
+bool SearchRun::WalkSingles()
+{
+    std::vector<WString> single = m_files;
+    single.insert(single.end(), m_streams.begin(), m_streams.end());
+    SearchInResults spider(&m_walk.m_params);
+    if (!spider.SetStartPaths(single))
+        return true;
+    BindSearch();
+    const bool ok = m_walk.RunPart(spider, m_pProcessor, m_pTree, m_p.m_nDepth);
+    if (ok)
+        Flush();
+    return ok;
+}
+
+// The network paths of a search: servers, address ranges and the names of
+// the whole network, scanned by workers of their own that report into the
+// run's processor and tree and walk shares through the run's walk runner.
+void SearchRun::ScanNetworkPaths()
+{
+    BindSearch();
+    CEnumHandler handler;
+    handler.m_nThreadLimit = 50;
+    handler.m_pProcessor = m_pProcessor;
+    handler.m_pIndex2File = m_pTree;
+    handler.m_pRunner = &m_walk;
+    if (m_pProcessor)
+        m_pProcessor->SetIndex2File(m_pTree);
+    LogLine(u"Scan: " + JoinWithSemicolons(m_network), LOG_INFO);
+    RunNetworkScan(handler, m_network, uint32_t(m_p.m_nDepth));
+    Flush();
+}
+
+// A copy's FTP files are looked up one by one: the folder walk would take
+// each for a folder and list it.
+bool SearchRun::WalkFtpFiles(const std::vector<WString>& ftpFiles)
+{
+    std::unique_ptr<SpiderProcessor> spider(m_walk.m_spiders.CreateSpiderProcessor(
+        SearchInFtpResultsFactory::kStartPath, &m_walk.m_params));
+    if (!spider || !spider->SetStartPaths(ftpFiles))
     {
-        for (const auto& [drive, group] : drives)
-        {
-            if (!ok)
-                break;
-            std::unique_ptr<SpiderProcessor> spider(
-                r.spiders.CreateSpiderProcessor(group[0], &r.params));
-            if (!spider || !spider->SetStartPaths(group))
-                continue;
-            LogLine(u"Scan: " + drive, LOG_INFO);
-            if (job.m_nType == threadDetectFolderSize && typeid(*spider) == typeid(SpiderProcessor))
-            {
-                ok = WalkSizeFolders(r, group, job, progress, processed);
-                continue;
-            }
-            bindSearch();
-            ok = RunSpider(r, *spider, processor, job, progress, processed);
-            processed = spider->GetProcessNum();
-            if (!ok)
-                break;
-            if (p.bUseEnum)
-                r.searchEnum.FlushResults();
-            if (p.m_bTimeSize)
-                RPTimeSize::SumFolderSizes(r.tree);
-            if (p.m_bSize)
-                RPSize::SumFolderSizes(r.tree);
-        }
-        std::vector<WString> single = files;
-        single.insert(single.end(), streams.begin(), streams.end());
-        if (ok && !single.empty())
-        {
-            SearchInResults spider(&r.params);
-            if (spider.SetStartPaths(single))
-            {
-                bindSearch();
-                ok = RunSpider(r, spider, processor, job, progress, processed);
-                processed = spider.GetProcessNum();
-                if (ok && p.bUseEnum)
-                    r.searchEnum.FlushResults();
-            }
-        }
-        if (ok && !network.empty())
-        {
-            bindSearch();
-            ScanNetworkPaths(r, network, processor, job, progress);
-            if (p.bUseEnum)
-                r.searchEnum.FlushResults();
-        }
-        // A copy's FTP files are looked up one by one: the folder walk
-        // would take each for a folder and list it.
-        if (ok && !ftpFiles.empty())
-        {
-            std::unique_ptr<SpiderProcessor> spider(
-                r.spiders.CreateSpiderProcessor(SearchInFtpResultsFactory::kStartPath, &r.params));
-            if (spider && spider->SetStartPaths(ftpFiles))
-            {
-                ok = RunSpider(r, *spider, processor, job, progress, processed);
-                processed = spider->GetProcessNum();
-            }
-            else
-                LogLine(u"FTP addresses skipped: " + JoinWithSemicolons(ftpFiles), LOG_INFO);
-        }
-        if (ok && !ftpList.empty())
-        {
-            std::unique_ptr<SpiderProcessor> spider(
-                r.spiders.CreateSpiderProcessor(ftpList[0], &r.params));
-            if (spider && spider->SetStartPaths(ftpList))
-            {
-                bindSearch();
-                ok = RunSpider(r, *spider, processor, job, progress, processed);
-                processed = spider->GetProcessNum();
-                if (ok && p.bUseEnum)
-                    r.searchEnum.FlushResults();
-            }
-            else
-                LogLine(u"FTP addresses skipped: " + JoinWithSemicolons(ftpList), LOG_INFO);
-        }
+        LogLine(u"FTP addresses skipped: " + JoinWithSemicolons(ftpFiles), LOG_INFO);
+        return true;
     }
-    if (r.result)
-        r.result->SetFoundFeed(nullptr);
-    if (job.m_stopper.IsStopRequested())
+    return m_walk.RunPart(*spider, m_pProcessor, m_pTree, m_p.m_nDepth);
+}
+
+bool SearchRun::WalkFtpAddresses()
+{
+    std::unique_ptr<SpiderProcessor> spider = m_walk.CreateSpider(m_ftp);
+    if (!spider)
+    {
+        LogLine(u"FTP addresses skipped: " + JoinWithSemicolons(m_ftp), LOG_INFO);
+        return true;
+    }
+    BindSearch();
+    const bool ok = m_walk.RunPart(*spider, m_pProcessor, m_pTree, m_p.m_nDepth);
+    if (ok)
+        Flush();
+    return ok;
+}
+
+bool SearchRun::EndWalk(bool ok)
+{
+    if (m_result)
+        m_result->SetFoundFeed(nullptr);
+    if (m_job.m_stopper.IsStopRequested())
         ok = false;
-    if (ok && processor)
-        processor->EndWalk();
-    if (copyJob)
-        copyJob->EndCopy(job, ok);
-    if (ok && p.bUseIndex && !r.indexer.Succeeded())
+    if (ok && m_pProcessor)
+        m_pProcessor->EndWalk();
+    return ok;
+}
+
+void SearchRun::Finish(bool ok)
+{
+    if (ok && m_p.bUseIndex && !m_indexer.Succeeded())
         ok = false;
-    if (ok && p.bUseIndex)
+    if (ok && m_p.bUseIndex)
     {
         // The status bar says the build is over and where its file is.
-        LogLine(u"Index saved: " + indexFile, LOG_INFO);
-        progress->SetText(u"Index built: " + indexFile);
+        LogLine(u"Index saved: " + m_strIndexFile, LOG_INFO);
+        m_pProgress->SetText(u"Index built: " + m_strIndexFile);
     }
-    LogLine(u"Process Items: " + UIntToStr(processed), LOG_INFO);
-    job.m_unread = unread.Get();
-    if (job.m_unread.Any())
-        LogLine(u"Not read: " + UInt64ToStr(job.m_unread.files) + u" files, " +
-                    UInt64ToStr(job.m_unread.folders) + u" folders",
+    LogLine(u"Process Items: " + UIntToStr(m_walk.m_nProcessNum), LOG_INFO);
+    m_job.m_unread = m_unread.Get();
+    if (m_job.m_unread.Any())
+        LogLine(u"Not read: " + UInt64ToStr(m_job.m_unread.files) + u" files, " +
+                    UInt64ToStr(m_job.m_unread.folders) + u" folders",
                 LOG_INFO);
-    LogSeconds(u"Process Time: ", timer);
+    LogSeconds(u"Process Time: ", m_timer);
 
-    if (r.result)
+    if (m_result)
     {
-        if (ok && r.result->GetResult() > 1)
+        if (ok && m_result->GetResult() > 1)
         {
-            if (p.m_bRemapIds)
-                r.result->RemapResourceIds();
-            if (p.m_bSortResults)
+            if (m_p.m_bRemapIds)
+                m_result->RemapResourceIds();
+            if (m_p.m_bSortResults)
             {
-                if (!query.empty())
-                    r.result->SortByRank();
-                else if (p.m_nMinDuplicateGroup == 0)
-                    r.result->SortByKindAndName();
+                if (!m_p.m_strQuery.empty())
+                    m_result->SortByRank();
+                else if (m_p.m_nMinDuplicateGroup == 0)
+                    m_result->SortByKindAndName();
                 else
-                    r.result->KeepMD5Groups(uint32_t(p.m_nMinDuplicateGroup));
+                    m_result->KeepMD5Groups(uint32_t(m_p.m_nMinDuplicateGroup));
             }
         }
         // A result without rows still goes to the owner: its head row stands
@@ -772,19 +774,109 @@ void SearcherMain(ThreadInfo* info)
         // keep showing the rows listed before.
         if (ok)
         {
-            r.result->SetSearchPaths(description);
-            job.SetJobResult(r.result.release());
+            m_result->SetSearchPaths(m_strDescription);
+            m_job.SetJobResult(m_result.release());
         }
     }
-    job.m_bSuccess = ok;
-    if (p.m_bSizeCollector)
+    m_job.m_bSuccess = ok;
+    if (m_p.m_bSizeCollector)
     {
-        job.m_nItemCount = r.sizeCollector.GetFiles() + r.sizeCollector.GetFolders();
-        job.m_nTotalSize = r.sizeCollector.GetTotalBytes();
-        LogLine(u"Collected Size: " + UInt64ToStr(job.m_nTotalSize), LOG_INFO);
+        m_job.m_nItemCount = m_sizeCollector.GetFiles() + m_sizeCollector.GetFolders();
+        m_job.m_nTotalSize = m_sizeCollector.GetTotalBytes();
+        LogLine(u"Collected Size: " + UInt64ToStr(m_job.m_nTotalSize), LOG_INFO);
     }
-    LogSeconds(u"Sort/display Time: ", timer);
-    run.reset();
+    LogSeconds(u"Sort/display Time: ", m_timer);
+}
+
+// The index, classification, search, duplicate, listing and count jobs: the
+// parameters choose the processors, every start path is walked.
+void RunSearchJob(ThreadInfo& job, bool folderSizes = false)
+{
+    PerfTimer timer;
+    timer.Start();
+    // What the walks leave out as unreadable, on this thread and the ones
+    // they start.
+    UnreadTally unread;
+    ScopedUnreadTally countUnread(&unread);
+    SearchRun run(job, timer, unread, nullptr, folderSizes);
+    if (!run.Prepare())
+        return;
+    const bool ok = run.Walk(run.SortStartPaths(job.m_params.m_vecPaths));
+    run.Finish(run.EndWalk(ok));
+}
+
+// The folder-size job: as a listing, but the plain folders of each mount
+// point are summed side by side (WalkFolderSizes).
+void RunFolderSizeJob(ThreadInfo& job)
+{
+    RunSearchJob(job, true);
+}
+
+// A copy or move: its start information gives the sources and the copier.
+// The copy starts at once with the plain local items, on every core; the
+// walk takes what they leave, and is set up only when they leave something.
+// The copy finishes after the walk.
+void RunCopyJob(ThreadInfo& job)
+{
+    auto* copyJob = dynamic_cast<ICopyJob*>(job.m_pThreadStartInfo);
+    if (!copyJob)
+    {
+        VARKEL_ASSERT(copyJob != nullptr && "pCopyInfo");
+        return;
+    }
+    PerfTimer timer;
+    timer.Start();
+    UnreadTally unread;
+    ScopedUnreadTally countUnread(&unread);
+    std::vector<WString> paths, ftpFiles;
+    CopyDataI* copier = copyJob->BeginCopy(job, paths, ftpFiles);
+    if (!copier)
+    {
+        copyJob->EndCopy(job, false);
+        job.m_bSuccess = !job.m_stopper.IsStopSignalled();
+        return;
+    }
+    if (paths.empty() && ftpFiles.empty())
+    {
+        const bool ok = !job.m_stopper.IsStopRequested();
+        copyJob->EndCopy(job, ok);
+        job.m_unread = unread.Get();
+        job.m_bSuccess = ok;
+        return;
+    }
+    SearchRun run(job, timer, unread, copier, false);
+    if (!run.Prepare())
+        return;
+    const bool ok = run.EndWalk(run.Walk(run.SortStartPaths(paths), ftpFiles));
+    copyJob->EndCopy(job, ok);
+    run.Finish(ok);
+}
+} // namespace
+
+void SearcherMain(ThreadInfo* info)
+{
+    if (!info)
+    {
+        VARKEL_ASSERT(info != nullptr && "pParam");
+        return;
+    }
+    info->m_bSuccess = false;
+    info->m_nItemCount = 0;
+    info->m_nTotalSize = 0;
+    // Each kind's run is over, and what it owns is gone, before the owner
+    // hears of the end.
+    switch (info->m_nType)
+    {
+    case threadCopy:
+        RunCopyJob(*info);
+        break;
+    case threadDetectFolderSize:
+        RunFolderSizeJob(*info);
+        break;
+    default:
+        RunSearchJob(*info);
+        break;
+    }
     ThreadInfo::NotifyFinished(info);
 }
 

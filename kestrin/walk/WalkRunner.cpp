@@ -97,3 +97,14 @@ bool WalkRunner::RunSpider(SpiderProcessor& spider, IResourceProcessor& processo
     Prepare(spider, tree);
     return Run(spider, processor, sizeHint, depth);
 }
+
+bool WalkRunner::RunPart(SpiderProcessor& spider, IResourceProcessor* processor,
+                         Index2FileBase* tree, int32_t depth)
+{
+    spider.m_pProcessor = processor;
+    spider.m_nProcessNumStart = m_nProcessNum;
+    Prepare(spider, tree);
+    const bool ok = spider.Run(depth);
+    m_nProcessNum = spider.GetProcessNum();
+    return ok;
+}

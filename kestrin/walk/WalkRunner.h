@@ -13,11 +13,14 @@
 // spider factories (the best factory that accepts the group's first path),
 // gives it all of the above, the processor and the tree, and runs the
 // processor's BeginWalk, the spider's Run and EndWalk. RunSpider does the
-// same with a spider the caller built.
+// same with a spider the caller built. A job that walks several groups
+// (each drive, the single files, the network's shares) into one processor
+// begins and ends the processor itself and runs each group with RunPart.
 //
 // The processor is either borrowed (a reference: the caller keeps it and
 // deletes it) or handed over (a unique_ptr: it goes with the spider at the
-// end of the walk). A run is used from one thread.
+// end of the walk). A run is used from one thread at a time (a network
+// scan's share walks take turns under the scan's processor lock).
 #pragma once
 
 #include "base/OperationProgress.h"
@@ -66,6 +69,16 @@ public:
     bool RunSpider(SpiderProcessor& spider, IResourceProcessor& processor, Index2FileBase* tree,
                    uint32_t sizeHint = 0, int32_t depth = -1);
 
+    // The spider of a group of start paths, built by the best factory that
+    // accepts the first one, with the paths set; null when none serves them.
+    std::unique_ptr<SpiderProcessor> CreateSpider(const std::vector<WString>& paths);
+    // One part of a walk whose processor the caller begins and ends: the
+    // spider is set up as Walk sets it up and run. Its count starts at
+    // m_nProcessNum and is left there. The processor may be null: the items
+    // are then recorded only.
+    bool RunPart(SpiderProcessor& spider, IResourceProcessor* processor, Index2FileBase* tree,
+                 int32_t depth = -1);
+
     FiltersManager m_filters;
     ResourceEnumAbstractFactory m_registry;
     SpiderProcessorAbstractFactory m_spiders;
@@ -87,9 +100,10 @@ public:
     // The earlier result that the spider of the start path "SearchResults"
     // walks (borrowed).
     ResultStructure* m_pEarlierResult = nullptr;
+    // The items the parts of the walk have counted so far (RunPart).
+    uint32_t m_nProcessNum = 0;
 
 private:
-    std::unique_ptr<SpiderProcessor> CreateSpider(const std::vector<WString>& paths);
     void Prepare(SpiderProcessor& spider, Index2FileBase* tree);
     bool Run(SpiderProcessor& spider, IResourceProcessor& processor, uint32_t sizeHint,
              int32_t depth);

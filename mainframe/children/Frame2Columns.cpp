@@ -6,6 +6,7 @@
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/DocSearchResults2In1.h"
 #include "mainframe/children/GUI_ExplorerTree.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "platform/Ids.h"
 #include "platform/ui/CmdUI.h"
@@ -22,21 +23,22 @@ IMPLEMENT_DYNCREATE(CFrame2Columns, CMDIChildWnd)
 BEGIN_MESSAGE_MAP(CFrame2Columns, CMDIChildWnd)
 ON_WM_CLOSE()
 ON_WM_DESTROY()
-ON_COMMAND(33208, &CFrame2Columns::OnMoveSplitterLeft)
-ON_COMMAND(33209, &CFrame2Columns::OnMoveSplitterRight)
-ON_COMMAND(33243, &CFrame2Columns::OnSwitchPanel)
-ON_COMMAND(33584, &CFrame2Columns::OnToggleRightPanelOnly)
-ON_COMMAND(33585, &CFrame2Columns::OnToggleLeftPanelOnly)
-ON_COMMAND(33340, &CFrame2Columns::OnDrivesMenu)
-ON_COMMAND(33560, &CFrame2Columns::OnDrivesMenuLeft)
-ON_COMMAND(33561, &CFrame2Columns::OnDrivesMenuRight)
-ON_COMMAND(33595, &CFrame2Columns::OnOpenFocusedFolderInOtherPanel)
-ON_COMMAND_RANGE(59408, 59411, &CFrame2Columns::OnIgnoredCommand)
-ON_COMMAND_RANGE(32957, 32957, &CFrame2Columns::OnIgnoredCommand)
-ON_COMMAND(32958, &CFrame2Columns::OnShowFolderTree)
-ON_COMMAND(32948, &CFrame2Columns::OnShowFileList)
-ON_UPDATE_COMMAND_UI(32958, &CFrame2Columns::OnUpdateShowFolderTree)
-ON_UPDATE_COMMAND_UI(32948, &CFrame2Columns::OnUpdateShowFileList)
+ON_COMMAND(ID_WINDOW_HANDLE_MOVE_SPLITTER_LEFT, &CFrame2Columns::OnMoveSplitterLeft)
+ON_COMMAND(ID_WINDOW_HANDLE_MOVE_SPLITTER_RIGHT, &CFrame2Columns::OnMoveSplitterRight)
+ON_COMMAND(ID_SWITCH_PANEL, &CFrame2Columns::OnSwitchPanel)
+ON_COMMAND(ID_FKEY_CTRL, &CFrame2Columns::OnToggleRightPanelOnly)
+ON_COMMAND(ID_EDIT_BOOKMARKS_TOGGLE_BOOKMARK, &CFrame2Columns::OnToggleLeftPanelOnly)
+ON_COMMAND(ID_LIST_BACKGROUND_MENU, &CFrame2Columns::OnDrivesMenu)
+ON_COMMAND(ID_FKEY_ALT, &CFrame2Columns::OnDrivesMenuLeft)
+ON_COMMAND(ID_TOOLS_FILES_MANAGE_DRIVE_R, &CFrame2Columns::OnDrivesMenuRight)
+ON_COMMAND(ID_FKEY_CTRL_F12, &CFrame2Columns::OnOpenFocusedFolderInOtherPanel)
+ON_COMMAND_RANGE(ID_VIEW_FILES_EXPLORER_VIEW_SMALL_ICON, ID_VIEW_FILES_EXPLORER_VIEW_DETAILS,
+                 &CFrame2Columns::OnIgnoredCommand)
+ON_COMMAND_RANGE(ID_SHOW_FILE_LIST_PANE, ID_SHOW_FILE_LIST_PANE, &CFrame2Columns::OnIgnoredCommand)
+ON_COMMAND(ID_SHOW_FOLDER_TREE, &CFrame2Columns::OnShowFolderTree)
+ON_COMMAND(ID_SHOW_FILE_LIST, &CFrame2Columns::OnShowFileList)
+ON_UPDATE_COMMAND_UI(ID_SHOW_FOLDER_TREE, &CFrame2Columns::OnUpdateShowFolderTree)
+ON_UPDATE_COMMAND_UI(ID_SHOW_FILE_LIST, &CFrame2Columns::OnUpdateShowFileList)
 ON_COMMAND(ID_WINDOW_SPLIT, &CFrame2Columns::OnWindowSplit)
 END_MESSAGE_MAP()
 

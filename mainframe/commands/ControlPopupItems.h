@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/Types.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/WinTypes.h"
 
 #include <cstddef>
@@ -31,10 +32,6 @@ constexpr UINT ID_DRIVE_PLACEHOLDER = 33399;
 constexpr UINT ID_PROJECT_INDEX_MOUNT = 32799;
 constexpr UINT ID_PROJECT_FOLDER_MOUNT = 282;
 constexpr UINT ID_PROJECT_CLASSIFICATOR_MOUNT = 32832;
-constexpr UINT ID_HOT_PATH_FIRST = 33351;
-constexpr UINT ID_HOT_PATH_LAST = 33360;
-constexpr UINT ID_DRIVE_FIRST = 35151;
-constexpr UINT ID_DRIVE_LAST = 35201;
 constexpr size_t kHotPathCount = 10;
 constexpr size_t kDriveIdCount = ID_DRIVE_LAST - ID_DRIVE_FIRST + 1;
 

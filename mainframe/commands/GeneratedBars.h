@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/core/ExternalCommand.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -61,11 +62,9 @@ using FKeyLabelSource = std::function<WString(int key)>;
 std::vector<std::optional<FKeyLabel>> PlanFKeyLabels(size_t controlCount,
                                                      const FKeyLabelSource& source);
 
-// Run-time command ids. Each block holds 51 ids; the views answer only
-// those, so a longer list gets no item past the block.
-constexpr UINT ID_TRANSLATION_FIRST = 35000;
-constexpr UINT ID_EXTERNAL_FIRST = 35051;
-constexpr UINT ID_DRIVE_FIRST = 35151;
+// Run-time command ids (from ID_TRANSLATION_FIRST, ID_EXTERNAL_FIRST and
+// ID_DRIVE_FIRST). Each block holds 51 ids; the views answer only those, so
+// a longer list gets no item past the block.
 constexpr size_t kRunTimeIdBlock = 51;
 
 constexpr UINT ID_LAUNCH_CONSOLE = 33240;

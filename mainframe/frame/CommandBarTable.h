@@ -3,6 +3,7 @@
 // first visibility, and the pictures of the toolbar buttons.
 #pragma once
 
+#include "mainframe/commands/CommandIds.h"
 #include "platform/WinTypes.h"
 
 #include <QIcon>
@@ -39,7 +40,6 @@ constexpr UINT kFunctionKeysBarId = 220;
 // Commands that become controls on a bar rather than buttons.
 constexpr UINT ID_SEARCH_COMBO = 32775;
 constexpr UINT ID_PROJECT_COMBO = 32882;
-constexpr UINT ID_PRIORITY_SLIDER = 32785;
 constexpr UINT ID_PROJECT_POPUP = 155;
 constexpr UINT ID_HOT_PATHS_POPUP = 33313;
 constexpr UINT ID_DRIVE_POPUP = 33398;

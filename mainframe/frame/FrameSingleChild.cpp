@@ -1,13 +1,14 @@
 #include "mainframe/frame/FrameSingleChild.h"
 
 #include "app/ui/PaneViewInterfaces.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/ui/View.h"
 
 IMPLEMENT_DYNCREATE(CFrameSingleChild, CMDIChildWnd)
 
 BEGIN_MESSAGE_MAP(CFrameSingleChild, CMDIChildWnd)
 ON_WM_CREATE()
-ON_COMMAND(33340, &CFrameSingleChild::OnDrivesMenu)
+ON_COMMAND(ID_LIST_BACKGROUND_MENU, &CFrameSingleChild::OnDrivesMenu)
 END_MESSAGE_MAP()
 
 int CFrameSingleChild::OnCreate(LPCREATESTRUCT lpcs)

@@ -189,7 +189,8 @@ public:
     // open; by command the pane also slides out when it is auto-hidden.
     void TogglePane(UINT nPaneId, bool bByCommand = true);
 
-    // Parts of the window filled in piece by piece; an empty one does nothing yet.
+    // Tools > Options (bFlag: the search pages only); true when OK applied
+    // the changes.
     virtual bool ShowOptionsDialog(bool bFlag);
     // Writes the settings file now (settings and window layout), as the
     // user's changes are made, so that a crash loses none of them.

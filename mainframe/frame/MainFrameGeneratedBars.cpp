@@ -1,6 +1,7 @@
 // The main window's timers and the bars whose buttons are made at run time:
 // the function keys relabelled as modifiers and views change, a button per
 // drive, and the launcher buttons of the configured programs.
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/frame/CommandBarTable.h"
 #include "mainframe/frame/MainFrame.h"
 
@@ -22,7 +23,6 @@
 namespace
 {
 constexpr UINT kTimerForcedRelabel = 300;
-constexpr UINT ID_RESTORE_DOCUMENTS = 33245;
 
 uint32_t (*g_modifierReader)() = nullptr;
 std::vector<WString> (*g_driveSource)() = nullptr;

@@ -5,6 +5,7 @@
 
 #include "app/core/ProgramOptions.h"
 #include "base/LogManager.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/MenuResource.h"
 #include "mainframe/ui/MenuBuilder.h"
 #include "platform/ui/DesktopOpen.h"
@@ -20,7 +21,6 @@
 namespace
 {
 constexpr UINT IDR_TRAY_POPUP = 162;
-constexpr UINT ID_TOGGLE_TRAY = 32927;
 
 std::function<std::unique_ptr<ITrayIconHost>()>& HostFactory()
 {
@@ -41,9 +41,9 @@ void RegisterTrayMenu()
         return;
     RegisterMenuResource(
         IDR_TRAY_POPUP,
-        {MenuPopup(u"traypopup", {MenuCommand(ID_TOGGLE_TRAY,
-                                              u"&Minimize / Maximize To Tray...\tWin+F"),
-                                  MenuCommand(57665, u"E&xit")})});
+        {MenuPopup(u"traypopup",
+                   {MenuCommand(ID_TRAY_TOGGLE, u"&Minimize / Maximize To Tray...\tWin+F"),
+                    MenuCommand(57665, u"E&xit")})});
 }
 
 QIcon ProgramIcon()
@@ -121,7 +121,7 @@ LRESULT CMainFrame::OnTrayIconNotify(ITrayIconHost::Event event)
         // The host opens the popup it was given.
         return m_pTrayMenu ? 1 : 0;
     case ITrayIconHost::Event::Click:
-        SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_TOGGLE_TRAY), 0), 0);
+        SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_TRAY_TOGGLE), 0), 0);
         return 1;
     case ITrayIconHost::Event::BalloonClick:
     {

@@ -1,6 +1,7 @@
 #include "mainframe/frame/ViewFindFile.h"
 
 #include "app/ui/PaneViewInterfaces.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/ui/WinApp.h"
 
 #include <QApplication>
@@ -13,8 +14,8 @@ IMPLEMENT_DYNCREATE(CViewFindFile, CView)
 
 BEGIN_MESSAGE_MAP(CViewFindFile, CView)
 ON_WM_CREATE()
-ON_COMMAND(33550, &CViewFindFile::OnFind)
-ON_UPDATE_COMMAND_UI(33550, &CViewFindFile::OnUpdateFind)
+ON_COMMAND(ID_TOOLS_FILES_MANAGE_VIEW, &CViewFindFile::OnFind)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_FILES_MANAGE_VIEW, &CViewFindFile::OnUpdateFind)
 ON_COMMAND_EX(CViewFindFile::kSavePathsCommand, &CViewFindFile::OnSavePaths)
 ON_UPDATE_COMMAND_UI(CViewFindFile::kSavePathsCommand, &CViewFindFile::OnUpdateSavePaths)
 END_MESSAGE_MAP()

@@ -5,15 +5,16 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-void AddOkCancelRow(CDialog* dialog, QBoxLayout* layout)
+OkCancelButtons AddOkCancelRow(CDialog* dialog, QBoxLayout* layout, const char* okName,
+                               const char* cancelName)
 {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
-    ok->setObjectName(QStringLiteral("1"));
+    ok->setObjectName(QString::fromLatin1(okName));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-    cancel->setObjectName(QStringLiteral("2"));
+    cancel->setObjectName(QString::fromLatin1(cancelName));
     cancel->setAutoDefault(false);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -21,4 +22,5 @@ void AddOkCancelRow(CDialog* dialog, QBoxLayout* layout)
     // accept and reject end in the dialog's OnOK and OnCancel.
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->accept(); });
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
+    return {ok, cancel};
 }

@@ -32,14 +32,9 @@
 #include <vector>
 
 class CEnumWorker;
-class FiltersManager;
-class IOperationProgress;
 class IResourceProcessor;
-class IStopEnum;
 class Index2FileBase;
-class ParamsHolder;
-class ResourceEnumAbstractFactory;
-class ResourceFilterI;
+class WalkRunner;
 
 // Whether a host answers at a dotted IPv4 address.
 using EchoProbe = std::function<bool(const WString& address)>;
@@ -79,13 +74,10 @@ public:
 
     IResourceProcessor* m_pProcessor = nullptr;
     Index2FileBase* m_pIndex2File = nullptr;
-    // The walk context of the share walks.
-    ResourceFilterI* m_pFileFilter = nullptr;
-    FiltersManager* m_pFiltersManager = nullptr;
-    ResourceEnumAbstractFactory* m_pResourceEnumAbstractFactory = nullptr;
-    IOperationProgress* m_pProgress = nullptr;
-    IStopEnum* m_pStopEnum = nullptr;
-    ParamsHolder* m_pParams = nullptr;
+    // The job's walk runner: the share walks run through it (one at a
+    // time, under ProcessorLock) and the workers poll its stop. Without one
+    // shares are reported but not walked.
+    WalkRunner* m_pRunner = nullptr;
 
     // How address workers probe a host: EchoHost.
     EchoProbe m_echoProbe;

@@ -8,6 +8,7 @@
 #include "base/Strings.h"
 #include "kestrin/core/IResourceProcessor.h"
 #include "kestrin/walk/SpiderProcessor.h"
+#include "kestrin/walk/WalkRunner.h"
 #include "platform/HostNames.h"
 #include "platform/IcmpEcho.h"
 #include "platform/SmbClient.h"
@@ -145,7 +146,8 @@ void CEnumWorker::Start()
 
 bool CEnumWorker::IsStopRequested() const
 {
-    return m_pHandler && ::IsStopRequested(m_pHandler->m_pStopEnum);
+    return m_pHandler && m_pHandler->m_pRunner &&
+           ::IsStopRequested(m_pHandler->m_pRunner->GetStopEnum());
 }
 
 void CEnumWorker::Finished()
@@ -288,25 +290,18 @@ CEnumerateShareFiles::CEnumerateShareFiles(CEnumHandler* handler, const WString&
 
 void CEnumerateShareFiles::Run()
 {
+    if (WalkRunner* runner = m_pHandler->m_pRunner)
     {
-        SpiderProcessor spider(m_pHandler->m_pParams);
-        spider.m_pFileFilter = m_pHandler->m_pFileFilter;
-        spider.m_pFiltersManager = m_pHandler->m_pFiltersManager;
-        spider.m_pResourceEnumAbstractFactory = m_pHandler->m_pResourceEnumAbstractFactory;
-        spider.m_pProgress = m_pHandler->m_pProgress;
-        spider.m_pStopEnum = m_pHandler->m_pStopEnum;
+        SpiderProcessor spider(&runner->m_params);
         WString path = m_strShare;
         AddBackslashIfMissing(path);
         if (spider.SetStartPaths({path}))
         {
             std::lock_guard<std::mutex> lock(m_pHandler->ProcessorLock());
+            // The processor is the handler's: the spider only borrows it.
             IResourceProcessor* processor = m_pHandler->m_pProcessor;
-            spider.m_pProcessor = processor;
-            spider.SetIndex2File(processor ? processor->GetIndex2File() : nullptr);
-            spider.Run(SpiderDepth(m_nDepth));
-            // The processor is the handler's: the spider neither resets nor
-            // destroys it.
-            spider.m_pProcessor = nullptr;
+            runner->RunPart(spider, processor, processor ? processor->GetIndex2File() : nullptr,
+                            SpiderDepth(m_nDepth));
         }
     }
     Finished();

@@ -3,9 +3,9 @@
 #include "app/core/AppStringTable.h"
 #include "base/AnsiCodePage.h"
 #include "jobs/setup/ui/PropertyTree.h"
+#include "platform/ui/DialogButtons.h"
 #include "viewers/IViewEncodingHandle.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -52,20 +52,10 @@ CEncodingSelectDlg::CEncodingSelectDlg(QWidget* pParent) : CDialog(pParent)
         }
     }
     layout->addWidget(m_pTree, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_pOk = new QPushButton(QStringLiteral("OK"), this);
-    m_pOk->setObjectName(QStringLiteral("ok"));
-    m_pOk->setDefault(true);
-    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_pCancel->setObjectName(QStringLiteral("cancel"));
-    m_pCancel->setAutoDefault(false);
-    buttons->addWidget(m_pOk);
-    buttons->addWidget(m_pCancel);
-    layout->addLayout(buttons);
+    const OkCancelButtons buttons = AddOkCancelRow(this, layout, "ok", "cancel");
+    m_pOk = buttons.ok;
+    m_pCancel = buttons.cancel;
     resize(360, 420);
-    connect(m_pOk, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(m_pTree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { OnItemChosen(item); });
 }

@@ -1,9 +1,9 @@
 #include "viewers/ui/SelectTextFilterDlg.h"
 
 #include "app/core/AppStringTable.h"
+#include "platform/ui/DialogButtons.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,19 +33,9 @@ CSelectTextFilterDlg::CSelectTextFilterDlg(QWidget* pParent) : CDialog(pParent)
     m_pLabel->setBuddy(m_pCombo);
     layout->addWidget(m_pLabel);
     layout->addWidget(m_pCombo);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_pOk = new QPushButton(QStringLiteral("OK"), this);
-    m_pOk->setObjectName(QStringLiteral("ok"));
-    m_pOk->setDefault(true);
-    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_pCancel->setObjectName(QStringLiteral("cancel"));
-    m_pCancel->setAutoDefault(false);
-    buttons->addWidget(m_pOk);
-    buttons->addWidget(m_pCancel);
-    layout->addLayout(buttons);
-    connect(m_pOk, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    const OkCancelButtons buttons = AddOkCancelRow(this, layout, "ok", "cancel");
+    m_pOk = buttons.ok;
+    m_pCancel = buttons.cancel;
 }
 
 bool CSelectTextFilterDlg::OnInitDialog()

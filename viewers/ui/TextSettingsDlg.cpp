@@ -2,6 +2,7 @@
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
+#include "platform/ui/DialogButtons.h"
 #include "viewers/ViewerCommandRules.h"
 #include "viewers/textview/TextViewCore.h"
 #include "viewers/textview/ui/TextView.h"
@@ -91,19 +92,9 @@ CTextSettingsDlg::CTextSettingsDlg(QWidget* pParent) : CDialog(pParent)
                 }
             });
     layout->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_pOk = new QPushButton(QStringLiteral("OK"), this);
-    m_pOk->setObjectName(QStringLiteral("ok"));
-    m_pOk->setDefault(true);
-    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_pCancel->setObjectName(QStringLiteral("cancel"));
-    m_pCancel->setAutoDefault(false);
-    buttons->addWidget(m_pOk);
-    buttons->addWidget(m_pCancel);
-    layout->addLayout(buttons);
-    connect(m_pOk, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    const OkCancelButtons buttons = AddOkCancelRow(this, layout, "ok", "cancel");
+    m_pOk = buttons.ok;
+    m_pCancel = buttons.cancel;
 }
 
 bool CTextSettingsDlg::OnInitDialog()

@@ -1,4 +1,5 @@
 #include "viewers/ui/ViewVarkelViewer.h"
+#include "mainframe/commands/CommandIds.h"
 #include "viewers/ui/ViewFilePic.h"
 
 #include "app/core/AppStringTable.h"
@@ -159,16 +160,17 @@ ON_COMMAND(ID_FILE_SAVE, &CViewVarkelViewer::OnSave)
 ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, &CViewVarkelViewer::OnUpdateSave)
 // The find keys that hand over to the main window's find dialog: F7,
 // Alt+F7, Shift+F3, Shift+F7, Ctrl+F3, Ctrl+F7, Ctrl+Shift+F3, Ctrl+Shift+F7.
-ON_COMMAND_RANGE(33554, 33554, &CViewVarkelViewer::OnFindKey)
-ON_COMMAND_RANGE(33566, 33566, &CViewVarkelViewer::OnFindKey)
-ON_COMMAND_RANGE(33574, 33574, &CViewVarkelViewer::OnFindKey)
-ON_COMMAND_RANGE(33578, 33578, &CViewVarkelViewer::OnFindKey)
-ON_COMMAND_RANGE(33586, 33586, &CViewVarkelViewer::OnFindKey)
-ON_COMMAND_RANGE(33590, 33590, &CViewVarkelViewer::OnFindKey)
-ON_COMMAND_RANGE(33622, 33622, &CViewVarkelViewer::OnFindKey)
-ON_COMMAND_RANGE(33626, 33626, &CViewVarkelViewer::OnFindKey)
-ON_COMMAND(57636, &CViewVarkelViewer::OnFindPanelKey)
-ON_COMMAND(57641, &CViewVarkelViewer::OnReplacePanelKey)
+ON_COMMAND_RANGE(ID_FILE_NEW_FOLDER, ID_FILE_NEW_FOLDER, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(ID_TOOLS_FILES_MANAGE_FIND_FILE, ID_TOOLS_FILES_MANAGE_FIND_FILE,
+                 &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(ID_FKEY_SHIFT_F3, ID_FKEY_SHIFT_F3, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(ID_FKEY_SHIFT_F7, ID_FKEY_SHIFT_F7, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(ID_FKEY_CTRL_F3, ID_FKEY_CTRL_F3, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(ID_FKEY_CTRL_F7, ID_FKEY_CTRL_F7, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(ID_FKEY_CTRL_SHIFT_F3, ID_FKEY_CTRL_SHIFT_F3, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND_RANGE(ID_FKEY_CTRL_SHIFT_F7, ID_FKEY_CTRL_SHIFT_F7, &CViewVarkelViewer::OnFindKey)
+ON_COMMAND(ID_EDIT_FIND_AND_REPLACE_QUICK_FIND, &CViewVarkelViewer::OnFindPanelKey)
+ON_COMMAND(ID_EDIT_REPLACE, &CViewVarkelViewer::OnReplacePanelKey)
 ON_COMMAND(ID_EDIT_COPY, &CViewVarkelViewer::OnEditCopy)
 ON_COMMAND(ID_EDIT_CUT, &CViewVarkelViewer::OnEditCut)
 ON_COMMAND(ID_EDIT_PASTE, &CViewVarkelViewer::OnEditPaste)
@@ -206,10 +208,14 @@ ON_COMMAND(kCmdTextFilterKey, &CViewVarkelViewer::OnSelectTextFilter)
 ON_COMMAND(kCmdPreviousFilter, &CViewVarkelViewer::OnPreviousFilter)
 ON_UPDATE_COMMAND_UI(kCmdNextFilter, &CViewVarkelViewer::OnUpdateFilterStep)
 ON_UPDATE_COMMAND_UI(kCmdPreviousFilter, &CViewVarkelViewer::OnUpdateFilterStep)
-ON_COMMAND_RANGE(33510, 33510, &CViewVarkelViewer::OnTextCase)
-ON_COMMAND_RANGE(33513, 33513, &CViewVarkelViewer::OnTextCase)
-ON_COMMAND_RANGE(33537, 33537, &CViewVarkelViewer::OnTextCase)
-ON_COMMAND_RANGE(33540, 33540, &CViewVarkelViewer::OnTextCase)
+ON_COMMAND_RANGE(ID_EDIT_ADVANCED_TABIFY_SELECTED_LINES, ID_EDIT_ADVANCED_TABIFY_SELECTED_LINES,
+                 &CViewVarkelViewer::OnTextCase)
+ON_COMMAND_RANGE(ID_EDIT_ADVANCED_MAKE_UPPERCASE, ID_EDIT_ADVANCED_MAKE_UPPERCASE,
+                 &CViewVarkelViewer::OnTextCase)
+ON_COMMAND_RANGE(ID_EDIT_ADVANCED_MAKE_LOWERCASE, ID_EDIT_ADVANCED_MAKE_LOWERCASE,
+                 &CViewVarkelViewer::OnTextCase)
+ON_COMMAND_RANGE(ID_EDIT_ADVANCED_UNTABIFY_SELECTED_LINES, ID_EDIT_ADVANCED_UNTABIFY_SELECTED_LINES,
+                 &CViewVarkelViewer::OnTextCase)
 ON_COMMAND_RANGE(kCmdFontPlus, kCmdFontMinus, &CViewVarkelViewer::OnFontSize)
 ON_UPDATE_COMMAND_UI(kCmdFontPlus, &CViewVarkelViewer::OnUpdateFontSize)
 ON_UPDATE_COMMAND_UI(kCmdFontMinus, &CViewVarkelViewer::OnUpdateFontSize)

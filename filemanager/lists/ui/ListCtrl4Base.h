@@ -26,6 +26,7 @@
 #include "filemanager/lists/ItemWorker.h"
 #include "filemanager/lists/ListCtrlCore.h"
 #include "filemanager/lists/ui/HeaderCtrlVrk.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/ui/Wnd.h"
 
 #include <QAbstractTableModel>
@@ -52,7 +53,6 @@ constexpr UINT WM_LIST_OPEN_ITEM = 1026;
 constexpr UINT WM_LIST_FOCUS_CHANGED = 1027;
 constexpr UINT WM_LIST_MODEL_CHANGED = 1028;
 constexpr UINT WM_LIST_COMBO_CHOICES = 33788;
-constexpr UINT ID_SAVE_VIEW_COLUMNS = 33068;
 constexpr UINT NM_LIST_FOCUS_TEXT = 1134;
 constexpr WPARAM LVN_BEGINDRAG = WPARAM(-109);
 

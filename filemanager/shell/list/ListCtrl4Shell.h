@@ -15,12 +15,12 @@
 #include "jobs/core/DetectFolderSizeUpdate.h"
 #include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/walk/CFileFilterInfo.h"
+#include "mainframe/commands/CommandIds.h"
 
 #include <functional>
 
 class QMenu;
 
-constexpr UINT ID_LIST_BACKGROUND_MENU = 33340;
 // More selected rows than this are let go before a context menu.
 constexpr uint64_t kMaxContextMenuRows = 1000;
 

@@ -4,6 +4,7 @@
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "filemanager/tree/ui/ShellTreeCtrl.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/WinApp.h"
@@ -18,12 +19,12 @@ IMPLEMENT_DYNCREATE(CViewExplorerTree, CView)
 
 BEGIN_MESSAGE_MAP(CViewExplorerTree, CView)
 ON_WM_CREATE()
-ON_COMMAND(33019, &CViewExplorerTree::OnCollapseAll)
-ON_UPDATE_COMMAND_UI(33019, &CViewExplorerTree::OnUpdateCollapseAll)
-ON_COMMAND(33020, &CViewExplorerTree::OnSynchronize)
-ON_UPDATE_COMMAND_UI(33020, &CViewExplorerTree::OnUpdateSynchronize)
-ON_COMMAND(33079, &CViewExplorerTree::OnShowAllFiles)
-ON_UPDATE_COMMAND_UI(33079, &CViewExplorerTree::OnUpdateShowAllFiles)
+ON_COMMAND(ID_TREE_COLLAPSE_ALL, &CViewExplorerTree::OnCollapseAll)
+ON_UPDATE_COMMAND_UI(ID_TREE_COLLAPSE_ALL, &CViewExplorerTree::OnUpdateCollapseAll)
+ON_COMMAND(ID_TREE_SYNCHRONIZE, &CViewExplorerTree::OnSynchronize)
+ON_UPDATE_COMMAND_UI(ID_TREE_SYNCHRONIZE, &CViewExplorerTree::OnUpdateSynchronize)
+ON_COMMAND(ID_TREE_SHOW_ALL_FILES, &CViewExplorerTree::OnShowAllFiles)
+ON_UPDATE_COMMAND_UI(ID_TREE_SHOW_ALL_FILES, &CViewExplorerTree::OnUpdateShowAllFiles)
 END_MESSAGE_MAP()
 
 namespace

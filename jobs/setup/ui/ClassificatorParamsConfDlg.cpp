@@ -4,7 +4,6 @@
 #include "app/core/ProgramOptions.h"
 #include "jobs/setup/ui/FileFilterPage.h"
 #include "jobs/setup/ui/HolderListBox.h"
-#include "jobs/setup/ui/PropertyGridCustomItem.h"
 #include "jobs/setup/ui/PropertyGridEx.h"
 #include "jobs/setup/ui/PropertyTree.h"
 #include "mainframe/ui/ExtentionIconManager.h"
@@ -18,11 +17,6 @@ std::function<std::shared_ptr<IconImageManager>()>
 
 namespace
 {
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
 WString Text(uint32_t id, const WChar* key)
 {
     return CAppStringTable::GetInstance().GetString(id, key);
@@ -41,26 +35,12 @@ bool CClassificatorParamsConfDlg::OnInitDialog()
 {
     if (!m_pOptions)
         m_pOptions = &CProgramOptions::GetInstance();
-    CPropertyTree* tree = GetPageTree();
-    QTreeWidgetItem* collection = tree->InsertItem(Text(202, u"IDS_COLLECTION_CONFIGURATION"));
-    CreateParamsFoldersList(*this, collection, m_pRecord->m_vecFolders);
-    CreateParamsFilesList(*this, collection, m_pRecord->m_vecObjects);
-    collection->setExpanded(true);
-
-    QTreeWidgetItem* common = tree->InsertItem(Text(203, u"IDS_COMMON_PROPERTIES"));
-    CreateGeneralPage(common);
-    if (!m_pOptions->m_bSearchUseCommonExtFilter)
-        CreateTypesPage(common);
-    CreateFilesPage(common);
-    common->setExpanded(true);
-
-    tree->ShowPage(GetFoldersHolder());
-    tree->setCurrentItem(GetFoldersItem());
-
-    setWindowTitle(Q(Text(242, u"IDS_CLASSIFICATOR_OPTIONS_NEW")));
-    GetOkButton()->setText(Q(Text(239, u"IDS_CLASSIFICATOR_OPTIONS_BTN_OK")));
-    GetCancelButton()->setText(Q(Text(240, u"IDS_CLASSIFICATOR_OPTIONS_BTN_CANCEL")));
-    GetCreateButton()->setText(Q(Text(293, u"IDS_CLASSIFICATOR_OPTIONS_BTN_CREATE")));
+    BuildPages(m_pRecord->m_vecFolders, m_pRecord->m_vecObjects,
+               !m_pOptions->m_bSearchUseCommonExtFilter,
+               {Text(242, u"IDS_CLASSIFICATOR_OPTIONS_NEW"),
+                Text(239, u"IDS_CLASSIFICATOR_OPTIONS_BTN_OK"),
+                Text(240, u"IDS_CLASSIFICATOR_OPTIONS_BTN_CANCEL"),
+                Text(293, u"IDS_CLASSIFICATOR_OPTIONS_BTN_CREATE")});
     m_bCreate = false;
     return true;
 }
@@ -68,30 +48,17 @@ bool CClassificatorParamsConfDlg::OnInitDialog()
 void CClassificatorParamsConfDlg::CreateGeneralPage(QTreeWidgetItem* pParent)
 {
     CClassificatorParamsInfo& record = *m_pRecord;
-    m_pGeneral = new CPropertyGridEx(GetPageArea());
-    m_pGeneral->setObjectName(QStringLiteral("GeneralPage"));
-    m_pGeneral->SetDlgCtrlID(0);
-    CPropertyGridItem* parameters = m_pGeneral->AddCategory(Text(238, u"IDS_CLASSIFICATOR_OPTIONS"));
-    CPropertyGridItem* type = parameters->AddChildItem(new CPropertyGridItem(
-        Text(241, u"IDS_CLASSIFICATOR_TYPE"), record.m_strClassType, &record.m_strClassType));
-    type->GetConstraints() = {Text(210, u"IDS_SMALL"), Text(211, u"IDS_BIG")};
-    type->SetFlags(PGI_HAS_COMBO_BUTTON);
-    AddCharsetRow(parameters, Text(212, u"IDS_DEFAULT_CHARSET"), record.m_strEncoding);
+    CPropertyGridItem* parameters = CreateGeneralGrid(
+        m_pGeneral, Text(238, u"IDS_CLASSIFICATOR_OPTIONS"), Text(241, u"IDS_CLASSIFICATOR_TYPE"),
+        record.m_strClassType, record.m_strEncoding);
     parameters->AddChildItem(new CPropertyGridItemBool(
         Text(244, u"IDS_ADD_FILE_NAME_CLASS"), record.m_bAddFileNameTo != 0,
         &record.m_bAddFileNameTo));
 
-    CPropertyGridItem* classFiles = m_pGeneral->AddCategory(Text(245, u"IDS_CLASS"));
-    classFiles->AddChildItem(new CPropertyGridItem(Text(246, u"IDS_CLASS_FILE_NAME"),
-                                                   record.m_strResultFileName,
-                                                   &record.m_strResultFileName));
-    classFiles
-        ->AddChildItem(new CPropertyGridItem(Text(218, u"IDS_TEMP_FILE_NAME"),
-                                             record.m_strTempFileName, &record.m_strTempFileName))
-        ->SetReadOnly(true);
-    classFiles->AddChildItem(new CPropertyGridCustomItem(
-        CPropertyGridCustomItem::kFolder, Text(247, u"IDS_SAVE_CLASS_FOLDER"),
-        record.m_strSaveIndexFolder, &record.m_strSaveIndexFolder));
+    CPropertyGridItem* classFiles = AddOutputFileCategory(
+        m_pGeneral, Text(245, u"IDS_CLASS"), Text(246, u"IDS_CLASS_FILE_NAME"),
+        Text(247, u"IDS_SAVE_CLASS_FOLDER"), record.m_strResultFileName, record.m_strTempFileName,
+        record.m_strSaveIndexFolder);
     parameters->Expand();
     classFiles->Expand();
     AddPage(Text(197, u"IDS_GENERAL"), pParent, m_pGeneral, true);

@@ -49,9 +49,9 @@ protected:
     void OnCreateButton() override;
 
 private:
-    void CreateGeneralPage(QTreeWidgetItem* pParent);
-    void CreateTypesPage(QTreeWidgetItem* pParent);
-    void CreateFilesPage(QTreeWidgetItem* pParent);
+    void CreateGeneralPage(QTreeWidgetItem* pParent) override;
+    void CreateTypesPage(QTreeWidgetItem* pParent) override;
+    void CreateFilesPage(QTreeWidgetItem* pParent) override;
 
     std::unique_ptr<CClassificatorParamsInfo> m_pRecord;
     CProgramOptions* m_pOptions = nullptr;

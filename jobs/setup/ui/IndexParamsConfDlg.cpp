@@ -4,7 +4,6 @@
 #include "app/core/ProgramOptions.h"
 #include "jobs/setup/ui/FileFilterPage.h"
 #include "jobs/setup/ui/HolderListBox.h"
-#include "jobs/setup/ui/PropertyGridCustomItem.h"
 #include "jobs/setup/ui/PropertyGridEx.h"
 #include "jobs/setup/ui/PropertyTree.h"
 #include "mainframe/ui/ExtentionIconManager.h"
@@ -21,11 +20,6 @@ std::function<std::shared_ptr<IconImageManager>()> CIndexParamsConfDlg::s_imageM
 
 namespace
 {
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
 WString Text(uint32_t id, const WChar* key)
 {
     return CAppStringTable::GetInstance().GetString(id, key);
@@ -62,26 +56,12 @@ bool CIndexParamsConfDlg::OnInitDialog()
     if (!m_pOptions)
         m_pOptions = &CProgramOptions::GetInstance();
     setWindowIcon(QApplication::windowIcon());
-    CPropertyTree* tree = GetPageTree();
-    QTreeWidgetItem* collection = tree->InsertItem(Text(202, u"IDS_COLLECTION_CONFIGURATION"));
-    CreateParamsFoldersList(*this, collection, m_pRecord->m_vecFolders);
-    CreateParamsFilesList(*this, collection, m_pRecord->m_vecObjects);
-    collection->setExpanded(true);
-
-    QTreeWidgetItem* common = tree->InsertItem(Text(203, u"IDS_COMMON_PROPERTIES"));
-    CreateGeneralPage(common);
-    if (!m_pOptions->m_bSearchUseCommonExtFilter)
-        CreateTypesPage(common);
-    CreateFilesPage(common);
-    common->setExpanded(true);
-
-    tree->ShowPage(GetFoldersHolder());
-    tree->setCurrentItem(GetFoldersItem());
-
-    setWindowTitle(Q(TextDef(u"IDD_INDEX_OPTIONS", u"New Index Parameters")));
-    GetOkButton()->setText(Q(TextDef(u"IDD_INDEX_OPTIONS_BTN_OK", u"OK")));
-    GetCancelButton()->setText(Q(TextDef(u"IDD_INDEX_OPTIONS_BTN_CANCEL", u"Cancel")));
-    GetCreateButton()->setText(Q(TextDef(u"IDD_INDEX_OPTIONS_BTN_CREATE", u"Create new index")));
+    BuildPages(m_pRecord->m_vecFolders, m_pRecord->m_vecObjects,
+               !m_pOptions->m_bSearchUseCommonExtFilter,
+               {TextDef(u"IDD_INDEX_OPTIONS", u"New Index Parameters"),
+                TextDef(u"IDD_INDEX_OPTIONS_BTN_OK", u"OK"),
+                TextDef(u"IDD_INDEX_OPTIONS_BTN_CANCEL", u"Cancel"),
+                TextDef(u"IDD_INDEX_OPTIONS_BTN_CREATE", u"Create new index")});
     m_bCreate = false;
     return true;
 }
@@ -89,15 +69,9 @@ bool CIndexParamsConfDlg::OnInitDialog()
 void CIndexParamsConfDlg::CreateGeneralPage(QTreeWidgetItem* pParent)
 {
     CIndexParamsInfo& record = *m_pRecord;
-    m_pGeneral = new CPropertyGridEx(GetPageArea());
-    m_pGeneral->setObjectName(QStringLiteral("GeneralPage"));
-    m_pGeneral->SetDlgCtrlID(0);
-    CPropertyGridItem* options = m_pGeneral->AddCategory(Text(208, u"IDS_INDEX_OPTIONS"));
-    CPropertyGridItem* type = options->AddChildItem(new CPropertyGridItem(
-        Text(209, u"IDS_INDEX_TYPE"), record.m_strIndexType, &record.m_strIndexType));
-    type->GetConstraints() = {Text(210, u"IDS_SMALL"), Text(211, u"IDS_BIG")};
-    type->SetFlags(PGI_HAS_COMBO_BUTTON);
-    AddCharsetRow(options, Text(212, u"IDS_DEFAULT_CHARSET"), record.m_strEncoding);
+    CPropertyGridItem* options =
+        CreateGeneralGrid(m_pGeneral, Text(208, u"IDS_INDEX_OPTIONS"), Text(209, u"IDS_INDEX_TYPE"),
+                          record.m_strIndexType, record.m_strEncoding);
     struct Check
     {
         uint32_t id;
@@ -115,17 +89,10 @@ void CIndexParamsConfDlg::CreateGeneralPage(QTreeWidgetItem* pParent)
         options->AddChildItem(
             new CPropertyGridItemBool(Text(check.id, check.key), *check.field != 0, check.field));
 
-    CPropertyGridItem* index = m_pGeneral->AddCategory(Text(216, u"IDS_INDEX"));
-    index->AddChildItem(new CPropertyGridItem(Text(217, u"IDS_INDEX_FILE_NAME"),
-                                              record.m_strResultFileName,
-                                              &record.m_strResultFileName));
-    index
-        ->AddChildItem(new CPropertyGridItem(Text(218, u"IDS_TEMP_FILE_NAME"),
-                                             record.m_strTempFileName, &record.m_strTempFileName))
-        ->SetReadOnly(true);
-    index->AddChildItem(new CPropertyGridCustomItem(
-        CPropertyGridCustomItem::kFolder, Text(219, u"IDS_SAVE_INDEX_FOLDER"),
-        record.m_strSaveIndexFolder, &record.m_strSaveIndexFolder));
+    CPropertyGridItem* index = AddOutputFileCategory(
+        m_pGeneral, Text(216, u"IDS_INDEX"), Text(217, u"IDS_INDEX_FILE_NAME"),
+        Text(219, u"IDS_SAVE_INDEX_FOLDER"), record.m_strResultFileName, record.m_strTempFileName,
+        record.m_strSaveIndexFolder);
     options->Expand();
     index->Expand();
     AddPage(Text(197, u"IDS_GENERAL"), pParent, m_pGeneral, true);

@@ -58,9 +58,9 @@ protected:
     void OnCreateButton() override;
 
 private:
-    void CreateGeneralPage(QTreeWidgetItem* pParent);
-    void CreateTypesPage(QTreeWidgetItem* pParent);
-    void CreateFilesPage(QTreeWidgetItem* pParent);
+    void CreateGeneralPage(QTreeWidgetItem* pParent) override;
+    void CreateTypesPage(QTreeWidgetItem* pParent) override;
+    void CreateFilesPage(QTreeWidgetItem* pParent) override;
     // A row changed: its entry takes the value and every row that edits the
     // same entry ("*" and the extensions that share it) shows it.
     void OnSharedRowChanged(CPropertyGridItem* pItem);

@@ -7,6 +7,7 @@
 #include "jobs/model/ExtensionsManager.h"
 #include "jobs/setup/ui/DialogButtons.h"
 #include "jobs/setup/ui/HolderListBox.h"
+#include "jobs/setup/ui/PropertyGridCustomItem.h"
 #include "jobs/setup/ui/PropertyGridEx.h"
 #include "jobs/setup/ui/PropertyTree.h"
 #include "kestrin/filters/FiltersManager.h"
@@ -173,6 +174,67 @@ CPropertyGridEx* CreateTypeFilterGrid(
     for (const auto& [name, heading] : headings)
         heading->Expand();
     return grid;
+}
+
+void CParamsPagesDlg::BuildPages(const std::vector<WString>& folders,
+                                 const std::vector<WString>& files, bool withTypes,
+                                 const PageTexts& texts)
+{
+    CAppStringTable& strings = CAppStringTable::GetInstance();
+    QTreeWidgetItem* collection =
+        m_pTree->InsertItem(strings.GetString(202, u"IDS_COLLECTION_CONFIGURATION"));
+    CreateParamsFoldersList(*this, collection, folders);
+    CreateParamsFilesList(*this, collection, files);
+    collection->setExpanded(true);
+
+    QTreeWidgetItem* common = m_pTree->InsertItem(strings.GetString(203, u"IDS_COMMON_PROPERTIES"));
+    CreateGeneralPage(common);
+    if (withTypes)
+        CreateTypesPage(common);
+    CreateFilesPage(common);
+    common->setExpanded(true);
+
+    m_pTree->ShowPage(m_pFoldersHolder);
+    m_pTree->setCurrentItem(m_pFoldersItem);
+
+    setWindowTitle(QString::fromStdU16String(texts.title));
+    m_pOk->setText(QString::fromStdU16String(texts.ok));
+    m_pCancel->setText(QString::fromStdU16String(texts.cancel));
+    m_pCreate->setText(QString::fromStdU16String(texts.create));
+}
+
+CPropertyGridItem* CParamsPagesDlg::CreateGeneralGrid(CPropertyGridEx*& pGrid, const WString& title,
+                                                      const WString& typeCaption, WString& type,
+                                                      WString& charset)
+{
+    CAppStringTable& strings = CAppStringTable::GetInstance();
+    pGrid = new CPropertyGridEx(m_pPageArea);
+    pGrid->setObjectName(QStringLiteral("GeneralPage"));
+    pGrid->SetDlgCtrlID(0);
+    CPropertyGridItem* category = pGrid->AddCategory(title);
+    CPropertyGridItem* kind =
+        category->AddChildItem(new CPropertyGridItem(typeCaption, type, &type));
+    kind->GetConstraints() = {strings.GetString(210, u"IDS_SMALL"),
+                              strings.GetString(211, u"IDS_BIG")};
+    kind->SetFlags(PGI_HAS_COMBO_BUTTON);
+    AddCharsetRow(category, strings.GetString(212, u"IDS_DEFAULT_CHARSET"), charset);
+    return category;
+}
+
+CPropertyGridItem* AddOutputFileCategory(CPropertyGridEx* pGrid, const WString& title,
+                                         const WString& nameCaption, const WString& folderCaption,
+                                         WString& fileName, WString& tempName, WString& folder)
+{
+    CPropertyGridItem* category = pGrid->AddCategory(title);
+    category->AddChildItem(new CPropertyGridItem(nameCaption, fileName, &fileName));
+    category
+        ->AddChildItem(new CPropertyGridItem(
+            CAppStringTable::GetInstance().GetString(218, u"IDS_TEMP_FILE_NAME"), tempName,
+            &tempName))
+        ->SetReadOnly(true);
+    category->AddChildItem(new CPropertyGridCustomItem(CPropertyGridCustomItem::kFolder,
+                                                       folderCaption, folder, &folder));
+    return category;
 }
 
 CPropertyGridItem* AddCharsetRow(CPropertyGridItem* pCategory, const WString& caption,

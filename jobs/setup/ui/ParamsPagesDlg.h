@@ -58,6 +58,27 @@ protected:
     // The "create" button; the base ignores it.
     virtual void OnCreateButton() {}
 
+    // The pages both dialogs show, built in OnInitDialog: "Collection
+    // Configuration" with the folders and files lists, "Common Properties"
+    // with the general page, the types page (unless withTypes is false) and
+    // the files page; the folders page is shown. Then the dialog's title and
+    // the buttons' texts.
+    struct PageTexts
+    {
+        WString title, ok, cancel, create;
+    };
+    void BuildPages(const std::vector<WString>& folders, const std::vector<WString>& files,
+                    bool withTypes, const PageTexts& texts);
+    virtual void CreateGeneralPage(QTreeWidgetItem*) {}
+    virtual void CreateTypesPage(QTreeWidgetItem*) {}
+    virtual void CreateFilesPage(QTreeWidgetItem*) {}
+    // The general page's grid (control 0, "GeneralPage") in the page area,
+    // with its first category: the size kind (small or big) and the default
+    // charset. Answers the category.
+    CPropertyGridItem* CreateGeneralGrid(CPropertyGridEx*& pGrid, const WString& title,
+                                         const WString& typeCaption, WString& type,
+                                         WString& charset);
+
 private:
     friend bool CreateParamsFoldersList(CParamsPagesDlg&, QTreeWidgetItem*,
                                         const std::vector<WString>&);
@@ -90,6 +111,11 @@ std::vector<WString> ReadParamsList(CHolderListBoxEx* pHolder);
 // code pages the index and classification jobs read.
 CPropertyGridItem* AddCharsetRow(CPropertyGridItem* pCategory, const WString& caption,
                                  WString& field);
+// The category of a job's output file under the grid: the file's name, the
+// temporary file's name (read only) and the folder it is saved in.
+CPropertyGridItem* AddOutputFileCategory(CPropertyGridEx* pGrid, const WString& title,
+                                         const WString& nameCaption, const WString& folderCaption,
+                                         WString& fileName, WString& tempName, WString& folder);
 // The "Filter for Types" grid (control 1, "TypesPage") in the dialog's page
 // area, not yet a page: a heading per category, under it a row per
 // extension (BuildTypeFilterRows over the program's tables under the rules)

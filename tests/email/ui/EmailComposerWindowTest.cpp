@@ -8,14 +8,15 @@
 #include "email/ui/EmailsConfiguration.h"
 #include "email/ui/EmailsSend2Dlg.h"
 #include "filemanager/lists/ui/ListCtrl4Table.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/frame/MainFrame.h"
+#include "platform/Ids.h"
+#include "platform/TlsSocket.h"
 #include "platform/Utf8.h"
 #include "platform/ui/MDIWnd.h"
 #include "platform/ui/QtErrorPrompt.h"
 #include "platform/ui/WinApp.h"
 #include "table/view/ViewTableViewer.h"
-#include "platform/Ids.h"
-#include "platform/TlsSocket.h"
 #include "tests/harness/QtTestHarness.h"
 #include "tests/support/Command.h"
 #include "tests/support/SmtpServer.h"
@@ -174,7 +175,7 @@ protected:
     // E-mails > New Email, as the menu sends it; the new window's view.
     CEmailsSend2Dlg* NewEmail()
     {
-        m_pFrame->SendMessage(WM_COMMAND, 33654, 0);
+        m_pFrame->SendMessage(WM_COMMAND, ID_TOOLS_EMAILS_NEW_EMAIL, 0);
         QCoreApplication::processEvents();
         CMDIChildWnd* child = m_pFrame->MDIGetActive();
         auto* view = child ? dynamic_cast<CEmailsSend2Dlg*>(child->GetActiveView()) : nullptr;

@@ -6,6 +6,7 @@
 #include "base/ErrorPrompt.h"
 #include "base/FilePaths.h"
 #include "kestrin/results/ResultStructure.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/Utf8.h"
 #include "platform/VirtualKeys.h"
 
@@ -187,12 +188,12 @@ TEST_F(OpenItem, StepIntoCommandNavigatesIntoADocument)
     ASSERT_TRUE(ListFolder(m_tree.Path("d")));
     m_main.relist = false;
     m_panel->SetFocusedItemNumber(RowOf("f.txt"));
-    m_panel->SendMessage(WM_COMMAND, 33363);
+    m_panel->SendMessage(WM_COMMAND, ID_TOOLS_FILES_MANAGE_STEP_INTO);
     ASSERT_EQ(m_main.paths1127.size(), 2u);
     EXPECT_EQ(WideToUtf8(m_main.paths1127.back()), m_tree.Path("d/f.txt"));
     EXPECT_TRUE(m_launched.empty());
     // The plain open command shell-opens it.
-    m_panel->SendMessage(WM_COMMAND, 33250);
+    m_panel->SendMessage(WM_COMMAND, ID_OPEN_FOCUSED_ALT);
     ASSERT_EQ(m_launched.size(), 1u);
     EXPECT_EQ(WideToUtf8(m_launched[0].path), m_tree.Path("d/f.txt"));
 }

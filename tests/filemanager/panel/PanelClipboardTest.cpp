@@ -9,6 +9,7 @@
 #include "filemanager/operations/FileOperationSeams.h"
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/Utf8.h"
 #include "platform/ui/UiHelpers.h"
 #include "tests/jobs/core/JobFakes.h"
@@ -123,7 +124,7 @@ TEST_F(PanelClipboard, CopyAndCutThenPasteCopiesByteExactAndSourcesStay)
         ASSERT_TRUE(ListFolder(m_tree.Path(c.target)));
         FocusList();
         const uint64_t before = m_doc->m_nJobId;
-        ASSERT_TRUE(Command(57637));
+        ASSERT_TRUE(Command(ID_EDIT_PASTE));
         ASSERT_TRUE(WaitJob(before));
         for (const std::string& name : kHostile)
         {
@@ -145,7 +146,7 @@ TEST_F(PanelClipboard, TooManyRowsLeaveTheClipboardAndEditsTakeTheirOwnCommands)
     FocusList();
     SetClipboardText(u"kept");
     AssertCatcher asserts;
-    ASSERT_TRUE(Command(57634));
+    ASSERT_TRUE(Command(ID_EDIT_COPY));
     EXPECT_EQ(GetClipboardText(), u"kept");
     EXPECT_TRUE(asserts.Saw(" 0")) << "the refusal is logged";
 
@@ -158,7 +159,7 @@ TEST_F(PanelClipboard, TooManyRowsLeaveTheClipboardAndEditsTakeTheirOwnCommands)
     QApplication::processEvents();
     SetClipboardText(u"f1000");
     const uint64_t before = m_doc->m_nJobId;
-    ASSERT_TRUE(Command(57637));
+    ASSERT_TRUE(Command(ID_EDIT_PASTE));
     EXPECT_EQ(edit->text(), "f1000");
     EXPECT_EQ(m_doc->m_nJobId, before) << "no files were pasted";
 }
@@ -172,14 +173,14 @@ TEST_F(PanelClipboard, CopyPathsJoinsAtMostAHundredPaths)
     ASSERT_TRUE(ListFolder(m_tree.Path("d")));
     const uint32_t first = uint32_t(RowOf("f1000"));
     List()->SetSelectedBlocks({{first, first + 150}});
-    ASSERT_TRUE(Command(33366));
+    ASSERT_TRUE(Command(ID_EDIT_COPY_PATH));
     const std::string text = WideToUtf8(GetClipboardText());
     EXPECT_EQ(std::count(text.begin(), text.end(), ';'), 99);
     EXPECT_EQ(text.substr(0, m_tree.Path("d/f1000;").size()), m_tree.Path("d/f1000;"));
     EXPECT_EQ(text.substr(text.size() - 6), "/f1099") << "no trailing ';'";
 
     Select({"..", "f1001"});
-    ASSERT_TRUE(Command(33366));
+    ASSERT_TRUE(Command(ID_EDIT_COPY_PATH));
     EXPECT_EQ(WideToUtf8(GetClipboardText()), m_tree.Path("d"));
 }
 

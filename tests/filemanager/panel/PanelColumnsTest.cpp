@@ -4,6 +4,7 @@
 #include "app/core/ProgramOptions.h"
 #include "filemanager/lists/ui/ColumnFilterPrompt.h"
 #include "jobs/find/ui/ColumnFilterDlg.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/Utf8.h"
 
 #include <QApplication>
@@ -90,7 +91,7 @@ TEST_F(PanelColumns, DraggingTheThirdColumnFirstSwapsBothMaps)
     UseColumns(m_panel, {Column(304, 0, true), Column(158, 1, true), Column(305, 2, true)});
     CHeaderCtrlVrk* header = List()->GetHeader();
     header->moveSection(2, 0);
-    m_panel->SendMessage(WM_COMMAND, 33068);
+    m_panel->SendMessage(WM_COMMAND, ID_SAVE_VIEW_COLUMNS);
     const ColumnMap& columns = Model()->GetColumns();
     EXPECT_EQ(columns.at(305).m_nPosition, 0);
     EXPECT_EQ(columns.at(304).m_nPosition, 1);
@@ -119,7 +120,7 @@ TEST_F(PanelColumns, FilterKeysEditTheRightColumnsFilter)
         all.push_back(Column(id, position++, true));
     UseColumns(m_panel, all);
     // Ctrl+0 is the tenth column.
-    m_panel->SendMessage(WM_COMMAND, 33225);
+    m_panel->SendMessage(WM_COMMAND, ID_COLUMN_FILTER_LAST);
     EXPECT_TRUE(List()->IsFilterBarShown());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return QApplication::focusWidget() == List()->GetHeader()->GetFilterEdit(9); },
@@ -127,7 +128,7 @@ TEST_F(PanelColumns, FilterKeysEditTheRightColumnsFilter)
 
     UseColumns(m_panel, {Column(304, 0, true), Column(158, 1, true), Column(305, 2, true)});
     // Ctrl+5 with three columns: the first one's.
-    m_panel->SendMessage(WM_COMMAND, 33220);
+    m_panel->SendMessage(WM_COMMAND, ID_COLUMN_FILTER_FIRST + 4);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return QApplication::focusWidget() == List()->GetHeader()->GetFilterEdit(0); },
         30000));
@@ -167,8 +168,8 @@ TEST_F(PanelColumns, ViewModeAndFilterBarAreReadAtCreationAndWrittenOnClose)
     EXPECT_EQ(m_panel->GetViewModeName(), u"List");
     EXPECT_FALSE(List()->IsFilterBarShown());
 
-    m_panel->SendMessage(WM_COMMAND, 59409);
-    m_panel->SendMessage(WM_COMMAND, 33078);
+    m_panel->SendMessage(WM_COMMAND, ID_VIEW_FILES_EXPLORER_VIEW_LARGE_ICON);
+    m_panel->SendMessage(WM_COMMAND, ID_VIEW_FILTERBAR);
     EXPECT_TRUE(List()->IsFilterBarShown());
     m_panel->DestroyWindow();
     EXPECT_EQ(options.m_strViewMode, u"Icon");
@@ -203,7 +204,7 @@ TEST_F(PanelColumns, HeaderClicksAndSortKeysSortTheListing)
     EXPECT_EQ(Model()->GetSortColumn(), 304);
     EXPECT_EQ(ShownNames(), (std::vector<std::string>{"..", "c.txt", "b.txt", "a.txt"}));
     // Ctrl+Shift+1 sorts by the first shown column, as a click would.
-    m_panel->SendMessage(WM_COMMAND, 33252);
+    m_panel->SendMessage(WM_COMMAND, ID_SORT_ORDER_FIRST + 1);
     EXPECT_EQ(ShownNames(), (std::vector<std::string>{"..", "a.txt", "b.txt", "c.txt"}));
     // The toggle flips the current column and starts another with value 1.
     m_panel->SortByColumnToggle(304);
@@ -228,13 +229,13 @@ TEST_F(PanelColumns, ApplyColumnSettingsShowsTheOptionsColumns)
     options.m_mapColumns = {{304, Column(304, 0, true)}, {158, Column(158, 1, false)},
                             {305, Column(305, 2, true)}, {163, Column(163, 3, true)}};
     options.m_mapColId2StrId = {{0, 304}, {1, 158}, {2, 305}, {3, 163}};
-    m_panel->SendMessage(WM_COMMAND, 33201);
+    m_panel->SendMessage(WM_COMMAND, ID_APPLY_COLUMN_SETTINGS);
     EXPECT_EQ(HeaderIds(List()), (std::vector<int32_t>{304, 305, 163}));
     EXPECT_TRUE(IsPermutation(Model()));
 
     // Back on: the column returns at its place.
     options.m_mapColumns[158].m_bVisible = 1;
-    m_panel->SendMessage(WM_COMMAND, 33201);
+    m_panel->SendMessage(WM_COMMAND, ID_APPLY_COLUMN_SETTINGS);
     EXPECT_EQ(HeaderIds(List()), (std::vector<int32_t>{304, 158, 305, 163}));
     options.m_mapColumns = savedColumns;
     options.m_mapColId2StrId = savedPositions;
@@ -247,7 +248,7 @@ TEST_F(PanelColumns, FilterButtonOpensTheColumnFilterDialog)
     SetColumnFilterPrompt(RunColumnFilterDlg);
     MakePanel();
     UseColumns(m_panel, {Column(304, 0, true), Column(158, 1, true), Column(305, 2, true)});
-    m_panel->SendMessage(WM_COMMAND, 33220);
+    m_panel->SendMessage(WM_COMMAND, ID_COLUMN_FILTER_FIRST + 4);
     ASSERT_TRUE(List()->IsFilterBarShown());
     const auto buttons = List()->GetHeader()->viewport()->findChildren<QToolButton*>();
     ASSERT_EQ(buttons.size(), 3);

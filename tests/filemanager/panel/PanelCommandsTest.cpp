@@ -2,6 +2,7 @@
 // dialog, telling the main window its folder, and its list commands.
 #include "tests/filemanager/panel/PanelFixture.h"
 
+#include "mainframe/commands/CommandIds.h"
 #include "platform/RuntimeClass.h"
 #include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"
@@ -68,10 +69,10 @@ TEST_F(PanelCommands, FindSelectionAndNavigationCommands)
         EXPECT_EQ(m_main.notifies.back(), c.style);
     }
 
-    m_panel->SendMessage(WM_COMMAND, 57642);
+    m_panel->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL);
     EXPECT_EQ(List()->GetSelectedCount(), 3u);
     // Inverting is the list's own rule; the panel hands the command on.
-    m_panel->SendMessage(WM_COMMAND, 32981);
+    m_panel->SendMessage(WM_COMMAND, ID_EDIT_INVERT_SELECTION);
     EXPECT_LT(List()->GetSelectedCount(), 3u);
     EXPECT_EQ(m_panel->GetSelectedBlocks(), List()->GetSelectedBlocks());
 

@@ -6,6 +6,7 @@
 
 #include "base/ErrorPrompt.h"
 #include "filemanager/operations/FileOperationSeams.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/FileFaults.h"
 #include "platform/Utf8.h"
 #include "tests/support/FtpServer.h"
@@ -95,7 +96,7 @@ TEST_F(PanelCreateCommands, NewFileInAFolderAndAStreamList)
         ASSERT_TRUE(ListFolder(c.listed));
         m_names = {c.name};
         m_edited.clear();
-        ASSERT_TRUE(Command(33107));
+        ASSERT_TRUE(Command(ID_FILE_NEW_FILE));
         if (c.stream)
             EXPECT_TRUE(m_tree.HasStream("d/f.txt", "note"));
         else
@@ -115,14 +116,14 @@ TEST_F(PanelCreateCommands, ReplaceQuestionBadNamesAndAFullDisk)
     // Cancel keeps the file, OK empties it.
     m_boxAnswer = IDCANCEL;
     m_names = {"f.txt"};
-    ASSERT_TRUE(Command(33575));
+    ASSERT_TRUE(Command(ID_TOOLS_FILES_MANAGE_EDIT_NEW_FILE));
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_NE(m_boxes[0].find(" exist. Replace?"), std::string::npos) << m_boxes[0];
     EXPECT_EQ(Content(m_tree.Path("d/f.txt")), "keep me");
     EXPECT_TRUE(m_edited.empty());
     m_boxAnswer = IDOK;
     m_names = {"f.txt"};
-    ASSERT_TRUE(Command(33107));
+    ASSERT_TRUE(Command(ID_FILE_NEW_FILE));
     EXPECT_EQ(Content(m_tree.Path("d/f.txt")), "");
     EXPECT_EQ(m_edited.size(), 1u);
 
@@ -134,7 +135,7 @@ TEST_F(PanelCreateCommands, ReplaceQuestionBadNamesAndAFullDisk)
         ScopedFileFault fault([](FileOp op, std::string_view name)
                               { return op == FileOp::Open && name.ends_with("big") ? ENOSPC : 0; });
         m_names = {"big"};
-        ASSERT_TRUE(Command(33107));
+        ASSERT_TRUE(Command(ID_FILE_NEW_FILE));
     }
     ASSERT_EQ(prompt.GetRequestCount(), 1u);
     EXPECT_EQ(prompt.GetRequests()[0].operation, u"CreateFile");
@@ -146,9 +147,9 @@ TEST_F(PanelCreateCommands, ReplaceQuestionBadNamesAndAFullDisk)
 
     // Cancel and an empty name do nothing.
     m_names = {""};
-    ASSERT_TRUE(Command(33107));
+    ASSERT_TRUE(Command(ID_FILE_NEW_FILE));
     m_names.clear();
-    ASSERT_TRUE(Command(33554));
+    ASSERT_TRUE(Command(ID_FILE_NEW_FOLDER));
     EXPECT_EQ(m_edited.size(), 1u);
 }
 
@@ -159,7 +160,7 @@ TEST_F(PanelCreateCommands, NewFolderChainsAndSelectsTheFirstStep)
     MakePanel();
     ASSERT_TRUE(ListFolder(m_tree.Path("d")));
     m_names = {"a/b"};
-    ASSERT_TRUE(Command(33554));
+    ASSERT_TRUE(Command(ID_FILE_NEW_FOLDER));
     EXPECT_TRUE(m_tree.Exists("d/a/b"));
     EXPECT_EQ(WideToUtf8(m_panel->GetSelectAfterPath()), m_tree.Path("d/a"));
     ASSERT_EQ(m_asked.size(), 1u);
@@ -200,7 +201,7 @@ TEST_F(PanelCreateCommands, NewFolderChainThatFailsLeavesNothingHalfMade)
                                : 0;
                 });
             m_names = {c.name};
-            ASSERT_TRUE(Command(33554)) << c.name;
+            ASSERT_TRUE(Command(ID_FILE_NEW_FOLDER)) << c.name;
         }
         ASSERT_EQ(prompt.GetRequestCount(), 1u) << c.name;
         EXPECT_EQ(prompt.GetRequests()[0].text.rfind(u"Cannot create the folder '", 0), 0u)
@@ -231,7 +232,7 @@ TEST_F(PanelCreateCommands, RenameNeverReplacesAndTheRowFollowsTheDisk)
     {
         ScopedErrorPrompt scoped(&prompt);
         m_names = {"b.txt"};
-        ASSERT_TRUE(Command(33549));
+        ASSERT_TRUE(Command(ID_TOOLS_FILES_MANAGE_RENAME));
     }
     ASSERT_EQ(m_asked.size(), 1u);
     EXPECT_EQ(m_asked[0].second, "a.txt") << "the dialog offers the name";
@@ -263,7 +264,7 @@ TEST_F(PanelCreateCommands, RenameNeverReplacesAndTheRowFollowsTheDisk)
             });
         m_tree.File("d/c.txt", "C");
         m_names = {"x/c.txt"}; // only the part after the last '/'
-        ASSERT_TRUE(Command(33549));
+        ASSERT_TRUE(Command(ID_TOOLS_FILES_MANAGE_RENAME));
     }
     EXPECT_EQ(retry.GetRequestCount(), 1u);
     EXPECT_EQ(Content(m_tree.Path("d/c.txt")), "A");
@@ -287,12 +288,12 @@ TEST_F(PanelCreateCommands, OpenArchiveOfATextFileAndAZip)
     ASSERT_TRUE(ListFolder(m_tree.Path("d")));
 
     m_panel->SetFocusedItemNumber(RowOf("plain.txt"));
-    ASSERT_TRUE(Command(33556));
+    ASSERT_TRUE(Command(ID_TOOLS_FILES_MANAGE_OPEN_ARCHIVE));
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0], "Can not open selected item as archive");
 
     m_panel->SetFocusedItemNumber(RowOf("pack.zip"));
-    ASSERT_TRUE(Command(33556));
+    ASSERT_TRUE(Command(ID_TOOLS_FILES_MANAGE_OPEN_ARCHIVE));
     EXPECT_EQ(m_boxes.size(), 1u);
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(QTest::qWaitFor([&] { return RowOf("inner.txt") > 0; }, 30000));
@@ -308,14 +309,14 @@ TEST_F(PanelCreateCommands, FtpFolderMakesFilesAndFoldersOnTheServer)
     if (!ListFolder(location))
         GTEST_SKIP() << "the panel does not list this FTP folder here";
     m_names = {"new.txt"};
-    ASSERT_TRUE(Command(33107));
+    ASSERT_TRUE(Command(ID_FILE_NEW_FILE));
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::ifstream(server.Path("up/new.txt")).good(); },
                                 30000));
     EXPECT_TRUE(m_edited.empty()) << "no editor for a server file";
     EXPECT_EQ(WideToUtf8(m_panel->GetSelectAfterPath()), location + "/new.txt");
 
     m_names = {"a\\b"};
-    ASSERT_TRUE(Command(33554));
+    ASSERT_TRUE(Command(ID_FILE_NEW_FOLDER));
     struct stat st{};
     EXPECT_EQ(::stat(server.Path("up/a/b").c_str(), &st), 0) << "'\\' separates on a server";
 }

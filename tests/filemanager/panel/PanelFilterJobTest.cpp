@@ -6,6 +6,7 @@
 
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/ColumnFilterRunner.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"
 #include "tests/harness/QtTestHarness.h"
@@ -155,13 +156,13 @@ TEST_F(FilterJobInPanel, ConcurrentHidingTheFilterBarTakesItsFilterAway)
     ASSERT_EQ(ShownRows(), 501);
 
     // Ctrl+Q's command: the bar goes, and with it the filter it showed.
-    m_panel->SendMessage(WM_COMMAND, 33078);
+    m_panel->SendMessage(WM_COMMAND, ID_VIEW_FILTERBAR);
     EXPECT_FALSE(List()->IsFilterBarShown());
     ASSERT_TRUE(WaitForFilter());
     EXPECT_EQ(ShownRows(), 2001);
     EXPECT_EQ(Model()->GetFilteredCount(), CDataDisplay4Base::kNoFilter);
     // Shown again, the bar is empty and every row stays.
-    m_panel->SendMessage(WM_COMMAND, 33078);
+    m_panel->SendMessage(WM_COMMAND, ID_VIEW_FILTERBAR);
     EXPECT_TRUE(List()->IsFilterBarShown());
     EXPECT_TRUE(NameFilter()->text().isEmpty());
     EXPECT_EQ(ShownRows(), 2001);
@@ -201,7 +202,7 @@ TEST_F(SavePathsInPanel, ConcurrentTheCommandIsOffWhileASaveRunsAndTheFileHoldsT
 
     const std::string out = m_tree.Path("paths.txt");
     m_savePathsAnswer = Utf8ToWide(out);
-    ::SendMessage(m_panel->m_hWnd, WM_COMMAND, 33200, 0);
+    ::SendMessage(m_panel->m_hWnd, WM_COMMAND, ID_FILE_RESULTS_SAVE_PATHS_AS, 0);
     // Until its end message is handled the save counts as running.
     EXPECT_TRUE(m_panel->IsSavePathsRunning());
     EXPECT_FALSE(SavePathsEnabled());
@@ -220,7 +221,7 @@ TEST_F(SavePathsInPanel, ConcurrentTheCommandIsOffWhileASaveRunsAndTheFileHoldsT
     EXPECT_EQ(text.find(u"ab0000"), std::u16string::npos);
 
     // A filter change while a save runs: the save ends first, whole.
-    ::SendMessage(m_panel->m_hWnd, WM_COMMAND, 33200, 0);
+    ::SendMessage(m_panel->m_hWnd, WM_COMMAND, ID_FILE_RESULTS_SAVE_PATHS_AS, 0);
     ASSERT_TRUE(m_panel->IsSavePathsRunning());
     NameFilter()->SetFilterText(u"ac0");
     EXPECT_FALSE(m_panel->IsSavePathsRunning());
@@ -229,6 +230,6 @@ TEST_F(SavePathsInPanel, ConcurrentTheCommandIsOffWhileASaveRunsAndTheFileHoldsT
     EXPECT_TRUE(QTest::qWaitFor([&] { return SavePathsEnabled(); }, 30000));
 
     // The panel closes while a save runs: it is stopped and waited for.
-    ::SendMessage(m_panel->m_hWnd, WM_COMMAND, 33200, 0);
+    ::SendMessage(m_panel->m_hWnd, WM_COMMAND, ID_FILE_RESULTS_SAVE_PATHS_AS, 0);
     DestroyPanel();
 }

@@ -4,17 +4,18 @@
 #include "app/core/ProgramOptions.h"
 #include "filemanager/panel/TopNavigationWnd.h"
 #include "filemanager/panes/DriveList.h"
-#include "kestrin/results/ResultStructure.h"
 #include "filemanager/panes/ui/CrumbBarWnd.h"
-#include "platform/Utf8.h"
-#include "tests/filemanager/panel/PanelFixture.h"
-#include "mainframe/config/KestrinFactories.h"
+#include "kestrin/results/ResultStructure.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/MenuResource.h"
+#include "mainframe/config/KestrinFactories.h"
 #include "mainframe/ui/EnterFTPAddress.h"
 #include "platform/FileFaults.h"
 #include "platform/Ids.h"
+#include "platform/Utf8.h"
 #include "sources/ftp/FtpLogins.h"
 #include "sources/ftp/FtpSpiderProcessor.h"
+#include "tests/filemanager/panel/PanelFixture.h"
 #include "tests/harness/QtTestHarness.h"
 #include "tests/support/FtpServer.h"
 
@@ -62,8 +63,8 @@ TEST_F(PanelNavigationBar, CrumbsFollowTheFolderAndTabsKeepOneEach)
     EXPECT_EQ(List()->geometry().top(), bar->height());
 
     // A new tab shows the strip; typing a path stores it in that tab.
-    m_panel->SendMessage(WM_COMMAND, 33742);
-    m_panel->SendMessage(WM_COMMAND, 33742);
+    m_panel->SendMessage(WM_COMMAND, ID_VIEW_FOLDER_TABS_NEW_FOLDER_TAB);
+    m_panel->SendMessage(WM_COMMAND, ID_VIEW_FOLDER_TABS_NEW_FOLDER_TAB);
     ASSERT_EQ(bar->TabBar()->count(), 3);
     EXPECT_GT(bar->height(), bar->CrumbBar()->GetBarHeight());
     EXPECT_EQ(m_doc->m_mapFolderTabs.size(), 3u);
@@ -84,13 +85,13 @@ TEST_F(PanelNavigationBar, CrumbsFollowTheFolderAndTabsKeepOneEach)
     m_panel->SendMessage(WM_COMMAND, 114);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(bar->TabBar()->currentIndex(), 0);
-    m_panel->SendMessage(WM_COMMAND, 33740);
+    m_panel->SendMessage(WM_COMMAND, ID_VIEW_FOLDER_TABS_CLOSE_ALL_TABS);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(bar->TabBar()->count(), 1);
     EXPECT_EQ(m_doc->m_mapFolderTabs.size(), 1u);
     EXPECT_EQ(bar->height(), bar->CrumbBar()->GetBarHeight());
     // The only tab stays.
-    m_panel->SendMessage(WM_COMMAND, 33739);
+    m_panel->SendMessage(WM_COMMAND, ID_VIEW_FOLDER_TABS_CLOSE_FOCUS_TAB);
     EXPECT_EQ(m_doc->m_mapFolderTabs.size(), 1u);
 }
 
@@ -165,7 +166,7 @@ TEST_F(PanelNavigationBar, ARightPressOnTheStripOpensTheFolderTabsMenu)
     ASSERT_TRUE(ListFolder(m_tree.Path("one")));
     CTopNavigationWnd* bar = m_panel->GetNavigationBar();
     m_panel->show();
-    m_panel->SendMessage(WM_COMMAND, 33742);
+    m_panel->SendMessage(WM_COMMAND, ID_VIEW_FOLDER_TABS_NEW_FOLDER_TAB);
     ASSERT_EQ(bar->TabBar()->count(), 2);
     bar->TabBar()->setCurrentIndex(0);
 
@@ -362,13 +363,13 @@ TEST_F(PanelNavigationBar, TheEdgeDragSetsTheHeightUntilTheStripComesOrGoes)
 
     // The strip appears: the bar takes its own height again, and keeps
     // it when the strip goes.
-    m_panel->SendMessage(WM_COMMAND, 33742);
+    m_panel->SendMessage(WM_COMMAND, ID_VIEW_FOLDER_TABS_NEW_FOLDER_TAB);
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(bar->TabBar()->count(), 2);
     const int withStrip = bar->height();
     EXPECT_GT(withStrip, natural);
     EXPECT_NE(withStrip, natural + 35);
-    m_panel->SendMessage(WM_COMMAND, 33739);
+    m_panel->SendMessage(WM_COMMAND, ID_VIEW_FOLDER_TABS_CLOSE_FOCUS_TAB);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(bar->height(), natural);
 

@@ -12,14 +12,15 @@
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/DataDisplay4Shell.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
+#include "platform/Ids.h"
 #include "platform/Utf8.h"
+#include "platform/VirtualKeys.h"
 #include "platform/WindowMessages.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/View.h"
-#include "platform/Ids.h"
-#include "platform/VirtualKeys.h"
 #include "tests/harness/QtTestHarness.h"
 
 #include <QAbstractItemView>
@@ -263,7 +264,7 @@ TEST_F(PanelOpenCommands, F3AndF4DecideByTheSelection)
     options.m_strEditProgramPath = Utf8ToWide(editor);
     ASSERT_TRUE(Enabled(33550));
     const uint64_t before = m_doc->m_nJobId;
-    ASSERT_TRUE(Command(33550));
+    ASSERT_TRUE(Command(ID_TOOLS_FILES_MANAGE_VIEW));
     const uint64_t job = m_doc->m_nJobId;
     ASSERT_NE(job, before);
     ASSERT_NE(job, CThreadsManager::kAnyJob);
@@ -377,7 +378,7 @@ TEST_F(PanelOpenCommands, F3AndF4DecideByTheSelection)
         return false;
     };
     SetFileOperationSeams(seams);
-    ASSERT_TRUE(Command(33551));
+    ASSERT_TRUE(Command(ID_VIEWER_TOGGLE_HEX));
     SetFileOperationSeams(saved);
     EXPECT_EQ(attributesAsked, 1);
     EXPECT_EQ(std::count(m_main.commands.begin(), m_main.commands.end(), 33315u), 0);
@@ -408,7 +409,7 @@ TEST_F(PanelOpenCommands, FolderSizesShowInAListingWithoutSizes)
     EXPECT_EQ(sizeText("f.txt"), QStringLiteral("4"));
 
     Select({"d1", "d2"});
-    ASSERT_TRUE(Command(33550));
+    ASSERT_TRUE(Command(ID_TOOLS_FILES_MANAGE_VIEW));
     ASSERT_TRUE(WaitIdle());
     CDataDisplay4Shell* model = Model();
     for (const char* name : {"d1", "d2"})
@@ -438,7 +439,7 @@ TEST_F(PanelOpenCommands, TenThousandSelectedFilesStartTheProgramTenTimes)
     MakePanel();
     ASSERT_TRUE(ListFolder(m_tree.Path("big")));
     List()->SetSelectedBlocks({{1, Model()->GetItemCount()}});
-    ASSERT_TRUE(Command(33550));
+    ASSERT_TRUE(Command(ID_TOOLS_FILES_MANAGE_VIEW));
     const std::vector<LaunchCall> starts = Programs();
     ASSERT_EQ(starts.size(), 10u);
     std::set<WString> distinct;
@@ -501,7 +502,7 @@ TEST_F(PanelOpenCommands, OpenersTakeTheFocusedItemOrTheLocation)
     // chosen (nothing when none is).
     Focus("..");
     m_opened.clear();
-    ASSERT_TRUE(Command(33658));
+    ASSERT_TRUE(Command(ID_TOOLS_EMAILS_OPEN));
     EXPECT_TRUE(m_opened.empty());
     std::vector<WString> asked;
     WString answer = P("p/t.txt");
@@ -515,7 +516,7 @@ TEST_F(PanelOpenCommands, OpenersTakeTheFocusedItemOrTheLocation)
         answer = chosen;
         m_opened.clear();
         g_heldModifiers = FSHIFT;
-        ASSERT_TRUE(Command(33550));
+        ASSERT_TRUE(Command(ID_TOOLS_FILES_MANAGE_VIEW));
         g_heldModifiers = 0;
         ASSERT_EQ(m_opened.size(), chosen.empty() ? 0u : 1u);
         if (!chosen.empty())
@@ -540,7 +541,7 @@ TEST_F(PanelOpenCommands, OpenersTakeTheFocusedItemOrTheLocation)
 
     // View > Console opens the console in the shown folder.
     m_opened.clear();
-    ASSERT_TRUE(Command(33396));
+    ASSERT_TRUE(Command(ID_VIEW_CONSOLE));
     ASSERT_EQ(m_opened.size(), 1u);
     EXPECT_EQ(m_opened[0].kind, PanelOpener::Console);
     EXPECT_EQ(m_opened[0].path, P("p"));
@@ -552,9 +553,9 @@ TEST_F(PanelOpenCommands, OpenersTakeTheFocusedItemOrTheLocation)
     for (UINT id : {33052u, 33053u, 33396u, 33658u})
         EXPECT_TRUE(Command(id)) << id;
     g_heldModifiers = FSHIFT;
-    EXPECT_TRUE(Command(33550));
+    EXPECT_TRUE(Command(ID_TOOLS_FILES_MANAGE_VIEW));
     g_heldModifiers = FCONTROL | FSHIFT;
-    EXPECT_TRUE(Command(33551));
+    EXPECT_TRUE(Command(ID_VIEWER_TOGGLE_HEX));
     g_heldModifiers = 0;
 }
 
@@ -605,7 +606,7 @@ TEST_F(PanelOpenCommands, ProgramsGetEachPathAsOneArgumentInTheFilesFolder)
     // An empty compare program starts nothing.
     options.m_strDiffProgramPath.clear();
     Select({"1.txt", "2.txt"});
-    ASSERT_TRUE(Command(33242));
+    ASSERT_TRUE(Command(ID_TOOLS_START_EXTERNAL_COMPARE));
     QTest::qWait(200);
     EXPECT_NE(::access(out.c_str(), F_OK), 0);
 }
@@ -646,7 +647,7 @@ TEST_F(PanelOpenCommands, ConsoleStartsInTheItemsFolder)
         else
             Focus(c.item);
         m_launched.clear();
-        ASSERT_TRUE(Command(33240)) << c.item;
+        ASSERT_TRUE(Command(ID_TOOLS_START_EXTERNAL_CONSOLE)) << c.item;
         const std::vector<LaunchCall> starts = Programs();
         ASSERT_EQ(starts.size(), 1u) << c.item;
         EXPECT_EQ(starts[0].path, terminal) << c.item;
@@ -658,7 +659,7 @@ TEST_F(PanelOpenCommands, ConsoleStartsInTheItemsFolder)
     m_panel->Seams().launcher.terminal = [] { return WString(); };
     Focus("text.txt");
     m_launched.clear();
-    ASSERT_TRUE(Command(33240));
+    ASSERT_TRUE(Command(ID_TOOLS_START_EXTERNAL_CONSOLE));
     EXPECT_TRUE(m_launched.empty());
 }
 
@@ -686,7 +687,7 @@ TEST_F(PanelOpenCommands, AnExternalCommandGetsTheFocusedPathAsItIs)
         command.m_bRunThroughShell = shell;
         commands = {command};
         Focus(name);
-        ASSERT_TRUE(Command(35051));
+        ASSERT_TRUE(Command(ID_EXTERNAL_FIRST));
         std::vector<std::string> args;
         std::string folder;
         ASSERT_TRUE(ReadRecord(out, args, folder));
@@ -719,7 +720,7 @@ TEST_F(PanelOpenCommands, ExternalCommandsAndAddingItems)
         ASSERT_TRUE(Command(id));
     QTest::qWait(100);
     EXPECT_FALSE(m_tree.Exists("ran"));
-    ASSERT_TRUE(Command(35051));
+    ASSERT_TRUE(Command(ID_EXTERNAL_FIRST));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_tree.Exists("ran"); }, 30000));
 
     // Ctrl+Shift+F12 offers the item prefilled; OK adds it and tells the
@@ -783,26 +784,26 @@ TEST_F(PanelOpenCommands, DriveButtonsAndProperties)
     }
     // Nor does anything happen without a main window.
     SetMainWindowHandle(nullptr);
-    ASSERT_TRUE(Command(35152));
+    ASSERT_TRUE(Command(ID_DRIVE_FIRST + 1));
     SetMainWindowHandle(m_main.handle);
     EXPECT_TRUE(m_main.paths1127.empty());
     // An entry opens its mount point in the panel.
-    ASSERT_TRUE(Command(35152));
+    ASSERT_TRUE(Command(ID_DRIVE_FIRST + 1));
     ASSERT_EQ(m_main.paths1127.size(), 1u);
     EXPECT_EQ(m_main.paths1127[0], P("p/sub"));
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(QTest::qWaitFor([&] { return RowOf("in.txt") > 0; }, 30000));
     // An entry that no longer exists ends without harm.
-    ASSERT_TRUE(Command(35153));
+    ASSERT_TRUE(Command(ID_DRIVE_FIRST + 2));
     EXPECT_TRUE(WaitIdle());
 
     // Alt+Enter: the desktop gets the item's URI; the parent row gives the
     // shown folder.
     ASSERT_TRUE(ListFolder(m_tree.Path("p")));
     Focus("a b.txt");
-    ASSERT_TRUE(Command(33386));
+    ASSERT_TRUE(Command(ID_TOOLS_FILES_MANAGE_SHOW_PROPERTIES));
     Focus("..");
-    ASSERT_TRUE(Command(33386));
+    ASSERT_TRUE(Command(ID_TOOLS_FILES_MANAGE_SHOW_PROPERTIES));
     ASSERT_EQ(m_propertyUris.size(), 2u);
     EXPECT_EQ(m_propertyUris[0], u"file://" + Utf8ToWide(m_tree.Path("p/a%20b.txt")));
     EXPECT_EQ(m_propertyUris[1], u"file://" + P("p"));

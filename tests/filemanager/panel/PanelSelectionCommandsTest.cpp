@@ -7,13 +7,14 @@
 #include "app/core/ProgramOptions.h"
 #include "base/ErrorPrompt.h"
 #include "base/SystemProbes.h"
+#include "jobs/core/ThreadsManager.h"
+#include "jobs/core/WorkerThreadInfo.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
+#include "mainframe/config/IndexParamsInfo.h"
 #include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"
 #include "viewers/ui/SetImageDimDlg.h"
-#include "jobs/core/ThreadsManager.h"
-#include "jobs/core/WorkerThreadInfo.h"
-#include "mainframe/config/IndexParamsInfo.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -76,18 +77,18 @@ TEST_F(PanelSelection, SortKeysSortByTheirColumnsAndToggleOnlyFromF2On)
     ASSERT_TRUE(ListFolder(m_tree.Path("d")));
     CDataDisplay4Shell* model = Model();
 
-    m_panel->SendMessage(WM_COMMAND, 33608); // Ctrl+Alt+F1
+    m_panel->SendMessage(WM_COMMAND, ID_SORT_KEY_FIRST); // Ctrl+Alt+F1
     EXPECT_EQ(model->GetSortColumn(), 151);
     const bool first = model->IsSortAscending();
-    m_panel->SendMessage(WM_COMMAND, 33608);
+    m_panel->SendMessage(WM_COMMAND, ID_SORT_KEY_FIRST);
     EXPECT_EQ(model->GetSortColumn(), 151);
     EXPECT_EQ(model->IsSortAscending(), first) << "F1 keeps its direction";
 
-    m_panel->SendMessage(WM_COMMAND, 33610); // Ctrl+Alt+F3: Name
+    m_panel->SendMessage(WM_COMMAND, ID_SORT_KEY_FIRST + 2); // Ctrl+Alt+F3: Name
     EXPECT_EQ(model->GetSortColumn(), 304);
     const bool nameDirection = model->IsSortAscending();
     const std::vector<std::string> once = ShownNames();
-    m_panel->SendMessage(WM_COMMAND, 33610);
+    m_panel->SendMessage(WM_COMMAND, ID_SORT_KEY_FIRST + 2);
     EXPECT_NE(model->IsSortAscending(), nameDirection) << "F3 again reverses";
     std::vector<std::string> twice = ShownNames();
     // The files (after "..") come in the other order.
@@ -95,7 +96,7 @@ TEST_F(PanelSelection, SortKeysSortByTheirColumnsAndToggleOnlyFromF2On)
     EXPECT_EQ(std::vector<std::string>(once.begin() + 1, once.end()),
               std::vector<std::string>(twice.rbegin(), twice.rend() - 1));
 
-    m_panel->SendMessage(WM_COMMAND, 33613); // Ctrl+Alt+F6: Size
+    m_panel->SendMessage(WM_COMMAND, ID_SORT_KEY_FIRST + 5); // Ctrl+Alt+F6: Size
     EXPECT_EQ(model->GetSortColumn(), 163);
 }
 
@@ -153,15 +154,15 @@ TEST_F(PanelSelection, ImageDimensionAndThumbnailLook)
     m_tree.File("d/a.txt");
     MakePanel();
     ASSERT_TRUE(ListFolder(m_tree.Path("d")));
-    m_panel->SendMessage(WM_COMMAND, 59411); // details
+    m_panel->SendMessage(WM_COMMAND, ID_VIEW_FILES_EXPLORER_VIEW_DETAILS); // details
     EXPECT_FALSE(Enabled(m_panel, 33362)) << "only thumbnails have a size";
     EXPECT_TRUE(Enabled(m_panel, 33757));
 
     // 32948 shows the thumbnails, rebuilding the columns even when shown.
     const int rebuilds = m_panel->GetColumnRebuildCount();
-    m_panel->SendMessage(WM_COMMAND, 32948);
+    m_panel->SendMessage(WM_COMMAND, ID_SHOW_FILE_LIST);
     EXPECT_EQ(List()->GetViewKind(), ListViewKind::Icon);
-    m_panel->SendMessage(WM_COMMAND, 32948);
+    m_panel->SendMessage(WM_COMMAND, ID_SHOW_FILE_LIST);
     EXPECT_EQ(m_panel->GetColumnRebuildCount(), rebuilds + 2);
     EXPECT_TRUE(Enabled(m_panel, 33362));
 
@@ -188,14 +189,15 @@ TEST_F(PanelSelection, ImageDimensionAndThumbnailLook)
     {
         typed = c.text;
         answer = c.ok;
-        m_panel->SendMessage(WM_COMMAND, 33362);
+        m_panel->SendMessage(WM_COMMAND, ID_VIEW_FILES_EXPLORER_VIEW_SET_IMAGE_DIMENSION);
         EXPECT_EQ(List()->GetThumbSize().width(), c.size) << WideToUtf8(c.text);
         EXPECT_EQ(List()->GetThumbSize().height(), c.size) << WideToUtf8(c.text);
     }
     EXPECT_EQ(offered, u"150") << "the prompt opens on the current size";
     // Dropping the selected rows' pictures keeps the list as it was.
-    m_panel->SendMessage(WM_COMMAND, 57642);
-    m_panel->SendMessage(WM_COMMAND, 33757);
+    m_panel->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL);
+    m_panel->SendMessage(WM_COMMAND,
+                         ID_VIEW_FILES_EXPLORER_VIEW_FORCE_IMAGECACHE_SELECTED_ITEMS_CLEANUP);
     EXPECT_EQ(List()->GetItemCount(), 2u);
 }
 
@@ -263,12 +265,12 @@ TEST_F(PanelSelection, FilesWithStreams)
         GTEST_SKIP() << "this file system keeps no user attributes";
     MakePanel();
     ASSERT_TRUE(ListFolder(m_tree.Path("d")));
-    m_panel->SendMessage(WM_COMMAND, 33662);
+    m_panel->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_ADD_ROW);
     EXPECT_EQ(SelectedNames(List(), Model()), (std::vector<std::string>{"tagged.txt"}));
     List()->SetSelectedBlocks({});
-    m_panel->SendMessage(WM_COMMAND, 33731);
+    m_panel->SendMessage(WM_COMMAND, ID_EDIT_SELECT_EXT_FILES_WITH_STREAMS);
     EXPECT_EQ(SelectedNames(List(), Model()), (std::vector<std::string>{"tagged.txt"}));
-    m_panel->SendMessage(WM_COMMAND, 33733);
+    m_panel->SendMessage(WM_COMMAND, ID_UNSELECT_WITH_STREAMS);
     EXPECT_EQ(SelectedNames(List(), Model()), (std::vector<std::string>{"tagged.txt"}));
 }
 
@@ -314,7 +316,7 @@ TEST_F(PanelSelection, DuplicatesInTheOppositePanelOfTheSameWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return other->GetDisplayStructure() &&
                                              other->GetDisplayStructure()->GetItemCount() == 7; }, 30000));
 
-    m_panel->SendMessage(WM_COMMAND, 33732);
+    m_panel->SendMessage(WM_COMMAND, ID_EDIT_SELECT_EXT_DUPLICATES_IN_OPPOSITE_PANEL);
     EXPECT_EQ(SelectedNames(List(), Model()),
               (std::vector<std::string>{"Case.txt", "empty.txt", "same.txt"}));
     delete other;
@@ -335,13 +337,13 @@ TEST_F(PanelSelection, HotPathsAreAskedForWhenEmptyAndOpenedWhenSet)
     ScriptedErrorPrompt prompt{IDYES};
     SetErrorPrompt(&prompt);
     List()->SetFocusedItem(RowOf("inner"));
-    m_panel->SendMessage(WM_COMMAND, 33353); // Ctrl+Alt+3, empty
+    m_panel->SendMessage(WM_COMMAND, ID_HOT_PATH_FIRST + 2); // Ctrl+Alt+3, empty
     SetErrorPrompt(nullptr);
     ASSERT_EQ(prompt.GetRequestCount(), 1u);
     EXPECT_EQ(WideToUtf8(options.GetHotPath(2)), m_tree.Path("d/inner"));
 
     m_main.paths1127.clear();
-    m_panel->SendMessage(WM_COMMAND, 33353); // now set: it opens
+    m_panel->SendMessage(WM_COMMAND, ID_HOT_PATH_FIRST + 2); // now set: it opens
     ASSERT_TRUE(WaitIdle());
     ASSERT_FALSE(m_main.paths1127.empty());
     EXPECT_EQ(WideToUtf8(m_main.paths1127.back()), m_tree.Path("d/inner"));
@@ -352,7 +354,7 @@ TEST_F(PanelSelection, HotPathsAreAskedForWhenEmptyAndOpenedWhenSet)
 
     // A hot path to a folder that is gone opens nothing harmful.
     options.m_vecHotPaths[9] = Utf8ToWide(m_tree.Path("gone"));
-    m_panel->SendMessage(WM_COMMAND, 33360);
+    m_panel->SendMessage(WM_COMMAND, ID_HOT_PATH_LAST);
     EXPECT_TRUE(WaitIdle());
 }
 
@@ -379,7 +381,7 @@ TEST_F(PanelSelection, CtrlEnterHandsTheConsoleOneShellWord)
         List()->SetFocusedItem(RowOf(c.name));
         m_main.console1145.clear();
         m_main.notifies.clear();
-        m_panel->SendMessage(WM_COMMAND, 33394);
+        m_panel->SendMessage(WM_COMMAND, ID_TOOLS_FILES_MANAGE_PUT_SELECTED_NAME_IN_CONSOLE);
         ASSERT_EQ(m_main.console1145.size(), 1u) << c.name;
         EXPECT_EQ(WideToUtf8(m_main.console1145[0]), c.text);
         EXPECT_EQ(m_main.notifies.back(), 1146u) << "then the console gets the focus";
@@ -447,7 +449,7 @@ TEST_F(PanelIndex, IndexStartReplacesTheListsWithTheSelection)
     params.m_vecObjects = {u"/old/file", u"/old/other"};
     SelectTwoFoldersAndAFile();
     EXPECT_TRUE(Enabled(m_panel, 32791));
-    m_panel->SendMessage(WM_COMMAND, 32791);
+    m_panel->SendMessage(WM_COMMAND, ID_TOOLS_SEARCH_PROJECT_INDEX_START);
     ASSERT_TRUE(WaitIdle());
     const std::vector<WString> folders = {Utf8ToWide(m_tree.Path("d/one")), Utf8ToWide(m_tree.Path("d/two"))};
     std::vector<WString> got = params.m_vecFolders;
@@ -495,7 +497,7 @@ TEST_F(PanelIndex, NewIndexParametersOpensOnTheSelectionAndStartsOnlyOnItsStartC
             return c.answer;
         };
         const int before = Runs();
-        m_panel->SendMessage(WM_COMMAND, 32798);
+        m_panel->SendMessage(WM_COMMAND, ID_TOOLS_SEARCH_PROJECT_NEW_INDEX_PARAMETERS);
         ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(shown.size(), 3u) << c.name << ": the dialog opens on the selection";
         EXPECT_EQ(params.m_vecFolders.size(), c.stored ? 2u : 1u) << c.name;
@@ -526,8 +528,8 @@ TEST_F(PanelIndex, MoreThanTenThousandSelectedRowsDisableBoth)
         asked = true;
         return IDCANCEL;
     };
-    m_panel->SendMessage(WM_COMMAND, 32791);
-    m_panel->SendMessage(WM_COMMAND, 32798);
+    m_panel->SendMessage(WM_COMMAND, ID_TOOLS_SEARCH_PROJECT_INDEX_START);
+    m_panel->SendMessage(WM_COMMAND, ID_TOOLS_SEARCH_PROJECT_NEW_INDEX_PARAMETERS);
     ASSERT_TRUE(WaitIdle());
     EXPECT_FALSE(asked);
     EXPECT_EQ(Runs(), 0);
@@ -542,7 +544,7 @@ TEST_F(PanelSelection, TheImageDimensionDialogSetsTheThumbnailSize)
     m_tree.File("d/a.txt");
     MakePanel();
     ASSERT_TRUE(ListFolder(m_tree.Path("d")));
-    m_panel->SendMessage(WM_COMMAND, 32948);
+    m_panel->SendMessage(WM_COMMAND, ID_SHOW_FILE_LIST);
     m_panel->Seams().askImageDimension = nullptr;
     const int start = List()->GetThumbSize().width();
     for (const auto& [typed, size] : std::vector<std::pair<QString, int>>{{"1001", start}, {"120", 120}})
@@ -562,7 +564,7 @@ TEST_F(PanelSelection, TheImageDimensionDialogSetsTheThumbnailSize)
         });
         poll.start(10);
         const int before = List()->GetThumbSize().width();
-        m_panel->SendMessage(WM_COMMAND, 33362);
+        m_panel->SendMessage(WM_COMMAND, ID_VIEW_FILES_EXPLORER_VIEW_SET_IMAGE_DIMENSION);
         poll.stop();
         ASSERT_TRUE(seen);
         EXPECT_EQ(shown, QString::number(before)) << "it opens on the current size";

@@ -194,3 +194,34 @@ TEST_F(WalkRun, TheResultsSpiderWalksTheEarlierResult)
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"alpha needle", "gamma needle"}));
 }
+
+TEST_F(WalkRun, PartsOfOneWalkShareTheProcessorAndTheCount)
+{
+    m_tmp.Folder("more");
+    m_tmp.File("more/d.txt", "delta");
+    std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
+    JournalProcessor processor(m_journal);
+    processor.BeginWalk(0);
+    std::unique_ptr<SpiderProcessor> docs = m_runner.CreateSpider({Docs()});
+    ASSERT_TRUE(docs);
+    EXPECT_TRUE(m_runner.RunPart(*docs, &processor, tree.get()));
+    EXPECT_EQ(m_runner.m_nProcessNum, 5u) << "docs, a.txt, b.log, sub, sub/c.txt";
+    std::unique_ptr<SpiderProcessor> more = m_runner.CreateSpider({Utf8ToWide(m_tmp.Path("more"))});
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(m_runner.RunPart(*more, &processor, tree.get()));
+    processor.EndWalk();
+    // The caller begins and ends the processor once; the second part counts
+    // on from the first.
+    EXPECT_EQ(m_journal, (std::vector<std::string>{"BeginWalk 0", "EndWalk"}));
+    EXPECT_EQ(m_runner.m_nProcessNum, 7u);
+    EXPECT_EQ(tree->GetSize(), 7u);
+    EXPECT_EQ(Files(processor), (std::vector<std::string>{"a.txt", "b.log", "sub/c.txt"}));
+
+    // Without a processor the items are recorded only.
+    std::unique_ptr<Index2FileBase> bare(CreateIndex2File(1));
+    m_runner.m_nProcessNum = 0;
+    std::unique_ptr<SpiderProcessor> again = m_runner.CreateSpider({Docs()});
+    EXPECT_TRUE(m_runner.RunPart(*again, nullptr, bare.get()));
+    EXPECT_EQ(bare->GetSize(), 5u);
+    EXPECT_FALSE(m_runner.CreateSpider({}));
+}

@@ -5,6 +5,7 @@
 #include "app/ui/PaneViewInterfaces.h"
 #include "filemanager/tree/ui/ShellTreeCtrl.h"
 #include "mainframe/children/GUI_ExplorerTree.h"
+#include "mainframe/commands/CommandIds.h"
 #include "tests/harness/QtTestHarness.h"
 
 #include <QApplication>
@@ -68,7 +69,7 @@ TEST_F(TwoPanelTest, ShowFolderTreeTakesTheActiveColumnAndFileListGivesItBack)
     EXPECT_TRUE(StateOf(frame, 32948).radio && StateOf(frame, 32948).check);
     EXPECT_FALSE(StateOf(frame, 32958).check);
 
-    frame->SendMessage(WM_COMMAND, 32958, 0);
+    frame->SendMessage(WM_COMMAND, ID_SHOW_FOLDER_TREE, 0);
     QCoreApplication::processEvents();
     auto* tree = dynamic_cast<CGUI_ExplorerTree*>(frame->GetPane(0));
     ASSERT_NE(tree, nullptr);
@@ -88,10 +89,10 @@ TEST_F(TwoPanelTest, ShowFolderTreeTakesTheActiveColumnAndFileListGivesItBack)
     EXPECT_GT(tree->GetTree()->model()->rowCount(), 0);
 
     // Shown already: nothing is made again.
-    frame->SendMessage(WM_COMMAND, 32958, 0);
+    frame->SendMessage(WM_COMMAND, ID_SHOW_FOLDER_TREE, 0);
     EXPECT_EQ(frame->GetPane(0), tree);
 
-    frame->SendMessage(WM_COMMAND, 32948, 0);
+    frame->SendMessage(WM_COMMAND, ID_SHOW_FILE_LIST, 0);
     QCoreApplication::processEvents();
     CViewPicturesList* panel = frame->GetPanel(0);
     ASSERT_NE(panel, nullptr);

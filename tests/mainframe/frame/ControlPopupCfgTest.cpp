@@ -1,6 +1,7 @@
 // The project, hot-path and drive popups of the real main window's command
 // bars: filled when they open, once, from the settings; customize mode
 // shows the placeholder alone; a clicked item sends its command.
+#include "mainframe/commands/CommandIds.h"
 #include "tests/harness/QtTestHarness.h"
 #include "tests/mainframe/frame/MainFrameFixture.h"
 
@@ -27,8 +28,8 @@ protected:
 };
 IMPLEMENT_DYNCREATE(CPopupTestView, CView)
 BEGIN_MESSAGE_MAP(CPopupTestView, CView)
-ON_COMMAND_RANGE(33351, 33360, &CPopupTestView::OnAny)
-ON_COMMAND_RANGE(35151, 35201, &CPopupTestView::OnAny)
+ON_COMMAND_RANGE(ID_HOT_PATH_FIRST, ID_HOT_PATH_LAST, &CPopupTestView::OnAny)
+ON_COMMAND_RANGE(ID_DRIVE_FIRST, ID_DRIVE_LAST, &CPopupTestView::OnAny)
 END_MESSAGE_MAP()
 
 class ControlPopupCfg : public MainFrameTest

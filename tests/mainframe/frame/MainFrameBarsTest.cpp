@@ -7,13 +7,14 @@
 #include "app/ui/PaneViewInterfaces.h"
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "jobs/core/ThreadsManager.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/commands/GeneratedBars.h"
-#include "platform/Ids.h"
 #include "mainframe/frame/CommandBarTable.h"
 #include "mainframe/frame/FrameSingleChild.h"
 #include "mainframe/frame/ToolBarDragDrop.h"
 #include "mainframe/frame/TrayIconHost.h"
+#include "platform/Ids.h"
 #include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Dialog.h"
@@ -88,7 +89,7 @@ protected:
 };
 IMPLEMENT_DYNCREATE(CLabelView, CView)
 BEGIN_MESSAGE_MAP(CLabelView, CView)
-ON_COMMAND_RANGE(33245, 33245, &CLabelView::OnCommandSeen)
+ON_COMMAND_RANGE(ID_RESTORE_DOCUMENTS, ID_RESTORE_DOCUMENTS, &CLabelView::OnCommandSeen)
 END_MESSAGE_MAP()
 
 // A view without function-key labels.
@@ -475,10 +476,10 @@ TEST_F(MainFrameBarsTest, QuickLaunchAndStartExternalListTheProgramsFound)
     // Add item into externals: the dialog's command joins the list and
     // both lists at once. No dialog class: nothing happens.
     CMainFrame::SetAddExternalCommandDialogClass("CNoSuchDialog");
-    Command(33631);
+    Command(ID_TOOLS_START_EXTERNAL_ADD_ITEM_INTO_EXTERNALS);
     EXPECT_EQ(options.m_vecExternalCommands.size(), 3u);
     CMainFrame::SetAddExternalCommandDialogClass("CTestAddExternalDlg");
-    Command(33631);
+    Command(ID_TOOLS_START_EXTERNAL_ADD_ITEM_INTO_EXTERNALS);
     ASSERT_EQ(options.m_vecExternalCommands.size(), 4u);
     EXPECT_EQ(options.m_vecExternalCommands[3].m_strTitle, u"Shell");
     EXPECT_EQ(BarIds(bar).back(), 35054u);
@@ -504,7 +505,7 @@ TEST_F(MainFrameBarsTest, RetranslateInterfaceRenamesMenusBarsAndPanes)
     EXPECT_EQ(MenuIds(language), (std::vector<UINT>{32826, 32827, 35000}));
     EXPECT_EQ(Update(32827).m_nCheck, 1);
     EXPECT_EQ(Update(35000).m_nCheck, 0);
-    Command(35000);
+    Command(ID_TRANSLATION_FIRST);
     EXPECT_EQ(options.m_strInterfaceLanguage, Utf8ToWide(file));
     EXPECT_EQ(TopMenu(0)->title(), QStringLiteral("&Datei"));
     EXPECT_EQ(m_pFrame->GetCommandBar(128)->windowTitle(), QStringLiteral("Standardleiste"));
@@ -526,7 +527,7 @@ TEST_F(MainFrameBarsTest, RetranslateInterfaceRenamesMenusBarsAndPanes)
     EXPECT_GE(ColoursIn(image, first.translated(m_pFrame->menuBar()->pos())).size(), 2u);
 
     // English again: the built-in texts.
-    Command(32827);
+    Command(ID_VIEW_LANGUAGE_ENGLISH);
     EXPECT_EQ(TopMenu(0)->title(), englishFile);
     EXPECT_EQ(output->m_pDock->windowTitle(), QStringLiteral("Output"));
 
@@ -675,10 +676,10 @@ TEST_F(MainFrameBarsTest, TrayIconWithoutANotificationAreaOnlyMinimises)
     ASSERT_NE(OpenFrame(), nullptr);
     EXPECT_FALSE(g_tray.shown);
     EXPECT_FALSE(m_pFrame->IsTrayIconShown());
-    Command(32927);
+    Command(ID_TRAY_TOGGLE);
     EXPECT_TRUE(m_pFrame->isVisible());
     EXPECT_TRUE(m_pFrame->isMinimized());
-    Command(32927);
+    Command(ID_TRAY_TOGGLE);
     EXPECT_TRUE(m_pFrame->isVisible());
     EXPECT_FALSE(m_pFrame->isMinimized());
 }
@@ -732,7 +733,7 @@ TEST_F(MainFrameBarsTest, LanguageItemsWaitForTheRunningJob)
     jobs.SetWorkerMain(threadIndexer, nullptr);
     EXPECT_TRUE(Update(32827).m_bEnabled);
     // An entry past the list does nothing.
-    Command(35001);
+    Command(ID_TRANSLATION_FIRST + 1);
     EXPECT_EQ(CProgramOptions::GetInstance().m_strInterfaceLanguage, u"English *");
 }
 

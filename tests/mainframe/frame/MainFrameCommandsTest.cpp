@@ -6,6 +6,7 @@
 
 #include "app/ui/PaneViewInterfaces.h"
 #include "app/ui/VarkelDocManager.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/frame/DocumentOpeners.h"
 #include "mainframe/frame/FrameSingleChild.h"
 #include "platform/Utf8.h"
@@ -72,7 +73,7 @@ protected:
 };
 IMPLEMENT_DYNCREATE(CFrameTestPlainView, CView)
 BEGIN_MESSAGE_MAP(CFrameTestPlainView, CView)
-ON_COMMAND_RANGE(32955, 32955, &CFrameTestPlainView::OnAny)
+ON_COMMAND_RANGE(ID_VIEW_FILES_EXPLORER, ID_VIEW_FILES_EXPLORER, &CFrameTestPlainView::OnAny)
 END_MESSAGE_MAP()
 
 CFrameSingleChild* OpenChild(CMainFrame* frame, const CRuntimeClass* viewClass,

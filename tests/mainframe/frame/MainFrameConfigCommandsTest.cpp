@@ -4,6 +4,7 @@
 #include "app/core/SearchProject.h"
 #include "app/ui/PaneViewInterfaces.h"
 #include "base/ErrorPrompt.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/Utf8.h"
 #include "tests/harness/WindowAnswerer.h"
 #include "tests/mainframe/frame/MainFrameFixture.h"
@@ -77,7 +78,7 @@ TEST_F(ConfigCommandsTest, ConfigLoadTakesTheFileAndSaveAsWritesTheSettings)
     }
     options.m_bSearchUseCommonExtFilter = 0;
     const Answer answered = AnswerFileDialog(QStringLiteral("ConfigLoadDialog"), Path("other.ini"));
-    frame->SendMessage(WM_COMMAND, 32858, 0);
+    frame->SendMessage(WM_COMMAND, ID_FILE_CONFIG_LOAD, 0);
     EXPECT_TRUE(answered->Shown());
     EXPECT_EQ(options.m_bSearchUseCommonExtFilter, 1);
     EXPECT_EQ(options.m_mapSearchExtFilter, (ExtFilterMap{{u"txt", u"Text"}}));
@@ -85,7 +86,7 @@ TEST_F(ConfigCommandsTest, ConfigLoadTakesTheFileAndSaveAsWritesTheSettings)
     EXPECT_EQ(options.m_strSettingsFilePath, m_path);
 
     const Answer answered2 = AnswerFileDialog(QStringLiteral("ConfigSaveDialog"), Path("saved.ini"));
-    frame->SendMessage(WM_COMMAND, 32859, 0);
+    frame->SendMessage(WM_COMMAND, ID_FILE_CONFIG_SAVE_AS, 0);
     EXPECT_TRUE(answered2->Shown());
     ASSERT_TRUE(options.SaveIniFile(Path("direct.ini").toStdU16String()));
     const QByteArray saved = Bytes(Path("saved.ini"));
@@ -114,7 +115,7 @@ TEST_F(ConfigCommandsTest, ConfigLoadOfAFileThatCannotBeReadChangesNothing)
     }
     // Through the dialog too: a FIFO chosen never blocks the window.
     const Answer answered = AnswerFileDialog(QStringLiteral("ConfigLoadDialog"), Path("fifo.ini"));
-    frame->SendMessage(WM_COMMAND, 32858, 0);
+    frame->SendMessage(WM_COMMAND, ID_FILE_CONFIG_LOAD, 0);
     EXPECT_TRUE(answered->Shown());
     EXPECT_EQ(options.m_bSearchUseCommonExtFilter, 1);
 }
@@ -129,7 +130,7 @@ TEST_F(ConfigCommandsTest, ProjectLoadFillsTheListsHistoryAndBox)
     ASSERT_TRUE(WriteProjectFile(project, {}, {folder.toStdU16String()}, {}));
 
     const Answer answered = AnswerFileDialog(QStringLiteral("ProjectLoadDialog"), Path("work.prj"));
-    frame->SendMessage(WM_COMMAND, 32795, 0);
+    frame->SendMessage(WM_COMMAND, ID_TOOLS_SEARCH_PROJECT_LOAD, 0);
     EXPECT_TRUE(answered->Shown());
     SearchProject& loaded = GetSearchProject();
     EXPECT_EQ(loaded.GetPath(), project);
@@ -144,7 +145,7 @@ TEST_F(ConfigCommandsTest, ProjectLoadFillsTheListsHistoryAndBox)
 
     // Cancel changes nothing.
     const Answer cancelled = CancelNextDialog();
-    frame->SendMessage(WM_COMMAND, 32795, 0);
+    frame->SendMessage(WM_COMMAND, ID_TOOLS_SEARCH_PROJECT_LOAD, 0);
     EXPECT_TRUE(cancelled->Shown());
     EXPECT_EQ(loaded.GetPath(), project);
     GetSearchProject().Clear();
@@ -167,16 +168,16 @@ TEST_F(ConfigCommandsTest, HelpLinksHandTheLauncherTheirAddress)
             return true;
         });
     CMainFrame::SetHelpAddresses(u"https://varkel.example/", u"help@varkel.example");
-    frame->SendMessage(WM_COMMAND, 32805, 0);
-    frame->SendMessage(WM_COMMAND, 32829, 0);
+    frame->SendMessage(WM_COMMAND, ID_HELP_VARKEL_WEB_SITE, 0);
+    frame->SendMessage(WM_COMMAND, ID_HELP_CONTACT_SUPPORT_TEAM_ASK_QUESTION, 0);
     EXPECT_EQ(g_opened,
               (std::vector<WString>{u"https://varkel.example/", u"mailto:help@varkel.example"}));
 
     // No address: a log line, nothing opened.
     g_opened.clear();
     CMainFrame::SetHelpAddresses(u"", u"");
-    frame->SendMessage(WM_COMMAND, 32805, 0);
-    frame->SendMessage(WM_COMMAND, 32829, 0);
+    frame->SendMessage(WM_COMMAND, ID_HELP_VARKEL_WEB_SITE, 0);
+    frame->SendMessage(WM_COMMAND, ID_HELP_CONTACT_SUPPORT_TEAM_ASK_QUESTION, 0);
     EXPECT_TRUE(g_opened.empty());
     EXPECT_EQ(m_log.Count(u"no web site is configured"), 1u);
     EXPECT_EQ(m_log.Count(u"no support address is configured"), 1u);
@@ -190,8 +191,8 @@ TEST_F(ConfigCommandsTest, HelpLinksHandTheLauncherTheirAddress)
     tmp.File("bin/xdg-open", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> '" + record + "'\n", 0755);
     ScopedEnv path("PATH", (tmp.Path("bin") + ":/usr/bin:/bin").c_str());
     CMainFrame::SetHelpAddresses(u"https://varkel.example/", u"help@varkel.example");
-    frame->SendMessage(WM_COMMAND, 32805, 0);
-    frame->SendMessage(WM_COMMAND, 32829, 0);
+    frame->SendMessage(WM_COMMAND, ID_HELP_VARKEL_WEB_SITE, 0);
+    frame->SendMessage(WM_COMMAND, ID_HELP_CONTACT_SUPPORT_TEAM_ASK_QUESTION, 0);
     std::ifstream in(record);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
               "1|https://varkel.example/|1|mailto:help@varkel.example|");
@@ -318,7 +319,7 @@ TEST_F(ConfigCommandsTest, ProjectSaveAsksBeforeReplacingWithTheLockFree)
     WriteBytes(Path("own.prj"), "old bytes");
 
     // No keeps the old file.
-    frame->SendMessage(WM_COMMAND, 32796, 0);
+    frame->SendMessage(WM_COMMAND, ID_TOOLS_SEARCH_PROJECT_SAVE, 0);
     ASSERT_EQ(prompt.texts.size(), 1u);
     EXPECT_NE(prompt.texts[0].find(own), WString::npos);
     EXPECT_TRUE(prompt.lockFree) << "the question was asked under the project's lock";
@@ -326,14 +327,14 @@ TEST_F(ConfigCommandsTest, ProjectSaveAsksBeforeReplacingWithTheLockFree)
 
     // OK writes the project.
     prompt.answer = IDOK;
-    frame->SendMessage(WM_COMMAND, 32796, 0);
+    frame->SendMessage(WM_COMMAND, ID_TOOLS_SEARCH_PROJECT_SAVE, 0);
     std::vector<WString> indexes, folders, classificators;
     ASSERT_TRUE(ReadProjectFile(own, indexes, folders, classificators, false));
     EXPECT_EQ(folders, std::vector<WString>{m_dir.path().toStdU16String()});
 
     // Save As writes the other file; the project keeps its own path.
     const Answer answered = AnswerFileDialog(QStringLiteral("ProjectSaveDialog"), Path("copy.prj"));
-    frame->SendMessage(WM_COMMAND, 32797, 0);
+    frame->SendMessage(WM_COMMAND, ID_TOOLS_SEARCH_PROJECT_SAVE_AS, 0);
     EXPECT_TRUE(answered->Shown());
     EXPECT_EQ(Bytes(Path("copy.prj")), Bytes(Path("own.prj")));
     EXPECT_EQ(project.GetPath(), own);
@@ -341,7 +342,7 @@ TEST_F(ConfigCommandsTest, ProjectSaveAsksBeforeReplacingWithTheLockFree)
 
     // Cancelled: nothing written.
     const Answer cancelled = CancelNextDialog();
-    frame->SendMessage(WM_COMMAND, 32797, 0);
+    frame->SendMessage(WM_COMMAND, ID_TOOLS_SEARCH_PROJECT_SAVE_AS, 0);
     EXPECT_TRUE(cancelled->Shown());
     EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("*.prj")}).size(), 2);
     SetErrorPrompt(nullptr);
@@ -361,13 +362,13 @@ TEST_F(ConfigCommandsTest, TranslationLoadSwitchesAtOnceAndSaveAsWritesTheTable)
     EXPECT_EQ(firstMenu(), QStringLiteral("&File"));
 
     const Answer answered = AnswerFileDialog(QStringLiteral("TranslationLoadDialog"), Path("de.lng"));
-    frame->SendMessage(WM_COMMAND, 32863, 0);
+    frame->SendMessage(WM_COMMAND, ID_FILE_GUI_TRANSLATION_LOAD, 0);
     EXPECT_TRUE(answered->Shown());
     EXPECT_EQ(firstMenu(), QStringLiteral("&Datei"));
     EXPECT_EQ(options.m_strInterfaceLanguage, Path("de.lng").toStdU16String());
 
     const Answer answered2 = AnswerFileDialog(QStringLiteral("TranslationSaveDialog"), Path("saved.lng"));
-    frame->SendMessage(WM_COMMAND, 32864, 0);
+    frame->SendMessage(WM_COMMAND, ID_FILE_GUI_TRANSLATION_SAVE_AS, 0);
     EXPECT_TRUE(answered2->Shown());
     ASSERT_TRUE(table.SaveToFile(Path("direct.lng").toStdU16String()));
     const QByteArray saved = Bytes(Path("saved.lng"));
@@ -385,7 +386,7 @@ TEST_F(ConfigCommandsTest, TranslationLoadSwitchesAtOnceAndSaveAsWritesTheTable)
         ASSERT_TRUE(other.SaveIniFile(Path("english.ini").toStdU16String()));
     }
     const Answer answered3 = AnswerFileDialog(QStringLiteral("ConfigLoadDialog"), Path("english.ini"));
-    frame->SendMessage(WM_COMMAND, 32858, 0);
+    frame->SendMessage(WM_COMMAND, ID_FILE_CONFIG_LOAD, 0);
     EXPECT_TRUE(answered3->Shown());
     EXPECT_EQ(firstMenu(), QStringLiteral("&File"));
     table.ResetToDefaults();

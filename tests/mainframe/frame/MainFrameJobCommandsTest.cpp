@@ -5,6 +5,7 @@
 #include "jobs/core/WorkerThreadInfo.h"
 #include "jobs/setup/ui/ClassificatorParamsConfDlg.h"
 #include "jobs/setup/ui/IndexParamsConfDlg.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/ui/CmdUI.h"
 #include "tests/harness/QtTestHarness.h"
 #include "tests/mainframe/frame/MainFrameFixture.h"
@@ -254,7 +255,7 @@ TEST_F(JobCommandsTest, PrioritySliderSetsTheLevelAndFollowsIt)
     EXPECT_EQ(slider->value(), slider->maximum());
     EXPECT_EQ(jobs.GetPriorityLevel(), 5);
 
-    frame->SendMessage(WM_COMMAND, 32791, 0);
+    frame->SendMessage(WM_COMMAND, ID_TOOLS_SEARCH_PROJECT_INDEX_START, 0);
     frame->UpdateCommandUI();
     const QImage bar = indexBar->grab().toImage();
     SaveTestImage(bar, QStringLiteral("index-bar-running"));

@@ -10,6 +10,7 @@
 #include "base/Strings.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/MainWndProgMonitor.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/frame/FrameSingleChild.h"
@@ -76,18 +77,24 @@ protected:
 };
 IMPLEMENT_DYNCREATE(CRecordingView, CView)
 BEGIN_MESSAGE_MAP(CRecordingView, CView)
-ON_COMMAND_RANGE(32971, 32971, &CRecordingView::OnCommandSeen)
-ON_COMMAND_RANGE(33314, 33314, &CRecordingView::OnCommandSeen)
-ON_COMMAND_RANGE(57636, 57636, &CRecordingView::OnCommandSeen)
-ON_COMMAND_RANGE(32792, 32792, &CRecordingView::OnCommandSeen)
-ON_COMMAND_RANGE(33588, 33588, &CRecordingView::OnCommandSeen)
-ON_COMMAND_RANGE(57634, 57634, &CRecordingView::OnCommandSeen)
-ON_UPDATE_COMMAND_UI_RANGE(32971, 32971, &CRecordingView::OnUpdateSeen)
-ON_UPDATE_COMMAND_UI_RANGE(33314, 33314, &CRecordingView::OnUpdateSeen)
-ON_UPDATE_COMMAND_UI_RANGE(57636, 57636, &CRecordingView::OnUpdateSeen)
-ON_UPDATE_COMMAND_UI_RANGE(32792, 32792, &CRecordingView::OnUpdateSeen)
-ON_UPDATE_COMMAND_UI_RANGE(33548, 33643, &CRecordingView::OnUpdateSeen)
-ON_UPDATE_COMMAND_UI_RANGE(57634, 57634, &CRecordingView::OnUpdateSeen)
+ON_COMMAND_RANGE(ID_VIEW_REFRESH, ID_VIEW_REFRESH, &CRecordingView::OnCommandSeen)
+ON_COMMAND_RANGE(ID_VIEW_REFRESH_FROM_PROJECT, ID_VIEW_REFRESH_FROM_PROJECT,
+                 &CRecordingView::OnCommandSeen)
+ON_COMMAND_RANGE(ID_EDIT_FIND_AND_REPLACE_QUICK_FIND, ID_EDIT_FIND_AND_REPLACE_QUICK_FIND,
+                 &CRecordingView::OnCommandSeen)
+ON_COMMAND_RANGE(ID_TOOLS_SEARCH_PROJECT_INDEX_STOP, ID_TOOLS_SEARCH_PROJECT_INDEX_STOP,
+                 &CRecordingView::OnCommandSeen)
+ON_COMMAND_RANGE(ID_FKEY_CTRL_F5, ID_FKEY_CTRL_F5, &CRecordingView::OnCommandSeen)
+ON_COMMAND_RANGE(ID_EDIT_COPY, ID_EDIT_COPY, &CRecordingView::OnCommandSeen)
+ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_REFRESH, ID_VIEW_REFRESH, &CRecordingView::OnUpdateSeen)
+ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_REFRESH_FROM_PROJECT, ID_VIEW_REFRESH_FROM_PROJECT,
+                           &CRecordingView::OnUpdateSeen)
+ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_FIND_AND_REPLACE_QUICK_FIND, ID_EDIT_FIND_AND_REPLACE_QUICK_FIND,
+                           &CRecordingView::OnUpdateSeen)
+ON_UPDATE_COMMAND_UI_RANGE(ID_TOOLS_SEARCH_PROJECT_INDEX_STOP, ID_TOOLS_SEARCH_PROJECT_INDEX_STOP,
+                           &CRecordingView::OnUpdateSeen)
+ON_UPDATE_COMMAND_UI_RANGE(ID_FKEY_FIRST, ID_FKEY_ALL_F12, &CRecordingView::OnUpdateSeen)
+ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_COPY, ID_EDIT_COPY, &CRecordingView::OnUpdateSeen)
 ON_NOTIFY(1132, 0, &CRecordingView::OnJobsUpdated)
 END_MESSAGE_MAP()
 

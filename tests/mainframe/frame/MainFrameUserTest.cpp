@@ -4,6 +4,7 @@
 #include "tests/mainframe/frame/MainFrameFixture.h"
 
 #include "app/ui/PaneViewInterfaces.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/frame/FrameSingleChild.h"
 #include "mainframe/frame/ViewFindFile.h"
@@ -50,9 +51,9 @@ protected:
 };
 IMPLEMENT_DYNCREATE(CFrameTestView, CView)
 BEGIN_MESSAGE_MAP(CFrameTestView, CView)
-ON_COMMAND_RANGE(33548, 33643, &CFrameTestView::OnFKey)
-ON_COMMAND_RANGE(32955, 32955, &CFrameTestView::OnFKey)
-ON_UPDATE_COMMAND_UI_RANGE(33548, 33643, &CFrameTestView::OnUpdateFKey)
+ON_COMMAND_RANGE(ID_FKEY_FIRST, ID_FKEY_ALL_F12, &CFrameTestView::OnFKey)
+ON_COMMAND_RANGE(ID_VIEW_FILES_EXPLORER, ID_VIEW_FILES_EXPLORER, &CFrameTestView::OnFKey)
+ON_UPDATE_COMMAND_UI_RANGE(ID_FKEY_FIRST, ID_FKEY_ALL_F12, &CFrameTestView::OnUpdateFKey)
 END_MESSAGE_MAP()
 
 // The output pane's view, as the viewers' part will bring it.

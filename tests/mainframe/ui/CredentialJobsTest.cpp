@@ -388,13 +388,7 @@ protected:
                 std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
                 RecordingProcessor processor;
                 spider->SetStartPaths({u"Network"});
-                spider->m_pProcessor = &processor;
-                spider->m_pFiltersManager = &m_engine.m_runner.m_filters;
-                spider->m_pResourceEnumAbstractFactory = &m_engine.m_runner.m_registry;
-                spider->m_pStopEnum = &m_engine.m_runner.m_stop;
-                spider->SetIndex2File(tree.get());
-                spider->Run(-1);
-                spider->m_pProcessor = nullptr;
+                m_engine.m_runner.RunSpider(*spider, processor, tree.get());
                 for (const WString& p : processor.Paths())
                     paths.insert(WideToUtf8(p));
                 done = true;

@@ -65,9 +65,7 @@ struct Scan
             handler.m_pProcessor = &recorder;
             handler.m_pIndex2File = tree.get();
         }
-        handler.m_pFiltersManager = &engine.m_runner.m_filters;
-        handler.m_pResourceEnumAbstractFactory = &engine.m_runner.m_registry;
-        handler.m_pStopEnum = &engine.m_runner.m_stop;
+        handler.m_pRunner = &engine.m_runner;
     }
 
     // Starts the worker and waits as the job does.

@@ -3,6 +3,7 @@
 // and failed writes, which keep the old file, the mark and the path.
 #include "tests/table/view/TableViewHost.h"
 
+#include "mainframe/commands/CommandIds.h"
 #include "tests/harness/MessageBoxAnswerer.h"
 #include "tests/harness/WindowAnswerer.h"
 #include "tests/support/FileSizeLimit.h"
@@ -79,7 +80,7 @@ TEST_F(TableSaveTest, WarningCancelKeepsEverythingOkWritesCsv)
 
     // A hidden column and rows a filter hides would be left out: the
     // warning comes back, saying how much.
-    view->SendMessage(WM_COMMAND, 35052);
+    view->SendMessage(WM_COMMAND, ID_EXTERNAL_FIRST + 1);
     ASSERT_EQ(view->GetTableList()->GetHeaderItemCount(), 1);
     {
         DialogAnswerer answer(QStringLiteral("TableSaveWarning"), IDCANCEL);

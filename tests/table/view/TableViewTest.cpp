@@ -6,6 +6,7 @@
 
 #include "app/core/AppStringTable.h"
 #include "filemanager/lists/ui/HeaderCtrlVrk.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/ui/GoToLineDlg.h"
 #include "platform/ui/UiHelpers.h"
 #include "tests/harness/MessageBoxAnswerer.h"
@@ -49,18 +50,18 @@ TEST_F(TableViewTest, ColumnsTitlesAndTheColumnCommands)
     EXPECT_EQ(doc->GetTitle(), u"t.csv");
 
     // The header menu's command of column 3 (counted from 0) hides it.
-    view->SendMessage(WM_COMMAND, 35054);
+    view->SendMessage(WM_COMMAND, ID_EXTERNAL_FIRST + 3);
     EXPECT_EQ(Titles(view), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(view->GetTableList()->GetHeaderItemCount(), 3);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->GetTitle(), u"t.csv *");
     // No column answers the last command.
     doc->SetModifiedFlag(false);
-    view->SendMessage(WM_COMMAND, 35101);
+    view->SendMessage(WM_COMMAND, ID_EXTERNAL_LAST);
     EXPECT_EQ(Titles(view), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_FALSE(doc->IsModified());
     // Shown again by the same command.
-    view->SendMessage(WM_COMMAND, 35054);
+    view->SendMessage(WM_COMMAND, ID_EXTERNAL_FIRST + 3);
     EXPECT_EQ(Titles(view), (std::vector<std::string>{"A", "B", "C", "D"}));
 }
 

@@ -3,10 +3,11 @@
 // stepping and the walk through the files of the folder with Alt+Right.
 #include "tests/viewers/ui/ViewerTestHost.h"
 
+#include "mainframe/commands/CommandIds.h"
+#include "tests/filemanager/operations/ui/DialogScript.h"
 #include "tests/harness/MessageBoxAnswerer.h"
 #include "tests/harness/TreeItemClick.h"
 #include "tests/harness/WindowAnswerer.h"
-#include "tests/filemanager/operations/ui/DialogScript.h"
 
 #include "filemanager/operations/ArchiveCommands.h"
 #include "jobs/core/ThreadsManager.h"
@@ -148,11 +149,11 @@ TEST_F(ViewerCommandsTest, TextCommandsChangeTheEditableText)
     CViewVarkelViewer* view = Open("e.txt", true);
     ASSERT_NE(view, nullptr);
     view->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL);
-    view->SendMessage(WM_COMMAND, 33513); // Ctrl+Shift+U
+    view->SendMessage(WM_COMMAND, ID_EDIT_ADVANCED_MAKE_UPPERCASE); // Ctrl+Shift+U
     FlushEvents();
     EXPECT_EQ(Text(view), "MIXED CASE\n");
     view->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL);
-    view->SendMessage(WM_COMMAND, 33537);
+    view->SendMessage(WM_COMMAND, ID_EDIT_ADVANCED_MAKE_LOWERCASE);
     FlushEvents();
     EXPECT_EQ(Text(view), "mixed case\n");
 
@@ -172,9 +173,9 @@ TEST_F(ViewerCommandsTest, TextCommandsChangeTheEditableText)
 
     // F9 shows and hides the line numbers, and the setting follows.
     const LRESULT before = view->GetTextView()->SendMessage(WM_USER + 7, 0x2);
-    view->SendMessage(WM_COMMAND, 33556);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_FILES_MANAGE_OPEN_ARCHIVE);
     EXPECT_NE(view->GetTextView()->SendMessage(WM_USER + 7, 0x2), before);
-    view->SendMessage(WM_COMMAND, 33556);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_FILES_MANAGE_OPEN_ARCHIVE);
     EXPECT_EQ(view->GetTextView()->SendMessage(WM_USER + 7, 0x2), before);
 }
 
@@ -189,10 +190,10 @@ TEST_F(ViewerCommandsTest, FilterStepsWrapAround)
     view->SelectFilter(count - 1);
     FlushEvents();
     ASSERT_EQ(index(), count - 1);
-    view->SendMessage(WM_COMMAND, 33589); // Ctrl+F6 at the last: the first
+    view->SendMessage(WM_COMMAND, ID_FKEY_CTRL_F6); // Ctrl+F6 at the last: the first
     FlushEvents();
     EXPECT_EQ(index(), 0);
-    view->SendMessage(WM_COMMAND, 33577); // Shift+F6 at the first: the last
+    view->SendMessage(WM_COMMAND, ID_TOOLS_FILES_MANAGE_MOVE); // Shift+F6 at the first: the last
     FlushEvents();
     EXPECT_EQ(index(), count - 1);
 }
@@ -603,7 +604,7 @@ TEST_F(ViewerCommandsTest, GoToLineMovesTheCaretInTextAndHex)
               uint64_t(text->SendMessage(WM_USER + 23, WPARAM(lines - 1))));
 
     // In hex a line is a row of the editor.
-    view->SendMessage(WM_COMMAND, 33551);
+    view->SendMessage(WM_COMMAND, ID_VIEWER_TOGGLE_HEX);
     FlushEvents();
     ASSERT_EQ(view->GetMode(), kViewerModeHex);
     const uint64_t row = view->GetHexEditor()->GetBytesPerRow();

@@ -5,6 +5,7 @@
 // notice).
 #include "tests/viewers/ui/ViewerTestHost.h"
 
+#include "mainframe/commands/CommandIds.h"
 #include "table/ui/DocumentSave.h"
 #include "tests/harness/MessageBoxAnswerer.h"
 #include "tests/harness/WindowAnswerer.h"
@@ -237,14 +238,14 @@ TEST_F(ViewerDocumentTest, EscAndTheFirstF3CloseTheViewersWindow)
     ASSERT_TRUE(view->IsClosingTimerRunning());
     view->SetDocumentPaneState(true);
     EXPECT_FALSE(view->IsClosingTimerRunning());
-    view->SendMessage(WM_COMMAND, 33550);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_FILES_MANAGE_VIEW);
     FlushEvents();
     EXPECT_EQ(m_pMain->GetChildFrames().size(), 1u);
     view->GetDocument()->OnCloseDocument();
     FlushEvents();
     view = Open("dir");
     ASSERT_NE(view, nullptr);
-    view->SendMessage(WM_COMMAND, 33550);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_FILES_MANAGE_VIEW);
     FlushEvents();
     EXPECT_TRUE(m_pMain->GetChildFrames().empty());
 }

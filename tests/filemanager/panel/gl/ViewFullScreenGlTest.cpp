@@ -1,9 +1,10 @@
 // The full-screen show on a real X server with Mesa's software renderer,
 // opened from a real panel as Alt+5 opens it.
-#include "platform/Utf8.h"
-#include "platform/WindowMessages.h"
 #include "filemanager/panel/PanelProtocol.h"
 #include "filemanager/panel/ViewPicturesList.h"
+#include "mainframe/commands/CommandIds.h"
+#include "platform/Utf8.h"
+#include "platform/WindowMessages.h"
 #include "platform/ui/WinApp.h"
 #include "tests/filemanager/panel/PanelFixture.h"
 #include "tests/harness/QtTestHarness.h"
@@ -102,7 +103,7 @@ TEST_F(ViewFullScreenGlTest, StepsMirrorsGreysAndCloses)
     ::SendMessage(m_panel->GetSafeHwnd(), focus);
 
     // Alt+5 on the panel.
-    m_panel->SendMessage(WM_COMMAND, 33758);
+    m_panel->SendMessage(WM_COMMAND, ID_VIEW_FILES_EXPLORER_VIEW_IMAGES);
     CViewFullScreen* show = Show();
     ASSERT_NE(show, nullptr) << "the show opened";
     show->GetParentFrame()->resize(400, 300);

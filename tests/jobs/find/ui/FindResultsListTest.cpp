@@ -9,6 +9,7 @@
 #include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/results/ResultStructure.h"
 #include "kestrin/tree/Index2File.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/Utf8.h"
 
 #include "tests/harness/QtTestHarness.h"
@@ -190,8 +191,8 @@ TEST_F(FindResultsTest, ColumnCommandsAndTheStoredHeader)
     for (int32_t id : start)
         m_pDialog->SendMessage(WM_COMMAND, commandOf.at(id));
     EXPECT_TRUE(HeaderIds().empty());
-    m_pDialog->SendMessage(WM_COMMAND, 32866);
-    m_pDialog->SendMessage(WM_COMMAND, 32960);
+    m_pDialog->SendMessage(WM_COMMAND, ID_VIEW_DISPLAY_COLUMNS_SIZE);
+    m_pDialog->SendMessage(WM_COMMAND, ID_VIEW_DISPLAY_COLUMNS_NAME);
     EXPECT_EQ(HeaderIds(), (std::vector<int32_t>{304, 163}));
     for (int32_t id : start)
         if (id != 304 && id != 163)
@@ -389,7 +390,7 @@ TEST_F(FindResultsTest, ViewButtonsAndTheListsRequests)
     NMPAYLOAD save = MakeNotify(list->m_hWnd, 1040, 1225);
     EXPECT_EQ(m_pDialog->SendMessage(WM_NOTIFY, 1040, LPARAM(&save)), 0);
     EXPECT_EQ(m_pDialog->GetDisplayStructure()->GetColumnInfo(moved).m_nPosition, 0);
-    m_pDialog->SendMessage(WM_COMMAND, 33066);
+    m_pDialog->SendMessage(WM_COMMAND, ID_UPDATE_VIEWS_COLUMNS);
     EXPECT_EQ(HeaderIds().front(), moved);
 }
 
