@@ -48,11 +48,14 @@ ctest --test-dir build -j "$((JOBS * 2))" --output-on-failure --timeout 900
 stage_done ctest
 
 # Tests named Concurrent* read what another thread is writing: every test
-# program that has any (the build's concurrent_tests target finds them) is
-# built under ThreadSanitizer, and those tests run.
+# program of the code that needs no window that has any (the build's
+# concurrent_tests target finds them) is built under ThreadSanitizer, and
+# those tests run. The Qt libraries stay out of that build, which would
+# compile them a second time (about half of its cost); their programs'
+# Concurrent tests run in the build above with the other sanitizers.
 if [[ "${VARKEL_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE_THREAD=ON \
-    -DVARKEL_BUILD_BENCH=OFF
+    -DVARKEL_BUILD_BENCH=OFF -DVARKEL_BUILD_UI=OFF
   cmake --build build-tsan -j "$JOBS" --target concurrent_tests
   stage_done "ThreadSanitizer build"
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan -j "$JOBS" -R '[.]Concurrent' \
