@@ -68,7 +68,16 @@ bool CodePageConverter::Open(uint32_t codePage)
 {
     Close();
     const char* name = GetCodePageConverterName(codePage);
-    if (!name || !LoadIcuApi())
+    if (!name || !OpenByName(name))
+        return false;
+    m_nCodePage = codePage;
+    return true;
+}
+
+bool CodePageConverter::OpenByName(const char* name)
+{
+    Close();
+    if (!name || !*name || !LoadIcuApi())
         return false;
     UErrorCode status = U_ZERO_ERROR;
     UConverter* conv = Icu().ucnv_open(name, &status);
@@ -77,7 +86,6 @@ bool CodePageConverter::Open(uint32_t codePage)
     status = U_ZERO_ERROR;
     Icu().ucnv_setToUCallBack(conv, SubstituteReplacementChar, nullptr, nullptr, nullptr, &status);
     m_pConverter = conv;
-    m_nCodePage = codePage;
     return true;
 }
 

@@ -27,6 +27,9 @@ public:
 
     // False when no converter supports the page (the converter is then closed).
     bool Open(uint32_t codePage);
+    // A converter ICU knows by that name or alias (a charset label of a
+    // message); its code page reads 0.
+    bool OpenByName(const char* name);
     void Close();
     bool IsOpen() const { return m_pConverter != nullptr; }
     uint32_t GetCodePage() const { return m_nCodePage; }

@@ -33,27 +33,180 @@ bool SplitField(std::string_view field, std::string_view& name, std::string_view
     return true;
 }
 
-// Splits at the separator, skipping empty pieces; the pieces are trimmed.
-template <class Fn> void ForEachPiece(std::string_view text, char separator, Fn fn)
-{
-    size_t at = 0;
-    while (at <= text.size())
-    {
-        size_t end = text.find(separator, at);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view piece = LineBuffer::Trimmed(text.substr(at, end - at));
-        if (!piece.empty())
-            fn(piece);
-        at = end + 1;
-    }
-}
-
 std::string_view Unquote(std::string_view text)
 {
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
         return text.substr(1, text.size() - 2);
     return text;
+}
+
+// A parameter value as RFC 2045 writes it: a quoted string loses its quotes
+// and its backslash escapes.
+std::string UnquoteParam(std::string_view text)
+{
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return std::string(text);
+    text = text.substr(1, text.size() - 2);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '\\' || text[i + 1] == '"'))
+            ++i;
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+// The pieces of a parameter list ("type; a=b; c=\"d;e\""), split at the
+// semicolons outside quoted strings and trimmed; the first is the type.
+template <class Fn> void ForEachParamPiece(std::string_view text, Fn fn)
+{
+    size_t start = 0;
+    bool quoted = false;
+    for (size_t i = 0; i <= text.size(); ++i)
+    {
+        if (i == text.size() || (!quoted && text[i] == ';'))
+        {
+            fn(LineBuffer::Trimmed(text.substr(start, i - start)));
+            start = i + 1;
+        }
+        else if (quoted && text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            quoted = !quoted;
+    }
+}
+
+int HexNibble(char c)
+{
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+}
+
+// "%XX" as its byte; any other '%' stays.
+std::string PercentDecoded(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const int high = text[i] == '%' && i + 2 < text.size() ? HexNibble(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexNibble(text[i + 2]) : -1;
+        if (high >= 0 && low >= 0)
+        {
+            out.push_back(char(high * 16 + low));
+            i += 2;
+        }
+        else
+            out.push_back(text[i]);
+    }
+    return out;
+}
+
+// One parameter of a header value, in either form: "name=value", or
+// RFC 2231's "name*=charset'lang'%XX..." and its sections "name*0*=",
+// "name*1=" joined in their order. A plain "name=" comes first, as mail
+// programs read it.
+struct ParamValue
+{
+    bool found = false;
+    bool extended = false; // RFC 2231 with a charset part
+    std::string charset;   // of an extended value ("" when none was given)
+    std::string bytes;     // the value, decoded
+    std::string written;   // an extended value's text after its charset, as written
+};
+
+ParamValue ReadParam(std::string_view value, std::string_view lowerName)
+{
+    struct Section
+    {
+        uint64_t number;
+        bool encoded;
+        std::string text;
+    };
+    ParamValue plain;
+    std::vector<Section> sections;
+    bool first = true;
+    ForEachParamPiece(
+        value,
+        [&](std::string_view piece)
+        {
+            if (first)
+            {
+                first = false;
+                return;
+            }
+            const size_t equals = piece.find('=');
+            if (equals == std::string_view::npos)
+                return;
+            const std::string_view name = LineBuffer::Trimmed(piece.substr(0, equals));
+            const std::string_view text = LineBuffer::Trimmed(piece.substr(equals + 1));
+            if (LineBuffer::EqualsNoCase(name, lowerName))
+            {
+                if (!plain.found)
+                {
+                    plain.found = true;
+                    plain.bytes = UnquoteParam(text);
+                }
+                return;
+            }
+            if (name.size() <= lowerName.size() || name[lowerName.size()] != '*' ||
+                !LineBuffer::EqualsNoCase(name.substr(0, lowerName.size()), lowerName))
+                return;
+            std::string_view rest = name.substr(lowerName.size() + 1);
+            Section section{0, false, UnquoteParam(text)};
+            if (rest.empty())
+                section.encoded = true;
+            else
+            {
+                section.encoded = rest.back() == '*';
+                if (section.encoded)
+                    rest.remove_suffix(1);
+                const auto [end, error] =
+                    std::from_chars(rest.data(), rest.data() + rest.size(), section.number);
+                if (error != std::errc() || end != rest.data() + rest.size() || rest.empty())
+                    return;
+                // "name*" alone sorts before "name*0".
+                ++section.number;
+            }
+            sections.push_back(std::move(section));
+        });
+    if (plain.found || sections.empty())
+        return plain;
+    std::stable_sort(sections.begin(), sections.end(),
+                     [](const Section& a, const Section& b) { return a.number < b.number; });
+    ParamValue joined;
+    joined.found = true;
+    std::string written;
+    for (const Section& section : sections)
+    {
+        joined.extended = joined.extended || section.encoded;
+        joined.bytes += section.encoded ? PercentDecoded(section.text) : section.text;
+        written += section.text;
+    }
+    if (joined.extended)
+    {
+        // charset'language'text: without both ticks there is no charset.
+        const size_t tick = joined.bytes.find('\'');
+        const size_t second = tick == std::string::npos ? tick : joined.bytes.find('\'', tick + 1);
+        if (second != std::string::npos)
+        {
+            joined.charset = joined.bytes.substr(0, tick);
+            joined.bytes.erase(0, second + 1);
+            const size_t writtenTick = written.find('\'');
+            const size_t writtenSecond = writtenTick == std::string::npos
+                                             ? writtenTick
+                                             : written.find('\'', writtenTick + 1);
+            joined.written =
+                writtenSecond == std::string::npos ? written : written.substr(writtenSecond + 1);
+        }
+        else
+            joined.written = written;
+    }
+    return joined;
 }
 
 // The pieces of an address list: split at commas outside double quotes and
@@ -161,6 +314,10 @@ struct EmailMessage::Scan
     // its header had a Content-Type.
     bool partStarted = false;
     bool partTyped = false;
+    // The part's disposition is "attachment"; the body its type would make
+    // it, told when its header ends.
+    bool dispositionAttachment = false;
+    BodyCandidate candidate = BodyCandidate::None;
     bool result = true;
     LineBuffer field{kBodyLine};
     LineBuffer line{kBodyLine};
@@ -238,7 +395,7 @@ bool EmailMessage::Parse(JInputStream* stream)
     LineBuffer line(kHeaderLine);
     in.ReadLine(pending.Storage(), kHeaderLine);
     pending.Reset();
-    pending.Trim();
+    pending.Assign(std::string(LineBuffer::WithoutLineEnd(pending.View())));
     if (in.IsEof())
         return false;
     bool ended = false;
@@ -247,9 +404,15 @@ bool EmailMessage::Parse(JInputStream* stream)
         const uint64_t position = uint64_t(in.GetPosition());
         in.ReadLine(line.Storage(), kHeaderLine);
         line.Reset();
-        const bool continuation = IsContinuation(line.View());
-        line.Trim();
-        if (line.EqualBytes(m_strBoundary))
+        // A folded line keeps its white space: the fold is the line end
+        // alone. A line of white space only is a fold too, not the end.
+        const std::string_view raw = LineBuffer::WithoutLineEnd(line.View());
+        if (IsContinuation(raw))
+        {
+            pending.Append(raw);
+            continue;
+        }
+        if (LineBuffer::Trimmed(raw) == m_strBoundary)
         {
             m_nBodyStart = position;
             m_bBodyAtBoundary = !m_strBoundary.empty();
@@ -257,13 +420,8 @@ bool EmailMessage::Parse(JInputStream* stream)
             ended = true;
             break;
         }
-        if (continuation)
-            pending.Append(line.View());
-        else
-        {
-            HandleHeaderField(pending.View());
-            pending.Assign(line.View());
-        }
+        HandleHeaderField(pending.View());
+        pending.Assign(raw);
     }
     if (!ended)
         HandleHeaderField(pending.View());
@@ -292,7 +450,14 @@ void EmailMessage::HandleHeaderField(std::string_view field)
         m_strMessageId = AnsiToWide(id);
     }
     else if (LineBuffer::EqualsNoCase(name, "subject"))
-        m_strSubject = DecodeWords(value);
+    {
+        // The subject as written after the colon's blanks: its folds and
+        // its last blanks are its text.
+        std::string_view subject = field.substr(field.find(':') + 1);
+        while (!subject.empty() && (subject.front() == ' ' || subject.front() == '\t'))
+            subject.remove_prefix(1);
+        m_strSubject = DecodeWords(LineBuffer::WithoutLineEnd(subject));
+    }
     else if (LineBuffer::EqualsNoCase(name, "content-transfer-encoding"))
         m_strTransferEncoding.assign(value);
     else if (LineBuffer::EqualsNoCase(name, "cc"))
@@ -311,43 +476,31 @@ void EmailMessage::HandleHeaderField(std::string_view field)
 
 void EmailMessage::ParseContentType(std::string_view value)
 {
-    bool first = true;
-    ForEachPiece(value, ';',
-                 [&](std::string_view piece)
-                 {
-                     if (first)
-                     {
-                         first = false;
-                         m_strContentType.assign(piece);
-                         const size_t slash = piece.find('/');
-                         if (slash == std::string_view::npos)
-                             m_nKind = PartKind::Text;
-                         else if (LineBuffer::EqualsNoCase(piece.substr(0, slash), "multipart"))
-                             m_nKind = PartKind::Multipart;
-                         else if (LineBuffer::EqualsNoCase(piece, "text/plain") ||
-                                  LineBuffer::EqualsNoCase(piece, "text/html") ||
-                                  LineBuffer::EqualsNoCase(piece, "message/rfc822"))
-                             m_nKind = PartKind::Text;
-                         else
-                             m_nKind = PartKind::Other;
-                         return;
-                     }
-                     const size_t equals = piece.find('=');
-                     if (equals == std::string_view::npos)
-                         return;
-                     const std::string_view name = LineBuffer::Trimmed(piece.substr(0, equals));
-                     const std::string_view param =
-                         Unquote(LineBuffer::Trimmed(piece.substr(equals + 1)));
-                     if (LineBuffer::EqualsNoCase(name, "boundary") &&
-                         m_nKind == PartKind::Multipart)
-                     {
-                         // A boundary that could not be held is no boundary.
-                         if (param.size() + 2 < kHeaderLine)
-                             m_strBoundary = "--" + std::string(param);
-                     }
-                     else if (LineBuffer::EqualsNoCase(name, "charset"))
-                         m_strCharset.assign(param);
-                 });
+    const std::string_view piece =
+        LineBuffer::Trimmed(value.substr(0, std::min(value.find(';'), value.size())));
+    if (piece.empty())
+        return;
+    m_strContentType.assign(piece);
+    const size_t slash = piece.find('/');
+    if (slash == std::string_view::npos)
+        m_nKind = PartKind::Text;
+    else if (LineBuffer::EqualsNoCase(piece.substr(0, slash), "multipart"))
+        m_nKind = PartKind::Multipart;
+    else if (LineBuffer::EqualsNoCase(piece, "text/plain") ||
+             LineBuffer::EqualsNoCase(piece, "text/html") ||
+             LineBuffer::EqualsNoCase(piece, "message/rfc822"))
+        m_nKind = PartKind::Text;
+    else
+        m_nKind = PartKind::Other;
+    if (m_nKind == PartKind::Multipart)
+    {
+        const ParamValue boundary = ReadParam(value, "boundary");
+        // A boundary that could not be held is no boundary.
+        if (boundary.found && boundary.bytes.size() + 2 < kHeaderLine)
+            m_strBoundary = "--" + boundary.bytes;
+    }
+    if (const ParamValue charset = ReadParam(value, "charset"); charset.found)
+        m_strCharset = charset.bytes;
 }
 
 void EmailMessage::HandleFrom(std::string_view value)
@@ -526,6 +679,8 @@ bool EmailMessage::ScanMultipartBody(Scan& scan)
         scan.partEncoding.clear();
         scan.partStarted = true;
         scan.partTyped = false;
+        scan.dispositionAttachment = false;
+        scan.candidate = BodyCandidate::None;
         m_strBoundary.clear();
         m_strTransferEncoding.clear();
         m_strContentType.clear();
@@ -536,7 +691,8 @@ bool EmailMessage::ScanMultipartBody(Scan& scan)
     // when it is text: it is read as the body.
     auto textIsNoAttachment = [&]
     {
-        if (m_nKind == PartKind::Text && scan.bodyBytes.empty())
+        TakeBodyCandidate(scan);
+        if (m_nKind == PartKind::Text && scan.bodyBytes.empty() && !scan.dispositionAttachment)
         {
             scan.attachment = false;
             scan.pendingComplete = false;
@@ -567,17 +723,19 @@ bool EmailMessage::ScanMultipartBody(Scan& scan)
             line.Reset();
         }
         firstLine = false;
-        const bool continuation = IsContinuation(line.View());
         if (scan.inHeader)
         {
-            line.Trim();
-            if (continuation)
-                field.Append(line.View());
-            else
+            // A folded line keeps its white space; a line of white space
+            // only is a fold too, not the header's end.
+            const std::string_view raw = LineBuffer::WithoutLineEnd(line.View());
+            if (IsContinuation(raw))
             {
-                HandlePartField(scan, field.View());
-                field.Assign(line.View());
+                field.Append(raw);
+                continue;
             }
+            line.Trim();
+            HandlePartField(scan, field.View());
+            field.Assign(line.View());
             if (line.EqualBytes(scan.o))
             {
                 textIsNoAttachment();
@@ -595,7 +753,10 @@ bool EmailMessage::ScanMultipartBody(Scan& scan)
                     // A part without a Content-Type is plain text (RFC 2045),
                     // not of the type of the part before it.
                     if (scan.partStarted && !scan.partTyped)
+                    {
                         HandlePartField(scan, "Content-Type: text/plain");
+                        TakeBodyCandidate(scan);
+                    }
                     // The body takes the encoding of the part it is read from.
                     if (m_nKind == PartKind::Text && !scan.attachment && scan.bodyBytes.empty())
                         m_strBodyTransferEncoding = scan.partEncoding;
@@ -610,7 +771,9 @@ bool EmailMessage::ScanMultipartBody(Scan& scan)
             }
             else if (line.EqualBytes(scan.t))
             {
-                if (m_nKind == PartKind::Text && scan.bodyBytes.empty())
+                TakeBodyCandidate(scan);
+                if (m_nKind == PartKind::Text && scan.bodyBytes.empty() &&
+                    !scan.dispositionAttachment)
                     scan.pendingComplete = false;
                 CommitPending(scan);
                 scan.partStart = position;
@@ -671,6 +834,7 @@ void EmailMessage::HandlePartField(Scan& scan, std::string_view field)
     if (LineBuffer::EqualsNoCase(name, "content-type"))
     {
         scan.partTyped = true;
+        scan.candidate = BodyCandidate::None;
         m_strBoundary.clear();
         m_strTransferEncoding.clear();
         m_strContentType.clear();
@@ -690,26 +854,17 @@ void EmailMessage::HandlePartField(Scan& scan, std::string_view field)
             }
         }
         // Media types are compared without regard to case (RFC 2045): a
-        // "MESSAGE/RFC822" part after the body is no more body text.
+        // "MESSAGE/RFC822" part after the body is no more body text. Whether
+        // the part is the body is told when its header ends: a disposition
+        // may follow.
+        else if (StartsWithNoCase(value, "text/html"))
+            scan.candidate = BodyCandidate::Html;
+        else if (StartsWithNoCase(value, "text/plain"))
+            scan.candidate = BodyCandidate::Plain;
+        else if (StartsWithNoCase(value, "message/rfc822"))
+            scan.candidate = BodyCandidate::Message;
         else
-        {
-            // A plain part is the body until any body is taken; an HTML part
-            // replaces a plain one, but not another HTML part.
-            const bool html = StartsWithNoCase(value, "text/html");
-            if (html || StartsWithNoCase(value, "text/plain") ||
-                StartsWithNoCase(value, "message/rfc822"))
-            {
-                if (scan.htmlTaken || (!html && scan.textTaken))
-                    m_nKind = PartKind::Other;
-                else
-                {
-                    m_strBodyContentType = m_strContentType;
-                    m_strBodyCharset = m_strCharset;
-                    (html ? scan.htmlTaken : scan.textTaken) = true;
-                    scan.bodyBytes.clear();
-                }
-            }
-        }
+            scan.candidate = BodyCandidate::None;
     }
     else if (LineBuffer::EqualsNoCase(name, "content-disposition"))
         HandleDisposition(scan, value);
@@ -717,53 +872,81 @@ void EmailMessage::HandlePartField(Scan& scan, std::string_view field)
         scan.partEncoding.assign(Unquote(value));
 }
 
+WString EmailMessage::DecodeParamText(const ParamText& param) const
+{
+    if (!param.extended)
+        return DecodeWords(param.bytes);
+    // RFC 2231: no charset reads as ASCII; one nothing knows keeps the text
+    // as written.
+    WString name;
+    if (DecodeCharset(m_codePages, param.bytes, param.charset.empty() ? "us-ascii" : param.charset,
+                      name))
+        return name;
+    return AnsiToWide(param.written);
+}
+
 void EmailMessage::HandleDisposition(Scan& scan, std::string_view value)
 {
     scan.pending = AttachmentRecord();
     scan.pendingComplete = false;
-    scan.attachment = false;
-    bool first = true;
-    ForEachPiece(value, ';',
-                 [&](std::string_view piece)
-                 {
-                     if (first)
-                     {
-                         first = false;
-                         scan.attachment = LineBuffer::EqualsNoCase(piece, "attachment") ||
-                                           LineBuffer::EqualsNoCase(piece, "inline");
-                         return;
-                     }
-                     const size_t equals = piece.find('=');
-                     if (!scan.attachment || equals == std::string_view::npos)
-                         return;
-                     if (!LineBuffer::EqualsNoCase(LineBuffer::Trimmed(piece.substr(0, equals)),
-                                                   "filename"))
-                         return;
-                     scan.pending.m_strName =
-                         DecodeWords(Unquote(LineBuffer::Trimmed(piece.substr(equals + 1))));
-                     scan.pending.m_nPosition = scan.partStart;
-                     scan.pendingComplete = true;
-                 });
-    if (scan.attachment && !scan.pendingComplete)
+    const std::string_view kind =
+        LineBuffer::Trimmed(value.substr(0, std::min(value.find(';'), value.size())));
+    scan.dispositionAttachment = LineBuffer::EqualsNoCase(kind, "attachment");
+    scan.attachment = scan.dispositionAttachment || LineBuffer::EqualsNoCase(kind, "inline");
+    if (!scan.attachment)
+        return;
+    const ParamValue filename = ReadParam(value, "filename");
+    if (filename.found)
     {
-        if (m_nKind != PartKind::Text || !scan.bodyBytes.empty())
-        {
-            ++scan.counter;
-            scan.pending.m_strName =
-                Utf8ToWide(std::to_string(scan.counter) + "." + ExtensionFor(m_strContentType));
-            scan.pending.m_nPosition = scan.partStart;
-            scan.pendingComplete = true;
-        }
-        else
-            scan.attachment = false;
+        ParamText text{filename.extended, filename.charset, filename.bytes, filename.written};
+        scan.pending.m_strName = DecodeParamText(text);
+        scan.pending.m_nPosition = scan.partStart;
+        scan.pendingComplete = true;
+        return;
+    }
+    // A text part named as an attachment is one even before any body: it is
+    // never the body.
+    if (m_nKind != PartKind::Text || !scan.bodyBytes.empty() || scan.dispositionAttachment)
+    {
+        ++scan.counter;
+        scan.pending.m_strName =
+            Utf8ToWide(std::to_string(scan.counter) + "." + ExtensionFor(m_strContentType));
+        scan.pending.m_nPosition = scan.partStart;
+        scan.pendingComplete = true;
+    }
+    else
+        scan.attachment = false;
+}
+
+void EmailMessage::TakeBodyCandidate(Scan& scan)
+{
+    const BodyCandidate candidate = scan.candidate;
+    scan.candidate = BodyCandidate::None;
+    if (candidate == BodyCandidate::None)
+        return;
+    // A text part the sender marked as an attachment is one, as mail
+    // programs show it, wherever it stands.
+    if (scan.dispositionAttachment && candidate != BodyCandidate::Message)
+        return;
+    // A plain part is the body until any body is taken; an HTML part
+    // replaces a plain one, but not another HTML part.
+    const bool html = candidate == BodyCandidate::Html;
+    if (scan.htmlTaken || (!html && scan.textTaken))
+        m_nKind = PartKind::Other;
+    else
+    {
+        m_strBodyContentType = m_strContentType;
+        m_strBodyCharset = m_strCharset;
+        (html ? scan.htmlTaken : scan.textTaken) = true;
+        scan.bodyBytes.clear();
     }
 }
 
 void EmailMessage::FinishBody(Scan& scan)
 {
-    m_strBodyText =
-        BytesToWide(DecodeTransfer(scan.bodyBytes, m_strBodyTransferEncoding, false),
-                    CodePageForCharset(m_codePages, m_strBodyCharset, GetAnsiCodePage()));
+    m_strBodyText = DecodeCharsetOr(
+        m_codePages, DecodeTransfer(scan.bodyBytes, m_strBodyTransferEncoding, false),
+        m_strBodyCharset, GetAnsiCodePage());
 }
 
 bool EmailMessage::ExtractAttachment(const WString& name, std::string& content,

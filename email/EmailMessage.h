@@ -80,6 +80,24 @@ public:
 
 private:
     struct Scan;
+    // What body a part's type would make it: none, plain text, HTML, an
+    // enclosed message.
+    enum class BodyCandidate
+    {
+        None,
+        Plain,
+        Html,
+        Message,
+    };
+    // A parameter's value: as written, or in RFC 2231's extended form with
+    // its charset (and its text as written, for a charset nothing knows).
+    struct ParamText
+    {
+        bool extended = false;
+        std::string charset;
+        std::string bytes;
+        std::string written;
+    };
 
     void HandleHeaderField(std::string_view field);
     void ParseContentType(std::string_view value);
@@ -91,6 +109,9 @@ private:
     bool ScanMultipartBody(Scan& scan);
     void HandlePartField(Scan& scan, std::string_view field);
     void HandleDisposition(Scan& scan, std::string_view value);
+    WString DecodeParamText(const ParamText& param) const;
+    // Makes the part the body when its type and disposition say so.
+    void TakeBodyCandidate(Scan& scan);
     void CommitPending(Scan& scan);
     bool HandleUuBegin(Scan& scan, std::string_view line, uint64_t position);
     bool ReadUuBegin(std::string_view line, WString& name) const;

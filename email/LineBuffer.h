@@ -93,6 +93,13 @@ public:
         }
         return true;
     }
+    // The text without the line end it was read with (CR LF, LF or CR).
+    static std::string_view WithoutLineEnd(std::string_view text)
+    {
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.remove_suffix(1);
+        return text;
+    }
     static std::string_view Trimmed(std::string_view text)
     {
         while (!text.empty() && IsBlank(text.front()))

@@ -26,12 +26,24 @@ uint32_t CodePageForCharset(const CodePages& pages, std::string_view charset, ui
 // Bytes of a code page as UTF-16 (the ANSI code page through its own table).
 WString BytesToWide(std::string_view bytes, uint32_t codePage);
 
+// Bytes in the charset a message names: the labels of the code-page table
+// by their exact name, and every other label ICU knows (gbk, tis-620,
+// utf-16le, cp1253 ...); "utf-16" and "utf-32" take their order from a
+// leading mark, which goes, as Python reads them. False, with `out` empty,
+// for a label nothing knows.
+bool DecodeCharset(const CodePages& pages, std::string_view bytes, std::string_view charset,
+                   WString& out);
+// The same, with the fallback page for a label nothing knows.
+WString DecodeCharsetOr(const CodePages& pages, std::string_view bytes, std::string_view charset,
+                        uint32_t fallback);
+
 // A header text with encoded words ("=?charset?B|Q?text?=") decoded. Text
 // around the words stays and is converted with the charset of the last word
 // (the ANSI code page when there is none); blanks between two words go
 // (RFC 2047). Adjacent words of one charset are read together, except in
-// charsets that switch modes by escapes (ISO-2022-*, HZ, UTF-7), where each
-// word is read on its own. A malformed word makes the whole text empty.
+// charsets that switch modes by escapes (ISO-2022-*, HZ, UTF-7) and UTF-16
+// and UTF-32, where each word is read on its own. A "=?" that starts no
+// well-formed word, and a word in a charset nothing knows, stay as written.
 WString DecodeEncodedWords(const CodePages& pages, std::string_view text);
 
 // One uuencoded line ("M..." without the line end mattering): appends its

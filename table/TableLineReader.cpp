@@ -122,43 +122,76 @@ bool TableLineReader::Fill()
     return true;
 }
 
-size_t TableLineReader::FindLineFeed(size_t from) const
+size_t TableLineReader::FindLineEnd(size_t from) const
 {
     const char* data = m_buffer;
     if (m_nUnit == 1)
     {
-        const void* hit = std::memchr(data + from, '\n', m_nLen - from);
-        return hit ? size_t(static_cast<const char*>(hit) - data) : std::string_view::npos;
+        const void* feed = std::memchr(data + from, '\n', m_nLen - from);
+        const size_t limit = feed ? size_t(static_cast<const char*>(feed) - data) : m_nLen;
+        // A carriage return counts only before the feed: one search each,
+        // over the line alone.
+        const void* cr = std::memchr(data + from, '\r', limit - from);
+        if (cr)
+            return size_t(static_cast<const char*>(cr) - data);
+        return feed ? limit : std::string_view::npos;
     }
-    // A 16-bit unit 000A at an even distance from the line's start.
-    const char low = m_bBigEndian ? 0 : '\n';
-    const char high = m_bBigEndian ? '\n' : 0;
+    // A 16-bit unit 000A or 000D at an even distance from the line's start.
+    const size_t zero = m_bBigEndian ? 0 : 1;
     for (size_t i = from + ((from - m_nPos) & 1); i + 1 < m_nLen; i += 2)
-        if (data[i] == low && data[i + 1] == high)
+        if (data[i + zero] == 0 && (data[i + 1 - zero] == '\n' || data[i + 1 - zero] == '\r'))
             return i;
     return std::string_view::npos;
 }
 
-bool TableLineReader::Next(std::string_view& line, bool& crlf)
+bool TableLineReader::UnitIs(size_t at, char c) const
 {
-    size_t feed = std::string_view::npos;
+    if (at + m_nUnit > m_nLen)
+        return false;
+    if (m_nUnit == 1)
+        return m_buffer[at] == c;
+    return m_bBigEndian ? m_buffer[at] == 0 && m_buffer[at + 1] == c
+                        : m_buffer[at] == c && m_buffer[at + 1] == 0;
+}
+
+bool TableLineReader::Next(std::string_view& line, TableLineEnd& lineEnd)
+{
+    size_t hit = std::string_view::npos;
+    bool more = true;
     for (;;)
     {
-        feed = FindLineFeed(m_nSearched);
-        if (feed != std::string_view::npos)
-            break;
-        // The last unit of a UTF-16 buffer may be the first half of a feed.
-        m_nSearched = m_nLen - ((m_nLen - m_nPos) & (m_nUnit - 1));
-        if (!Fill())
-            break;
+        hit = FindLineEnd(m_nSearched);
+        if (hit == std::string_view::npos)
+        {
+            // The last unit of a UTF-16 buffer may be the first half of one.
+            m_nSearched = m_nLen - ((m_nLen - m_nPos) & (m_nUnit - 1));
+            if (!Fill())
+                break;
+            continue;
+        }
+        // A carriage return at the end of what is read: the next unit tells
+        // a CR LF from a CR alone.
+        if (more && UnitIs(hit, '\r') && hit + 2 * m_nUnit > m_nLen)
+        {
+            m_nSearched = hit;
+            more = Fill();
+            continue;
+        }
+        break;
     }
-    const char* data = m_buffer;
     size_t end = 0;
     size_t next = 0;
-    if (feed != std::string_view::npos)
+    lineEnd = TableLineEnd::None;
+    if (hit != std::string_view::npos)
     {
-        end = feed;
-        next = feed + m_nUnit;
+        end = hit;
+        if (!UnitIs(hit, '\r'))
+            lineEnd = TableLineEnd::Lf;
+        else if (UnitIs(hit + m_nUnit, '\n'))
+            lineEnd = TableLineEnd::CrLf;
+        else
+            lineEnd = TableLineEnd::Cr;
+        next = hit + (lineEnd == TableLineEnd::CrLf ? 2 : 1) * m_nUnit;
     }
     else
     {
@@ -166,24 +199,8 @@ bool TableLineReader::Next(std::string_view& line, bool& crlf)
             return false;
         end = next = m_nLen;
     }
-    crlf = false;
-    if (feed != std::string_view::npos && end >= m_nPos + m_nUnit)
-    {
-        bool cr = false;
-        if (m_nUnit == 1)
-            cr = data[end - 1] == '\r';
-        else if (m_bBigEndian)
-            cr = data[end - 2] == 0 && data[end - 1] == '\r';
-        else
-            cr = data[end - 2] == '\r' && data[end - 1] == 0;
-        if (cr)
-        {
-            crlf = true;
-            end -= m_nUnit;
-        }
-    }
-    m_bLastFeed = feed != std::string_view::npos;
-    line = std::string_view(data + m_nPos, end - m_nPos);
+    m_bLastFeed = hit != std::string_view::npos;
+    line = std::string_view(m_buffer + m_nPos, end - m_nPos);
     m_nLineOffset = m_nConsumed;
     m_nConsumed += next - m_nPos;
     m_nPos = m_nSearched = next;

@@ -1,6 +1,7 @@
 // The lines of a table file as bytes, read in large blocks: a line is what
-// stands before a line feed (for UTF-16 the unit 000A in the file's byte
-// order), without the carriage return right before it. A file of any size
+// stands before a line feed, a carriage return and a line feed, or a
+// carriage return alone (for UTF-16 the units 000A and 000D in the file's
+// byte order), as Python's csv module reads them. A file of any size
 // costs the block and the longest line; only regular files are opened, so
 // a FIFO or a device never blocks the reader.
 //
@@ -11,6 +12,7 @@
 
 #include "platform/FileHandle.h"
 #include "platform/WinTypes.h"
+#include "table/TableStructure.h"
 
 #include <cstdint>
 #include <string_view>
@@ -44,16 +46,15 @@ public:
     // whose bytes are UTF-16).
     void SetUtf16(bool bigEndian);
 
-    // The next line (valid until the next call) and whether a carriage
-    // return stood before its line feed; false at the end of the file or
-    // when a read failed (GetError).
-    bool Next(std::string_view& line, bool& crlf);
+    // The next line (valid until the next call) and what ended it; false
+    // at the end of the file or when a read failed (GetError).
+    bool Next(std::string_view& line, TableLineEnd& end);
     bool Next(std::string_view& line)
     {
-        bool crlf = false;
-        return Next(line, crlf);
+        TableLineEnd end = TableLineEnd::None;
+        return Next(line, end);
     }
-    // Whether the last line returned ended with a line feed (the last line
+    // Whether the last line returned ended with a line end (the last line
     // of a file may not).
     bool LastLineHadFeed() const { return m_bLastFeed; }
     // Whether no line follows (reads ahead as much as it needs).
@@ -69,8 +70,11 @@ private:
     // Reads more of the file behind what is buffered; false when nothing
     // more came (the end, or an error).
     bool Fill();
-    // Where the line feed of the buffered bytes from m_nPos lies, or npos.
-    size_t FindLineFeed(size_t from) const;
+    // Where the first line feed or carriage return of the buffered bytes
+    // from `from` lies, or npos.
+    size_t FindLineEnd(size_t from) const;
+    // Whether the buffered unit at `at` is that character.
+    bool UnitIs(size_t at, char c) const;
 
     FileHandle m_fd;
     uint64_t m_nSize = 0;
@@ -80,7 +84,7 @@ private:
     size_t m_nCapacity = 0;
     size_t m_nPos = 0; // first byte not yet returned
     size_t m_nLen = 0; // bytes in the buffer
-    size_t m_nSearched = 0; // bytes from m_nPos already known to hold no line feed
+    size_t m_nSearched = 0; // bytes from m_nPos already known to hold no line end
     uint64_t m_nReadOffset = 0;
     uint64_t m_nConsumed = 0;
     uint64_t m_nLineOffset = 0;

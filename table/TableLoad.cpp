@@ -52,40 +52,63 @@ TableFileKind KindOfPath(const WString& path)
                                  : TableFileKind::Text;
 }
 
-// Whether the first bytes of a file without a mark are UTF-16: no unit of
-// two zero bytes, the zero bytes all on one side of their units, and a line
-// feed unit among them on that side's order. An 8-bit file with NUL bytes
-// has line feeds that no zero byte follows.
-bool LooksLikeUtf16(std::string_view head, uint64_t fileSize, bool& bigEndian)
+// What the first bytes of a file without a mark say of UTF-16.
+struct Utf16Guess
 {
-    if (fileSize % 2 != 0 || head.size() < 4)
-        return false;
+    bool utf16 = false;
+    bool bigEndian = false;
+    // The bytes fit more than one reading: the file holds zero bytes, yet
+    // they do not show one byte order for certain.
+    bool unsure = false;
+};
+
+// Reads the zero bytes of the whole sample. In UTF-16 text the zeros stand
+// mostly on one side of their units (the high bytes of the Latin
+// characters) and its line ends are units of that order; a character
+// whose low byte is 0 (U+0100, U+3000, U+4E00) puts a few on the other
+// side, which outweighs nothing. An 8-bit file with NUL bytes has units of
+// two zeros, or line ends that no zero byte follows.
+Utf16Guess GuessUtf16(std::string_view head, uint64_t fileSize)
+{
+    Utf16Guess guess;
     size_t zerosEven = 0;
     size_t zerosOdd = 0;
-    bool feedLe = false;
-    bool feedBe = false;
+    size_t feedsLe = 0;
+    size_t feedsBe = 0;
+    size_t nulUnits = 0;
     for (size_t i = 0; i + 1 < head.size(); i += 2)
     {
         const char a = head[i];
         const char b = head[i + 1];
-        if (a == 0 && b == 0)
-            return false;
+        nulUnits += a == 0 && b == 0;
         zerosEven += a == 0;
         zerosOdd += b == 0;
-        feedLe = feedLe || (a == '\n' && b == 0);
-        feedBe = feedBe || (a == 0 && b == '\n');
+        feedsLe += (a == '\n' || a == '\r') && b == 0;
+        feedsBe += a == 0 && (b == '\n' || b == '\r');
     }
-    if (zerosOdd > 0 && zerosEven == 0 && feedLe)
+    const bool oddZero = head.size() % 2 != 0 && head.back() == 0;
+    if (zerosEven + zerosOdd == 0 && !oddZero)
+        return guess;
+    guess.unsure = true;
+    if (fileSize % 2 != 0 || head.size() < 4 || nulUnits > 0)
+        return guess;
+    // The line end units choose the order: a character such as U+0D00
+    // reads as one of the other order, so the order of most line ends wins
+    // when the zeros agree with it, or when no unit of the other order
+    // stands against it (a short text of ideographs). A close count, or
+    // zeros that do not lean to the chosen side, is a doubt.
+    if (feedsLe > feedsBe && (zerosOdd >= zerosEven || feedsBe == 0))
     {
-        bigEndian = false;
-        return true;
+        guess.utf16 = true;
+        guess.unsure = zerosOdd <= zerosEven || feedsBe * 2 >= feedsLe;
     }
-    if (zerosEven > 0 && zerosOdd == 0 && feedBe)
+    else if (feedsBe > feedsLe && (zerosEven >= zerosOdd || feedsLe == 0))
     {
-        bigEndian = true;
-        return true;
+        guess.utf16 = true;
+        guess.bigEndian = true;
+        guess.unsure = zerosEven <= zerosOdd || feedsLe * 2 >= feedsBe;
     }
-    return false;
+    return guess;
 }
 
 // The first stage of a load: what the first rows of a file shown at once
@@ -206,13 +229,8 @@ private:
     // The next line; a UTF-16 line is looked over for the character 0.
     bool NextLine()
     {
-        if (!m_reader.Next(m_line, m_bCrlf))
+        if (!m_reader.Next(m_line, m_lineEnd))
             return false;
-        if (!m_bLineEndSeen && m_reader.LastLineHadFeed())
-        {
-            m_bLineEndSeen = true;
-            m_table.m_encoding.lineFeedOnly = !m_bCrlf;
-        }
         m_probe.Look(m_line);
         if (m_reader.GetUnitSize() == 2)
         {
@@ -224,6 +242,16 @@ private:
                 m_table.m_notes.oddByteAtEnd = true;
         }
         return true;
+    }
+    // The file's line end is the one that ends its first row: a line break
+    // inside a quoted cell is the cell's text.
+    void NoteLineEnd()
+    {
+        if (!m_bLineEndSeen && m_lineEnd != TableLineEnd::None)
+        {
+            m_bLineEndSeen = true;
+            m_table.m_encoding.lineEnd = m_lineEnd;
+        }
     }
     // Whether the first stage has read all it may: a row that would pass
     // its bytes is left to the whole read.
@@ -250,7 +278,7 @@ private:
     WChar m_separator;
     Utf8Probe& m_probe;
     std::string_view m_line;
-    bool m_bCrlf = false;
+    TableLineEnd m_lineEnd = TableLineEnd::None;
     bool m_bLineEndSeen = false;
     uint64_t m_nRows = 0;
 };
@@ -265,6 +293,7 @@ bool TableFileLoader::ReadRow(const Units& first, MakeUnits& make)
         t.ParseDelimitedUnits(first, true, 0, &cut);
         if (cut)
             ++t.m_notes.rowsCut;
+        NoteLineEnd();
         return true;
     }
     if (first.size() == 0 && t.m_nCols > 0)
@@ -272,6 +301,7 @@ bool TableFileLoader::ReadRow(const Units& first, MakeUnits& make)
         // An empty line: a row of empty cells, written back as an empty line.
         for (uint64_t c = 0; c < t.m_nCols; ++c)
             t.AppendCell(nullptr);
+        NoteLineEnd();
         return true;
     }
     const uint64_t firstElement = t.m_nElems;
@@ -292,7 +322,7 @@ bool TableFileLoader::ReadRow(const Units& first, MakeUnits& make)
                 t.m_loadEnd = TableLoadEnd::ByteLimit;
             return false;
         }
-        const bool hadCr = m_bCrlf;
+        const TableLineEnd lineEnd = m_lineEnd;
         if (!NextLine())
         {
             // The file ends inside the quoted field: it is kept as read, the
@@ -300,7 +330,7 @@ bool TableFileLoader::ReadRow(const Units& first, MakeUnits& make)
             if (m_reader.GetError() == 0)
             {
                 if (m_reader.LastLineHadFeed())
-                    t.ContinueCsvRecord(record, hadCr);
+                    t.ContinueCsvRecord(record, lineEnd);
                 t.m_notes.openQuoteAtEnd = true;
             }
             break;
@@ -311,10 +341,11 @@ bool TableFileLoader::ReadRow(const Units& first, MakeUnits& make)
             t.m_loadEnd = TableLoadEnd::ByteLimit;
             return false;
         }
-        t.ContinueCsvRecord(record, hadCr);
+        t.ContinueCsvRecord(record, lineEnd);
         open = t.ParseCsvPiece(make(m_line), record);
     }
     t.EndCsvRecord(record);
+    NoteLineEnd();
     return true;
 }
 
@@ -373,6 +404,7 @@ template <class Units, class MakeUnits> void TableFileLoader::Run(MakeUnits make
         WString header(end - begin, u'\0');
         units.Decode(begin, end, header.data());
         t.ReadHeaderLine(header, declaredRows, m_nFileSize);
+        NoteLineEnd();
     }
     else
     {
@@ -469,11 +501,17 @@ bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxByt
     const TableLineReader::Mark mark = reader.ReadMark();
     bool utf16 = mark == TableLineReader::Mark::Utf16 || mark == TableLineReader::Mark::Utf16Be;
     bool bigEndian = mark == TableLineReader::Mark::Utf16Be;
-    if (mark == TableLineReader::Mark::None &&
-        LooksLikeUtf16(reader.Peek(kUtf16Sniff), fileSize, bigEndian))
+    bool unsure = false;
+    if (mark == TableLineReader::Mark::None)
     {
-        utf16 = true;
-        reader.SetUtf16(bigEndian);
+        const Utf16Guess guess = GuessUtf16(reader.Peek(kUtf16Sniff), fileSize);
+        unsure = guess.unsure;
+        if (guess.utf16)
+        {
+            utf16 = true;
+            bigEndian = guess.bigEndian;
+            reader.SetUtf16(bigEndian);
+        }
     }
     m_nCodePage = utf16 ? (bigEndian ? kCodePageUtf16Be : kCodePageUtf16)
                   : mark == TableLineReader::Mark::Utf8 ? kCodePageUtf8
@@ -491,6 +529,7 @@ bool ITableStructureBase::Load(StopFlag* stop, uint64_t maxRows, uint64_t maxByt
                         ? kOpenCount
                         : kCellSlack + fileSize * kCellsPerByte;
     m_bNoting = true;
+    m_notes.encodingUnsure = unsure;
     try
     {
         if (utf16)

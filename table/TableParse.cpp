@@ -223,6 +223,8 @@ bool ITableStructureBase::ParseCsvPiece(const Units& units, CsvRecord& record)
                 record.inQuotes = true;
                 record.quoteSeen = false;
                 record.textAfterQuote = false;
+                // A field with text before its quote is said as such.
+                record.quoteNeeded = next > p;
                 quoted = true;
                 i = next + 1;
             }
@@ -237,13 +239,17 @@ bool ITableStructureBase::ParseCsvPiece(const Units& units, CsvRecord& record)
                 if (c == u'"')
                 {
                     if (record.quoteSeen && !record.dropping)
+                    {
                         m_field.Append(c);
+                        record.quoteNeeded = true;
+                    }
                     record.quoteSeen = !record.quoteSeen;
                     ++i;
                     continue;
                 }
                 if (c == separator && record.quoteSeen)
                     break;
+                record.quoteNeeded = record.quoteNeeded || c == separator;
                 if (record.quoteSeen && record.quotesAtStartOnly)
                 {
                     // What follows the closing quote joins the field up to
@@ -277,6 +283,7 @@ bool ITableStructureBase::ParseCsvPiece(const Units& units, CsvRecord& record)
             {
                 if (record.textAfterQuote && m_bNoting)
                     ++m_notes.textAfterQuote;
+                NoteUnneededQuotes(record);
                 StoreCsvCell(record, m_field.size() == 0 ? EmptyText() : AdoptText(m_field));
             }
             p = i + 1;
@@ -293,14 +300,25 @@ bool ITableStructureBase::ParseCsvPiece(const Units& units, CsvRecord& record)
     return false;
 }
 
-void ITableStructureBase::ContinueCsvRecord(CsvRecord& record, bool crlf)
+void ITableStructureBase::NoteUnneededQuotes(CsvRecord& record)
 {
+    if (record.quoteNeeded || record.textAfterQuote)
+        return;
+    ++record.quotesUnneeded;
+    if (m_field.size() == 0)
+        ++record.emptyQuotesUnneeded;
+}
+
+void ITableStructureBase::ContinueCsvRecord(CsvRecord& record, TableLineEnd lineEnd)
+{
+    record.quoteNeeded = true;
     if (record.dropping)
         return;
     // The line break stays in the field as it stood.
-    if (crlf)
+    if (lineEnd == TableLineEnd::CrLf || lineEnd == TableLineEnd::Cr)
         m_field.Append(u'\r');
-    m_field.Append(u'\n');
+    if (lineEnd == TableLineEnd::CrLf || lineEnd == TableLineEnd::Lf)
+        m_field.Append(u'\n');
 }
 
 uint64_t ITableStructureBase::EndCsvRecord(CsvRecord& record)
@@ -309,9 +327,19 @@ uint64_t ITableStructureBase::EndCsvRecord(CsvRecord& record)
     {
         record.inQuotes = false;
         if (!record.dropping)
+        {
+            NoteUnneededQuotes(record);
             StoreCsvCell(record, m_field.size() == 0 ? EmptyText() : AdoptText(m_field));
+        }
     }
     uint64_t appended = record.cells;
+    if (m_bNoting)
+    {
+        // A row of one empty cell is written as "" again.
+        const bool loneEmpty = appended == 1 && (record.fixesColumns || m_nCols == 1);
+        m_notes.quotesLeftOut +=
+            record.quotesUnneeded - (loneEmpty ? record.emptyQuotesUnneeded : 0);
+    }
     // A first line read after a header that left the width open fixes it,
     // as the delimiter reader's does: every later row is then cut or filled
     // to it.

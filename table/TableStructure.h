@@ -62,13 +62,29 @@ struct TableLoadNotes
     bool oddByteAtEnd = false;
     // Empty lines the file holds and no row keeps (a file of nothing else).
     bool emptyLinesLeftOut = false;
+    // CSV cells in quotes they do not need: a save writes them without.
+    uint64_t quotesLeftOut = 0;
+    // The file has no mark and its zero bytes do not tell its encoding for
+    // certain: a save may not give its bytes back.
+    bool encodingUnsure = false;
 
     bool Any() const
     {
         return rowsCut || rowsFilled || textBeforeQuote || textAfterQuote || openQuoteAtEnd ||
-               oddByteAtEnd || emptyLinesLeftOut;
+               oddByteAtEnd || emptyLinesLeftOut || encodingUnsure || quotesLeftOut;
     }
     bool operator==(const TableLoadNotes&) const = default;
+};
+
+// What ends a line of a table file: a line feed, a carriage return and a
+// line feed, or a carriage return alone (as Python's csv module and
+// spreadsheets read it); None for a last line without one.
+enum class TableLineEnd : uint8_t
+{
+    None,
+    Lf,
+    CrLf,
+    Cr,
 };
 
 // How the file's bytes were read: 1200 or 1201 (UTF-16 in either byte
@@ -79,9 +95,9 @@ struct TableFileEncoding
 {
     uint32_t page = 0;
     bool mark = false;
-    // The file's lines end in a line feed alone (as its first line end
-    // does): a save writes them so again, not as CR LF.
-    bool lineFeedOnly = false;
+    // How the file's lines end (as its first line end does): a save writes
+    // them so again. A new table's lines end in CR LF.
+    TableLineEnd lineEnd = TableLineEnd::CrLf;
 };
 
 // A text of any length being built (a quoted cell over many lines): system
@@ -277,6 +293,12 @@ private:
         // field only at the field's start, and text after the closing quote
         // joins the field up to the separator.
         bool quotesAtStartOnly = false;
+        // The quoted field being read holds what needs its quotes (a quote,
+        // the separator, a line break); the row's quoted fields that do not,
+        // and how many of them are empty.
+        bool quoteNeeded = false;
+        uint64_t quotesUnneeded = 0;
+        uint64_t emptyQuotesUnneeded = 0;
     };
 
     // The first line of a file when it is a header ("table" first):
@@ -295,7 +317,9 @@ private:
     // Reads one line's units into the record; true when a quoted field runs
     // on over the line break (ContinueCsvRecord, then the next line).
     template <class Units> bool ParseCsvPiece(const Units& units, CsvRecord& record);
-    void ContinueCsvRecord(CsvRecord& record, bool crlf);
+    void ContinueCsvRecord(CsvRecord& record, TableLineEnd lineEnd);
+    // Counts the quoted field just read when nothing in it needs its quotes.
+    void NoteUnneededQuotes(CsvRecord& record);
     // Keeps a field left open as read and fills the row up; the cells the
     // record appended.
     uint64_t EndCsvRecord(CsvRecord& record);

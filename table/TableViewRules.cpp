@@ -244,6 +244,23 @@ int ChooseTableSaveFilter(const WString& path, uint32_t codePage)
     return IsTableUtf16Family(codePage) ? kTableSaveFilterUnicode : kTableSaveFilterTab;
 }
 
+WString DescribeTableEncodingDoubt(const CDataDisplay4Table& model)
+{
+    if (!model.GetLoadNotes().encodingUnsure)
+        return WString();
+    CAppStringTable& strings = CAppStringTable::GetInstance();
+    auto text = [&](const char16_t* key, const char16_t* fallback)
+    { return strings.GetStringDef(key, fallback); };
+    const CTableStructure* table = model.GetTable();
+    const bool utf16 = table && IsTableUtf16Family(table->m_nCodePage);
+    return text(u"IDS_TABLE_LOAD_ENCODING_UNSURE",
+                u"The file's encoding cannot be told for certain (no byte-order mark, and zero "
+                u"bytes that fit more than one reading): it was read as ") +
+           (utf16 ? text(u"IDS_TABLE_LOAD_READ_UTF16", u"UTF-16")
+                  : text(u"IDS_TABLE_LOAD_READ_8BIT", u"8-bit text")) +
+           text(u"IDS_TABLE_LOAD_ENCODING_UNSURE_END", u"; a save may not give its bytes back.");
+}
+
 WString DescribeTableLoad(const CDataDisplay4Table& model, const WString& path)
 {
     CAppStringTable& strings = CAppStringTable::GetInstance();
@@ -298,16 +315,21 @@ WString DescribeTableLoad(const CDataDisplay4Table& model, const WString& path)
           u"cells without the text before a quote inside them");
     count(notes.textAfterQuote, u"IDS_TABLE_LOAD_AFTER_QUOTE",
           u"cells with text after their closing quote, run on to the next quote");
+    count(notes.quotesLeftOut, u"IDS_TABLE_LOAD_QUOTES_LEFT_OUT",
+          u"cells in quotes they do not need, saved without them");
     if (notes.oddByteAtEnd)
         changes.push_back(text(u"IDS_TABLE_LOAD_ODD_BYTE",
                                u"the file ends in half a character, read as a character"));
     if (notes.emptyLinesLeftOut)
         changes.push_back(text(u"IDS_TABLE_LOAD_EMPTY_LINES", u"the file holds only empty lines"));
     WString said;
+    if (notes.encodingUnsure)
+        said = DescribeTableEncodingDoubt(model);
     if (notes.openQuoteAtEnd)
-        said = text(u"IDS_TABLE_LOAD_OPEN_QUOTE",
-                    u"The last field of the file has no closing quote: it was read to the end "
-                    u"of the file.");
+        said += WString(said.empty() ? u"" : u" ") +
+                text(u"IDS_TABLE_LOAD_OPEN_QUOTE",
+                     u"The last field of the file has no closing quote: it was read to the end "
+                     u"of the file.");
     if (!changes.empty())
     {
         if (!said.empty())

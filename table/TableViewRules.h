@@ -154,6 +154,10 @@ int ChooseTableSaveFilter(const WString& path, uint32_t codePage);
 // stands.
 WString DescribeTableLoad(const CDataDisplay4Table& model, const WString& path);
 
+// What a save must say before it writes when the load could not tell the
+// file's encoding for certain; empty when it could.
+WString DescribeTableEncodingDoubt(const CDataDisplay4Table& model);
+
 // What a save of the table as shown leaves out of the file: the stored rows
 // a column filter hides and the hidden columns.
 struct TableSaveLoss

@@ -169,11 +169,27 @@ public:
     // The line end the file read had ("\r\n" for a new table).
     std::string_view LineEnd() const
     {
-        return m_model.GetTable()->GetFileEncoding().lineFeedOnly ? "\n" : "\r\n";
+        switch (m_model.GetTable()->GetFileEncoding().lineEnd)
+        {
+        case TableLineEnd::Lf:
+            return "\n";
+        case TableLineEnd::Cr:
+            return "\r";
+        default:
+            return "\r\n";
+        }
     }
     WStringView WideLineEnd() const
     {
-        return m_model.GetTable()->GetFileEncoding().lineFeedOnly ? u"\n" : u"\r\n";
+        switch (m_model.GetTable()->GetFileEncoding().lineEnd)
+        {
+        case TableLineEnd::Lf:
+            return u"\n";
+        case TableLineEnd::Cr:
+            return u"\r";
+        default:
+            return u"\r\n";
+        }
     }
 
     // Appends a finished line of shown texts as the file's bytes.

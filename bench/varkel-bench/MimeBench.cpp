@@ -13,9 +13,11 @@
 //
 // varkel-bench mime-throughput [--rounds N] [WORK_DIR]: a message of about
 // 100 MB (a 70 MB base64 attachment and 5,000 small parts) read whole with
-// every attachment extracted, against Python's e-mail package
-// (message_from_binary_file, get_payload(decode=True) of every part) in the
-// same run; prints the best and median seconds of each and the ratio.
+// every attachment extracted (a quarter of them named in RFC 2231 sections,
+// the subject in folded encoded words), against Python's e-mail package
+// (message_from_binary_file, get_payload(decode=True) and get_filename() of
+// every part) in the same run; prints the best and median seconds of each
+// and the ratios.
 #include "base/AnsiCodePage.h"
 #include "base/Base64.h"
 #include "bench/varkel-bench/BenchStats.h"
@@ -70,7 +72,8 @@ bool WriteBigMessage(const std::string& path)
         return text;
     };
     out << "From: Bench <bench@example.org>\r\nTo: reader@example.org\r\n"
-           "Subject: throughput\r\nDate: Mon, 01 Jan 2024 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+           "Subject: =?utf-8?q?throughput_=E2=80=93?=\r\n =?gbk?b?xOO6ww==?= and =?2 folded\r\n"
+           "Date: Mon, 01 Jan 2024 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
            "Content-Type: multipart/mixed; boundary=\"=_bench_boundary\"\r\n\r\n"
            "--=_bench_boundary\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n"
            "The body of the throughput message.\r\n";
@@ -79,7 +82,15 @@ bool WriteBigMessage(const std::string& path)
         char name[64];
         std::snprintf(name, sizeof name, "small%04d.%s", i, i % 2 ? "bin" : "txt");
         out << "--=_bench_boundary\r\n";
-        if (i % 2)
+        // Every other binary part names itself in RFC 2231 form, in
+        // sections over folded lines.
+        if (i % 4 == 1)
+            out << "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+                   "Content-Disposition: attachment;\r\n filename*0*=UTF-8''%E2%82%AC%20;\r\n"
+                   " filename*1*=%D0%9E%D1%82%D1%87%D1%91%D1%82;\r\n filename*2=\""
+                << name << "\"\r\n\r\n"
+                << base64Lines(4000);
+        else if (i % 2)
             out << "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
                    "Content-Disposition: attachment; filename=\""
                 << name << "\"\r\n\r\n"
@@ -333,6 +344,7 @@ total = 0
 for part in msg.walk():
     if not part.is_multipart():
         total += len(part.get_payload(decode=True) or b'')
+        part.get_filename()
 print('%.6f %d' % (time.perf_counter() - start, total))
 )";
     std::vector<double> ours, peer;
@@ -362,9 +374,12 @@ print('%.6f %d' % (time.perf_counter() - start, total))
     double ourBest, ourMedian, peerBest, peerMedian;
     BestAndMedian(ours, ourBest, ourMedian);
     BestAndMedian(peer, peerBest, peerMedian);
-    std::printf("mime-throughput: %llu bytes decoded; varkel best %.3f s median %.3f s | "
-                "python email best %.3f s median %.3f s | speed-up best %.2fx median %.2fx\n",
-                static_cast<unsigned long long>(ourBytes), ourBest, ourMedian, peerBest,
-                peerMedian, peerBest / ourBest, peerMedian / ourMedian);
+    std::printf("mime-throughput: %.1f MB, %llu bytes decoded; varkel best %.3f s median %.3f s | "
+                "python email best %.3f s median %.3f s | speed-up best %.2fx median %.2fx | "
+                "varkel/python time best %.3fx median %.3fx\n",
+                double(std::filesystem::file_size(path)) / 1e6,
+                static_cast<unsigned long long>(ourBytes), ourBest, ourMedian, peerBest, peerMedian,
+                peerBest / ourBest, peerMedian / ourMedian, ourBest / peerBest,
+                ourMedian / peerMedian);
     return 0;
 }

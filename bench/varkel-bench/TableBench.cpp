@@ -9,7 +9,8 @@
 //         counts on standard output;
 //   save  reads IN whole the same way and writes it to OUT as CSV in the
 //         table's code page (all columns in file order, the rows in file
-//         order); prints the milliseconds of each step and of both.
+//         order); prints the milliseconds of each step and of both, and
+//         first what the read changed or could not be sure of.
 //   dedupe  reads FILE whole and empties its duplicate rows as the
 //         "Delete Duplicate Rows" command does; prints the rows emptied and
 //         the milliseconds, against awk '!seen[$0]++' FILE | wc -l in the
@@ -23,6 +24,7 @@
 #include "table/DataDisplay4Table.h"
 #include "table/TableCurrency.h"
 #include "table/TableTools.h"
+#include "table/TableViewRules.h"
 #include "table/TableWriters.h"
 
 #include <chrono>
@@ -177,6 +179,10 @@ int RunTable(const std::vector<std::string>& args)
             std::fprintf(stderr, "%s could not be read\n", args[1].c_str());
             return 1;
         }
+        // What the read could not keep, or could not be sure of, is said
+        // before the file is written.
+        if (const WString said = DescribeTableLoad(model, Utf8ToWide(args[1])); !said.empty())
+            std::fprintf(stderr, "%s\n", WideToUtf8(said).c_str());
         const Clock::time_point start = Clock::now();
         TableWriteError error;
         const bool written = WriteCsv(model, AllColumns(model), Utf8ToWide(args[2]),

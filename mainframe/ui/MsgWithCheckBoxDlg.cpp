@@ -39,7 +39,9 @@ CMsgWithCheckBoxDlg::CMsgWithCheckBoxDlg(QWidget* pParent) : CDialog(pParent)
     layout->addLayout(row);
     m_pCheck = new QCheckBox(QStringLiteral("Always show this message"), this);
     m_pCheck->setObjectName(QStringLiteral("1135"));
-    layout->addWidget(m_pCheck);
+    // The box as wide as its text, however wide a long message makes the
+    // dialog: a click beside the text is no click on it.
+    layout->addWidget(m_pCheck, 0, Qt::AlignLeft);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_pFirst = new QPushButton(QStringLiteral("Ok"), this);
@@ -72,6 +74,11 @@ bool CMsgWithCheckBoxDlg::OnInitDialog()
         u"IDD_MSG_WITH_CHECKBOX_CHK_ALWAYS_SHOW_MESSAGE", u"Always show this message")));
     m_pCheck->setChecked(m_bAlwaysShow);
     m_pText->setText(QString::fromStdU16String(m_strText));
+    // A long message wraps at a readable width and the box grows to show it
+    // whole, not a few clipped lines.
+    m_pText->setMinimumWidth(m_pText->fontMetrics().averageCharWidth() * 60);
+    layout()->activate();
+    adjustSize();
     m_pFirst->setFocus(Qt::OtherFocusReason);
     return false;
 }

@@ -1164,7 +1164,10 @@ bool CViewTableViewer::SaveTable(const WString& path)
     if (RefuseIncompleteSave(path))
         return false;
     const TableSaveLoss loss = CountTableSaveLoss(*table);
-    if (m_bShowSaveWarning || loss.Any())
+    // A file whose encoding was a guess may not get its own bytes back: the
+    // user hears so before it is written, whatever the box says.
+    const WString doubt = DescribeTableEncodingDoubt(*table);
+    if (m_bShowSaveWarning || loss.Any() || !doubt.empty())
     {
         CMsgWithCheckBoxDlg dialog(this);
         dialog.setObjectName(QStringLiteral("TableSaveWarning"));
@@ -1184,6 +1187,8 @@ bool CViewTableViewer::SaveTable(const WString& path)
             left = ReplaceFirst(left, u"%2", UInt64ToStr(loss.columns));
             text = left + u"\n\n" + text;
         }
+        if (!doubt.empty())
+            text = doubt + u"\n\n" + text;
         dialog.m_strText = text;
         dialog.m_bAlwaysShow = m_bShowSaveWarning;
         if (dialog.DoModal() != IDOK)

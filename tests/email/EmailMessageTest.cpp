@@ -76,14 +76,16 @@ TEST_F(MimeReader, TheEdgeCasesOfTheReader)
         {"two UTF-8 words, the second folded: joined without a space",
          "Subject: =?UTF-8?B?0J/RgNC40LI=?=\n =?utf-8?b?0LXRgg==?=\n\nx\n",
          [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u"Привет"); }},
-        {"a plain subject folded between words loses the space at the fold",
-         "Subject: Hello\n world\n\nx\n",
-         [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u"Helloworld"); }},
-        {"X-Priority with a comment; no priority is 3",
-         "X-Priority: 2 (High)\nSubject: s\n\nx\n",
+        {"a folded subject keeps the white space of its folds, a line of blanks is a fold",
+         "Subject: Hello\n world\n\tagain\n \n end  \nTo: a@x\n\nx\n",
+         [](MimeMessage& m)
+         {
+             EXPECT_EQ(m.m_strSubject, u"Hello world\tagain  end  ");
+             EXPECT_EQ(m.m_vecTo, (Names{u"a@x"}));
+         }},
+        {"X-Priority with a comment; no priority is 3", "X-Priority: 2 (High)\nSubject: s\n\nx\n",
          [](MimeMessage& m) { EXPECT_EQ(m.m_nPriority, 2); }},
-        {"no X-Priority", "Subject: s\n\nx\n",
-         [](MimeMessage& m) { EXPECT_EQ(m.m_nPriority, 3); }},
+        {"no X-Priority", "Subject: s\n\nx\n", [](MimeMessage& m) { EXPECT_EQ(m.m_nPriority, 3); }},
         {"a quoted sender name with a comma", "From: \"Doe, Ann\" <ann@example.org>\n\nx\n",
          [](MimeMessage& m) { EXPECT_EQ(m.m_strFrom, u"Doe, Ann <ann@example.org>"); }},
         {"a bare sender address", "From: ann@example.org\n\nx\n",
@@ -155,12 +157,60 @@ TEST_F(MimeReader, TheEdgeCasesOfTheReader)
         {"adjacent ISO-2022-JP words each end in ASCII and read without a gap",
          "Subject: =?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?= =?iso-2022-jp?b?GyRCN29MPhsoQg==?=\n\nx\n",
          [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u"日本語件名"); }},
-        {"a malformed encoded word empties the whole field",
-         "Subject: ok =?utf-8?X?abc?= ok\n\nx\n",
-         [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u""); }},
+        {"a malformed encoded word and a lone =? stay as written",
+         "Subject: ok =?utf-8?X?abc?= ok =?utf-8?q?=C3=A9?= Is 1+1 =?2 or not\n\nx\n",
+         [](MimeMessage& m)
+         { EXPECT_EQ(m.m_strSubject, u"ok =?utf-8?X?abc?= ok é Is 1+1 =?2 or not"); }},
+        {"charsets by their labels: gbk, tis-620, utf-16le, cp1253",
+         "Subject: =?gbk?b?xOO6ww==?= =?tis-620?b?tsPD?= =?utf-16le?b?YQBiAA==?= "
+         "=?cp1253?q?=E1=E2?=\n\nx\n",
+         [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u"你好ถรรabαβ"); }},
+        {"UTF-16 words each read alone, their marks gone, the text beside them as text",
+         "Subject: x =?utf-16?b?//5hAGIA?= =?utf-16?b?/v8AYw==?= y\n\nx\n",
+         [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u"x abc y"); }},
+        {"a word in a charset nothing knows stays as written",
+         "Subject: =?x-unknown?q?caf=E9?= =?utf-8?q?ok?=\n\nx\n",
+         [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u"=?x-unknown?q?caf=E9?= ok"); }},
+        {"file names in RFC 2231 form, in sections, quoted with a semicolon, and plain first",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nbody\n"
+         "--b\nContent-Disposition: attachment; filename*=UTF-8''%E2%82%AC%20rates.pdf\n\n1\n"
+         "--b\nContent-Disposition: attachment;\n filename*1*=%A9.txt;\n "
+         "filename*0*=utf-8''a%C3\n\n2\n"
+         "--b\nContent-Disposition: attachment; filename*0=\"long \"; filename*1=\"name\"\n\n3\n"
+         "--b\nContent-Disposition: attachment; filename=\"a;b \\\"q\\\".bin\"\n\n4\n"
+         "--b\nContent-Disposition: attachment; filename*=x-unknown''caf%E9.txt\n\n5\n"
+         "--b\nContent-Disposition: attachment; filename=plain.bin; filename*=utf-8''other\n\n6\n"
+         "--b--\n",
+         [](MimeMessage& m)
+         {
+             EXPECT_EQ(m.m_vecAttachmentNames,
+                       (Names{u"€ rates.pdf", u"aé.txt", u"long name", u"a;b \"q\".bin",
+                              u"caf%E9.txt", u"plain.bin"}));
+         }},
+        {"a line of blanks in a part's header is a fold, not the header's end",
+         "Content-Type: multipart/mixed;\n \n boundary=b\n\n--b\nContent-Type: text/plain\n\nbody\n"
+         "--b\nContent-Type: application/zip\n \nContent-Disposition: attachment;\n\t\n"
+         " filename=\"a.zip\"\n\nPK\n--b--\n",
+         [](MimeMessage& m)
+         {
+             EXPECT_EQ(m.m_strBodyText, u"body\r\n");
+             EXPECT_EQ(m.m_vecAttachmentNames, (Names{u"a.zip"}));
+         }},
+        {"a text part named as an attachment before any body is an attachment",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n"
+         "Content-Disposition: attachment; filename=\"notes.txt\"\n\nnotes\n"
+         "--b\nContent-Disposition: attachment\nContent-Type: text/plain\n\nunnamed\n"
+         "--b\nContent-Type: text/plain\n\nthe body\n--b--\n",
+         [](MimeMessage& m)
+         {
+             EXPECT_EQ(m.m_vecAttachmentNames, (Names{u"notes.txt", u"1.txt"}));
+             EXPECT_EQ(m.m_strBodyText, u"the body\r\n");
+             EXPECT_EQ(m.m_strBodyContentType, "text/plain");
+         }},
         {"the body's encoding is its own part's, not an attachment's before it",
          "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: application/zip\n"
-         "Content-Transfer-Encoding: base64\nContent-Disposition: attachment; filename=first.zip\n\n"
+         "Content-Transfer-Encoding: base64\nContent-Disposition: attachment; "
+         "filename=first.zip\n\n"
          "UEsDBA==\n--b\nContent-Type: text/plain\n\nplain text, no encoding\n--b--\n",
          [](MimeMessage& m)
          {
@@ -311,6 +361,18 @@ TEST_F(MimeReader, HostileMessagesAreReadWithinBounds)
     for (int i = 0; i < 20000; ++i)
         endless += "=?utf-8?q?a?=";
     const std::string longLine(40000, 'x');
+    std::string megabyte = "Subject: ";
+    while (megabyte.size() < (1u << 20))
+        megabyte += "=?utf-8?q?a?= =?";
+    std::string params =
+        "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n"
+        "\nbody\n--b\nContent-Disposition: attachment; filename=first.bin";
+    for (int i = 0; i < 10000; ++i)
+        params += ";\n p" + std::to_string(i) + "=v";
+    params += "\n\n1\n--b\nContent-Disposition: attachment";
+    for (int i = 9999; i >= 0; --i)
+        params += ";\n filename*" + std::to_string(i) + "*=%41";
+    params += "\n\n2\n--b--\n";
     struct Case
     {
         const char* what;
@@ -318,7 +380,8 @@ TEST_F(MimeReader, HostileMessagesAreReadWithinBounds)
         std::function<void(MimeMessage&)> check;
     };
     const Case cases[] = {
-        {"100,000 nested multiparts", deep, [](MimeMessage& m)
+        {"100,000 nested multiparts", deep,
+         [](MimeMessage& m)
          {
              ASSERT_NE(m.GetMessage(), nullptr);
              EXPECT_TRUE(m.m_strBodyText.empty());
@@ -332,8 +395,33 @@ TEST_F(MimeReader, HostileMessagesAreReadWithinBounds)
              EXPECT_EQ(m.m_strBodyText.size(), 80000u + 7);
              EXPECT_EQ(m.m_strBodyText.substr(m.m_strBodyText.size() - 5), u"end\r\n");
          }},
-        {"20,000 encoded words", endless + "\n\nx\n",
-         [](MimeMessage& m) { EXPECT_TRUE(m.m_strSubject.empty()); }},
+        {"20,000 encoded words: the words the cut line holds, the cut one as written",
+         endless + "\n\nx\n",
+         [](MimeMessage& m)
+         {
+             EXPECT_LT(m.m_strSubject.size(), EmailMessage::kHeaderLine);
+             EXPECT_EQ(m.m_strSubject.substr(0, 4), u"aaaa");
+         }},
+        {"a header line of 1 MB", megabyte + "\nSubject: after\n\nx\n",
+         [](MimeMessage& m) { EXPECT_EQ(m.m_strSubject, u"after"); }},
+        {"10,000 parameters, and 10,000 name sections", params,
+         [](MimeMessage& m)
+         {
+             ASSERT_EQ(m.m_vecAttachmentNames.size(), 2u);
+             EXPECT_EQ(m.m_vecAttachmentNames[0], u"first.bin");
+             const WString& joined = m.m_vecAttachmentNames[1];
+             EXPECT_FALSE(joined.empty());
+             EXPECT_EQ(joined.find_first_not_of(u'A'), WString::npos);
+         }},
+        {"charsets nothing knows, and odd labels",
+         "Subject: =?*?q?a?= =?a?b?c?= =?" + std::string(300, 'x') +
+             "?q?a?= =?utf-8*en?q?b?=\n"
+             "Content-Type: text/plain; charset=x-unknown\n\n\xE9\n",
+         [](MimeMessage& m)
+         {
+             EXPECT_EQ(m.m_strSubject.substr(m.m_strSubject.size() - 1), u"b");
+             EXPECT_EQ(m.m_strBodyText, u"é\r\n");
+         }},
         {"an unclosed boundary",
          "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nopen\n"
          "--b\nContent-Type: application/x\nContent-Disposition: attachment; filename=f\n\nrest\n",
@@ -347,8 +435,7 @@ TEST_F(MimeReader, HostileMessagesAreReadWithinBounds)
         {"junk in base64",
          "Content-Type: text/plain\nContent-Transfer-Encoding: base64\n\nSGV*s!bG8=\n\xff\xfe\n",
          [](MimeMessage& m) { EXPECT_EQ(m.m_strBodyText, u"Hello"); }},
-        {"binary bytes", std::string("\x00\x01\xff\n\x00\n\r\r\n\x7f", 11),
-         [](MimeMessage&) {}},
+        {"binary bytes", std::string("\x00\x01\xff\n\x00\n\r\r\n\x7f", 11), [](MimeMessage&) {}},
         {"a multipart without a boundary reads as text",
          "Content-Type: multipart/mixed\n\nstill text\n",
          [](MimeMessage& m) { EXPECT_EQ(m.m_strBodyText, u"still text\r\n"); }},

@@ -1,5 +1,7 @@
 // The reader against Python's own e-mail package, over the messages of
-// Python's e-mail tests and messages made with Python's generator: subject,
+// Python's e-mail tests, messages made with Python's generator and messages
+// generated from tables of cases (a message per charset label, subjects
+// with folds and stray "=?", attachment names in RFC 2231 form): subject,
 // sender, recipients, date, body type and text, attachment names and bytes.
 // Where the reader reads a message differently on purpose, the difference is
 // listed below with its reason; any other difference fails.
@@ -165,7 +167,13 @@ const char kFirstDigest[] =
 const char kPreamble[] =
     "lines before the first boundary are read like a part header: with a boundary that never "
     "comes, a Content-Type among them makes the rest body text";
-const char kRfc2231[] = "parameters in RFC 2231 form (boundary*=, filename*=) are not read";
+const char kBig5[] = "the Big5 converter's table has no Cyrillic letters where Python's big5 "
+                     "codec puts them";
+const char kEucKr[] = "the EUC-KR converter's table has no euro sign where Python's euc_kr codec "
+                      "puts it";
+const char kNoConverter[] =
+    "no converter knows ISO-8859-16: its words stay as written and the body "
+    "reads in the ANSI code page";
 const char kAsWritten[] = "an address with a comment, or a group name, stays as written";
 const Intended kIntended[] = {
     {"gen_uuencode.eml", "body", "uuencoded lines leave the body: the block is an attachment"},
@@ -184,15 +192,19 @@ const Intended kIntended[] = {
      "a nested multipart that reuses its parent's boundary: the image is still found"},
     {"msg_17.txt", "bodytype", kNoBodyPart},
     {"msg_37.txt", "bodytype", kNoBodyPart},
-    {"msg_19.txt", "body", "a file that starts without header fields: its first lines are the header"},
+    {"msg_19.txt", "body",
+     "a file that starts without header fields: its first lines are the header"},
     {"msg_19.txt", "bodytype", kNoType},
     {"msg_25.txt", "body", kNoBoundary},
     {"msg_25.txt", "bodytype", kNoBoundary},
     {"msg_41.txt", "body", kNoBoundary},
     {"msg_41.txt", "bodytype", kNoBoundary},
-    {"msg_33.txt", "body", kRfc2231},
-    {"msg_33.txt", "bodytype", kRfc2231},
-    {"msg_33.txt", "attachments", kRfc2231},
+    {"gen_charset_big5.eml", "subject", kBig5},
+    {"gen_charset_big5.eml", "body", kBig5},
+    {"gen_charset_euc_kr.eml", "subject", kEucKr},
+    {"gen_charset_euc_kr.eml", "body", kEucKr},
+    {"gen_charset_iso_8859_16.eml", "subject", kNoConverter},
+    {"gen_charset_iso_8859_16.eml", "body", kNoConverter},
     {"msg_27.txt", "to", kAsWritten},
     {"msg_36.txt", "to", kAsWritten},
     {"msg_28.txt", "body", kFirstDigest},

@@ -99,7 +99,10 @@ def read(path):
     raw = email.message_from_bytes(data)  # compat32: headers as written
     msg = email.message_from_bytes(data, policy=policy.default)
     print('MSG', os.path.basename(path))
-    print('SUBJECT', hx(decode(unfold(str(raw.get('Subject', ''))))))
+    # The subject as policy.default reads it: folds keep their white space,
+    # a "=?" that starts no encoded word is text.
+    subject = msg['Subject']
+    print('SUBJECT', hx(str(subject) if subject is not None else ''))
     sender = unfold(str(raw.get('From', '')))
     if re.search(r'<[^>]*>', sender):
         pairs = addresses([sender])
@@ -278,9 +281,126 @@ def build(folder):
         f.write(raw.encode('ascii') + '本文です。\r\n'.encode('iso-2022-jp'))
 
 
+# Charset labels of the WHATWG encoding list that Python's codecs know; a
+# message per label, its subject in two encoded words and its body in the
+# charset. The reader reads every label ICU knows as named.
+LABELS = [
+    'utf-8', 'utf8', 'unicode-1-1-utf-8', 'ibm866', 'cp866', '866',
+    'iso-8859-2', 'latin2', 'l2', 'iso-8859-3', 'latin3', 'iso-8859-4', 'latin4',
+    'iso-8859-5', 'cyrillic', 'iso-8859-6', 'arabic', 'asmo-708', 'iso-8859-7', 'greek',
+    'greek8', 'elot_928', 'iso-8859-8', 'hebrew', 'iso-8859-10', 'latin6', 'iso-8859-13',
+    'iso-8859-14', 'iso-8859-15', 'latin-9', 'iso-8859-16', 'koi8-r', 'koi8_r', 'koi8-u',
+    'macintosh', 'mac', 'tis-620', 'iso-8859-11', 'windows-874', 'cp1250', 'windows-1250',
+    'cp1251', 'windows-1251', 'cp1252', 'windows-1252', 'cp1253', 'windows-1253', 'cp1254',
+    'windows-1254', 'iso-8859-9', 'latin5', 'cp1255', 'windows-1255', 'cp1256',
+    'windows-1256', 'cp1257', 'windows-1257', 'cp1258', 'windows-1258', 'x-mac-cyrillic',
+    'gbk', 'gb2312', 'gb18030', 'big5', 'big5-hkscs', 'euc-jp', 'iso-2022-jp', 'shift_jis',
+    'sjis', 'ms932', 'euc-kr', 'ks_c_5601-1987', 'korean', 'utf-16be', 'utf-16le', 'utf-16',
+    'us-ascii', 'ascii', 'iso-8859-1', 'latin1', 'cp819',
+]
+SAMPLE = ('Grüße Ελλάδα Привет Ґанок ไทย 中文 日本語 한국어 עברית العربية € '
+          'Zażółć Şişli Ăă Țț Čč ŐŰ ĀĒ ½')
+
+
+def sample_in(label):
+    """The characters of the sample the label can hold, and at least one."""
+    kept = ''.join(c for c in SAMPLE if _holds(label, c))
+    return re.sub(' +', ' ', kept).strip() or 'plain'
+
+
+def _holds(label, c):
+    try:
+        return c.encode(label).decode(label) == c
+    except (UnicodeError, LookupError):
+        return False
+
+
+def word(label, data):
+    return '=?%s?B?%s?=' % (label, base64.b64encode(data).decode())
+
+
+def build_headers(folder):
+    """Messages of the cases below, each checked against policy.default."""
+    import codecs
+    for label in LABELS:
+        try:
+            codecs.lookup(label)
+        except LookupError:
+            continue
+        text = sample_in(label)
+        half = len(text) // 2
+        # Two words: each a whole run of characters in its charset.
+        subject = ' '.join(word(label, part.encode(label)) for part in (text[:half], text[half:])
+                           if part)
+        raw = ('Subject: %s\r\nFrom: a@example.org\r\nTo: b@example.org\r\nMIME-Version: 1.0\r\n'
+               'Content-Type: text/plain; charset=%s\r\nContent-Transfer-Encoding: base64\r\n\r\n'
+               % (subject, label)).encode('ascii')
+        raw += base64.encodebytes((text + '\n').encode(label)).replace(b'\n', b'\r\n')
+        name = re.sub('[^a-z0-9]', '_', label.lower())
+        with open(os.path.join(folder, 'gen_charset_%s.eml' % name), 'wb') as f:
+            f.write(raw)
+
+    subjects = [
+        'Is 1+1 =?2 or not',
+        'Re: a long subject that\r\n was folded\r\n\tonce more',
+        'a fold\r\n \r\n over a line of blanks',
+        'word =?utf-8?q?caf=C3=A9?= and =?iso-8859-1?q?caf=E9?= too',
+        '=?utf-8?q?Gr=C3=BC=C3=9Fe?=\r\n =?utf-8?q?_aus_K=C3=B6ln?=',
+        'trailing blanks  ',
+        '=?utf-8?q?not closed',
+        'x =?utf-8?z?bad?= y',
+        word('utf-16', 'Первое '.encode('utf-16')) + ' ' + word('utf-16', 'второе'.encode('utf-16')),
+        word('utf-16le', 'Ελλάδα'.encode('utf-16-le')),
+        word('gbk', '你好，世界'.encode('gbk')),
+        word('tis-620', 'สวัสดี'.encode('tis-620')),
+        word('cp1253', 'Καλημέρα'.encode('cp1253')),
+    ]
+    for i, subject in enumerate(subjects):
+        raw = ('Subject: %s\r\nFrom: a@example.org\r\nTo: b@example.org\r\n'
+               'Content-Type: text/plain\r\n\r\nbody\r\n' % subject).encode('utf-8')
+        with open(os.path.join(folder, 'gen_subject_%02d.eml' % i), 'wb') as f:
+            f.write(raw)
+
+    # Attachment names in RFC 2231 form, quoted, folded, and over folds
+    # of blanks alone.
+    parts = [
+        ('application/pdf', "attachment; filename*=UTF-8''%E2%82%AC%20rates.pdf"),
+        ('text/csv', "attachment; filename*0*=UTF-8''%D0%9E%D1%82; filename*1*=%D1%87%D1%91%D1%82;"
+                     ' filename*2=".csv"'),
+        ('application/octet-stream', 'attachment; filename*0="a long name, "; '
+                                     'filename*1="in two parts.bin"'),
+        ('application/octet-stream', "attachment; filename*=iso-8859-1'en'caf%E9.bin"),
+        ('application/octet-stream', 'attachment; filename="semi;colon \\"q\\".bin"'),
+        ('image/png', "attachment;\r\n filename*0*=utf-8''%E6%97%A5;\r\n filename*1*=%E6%9C%AC.png"),
+        ('application/zip', 'attachment;\r\n \r\n\tfilename="after blanks.zip"'),
+        ('application/octet-stream', 'attachment; filename=plain.bin; filename*=UTF-8''other.bin'),
+    ]
+    raw = ('Subject: names\r\nFrom: a@example.org\r\nTo: b@example.org\r\nMIME-Version: 1.0\r\n'
+           'Content-Type: multipart/mixed;\r\n \r\n boundary="b1"\r\n\r\n'
+           '--b1\r\nContent-Type: text/plain\r\n\r\nThe body.\r\n')
+    for i, (ctype, disposition) in enumerate(parts):
+        raw += ('--b1\r\nContent-Type: %s\r\n \r\nContent-Disposition: %s\r\n\r\n'
+                'content %d\r\n' % (ctype, disposition, i))
+    raw += '--b1--\r\n'
+    with open(os.path.join(folder, 'gen_names.eml'), 'wb') as f:
+        f.write(raw.encode('ascii'))
+
+    # A named text part before any body, and an unnamed one, then the body.
+    raw = ('Subject: text first\r\nFrom: a@example.org\r\nTo: b@example.org\r\n'
+           'MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary="b2"\r\n\r\n'
+           '--b2\r\nContent-Type: text/plain; charset=utf-8\r\n'
+           'Content-Disposition: attachment; filename="notes.txt"\r\n\r\nnotes\r\n'
+           '--b2\r\nContent-Disposition: attachment\r\nContent-Type: text/plain\r\n\r\n'
+           'unnamed\r\n'
+           '--b2\r\nContent-Type: text/plain\r\n\r\nThe real body.\r\n--b2--\r\n')
+    with open(os.path.join(folder, 'gen_text_first.eml'), 'wb') as f:
+        f.write(raw.encode('ascii'))
+
+
 if __name__ == '__main__':
     if sys.argv[1] == 'build':
         build(sys.argv[2])
+        build_headers(sys.argv[2])
     elif sys.argv[1] == 'sent':
         for path in sys.argv[2:]:
             read_sent(path)

@@ -4,7 +4,8 @@
 # encoded words, uuencode, attachments that share a name, a 3 MB attachment
 # on one base64 line, adjacent ISO-2022-JP words) and a few hostile ones
 # (deep nesting, long lines, an unclosed boundary, junk base64, a one-line
-# base64 part cut off inside a line).
+# base64 part cut off inside a line, a 1 MB header line, 10,000 parameters,
+# charsets no converter knows).
 #
 #   make-mime-seeds.sh DIR
 set -euo pipefail
@@ -27,6 +28,15 @@ w('hostile_long.eml', 'Subject: ' + 'x' * 40000 + '\nX: ' + '=?utf-8?q?a?=' * 30
 w('hostile_oneline.eml', 'Content-Type: multipart/mixed; boundary=b\n\n--b\n'
   'Content-Disposition: attachment; filename=dup\nContent-Transfer-Encoding: base64\n\n' +
   'QUJD' * 50000 + '--b\nContent-Disposition: attachment; filename=dup\n\n' + 'x' * 70000)
+w('hostile_header_mb.eml', 'Subject: ' + '=?utf-8?q?a?= =?' * 70000 + '\nContent-Type: text/plain; '
+  'charset=' + 'x' * 1000000 + '\n\nbody\n')
+w('hostile_params.eml', 'Content-Type: multipart/mixed; boundary=b\n\n--b\n'
+  'Content-Disposition: attachment; ' + '; '.join('filename*%d*=%%41' % i for i in range(10000)) +
+  '\n\nx\n--b\nContent-Disposition: attachment; filename*99999999999999999999999=a; '
+  "filename*=x-unknown''%FF%FE\n\ny\n--b--\n")
+w('hostile_charsets.eml', 'Subject: ' + ' '.join('=?%s?q?=E9=FF=00?=' % c for c in (
+  'x-unknown', 'utf-16', 'utf-32', 'utf-7', 'hz-gb-2312', 'iso-2022-jp', 'gbk', 'tis-620',
+  '*', '?', 'utf-8*en', 'a' * 200)) + '\nContent-Type: text/plain; charset=x-unknown\n\n\xe9\n')
 w('hostile_open.eml', 'Content-Type: multipart/mixed; boundary=b\n\n--b\n'
   'Content-Disposition: attachment; filename=a\nContent-Transfer-Encoding: base64\n\n'
   'SGV*s!bG8=\xff\n--b\nContent-Disposition: attachment\n\nbegin 644 ../x\n#8V%T\n')

@@ -7,7 +7,8 @@
 # counts out of range, a lone header word, an open quote, files cut in the
 # middle of a quoted cell or of a character, NUL bytes, UTF-16 in either
 # byte order with and without its mark, a UTF-16 NUL, lone surrogates, a
-# mark alone, ragged rows, stray quotes).
+# mark alone, ragged rows, stray quotes), carriage returns alone as line
+# ends, and UTF-16 without a mark holding characters whose low byte is 0.
 #
 #   make-table-seeds.sh DIR
 set -euo pipefail
@@ -69,4 +70,17 @@ put('open-end.csv', b'a,"open\r\nrest\n')
 put('ragged.csv', b'a,b,c\r\nd\r\ne,f,g,h\r\n,\r\n')
 put('stray.csv', b'5" pipe,3\r\n6" pipe,4\r\n"a"b,c\r\nx,yy"z"\r\n')
 put('tabs.tsv', b'a\t"b\tc"\t"d""e"\r\n1\t2\t"x\r\ny"\r\n')
+# Carriage returns alone as line ends, in and out of quotes, and mixed.
+put('cr.csv', b'a,b\rc,"d\re"\r\r"x\r\ny",z\r')
+put('cr-mixed.csv', b'a\r\nb\rc\nd\r')
+put('cr.txt', b'table;2;2;;A;B;\ra;b;\rc;d;\r')
+put('cr-edge.csv', b'x' * (256 * 1024 - 1) + b'\r\ny\r')
+# UTF-16 without a mark holding characters whose low byte is 0, and zero
+# bytes that fit more than one reading.
+low0 = 'name,\u0100\r\n\u3000,\u4e00\r\n"\u4e00\r\u3000",x\r'
+put('u16le-low0.csv', low0.encode('utf-16-le'))
+put('u16be-low0.csv', low0.encode('utf-16-be'))
+put('u16le-ideographs.csv', '\u4e00\n\u4e00\n'.encode('utf-16-le'))
+put('u16le-d00.csv', 'a,\u0d00\r\nb,\u0d0a\r\n'.encode('utf-16-le'))
+put('nul-feeds.txt', b'a\x00b\nc\x00d\n')
 PY

@@ -259,23 +259,51 @@ TEST(TableLoad, CodePagesOfTheBytes)
     } const cases[] = {
         {"plain ASCII", "a;b\r\n", 0, {{u"a", u"b"}}},
         // Cells keep the ANSI reading of their bytes; the page says UTF-8.
-        {"UTF-8 without a mark", "\xD0\x98;\xD0\x9D\r\n", 65001, {{u"\u00D0\u02DC", u"\u00D0\u009D"}}},
+        {"UTF-8 without a mark",
+         "\xD0\x98;\xD0\x9D\r\n",
+         65001,
+         {{u"\u00D0\u02DC", u"\u00D0\u009D"}}},
         {"UTF-8 with a mark", "\xEF\xBB\xBFx;y\r\n", 65001, {{u"x", u"y"}}},
         {"invalid UTF-8 is the ANSI page", "\xD0;\xFF\r\n", 0, {{u"\u00D0", u"\u00FF"}}},
-        {"UTF-16 with its mark", Utf16Bytes(u"\u0418;\u041D\r\nx\r\n"), 1200,
+        {"UTF-16 with its mark",
+         Utf16Bytes(u"\u0418;\u041D\r\nx\r\n"),
+         1200,
          {{u"\u0418", u"\u041D"}, {u"x", kNull}}},
-        {"UTF-16 of odd length", Utf16Bytes(u"a;b\r\nc") + "d", 1200,
+        {"UTF-16 of odd length",
+         Utf16Bytes(u"a;b\r\nc") + "d",
+         1200,
          {{u"a", u"b"}, {u"c\u0064", kNull}}},
-        {"UTF-16 with empty lines", Utf16Bytes(u"a;b\r\n\r\nc\r\n"), 1200,
+        {"UTF-16 with empty lines",
+         Utf16Bytes(u"a;b\r\n\r\nc\r\n"),
+         1200,
          {{u"a", u"b"}, {kNull, kNull}, {u"c", kNull}}},
-        {"UTF-16 lone surrogates stay", Utf16Bytes(u"\xD800;\xDC00"), 1200, {{u"\xD800", u"\xDC00"}}},
+        {"UTF-16 lone surrogates stay",
+         Utf16Bytes(u"\xD800;\xDC00"),
+         1200,
+         {{u"\xD800", u"\xDC00"}}},
         {"a UTF-16 mark alone", "\xFF\xFE", 1200, {}},
-        {"UTF-16 big-endian with its mark", Utf16Bytes(u"\u0418;b\r\nc\r\n", true, true), 1201,
+        {"UTF-16 big-endian with its mark",
+         Utf16Bytes(u"\u0418;b\r\nc\r\n", true, true),
+         1201,
          {{u"\u0418", u"b"}, {u"c", kNull}}},
-        {"UTF-16 without a mark", Utf16Bytes(u"\u0418;b\r\nc\r\n", false), 1200,
+        {"UTF-16 without a mark",
+         Utf16Bytes(u"\u0418;b\r\nc\r\n", false),
+         1200,
          {{u"\u0418", u"b"}, {u"c", kNull}}},
-        {"UTF-16 big-endian without a mark", Utf16Bytes(u"x;b\nc\n", false, true), 1201,
+        {"UTF-16 big-endian without a mark",
+         Utf16Bytes(u"x;b\nc\n", false, true),
+         1201,
          {{u"x", u"b"}, {u"c", kNull}}},
+        // Characters whose low byte is 0 put zero bytes on both sides of
+        // their units: the zeros of the whole sample still tell the order.
+        {"UTF-16 without a mark, characters ending in 00",
+         Utf16Bytes(u"\u0100;\u3000\r\n\u4E00;x\r\n", false),
+         1200,
+         {{u"\u0100", u"\u3000"}, {u"\u4E00", u"x"}}},
+        {"UTF-16BE without a mark, characters ending in 00",
+         Utf16Bytes(u"\u0100;\u3000\r\n\u4E00;x\r\n", false, true),
+         1201,
+         {{u"\u0100", u"\u3000"}, {u"\u4E00", u"x"}}},
         {"a NUL byte stays in its cell", std::string("a\0b;c\r\n", 7), 0, {{u"a\uF700b", u"c"}}},
         {"an empty file", "", 0, {}},
         {"the word table alone is a header of nothing", "table", 0, {}},
@@ -317,6 +345,13 @@ TEST(TableLoad, WhatTheReadChangesIsNoted)
          notes([](TableLoadNotes& n) { n.textBeforeQuote = 1; })},
         {"text after a closing quote", "after.csv", "\"a\"b\",c\r\n",
          notes([](TableLoadNotes& n) { n.textAfterQuote = 1; })},
+        // A save quotes only what needs it: quotes around plain text, and
+        // around an empty cell beside others, are said.
+        {"quotes a cell does not need", "quotes.csv",
+         "\"a\",\"b,c\",\"\"\r\n\"d\"\"\",\"e\r\nf\",g\r\n",
+         notes([](TableLoadNotes& n) { n.quotesLeftOut = 2; })},
+        {"a row of one empty quoted cell is written so again", "lone.csv", "\"\"\r\n\"x\"\r\n",
+         notes([](TableLoadNotes& n) { n.quotesLeftOut = 1; })},
         {"a quote left open", "open.csv", "a,\"b\r\nc",
          notes([](TableLoadNotes& n) { n.openQuoteAtEnd = true; })},
         {"only empty lines", "empty.csv", "\r\n\r\n",
@@ -338,6 +373,115 @@ TEST(TableLoad, WhatTheReadChangesIsNoted)
         table.m_strDelimiters = u";";
         table.Load(nullptr, ITableStructureBase::kOpenCount);
         EXPECT_EQ(table.GetLoadNotes(), c.notes) << c.what;
+    }
+}
+
+// A file without a mark whose zero bytes fit more than one reading is
+// noted: the save must say so before it writes.
+TEST(TableLoad, AnEncodingTheBytesDoNotTellIsNoted)
+{
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        uint32_t codePage; // 0: the ANSI page
+        bool unsure;
+    } cases[] = {
+        {"8-bit text without zero bytes", "a;b\r\n\xE9;c\r\n", 0, false},
+        {"UTF-16 with its mark", Utf16Bytes(u"\u4E00;\u3000\r\n"), 1200, false},
+        {"UTF-16 without a mark, Latin", Utf16Bytes(u"a;b\r\nc;d\r\n", false), 1200, false},
+        {"UTF-16 without a mark, a few characters ending in 00",
+         Utf16Bytes(u"name;\u0100\r\nx;\u4E00\u3000\r\n", false), 1200, false},
+        {"UTF-16BE without a mark, a few characters ending in 00",
+         Utf16Bytes(u"name;\u0100\r\nx;\u4E00\r\n", false, true), 1201, false},
+        // As many zeros on each side: the line feed units choose, unsure.
+        {"UTF-16 of one ideograph a line", Utf16Bytes(u"\u4E00\n\u4E00\n", false), 1200, true},
+        {"UTF-16BE of ideographs ending in 00", Utf16Bytes(u"\u0100\u3000\u4E00\r\n", false, true),
+         1201, true},
+        {"8-bit text with NUL bytes", std::string("a\0b;c\r\n", 7), 0, true},
+        {"zero bytes and an odd length", std::string("a\0b\0c", 5), 0, true},
+        {"line feeds no zero follows", std::string("a\0b\nc\0d\n", 8), 0, true},
+    };
+    TempTree tree;
+    for (const auto& c : cases)
+    {
+        WriteBytes(tree.Path("u.txt"), c.bytes);
+        CTableStructure table;
+        table.m_strPath = W(tree.Path("u.txt"));
+        table.m_strDelimiters = u";";
+        table.Load(nullptr, ITableStructureBase::kOpenCount);
+        EXPECT_EQ(table.m_nCodePage, c.codePage ? c.codePage : GetAnsiCodePage()) << c.what;
+        EXPECT_EQ(table.GetLoadNotes().encodingUnsure, c.unsure) << c.what;
+    }
+}
+
+// A carriage return alone ends a row as a line feed does, as Python's csv
+// module and spreadsheets read it; inside a quoted field it stays, and the
+// file's line end is kept for the save.
+TEST(TableLoad, ACarriageReturnAloneEndsARow)
+{
+    // A CR LF whose CR is the last byte of the first block read.
+    const std::string edge = std::string(256 * 1024 - 1, 'x') + "\r\ny\r\n";
+    const struct
+    {
+        const char* what;
+        std::string name;
+        std::string bytes;
+        Grid cells;
+        TableLineEnd lineEnd;
+    } cases[] = {
+        {"CSV, CR alone", "cr.csv", "a,b\rc,d\r", {{u"a", u"b"}, {u"c", u"d"}}, TableLineEnd::Cr},
+        {"CSV, a quoted CR stays",
+         "q.csv",
+         "a,\"x\ry\"\rz,w\r",
+         {{u"a", u"x\ry"}, {u"z", u"w"}},
+         TableLineEnd::Cr},
+        {"CSV, quoted CR LF and LF stay",
+         "q2.csv",
+         "a,\"x\r\ny\nz\"\r",
+         {{u"a", u"x\r\ny\nz"}},
+         TableLineEnd::Cr},
+        {"CSV, mixed line ends",
+         "m.csv",
+         "a\r\nb\rc\nd",
+         {{u"a"}, {u"b"}, {u"c"}, {u"d"}},
+         TableLineEnd::CrLf},
+        {"CSV, an empty line between CRs",
+         "e.csv",
+         "a,b\r\rc,d\r",
+         {{u"a", u"b"}, {kNull, kNull}, {u"c", u"d"}},
+         TableLineEnd::Cr},
+        {"table text, CR alone",
+         "cr.txt",
+         "a;b\rc;d\r",
+         {{u"a", u"b"}, {u"c", u"d"}},
+         TableLineEnd::Cr},
+        {"UTF-16, CR alone",
+         "w.csv",
+         Utf16Bytes(u"a,\u0418\rc,\"d\re\"\r"),
+         {{u"a", u"\u0418"}, {u"c", u"d\re"}},
+         TableLineEnd::Cr},
+        {"UTF-16BE without a mark, CR alone",
+         "wb.csv",
+         Utf16Bytes(u"a,b\rc,d\r", false, true),
+         {{u"a", u"b"}, {u"c", u"d"}},
+         TableLineEnd::Cr},
+        {"a CR LF over the first block's end",
+         "edge.csv",
+         edge,
+         {{std::u16string(256 * 1024 - 1, u'x')}, {u"y"}},
+         TableLineEnd::CrLf},
+    };
+    TempTree tree;
+    for (const auto& c : cases)
+    {
+        WriteBytes(tree.Path(c.name), c.bytes);
+        CTableStructure table;
+        table.m_strPath = W(tree.Path(c.name));
+        table.m_strDelimiters = u";";
+        EXPECT_TRUE(table.Load(nullptr, ITableStructureBase::kOpenCount)) << c.what;
+        EXPECT_EQ(Cells(table), c.cells) << c.what;
+        EXPECT_EQ(table.GetFileEncoding().lineEnd, c.lineEnd) << c.what;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 
 using namespace table_test;
 
@@ -174,5 +175,121 @@ TEST(TablePythonPeer, FilesAreReadAndSavedAsPythonReadsThem)
         // A UTF-16 file keeps its byte order and its mark, or its lack of one.
         if (std::string(c.cells) == "utf-16-le")
             EXPECT_EQ(ReadBytes(saved).substr(0, 4), c.bytes.substr(0, 4)) << c.what;
+    }
+}
+
+namespace
+{
+// A generated table file: rows of cells written as Python's csv writer
+// writes them (quotes only where a cell needs them), in one of the line
+// ends and one of the encodings, so that a save of the table unchanged must
+// give the very same bytes.
+struct GeneratedFile
+{
+    std::string name;
+    std::string bytes;
+    const char* encoding;
+};
+
+std::vector<GeneratedFile> GenerateFiles()
+{
+    std::mt19937 random(29);
+    const auto pick = [&](size_t n) { return size_t(random() % n); };
+    const char* const lineEnds[] = {"\r\n", "\n", "\r"};
+    struct Encoding
+    {
+        const char* python;
+        bool utf16;
+        bool mark;
+        bool bigEndian;
+    } const encodings[] = {
+        {"latin-1", false, false, false},
+        {"utf-16-le", true, false, false},
+        {"utf-16-be", true, false, true},
+        {"utf-16", true, true, false},
+    };
+    const std::u16string ascii = u"abcXYZ019 .;-\"\",,";
+    const std::u16string wide = u"\u0100\u3000\u4E00\u4E0A\u0418\u00E9\u0D0A";
+    std::vector<GeneratedFile> files;
+    for (int n = 0; n < 96; ++n)
+    {
+        const Encoding& encoding = encodings[n % 4];
+        const std::string lineEnd = lineEnds[(n / 4) % 3];
+        const size_t cols = 1 + pick(4);
+        const size_t rows = 1 + pick(12);
+        std::u16string text;
+        for (size_t r = 0; r < rows; ++r)
+        {
+            for (size_t c = 0; c < cols; ++c)
+            {
+                std::u16string cell;
+                const size_t length = pick(7);
+                for (size_t k = 0; k < length; ++k)
+                {
+                    const size_t kind = pick(20);
+                    if (kind == 0)
+                        cell += lineEnd == "\r" ? u'\r' : u'\n';
+                    else if (kind < 6)
+                        cell += encoding.utf16 ? wide[pick(wide.size())] : u'\u00E9';
+                    else
+                        cell += ascii[pick(ascii.size())];
+                }
+                // A row of one empty cell would be an empty line.
+                if (cols == 1 && cell.empty())
+                    cell = u"e";
+                const bool quote = cell.find_first_of(u",\"\r\n") != std::u16string::npos;
+                if (c > 0)
+                    text += u',';
+                if (quote)
+                {
+                    text += u'"';
+                    for (const char16_t ch : cell)
+                        text += ch == u'"' ? std::u16string(u"\"\"") : std::u16string(1, ch);
+                    text += u'"';
+                }
+                else
+                    text += cell;
+            }
+            for (const char ch : lineEnd)
+                text += char16_t(ch);
+        }
+        std::string bytes;
+        if (encoding.utf16)
+            bytes = Utf16Bytes(text, encoding.mark, encoding.bigEndian);
+        else
+            for (const char16_t ch : text)
+                bytes += char(ch);
+        files.push_back({"gen" + std::to_string(n) + ".csv", bytes, encoding.python});
+    }
+    return files;
+}
+} // namespace
+
+// Generated files in every line end (CR alone too) and in UTF-16 without a
+// mark holding characters whose low byte is 0: read as Python reads them,
+// and saved unchanged, byte for byte.
+TEST(TablePythonPeer, GeneratedFilesAreReadAsPythonReadsThemAndSavedUnchanged)
+{
+    TempTree tree;
+    for (const GeneratedFile& file : GenerateFiles())
+    {
+        const std::string path = tree.Path(file.name);
+        WriteBytes(path, file.bytes);
+        const bool utf16 = std::string(file.encoding) != "latin-1";
+        const PeerCase peer{file.name.c_str(), file.name, file.bytes, file.encoding,
+                            utf16 ? "utf-16-le" : "latin-1"};
+        const std::string expected = RunPeer(tree, path, peer);
+
+        ScriptedSink sink;
+        CDataDisplay4Table model(&sink, W(path));
+        ASSERT_TRUE(LoadWhole(model, sink)) << file.name;
+        EXPECT_EQ(OurRows(model), expected) << file.name;
+
+        const std::string saved = tree.Path("saved-" + file.name);
+        TableWriteError error;
+        ASSERT_TRUE(
+            WriteCsv(model, AllColumns(model), W(saved), model.GetTable()->m_nCodePage, error))
+            << file.name;
+        EXPECT_EQ(Hex(ReadBytes(saved)), Hex(file.bytes)) << file.name;
     }
 }

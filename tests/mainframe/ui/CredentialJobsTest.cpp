@@ -104,7 +104,10 @@ protected:
         if (stopAtOnce)
             job.m_stopper.RequestStop();
         EXPECT_TRUE(job.Start(SearcherMain, 0));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return job.IsFinished(); }, 60000));
+        // The bound only guards against a hang: the archive's key derivation
+        // over a long password is seconds of hashing, minutes on a busy
+        // machine under the sanitizers.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return job.IsFinished(); }, 600000));
         std::set<std::string> found;
         std::unique_ptr<ResultStructure> result(job.ReleaseJobResult());
         if (!result)

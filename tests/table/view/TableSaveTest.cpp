@@ -91,6 +91,44 @@ TEST_F(TableSaveTest, WarningCancelKeepsEverythingOkWritesCsv)
     EXPECT_EQ(ReadBytes(Path("s.csv")), "x,b\nc,d\n");
 }
 
+// A file whose encoding the load could only guess: the save says so before
+// it writes, even when the warning box was turned off; answered, the table
+// goes back in the encoding it was read in, byte for byte.
+TEST_F(TableSaveTest, AGuessedEncodingIsSaidBeforeTheSave)
+{
+    // As many zero bytes on each side of the units: read as UTF-16, unsure.
+    const std::string bytes("\x00\x4E,\x00\x00\x30\n\x00\x00\x4E,\x00\x00\x30\n\x00", 16);
+    CViewTableViewer* view = Open("g.csv", bytes);
+    ASSERT_NE(view, nullptr);
+    CDocument* doc = view->GetDocument();
+    doc->SetModifiedFlag(true);
+    {
+        // OK with the box unticked: written in the encoding it was read in.
+        DialogAnswerer answer(QStringLiteral("TableSaveWarning"), IDOK,
+                              [](QWidget* dialog)
+                              {
+                                  auto* box = static_cast<CMsgWithCheckBoxDlg*>(dialog);
+                                  box->GetCheck()->setChecked(false);
+                              });
+        view->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+        EXPECT_TRUE(answer.shown);
+        EXPECT_TRUE(answer.text.contains(QStringLiteral("cannot be told for certain")));
+        EXPECT_TRUE(answer.text.contains(QStringLiteral("read as UTF-16")));
+    }
+    EXPECT_EQ(ReadBytes(Path("g.csv")), bytes);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(view->IsSaveWarningShown());
+    // The box off, the doubt is still said.
+    doc->SetModifiedFlag(true);
+    {
+        DialogAnswerer answer(QStringLiteral("TableSaveWarning"), IDCANCEL);
+        view->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+        EXPECT_TRUE(answer.shown);
+        EXPECT_TRUE(answer.text.contains(QStringLiteral("cannot be told for certain")));
+    }
+    EXPECT_TRUE(doc->IsModified());
+}
+
 TEST_F(TableSaveTest, EveryFormatByItsBytes)
 {
     const struct

@@ -76,7 +76,6 @@ TEST_F(ViewerWindowTest, ModesByEntryFilterAndSize)
         {"plain.txt", kViewerModeText, 3},
         {"data.nul", kViewerModePicture, 1},   // the none filter
         {"folder.txt", kViewerModePicture, 1}, // a folder
-        {"missing.txt", kViewerModeText, 1},   // gone: the bytes filter shows nothing
         {"empty.txt", kViewerModeText, 1},     // a filter giving zero bytes
     };
     for (const Case& c : cases)
@@ -87,8 +86,10 @@ TEST_F(ViewerWindowTest, ModesByEntryFilterAndSize)
         EXPECT_EQ(view->GetTextView()->LineCount(), c.lines) << c.name;
         EXPECT_TRUE(view->IsReadOnly()) << c.name;
     }
-    // A FIFO is never opened: a read of it would block.
+    // A FIFO is never opened: a read of it would block. A file that is gone
+    // leaves no empty window to type into: the window closes.
     EXPECT_EQ(Open("pipe.txt"), nullptr);
+    EXPECT_EQ(Open("missing.txt"), nullptr);
     EXPECT_EQ(ViewOf(m_pDocs->OpenInViewer(WPath("plain.txt"), ViewPosition()))
                   ->GetTextView()
                   ->GetEditMode(),
@@ -400,7 +401,15 @@ TEST_F(ViewerWindowTest, AFileWithoutReadPermissionShowsNothing)
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
-    for (const char* name : {"secret.txt", "secret.html"})
+    // The file's own bytes cannot be read: told why, the window goes and no
+    // empty text is left to type into and save over the file. A filter that
+    // reads nothing shows an empty text.
+    const struct
+    {
+        const char* name;
+        bool closes;
+    } cases[] = {{"secret.txt", true}, {"secret.html", false}};
+    for (const auto& [name, closes] : cases)
     {
         const std::string path = dir + "/" + name;
         ASSERT_TRUE(WriteBytes(path, "<p>not for everyone</p>\n"));
@@ -412,10 +421,13 @@ TEST_F(ViewerWindowTest, AFileWithoutReadPermissionShowsNothing)
         FlushEvents();
         if (root)
             ::setfsuid(uid_t(before));
-        CViewVarkelViewer* view = ViewOf(doc);
-        ASSERT_NE(view, nullptr) << name;
-        EXPECT_EQ(view->GetMode(), kViewerModeText) << name;
-        EXPECT_EQ(view->GetDocumentText(), u"") << name;
+        ASSERT_NE(doc, nullptr) << name;
+        EXPECT_EQ(IsOpen(doc), !closes) << name;
+        if (CViewVarkelViewer* view = ViewOf(doc))
+        {
+            EXPECT_EQ(view->GetMode(), kViewerModeText) << name;
+            EXPECT_EQ(view->GetDocumentText(), u"") << name;
+        }
         ::unlink(path.c_str());
     }
     ::rmdir(dir.c_str());

@@ -178,9 +178,20 @@ protected:
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
     WString WPath(const std::string& name) const { return Utf8ToWide(Path(name)); }
 
+    // Whether the document is still open: a window whose file could not be
+    // opened closes itself, and its document goes with it.
+    bool IsOpen(CDocument* doc) const
+    {
+        for (CDocTemplate* docTemplate : m_pDocs->GetTemplates())
+            for (CDocument* open : docTemplate->GetDocuments())
+                if (open == doc)
+                    return true;
+        return false;
+    }
+
     CViewVarkelViewer* ViewOf(CDocument* doc) const
     {
-        return doc && !doc->GetViews().empty()
+        return doc && IsOpen(doc) && !doc->GetViews().empty()
                    ? dynamic_cast<CViewVarkelViewer*>(doc->GetViews().front())
                    : nullptr;
     }
