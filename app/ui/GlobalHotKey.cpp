@@ -34,6 +34,11 @@ bool CGlobalHotKey::IsOn() const
     return m_grab && m_grab->IsGrabbed();
 }
 
+bool CGlobalHotKey::IsReleasePending() const
+{
+    return m_grab && m_grab->IsReleasePending();
+}
+
 bool CGlobalHotKey::SetShortcut(const WString& shortcut)
 {
     if (!m_grab)

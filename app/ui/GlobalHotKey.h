@@ -34,6 +34,8 @@ public:
     bool IsOn() const;
     // How many toggles were sent.
     unsigned GetToggleCount() const { return m_nToggles; }
+    // A release of the combination is still to be fed to the rules.
+    bool IsReleasePending() const;
 
 private:
     CGlobalHotKey();

@@ -36,6 +36,8 @@ public:
     void Release();
     bool IsGrabbed() const { return m_nKeyCode != 0; }
     uint32_t GetKeyCode() const { return m_nKeyCode; }
+    // A release waits to be told apart from the server's repeat.
+    bool IsReleasePending() const { return m_bPendingRelease; }
 
     // The key code that types the character on the display, 0 for none.
     static uint32_t KeyCodeOf(char16_t character);

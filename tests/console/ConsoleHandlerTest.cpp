@@ -102,7 +102,12 @@ TEST_P(RealShell, ARequestWhileAProgramIsInFrontWaits)
                           [&] { return console.GetTitle() == u"Varkel hidden console - sleep"; }))
         << WideToUtf8(console.GetTitle());
     ASSERT_TRUE(console.RequestFolder(u"/tmp"));
-    std::this_thread::sleep_for(500ms);
+    // Once the program has ended and the shell is back in front (the hook
+    // has shown its title since), the hook had the request all along the
+    // program's run: it still waits, untouched, for the program to ask
+    // again.
+    EXPECT_TRUE(WaitUntil(console, [&] { return console.GetTitle() == u"Varkel hidden console"; }))
+        << WideToUtf8(console.GetTitle());
     SharedBlock::Lock lock(console.Block(kBlockDirectoryText));
     const DWORD waiting = console.Block(kBlockDirectoryText).RecordAt<CurrentDirectoryText>()->pText;
     ASSERT_NE(waiting, 0u);
@@ -669,15 +674,20 @@ TEST(Console, AFullArenaSendsNothing)
     while (console.Arena().Allocate(8u << 20) != 0)
     {
     }
-    while (console.Arena().Allocate(4096) != 0)
-    {
-    }
+    DWORD kept = 0;
+    for (DWORD block; (block = console.Arena().Allocate(4096)) != 0;)
+        kept = block;
+    ASSERT_NE(kept, 0u);
     while (console.Arena().Allocate(0) != 0)
     {
     }
     EXPECT_FALSE(console.PasteText(u"echo never-$((5+5))\r"));
     EXPECT_FALSE(console.RequestFolder(u"/tmp"));
-    std::this_thread::sleep_for(300ms);
+    // A line pasted once there is room again goes the way the first would
+    // have gone: once its answer shows, the first had its chance.
+    ASSERT_TRUE(console.Arena().Free(kept));
+    ASSERT_TRUE(console.PasteText(u"echo later-$((2+2))\r"));
+    ASSERT_TRUE(WaitForScreen(console, "later-4"));
     EXPECT_EQ(ScreenText(console).find("never"), std::string::npos);
 }
 } // namespace

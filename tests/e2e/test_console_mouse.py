@@ -5,7 +5,6 @@ font and the layout."""
 
 import os
 import subprocess
-import time
 
 from varkel_e2e import scenario
 
@@ -58,19 +57,29 @@ def main(v):
             return out[0] if out else None
         v.wait(other_id, 20, "the other window shown")
         v.xdotool("windowfocus", "--sync", other_id())
-        time.sleep(0.5)
+        # The program has seen its window go inactive: no widget of it holds
+        # the focus.
+        v.wait(lambda: not any(n.has("F") for n in v.widgets()), 20, "the program to lose the focus")
 
         # The click that comes back only activates.
         v.click((console.x + console.w // 2, console.y + console.h // 2))
-        time.sleep(1.0)
-        assert not os.path.exists(reports), open(reports, "rb").read()
+        v.wait(lambda: v.query(name="CViewConsole", where=lambda n: n.has("F")), 20,
+               "the console focused again")
+        # A key typed after the click reaches the program by the same way a
+        # reported click would (the display's events, the console, its
+        # terminal): once the key is there, the click had its chance.
+        v.type("x")
+        v.wait(lambda: os.path.exists(reports) and b"x" in open(reports, "rb").read(), 20,
+               "the key typed after the click")
+        seen = open(reports, "rb").read()
+        assert seen == b"x", seen
 
         # The next one is the program's: pressed and released at its cell.
         v.click((console.x + console.w // 2, console.y + console.h // 2))
         v.wait(lambda: os.path.exists(reports) and b"m" in open(reports, "rb").read(), 20,
                "the click reported to the program")
         seen = open(reports, "rb").read()
-        assert seen.startswith(b"\x1b[<0;") and seen.count(b"M") == 1, seen
+        assert seen.startswith(b"x\x1b[<0;") and seen.count(b"M") == 1, seen
     finally:
         other.kill()
         other.wait()

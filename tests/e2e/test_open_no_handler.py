@@ -5,7 +5,6 @@ type, Enter hands it over and no box shows. The opener gets the path as
 one argument."""
 
 import os
-import time
 
 from varkel_e2e import make_tree, scenario
 
@@ -44,5 +43,14 @@ def main(v):
     v.click(v.find(kind="row", contains="sample.zzq |", within=panel))
     v.key("Return")
     v.wait(lambda: open(record).read().splitlines() == [sample, sample], 10, "the opener to get the file")
-    time.sleep(1)
+    # Enter on another file reaches the panel after the first Enter's
+    # handler ended, where a box would have shown (and taken the keys):
+    # once the opener has that file too, the first Enter was done with.
+    other = os.path.join(folder, "other.txt")
+    v.click(v.find(kind="row", contains="other.txt |", within=panel))
+    v.key("Return")
+    v.wait(lambda: v.query(kind="window", cls="QMessageBox") or
+           open(record).read().splitlines() == [sample, sample, other], 20,
+           "the opener to get the file opened after it")
     assert not v.query(kind="window", cls="QMessageBox"), "a box showed though the desktop opened the file"
+    assert open(record).read().splitlines() == [sample, sample, other], open(record).read()

@@ -96,6 +96,10 @@ protected:
         return -1;
     }
     static size_t LogSize() { return Fake().Log().size(); }
+    // A round trip through the hook's loop: a mouse event, which the fake
+    // console only logs, answered once the hook has finished what it was
+    // doing and served it.
+    bool RoundTrip() { return m_console->SendMouseEvent(COORD{7, 7}, 0, 0, 0); }
 
     std::unique_ptr<ConsoleHandler> m_console;
 };
@@ -158,9 +162,12 @@ TEST_F(HookTest, ANewRefreshIntervalCountsAtTheNextWait)
         const std::vector<std::string> log = Fake().Log();
         return std::count(log.begin(), log.end(), std::string("info"));
     };
-    // A minute's interval: no refresh on its own.
+    // A minute's interval: no refresh on its own, within the time a short
+    // one would have shown one, while the loop ran (it then serves a
+    // request, which refreshes nothing).
     const auto idle = countInfo();
     std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(RoundTrip());
     EXPECT_EQ(countInfo(), idle);
     // The new interval is read before the next wait, which a request
     // (here a move by nothing) starts.
@@ -558,7 +565,8 @@ TEST_F(HookTest, FoldersArePublishedAndRequestsCarriedOutOnlyAtTheShell)
     }
     ASSERT_TRUE(m_console->RequestFolder(u"/var"));
     ASSERT_GE(WaitForLog("title"), 0);
-    std::this_thread::sleep_for(50ms);
+    // The hook is done with the request once it answers the next.
+    ASSERT_TRUE(RoundTrip());
     EXPECT_EQ(Fake().Typed(), u"");
     const DWORD waiting = published().first;
     EXPECT_NE(waiting, 0u);
@@ -571,9 +579,10 @@ TEST_F(HookTest, FoldersArePublishedAndRequestsCarriedOutOnlyAtTheShell)
         std::lock_guard<std::mutex> guard(Fake().lock);
         Fake().folder = u"/opt";
     }
+    const size_t beforeOutput = LogSize();
     Fake().output.Set();
-    ASSERT_GE(WaitForLog("folder", 0), 0);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_GE(WaitForLog("folder", beforeOutput), 0);
+    ASSERT_TRUE(RoundTrip());
     EXPECT_EQ(published().first, waiting);
     // A second request replaces the first, which the program frees.
     ASSERT_TRUE(m_console->RequestFolder(u"/srv"));

@@ -24,6 +24,7 @@
 #include "app/ui/AppMainFrame.h"
 #include "app/shell/VarkelApp.h"
 #include "platform/Ids.h"
+#include "platform/WindowMessages.h"
 #include "platform/ui/FrameWnd.h"
 
 #include <QAction>
@@ -328,7 +329,12 @@ void RunRestored(CVarkelApp& app, Report& report)
     CMDIFrameWnd* frame = MdiFrame(app);
     const size_t expected = size_t(Env("PROBE_WINDOWS").toInt());
     WaitUntil([&] { return frame && frame->GetChildFrames().size() >= expected; });
-    QTest::qWait(200);
+    // The windows reopen in one handler of the main window's timer, which
+    // has returned once the count is seen; the messages it posted are
+    // handled before a call posted now to the same queue.
+    bool drained = false;
+    PostToGuiThread([&drained] { drained = true; });
+    WaitUntil([&] { return drained; });
     ReportWindows(app, report);
 }
 } // namespace

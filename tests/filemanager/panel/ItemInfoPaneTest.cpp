@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -169,7 +170,15 @@ TEST_F(ItemInfoPane, QuickFocusChangesKeepOneWorkerOfEachKindAndAStalledVolumeHo
             QTest::qWait(1);
     }
     ASSERT_TRUE(WaitUntil([&] { return stalled.load() == 1; }));
-    QTest::qWait(450);  // more ticks: the stalled worker keeps the next one waiting
+    // More ticks: the stalled worker keeps the next one waiting. The pane's
+    // timer tells this test after the pane of each tick.
+    QTimer* timer = pane->findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    int ticks = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    ASSERT_TRUE(WaitUntil([&] { return ticks >= 2; }));
+    QObject::disconnect(counting);
     EXPECT_EQ(stalled.load(), 1);
     EXPECT_LE(CItemInfoWnd::s_nInfoWorkers.load(), 1);
     EXPECT_LE(CItemInfoWnd::s_nPeakWorkers.load(), 2);

@@ -22,11 +22,13 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/View.h"
 #include "tests/harness/QtTestHarness.h"
+#include "tests/support/LogCollector.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <set>
@@ -603,12 +605,27 @@ TEST_F(PanelOpenCommands, ProgramsGetEachPathAsOneArgumentInTheFilesFolder)
     EXPECT_FALSE(m_tree.Exists("p/x"));
     EXPECT_FALSE(m_tree.Exists("x"));
 
-    // An empty compare program starts nothing.
+    // An empty compare program starts nothing: no start is even tried (the
+    // command has returned, and a start is made before it returns).
+    int starts = 0;
+    m_panel->Seams().launcher.startProgram =
+        [&starts](const WString& program, const std::vector<WString>& args, const WString& folder)
+    {
+        ++starts;
+        return StartDetachedProgram(program, args, folder);
+    };
     options.m_strDiffProgramPath.clear();
     Select({"1.txt", "2.txt"});
     ASSERT_TRUE(Command(ID_TOOLS_START_EXTERNAL_COMPARE));
-    QTest::qWait(200);
-    EXPECT_NE(::access(out.c_str(), F_OK), 0);
+    EXPECT_EQ(starts, 0);
+    // The same command with the program set again starts it.
+    options.m_strDiffProgramPath = Utf8ToWide(program);
+    ASSERT_TRUE(Command(ID_TOOLS_START_EXTERNAL_COMPARE));
+    EXPECT_EQ(starts, 1);
+    std::vector<std::string> args;
+    std::string folder;
+    ASSERT_TRUE(ReadRecord(out, args, folder));
+    EXPECT_EQ(args, (std::vector<std::string>{m_tree.Path("p/1.txt"), m_tree.Path("p/2.txt")}));
 }
 
 TEST_F(PanelOpenCommands, ConsoleStartsInTheItemsFolder)
@@ -714,13 +731,21 @@ TEST_F(PanelOpenCommands, ExternalCommandsAndAddingItems)
     run.m_strStartFolder = P("p/sub");
     commands.push_back(run);
 
-    // Ids past the list do nothing; the first entry runs.
+    // Ids past the list do nothing; the first entry runs. Every start is
+    // logged as it is made, before the command returns: one start in all.
     Focus("tool.sh");
+    LogCollector log;
+    const auto starts = [&log]
+    {
+        return std::count_if(log.lines.begin(), log.lines.end(),
+                             [](const std::string& line)
+                             { return line == "New process:" || line == "Shell:"; });
+    };
     for (UINT id : {35052u, 35101u})
         ASSERT_TRUE(Command(id));
-    QTest::qWait(100);
-    EXPECT_FALSE(m_tree.Exists("ran"));
+    EXPECT_EQ(starts(), 0);
     ASSERT_TRUE(Command(ID_EXTERNAL_FIRST));
+    EXPECT_EQ(starts(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_tree.Exists("ran"); }, 30000));
 
     // Ctrl+Shift+F12 offers the item prefilled; OK adds it and tells the

@@ -26,12 +26,18 @@
 namespace
 {
 std::atomic<bool> g_releaseJobs{false};
+// How often a job went round its loop: each time after it looked at its
+// stopper.
+std::atomic<unsigned> g_jobPolls{0};
 
 // Waits at each poll while paused, like a real walk.
 void ScriptedJob(ThreadInfo* info)
 {
     while (!g_releaseJobs.load() && !info->m_stopper.IsStopRequested())
+    {
+        ++g_jobPolls;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 class RecordingQuestion : public IErrorPrompt
@@ -202,7 +208,15 @@ TEST_F(JobCommandsTest, StopAsksFirstAndCancelKeepsTheJob)
 
         m_question.answer = IDCANCEL;
         frame->SendMessage(WM_COMMAND, c.stop, 0);
-        QTest::qWait(20);
+        // The job has looked at its stopper since (it went round its loop
+        // twice), where a stop asked for would have ended it.
+        const unsigned polls = g_jobPolls.load();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return g_jobPolls.load() >= polls + 2 ||
+                       !jobs.IsThreadRunning(CThreadsManager::kAnyJob);
+            },
+            30000));
         EXPECT_TRUE(jobs.IsThreadRunning(CThreadsManager::kAnyJob));
 
         m_question.answer = IDOK;

@@ -4,12 +4,16 @@
 #include "platform/ui/FrameWnd.h"
 #include "tests/support/LogCollector.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include <string>
 #include <vector>
@@ -43,9 +47,55 @@ public:
                      DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync);
         XSync(m_display, False);
     }
+    // Sends the window a client message carrying `serial`: the server
+    // queues it to the window's program after every event made before.
+    void Mark(Window window, long serial)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_display, "VARKEL_TEST_MARK", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = serial;
+        XSendEvent(m_display, window, False, NoEventMask, &event);
+        XSync(m_display, False);
+    }
 
 private:
     Display* m_display;
+};
+
+// The last mark (see Keyboard::Mark) this program's connection delivered to
+// a window of its own, told as the program's other native events are.
+class MarkWatch : public QAbstractNativeEventFilter
+{
+public:
+    MarkWatch()
+    {
+        m_window.winId();
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~MarkWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    Window GetWindow() const { return Window(m_window.winId()); }
+    long GetSeen() const { return m_nSeen; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE)
+            return false;
+        auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
+        if (client->window != xcb_window_t(GetWindow()))
+            return false;
+        m_nSeen = long(client->data.data32[0]);
+        return true;
+    }
+
+private:
+    QWidget m_window;
+    long m_nSeen = 0;
 };
 
 class HotKeyStateX11 : public ::testing::Test
@@ -79,12 +129,20 @@ protected:
             m_keys.Key(*k, false);
             QTest::qWait(20);
         }
-        // Let every event and the deferred release arrive.
-        QTest::qWait(150);
+        // Every key event has reached the grab once a mark sent after them
+        // has come, and the last release is fed to the rules once it is
+        // told apart from a repeat.
+        const long serial = ++m_nMarks;
+        m_keys.Mark(m_marks.GetWindow(), serial);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_marks.GetSeen() == serial; }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !CGlobalHotKey::GetInstance().IsReleasePending(); },
+                                    30000));
         return CGlobalHotKey::GetInstance().GetToggleCount() - before;
     }
 
     Keyboard m_keys;
+    MarkWatch m_marks;
+    long m_nMarks = 0;
     CFrameWnd* m_frame = new CFrameWnd;
 };
 

@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -200,8 +202,13 @@ TEST_F(ArchiveDialogs, AJobsMessageIsShownOnTheGuiThread)
     std::atomic<int> answer{0};
     std::thread worker([&answer]
                        { answer = ShowOperationMessage(u"from a job", u"Varkel", MB_RETRYCANCEL); });
-    while (answer == 0)
-        QTest::qWait(5);
+    if (!QTest::qWaitFor([&answer] { return answer != 0; }, 30000))
+    {
+        // The worker still waits for the GUI thread, which nothing would
+        // end: the program stops here rather than at the run's time limit.
+        std::fprintf(stderr, "The job's message box was never shown on the GUI thread\n");
+        std::abort();
+    }
     worker.join();
     SetFileOperationSeams(old);
     EXPECT_EQ(answer, IDRETRY);

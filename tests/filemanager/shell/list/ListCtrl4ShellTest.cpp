@@ -297,7 +297,20 @@ TEST_F(ListCtrl4ShellTest, IconsInThePictureViewAreDrawnLarge)
     m_pList->SetViewMode(ListViewKind::Icon);
     m_pList->OnCreateList();
     m_pList->UpdateVisibleRange();
-    QTest::qWait(200);
+    // The worker has fetched each row's picture: its large icon, or a
+    // thumbnail.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&]
+        {
+            std::lock_guard<std::mutex> lock(m_pList->GetListMutex());
+            auto& images = m_pList->GetItemImages();
+            for (uint32_t row = 1; row <= 3; ++row)
+                if (!images.count(row) ||
+                    (images[row].largeIcon.isNull() && images[row].thumbnail.isNull()))
+                    return false;
+            return true;
+        }(),
+        30000);
     QApplication::processEvents();
     const QImage image = m_pList->grab().toImage();
     SaveTestImage(image, "shell-list-large-icons");

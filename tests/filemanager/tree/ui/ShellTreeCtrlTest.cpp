@@ -7,6 +7,7 @@
 
 #include "base/LogManager.h"
 #include "platform/Utf8.h"
+#include "platform/WindowMessages.h"
 #include "tests/harness/QtTestHarness.h"
 #include "tests/support/SmbServer.h"
 #include "tests/support/TempTree.h"
@@ -301,16 +302,24 @@ TEST(ShellTreeCtrlTest, AListingOfANodeThatLeftTheTreeIsDropped)
     ASSERT_TRUE(WaitFor([&] { return gate->waiting == 1; }));
 
     // The result of "x" is handed to the window's queue; before the window
-    // takes it, a new listing of "t" without "x" drops the node.
+    // takes it, a new listing of "t" without "x" drops the node. A worker
+    // holds the lister until it has handed its result on: the lister is
+    // left to this test and the tree's listings once none runs.
     gate->Release();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (gate.use_count() > 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(gate.use_count(), 2);
     TreeFillResult without;
     without.opened = true;
     ctrl->GetTree().ApplyListing(*ctrl->NodeOf(t), std::move(without), false);
     EXPECT_EQ(ctrl->model()->rowCount(t), 0);
     EXPECT_EQ(ctrl->PendingListings(), 0);
-    // Its late result finds no node to land on.
-    QTest::qWait(100);
+    // Its late result finds no node to land on: it is taken before a call
+    // posted after it to the same queue.
+    bool taken = false;
+    ASSERT_TRUE(PostToGuiThread([&taken] { taken = true; }));
+    ASSERT_TRUE(WaitFor([&] { return taken; }));
     EXPECT_EQ(ctrl->model()->rowCount(t), 0);
 }
 

@@ -44,6 +44,20 @@ protected:
         QCoreApplication::processEvents();
         QTest::qWait(10);
     }
+    // Lets the dialog's style timers (1 ms, each may set the next) fire:
+    // a timer of the same period set after them fires after them.
+    static void LetStyleTimersFire()
+    {
+        for (int round = 0; round < 2; ++round)
+        {
+            bool fired = false;
+            QTimer later;
+            later.setSingleShot(true);
+            QObject::connect(&later, &QTimer::timeout, [&fired] { fired = true; });
+            later.start(1);
+            ASSERT_TRUE(QTest::qWaitFor([&fired] { return fired; }, 30000));
+        }
+    }
 };
 
 TEST_F(FindDialogStyle, EachStyleShowsItsRowsButtonsAndPressedFamily)
@@ -221,7 +235,7 @@ TEST_F(FindDialogStyle, TheStoredStyleReturnsAfterARestart)
     CProgramOptions::GetInstance().m_nFindFileDlgStyle = 7;
     DestroyDialog();
     MakeDialog();
-    QTest::qWait(30);
+    LetStyleTimersFire();
     EXPECT_EQ(m_pDialog->GetDlgStyle(), kStyleFindInFiles);
     // A style the main window asks for comes on the style timer.
     m_pDialog->RequestLayoutStyle(kStyleQuickFind);
