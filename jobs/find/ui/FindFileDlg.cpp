@@ -498,9 +498,18 @@ void CFindFileDlg::BuildControls()
     connect(m_pIconView, &QToolButton::clicked, this, [this] { OnIconView(); });
     connect(m_pDetailsView, &QToolButton::clicked, this, [this] { OnDetailsView(); });
     connect(m_pFilterBar, &QToolButton::clicked, this, [this] { OnToggleFilterBar(); });
-    connect(m_pUse, &QCheckBox::toggled, this, [this] { ApplyEnableRules(); });
+    connect(m_pUse, &QCheckBox::toggled, this,
+            [this]
+            {
+                ApplyEnableRules();
+                UpdateSearchString();
+            });
     connect(m_pSyntax, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this] { ApplyEnableRules(); });
+            [this]
+            {
+                ApplyEnableRules();
+                UpdateSearchString();
+            });
     connect(m_pContentFilter, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] { ApplyEnableRules(); });
     connect(m_pTypes, &QComboBox::editTextChanged, this, [this] { UpdateSearchString(); });
@@ -600,6 +609,7 @@ void CFindFileDlg::FillFindCombo()
     for (const WString& item : FindComboItems(history, ClearSearchHistoryText()))
         m_pFind->addItem(QString::fromStdU16String(item));
     WString search = options.m_strSearchString;
+    m_strKeptSearch = search;
     CFileFilterInfo filter;
     std::vector<CFileFilterInfo> named = options.m_vecFilters;
     SplitSearchString(search, filter, named);
@@ -646,7 +656,18 @@ void CFindFileDlg::UpdateSearchString()
 {
     if (m_bFilling)
         return;
-    CProgramOptions::GetInstance().SetSearchString(ComboText(m_pTypes), ComboText(m_pFind));
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    // A hex sequence is bytes to find in a file, no text for the search
+    // box or its history: the stored search keeps the text it had.
+    if (SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex()) == kSyntaxHex + 1)
+    {
+        const size_t split = m_strKeptSearch.find(u":/");
+        options.SetSearchString(ComboText(m_pTypes), split == WString::npos
+                                                         ? WString()
+                                                         : m_strKeptSearch.substr(split + 2));
+        return;
+    }
+    options.SetSearchString(ComboText(m_pTypes), ComboText(m_pFind));
 }
 
 void CFindFileDlg::OnMaskSettings()
@@ -848,6 +869,10 @@ void CFindFileDlg::StartFileSearch(bool withoutText)
     const WString findText = withoutText ? WString() : ComboText(m_pFind);
     CProgramOptions& options = CProgramOptions::GetInstance();
     options.SetSearchString(ComboText(m_pTypes), findText);
+    const bool hexSequence =
+        SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex()) == kSyntaxHex + 1;
+    if (!hexSequence)
+        m_strKeptSearch = options.m_strSearchString;
     // The job's file filter is the types part: a mask list or a named one.
     WString search = options.m_strSearchString;
     SplitSearchString(search, options.m_searchFilter, options.m_vecFilters);
@@ -862,6 +887,9 @@ void CFindFileDlg::StartFileSearch(bool withoutText)
     m_nJobId = jobs.StartSearcher(this, SearchDepth(m_pSubfolders->isChecked()),
                                   m_pMatchCase->isChecked(), m_pWholeWord->isChecked(),
                                   SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex()));
+    // The job has taken its bytes to find; the stored search keeps its text.
+    if (hexSequence)
+        UpdateSearchString();
     if (!m_bSearching && m_nJobId != kNoJob && jobs.IsThreadRunning(m_nJobId))
         SetSearching(true);
 

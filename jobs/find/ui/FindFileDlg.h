@@ -344,6 +344,9 @@ private:
     class QTimer* m_pTipTimer = nullptr;
     QPoint m_tipPos;
     bool m_bFilling = false;
+    // The stored search as the pane last filled or searched with it: what
+    // it goes back to while the find text is a hex sequence.
+    WString m_strKeptSearch;
     bool m_bFocusLookInWhenIdle = false;
     std::unique_ptr<CColumnFilterRunner> m_pFilterRunner;
 
