@@ -3,8 +3,8 @@
 // installed, driven with keys and clicks as a user would.
 #include "app/core/ProgramOptions.h"
 #include "filemanager/controls/XTPErrComboBox.h"
-#include "filemanager/operations/FileOperationSeams.h"
 #include "filemanager/operations/CopyDialogRules.h"
+#include "filemanager/operations/FileOperationSeams.h"
 #include "filemanager/operations/ui/FileCopyDlg.h"
 #include "filemanager/operations/ui/FileCopyDlgWarning.h"
 #include "filemanager/operations/ui/FileOperationWindows.h"
