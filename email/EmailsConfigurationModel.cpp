@@ -23,9 +23,9 @@ const std::vector<CEmailsConfigurationModel::Item>& CEmailsConfigurationModel::G
 
 const std::vector<CEmailsConfigurationModel::Item>& CEmailsConfigurationModel::GetConnectionTypes()
 {
-    // The second keeps its old label; it means TLS from the first byte.
+    // The second is TLS from the first byte (SMTPS, usually port 465).
     static const std::vector<Item> items = {
-        {u"Plain Text", 0}, {u"SSL v2, SQL v3 or TLS v1", 1}, {u"STARTTLS", 2}};
+        {u"Plain Text", 0}, {u"TLS from the start (SMTPS)", 1}, {u"STARTTLS", 2}};
     return items;
 }
 

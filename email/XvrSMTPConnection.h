@@ -7,14 +7,14 @@
 //       connection.SendMessage(message);
 //   connection.Disconnect(true);
 //
-// Connection types: plain text, TLS from the start (the "SSL v2, SQL v3 or
-// TLS v1" of the settings: TLS 1.2 or later), and STARTTLS, which must be
-// offered. The server is verified (platform/TlsSocket.h). Logon: CRAM-MD5,
-// LOGIN, PLAIN and NTLM (version 2; a user name "DOMAIN\user" names the
-// domain); "auto detect" takes the first of them that the server offers, in
-// that order. No logon is made over a connection without TLS unless the
-// caller allows it (SetPlainTextLogon): a password, or what a password can
-// be found from, is never sent in the clear by default.
+// Connection types: plain text, TLS from the start (TLS 1.2 or later), and
+// STARTTLS, which must be offered. The server is verified
+// (platform/TlsSocket.h). Logon: CRAM-MD5, LOGIN, PLAIN and NTLM (version
+// 2; a user name "DOMAIN\user" names the domain); "auto detect" takes the
+// first of them that the server offers, in that order. No logon is made
+// over a connection without TLS unless the caller allows it
+// (SetPlainTextLogon): a password, or what a password can be found from,
+// is never sent in the clear by default.
 //
 // Failures say why in GetLastError() and in one log line; no password, and
 // nothing of an AUTH exchange, is ever logged. Every wait ends after the

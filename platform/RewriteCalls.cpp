@@ -369,8 +369,8 @@ bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& 
     return true;
 }
 
-bool WriteRewrite(const std::string& path, const RewriteSnapshot& snapshot,
-                  std::string_view bytes, RewriteFault& fault, RewriteSnapshot* after)
+bool WriteRewrite(const std::string& path, const RewriteSnapshot& snapshot, std::string_view bytes,
+                  RewriteFault& fault, RewriteSnapshot* after, const RewriteSnapshot* times)
 {
     fault = {};
     RewriteSnapshot now;
@@ -405,9 +405,12 @@ bool WriteRewrite(const std::string& path, const RewriteSnapshot& snapshot,
     if (::fchmod(temp.Fd(), now.mode & 07777) != 0)
         return Fail(fault, KindOfErrno(errno), errno);
     // Only the modification time is new: the access time is the one before
-    // the replace read the file.
-    const struct timespec times[2] = {{snapshot.atimeSec, snapshot.atimeNsec}, {0, UTIME_NOW}};
-    if (::futimens(temp.Fd(), times) != 0 || ::fdatasync(temp.Fd()) != 0)
+    // the replace read the file. A file put back gets its old times again.
+    const struct timespec stamps[2] = {times ? timespec{times->atimeSec, times->atimeNsec}
+                                             : timespec{snapshot.atimeSec, snapshot.atimeNsec},
+                                       times ? timespec{times->mtimeSec, times->mtimeNsec}
+                                             : timespec{0, UTIME_NOW}};
+    if (::futimens(temp.Fd(), stamps) != 0 || ::fdatasync(temp.Fd()) != 0)
         return Fail(fault, RewriteFaultKind::Io, errno);
     if (!temp.Close())
         return Fail(fault, RewriteFaultKind::Io, errno);

@@ -107,9 +107,12 @@ bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& 
                     const RewritePrefilter* prefilter = nullptr, bool* passedOver = nullptr);
 // Replaces the file's content by bytes, provided it is still the file of
 // the snapshot with the same size and modification time. On success after
-// (when given) describes the new file.
-bool WriteRewrite(const std::string& path, const RewriteSnapshot& snapshot,
-                  std::string_view bytes, RewriteFault& fault, RewriteSnapshot* after = nullptr);
+// (when given) describes the new file. The new file gets the access time of
+// the snapshot and a new modification time, or with times (a file put back
+// as it was) both times of that snapshot.
+bool WriteRewrite(const std::string& path, const RewriteSnapshot& snapshot, std::string_view bytes,
+                  RewriteFault& fault, RewriteSnapshot* after = nullptr,
+                  const RewriteSnapshot* times = nullptr);
 // The file as it is now (never through a symlink); false when it is gone.
 bool TakeRewriteSnapshot(const std::string& path, RewriteSnapshot& snapshot);
 // Whether WriteRewrite would write the file now, without writing it: still

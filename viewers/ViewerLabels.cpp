@@ -53,7 +53,9 @@ ViewerLabelChoice ChooseViewerFKeyLabel(int item, uint32_t modifiers, bool latch
         switch (item)
         {
         case 2:
-            if (!state.startTimerRunning || state.caretOffset != 0)
+            // The label tells what the key does: it closes a new window
+            // only when there is no text or bytes to search on.
+            if (!state.startTimerRunning || state.caretOffset != -1)
                 return Single(595, "IDS_FM_VE_LABEL_FIND");
             break;
         case 3:

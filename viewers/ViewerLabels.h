@@ -17,7 +17,7 @@ struct ViewerLabelState
     int mode = 0;                 // 2 picture, 3 text, 4 hex
     bool readOnly = true;         // the shown content cannot be edited
     bool startTimerRunning = false; // the start timer still runs
-    int64_t caretOffset = 0;      // the text's caret
+    int64_t caretOffset = 0;        // the text's or bytes' caret; -1: neither shown
     bool textWraps = false;       // the text control wraps lines
 };
 

@@ -11,7 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
-const char* const kAutostartFileName = "Varkel - Desktop search tool.desktop";
+const char* const kAutostartFileName = "varkel.desktop";
+const char* const kOldAutostartFileName = "Varkel - Desktop search tool.desktop";
 
 namespace
 {
@@ -72,6 +73,28 @@ void LogFailure(const std::string& what, const std::string& path, int error)
             LOG_ERROR);
 }
 
+// The entry an earlier version wrote under the old name goes when it is
+// still exactly what this program writes, so the program does not start
+// twice at login; one the user changed is left alone.
+void RemoveOldEntry(const std::string& folder, const std::string& programPath)
+{
+    const std::string expected = ComposeAutostartEntry(programPath);
+    const FileHandle folderFd(OpenFolder(folder));
+    if (expected.empty() || !folderFd.IsValid())
+        return;
+    const FileHandle file(OpenFolderEntryForRead(folderFd.Get(), kOldAutostartFileName,
+                                                 [&]
+                                                 { return folder + "/" + kOldAutostartFileName; }));
+    if (!file.IsValid())
+        return;
+    std::string text(expected.size() + 1, '\0');
+    const int64_t read = ReadAt(file.Get(), text.data(), text.size(), 0);
+    if (read != int64_t(expected.size()) || text.compare(0, expected.size(), expected) != 0)
+        return;
+    const std::string path = folder + "/" + kOldAutostartFileName;
+    if (!RemoveFile(path) && errno != ENOENT)
+        LogFailure("cannot remove", path, errno);
+}
 } // namespace
 
 std::string ComposeAutostartEntry(const std::string& programPath)
@@ -124,16 +147,20 @@ int CreateAutostartShortcutFor(const std::string& configFolder, const std::strin
     // replaced, never written through, and a reader never sees half an entry.
     if (!ReplaceFileInFolder(folderFd.Get(), kAutostartFileName, 0644, entry))
         LogFailure("cannot write", folder + "/" + kAutostartFileName, errno);
+    else
+        RemoveOldEntry(folder, programPath);
     return 1;
 }
 
-int DeleteAutostartShortcutIn(const std::string& configFolder)
+int DeleteAutostartShortcutIn(const std::string& configFolder, const std::string& programPath)
 {
     if (configFolder.empty())
         return 1;
     const std::string path = configFolder + "/autostart/" + kAutostartFileName;
     if (!RemoveFile(path) && errno != ENOENT)
         LogFailure("cannot remove", path, errno);
+    if (!programPath.empty())
+        RemoveOldEntry(configFolder + "/autostart", programPath);
     return 1;
 }
 
@@ -144,5 +171,5 @@ int CreateAutostartShortcut()
 
 int DeleteAutostartShortcut()
 {
-    return DeleteAutostartShortcutIn(GetUserConfigFolder());
+    return DeleteAutostartShortcutIn(GetUserConfigFolder(), WideToUtf8(GetProgramPath()));
 }

@@ -15,9 +15,12 @@ int CreateAutostartShortcut();
 int DeleteAutostartShortcut();
 
 // The same for a program at `programPath`; the entry goes to `configFolder`
-// + "/autostart".
+// + "/autostart". Both also take away the entry an earlier version wrote
+// under a name with blanks, when it is still exactly what they would write
+// for that program.
 int CreateAutostartShortcutFor(const std::string& configFolder, const std::string& programPath);
-int DeleteAutostartShortcutIn(const std::string& configFolder);
+int DeleteAutostartShortcutIn(const std::string& configFolder,
+                              const std::string& programPath = std::string());
 
 // The text of the entry for a program at `programPath`; empty when the path
 // cannot be written into one (a line break, or no path).

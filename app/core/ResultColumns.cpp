@@ -10,7 +10,8 @@ const ResultColumnDef kColumns[] = {
     {u"COLUMN_NAME", 304, u"IDS_COLUMN_NAME", 32960, true, 120, kFormatName},
     {u"COLUMN_DATE_MODIFIED", 158, u"IDS_COLUMN_DATE_MODIFIED", 32817, true, 160, 0},
     {u"COLUMN_TYPE", 305, u"IDS_COLUMN_TYPE", 32961, true, 130, 0},
-    {u"COLUMN_SIZE", 163, u"IDS_COLUMN_SIZE", 32866, true, 50, 2},
+    // Wide enough for "999,999,999 KB": a narrower column cut sizes short.
+    {u"COLUMN_SIZE", 163, u"IDS_COLUMN_SIZE", 32866, true, 100, 2},
     {u"COLUMN_NUMBER", 151, u"IDS_COLUMN_NUMBER", 32810, false, 30, 2},
     {u"COLUMN_PATH", 152, u"IDS_COLUMN_PATH", 32811, false, 180, 0},
     {u"COLUMN_PATH_WITH_FILENAME", 153, u"IDS_COLUMN_PATH_FILE_NAME", 32812, false, 180, 0},
@@ -25,7 +26,7 @@ const ResultColumnDef kColumns[] = {
     {u"COLUMN_RELEVANCY", 161, u"IDS_COLUMN_RELEVANCY", 32820, false, 30, 2},
     {u"COLUMN_INDEX_NAME", 292, u"IDS_COLUMN_INDEX_NAME", 32937, false, 30, 0},
     {u"COLUMN_CLASS", 162, u"IDS_COLUMN_CLASS", 32830, false, 30, 0},
-    {u"COLUMN_SIZE_IN_BYTES", 291, u"IDS_COLUMN_SIZE_IN_BYTES", 32936, false, 50, 2},
+    {u"COLUMN_SIZE_IN_BYTES", 291, u"IDS_COLUMN_SIZE_IN_BYTES", 32936, false, 100, 2},
     {u"COLUMN_MD5SUM", 260, u"IDS_COLUMN_MD5SUM", 32898, false, 50, 2},
     {u"COLUMN_CRC32", 261, u"IDS_COLUMN_CRC32", 32900, false, 50, 2},
 };

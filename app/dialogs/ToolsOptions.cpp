@@ -1,6 +1,7 @@
 #include "app/dialogs/ToolsOptions.h"
 
 #include "app/core/AppStringTable.h"
+#include "app/core/EditorDefault.h"
 #include "app/core/HotKeyState.h"
 #include "app/core/ProgramOptions.h"
 #include "base/LogManager.h"
@@ -97,6 +98,19 @@ void AddNumbers(CPropertyGridItem* category, std::initializer_list<Number> numbe
     for (const Number& number : numbers)
         category->AddChildItem(new CPropertyGridItemNumber(Text(number.id, number.key),
                                                            *number.field, number.field));
+}
+
+// Why the editor program is empty when the environment named one that could
+// not be taken ($VISUAL=vim with no terminal to run it): the built-in
+// editor opens files, and the page says why instead of the log alone.
+WString EditorNote(const WString& editor)
+{
+    if (!editor.empty())
+        return WString();
+    const EditorDefault choice = ChooseEditorDefault();
+    if (choice.passedOver.empty())
+        return WString();
+    return u"Empty: files open in the built-in editor. Not taken from " + choice.passedOver + u".";
 }
 } // namespace
 
@@ -212,6 +226,8 @@ void CToolsOptions::CreateGeneralPage(QTreeWidgetItem* pParent)
         item->m_strFilter = programs;
         category->AddChildItem(item);
         item->SetFlags(PGI_HAS_EDIT | PGI_HAS_BROWSE_BUTTON);
+        if (program.field == &options.m_strEditProgramPath)
+            item->SetDescription(EditorNote(*program.field));
     }
     category->Expand();
     AddPage(Text(197, u"IDS_GENERAL"), pParent, m_pGeneral, true);

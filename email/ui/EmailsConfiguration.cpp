@@ -164,6 +164,9 @@ void CEmailsConfiguration::BuildControls()
                                                   u"IDD_EMAILS_CONFIGURATION_CHK_DSN_HEADERS"));
     m_pMdn = static_cast<QCheckBox*>(check(1238, "MDN", u"IDD_EMAILS_CONFIGURATION_CHK_MDN"));
     miscGrid->addWidget(m_pAutoDial, 0, 0, 1, 2);
+    // Dial-up before sending means nothing here: the system keeps the
+    // network up. The stored choice is kept as it is.
+    m_pAutoDial->hide();
     miscGrid->addWidget(label(1248, "Bind to:", u"IDD_EMAILS_CONFIGURATION_STC_BIND_TO", m_pBindTo), 1, 0);
     miscGrid->addWidget(m_pBindTo, 1, 1);
     miscGrid->addWidget(label(1249, "Encoding:", u"IDD_EMAILS_CONFIGURATION_STC_ENCODING", m_pEncoding), 2, 0);

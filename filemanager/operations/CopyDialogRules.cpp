@@ -46,3 +46,28 @@ CFileFilterInfo ResolveCopyMask(CProgramOptions& options, WString text, bool& ac
     filter.PrepareMask();
     return filter;
 }
+
+WString DescribeCopiedItems(size_t count, const WString& singleName)
+{
+    if (count == 1 && !singleName.empty())
+        return u"\"" + singleName + u"\"";
+    return UInt64ToStr(count) + (count == 1 ? u" item" : u" items");
+}
+
+WString MakeCopyLabel(const WString& format, const WString& items)
+{
+    WString label = format;
+    // The English table text says "x file(s)"; a translation keeps at least
+    // the "x" standing alone.
+    const size_t english = label.find(u"x file(s)");
+    if (english != WString::npos)
+        return label.replace(english, 9, items);
+    for (size_t at = label.find(u'x'); at != WString::npos; at = label.find(u'x', at + 1))
+    {
+        const bool startsWord = at == 0 || label[at - 1] == u' ';
+        const bool endsWord = at + 1 == label.size() || label[at + 1] == u' ';
+        if (startsWord && endsWord)
+            return label.replace(at, 1, items);
+    }
+    return label;
+}

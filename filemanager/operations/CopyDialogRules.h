@@ -22,3 +22,11 @@ std::vector<WString> ExistingHistoryFolders(const std::vector<WString>& history)
 // mask. active says whether the copy filters at all: an empty text and ">"
 // alone copy everything.
 CFileFilterInfo ResolveCopyMask(CProgramOptions& options, WString text, bool& active);
+
+// What the destination dialog says it copies: the one item's name in
+// quotes, or the number of items ("3 items").
+WString DescribeCopiedItems(size_t count, const WString& singleName);
+
+// The dialog's label with what is copied in place of the table text's
+// placeholder ("Copy x file(s) to:"); a text without one is shown as it is.
+WString MakeCopyLabel(const WString& format, const WString& items);

@@ -599,8 +599,19 @@ IFileOperationProgress* CCopyInfo::CreateTaskDlg(bool copy, EnumProcessStoper* s
 {
     VARKEL_ASSERT(!m_taskDlg && "0 == m_taskDlg");
     if (!m_taskDlg)
+    {
         m_taskDlg = CreateOperationProgress(copy ? FileOperationKind::Copy : FileOperationKind::Move,
                                             stop, m_pOwner);
+        // The window names the folders from its first look, before the
+        // first file is under way (a short copy ends before the next).
+        // A path in each folder stands for it: the captions are of the
+        // folder a path lies in.
+        WString from = m_strFrom, to = m_strTo;
+        AddBackslashIfMissing(from);
+        AddBackslashIfMissing(to);
+        if (m_taskDlg && !from.empty() && !to.empty())
+            m_taskDlg->SetCurrentItems(from, to);
+    }
     return m_taskDlg.get();
 }
 

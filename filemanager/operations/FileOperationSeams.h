@@ -27,6 +27,8 @@ class IFileOperationProgress;
 // The destination dialog's answer.
 struct CopyDestination
 {
+    // In: what is copied, as the dialog names it ("notes.txt", "3 items").
+    WString items;
     WString text;
     // 0 "Default", 1 "Copy", 2 "Inherit".
     int32_t security = 0;

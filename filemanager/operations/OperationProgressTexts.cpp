@@ -190,8 +190,10 @@ ProgressTexts MakeProgressTexts(const ProgressSnapshot& s)
         t.line1 = Fill(Str(k.line1, k.line1Key), {itemCaption});
     else
         t.line1 = Fill(Str(k.line1, k.line1Key), {sourceCaption, targetCaption});
-    t.line2 = unknown ? Fill(Str(k.spendLine2, k.spendLine2Key), {time})
-                      : Fill(Str(k.remainLine2, k.remainLine2Key), {time});
+    // Under a second the title keeps its plain text; the lines say so.
+    const WString shownTime = time.empty() ? Fill(Str(340, u"IDS_TIME_S"), {u"<1"}) : time;
+    t.line2 = unknown ? Fill(Str(k.spendLine2, k.spendLine2Key), {shownTime})
+                      : Fill(Str(k.remainLine2, k.remainLine2Key), {shownTime});
 
     if (isDelete || isArchive)
         t.details.emplace_back(isDelete ? Str(365, u"IDS_PROGRESSDELETE_DELETE_LABEL")
@@ -204,7 +206,7 @@ ProgressTexts MakeProgressTexts(const ProgressSnapshot& s)
     }
     t.details.emplace_back(unknown ? Str(k.spendTimeLabel, k.spendTimeLabelKey)
                                    : Str(k.remainTimeLabel, k.remainTimeLabelKey),
-                           Fill(Str(k.timeValue, k.timeValueKey), {time}));
+                           Fill(Str(k.timeValue, k.timeValueKey), {shownTime}));
     WString items;
     if (isDelete)
         items = Dec(Remaining(s.end, s.done));

@@ -7,9 +7,10 @@
 #include "base/FileQueries.h"
 #include "base/PathNames.h"
 #include "base/Strings.h"
+#include "filemanager/lists/RowsMemo.h"
+#include "filemanager/operations/CopyDialogRules.h"
 #include "filemanager/operations/CopyJob.h"
 #include "filemanager/operations/DeleteJob.h"
-#include "filemanager/lists/RowsMemo.h"
 #include "filemanager/operations/PathsListProcessor.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/DataDisplay4Shell.h"
@@ -199,6 +200,28 @@ WString ResolveDestination(const WString& typed, const WString& itemName,
         return MakeOntoItselfMessage(copy, kindAttributes, itemName);
     return WString();
 }
+
+namespace
+{
+// What the rows copy, as the destination dialog names it: the parent row
+// stands for the folder shown.
+WString DescribeRows(CDataDisplay4Shell& model, const SelectedBlocks& blocks)
+{
+    size_t count = 0;
+    WString name;
+    for (const SelectedBlock& block : blocks)
+        for (uint32_t row = block.nIndexBegin; row < block.nIndexEnd; ++row)
+        {
+            if (row >= model.GetItemCount())
+                break;
+            ++count;
+            name = IsParentRow(model, row)
+                       ? ExtractFileName(GetModelLocation(model))
+                       : ExtractFileName(model.GetItemPath(model.GetItemIndex(row)));
+        }
+    return DescribeCopiedItems(count, name);
+}
+} // namespace
 
 SelectedBlocks PickBlocks(const SelectedBlocks& selected, int32_t focused, bool focusedOnly)
 {
@@ -457,6 +480,7 @@ PanelCommandResult RunCopyMoveCommand(const PanelCommandContext& context, bool c
     CRowsMemo memo;
     memo.Remember(*model, asked, -1);
     CopyDestination answer;
+    answer.items = inPlace ? DescribeCopiedItems(1, itemName) : DescribeRows(*model, asked);
     if (!AskCopyDestination(copy, text, answer))
         return result;
     ResolvedDestination destination;

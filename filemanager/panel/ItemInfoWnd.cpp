@@ -67,9 +67,12 @@ QString RefusedName(const WString& path)
                                                                             : name.substr(slash + 1));
 }
 
-const char* const kPartNames[infopane::PartCount] = {
-    "Picture", "Name", "Type", "Per-user quotas on volume", "Total size of volume",
-    "Free space on volume"};
+const char* const kPartNames[infopane::PartCount] = {"Picture",
+                                                     "Name",
+                                                     "Type",
+                                                     "Available to you on volume",
+                                                     "Total size of volume",
+                                                     "Free space on volume"};
 }  // namespace
 
 CItemInfoWnd::CItemInfoWnd(QWidget* parent) : QWidget(parent), m_visible(255, true)
@@ -102,6 +105,8 @@ void CItemInfoWnd::SetItem(const WString& path, int row)
     m_strName.clear();
     m_strType.clear();
     m_figures.reset();
+    // The reason was the item before's.
+    m_pictureRefusal.clear();
     m_nHovered = -1;
     BuildLines();
     update();
@@ -146,11 +151,7 @@ void CItemInfoWnd::StartPictureWorker()
                 {
                     self->m_picture = job->picture;
                     self->m_pictureRefusal = PictureRefusalText(job->status, job->error);
-                    // Told to the accessibility tools as what the pane shows.
-                    self->setAccessibleName(self->m_pictureRefusal.isEmpty()
-                                                ? QString()
-                                                : RefusedName(job->path) + QLatin1Char('\n') +
-                                                      self->m_pictureRefusal);
+                    self->UpdateAccessibleText();
                     self->LayoutText();
                     self->update();
                     if (self->pictureShown)
@@ -220,7 +221,22 @@ void CItemInfoWnd::StartInfoWorker()
 void CItemInfoWnd::BuildLines()
 {
     m_lines = BuildItemInfoLines(m_visible, m_strDrive, m_figures, m_strName, m_strType);
+    UpdateAccessibleText();
     LayoutText();
+}
+
+void CItemInfoWnd::UpdateAccessibleText()
+{
+    // Told to the accessibility tools as what the pane shows: why the
+    // picture is not shown, else the item's name and type.
+    QString text;
+    if (!m_pictureRefusal.isEmpty())
+        text = RefusedName(m_strPath) + QLatin1Char('\n') + m_pictureRefusal;
+    else if (!m_strName.empty())
+        text = QString::fromStdU16String(m_strName) + QStringLiteral(" | ") +
+               QString::fromStdU16String(m_strType);
+    if (accessibleName() != text)
+        setAccessibleName(text);
 }
 
 QRect CItemInfoWnd::PictureRect() const

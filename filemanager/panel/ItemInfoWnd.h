@@ -84,6 +84,7 @@ private:
     void StartPictureWorker();
     void StartInfoWorker();
     void BuildLines();
+    void UpdateAccessibleText();
     void LayoutText();
     void PlaceEditors();
     int HitTestLine(const QPoint& point) const;

@@ -960,6 +960,10 @@ void CViewPicturesList::OnUpdate(CView*, LPARAM, CObject*)
     }
     else if (doc->m_bResetPosition)
         m_pShellList->ResetSelectionToTop();
+    // The item pane follows the listing shown: a new folder whose focus
+    // lands on the row the old one had focused (the parent row, say) tells
+    // no focus change, and the pane went on naming the folder before.
+    OnFocusChangedMessage(WPARAM(m_pShellList->GetFocusedItem()), 0);
     // The status line's counts follow the listing shown, not the one the
     // last click or key saw.
     if (IsStatusPanel())

@@ -47,7 +47,7 @@ std::optional<VolumeFigures> ReadVolumeFigures(const std::string& path);
 
 struct ItemInfoLabels
 {
-    WString userFree = u"Per-user quotas on the volume";
+    WString userFree = u"Available to you on the volume";
     WString total = u"Total size of the volume";
     WString free = u"Free space on the volume";
 };

@@ -112,7 +112,8 @@ ReplaceUndo::~ReplaceUndo()
         RemoveFolder(m_folder);
 }
 
-int64_t ReplaceUndo::Keep(const std::string& path, std::string_view previous)
+int64_t ReplaceUndo::Keep(const std::string& path, std::string_view previous,
+                          const RewriteSnapshot& before)
 {
     std::string copy;
     int64_t number = -1;
@@ -128,7 +129,7 @@ int64_t ReplaceUndo::Keep(const std::string& path, std::string_view previous)
         m_used += previous.size();
         number = int64_t(m_entries.size());
         copy = m_folder + "/" + std::to_string(number);
-        m_entries.push_back({path, copy, {}, false, false});
+        m_entries.push_back({path, copy, before, {}, false, false});
     }
     if (!WriteCopy(copy, previous))
     {
@@ -171,7 +172,7 @@ size_t ReplaceUndo::UndoAll(std::vector<FileReplaceResult>& notRestored)
         RewriteFault fault;
         if (!ReadCopy(e.copy, previous))
             notRestored.push_back(Skipped(e.path, u"its previous text could not be read back"));
-        else if (!WriteRewrite(e.path, e.after, previous, fault))
+        else if (!WriteRewrite(e.path, e.after, previous, fault, nullptr, &e.before))
             notRestored.push_back(Skipped(
                 e.path, fault.kind == RewriteFaultKind::Changed
                             ? WString(u"changed since the replace")
@@ -291,7 +292,7 @@ FileReplaceResult ReplaceOneFile(const std::string& path, TextReplacer& replacer
     if (encoded.size() > options.maxFileBytes)
         return Skipped(path, u"the result would be larger than " +
                                  Number(options.maxFileBytes >> 20) + u" MB");
-    const int64_t copy = undo ? undo->Keep(path, bytes) : -1;
+    const int64_t copy = undo ? undo->Keep(path, bytes, before) : -1;
     RewriteSnapshot after;
     if (!WriteRewrite(path, before, encoded, fault, copy >= 0 ? &after : nullptr))
     {

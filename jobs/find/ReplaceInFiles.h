@@ -6,7 +6,8 @@
 //
 // The previous bytes of each replaced file can be kept in a folder of the
 // user's cache (ReplaceUndo) so that "Undo all" puts them back, as long as
-// the file is still as the replace left it.
+// the file is still as the replace left it; the files get back their
+// modification times too.
 //
 //   ReplaceUndo undo(folder, kUndoCap);
 //   ReplaceAllSummary s = ReplaceInFiles(paths, options, &undo, stop, progress);
@@ -64,10 +65,11 @@ public:
     ReplaceUndo(const ReplaceUndo&) = delete;
     ReplaceUndo& operator=(const ReplaceUndo&) = delete;
 
-    // Called before a file is rewritten; -1 (and undo no longer available)
-    // past the cap or when the copy cannot be kept, else the copy's number.
-    // Safe to call from several threads.
-    int64_t Keep(const std::string& path, std::string_view previous);
+    // Called before a file is rewritten, with the file as it was read
+    // (before: its times come back with its bytes); -1 (and undo no longer
+    // available) past the cap or when the copy cannot be kept, else the
+    // copy's number. Safe to call from several threads.
+    int64_t Keep(const std::string& path, std::string_view previous, const RewriteSnapshot& before);
     // The file of that copy now holds the new text.
     void Replaced(int64_t copy, const RewriteSnapshot& after);
     // The file of that copy was not rewritten after all.
@@ -83,6 +85,7 @@ private:
     {
         std::string path;
         std::string copy;
+        RewriteSnapshot before;
         RewriteSnapshot after;
         bool replaced = false;
         bool done = false;

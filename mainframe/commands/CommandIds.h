@@ -114,7 +114,7 @@ constexpr UINT ID_VIEW_CONSOLE = 33396;
 constexpr UINT ID_VIEW_FOLDERS_TREE = 32956;
 // View > Display Panel > Document
 constexpr UINT ID_VIEW_DISPLAY_PANEL_DOCUMENT = 32821;
-// View > Display Panel > Simple Filter
+// View > Display Panel > Find Files
 constexpr UINT ID_VIEW_DISPLAY_PANEL_SIMPLE_FILTER = 32928;
 // View > Display Panel > Folders Tree
 constexpr UINT ID_VIEW_DISPLAY_PANEL_FOLDERS_TREE = 32944;
@@ -188,7 +188,7 @@ constexpr UINT ID_VIEW_DISPLAY_INFORMATION_PICTURE = 33331;
 constexpr UINT ID_VIEW_DISPLAY_INFORMATION_NAME = 33332;
 // View > Display Information > Type
 constexpr UINT ID_VIEW_DISPLAY_INFORMATION_TYPE = 33333;
-// View > Display Information > Per-user quotas on volume
+// View > Display Information > Available to you on volume
 constexpr UINT ID_VIEW_DISPLAY_INFORMATION_PER_USER_QUOTAS_ON_VOLUME = 33339;
 // View > Display Information > Total size of volume
 constexpr UINT ID_VIEW_DISPLAY_INFORMATION_TOTAL_SIZE_OF_VOLUME = 33335;
@@ -236,7 +236,7 @@ constexpr UINT ID_TOOLS_FILES_MANAGE_OPEN_ARCHIVE = 33556;
 constexpr UINT ID_TOOLS_FILES_MANAGE_CREATE_ARCHIVE = 33557;
 // Tools > Files Manage > Max/Min window
 constexpr UINT ID_TOOLS_FILES_MANAGE_MAX_MIN_WINDOW = 33558;
-// Tools > Files Manage > Drive R
+// Tools > Files Manage > Volumes for Right Panel...
 constexpr UINT ID_TOOLS_FILES_MANAGE_DRIVE_R = 33561;
 // Tools > Files Manage > Find file
 constexpr UINT ID_TOOLS_FILES_MANAGE_FIND_FILE = 33566;

@@ -75,3 +75,12 @@ const MenuItem* FindMenuCommand(const MenuTree& tree, UINT nID)
 {
     return FindIn(tree, nID);
 }
+
+void RemoveMenuCommands(MenuTree& tree, UINT nID)
+{
+    std::erase_if(tree, [nID](const MenuItem& item)
+                  { return item.kind == MenuItem::Command && item.nID == nID; });
+    for (MenuItem& item : tree)
+        if (item.kind == MenuItem::Popup)
+            RemoveMenuCommands(item.items, nID);
+}

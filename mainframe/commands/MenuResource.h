@@ -56,6 +56,8 @@ WString GetMenuItemKeyText(const WString& text);
 
 // The first command item of that id in the tree, depth first, or null.
 const MenuItem* FindMenuCommand(const MenuTree& tree, UINT nID);
+// Takes every command item of that id out of the tree, at any depth.
+void RemoveMenuCommands(MenuTree& tree, UINT nID);
 
 // The program's own menus (what the table holds before anything registers).
 MenuTree BuildMainMenu();

@@ -351,7 +351,8 @@ protected:
     void OnMaximizeMainWindow();
     void OnUpdateMaximizeMainWindow(CCmdUI* pCmdUI);
     void OnMoveOrResizeWindow(UINT nID);
-    void OnHelp() {}
+    // F1 and Help > Documentation: the README installed with the program.
+    void OnHelp();
     void OnFindSimilarToFile();
     void OnUpdateNoJob(CCmdUI* pCmdUI);
     void OnSearchInResults();
@@ -468,6 +469,11 @@ public:
     // Help > Web site and Ask Question: the addresses the build names
     // (empty by default: a log line only); tests set their own.
     static void SetHelpAddresses(const WString& site, const WString& support);
+    // The README an installed program has beside it (empty: none, and Help
+    // offers no Documentation); whether a web site is configured (else Help
+    // offers no Web-site).
+    static WString GetDocumentationFile();
+    static bool HasWebSite();
     void OnHelpWebSite();
     void OnHelpAskQuestion();
 

@@ -172,6 +172,11 @@ void CMainFrame::RebuildMenuBar()
                                  options.m_strDiffProgramPath, options.m_vecExternalCommands),
         [](const WString& program) { return FindLaunchProgram(program); });
     FillExternalProgramsMenu(tree, programs);
+    // What has nothing to open here is not offered.
+    if (!HasWebSite())
+        RemoveMenuCommands(tree, 32805);
+    if (GetDocumentationFile().empty())
+        RemoveMenuCommands(tree, 33548);
     TranslateMenu(tree, u"MENU");
     for (const LaunchEntry& program : programs)
         GetCommandAction(program.nID)->setIcon(GetProgramIcon(program.path));

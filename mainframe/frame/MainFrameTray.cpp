@@ -4,10 +4,13 @@
 #include "mainframe/frame/MainFrame.h"
 
 #include "app/core/ProgramOptions.h"
+#include "base/FilePaths.h"
+#include "base/FileQueries.h"
 #include "base/LogManager.h"
 #include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/MenuResource.h"
 #include "mainframe/ui/MenuBuilder.h"
+#include "platform/ProgramDir.h"
 #include "platform/ui/DesktopOpen.h"
 
 #include <QAction>
@@ -33,6 +36,13 @@ bool (*g_urlOpener)(const WString&) = nullptr;
 bool OpenUrl(const WString& url)
 {
     return OpenAddressWithDesktop(url);
+}
+
+bool (*g_fileOpener)(const WString&) = nullptr;
+
+bool OpenFile(const WString& path)
+{
+    return OpenWithDesktop(path);
 }
 
 void RegisterTrayMenu()
@@ -185,6 +195,34 @@ void CMainFrame::SetHelpAddresses(const WString& site, const WString& support)
 {
     HelpSite() = site;
     SupportAddress() = support;
+}
+
+bool CMainFrame::HasWebSite()
+{
+    return !HelpSite().empty();
+}
+
+WString CMainFrame::GetDocumentationFile()
+{
+    // "cmake --install" puts it under the prefix the program runs from; a
+    // program of the build tree has none.
+    const WString programDir = GetProgramDir();
+    if (!IsInstalledProgramDir(programDir))
+        return WString();
+    const WString readme = GetPathFolder(programDir) + u"/share/doc/varkel/README.md";
+    return PathExists(readme) && !IsFolder(readme) ? readme : WString();
+}
+
+void CMainFrame::OnHelp()
+{
+    const WString readme = GetDocumentationFile();
+    if (readme.empty())
+    {
+        LogLine(u"Help > Documentation: no documentation is installed with the program.", LOG_INFO);
+        return;
+    }
+    if (!(g_fileOpener ? g_fileOpener : &OpenFile)(readme))
+        LogLine(u"Help > Documentation: nothing opened " + readme, LOG_ERROR);
 }
 
 void CMainFrame::OnHelpWebSite()

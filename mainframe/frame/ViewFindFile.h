@@ -1,4 +1,4 @@
-// CViewFindFile: the view of the "Simple search filter" pane. It hosts the
+// CViewFindFile: the view of the "Find Files" pane. It hosts the
 // find dialog (run-time class "CFindFileDlg") as its child, at least as
 // large as the dialog's minimum size and scrolled when the pane is smaller.
 // F3 presses the dialog's Find button; Esc gives the main window the focus.

@@ -2,7 +2,10 @@
 desktop's opener (a stand-in xdg-open on PATH that records its arguments)
 the address as it is: one argument, the web site's address or "mailto:"
 and the support address, never a file name such as "./https://...". A build
-without the addresses (the default) opens nothing and says so in the log."""
+without a web site (the default) offers no Web-site item; without a support
+address Ask Question opens nothing and says so in the log. The program of
+the build tree has no documentation installed with it: Help offers no
+Documentation, and F1 only says so in the log."""
 
 import os
 import re
@@ -38,8 +41,20 @@ def main(v):
     v.extra_env["PATH"] = bin_folder + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
     v.start()
 
-    steps = ((("Web-site",), "no web site is configured", "http"),
-             (("Contact Support Team", "Ask Question"), "no support address is configured", "mailto:"))
+    bar = v.find(kind="widget", cls="QMenuBar")
+    v.click(v.find(kind="action", text="Help", within=bar))
+    v.find(kind="action", contains="About Varkel")
+    for absent in ("Web-site", "Documentation"):
+        assert not v.query(kind="action", contains=absent), "Help offers %s with nothing to open" % absent
+    v.key("Escape")
+    v.key("Escape")
+    v.absent(kind="action", contains="About Varkel")
+    v.click(v.find(kind="widget", cls="QMdiArea"))
+    v.key("F1")
+    v.wait(lambda: "no documentation is installed" in v.log(), 15, "F1 to say there is no documentation")
+    assert opened(record) == [], opened(record)
+
+    steps = ((("Contact Support Team", "Ask Question"), "no support address is configured", "mailto:"),)
     for path, missing, scheme in steps:
         before = len(opened(record))
         choose(v, *path)

@@ -1,8 +1,9 @@
 """The program as "cmake --install" lays it out, under a prefix with a space
 in its name: the program in bin/, its helpers in libexec/varkel/, a desktop
-entry, an icon and a metainfo file that their validators accept. The
-installed program starts, runs its console from the installed helpers, and
-keeps its log and settings in ~/.config/Varkel, never beside itself."""
+entry, an icon and a metainfo file that their validators accept, and the
+README, which Help > Documentation opens. The installed program starts,
+runs its console from the installed helpers, and keeps its log and
+settings in ~/.config/Varkel, never beside itself."""
 
 import os
 import shutil
@@ -39,10 +40,31 @@ def main(v):
     validate("appstreamcli", "validate", "--no-net",
              os.path.join(share, "metainfo/org.varkel.Varkel.metainfo.xml"))
 
+    readme = os.path.join(share, "doc", "varkel", "README.md")
+    assert os.path.isfile(readme), "no README installed"
+
+    # A stand-in opener that records its arguments, one per line.
+    opener_dir = v.data("opener")
+    os.makedirs(opener_dir)
+    record = v.data("opened.txt")
+    with open(os.path.join(opener_dir, "xdg-open"), "w") as f:
+        f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\"; done > '%s'\n" % record)
+    os.chmod(os.path.join(opener_dir, "xdg-open"), 0o755)
+    v.extra_env["PATH"] = opener_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
+
     # The driver starts the program of its program folder: the installed one.
     bin_dir = os.path.join(prefix, "bin")
     v.program_dir = bin_dir
     v.start()
+
+    # Help > Documentation hands the opener the installed README, the path
+    # (blank and all) as its one argument.
+    bar = v.find(kind="widget", cls="QMenuBar")
+    v.click(v.find(kind="action", text="Help", within=bar))
+    v.click(v.find(kind="action", contains="Documentation"))
+    v.wait(lambda: os.path.isfile(record), 20, "the opener to be started")
+    with open(record) as f:
+        assert f.read().splitlines() == [readme], open(record).read()
     config = os.path.join(v.home, ".config", "Varkel")
     v.wait(lambda: os.path.isfile(os.path.join(config, "Varkel.log")), 30, "the log in ~/.config/Varkel")
 

@@ -41,7 +41,7 @@ def main(v):
     v.find(kind="row", text="File mask search (temporary settings) | ", within=dialog)
     v.find(kind="row", text="Filter for Search Result Files | ", within=dialog)
     v.find(kind="row", text="File Mask | *", within=dialog)
-    v.find(kind="row", text="File Size Max | 18446744073709551615", within=dialog)
+    v.find(kind="row", text="File Size Max | No limit", within=dialog)
     # No name yet: OK waits for one.
     ok = v.find(kind="widget", cls="QPushButton", name="1", within=dialog)
     assert ok.has("D"), "OK is usable without a name"

@@ -4,7 +4,7 @@ encoding and the ones holding a match are rewritten with their line ends
 (UTF-8, UTF-16, a code page, CRLF); a binary file and a read-only file are
 left alone and named in the summary, a symlink to a file outside the folder
 is never followed, the changed files are in the results list, and "Undo
-all" puts every file back byte for byte. A second Replace All is stopped
+all" puts every file back byte for byte, with its modification time. A second Replace All is stopped
 from its progress window while files are being written: those are
 finished, the summary says it stopped, and the others are untouched."""
 
@@ -66,6 +66,7 @@ for i in range(40):
     EXPECTED["many/f%02d.txt" % i] = b"wombat %d\n" % i
 CHANGED = len(EXPECTED)
 CHANGED_MATCHES = 8 + 40
+OLD_NS = 1_000_000_000 * 10**9 + 123456789
 
 
 def read(path):
@@ -80,6 +81,9 @@ def make_fixture(folder, outside):
         with open(os.path.join(folder, rel), "wb") as f:
             f.write(data)
     os.chmod(os.path.join(folder, "read-only.txt"), 0o444)
+    # Files last changed long ago, each at its own time.
+    for i, rel in enumerate(sorted(FILES)):
+        os.utime(os.path.join(folder, rel), ns=(OLD_NS + i, OLD_NS + i * 1000003))
     os.makedirs(outside)
     with open(os.path.join(outside, "target.txt"), "wb") as f:
         f.write(b"outside quokka\n")
@@ -161,8 +165,10 @@ def main(v):
     v.click(v.find(kind="widget", cls="QPushButton", text="Undo all", within=box))
     v.absent(kind="widget", cls="QPushButton", text="Undo all")
     undone = v.message_box(contains="%d files put back" % CHANGED)
-    for rel, data in FILES.items():
-        assert read(os.path.join(folder, rel)) == data, (rel, read(os.path.join(folder, rel)))
+    for i, (rel, data) in enumerate(sorted(FILES.items())):
+        path = os.path.join(folder, rel)
+        assert read(path) == data, (rel, read(path))
+        assert os.stat(path).st_mtime_ns == OLD_NS + i * 1000003, (rel, os.stat(path).st_mtime_ns)
     close_box(v, undone)
     assert not [f for _, _, fs in os.walk(cache) for f in fs], "undo copies left behind"
 

@@ -67,8 +67,11 @@ TEST(ViewerLabels, PlainKeysFollowTheViewerState)
         bool wraps;
         uint32_t id;
     } const cases[] = {
-        {"F3 while starting at 0", 2, 3, true, true, 0, false, 501},
-        {"F3 once the timer stopped", 2, 3, true, false, 0, false, 595},
+        // F3 quits only while the window is new and shows no text or
+        // bytes: a text at its start is searched on, as the key does.
+        {"F3 while starting on nothing shown", 2, 2, true, true, -1, false, 501},
+        {"F3 while starting on a text at 0", 2, 3, true, true, 0, false, 595},
+        {"F3 once the timer stopped", 2, 2, true, false, -1, false, 595},
         {"F3 with the caret moved", 2, 3, true, true, 12, false, 595},
         {"F4 in text", 3, 3, true, false, 0, false, 502},
         {"F4 in a picture", 3, 2, true, false, 0, false, 502},

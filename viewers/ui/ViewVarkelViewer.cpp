@@ -383,6 +383,8 @@ void CViewVarkelViewer::SetDocumentPaneState(int32_t state)
     {
         KillTimer(kCloseTimer);
         m_nTimer1 = 0;
+        // F3 no longer closes the window: its label says so.
+        m_bLabelsChanged = true;
     }
 }
 
@@ -1375,6 +1377,8 @@ void CViewVarkelViewer::OnTimer(UINT_PTR id)
     {
         KillTimer(kCloseTimer);
         m_nTimer1 = 0;
+        // F3 no longer closes the window: its label says so.
+        m_bLabelsChanged = true;
         if (CWnd* main = AfxGetMainWnd())
             if (main->GetSafeHwnd())
                 main->SendMessage(WM_TIMER, kMainWindowCloseTimer);

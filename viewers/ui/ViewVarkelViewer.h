@@ -237,6 +237,11 @@ public:
     void OnInitialUpdate() override;
     void OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView) override;
 
+    // A pane slid out over the text or the hex editor (the find pane) would
+    // hide the match a find shows: the child is laid out beside the pane
+    // until the pane goes, and the caret is brought into sight again.
+    void KeepMatchClearOfOverlay();
+
 protected:
     int OnCreate(LPCREATESTRUCT lpcs);
     void OnDestroy();
@@ -339,10 +344,6 @@ private:
     bool ShowInHexEditor(bool force, const ViewPosition& position);
     void EmptyTextControl();
     void LayoutChildren();
-    // A pane slid out over the text or the hex editor (the find pane) would
-    // hide the match a find shows: the child is laid out beside the pane
-    // until the pane goes, and the caret is brought into sight again.
-    void KeepMatchClearOfOverlay();
     void FocusCurrentChild();
     CTextViewContent MakeContent();
     // What find and bookmarks work on: the text control or the hex editor.

@@ -52,7 +52,7 @@ WString CViewVarkelViewer::GetFKeyLabel(int item, uint32_t modifiers)
     state.mode = m_nMode;
     state.readOnly = IsContentReadOnly();
     state.startTimerRunning = m_nTimer1 != 0;
-    state.caretOffset = m_nMode == kViewerModeText ? int64_t(SendToText(WM_USER + 20)) : 0;
+    state.caretOffset = GetCaretOffset();
     state.textWraps = SendToText(WM_USER + 33) != 0;
     const ViewerLabelChoice choice =
         ChooseViewerFKeyLabel(item, modifiers, StickyModifiers::GetAlt(),

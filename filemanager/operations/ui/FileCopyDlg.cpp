@@ -116,13 +116,13 @@ bool CFileCopyDlg::OnInitDialog()
     {
         setWindowTitle(Text(u"IDD_FILE_COPY", u"Copy"));
         m_pToLabel->setText(
-            Text(u"IDD_FILE_COPY_DIALOG_STC_COPY_INFO_LABEL", u"Copy x file(s) to:"));
+            CopyLabel(u"IDD_FILE_COPY_DIALOG_STC_COPY_INFO_LABEL", u"Copy x file(s) to:"));
     }
     else
     {
         setWindowTitle(Text(u"IDD_FILE_MOVE", u"Move"));
         m_pToLabel->setText(
-            Text(u"IDD_FILE_COPY_DIALOG_STC_MOVE_INFO_LABEL", u"Move x file(s) to:"));
+            CopyLabel(u"IDD_FILE_COPY_DIALOG_STC_MOVE_INFO_LABEL", u"Move x file(s) to:"));
     }
     m_pOk->setText(Text(u"IDD_FILE_COPY_DIALOG_BTN_OK", u"OK"));
     m_pCancel->setText(Text(u"IDD_FILE_COPY_DIALOG_BTN_CANCEL", u"Cancel"));
@@ -142,6 +142,12 @@ bool CFileCopyDlg::OnInitDialog()
     m_pTo->setFocus();
     m_pTo->lineEdit()->selectAll();
     return false;
+}
+
+QString CFileCopyDlg::CopyLabel(const WString& key, const WString& english) const
+{
+    const WString format = CAppStringTable::GetInstance().GetStringDef(key, english);
+    return Q(m_strItems.empty() ? format : MakeCopyLabel(format, m_strItems));
 }
 
 void CFileCopyDlg::FillDestinations()

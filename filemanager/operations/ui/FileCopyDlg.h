@@ -27,6 +27,9 @@ public:
 
     bool m_bCopy;
     WString m_strTo;
+    // What is copied, named in the label ("notes.txt", "3 items"); empty:
+    // the table text as it is.
+    WString m_strItems;
     // 0 "Default", 1 "Copy", 2 "Inherit".
     int32_t m_nSecurity = 0;
     // 0 "Ask", 1 "Overwrite", 2 "Skip", 3 "Append", 4 "Only newer file(s)".
@@ -53,6 +56,7 @@ protected:
 
 private:
     CProgramOptions& Options();
+    QString CopyLabel(const WString& key, const WString& english) const;
     void FillDestinations();
     void OnDestinationChosen(int index);
     void OnBrowse();

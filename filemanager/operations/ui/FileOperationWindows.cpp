@@ -23,6 +23,7 @@ bool AskDestination(bool copy, const WString& text, CopyDestination& answer)
 {
     CFileCopyDlg dialog(copy, MainWindowWidget());
     dialog.m_strTo = text;
+    dialog.m_strItems = answer.items;
     if (dialog.DoModal() != IDOK)
         return false;
     answer.text = dialog.m_strTo;

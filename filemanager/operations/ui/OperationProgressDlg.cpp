@@ -131,6 +131,9 @@ COperationProgressDlg::COperationProgressDlg(ProgressWindowKind kind,
     QObject::connect(m_pTimer, &QTimer::timeout, this, [this] { Tick(); });
     m_pTimer->start();
     Tick();
+    // Once more as soon as the starter has told the job's folders: a job
+    // shorter than a tick would otherwise show only what was known before.
+    QTimer::singleShot(0, this, [this] { Tick(); });
 }
 
 COperationProgressDlg::~COperationProgressDlg() = default;

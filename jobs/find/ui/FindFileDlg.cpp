@@ -499,9 +499,18 @@ void CFindFileDlg::BuildControls()
     connect(m_pIconView, &QToolButton::clicked, this, [this] { OnIconView(); });
     connect(m_pDetailsView, &QToolButton::clicked, this, [this] { OnDetailsView(); });
     connect(m_pFilterBar, &QToolButton::clicked, this, [this] { OnToggleFilterBar(); });
-    connect(m_pUse, &QCheckBox::toggled, this, [this] { ApplyEnableRules(); });
+    connect(m_pUse, &QCheckBox::toggled, this,
+            [this]
+            {
+                ApplyEnableRules();
+                UpdateSearchString();
+            });
     connect(m_pSyntax, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this] { ApplyEnableRules(); });
+            [this]
+            {
+                ApplyEnableRules();
+                UpdateSearchString();
+            });
     connect(m_pContentFilter, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] { ApplyEnableRules(); });
     connect(m_pTypes, &QComboBox::editTextChanged, this, [this] { UpdateSearchString(); });
@@ -607,6 +616,7 @@ void CFindFileDlg::FillFindCombo()
     for (const WString& item : FindComboItems(history, ClearSearchHistoryText()))
         m_pFind->addItem(QString::fromStdU16String(item));
     WString search = options.m_strSearchString;
+    m_strKeptSearch = search;
     CFileFilterInfo filter;
     std::vector<CFileFilterInfo> named = options.m_vecFilters;
     SplitSearchString(search, filter, named);
@@ -653,7 +663,18 @@ void CFindFileDlg::UpdateSearchString()
 {
     if (m_bFilling)
         return;
-    CProgramOptions::GetInstance().SetSearchString(ComboText(m_pTypes), ComboText(m_pFind));
+    CProgramOptions& options = CProgramOptions::GetInstance();
+    // A hex sequence is bytes to find in a file, no text for the search
+    // box or its history: the stored search keeps the text it had.
+    if (SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex()) == kSyntaxHex + 1)
+    {
+        const size_t split = m_strKeptSearch.find(u":/");
+        options.SetSearchString(ComboText(m_pTypes), split == WString::npos
+                                                         ? WString()
+                                                         : m_strKeptSearch.substr(split + 2));
+        return;
+    }
+    options.SetSearchString(ComboText(m_pTypes), ComboText(m_pFind));
 }
 
 void CFindFileDlg::OnMaskSettings()
@@ -878,6 +899,10 @@ void CFindFileDlg::StartFileSearch(bool withoutText)
     CProgramOptions& options = CProgramOptions::GetInstance();
     const WString types = ComboText(m_pTypes);
     options.SetSearchString(types, findText);
+    const bool hexSequence =
+        SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex()) == kSyntaxHex + 1;
+    if (!hexSequence)
+        m_strKeptSearch = options.m_strSearchString;
     // The job's file filter is the types field as it stands: a mask list, a
     // named filter, or, empty, every file. The separator is always there,
     // so an empty field never leaves the filter of an earlier search (or of
@@ -898,6 +923,9 @@ void CFindFileDlg::StartFileSearch(bool withoutText)
     m_nJobId = jobs.StartSearcher(this, SearchDepth(m_pSubfolders->isChecked()),
                                   m_pMatchCase->isChecked(), m_pWholeWord->isChecked(),
                                   SearchSyntaxCode(m_pUse->isChecked(), m_pSyntax->currentIndex()));
+    // The job has taken its bytes to find; the stored search keeps its text.
+    if (hexSequence)
+        UpdateSearchString();
     if (!m_bSearching && m_nJobId != kNoJob && jobs.IsThreadRunning(m_nJobId))
         SetSearching(true);
 

@@ -356,6 +356,9 @@ private:
     // "Look in" holds what the user typed or chose there: the window's
     // location no longer goes into it, until the user empties it.
     bool m_bLookInTyped = false;
+    // The stored search as the pane last filled or searched with it: what
+    // it goes back to while the find text is a hex sequence.
+    WString m_strKeptSearch;
     bool m_bFocusLookInWhenIdle = false;
     std::unique_ptr<CColumnFilterRunner> m_pFilterRunner;
 

@@ -7,6 +7,8 @@
 #include "viewers/textview/ui/TextView.h"
 #include "viewers/ui/ViewVarkelViewer.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace
@@ -99,8 +101,21 @@ void CReplaceStepViewer::GetSelection(uint64_t& start, uint64_t& end)
 
 void CReplaceStepViewer::Select(uint64_t start, uint64_t end)
 {
-    if (TextView* view = Text())
-        view->SelectRange(start, end);
+    TextView* view = Text();
+    if (!view)
+        return;
+    view->SelectRange(start, end);
+    // The find pane the steps are driven from is slid out over the editor:
+    // the selected match is shown beside it, as a find in the editor shows
+    // its own. An editor just opened is laid out once the events are
+    // handled.
+    m_pView->KeepMatchClearOfOverlay();
+    QTimer::singleShot(0, m_pView.data(),
+                       [editor = m_pView]
+                       {
+                           if (editor)
+                               editor->KeepMatchClearOfOverlay();
+                       });
 }
 
 bool CReplaceStepViewer::ReplaceRange(uint64_t start, uint64_t end, const WString& text)

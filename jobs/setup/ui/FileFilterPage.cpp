@@ -23,7 +23,10 @@ void BuildFileFilterPage(CPropertyGridItem* pCategory, CFileFilterInfo& filter,
     mask->SetConstraintEdit(true);
     mask->SetFlags(PGI_HAS_EDIT | PGI_HAS_COMBO_BUTTON);
     number(223, u"IDS_FILE_SIZE_MIN", filter.m_nMinSize);
-    number(224, u"IDS_FILE_SIZE_MAX", filter.m_nMaxSize);
+    auto* maxSize = new CPropertyGridItemNumber(text(224, u"IDS_FILE_SIZE_MAX"), filter.m_nMaxSize,
+                                                &filter.m_nMaxSize);
+    pCategory->AddChildItem(maxSize);
+    maxSize->SetNoLimitText(text(40452, u"IDS_FILE_SIZE_NO_LIMIT"));
     date(184, u"IDS_FILE_MODIFY_TIME_FROM", filter.m_lastWrite.m_from);
     date(185, u"IDS_FILE_MODIFY_TIME_TO", filter.m_lastWrite.m_to);
     date(186, u"IDS_FILE_CREATE_TIME_FROM", filter.m_creation.m_from);

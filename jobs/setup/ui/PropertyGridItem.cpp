@@ -160,13 +160,22 @@ void CPropertyGridItemNumber::SetNumber(uint64_t value)
     m_nValue = value;
     if (m_pBindNumber)
         *m_pBindNumber = value;
-    SetValueText(UInt64ToStr(value));
+    SetValueText(value == ~uint64_t(0) && !m_strNoLimit.empty() ? m_strNoLimit
+                                                                : UInt64ToStr(value));
+}
+
+void CPropertyGridItemNumber::SetNoLimitText(const WString& text)
+{
+    m_strNoLimit = text;
+    SetNumber(m_nValue);
 }
 
 void CPropertyGridItemNumber::SetValue(const WString& value)
 {
     uint64_t number = 0;
-    if (ParseNumber(value, number))
+    if (!m_strNoLimit.empty() && (value.empty() || value == m_strNoLimit))
+        SetNumber(~uint64_t(0));
+    else if (ParseNumber(value, number))
         SetNumber(number);
 }
 

@@ -166,6 +166,9 @@ public:
     void SetValue(const WString& value) override;
     void SetNumber(uint64_t value);
     uint64_t GetNumber() const { return m_nValue; }
+    // The largest value stands for no limit: it shows as this text, and
+    // that text or an empty one gives it back.
+    void SetNoLimitText(const WString& text);
 
     // The value of a text of decimal digits, saturated; false for any other text.
     static bool ParseNumber(const WString& text, uint64_t& value);
@@ -173,6 +176,7 @@ public:
 private:
     uint64_t* m_pBindNumber;
     uint64_t m_nValue;
+    WString m_strNoLimit;
 };
 
 // A date and time of day, 0100-01-01 00:00:00 to 9999-12-31 23:59:59, in

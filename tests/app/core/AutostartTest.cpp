@@ -96,6 +96,37 @@ TEST(AutostartTest, AwkwardProgramPathsValidateAndLaunchBack)
     }
 }
 
+TEST(AutostartTest, TheEntryNameHasNoBlanksAndTheOldOneGoesWhenItIsOurs)
+{
+    EXPECT_EQ(std::string(kAutostartFileName).find(' '), std::string::npos);
+    const std::string old = "config/autostart/Varkel - Desktop search tool.desktop";
+    const std::string program = "/opt/varkel/varkel";
+    struct Case
+    {
+        const char* name;
+        std::string oldText;
+        bool on;
+        bool oldKept;
+    } const cases[] = {
+        {"written by this program, turned on", ComposeAutostartEntry(program), true, false},
+        {"written by this program, turned off", ComposeAutostartEntry(program), false, false},
+        {"for another program", ComposeAutostartEntry("/elsewhere/varkel"), true, true},
+        {"changed by the user", ComposeAutostartEntry(program) + "X-Mine=1\n", false, true},
+    };
+    for (const Case& c : cases)
+    {
+        TempTree tree;
+        tree.Folder("config/autostart");
+        tree.File(old, c.oldText);
+        if (c.on)
+            EXPECT_EQ(CreateAutostartShortcutFor(tree.Path("config"), program), 1);
+        else
+            EXPECT_EQ(DeleteAutostartShortcutIn(tree.Path("config"), program), 1);
+        EXPECT_EQ(fs::exists(tree.Path(old)), c.oldKept) << c.name;
+        EXPECT_EQ(fs::exists(EntryPath(tree)), c.on) << c.name;
+    }
+}
+
 TEST(AutostartTest, ALinkAtTheNameIsReplacedNotWrittenThrough)
 {
     TempTree tree;

@@ -371,7 +371,7 @@ TEST_F(ProgramOptionsFile, AbsentKeysFollowTheirRule)
         {"FILE_SELECT_MASKS", "replaces",
          [](auto& x) { return x.m_vecFileSelectMasks == std::vector<WString>{u"*"}; }},
         {"SEARCH_EXT_FILTER", "merges", [](auto& x) { return !x.m_mapSearchExtFilter.empty(); }},
-        {"COLUMN_", "keeps", [](auto& x) { return x.m_mapColumns.at(163).m_nWidth == 50; }},
+        {"COLUMN_", "keeps", [](auto& x) { return x.m_mapColumns.at(163).m_nWidth == 100; }},
         {"MAINFRAME_PLACE", "keeps",
          [](auto& x) { return x.m_mainFramePlacement.rcNormalPosition.right == 800; }},
         {"PROJ_HISTORY", "replaces",
@@ -530,7 +530,7 @@ TEST_F(ProgramOptionsFile, RecordFamiliesReadTheirEdgeCases)
 
     const ColumnInfo& size = o.m_mapColumns.at(163);
     EXPECT_EQ(size.m_bVisible, 0u);
-    EXPECT_EQ(size.m_nWidth, 50);
+    EXPECT_EQ(size.m_nWidth, 100);
     EXPECT_EQ(size.m_nFormat, 2u);
     EXPECT_EQ(size.m_nPosition, 3);
     const ColumnInfo& name = o.m_mapFindDlgColumns.at(304);

@@ -100,7 +100,8 @@ TEST_F(EmailsConfigurationDialog, AFreshInstallationShowsTheDefaults)
     EXPECT_EQ(Control<QComboBox>(*dlg, 1229)->count(), 23);
     EXPECT_EQ(Control<QComboBox>(*dlg, 1232)->currentText(), QStringLiteral("None Defined"));
     EXPECT_EQ(Control<QComboBox>(*dlg, 1228)->currentText(), QStringLiteral("ANY_IP_ADDRESS"));
-    EXPECT_EQ(Control<QComboBox>(*dlg, 1226)->itemText(1), QStringLiteral("SSL v2, SQL v3 or TLS v1"));
+    EXPECT_EQ(Control<QComboBox>(*dlg, 1226)->itemText(1),
+              QStringLiteral("TLS from the start (SMTPS)"));
     auto* headers = Control<QCheckBox>(*dlg, 1237);
     EXPECT_TRUE(headers->isChecked());
     EXPECT_FALSE(headers->isEnabled());

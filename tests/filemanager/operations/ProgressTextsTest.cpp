@@ -47,20 +47,20 @@ TEST(ProgressTexts, CopyAndMoveWindows)
         // Nothing counted yet: a marquee, the plain verb, the time spent.
         {"unknown", Snap(K::Copy, 0, 0, 0, 0, 61000), "Copying", "Spent 1 min 1 sec",
          "Time 1 min 1 sec", true},
-        {"move unknown", Snap(K::Move, 0, 0, 0, 0, 500), "Moving", "Move", "Time ", true},
-        {"one item", Snap(K::Copy, 2048, 0, 1, 0, 59000), "Copying 1 item (2 KB)",
-         "Remain 59 sec", "About 59 sec remaining", false},
+        {"move unknown", Snap(K::Move, 0, 0, 0, 0, 500), "Moving", "Move", "Time <1 sec", true},
+        {"one item", Snap(K::Copy, 2048, 0, 1, 0, 59000), "Copying 1 item (2 KB)", "Remain 59 sec",
+         "About 59 sec remaining", false},
         // Half the bytes and a quarter of the items in 60 s: (60 + 180) / 2.
         {"averaged", Snap(K::Copy, 100, 50, 4, 1, 60000), "Copying 4 items (100)",
          "Remain 2 min 0 sec", "About 2 min 0 sec remaining", false},
         {"hours", Snap(K::Move, 2, 1, 0, 0, 3600000), "Moving 0 items (2)",
          "Remain 1 h 0 min 0 sec", "About 1 h 0 min 0 sec remaining", false},
-        // Under a second: no time in the title.
+        // Under a second: no time in the title; the lines say so.
         {"quick", Snap(K::Copy, 100, 99, 2, 1, 100), "Copying 2 items (100)", "Copy",
-         "About  remaining", false},
+         "About <1 sec remaining", false},
         // A file that grew: done past the total estimates nothing left.
         {"grown", Snap(K::Copy, 100, 150, 1, 2, 5000), "Copying 1 item (100)", "Copy",
-         "About  remaining", false},
+         "About <1 sec remaining", false},
     };
     for (const Case& c : cases)
     {

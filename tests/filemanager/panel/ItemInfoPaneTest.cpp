@@ -69,7 +69,7 @@ TEST_F(ItemInfoPane, TheFocusedItemIsDescribedAndRenamedInPlace)
     List()->FocusItemByName(u"a.txt");
     m_panel->SendMessage(1027, WPARAM(RowOf("a.txt")), 0);
     ASSERT_TRUE(WaitUntil([&] { return Texts(*pane).size() > 3 && Texts(*pane)[1] == "a.txt"; }));
-    EXPECT_NE(texts[4].find("Per-user quotas on the volume [ "), std::string::npos);
+    EXPECT_NE(texts[4].find("Available to you on the volume [ "), std::string::npos);
 
     // Onto a taken name: the box, and both stay.
     int asked = 0;

@@ -51,7 +51,7 @@ TEST(ItemInfoLines, TheFlagsChooseTheLines)
         {Flags({infopane::Name, infopane::UserFree, infopane::Free}), false, {"", "a.txt"}, 1, -1},
         {Flags({infopane::UserFree, infopane::Free}),
          true,
-         {"Per-user quotas on the volume [ /data ]: ", "1,234,567",
+         {"Available to you on the volume [ /data ]: ", "1,234,567",
           "Free space on the volume [ /data ]: ", "1,000"},
          -1,
          -1},

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -609,6 +610,40 @@ TEST(ReplaceInFiles, UndoPutsBackWhatIsUnchangedSince)
         EXPECT_FALSE(undo.IsAvailable());
     }
 }
+TEST(ReplaceInFiles, UndoPutsBackModificationTimes)
+{
+    TempTree tree;
+    tree.File("old", "foo in an old file\n");
+    tree.File("new", "foo in a new one\n");
+    // Times of whole seconds and of nanoseconds, far from now.
+    const struct timespec oldTimes[2] = {{1000000000, 123456789}, {900000000, 987654321}};
+    const struct timespec newTimes[2] = {{1600000000, 0}, {1500000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("old").c_str(), oldTimes, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("new").c_str(), newTimes, 0), 0);
+    const auto modified = [&](const char* name)
+    {
+        struct stat st
+        {
+        };
+        EXPECT_EQ(::stat(tree.Path(name).c_str(), &st), 0);
+        return std::pair<int64_t, int64_t>(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    std::atomic<bool> stop{false};
+    ReplaceUndo undo(tree.Path("undo"), 1 << 20);
+    const ReplaceAllSummary s = ReplaceInFiles({tree.Path("old"), tree.Path("new")},
+                                               Options(u"foo", u"bar"), &undo, stop, nullptr);
+    ASSERT_EQ(s.changed.size(), 2u);
+    // The replace itself gives the files the time of the change.
+    EXPECT_NE(modified("old").first, 900000000);
+    EXPECT_NE(modified("new").first, 1500000000);
+    std::vector<FileReplaceResult> notRestored;
+    EXPECT_EQ(undo.UndoAll(notRestored), 2u);
+    EXPECT_TRUE(notRestored.empty());
+    EXPECT_EQ(Read(tree.Path("old")), "foo in an old file\n");
+    EXPECT_EQ(modified("old"), std::make_pair(int64_t(900000000), int64_t(987654321)));
+    EXPECT_EQ(modified("new"), std::make_pair(int64_t(1500000000), int64_t(0)));
+}
+
 // The files of a tree of every kind, each twice (under "one" and "many").
 struct ReplaceTreeFixture
 {

@@ -137,8 +137,8 @@ TEST(MainMenu, ToolsFilesManageItemByItem)
                                            u"33558 M&ax/Min window\tF11",
                                            u"33559 &Windows...\tF12",
                                            u"-",
-                                           u"33560 Drive L\tAlt+F1",
-                                           u"33561 Drive R\tAlt+F2",
+                                           u"33560 Volumes for Left Panel...\tAlt+F1",
+                                           u"33561 Volumes for Right Panel...\tAlt+F2",
                                            u"33566 &Find file\tAlt+F7",
                                            u"33315 Change Attributes...\tAlt+A",
                                            u"33386 Show properties\tAlt+Enter",
@@ -168,6 +168,17 @@ TEST(MainMenu, MendedSpellingsAndSharedIds)
     EXPECT_EQ(counts[33554], 2);
     EXPECT_EQ(counts[33559], 2);
     EXPECT_EQ(FindMenuCommand(menu, 1), nullptr);
+}
+
+TEST(MenuResource, RemovedCommandsGoFromEveryPopup)
+{
+    MenuTree menu = MainMenu();
+    RemoveMenuCommands(menu, 33548);
+    std::map<UINT, int> counts;
+    CountIds(menu, counts);
+    EXPECT_EQ(counts[33548], 0);
+    EXPECT_EQ(counts[57602], 2);
+    EXPECT_NE(FindMenuCommand(menu, 57664), nullptr);
 }
 
 TEST(MenuResource, LabelsKeysAndRegistration)

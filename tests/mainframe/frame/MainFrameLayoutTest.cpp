@@ -166,7 +166,7 @@ TEST_F(MainFrameTest, FirstStartBuildsBarsInTheirRowsAndHidesEveryPaneAtItsSide)
             EXPECT_GE(button.top(), middleTop.y() + middle.height()) << id;
     }
     EXPECT_EQ(frame->FindPane(164)->m_pDock->windowTitle(), QStringLiteral("Document"));
-    EXPECT_EQ(frame->FindPane(288)->m_pDock->windowTitle(), QStringLiteral("Simple search filter"));
+    EXPECT_EQ(frame->FindPane(288)->m_pDock->windowTitle(), QStringLiteral("Find Files"));
     EXPECT_GE(frame->FindPane(288)->m_pContent->minimumWidth(), 180);
     EXPECT_GE(frame->FindPane(288)->m_pContent->minimumHeight(), 200);
 }

@@ -3,6 +3,7 @@
 // installed, driven with keys and clicks as a user would.
 #include "app/core/ProgramOptions.h"
 #include "filemanager/controls/XTPErrComboBox.h"
+#include "filemanager/operations/CopyDialogRules.h"
 #include "filemanager/operations/FileOperationSeams.h"
 #include "filemanager/operations/ui/FileCopyDlg.h"
 #include "filemanager/operations/ui/FileCopyDlgWarning.h"
@@ -161,11 +162,33 @@ TEST_F(FileOperationWindows, DestinationAnswersItsChoicesOnOkAndNothingOnCancel)
     EXPECT_EQ(answer.text, u"untouched");
 }
 
+TEST(CopyLabel, NamesWhatIsCopiedInTheTableText)
+{
+    struct Case
+    {
+        const char16_t* format;
+        size_t count;
+        const char16_t* name;
+        const char16_t* label;
+    } const cases[] = {
+        {u"Copy x file(s) to:", 1, u"report.txt", u"Copy \"report.txt\" to:"},
+        {u"Move x file(s) to:", 3, u"last.txt", u"Move 3 items to:"},
+        {u"Copy x file(s) to:", 1, u"", u"Copy 1 item to:"},
+        // A translation keeps a lone "x"; an "x" inside a word stays.
+        {u"Kopieren x Dateien nach:", 2, u"", u"Kopieren 2 items Dateien nach:"},
+        {u"Box to:", 2, u"", u"Box to:"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeCopyLabel(c.format, DescribeCopiedItems(c.count, c.name)), WString(c.label))
+            << (&c - cases);
+}
+
 TEST_F(FileOperationWindows, MoveDialogSaysMoveAndPlacementComesBack)
 {
     QString title, label;
     QSize resized(620, 300), reopened;
     CopyDestination answer;
+    answer.items = DescribeCopiedItems(1, u"name.txt");
     WhenShown<CFileCopyDlg>(
         [&](CFileCopyDlg& dialog)
         {
@@ -184,7 +207,7 @@ TEST_F(FileOperationWindows, MoveDialogSaysMoveAndPlacementComesBack)
         });
     ASSERT_TRUE(AskCopyDestination(false, u"name.txt", answer));
     EXPECT_EQ(title, QStringLiteral("Move"));
-    EXPECT_EQ(label, QStringLiteral("Move x file(s) to:"));
+    EXPECT_EQ(label, QStringLiteral("Move \"name.txt\" to:"));
     EXPECT_EQ(answer.text, WString(5000, u'd'));
 
     WhenShown<CFileCopyDlg>([&](CFileCopyDlg& dialog) { reopened = dialog.size(); });

@@ -351,3 +351,31 @@ TEST(PropertyGridCustomItem, BrowseButtonAsksByKindAndKeepsTheCurrentFolder)
     EXPECT_EQ(GetDirectoryManager().GetDirectories().size(), 1u);
 }
 } // namespace
+
+TEST(PropertyGridItemNumber, TheLargestValueReadsAsNoLimit)
+{
+    uint64_t field = ~uint64_t(0);
+    CPropertyGridItemNumber item(u"File Size Max", field, &field);
+    EXPECT_EQ(item.GetValue(), u"18446744073709551615");
+    item.SetNoLimitText(u"No limit");
+    EXPECT_EQ(item.GetValue(), u"No limit");
+    struct Case
+    {
+        const char16_t* typed;
+        uint64_t value;
+        const char16_t* shown;
+    } const cases[] = {
+        {u"1024", 1024, u"1024"},
+        {u"No limit", ~uint64_t(0), u"No limit"},
+        {u"5", 5, u"5"},
+        {u"", ~uint64_t(0), u"No limit"},
+        {u"lots", ~uint64_t(0), u"No limit"},
+        {u"18446744073709551615", ~uint64_t(0), u"No limit"},
+    };
+    for (const Case& c : cases)
+    {
+        item.SetValue(c.typed);
+        EXPECT_EQ(field, c.value) << (&c - cases);
+        EXPECT_EQ(item.GetValue(), WString(c.shown)) << (&c - cases);
+    }
+}
