@@ -1,4 +1,4 @@
-// varkel-bench replacefiles [--case] [--word] TEXT NEW PATH...: Replace All
+// varkel-bench replacefiles [--case] [--word] [--threads N] TEXT NEW PATH...: Replace All
 // of "Replace in Files" without a window, as the find dialog runs it: the
 // walk of the search job lists every file (a search without text, as
 // `varkel-bench search "" PATH` does), then every match in them is replaced
@@ -9,7 +9,8 @@
 // replace that would trust the search's reading of each file.
 // Prints the files changed and matches replaced, and each file skipped with
 // the reason; the timings of both steps and the peak memory go to standard
-// error. Compare with
+// error. --threads sets how many files are rewritten at once (one per core
+// by default). Compare with
 // rg -l TEXT DIR | xargs sed -i 's/TEXT/NEW/g' on a copy of the same tree.
 #include "base/AnsiCodePage.h"
 #include "bench/varkel-bench/BenchJob.h"
@@ -23,16 +24,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
 #include <thread>
 
 int RunReplaceFiles(const std::vector<std::string>& args)
 {
     bool matchCase = false, wholeWord = false, narrow = false;
+    unsigned threads = 0;
     std::vector<std::string> rest;
-    for (const std::string& a : args)
+    for (size_t i = 0; i < args.size(); ++i)
     {
-        if (a == "--case")
+        const std::string& a = args[i];
+        if (a == "--threads" && i + 1 < args.size())
+            threads = unsigned(std::strtoul(args[++i].c_str(), nullptr, 10));
+        else if (a == "--case")
             matchCase = true;
         else if (a == "--word")
             wholeWord = true;
@@ -44,7 +50,8 @@ int RunReplaceFiles(const std::vector<std::string>& args)
     if (rest.size() < 3)
     {
         std::fprintf(stderr,
-                     "usage: varkel-bench replacefiles [--case] [--word] [--narrow] TEXT NEW PATH...\n");
+                     "usage: varkel-bench replacefiles [--case] [--word] [--narrow] [--threads N] TEXT "
+                     "NEW PATH...\n");
         return 2;
     }
     using Clock = std::chrono::steady_clock;
@@ -90,6 +97,7 @@ int RunReplaceFiles(const std::vector<std::string>& args)
     options.request = FindReplaceRequest(text, Utf8ToWide(rest[1]), matchCase, wholeWord, false,
                                          false, FIND_PLAIN_TEXT, false, 0);
     options.codePage = GetAnsiCodePage();
+    options.threads = threads;
     std::atomic<bool> stop{false};
     const ReplaceAllSummary summary = ReplaceInFiles(found, options, nullptr, stop, nullptr);
     const double all = std::chrono::duration<double>(Clock::now() - start).count();

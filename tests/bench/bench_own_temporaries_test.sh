@@ -46,8 +46,10 @@ lookalikes=(.f1.txt.replace-Ab12Cd .f1.txt.abcdef.tmp f1.txt.~tmp f1.txt.0.~tmp)
 for name in "${lookalikes[@]}"; do printf 'the user keeps this\n' > "rf/$name"; done
 ours() { find rf -name '.*.replace-*' ! -name .f1.txt.replace-Ab12Cd | wc -l; }
 
-# A Replace All killed midway: its temporary stays beside the file.
-held_run 3 "$BENCH" replacefiles the THE "$work/rf"
+# A Replace All killed midway: its temporary stays beside the file. One
+# thread rewrites, so the run is killed where the test holds it and not
+# while another thread makes its next temporary.
+held_run 3 "$BENCH" replacefiles --threads 1 the THE "$work/rf"
 [[ $(ours) -ge 1 ]] || fail "no temporary while replacing: $(ls -A rf)"
 [[ $(runs) == 1 ]] || fail "the run has no folder of its own: $(ls -A "$parent")"
 kill_held

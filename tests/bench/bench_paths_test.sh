@@ -46,14 +46,14 @@ check 0 "" "$BENCH" search --index b.idx word
 # An unknown --by value is an error, never taken for a path.
 check non-zero "unknown --by value: empty (size, timesize, crc32 or md5)" "$BENCH" dupes --by empty empty
 
-# Overlapping start paths: each has its line, with its unit; the totals
-# count every file once.
+# Overlapping start paths: each has its line, with its unit and the path
+# made absolute where it came in; the totals count every file once.
 mkdir -p tree/inner
 printf '12345' > tree/a
 printf '1234567' > tree/inner/b
 check 0 "" "$BENCH" sizes tree tree/inner tree
-grep -qxF "12 bytes	tree" out.txt || fail "sizes: no line for tree in: $(cat out.txt)"
-grep -qxF "7 bytes	tree/inner" out.txt || fail "sizes: no line for tree/inner in: $(cat out.txt)"
+grep -qxF "12 bytes	$PWD/tree" out.txt || fail "sizes: no line for tree in: $(cat out.txt)"
+grep -qxF "7 bytes	$PWD/tree/inner" out.txt || fail "sizes: no line for tree/inner in: $(cat out.txt)"
 grep -q "^sizes: 2 files, 1 folders, 0 streams; Collected Size: 12 bytes;" err.txt ||
   fail "sizes: the totals count a file twice: $(cat err.txt)"
 for f in out.txt err.txt; do

@@ -28,11 +28,13 @@ def open_file_in_hex(v, path):
 
 def show_find_pane(v, control):
     """Clicks the find pane's tab at the window's edge until the pane is out
-    (the first click after a start may only give the window the focus)."""
+    (the first click after a start may only give the window the focus).
+    Each click has time to slide the pane out on a busy machine before the
+    next one would fold it away again."""
     for _ in range(3):
         v.click(v.find(kind="widget", name="AutoHide288"))
         try:
-            return v.find(kind="widget", name=control, timeout=3)
+            return v.find(kind="widget", name=control, timeout=10)
         except AssertionError:
             pass
     return v.find(kind="widget", name=control)

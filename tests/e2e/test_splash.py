@@ -3,8 +3,8 @@
 once the main window is there. Start-up is held until the picture was seen: a
 fast start would otherwise show it for less time than a look takes. It is held
 on the main thread right after the picture shows, where start-up looks at the
-temporary folders earlier runs left (one is put there for it), and not at a
-file a worker thread may read first."""
+folders earlier runs left in the program's own temporary folder (one is put
+there for it), and not at a file a worker thread may read first."""
 
 import os
 import subprocess
@@ -34,9 +34,11 @@ def visible_windows(v):
 
 @scenario
 def main(v):
-    left = os.path.join(v.runtime, "varkel-splash")
+    parent = os.path.join(v.runtime, "varkel")
+    os.makedirs(parent, 0o700, exist_ok=True)
+    # No lock file in it: looked at, and kept.
+    left = os.path.join(parent, "run-splash")
     os.mkdir(left, 0o700)
-    os.utime(left, (time.time() - 3600,) * 2)
     release = v.hold_opening(os.path.basename(left), main_thread=True)
     v.start(wait_window=False)
     splash, drawn = None, False

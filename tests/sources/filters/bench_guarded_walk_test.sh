@@ -40,7 +40,7 @@ peers() {
 logged() {
   local name
   for name in "${hostile[@]}"; do
-    grep -q "log: .*Filter: no text (.*): docs/$name\$" "$1" ||
+    grep -q "log: .*Filter: no text (.*): $work/docs/$name\$" "$1" ||
       fail "$2: no log line for $name"
   done
 }
