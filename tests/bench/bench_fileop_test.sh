@@ -14,6 +14,7 @@
 #   bench_fileop_test.sh VARKEL_BENCH
 set -uo pipefail
 BENCH=$1
+source "$(dirname "$0")/held_run.sh"
 work=$(mktemp -d)
 shm=$(mktemp -d /dev/shm/varkel-fileop-test.XXXXXX 2>/dev/null || mktemp -d)
 trap 'kill -9 $(jobs -p) 2>/dev/null; chmod -R u+rwx "$work"; rm -rf "$work" "$shm"' EXIT
@@ -23,21 +24,6 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 status() { "$@" >out.txt 2>err.txt; echo $?; }
 temporaries() { find "$1" -maxdepth 1 -name '.*.tmp' | wc -l; }
 
-# Starts a run held at its Nth write and waits until it is held there.
-held_run() {
-  local n=$1; shift
-  rm -f held
-  VARKEL_BENCH_HOLD_WRITE="$n:$work/held" "$@" >/dev/null 2>&1 &
-  held_pid=$!
-  # Waits for the run to be held; the bound only guards against a hang.
-  for ((i = 0; i < 6000; i++)); do
-    [[ -e held ]] && break
-    kill -0 $held_pid 2>/dev/null || fail "the run ended before it was held: $*"
-    sleep 0.05
-  done
-  [[ -e held ]] || fail "the run was never held: $*"
-}
-kill_held() { kill -9 $held_pid; wait $held_pid 2>/dev/null; }
 
 mkdir -p src out
 head -c $((64 << 20)) /dev/urandom > src/big.bin

@@ -13,6 +13,7 @@
 #   bench_own_temporaries_test.sh VARKEL_BENCH
 set -uo pipefail
 BENCH=$1
+source "$(dirname "$0")/held_run.sh"
 work=$(mktemp -d)
 trap 'kill -9 $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
@@ -24,21 +25,6 @@ export XDG_RUNTIME_DIR=$work/runtime TMPDIR=$work
 parent=$XDG_RUNTIME_DIR/varkel
 runs() { find "$parent" -mindepth 1 -maxdepth 1 -name 'run-*' 2>/dev/null | wc -l; }
 
-# Starts a run held at its Nth write and waits until it is held there.
-held_run() {
-  local n=$1; shift
-  rm -f held
-  VARKEL_BENCH_HOLD_WRITE="$n:$work/held" "$@" >/dev/null 2>&1 &
-  held_pid=$!
-  # Waits for the run to be held; the bound only guards against a hang.
-  for ((i = 0; i < 6000; i++)); do
-    [[ -e held ]] && break
-    kill -0 $held_pid 2>/dev/null || fail "the run ended before it was held: $*"
-    sleep 0.05
-  done
-  [[ -e held ]] || fail "the run was never held: $*"
-}
-kill_held() { kill -9 $held_pid; wait $held_pid 2>/dev/null; }
 
 mkdir rf
 for i in $(seq 1 40); do printf 'the quick fox %d\nand the dog\n' "$i" > "rf/f$i.txt"; done
