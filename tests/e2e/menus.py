@@ -46,7 +46,9 @@ def open_replace_in_files(v, folder):
     is brought out again)."""
     v.open_file_manager()
     v.go_to_folder(folder)
-    show_find_pane(v, "1013")
+    # "Find what", there in every style: the pane may come back in the
+    # style of the last run.
+    show_find_pane(v, "1015")
     v.click(v.find(kind="widget", name="33435"))
     try:
         v.find(kind="widget", name="1027", timeout=5)
