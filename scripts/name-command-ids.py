@@ -46,6 +46,20 @@ MAP_ENTRY = re.compile(
     r"|ON_UPDATE_COMMAND_UI_RANGE)\(\s*(\w+)(\s*,\s*)(\w+)?")
 # The tests' commands: Command(N) and WM_COMMAND messages.
 TEST_COMMAND = re.compile(r"((?<!\w)Command\(\s*|\bWM_COMMAND,\s*)(\d+)(?=\s*[,)])")
+# A constant of its own for a command number: the header names it once.
+LOCAL_CONSTANT = re.compile(
+    r"^[ \t]*(?:static\s+|inline\s+)*(?:constexpr|const)\s+"
+    r"(?:UINT|int|int32_t|unsigned(?:\s+int)?|uint32_t|WORD|DWORD)\s+(\w+)\s*=\s*(\d+)\s*;", re.M)
+# The constants that must keep a number of their own: their libraries lie
+# below mainframe/commands and may not include the header. Each writes the
+# header's name in a comment beside it, so a grep of the name finds it.
+KEPT_CONSTANTS = {
+    "viewers/ViewerFind.h:kCmdNextBookmark": "viewers lies below mainframe/commands",
+    "viewers/ViewerFind.h:kCmdPreviousBookmark": "viewers lies below mainframe/commands",
+    "viewers/ViewerFind.h:kCmdNextBookmarkInFolder": "viewers lies below mainframe/commands",
+    "viewers/ViewerFind.h:kCmdPreviousBookmarkInFolder": "viewers lies below mainframe/commands",
+    "table/DataDisplay4Table.h:kFirstColumnCommand": "table lies below mainframe/commands",
+}
 
 HEADER_HEAD = """\
 // The names of the program's commands. The menu part is written by
@@ -247,6 +261,12 @@ def rewrite(text, named, ranges, is_test):
     return text, bare
 
 
+def is_command(number, named, ranges, table):
+    """Whether a number is one the table or the header names (a range holds it)."""
+    return (number in named or number in table or
+            any(first <= number <= last for first, last, _ in ranges))
+
+
 def add_include(text):
     if INCLUDE in text:
         return text
@@ -297,9 +317,25 @@ def main():
             write(HEADER, new_header)
     order = layers()
     for path in sorted(source_files()):
-        if path == HEADER or below_header(path, order):
+        if path == HEADER:
             continue
         text = read(path)
+        for m in LOCAL_CONSTANT.finditer(text):
+            number = int(m.group(2))
+            if path == PLATFORM_IDS or not is_command(number, named, ranges, table):
+                continue
+            if "%s:%s" % (path, m.group(1)) not in KEPT_CONSTANTS:
+                problems.append("%s: %s = %d: use the header's name for command %d" %
+                                (path, m.group(1), number, number))
+            elif number in named:
+                # The line itself or the one above it.
+                begin = text.rfind("\n", 0, max(text.rfind("\n", 0, m.start()), 0)) + 1
+                line = text[begin:text.find("\n", m.start())]
+                if not re.search(r"//.*\b%s\b" % named[number], line):
+                    problems.append("%s: %s = %d: a comment beside or above it names %s" %
+                                    (path, m.group(1), number, named[number]))
+        if path == HEADER or below_header(path, order):
+            continue
         is_test = path.startswith("tests/")
         new_text, bare = rewrite(text, named, ranges, is_test)
         for number in sorted(set(bare)):

@@ -10,16 +10,16 @@
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/DocSearchResults2In1.h"
 #include "kestrin/results/ResultStructure.h"
+#include "mainframe/commands/CommandIds.h"
+#include "platform/SystemErrors.h"
+#include "platform/Utf8.h"
 #include "platform/ui/MDIWnd.h"
 #include "platform/ui/View.h"
-#include "platform/Utf8.h"
 #include "platform/ui/WinApp.h"
-#include "platform/SystemErrors.h"
 #include "viewers/ui/DocVarkelViewer.h"
 
 namespace
 {
-constexpr UINT kSaveViewColumnsCommand = 33068;
 constexpr UINT kActiveTabNotify = 1247;
 constexpr UINT kShowsFolderNotify = 1129;
 constexpr WChar kViewerMode[] = u"TextViewer";
@@ -52,7 +52,7 @@ bool HasView(CDocument* doc)
 void CollectPanel(CDocSearchResults* list, DocumentToLoad& record)
 {
     // The panel's view stores the columns as the user left them.
-    SendCommandToDocViews(list, kSaveViewColumnsCommand);
+    SendCommandToDocViews(list, ID_SAVE_VIEW_COLUMNS);
     record.m_vecFolders.push_back(PanelFolder(list));
     record.m_vecMapColumns.push_back(list->GetColumns());
     record.m_vecMapColId2StrId.push_back(list->GetColumnOrder());

@@ -31,14 +31,8 @@ class CMDIChildWnd;
 class CVarkelDocManager;
 
 // Commands that reach the application object.
-constexpr UINT ID_HELP_INDEX = 33548;
-constexpr UINT ID_CONTEXT_HELP = 33572;
 constexpr UINT ID_EXIT_ALT_F4 = 33563;
 constexpr UINT ID_EXIT_ALT_SHIFT_F4 = 33599;
-constexpr UINT ID_FOLDERS_TREE = 32956;
-constexpr UINT ID_CONSOLE = 33396;
-constexpr UINT ID_WINDOW_LIST = 33559;
-constexpr UINT ID_UAC_CHECK = 33756;
 
 class CVarkelApp : public CWinApp
 {

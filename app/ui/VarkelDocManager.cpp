@@ -306,7 +306,7 @@ void CVarkelDocManager::RefreshFolderViews(const WString& path)
                         for (const auto& list : results->GetResultLists())
                             if (!list.listedFolder.empty() &&
                                 TrimTrailingSlashes(list.listedFolder) == folder)
-                                NotifyCommandToDocViews(list.document, kRefreshCommand);
+                                NotifyCommandToDocViews(list.document, ID_VIEW_REFRESH);
                     });
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "jobs/core/JobWindows.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/ui/DocManager.h"
 #include "platform/ui/Document.h"
 #include "viewers/ViewPosition.h"
@@ -40,7 +41,6 @@ enum VarkelTemplatePosition
 constexpr UINT kVarkelDocStringId = 128;
 
 // Commands sent to the views of documents.
-constexpr UINT kRefreshCommand = 32971;
 constexpr UINT kBookmarksChangedCommand = 33239;
 
 // What the results documents offer the manager: the lists they hold (one,

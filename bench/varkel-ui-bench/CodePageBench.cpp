@@ -89,7 +89,7 @@ int RunCodePage(const std::vector<std::string>& args)
         std::fprintf(stderr, "codepage: %s is not shown as text\n", file.c_str());
         return 1;
     }
-    view->SendMessage(WM_COMMAND, kCmdEncodingKey);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_FILES_MANAGE_DELETE);
     QApplication::processEvents();
     CEncodingSelectDlg* dialog = view->GetEncodingDialog();
     QTreeWidgetItem* pages[2] = {dialog ? dialog->FindPageItem(1251) : nullptr,

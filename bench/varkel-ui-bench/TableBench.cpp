@@ -168,7 +168,7 @@ int RunTable(const std::vector<std::string>& args)
         TableReport("sort floating column", sortReal, peerReal);
     }
 
-    view->SendMessage(WM_COMMAND, ID_TABLE_FILTER_BAR);
+    view->SendMessage(WM_COMMAND, ID_VIEW_FILTERBAR);
     QApplication::processEvents();
     CFilterEdit* edit = header->GetFilterEdit(header->logicalIndex(1));
     if (!edit)

@@ -81,7 +81,7 @@ int RunViewerNav(const std::vector<std::string>& args)
     for (; done < steps; ++done)
     {
         clock.restart();
-        view->SendMessage(WM_COMMAND, kCmdNextItem);
+        view->SendMessage(WM_COMMAND, ID_VIEW_GO_TO_FORWARD);
         if (TextView* text = view->GetTextView())
             text->viewport()->repaint();
         const double ms = double(clock.nsecsElapsed()) / 1e6;

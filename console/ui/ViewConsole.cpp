@@ -16,6 +16,7 @@
 #include "console/ui/KeyboardLocks.h"
 #include "filemanager/operations/PanelOpenRules.h"
 #include "filemanager/panes/ui/DrivesMenu.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/ui/KeyTranslation.h"
 #include "platform/DetachedProcess.h"
@@ -62,29 +63,13 @@ IMPLEMENT_DYNCREATE(CViewConsole, CView)
 
 namespace
 {
-constexpr UINT kCmdLayout = 33554;
 constexpr UINT kCmdLayoutMenu = 33744;
-constexpr UINT kCmdFont = 33555;
 constexpr UINT kCmdFontMenu = 33743;
 constexpr UINT kCmdFontReset = 33591;
-constexpr UINT kCmdUpOneLevel = 32970;
-constexpr UINT kCmdRefresh = 32971;
-constexpr UINT kCmdFromProject = 33314;
-constexpr UINT kCmdHotPathFirst = 33351;
-constexpr UINT kCmdHotPathLast = 33360;
-constexpr UINT kCmdExternalFirst = 35051;
-constexpr UINT kCmdExternalLast = 35101;
-constexpr UINT kCmdHotListFirst = 35151;
-constexpr UINT kCmdHotListLast = 35201;
-constexpr UINT kCmdStartConsole = 33240;
 // How long after the window's activation a press still counts as the one
 // that activated it.
 constexpr qint64 kActivationPressMs = 250;
-constexpr UINT kCmdStartEditor = 33241;
-constexpr UINT kCmdStartDiff = 33242;
-constexpr UINT kCmdNewFile = 33107;
 constexpr UINT kCmdShowAsBytes = 109;
-constexpr UINT kCmdSave = 57603;
 constexpr UINT kNotifyFolderChanged = 1126;
 constexpr UINT kNotifySetProject = 1127;
 constexpr UINT kNotifyMayAnnounce = 1170;
@@ -119,23 +104,24 @@ ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_TIMER()
 ON_MESSAGE(WM_CONSOLE_CHANGED, &CViewConsole::OnConsoleChangedMessage)
-ON_COMMAND(kCmdLayout, &CViewConsole::OnLayout)
+ON_COMMAND(ID_FILE_NEW_FOLDER, &CViewConsole::OnLayout)
 ON_COMMAND(kCmdLayoutMenu, &CViewConsole::OnLayout)
-ON_UPDATE_COMMAND_UI(kCmdLayout, &CViewConsole::OnUpdateLayout)
+ON_UPDATE_COMMAND_UI(ID_FILE_NEW_FOLDER, &CViewConsole::OnUpdateLayout)
 ON_UPDATE_COMMAND_UI(kCmdLayoutMenu, &CViewConsole::OnUpdateLayout)
-ON_COMMAND(kCmdFont, &CViewConsole::OnFontDialog)
+ON_COMMAND(ID_TOOLS_FILES_MANAGE_DELETE, &CViewConsole::OnFontDialog)
 ON_COMMAND(kCmdFontMenu, &CViewConsole::OnFontDialog)
 ON_COMMAND(kCmdFontReset, &CViewConsole::OnFontReset)
-ON_COMMAND(kCmdUpOneLevel, &CViewConsole::OnUpOneLevel)
-ON_COMMAND(kCmdRefresh, &CViewConsole::OnRefresh)
-ON_COMMAND(kCmdFromProject, &CViewConsole::OnFromProject)
-ON_COMMAND_RANGE(kCmdHotPathFirst, kCmdHotPathLast, &CViewConsole::OnHotPath)
-ON_COMMAND_RANGE(kCmdHotListFirst, kCmdHotListLast, &CViewConsole::OnHotPathListEntry)
-ON_COMMAND_RANGE(kCmdExternalFirst, kCmdExternalLast, &CViewConsole::OnExternalCommand)
-ON_COMMAND_RANGE(kCmdStartConsole, kCmdStartDiff, &CViewConsole::OnStartProgram)
-ON_COMMAND(kCmdNewFile, &CViewConsole::OnNewFile)
-ON_COMMAND(kCmdSave, &CViewConsole::OnSave)
-ON_UPDATE_COMMAND_UI(kCmdSave, &CViewConsole::OnUpdateSave)
+ON_COMMAND(ID_VIEW_GO_TO_UP_ONE_LEVEL, &CViewConsole::OnUpOneLevel)
+ON_COMMAND(ID_VIEW_REFRESH, &CViewConsole::OnRefresh)
+ON_COMMAND(ID_VIEW_REFRESH_FROM_PROJECT, &CViewConsole::OnFromProject)
+ON_COMMAND_RANGE(ID_HOT_PATH_FIRST, ID_HOT_PATH_LAST, &CViewConsole::OnHotPath)
+ON_COMMAND_RANGE(ID_DRIVE_FIRST, ID_DRIVE_LAST, &CViewConsole::OnHotPathListEntry)
+ON_COMMAND_RANGE(ID_EXTERNAL_FIRST, ID_EXTERNAL_LAST, &CViewConsole::OnExternalCommand)
+ON_COMMAND_RANGE(ID_TOOLS_START_EXTERNAL_CONSOLE, ID_TOOLS_START_EXTERNAL_COMPARE,
+                 &CViewConsole::OnStartProgram)
+ON_COMMAND(ID_FILE_NEW_FILE, &CViewConsole::OnNewFile)
+ON_COMMAND(ID_FILE_SAVE, &CViewConsole::OnSave)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, &CViewConsole::OnUpdateSave)
 END_MESSAGE_MAP()
 
 CViewConsole::CViewConsole() : m_pHandler(std::make_unique<ConsoleHandler>())
@@ -1355,7 +1341,7 @@ void CViewConsole::OnFromProject()
 
 void CViewConsole::OnHotPath(UINT nID)
 {
-    const size_t index = nID - kCmdHotPathFirst;
+    const size_t index = nID - ID_HOT_PATH_FIRST;
     auto& options = CProgramOptions::GetInstance();
     const WString hot = options.GetHotPath(index);
     if (IsEmptyHotPath(hot))
@@ -1369,7 +1355,7 @@ void CViewConsole::OnHotPath(UINT nID)
 void CViewConsole::OnHotPathListEntry(UINT nID)
 {
     const auto& list = CProgramOptions::GetInstance().m_vecHotPaths;
-    const size_t index = nID - kCmdHotListFirst;
+    const size_t index = nID - ID_DRIVE_FIRST;
     if (index < list.size() && !IsEmptyHotPath(list[index]))
         m_folders.GoToFolder(list[index]);
 }
@@ -1377,7 +1363,7 @@ void CViewConsole::OnHotPathListEntry(UINT nID)
 void CViewConsole::OnExternalCommand(UINT nID)
 {
     const auto& commands = CProgramOptions::GetInstance().m_vecExternalCommands;
-    const size_t index = nID - kCmdExternalFirst;
+    const size_t index = nID - ID_EXTERNAL_FIRST;
     if (index < commands.size())
         commands[index].Execute(m_folders.GetConsoleFolder());
 }
@@ -1385,13 +1371,14 @@ void CViewConsole::OnExternalCommand(UINT nID)
 void CViewConsole::OnStartProgram(UINT nID)
 {
     const auto& options = CProgramOptions::GetInstance();
-    const WString& setting = nID == kCmdStartConsole  ? options.m_strConsoleProgramPath
-                             : nID == kCmdStartEditor ? options.m_strEditProgramPath
-                                                      : options.m_strDiffProgramPath;
+    const WString& setting = nID == ID_TOOLS_START_EXTERNAL_CONSOLE
+                                 ? options.m_strConsoleProgramPath
+                             : nID == ID_TOOLS_START_EXTERNAL_EDITOR ? options.m_strEditProgramPath
+                                                                     : options.m_strDiffProgramPath;
     if (setting.empty())
         return;
     DetachedStart start;
-    if (nID == kCmdStartConsole)
+    if (nID == ID_TOOLS_START_EXTERNAL_CONSOLE)
     {
         // The panels' rule: a login shell runs inside a terminal.
         ConsoleInput input;

@@ -101,7 +101,7 @@ std::vector<ColumnMenuItem> BuildColumnMenu(const ColumnMap& columns,
         menu.push_back(separator);
         ColumnMenuItem add;
         add.strText = u"Add Column";
-        add.nCommand = kAddColumnCommand;
+        add.nCommand = ID_TOOLS_TABLE_ADD_COLUMN;
         menu.push_back(std::move(add));
     }
     return menu;

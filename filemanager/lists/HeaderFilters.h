@@ -7,6 +7,7 @@
 
 #include "base/Types.h"
 #include "jobs/model/ColumnInfo.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/Ids.h"
 
 #include <cstdint>
@@ -64,10 +65,6 @@ struct ColumnMenuItem
     bool bChecked = false;
     bool bSeparator = false;
 };
-
-// The command of the menu's last entry when the list lets the user add
-// columns.
-constexpr uint32_t kAddColumnCommand = 33666;
 
 // The column menu: for each menu position 0..99 in order (a descriptor's
 // default position, so the menu keeps the catalogue order while the columns

@@ -257,11 +257,11 @@ bool CListCtrlCore::OnKeyDown(const ListKeyInput& input)
     switch (input.key)
     {
     case ListKey::Backspace:
-        SendCommand(ListCommandTarget::Parent, ListCommands::kUpOneLevel);
+        SendCommand(ListCommandTarget::Parent, ID_VIEW_GO_TO_UP_ONE_LEVEL);
         return true;
     case ListKey::Tab:
         SendCommand(ListCommandTarget::MainWindow,
-                    input.bShift ? ListCommands::kNextTab : ListCommands::kSwitchPanel);
+                    input.bShift ? ListCommands::kNextTab : ID_SWITCH_PANEL);
         return true;
     case ListKey::Delete:
         // Shift+Delete is the cut accelerator, Ctrl+Delete nothing.
@@ -276,13 +276,13 @@ bool CListCtrlCore::OnKeyDown(const ListKeyInput& input)
         // sends Ctrl+Shift+Gray+ (the files with a twin in the other panel)
         // itself too.
         SendCommand(ListCommandTarget::Parent,
-                    input.bCtrl && input.bShift ? ListCommands::kSelectTwinsInOtherPanel
-                    : input.bCtrl               ? ListCommands::kSelectWithStreams
-                                                : ListCommands::kSelectGroup);
+                    input.bCtrl && input.bShift ? ID_EDIT_SELECT_EXT_DUPLICATES_IN_OPPOSITE_PANEL
+                    : input.bCtrl               ? ID_EDIT_SELECT_EXT_FILES_WITH_STREAMS
+                                                : ID_EDIT_SELECT_GROUP);
         return true;
     case ListKey::GraySubtract:
-        SendCommand(ListCommandTarget::Parent, input.bCtrl ? ListCommands::kUnselectWithStreams
-                                                           : ListCommands::kUnselectGroup);
+        SendCommand(ListCommandTarget::Parent, input.bCtrl ? ID_UNSELECT_WITH_STREAMS
+                                                           : ID_EDIT_UNSELECT_GROUP);
         return true;
     default:
         break;

@@ -14,6 +14,7 @@
 #include "base/Types.h"
 #include "filemanager/lists/RowsMemo.h"
 #include "filemanager/lists/SelectionBlocks.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/Ids.h"
 
 #include <cstdint>
@@ -65,17 +66,8 @@ enum class ListCommandTarget
 // Commands the list sends from its keys.
 namespace ListCommands
 {
-constexpr uint32_t kUpOneLevel = 32970;
-constexpr uint32_t kSwitchPanel = 33243;
 constexpr uint32_t kNextTab = 114;
-constexpr uint32_t kDelete = 33555;
 constexpr uint32_t kSelectAll = ID_EDIT_SELECT_ALL;
-constexpr uint32_t kInvertSelection = 32981;
-constexpr uint32_t kSelectGroup = 33095;
-constexpr uint32_t kSelectWithStreams = 33731;
-constexpr uint32_t kUnselectGroup = 33100;
-constexpr uint32_t kUnselectWithStreams = 33733;
-constexpr uint32_t kSelectTwinsInOtherPanel = 33732;
 } // namespace ListCommands
 
 struct ListKeyInput
@@ -198,7 +190,7 @@ public:
     // Overridable operations of the list, with the base list's behaviour.
     virtual bool IsReadOnlyColumn(int32_t column) { return false; }
     virtual uint32_t GetInsertCommandId() { return 0; }
-    virtual uint32_t GetDeleteCommandId() { return ListCommands::kDelete; }
+    virtual uint32_t GetDeleteCommandId() { return ID_TOOLS_FILES_MANAGE_DELETE; }
     virtual void OnViewportChanging() {}
     // Writes GetSelectionStatusText to the status line.
     virtual void OnSelectionChanged() { SetStatusText(GetSelectionStatusText()); }

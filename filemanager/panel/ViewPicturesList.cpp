@@ -53,9 +53,6 @@ namespace
 {
 constexpr const char16_t* kAssertSource = u"ViewPicturesList";
 constexpr uint32_t kIconColumnFlag = 0x10000000;
-constexpr UINT kFindPaneCommand = 32928;
-constexpr UINT kDriveMenuCommand = 33340;
-constexpr UINT kSavePathsCommand = 33200;
 
 // The column catalogue: the order in which columns are inserted.
 // The last is in the model's set only while it shows duplicate groups.
@@ -130,7 +127,7 @@ ON_MESSAGE(WM_PANEL_FILTER_DONE, &CViewPicturesList::OnFilterDone)
 ON_MESSAGE(WM_PANEL_FILTER_PROGRESS, &CViewPicturesList::OnFilterProgress)
 ON_MESSAGE(WM_PANEL_FOLDER_CHANGED, &CViewPicturesList::OnFolderChangedMessage)
 ON_MESSAGE(WM_SAVE_PATHS_DONE, &CViewPicturesList::OnSavePathsDone)
-ON_COMMAND(kSavePathsCommand, &CViewPicturesList::OnSavePaths)
+ON_COMMAND(ID_FILE_RESULTS_SAVE_PATHS_AS, &CViewPicturesList::OnSavePaths)
 ON_COMMAND(ID_VIEW_FOLDER_TABS_NEW_FOLDER_TAB, &CViewPicturesList::OnNewFolderTab)
 ON_UPDATE_COMMAND_UI(ID_VIEW_FOLDER_TABS_NEW_FOLDER_TAB, &CViewPicturesList::OnUpdateTabsExist)
 ON_COMMAND(ID_VIEW_FOLDER_TABS_RENAME_TAB, &CViewPicturesList::OnRenameTab)
@@ -148,7 +145,7 @@ ON_COMMAND_RANGE(ID_VIEW_DISPLAY_INFORMATION_PICTURE,
 ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_DISPLAY_INFORMATION_PICTURE,
                            ID_VIEW_DISPLAY_INFORMATION_PER_USER_QUOTAS_ON_VOLUME,
                            &CViewPicturesList::OnUpdateInfoPaneFlag)
-ON_UPDATE_COMMAND_UI(kSavePathsCommand, &CViewPicturesList::OnUpdateSavePaths)
+ON_UPDATE_COMMAND_UI(ID_FILE_RESULTS_SAVE_PATHS_AS, &CViewPicturesList::OnUpdateSavePaths)
 ON_COMMAND_RANGE(ID_VIEW_FILES_EXPLORER_VIEW_SMALL_ICON, ID_VIEW_FILES_EXPLORER_VIEW_DETAILS,
                  &CViewPicturesList::OnViewMode)
 ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_FILES_EXPLORER_VIEW_SMALL_ICON,
@@ -866,7 +863,7 @@ void CViewPicturesList::OpenItem(int32_t row, LPARAM flags)
             if (m_seams.showDrivesMenu)
                 m_seams.showDrivesMenu();
             else if (const HWND main = GetMainWindowHandle())
-                ::SendMessage(main, WM_COMMAND, kDriveMenuCommand, 0);
+                ::SendMessage(main, WM_COMMAND, ID_LIST_BACKGROUND_MENU, 0);
         }
         else
         {
@@ -1481,7 +1478,7 @@ void CViewPicturesList::OnTimer(UINT_PTR id)
         if (quiet >= 1000)
         {
             m_nChangeCount = 0;
-            ::SendNotifyMessage(m_hWnd, WM_COMMAND, kRefreshCommand, 0);
+            ::SendNotifyMessage(m_hWnd, WM_COMMAND, ID_VIEW_REFRESH, 0);
         }
     }
 }
@@ -1987,14 +1984,14 @@ void CViewPicturesList::OnOpenFocused()
 void CViewPicturesList::OnFindStyle0()
 {
     if (const HWND main = GetMainWindowHandle())
-        ::SendMessage(main, WM_COMMAND, kFindPaneCommand, LPARAM(m_hWnd));
+        ::SendMessage(main, WM_COMMAND, ID_VIEW_DISPLAY_PANEL_SIMPLE_FILTER, LPARAM(m_hWnd));
     SendToMain(NM_PANEL_FIND_STYLE_0, WPARAM(0));
 }
 
 void CViewPicturesList::OnFindStyle1()
 {
     if (const HWND main = GetMainWindowHandle())
-        ::SendMessage(main, WM_COMMAND, kFindPaneCommand, LPARAM(m_hWnd));
+        ::SendMessage(main, WM_COMMAND, ID_VIEW_DISPLAY_PANEL_SIMPLE_FILTER, LPARAM(m_hWnd));
     SendToMain(NM_PANEL_FIND_STYLE_1, WPARAM(0));
 }
 

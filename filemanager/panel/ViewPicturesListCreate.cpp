@@ -63,11 +63,11 @@ void CViewPicturesList::RefreshSameLocation(const WString& location)
 {
     CDocSearchResults* doc = GetDocument();
     if (doc && doc->GetResult())
-        NotifyCommandToDocViews(doc, kRefreshCommand);
+        NotifyCommandToDocViews(doc, ID_VIEW_REFRESH);
     CDocSearchResults* other = OppositeDocument(doc);
     if (other && other->GetResult() &&
         TrimLocation(other->GetResult()->GetSearchPaths()) == TrimLocation(location))
-        NotifyCommandToDocViews(other, kRefreshCommand);
+        NotifyCommandToDocViews(other, ID_VIEW_REFRESH);
 }
 
 void CViewPicturesList::OnRename()

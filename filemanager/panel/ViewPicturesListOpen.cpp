@@ -14,14 +14,15 @@
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/DataDisplay4Shell.h"
 #include "jobs/ui/DocSearchResults.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/Utf8.h"
 #include "platform/WindowMessages.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WinApp.h"
 #include "table/ui/TableOpenDialog.h"
-#include "viewers/ViewerCommandRules.h"
 #include "viewers/ViewPosition.h"
+#include "viewers/ViewerCommandRules.h"
 
 #include <QApplication>
 #include <QUrl>
@@ -31,10 +32,6 @@
 namespace
 {
 constexpr UINT kTextEditingCommand = 109;
-constexpr UINT kHexEditingCommand = 115;
-constexpr UINT kChangeAttributesCommand = 33315;
-constexpr UINT kExternalCommandFirst = 35051;
-constexpr UINT kDriveButtonFirst = 35151;
 constexpr UINT kExternalsChangedNotify = 1144;
 
 struct WaitCursor
@@ -155,7 +152,7 @@ void CViewPicturesList::OnOpenInEditor()
 void CViewPicturesList::OnOpenInHexEditor()
 {
     WaitCursor wait;
-    OpenEditorIn(FocusedCommandPath(), kHexEditingCommand);
+    OpenEditorIn(FocusedCommandPath(), ID_VIEW_IN_HEX);
 }
 
 void CViewPicturesList::ViewOrEdit(bool edit)
@@ -219,9 +216,9 @@ void CViewPicturesList::ViewOrEdit(bool edit)
     case ViewEditAction::Attributes:
         // The attributes dialog is this panel's command; when no panel
         // handler takes it, the main window routes it on.
-        if (!OnCmdMsg(kChangeAttributesCommand, CN_COMMAND, nullptr, nullptr))
+        if (!OnCmdMsg(ID_TOOLS_FILES_MANAGE_CHANGE_ATTRIBUTES, CN_COMMAND, nullptr, nullptr))
             if (const HWND main = GetMainWindowHandle())
-                ::SendMessage(main, WM_COMMAND, kChangeAttributesCommand, 0);
+                ::SendMessage(main, WM_COMMAND, ID_TOOLS_FILES_MANAGE_CHANGE_ATTRIBUTES, 0);
         break;
     }
 }
@@ -369,7 +366,7 @@ void CViewPicturesList::OnRunConsoleProgram()
 void CViewPicturesList::OnExternalCommand(UINT nID)
 {
     const auto& commands = CProgramOptions::GetInstance().m_vecExternalCommands;
-    const size_t index = nID - kExternalCommandFirst;
+    const size_t index = nID - ID_EXTERNAL_FIRST;
     if (index >= commands.size())
         return;
     // Copied: the command may change the list while it runs.
@@ -421,7 +418,7 @@ void CViewPicturesList::OnShowProperties()
 void CViewPicturesList::OnQuickDrive(UINT nID)
 {
     const auto& drives = CProgramOptions::GetInstance().m_vecDrives;
-    const size_t index = nID - kDriveButtonFirst;
+    const size_t index = nID - ID_DRIVE_FIRST;
     if (index >= drives.size() || drives[index].empty() || !GetMainWindowHandle())
         return;
     // Copied: navigating may rebuild the drive bar.

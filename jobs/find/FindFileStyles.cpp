@@ -114,18 +114,18 @@ bool DirectionRowsShown(int style, bool optionsExpanded, bool optionsVisible)
 int StyleOfButtonPress(uint32_t command, int current, int findImage, int replaceImage)
 {
     const StyleFamily family = FamilyOf(current);
-    if (command == ID_STYLE_FIND_IN_FILES && family == StyleFamily::Replace)
+    if (command == ID_FIND_STYLE_FIND_IN_FILES && family == StyleFamily::Replace)
         return findImage == kStyleQuickFind ? kStyleQuickFind : kStyleFindInFiles;
-    if (command == ID_STYLE_REPLACE_IN_FILES && family == StyleFamily::Find)
+    if (command == ID_FIND_STYLE_REPLACE_IN_FILES && family == StyleFamily::Find)
         return replaceImage == kStyleQuickReplace ? kStyleQuickReplace : kStyleReplaceInFiles;
     return -1;
 }
 
 int DropDownSubMenu(uint32_t command)
 {
-    if (command == ID_STYLE_FIND_IN_FILES || command == ID_STYLE_QUICK_FIND)
+    if (command == ID_FIND_STYLE_FIND_IN_FILES || command == ID_FIND_STYLE_QUICK_FIND)
         return 0;
-    if (command == ID_STYLE_REPLACE_IN_FILES || command == ID_STYLE_QUICK_REPLACE)
+    if (command == ID_FIND_STYLE_REPLACE_IN_FILES || command == ID_FIND_STYLE_QUICK_REPLACE)
         return 1;
     return -1;
 }
@@ -134,13 +134,13 @@ int StyleOfMenuCommand(uint32_t command, int current)
 {
     switch (command)
     {
-    case ID_STYLE_FIND_IN_FILES:
+    case ID_FIND_STYLE_FIND_IN_FILES:
         return kStyleFindInFiles;
-    case ID_STYLE_QUICK_FIND:
+    case ID_FIND_STYLE_QUICK_FIND:
         return kStyleQuickFind;
-    case ID_STYLE_REPLACE_IN_FILES:
+    case ID_FIND_STYLE_REPLACE_IN_FILES:
         return kStyleReplaceInFiles;
-    case ID_STYLE_QUICK_REPLACE:
+    case ID_FIND_STYLE_QUICK_REPLACE:
         return kStyleQuickReplace;
     default:
         return current;

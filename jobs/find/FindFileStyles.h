@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/Types.h"
+#include "mainframe/commands/CommandIds.h"
 
 #include <cstdint>
 #include <vector>
@@ -42,10 +43,6 @@ constexpr int IDC_SKIP_OR_BOOKMARK = 8;
 constexpr int IDC_CANCEL = 2;
 
 // The toolbar's commands and its drop-down menu.
-constexpr uint32_t ID_STYLE_FIND_IN_FILES = 33434;
-constexpr uint32_t ID_STYLE_REPLACE_IN_FILES = 33435;
-constexpr uint32_t ID_STYLE_QUICK_FIND = 33436;
-constexpr uint32_t ID_STYLE_QUICK_REPLACE = 33433;
 constexpr uint32_t IDR_STYLE_MENU = 357;
 
 // A stored style outside the four applies the first.

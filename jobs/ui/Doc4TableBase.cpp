@@ -19,19 +19,19 @@ void CDoc4TableBase::SetDataDisplay(CDataDisplay4Base* model)
         delete m_pDataDisplay;
         m_pDataDisplay = model;
     }
-    SendCommandToDocViews(this, kSetDataDisplayCommand);
+    SendCommandToDocViews(this, ID_SET_DATA_DISPLAY);
 }
 
 void CDoc4TableBase::UpdateViewsColumns()
 {
-    SendCommandToDocViews(this, kUpdateViewsColumnsCommand);
+    SendCommandToDocViews(this, ID_UPDATE_VIEWS_COLUMNS);
 }
 
 void CDoc4TableBase::ReloadColumnTitles()
 {
     if (m_pDataDisplay)
         m_pDataDisplay->LoadColumnTitles(GetAppString);
-    SendCommandToDocViews(this, kReloadColumnTitlesCommand);
+    SendCommandToDocViews(this, ID_RELOAD_COLUMN_TITLES);
 }
 
 bool CDoc4TableBase::IsColumnVisible(int32_t columnId)

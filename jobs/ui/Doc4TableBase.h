@@ -10,14 +10,10 @@
 #pragma once
 
 #include "jobs/model/DataDisplay4Base.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/ui/Document.h"
 
 #include <map>
-
-constexpr UINT kUpdateViewsColumnsCommand = 33066;
-constexpr UINT kReloadColumnTitlesCommand = 33067;
-constexpr UINT kStoreViewColumnsCommand = 33068;
-constexpr UINT kSetDataDisplayCommand = 33069;
 
 class CDoc4TableBase : public CDocument
 {

@@ -81,23 +81,23 @@ WString AskResultsFile(bool save)
     ON_UPDATE_COMMAND_UI(id, &CDocSearchResults::OnUpdateColumnCommand)
 
 BEGIN_MESSAGE_MAP(CDocSearchResults, CDoc4TableBase)
-    ON_COMMAND(kFlatModeCommand, &CDocSearchResults::OnFlatMode)
-    ON_UPDATE_COMMAND_UI(kFlatModeCommand, &CDocSearchResults::OnUpdateFlatMode)
-    ON_COMMAND(kRefreshCommand, &CDocSearchResults::OnRefresh)
-    ON_COMMAND(kRefreshFromProjectCommand, &CDocSearchResults::OnRefreshFromProject)
-    ON_COMMAND(kForwardCommand, &CDocSearchResults::OnForward)
-    ON_COMMAND(kBackCommand, &CDocSearchResults::OnBack)
-    ON_COMMAND(kUpOneLevelCommand, &CDocSearchResults::OnUpOneLevel)
+    ON_COMMAND(ID_VIEW_FLAT_MODE, &CDocSearchResults::OnFlatMode)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_FLAT_MODE, &CDocSearchResults::OnUpdateFlatMode)
+    ON_COMMAND(ID_VIEW_REFRESH, &CDocSearchResults::OnRefresh)
+    ON_COMMAND(ID_VIEW_REFRESH_FROM_PROJECT, &CDocSearchResults::OnRefreshFromProject)
+    ON_COMMAND(ID_VIEW_GO_TO_FORWARD, &CDocSearchResults::OnForward)
+    ON_COMMAND(ID_VIEW_GO_TO_BACK, &CDocSearchResults::OnBack)
+    ON_COMMAND(ID_VIEW_GO_TO_UP_ONE_LEVEL, &CDocSearchResults::OnUpOneLevel)
     ON_COMMAND(kUpOneLevelKeyCommand, &CDocSearchResults::OnUpOneLevel)
-    ON_COMMAND(kDriveSelectCommand, &CDocSearchResults::OnDriveSelect)
+    ON_COMMAND(ID_VIEW_GO_TO_DRIVE_SELECT, &CDocSearchResults::OnDriveSelect)
     ON_COMMAND(ID_EDIT_HOT_PATHS, &CDocSearchResults::OnEditHotPaths)
-    ON_COMMAND(kSearchDuplicateCommand, &CDocSearchResults::OnSearchDuplicate)
-    ON_UPDATE_COMMAND_UI(kSearchDuplicateCommand, &CDocSearchResults::OnUpdateJobIdle)
+    ON_COMMAND(ID_EDIT_FIND_AND_REPLACE_SEARCH_DUPLICATE, &CDocSearchResults::OnSearchDuplicate)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_FIND_AND_REPLACE_SEARCH_DUPLICATE, &CDocSearchResults::OnUpdateJobIdle)
     ON_COMMAND(kFileUpdateCommand, &CDocSearchResults::OnUpdateFromResult)
-    ON_COMMAND(kLoadResultsCommand, &CDocSearchResults::OnLoadResults)
-    ON_UPDATE_COMMAND_UI(kLoadResultsCommand, &CDocSearchResults::OnUpdateHasModel)
-    ON_COMMAND(kSaveResultsAsCommand, &CDocSearchResults::OnSaveResultsAs)
-    ON_UPDATE_COMMAND_UI(kSaveResultsAsCommand, &CDocSearchResults::OnUpdateHasModel)
+    ON_COMMAND(ID_FILE_RESULTS_LOAD, &CDocSearchResults::OnLoadResults)
+    ON_UPDATE_COMMAND_UI(ID_FILE_RESULTS_LOAD, &CDocSearchResults::OnUpdateHasModel)
+    ON_COMMAND(ID_FILE_RESULTS_SAVE_AS, &CDocSearchResults::OnSaveResultsAs)
+    ON_UPDATE_COMMAND_UI(ID_FILE_RESULTS_SAVE_AS, &CDocSearchResults::OnUpdateHasModel)
     ON_COMMAND(ID_FILE_SAVE_AS, &CDocSearchResults::OnSaveResultsAs)
     ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, &CDocSearchResults::OnUpdateHasModel)
     RESULTS_COLUMN_COMMAND(32960)
@@ -210,7 +210,7 @@ void CDocSearchResults::ShowGroupColumn()
         return;
     // What the user did to the headers is kept first: the views are then
     // built again from the set as it is changed here.
-    SendCommandToDocViews(this, kStoreViewColumnsCommand);
+    SendCommandToDocViews(this, ID_SAVE_VIEW_COLUMNS);
     // The columns at and after its place move one place on while it is
     // there.
     int32_t place = 1;
@@ -237,7 +237,7 @@ void CDocSearchResults::ShowGroupColumn()
     else
         columns.erase(present);
     ReportColumn::UpdateColId2StrIdMap(columns, order);
-    SendCommandToDocViews(this, kReloadColumnTitlesCommand);
+    SendCommandToDocViews(this, ID_RELOAD_COLUMN_TITLES);
 }
 
 void CDocSearchResults::ClearResult()
@@ -480,13 +480,13 @@ void CDocSearchResults::OnUpOneLevel()
         Relist();
         return;
     }
-    ::SendMessage(main, WM_COMMAND, kDriveSelectionCommand, 0);
+    ::SendMessage(main, WM_COMMAND, ID_LIST_BACKGROUND_MENU, 0);
 }
 
 void CDocSearchResults::OnDriveSelect()
 {
     if (const HWND main = GetMainWindowHandle())
-        ::SendMessage(main, WM_COMMAND, kDriveSelectionCommand, 0);
+        ::SendMessage(main, WM_COMMAND, ID_LIST_BACKGROUND_MENU, 0);
 }
 
 void CDocSearchResults::OnEditHotPaths()

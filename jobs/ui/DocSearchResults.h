@@ -19,6 +19,7 @@
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/ui/Doc4TableBase.h"
 #include "jobs/ui/FolderTab.h"
+#include "mainframe/commands/CommandIds.h"
 
 #include <cstdint>
 #include <map>
@@ -34,17 +35,7 @@ constexpr UINT kNavigationBarNotify = 1247;
 constexpr UINT kNextProjectNotify = 1138;
 constexpr UINT kPreviousProjectNotify = 1139;
 constexpr UINT kParentProjectNotify = 1140;
-constexpr UINT kDriveSelectionCommand = 33340;
-constexpr UINT kFlatModeCommand = 33033;
-constexpr UINT kRefreshFromProjectCommand = 33314;
-constexpr UINT kForwardCommand = 32783;
-constexpr UINT kBackCommand = 32784;
-constexpr UINT kUpOneLevelCommand = 32970;
 constexpr UINT kUpOneLevelKeyCommand = 33248;
-constexpr UINT kDriveSelectCommand = 33398;
-constexpr UINT kSearchDuplicateCommand = 32938;
-constexpr UINT kLoadResultsCommand = 32886;
-constexpr UINT kSaveResultsAsCommand = 32887;
 // The string shown when a results file cannot be read.
 constexpr UINT kResultsFileUnreadableString = 1280;
 

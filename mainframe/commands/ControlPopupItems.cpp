@@ -40,8 +40,8 @@ bool IsOwnedId(Kind kind, UINT id)
     switch (kind)
     {
     case Kind::Project:
-        return id == ID_PROJECT_INDEX_MOUNT || id == ID_PROJECT_FOLDER_MOUNT ||
-               id == ID_PROJECT_CLASSIFICATOR_MOUNT;
+        return id == ID_TOOLS_SEARCH_PROJECT_INDEX_MOUNT || id == ID_PROJECT_FOLDER_MOUNT ||
+               id == ID_TOOLS_SEARCH_PROJECT_CLASSIFICATOR_MOUNT;
     case Kind::HotPaths:
         return id >= ID_HOT_PATH_FIRST && id <= ID_HOT_PATH_LAST;
     default:
@@ -71,10 +71,11 @@ std::vector<Item> ProjectItems()
     // The translation of the key, else the resource text of the id.
     auto caption = [&](const WString& key, uint32_t fallbackId)
     { return LiteralMenuText(strings.GetString(fallbackId, key)); };
-    return {{ID_PROJECT_INDEX_MOUNT, caption(u"IDS_PROJECT_INDEXMOUNT", 281), WString()},
-            {ID_PROJECT_FOLDER_MOUNT, caption(u"ID_PROJECT_FOLDERMOUNT", 282), WString()},
-            {ID_PROJECT_CLASSIFICATOR_MOUNT, caption(u"IDS_PROJECT_CLASSIFICATORMOUNT", 280),
-             WString()}};
+    return {
+        {ID_TOOLS_SEARCH_PROJECT_INDEX_MOUNT, caption(u"IDS_PROJECT_INDEXMOUNT", 281), WString()},
+        {ID_PROJECT_FOLDER_MOUNT, caption(u"ID_PROJECT_FOLDERMOUNT", 282), WString()},
+        {ID_TOOLS_SEARCH_PROJECT_CLASSIFICATOR_MOUNT,
+         caption(u"IDS_PROJECT_CLASSIFICATORMOUNT", 280), WString()}};
 }
 
 std::vector<Item> HotPathItems(CProgramOptions& options)

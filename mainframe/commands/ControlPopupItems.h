@@ -29,9 +29,7 @@ constexpr UINT ID_HOT_PATHS_PLACEHOLDER = 33344;
 constexpr UINT ID_DRIVE_PLACEHOLDER = 33399;
 
 // The commands the items send.
-constexpr UINT ID_PROJECT_INDEX_MOUNT = 32799;
 constexpr UINT ID_PROJECT_FOLDER_MOUNT = 282;
-constexpr UINT ID_PROJECT_CLASSIFICATOR_MOUNT = 32832;
 constexpr size_t kHotPathCount = 10;
 constexpr size_t kDriveIdCount = ID_DRIVE_LAST - ID_DRIVE_FIRST + 1;
 

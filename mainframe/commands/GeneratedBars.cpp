@@ -53,9 +53,10 @@ std::vector<LaunchCandidate> MakeLaunchCandidates(const WString& consoleText,
                                                   const WString& comparePath,
                                                   const std::vector<ExternalCommand>& commands)
 {
-    std::vector<LaunchCandidate> list{{ID_LAUNCH_CONSOLE, consoleText, consolePath, -1},
-                                      {ID_LAUNCH_EDITOR, editorText, editorPath, -1},
-                                      {ID_LAUNCH_COMPARE, compareText, comparePath, -1}};
+    std::vector<LaunchCandidate> list{
+        {ID_TOOLS_START_EXTERNAL_CONSOLE, consoleText, consolePath, -1},
+        {ID_TOOLS_START_EXTERNAL_EDITOR, editorText, editorPath, -1},
+        {ID_TOOLS_START_EXTERNAL_COMPARE, compareText, comparePath, -1}};
     for (size_t i = 0; i < commands.size() && i < kRunTimeIdBlock; ++i)
         list.push_back({UINT(ID_EXTERNAL_FIRST + i), commands[i].m_strTitle,
                         commands[i].m_strCommand, int(i)});

@@ -67,11 +67,6 @@ std::vector<std::optional<FKeyLabel>> PlanFKeyLabels(size_t controlCount,
 // a longer list gets no item past the block.
 constexpr size_t kRunTimeIdBlock = 51;
 
-constexpr UINT ID_LAUNCH_CONSOLE = 33240;
-constexpr UINT ID_LAUNCH_EDITOR = 33241;
-constexpr UINT ID_LAUNCH_COMPARE = 33242;
-constexpr UINT ID_ADD_EXTERNAL_COMMAND = 33631;
-
 // A program offered on the quick-launch bar or in Start External.
 struct LaunchCandidate
 {

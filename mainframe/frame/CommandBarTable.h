@@ -41,8 +41,6 @@ constexpr UINT kFunctionKeysBarId = 220;
 constexpr UINT ID_SEARCH_COMBO = 32775;
 constexpr UINT ID_PROJECT_COMBO = 32882;
 constexpr UINT ID_PROJECT_POPUP = 155;
-constexpr UINT ID_HOT_PATHS_POPUP = 33313;
-constexpr UINT ID_DRIVE_POPUP = 33398;
 
 const std::vector<CommandBarInfo>& GetCommandBarTable();
 

@@ -188,8 +188,8 @@ ON_COMMAND(ID_WINDOW_NEW, &CMainFrame::OnWindowNew)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_NEW, &CMainFrame::OnUpdateWindowNew)
 ON_COMMAND(ID_FILE_CLOSE, &CMainFrame::OnWindowClose)
 ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE, &CMainFrame::OnUpdateHasWindow)
-ON_COMMAND(kCloseAllWindowsCommand, &CMainFrame::OnWindowCloseAll)
-ON_UPDATE_COMMAND_UI(kCloseAllWindowsCommand, &CMainFrame::OnUpdateHasWindow)
+ON_COMMAND(ID_WINDOW_CLOSE_ALL, &CMainFrame::OnWindowCloseAll)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_CLOSE_ALL, &CMainFrame::OnUpdateHasWindow)
 ON_COMMAND_RANGE(ID_WINDOW_CASCADE, ID_WINDOW_TILE_VERT, &CMainFrame::OnWindowArrange)
 ON_UPDATE_COMMAND_UI_RANGE(ID_WINDOW_CASCADE, ID_WINDOW_TILE_VERT, &CMainFrame::OnUpdateHasWindow)
 ON_COMMAND(ID_WINDOW_ARRANGE, &CMainFrame::OnArrangeIcons)
@@ -198,7 +198,7 @@ ON_COMMAND(ID_VIEW_TOOLBAR, &CMainFrame::OnViewToolbar)
 ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, &CMainFrame::OnUpdateViewToolbar)
 ON_COMMAND(ID_VIEW_STATUS_BAR, &CMainFrame::OnViewStatusBar)
 ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, &CMainFrame::OnUpdateViewStatusBar)
-ON_COMMAND(kTipOfTheDayCommand, &CMainFrame::OnTipOfTheDay)
+ON_COMMAND(ID_HELP_TIP_OF_THE_DAY, &CMainFrame::OnTipOfTheDay)
 END_MESSAGE_MAP()
 
 namespace
@@ -209,7 +209,6 @@ constexpr WChar kDockingPaneSection[] = u"Settings\\NormalLayout\\DockingPane";
 // A saved state larger than this is no layout of ours.
 constexpr size_t kMaxLayoutBytes = 256 * 1024;
 constexpr int kLayoutVersion = 1;
-constexpr UINT ID_NEW_WINDOW_TAB = 32955;
 
 bool (*g_adminProbe)() = nullptr;
 
@@ -253,7 +252,7 @@ CMainFrame::CMainFrame()
     setObjectName(QStringLiteral("CMainFrame"));
     RegisterPaneMenu();
     m_wndStatusBar = new QStatusBar(this);
-    m_wndStatusBar->setObjectName(QString::number(kStatusBarId));
+    m_wndStatusBar->setObjectName(QString::number(ID_VIEW_STATUS_BAR));
     m_wndStatusBar->hide();
     m_wndJobProgress = new QProgressBar(this);
     m_wndJobProgress->setRange(0, 5000);
@@ -469,13 +468,14 @@ void CMainFrame::AttachTabClient()
     button->setObjectName(QStringLiteral("NewWindowTab"));
     button->setAutoRaise(true);
     button->setText(QStringLiteral("+"));
-    button->setToolTip(GetCommandAction(ID_NEW_WINDOW_TAB)->text());
+    button->setToolTip(GetCommandAction(ID_VIEW_FILES_EXPLORER)->text());
     button->setFocusPolicy(Qt::NoFocus);
     QObject::connect(button, &QToolButton::clicked, this,
                      [this]
                      {
                          if (m_hWnd)
-                             SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_NEW_WINDOW_TAB), 0), 0);
+                             SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_VIEW_FILES_EXPLORER), 0),
+                                         0);
                      });
     m_wndNewWindowTab = button;
     QObject::connect(area, &QMdiArea::subWindowActivated, this, [this] { PlaceNewWindowTab(); });

@@ -15,6 +15,7 @@
 
 #include "app/ui/AppMainFrame.h"
 #include "filemanager/controls/XTComboBoxExError.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/frame/ControlPopupCfg.h"
 #include "mainframe/frame/TrayIconHost.h"
 #include "platform/ui/MDIWnd.h"
@@ -50,10 +51,6 @@ constexpr UINT ID_PANE_SIMPLE_SEARCH = 288;
 constexpr UINT ID_PANE_FOLDERS = 302;
 constexpr UINT ID_PANE_CONSOLE = 371;
 
-// Window > Close All; Help > Tip of the Day.
-constexpr UINT kCloseAllWindowsCommand = 32962;
-constexpr UINT kTipOfTheDayCommand = 32807;
-
 // Docking-pane notifications (wParam of the pane manager's message).
 constexpr WPARAM XTP_DPN_SHOWWINDOW = 1;
 constexpr WPARAM XTP_DPN_CONTEXTMENU = 5;
@@ -76,7 +73,6 @@ class CMainFrame : public CMDIFrameWnd, public IVarkelMainFrame
 {
     DECLARE_DYNCREATE(CMainFrame)
 public:
-    static constexpr UINT kStatusBarId = 59393;
     static constexpr UINT kTimerRestoreDocuments = 2;
     static constexpr UINT kTimerPoll = 3;
 

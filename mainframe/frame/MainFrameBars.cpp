@@ -232,7 +232,9 @@ bool CMainFrame::OnCreateControl(UINT nID, QToolBar* pBar)
         m_wndPrioritySlider = slider;
         return true;
     }
-    if ((nID == ID_PROJECT_POPUP || nID == ID_HOT_PATHS_POPUP || nID == ID_DRIVE_POPUP) && pBar)
+    if ((nID == ID_PROJECT_POPUP || nID == ID_EDIT_HOT_PATHS ||
+         nID == ID_VIEW_GO_TO_DRIVE_SELECT) &&
+        pBar)
     {
         QAction* action = GetCommandAction(nID);
         const QString text = GetCommandButtonText(nID);
@@ -249,7 +251,7 @@ bool CMainFrame::OnCreateControl(UINT nID, QToolBar* pBar)
         std::unique_ptr<CControlPopupFill> fill;
         if (nID == ID_PROJECT_POPUP)
             fill = std::make_unique<CControlProjCfg>();
-        else if (nID == ID_HOT_PATHS_POPUP)
+        else if (nID == ID_EDIT_HOT_PATHS)
             fill = std::make_unique<CControlHotPathsCfg>();
         else
             fill = std::make_unique<CControlDriveSelectCfg>();

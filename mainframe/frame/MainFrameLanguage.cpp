@@ -2,6 +2,7 @@
 // switch itself, and the two passes that rebuild the menus and bars with
 // the string table's texts (the light one after the external programs
 // change, the full one after a language change).
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/frame/CommandBarTable.h"
 #include "mainframe/frame/DockingPanes.h"
 #include "mainframe/frame/MainFrame.h"
@@ -28,8 +29,6 @@
 
 namespace
 {
-constexpr UINT ID_LANGUAGE_RUSSIAN = 32826;
-constexpr UINT ID_LANGUAGE_ENGLISH = 32827;
 constexpr UINT kSliderBarId = 138;
 
 const char* g_addExternalClass = "CAddExternalCmdDlg";
@@ -105,9 +104,9 @@ void CMainFrame::OnUpdateLanguage(CCmdUI* pCmdUI)
     const WString& language = options.m_strInterfaceLanguage;
     pCmdUI->Enable(!IsJobRunning());
     bool current = false;
-    if (pCmdUI->m_nID == ID_LANGUAGE_RUSSIAN)
+    if (pCmdUI->m_nID == ID_VIEW_LANGUAGE_RUSSIAN)
         current = IsInterfaceRussian(language);
-    else if (pCmdUI->m_nID == ID_LANGUAGE_ENGLISH)
+    else if (pCmdUI->m_nID == ID_VIEW_LANGUAGE_ENGLISH)
         current = IsInterfaceEnglish(language);
     else
     {

@@ -15,6 +15,7 @@
 #include "jobs/core/JobWindows.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/MainWndProgMonitor.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/config/JobCommandRules.h"
@@ -48,12 +49,6 @@ constexpr UINT SC_MINIMIZE = 0xF020;
 constexpr UINT SC_MAXIMIZE = 0xF030;
 constexpr UINT SC_RESTORE = 0xF120;
 constexpr UINT SC_CLOSE = 0xF060;
-
-constexpr UINT ID_REFRESH = 32971;
-constexpr UINT ID_REFRESH_FROM_PROJECT = 33314;
-constexpr UINT ID_QUICK_FIND = 57636;
-constexpr UINT ID_INDEX_START = 32791;
-constexpr UINT ID_TOGGLE_SIMPLE_SEARCH = 32928;
 
 bool (*g_trayProbe)() = nullptr;
 
@@ -140,7 +135,7 @@ bool CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             FillPathHistoryCombo(0);
             if (PayloadValueOr0(header))
             {
-                SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_REFRESH_FROM_PROJECT), 0), 0);
+                SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_VIEW_REFRESH_FROM_PROJECT), 0), 0);
                 SyncConsoleFolder();
             }
             return false;
@@ -149,7 +144,7 @@ bool CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             {
                 SetProjectFromText(*text, 0);
                 if (header->idFrom)
-                    SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_REFRESH), 0), 0);
+                    SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_VIEW_REFRESH), 0), 0);
             }
             answer = 1;
             return true;
@@ -188,7 +183,7 @@ bool CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             }
             return false;
         case 1135:
-            SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_REFRESH), 0), 0);
+            SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_VIEW_REFRESH), 0), 0);
             return false;
         case 1136:
             ApplyInterfaceLanguage(PayloadValueOr0(header) != 0);
@@ -204,12 +199,13 @@ bool CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
                 CProgramOptions& options = CProgramOptions::GetInstance();
                 const WString stored = options.m_strSearchString;
                 options.SetSearchString(stored.substr(0, stored.find(u":/")), *text);
-                SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_QUICK_FIND), 0), LPARAM(m_hWnd));
+                SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_EDIT_FIND_AND_REPLACE_QUICK_FIND), 0),
+                            LPARAM(m_hWnd));
                 RunSearchBarSearch(*text, panel);
             }
             return false;
         case 1142:
-            SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_INDEX_START), 0), 0);
+            SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_TOOLS_SEARCH_PROJECT_INDEX_START), 0), 0);
             return false;
         case 1143:
             RetranslateInterface();
@@ -651,7 +647,8 @@ void CMainFrame::OnUpdateTogglePane(CCmdUI* pCmdUI)
 
 void CMainFrame::OnFindFile()
 {
-    SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_TOGGLE_SIMPLE_SEARCH), 0), LPARAM(m_hWnd));
+    SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_VIEW_DISPLAY_PANEL_SIMPLE_FILTER), 0),
+                LPARAM(m_hWnd));
 }
 
 // ------------------------------------------------------------- the window

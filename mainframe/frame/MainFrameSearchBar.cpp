@@ -17,6 +17,7 @@
 #include "base/Strings.h"
 #include "kestrin/filters/FilterNone.h"
 #include "kestrin/filters/FiltersManager.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
@@ -29,7 +30,6 @@
 namespace
 {
 constexpr int kMaxComboEntries = 50;
-constexpr UINT ID_REFRESH_FROM_PROJECT = 33314;
 
 struct WaitCursor
 {
@@ -432,7 +432,7 @@ void CMainFrame::OnProjectComboSelChange()
     SetProjectFromText(text, 0);
     if (auto* doc = dynamic_cast<IResultsFoldersDocument*>(GetActiveResultsDocument()))
         doc->SetFlatMode(false);
-    SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_REFRESH_FROM_PROJECT), 0), 0);
+    SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_VIEW_REFRESH_FROM_PROJECT), 0), 0);
     SyncConsoleFolder();
 }
 

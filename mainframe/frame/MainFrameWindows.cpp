@@ -211,7 +211,7 @@ void CMainFrame::OnTipOfTheDay()
     static size_t next = size_t(QDate::currentDate().dayOfYear());
     ErrorPromptRequest request;
     request.text = tips[next++ % tips.size()];
-    QString caption = GetCommandAction(kTipOfTheDayCommand)->text();
+    QString caption = GetCommandAction(ID_HELP_TIP_OF_THE_DAY)->text();
     request.caption = caption.remove(u'&').section(u'\t', 0, 0).toStdU16String();
     request.type = MB_OK | MB_ICONINFORMATION;
     request.parent = m_hWnd;

@@ -4,6 +4,7 @@
 #include "app/core/QuickLaunchDrop.h"
 #include "base/LogManager.h"
 #include "filemanager/operations/PanelClipboard.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DropTextTarget.h"
 
@@ -16,10 +17,6 @@ IMPLEMENT_DYNCREATE(CToolBarDragDrop, CWnd)
 
 namespace
 {
-// The external commands' buttons start at this command id, one a command
-// in list order.
-constexpr UINT kFirstExternalCommandId = 35051;
-
 bool CarriesFiles(const QMimeData* pData)
 {
     return pData && pData->hasFormat(QStringLiteral("text/uri-list"));
@@ -131,8 +128,8 @@ bool CToolBarDragDrop::OnDropFiles(const std::vector<WString>& paths, int x, boo
         QuickLaunchButton place;
         place.left = button->x();
         place.width = button->width();
-        if (nID >= kFirstExternalCommandId && nID - kFirstExternalCommandId < commands.size())
-            place.commandIndex = int(nID - kFirstExternalCommandId);
+        if (nID >= ID_EXTERNAL_FIRST && nID - ID_EXTERNAL_FIRST < commands.size())
+            place.commandIndex = int(nID - ID_EXTERNAL_FIRST);
         buttons.push_back(place);
     }
     const size_t index = QuickLaunchDropIndex(buttons, x, commands.size());

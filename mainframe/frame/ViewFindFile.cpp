@@ -16,8 +16,8 @@ BEGIN_MESSAGE_MAP(CViewFindFile, CView)
 ON_WM_CREATE()
 ON_COMMAND(ID_TOOLS_FILES_MANAGE_VIEW, &CViewFindFile::OnFind)
 ON_UPDATE_COMMAND_UI(ID_TOOLS_FILES_MANAGE_VIEW, &CViewFindFile::OnUpdateFind)
-ON_COMMAND_EX(CViewFindFile::kSavePathsCommand, &CViewFindFile::OnSavePaths)
-ON_UPDATE_COMMAND_UI(CViewFindFile::kSavePathsCommand, &CViewFindFile::OnUpdateSavePaths)
+ON_COMMAND_EX(ID_FILE_RESULTS_SAVE_PATHS_AS, &CViewFindFile::OnSavePaths)
+ON_UPDATE_COMMAND_UI(ID_FILE_RESULTS_SAVE_PATHS_AS, &CViewFindFile::OnUpdateSavePaths)
 END_MESSAGE_MAP()
 
 const char* CViewFindFile::s_pszDialogClass = "CFindFileDlg";

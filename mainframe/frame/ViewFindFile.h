@@ -7,6 +7,7 @@
 // Without the dialog class the view stays empty (black).
 #pragma once
 
+#include "mainframe/commands/CommandIds.h"
 #include "platform/ui/View.h"
 
 #include <QPointer>
@@ -32,8 +33,6 @@ public:
 
     // The run-time class the view hosts; tests name one of their own.
     static const char* s_pszDialogClass;
-    // File > Results > Save Paths As...
-    static constexpr UINT kSavePathsCommand = 33200;
 
 protected:
     int OnCreate(LPCREATESTRUCT lpcs);

@@ -10,7 +10,7 @@
 IMPLEMENT_DYNCREATE(CDocVarkelTable, CDoc4TableBase)
 
 BEGIN_MESSAGE_MAP(CDocVarkelTable, CDoc4TableBase)
-ON_COMMAND_RANGE(ID_TABLE_COLUMN_FIRST, ID_TABLE_COLUMN_LAST, &CDocVarkelTable::OnToggleColumn)
+ON_COMMAND_RANGE(ID_EXTERNAL_FIRST, ID_EXTERNAL_LAST, &CDocVarkelTable::OnToggleColumn)
 END_MESSAGE_MAP()
 
 void CTableLoadNotice::OnTableLoaded(bool)
@@ -90,7 +90,7 @@ bool CDocVarkelTable::OnOpenDocument(const WChar* lpszPathName)
     if (!model->IsLoading() && model->GetTable() && model->GetTable()->getCols() == 0)
         model->AddColumn();
     SetDataDisplay(model);
-    SendCommandToDocViews(this, kReloadColumnTitlesCommand);
+    SendCommandToDocViews(this, ID_RELOAD_COLUMN_TITLES);
     SetTitle(MakeDisplayPath(lpszPathName));
     SetModifiedFlag(false);
     return true;

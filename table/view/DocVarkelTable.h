@@ -9,15 +9,12 @@
 #pragma once
 
 #include "jobs/ui/Doc4TableBase.h"
+#include "mainframe/commands/CommandIds.h"
 #include "table/DataDisplay4Table.h"
 
 #include <atomic>
 
 constexpr UINT WM_TABLE_LOADED = WM_USER + 200;
-// The column show/hide commands of the header's column menu (columns 0 to
-// 50).
-constexpr UINT ID_TABLE_COLUMN_FIRST = 35051;
-constexpr UINT ID_TABLE_COLUMN_LAST = 35101;
 
 // Posts 1224 to a window when the reader has ended (any thread).
 class CTableLoadNotice : public ITableLoadSink

@@ -13,6 +13,7 @@
 #include "filemanager/lists/ui/ColumnFilterPrompt.h"
 #include "filemanager/lists/ui/ListCtrl4Table.h"
 #include "jobs/core/ThreadsManager.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/ui/GoToLineDlg.h"
@@ -56,13 +57,10 @@ constexpr UINT_PTR kWatchTimer = 2;
 constexpr UINT kPaneId = 102;
 
 // The main window's notifications that prepare its find pane.
-constexpr UINT kShowFindPanelCommand = 32928;
 constexpr UINT kNotifyQuickFind = 1156;
 constexpr UINT kNotifyQuickReplace = 1158;
 constexpr UINT kNotifyFindFill = 1160;
 constexpr UINT kNotifyFindPanelShown = 1165;
-constexpr UINT kFindCommand = 57636;
-constexpr UINT kReplaceCommand = 57641;
 
 const QColor kRowNumberColor(43, 145, 175);
 
@@ -89,117 +87,140 @@ ON_MESSAGE(WM_TABLE_FILTER_PROGRESS, &CViewTableViewer::OnFilterProgressMessage)
 ON_MESSAGE(WM_TABLE_LOADED, &CViewTableViewer::OnTableLoaded)
 ON_MESSAGE(WM_TABLE_RELOAD_ANSWER, &CViewTableViewer::OnPaneCommand)
 ON_MESSAGE(WM_LIST_MODEL_CHANGED, &CViewTableViewer::OnListChanged)
-ON_COMMAND(kUpdateViewsColumnsCommand, &CViewTableViewer::OnUpdateViewColumns)
-ON_COMMAND(kReloadColumnTitlesCommand, &CViewTableViewer::OnReloadColumnTitles)
-ON_COMMAND(kStoreViewColumnsCommand, &CViewTableViewer::OnStoreViewColumns)
-ON_COMMAND(kSetDataDisplayCommand, &CViewTableViewer::OnSetDataDisplay)
+ON_COMMAND(ID_UPDATE_VIEWS_COLUMNS, &CViewTableViewer::OnUpdateViewColumns)
+ON_COMMAND(ID_RELOAD_COLUMN_TITLES, &CViewTableViewer::OnReloadColumnTitles)
+ON_COMMAND(ID_SAVE_VIEW_COLUMNS, &CViewTableViewer::OnStoreViewColumns)
+ON_COMMAND(ID_SET_DATA_DISPLAY, &CViewTableViewer::OnSetDataDisplay)
 ON_COMMAND(ID_FILE_SAVE, &CViewTableViewer::OnFileSave)
 ON_COMMAND(ID_FILE_SAVE_AS, &CViewTableViewer::OnFileSaveAs)
-ON_COMMAND(ID_TABLE_ADD_ROW, &CViewTableViewer::OnAddRow)
-ON_COMMAND(ID_TABLE_INSERT_ROW, &CViewTableViewer::OnInsertRow)
-ON_COMMAND(ID_TABLE_EDIT_ROW, &CViewTableViewer::OnEditRow)
+ON_COMMAND(ID_TOOLS_TABLE_ADD_ROW, &CViewTableViewer::OnAddRow)
+ON_COMMAND(ID_TOOLS_TABLE_INSERT_ROW, &CViewTableViewer::OnInsertRow)
+ON_COMMAND(ID_TOOLS_TABLE_EDIT_ROW, &CViewTableViewer::OnEditRow)
 ON_COMMAND(ID_TABLE_EDIT_ROW_ALT, &CViewTableViewer::OnEditRow)
-ON_COMMAND(ID_TABLE_DELETE_ROWS, &CViewTableViewer::OnDeleteSelected)
-ON_COMMAND(ID_TABLE_DELETE_SELECTED, &CViewTableViewer::OnDeleteSelected)
-ON_COMMAND(ID_TABLE_FILTER_BAR, &CViewTableViewer::OnToggleFilterBar)
+ON_COMMAND(ID_TOOLS_TABLE_DELETE_SELECTED, &CViewTableViewer::OnDeleteSelected)
+ON_COMMAND(ID_EDIT_DELETE, &CViewTableViewer::OnDeleteSelected)
+ON_COMMAND(ID_VIEW_FILTERBAR, &CViewTableViewer::OnToggleFilterBar)
 ON_COMMAND(ID_EDIT_SELECT_ALL, &CViewTableViewer::OnSelectAll)
-ON_COMMAND_RANGE(ID_TABLE_FILTER_FIRST, ID_TABLE_FILTER_LAST, &CViewTableViewer::OnFilterKey)
-ON_COMMAND_RANGE(ID_TABLE_SORT_ORDER_FIRST, ID_TABLE_SORT_ORDER_LAST,
-                 &CViewTableViewer::OnSortByOrder)
-ON_COMMAND_RANGE(ID_TABLE_SORT_COLUMN_FIRST, ID_TABLE_SORT_COLUMN_LAST,
-                 &CViewTableViewer::OnSortByColumn)
+ON_COMMAND_RANGE(ID_COLUMN_FILTER_FIRST, ID_COLUMN_FILTER_LAST, &CViewTableViewer::OnFilterKey)
+ON_COMMAND_RANGE(ID_SORT_ORDER_FIRST, ID_SORT_ORDER_LAST, &CViewTableViewer::OnSortByOrder)
+ON_COMMAND_RANGE(ID_SORT_KEY_FIRST, ID_SORT_KEY_LAST, &CViewTableViewer::OnSortByColumn)
 ON_COMMAND(ID_EDIT_UNDO, &CViewTableViewer::OnNothing)
 ON_COMMAND(ID_EDIT_REDO, &CViewTableViewer::OnNothing)
 ON_COMMAND(ID_EDIT_COPY, &CViewTableViewer::OnEditCopy)
 ON_COMMAND(ID_EDIT_CUT, &CViewTableViewer::OnEditCut)
 ON_COMMAND(ID_EDIT_PASTE, &CViewTableViewer::OnEditPaste)
 ON_COMMAND(ID_TABLE_GO_TO_ROW_KEY, &CViewTableViewer::OnGoToRow)
-ON_COMMAND(ID_TABLE_GO_TO_ROW, &CViewTableViewer::OnGoToRow)
-ON_COMMAND(ID_TABLE_FIND_KEY, &CViewTableViewer::OnFindInTable)
-ON_COMMAND(kFindCommand, &CViewTableViewer::OnFindInTable)
-ON_COMMAND(ID_TABLE_REPLACE_KEY, &CViewTableViewer::OnReplaceInTable)
-ON_COMMAND(kReplaceCommand, &CViewTableViewer::OnReplaceInTable)
-ON_COMMAND(ID_TABLE_ENCODING_KEY, &CViewTableViewer::OnShowEncodings)
-ON_COMMAND(ID_TABLE_ROW_NUMBERS_KEY, &CViewTableViewer::OnToggleRowNumbers)
+ON_COMMAND(ID_EDIT_GO_TO, &CViewTableViewer::OnGoToRow)
+ON_COMMAND(ID_TOOLS_FILES_MANAGE_FIND_FILE, &CViewTableViewer::OnFindInTable)
+ON_COMMAND(ID_EDIT_FIND_AND_REPLACE_QUICK_FIND, &CViewTableViewer::OnFindInTable)
+ON_COMMAND(ID_FKEY_CTRL_F7, &CViewTableViewer::OnReplaceInTable)
+ON_COMMAND(ID_EDIT_REPLACE, &CViewTableViewer::OnReplaceInTable)
+ON_COMMAND(ID_TOOLS_FILES_MANAGE_DELETE, &CViewTableViewer::OnShowEncodings)
+ON_COMMAND(ID_TOOLS_FILES_MANAGE_OPEN_ARCHIVE, &CViewTableViewer::OnToggleRowNumbers)
 ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, &CViewTableViewer::OnUpdateAlways)
 ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_ADD_ROW, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_INSERT_ROW, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_EDIT_ROW, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_ADD_ROW, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_INSERT_ROW, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_EDIT_ROW, &CViewTableViewer::OnUpdateHasList)
 ON_UPDATE_COMMAND_UI(ID_TABLE_EDIT_ROW_ALT, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_DELETE_ROWS, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_DELETE_SELECTED, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI_RANGE(ID_TABLE_SORT_COLUMN_FIRST, ID_TABLE_SORT_COLUMN_LAST,
-                           &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_DELETE_SELECTED, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_EDIT_DELETE, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SORT_KEY_FIRST, ID_SORT_KEY_LAST, &CViewTableViewer::OnUpdateHasList)
 ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, &CViewTableViewer::OnUpdateHasList)
 ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, &CViewTableViewer::OnUpdateHasList)
 ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, &CViewTableViewer::OnUpdateHasList)
 ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, &CViewTableViewer::OnUpdateHasList)
 ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_FILTER_BAR, &CViewTableViewer::OnUpdateFilterBar)
-ON_UPDATE_COMMAND_UI(ID_TABLE_GO_TO_ROW, &CViewTableViewer::OnUpdateAlways)
-ON_UPDATE_COMMAND_UI(ID_TABLE_ROW_NUMBERS_KEY, &CViewTableViewer::OnUpdateAlways)
-ON_COMMAND(ID_TABLE_INSERT_SHIFT_LEFT, &CViewTableViewer::OnInsertAndShiftLeft)
-ON_COMMAND(ID_TABLE_INSERT_SHIFT_RIGHT, &CViewTableViewer::OnInsertAndShiftRight)
-ON_COMMAND(ID_TABLE_DELETE_SHIFT_LEFT, &CViewTableViewer::OnDeleteAndShiftLeft)
-ON_COMMAND(ID_TABLE_DELETE_SHIFT_RIGHT, &CViewTableViewer::OnDeleteAndShiftRight)
-ON_COMMAND(ID_TABLE_ROTATE_LEFT, &CViewTableViewer::OnRotateLeft)
-ON_COMMAND(ID_TABLE_ROTATE_RIGHT, &CViewTableViewer::OnRotateRight)
-ON_COMMAND(ID_TABLE_DELETE_DUPLICATES, &CViewTableViewer::OnDeleteDuplicateRows)
-ON_COMMAND(ID_TABLE_TRIM_ALL, &CViewTableViewer::OnTrimAllCells)
-ON_COMMAND(ID_TABLE_ADD_COLUMN, &CViewTableViewer::OnAddColumn)
-ON_COMMAND(ID_TABLE_ADD_COLUMN_COPY, &CViewTableViewer::OnAddColumnCopy)
-ON_COMMAND(ID_TABLE_ADD_COLUMN_ORDER, &CViewTableViewer::OnAddColumnOrder)
-ON_COMMAND(ID_TABLE_INSERT_SHIFT_UP, &CViewTableViewer::OnInsertAndShiftUp)
-ON_COMMAND(ID_TABLE_INSERT_SHIFT_DOWN, &CViewTableViewer::OnInsertAndShiftDown)
-ON_COMMAND(ID_TABLE_DELETE_SHIFT_UP, &CViewTableViewer::OnDeleteAndShiftUp)
-ON_COMMAND(ID_TABLE_DELETE_SHIFT_DOWN, &CViewTableViewer::OnDeleteAndShiftDown)
-ON_COMMAND(ID_TABLE_ROTATE_UP, &CViewTableViewer::OnRotateUp)
-ON_COMMAND(ID_TABLE_ROTATE_DOWN, &CViewTableViewer::OnRotateDown)
-ON_COMMAND(ID_TABLE_NAMES_LETTERS, &CViewTableViewer::OnColumnNamesLetters)
-ON_COMMAND(ID_TABLE_NAMES_NUMBERS, &CViewTableViewer::OnColumnNamesNumbers)
-ON_COMMAND(ID_TABLE_NAMES_FIRST_ROW, &CViewTableViewer::OnColumnNamesFirstRow)
-ON_COMMAND(ID_TABLE_CONVERT_DATE, &CViewTableViewer::OnConvertDate)
-ON_COMMAND(ID_TABLE_SQUARE_METRE_PURE, &CViewTableViewer::OnAddSquareMetrePureColumn)
-ON_UPDATE_COMMAND_UI(ID_TABLE_INSERT_SHIFT_LEFT, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_INSERT_SHIFT_RIGHT, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_DELETE_SHIFT_LEFT, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_DELETE_SHIFT_RIGHT, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_ROTATE_LEFT, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_ROTATE_RIGHT, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_TRIM_ALL, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_ADD_COLUMN, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_ADD_COLUMN_COPY, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_ADD_COLUMN_ORDER, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_INSERT_SHIFT_UP, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_INSERT_SHIFT_DOWN, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_DELETE_SHIFT_UP, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_DELETE_SHIFT_DOWN, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_ROTATE_UP, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_ROTATE_DOWN, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_NAMES_LETTERS, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_NAMES_NUMBERS, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_NAMES_FIRST_ROW, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_CONVERT_DATE, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_SQUARE_METRE_PURE, &CViewTableViewer::OnUpdateHasList)
-ON_UPDATE_COMMAND_UI(ID_TABLE_DELETE_DUPLICATES, &CViewTableViewer::OnUpdateDeleteDuplicateRows)
-ON_COMMAND(ID_TABLE_COLUMN_SETTINGS, &CViewTableViewer::OnChangeColumnSettings)
-ON_UPDATE_COMMAND_UI(ID_TABLE_COLUMN_SETTINGS, &CViewTableViewer::OnUpdateHasList)
-ON_COMMAND(ID_TABLE_ROW_DELIMITERS, &CViewTableViewer::OnRowDelimiters)
-ON_UPDATE_COMMAND_UI(ID_TABLE_ROW_DELIMITERS, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_VIEW_FILTERBAR, &CViewTableViewer::OnUpdateFilterBar)
+ON_UPDATE_COMMAND_UI(ID_EDIT_GO_TO, &CViewTableViewer::OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_FILES_MANAGE_OPEN_ARCHIVE, &CViewTableViewer::OnUpdateAlways)
+ON_COMMAND(ID_TOOLS_TABLE_ROW_SPECIAL_INSERT_AND_SHIFT_LEFT,
+           &CViewTableViewer::OnInsertAndShiftLeft)
+ON_COMMAND(ID_TOOLS_TABLE_ROW_SPECIAL_INSERT_AND_SHIFT_RIGHT,
+           &CViewTableViewer::OnInsertAndShiftRight)
+ON_COMMAND(ID_TOOLS_TABLE_ROW_SPECIAL_DELETE_AND_SHIFT_LEFT,
+           &CViewTableViewer::OnDeleteAndShiftLeft)
+ON_COMMAND(ID_TOOLS_TABLE_ROW_SPECIAL_DELETE_AND_SHIFT_RIGHT,
+           &CViewTableViewer::OnDeleteAndShiftRight)
+ON_COMMAND(ID_TOOLS_TABLE_ROW_SPECIAL_ROTATE_LEFT, &CViewTableViewer::OnRotateLeft)
+ON_COMMAND(ID_TOOLS_TABLE_ROW_SPECIAL_ROTATE_RIGHT, &CViewTableViewer::OnRotateRight)
+ON_COMMAND(ID_TOOLS_TABLE_ROW_SPECIAL_DELETE_DUPLICATE_ROWS,
+           &CViewTableViewer::OnDeleteDuplicateRows)
+ON_COMMAND(ID_TOOLS_TABLE_TRIM_ALL_CELLS, &CViewTableViewer::OnTrimAllCells)
+ON_COMMAND(ID_TOOLS_TABLE_ADD_COLUMN, &CViewTableViewer::OnAddColumn)
+ON_COMMAND(ID_TOOLS_TABLE_COLUMN_SPECIAL_ADD_COLUMN_COPY, &CViewTableViewer::OnAddColumnCopy)
+ON_COMMAND(ID_TOOLS_TABLE_COLUMN_SPECIAL_ADD_COLUMN_ORDER, &CViewTableViewer::OnAddColumnOrder)
+ON_COMMAND(ID_TOOLS_TABLE_COLUMN_SPECIAL_INSERT_AND_SHIFT_UP, &CViewTableViewer::OnInsertAndShiftUp)
+ON_COMMAND(ID_TOOLS_TABLE_COLUMN_SPECIAL_INSERT_AND_SHIFT_DOWN,
+           &CViewTableViewer::OnInsertAndShiftDown)
+ON_COMMAND(ID_TOOLS_TABLE_COLUMN_SPECIAL_DELETE_AND_SHIFT_UP, &CViewTableViewer::OnDeleteAndShiftUp)
+ON_COMMAND(ID_TOOLS_TABLE_COLUMN_SPECIAL_DELETE_AND_SHIFT_DOWN,
+           &CViewTableViewer::OnDeleteAndShiftDown)
+ON_COMMAND(ID_TOOLS_TABLE_COLUMN_SPECIAL_ROTATE_UP, &CViewTableViewer::OnRotateUp)
+ON_COMMAND(ID_TOOLS_TABLE_COLUMN_SPECIAL_ROTATE_DOWN, &CViewTableViewer::OnRotateDown)
+ON_COMMAND(ID_TOOLS_TABLE_SET_COLUMN_NAMES_LETTERS, &CViewTableViewer::OnColumnNamesLetters)
+ON_COMMAND(ID_TOOLS_TABLE_SET_COLUMN_NAMES_NUMBERS, &CViewTableViewer::OnColumnNamesNumbers)
+ON_COMMAND(ID_TOOLS_TABLE_SET_COLUMN_NAMES_FIRST_ROW, &CViewTableViewer::OnColumnNamesFirstRow)
+ON_COMMAND(ID_TOOLS_TABLE_COLUMN_SPECIAL_CONVERT_DATE, &CViewTableViewer::OnConvertDate)
+ON_COMMAND(ID_TOOLS_TABLE_COLUMN_SPECIAL_ADD_SQUARE_METRE_PURE_COLUMN,
+           &CViewTableViewer::OnAddSquareMetrePureColumn)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_ROW_SPECIAL_INSERT_AND_SHIFT_LEFT,
+                     &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_ROW_SPECIAL_INSERT_AND_SHIFT_RIGHT,
+                     &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_ROW_SPECIAL_DELETE_AND_SHIFT_LEFT,
+                     &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_ROW_SPECIAL_DELETE_AND_SHIFT_RIGHT,
+                     &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_ROW_SPECIAL_ROTATE_LEFT, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_ROW_SPECIAL_ROTATE_RIGHT, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_TRIM_ALL_CELLS, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_ADD_COLUMN, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_COLUMN_SPECIAL_ADD_COLUMN_COPY,
+                     &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_COLUMN_SPECIAL_ADD_COLUMN_ORDER,
+                     &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_COLUMN_SPECIAL_INSERT_AND_SHIFT_UP,
+                     &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_COLUMN_SPECIAL_INSERT_AND_SHIFT_DOWN,
+                     &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_COLUMN_SPECIAL_DELETE_AND_SHIFT_UP,
+                     &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_COLUMN_SPECIAL_DELETE_AND_SHIFT_DOWN,
+                     &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_COLUMN_SPECIAL_ROTATE_UP, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_COLUMN_SPECIAL_ROTATE_DOWN, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_SET_COLUMN_NAMES_LETTERS, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_SET_COLUMN_NAMES_NUMBERS, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_SET_COLUMN_NAMES_FIRST_ROW, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_COLUMN_SPECIAL_CONVERT_DATE, &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_COLUMN_SPECIAL_ADD_SQUARE_METRE_PURE_COLUMN,
+                     &CViewTableViewer::OnUpdateHasList)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_ROW_SPECIAL_DELETE_DUPLICATE_ROWS,
+                     &CViewTableViewer::OnUpdateDeleteDuplicateRows)
+ON_COMMAND(ID_TOOLS_TABLE_CHANGE_COLUMN_SETTINGS, &CViewTableViewer::OnChangeColumnSettings)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_CHANGE_COLUMN_SETTINGS, &CViewTableViewer::OnUpdateHasList)
+ON_COMMAND(ID_TOOLS_TABLE_ROW_DELIMITERS, &CViewTableViewer::OnRowDelimiters)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_ROW_DELIMITERS, &CViewTableViewer::OnUpdateHasList)
 ON_COMMAND(ID_TABLE_SEND_EMAIL, &CViewTableViewer::OnSendEmail)
-ON_COMMAND(ID_TABLE_SPLIT_COLUMN, &CViewTableViewer::OnSplitColumn)
-ON_UPDATE_COMMAND_UI(ID_TABLE_SPLIT_COLUMN, &CViewTableViewer::OnUpdateHasList)
-ON_COMMAND(ID_TABLE_COMBINE_COLUMNS, &CViewTableViewer::OnCombineColumns)
-ON_UPDATE_COMMAND_UI(ID_TABLE_COMBINE_COLUMNS, &CViewTableViewer::OnUpdateHasList)
-ON_COMMAND(ID_TABLE_ADD_N_COLUMNS, &CViewTableViewer::OnAddNColumns)
-ON_UPDATE_COMMAND_UI(ID_TABLE_ADD_N_COLUMNS, &CViewTableViewer::OnUpdateHasList)
-ON_COMMAND(ID_TABLE_FILL_CURRENCY_MAP, &CViewTableViewer::OnFillDateCurrencyMap)
-ON_UPDATE_COMMAND_UI(ID_TABLE_FILL_CURRENCY_MAP, &CViewTableViewer::OnUpdateHasList)
-ON_COMMAND(ID_TABLE_ADD_CURRENCY_COLUMNS, &CViewTableViewer::OnAddCurrencyColumns)
-ON_UPDATE_COMMAND_UI(ID_TABLE_ADD_CURRENCY_COLUMNS, &CViewTableViewer::OnUpdateHasList)
-ON_COMMAND(ID_TABLE_SQUARE_METRE_PRICE, &CViewTableViewer::OnAddSquareMetrePriceColumn)
-ON_UPDATE_COMMAND_UI(ID_TABLE_SQUARE_METRE_PRICE, &CViewTableViewer::OnUpdateHasList)
+ON_COMMAND(ID_TOOLS_TABLE_COLUMN_SPECIAL_SPLIT, &CViewTableViewer::OnSplitColumn)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_COLUMN_SPECIAL_SPLIT, &CViewTableViewer::OnUpdateHasList)
+ON_COMMAND(ID_TOOLS_TABLE_COLUMN_SPECIAL_COMBINE, &CViewTableViewer::OnCombineColumns)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_COLUMN_SPECIAL_COMBINE, &CViewTableViewer::OnUpdateHasList)
+ON_COMMAND(ID_TOOLS_TABLE_ADD_N_COLUMNS, &CViewTableViewer::OnAddNColumns)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_ADD_N_COLUMNS, &CViewTableViewer::OnUpdateHasList)
+ON_COMMAND(ID_TOOLS_TABLE_COLUMN_SPECIAL_FILL_DATE_CURRENCY_MAP,
+           &CViewTableViewer::OnFillDateCurrencyMap)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_COLUMN_SPECIAL_FILL_DATE_CURRENCY_MAP,
+                     &CViewTableViewer::OnUpdateHasList)
+ON_COMMAND(ID_TOOLS_TABLE_COLUMN_SPECIAL_ADD_CURRENCY_MAP_COLUMNS,
+           &CViewTableViewer::OnAddCurrencyColumns)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_COLUMN_SPECIAL_ADD_CURRENCY_MAP_COLUMNS,
+                     &CViewTableViewer::OnUpdateHasList)
+ON_COMMAND(ID_TOOLS_TABLE_COLUMN_SPECIAL_ADD_SQUARE_METRE_PRICE_COLUMN,
+           &CViewTableViewer::OnAddSquareMetrePriceColumn)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_TABLE_COLUMN_SPECIAL_ADD_SQUARE_METRE_PRICE_COLUMN,
+                     &CViewTableViewer::OnUpdateHasList)
 END_MESSAGE_MAP()
 
 CViewTableViewer::CViewTableViewer()
@@ -768,7 +789,7 @@ void CViewTableViewer::OnToggleFilterBar()
 
 void CViewTableViewer::OnFilterKey(UINT nID)
 {
-    EditColumnFilter(int(nID - ID_TABLE_FILTER_FIRST));
+    EditColumnFilter(int(nID - ID_COLUMN_FILTER_FIRST));
 }
 
 void CViewTableViewer::OnSelectAll()
@@ -785,7 +806,7 @@ void CViewTableViewer::OnSortByOrder(UINT nID)
     if (!m_pTableList)
         return;
     // Ctrl+Shift+0 comes before Ctrl+Shift+1's id and stands for the tenth.
-    const int position = nID == ID_TABLE_SORT_ORDER_FIRST ? 9 : int(nID - 33252);
+    const int position = nID == ID_SORT_ORDER_FIRST ? 9 : int(nID - 33252);
     CHeaderCtrlVrk* header = m_pTableList->GetHeader();
     if (position >= header->count())
         return;
@@ -1505,7 +1526,7 @@ void CViewTableViewer::PrepareFindPane(UINT mode)
     const HWND main = GetMainWindowHandle();
     if (!main)
         return;
-    ::SendMessage(main, WM_COMMAND, kShowFindPanelCommand, LPARAM(m_hWnd));
+    ::SendMessage(main, WM_COMMAND, ID_VIEW_DISPLAY_PANEL_SIMPLE_FILTER, LPARAM(m_hWnd));
     NMPAYLOAD show = MakeNotify(m_hWnd, 0, mode);
     ::SendMessage(main, show);
     // The focused cell's text is the text to find.

@@ -16,6 +16,7 @@
 #include "app/ui/PaneViewInterfaces.h"
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "jobs/model/ColumnFilterRunner.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/ui/View.h"
 #include "table/TableTools.h"
 #include "table/TableViewRules.h"
@@ -38,50 +39,8 @@ constexpr UINT WM_TABLE_FILTER_DONE = 1029;
 constexpr UINT WM_TABLE_FILTER_PROGRESS = 1030;
 
 // Commands of the table view.
-constexpr UINT ID_TABLE_FILTER_BAR = 33078;
 constexpr UINT ID_TABLE_GO_TO_ROW_KEY = 33567;
-constexpr UINT ID_TABLE_GO_TO_ROW = 33425;
-constexpr UINT ID_TABLE_FIND_KEY = 33566;
-constexpr UINT ID_TABLE_REPLACE_KEY = 33590;
-constexpr UINT ID_TABLE_ENCODING_KEY = 33555;
-constexpr UINT ID_TABLE_ROW_NUMBERS_KEY = 33556;
 constexpr UINT ID_TABLE_EDIT_ROW_ALT = 33669;
-constexpr UINT ID_TABLE_FILTER_FIRST = 33216;
-constexpr UINT ID_TABLE_FILTER_LAST = 33225;
-constexpr UINT ID_TABLE_SORT_ORDER_FIRST = 33251;
-constexpr UINT ID_TABLE_SORT_ORDER_LAST = 33260;
-constexpr UINT ID_TABLE_SORT_COLUMN_FIRST = 33608;
-constexpr UINT ID_TABLE_SORT_COLUMN_LAST = 33619;
-// The row and column tools of the "&Table" menu.
-constexpr UINT ID_TABLE_INSERT_SHIFT_LEFT = 33698;
-constexpr UINT ID_TABLE_INSERT_SHIFT_RIGHT = 33699;
-constexpr UINT ID_TABLE_DELETE_SHIFT_LEFT = 33700;
-constexpr UINT ID_TABLE_DELETE_SHIFT_RIGHT = 33701;
-constexpr UINT ID_TABLE_ROTATE_LEFT = 33708;
-constexpr UINT ID_TABLE_ROTATE_RIGHT = 33709;
-constexpr UINT ID_TABLE_DELETE_DUPLICATES = 33703;
-constexpr UINT ID_TABLE_TRIM_ALL = 33712;
-constexpr UINT ID_TABLE_ADD_COLUMN = 33666;
-constexpr UINT ID_TABLE_ADD_COLUMN_COPY = 33689;
-constexpr UINT ID_TABLE_ADD_COLUMN_ORDER = 33693;
-constexpr UINT ID_TABLE_INSERT_SHIFT_UP = 33694;
-constexpr UINT ID_TABLE_INSERT_SHIFT_DOWN = 33695;
-constexpr UINT ID_TABLE_DELETE_SHIFT_UP = 33696;
-constexpr UINT ID_TABLE_DELETE_SHIFT_DOWN = 33697;
-constexpr UINT ID_TABLE_ROTATE_UP = 33706;
-constexpr UINT ID_TABLE_ROTATE_DOWN = 33707;
-constexpr UINT ID_TABLE_NAMES_LETTERS = 33723;
-constexpr UINT ID_TABLE_NAMES_NUMBERS = 33724;
-constexpr UINT ID_TABLE_NAMES_FIRST_ROW = 33728;
-constexpr UINT ID_TABLE_CONVERT_DATE = 33685;
-constexpr UINT ID_TABLE_SQUARE_METRE_PURE = 33722;
-constexpr UINT ID_TABLE_ADD_N_COLUMNS = 33711;
-constexpr UINT ID_TABLE_COLUMN_SETTINGS = 33726;
-constexpr UINT ID_TABLE_SPLIT_COLUMN = 33684;
-constexpr UINT ID_TABLE_COMBINE_COLUMNS = 33686;
-constexpr UINT ID_TABLE_FILL_CURRENCY_MAP = 33715;
-constexpr UINT ID_TABLE_ADD_CURRENCY_COLUMNS = 33717;
-constexpr UINT ID_TABLE_SQUARE_METRE_PRICE = 33721;
 
 // The view's modes: what fills it.
 constexpr int kTableModeBigFile = 0;

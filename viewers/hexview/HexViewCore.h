@@ -23,6 +23,7 @@
 #pragma once
 
 #include "base/FindReplaceRequest.h"
+#include "platform/Ids.h"
 #include "viewers/textview/TextDocument.h"
 
 #include <array>
@@ -136,13 +137,13 @@ struct HexClipboardData
 };
 
 // The standard edit commands the control answers.
-constexpr uint32_t kHexCmdClear = 57632;
-constexpr uint32_t kHexCmdCopy = 57634;
-constexpr uint32_t kHexCmdCut = 57635;
-constexpr uint32_t kHexCmdPaste = 57637;
-constexpr uint32_t kHexCmdSelectAll = 57642;
-constexpr uint32_t kHexCmdUndo = 57643;
-constexpr uint32_t kHexCmdRedo = 57644;
+constexpr uint32_t kHexCmdClear = ID_EDIT_CLEAR;
+constexpr uint32_t kHexCmdCopy = ID_EDIT_COPY;
+constexpr uint32_t kHexCmdCut = ID_EDIT_CUT;
+constexpr uint32_t kHexCmdPaste = ID_EDIT_PASTE;
+constexpr uint32_t kHexCmdSelectAll = ID_EDIT_SELECT_ALL;
+constexpr uint32_t kHexCmdUndo = ID_EDIT_UNDO;
+constexpr uint32_t kHexCmdRedo = ID_EDIT_REDO;
 
 // Notification codes to the parent (shared with the text control).
 constexpr uint32_t kHexNotifySelChange = 1024;

@@ -16,6 +16,7 @@
 
 #include "app/ui/VarkelDocManager.h"
 #include "console/protocol/IViewFileManagerCommands.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/View.h"
 
@@ -32,15 +33,6 @@ constexpr UINT kNotifyListFocusedItem = 1228;
 // The worker's reports.
 constexpr UINT WM_SHOW_SLOT_READY = WM_USER + 50;
 constexpr UINT WM_SHOW_RING_FILLED = WM_USER + 51;
-
-// The show's commands.
-constexpr UINT kCmdShowForward = 32783;
-constexpr UINT kCmdShowBack = 32784;
-constexpr UINT kCmdSlideShow = 33552;
-constexpr UINT kCmdSlideShowBack = 33588;
-constexpr UINT kCmdGreyChange = 33556;
-constexpr UINT kCmdMirror = 33557;
-constexpr UINT kCmdMirrorBack = 33593;
 
 class CVfsDoc : public CDocument, public IVfsSourceDocument
 {

@@ -67,13 +67,6 @@ constexpr UINT_PTR kCloseTimer = 1;
 constexpr UINT_PTR kChangeTimer = 2;
 constexpr UINT kMainWindowCloseTimer = 300;
 
-constexpr UINT kCmdFindNextKey = 33550;
-constexpr UINT kCmdToggleBookmark = 33585;
-constexpr UINT kCmdNextBookmarkF2 = 33549;
-constexpr UINT kCmdNextInDocument = 33526;
-constexpr UINT kCmdPreviousInDocument = 33525;
-constexpr UINT kCmdClearDocumentBookmarks = 33527;
-
 // The main window's notifications to its find dialog.
 constexpr UINT kNotifyFindFill = 1160;
 constexpr UINT kNotifyFindFillAndSearch = 1161;
@@ -82,7 +75,6 @@ constexpr UINT kNotifyFindPrevious = 1164;
 constexpr UINT kNotifyQuickFind = 1156;
 constexpr UINT kNotifyQuickReplace = 1158;
 constexpr UINT kNotifyFindPanelShown = 1165;
-constexpr UINT kShowFindPanelCommand = 32928;
 
 const char* g_ownFrameClassName = "CFrameSingleChild";
 
@@ -142,17 +134,21 @@ ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_TIMER()
 ON_MESSAGE(WM_RELOAD_ANSWER, &CViewVarkelViewer::OnReloadAnswer)
-ON_COMMAND(kCmdFindNextKey, &CViewVarkelViewer::OnFindNextKey)
-ON_COMMAND(kCmdToggleBookmark, &CViewVarkelViewer::OnToggleBookmark)
-ON_COMMAND(kCmdNextBookmarkF2, &CViewVarkelViewer::OnNextBookmark)
+ON_COMMAND(ID_TOOLS_FILES_MANAGE_VIEW, &CViewVarkelViewer::OnFindNextKey)
+ON_COMMAND(ID_EDIT_BOOKMARKS_TOGGLE_BOOKMARK, &CViewVarkelViewer::OnToggleBookmark)
+ON_COMMAND(ID_TOOLS_FILES_MANAGE_RENAME, &CViewVarkelViewer::OnNextBookmark)
 ON_COMMAND(kCmdNextBookmark, &CViewVarkelViewer::OnNextBookmark)
 ON_COMMAND(kCmdPreviousBookmark, &CViewVarkelViewer::OnPreviousBookmark)
 ON_COMMAND(kCmdNextBookmarkInFolder, &CViewVarkelViewer::OnNextBookmarkInFolder)
 ON_COMMAND(kCmdPreviousBookmarkInFolder, &CViewVarkelViewer::OnPreviousBookmarkInFolder)
-ON_COMMAND(kCmdNextInDocument, &CViewVarkelViewer::OnNextBookmarkInDocument)
-ON_COMMAND(kCmdPreviousInDocument, &CViewVarkelViewer::OnPreviousBookmarkInDocument)
-ON_COMMAND(kCmdClearDocumentBookmarks, &CViewVarkelViewer::OnClearDocumentBookmarks)
-ON_UPDATE_COMMAND_UI_RANGE(kCmdPreviousInDocument, kCmdClearDocumentBookmarks,
+ON_COMMAND(ID_EDIT_BOOKMARKS_NEXT_BOOKMARK_IN_DOCUMENT,
+           &CViewVarkelViewer::OnNextBookmarkInDocument)
+ON_COMMAND(ID_EDIT_BOOKMARKS_PREVIOUS_BOOKMARK_IN_DOCUMENT,
+           &CViewVarkelViewer::OnPreviousBookmarkInDocument)
+ON_COMMAND(ID_EDIT_BOOKMARKS_CLEAR_ALL_BOOKMARKS_IN_DOCUMENT,
+           &CViewVarkelViewer::OnClearDocumentBookmarks)
+ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_BOOKMARKS_PREVIOUS_BOOKMARK_IN_DOCUMENT,
+                           ID_EDIT_BOOKMARKS_CLEAR_ALL_BOOKMARKS_IN_DOCUMENT,
                            &CViewVarkelViewer::OnUpdateHasFileBookmarks)
 ON_UPDATE_COMMAND_UI_RANGE(kCmdPreviousBookmarkInFolder, kCmdNextBookmarkInFolder,
                            &CViewVarkelViewer::OnUpdateHasFolderBookmarks)
@@ -189,25 +185,25 @@ ON_COMMAND(ID_VIEW_IN_HEX, &CViewVarkelViewer::OnViewInHex)
 ON_COMMAND(ID_VIEWER_TOGGLE_HEX, &CViewVarkelViewer::OnToggleHex)
 ON_COMMAND(ID_VIEWER_GOTO_OFFSET, &CViewVarkelViewer::OnGoToOffset)
 ON_COMMAND(ID_VIEWER_SETTINGS, &CViewVarkelViewer::OnEditorSettings)
-ON_COMMAND(kCmdEncodingKey, &CViewVarkelViewer::OnEncoding)
-ON_COMMAND(kCmdEncoding, &CViewVarkelViewer::OnEncoding)
-ON_UPDATE_COMMAND_UI(kCmdEncodingKey, &CViewVarkelViewer::OnUpdateEncoding)
-ON_UPDATE_COMMAND_UI(kCmdEncoding, &CViewVarkelViewer::OnUpdateEncoding)
+ON_COMMAND(ID_TOOLS_FILES_MANAGE_DELETE, &CViewVarkelViewer::OnEncoding)
+ON_COMMAND(ID_EDIT_ENCODING, &CViewVarkelViewer::OnEncoding)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_FILES_MANAGE_DELETE, &CViewVarkelViewer::OnUpdateEncoding)
+ON_UPDATE_COMMAND_UI(ID_EDIT_ENCODING, &CViewVarkelViewer::OnUpdateEncoding)
 ON_COMMAND(ID_VIEWER_SETTINGS_MENU, &CViewVarkelViewer::OnEditorSettings)
 ON_UPDATE_COMMAND_UI(ID_VIEWER_GOTO_OFFSET, &CViewVarkelViewer::OnUpdateTextOrHex)
 ON_UPDATE_COMMAND_UI(ID_VIEWER_SETTINGS, &CViewVarkelViewer::OnUpdateTextOrHex)
 ON_UPDATE_COMMAND_UI(ID_VIEWER_SETTINGS_MENU, &CViewVarkelViewer::OnUpdateTextOrHex)
 ON_COMMAND(ID_EDIT_HOT_PATHS, &CViewVarkelViewer::OnEditHotPaths)
-ON_COMMAND(kCmdToggleEdit, &CViewVarkelViewer::OnToggleEdit)
-ON_COMMAND(kCmdWordWrapKey, &CViewVarkelViewer::OnWordWrap)
-ON_COMMAND(kCmdWordWrap, &CViewVarkelViewer::OnWordWrap)
-ON_UPDATE_COMMAND_UI(kCmdWordWrap, &CViewVarkelViewer::OnUpdateWordWrap)
-ON_COMMAND(kCmdLineNumbers, &CViewVarkelViewer::OnLineNumbers)
-ON_COMMAND(kCmdNextFilter, &CViewVarkelViewer::OnNextFilter)
-ON_COMMAND(kCmdTextFilterKey, &CViewVarkelViewer::OnSelectTextFilter)
-ON_COMMAND(kCmdPreviousFilter, &CViewVarkelViewer::OnPreviousFilter)
-ON_UPDATE_COMMAND_UI(kCmdNextFilter, &CViewVarkelViewer::OnUpdateFilterStep)
-ON_UPDATE_COMMAND_UI(kCmdPreviousFilter, &CViewVarkelViewer::OnUpdateFilterStep)
+ON_COMMAND(ID_TOOLS_FILES_MANAGE_COPY_TO, &CViewVarkelViewer::OnToggleEdit)
+ON_COMMAND(ID_TOOLS_FILES_MANAGE_CREATE_ARCHIVE, &CViewVarkelViewer::OnWordWrap)
+ON_COMMAND(ID_EDIT_ADVANCED_WORD_WRAP, &CViewVarkelViewer::OnWordWrap)
+ON_UPDATE_COMMAND_UI(ID_EDIT_ADVANCED_WORD_WRAP, &CViewVarkelViewer::OnUpdateWordWrap)
+ON_COMMAND(ID_TOOLS_FILES_MANAGE_OPEN_ARCHIVE, &CViewVarkelViewer::OnLineNumbers)
+ON_COMMAND(ID_FKEY_CTRL_F6, &CViewVarkelViewer::OnNextFilter)
+ON_COMMAND(ID_TOOLS_FILES_MANAGE_MOVE_TO, &CViewVarkelViewer::OnSelectTextFilter)
+ON_COMMAND(ID_TOOLS_FILES_MANAGE_MOVE, &CViewVarkelViewer::OnPreviousFilter)
+ON_UPDATE_COMMAND_UI(ID_FKEY_CTRL_F6, &CViewVarkelViewer::OnUpdateFilterStep)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_FILES_MANAGE_MOVE, &CViewVarkelViewer::OnUpdateFilterStep)
 ON_COMMAND_RANGE(ID_EDIT_ADVANCED_TABIFY_SELECTED_LINES, ID_EDIT_ADVANCED_TABIFY_SELECTED_LINES,
                  &CViewVarkelViewer::OnTextCase)
 ON_COMMAND_RANGE(ID_EDIT_ADVANCED_MAKE_UPPERCASE, ID_EDIT_ADVANCED_MAKE_UPPERCASE,
@@ -219,28 +215,31 @@ ON_COMMAND_RANGE(ID_EDIT_ADVANCED_UNTABIFY_SELECTED_LINES, ID_EDIT_ADVANCED_UNTA
 ON_COMMAND_RANGE(kCmdFontPlus, kCmdFontMinus, &CViewVarkelViewer::OnFontSize)
 ON_UPDATE_COMMAND_UI(kCmdFontPlus, &CViewVarkelViewer::OnUpdateFontSize)
 ON_UPDATE_COMMAND_UI(kCmdFontMinus, &CViewVarkelViewer::OnUpdateFontSize)
-ON_COMMAND(kCmdNextItem, &CViewVarkelViewer::OnNextItem)
-ON_COMMAND(kCmdPreviousItem, &CViewVarkelViewer::OnPreviousItem)
-ON_UPDATE_COMMAND_UI(kCmdNextItem, &CViewVarkelViewer::OnUpdateNextItem)
-ON_UPDATE_COMMAND_UI(kCmdPreviousItem, &CViewVarkelViewer::OnUpdatePreviousItem)
-ON_COMMAND(kCmdUpOneLevel, &CViewVarkelViewer::OnUpOneLevel)
-ON_COMMAND(kCmdRefreshItem, &CViewVarkelViewer::OnRefresh)
-ON_COMMAND_RANGE(kCmdHotPathFirst, kCmdHotPathLast, &CViewVarkelViewer::OnHotPath)
-ON_COMMAND(kCmdRefreshFromProject, &CViewVarkelViewer::OnRefreshFromProject)
+ON_COMMAND(ID_VIEW_GO_TO_FORWARD, &CViewVarkelViewer::OnNextItem)
+ON_COMMAND(ID_VIEW_GO_TO_BACK, &CViewVarkelViewer::OnPreviousItem)
+ON_UPDATE_COMMAND_UI(ID_VIEW_GO_TO_FORWARD, &CViewVarkelViewer::OnUpdateNextItem)
+ON_UPDATE_COMMAND_UI(ID_VIEW_GO_TO_BACK, &CViewVarkelViewer::OnUpdatePreviousItem)
+ON_COMMAND(ID_VIEW_GO_TO_UP_ONE_LEVEL, &CViewVarkelViewer::OnUpOneLevel)
+ON_COMMAND(ID_VIEW_REFRESH, &CViewVarkelViewer::OnRefresh)
+ON_COMMAND_RANGE(ID_HOT_PATH_FIRST, ID_HOT_PATH_LAST, &CViewVarkelViewer::OnHotPath)
+ON_COMMAND(ID_VIEW_REFRESH_FROM_PROJECT, &CViewVarkelViewer::OnRefreshFromProject)
 ON_COMMAND(kCmdGoToLineKey, &CViewVarkelViewer::OnGoToLine)
-ON_COMMAND(kCmdGoToLine, &CViewVarkelViewer::OnGoToLine)
+ON_COMMAND(ID_EDIT_GO_TO, &CViewVarkelViewer::OnGoToLine)
 ON_UPDATE_COMMAND_UI(kCmdGoToLineKey, &CViewVarkelViewer::OnUpdateTextOrHex)
-ON_UPDATE_COMMAND_UI(kCmdGoToLine, &CViewVarkelViewer::OnUpdateTextOrHex)
-ON_COMMAND_RANGE(kCmdStartConsole, kCmdStartCompare, &CViewVarkelViewer::OnStartExternal)
+ON_UPDATE_COMMAND_UI(ID_EDIT_GO_TO, &CViewVarkelViewer::OnUpdateTextOrHex)
+ON_COMMAND_RANGE(ID_TOOLS_START_EXTERNAL_CONSOLE, ID_TOOLS_START_EXTERNAL_COMPARE,
+                 &CViewVarkelViewer::OnStartExternal)
 ON_COMMAND(kCmdFontDialog, &CViewVarkelViewer::OnFontDialog)
-ON_COMMAND(kCmdDriveSelect, &CViewVarkelViewer::OnDriveSelect)
-ON_COMMAND_RANGE(kCmdQuickLaunchFirst, kCmdQuickLaunchLast, &CViewVarkelViewer::OnQuickLaunch)
-ON_COMMAND_RANGE(kCmdQuickDriveFirst, kCmdQuickDriveLast, &CViewVarkelViewer::OnQuickDrive)
-ON_COMMAND_RANGE(kCmdSplitterLeft, kCmdSplitterRight, &CViewVarkelViewer::OnSplitterKey)
+ON_COMMAND(ID_VIEW_GO_TO_DRIVE_SELECT, &CViewVarkelViewer::OnDriveSelect)
+ON_COMMAND_RANGE(ID_EXTERNAL_FIRST, ID_EXTERNAL_LAST, &CViewVarkelViewer::OnQuickLaunch)
+ON_COMMAND_RANGE(ID_DRIVE_FIRST, ID_DRIVE_LAST, &CViewVarkelViewer::OnQuickDrive)
+ON_COMMAND_RANGE(ID_WINDOW_HANDLE_MOVE_SPLITTER_LEFT, ID_WINDOW_HANDLE_MOVE_SPLITTER_RIGHT,
+                 &CViewVarkelViewer::OnSplitterKey)
 ON_COMMAND(kCmdShowAsBytes, &CViewVarkelViewer::OnShowAsBytes)
-ON_COMMAND(kCmdNewFile, &CViewVarkelViewer::OnNewFile)
-ON_COMMAND(kCmdInsertFileAsText, &CViewVarkelViewer::OnInsertFileAsText)
-ON_UPDATE_COMMAND_UI(kCmdInsertFileAsText, &CViewVarkelViewer::OnUpdateInsertFileAsText)
+ON_COMMAND(ID_FILE_NEW_FILE, &CViewVarkelViewer::OnNewFile)
+ON_COMMAND(ID_EDIT_ADVANCED_INSERT_FILE_AS_TEXT, &CViewVarkelViewer::OnInsertFileAsText)
+ON_UPDATE_COMMAND_UI(ID_EDIT_ADVANCED_INSERT_FILE_AS_TEXT,
+                     &CViewVarkelViewer::OnUpdateInsertFileAsText)
 ON_COMMAND_RANGE(kCmdPreviousSearchWord, kCmdNextSearchWord, &CViewVarkelViewer::OnSearchWord)
 ON_COMMAND(kCmdHighlightWords, &CViewVarkelViewer::OnHighlightWords)
 ON_UPDATE_COMMAND_UI(kCmdHighlightWords, &CViewVarkelViewer::OnUpdateHighlightWords)
@@ -250,10 +249,10 @@ ON_COMMAND(kCmdCompactFilterText, &CViewVarkelViewer::OnCompactFilterText)
 ON_UPDATE_COMMAND_UI(kCmdCompactFilterText, &CViewVarkelViewer::OnUpdateCompactFilterText)
 ON_COMMAND(kCmdFindTool, &CViewVarkelViewer::OnFindTool)
 ON_UPDATE_COMMAND_UI(kCmdFindTool, &CViewVarkelViewer::OnUpdateFindTool)
-ON_UPDATE_COMMAND_UI(kOverwritePane, &CViewVarkelViewer::OnUpdateOverwritePane)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_OVR, &CViewVarkelViewer::OnUpdateOverwritePane)
 // Alt+F1 in the viewer's key row opens the drives menu, as "Drive Select".
-ON_COMMAND(kCmdAltF1, &CViewVarkelViewer::OnDriveSelect)
-ON_COMMAND(kCmdContentCopy, &CViewVarkelViewer::OnContentCopy)
+ON_COMMAND(ID_FKEY_ALT, &CViewVarkelViewer::OnDriveSelect)
+ON_COMMAND(ID_FKEY_CTRL_F5, &CViewVarkelViewer::OnContentCopy)
 END_MESSAGE_MAP()
 
 CViewVarkelViewer::CViewVarkelViewer()
@@ -1603,7 +1602,8 @@ void CViewVarkelViewer::ShowFindPanel(UINT quickCode)
 {
     if (CWnd* main = AfxGetMainWnd())
         if (main->GetSafeHwnd())
-            main->SendMessage(WM_COMMAND, kShowFindPanelCommand, LPARAM(GetSafeHwnd()));
+            main->SendMessage(WM_COMMAND, ID_VIEW_DISPLAY_PANEL_SIMPLE_FILTER,
+                              LPARAM(GetSafeHwnd()));
     NotifyMain(quickCode);
     const WString selected = GetSelectedFindText();
     NotifyMain(kNotifyFindFill, &selected);

@@ -22,6 +22,7 @@
 
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "filemanager/panes/ui/DrivesMenu.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/FileStatus.h"
 #include "platform/ui/View.h"
 #include "viewers/IViewEncodingHandle.h"
@@ -53,49 +54,17 @@ class CDocVarkelViewer;
 class CViewFilePic;
 
 // The viewer's own commands (menu, tool and key ids).
-constexpr UINT kCmdNextItem = 32783;
-constexpr UINT kCmdPreviousItem = 32784;
-constexpr UINT kCmdUpOneLevel = 32970;
-constexpr UINT kCmdRefreshItem = 32971;
-constexpr UINT kCmdHotPathFirst = 33351;
-constexpr UINT kCmdHotPathLast = 33360;
-constexpr UINT kCmdToggleEdit = 33552;
-constexpr UINT kCmdWordWrapKey = 33557;
-constexpr UINT kCmdWordWrap = 33515;
-constexpr UINT kCmdLineNumbers = 33556;
-constexpr UINT kCmdTextFilterKey = 33553;
-constexpr UINT kCmdEncodingKey = 33555;
-constexpr UINT kCmdEncoding = 33645;
-constexpr UINT kCmdPreviousFilter = 33577;
-constexpr UINT kCmdNextFilter = 33589;
 constexpr UINT kCmdFontPlus = 32842;
 constexpr UINT kCmdFontMinus = 32843;
 constexpr UINT kCmdGoToLineKey = 33567;
-constexpr UINT kCmdGoToLine = 33425;
-constexpr UINT kCmdStartConsole = 33240;
-constexpr UINT kCmdStartEditor = 33241;
-constexpr UINT kCmdStartCompare = 33242;
-constexpr UINT kCmdRefreshFromProject = 33314;
 constexpr UINT kCmdFontDialog = 33591;
-constexpr UINT kCmdDriveSelect = 33398;
-constexpr UINT kCmdQuickLaunchFirst = 35051;
-constexpr UINT kCmdQuickLaunchLast = 35101;
-constexpr UINT kCmdQuickDriveFirst = 35151;
-constexpr UINT kCmdQuickDriveLast = 35201;
-constexpr UINT kCmdSplitterLeft = 33208;
-constexpr UINT kCmdSplitterRight = 33209;
 constexpr UINT kCmdShowAsBytes = 109;
-constexpr UINT kCmdNewFile = 33107;
-constexpr UINT kCmdInsertFileAsText = 33512;
 constexpr UINT kCmdPreviousSearchWord = 32836;
 constexpr UINT kCmdNextSearchWord = 32837;
 constexpr UINT kCmdHighlightWords = 32840;
 constexpr UINT kCmdSameSizeFont = 32841;
 constexpr UINT kCmdCompactFilterText = 32844;
 constexpr UINT kCmdFindTool = 32855;
-constexpr UINT kCmdAltF1 = 33560;
-constexpr UINT kCmdContentCopy = 33588;
-constexpr UINT kOverwritePane = 59140;
 // The text's right-button menu and the two bars of the embedded viewer:
 // 144 over text, 170 over pictures.
 constexpr UINT kViewerTextMenu = 401;

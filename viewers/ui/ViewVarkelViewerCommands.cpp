@@ -314,7 +314,7 @@ void CViewVarkelViewer::OnRefresh()
 
 void CViewVarkelViewer::OnHotPath(UINT id)
 {
-    const size_t index = id - kCmdHotPathFirst;
+    const size_t index = id - ID_HOT_PATH_FIRST;
     auto& options = CProgramOptions::GetInstance();
     const WString hot = options.GetHotPath(index);
     if (IsEmptyHotPath(hot))
@@ -394,17 +394,17 @@ void CViewVarkelViewer::OnStartExternal(UINT id)
     if (file.empty())
         return;
     const auto& options = CProgramOptions::GetInstance();
-    const WString& setting = id == kCmdStartConsole  ? options.m_strConsoleProgramPath
-                             : id == kCmdStartEditor ? options.m_strEditProgramPath
-                                                     : options.m_strDiffProgramPath;
-    const bool shell = id == kCmdStartConsole && IsListedShell(setting);
+    const WString& setting = id == ID_TOOLS_START_EXTERNAL_CONSOLE ? options.m_strConsoleProgramPath
+                             : id == ID_TOOLS_START_EXTERNAL_EDITOR ? options.m_strEditProgramPath
+                                                                    : options.m_strDiffProgramPath;
+    const bool shell = id == ID_TOOLS_START_EXTERNAL_CONSOLE && IsListedShell(setting);
     const WString terminal =
         shell ? Utf8ToWide(ResolveProgram("x-terminal-emulator")) : WString();
     std::optional<ViewerExternalStart> plan =
         PlanViewerExternalStart(id, setting, file, shell, terminal);
     if (!plan)
         return;
-    if (id == kCmdStartEditor && IsTerminalEditor(WideToUtf8(setting)))
+    if (id == ID_TOOLS_START_EXTERNAL_EDITOR && IsTerminalEditor(WideToUtf8(setting)))
     {
         // A terminal editor (vi, nano, ...) gets the desktop's terminal.
         const EditorLaunch launch =
@@ -484,7 +484,7 @@ void CViewVarkelViewer::OnDriveSelect()
 void CViewVarkelViewer::OnQuickLaunch(UINT id)
 {
     const auto& commands = CProgramOptions::GetInstance().m_vecExternalCommands;
-    const size_t index = id - kCmdQuickLaunchFirst;
+    const size_t index = id - ID_EXTERNAL_FIRST;
     if (index < commands.size())
         commands[index].Execute(GetLocalPath());
 }
@@ -492,7 +492,7 @@ void CViewVarkelViewer::OnQuickLaunch(UINT id)
 void CViewVarkelViewer::OnQuickDrive(UINT id)
 {
     const auto& drives = CProgramOptions::GetInstance().m_vecDrives;
-    const size_t index = id - kCmdQuickDriveFirst;
+    const size_t index = id - ID_DRIVE_FIRST;
     if (index >= drives.size() || drives[index].empty())
         return;
     const WString root = drives[index];
@@ -526,7 +526,8 @@ void CViewVarkelViewer::OnSplitterKey(UINT id)
     // Ctrl+Left / Ctrl+Right are these commands' own keys, so the text
     // control gets the key directly rather than as a key event that would
     // come back here.
-    m_pTextView->KeyDown(id == kCmdSplitterLeft ? VK_LEFT : VK_RIGHT, true, false);
+    m_pTextView->KeyDown(id == ID_WINDOW_HANDLE_MOVE_SPLITTER_LEFT ? VK_LEFT : VK_RIGHT, true,
+                         false);
 }
 
 void CViewVarkelViewer::OnUpdateInsertFileAsText(CCmdUI* pCmdUI)

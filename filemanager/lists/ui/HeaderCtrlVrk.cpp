@@ -114,7 +114,7 @@ void CFilterEdit::keyPressEvent(QKeyEvent* e)
         CWnd* owner = m_pHeader->GetOwner();
         CWnd* view = owner ? owner->GetParent() : nullptr;
         if (!view || view->SendMessage(WM_COMMAND, ID_FILTER_ESCAPE) == 0)
-            ::SendMessage(GetMainWindowHandle(), WM_COMMAND, ID_SHOW_FILTER_BAR);
+            ::SendMessage(GetMainWindowHandle(), WM_COMMAND, ID_VIEW_FILTERBAR);
         e->accept();
         return;
     }

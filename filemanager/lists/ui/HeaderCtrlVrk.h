@@ -10,6 +10,7 @@
 #pragma once
 
 #include "filemanager/lists/HeaderFilters.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/ui/Wnd.h"
 
 #include <QHeaderView>
@@ -34,7 +35,6 @@ constexpr UINT NM_GETDISPLAYSTRUCTURE = 1224;
 // Escape in a filter: first to the list's parent, then, unanswered, the
 // filter bar's show/hide command to the main window.
 constexpr UINT ID_FILTER_ESCAPE = 1025;
-constexpr UINT ID_SHOW_FILTER_BAR = 33078;
 
 class CHeaderCtrlVrk;
 

@@ -22,13 +22,13 @@ MenuTree CListCtrl4Table::BuildTableListMenu()
         u"Table",
         {MenuCommand(ID_EDIT_CUT, u"Cu&t\tCtrl+X"), MenuCommand(ID_EDIT_COPY, u"&Copy\tCtrl+C"),
          MenuCommand(ID_EDIT_PASTE, u"&Paste\tCtrl+V"), MenuSeparator(),
-         MenuCommand(ID_TABLE_ADD_ROW, u"Add Row\tCtrl+'+'"),
-         MenuCommand(ID_TABLE_INSERT_ROW, u"Insert Row\tInsert"),
-         MenuCommand(ID_TABLE_EDIT_ROW, u"Edit Row\tEnter"),
-         MenuCommand(ID_TABLE_DELETE_ROWS, u"Delete Selected\tDelete"), MenuSeparator(),
+         MenuCommand(ID_TOOLS_TABLE_ADD_ROW, u"Add Row\tCtrl+'+'"),
+         MenuCommand(ID_TOOLS_TABLE_INSERT_ROW, u"Insert Row\tInsert"),
+         MenuCommand(ID_TOOLS_TABLE_EDIT_ROW, u"Edit Row\tEnter"),
+         MenuCommand(ID_TOOLS_TABLE_DELETE_SELECTED, u"Delete Selected\tDelete"), MenuSeparator(),
          MenuPopup(u"Extern", {MenuCommand(ID_TABLE_GENERATE_CODE, u"Generate Code"),
                                MenuCommand(ID_TABLE_SEND_EMAIL, u"Send Email")}),
-         MenuSeparator(), MenuCommand(ID_TABLE_ROW_DELIMITERS, u"Row Delimiters")})};
+         MenuSeparator(), MenuCommand(ID_TOOLS_TABLE_ROW_DELIMITERS, u"Row Delimiters")})};
 }
 
 void CListCtrl4Table::RegisterTableListMenu()

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "filemanager/lists/ui/ListCtrl4Base.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/MenuResource.h"
 
 #include <QPointer>
@@ -17,12 +18,6 @@
 class QMenu;
 
 constexpr UINT IDR_MENU_TABLE_LIST = 383;
-constexpr UINT ID_TABLE_DELETE_SELECTED = 33507;
-constexpr UINT ID_TABLE_ADD_ROW = 33662;
-constexpr UINT ID_TABLE_EDIT_ROW = 33663;
-constexpr UINT ID_TABLE_DELETE_ROWS = 33664;
-constexpr UINT ID_TABLE_ROW_DELIMITERS = 33665;
-constexpr UINT ID_TABLE_INSERT_ROW = 33671;
 constexpr UINT ID_TABLE_SEND_EMAIL = 33680;
 constexpr UINT ID_TABLE_GENERATE_CODE = 33681;
 
@@ -41,8 +36,8 @@ public:
 
     WString ModelToDisplayText(const WString& text) override;
     WString DisplayToModelText(const WString& text) override;
-    uint32_t GetDeleteCommandId() override { return ID_TABLE_DELETE_SELECTED; }
-    uint32_t GetInsertCommandId() override { return ID_TABLE_INSERT_ROW; }
+    uint32_t GetDeleteCommandId() override { return ID_EDIT_DELETE; }
+    uint32_t GetInsertCommandId() override { return ID_TOOLS_TABLE_INSERT_ROW; }
     // Cells take edits only while the model does (not while the rest of
     // its file is still being read, nor after that read failed).
     bool IsEditable() override;

@@ -22,20 +22,21 @@
 #include "jobs/core/JobWindows.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/find/ContentSelect.h"
-#include "jobs/find/ui/ColumnFilterDlg.h"
 #include "jobs/find/FindColumns.h"
 #include "jobs/find/FindFileLogic.h"
 #include "jobs/find/FindFileStyles.h"
+#include "jobs/find/ui/ColumnFilterDlg.h"
 #include "jobs/find/ui/ContentSelectButtons.h"
 #include "jobs/model/DataDisplay4Shell.h"
 #include "jobs/model/ResultTexts.h"
-#include "kestrin/results/FoundRows.h"
 #include "jobs/setup/ui/DefineMask.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/PanelInterfaces.h"
 #include "jobs/ui/SavePathsDialog.h"
 #include "kestrin/filters/FiltersManager.h"
+#include "kestrin/results/FoundRows.h"
 #include "kestrin/results/ResultStructure.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/ui/ExtentionIconManager.h"
 #include "platform/ui/DesktopOpen.h"
@@ -79,9 +80,7 @@ constexpr UINT kNotifyActiveView = 1154;
 constexpr UINT kNotifyHidePane = 1159;
 constexpr UINT kNotifyShowFolder = 1127;
 constexpr UINT kNotifyRefreshProject = 1126;
-constexpr UINT kTogglePaneCommand = 32928;
 constexpr UINT kFindPaneId = 288;
-constexpr UINT kRebuildColumnsCommand = 33066;
 constexpr UINT kShowAsTextCommand = 109;
 constexpr UINT kGetDisplayStructure = 1224;
 constexpr UINT kSaveColumns = 1225;
@@ -1106,7 +1105,7 @@ bool CFindFileDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         OnFind();
         return true;
     }
-    if (id == ID_STYLE_FIND_IN_FILES || id == ID_STYLE_REPLACE_IN_FILES)
+    if (id == ID_FIND_STYLE_FIND_IN_FILES || id == ID_FIND_STYLE_REPLACE_IN_FILES)
     {
         OnStyleButton(id);
         return true;
@@ -1116,7 +1115,7 @@ bool CFindFileDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         OnColumnCommand(id);
         return true;
     }
-    if (id == kRebuildColumnsCommand)
+    if (id == ID_UPDATE_VIEWS_COLUMNS)
     {
         OnRebuildColumns();
         return true;
@@ -1493,7 +1492,7 @@ void CFindFileDlg::SendCommandToMain(UINT id)
 void CFindFileDlg::OnOK()
 {
     if (IsEmbedded())
-        SendCommandToMain(kTogglePaneCommand);
+        SendCommandToMain(ID_VIEW_DISPLAY_PANEL_SIMPLE_FILTER);
     else
         CDialog::OnOK();
 }
@@ -1606,7 +1605,7 @@ bool CFindFileDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
             else if (filterKey >= 0)
                 EditColumnFilter(filterKey);
             else
-                SendCommandToMain(kTogglePaneCommand);
+                SendCommandToMain(ID_VIEW_DISPLAY_PANEL_SIMPLE_FILTER);
             return true;
         }
     }

@@ -103,10 +103,10 @@ void CFindFileDlg::BuildStyleBar()
         connect(button, &QToolButton::clicked, this, [this, command] { OnStyleButton(command); });
         return button;
     };
-    m_pFindStyleButton = makeButton(ID_STYLE_FIND_IN_FILES, 0);
+    m_pFindStyleButton = makeButton(ID_FIND_STYLE_FIND_IN_FILES, 0);
     m_pStyleBar->addWidget(m_pFindStyleButton);
     m_pStyleBar->addSeparator();
-    m_pReplaceStyleButton = makeButton(ID_STYLE_REPLACE_IN_FILES, 1);
+    m_pReplaceStyleButton = makeButton(ID_FIND_STYLE_REPLACE_IN_FILES, 1);
     m_pStyleBar->addWidget(m_pReplaceStyleButton);
     // A disabled expression button gets no mouse events of its own; the
     // dialog's filter watches the moves over it for its tip.

@@ -372,7 +372,7 @@ TEST_F(DocManagerTest, FinishedJobsRefreshTheListsShowingTheirFolder)
     elsewhere->m_listed = u"/data/Target";
     m_pDocs->RefreshFolderViews(u"/data/target\\");
     QCoreApplication::processEvents();
-    EXPECT_EQ(ViewOf(shown)->m_commands, std::vector<UINT>{kRefreshCommand});
+    EXPECT_EQ(ViewOf(shown)->m_commands, std::vector<UINT>{ID_VIEW_REFRESH});
     EXPECT_TRUE(ViewOf(elsewhere)->m_commands.empty());
 
     m_pDocs->RefreshResultLists();

@@ -168,7 +168,7 @@ TEST_F(PanelProtocol, AFolderDeletedWhileShownLeavesThePanelUsable)
     MakePanel();
     ASSERT_TRUE(ListFolder(m_tree.Path("d/gone")));
     std::filesystem::remove_all(m_tree.Path("d/gone"));
-    m_panel->SendMessage(WM_COMMAND, kRefreshCommand);
+    m_panel->SendMessage(WM_COMMAND, ID_VIEW_REFRESH);
     ASSERT_TRUE(WaitIdle());
     QTest::qWait(50);
     const std::vector<std::string> shown = ShownNames();

@@ -108,13 +108,13 @@ TEST(FindDialogStyleChange, GroupsContractedAndDirectionRelaid)
 TEST(FindDialogStyleToolbar, ButtonPressesAndDropDownChoices)
 {
     // A press of the other family's button applies the style its image shows.
-    EXPECT_EQ(StyleOfButtonPress(ID_STYLE_FIND_IN_FILES, 1, 0, 1), 0);
-    EXPECT_EQ(StyleOfButtonPress(ID_STYLE_FIND_IN_FILES, 3, 2, 3), 2);
-    EXPECT_EQ(StyleOfButtonPress(ID_STYLE_REPLACE_IN_FILES, 0, 0, 3), 3);
-    EXPECT_EQ(StyleOfButtonPress(ID_STYLE_REPLACE_IN_FILES, 2, 2, 1), 1);
+    EXPECT_EQ(StyleOfButtonPress(ID_FIND_STYLE_FIND_IN_FILES, 1, 0, 1), 0);
+    EXPECT_EQ(StyleOfButtonPress(ID_FIND_STYLE_FIND_IN_FILES, 3, 2, 3), 2);
+    EXPECT_EQ(StyleOfButtonPress(ID_FIND_STYLE_REPLACE_IN_FILES, 0, 0, 3), 3);
+    EXPECT_EQ(StyleOfButtonPress(ID_FIND_STYLE_REPLACE_IN_FILES, 2, 2, 1), 1);
     // The current family's button changes nothing.
-    EXPECT_EQ(StyleOfButtonPress(ID_STYLE_FIND_IN_FILES, 2, 0, 1), -1);
-    EXPECT_EQ(StyleOfButtonPress(ID_STYLE_REPLACE_IN_FILES, 3, 0, 1), -1);
+    EXPECT_EQ(StyleOfButtonPress(ID_FIND_STYLE_FIND_IN_FILES, 2, 0, 1), -1);
+    EXPECT_EQ(StyleOfButtonPress(ID_FIND_STYLE_REPLACE_IN_FILES, 3, 0, 1), -1);
 
     const std::pair<uint32_t, int> subMenus[] = {{33434, 0}, {33436, 0}, {33433, 1}, {33435, 1}, {1006, -1}};
     for (const auto& [command, sub] : subMenus)

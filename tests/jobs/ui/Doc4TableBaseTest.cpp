@@ -70,8 +70,7 @@ TEST(Doc4TableBase, TheModelsColumnsAreToggledReplacedAndRetitledWithTheViewsTol
     EXPECT_EQ(doc.GetDataDisplay(), model);
     // The same model again: kept, the views told again.
     doc.SetDataDisplay(model);
-    EXPECT_EQ(view->commands,
-              (std::vector<UINT>{kSetDataDisplayCommand, kSetDataDisplayCommand}));
+    EXPECT_EQ(view->commands, (std::vector<UINT>{ID_SET_DATA_DISPLAY, ID_SET_DATA_DISPLAY}));
 
     EXPECT_TRUE(doc.IsColumnVisible(304));
     doc.ToggleColumnVisible(304);
@@ -81,7 +80,7 @@ TEST(Doc4TableBase, TheModelsColumnsAreToggledReplacedAndRetitledWithTheViewsTol
     EXPECT_EQ(model->GetColumns().count(99999), 0u);
     EXPECT_FALSE(doc.IsColumnVisible(99999));
     doc.UpdateViewsColumns();
-    EXPECT_EQ(view->commands.back(), kUpdateViewsColumnsCommand);
+    EXPECT_EQ(view->commands.back(), ID_UPDATE_VIEWS_COLUMNS);
 
     doc.GetColumnFilter()[304] = u"*.txt";
     EXPECT_EQ(doc.GetColumnFilter().at(304), u"*.txt");
@@ -96,7 +95,7 @@ TEST(Doc4TableBase, TheModelsColumnsAreToggledReplacedAndRetitledWithTheViewsTol
     // table.
     EXPECT_EQ(doc.GetColumns().at(304).m_strTitle, u"x");
     EXPECT_EQ(doc.GetColumns().at(163).m_strTitle, u"Size");
-    EXPECT_EQ(view->commands.back(), kReloadColumnTitlesCommand);
+    EXPECT_EQ(view->commands.back(), ID_RELOAD_COLUMN_TITLES);
 
     // A new model replaces (and frees) the old one.
     doc.SetDataDisplay(MakeModel());

@@ -171,20 +171,20 @@ TEST_F(DocSearchResultsTest, AFlatListingStoppedByTheUserTurnsFlatModeOff)
     m_tree.File("dir/sub/deep.txt");
     m_left->m_vecPaths = {Utf8ToWide(m_tree.Path("dir"))};
     g_holdJobs = true;
-    Command(m_left, kFlatModeCommand);
+    Command(m_left, ID_VIEW_FLAT_MODE);
     EXPECT_TRUE(m_left->m_bRecursive);
-    EXPECT_EQ(UpdateOf(m_left, kFlatModeCommand).checked, 1);
+    EXPECT_EQ(UpdateOf(m_left, ID_VIEW_FLAT_MODE).checked, 1);
     // The main window's Stop.
     EXPECT_TRUE(CThreadsManager::GetInstance().AskStopThread(0, m_left->m_nJobId, true));
     g_holdJobs = false;
     ASSERT_TRUE(WaitIdle());
     EXPECT_FALSE(m_left->m_bRecursive);
-    const CommandState state = UpdateOf(m_left, kFlatModeCommand);
+    const CommandState state = UpdateOf(m_left, ID_VIEW_FLAT_MODE);
     EXPECT_TRUE(state.enabled);
     EXPECT_EQ(state.checked, 0);
 
     // Unstopped, the flat listing reaches every level and keeps the mode.
-    Command(m_left, kFlatModeCommand);
+    Command(m_left, ID_VIEW_FLAT_MODE);
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(m_left->m_bRecursive);
     EXPECT_EQ(RowNames(m_left), (std::vector<std::string>{"deep.txt", "sub"}));
@@ -200,7 +200,7 @@ TEST_F(DocSearchResultsTest, RefreshKeepsTheFocusWhileANewPathResetsIt)
     m_view->resetSeen.clear();
     m_view->keepAsked.clear();
     m_view->replaced = 0;
-    Command(m_left, kRefreshCommand);
+    Command(m_left, ID_VIEW_REFRESH);
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(m_view->resetSeen.size(), 1u);
     EXPECT_EQ(m_view->resetSeen[0], 0);
@@ -221,14 +221,14 @@ TEST_F(DocSearchResultsTest, UpOneLevelListsTheParentAndHandsOverTheFolderToFocu
     ASSERT_TRUE(OpenAndWait(m_left, m_tree.Path("top/mid/low")));
     const WString came = m_left->m_pResult->GetSearchPaths();
     m_main.notifies.clear();
-    Command(m_left, kUpOneLevelCommand);
+    Command(m_left, ID_VIEW_GO_TO_UP_ONE_LEVEL);
     EXPECT_EQ(m_main.notifies, std::vector<UINT>{kParentProjectNotify});
     EXPECT_EQ(m_view->pathToFocus, came);
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(m_left->m_vecPaths.size(), 1u);
     EXPECT_EQ(m_left->m_vecPaths[0], Utf8ToWide(m_tree.Path("top/mid")));
     EXPECT_EQ(RowNames(m_left), std::vector<std::string>{"low"});
-    EXPECT_EQ(std::count(m_main.commands.begin(), m_main.commands.end(), kDriveSelectionCommand),
+    EXPECT_EQ(std::count(m_main.commands.begin(), m_main.commands.end(), ID_LIST_BACKGROUND_MENU),
               0);
 
     // Ctrl+Page Up does the same, one level further.
@@ -241,16 +241,16 @@ TEST_F(DocSearchResultsTest, UpOneLevelAtTheRootAsksForTheDriveSelection)
 {
     ASSERT_TRUE(OpenAndWait(m_left, "/"));
     const uint64_t job = m_left->m_nJobId;
-    Command(m_left, kUpOneLevelCommand);
-    EXPECT_EQ(m_main.commands.back(), kDriveSelectionCommand);
+    Command(m_left, ID_VIEW_GO_TO_UP_ONE_LEVEL);
+    EXPECT_EQ(m_main.commands.back(), ID_LIST_BACKGROUND_MENU);
     EXPECT_EQ(m_left->m_nJobId, job);
     EXPECT_EQ(GetSearchProject().GetDisplayName(), u"/");
     EXPECT_EQ(CThreadsManager::GetInstance().GetJobCount(), 0u);
 
     // Drive Select asks for it directly.
     m_main.commands.clear();
-    Command(m_left, kDriveSelectCommand);
-    EXPECT_EQ(m_main.commands, std::vector<UINT>{kDriveSelectionCommand});
+    Command(m_left, ID_VIEW_GO_TO_DRIVE_SELECT);
+    EXPECT_EQ(m_main.commands, std::vector<UINT>{ID_LIST_BACKGROUND_MENU});
 }
 
 TEST_F(DocSearchResultsTest, ForwardAndBackStepThroughTheProjectsAndList)
@@ -260,12 +260,12 @@ TEST_F(DocSearchResultsTest, ForwardAndBackStepThroughTheProjectsAndList)
     m_tree.File("p1/one.txt");
     m_tree.File("p2/two.txt");
     m_main.projects = {Utf8ToWide(m_tree.Path("p1")), Utf8ToWide(m_tree.Path("p2"))};
-    Command(m_left, kForwardCommand);
+    Command(m_left, ID_VIEW_GO_TO_FORWARD);
     EXPECT_EQ(m_left->m_vecPaths, std::vector<WString>{m_main.projects[1]});
     EXPECT_EQ(m_left->GetTitle(), GetSearchProject().GetSourcesString());
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(RowNames(m_left), std::vector<std::string>{"two.txt"});
-    Command(m_left, kBackCommand);
+    Command(m_left, ID_VIEW_GO_TO_BACK);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(RowNames(m_left), std::vector<std::string>{"one.txt"});
     EXPECT_EQ(m_main.notifies, (std::vector<UINT>{kNextProjectNotify, kPreviousProjectNotify}));
@@ -288,7 +288,7 @@ TEST_F(DocSearchResultsTest, ColumnCommandsToggleTheirColumnAndWaitForRunningJob
     Command(m_left, 32960);
     EXPECT_FALSE(m_left->IsColumnVisible(CDataDisplay4Shell::COLUMN_NAME));
     EXPECT_EQ(UpdateOf(m_left, 32960).checked, 0);
-    EXPECT_EQ(m_view->commands.back(), kUpdateViewsColumnsCommand);
+    EXPECT_EQ(m_view->commands.back(), ID_UPDATE_VIEWS_COLUMNS);
     Command(m_left, 32960);
     EXPECT_TRUE(m_left->IsColumnVisible(CDataDisplay4Shell::COLUMN_NAME));
 
@@ -297,12 +297,12 @@ TEST_F(DocSearchResultsTest, ColumnCommandsToggleTheirColumnAndWaitForRunningJob
     ASSERT_TRUE(m_right->OpenPath(Utf8ToWide(m_tree.Path("dir"))));
     EXPECT_EQ(m_left->m_nJobId, CThreadsManager::kAnyJob);
     EXPECT_FALSE(UpdateOf(m_left, 32960).enabled);
-    EXPECT_FALSE(UpdateOf(m_left, kSearchDuplicateCommand).enabled);
+    EXPECT_FALSE(UpdateOf(m_left, ID_EDIT_FIND_AND_REPLACE_SEARCH_DUPLICATE).enabled);
     EXPECT_TRUE(m_left->IsThreadRunning());
     g_holdJobs = false;
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(UpdateOf(m_left, 32960).enabled);
-    EXPECT_TRUE(UpdateOf(m_left, kSearchDuplicateCommand).enabled);
+    EXPECT_TRUE(UpdateOf(m_left, ID_EDIT_FIND_AND_REPLACE_SEARCH_DUPLICATE).enabled);
 }
 
 TEST_F(DocSearchResultsTest, ConcurrentSearchDuplicateDuringAListingKeepsItRunning)
@@ -315,7 +315,7 @@ TEST_F(DocSearchResultsTest, ConcurrentSearchDuplicateDuringAListingKeepsItRunni
     g_holdJobs = true;
     ASSERT_TRUE(m_left->OpenPath(Utf8ToWide(m_tree.Path("dir"))));
     const uint64_t listing = m_left->m_nJobId;
-    Command(m_left, kSearchDuplicateCommand);
+    Command(m_left, ID_EDIT_FIND_AND_REPLACE_SEARCH_DUPLICATE);
     EXPECT_NE(m_left->m_nJobId, listing);
     EXPECT_TRUE(CThreadsManager::GetInstance().IsThreadRunning(listing));
     EXPECT_TRUE(CThreadsManager::GetInstance().IsThreadRunning(m_left->m_nJobId));
@@ -458,7 +458,7 @@ TEST_F(DocSearchResultsTest, RefreshingAFolderReachesOnlyTheListThatShowsIt)
     m_manager.RefreshFolderViews(Utf8ToWide(m_tree.Path("shown") + "/"));
     QTest::qWait(50);
     ASSERT_TRUE(WaitIdle());
-    EXPECT_NE(std::find(m_view->commands.begin(), m_view->commands.end(), kRefreshCommand),
+    EXPECT_NE(std::find(m_view->commands.begin(), m_view->commands.end(), ID_VIEW_REFRESH),
               m_view->commands.end());
     EXPECT_TRUE(rightView->commands.empty());
     docTemplate->RemoveDocument(m_doc.get());

@@ -117,7 +117,7 @@ TEST_F(DocSearchResultsUi, SaveAsAndLoadThroughTheFileDialog)
     const std::string saved = m_tree.Path("kept-as-typed");
     {
         DialogTyper typer(CDocSearchResults::GetSaveDialogName(), "kept-as-typed");
-        Command(m_left, kSaveResultsAsCommand);
+        Command(m_left, ID_FILE_RESULTS_SAVE_AS);
         EXPECT_TRUE(typer.answered);
         EXPECT_EQ(typer.startFolder.toStdString(), m_tree.Root());
         EXPECT_TRUE(typer.filters.join(";").contains("*.rslt"));
@@ -136,7 +136,7 @@ TEST_F(DocSearchResultsUi, SaveAsAndLoadThroughTheFileDialog)
     m_right->SetTitle(u"before");
     {
         DialogTyper typer(CDocSearchResults::GetLoadDialogName(), "found.rslt");
-        Command(m_right, kLoadResultsCommand);
+        Command(m_right, ID_FILE_RESULTS_LOAD);
         EXPECT_TRUE(typer.answered);
     }
     EXPECT_EQ(m_right->GetTitle(), m_left->m_pResult->GetSearchPaths());

@@ -35,7 +35,7 @@ TEST_F(TableViewTest, UnreadableFileOpensEmptyAndIsNotWrittenOver)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetTableList()->GetItemCount(), 1u);
     EXPECT_EQ(Titles(view), (std::vector<std::string>{"A"}));
-    view->SendMessage(WM_COMMAND, ID_TABLE_ADD_ROW);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_ADD_ROW);
     EXPECT_EQ(view->GetTableList()->GetInPlaceEditor(), nullptr);
     {
         BoxAnswerer answer(QMessageBox::Ok, QString());
@@ -45,7 +45,7 @@ TEST_F(TableViewTest, UnreadableFileOpensEmptyAndIsNotWrittenOver)
     // A file that is not there yet gives a table to fill.
     view = OpenExisting("new.csv");
     ASSERT_NE(view, nullptr);
-    view->SendMessage(WM_COMMAND, ID_TABLE_ADD_ROW);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_ADD_ROW);
     EXPECT_NE(view->GetTableList()->GetInPlaceEditor(), nullptr);
 }
 

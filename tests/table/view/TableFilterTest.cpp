@@ -26,7 +26,7 @@ std::string Rows(int count)
 
 CFilterEdit* ShowFilterBar(CViewTableViewer* view)
 {
-    view->SendMessage(WM_COMMAND, ID_TABLE_FILTER_BAR);
+    view->SendMessage(WM_COMMAND, ID_VIEW_FILTERBAR);
     FlushEvents();
     CFilterEdit* edit = view->GetTableList()->GetHeader()->GetFilterEdit(0);
     if (edit)
@@ -128,7 +128,7 @@ TEST_F(TableViewTest, ConcurrentToolWaitsForTheFilterWorker)
     edit->SetFilterText(u"ac");
     view->OnTimer(1);
     EXPECT_TRUE(view->GetFilterRunner().IsJobRecorded());
-    view->SendMessage(WM_COMMAND, ID_TABLE_ADD_COLUMN);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_ADD_COLUMN);
     EXPECT_FALSE(view->GetFilterRunner().IsJobRecorded());
     FlushEvents();
     CListCtrl4Table* list = view->GetTableList();

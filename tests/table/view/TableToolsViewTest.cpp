@@ -21,43 +21,43 @@ TEST_F(TableViewTest, RowAndColumnToolsThroughTheView)
     // Rotate Left on the focused row alone.
     list->SetFocusedItem(1);
     list->m_nCurrentColumn = 1;
-    view->SendMessage(WM_COMMAND, ID_TABLE_ROTATE_LEFT);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_ROW_SPECIAL_ROTATE_LEFT);
     EXPECT_EQ(Cell(view, 1, 0) + Cell(view, 1, 1) + Cell(view, 1, 2), "efd");
     EXPECT_EQ(Cell(view, 0, 0), "a");
     EXPECT_TRUE(doc->IsModified());
 
     // Rotate Up in the current column from the focused row.
     doc->SetModifiedFlag(false);
-    view->SendMessage(WM_COMMAND, ID_TABLE_ROTATE_UP);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_COLUMN_SPECIAL_ROTATE_UP);
     EXPECT_EQ(Cell(view, 0, 1) + Cell(view, 1, 1) + Cell(view, 2, 1) + Cell(view, 3, 1), "fbxb");
     EXPECT_TRUE(doc->IsModified());
 
     // The third row repeats the first: emptied, the row count kept.
-    view->SendMessage(WM_COMMAND, ID_TABLE_ROTATE_DOWN);
-    view->SendMessage(WM_COMMAND, ID_TABLE_DELETE_DUPLICATES);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_COLUMN_SPECIAL_ROTATE_DOWN);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_ROW_SPECIAL_DELETE_DUPLICATE_ROWS);
     EXPECT_EQ(Cell(view, 2, 0) + Cell(view, 2, 1) + Cell(view, 2, 2), "");
     EXPECT_EQ(list->GetItemCount(), 5u);
 
     // Trim, then the date of the first column converted.
-    view->SendMessage(WM_COMMAND, ID_TABLE_TRIM_ALL);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_TRIM_ALL_CELLS);
     EXPECT_EQ(Cell(view, 3, 0), "31.12.2020");
     list->m_nCurrentColumn = 0;
-    view->SendMessage(WM_COMMAND, ID_TABLE_CONVERT_DATE);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_COLUMN_SPECIAL_CONVERT_DATE);
     EXPECT_EQ(Cell(view, 3, 0), "2020.12.31");
 
     // A copy of the current column and a column of row numbers show in the
     // header; Letters and Numbers rename every header item.
-    view->SendMessage(WM_COMMAND, ID_TABLE_ADD_COLUMN_COPY);
-    view->SendMessage(WM_COMMAND, ID_TABLE_ADD_COLUMN_ORDER);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_COLUMN_SPECIAL_ADD_COLUMN_COPY);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_COLUMN_SPECIAL_ADD_COLUMN_ORDER);
     ASSERT_EQ(Titles(view).size(), 5u);
     EXPECT_EQ(Cell(view, 0, 3), "a");
     EXPECT_EQ(Cell(view, 3, 4), "3");
-    view->SendMessage(WM_COMMAND, ID_TABLE_NAMES_NUMBERS);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_SET_COLUMN_NAMES_NUMBERS);
     EXPECT_EQ(Titles(view), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
-    view->SendMessage(WM_COMMAND, ID_TABLE_NAMES_FIRST_ROW);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_SET_COLUMN_NAMES_FIRST_ROW);
     EXPECT_EQ(Titles(view), (std::vector<std::string>{"a", "b", "c", "a", "0"}));
-    view->SendMessage(WM_COMMAND, ID_TABLE_ADD_COLUMN);
-    view->SendMessage(WM_COMMAND, ID_TABLE_NAMES_LETTERS);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_ADD_COLUMN);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_SET_COLUMN_NAMES_LETTERS);
     EXPECT_EQ(Titles(view), (std::vector<std::string>{"A", "B", "C", "D", "E", "F"}));
 }
 
@@ -99,13 +99,13 @@ TEST_F(TableViewTest, NumberDialogsOfTheColumnTools)
                 label += l->text();
             TypeNumbers({{"1275", "3"}}, "2")(dialog);
         });
-        view->SendMessage(WM_COMMAND, ID_TABLE_ADD_N_COLUMNS);
+        view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_ADD_N_COLUMNS);
         EXPECT_TRUE(cancel.shown);
         EXPECT_TRUE(label.contains(QStringLiteral("Add columns:"))) << label.toStdString();
         EXPECT_EQ(Titles(view).size(), 4u);
     }
     DialogAnswerer add("CAddNColumns", 0, TypeNumbers({{"1275", "3"}}));
-    view->SendMessage(WM_COMMAND, ID_TABLE_ADD_N_COLUMNS);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_ADD_N_COLUMNS);
     EXPECT_TRUE(add.shown);
     EXPECT_EQ(Titles(view).size(), 7u);
 
@@ -113,13 +113,13 @@ TEST_F(TableViewTest, NumberDialogsOfTheColumnTools)
     DialogAnswerer fill("CFillDateCurrencyMap", 0,
                         TypeNumbers({{"1278", "1"}, {"1272", "2"}, {"1273", "2"}, {"1275", "2"},
                                      {"1279", "2"}}));
-    view->SendMessage(WM_COMMAND, ID_TABLE_FILL_CURRENCY_MAP);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_COLUMN_SPECIAL_FILL_DATE_CURRENCY_MAP);
     EXPECT_TRUE(fill.shown);
     ASSERT_FALSE(GetDateCurrencyMap().IsEmpty());
 
     DialogAnswerer currency("CAddCurrencyColumns", 0,
                             TypeNumbers({{"1278", "1"}, {"1280", "2"}, {"1282", "3"}}));
-    view->SendMessage(WM_COMMAND, ID_TABLE_ADD_CURRENCY_COLUMNS);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_COLUMN_SPECIAL_ADD_CURRENCY_MAP_COLUMNS);
     EXPECT_TRUE(currency.shown);
     ASSERT_EQ(Titles(view).size(), 11u);
     // A rate keeps its space, so "1 000" reads as 1, while a price drops
@@ -129,7 +129,7 @@ TEST_F(TableViewTest, NumberDialogsOfTheColumnTools)
 
     DialogAnswerer square("CAddSquareMetrePriceColumn", 0,
                           TypeNumbers({{"1286", "4"}, {"1280", "2"}}));
-    view->SendMessage(WM_COMMAND, ID_TABLE_SQUARE_METRE_PRICE);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_COLUMN_SPECIAL_ADD_SQUARE_METRE_PRICE_COLUMN);
     EXPECT_TRUE(square.shown);
     // 1000 / 54.5 = 18.349: rounded to the nearest cent.
     EXPECT_EQ(Cell(view, 0, 11), "18.35");
@@ -172,7 +172,7 @@ TEST_F(TableViewTest, SplitAndCombineThroughTheirDialogs)
     // Whole-string mode (ticked by default) with ";" into two columns.
     DialogAnswerer split("CColumnsSplitDlg", 0,
                          TypeNumbers({{"1271", "1"}, {"1272", "2"}, {"1273", ";"}}));
-    view->SendMessage(WM_COMMAND, ID_TABLE_SPLIT_COLUMN);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_COLUMN_SPECIAL_SPLIT);
     EXPECT_TRUE(split.shown);
     ASSERT_EQ(Titles(view).size(), 4u);
     EXPECT_EQ(Cell(view, 0, 2), "a, b");
@@ -181,7 +181,7 @@ TEST_F(TableViewTest, SplitAndCombineThroughTheirDialogs)
     // Columns 4 and 2 into a new fifth one.
     DialogAnswerer combine("CColumnsCombineDlg", 0,
                            TypeNumbers({{"1264", "4"}, {"1265", "2"}, {"1266", "5"}, {"1276", "+"}}));
-    view->SendMessage(WM_COMMAND, ID_TABLE_COMBINE_COLUMNS);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_COLUMN_SPECIAL_COMBINE);
     EXPECT_TRUE(combine.shown);
     ASSERT_EQ(Titles(view).size(), 5u);
     EXPECT_EQ(Cell(view, 0, 4), "c+x");
@@ -204,7 +204,7 @@ TEST_F(TableViewTest, RowDelimitersReloadTheTable)
         shown = edit->text();
         TypeNumbers({{"1259", "\\t;"}})(dialog);
     });
-    view->SendMessage(WM_COMMAND, ID_TABLE_ROW_DELIMITERS);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_ROW_DELIMITERS);
     EXPECT_TRUE(unmodified.shown);
     EXPECT_EQ(shown, QStringLiteral(";: ,"));
     EXPECT_EQ(view->GetTableDisplay()->GetDelimiters(), u"\t;");
@@ -216,14 +216,14 @@ TEST_F(TableViewTest, RowDelimitersReloadTheTable)
     // and its delimiters.
     list->SetFocusedItem(0);
     list->m_nCurrentColumn = 0;
-    view->SendMessage(WM_COMMAND, ID_TABLE_ROTATE_LEFT);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_ROW_SPECIAL_ROTATE_LEFT);
     ASSERT_TRUE(doc->IsModified());
     DialogAnswerer modified("CEditRowSeparatorsDlg", 0, [&shown](QWidget* dialog) {
         shown = dialog->findChild<QLineEdit*>(QStringLiteral("1259"))->text();
         TypeNumbers({{"1259", " "}})(dialog);
     });
     BoxAnswerer no(QMessageBox::No, QString());
-    view->SendMessage(WM_COMMAND, ID_TABLE_ROW_DELIMITERS);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_ROW_DELIMITERS);
     EXPECT_TRUE(modified.shown);
     EXPECT_EQ(shown, QStringLiteral("\\t;"));
     EXPECT_TRUE(no.text.contains(QStringLiteral("reload data from file"))) << no.text.toStdString();
@@ -258,7 +258,7 @@ TEST_F(TableViewTest, ChangeColumnSettingsRenamesRetypesAndAligns)
         align->setCurrentIndex(1);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
     });
-    view->SendMessage(WM_COMMAND, ID_TABLE_COLUMN_SETTINGS);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_TABLE_CHANGE_COLUMN_SETTINGS);
     EXPECT_TRUE(settings.shown);
     EXPECT_EQ(shownAlignment, 2);
     const ColumnInfo& info =

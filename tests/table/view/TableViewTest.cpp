@@ -268,7 +268,7 @@ TEST_F(TableViewTest, ClipboardAndGoTo)
     EXPECT_EQ(list->GetItemCount(), 7u);
 
     // Ctrl+C in a filter edit copies that edit's text.
-    view->SendMessage(WM_COMMAND, ID_TABLE_FILTER_BAR);
+    view->SendMessage(WM_COMMAND, ID_VIEW_FILTERBAR);
     FlushEvents();
     CFilterEdit* filter = list->GetHeader()->GetFilterEdit(0);
     ASSERT_NE(filter, nullptr);
@@ -292,7 +292,7 @@ TEST_F(TableViewTest, ClipboardAndGoTo)
             dialog.GetEdit()->setText(QStringLiteral("0"));
             QTest::keyClick(dialog.GetEdit(), Qt::Key_Return);
         });
-    view->SendMessage(WM_COMMAND, ID_TABLE_GO_TO_ROW);
+    view->SendMessage(WM_COMMAND, ID_EDIT_GO_TO);
     EXPECT_TRUE(goTo.Shown());
     EXPECT_EQ(list->GetFocusedItem(), 0);
 }
@@ -320,7 +320,7 @@ TEST_F(TableViewTest, FindReplaceLabelsAndRowNumbers)
     // The find key asks the main window for its pane with the focused
     // cell's text.
     list->SetFocusedItem(2);
-    view->SendMessage(WM_COMMAND, ID_TABLE_FIND_KEY);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_FILES_MANAGE_FIND_FILE);
     ASSERT_FALSE(m_pMain->m_texts.empty());
     EXPECT_EQ(m_pMain->m_texts.back(), u"q");
 
@@ -334,10 +334,10 @@ TEST_F(TableViewTest, FindReplaceLabelsAndRowNumbers)
     const int band = view->GetRowNumberWidth();
     EXPECT_GT(band, 0);
     EXPECT_EQ(list->x(), band);
-    view->SendMessage(WM_COMMAND, ID_TABLE_ROW_NUMBERS_KEY);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_FILES_MANAGE_OPEN_ARCHIVE);
     EXPECT_EQ(view->GetRowNumberWidth(), 0);
     EXPECT_EQ(list->x(), 0);
-    view->SendMessage(WM_COMMAND, ID_TABLE_ROW_NUMBERS_KEY);
+    view->SendMessage(WM_COMMAND, ID_TOOLS_FILES_MANAGE_OPEN_ARCHIVE);
     EXPECT_EQ(view->GetRowNumberWidth(), band);
     EXPECT_EQ(list->x(), band);
 }

@@ -175,7 +175,7 @@ TEST_F(PictureViewTest, PageDownAndPageUpStepThroughTheFoldersFiles)
     ASSERT_EQ(m_pViewer->GetMode(), kViewerModeText);
     key(Qt::Key_PageUp);
     EXPECT_EQ(m_pViewer->GetFilePath(), WPath("c.txt"));
-    m_pViewer->SendMessage(WM_COMMAND, kCmdPreviousItem);
+    m_pViewer->SendMessage(WM_COMMAND, ID_VIEW_GO_TO_BACK);
     FlushEvents();
     ASSERT_EQ(m_pViewer->GetMode(), kViewerModePicture);
     key(Qt::Key_PageUp);
@@ -424,7 +424,7 @@ TEST_F(PictureViewTest, EmbeddedViewerShowsTheTextBarOrThePictureBar)
     const auto pane = [&]
     {
         QLabel label;
-        CIndicatorCmdUI state(kOverwritePane, &label);
+        CIndicatorCmdUI state(ID_INDICATOR_OVR, &label);
         state.DoUpdate(view, false);
         return label.text().toStdString() + (label.isEnabled() ? "" : " (disabled)");
     };

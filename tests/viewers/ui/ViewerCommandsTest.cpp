@@ -216,7 +216,7 @@ TEST_F(ViewerCommandsTest, AltRightWalksTheFolderInNameOrder)
     Key(view, Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("d.txt"));
     // Up one level lists the folder above and opens its first entry.
-    view->SendMessage(WM_COMMAND, kCmdUpOneLevel);
+    view->SendMessage(WM_COMMAND, ID_VIEW_GO_TO_UP_ONE_LEVEL);
     FlushEvents();
     EXPECT_FALSE(view->GetFilePath().empty());
 }
@@ -230,7 +230,7 @@ TEST_F(ViewerCommandsTest, ANameThatIsPartOfAnotherIsFoundWhole)
     std::vector<std::string> seen{WideToUtf8(view->GetFilePath())};
     for (int i = 0; i < 5; ++i)
     {
-        view->SendMessage(WM_COMMAND, kCmdNextItem);
+        view->SendMessage(WM_COMMAND, ID_VIEW_GO_TO_FORWARD);
         FlushEvents();
         if (seen.back() != WideToUtf8(view->GetFilePath()))
             seen.push_back(WideToUtf8(view->GetFilePath()));
@@ -251,7 +251,7 @@ TEST_F(ViewerCommandsTest, MovingOnAsksAboutUnsavedEditsFirst)
     {
         // Cancel keeps the edited file in the window.
         BoxAnswerer answer(QMessageBox::Cancel, QString());
-        view->SendMessage(WM_COMMAND, kCmdNextItem);
+        view->SendMessage(WM_COMMAND, ID_VIEW_GO_TO_FORWARD);
         FlushEvents();
         EXPECT_FALSE(answer.text.isEmpty());
     }
@@ -260,7 +260,7 @@ TEST_F(ViewerCommandsTest, MovingOnAsksAboutUnsavedEditsFirst)
     {
         // Yes saves, then the next file shows.
         BoxAnswerer answer(QMessageBox::Yes, QString());
-        view->SendMessage(WM_COMMAND, kCmdNextItem);
+        view->SendMessage(WM_COMMAND, ID_VIEW_GO_TO_FORWARD);
         FlushEvents();
     }
     EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("b.txt"));
@@ -281,12 +281,12 @@ TEST_F(ViewerCommandsTest, RefreshRereadsAChangedFileAndAsksAboutEdits)
     CViewVarkelViewer* view = Open("r.txt", true);
     ASSERT_NE(view, nullptr);
     // Unchanged on disc: nothing to read again.
-    view->SendMessage(WM_COMMAND, kCmdRefreshItem);
+    view->SendMessage(WM_COMMAND, ID_VIEW_REFRESH);
     FlushEvents();
     EXPECT_EQ(Text(view), "old\n");
     // Changed outside: read again.
     ASSERT_TRUE(WriteBytes(Path("r.txt"), "newer text\n"));
-    view->SendMessage(WM_COMMAND, kCmdRefreshItem);
+    view->SendMessage(WM_COMMAND, ID_VIEW_REFRESH);
     FlushEvents();
     EXPECT_EQ(Text(view), "newer text\n");
     // Edited: the question decides; No keeps the edits.
@@ -294,14 +294,14 @@ TEST_F(ViewerCommandsTest, RefreshRereadsAChangedFileAndAsksAboutEdits)
     const std::string edited = Text(view);
     {
         BoxAnswerer answer(QMessageBox::No, QString());
-        view->SendMessage(WM_COMMAND, kCmdRefreshItem);
+        view->SendMessage(WM_COMMAND, ID_VIEW_REFRESH);
         FlushEvents();
         EXPECT_TRUE(answer.text.contains(QStringLiteral("Would you like to refresh?")));
     }
     EXPECT_EQ(Text(view), edited);
     {
         BoxAnswerer answer(QMessageBox::Yes, QString());
-        view->SendMessage(WM_COMMAND, kCmdRefreshItem);
+        view->SendMessage(WM_COMMAND, ID_VIEW_REFRESH);
         FlushEvents();
     }
     EXPECT_EQ(Text(view), "newer text\n");
@@ -670,11 +670,11 @@ TEST_F(ViewerCommandsTest, ExternalProgramsGetTheFileAsOneArgument)
         std::string expected;
     };
     const Case cases[] = {
-        {kCmdStartEditor, std::string(cwd) + "\n" + Path(name) + "\n"},
-        {kCmdStartCompare, std::string(cwd) + "\n" + Path(name) + "\n"},
+        {ID_TOOLS_START_EXTERNAL_EDITOR, std::string(cwd) + "\n" + Path(name) + "\n"},
+        {ID_TOOLS_START_EXTERNAL_COMPARE, std::string(cwd) + "\n" + Path(name) + "\n"},
         // The console starts in the file's folder, without arguments, and
         // our own working folder stays.
-        {kCmdStartConsole, Path("in dir") + "\n"},
+        {ID_TOOLS_START_EXTERNAL_CONSOLE, Path("in dir") + "\n"},
     };
     for (const Case& c : cases)
     {
@@ -688,7 +688,7 @@ TEST_F(ViewerCommandsTest, ExternalProgramsGetTheFileAsOneArgument)
 
     // Drive Select is the main window's drives menu.
     m_pMain->m_commands.clear();
-    view->SendMessage(WM_COMMAND, kCmdDriveSelect);
+    view->SendMessage(WM_COMMAND, ID_VIEW_GO_TO_DRIVE_SELECT);
     EXPECT_EQ(m_pMain->m_commands, std::vector<UINT>{33340});
 
     // A quick-launch button runs the external command of its place.
@@ -698,16 +698,16 @@ TEST_F(ViewerCommandsTest, ExternalProgramsGetTheFileAsOneArgument)
     command.m_strArguments = u"\"${FullName}\"";
     options.m_vecExternalCommands = {ExternalCommand(), command};
     ::unlink(out.c_str());
-    view->SendMessage(WM_COMMAND, kCmdQuickLaunchFirst + 1);
+    view->SendMessage(WM_COMMAND, ID_EXTERNAL_FIRST + 1);
     EXPECT_EQ(WaitForFile(out), std::string(cwd) + "\n" + Path(name) + "\n");
-    view->SendMessage(WM_COMMAND, kCmdQuickLaunchFirst + 2); // no command there
+    view->SendMessage(WM_COMMAND, ID_EXTERNAL_FIRST + 2); // no command there
     options.m_vecExternalCommands = commands;
 
     // A program that is not there: a message, nothing started.
     options.m_strEditProgramPath = WPath("no such program");
     {
         BoxAnswerer answer(QMessageBox::Ok, QString());
-        view->SendMessage(WM_COMMAND, kCmdStartEditor);
+        view->SendMessage(WM_COMMAND, ID_TOOLS_START_EXTERNAL_EDITOR);
         EXPECT_NE(answer.text.toStdString().find("Cannot start"), std::string::npos);
     }
     options.m_strEditProgramPath = editor;
@@ -731,7 +731,7 @@ TEST_F(ViewerCommandsTest, RefreshFromProjectOpensTheProjectsFile)
     for (const auto button : {QMessageBox::Cancel, QMessageBox::No})
     {
         BoxAnswerer answer(button, QString());
-        view->SendMessage(WM_COMMAND, kCmdRefreshFromProject);
+        view->SendMessage(WM_COMMAND, ID_VIEW_REFRESH_FROM_PROJECT);
         FlushEvents();
         EXPECT_FALSE(answer.text.isEmpty());
         if (button == QMessageBox::Cancel)
@@ -742,7 +742,7 @@ TEST_F(ViewerCommandsTest, RefreshFromProjectOpensTheProjectsFile)
     }
     EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("p.idx"));
     // The walk goes on from the project's file in its folder.
-    view->SendMessage(WM_COMMAND, kCmdNextItem);
+    view->SendMessage(WM_COMMAND, ID_VIEW_GO_TO_FORWARD);
     FlushEvents();
     EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("z.txt"));
     project.SetIndexFiles(indexes);
@@ -811,7 +811,7 @@ TEST_F(ViewerCommandsTest, DrivesOpenTheirRootsAfterAskingAboutEdits)
     ASSERT_TRUE(view->GetDocument()->IsModified());
 
     // An empty button and one past the list do nothing, not even ask.
-    for (UINT id : {kCmdQuickDriveFirst, kCmdQuickDriveFirst + 2})
+    for (UINT id : {ID_DRIVE_FIRST, ID_DRIVE_FIRST + 2})
     {
         BoxAnswerer answer(QMessageBox::Cancel, QString());
         view->SendMessage(WM_COMMAND, id);
@@ -820,14 +820,14 @@ TEST_F(ViewerCommandsTest, DrivesOpenTheirRootsAfterAskingAboutEdits)
     }
     {
         BoxAnswerer answer(QMessageBox::Cancel, QString());
-        view->SendMessage(WM_COMMAND, kCmdQuickDriveFirst + 1);
+        view->SendMessage(WM_COMMAND, ID_DRIVE_FIRST + 1);
         FlushEvents();
         EXPECT_FALSE(answer.text.isEmpty());
     }
     EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("a.txt"));
     {
         BoxAnswerer answer(QMessageBox::No, QString());
-        view->SendMessage(WM_COMMAND, kCmdQuickDriveFirst + 1);
+        view->SendMessage(WM_COMMAND, ID_DRIVE_FIRST + 1);
         FlushEvents();
     }
     EXPECT_EQ(WideToUtf8(view->GetFilePath()), Path("d1"));
@@ -879,8 +879,8 @@ TEST_F(ViewerCommandsTest, SplitterCommandsActAsCtrlArrowsInTheText)
         UINT command;
         Qt::Key key;
         uint64_t caret;
-    } cases[] = {{Qt::Key_End, kCmdSplitterLeft, Qt::Key_Left, 11},
-                 {Qt::Key_Home, kCmdSplitterRight, Qt::Key_Right, 5}};
+    } cases[] = {{Qt::Key_End, ID_WINDOW_HANDLE_MOVE_SPLITTER_LEFT, Qt::Key_Left, 11},
+                 {Qt::Key_Home, ID_WINDOW_HANDLE_MOVE_SPLITTER_RIGHT, Qt::Key_Right, 5}};
     for (const Case& c : cases)
     {
         Key(view, c.start, Qt::ControlModifier);
@@ -959,7 +959,7 @@ TEST_F(ViewerCommandsTest, InsertFileAsTextPutsTheFilesTextAtTheCaret)
                 name->setText(QString::fromStdString(pick));
                 QTest::keyClick(name, Qt::Key_Return);
             });
-        view->SendMessage(WM_COMMAND, kCmdInsertFileAsText);
+        view->SendMessage(WM_COMMAND, ID_EDIT_ADVANCED_INSERT_FILE_AS_TEXT);
         FlushEvents();
         return answer.Shown();
     };
@@ -1083,7 +1083,7 @@ TEST_F(ViewerCommandsTest, OverwritePaneNamesTheEditMode)
     QLabel pane(QStringLiteral("OVR"));
     const auto shown = [&]
     {
-        CIndicatorCmdUI state(kOverwritePane, &pane);
+        CIndicatorCmdUI state(ID_INDICATOR_OVR, &pane);
         state.DoUpdate(view, false);
         return pane.text().toStdString() + (pane.isEnabled() ? "" : " (disabled)");
     };
@@ -1094,13 +1094,13 @@ TEST_F(ViewerCommandsTest, OverwritePaneNamesTheEditMode)
         const char* text;
     } const steps[] = {
         {false, 0, "READ"},
-        {false, kCmdToggleEdit, "INS"}, // F5: the text takes insertions
-        {false, ID_VIEWER_TOGGLE_HEX, "READ"}, // the viewer's bytes stay read-only
+        {false, ID_TOOLS_FILES_MANAGE_COPY_TO, "INS"}, // F5: the text takes insertions
+        {false, ID_VIEWER_TOGGLE_HEX, "READ"},         // the viewer's bytes stay read-only
         {false, ID_VIEWER_TOGGLE_HEX, "INS"},
-        {false, kCmdToggleEdit, "READ"},
+        {false, ID_TOOLS_FILES_MANAGE_COPY_TO, "READ"},
         {true, 0, "INS"},
         {true, ID_VIEWER_TOGGLE_HEX, "OVR"}, // the editor's bytes are overwritten
-        {true, kCmdToggleEdit, "READ"},
+        {true, ID_TOOLS_FILES_MANAGE_COPY_TO, "READ"},
     };
     for (const Step& s : steps)
     {
@@ -1134,7 +1134,7 @@ TEST_F(ViewerCommandsTest, FindToolAndAltF1ReachTheMainWindow)
 
     // Alt+F1 of the key row asks the main window for the drives menu.
     m_pMain->m_commands.clear();
-    view->SendMessage(WM_COMMAND, kCmdAltF1);
+    view->SendMessage(WM_COMMAND, ID_FKEY_ALT);
     FlushEvents();
     EXPECT_NE(std::find(m_pMain->m_commands.begin(), m_pMain->m_commands.end(), 33340u),
               m_pMain->m_commands.end());
@@ -1168,7 +1168,7 @@ TEST_F(ViewerCommandsTest, ContentCopyOffersTheSelectionAndRefusesAnExistingResu
             TypeInto(dialog.GetResult(), QStringLiteral("out.bin"));
             QTest::keyClick(dialog.GetTo()->lineEdit(), Qt::Key_Return);
         });
-    view->SendMessage(WM_COMMAND, kCmdContentCopy);
+    view->SendMessage(WM_COMMAND, ID_FKEY_CTRL_F5);
     FlushEvents();
     EXPECT_EQ(offered[0].toStdString(), Path("src.txt"));
     EXPECT_EQ(offered[1].toStdString(), "2");
@@ -1195,7 +1195,7 @@ TEST_F(ViewerCommandsTest, ContentCopyOffersTheSelectionAndRefusesAnExistingResu
             TypeInto(dialog.GetResult(), QStringLiteral("out.bin"));
             QTest::keyClick(dialog.GetTo()->lineEdit(), Qt::Key_Return);
         });
-    view->SendMessage(WM_COMMAND, kCmdContentCopy);
+    view->SendMessage(WM_COMMAND, ID_FKEY_CTRL_F5);
     FlushEvents();
     EXPECT_TRUE(box.text.contains(QString::fromStdString(Path("out.bin")))) << box.text.toStdString();
     EXPECT_EQ(box.icon, QMessageBox::Warning);

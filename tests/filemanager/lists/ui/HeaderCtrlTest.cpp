@@ -124,7 +124,7 @@ TEST_F(HeaderTest, EscapeTogglesTheFilterBarWhenTheViewIgnoresIt)
     Focus(Filter(0));
     QTest::keyClick(Filter(0), Qt::Key_Escape);
     EXPECT_EQ(m_pView->Count("command:1025"), 1u);
-    EXPECT_EQ(m_pMain->m_commands, std::vector<UINT>{ID_SHOW_FILTER_BAR});
+    EXPECT_EQ(m_pMain->m_commands, std::vector<UINT>{ID_VIEW_FILTERBAR});
     EXPECT_FALSE(m_pList->IsFilterBarShown());
     QApplication::processEvents();
     EXPECT_FALSE(Filter(0)->isVisible());

@@ -145,7 +145,7 @@ public:
         if (message == WM_COMMAND)
         {
             m_commands.push_back(LOWORD(wParam));
-            if (LOWORD(wParam) == ID_SHOW_FILTER_BAR && m_pList)
+            if (LOWORD(wParam) == ID_VIEW_FILTERBAR && m_pList)
                 m_pList->ShowFilterBar(!m_pList->IsFilterBarShown());
             return 1;
         }

@@ -72,14 +72,38 @@ TEST_F(FindDialogStyle, EachStyleShowsItsRowsButtonsAndPressedFamily)
         uint32_t pressed;
         QString findButton, replaceButton;
     } cases[] = {
-        {0, {1013, 1015, 1017, 1181, 1177, 1184, 1006}, {1027, 1182, 1183, 5, 7, 8}, "&Find All", "",
-         ID_STYLE_FIND_IN_FILES, "Find In Files", "Replace in Files"},
-        {1, {1013, 1015, 1027, 1017, 1181, 1177, 1006, 5, 7, 8}, {1184, 1182, 1183}, "&Find Next",
-         "&Skip File", ID_STYLE_REPLACE_IN_FILES, "Find In Files", "Replace in Files"},
-        {2, {1015, 1017, 1177, 1182, 1183, 1006, 8}, {1013, 1027, 1181, 1184, 5, 7}, "&Find Next",
-         "&Bookmark All", ID_STYLE_FIND_IN_FILES, "Quick Find", "Replace in Files"},
-        {3, {1015, 1027, 1017, 1177, 1182, 1183, 1006, 5, 7}, {1013, 1181, 1184, 8}, "&Find Next", "",
-         ID_STYLE_REPLACE_IN_FILES, "Quick Find", "Quick Replace"},
+        {0,
+         {1013, 1015, 1017, 1181, 1177, 1184, 1006},
+         {1027, 1182, 1183, 5, 7, 8},
+         "&Find All",
+         "",
+         ID_FIND_STYLE_FIND_IN_FILES,
+         "Find In Files",
+         "Replace in Files"},
+        {1,
+         {1013, 1015, 1027, 1017, 1181, 1177, 1006, 5, 7, 8},
+         {1184, 1182, 1183},
+         "&Find Next",
+         "&Skip File",
+         ID_FIND_STYLE_REPLACE_IN_FILES,
+         "Find In Files",
+         "Replace in Files"},
+        {2,
+         {1015, 1017, 1177, 1182, 1183, 1006, 8},
+         {1013, 1027, 1181, 1184, 5, 7},
+         "&Find Next",
+         "&Bookmark All",
+         ID_FIND_STYLE_FIND_IN_FILES,
+         "Quick Find",
+         "Replace in Files"},
+        {3,
+         {1015, 1027, 1017, 1177, 1182, 1183, 1006, 5, 7},
+         {1013, 1181, 1184, 8},
+         "&Find Next",
+         "",
+         ID_FIND_STYLE_REPLACE_IN_FILES,
+         "Quick Find",
+         "Quick Replace"},
     };
     for (const auto& c : cases)
     {
@@ -105,11 +129,12 @@ TEST_F(FindDialogStyle, EachStyleShowsItsRowsButtonsAndPressedFamily)
             EXPECT_EQ(Control<QPushButton>(8)->text(), c.button8);
         }
         EXPECT_TRUE(StyleButton(c.pressed)->isChecked()) << c.style;
-        const uint32_t other = c.pressed == ID_STYLE_FIND_IN_FILES ? ID_STYLE_REPLACE_IN_FILES
-                                                                  : ID_STYLE_FIND_IN_FILES;
+        const uint32_t other = c.pressed == ID_FIND_STYLE_FIND_IN_FILES
+                                   ? ID_FIND_STYLE_REPLACE_IN_FILES
+                                   : ID_FIND_STYLE_FIND_IN_FILES;
         EXPECT_FALSE(StyleButton(other)->isChecked()) << c.style;
-        EXPECT_EQ(StyleButton(ID_STYLE_FIND_IN_FILES)->text(), c.findButton) << c.style;
-        EXPECT_EQ(StyleButton(ID_STYLE_REPLACE_IN_FILES)->text(), c.replaceButton) << c.style;
+        EXPECT_EQ(StyleButton(ID_FIND_STYLE_FIND_IN_FILES)->text(), c.findButton) << c.style;
+        EXPECT_EQ(StyleButton(ID_FIND_STYLE_REPLACE_IN_FILES)->text(), c.replaceButton) << c.style;
         // The visible buttons fit: the dialog is never narrower than them.
         int right = 0;
         for (int id : {1006, 5, 7, 8})
@@ -169,14 +194,14 @@ TEST_F(FindDialogStyle, NothingChangesWhileSearchingAndTheToolbarIsDisabled)
     TypeInto(1017, m_tree.Path("docs"));
     m_pDialog->OnFind();
     ASSERT_TRUE(m_pDialog->IsSearching());
-    EXPECT_FALSE(StyleButton(ID_STYLE_REPLACE_IN_FILES)->isEnabled());
+    EXPECT_FALSE(StyleButton(ID_FIND_STYLE_REPLACE_IN_FILES)->isEnabled());
     m_pDialog->SetDlgStyle(kStyleQuickReplace);
-    m_pDialog->OnStyleMenuCommand(ID_STYLE_QUICK_FIND);
+    m_pDialog->OnStyleMenuCommand(ID_FIND_STYLE_QUICK_FIND);
     EXPECT_EQ(m_pDialog->GetDlgStyle(), kStyleFindInFiles);
     EXPECT_FALSE(Shown(1027));
     g_holdSearch = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_pDialog->IsSearching(); }, 30000));
-    EXPECT_TRUE(StyleButton(ID_STYLE_REPLACE_IN_FILES)->isEnabled());
+    EXPECT_TRUE(StyleButton(ID_FIND_STYLE_REPLACE_IN_FILES)->isEnabled());
 }
 
 TEST_F(FindDialogStyle, GroupsFoldAndTheArrowMenuChoosesQuickReplace)
@@ -199,7 +224,7 @@ TEST_F(FindDialogStyle, GroupsFoldAndTheArrowMenuChoosesQuickReplace)
     EXPECT_EQ(results->text(), QStringLiteral("Search res&ults >>"));
 
     // The replace button's arrow: its menu offers the replace family.
-    QToolButton* replace = StyleButton(ID_STYLE_REPLACE_IN_FILES);
+    QToolButton* replace = StyleButton(ID_FIND_STYLE_REPLACE_IN_FILES);
     QMenu* menu = replace->menu();
     ASSERT_NE(menu, nullptr);
     QStringList texts;
@@ -219,7 +244,7 @@ TEST_F(FindDialogStyle, GroupsFoldAndTheArrowMenuChoosesQuickReplace)
     EXPECT_EQ(replace->text(), QStringLiteral("Quick Replace"));
     EXPECT_TRUE(replace->isChecked());
     // A press of the find button goes back to the find family's last style.
-    QTest::mouseClick(StyleButton(ID_STYLE_FIND_IN_FILES), Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseClick(StyleButton(ID_FIND_STYLE_FIND_IN_FILES), Qt::LeftButton, {}, QPoint(8, 8));
     EXPECT_EQ(m_pDialog->GetDlgStyle(), kStyleFindInFiles);
 }
 
