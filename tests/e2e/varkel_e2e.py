@@ -572,8 +572,9 @@ class Varkel:
         bar = self.find(kind="widget", cls="QMenuBar")
         self.click(self.find(kind="action", text="View", within=bar))
         self.click(self.find(kind="action", text="Console"))
-        console = self.find(kind="widget", name="CViewConsole", where=lambda n: n.w > 200,
-                            timeout=timeout)
+        # On the screen: the pane is made before it slides out.
+        console = self.find(kind="widget", name="CViewConsole",
+                            where=lambda n: n.w > 200 and n.x >= 0 and n.y >= 0, timeout=timeout)
         self.click(console)
         self.wait(lambda: not self.picture().is_blank(console.x, console.y, console.w, 40), timeout,
                   "the prompt painted")
