@@ -2,8 +2,8 @@
 panel drawn (its header and rows). A first search finds 7 files; a second
 one, in a folder of 20,000 files holding the word in 5 of them and in a
 last file that the search is held at (the program's own opening of that
-file waits for a gate file), shows all 5 rows, counts them ("Files found:
-5", never the previous search's 7) and moves its progress bar while it
+file waits for a gate file), shows all 5 rows, counts them in the pane and in the main window's
+status bar ("Files found: 5", never the previous search's 7) and moves its progress bar while it
 still runs; once the gate opens it ends with the 6 files grep -rl finds."""
 
 import os
@@ -32,6 +32,10 @@ def fixture(base):
 
 def found_count(v):
     return v.find(kind="widget", name="FoundCount").text
+
+
+def status_text(v):
+    return v.find(kind="widget", cls="QStatusBar").text
 
 
 def searching(v):
@@ -86,11 +90,15 @@ def main(v):
     v.wait(watching_bar(lambda: v.query(kind="row", within=results, contains="hit0.txt")), 60,
            "the first row")
     assert found_count(v) != "Files found: 7", "the previous search's count is shown"
+    assert "Files found: 7" not in status_text(v), "the status bar shows the previous search's count"
     v.wait(watching_bar(lambda: found_count(v) == "Files found: 5"), 60, "the five rows to be counted")
     assert searching(v), "the search ended before the gate opened"
     shown = sorted(cells[0] for _, cells in v.rows(results) if cells[0] != "..")
     assert shown == HITS, shown
     assert bar_values - {"0", ""}, "the progress bar did not move: %s" % bar_values
+    assert searching(v)
+    # The main window's status bar counts along with the pane.
+    v.find(kind="widget", cls="QStatusBar", contains="Files found: 5", timeout=30)
     assert searching(v)
     v.picture(save_as="results-as-found-running")
 
@@ -99,5 +107,6 @@ def main(v):
     grep = subprocess.run(["grep", "-rl", WORD, folder], capture_output=True, text=True)
     expected = sorted(os.path.basename(p) for p in grep.stdout.split())
     v.find(kind="widget", name="FoundCount", text="Files found: %d" % len(expected), timeout=30)
+    v.find(kind="widget", cls="QStatusBar", contains="Files found: %d" % len(expected), timeout=30)
     v.wait(lambda: sorted(cells[0] for _, cells in v.rows(results) if cells[0] != "..") == expected,
            15, "the list to hold what grep -rl finds: %s" % expected)

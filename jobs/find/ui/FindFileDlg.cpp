@@ -806,6 +806,7 @@ void CFindFileDlg::ShowFoundCount()
     const uint32_t rows = m_pModel->GetItemCount();
     const uint32_t head = m_pModel->m_nHeadRows;
     m_pFoundCount->setText(QStringLiteral("Files found: %1").arg(rows > head ? rows - head : 0));
+    SayFoundInStatusBar();
 }
 
 IFindTarget* CFindFileDlg::GetFindTarget() const
@@ -927,6 +928,9 @@ void CFindFileDlg::StartFileSearch(bool withoutText)
         UpdateSearchString();
     if (!m_bSearching && m_nJobId != kNoJob && jobs.IsThreadRunning(m_nJobId))
         SetSearching(true);
+    // The main window's status bar counts this search too, from nothing,
+    // not the files of the one before.
+    SayFoundInStatusBar();
 
     if (!lookIn.valid)
     {
