@@ -59,7 +59,12 @@ KEPT_CONSTANTS = {
     "viewers/ViewerFind.h:kCmdNextBookmarkInFolder": "viewers lies below mainframe/commands",
     "viewers/ViewerFind.h:kCmdPreviousBookmarkInFolder": "viewers lies below mainframe/commands",
     "table/DataDisplay4Table.h:kFirstColumnCommand": "table lies below mainframe/commands",
+    "jobs/core/JobWindows.h:kJobFinishedCommand": "jobs/core lies below mainframe/commands",
 }
+# A constant whose name says it is a command (or a bar's control or a
+# status pane) takes its name from the header even when no menu holds it:
+# the header names it by hand.
+COMMAND_LIKE_NAME = re.compile(r"^(ID_\w+|kCmd\w+|k\w*Command|k\w*(Combo|Pane)Id)$")
 
 HEADER_HEAD = """\
 // The names of the program's commands. The menu part is written by
@@ -322,7 +327,12 @@ def main():
         text = read(path)
         for m in LOCAL_CONSTANT.finditer(text):
             number = int(m.group(2))
-            if path == PLATFORM_IDS or not is_command(number, named, ranges, table):
+            if path == PLATFORM_IDS:
+                continue
+            if not is_command(number, named, ranges, table):
+                if number >= FIRST_COMMAND and COMMAND_LIKE_NAME.match(m.group(1)):
+                    problems.append("%s: %s = %d: name the command in %s by hand and use "
+                                    "that name" % (path, m.group(1), number, HEADER))
                 continue
             if "%s:%s" % (path, m.group(1)) not in KEPT_CONSTANTS:
                 problems.append("%s: %s = %d: use the header's name for command %d" %

@@ -27,6 +27,7 @@
 #include "filemanager/operations/ArchiveJob.h"
 #include "filemanager/operations/ContentCopyJob.h"
 #include "filemanager/operations/ui/ArchiveWindows.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/frame/DocumentOpeners.h"
 #include "filemanager/operations/FileOperationSeams.h"
 #include "filemanager/operations/ui/FileOperationWindows.h"
@@ -80,8 +81,8 @@ BEGIN_MESSAGE_MAP(CVarkelApp, CWinApp)
     ON_COMMAND(ID_FKEY_FIRST, &CVarkelApp::OnHelpIndex)
     ON_COMMAND(ID_FKEY_SHIFT, &CVarkelApp::OnContextHelp)
     ON_COMMAND(ID_APP_EXIT, &CVarkelApp::OnAppExitCommand)
-    ON_COMMAND(ID_EXIT_ALT_F4, &CVarkelApp::OnAppExitCommand)
-    ON_COMMAND(ID_EXIT_ALT_SHIFT_F4, &CVarkelApp::OnAppExitCommand)
+    ON_COMMAND(ID_FKEY_ALT_F4, &CVarkelApp::OnAppExitCommand)
+    ON_COMMAND(ID_FKEY_ALT_SHIFT_F4, &CVarkelApp::OnAppExitCommand)
     ON_COMMAND(ID_FILE_NEW, &CVarkelApp::OnFileNewNothing)
     ON_COMMAND(ID_FILE_OPEN, &CVarkelApp::OnFileOpenCommand)
     ON_COMMAND(ID_VIEW_FOLDERS_TREE, &CVarkelApp::OnFoldersTree)

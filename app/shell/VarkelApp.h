@@ -30,10 +30,6 @@ class CFrameWnd;
 class CMDIChildWnd;
 class CVarkelDocManager;
 
-// Commands that reach the application object.
-constexpr UINT ID_EXIT_ALT_F4 = 33563;
-constexpr UINT ID_EXIT_ALT_SHIFT_F4 = 33599;
-
 class CVarkelApp : public CWinApp
 {
     DECLARE_DYNAMIC(CVarkelApp)

@@ -4,6 +4,7 @@
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
 #include "base/FileQueries.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/FileStatus.h"
 #include "platform/Ids.h"
 #include "platform/ui/MDIWnd.h"
@@ -333,7 +334,7 @@ void CVarkelDocManager::NotifyViewerDocuments()
             continue;
         CDocument* doc = child->GetActiveDocument();
         if (dynamic_cast<IViewerDocument*>(doc))
-            NotifyCommandToDocViews(doc, kBookmarksChangedCommand);
+            NotifyCommandToDocViews(doc, ID_BOOKMARKS_CHANGED);
     }
 }
 

@@ -40,9 +40,6 @@ enum VarkelTemplatePosition
 // The document string every template shares.
 constexpr UINT kVarkelDocStringId = 128;
 
-// Commands sent to the views of documents.
-constexpr UINT kBookmarksChangedCommand = 33239;
-
 // What the results documents offer the manager: the lists they hold (one,
 // or the left and right panel).
 class IResultListDocument

@@ -21,6 +21,7 @@
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "platform/Utf8.h"
 #include "platform/ui/GuiThread.h"
@@ -59,7 +60,7 @@ public:
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
     {
-        if (message == WM_COMMAND && LOWORD(wParam) == kJobFinishedCommand)
+        if (message == WM_COMMAND && LOWORD(wParam) == ID_JOB_FINISHED)
         {
             CThreadsManager& jobs = CThreadsManager::GetInstance();
             jobs.FreeFinishedThreads();

@@ -6,6 +6,7 @@
 #include "jobs/core/JobWindows.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/ui/DocSearchResults.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/WindowMessages.h"
 #include "platform/ui/GuiThread.h"
 
@@ -27,7 +28,7 @@ public:
     ListingMainWindow& operator=(const ListingMainWindow&) = delete;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_COMMAND && LOWORD(wParam) == kJobFinishedCommand)
+        if (message == WM_COMMAND && LOWORD(wParam) == ID_JOB_FINISHED)
             CThreadsManager::GetInstance().FreeFinishedThreads();
         if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == 1126 && doc)
             doc->Relist();

@@ -63,9 +63,6 @@ IMPLEMENT_DYNCREATE(CViewConsole, CView)
 
 namespace
 {
-constexpr UINT kCmdLayoutMenu = 33744;
-constexpr UINT kCmdFontMenu = 33743;
-constexpr UINT kCmdFontReset = 33591;
 // How long after the window's activation a press still counts as the one
 // that activated it.
 constexpr qint64 kActivationPressMs = 250;
@@ -105,12 +102,12 @@ ON_WM_DESTROY()
 ON_WM_TIMER()
 ON_MESSAGE(WM_CONSOLE_CHANGED, &CViewConsole::OnConsoleChangedMessage)
 ON_COMMAND(ID_FILE_NEW_FOLDER, &CViewConsole::OnLayout)
-ON_COMMAND(kCmdLayoutMenu, &CViewConsole::OnLayout)
+ON_COMMAND(ID_CONSOLE_LAYOUT, &CViewConsole::OnLayout)
 ON_UPDATE_COMMAND_UI(ID_FILE_NEW_FOLDER, &CViewConsole::OnUpdateLayout)
-ON_UPDATE_COMMAND_UI(kCmdLayoutMenu, &CViewConsole::OnUpdateLayout)
+ON_UPDATE_COMMAND_UI(ID_CONSOLE_LAYOUT, &CViewConsole::OnUpdateLayout)
 ON_COMMAND(ID_TOOLS_FILES_MANAGE_DELETE, &CViewConsole::OnFontDialog)
-ON_COMMAND(kCmdFontMenu, &CViewConsole::OnFontDialog)
-ON_COMMAND(kCmdFontReset, &CViewConsole::OnFontReset)
+ON_COMMAND(ID_CONSOLE_FONT, &CViewConsole::OnFontDialog)
+ON_COMMAND(ID_FKEY_CTRL_F8, &CViewConsole::OnFontReset)
 ON_COMMAND(ID_VIEW_GO_TO_UP_ONE_LEVEL, &CViewConsole::OnUpOneLevel)
 ON_COMMAND(ID_VIEW_REFRESH, &CViewConsole::OnRefresh)
 ON_COMMAND(ID_VIEW_REFRESH_FROM_PROJECT, &CViewConsole::OnFromProject)
@@ -1021,9 +1018,9 @@ void CViewConsole::mousePressEvent(QMouseEvent* pEvent)
         QMenu menu(this);
         menu.setObjectName(QStringLiteral("393"));
         QAction* font = menu.addAction(QStringLiteral("Font"));
-        font->setData(kCmdFontMenu);
+        font->setData(ID_CONSOLE_FONT);
         QAction* layout = menu.addAction(QStringLiteral("Layout"));
-        layout->setData(kCmdLayoutMenu);
+        layout->setData(ID_CONSOLE_LAYOUT);
         if (QAction* chosen = menu.exec(pEvent->globalPosition().toPoint()))
             SendMessage(WM_COMMAND, MAKEWPARAM(WORD(chosen->data().toUInt()), 0), 0);
     }

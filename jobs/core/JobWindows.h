@@ -14,7 +14,8 @@
 
 constexpr UINT kJobStartingNotify = 1131;
 constexpr UINT kJobsUpdatedNotify = 1132;
-// The command a worker posts to the main window as its last step.
+// The command a worker posts to the main window as its last step
+// (ID_JOB_FINISHED; this library lies below the header that names it).
 constexpr UINT kJobFinishedCommand = 33387;
 
 struct JobsNotifyPayload

@@ -1,6 +1,7 @@
 #include "jobs/find/ContentSelect.h"
 
 #include "base/Strings.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/MenuResource.h"
 
 #include <algorithm>
@@ -189,11 +190,11 @@ bool InsertExpressionPiece(const WString& field, size_t start, size_t end, uint3
     if (start > end)
         std::swap(start, end);
     const bool selection = start != end;
-    if (command == kHexCommand || command == kSimpleCommand)
+    if (command == ID_CONTENT_SELECT_HEX || command == ID_CONTENT_SELECT_SIMPLE)
     {
         // A conversion works on the selection, or on the whole field.
         WString part = selection ? field.substr(start, end - start) : field;
-        if (command == kHexCommand)
+        if (command == ID_CONTENT_SELECT_HEX)
             ToHexString(part);
         else
             FromHexString(part);
@@ -223,7 +224,7 @@ bool InsertExpressionPiece(const WString& field, size_t start, size_t end, uint3
             replacement = u"(" + selected + u")" + piece;
             caret = end + 3;
         }
-        else if (command == kWildcardStarCommand)
+        else if (command == ID_CONTENT_SELECT_WILDCARD_STAR)
         {
             caret = start + 1;
         }

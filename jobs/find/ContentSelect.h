@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/Types.h"
+#include "mainframe/commands/CommandIds.h"
 
 #include <cstdint>
 
@@ -20,11 +21,6 @@ constexpr int kPopupRegExp = 4;
 constexpr int kPopupReplace = 5;
 constexpr int kPopupWildcards = 6;
 constexpr int kPopupHex = 7;
-
-constexpr uint32_t kBrowseCommand = 33272;
-constexpr uint32_t kHexCommand = 33650;
-constexpr uint32_t kSimpleCommand = 33651;
-constexpr uint32_t kWildcardStarCommand = 33496;
 
 // Registers menu 168 with the menu table (once; any thread).
 void RegisterContentSelectMenu();

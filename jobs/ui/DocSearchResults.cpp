@@ -16,6 +16,7 @@
 #include "jobs/setup/ui/EditListOfDlg.h"
 #include "jobs/ui/PanelInterfaces.h"
 #include "kestrin/results/ResultStructure.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
 
@@ -88,12 +89,12 @@ BEGIN_MESSAGE_MAP(CDocSearchResults, CDoc4TableBase)
     ON_COMMAND(ID_VIEW_GO_TO_FORWARD, &CDocSearchResults::OnForward)
     ON_COMMAND(ID_VIEW_GO_TO_BACK, &CDocSearchResults::OnBack)
     ON_COMMAND(ID_VIEW_GO_TO_UP_ONE_LEVEL, &CDocSearchResults::OnUpOneLevel)
-    ON_COMMAND(kUpOneLevelKeyCommand, &CDocSearchResults::OnUpOneLevel)
+    ON_COMMAND(ID_UP_ONE_LEVEL_KEY, &CDocSearchResults::OnUpOneLevel)
     ON_COMMAND(ID_VIEW_GO_TO_DRIVE_SELECT, &CDocSearchResults::OnDriveSelect)
     ON_COMMAND(ID_EDIT_HOT_PATHS, &CDocSearchResults::OnEditHotPaths)
     ON_COMMAND(ID_EDIT_FIND_AND_REPLACE_SEARCH_DUPLICATE, &CDocSearchResults::OnSearchDuplicate)
     ON_UPDATE_COMMAND_UI(ID_EDIT_FIND_AND_REPLACE_SEARCH_DUPLICATE, &CDocSearchResults::OnUpdateJobIdle)
-    ON_COMMAND(kFileUpdateCommand, &CDocSearchResults::OnUpdateFromResult)
+    ON_COMMAND(ID_FILE_UPDATE, &CDocSearchResults::OnUpdateFromResult)
     ON_COMMAND(ID_FILE_RESULTS_LOAD, &CDocSearchResults::OnLoadResults)
     ON_UPDATE_COMMAND_UI(ID_FILE_RESULTS_LOAD, &CDocSearchResults::OnUpdateHasModel)
     ON_COMMAND(ID_FILE_RESULTS_SAVE_AS, &CDocSearchResults::OnSaveResultsAs)
@@ -193,7 +194,7 @@ ResultStructure* CDocSearchResults::GetResult()
 void CDocSearchResults::OnResultsReady()
 {
     ShowGroupColumn();
-    NotifyCommandToDocViews(this, kFileUpdateCommand);
+    NotifyCommandToDocViews(this, ID_FILE_UPDATE);
 }
 
 void CDocSearchResults::ShowGroupColumn()

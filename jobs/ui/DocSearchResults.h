@@ -29,13 +29,11 @@ class CDataDisplay4Shell;
 class CDocSearchResults2In1;
 class IPanelView;
 
-// Commands and notifications of the results document.
-constexpr UINT kFileUpdateCommand = 57610;
+// Notifications of the results document.
 constexpr UINT kNavigationBarNotify = 1247;
 constexpr UINT kNextProjectNotify = 1138;
 constexpr UINT kPreviousProjectNotify = 1139;
 constexpr UINT kParentProjectNotify = 1140;
-constexpr UINT kUpOneLevelKeyCommand = 33248;
 // The string shown when a results file cannot be read.
 constexpr UINT kResultsFileUnreadableString = 1280;
 

@@ -424,9 +424,25 @@ constexpr UINT ID_FIND_STYLE_QUICK_REPLACE = 33433;
 constexpr UINT ID_FIND_STYLE_REPLACE_IN_FILES = 33435;
 
 // Commands that no menu holds (named by hand; the script keeps them).
+// The Standard bar's search box and project box, controls on a bar rather
+// than buttons; the viewer's filter box has the search box's id.
+constexpr UINT ID_SEARCH_COMBO = 32775;
+constexpr UINT ID_PROJECT_COMBO = 32882;
 // The job bar's priority slider and the Standard bar's stop.
 constexpr UINT ID_PRIORITY_SLIDER = 32785;
 constexpr UINT ID_JOB_STOP = 32845;
+// The viewer's own commands: font size, the search words, the filter bar.
+constexpr UINT ID_VIEWER_PREVIOUS_SEARCH_WORD = 32836;
+constexpr UINT ID_VIEWER_NEXT_SEARCH_WORD = 32837;
+constexpr UINT ID_VIEWER_HIGHLIGHT_WORDS = 32840;
+constexpr UINT ID_VIEWER_SAME_SIZE_FONT = 32841;
+constexpr UINT ID_VIEWER_FONT_PLUS = 32842;
+constexpr UINT ID_VIEWER_FONT_MINUS = 32843;
+constexpr UINT ID_VIEWER_COMPACT_FILTER_TEXT = 32844;
+constexpr UINT ID_VIEWER_FIND_TOOL = 32855;
+// The placeholders of the control popups (projects, hot paths, drives),
+// filled with the real items when the popup opens.
+constexpr UINT ID_PROJ_PLACEHOLDER = 32925;
 // The tray icon and the global hot key show and hide the main window.
 constexpr UINT ID_TRAY_TOGGLE = 32927;
 // The file list and the folder tree of a window (the panel shows its
@@ -442,6 +458,11 @@ constexpr UINT ID_NEW_CONSOLE = 33125;
 constexpr UINT ID_TREE_COLLAPSE_ALL = 33019;
 constexpr UINT ID_TREE_SYNCHRONIZE = 33020;
 constexpr UINT ID_TREE_SHOW_ALL_FILES = 33079;
+// The pane context menu: float, dock, auto-hide or hide a pane.
+constexpr UINT ID_PANE_FLOATING = 33087;
+constexpr UINT ID_PANE_DOCKABLE = 33088;
+constexpr UINT ID_PANE_AUTO_HIDE = 33089;
+constexpr UINT ID_PANE_HIDE = 33090;
 // What a list's document tells its views about their columns.
 constexpr UINT ID_UPDATE_VIEWS_COLUMNS = 33066;
 constexpr UINT ID_RELOAD_COLUMN_TITLES = 33067;
@@ -452,6 +473,8 @@ constexpr UINT ID_APPLY_COLUMN_SETTINGS = 33201;
 // Ctrl+1 .. Ctrl+0: the column filter of a display column.
 constexpr UINT ID_COLUMN_FILTER_FIRST = 33216;
 constexpr UINT ID_COLUMN_FILTER_LAST = 33225;
+// What the documents tell their views: the bookmarks changed.
+constexpr UINT ID_BOOKMARKS_CHANGED = 33239;
 // Tab: the other panel.
 constexpr UINT ID_SWITCH_PANEL = 33243;
 // Sent once by the main window after it is shown: the windows of the last
@@ -460,6 +483,14 @@ constexpr UINT ID_RESTORE_DOCUMENTS = 33245;
 // Ctrl+Page Down and Alt+Down: open the focused item.
 constexpr UINT ID_OPEN_FOCUSED = 33247;
 constexpr UINT ID_OPEN_FOCUSED_ALT = 33250;
+// Backspace in a results window: up one level.
+constexpr UINT ID_UP_ONE_LEVEL_KEY = 33248;
+// The text field's popup of the find dialog: browse for a file, the
+// field to hex bytes and back, a "*" at the caret.
+constexpr UINT ID_CONTENT_SELECT_BROWSE = 33272;
+constexpr UINT ID_CONTENT_SELECT_WILDCARD_STAR = 33496;
+constexpr UINT ID_CONTENT_SELECT_HEX = 33650;
+constexpr UINT ID_CONTENT_SELECT_SIMPLE = 33651;
 // Ctrl+Shift+0 .. Ctrl+Shift+9: sort by a display column (0 the tenth).
 constexpr UINT ID_SORT_ORDER_FIRST = 33251;
 constexpr UINT ID_SORT_ORDER_LAST = 33260;
@@ -468,8 +499,20 @@ constexpr UINT ID_LIST_BACKGROUND_MENU = 33340;
 // Ctrl+Alt+1 .. Ctrl+Alt+0: the hot paths.
 constexpr UINT ID_HOT_PATH_FIRST = 33351;
 constexpr UINT ID_HOT_PATH_LAST = 33360;
+constexpr UINT ID_HOT_PATHS_PLACEHOLDER = 33344;
+// The last step of every job: the worker's command to the main window
+// (jobs/core, below this header, names it kJobFinishedCommand).
+constexpr UINT ID_JOB_FINISHED = 33387;
+constexpr UINT ID_DRIVE_PLACEHOLDER = 33399;
 // Function keys under modifiers with a meaning of their own (the blocks
 // are ID_FKEY_FIRST .. ID_FKEY_BLOCK_END in platform/Ids.h).
+// Alt+F4 and Alt+Shift+F4 quit. Alt+F8 goes to a line in the viewer and
+// to a row in the table; Ctrl+F8 is the viewer's font dialog and the
+// console's font reset.
+constexpr UINT ID_FKEY_ALT_F4 = 33563;
+constexpr UINT ID_FKEY_ALT_F8 = 33567;
+constexpr UINT ID_FKEY_CTRL_F8 = 33591;
+constexpr UINT ID_FKEY_ALT_SHIFT_F4 = 33599;
 constexpr UINT ID_FKEY_SHIFT_F3 = 33574;
 constexpr UINT ID_FKEY_SHIFT_F7 = 33578;
 constexpr UINT ID_FKEY_CTRL_F3 = 33586;
@@ -483,9 +526,17 @@ constexpr UINT ID_FKEY_CTRL_SHIFT_F3 = 33622;
 constexpr UINT ID_FKEY_CTRL_SHIFT_F4 = 33623;
 constexpr UINT ID_FKEY_CTRL_SHIFT_F7 = 33626;
 constexpr UINT ID_FKEY_ALL_F12 = 33643;
+// The table list's popup: send the table by e-mail, generate code; the
+// table view's second key for editing a row.
+constexpr UINT ID_TABLE_EDIT_ROW_ALT = 33669;
+constexpr UINT ID_TABLE_SEND_EMAIL = 33680;
+constexpr UINT ID_TABLE_GENERATE_CODE = 33681;
 // Ctrl+Alt+F1 .. Ctrl+Alt+F12: sort by a column of the key's.
 constexpr UINT ID_SORT_KEY_FIRST = 33608;
 constexpr UINT ID_SORT_KEY_LAST = 33619;
+// The console's popup: its font and its layout.
+constexpr UINT ID_CONSOLE_FONT = 33743;
+constexpr UINT ID_CONSOLE_LAYOUT = 33744;
 // Ctrl+gray -: unselect the files with streams.
 constexpr UINT ID_UNSELECT_WITH_STREAMS = 33733;
 // View > Language: the translation files found, English first.
@@ -497,6 +548,8 @@ constexpr UINT ID_EXTERNAL_LAST = 35101;
 // The quick drive bar's buttons.
 constexpr UINT ID_DRIVE_FIRST = 35151;
 constexpr UINT ID_DRIVE_LAST = 35201;
+// A results document tells its views to read the result again.
+constexpr UINT ID_FILE_UPDATE = 57610;
 // Ctrl+H: the replace panel.
 constexpr UINT ID_EDIT_REPLACE = 57641;
 // The status bar's indicators: CAP, NUM, SCRL and OVR.
@@ -504,3 +557,5 @@ constexpr UINT ID_INDICATOR_CAPS = 59137;
 constexpr UINT ID_INDICATOR_NUM = 59138;
 constexpr UINT ID_INDICATOR_SCRL = 59139;
 constexpr UINT ID_INDICATOR_OVR = 59140;
+// The status bar's pane of a running job's progress.
+constexpr UINT ID_INDICATOR_JOB_PROGRESS = 59144;

@@ -23,11 +23,6 @@ enum class Kind
     Drives,
 };
 
-// The placeholders' ids and texts.
-constexpr UINT ID_PROJ_PLACEHOLDER = 32925;
-constexpr UINT ID_HOT_PATHS_PLACEHOLDER = 33344;
-constexpr UINT ID_DRIVE_PLACEHOLDER = 33399;
-
 // The commands the items send.
 constexpr UINT ID_PROJECT_FOLDER_MOUNT = 282;
 constexpr size_t kHotPathCount = 10;

@@ -38,8 +38,6 @@ constexpr UINT kQuickDrivesBarId = 372;
 constexpr UINT kFunctionKeysBarId = 220;
 
 // Commands that become controls on a bar rather than buttons.
-constexpr UINT ID_SEARCH_COMBO = 32775;
-constexpr UINT ID_PROJECT_COMBO = 32882;
 constexpr UINT ID_PROJECT_POPUP = 155;
 
 const std::vector<CommandBarInfo>& GetCommandBarTable();

@@ -64,10 +64,6 @@ struct XTP_DOCKINGPANE_CLICK
 
 // Menu 180: the pane context menu.
 constexpr UINT IDR_POPUP_PANES = 180;
-constexpr UINT ID_PANE_FLOATING = 33087;
-constexpr UINT ID_PANE_DOCKABLE = 33088;
-constexpr UINT ID_PANE_AUTO_HIDE = 33089;
-constexpr UINT ID_PANE_HIDE = 33090;
 
 class CMainFrame : public CMDIFrameWnd, public IVarkelMainFrame
 {

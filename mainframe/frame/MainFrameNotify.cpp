@@ -41,7 +41,6 @@
 namespace
 {
 constexpr WChar kAssertSource[] = u"MainFrm";
-constexpr UINT kJobProgressPaneId = 59144;
 constexpr int kJobProgressPaneWidth = 150;
 constexpr int kJobProgressRange = 5000;
 
@@ -365,11 +364,11 @@ void CMainFrame::ShowJobProgressPane()
         return;
     // The pane: a borderless slot after the last indicator holding the bar.
     auto* pane = new QWidget(m_wndStatusBar);
-    pane->setObjectName(QString::number(kJobProgressPaneId));
+    pane->setObjectName(QString::number(ID_INDICATOR_JOB_PROGRESS));
     pane->setFixedWidth(kJobProgressPaneWidth);
     m_wndStatusBar->addPermanentWidget(pane);
     m_wndJobProgressPane = pane;
-    if (m_wndStatusBar->findChild<QWidget*>(QString::number(kJobProgressPaneId),
+    if (m_wndStatusBar->findChild<QWidget*>(QString::number(ID_INDICATOR_JOB_PROGRESS),
                                             Qt::FindDirectChildrenOnly) != pane)
         ReportAssertion(u"nIndex != -1", kAssertSource, 3662);
     m_wndJobProgress->setParent(pane);

@@ -38,10 +38,6 @@ constexpr UINT WM_TABLE_RELOAD_ANSWER = WM_USER + 201;
 constexpr UINT WM_TABLE_FILTER_DONE = 1029;
 constexpr UINT WM_TABLE_FILTER_PROGRESS = 1030;
 
-// Commands of the table view.
-constexpr UINT ID_TABLE_GO_TO_ROW_KEY = 33567;
-constexpr UINT ID_TABLE_EDIT_ROW_ALT = 33669;
-
 // The view's modes: what fills it.
 constexpr int kTableModeBigFile = 0;
 constexpr int kTableModeReload = 1;

@@ -53,18 +53,8 @@ class CDisplayReloadFileMessage;
 class CDocVarkelViewer;
 class CViewFilePic;
 
-// The viewer's own commands (menu, tool and key ids).
-constexpr UINT kCmdFontPlus = 32842;
-constexpr UINT kCmdFontMinus = 32843;
-constexpr UINT kCmdGoToLineKey = 33567;
-constexpr UINT kCmdFontDialog = 33591;
+// The viewer's "show as bytes" tool (its other commands are in CommandIds.h).
 constexpr UINT kCmdShowAsBytes = 109;
-constexpr UINT kCmdPreviousSearchWord = 32836;
-constexpr UINT kCmdNextSearchWord = 32837;
-constexpr UINT kCmdHighlightWords = 32840;
-constexpr UINT kCmdSameSizeFont = 32841;
-constexpr UINT kCmdCompactFilterText = 32844;
-constexpr UINT kCmdFindTool = 32855;
 // The text's right-button menu and the two bars of the embedded viewer:
 // 144 over text, 170 over pictures.
 constexpr UINT kViewerTextMenu = 401;

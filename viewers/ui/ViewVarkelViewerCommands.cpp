@@ -17,6 +17,7 @@
 #include "base/Strings.h"
 #include "filemanager/operations/ArchiveCommands.h"
 #include "jobs/core/ThreadsManager.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/MenuResource.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/ui/GoToLineDlg.h"
@@ -185,7 +186,7 @@ void CViewVarkelViewer::OnFontSize(UINT id)
     auto& options = CProgramOptions::GetInstance();
     LOGFONTW& font = m_bEmbedded ? options.m_viewPanelFont : options.m_viewerFont;
     const int32_t height =
-        id == kCmdFontPlus ? FontHeightPlus(font.lfHeight) : FontHeightMinus(font.lfHeight);
+        id == ID_VIEWER_FONT_PLUS ? FontHeightPlus(font.lfHeight) : FontHeightMinus(font.lfHeight);
     // A height at the end of its range is left: the picture still zooms.
     if (height != font.lfHeight)
     {
@@ -198,14 +199,14 @@ void CViewVarkelViewer::OnFontSize(UINT id)
     // The same buttons zoom a picture (values out of its range are ignored).
     if (m_pPictureView)
         m_pPictureView->SetZoomFactor(m_pPictureView->GetZoomFactor() +
-                                      (id == kCmdFontPlus ? 0.1 : -0.1));
+                                      (id == ID_VIEWER_FONT_PLUS ? 0.1 : -0.1));
 }
 
 void CViewVarkelViewer::OnUpdateFontSize(CCmdUI* pCmdUI)
 {
     const auto& options = CProgramOptions::GetInstance();
     const LOGFONTW& font = m_bEmbedded ? options.m_viewPanelFont : options.m_viewerFont;
-    pCmdUI->Enable(pCmdUI->m_nID == kCmdFontPlus ? CanFontPlus(font.lfHeight)
+    pCmdUI->Enable(pCmdUI->m_nID == ID_VIEWER_FONT_PLUS ? CanFontPlus(font.lfHeight)
                                                   : CanFontMinus(font.lfHeight));
 }
 
@@ -597,7 +598,7 @@ void CViewVarkelViewer::OnSearchWord(UINT id)
     if (!m_pTextView)
         return;
     m_pTextView->setFocus();
-    m_pTextView->SendMessage(id == kCmdNextSearchWord ? WM_USER + 39 : WM_USER + 40);
+    m_pTextView->SendMessage(id == ID_VIEWER_NEXT_SEARCH_WORD ? WM_USER + 39 : WM_USER + 40);
 }
 
 void CViewVarkelViewer::OnHighlightWords()
@@ -712,19 +713,19 @@ void CViewVarkelViewer::FillToolbar(UINT resource)
         bool checkable;
     };
     static constexpr Tool kTextTools[] = {
-        {kCmdPreviousSearchWord, "\u25C0", u"Previous search word", false},
-        {kCmdNextSearchWord, "\u25B6", u"Next search word", false},
-        {kCmdHighlightWords, "H", u"Highlight search words", true},
-        {kCmdSameSizeFont, "A", u"Use font with the same symbols size", true},
-        {kCmdFontPlus, "A+", u"Font size plus", false},
-        {kCmdFontMinus, "A-", u"Font size minus", false},
-        {kCmdCompactFilterText, "T", u"Switch on/off text filter", true},
-        {kCmdFindTool, "F", u"Find", false},
+        {ID_VIEWER_PREVIOUS_SEARCH_WORD, "\u25C0", u"Previous search word", false},
+        {ID_VIEWER_NEXT_SEARCH_WORD, "\u25B6", u"Next search word", false},
+        {ID_VIEWER_HIGHLIGHT_WORDS, "H", u"Highlight search words", true},
+        {ID_VIEWER_SAME_SIZE_FONT, "A", u"Use font with the same symbols size", true},
+        {ID_VIEWER_FONT_PLUS, "A+", u"Font size plus", false},
+        {ID_VIEWER_FONT_MINUS, "A-", u"Font size minus", false},
+        {ID_VIEWER_COMPACT_FILTER_TEXT, "T", u"Switch on/off text filter", true},
+        {ID_VIEWER_FIND_TOOL, "F", u"Find", false},
     };
     static constexpr Tool kPictureTools[] = {
-        {kCmdSameSizeFont, "A", u"Use font with the same symbols size", true},
-        {kCmdFontPlus, "A+", u"Font size plus", false},
-        {kCmdFontMinus, "A-", u"Font size minus", false},
+        {ID_VIEWER_SAME_SIZE_FONT, "A", u"Use font with the same symbols size", true},
+        {ID_VIEWER_FONT_PLUS, "A+", u"Font size plus", false},
+        {ID_VIEWER_FONT_MINUS, "A-", u"Font size minus", false},
     };
     QAction* comboAction = nullptr;
     for (QAction* action : m_pToolbar->actions())

@@ -18,8 +18,6 @@
 class QMenu;
 
 constexpr UINT IDR_MENU_TABLE_LIST = 383;
-constexpr UINT ID_TABLE_SEND_EMAIL = 33680;
-constexpr UINT ID_TABLE_GENERATE_CODE = 33681;
 
 class CListCtrl4Table : public CListCtrl4Base
 {

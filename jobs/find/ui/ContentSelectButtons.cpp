@@ -2,6 +2,7 @@
 
 #include "base/LogManager.h"
 #include "jobs/find/ContentSelect.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/ui/MenuBuilder.h"
 
 #include <QAction>
@@ -141,7 +142,7 @@ void CDirSelectButton::OnClicked()
         return;
     BusyScope busy(s_bBusy, this);
     const uint32_t command = RunContentSelectMenu(this, m_nSubmenu);
-    if (command == findfile::kBrowseCommand)
+    if (command == ID_CONTENT_SELECT_BROWSE)
     {
         const WString chosen =
             Browse(this, m_bFileDialog, m_strFilter, GetTargetEdit()->text().toStdU16String());

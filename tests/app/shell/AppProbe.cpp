@@ -19,6 +19,7 @@
 #include "app/ui/VarkelDocManager.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/DocSearchResults2In1.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/ui/MDIWnd.h"
 #include "viewers/ui/DocVarkelViewer.h"
 #include "app/ui/AppMainFrame.h"
@@ -148,7 +149,7 @@ void Close(CVarkelApp& app, Report& report)
     }
     report.Add("closedByKey", MainFrame(app) == nullptr);
     if (CFrameWnd* still = MainFrame(app))
-        still->SendMessage(WM_COMMAND, ID_EXIT_ALT_F4);
+        still->SendMessage(WM_COMMAND, ID_FKEY_ALT_F4);
 }
 
 // The start-up picture: seen while InitInstance runs, gone once it returned.

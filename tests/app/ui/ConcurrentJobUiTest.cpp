@@ -1,5 +1,6 @@
 #include "app/ui/JobUiAdapters.h"
 #include "jobs/core/JobWindows.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/Ids.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WinApp.h"
@@ -90,7 +91,7 @@ TEST(JobUi, ConcurrentNotificationsAndProgressFromAWorkerArriveOnTheUiThreadWith
     EXPECT_EQ(main.received[4].wParam, 77u);
     EXPECT_EQ(main.received[5].message, WM_PROGRESS_STEP);
     EXPECT_EQ(main.received[6].message, WM_COMMAND);
-    EXPECT_EQ(main.received[6].wParam, kJobFinishedCommand);
+    EXPECT_EQ(main.received[6].wParam, ID_JOB_FINISHED);
 }
 
 TEST(JobUi, ConcurrentProgressWithoutAMainWindowGoesNowhere)

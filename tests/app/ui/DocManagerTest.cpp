@@ -3,6 +3,7 @@
 #include "app/core/SearchProject.h"
 #include "app/ui/VarkelDocManager.h"
 #include "base/ErrorPrompt.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/Ids.h"
 #include "platform/Utf8.h"
 #include "platform/ui/MDIWnd.h"
@@ -383,7 +384,7 @@ TEST_F(DocManagerTest, FinishedJobsRefreshTheListsShowingTheirFolder)
     ASSERT_NE(viewer, nullptr);
     m_pDocs->NotifyViewerDocuments();
     QCoreApplication::processEvents();
-    EXPECT_EQ(ViewOf(viewer)->m_commands, std::vector<UINT>{kBookmarksChangedCommand});
+    EXPECT_EQ(ViewOf(viewer)->m_commands, std::vector<UINT>{ID_BOOKMARKS_CHANGED});
     EXPECT_TRUE(ViewOf(elsewhere)->m_commands.empty());
 
     int recorded = 0;

@@ -9,6 +9,7 @@
 #include "kestrin/filters/FilterNone.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/results/ResultStructure.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "platform/Utf8.h"
@@ -59,7 +60,7 @@ LRESULT PanelMainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     {
         const UINT id = LOWORD(wParam);
         commands.push_back(id);
-        if (id == kJobFinishedCommand)
+        if (id == ID_JOB_FINISHED)
         {
             CThreadsManager& jobs = CThreadsManager::GetInstance();
             jobs.FreeFinishedThreads();

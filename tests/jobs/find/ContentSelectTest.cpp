@@ -1,6 +1,7 @@
 // The pieces of the content-select buttons and where they go.
 #include "jobs/find/ContentSelect.h"
 
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/commands/MenuResource.h"
 #include "platform/Utf8.h"
 
@@ -39,9 +40,9 @@ TEST(ContentSelect, ExpressionPiecesReplaceTheSelectionAndPlaceTheCaret)
         {u"", 0, 0, 33495, u"?", 1},
         {u"abc", 1, 1, 33463, u"a[]bc", 3},
         // Hex converts the selection in place, or the whole field.
-        {u"AB", 0, 0, kHexCommand, u"4142", 4},
-        {u"xABx", 1, 3, kHexCommand, u"x4142x", 5},
-        {u"4142", 2, 2, kSimpleCommand, u"AB", 2},
+        {u"AB", 0, 0, ID_CONTENT_SELECT_HEX, u"4142", 4},
+        {u"xABx", 1, 3, ID_CONTENT_SELECT_HEX, u"x4142x", 5},
+        {u"4142", 2, 2, ID_CONTENT_SELECT_SIMPLE, u"AB", 2},
     };
     for (const Case& c : cases)
     {

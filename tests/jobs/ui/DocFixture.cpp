@@ -5,6 +5,7 @@
 #include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/filters/FilterNone.h"
 #include "kestrin/filters/FiltersManager.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "platform/Utf8.h"
 #include "platform/WindowMessages.h"
@@ -71,7 +72,7 @@ LRESULT RecordingMainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     {
         const UINT id = LOWORD(wParam);
         commands.push_back(id);
-        if (id == kJobFinishedCommand)
+        if (id == ID_JOB_FINISHED)
         {
             CThreadsManager& jobs = CThreadsManager::GetInstance();
             jobs.FreeFinishedThreads();

@@ -6,6 +6,7 @@
 #include "base/ErrorPrompt.h"
 #include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/results/ResultStructure.h"
+#include "mainframe/commands/CommandIds.h"
 #include "platform/Utf8.h"
 #include "platform/ui/FrameWnd.h"
 
@@ -67,7 +68,7 @@ TEST_F(DocSearchResultsTest, AFolderWithATrailingSlashIsTheSourceAsTypedAndLists
     EXPECT_EQ(m_left->GetTitle(), m_left->m_pResult->GetSearchPaths());
     EXPECT_FALSE(m_left->GetTitle().empty());
     // The view was told through the update command and found the reset flag.
-    EXPECT_NE(std::find(m_view->commands.begin(), m_view->commands.end(), kFileUpdateCommand),
+    EXPECT_NE(std::find(m_view->commands.begin(), m_view->commands.end(), ID_FILE_UPDATE),
               m_view->commands.end());
     ASSERT_FALSE(m_view->resetSeen.empty());
     EXPECT_EQ(m_view->resetSeen.back(), 1);
@@ -232,7 +233,7 @@ TEST_F(DocSearchResultsTest, UpOneLevelListsTheParentAndHandsOverTheFolderToFocu
               0);
 
     // Ctrl+Page Up does the same, one level further.
-    Command(m_left, kUpOneLevelKeyCommand);
+    Command(m_left, ID_UP_ONE_LEVEL_KEY);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_left->m_vecPaths, std::vector<WString>{Utf8ToWide(m_tree.Path("top"))});
 }

@@ -1,4 +1,5 @@
 #include "filemanager/shell/ui/ShellImageExtractor.h"
+#include "mainframe/commands/CommandIds.h"
 #include "tests/viewers/ui/ViewerTestHost.h"
 #include "viewers/ui/SetImageDimDlg.h"
 #include "viewers/ui/ViewFilePic.h"
@@ -196,13 +197,13 @@ TEST_F(PictureViewTest, FontToolsZoomThePicture)
     ASSERT_FALSE(view->GetZoomMode());
     // The same-size-font button turns the zoomed picture on and off; each
     // change starts again at 1.0.
-    command(kCmdSameSizeFont);
+    command(ID_VIEWER_SAME_SIZE_FONT);
     EXPECT_TRUE(view->GetZoomMode());
     EXPECT_EQ(m_pViewer->GetFontFace(), u"Georgia");
-    command(kCmdFontPlus);
-    command(kCmdFontPlus);
+    command(ID_VIEWER_FONT_PLUS);
+    command(ID_VIEWER_FONT_PLUS);
     EXPECT_NEAR(view->GetZoomFactor(), 1.2, 1e-9);
-    command(kCmdFontMinus);
+    command(ID_VIEWER_FONT_MINUS);
     EXPECT_NEAR(view->GetZoomFactor(), 1.1, 1e-9);
     ASSERT_TRUE(WaitReady(view));
     const QImage zoomed = view->grab().toImage();
@@ -214,7 +215,7 @@ TEST_F(PictureViewTest, FontToolsZoomThePicture)
             red += IsRed(zoomed.pixel(x, y)) ? 1 : 0;
     EXPECT_GT(red, 330 * 220 * 95 / 100);
     EXPECT_LT(red, 330 * 220 * 105 / 100);
-    command(kCmdSameSizeFont);
+    command(ID_VIEWER_SAME_SIZE_FONT);
     EXPECT_FALSE(view->GetZoomMode());
     EXPECT_EQ(view->GetZoomFactor(), 1.0);
     EXPECT_EQ(m_pViewer->GetFontFace(), u"Courier New");
@@ -433,18 +434,18 @@ TEST_F(PictureViewTest, EmbeddedViewerShowsTheTextBarOrThePictureBar)
     FlushEvents();
     EXPECT_EQ(view->GetToolbarResource(), kViewerTextBar);
     EXPECT_EQ(items(), (std::vector<UINT>{32836, 32837, 32840, 32841, 32842, 32843, 32844, 32855, 0}));
-    ASSERT_NE(action(kCmdHighlightWords), nullptr);
-    EXPECT_EQ(action(kCmdHighlightWords)->toolTip(), QStringLiteral("Highlight search words"));
-    EXPECT_TRUE(action(kCmdHighlightWords)->isChecked());
-    EXPECT_TRUE(action(kCmdSameSizeFont)->isChecked());
-    EXPECT_TRUE(action(kCmdCompactFilterText)->isChecked());
+    ASSERT_NE(action(ID_VIEWER_HIGHLIGHT_WORDS), nullptr);
+    EXPECT_EQ(action(ID_VIEWER_HIGHLIGHT_WORDS)->toolTip(), QStringLiteral("Highlight search words"));
+    EXPECT_TRUE(action(ID_VIEWER_HIGHLIGHT_WORDS)->isChecked());
+    EXPECT_TRUE(action(ID_VIEWER_SAME_SIZE_FONT)->isChecked());
+    EXPECT_TRUE(action(ID_VIEWER_COMPACT_FILTER_TEXT)->isChecked());
     EXPECT_EQ(pane(), "READ");
     SaveTestImage(host.grab().toImage(), QStringLiteral("viewer-bar-text"));
     // A click on the button runs its command and the button follows.
-    action(kCmdHighlightWords)->trigger();
+    action(ID_VIEWER_HIGHLIGHT_WORDS)->trigger();
     FlushEvents();
     EXPECT_FALSE(view->IsHighlightOn());
-    EXPECT_FALSE(action(kCmdHighlightWords)->isChecked());
+    EXPECT_FALSE(action(ID_VIEWER_HIGHLIGHT_WORDS)->isChecked());
 
     view->OpenFile(WPath("bar.png"), false);
     FlushEvents();
@@ -457,10 +458,10 @@ TEST_F(PictureViewTest, EmbeddedViewerShowsTheTextBarOrThePictureBar)
     SaveTestImage(shown, QStringLiteral("viewer-bar-picture"));
     const QRect picture = view->GetPictureView()->geometry();
     EXPECT_TRUE(IsRed(shown.pixel(picture.left() + 5, picture.top() + 5)));
-    action(kCmdSameSizeFont)->trigger();
+    action(ID_VIEWER_SAME_SIZE_FONT)->trigger();
     FlushEvents();
     EXPECT_TRUE(view->GetPictureView()->GetZoomMode());
-    EXPECT_FALSE(action(kCmdSameSizeFont)->isChecked());
+    EXPECT_FALSE(action(ID_VIEWER_SAME_SIZE_FONT)->isChecked());
 
     view->OpenFile(WPath("bar.txt"), false);
     FlushEvents();

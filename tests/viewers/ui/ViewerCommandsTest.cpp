@@ -161,13 +161,13 @@ TEST_F(ViewerCommandsTest, TextCommandsChangeTheEditableText)
     auto& font = CProgramOptions::GetInstance().m_viewerFont;
     const LONG height = font.lfHeight;
     font.lfHeight = -12;
-    view->SendMessage(WM_COMMAND, kCmdFontPlus);
+    view->SendMessage(WM_COMMAND, ID_VIEWER_FONT_PLUS);
     EXPECT_EQ(font.lfHeight, -13);
     EXPECT_EQ(view->GetViewFont().pixelSize(), 13);
     font.lfHeight = -32;
-    view->SendMessage(WM_COMMAND, kCmdFontPlus);
+    view->SendMessage(WM_COMMAND, ID_VIEWER_FONT_PLUS);
     EXPECT_EQ(font.lfHeight, -32); // the largest size stays
-    view->SendMessage(WM_COMMAND, kCmdFontMinus);
+    view->SendMessage(WM_COMMAND, ID_VIEWER_FONT_MINUS);
     EXPECT_EQ(font.lfHeight, -31);
     font.lfHeight = height;
 
@@ -995,22 +995,22 @@ TEST_F(ViewerCommandsTest, SearchWordToolsJumpBetweenTheHighlightedWords)
     // Each jump selects the word, the caret at its end in the direction
     // of travel.
     ASSERT_EQ(caret(), 0);
-    command(kCmdNextSearchWord);
+    command(ID_VIEWER_NEXT_SEARCH_WORD);
     EXPECT_EQ(caret(), 10);
-    command(kCmdNextSearchWord);
+    command(ID_VIEWER_NEXT_SEARCH_WORD);
     EXPECT_EQ(caret(), 21);
-    command(kCmdPreviousSearchWord);
+    command(ID_VIEWER_PREVIOUS_SEARCH_WORD);
     EXPECT_EQ(caret(), 17);
     EXPECT_TRUE(view->GetTextView()->hasFocus() || !QApplication::focusWidget())
         << "the text takes the focus";
 
     // With the highlight switched off there is no word to go to.
-    command(kCmdHighlightWords);
+    command(ID_VIEWER_HIGHLIGHT_WORDS);
     EXPECT_FALSE(view->IsHighlightOn());
-    command(kCmdNextSearchWord);
+    command(ID_VIEWER_NEXT_SEARCH_WORD);
     EXPECT_EQ(caret(), 17);
-    command(kCmdHighlightWords);
-    command(kCmdNextSearchWord);
+    command(ID_VIEWER_HIGHLIGHT_WORDS);
+    command(ID_VIEWER_NEXT_SEARCH_WORD);
     EXPECT_EQ(caret(), 21);
 }
 
@@ -1021,7 +1021,7 @@ TEST_F(ViewerCommandsTest, CompactFilterToolShowsTheFiltersTextAsItCame)
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->IsCompactFilterText());
     const WString compact = view->GetDocumentText();
-    view->SendMessage(WM_COMMAND, kCmdCompactFilterText);
+    view->SendMessage(WM_COMMAND, ID_VIEWER_COMPACT_FILTER_TEXT);
     FlushEvents();
     EXPECT_FALSE(view->IsCompactFilterText());
     const WString whole = view->GetDocumentText();
@@ -1031,7 +1031,7 @@ TEST_F(ViewerCommandsTest, CompactFilterToolShowsTheFiltersTextAsItCame)
         EXPECT_NE(compact.find(word), WString::npos);
         EXPECT_NE(whole.find(word), WString::npos);
     }
-    view->SendMessage(WM_COMMAND, kCmdCompactFilterText);
+    view->SendMessage(WM_COMMAND, ID_VIEWER_COMPACT_FILTER_TEXT);
     FlushEvents();
     EXPECT_EQ(view->GetDocumentText(), compact);
 }
@@ -1123,7 +1123,7 @@ TEST_F(ViewerCommandsTest, FindToolAndAltF1ReachTheMainWindow)
     ASSERT_NE(view, nullptr);
     m_pMain->m_notifications.clear();
     m_pMain->m_commands.clear();
-    view->SendMessage(WM_COMMAND, kCmdFindTool);
+    view->SendMessage(WM_COMMAND, ID_VIEWER_FIND_TOOL);
     FlushEvents();
     // The document pane's find first, then the quick find over this view.
     ASSERT_GE(m_pMain->m_notifications.size(), 2u);

@@ -8,6 +8,7 @@
 #include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/results/ResultStructure.h"
+#include "mainframe/commands/CommandIds.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "platform/Utf8.h"
 #include "platform/ui/GuiThread.h"
@@ -72,7 +73,7 @@ LRESULT RecordingMainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     {
         const UINT id = LOWORD(wParam);
         commands.emplace_back(id, lParam);
-        if (id == kJobFinishedCommand)
+        if (id == ID_JOB_FINISHED)
         {
             CThreadsManager& jobs = CThreadsManager::GetInstance();
             jobs.FreeFinishedThreads();

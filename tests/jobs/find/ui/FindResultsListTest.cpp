@@ -333,7 +333,7 @@ TEST(ContentSelectButtons, DirMacrosGoInAtTheCaretAndBrowseCancelChangesNothing)
 
     button->SetTarget(edit, 4, findfile::kContentSelectMenu, findfile::kPopupDir, true, u"");
     CDirSelectButton::s_execMenu = [](QMenu&, const QPoint&) -> uint32_t
-    { return findfile::kBrowseCommand; };
+    { return ID_CONTENT_SELECT_BROWSE; };
     int browsed = 0;
     CDirSelectButton::s_browse = [&](QWidget*, bool file, const WString&, const WString&)
     {
