@@ -15,6 +15,11 @@ JOBS=$(nproc)
 # Clones in other folders share the compiler cache (their debug line tables
 # may then name the folder of the clone that filled it).
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# Take the headers a source read from the compiler's dependency file instead
+# of running the preprocessor once more to hash them: a unity batch reads
+# hundreds of headers, and a miss (every source on a fresh machine) would pay
+# for preprocessing twice.
+export CCACHE_DEPEND=1
 # How long each stage took, printed as it ends.
 STARTED=$SECONDS
 STAGE_STARTED=$SECONDS

@@ -29,10 +29,35 @@ function(_varkel_own_layer)
   varkel_layer(${folder})
 endfunction()
 
+# Libraries compile in unity batches of VARKEL_UNITY_BATCH_SIZE sources, each
+# batch one compiler run that parses the standard, Qt and library headers once.
+# A source whose file-local helpers clash with another's (two anonymous
+# namespaces defining the same name) is listed in cmake/UnityAlone.cmake and
+# compiled on its own.
+include(${CMAKE_CURRENT_LIST_DIR}/UnityAlone.cmake)
+
+function(_varkel_library_unity name)
+  if(NOT VARKEL_UNITY)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES
+    UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VARKEL_UNITY_BATCH_SIZE})
+  target_compile_options(${name} PRIVATE ${VARKEL_UNITY_OPTIONS})
+  get_target_property(sources ${name} SOURCES)
+  foreach(source ${sources})
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} "${path}")
+    if(path IN_LIST VARKEL_UNITY_ALONE)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 function(varkel_core_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY VARKEL_CORE_LIBRARIES ${name})
+  _varkel_library_unity(${name})
   _varkel_own_layer()
 endfunction()
 
@@ -41,6 +66,7 @@ function(varkel_ui_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC Qt6::Widgets)
+  _varkel_library_unity(${name})
   _varkel_own_layer()
 endfunction()
 
@@ -155,27 +181,32 @@ function(varkel_concurrent_tests_target)
   message(STATUS "Test programs with Concurrent tests: ${programs}")
 endfunction()
 
-# varkel_unity_build(): the targets made after it in this folder
-# and the folders below compile their sources in unity batches when
-# VARKEL_UNITY is on (see the option in the top-level CMakeLists.txt). A
-# source that cannot share a batch is marked SKIP_UNITY_BUILD_INCLUSION with
-# the reason beside it; sources with compile options or definitions of their
-# own are left out of the batches by CMake itself.
+# Compile options every unity batch needs.
+set(VARKEL_UNITY_OPTIONS "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC warns of a class deriving from an anonymous namespace's type outside
+  # the main file, as in a header; in a batch every source is included, and
+  # each test fixture of an anonymous namespace would be reported.
+  list(APPEND VARKEL_UNITY_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
+# A batch includes its sources by their absolute paths, so __FILE__ (in every
+# test assertion) would name the folder of the clone, and a clone in another
+# folder would find nothing of the batch in the compiler cache. Naming the
+# sources from the top of the tree, as a file compiled on its own is named,
+# lets every clone share the cache.
+list(APPEND VARKEL_UNITY_OPTIONS -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
+# varkel_unity_build(): the programs made after it in this folder and the
+# folders below compile their sources in unity batches when VARKEL_UNITY is on
+# (see the option in the top-level CMakeLists.txt), by default one batch per
+# program. A source that cannot share a batch is marked
+# SKIP_UNITY_BUILD_INCLUSION with the reason beside it; sources with compile
+# options or definitions of their own are left out of the batches by CMake
+# itself.
 macro(varkel_unity_build)
   set(CMAKE_UNITY_BUILD ${VARKEL_UNITY})
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VARKEL_UNITY_BATCH_SIZE})
-  if(VARKEL_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # GCC warns of a class deriving from an anonymous namespace's type outside
-    # the main file, as in a header; in a batch every source is included, and
-    # each test fixture of an anonymous namespace would be reported.
-    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
-  endif()
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VARKEL_PROGRAM_UNITY_BATCH_SIZE})
   if(VARKEL_UNITY)
-    # A batch includes its sources by their absolute paths, so __FILE__ (in
-    # every test assertion) would name the folder of the clone, and a clone
-    # in another folder would find nothing of the batch in the compiler
-    # cache. Naming the sources from the top of the tree, as a file compiled
-    # on its own is named, lets every clone share the cache.
-    add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+    add_compile_options(${VARKEL_UNITY_OPTIONS})
   endif()
 endmacro()

@@ -26,7 +26,7 @@ namespace
 {
 // The engine's error lines (a document the filter host gave up on, a
 // refused input) go to standard error, beside the timings.
-class StderrLog final : public ILogPublisher
+class ErrorLinesToStderr final : public ILogPublisher
 {
 public:
     void Publish(const WString& line, int level) override
@@ -80,7 +80,7 @@ void RegisterEngine()
             if (FilterI* document = GetDocumentFilter(table[row].name))
                 for (const WString& ext : document->GetExtensions())
                     filters->RegisterExtension(ext, document);
-        static StderrLog log;
+        static ErrorLinesToStderr log;
         LogManager::GetInstance().AddPublisher(u"Stderr", &log);
         // Tests of hostile documents shorten the filter host's limits:
         // "CPU seconds,address-space MiB,wall seconds".

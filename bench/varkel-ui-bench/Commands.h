@@ -4,6 +4,7 @@
 // otherwise) before a command runs.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,3 +62,10 @@ int RunColumnFilter(const std::vector<std::string>& args);
 int RunFileOp(const std::vector<std::string>& args);
 int RunSelectionKeep(const std::vector<std::string>& args);
 int RunCloseWindow(const std::vector<std::string>& args);
+
+// The middle of a command's timings (0 for none).
+inline double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}

@@ -88,12 +88,6 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs)
     }
     return true;
 }
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 } // namespace
 
 int RunExplorer(const std::vector<std::string>& args)

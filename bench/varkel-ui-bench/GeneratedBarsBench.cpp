@@ -44,12 +44,6 @@ public:
 };
 IMPLEMENT_DYNCREATE(CBenchLabelView, CView)
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 size_t GeneratedBarsRounds(const std::vector<std::string>& args, size_t fallback)
 {
     for (size_t i = 0; i + 1 < args.size(); ++i)

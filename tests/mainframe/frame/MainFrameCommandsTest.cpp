@@ -29,11 +29,6 @@
 
 namespace
 {
-template <class F> bool WaitFor(F condition, int ms = 3000)
-{
-    return QTest::qWaitFor(condition, ms);
-}
-
 int g_driveMenus = 0;
 class CFrameTestConsole : public CView, public IConsolePaneView
 {

@@ -17,6 +17,12 @@
 
 #include <mutex>
 
+// QTest's QTRY_ macros report to QTest, not to GoogleTest: wait with this.
+template <class F> bool WaitFor(F condition, int ms = 30000)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
 class CRecordingLog : public ILogPublisher
 {
 public:

@@ -141,11 +141,6 @@ public:
 };
 IMPLEMENT_DYNCREATE(CProtocolFindDlg, CDialog)
 
-template <class F> bool WaitFor(F condition)
-{
-    return QTest::qWaitFor(condition, 30000);
-}
-
 size_t CountOf(const std::vector<UINT>& ids, UINT id)
 {
     return size_t(std::count(ids.begin(), ids.end(), id));

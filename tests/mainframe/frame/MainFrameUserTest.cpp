@@ -121,12 +121,6 @@ protected:
 };
 IMPLEMENT_DYNCREATE(CFrameTestFindDlg, CDialog)
 
-// QTest's QTRY_ macros report to QTest, not to GoogleTest: wait with this.
-template <class F> bool WaitFor(F condition)
-{
-    return QTest::qWaitFor(condition, 30000);
-}
-
 // On X11 a line edit claims Ctrl+E (end of line), Ctrl+F, Ctrl+D and more
 // before any shortcut; the offscreen platform's fields claim none of them.
 // This filter claims every key for the field it watches, as X11 would.

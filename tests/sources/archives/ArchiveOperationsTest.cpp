@@ -21,14 +21,6 @@ namespace archive_operations_test
 {
 namespace
 {
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Every item below the folder, relative, folders with a trailing '/'.
 std::set<std::string> FilesBelow(const std::string& folder)
 {
@@ -155,19 +147,19 @@ TEST(ExtractArchiveItems, PartsOfArchivesToAFolder)
         EXPECT_EQ(ExtractArchiveItems(Wide(items), Utf8ToWide(t.Path(dest))), c.result) << c.what;
         EXPECT_EQ(FilesBelow(t.Path(dest)), c.written) << c.what;
     }
-    EXPECT_EQ(ReadAll(t.Path("out0/dir/readme.txt")), "read me");
-    EXPECT_EQ(ReadAll(t.Path("out6/[Content]")), "no name inside");
+    EXPECT_EQ(ReadWholeFile(t.Path("out0/dir/readme.txt")), "read me");
+    EXPECT_EQ(ReadWholeFile(t.Path("out6/[Content]")), "no name inside");
     // A destination that is not there yet is made.
     EXPECT_TRUE(
         ExtractArchiveItems({Utf8ToWide(t.Path("a.zip/a.txt"))}, Utf8ToWide(t.Path("new/folder"))));
-    EXPECT_EQ(ReadAll(t.Path("new/folder/a.txt")), "first");
+    EXPECT_EQ(ReadWholeFile(t.Path("new/folder/a.txt")), "first");
 
     // An existing read-only file is replaced; the destination without a
     // trailing separator works as well.
     t.File("out0/dir/readme.txt", "old", 0444);
     ASSERT_TRUE(ExtractArchiveItems({Utf8ToWide(t.Path("a.zip/dir/readme.txt"))},
                                     Utf8ToWide(t.Path("out0/"))));
-    EXPECT_EQ(ReadAll(t.Path("out0/dir/readme.txt")), "read me");
+    EXPECT_EQ(ReadWholeFile(t.Path("out0/dir/readme.txt")), "read me");
     EXPECT_EQ(FilesBelow(t.Path("out0")), (std::set<std::string>{"dir/", "dir/readme.txt"}));
 }
 
@@ -214,7 +206,7 @@ TEST(ExtractArchiveItems, AFailedPasswordIsForgottenAndAskedAgain)
 
     EXPECT_TRUE(ExtractArchiveItems(item, dest));
     EXPECT_EQ(prompt->Asked(), 1u);
-    EXPECT_EQ(ReadAll(t.Path("out/secret.txt")), "hidden words");
+    EXPECT_EQ(ReadWholeFile(t.Path("out/secret.txt")), "hidden words");
     EXPECT_EQ(WideToUtf8(CPasswordManagerFor7z::GetInstance().GetPassword(archive)), "PASS");
 }
 
@@ -316,7 +308,7 @@ TEST(CreateArchive, RoundTripEveryWritableFormat)
             // A compressor keeps the data (gzip its name as well).
             std::string data;
             RunCommand({"7z", "x", "-so", archive}, &data);
-            EXPECT_TRUE(data == ReadAll(t.Path("src/b.bin"))) << c.format;
+            EXPECT_TRUE(data == ReadWholeFile(t.Path("src/b.bin"))) << c.format;
             std::string listing;
             RunCommand({"7z", "l", "-slt", archive}, &listing);
             if (std::string(c.format) == "gzip")
@@ -343,7 +335,7 @@ TEST(CreateArchive, RoundTripEveryWritableFormat)
             };
             ASSERT_EQ(::stat(t.Path("src/" + item).c_str(), &st), 0);
             EXPECT_EQ(info.first, std::to_string(st.st_size)) << c.format << " " << item;
-            EXPECT_TRUE(SevenZipExtract(archive, item) == ReadAll(t.Path("src/" + item)))
+            EXPECT_TRUE(SevenZipExtract(archive, item) == ReadWholeFile(t.Path("src/" + item)))
                 << c.format << " " << item;
         }
         if (listed.count("docs/a.txt"))
@@ -397,11 +389,11 @@ TEST(CreateArchive, Volumes)
     ASSERT_TRUE(Create("7z", t.Path("v.7z"), t.Root(), {"data.bin"}, 1024 * 1024));
     EXPECT_FALSE(t.Exists("v.7z"));
     for (const char* volume : {"v.7z.001", "v.7z.002"})
-        EXPECT_EQ(ReadAll(t.Path(volume)).size(), 1024u * 1024u) << volume;
-    EXPECT_GT(ReadAll(t.Path("v.7z.003")).size(), 0u);
+        EXPECT_EQ(ReadWholeFile(t.Path(volume)).size(), 1024u * 1024u) << volume;
+    EXPECT_GT(ReadWholeFile(t.Path("v.7z.003")).size(), 0u);
     EXPECT_FALSE(t.Exists("v.7z.004"));
     EXPECT_EQ(RunCommand({"7z", "t", "-bso0", "-bsp0", t.Path("v.7z.001")}), 0);
-    EXPECT_TRUE(SevenZipExtract(t.Path("v.7z.001"), "data.bin") == ReadAll(t.Path("data.bin")));
+    EXPECT_TRUE(SevenZipExtract(t.Path("v.7z.001"), "data.bin") == ReadWholeFile(t.Path("data.bin")));
     // A first volume that exists stops the new archive.
     EXPECT_FALSE(Create("7z", t.Path("v.7z"), t.Root(), {"data.bin"}, 1024 * 1024));
     EXPECT_FALSE(t.Exists("v.7z.004"));

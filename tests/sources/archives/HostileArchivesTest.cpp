@@ -18,14 +18,6 @@ namespace hostile_archives_test
 {
 namespace
 {
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Every item below the folder (links not followed) with what it holds: a
 // file's bytes, a link's target, "<dir>" for a folder.
 std::map<std::string, std::string> Snapshot(const std::string& folder)
@@ -41,7 +33,7 @@ std::map<std::string, std::string> Snapshot(const std::string& folder)
         else if (it->is_directory())
             items[rel] = "<dir>";
         else
-            items[rel] = ReadAll(it->path());
+            items[rel] = ReadWholeFile(it->path());
     }
     return items;
 }
@@ -95,7 +87,7 @@ TEST(HostileArchives, NothingIsWrittenOutsideTheDestination)
                                              {"last.txt", "last"}}));
     // A NUL inside a stored name (Python would cut it off): patched in.
     {
-        std::string bytes = ReadAll(t.Path("slip.zip"));
+        std::string bytes = ReadWholeFile(t.Path("slip.zip"));
         for (size_t at = bytes.find("nulXname"); at != std::string::npos;
              at = bytes.find("nulXname", at))
             bytes[at + 3] = '\0';

@@ -15,14 +15,6 @@
 
 namespace
 {
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<std::string> Entries(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -91,7 +83,7 @@ TEST(UPath, ArchiveItemsAreExtractedOncePerPath)
     const uint64_t named = std::stoull(folders[0], nullptr, 16);
     EXPECT_TRUE(named >= before && named <= after) << folders[0];
     EXPECT_EQ(WideToUtf8(UInt64ToHexStr(named)), folders[0]);
-    EXPECT_EQ(ReadAll(disc), "inside the zip");
+    EXPECT_EQ(ReadWholeFile(disc), "inside the zip");
     EXPECT_EQ(t.Mode("tmp") & 0777, 0700u);
     EXPECT_EQ(t.Mode("tmp/" + folders[0]) & 0777, 0700u);
 
@@ -99,7 +91,7 @@ TEST(UPath, ArchiveItemsAreExtractedOncePerPath)
     t.File("tmp/" + folders[0] + "/docs/x.txt", "changed");
     EXPECT_EQ(OnDisc(path), disc);
     EXPECT_EQ(Entries(temp), folders);
-    EXPECT_EQ(ReadAll(disc), "changed");
+    EXPECT_EQ(ReadWholeFile(disc), "changed");
     EXPECT_EQ(path.m_vecExtracted.size(), 1u);
 
     // A new path discards what the old one extracted.
@@ -124,7 +116,7 @@ TEST(UPath, AnArchiveInsideAnArchiveTakesTwoPasses)
     {
         UPath path(Utf8ToWide(t.Path("outer.7z/in.zip/x.txt")), Utf8ToWide(temp));
         const std::string disc = OnDisc(path);
-        EXPECT_EQ(ReadAll(disc), "deep inside");
+        EXPECT_EQ(ReadWholeFile(disc), "deep inside");
         ASSERT_EQ(path.m_vecExtracted.size(), 2u);
         EXPECT_EQ(disc, WideToUtf8(path.m_vecExtracted[1]) + "/x.txt");
         EXPECT_EQ(Entries(temp).size(), 2u) << "two time-named folders";
@@ -169,8 +161,8 @@ TEST(UPath, TemporaryFoldersArePrivateAndRemovedWhole)
     UPath second(Utf8ToWide(t.Path("ro.zip/d/other.txt")), temp);
     const std::string a = OnDisc(first);
     const std::string b = OnDisc(second);
-    EXPECT_EQ(ReadAll(a), "fixed");
-    EXPECT_EQ(ReadAll(b), "fixed");
+    EXPECT_EQ(ReadWholeFile(a), "fixed");
+    EXPECT_EQ(ReadWholeFile(b), "fixed");
     EXPECT_EQ(t.Mode("tmp") & 0777, 0700u) << "made private";
     ASSERT_EQ(Entries(t.Path("tmp")).size(), 2u);
     EXPECT_NE(first.m_vecExtracted[0], second.m_vecExtracted[0]);
@@ -189,7 +181,7 @@ TEST(UPath, TemporaryFoldersArePrivateAndRemovedWhole)
     EXPECT_TRUE(first.m_vecExtracted.empty());
     EXPECT_TRUE(first.m_strPath2OnDisc.empty());
     EXPECT_EQ(Entries(t.Path("tmp")).size(), 1u);
-    EXPECT_EQ(ReadAll(t.Path("keep/precious.txt")), "precious");
+    EXPECT_EQ(ReadWholeFile(t.Path("keep/precious.txt")), "precious");
     second.DeleteTempItems();
     EXPECT_TRUE(Entries(t.Path("tmp")).empty());
 
