@@ -318,10 +318,14 @@ TEST_F(MainFrameTest, PaneViewIsMadeAgainAfterItsContentIsDropped)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     panes.SlideOut(pane);
     EXPECT_NE(frame->GetFindFileView(), nullptr);
-    // A pane whose class the program lacks stays empty and answers null.
+    // The document pane's view is made by its class's name: a program that
+    // lacks the class (whether the viewer library's object holding it is
+    // linked depends on what else the program uses) leaves the pane empty,
+    // and it answers null.
+    const bool viewerLinked = CRuntimeClass::FromName("CViewVarkelViewer") != nullptr;
     panes.SlideOut(frame->FindPane(ID_PANE_DOCUMENT));
-    EXPECT_EQ(frame->GetDocumentPaneViewer(), nullptr);
-    EXPECT_EQ(frame->FindPane(ID_PANE_DOCUMENT)->GetView(), nullptr);
+    EXPECT_EQ(frame->GetDocumentPaneViewer() != nullptr, viewerLinked);
+    EXPECT_EQ(frame->FindPane(ID_PANE_DOCUMENT)->GetView() != nullptr, viewerLinked);
 }
 
 TEST_F(MainFrameTest, CtrlSpaceInAConsoleWindowOpensItsDriveMenu)
