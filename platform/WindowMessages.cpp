@@ -130,7 +130,7 @@ bool Post(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, std::unique_ptr
     std::unique_lock<std::mutex> lk(s.lock);
     if (!s.attached || !s.windows.count(uintptr_t(hWnd)))
         return false;
-    s.posted.push_back(PostedMessage{hWnd, message, wParam, lParam, std::move(notify)});
+    s.posted.push_back(PostedMessage{hWnd, message, wParam, lParam, std::move(notify), {}});
     const bool wake = TakeWake(s);
     lk.unlock();
     MakeWake(s, wake);

@@ -242,7 +242,9 @@ TEST(PrivateTemp, AParentThatIsNotTheUsersOwnIsRefusedAndNothingInItIsTouched)
         RemovePrivateTempFolder();
 
         if (IsFolder(parent))
+        {
             EXPECT_TRUE(Exists(parent + "/run-abc123/varkel-run.lock")) << c.what;
+        }
         EXPECT_TRUE(Exists(parent)) << c.what;
         std::filesystem::remove_all(parent);
         std::filesystem::remove_all(tree.Path("elsewhere/run-abc123"));

@@ -174,7 +174,9 @@ TEST(TablePythonPeer, FilesAreReadAndSavedAsPythonReadsThem)
         EXPECT_EQ(RunPeer(tree, saved, c), expected) << c.what;
         // A UTF-16 file keeps its byte order and its mark, or its lack of one.
         if (std::string(c.cells) == "utf-16-le")
+        {
             EXPECT_EQ(ReadBytes(saved).substr(0, 4), c.bytes.substr(0, 4)) << c.what;
+        }
     }
 }
 

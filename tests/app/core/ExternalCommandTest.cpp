@@ -352,7 +352,9 @@ TEST(ExternalLaunchPlan, ModesFlagsAndArguments)
             }
         }
         else if (c.mode == ExternalLaunchMode::Plain)
+        {
             ASSERT_EQ(plan.logLines.size(), 2u);
+        }
     }
 
     // Without a terminal the kept window runs without one.

@@ -361,7 +361,9 @@ TEST(ReplaceInFiles, FilesThatCannotBeChangedSafelyStayAsTheyWere)
         const FileReplaceResult r = ReplaceOne(path, o);
         EXPECT_EQ(r.outcome, c.reason ? FileReplaceOutcome::Skipped : FileReplaceOutcome::NoMatch);
         if (c.reason)
+        {
             EXPECT_NE(WideToUtf8(r.reason).find(c.reason), std::string::npos) << WideToUtf8(r.reason);
+        }
         EXPECT_EQ(Read(path), before);
     }
     EXPECT_EQ(Read(tree.Path("outside")), "foo");
@@ -473,7 +475,9 @@ TEST(ReplaceInFiles, KeepsModeOwnerAccessTimeAndStreams)
     ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("f").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     const bool root = ::geteuid() == 0;
     if (root)
+    {
         ASSERT_EQ(::chown(tree.Path("f").c_str(), 65534, 65534), 0);
+    }
     struct stat before;
     ASSERT_EQ(::stat(tree.Path("f").c_str(), &before), 0);
 
@@ -488,7 +492,9 @@ TEST(ReplaceInFiles, KeepsModeOwnerAccessTimeAndStreams)
     EXPECT_EQ(after.st_atim.tv_sec, 1000000000);
     EXPECT_NE(after.st_mtim.tv_sec, 1100000000);
     if (streams)
+    {
         EXPECT_TRUE(tree.HasStream("f", "note"));
+    }
 }
 
 TEST(ReplaceInFiles, AnOwnerThatCannotBeKeptSkipsTheFile)

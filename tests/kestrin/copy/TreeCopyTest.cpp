@@ -236,8 +236,10 @@ TEST_F(TreeCopyTest, FailuresGoToTheWalkWhichSaysWhy)
     EXPECT_LE(copy.m_nCopiedFiles, 10u);
     for (const std::string& item : Listing(t.Path("dst")))
         if (item.back() != '/')
+        {
             EXPECT_EQ(item.substr(item.find('=') + 1), ReadAll(t.Path("src/" + item.substr(0, item.find('=')))))
                 << item << " is partial";
+        }
     EXPECT_TRUE(Temporaries(t.Path("dst")).empty());
     std::vector<std::string> paths;
     for (const std::string& rel : left)

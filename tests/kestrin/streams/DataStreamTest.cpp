@@ -396,7 +396,9 @@ TEST(DataStreamPlain, ConcurrentClonesFilledAgainReadLikeNewOnes)
             EXPECT_EQ(out.size, c.sizeKnown ? c.size : kUnknownStreamSize);
             EXPECT_EQ(out.hasFindData, c.findData);
             if (c.findData)
+            {
                 EXPECT_EQ(std::memcmp(&out.findData, &fd, sizeof fd), 0);
+            }
             EXPECT_TRUE(out.fresh);
             EXPECT_TRUE(out.bytes == expected);
             EXPECT_EQ(out.endedEarly, c.readFails);

@@ -162,7 +162,9 @@ TEST_F(FileSystemWalk, FilesOpenedAsListedGiveWhatAListingByNameGives)
             (i % 2 ? "sub/f" : "f") + std::to_string(i) + (i % 7 == 0 ? ".txt" : ".dat");
         Put(name, std::string(size_t(i % 5) * 3, char('a' + i % 26)) + std::to_string(i));
         if (i % 4 == 0)
+        {
             ASSERT_EQ(chmod((m_root + name).c_str(), 0444), 0);
+        }
     }
     Put("sub/empty.txt", "");
     Put(".hidden.txt", "h");
@@ -215,7 +217,9 @@ TEST_F(FileSystemWalk, FilesOpenedAsListedGiveWhatAListingByNameGives)
         EXPECT_GE(opened.size(), 5u);
     }
     if (streams)
+    {
         EXPECT_EQ(m_attributes.count("sub/f3.dat/note.txt"), 1u);
+    }
     // The last walk, of every file, lists the link and the FIFO as such.
     EXPECT_EQ(m_attributes["sub/fifo.txt"] & FILE_ATTRIBUTE_DEVICE, FILE_ATTRIBUTE_DEVICE);
     EXPECT_EQ(m_attributes["link.txt"] & FILE_ATTRIBUTE_REPARSE_POINT,

@@ -208,7 +208,9 @@ TEST_F(ShowOptionsDialogTest, OkAppliesWhatChangedAndCancelNothing)
         EXPECT_EQ(::access(AutostartEntry().c_str(), F_OK) == 0, c.entry);
         EXPECT_EQ(g_tray.shown, c.trayShown);
         if (c.hotKeyLine)
+        {
             EXPECT_EQ(m_log.Count(c.hotKeyLine), 1u);
+        }
         // The setting keeps its stored form whatever the page showed.
         if (c.ok && c.shortcut)
             EXPECT_EQ(options.m_strWinShortcut,
