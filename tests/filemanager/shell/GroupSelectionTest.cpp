@@ -105,7 +105,9 @@ TEST(GroupSelection, FilterSeesTheModelsSizesAndAttributes)
 
     CFileFilterInfo noFolders;
     noFolders.m_flags[CFileFilterInfo::ExcludeFolders] = 1;
-    noFolders.m_strMask = u"*";
+    // Moved in whole: GCC 12 reports a false overlap (-Wrestrict) for a
+    // one-character literal assigned in place.
+    noFolders.m_strMask = WString(u"*");
     noFolders.PrepareMask();
     EXPECT_EQ(FindRowsByFilter(r.m_model, noFolders), (std::vector<uint32_t>{1, 2, 3, 5, 6}));
 
