@@ -9,7 +9,16 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# How long each stage took, printed as it ends.
+STARTED=$SECONDS
+STAGE_STARTED=$SECONDS
+stage_done() {
+  echo "== $1: $((SECONDS - STAGE_STARTED)) s (total $((SECONDS - STARTED)) s)"
+  STAGE_STARTED=$SECONDS
+}
+
 scripts/install-deps.sh
+stage_done install
 
 JOBS=$(nproc)
 # Clones in other folders share the compiler cache (their debug line tables
@@ -20,13 +29,6 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 # hundreds of headers, and a miss (every source on a fresh machine) would pay
 # for preprocessing twice.
 export CCACHE_DEPEND=1
-# How long each stage took, printed as it ends.
-STARTED=$SECONDS
-STAGE_STARTED=$SECONDS
-stage_done() {
-  echo "== $1: $((SECONDS - STAGE_STARTED)) s (total $((SECONDS - STARTED)) s)"
-  STAGE_STARTED=$SECONDS
-}
 export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
