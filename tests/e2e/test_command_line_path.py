@@ -19,11 +19,20 @@ def front_window(v, title):
     tab and its panel lists the folder."""
     v.wait(lambda: any(t.has("A") and t.text.rstrip("/") == title for t in main_tabs(v)), 20,
            "the tab of %s in front" % title)
-    window = v.find(kind="widget", cls="QMdiSubWindow", where=lambda n: n.text.rstrip("/") == title)
     names = set(os.listdir(title))
-    v.find(kind="widget", name="CViewPicturesList", within=window, timeout=20,
-           where=lambda p: any(r.text.split(" | ")[0] in names for r in v.query(kind="row", within=p)))
-    return window
+
+    def listing_window():
+        # Looked up afresh each time: a node is known by its place among its
+        # siblings, and the windows change places as one comes to the front.
+        for window in v.query(kind="widget", cls="QMdiSubWindow",
+                              where=lambda n: n.text.rstrip("/") == title):
+            if v.query(kind="widget", name="CViewPicturesList", within=window,
+                       where=lambda p: any(r.text.split(" | ")[0] in names
+                                           for r in v.query(kind="row", within=p))):
+                return window
+        return None
+
+    return v.wait(listing_window, 20, "the window of %s listing it" % title)
 
 
 @scenario
