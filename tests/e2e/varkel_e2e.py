@@ -585,9 +585,9 @@ class Varkel:
         return sorted(self.query(kind="widget", name="CViewPicturesList"), key=lambda n: n.x)
 
     def shown_panels(self):
-        """The two panels of the window in front, left first (the panels of
-        hidden tabs have no size)."""
-        return [p for p in self.panels() if p.w > 100 and p.h > 100]
+        """The two panels of the window in front, left first. The panels of
+        hidden tabs have no size, or keep it off the screen."""
+        return [p for p in self.panels() if p.w > 100 and p.h > 100 and p.x >= 0 and p.y >= 0]
 
     def open_two_folders(self, left, right, timeout=30):
         """Ctrl+E, then the right panel lists `right` and the left one `left`
