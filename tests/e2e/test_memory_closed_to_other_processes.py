@@ -74,9 +74,7 @@ def main(v):
     v.stdout = open(os.path.join(v.root, "stdout.txt"), "ab")
     v.proc = subprocess.Popen(AS_NOBODY + [v.program], cwd=own, env=env, stdout=v.stdout,
                               stderr=subprocess.STDOUT, start_new_session=True)
-    window = v.find(kind="window", name="CMainFrame", timeout=60)
-    v.mouse_move(*window.center)
-    v.focus_window()
+    v.wait_started()
     v.open_console()
 
     program = v.proc.pid

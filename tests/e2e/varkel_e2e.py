@@ -328,18 +328,19 @@ class Varkel:
                                      stdout=self.stdout, stderr=subprocess.STDOUT,
                                      start_new_session=True)
         if wait_window:
-            window = self.find(kind="window", name="CMainFrame", timeout=60)
-            self.mouse_move(*window.center)
-            self.focus_window()
-            # Shortly after it shows, the window reopens the last run's
-            # tabs (an empty results window on a first start): a scenario
-            # starts once they are there.
-            try:
-                self.find(kind="tab", timeout=10)
-            except E2EFailure:
-                pass
-            time.sleep(0.3)
+            self.wait_started()
         return self
+
+    def wait_started(self):
+        """Waits for the main window and the last run's tabs, which it
+        reopens shortly after it shows (a two-panel window over "/" on a
+        first start). A window opened before them would end up behind
+        them, wherever the machine is slow enough."""
+        window = self.find(kind="window", name="CMainFrame", timeout=60)
+        self.mouse_move(*window.center)
+        self.focus_window()
+        self.find(kind="tab", timeout=60)
+        time.sleep(0.3)
 
     def run_as_nobody(self):
         """The program's next starts run as the account nobody, which owns

@@ -17,6 +17,7 @@
 #include "tests/harness/QtTestHarness.h"
 #include "viewers/textview/ui/TextView.h"
 #include "viewers/ui/DocVarkelViewer.h"
+#include "viewers/ui/ViewFilePic.h"
 #include "viewers/ui/ViewVarkelViewer.h"
 #include "viewers/ui/ViewerFiltersManager.h"
 
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,8 +173,13 @@ protected:
         if (m_pMain->m_hWnd)
             m_pMain->DestroyWindow();
         FlushEvents();
+        // A viewer's picture pane decodes its file on a thread of its own,
+        // which outlives the window and holds the file open until it ends:
+        // the next test starts once it has.
+        EXPECT_TRUE(QTest::qWaitFor([] { return CViewFilePic::s_nRunningLoaders.load() == 0; }, 60000));
         GetBookmarks().Clear();
-        std::system(("rm -rf '" + m_dir + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
     }
 
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
