@@ -4,6 +4,7 @@
 #include "base/AnsiCodePage.h"
 #include "base/Strings.h"
 #include "email/MimeMessage.h"
+#include "email/MimeText.h"
 #include "platform/FileStatus.h"
 #include "platform/Utf8.h"
 
@@ -85,13 +86,17 @@ void LoadFromEmlFile(CXvrSMTPMessage& message, const WString& path)
     // The reader ends the last body line with a line end: the one the file
     // needs before the next boundary or at its end, which the writer adds
     // again. Kept, every load and save would add an empty line.
-    WString& text = mime.m_strBodyText;
-    if (text.ends_with(u"\r\n"))
-        text.resize(text.size() - 2);
+    for (WString* text : {&mime.m_strBodyText, &mime.m_strAlternativeText})
+        if (text->ends_with(u"\r\n"))
+            text->resize(text->size() - 2);
     if (EqualsNoCase(mime.m_strBodyContentType, "text/plain"))
         message.AddTextBody(mime.m_strBodyText, "text/plain");
     else if (EqualsNoCase(mime.m_strBodyContentType, "text/html"))
     {
+        // An HTML body keeps the plain text it came with: both go out
+        // again as alternatives.
+        if (!mime.m_strAlternativeText.empty())
+            message.AddTextBody(mime.m_strAlternativeText, "text/plain");
         message.m_bMime = true;
         message.AddHTMLBody(mime.m_strBodyText, u"", "text/html");
     }
@@ -117,8 +122,10 @@ void LoadFromEmlFile(CXvrSMTPMessage& message, const WString& path)
         // The bytes themselves: a binary attachment must not pass through a
         // text conversion on its way into the new message.
         part.SetRawBody(std::move(bytes));
+        // The writer names the part by its title: a name the type carried
+        // would make it two.
         if (!type.empty())
-            part.SetContentType(type);
+            part.SetContentType(WithoutParam(type, "name"));
         message.AddBodyPart(std::move(part));
     }
 }
@@ -240,7 +247,9 @@ void CEmailComposer::ShowMessage(const CXvrSMTPMessage& message)
     m_fields.m_strCc = JoinAddresses(message.m_CC);
     m_fields.m_strBcc = JoinAddresses(message.m_BCC);
     m_fields.m_strSubject = message.m_sSubject;
-    if (message.HasHTMLBody())
+    // Of two alternatives the plain text is shown: the HTML source is no
+    // text to read or edit.
+    if (message.HasHTMLBody() && !message.HasTextBody())
     {
         m_options.m_bEmailsConfigHtml = 1;
         m_fields.m_strBody = message.GetHTMLBody();

@@ -58,26 +58,6 @@ std::string UnquoteParam(std::string_view text)
     return out;
 }
 
-// The pieces of a parameter list ("type; a=b; c=\"d;e\""), split at the
-// semicolons outside quoted strings and trimmed; the first is the type.
-template <class Fn> void ForEachParamPiece(std::string_view text, Fn fn)
-{
-    size_t start = 0;
-    bool quoted = false;
-    for (size_t i = 0; i <= text.size(); ++i)
-    {
-        if (i == text.size() || (!quoted && text[i] == ';'))
-        {
-            fn(LineBuffer::Trimmed(text.substr(start, i - start)));
-            start = i + 1;
-        }
-        else if (quoted && text[i] == '\\')
-            ++i;
-        else if (text[i] == '"')
-            quoted = !quoted;
-    }
-}
-
 int HexNibble(char c)
 {
     return c >= '0' && c <= '9'   ? c - '0'
@@ -308,6 +288,13 @@ struct EmailMessage::Scan
     uint32_t counter = 0;
     AttachmentRecord pending;
     bool pendingComplete = false;
+    // The pending record has no file name of its own: it is named when its
+    // header ends, by its type's name, else by the counter.
+    bool pendingUnnamed = false;
+    // The "name" of the part's Content-Type, the name mail programs fall
+    // back to when the disposition gives none.
+    bool typeNamed = false;
+    WString typeName;
     // The transfer encoding the part's own header gave (empty: none).
     std::string partEncoding;
     // Whether a boundary started the part (not the preamble), and whether
@@ -341,6 +328,7 @@ void EmailMessage::Reset()
     m_strBodyCharset.clear();
     m_strBodyTransferEncoding.clear();
     m_strBodyText.clear();
+    m_strAlternativeText.clear();
     m_nBodyStart = 0;
     m_bBodyAtBoundary = false;
     m_vecAttachments.clear();
@@ -647,9 +635,35 @@ void EmailMessage::DecodeUuBlock(std::string& content)
 void EmailMessage::CommitPending(Scan& scan)
 {
     if (scan.pendingComplete)
+    {
+        if (scan.pendingUnnamed)
+            scan.pending.m_strName =
+                scan.typeNamed ? scan.typeName
+                               : Utf8ToWide(std::to_string(++scan.counter) + "." +
+                                            ExtensionFor(m_strContentType));
         m_vecAttachments.push_back(scan.pending);
+    }
     scan.pending = AttachmentRecord();
     scan.pendingComplete = false;
+    scan.pendingUnnamed = false;
+    // The name belonged to the part whose header just ended.
+    scan.typeNamed = false;
+    scan.typeName.clear();
+}
+
+void EmailMessage::TakeTypeNamedPart(Scan& scan)
+{
+    // A part named only by its type, with no disposition that makes it an
+    // attachment, is one unless it is text read as the body. An external
+    // body or a partial message holds no file, only a reference or a piece.
+    if (scan.pendingComplete || !scan.typeNamed || m_nKind != PartKind::Other ||
+        LineBuffer::EqualsNoCase(m_strContentType, "message/external-body") ||
+        LineBuffer::EqualsNoCase(m_strContentType, "message/partial"))
+        return;
+    scan.attachment = true;
+    scan.pending = AttachmentRecord{scan.typeName, scan.partStart};
+    scan.pendingComplete = true;
+    scan.pendingUnnamed = false;
 }
 
 bool EmailMessage::ScanMultipartBody(Scan& scan)
@@ -681,6 +695,8 @@ bool EmailMessage::ScanMultipartBody(Scan& scan)
         scan.partTyped = false;
         scan.dispositionAttachment = false;
         scan.candidate = BodyCandidate::None;
+        scan.typeNamed = false;
+        scan.typeName.clear();
         m_strBoundary.clear();
         m_strTransferEncoding.clear();
         m_strContentType.clear();
@@ -697,6 +713,7 @@ bool EmailMessage::ScanMultipartBody(Scan& scan)
             scan.attachment = false;
             scan.pendingComplete = false;
         }
+        TakeTypeNamedPart(scan);
     };
     // The enclosing multipart's boundary comes back after a closing line.
     auto popBoundary = [&]
@@ -775,6 +792,7 @@ bool EmailMessage::ScanMultipartBody(Scan& scan)
                 if (m_nKind == PartKind::Text && scan.bodyBytes.empty() &&
                     !scan.dispositionAttachment)
                     scan.pendingComplete = false;
+                TakeTypeNamedPart(scan);
                 CommitPending(scan);
                 scan.partStart = position;
                 field.Clear();
@@ -841,6 +859,11 @@ void EmailMessage::HandlePartField(Scan& scan, std::string_view field)
         m_strCharset = "us-ascii";
         m_nKind = PartKind::Text;
         ParseContentType(value);
+        const ParamValue name = ReadParam(value, "name");
+        scan.typeNamed = name.found;
+        scan.typeName = name.found ? DecodeParamText({name.extended, name.charset, name.bytes,
+                                                      name.written})
+                                   : WString();
         if (m_nKind == PartKind::Multipart)
         {
             // Too deep, or without a boundary to split it at: an opaque part.
@@ -889,6 +912,7 @@ void EmailMessage::HandleDisposition(Scan& scan, std::string_view value)
 {
     scan.pending = AttachmentRecord();
     scan.pendingComplete = false;
+    scan.pendingUnnamed = false;
     const std::string_view kind =
         LineBuffer::Trimmed(value.substr(0, std::min(value.find(';'), value.size())));
     scan.dispositionAttachment = LineBuffer::EqualsNoCase(kind, "attachment");
@@ -908,11 +932,9 @@ void EmailMessage::HandleDisposition(Scan& scan, std::string_view value)
     // never the body.
     if (m_nKind != PartKind::Text || !scan.bodyBytes.empty() || scan.dispositionAttachment)
     {
-        ++scan.counter;
-        scan.pending.m_strName =
-            Utf8ToWide(std::to_string(scan.counter) + "." + ExtensionFor(m_strContentType));
         scan.pending.m_nPosition = scan.partStart;
         scan.pendingComplete = true;
+        scan.pendingUnnamed = true;
     }
     else
         scan.attachment = false;
@@ -935,6 +957,10 @@ void EmailMessage::TakeBodyCandidate(Scan& scan)
         m_nKind = PartKind::Other;
     else
     {
+        // The plain text an HTML part replaces is its alternative: a message
+        // made from this one keeps both.
+        if (html && scan.textTaken)
+            m_strAlternativeText = DecodeBodyBytes(scan.bodyBytes);
         m_strBodyContentType = m_strContentType;
         m_strBodyCharset = m_strCharset;
         (html ? scan.htmlTaken : scan.textTaken) = true;
@@ -942,11 +968,15 @@ void EmailMessage::TakeBodyCandidate(Scan& scan)
     }
 }
 
+WString EmailMessage::DecodeBodyBytes(const std::string& bytes) const
+{
+    return DecodeCharsetOr(m_codePages, DecodeTransfer(bytes, m_strBodyTransferEncoding, false),
+                           m_strBodyCharset, GetAnsiCodePage());
+}
+
 void EmailMessage::FinishBody(Scan& scan)
 {
-    m_strBodyText = DecodeCharsetOr(
-        m_codePages, DecodeTransfer(scan.bodyBytes, m_strBodyTransferEncoding, false),
-        m_strBodyCharset, GetAnsiCodePage());
+    m_strBodyText = DecodeBodyBytes(scan.bodyBytes);
 }
 
 bool EmailMessage::ExtractAttachment(const WString& name, std::string& content,

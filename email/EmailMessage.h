@@ -66,6 +66,9 @@ public:
     bool ExtractAttachment(size_t index, std::string& content, std::string& contentType);
 
     const WString& GetBodyText() const { return m_strBodyText; }
+    // The plain text of a body whose HTML part came after it as its
+    // alternative (empty otherwise).
+    const WString& GetAlternativeText() const { return m_strAlternativeText; }
     const std::string& GetBodyContentType() const { return m_strBodyContentType; }
     const std::string& GetCharset() const { return m_strBodyCharset; }
     const std::string& GetTransferEncoding() const { return m_strBodyTransferEncoding; }
@@ -112,11 +115,17 @@ private:
     WString DecodeParamText(const ParamText& param) const;
     // Makes the part the body when its type and disposition say so.
     void TakeBodyCandidate(Scan& scan);
+    // Adds the pending record to the list when it is complete, named.
     void CommitPending(Scan& scan);
+    // Makes a part that only its type names an attachment, when its header
+    // ends and it is not the body.
+    void TakeTypeNamedPart(Scan& scan);
     bool HandleUuBegin(Scan& scan, std::string_view line, uint64_t position);
     bool ReadUuBegin(std::string_view line, WString& name) const;
     void SkipUuBlock();
     void DecodeUuBlock(std::string& content);
+    // Body bytes in the body's transfer encoding and charset, as text.
+    WString DecodeBodyBytes(const std::string& bytes) const;
     void FinishBody(Scan& scan);
     void NameAttachments();
 
@@ -136,6 +145,7 @@ private:
     std::string m_strBodyCharset;
     std::string m_strBodyTransferEncoding;
     WString m_strBodyText;
+    WString m_strAlternativeText;
     uint64_t m_nBodyStart = 0;
     bool m_bBodyAtBoundary = false; // the header ended at the first boundary
 

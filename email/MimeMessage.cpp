@@ -29,6 +29,7 @@ void MimeMessage::Load(const WString& path)
     m_nDate = message->GetDate();
     m_nPriority = message->GetPriority();
     m_strBodyText = message->GetBodyText();
+    m_strAlternativeText = message->GetAlternativeText();
     m_strBodyContentType = message->GetBodyContentType();
     m_strCharset = message->GetCharset();
     m_strTransferEncoding = message->GetTransferEncoding();

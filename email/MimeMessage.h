@@ -26,6 +26,8 @@ struct MimeMessageFields
     int64_t m_nDate = 0;
     int m_nPriority = 0;
     WString m_strBodyText;
+    // The plain alternative of an HTML body (empty when there is none).
+    WString m_strAlternativeText;
     std::string m_strBodyContentType;
     std::string m_strCharset;
     std::string m_strTransferEncoding;

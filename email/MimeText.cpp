@@ -402,3 +402,25 @@ bool DecodeUuLine(std::string_view line, std::string& out)
     }
     return true;
 }
+
+std::string WithoutParam(std::string_view value, std::string_view lowerName)
+{
+    std::string out;
+    ForEachParamPiece(value,
+                      [&](std::string_view piece)
+                      {
+                          const std::string_view name =
+                              LineBuffer::Trimmed(piece.substr(0, piece.find('=')));
+                          const bool named =
+                              piece.find('=') != std::string_view::npos &&
+                              name.size() >= lowerName.size() &&
+                              LineBuffer::EqualsNoCase(name.substr(0, lowerName.size()),
+                                                       lowerName) &&
+                              (name.size() == lowerName.size() || name[lowerName.size()] == '*');
+                          if (named || (piece.empty() && !out.empty()))
+                              return;
+                          out += out.empty() ? "" : "; ";
+                          out += piece;
+                      });
+    return out;
+}

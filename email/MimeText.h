@@ -2,6 +2,7 @@
 // code pages, encoded words (RFC 2047) and uuencoded lines.
 #pragma once
 
+#include "email/LineBuffer.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -49,3 +50,27 @@ WString DecodeEncodedWords(const CodePages& pages, std::string_view text);
 // One uuencoded line ("M..." without the line end mattering): appends its
 // bytes; false when the line's length character says 0 (the block ends).
 bool DecodeUuLine(std::string_view line, std::string& out);
+
+// The pieces of a parameter list ("type; a=b; c=\"d;e\""), split at the
+// semicolons outside quoted strings and trimmed; the first is the type.
+template <class Fn> void ForEachParamPiece(std::string_view text, Fn fn)
+{
+    size_t start = 0;
+    bool quoted = false;
+    for (size_t i = 0; i <= text.size(); ++i)
+    {
+        if (i == text.size() || (!quoted && text[i] == ';'))
+        {
+            fn(LineBuffer::Trimmed(text.substr(start, i - start)));
+            start = i + 1;
+        }
+        else if (quoted && text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            quoted = !quoted;
+    }
+}
+
+// A header value ("type; a=b") without the parameter of that name (lower
+// case) in any of its forms: "name=", RFC 2231's "name*=" and its sections.
+std::string WithoutParam(std::string_view value, std::string_view lowerName);

@@ -116,18 +116,31 @@ std::string EncodeQuotedPrintable(std::string_view text)
     return out;
 }
 
-bool IsSevenBitText(std::string_view text)
+namespace
+{
+bool IsLineText(std::string_view text, bool eightBit)
 {
     size_t line = 0;
     for (const char c : text)
     {
-        if (c == 0 || uint8_t(c) > 127)
+        if (c == 0 || (!eightBit && uint8_t(c) > 127))
             return false;
         line = c == '\n' ? 0 : line + 1;
         if (line > 998)
             return false;
     }
     return true;
+}
+} // namespace
+
+bool IsSevenBitText(std::string_view text)
+{
+    return IsLineText(text, false);
+}
+
+bool IsEightBitText(std::string_view text)
+{
+    return IsLineText(text, true);
 }
 
 std::string EncodeHeaderText(WStringView input, const std::string& wanted, size_t room)

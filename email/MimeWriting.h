@@ -28,6 +28,9 @@ std::string EncodeQuotedPrintable(std::string_view text);
 // 998 bytes.
 bool IsSevenBitText(std::string_view text);
 
+// True when the bytes can go as 8bit: no NUL, lines of at most 998 bytes.
+bool IsEightBitText(std::string_view text);
+
 // A header text: as it is when it is printable ASCII that a reader takes
 // literally (no "=?", no blank at either end) and that fits in `room`
 // characters, else encoded words ("=?charset?B?...?=", each at most 75

@@ -9,6 +9,8 @@
 #include "platform/SecretText.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
+
 #include <string.h>
 #include <unistd.h>
 
@@ -430,6 +432,11 @@ bool CXvrSMTPConnection::SendMessage(const CXvrSMTPMessage& message)
     // Notifications ride on the envelope only where the server offers them.
     const bool dsn = message.m_bDSNSpecified && m_capabilities.count("DSN");
     std::string mail = "MAIL FROM:<" + from + ">";
+    // An attached message goes in 8 bits only to a server that takes them,
+    // and then the envelope says so (RFC 6152).
+    const std::string data = message.GenerateMessage(true, m_capabilities.count("8BITMIME") > 0);
+    if (std::any_of(data.begin(), data.end(), [](char c) { return uint8_t(c) >= 0x80; }))
+        mail += " BODY=8BITMIME";
     std::string notify;
     if (dsn)
     {
@@ -481,7 +488,7 @@ bool CXvrSMTPConnection::SendMessage(const CXvrSMTPMessage& message)
     if (code != 354)
         return refuse("DATA was refused");
     std::string error;
-    if (!m_socket.SendAll(DotStuffed(message.GenerateMessage(true)), error))
+    if (!m_socket.SendAll(DotStuffed(data), error))
     {
         m_sLastError = "sending the message: " + error;
         return lost();

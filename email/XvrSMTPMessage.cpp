@@ -3,6 +3,7 @@
 #include "base/Base64.h"
 #include "base/FilePaths.h"
 #include "base/Strings.h"
+#include "email/LineBuffer.h"
 #include "email/MimeWriting.h"
 #include "platform/FileAccess.h"
 #include "platform/FileCopy.h"
@@ -12,6 +13,7 @@
 #include "platform/Utf8.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -133,6 +135,36 @@ bool IsPlainType(const std::string& type)
 {
     return type.find('/') != std::string::npos &&
            type.find_first_of("\r\n;\" ") == std::string::npos;
+}
+
+// The media type of a part, without its parameters, in lower case.
+std::string MediaType(std::string_view type)
+{
+    std::string out(LineBuffer::Trimmed(type.substr(0, type.find(';'))));
+    for (char& c : out)
+        c = char(std::tolower(uint8_t(c)));
+    return out;
+}
+
+// A message or a multipart: a type whose entity holds other entities.
+bool IsCompositeType(std::string_view type)
+{
+    const std::string media = MediaType(type);
+    return media.starts_with("message/") || media.starts_with("multipart/");
+}
+
+// The transfer encoding a composite entity's content may go in: "7bit",
+// "8bit" (where 8-bit bytes may go at all, never for a partial or external
+// message), or empty where neither holds it.
+std::string CompositeEncoding(std::string_view type, std::string_view content, bool eightBit)
+{
+    if (IsSevenBitText(content))
+        return "7bit";
+    const std::string media = MediaType(type);
+    if (eightBit && media != "message/partial" && media != "message/external-body" &&
+        IsEightBitText(content))
+        return "8bit";
+    return std::string();
 }
 
 std::string MegaBytes(uint64_t bytes)
@@ -406,7 +438,7 @@ std::string CXvrSMTPMessage::GetEffectiveCharset() const
     return all ? charset : std::string("utf-8");
 }
 
-std::string CXvrSMTPMessage::GenerateMessage(bool forSending) const
+std::string CXvrSMTPMessage::GenerateMessage(bool forSending, bool eightBit) const
 {
     const std::string charset = GetEffectiveCharset();
 
@@ -469,10 +501,31 @@ std::string CXvrSMTPMessage::GenerateMessage(bool forSending) const
         for (const CXvrSMTPBodyPart& part : m_parts)
         {
             const std::string title = ParameterValue(part.GetTitle(), charset);
-            parts += HeaderLine("Content-Type", part.GetContentType() + ";\x01name=" + title) +
-                     "Content-Transfer-Encoding: base64\r\n" +
+            std::string type = part.GetContentType();
+            std::string encoding = "base64";
+            std::string content;
+            if (IsCompositeType(type))
+            {
+                // A message or multipart is never encoded (RFC 2046): it
+                // goes as its own lines, CR LF, or as plain bytes where its
+                // lines cannot go as they are. The line end before the
+                // boundary belongs to the boundary.
+                content = NormalizeLineEnds(part.GetBytes());
+                encoding = CompositeEncoding(type, content, eightBit);
+                if (encoding.empty())
+                {
+                    type = "application/octet-stream";
+                    encoding = "base64";
+                }
+                else
+                    content += "\r\n";
+            }
+            if (encoding == "base64")
+                content = Base64Encode(part.GetBytes(), 76);
+            parts += HeaderLine("Content-Type", type + ";\x01name=" + title) +
+                     "Content-Transfer-Encoding: " + encoding + "\r\n" +
                      HeaderLine("Content-Disposition", "attachment;\x01" "filename=" + title) +
-                     "\r\n" + Base64Encode(part.GetBytes(), 76) + "\x03";
+                     "\r\n" + content + "\x03";
         }
         const std::string boundary = MakeBoundary(body + parts);
         const std::string root =

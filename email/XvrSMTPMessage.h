@@ -118,6 +118,8 @@ public:
     const WString& GetTextBody() const { return m_sTextBody; }
     const WString& GetHTMLBody() const { return m_sHTMLBody; }
     bool HasHTMLBody() const { return m_bHasHTML; }
+    // A plain text that is not empty: beside an HTML body, its alternative.
+    bool HasTextBody() const { return m_bHasText && !m_sTextBody.empty(); }
     const std::string& GetRootMimeType() const { return m_sRootMimeType; }
 
     // Attaches each file of a list split at "," and ";" (pieces trimmed,
@@ -145,8 +147,10 @@ public:
         return m_vecAttachmentErrors;
     }
 
-    // The whole message, CR LF lines; with `forSending`, no Bcc field.
-    std::string GenerateMessage(bool forSending) const;
+    // The whole message, CR LF lines; with `forSending`, no Bcc field. An
+    // attached message or multipart goes unencoded, in 8 bits only with
+    // `eightBit` (else, where it needs them, as plain bytes in base64).
+    std::string GenerateMessage(bool forSending, bool eightBit = true) const;
     // The charset the texts are written in: m_sCharset when it holds every
     // one of them, else UTF-8.
     std::string GetEffectiveCharset() const;

@@ -251,7 +251,9 @@ TEST_F(EmailComposerTest, SavedAndLoadedBackTheFieldsAndSettingsReturn)
     const auto fromFile = loaded.BuildMessageFromEml(path, false, -1);
     ASSERT_EQ(fromFile->GetBodyParts().size(), 1u);
     EXPECT_EQ(fromFile->GetBodyParts()[0].GetBytes(), binary);
-    EXPECT_EQ(fromFile->GetBodyParts()[0].GetContentType(), "application/octet-stream; name=\"pic.png\"");
+    // Its type without the name it carried: the writer names it by its title.
+    EXPECT_EQ(fromFile->GetBodyParts()[0].GetContentType(), "application/octet-stream");
+    EXPECT_EQ(fromFile->GetBodyParts()[0].GetTitle(), u"pic.png");
     // An edit drops it: the next send is built from the fields.
     loaded.SetModified();
     EXPECT_FALSE(loaded.HasLoadedMessage());
@@ -811,6 +813,82 @@ TEST_F(EmailSendTest, AttachmentsOfOneNameAreEachForwarded)
             attached.push_back(value);
     EXPECT_EQ(attached, (std::vector<std::string>{"6475702e747874 6669727374",
                                                   "6475702e747874 7365636f6e642066696c65"}));
+}
+
+// A loaded message forwarded unchanged stays readable: its plain and HTML
+// alternatives both go (the composer shows the plain one), a file named only
+// by its type goes under that name, and an enclosed message goes as its own
+// lines, 8-bit ones announced to the server, never in base64 (RFC 2046).
+// Where a server takes no 8-bit data, such a message goes as plain bytes.
+TEST_F(EmailSendTest, AForwardKeepsItsAlternativesItsNamesAndItsEnclosedMessages)
+{
+    SmtpServer server("plain");
+    ASSERT_TRUE(server.Start()) << server.Log();
+    UseServer(server, false);
+    m_tmp.File("forward.eml",
+               Crlf("From: a@x.org\nTo: b@x.org\nSubject: forward me\nMIME-Version: 1.0\n"
+                    "Content-Type: multipart/mixed; boundary=out\n\n"
+                    "--out\nContent-Type: multipart/alternative; boundary=alt\n\n"
+                    "--alt\nContent-Type: text/plain; charset=utf-8\n\nHello in plain text\n"
+                    "--alt\nContent-Type: text/html; charset=utf-8\n\n<p>Hello in <b>HTML</b></p>\n"
+                    "--alt--\n"
+                    "--out\nContent-Type: application/pdf; name=\"report.pdf\"\n"
+                    "Content-Transfer-Encoding: base64\n\nJVBERi0xLjQK\n"
+                    "--out\nContent-Type: message/rfc822\n"
+                    "Content-Disposition: attachment; filename=\"inner.eml\"\n\n"
+                    "From: c@x.org\nSubject: inner eight\nContent-Type: text/plain; charset=utf-8\n"
+                    "Content-Transfer-Encoding: 8bit\n\nGr\xC3\xBC\xC3\x9F" "e\n"
+                    "--out\nContent-Type: message/rfc822; name=\"seven.eml\"\n\n"
+                    "From: d@x.org\nSubject: inner seven\n\nplain seven\n"
+                    "--out--\n"));
+    CEmailComposer composer(m_options);
+    ASSERT_TRUE(composer.LoadEml(Utf8ToWide(m_tmp.Path("forward.eml"))));
+    EXPECT_EQ(composer.m_fields.m_strBody, u"Hello in plain text");
+    EXPECT_EQ(m_options.m_bEmailsConfigHtml, 0);
+    EXPECT_EQ(composer.m_fields.m_strAttachments, u"report.pdf, inner.eml, seven.eml");
+    ScriptedPrompts prompts;
+    const auto outcomes = composer.Send(prompts);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].m_bSent) << outcomes[0].m_strError;
+    const std::vector<ReceivedMail> mails = server.Messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(mails[0].mailFrom.find("BODY=8BITMIME"), std::string::npos) << mails[0].mailFrom;
+    EXPECT_EQ(mails[0].data.find("Content-Transfer-Encoding: base64\r\nContent-Disposition: "
+                                 "attachment;\r\n filename=\"inner.eml\""),
+              std::string::npos);
+    auto python = ReadInPython(mails, m_tmp);
+    const auto& read = python["sent0.eml"];
+    EXPECT_EQ(Field(read, "SUBJECT"), "forward me");
+    EXPECT_EQ(Field(read, "PARTS"), "multipart/mixed multipart/alternative text/plain text/html "
+                                    "application/pdf message/rfc822 text/plain message/rfc822 "
+                                    "text/plain");
+    EXPECT_EQ(Field(read, "BODYTYPE"), "text/html");
+    EXPECT_EQ(Lines(Field(read, "BODY")), "<p>Hello in <b>HTML</b></p>");
+    std::vector<std::string> attached, inner;
+    for (const auto& [key, value] : read)
+        if (key == "ATTACH")
+            attached.push_back(value);
+        else if (key == "INNER")
+            inner.push_back(Lines(value));
+    // The enclosed messages have no bytes of their own to Python: it reads
+    // them as messages.
+    EXPECT_EQ(attached, (std::vector<std::string>{"7265706f72742e706466 255044462d312e340a",
+                                                  "696e6e65722e656d6c ",
+                                                  "736576656e2e656d6c "}));
+    EXPECT_EQ(inner, (std::vector<std::string>{"inner eight|Gr\xC3\xBC\xC3\x9F" "e",
+                                               "inner seven|plain seven"}));
+
+    // Without 8-bit data the 8-bit message goes as bytes, the 7-bit one as
+    // it is.
+    const std::string narrow = composer.BuildMessageFromEml(
+        Utf8ToWide(m_tmp.Path("forward.eml")), false, -1)->GenerateMessage(true, false);
+    EXPECT_TRUE(std::all_of(narrow.begin(), narrow.end(), [](char c) { return uint8_t(c) < 0x80; }));
+    EXPECT_NE(narrow.find("Content-Type: application/octet-stream; name=\"inner.eml\"\r\n"
+                          "Content-Transfer-Encoding: base64"),
+              std::string::npos);
+    EXPECT_NE(narrow.find("Content-Type: message/rfc822; name=\"seven.eml\"\r\n"
+                          "Content-Transfer-Encoding: 7bit"),
+              std::string::npos);
 }
 
 // Base64 in lines of 76 characters, CR LF after each.

@@ -610,6 +610,43 @@ TEST_F(MimeReader, AttachmentsOfOneNameAreToldApartByTheirPlace)
     EXPECT_FALSE(m.GetMessage()->ExtractAttachment(shown.size(), content, type));
 }
 
+// An HTML part that replaces the plain text before it keeps that text as
+// its alternative, decoded in the plain part's own encoding and charset;
+// a plain part that comes after the HTML one, or a second HTML part, is
+// no alternative.
+TEST_F(MimeReader, AnHtmlBodyKeepsThePlainTextBeforeItAsItsAlternative)
+{
+    struct Case
+    {
+        const char* what;
+        std::string parts;
+        WString body;
+        WString alternative;
+    } const cases[] = {
+        {"plain, then HTML",
+         "--a\nContent-Type: text/plain; charset=iso-8859-1\n"
+         "Content-Transfer-Encoding: quoted-printable\n\nGr=FC=DFe\n"
+         "--a\nContent-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: base64\n\n" +
+             Base64Encode("<p>Gr\xC3\xBC\xC3\x9F" "e</p>") + "\n",
+         u"<p>Grüße</p>", u"Grüße\r\n"},
+        {"HTML, then plain",
+         "--a\nContent-Type: text/html\n\n<p>x</p>\n--a\nContent-Type: text/plain\n\nx\n",
+         u"<p>x</p>\r\n", u""},
+        {"HTML alone", "--a\nContent-Type: text/html\n\n<p>y</p>\n", u"<p>y</p>\r\n", u""},
+    };
+    for (const Case& c : cases)
+    {
+        MimeMessage& m = Load("Content-Type: multipart/mixed; boundary=m\n\n--m\n"
+                              "Content-Type: multipart/alternative; boundary=a\n\n" +
+                              c.parts + "--a--\n--m\nContent-Type: application/pdf; "
+                              "name=\"r.pdf\"\n\n%PDF\n--m--\n");
+        EXPECT_EQ(m.m_strBodyContentType, "text/html") << c.what;
+        EXPECT_EQ(m.m_strBodyText, c.body) << c.what;
+        EXPECT_EQ(m.m_strAlternativeText, c.alternative) << c.what;
+        EXPECT_EQ(m.m_vecAttachmentNames, Names{u"r.pdf"}) << c.what;
+    }
+}
+
 TEST_F(MimeReader, ALineOfAnyLengthDecodesWhole)
 {
     std::string big;

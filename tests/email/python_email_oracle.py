@@ -14,7 +14,9 @@ before in the message is shown as the reader shows it: "dup (2).txt").
     python3 python_email_oracle.py sent FILE...  prints what policy.default
         reads from messages this program wrote: SUBJECT, FROM, TO, CC (display
         name and address, one line each), BODYTYPE, CHARSET (of the body
-        part), BODY, ATTACH (file name hex, a space, content hex)
+        part), BODY, ATTACH (file name hex, a space, content hex), INNER
+        (an attached message's subject and plain text, "|" between), PARTS
+        (the types of every part in order, separated by spaces)
 """
 import base64
 import binascii
@@ -126,7 +128,9 @@ def read(path):
     for part in msg.walk():
         if part.is_multipart() or part is body:
             continue
-        if part.get_content_disposition() in ('attachment', 'inline'):
+        # A part named by its disposition or only by its type is a file.
+        named = part is not msg and part.get_filename() is not None
+        if part.get_content_disposition() in ('attachment', 'inline') or named:
             attachments.append((part.get_filename() or '-', part.get_payload(decode=True) or b''))
     if body is not None and body.get_content_type() == 'text/plain':
         attachments += uu_blocks(text_of(body))
@@ -168,6 +172,11 @@ def read_sent(path):
         print('BODY', hx(body.get_content()))
     for part in msg.iter_attachments():
         print('ATTACH', hx(part.get_filename() or '-'), (part.get_payload(decode=True) or b'').hex())
+        if part.get_content_type() == 'message/rfc822':
+            inner = part.get_content()
+            text = inner.get_body(preferencelist=('plain',))
+            print('INNER', hx('%s|%s' % (inner['Subject'], text.get_content() if text else '')))
+    print('PARTS', hx(' '.join(part.get_content_type() for part in msg.walk())))
     print('END')
 
 
@@ -383,6 +392,27 @@ def build_headers(folder):
                 'content %d\r\n' % (ctype, disposition, i))
     raw += '--b1--\r\n'
     with open(os.path.join(folder, 'gen_names.eml'), 'wb') as f:
+        f.write(raw.encode('ascii'))
+
+    # Files named only by their type's "name": without a disposition, with
+    # one that names nothing, in RFC 2231 and in RFC 2047 form; a second text
+    # part named so; an unnamed picture whose disposition comes first.
+    raw = ('Subject: type names\r\nFrom: a@example.org\r\nTo: b@example.org\r\n'
+           'MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary="b3"\r\n\r\n'
+           '--b3\r\nContent-Type: text/plain\r\n\r\nThe body.\r\n'
+           '--b3\r\nContent-Type: application/pdf; name="report.pdf"\r\n'
+           'Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n'
+           '--b3\r\nContent-Type: application/octet-stream; name="plain-ascii.bin"\r\n'
+           'Content-Disposition: attachment\r\n\r\nascii\r\n'
+           "--b3\r\nContent-Type: application/octet-stream; name*=UTF-8''%E2%82%AC%20rates.bin\r\n"
+           'Content-Disposition: attachment\r\n\r\neuro\r\n'
+           '--b3\r\nContent-Type: application/octet-stream;\r\n'
+           ' name="=?UTF-8?B?0J7RgtGH0ZHRgi5iaW4=?="\r\nContent-Disposition: attachment\r\n\r\n'
+           'cyrillic\r\n'
+           '--b3\r\nContent-Type: text/plain; name="notes.txt"\r\n\r\nsecond text, named\r\n'
+           '--b3\r\nContent-Disposition: attachment\r\nContent-Type: image/png\r\n\r\npng\r\n'
+           '--b3--\r\n')
+    with open(os.path.join(folder, 'gen_type_names.eml'), 'wb') as f:
         f.write(raw.encode('ascii'))
 
     # A named text part before any body, and an unnamed one, then the body.

@@ -1,7 +1,8 @@
 // libFuzzer target for the message writer and the address parser: the bytes
 // are the fields a user types, separated by NUL bytes (subject, sender name,
 // sender address, To, Cc, body, attachment title, charset number as its
-// first character). What is written must be well-formed whatever they hold:
+// first character; a number divisible by 3 attaches the body as an enclosed
+// message). What is written must be well-formed whatever they hold:
 // CR LF lines only, no line past 998 characters, no field started by a line
 // break inside a name or a subject, and a subject that reads back as it was
 // typed.
@@ -151,6 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CXvrSMTPBodyPart part;
         part.SetName(fields[6]);
         part.SetRawBody(WideToUtf8(fields[5]));
+        // An enclosed message goes unencoded: its lines must come out well
+        // formed too.
+        if (pick % 3 == 0)
+            part.SetContentType("message/rfc822");
         message.AddBodyPart(std::move(part));
     }
 

@@ -11,6 +11,9 @@ folder = sys.argv[1]
 LONG = 'x' * 2000
 WORDS = ' '.join(['word'] * 400)
 SEEDS = {
+    # The first character 0 attaches the body as an enclosed message.
+    'enclosed': ['Fwd: inner', 'Ann', 'a@x.org', 'b@x.org', '',
+                 'Subject: inner\r\n\r\nGr\u00fc\u00dfe\nline\rend', 'inner.eml', '\x00'],
     'plain': ['Hello', 'Ann Example', 'ann@example.org', 'bob@example.org', '', 'Hi Bob.\n',
               '', 'v'],
     'scripts': ['Тест Ελληνικά 日本語 😀', 'Привет Мир', 'p@example.ru',

@@ -185,7 +185,8 @@ class Handler:
         login = getattr(session, 'login_data', None)
         if login:
             lines.append('AUTH ' + login.decode('latin-1'))
-        lines.append('MAIL <%s> %s' % (envelope.mail_from, getattr(session, 'mail_extra', '')))
+        extra = [getattr(session, 'mail_extra', '')] + list(envelope.mail_options)
+        lines.append('MAIL <%s> %s' % (envelope.mail_from, ' '.join(e for e in extra if e)))
         for rcpt, extra in zip(envelope.rcpt_tos, getattr(session, 'rcpt_extra', [])):
             lines.append('RCPT <%s> %s' % (rcpt, extra))
         name = os.path.join(folder, '%04d.msg' % Handler.count)
