@@ -253,6 +253,37 @@ private:
             m_table.m_encoding.lineEnd = m_lineEnd;
         }
     }
+    // Keeps the line end of the row just read (the m_nRows-th), so that a
+    // save gives each row its own again. Only the file's last line may have
+    // none.
+    void NoteRowLineEnd()
+    {
+        NoteLineEnd();
+        if (m_lineEnd == TableLineEnd::None)
+        {
+            m_table.m_encoding.finalLineEnd = false;
+            return;
+        }
+        std::vector<TableLineEnd>& ends = m_table.m_vecRowLineEnds;
+        const TableLineEnd main = m_table.m_encoding.lineEnd;
+        if (ends.empty() && m_lineEnd == main)
+            return;
+        ends.resize(size_t(m_nRows), main);
+        ends.push_back(m_lineEnd);
+    }
+    // The line ends of the empty lines before the first row, now rows of
+    // their own in front of it.
+    void InsertLeadingLineEnds(const std::vector<TableLineEnd>& leading)
+    {
+        std::vector<TableLineEnd>& ends = m_table.m_vecRowLineEnds;
+        const TableLineEnd main = m_table.m_encoding.lineEnd;
+        if (ends.empty() &&
+            std::all_of(leading.begin(), leading.end(), [&](TableLineEnd e) { return e == main; }))
+            return;
+        if (ends.empty())
+            ends.push_back(main);
+        ends.insert(ends.begin(), leading.begin(), leading.end());
+    }
     // Whether the first stage has read all it may: a row that would pass
     // its bytes is left to the whole read.
     bool PastByteLimit() const
@@ -293,7 +324,7 @@ bool TableFileLoader::ReadRow(const Units& first, MakeUnits& make)
         t.ParseDelimitedUnits(first, true, 0, &cut);
         if (cut)
             ++t.m_notes.rowsCut;
-        NoteLineEnd();
+        NoteRowLineEnd();
         return true;
     }
     if (first.size() == 0 && t.m_nCols > 0)
@@ -301,12 +332,13 @@ bool TableFileLoader::ReadRow(const Units& first, MakeUnits& make)
         // An empty line: a row of empty cells, written back as an empty line.
         for (uint64_t c = 0; c < t.m_nCols; ++c)
             t.AppendCell(nullptr);
-        NoteLineEnd();
+        NoteRowLineEnd();
         return true;
     }
     const uint64_t firstElement = t.m_nElems;
     ITableStructureBase::CsvRecord record;
     t.BeginCsvRecord(record, m_separator);
+    record.row = m_nRows;
     bool open = t.ParseCsvPiece(first, record);
     while (open)
     {
@@ -326,12 +358,13 @@ bool TableFileLoader::ReadRow(const Units& first, MakeUnits& make)
         if (!NextLine())
         {
             // The file ends inside the quoted field: it is kept as read, the
-            // file's last line break with it.
+            // file's last line break with it (the row has none of its own).
             if (m_reader.GetError() == 0)
             {
                 if (m_reader.LastLineHadFeed())
                     t.ContinueCsvRecord(record, lineEnd);
                 t.m_notes.openQuoteAtEnd = true;
+                m_lineEnd = TableLineEnd::None;
             }
             break;
         }
@@ -345,7 +378,7 @@ bool TableFileLoader::ReadRow(const Units& first, MakeUnits& make)
         open = t.ParseCsvPiece(make(m_line), record);
     }
     t.EndCsvRecord(record);
-    NoteLineEnd();
+    NoteRowLineEnd();
     return true;
 }
 
@@ -372,6 +405,7 @@ template <class Units, class MakeUnits> void TableFileLoader::Run(MakeUnits make
     size_t begin = 0;
     size_t end = 0;
     uint64_t emptyLines = 0;
+    std::vector<TableLineEnd> leading;
     bool found = false;
     while (NextLine())
     {
@@ -391,6 +425,11 @@ template <class Units, class MakeUnits> void TableFileLoader::Run(MakeUnits make
             break;
         }
         ++emptyLines;
+        if (m_bCsv)
+        {
+            NoteLineEnd();
+            leading.push_back(m_lineEnd);
+        }
     }
     if (!found)
     {
@@ -423,7 +462,10 @@ template <class Units, class MakeUnits> void TableFileLoader::Run(MakeUnits make
         if (m_bCsv && emptyLines > 0)
         {
             InsertEmptyRowsFirst(emptyLines);
+            InsertLeadingLineEnds(leading);
             m_nRows += emptyLines;
+            if (t.m_notes.textAfterQuoteRow != 0)
+                t.m_notes.textAfterQuoteRow += emptyLines;
         }
     }
     if (declaredRows > 0 && m_nRows >= declaredRows)

@@ -250,15 +250,17 @@ bool ITableStructureBase::ParseCsvPiece(const Units& units, CsvRecord& record)
                 if (c == separator && record.quoteSeen)
                     break;
                 record.quoteNeeded = record.quoteNeeded || c == separator;
-                if (record.quoteSeen && record.quotesAtStartOnly)
+                if (record.quoteSeen)
                 {
                     // What follows the closing quote joins the field up to
-                    // the next separator, quotes and all.
+                    // the next separator, quotes and all, as Python's csv
+                    // module reads it: the quotes are over.
                     size_t end = i;
                     while (end < length && units[end] != separator)
                         ++end;
                     if (!record.dropping)
                         units.Decode(i, end, m_field.Extend(end - i));
+                    record.textAfterQuote = true;
                     i = end;
                     break;
                 }
@@ -266,11 +268,8 @@ bool ITableStructureBase::ParseCsvPiece(const Units& units, CsvRecord& record)
                 size_t run = i + 1;
                 while (run < length && units[run] != u'"' && units[run] != separator)
                     ++run;
-                if (record.quoteSeen)
-                    record.textAfterQuote = true;
                 if (!record.dropping)
                     units.Decode(i, run, m_field.Extend(run - i));
-                record.quoteSeen = false;
                 i = run;
             }
             if (i >= length && !record.quoteSeen)
@@ -281,8 +280,8 @@ bool ITableStructureBase::ParseCsvPiece(const Units& units, CsvRecord& record)
             record.inQuotes = false;
             if (!record.dropping)
             {
-                if (record.textAfterQuote && m_bNoting)
-                    ++m_notes.textAfterQuote;
+                if (record.textAfterQuote && m_bNoting && m_notes.textAfterQuote++ == 0)
+                    m_notes.textAfterQuoteRow = record.row + 1;
                 NoteUnneededQuotes(record);
                 StoreCsvCell(record, m_field.size() == 0 ? EmptyText() : AdoptText(m_field));
             }

@@ -113,6 +113,8 @@ void ITableStructureBase::Clear()
     m_nRows = 0;
     m_nCols = 0;
     m_vecColumnNames.clear();
+    m_vecRowLineEnds.clear();
+    m_vecRowLineEnds.shrink_to_fit();
     m_pEmpty = nullptr;
     m_singles.reset();
 }

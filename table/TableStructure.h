@@ -52,9 +52,11 @@ struct TableLoadNotes
     uint64_t rowsCut = 0;
     uint64_t rowsFilled = 0;
     // CSV cells whose text before a quote was left out, and cells where
-    // text followed a closing quote and the field ran on.
+    // text followed a closing quote (kept up to the next separator), with
+    // the row of the first (1 for the first row).
     uint64_t textBeforeQuote = 0;
     uint64_t textAfterQuote = 0;
+    uint64_t textAfterQuoteRow = 0;
     // The last field's quote was never closed: the field holds the rest of
     // the file.
     bool openQuoteAtEnd = false;
@@ -96,8 +98,12 @@ struct TableFileEncoding
     uint32_t page = 0;
     bool mark = false;
     // How the file's lines end (as its first line end does): a save writes
-    // them so again. A new table's lines end in CR LF.
+    // them so again where a row has no line end of its own. A new table's
+    // lines end in CR LF.
     TableLineEnd lineEnd = TableLineEnd::CrLf;
+    // The file's last line ended with a line end: a save of a file without
+    // one writes none after its last row either.
+    bool finalLineEnd = true;
 };
 
 // A text of any length being built (a quoted cell over many lines): system
@@ -240,6 +246,13 @@ public:
     uint64_t GetLoadErrorOffset() const { return m_nLoadErrorOffset; }
     const TableLoadNotes& GetLoadNotes() const { return m_notes; }
     const TableFileEncoding& GetFileEncoding() const { return m_encoding; }
+    // The line end that ended the row in the file; None for a row the file
+    // did not have (an added one), and for every row when all of them ended
+    // as the file's line end says.
+    TableLineEnd GetRowLineEnd(uint64_t row) const
+    {
+        return row < m_vecRowLineEnds.size() ? m_vecRowLineEnds[size_t(row)] : TableLineEnd::None;
+    }
     void SetFileEncoding(const TableFileEncoding& encoding) { m_encoding = encoding; }
     // Whether the file began with the UTF-8 byte-order mark.
     bool HasUtf8Mark() const { return m_encoding.page == 65001 && m_encoding.mark; }
@@ -287,11 +300,13 @@ private:
         // Past the row's width: fields are still read (a quote among them
         // runs the record on), but not kept.
         bool dropping = false;
+        // The row the record becomes (0 for the first), as the reader
+        // counts it.
+        uint64_t row = 0;
         // Text came after a closing quote in the field being read.
         bool textAfterQuote = false;
         // Python's reading of tab-separated values: a quote starts a quoted
-        // field only at the field's start, and text after the closing quote
-        // joins the field up to the separator.
+        // field only at the field's start.
         bool quotesAtStartOnly = false;
         // The quoted field being read holds what needs its quotes (a quote,
         // the separator, a line break); the row's quoted fields that do not,
@@ -350,6 +365,9 @@ private:
     bool m_bKeepDelimiterInTrim = false;
     bool m_bCodePageFromHeader = false;
     TableFileEncoding m_encoding;
+    // The line end of each row read, kept only once a row ended otherwise
+    // than the file's line end: a file of one line end costs nothing.
+    std::vector<TableLineEnd> m_vecRowLineEnds;
     TableLoadNotes m_notes;
     // Set while a load runs: the readers note what they change.
     bool m_bNoting = false;

@@ -314,7 +314,10 @@ WString DescribeTableLoad(const CDataDisplay4Table& model, const WString& path)
     count(notes.textBeforeQuote, u"IDS_TABLE_LOAD_BEFORE_QUOTE",
           u"cells without the text before a quote inside them");
     count(notes.textAfterQuote, u"IDS_TABLE_LOAD_AFTER_QUOTE",
-          u"cells with text after their closing quote, run on to the next quote");
+          u"cells with text after their closing quote, kept up to the next separator");
+    if (notes.textAfterQuote > 0)
+        changes.back() += text(u"IDS_TABLE_LOAD_FIRST_IN_ROW", u", the first in row ") +
+                          UInt64ToStr(notes.textAfterQuoteRow);
     count(notes.quotesLeftOut, u"IDS_TABLE_LOAD_QUOTES_LEFT_OUT",
           u"cells in quotes they do not need, saved without them");
     if (notes.oddByteAtEnd)

@@ -166,30 +166,55 @@ public:
         m_bytes.resize(size_t(to - m_bytes.data()));
     }
 
-    // The line end the file read had ("\r\n" for a new table).
-    std::string_view LineEnd() const
+    // A line end as the file's bytes (in an 8-bit page) and as text.
+    static std::string_view LineEndBytes(TableLineEnd end)
     {
-        switch (m_model.GetTable()->GetFileEncoding().lineEnd)
+        switch (end)
         {
+        case TableLineEnd::None:
+            return "";
         case TableLineEnd::Lf:
             return "\n";
         case TableLineEnd::Cr:
             return "\r";
-        default:
-            return "\r\n";
+        case TableLineEnd::CrLf:
+            break;
         }
+        return "\r\n";
     }
-    WStringView WideLineEnd() const
+    static WStringView WideLineEnd(TableLineEnd end)
     {
-        switch (m_model.GetTable()->GetFileEncoding().lineEnd)
+        switch (end)
         {
+        case TableLineEnd::None:
+            return u"";
         case TableLineEnd::Lf:
             return u"\n";
         case TableLineEnd::Cr:
             return u"\r";
-        default:
-            return u"\r\n";
+        case TableLineEnd::CrLf:
+            break;
         }
+        return u"\r\n";
+    }
+    // The line end the file read had ("\r\n" for a new table).
+    WStringView WideLineEnd() const { return WideLineEnd(GetTable().GetFileEncoding().lineEnd); }
+    const CTableStructure& GetTable() const { return *m_model.GetTable(); }
+    // The line end of the `number`-th row written (from 1), data row `row`:
+    // the one it had in the file; a row the file did not have ends as the
+    // row before it. The last row of a file that ended without one gets
+    // none.
+    TableLineEnd RowLineEnd(uint64_t number, uint32_t row)
+    {
+        const CTableStructure& table = GetTable();
+        if (number == m_nRows && !table.GetFileEncoding().finalLineEnd)
+            return TableLineEnd::None;
+        const TableLineEnd own = table.GetRowLineEnd(row);
+        if (own != TableLineEnd::None)
+            m_previousLineEnd = own;
+        else if (m_previousLineEnd == TableLineEnd::None)
+            m_previousLineEnd = table.GetFileEncoding().lineEnd;
+        return m_previousLineEnd;
     }
 
     // Appends a finished line of shown texts as the file's bytes.
@@ -269,6 +294,7 @@ public:
     std::vector<int64_t> m_columnIndexes;
     uint32_t m_nFinalRow = CDataDisplay4Table::kNoPosition;
     uint64_t m_nRows = 0;
+    TableLineEnd m_previousLineEnd = TableLineEnd::None;
     uint32_t m_nCachedRow = CDataDisplay4Table::kNoPosition;
     const WChar* const* m_pRow = nullptr;
     CTableSaveFile m_file;
@@ -414,13 +440,14 @@ bool WriteTableText(CDataDisplay4Table& model, const std::vector<int32_t>& colum
     AppendEncoded(line, saver.m_nFilePage, saver.m_bytes);
     const std::string dBytes(1, char(d));
     const bool written = saver.ForEachRow(
-        [&](uint64_t, uint32_t row)
+        [&](uint64_t number, uint32_t row)
         {
+            const TableLineEnd lineEnd = saver.RowLineEnd(number, row);
             if (saver.m_bSameBytes)
             {
                 for (size_t k = 0; k < columnIds.size(); ++k)
                     saver.AppendStoredBytes(saver.Cell(row, k), 0, dBytes);
-                saver.AppendStoredBytes(nullptr, 0, saver.LineEnd());
+                saver.AppendStoredBytes(nullptr, 0, TableSaver::LineEndBytes(lineEnd));
                 return true;
             }
             line.clear();
@@ -430,7 +457,7 @@ bool WriteTableText(CDataDisplay4Table& model, const std::vector<int32_t>& colum
                     line += text;
                 line += d;
             }
-            line += saver.WideLineEnd();
+            line += TableSaver::WideLineEnd(lineEnd);
             saver.AppendLine(line);
             return true;
         });
@@ -449,13 +476,13 @@ bool WriteCsv(CDataDisplay4Table& model, const std::vector<int32_t>& columnIds, 
     if (separator >= 0x80)
         saver.m_bSameBytes = false;
     const std::string separatorBytes(1, char(separator));
-    const WString lineEnd(saver.WideLineEnd());
-    const WString quotedEmpty = u"\"\"" + lineEnd;
     WString line;
     WString scratch;
+    TableLineEnd before = TableLineEnd::None;
     const bool written = saver.ForEachRow(
-        [&](uint64_t, uint32_t row)
+        [&](uint64_t number, uint32_t row)
         {
+            TableLineEnd lineEnd = saver.RowLineEnd(number, row);
             // A row of no cells at all (an empty line of the file) is an
             // empty line again; a row of one empty cell is "", which reads
             // back as that cell.
@@ -465,15 +492,26 @@ bool WriteCsv(CDataDisplay4Table& model, const std::vector<int32_t>& columnIds, 
             const WChar* lone = columnIds.size() == 1 ? saver.Cell(row, 0) : nullptr;
             if (allNull || (lone && !*lone))
             {
-                saver.AppendLine(allNull ? WStringView(lineEnd) : WStringView(quotedEmpty));
+                // An empty line is a row only by its line end: it needs one,
+                // and after a CR a LF alone would join the CR's.
+                if (allNull && lineEnd == TableLineEnd::None)
+                    lineEnd = saver.GetTable().GetFileEncoding().lineEnd;
+                if (allNull && lineEnd == TableLineEnd::Lf && before == TableLineEnd::Cr)
+                    lineEnd = TableLineEnd::Cr;
+                before = lineEnd;
+                line.assign(allNull ? u"" : u"\"\"");
+                line += TableSaver::WideLineEnd(lineEnd);
+                saver.AppendLine(line);
                 return true;
             }
+            before = lineEnd;
             if (saver.m_bSameBytes)
             {
                 for (size_t k = 0; k < columnIds.size(); ++k)
                     saver.AppendStoredBytes(saver.Cell(row, k), separator,
-                                            k + 1 < columnIds.size() ? separatorBytes
-                                                                     : saver.LineEnd());
+                                            k + 1 < columnIds.size()
+                                                ? std::string_view(separatorBytes)
+                                                : TableSaver::LineEndBytes(lineEnd));
                 return true;
             }
             line.clear();
@@ -483,7 +521,7 @@ bool WriteCsv(CDataDisplay4Table& model, const std::vector<int32_t>& columnIds, 
                     line += separator;
                 SaveInCSVFileUtil(line, saver.LineText(saver.Cell(row, k)), scratch, separator);
             }
-            line += lineEnd;
+            line += TableSaver::WideLineEnd(lineEnd);
             saver.AppendLine(line);
             return true;
         });

@@ -165,7 +165,9 @@ int RunTable(const std::vector<std::string>& args)
         std::fprintf(stderr, "first rows: %.1f ms\ncomplete: %.1f ms\npeak bytes per input byte: %.2f\n",
                      times.firstMs, times.completeMs,
                      size ? double(PeakBytes()) / double(size) : 0.0);
-        std::printf("%u rows, %llu columns\n", model.GetRowCount(),
+        // The file's rows: the list's final empty row is none of them.
+        std::printf("%llu rows, %llu columns\n",
+                    static_cast<unsigned long long>(model.GetTable()->GetRows()),
                     static_cast<unsigned long long>(model.GetTable()->getCols()));
         return times.ok ? 0 : 1;
     }

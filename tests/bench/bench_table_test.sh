@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 for i in $(seq 1 2500); do printf '%d,"a, %d","say ""x""",\r\n' "$i" "$i"; done >in.csv
 "$BENCH" table load in.csv >rows.txt 2>err.txt || fail "load: $(cat err.txt)"
-grep -qxF '2501 rows, 4 columns' rows.txt || fail "rows: $(cat rows.txt)"
+grep -qxF '2500 rows, 4 columns' rows.txt || fail "rows: $(cat rows.txt)"
 grep -q '^first rows: ' err.txt || fail "no first-rows time in: $(cat err.txt)"
 grep -q '^complete: ' err.txt || fail "no complete time in: $(cat err.txt)"
 "$BENCH" table save in.csv out.csv 2>err.txt || fail "save: $(cat err.txt)"

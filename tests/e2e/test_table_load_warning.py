@@ -1,7 +1,9 @@
 """A CSV that the table cannot give back as it stands (a row longer than the
-first, a quote never closed) opens with a word in the status bar saying what
-the read changed; a file read as it stands says nothing; a cell of many
-lines and a NUL byte are kept, and Ctrl+S writes them back unchanged."""
+first, text after a closing quote, a quote never closed) opens with a word
+in the status bar saying what the read changed and where; a file read as it
+stands says nothing; a cell of many lines, a NUL byte, rows ending in CR LF,
+LF and CR alike and a last row without a line end are kept, and Ctrl+S
+writes them back unchanged."""
 
 import os
 
@@ -20,14 +22,16 @@ def main(v):
     os.makedirs(folder, exist_ok=True)
     kept = os.path.join(folder, "kept.csv")
     data = b'id,text\r\n1,"' + b"\r\n".join(b"line %d" % i for i in range(12000)) + \
-        b'"\r\n2,a\x00b\r\n'
+        b'"\n2,a\x00b\r3,c'
     with open(kept, "wb") as f:
         f.write(data)
 
-    table = open_table(v, "odd.csv", b'a,b\r\nc,d,e\r\nx,"never closed\r\nrest')
+    table = open_table(v, "odd.csv",
+                       b'a,b\r\nc,d,e\r\n"q" , "r"\r\nx,"never closed\r\nrest')
     v.wait(lambda: "changed on load" in status(v) and "no closing quote" in status(v), 15,
            "the status bar to say what the read changed")
     assert "more fields than the first, cut to its width: 1" in status(v), status(v)
+    assert "kept up to the next separator: 1, the first in row 3" in status(v), status(v)
     v.picture(save_as="table-load-warning")
 
     v.click(v.find(kind="tab", where=lambda n: n.cls == "0"))
@@ -47,8 +51,8 @@ def main(v):
     v.find(kind="tab", text="kept.csv", timeout=30)
     table = v.find(kind="widget", name="tableList",
                    where=lambda n: any(r.text.startswith("id") for r in v.query(kind="row", within=n)))
-    v.wait(lambda: [cells[0] for _, cells in v.rows(table)][:3] == ["id", "1", "2"], 15,
-           "three rows: the cell of 12,000 lines is one cell")
+    v.wait(lambda: [cells[0] for _, cells in v.rows(table)][:4] == ["id", "1", "2", "3"], 15,
+           "four rows: the cell of 12,000 lines is one cell")
     assert "changed on load" not in status(v), status(v)
 
     # Saved unchanged: a new file (written beside, then moved over) of the

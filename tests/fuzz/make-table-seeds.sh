@@ -8,7 +8,9 @@
 # middle of a quoted cell or of a character, NUL bytes, UTF-16 in either
 # byte order with and without its mark, a UTF-16 NUL, lone surrogates, a
 # mark alone, ragged rows, stray quotes), carriage returns alone as line
-# ends, and UTF-16 without a mark holding characters whose low byte is 0.
+# ends, and UTF-16 without a mark holding characters whose low byte is 0;
+# text after closing quotes, rows of mixed line ends and files without a
+# last line end.
 #
 #   make-table-seeds.sh DIR
 set -euo pipefail
@@ -83,4 +85,10 @@ put('u16be-low0.csv', low0.encode('utf-16-be'))
 put('u16le-ideographs.csv', '\u4e00\n\u4e00\n'.encode('utf-16-le'))
 put('u16le-d00.csv', 'a,\u0d00\r\nb,\u0d0a\r\n'.encode('utf-16-le'))
 put('nul-feeds.txt', b'a\x00b\nc\x00d\n')
+# Text after a closing quote, kept up to the separator; rows of every line
+# end, and files without a last one.
+put('after-quote.csv', b'"id" , "name"\r\n"1" , "Ann"\r\n"a" ,b\r\n"x"y"z",w\r\n')
+put('mixed-ends.csv', b'a,b\r\nc,d\ne,f\rg,"h\r\ni"\n\r\nj,k')
+put('mixed-ends.txt', b'table;2;3;;A;B;\r\na;b;\nc;d;\re;f;')
+put('mixed-ends.tsv', b'\n\r\na\tb\nc\t"d\re"\r')
 PY

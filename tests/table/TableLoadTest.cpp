@@ -202,7 +202,8 @@ TEST(TableLoad, CsvLines)
          {{kNull, kNull}, {kNull, kNull}, {u"a", u"b"}}},
         {"one empty quoted cell", "\"\"\r\nx\r\n", {{u""}, {u"x"}}},
         {"text before a quote is dropped", "a,xy\"z\",b\r\n", {{u"a", u"z", u"b"}}},
-        {"text after a closing quote joins the field", "\"a\"b,c\r\n", {{u"ab,c\r\n"}}},
+        {"text after a closing quote stays in its field up to the separator",
+         "\"a\"b\"c,d\r\n\"x\" ,\"y\" \r\n", {{u"ab\"c", u"d"}, {u"x ", u"y "}}},
         {"long rows are cut", "a,b\r\nc,d,e\r\n", {{u"a", u"b"}, {u"c", u"d"}}},
         {"an empty quoted field", "\"\",x\r\n", {{u"", u"x"}}},
     };
@@ -343,8 +344,12 @@ TEST(TableLoad, WhatTheReadChangesIsNoted)
          notes([](TableLoadNotes& n) { n.rowsFilled = 1; })},
         {"text before a quote", "before.csv", "a,xy\"z\",b\r\n",
          notes([](TableLoadNotes& n) { n.textBeforeQuote = 1; })},
-        {"text after a closing quote", "after.csv", "\"a\"b\",c\r\n",
-         notes([](TableLoadNotes& n) { n.textAfterQuote = 1; })},
+        {"text after a closing quote, first in the second row", "after.csv",
+         "x,y\r\n\"a\" ,b\r\n\"c\"d,e\r\n",
+         notes([](TableLoadNotes& n) { n.textAfterQuote = 2, n.textAfterQuoteRow = 2; })},
+        {"text after a closing quote in a row after empty lines", "after-empty.csv",
+         "\r\n\r\n\"a\" ,b\r\n",
+         notes([](TableLoadNotes& n) { n.textAfterQuote = 1, n.textAfterQuoteRow = 3; })},
         // A save quotes only what needs it: quotes around plain text, and
         // around an empty cell beside others, are said.
         {"quotes a cell does not need", "quotes.csv",

@@ -123,6 +123,11 @@ std::vector<PeerCase> PeerCases()
         {"a quote left open at the end", "open.csv", "a,\"open\r\nrest"},
         {"a quote left open and a last line break", "open-break.csv", "a,\"open\r\nrest\n"},
         {"line feeds alone", "lf.csv", "a,b\nc,\"d\ne\"\n"},
+        {"text after a closing quote, up to the separator", "after.csv",
+         "\"id\" ,\"name\"\r\n\"1\" ,\"Ann\"\r\n\"2\" ,\"Bob\"\r\n\"3\" ,\"Cy\"\r\n"},
+        {"text after a closing quote in the last field", "after-last.csv", "\"a\" ,b\r\n"},
+        {"text and quotes after a closing quote", "after-quotes.csv",
+         "\"a\"b\"c\",d\r\n\"x\"\"y\" z\",w\r\n"},
         {"UTF-8 with its mark", "mark8.csv", "\xEF\xBB\xBF\xD0\x98,\"a\r\nb\"\r\n", "utf-8-sig",
          "utf-8"},
         {"tab-separated values", "t.tsv", "a\t\"b\tc\"\t\"d\"\"e\"\r\n1\t2\t\"x\r\ny\"\r\n"},
@@ -217,6 +222,10 @@ std::vector<GeneratedFile> GenerateFiles()
     {
         const Encoding& encoding = encodings[n % 4];
         const std::string lineEnd = lineEnds[(n / 4) % 3];
+        // Half the files end their rows in any of the line ends, and every
+        // fifth has none after its last row.
+        const bool mixed = (n / 12) % 2 == 1;
+        const bool lastEnded = n % 5 != 0;
         const size_t cols = 1 + pick(4);
         const size_t rows = 1 + pick(12);
         std::u16string text;
@@ -252,7 +261,9 @@ std::vector<GeneratedFile> GenerateFiles()
                 else
                     text += cell;
             }
-            for (const char ch : lineEnd)
+            if (r + 1 == rows && !lastEnded)
+                break;
+            for (const char ch : mixed ? std::string(lineEnds[pick(3)]) : lineEnd)
                 text += char16_t(ch);
         }
         std::string bytes;
@@ -267,9 +278,10 @@ std::vector<GeneratedFile> GenerateFiles()
 }
 } // namespace
 
-// Generated files in every line end (CR alone too) and in UTF-16 without a
-// mark holding characters whose low byte is 0: read as Python reads them,
-// and saved unchanged, byte for byte.
+// Generated files in every line end (CR alone too), with rows of mixed line
+// ends and without a last line end, and in UTF-16 without a mark holding
+// characters whose low byte is 0: read as Python reads them, and saved
+// unchanged, byte for byte.
 TEST(TablePythonPeer, GeneratedFilesAreReadAsPythonReadsThemAndSavedUnchanged)
 {
     TempTree tree;

@@ -323,12 +323,17 @@ TEST(TableViewRules, WhatALoadSays)
         std::string name;
         std::string bytes;
         std::vector<std::u16string> said;
+        std::vector<std::u16string> notSaid = {};
     } cases[] = {
         {"read as it stands", "ok.csv", "a,b\r\n", {}},
         {"cut and filled", "r.csv", "a,b\r\nc,d,e\r\nf\r\ng\r\n",
          {u"changed on load", u"more fields than the first, cut to its width: 1",
           u"fewer fields than the first, filled up with empty cells: 2"}},
         {"a quote left open", "o.csv", "a,\"b", {u"no closing quote"}},
+        // The quote was closed: the text after it is what the read kept.
+        {"text after a closing quote", "q.csv", "x,y\r\n\"a\" ,b\r\n",
+         {u"text after their closing quote, kept up to the next separator: 1, the first in row 2"},
+         {u"no closing quote"}},
         {"a NUL in UTF-16", "n.csv", Utf16Bytes(std::u16string(u"ab\0", 3)),
          {u"byte offset 6", u"n.csv"}},
     };
@@ -342,6 +347,8 @@ TEST(TableViewRules, WhatALoadSays)
         EXPECT_EQ(said.empty(), c.said.empty()) << c.what << ": " << WideToUtf8(said);
         for (const std::u16string& part : c.said)
             EXPECT_NE(said.find(part), WString::npos) << c.what << ": " << WideToUtf8(said);
+        for (const std::u16string& part : c.notSaid)
+            EXPECT_EQ(said.find(part), WString::npos) << c.what << ": " << WideToUtf8(said);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 using namespace table_test;
 
@@ -174,6 +175,19 @@ TEST(TableWriters, RoundTripsGiveTheInputsBytes)
                      "table\t2\t2\t1252\tA\tB\t\na\tb\t\nc\td\t\n", false, 1252, u"\t"});
     cases.push_back({"CSV, UTF-16, line feeds alone", "lf16.csv",
                      Utf16Bytes(u"\u0418,\"a\nb\"\n,\u041D\n"), true, 1200, u""});
+    // Each row keeps its own line end, and a file without a last one stays
+    // without.
+    cases.push_back({"CSV, CR LF, LF and CR rows", "mixed.csv", "a,b\r\nc,d\ne,f\rg,h\r\n", true,
+                     1252, u""});
+    cases.push_back({"CSV, no last line end", "open-end.csv", "a,b\r\nc,d", true, 1252, u""});
+    cases.push_back({"CSV, empty lines of their own line ends first", "lead.csv",
+                     "\n\r\na,\"x\r\ny\"\rb,\n\r\nc,d", true, 1252, u""});
+    cases.push_back({"TSV, mixed, no last line end", "mixed.tsv", "a\tb\nc\td\r\ne\tf", true, 1252,
+                     u"", u'\t'});
+    cases.push_back({"table text, mixed line ends", "mixed.txt",
+                     "table;2;3;1252;A;B;\r\na;b;\nc;d;\re;f;", false, 1252, u";"});
+    cases.push_back({"CSV, UTF-16, mixed line ends", "mixed16.csv",
+                     Utf16Bytes(u"\u0418,a\rb,\u041D\r\nc,d\n"), true, 1200, u""});
 
     TempTree tree;
     for (const Case& c : cases)
@@ -248,6 +262,44 @@ TEST(TableWriters, WriteWhatTheListShows)
     ASSERT_EQ(model.GetItemCount(), 3u);
     ASSERT_TRUE(WriteCsv(model, AllColumns(model), W(out), 1252, error));
     EXPECT_EQ(ReadBytes(out), "d,4,w\r\nc,3,z\r\n");
+}
+
+// An edited row keeps its line end; a row the file did not have ends as the
+// row written before it; the last row of a file that had no last line end
+// gets none, whichever row it is.
+TEST(TableWriters, EditedAndAddedRowsKeepTheLineEndsAroundThem)
+{
+    TempTree tree;
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::function<void(CDataDisplay4Table&)> edit;
+        std::string saved;
+    } const cases[] = {
+        {"a cell edited", "a\r\nb\nc\rd",
+         [](CDataDisplay4Table& m) { m.SetCellText(m.GetItemIndex(1), kA, u"B"); },
+         "a\r\nB\nc\rd"},
+        {"a row inserted after a CR row", "a\r\nb\nc\rd",
+         [](CDataDisplay4Table& m) { m.InsertRow(u"new", 3); }, "a\r\nb\nc\rnew\rd"},
+        {"a row added at the end", "a\nb",
+         [](CDataDisplay4Table& m) { m.InsertRow(u"c", 2); }, "a\nb\nc"},
+        {"sorted", "b\r\nc\na",
+         [](CDataDisplay4Table& m) { m.Sort(true, kA); }, "a\r\nb\r\nc"},
+        // After a CR, an empty line's LF alone would read as the CR's.
+        {"an empty line sorted after a CR row", "b\r\n\na\r",
+         [](CDataDisplay4Table& m) { m.Sort(false, kA); }, "b\r\na\r\r"},
+    };
+    for (const Case& c : cases)
+    {
+        Loaded loaded(tree.Path("e.csv"), c.bytes);
+        c.edit(*loaded.model);
+        TableWriteError error;
+        const std::string out = tree.Path("out.csv");
+        ASSERT_TRUE(WriteCsv(*loaded.model, AllColumns(*loaded.model), W(out), 1252, error))
+            << c.what;
+        EXPECT_EQ(ReadBytes(out), c.saved) << c.what;
+    }
 }
 
 TEST(TableWriters, TableTextOfNoRowsIsItsHeader)
