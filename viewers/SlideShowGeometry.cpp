@@ -13,7 +13,9 @@ ShowQuad GetShowQuad(const ShowGeometryInput& in)
     if (w <= 0 || h <= 0 || W <= 0)
         return {};
     const double s = std::min(W / w, H / h);
-    const double fw = s * w, fh = s * h;
+    // A thin picture keeps a pixel across: fitted, its thin side may shrink
+    // below one and draw nothing.
+    const double fw = std::max(s * w, std::min(W, 1.0)), fh = std::max(s * h, std::min(H, 1.0));
     double ex = std::fabs(W - fw) / 2, ey = std::fabs(H - fh) / 2;
     const double pyUp = H - in.pressY;
     double ax, ay;

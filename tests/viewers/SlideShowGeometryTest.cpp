@@ -27,6 +27,9 @@ TEST(SlideShowGeometry, FitNaturalSizeAndDragClamps)
         {"dragged far down", {800, 600, 1600, 1200, 400, 300, 400, 5000, true, false}, {-400, -600, 1600, 1200}},
         {"dragged far up", {800, 600, 1600, 1200, 400, 300, 400, -5000, true, false}, {-400, 0, 1600, 1200}},
         {"no picture", {800, 600, 0, 0, 0, 0, 0, 0, false, false}, {0, 0, 0, 0}},
+        // Thin pictures keep a pixel across, centred.
+        {"thin and tall", {800, 600, 1, 20000, 0, 0, 0, 0, false, false}, {399.5, 0, 1, 600}},
+        {"thin and wide", {800, 600, 30000, 1, 0, 0, 0, 0, false, false}, {0, 299.5, 800, 1}},
     };
     for (const Case& c : cases)
     {

@@ -379,7 +379,16 @@ QRect PlacePicture(const QRect& box, const QSize& size)
     }
     RECT fitted{};
     FitRectKeepAspect(ToRect(box), RECT{0, 0, size.width(), size.height()}, fitted);
-    return FromRect(fitted);
+    QRect placed = FromRect(fitted);
+    // A thin picture keeps a pixel across: fitted, its thin side may round
+    // to nothing.
+    if (!box.isEmpty() && (placed.width() < 1 || placed.height() < 1))
+    {
+        const QPoint centre = placed.center();
+        placed.setSize(placed.size().expandedTo(QSize(1, 1)));
+        placed.moveCenter(centre);
+    }
+    return placed;
 }
 } // namespace
 
@@ -1200,6 +1209,12 @@ void CListCtrl4Base::PaintThumbCell(QPainter* painter, const QRect& cell, int32_
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->drawImage(placed, images.thumbnail);
         pictureSize = images.thumbnail.size();
+    }
+    else if (!images.refusal.isEmpty())
+    {
+        // A picture that cannot be shown says why where it would stand.
+        painter->fillRect(box, rowColor);
+        painter->drawText(box, Qt::AlignCenter | Qt::TextWordWrap, images.refusal);
     }
     else if (!images.largeIcon.isNull() || !images.smallIcon.isNull())
     {

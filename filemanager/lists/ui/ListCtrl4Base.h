@@ -62,6 +62,9 @@ constexpr WPARAM LVN_BEGINDRAG = WPARAM(-109);
 struct ItemImages
 {
     QImage thumbnail;
+    // Why a file that claims to be a picture has no thumbnail ("too large
+    // to show", "damaged"...): said in its cell; empty otherwise.
+    QString refusal;
     QIcon largeIcon;
     QIcon smallIcon;
     int32_t nLargeIndex = -1;

@@ -260,6 +260,8 @@ void CListCtrl4Shell::OnItemRangeLoaded(uint32_t first, uint32_t last)
         {
             ItemImages& out = images[row];
             out.thumbnail = entry.bitmap;
+            out.refusal = entry.bitmap.isNull() ? PictureRefusalText(entry.status, entry.error)
+                                                : QString();
             if (!entry.largeIcon.IsEmpty())
             {
                 out.largeIcon = LoadItemIcon(entry.largeIcon);

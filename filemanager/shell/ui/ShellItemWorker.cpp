@@ -38,6 +38,8 @@ void LoadRow(const ItemWork& work, int32_t cx, int32_t cy, CPingServer& ping,
         extractor.ExtractImages(work.strPath, size);
     entry.bitmap = std::move(extractor.m_bitmap);
     extractor.m_bitmap = QImage();
+    entry.status = extractor.m_decodeStatus;
+    entry.error = extractor.m_nDecodeError;
     entry.largeIcon = extractor.m_largeIcon;
     entry.smallIcon = extractor.m_smallIcon;
 }

@@ -22,6 +22,9 @@ constexpr UINT WM_ITEM_RANGE_LOADED = WM_USER + 1;
 struct ShellItemEntry
 {
     QImage bitmap;
+    // What became of the file's picture, and the errno of Unreadable.
+    PictureDecodeStatus status = PictureDecodeStatus::NoPicture;
+    int error = 0;
     ItemIcon largeIcon;
     ItemIcon smallIcon;
     uint32_t m_tLastUse = 0;
