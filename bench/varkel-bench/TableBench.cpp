@@ -166,8 +166,9 @@ int RunTable(const std::vector<std::string>& args)
                      times.firstMs, times.completeMs,
                      size ? double(PeakBytes()) / double(size) : 0.0);
         // The file's rows: the list's final empty row is none of them.
-        std::printf("%llu rows, %llu columns\n",
-                    static_cast<unsigned long long>(model.GetTable()->GetRows()),
+        const uint32_t rows = model.GetRowCount();
+        const bool finalRow = model.GetFinalEmptyRow() != CDataDisplay4Table::kNoPosition;
+        std::printf("%u rows, %llu columns\n", rows - (finalRow && rows > 0 ? 1 : 0),
                     static_cast<unsigned long long>(model.GetTable()->getCols()));
         return times.ok ? 0 : 1;
     }

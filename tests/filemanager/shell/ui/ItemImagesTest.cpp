@@ -81,6 +81,11 @@ TEST_F(ItemImageExtraction, PicturesAreFittedNeverEnlargedAndNaturalAtZero)
 {
     WritePicture(tree.Path("big.jpg"), 4000, 3000, Qt::red, "jpeg");
     WritePicture(tree.Path("small.png"), 100, 50, Qt::blue, "png");
+    // Thin ones, whose thin side fitted rounds below a pixel: kept a pixel.
+    WritePicture(tree.Path("wide.bmp"), 200, 1, Qt::red, "bmp");
+    WritePicture(tree.Path("wide.png"), 30000, 1, Qt::red, "png");
+    WritePicture(tree.Path("wide.jpg"), 12000, 10, Qt::red, "jpeg");
+    WritePicture(tree.Path("tall.png"), 1, 20000, Qt::blue, "png");
     struct Case
     {
         const char* file;
@@ -95,6 +100,10 @@ TEST_F(ItemImageExtraction, PicturesAreFittedNeverEnlargedAndNaturalAtZero)
         {"small.png", {256, 256}, {100, 50}, Qt::blue},
         {"small.png", {0, 0}, {100, 50}, Qt::blue},
         {"small.png", {50, 50}, {50, 25}, Qt::blue},
+        {"wide.bmp", {96, 96}, {96, 1}, Qt::red},
+        {"wide.png", {96, 96}, {96, 1}, Qt::red},
+        {"wide.jpg", {96, 96}, {96, 1}, Qt::red},
+        {"tall.png", {800, 600}, {1, 600}, Qt::blue},
     };
     for (const Case& c : cases)
     {
