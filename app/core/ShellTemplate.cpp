@@ -1,5 +1,7 @@
 #include "app/core/ShellTemplate.h"
 
+#include "app/core/ValuePlaces.h"
+
 #include "base/FileQueries.h"
 #include "base/PathNames.h"
 #include "base/Strings.h"
@@ -10,7 +12,6 @@ namespace
 {
 // The most one argument may hold on Linux, its closing NUL included.
 constexpr size_t kMaxArgumentBytes = 128 * 1024;
-constexpr size_t kShownValueLength = 60;
 
 WString Literal(const char* text)
 {
@@ -40,281 +41,11 @@ bool IsOneOf(const WString& word, std::initializer_list<const char16_t*> words)
     return false;
 }
 
-// "NAME=...", "NAME+=..." or "NAME[...]=...": an assignment where a command's
-// name would stand.
-bool IsAssignmentWord(const WString& word)
-{
-    if (word.empty() || !IsNameStart(word[0]))
-        return false;
-    size_t i = 1;
-    while (i < word.size() && IsNameChar(word[i]))
-        ++i;
-    if (i < word.size() && word[i] == u'[')
-    {
-        const size_t close = word.find(u']', i);
-        if (close == WString::npos)
-            return false;
-        i = close + 1;
-    }
-    if (i < word.size() && word[i] == u'+')
-        ++i;
-    return i < word.size() && word[i] == u'=';
-}
-
 // Words after which the next word still names the command.
 bool IsReservedWord(const WString& word)
 {
     return IsOneOf(word, {u"if", u"then", u"elif", u"else", u"fi", u"do", u"done", u"while",
                           u"until", u"!", u"{", u"}", u"time", u"coproc"});
-}
-
-// A value of a macro that is not a plain number, and where it came from.
-struct Value
-{
-    WString macro;
-    WString value;
-};
-
-WString Shown(const WString& value)
-{
-    WString shown = value.size() > kShownValueLength ? value.substr(0, kShownValueLength) + u"..."
-                                                      : value;
-    for (char16_t& c : shown)
-        if (c < 0x20)
-            c = u'?';
-    return u"\"" + shown + u"\"";
-}
-
-WString Reason(const Value& value, const WString& where)
-{
-    return u"the value of " + value.macro + u" (" + Shown(value.value) + u") " + where +
-           u"; give it to the command as an argument instead, as in sh -c 'less \"$1\"' sh " +
-           value.macro;
-}
-
-// One word of a simple command.
-struct Word
-{
-    // After quote removal, the values put in; says what the word is only
-    // when `known`.
-    WString text;
-    bool known = true;   // false: holds an expansion the reader cannot know
-    bool started = false; // a character or an expansion was read (quotes alone are none)
-    bool content = false; // holds what a <( ) fed with a value wrote: text, not a name
-    std::vector<Value> values;
-};
-
-// Programs that run some of their arguments as code: each option's operand
-// is, or (no options) every argument is.
-struct CodeTaker
-{
-    std::initializer_list<const char16_t*> programs;
-    std::initializer_list<const char16_t*> options;
-};
-
-const CodeTaker kCodeTakers[] = {
-    {{u"su", u"runuser", u"flock", u"script"}, {u"-c", u"--command"}},
-    {{u"env"}, {u"-S", u"--split-string"}},
-    {{u"x-terminal-emulator", u"xterm", u"uxterm", u"lxterm", u"gnome-terminal", u"konsole",
-      u"xfce4-terminal", u"mate-terminal", u"lxterminal", u"qterminal", u"terminator", u"tilix",
-      u"urxvt", u"rxvt", u"kitty", u"alacritty", u"st", u"foot", u"sakura", u"terminology"},
-     {u"-e", u"-x", u"--command"}},
-    {{u"python", u"python2", u"python3"}, {u"-c"}},
-    {{u"perl"}, {u"-e", u"-E"}},
-    {{u"ruby"}, {u"-e"}},
-    {{u"node", u"nodejs"}, {u"-e", u"-p", u"--eval", u"--print"}},
-    {{u"php"}, {u"-r"}},
-    {{u"ssh", u"watch"}, {}},
-};
-
-bool IsShell(const WString& name)
-{
-    return IsOneOf(name, {u"sh", u"bash", u"rbash", u"dash", u"ash", u"zsh", u"ksh", u"ksh93",
-                          u"mksh", u"lksh", u"pdksh", u"oksh", u"yash", u"posh", u"fish", u"csh",
-                          u"tcsh"});
-}
-
-// The words whose operands are the words after them: what runs is the
-// first word that is none of these and none of their options.
-bool IsWrapper(const WString& name)
-{
-    return IsOneOf(name, {u"builtin", u"command", u"exec", u"time", u"env", u"sudo", u"doas",
-                          u"nice", u"nohup", u"timeout", u"xargs", u"setsid", u"stdbuf", u"ionice",
-                          u"chrt", u"taskset"});
-}
-
-// bash builtins that read an argument as the name of a variable (whose
-// subscript is evaluated), as a number to evaluate, or as code.
-bool ReadsNamesOrCode(const WString& name)
-{
-    return IsOneOf(name, {u"let", u"eval", u"trap", u"declare", u"typeset", u"local", u"export",
-                          u"readonly", u"integer", u"read", u"unset", u"mapfile", u"readarray",
-                          u"getopts", u"alias", u"bind", u"compgen", u"complete", u"enable",
-                          u"fc"});
-}
-
-const Value* FirstValue(const std::vector<Word>& words, size_t from)
-{
-    for (size_t i = from; i < words.size(); ++i)
-        if (!words[i].values.empty())
-            return &words[i].values[0];
-    return nullptr;
-}
-
-bool IsOption(const WString& word)
-{
-    return word.size() > 1 && (word[0] == u'-' || word[0] == u'+');
-}
-
-// "-xc": short options together, one of them `letter`.
-bool HoldsShortOption(const WString& word, char16_t letter)
-{
-    return word.size() > 1 && word[0] == u'-' && word[1] != u'-' &&
-           word.find(letter, 1) != WString::npos;
-}
-
-// The index of the word that names what runs, past the wrappers.
-size_t CommandIndex(const std::vector<Word>& words)
-{
-    size_t e = 0;
-    while (e + 1 < words.size() && words[e].known && IsWrapper(ExtractFileName(words[e].text)))
-    {
-        ++e;
-        while (e + 1 < words.size() && words[e].known && !words[e].text.empty() &&
-               (words[e].text[0] == u'-' || IsAssignmentWord(words[e].text) ||
-                (words[e].text[0] >= u'0' && words[e].text[0] <= u'9')))
-            ++e;
-    }
-    return e;
-}
-
-// A shell started by words[at]: its options, then its script (-c) or
-// script file, then its parameters, the only place left for a value. One
-// reading its script from its input gets what an earlier command wrote.
-WString CheckShell(const std::vector<Word>& words, size_t at, bool fedInput,
-                   const Value* earlier)
-{
-    const WString shell = u"\"" + ExtractFileName(words[at].text) + u"\"";
-    bool script = false;
-    bool input = false;
-    size_t k = at + 1;
-    for (; k < words.size(); ++k)
-    {
-        const Word& word = words[k];
-        if (word.known && word.text == u"--")
-        {
-            ++k;
-            break;
-        }
-        if (!word.known || !IsOption(word.text))
-            break;
-        if (!word.values.empty())
-            return Reason(word.values[0], u"stands among the options of " + shell);
-        script = script || HoldsShortOption(word.text, u'c');
-        input = input || HoldsShortOption(word.text, u's');
-        if (IsOneOf(word.text, {u"-o", u"+o", u"-O", u"+O"}))
-            ++k;
-    }
-    if (k < words.size() && !words[k].values.empty())
-    {
-        if (script)
-            return Reason(words[k].values[0],
-                          u"would be part of the script that " + shell + u" runs with -c");
-        if (!input && words[k].content)
-            return Reason(words[k].values[0],
-                          u"would be part of the script file that " + shell + u" runs");
-    }
-    if (fedInput && earlier && (input || (!script && k >= words.size())))
-        return Reason(*earlier, u"can reach the script that " + shell + u" reads from its input");
-    return {};
-}
-
-WString CheckCodeTaker(const std::vector<Word>& words, size_t at, const CodeTaker& taker)
-{
-    const WString program = u"\"" + ExtractFileName(words[at].text) + u"\"";
-    const auto refuse = [&](const Word& word, const WString& option)
-    {
-        return Reason(word.values[0], u"would be code that " + program + u" runs" +
-                                          (option.empty() ? WString() : u" (" + option + u")"));
-    };
-    for (size_t k = at + 1; k < words.size(); ++k)
-    {
-        const Word& word = words[k];
-        if (taker.options.size() == 0)
-        {
-            if (!word.values.empty())
-                return refuse(word, {});
-            continue;
-        }
-        for (const char16_t* option : taker.options)
-        {
-            const WString name = option;
-            bool operandNext = word.text == name;
-            const bool glued = name.size() == 2
-                                   ? HoldsShortOption(word.text, name[1]) && word.text != name
-                                   : word.text.starts_with(name + u"=");
-            if (glued && !word.values.empty())
-                return refuse(word, name);
-            if (glued && name.size() == 2 && word.text.back() == name[1])
-                operandNext = true;
-            if (operandNext && k + 1 < words.size() && !words[k + 1].values.empty())
-                return refuse(words[k + 1], name);
-        }
-    }
-    return {};
-}
-
-// Why the values in the words of one simple command (its name first) are
-// more than its arguments; empty when they are not. `builtins`: a shell
-// runs the command, so a name may be one of its builtins.
-WString CheckWords(const std::vector<Word>& words, bool builtins, bool fedInput,
-                   const Value* earlier)
-{
-    const Value* any = FirstValue(words, 0);
-    const size_t e = CommandIndex(words);
-    if (!any)
-    {
-        // Only a shell reading its input can take a value in from here.
-        if (fedInput && earlier && words[e].known && IsShell(ExtractFileName(words[e].text)))
-            return CheckShell(words, e, true, earlier);
-        return {};
-    }
-    if (!words[e].values.empty())
-        return Reason(words[e].values[0], u"names the program to run");
-    if (!words[e].known)
-        return Reason(*any, u"stands in a command whose name the arguments do not write");
-    const WString& name = words[e].text;
-    if (builtins && ReadsNamesOrCode(name))
-        return Reason(*any, u"stands where \"" + name + u"\" reads names, numbers or code");
-    if (builtins && name == u"printf" && e + 1 < words.size())
-    {
-        const Word& first = words[e + 1];
-        if (!first.known || !first.values.empty() || first.text.starts_with(u"-v"))
-            return Reason(*any, u"stands where \"printf\" may take -v NAME");
-    }
-    if (builtins && (name == u"test" || name == u"["))
-        for (size_t k = e + 1; k < words.size(); ++k)
-            if (!words[k].known || words[k].text == u"-v" || words[k].text == u"-R")
-                return Reason(*any, u"stands in a test that may name a variable (-v)");
-    if (builtins && (name == u"." || name == u"source") && e + 1 < words.size() &&
-        words[e + 1].content)
-        return Reason(words[e + 1].values[0], u"would be part of a script that \"" + name +
-                                                  u"\" runs");
-    for (size_t i = 0; i < words.size(); ++i)
-    {
-        if (!words[i].known || !words[i].values.empty())
-            continue;
-        const WString program = ExtractFileName(words[i].text);
-        WString reason;
-        if (IsShell(program))
-            reason = CheckShell(words, i, fedInput && i == e, earlier);
-        for (const CodeTaker& taker : kCodeTakers)
-            if (reason.empty() && IsOneOf(program, taker.programs))
-                reason = CheckCodeTaker(words, i, taker);
-        if (!reason.empty())
-            return reason;
-    }
-    return {};
 }
 
 // Where the backquoted text that starts after `open` ends: the next
@@ -385,26 +116,27 @@ struct Frame
 // splits words: the script itself, a $( ) inside it.
 struct Level
 {
-    Word word;
+    CommandWord word;
     bool inWord = false;
-    std::vector<Word> words; // the command's name and its arguments
-    bool beforeName = true;  // assignments and reserved words may come
-    WString construct;       // "[[ ]]", "for", "select": no value may stand in it
+    std::vector<CommandWord> words; // the command's name and its arguments
+    bool beforeName = true;         // assignments and reserved words may come
+    WString construct;              // "[[ ]]", "for", "select": no value may stand in it
     bool doubleBracket = false;
     bool arrayAssignment = false; // inside NAME=( ... )
     bool fedInput = false;        // the command reads a pipe or a redirected input
     int redirect = 0;             // the next word is a redirection's file (2: of >& or <&)
     bool comment = false;
+    bool timed = false; // the last word was "time"
     uint32_t parens = 0;
-    std::vector<Value> held; // every value in the level: what its output may hold
+    std::vector<MacroValue> held; // every value in the level: what its output may hold
 };
 
 // What every reader of one template shares.
 struct Findings
 {
     std::vector<WString> values;
-    std::optional<Value> firstValue; // the first value that is not a plain number
-    WString unfollowed;              // the first construct the reader does not follow
+    std::optional<MacroValue> firstValue; // the first value that is not a plain number
+    WString unfollowed;                   // the first construct the reader does not follow
     WString refusal;
     bool unbalanced = false;
 };
@@ -435,7 +167,7 @@ public:
         return m_out;
     }
 
-    const std::vector<Value>& Held() const { return m_levels.front().held; }
+    const std::vector<MacroValue>& Held() const { return m_levels.front().held; }
 
 private:
     Level& CurrentLevel() { return m_levels.back(); }
@@ -518,14 +250,14 @@ private:
     }
 
     // Values that reach the current word through what a $( ) wrote.
-    void AddHeld(const std::vector<Value>& held, bool content)
+    void AddHeld(const std::vector<MacroValue>& held, bool content)
     {
         const WString evaluated = Evaluated();
-        Word& word = CurrentLevel().word;
-        for (const Value& value : held)
+        CommandWord& word = CurrentLevel().word;
+        for (const MacroValue& value : held)
         {
             if (!evaluated.empty())
-                Refuse(Reason(value, u"comes out of a $( ) that " + evaluated));
+                Refuse(RefuseValue(value, u"comes out of a $( ) that " + evaluated));
             word.values.push_back(value);
         }
         word.content = word.content || (content && !held.empty());
@@ -535,26 +267,26 @@ private:
     {
         if (!level.inWord)
             return;
-        Word word = std::move(level.word);
-        level.word = Word();
+        CommandWord word = std::move(level.word);
+        level.word = CommandWord();
         level.inWord = false;
         level.held.insert(level.held.end(), word.values.begin(), word.values.end());
         if (level.redirect)
         {
             // bash expands the file of ">&word" a second time.
             if (level.redirect == 2 && !word.values.empty())
-                Refuse(Reason(word.values[0], u"is the file of a >& or <& redirection, which "
-                                              u"bash expands once more"));
+                Refuse(RefuseValue(word.values[0], u"is the file of a >& or <& redirection, which "
+                                                   u"bash expands once more"));
             level.redirect = 0;
             return;
         }
         if (level.doubleBracket || level.arrayAssignment)
         {
             if (!word.values.empty())
-                Refuse(Reason(word.values[0], level.arrayAssignment
-                                                  ? u"stands in an assignment"
-                                                  : u"stands inside [[ ]], which evaluates "
-                                                    u"numbers and names"));
+                Refuse(RefuseValue(word.values[0], level.arrayAssignment
+                                                       ? u"stands in an assignment"
+                                                       : u"stands inside [[ ]], which evaluates "
+                                                         u"numbers and names"));
             if (level.doubleBracket && word.known && word.text == u"]]")
                 level.doubleBracket = false;
             return;
@@ -564,12 +296,15 @@ private:
             // A variable may be read as a number or as code later on
             // ($((n)), PS4).
             if (!word.values.empty())
-                Refuse(Reason(word.values[0], u"stands in an assignment"));
+                Refuse(RefuseValue(word.values[0], u"stands in an assignment"));
             return;
         }
         if (level.beforeName && word.known)
         {
-            if (IsReservedWord(word.text))
+            // "time -p": the option is the reserved word's.
+            const bool timed = level.timed;
+            level.timed = word.text == u"time";
+            if (IsReservedWord(word.text) || (timed && word.text == u"-p"))
                 return;
             if (word.text == u"[[")
             {
@@ -581,8 +316,7 @@ private:
             // A case pattern's ')' and a function or an alias (which makes a
             // command's name run something else) are beyond this reader.
             else if (IsOneOf(word.text, {u"case", u"function", u"alias"}))
-                Unfollowed(word.text == u"case" ? "a case statement"
-                                                : "a function or an alias");
+                Unfollowed(word.text == u"case" ? "a case statement" : "a function or an alias");
         }
         level.beforeName = false;
         level.words.push_back(std::move(word));
@@ -593,14 +327,14 @@ private:
         EndWord(level);
         if (!level.construct.empty())
         {
-            if (const Value* value = FirstValue(level.words, 0))
-                Refuse(Reason(*value, u"stands in " + level.construct +
-                                          u", not as the argument of a command"));
+            if (const MacroValue* value = FirstMacroValue(level.words, 0))
+                Refuse(RefuseValue(*value, u"stands in " + level.construct +
+                                               u", not as the argument of a command"));
         }
         else if (!level.words.empty())
         {
-            Refuse(CheckWords(level.words, true, level.fedInput,
-                              m_findings.firstValue ? &*m_findings.firstValue : nullptr));
+            Refuse(CheckCommandWords(level.words, true, level.fedInput,
+                                     m_findings.firstValue ? &*m_findings.firstValue : nullptr));
         }
         level.words.clear();
         level.beforeName = true;
@@ -621,7 +355,7 @@ private:
     void PopLevel()
     {
         EndCommand(CurrentLevel());
-        const std::vector<Value> held = std::move(CurrentLevel().held);
+        const std::vector<MacroValue> held = std::move(CurrentLevel().held);
         const bool content = m_frames.back().content;
         m_levels.pop_back();
         m_frames.pop_back();
@@ -635,17 +369,17 @@ private:
         m_findings.values.push_back(value);
         const WString reference = u"${" + UInt64ToStr(index + 1) + u"}";
         const Kind kind = TopKind();
-        Word& word = CurrentLevel().word;
+        CommandWord& word = CurrentLevel().word;
         if (kind == Kind::AnsiC)
-            Refuse(Reason({name, value}, u"stands inside $'...', which bash and dash read "
-                                         u"differently"));
+            Refuse(RefuseValue({name, value}, u"stands inside $'...', which bash and dash read "
+                                              u"differently"));
         if (!IsPlainNumber(value))
         {
             if (!m_findings.firstValue)
-                m_findings.firstValue = Value{name, value};
+                m_findings.firstValue = MacroValue{name, value};
             const WString evaluated = Evaluated();
             if (!evaluated.empty())
-                Refuse(Reason({name, value}, evaluated));
+                Refuse(RefuseValue({name, value}, evaluated));
             word.values.push_back({name, value});
         }
         word.text += value;
@@ -863,13 +597,13 @@ private:
         // A descriptor written right before the operator ("2>", "{fd}>") is
         // part of it.
         const WString& written = level.word.text;
-        const bool descriptor =
-            level.inWord && level.word.known && level.word.values.empty() && !written.empty() &&
-            (written.find_first_not_of(u"0123456789") == WString::npos ||
-             (written.front() == u'{' && written.back() == u'}'));
+        const bool descriptor = level.inWord && level.word.known && level.word.values.empty() &&
+                                !written.empty() &&
+                                (written.find_first_not_of(u"0123456789") == WString::npos ||
+                                 (written.front() == u'{' && written.back() == u'}'));
         if (descriptor)
         {
-            level.word = Word();
+            level.word = CommandWord();
             level.inWord = false;
         }
         EndWord(level);
@@ -1022,32 +756,6 @@ WString CheckValue(const WString& what, const WString& value)
 }
 } // namespace
 
-bool IsPlainNumber(const WString& text)
-{
-    size_t i = !text.empty() && (text[0] == u'-' || text[0] == u'+') ? 1 : 0;
-    if (i == text.size())
-        return false;
-    for (; i < text.size(); ++i)
-        if (text[i] < u'0' || text[i] > u'9')
-            return false;
-    return true;
-}
-
-WString CheckArgumentWords(const std::vector<ArgumentWord>& argumentWords)
-{
-    std::vector<Word> words;
-    for (const ArgumentWord& argument : argumentWords)
-    {
-        Word word;
-        word.text = argument.text;
-        for (const auto& [macro, value] : argument.macros)
-            if (!IsPlainNumber(value))
-                word.values.push_back({u"${" + macro + u"}", value});
-        words.push_back(std::move(word));
-    }
-    return words.empty() ? WString() : CheckWords(words, false, false, nullptr);
-}
-
 ShellTemplate ReadShellTemplate(const WString& program, const WString& arguments,
                                 const MacroLookup& lookup)
 {
@@ -1065,9 +773,9 @@ ShellTemplate ReadShellTemplate(const WString& program, const WString& arguments
     // Past a construct it does not follow, the reader's reading of places
     // says nothing.
     if (!findings.unfollowed.empty() && findings.firstValue)
-        result.refusal = Reason(*findings.firstValue,
-                                u"is used together with " + findings.unfollowed +
-                                    u", which this reader does not follow");
+        result.refusal =
+            RefuseValue(*findings.firstValue, u"is used together with " + findings.unfollowed +
+                                                  u", which this reader does not follow");
     else
         result.refusal = std::move(findings.refusal);
     // Nor does its count of what is open.

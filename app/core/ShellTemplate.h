@@ -20,6 +20,7 @@
 //   // t.values == {u"/bin/tool", the file's path}
 #pragma once
 
+#include "app/core/ValuePlaces.h"
 #include "platform/WinTypes.h"
 
 #include <functional>
@@ -29,8 +30,7 @@
 // The value a macro name stands for; none leaves "${NAME}" as written.
 // `startsWord` tells that the value begins a word of the command, where a
 // name starting with '-' or '+' would be read as an option.
-using MacroLookup =
-    std::function<std::optional<WString>(const WString& name, bool startsWord)>;
+using MacroLookup = std::function<std::optional<WString>(const WString& name, bool startsWord)>;
 
 struct ShellTemplate
 {
@@ -49,19 +49,3 @@ struct ShellTemplate
 // template `arguments`, its macros filled from `lookup`.
 ShellTemplate ReadShellTemplate(const WString& program, const WString& arguments,
                                 const MacroLookup& lookup);
-
-// A word of a command started without a shell: its text with the values
-// put in, and the macros whose values it holds.
-struct ArgumentWord
-{
-    WString text;
-    std::vector<std::pair<WString, WString>> macros; // name, value
-};
-
-// Why a program started with these words (the program first) would read a
-// value as code (a shell's -c script, a terminal's -e command...); empty
-// when every value is only an argument.
-WString CheckArgumentWords(const std::vector<ArgumentWord>& words);
-
-// The text is an optional sign and decimal digits, nothing else.
-bool IsPlainNumber(const WString& text);

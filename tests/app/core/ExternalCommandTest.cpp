@@ -225,6 +225,9 @@ TEST(ExpandCommandScript, RefusesAValueAnywhereButAnArgument)
         {u"; typeset -i m; m+=${NamePart}", "assignment"},
         {u"; n=${NamePart}; echo $((n))", "assignment"},
         {u"; PS4=${Name} ls", "assignment"},
+        {u"; env PS4=${Name} bash -x s", "assignment"},
+        {u"; time -p eval ${Name}", "\"eval\" reads"},
+        {u"; time [[ ${Name} -eq 1 ]]", "[[ ]]"},
         {u"; a=(${Name} 1)", "assignment"},
         {u"; dd if=${FullName} of=/dev/null", ""},
         {u"; let \"n=${NamePart}\"", "\"let\" reads"},
@@ -836,16 +839,20 @@ TEST_F(ExternalLaunch, HostileNamesInEveryTemplateShellAndMode)
 // name that runs code wherever bash evaluates it, and none ever does.
 TEST_F(ExternalLaunch, DrawnTemplatesNeverRunAName)
 {
+    // Whole constructs, most with a macro, and the words that join them.
     const char16_t* pieces[] = {
-        u"${Name}", u"${NamePart}", u"${FullName}", u"REC", u"REC", u" ", u" ", u" ", u";", u"\n",
-        u"|", u"&&", u"'", u"\"", u"$(", u")", u"(", u"((", u"))", u"$((", u"$[", u"]", u"[",
-        u"[[", u"]]", u"`", u"${HOME:", u"${HOME[", u"${!", u"${", u"}", u"if", u"then", u"fi",
-        u"for", u"in", u"do", u"done", u"!", u"time", u"{", u"}", u"let", u"eval", u"trap",
-        u"declare -i", u"typeset", u"local", u"export", u"readonly", u"read", u"unset",
-        u"printf -v", u"mapfile", u"sh -c", u"bash -c", u"env", u"exec", u"command", u"nohup",
-        u"nice", u"xargs", u"n=", u"PS4=", u"a[", u"-eq", u"-v", u"=", u">", u"<", u">&",
-        u"<<<", u"echo", u"cat", u"x", u"1", u"#"};
-    const std::string recorder = m_tree.Path("record.sh");
+        u"$(( ${NamePart} ))", u"(( ${NamePart} ))", u"$[ ${NamePart} ]",
+        u"[[ ${NamePart} -eq 1 ]]", u"[[ -v ${Name} ]]", u"\"${HOME:${NamePart}}\"",
+        u"\"${HOME[${NamePart}]}\"", u"a[${NamePart}]=1", u"n=${NamePart}", u"PS4=${Name}",
+        u"let n=${NamePart}", u"declare -i n=${NamePart}", u"typeset -i m", u"m+=${NamePart}",
+        u"read ${Name}", u"unset ${Name}", u"printf -v ${Name} x", u"printf -v${Name} x",
+        u"mapfile ${Name}", u"eval ${Name}", u"trap ${Name} EXIT", u"export ${Name}=1",
+        u"local ${Name}", u"sh -c \"${Name}\"", u"bash -c '${FullName}'",
+        u"env sh -c \"REC ${Name}\"", u"$(echo ${NamePart})", u"`echo ${NamePart}`",
+        u"echo $((n)) $((m))", u"echo ${Name} | sh", u">&${Name}", u"REC ${Name}",
+        u"REC \"${FullName}\"", u"REC", u" ", u"; ", u" && ", u" | ", u"\n", u"if ", u"then ",
+        u"fi", u"while ", u"do ", u"done", u"for ", u"in ", u"time ", u"! ", u"{ ", u"; }", u"(",
+        u")", u"\"", u"'", u"$(", u"`", u"((", u"))", u"${", u"}", u"[", u"]"};
     uint32_t state = 20250101;
     const auto next = [&](uint32_t n)
     {
@@ -854,45 +861,54 @@ TEST_F(ExternalLaunch, DrawnTemplatesNeverRunAName)
     };
     const MacroSources sources = MacroSources::System();
     size_t accepted = 0;
-    size_t round = 0;
-    for (int draw = 0; draw < 400; ++draw)
+    for (int batch = 0; batch < 25; ++batch)
     {
-        // A draw may write over the recorder ("> REC"): each gets it anew.
-        m_tree.File("record.sh", "#!/bin/sh\nprintf '%s\\0' \"$@\" > args\n", 0755);
-        WString text;
-        const uint32_t count = 1 + next(12);
-        for (uint32_t k = 0; k < count; ++k)
+        const std::string where = "draw" + std::to_string(batch);
+        m_tree.Folder(where);
+        PlannedRuns runs(m_tree, where);
+        std::vector<WString> started;
+        for (int draw = 0; draw < 16; ++draw)
         {
-            WString piece = pieces[next(std::size(pieces))];
-            if (piece == u"REC")
-                piece = W(recorder);
-            text += piece;
+            // Each draw has a recorder of its own: one may write over it
+            // ("> REC").
+            const std::string recorder = m_tree.Path(where + "/rec" + std::to_string(draw) + ".sh");
+            m_tree.File(where + "/rec" + std::to_string(draw) + ".sh",
+                        "#!/bin/sh\nprintf '%s\\0' \"$@\" > args\n", 0755);
+            WString text;
+            const uint32_t count = 1 + next(7);
+            for (uint32_t k = 0; k < count; ++k)
+            {
+                const WString piece = pieces[next(std::size(pieces))];
+                text += piece == u"REC" ? W(recorder) : piece;
+            }
+            for (const char* shell : {"/bin/bash", "/bin/dash"})
+            {
+                LaunchEnvironment environment;
+                environment.macros = sources;
+                environment.shell = W(shell);
+                ExternalCommand command;
+                command.m_strCommand = W(recorder);
+                command.m_strArguments = text;
+                command.m_bRunThroughShell = 1;
+                command.m_strStartFolder = W(runs.Folder(started.size()));
+                const ExternalLaunchPlan plan =
+                    PlanExternalLaunch(command, u"/s/a[$(touch M)].txt", environment);
+                if (!plan.refusal.empty())
+                    continue;
+                // A draw may loop for good ("for((;;))"): a bound that only
+                // ends it, never a measure of anything.
+                ExternalLaunchPlan bounded = plan;
+                bounded.args.insert(bounded.args.begin(), {u"-s", u"KILL", u"20", plan.program});
+                bounded.program = u"/usr/bin/timeout";
+                runs.Start(started.size(), bounded);
+                started.push_back(text);
+            }
         }
-        for (const char* shell : {"/bin/bash", "/bin/dash"})
-        {
-            LaunchEnvironment environment;
-            environment.macros = sources;
-            environment.shell = W(shell);
-            ExternalCommand command;
-            command.m_strCommand = W(recorder);
-            command.m_strArguments = text;
-            command.m_bRunThroughShell = 1;
-            PlannedRuns runs(m_tree, "draw" + std::to_string(round++));
-            command.m_strStartFolder = W(runs.Folder(0));
-            const ExternalLaunchPlan plan =
-                PlanExternalLaunch(command, u"/s/a[$(touch M)].txt", environment);
-            if (!plan.refusal.empty())
-                continue;
-            ++accepted;
-            // A draw may loop for good ("for((;;))"): a bound that only ends
-            // it, never a measure of anything.
-            ExternalLaunchPlan bounded = plan;
-            bounded.args.insert(bounded.args.begin(), {u"-s", u"KILL", u"20", plan.program});
-            bounded.program = u"/usr/bin/timeout";
-            runs.Start(0, bounded);
-            runs.WaitAll();
-            ASSERT_NE(::access((runs.Folder(0) + "/M").c_str(), F_OK), 0) << WideToUtf8(text);
-        }
+        runs.WaitAll();
+        accepted += started.size();
+        for (size_t n = 0; n < started.size(); ++n)
+            ASSERT_NE(::access((runs.Folder(n) + "/M").c_str(), F_OK), 0)
+                << WideToUtf8(started[n]);
     }
     // The draw reaches the runs it means to check.
     EXPECT_GT(accepted, 50u);
