@@ -198,8 +198,8 @@ WString NormalizeUrl(const WString& text, const WString& scheme)
     UrlAuthority authority;
     if (!FindUrlAuthority(text, 0, authority) || authority.scheme != 0)
         return text.size() == scheme.size() ? scheme + u"//" : text;
-    WString out = scheme + u"//" +
-                  text.substr(authority.begin, authority.hostEnd - authority.begin) + u"/";
+    WString out =
+        scheme + u"//" + text.substr(authority.begin, authority.hostEnd - authority.begin) + u"/";
     if (authority.hostEnd >= text.size())
         return out;
     // Typed with backslashes after the scheme, the path has them too.

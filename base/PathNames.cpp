@@ -31,8 +31,7 @@ WString GetFileExtension(const WString& path)
 WString GetHostFromPath(const WString& path)
 {
     UrlAuthority authority;
-    if (!FindUrlAuthority(path, 0, authority) || authority.scheme != 0 ||
-        authority.separators == 0)
+    if (!FindUrlAuthority(path, 0, authority) || authority.scheme != 0 || authority.separators == 0)
         return WString();
     WString scheme = path.substr(0, authority.separators);
     MakeLower(scheme);

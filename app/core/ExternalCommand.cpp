@@ -56,7 +56,8 @@ public:
             // File values are never looked at again, so they need no budget.
             if (std::optional<WString> value = FileMacro(name))
             {
-                if (startsWord && !value->empty() && (value->front() == u'-' || value->front() == u'+'))
+                if (startsWord && !value->empty() &&
+                    (value->front() == u'-' || value->front() == u'+'))
                     value->insert(0, u"./");
                 return value;
             }
@@ -281,7 +282,8 @@ ExternalLaunchPlan PlanExternalLaunch(const ExternalCommand& command, const WStr
         const ShellTemplate script =
             ExpandCommandScript(path, command.m_strCommand, command.m_strArguments, sources);
         const WString& shell = environment.shell;
-        plan.mode = command.m_bRunInConsole ? ExternalLaunchMode::Console : ExternalLaunchMode::Shell;
+        plan.mode =
+            command.m_bRunInConsole ? ExternalLaunchMode::Console : ExternalLaunchMode::Shell;
         plan.refusal = script.refusal;
         if (plan.refusal.empty() && !IsReadShell(shell))
             plan.refusal = u"the shell \"" + shell +

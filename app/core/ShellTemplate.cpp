@@ -23,16 +23,6 @@ bool IsBlank(char16_t c)
     return c == u' ' || c == u'\t';
 }
 
-bool IsNameStart(char16_t c)
-{
-    return c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool IsNameChar(char16_t c)
-{
-    return IsNameStart(c) || (c >= u'0' && c <= u'9');
-}
-
 bool IsOneOf(const WString& word, std::initializer_list<const char16_t*> words)
 {
     for (const char16_t* known : words)

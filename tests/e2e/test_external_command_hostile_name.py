@@ -41,7 +41,8 @@ def main(v):
 
     # The name as script text of a second shell: refused before anything
     # runs, with the reason and the safe form.
-    dialog = add_external_command(v, "sh", "-c \"less ${FullName}\"", folder, "1086")
+    # (A blank first: xdotool would take a leading "-c" for its own option.)
+    dialog = add_external_command(v, "sh", " -c \"less ${FullName}\"", folder, "1086")
     v.click(v.find(kind="widget", name="1", within=dialog))
     v.absent(kind="window", name="CAddExternalCmdDlg")
     v.click(v.find(kind="row", contains=NAME[:10], within=panel))
