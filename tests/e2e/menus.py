@@ -134,12 +134,7 @@ def remote_beside_local(v, local, address, names, what):
                "the right panel to take the focus")
         v.go_to_folder(local)
     assert v.panel_lists(v.shown_panels()[1], local), "the right panel does not list " + local
-    v.click(v.find(kind="row", within=v.shown_panels()[0], timeout=30))
-    v.wait(lambda: v.query(within=v.shown_panels()[0], where=lambda n: n.has("F")), 30,
-           "the left panel to take the focus")
-    path = v.find(kind="widget", cls="QComboBox", name="32882")
-    v.fill(v.find(kind="widget", cls="QLineEdit", within=path), address)
-    v.key("Return")
+    type_into_left_path_bar(v, address)
     v.wait(lambda: set(names) <= set(row_names(v, v.shown_panels()[0])), 30, what)
     return v.shown_panels()[0]
 
