@@ -5,6 +5,8 @@
 #include "platform/MountTable.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr WChar kSep = u'/';
@@ -184,18 +186,30 @@ bool IsSmbPath(const WString& path)
 
 namespace
 {
+// "scheme:" and the parts after it, as UrlAuthority reads them: the
+// separators after the scheme become "//", the authority stays whole (a '/'
+// in a password does not part it) and each further part ends with '/'.
 WString NormalizeUrl(const WString& text, const WString& scheme)
 {
-    const auto parts = SplitComponents(text);
-    if (parts.empty())
+    WString name = text.substr(0, text.find(u':') + 1);
+    MakeLower(name);
+    if (name != scheme)
         return text;
-    WString first = parts[0];
-    MakeLower(first);
-    if (first != scheme)
-        return text;
-    WString out = scheme + u"//";
-    for (size_t i = 1; i < parts.size(); ++i)
-        out += parts[i] + u"/";
+    UrlAuthority authority;
+    if (!FindUrlAuthority(text, 0, authority) || authority.scheme != 0)
+        return text.size() == scheme.size() ? scheme + u"//" : text;
+    WString out =
+        scheme + u"//" + text.substr(authority.begin, authority.hostEnd - authority.begin) + u"/";
+    if (authority.hostEnd >= text.size())
+        return out;
+    // Typed with backslashes after the scheme, the path has them too.
+    const bool backslashes =
+        WStringView(text).substr(0, authority.begin).find(u'\\') != WStringView::npos;
+    WString rest = text.substr(authority.hostEnd + 1);
+    if (backslashes)
+        std::replace(rest.begin(), rest.end(), u'\\', kSep);
+    for (const WString& part : SplitComponents(rest))
+        out += part + u"/";
     return out;
 }
 } // namespace
@@ -217,16 +231,26 @@ void CanonicalizePath(WString& path)
     WString root;
     size_t from = 0;
     bool rooted = true;
-    if (const size_t scheme = SchemeLength(path))
+    UrlAuthority authority;
+    if (const size_t scheme = SchemeLength(path);
+        scheme && FindUrlAuthority(path, 0, authority) && authority.scheme == 0)
     {
-        size_t hostStart = path.find_first_not_of(kSep, scheme);
-        if (hostStart == WString::npos)
-            hostStart = path.size();
-        size_t hostEnd = path.find(kSep, hostStart);
-        if (hostEnd == WString::npos)
-            hostEnd = path.size();
-        root = path.substr(0, scheme) + u"//" + path.substr(hostStart, hostEnd - hostStart);
-        from = hostEnd;
+        root = path.substr(0, scheme) + u"//" +
+               path.substr(authority.begin, authority.hostEnd - authority.begin);
+        from = authority.hostEnd;
+    }
+    else if (scheme)
+    {
+        root = path.substr(0, scheme) + u"//";
+        from = scheme;
+    }
+    else if (path.size() > 1 && path[0] == kSep && path[1] == kSep &&
+             FindUrlAuthority(path, 0, authority) && authority.at != WString::npos)
+    {
+        // "//user:password@host/share" stays an address, which the password
+        // stripper knows, not a local path that would keep the password.
+        root = u"//" + path.substr(authority.begin, authority.hostEnd - authority.begin);
+        from = authority.hostEnd;
     }
     else if (path[0] == kSep)
         root = u"/";

@@ -30,68 +30,55 @@ bool SplitUrl(const WString& address, WString& scheme, WString& user, WString& p
         path.clear();
         return true;
     }
-    WString lower = address.substr(0, 7);
-    MakeLower(lower);
-    WString found;
-    if (lower.compare(0, 6, u"ftp://") == 0)
-        found = u"ftp://";
-    else if (lower == u"http://")
-        found = u"http://";
-    else
+    UrlAuthority authority;
+    if (!FindUrlAuthority(address, 0, authority) || authority.scheme != 0)
+        return false;
+    WString name = address.substr(0, address.find(u':'));
+    MakeLower(name);
+    if (name != u"ftp" && name != u"http")
         return false;
 
-    scheme = found;
-    WString rest = address.substr(found.size());
-    while (!rest.empty() && rest.back() == u'/')
-        rest.pop_back();
+    scheme = name + u"://";
     user.clear();
     password.clear();
     host.clear();
     port.clear();
     path.clear();
-
-    // Credentials end at the last '@' before the first '/'.
-    const size_t slash = rest.find(u'/');
-    const size_t at = rest.rfind(u'@', slash == WString::npos ? WString::npos : slash);
-    if (at != WString::npos && (slash == WString::npos || at < slash))
+    size_t hostStart = authority.begin;
+    if (authority.at != WString::npos)
     {
-        const WString credentials = rest.substr(0, at);
-        const size_t colon = credentials.find(u':');
-        user = credentials.substr(0, colon);
-        if (colon != WString::npos)
-            password = credentials.substr(colon + 1);
-        rest.erase(0, at + 1);
+        const size_t userEnd = authority.colon != WString::npos ? authority.colon : authority.at;
+        user = address.substr(authority.begin, userEnd - authority.begin);
+        if (authority.colon != WString::npos)
+            password = address.substr(authority.colon + 1, authority.at - authority.colon - 1);
+        hostStart = authority.at + 1;
     }
-
-    // The host part runs to the first '/'; a port ':' is looked for only
-    // there, and not inside a bracketed address.
-    size_t hostEnd = rest.find(u'/');
-    if (hostEnd == WString::npos)
-        hostEnd = rest.size();
-    size_t searchFrom = 0;
-    if (!rest.empty() && rest[0] == u'[')
+    WString hostPart = address.substr(hostStart, authority.hostEnd - hostStart);
+    if (authority.hostEnd < address.size())
     {
-        const size_t close = rest.find(u']');
-        if (close != WString::npos && close < hostEnd)
+        path = address.substr(authority.hostEnd + 1);
+        while (!path.empty() && (path.back() == u'/' || path.back() == u'\\'))
+            path.pop_back();
+    }
+    // A port ':' is looked for only after a bracketed host's ']'.
+    size_t searchFrom = 0;
+    if (!hostPart.empty() && hostPart[0] == u'[')
+    {
+        const size_t close = hostPart.find(u']');
+        if (close != WString::npos)
             searchFrom = close + 1;
     }
-    const size_t colon = rest.find(u':', searchFrom);
-    if (colon != WString::npos && colon < hostEnd)
+    const size_t colon = hostPart.find(u':', searchFrom);
+    if (colon != WString::npos)
     {
-        host = rest.substr(0, colon);
-        if (colon + 1 == rest.size())
-            return true;
-        port = rest.substr(colon + 1, hostEnd - colon - 1);
-        if (hostEnd < rest.size())
-            path = rest.substr(hostEnd + 1);
+        host = hostPart.substr(0, colon);
+        port = hostPart.substr(colon + 1);
         if (TakeActiveMark(port))
             active = true;
     }
     else
     {
-        host = rest.substr(0, hostEnd);
-        if (hostEnd < rest.size())
-            path = rest.substr(hostEnd + 1);
+        host = hostPart;
         if (TakeActiveMark(host))
             active = true;
     }
@@ -122,27 +109,37 @@ bool IsSchemeChar(WChar c, bool first)
            (!first && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
 }
 
-// The start of the "scheme://" that ends just before `authority`, or npos.
-size_t SchemeStartBefore(const WString& text, size_t authority)
+bool IsSeparator(WChar c)
 {
-    size_t start = authority - 3;
+    return c == u'/' || c == u'\\';
+}
+
+// The start of the scheme that ends at the ':' at `colon`, or npos.
+size_t SchemeStartBefore(const WString& text, size_t colon)
+{
+    size_t start = colon;
     while (start > 0 && IsSchemeChar(text[start - 1], false))
         --start;
     // The scheme begins with a letter; digits and signs before it belong
     // to the text around.
-    while (start < authority - 3 && !IsSchemeChar(text[start], true))
+    while (start < colon && !IsSchemeChar(text[start], true))
         ++start;
-    return start < authority - 3 ? start : WString::npos;
+    return start < colon ? start : WString::npos;
 }
 
-// Where the authority of the next address after `from` begins (just after
-// its "://"), or npos.
-size_t NextAuthority(const WString& text, size_t from)
+// The schemes of the addresses the program opens itself: for these one
+// separator after the ':' is enough, as the path normaliser takes it.
+bool IsOpenedScheme(const WString& text, size_t start, size_t colon)
 {
-    for (size_t sep = text.find(u"://", from); sep != WString::npos; sep = text.find(u"://", sep + 1))
-        if (SchemeStartBefore(text, sep + 3) != WString::npos)
-            return sep + 3;
-    return WString::npos;
+    WString name = text.substr(start, colon - start);
+    MakeLower(name);
+    return name == u"ftp" || name == u"http" || name == u"https" || name == u"smb";
+}
+
+// Where a "//host" form may begin: a text's or a word's start.
+bool StartsWord(const WString& text, size_t at)
+{
+    return at == 0 || WStringView(u" \t\r\n\"'(<[=,;").find(text[at - 1]) != WStringView::npos;
 }
 
 bool IsHostChar(WChar c)
@@ -184,30 +181,26 @@ bool IsHostPort(WStringView text)
     return true;
 }
 
-// The '@' that ends the credentials of the address whose authority starts
-// at `from` and which runs at most to `end` (the next address), or npos
-// when it has none. The authority normally ends at the first '/', its
-// credentials at the last '@' before it; when what follows that '@' (or
-// the whole first part) is no host, a '/' was part of the password
-// ("carol:pa/ss@host") and the authority runs on to the next part that
-// ends in a host. Failing that, the last '@' is taken: more is hidden
+size_t PartEnd(const WString& text, size_t start, size_t end)
+{
+    while (start < end && !IsSeparator(text[start]))
+        ++start;
+    return start;
+}
+
+// The '@' that ends the credentials of the authority that runs from
+// `from` at most to `end` (the next address), or npos when it has none.
+// Failing a part that ends in a host, the last '@' is taken: more is hidden
 // rather than a password shown.
 size_t FindCredentialsEnd(const WString& text, size_t from, size_t end)
 {
     const WStringView view(text);
-    const auto partEnd = [&](size_t start)
-    {
-        const size_t slash = view.substr(start, end - start).find(u'/');
-        return slash == WStringView::npos ? end : start + slash;
-    };
-    // Looked for inside the part only: a long text of many parts stays
-    // one pass.
     const auto lastAt = [&](size_t start, size_t stop) -> size_t
     {
         const size_t at = view.substr(start, stop - start).rfind(u'@');
         return at == WStringView::npos ? WString::npos : start + at;
     };
-    size_t stop = partEnd(from);
+    size_t stop = PartEnd(text, from, end);
     const size_t first = lastAt(from, stop);
     if (first != WString::npos ? IsHostPort(view.substr(first + 1, stop - first - 1))
                                : IsHostPort(view.substr(from, stop - from)))
@@ -216,7 +209,7 @@ size_t FindCredentialsEnd(const WString& text, size_t from, size_t end)
     while (stop < end)
     {
         const size_t start = stop + 1;
-        stop = partEnd(start);
+        stop = PartEnd(text, start, end);
         const size_t at = lastAt(start, stop);
         if (at == WString::npos)
             continue;
@@ -224,33 +217,74 @@ size_t FindCredentialsEnd(const WString& text, size_t from, size_t end)
             return at;
         last = at;
     }
-    return first != WString::npos ? first : last;
+    return last;
+}
+
+// Where the next address at or after `from` begins, and where the
+// separators after its scheme do (npos: none). `wordStart`: only one that
+// begins a word, as the next address of a list or a sentence does; a
+// "://" inside a password begins none.
+size_t FindAddressStart(const WString& text, size_t from, bool wordStart, size_t& separators)
+{
+    for (size_t i = from; i + 1 < text.size(); ++i)
+    {
+        if (text[i] == u':' && IsSeparator(text[i + 1]))
+        {
+            const size_t scheme = SchemeStartBefore(text, i);
+            if (scheme != WString::npos && scheme >= from &&
+                (IsOpenedScheme(text, scheme, i) || text.compare(i, 3, u"://") == 0) &&
+                (!wordStart || StartsWord(text, scheme)))
+            {
+                separators = i + 1;
+                return scheme;
+            }
+        }
+        else if (IsSeparator(text[i]) && IsSeparator(text[i + 1]) && StartsWord(text, i))
+        {
+            separators = i;
+            return i;
+        }
+    }
+    return WString::npos;
 }
 } // namespace
 
+bool FindUrlAuthority(const WString& text, size_t from, UrlAuthority& authority)
+{
+    size_t separators = 0;
+    const size_t start = FindAddressStart(text, from, false, separators);
+    if (start == WString::npos)
+        return false;
+    authority = UrlAuthority();
+    authority.scheme = start;
+    authority.separators = separators;
+    size_t begin = separators;
+    while (begin < text.size() && IsSeparator(text[begin]))
+        ++begin;
+    authority.begin = begin;
+    size_t next = 0;
+    size_t end = FindAddressStart(text, begin, true, next);
+    if (end == WString::npos)
+        end = text.size();
+    authority.at = FindCredentialsEnd(text, begin, end);
+    if (authority.at != WString::npos)
+    {
+        const size_t colon = WStringView(text).substr(begin, authority.at - begin).find(u':');
+        authority.colon = colon == WStringView::npos ? WString::npos : begin + colon;
+    }
+    authority.hostEnd =
+        PartEnd(text, authority.at != WString::npos ? authority.at + 1 : begin, text.size());
+    return true;
+}
+
 void ForEachUrlAuthority(const WString& text, const std::function<void(const UrlAuthority&)>& visit)
 {
-    for (size_t from = NextAuthority(text, 0); from != WString::npos;)
+    UrlAuthority authority;
+    for (size_t from = 0; FindUrlAuthority(text, from, authority);)
     {
-        const size_t nextAuthority = NextAuthority(text, from);
-        const size_t end = nextAuthority == WString::npos
-                               ? text.size()
-                               : SchemeStartBefore(text, nextAuthority);
-        UrlAuthority authority;
-        authority.scheme = SchemeStartBefore(text, from);
-        authority.begin = from;
-        authority.at = FindCredentialsEnd(text, from, end);
-        if (authority.at != WString::npos)
-        {
-            const WStringView view(text);
-            const size_t colon = view.substr(from, authority.at - from).find(u':');
-            authority.colon = colon == WStringView::npos ? WString::npos : from + colon;
-            const size_t slash = view.substr(authority.at, end - authority.at).find(u'/');
-            authority.hostEnd = slash == WStringView::npos ? end : authority.at + slash;
-        }
         visit(authority);
         // An address after this one starts past its credentials.
-        from = authority.at == WString::npos ? nextAuthority : NextAuthority(text, authority.at);
+        from = authority.at != WString::npos ? authority.at + 1 : authority.begin;
     }
 }
 
@@ -334,8 +368,10 @@ KeptPasswords& Kept()
 
 WString KeyOf(const WString& text, const UrlAuthority& authority)
 {
-    WString scheme = text.substr(authority.scheme, authority.begin - authority.scheme);
+    // However many separators were typed, an address is the same one.
+    WString scheme = text.substr(authority.scheme, authority.separators - authority.scheme);
     MakeLower(scheme);
+    scheme += u"//";
     const size_t userEnd = authority.colon != WString::npos ? authority.colon : authority.at;
     WString host = text.substr(authority.at + 1, authority.hostEnd - authority.at - 1);
     if (!host.empty() && host.back() == u'!')

@@ -2,10 +2,10 @@
 //
 // Address grammar (the hint the FTP address dialog shows):
 //   [&ftp://][user:password@]host[:port][!][/dir]
-// The scheme is "ftp://" or "http://" (any case, written back in lower
-// case); "!" asks for active-mode transfers. Credentials are looked for only
-// before the first '/' after the scheme and end at the last '@' there, so a
-// password may hold '@' and a path may hold '@' or ':'. A host in brackets
+// The scheme is "ftp:" or "http:" (any case, written back in lower case as
+// "ftp://"), then one or more separators; "!" asks for active-mode
+// transfers. Where credentials end is UrlAuthority's reading, so a password
+// may hold '@', '/' or "://", and a path '@' or ':'. A host in brackets
 // ("[::1]") keeps its colons.
 //
 // Passwords stay in the parsed parts and in built addresses (connecting and
@@ -18,34 +18,43 @@
 #include <functional>
 #include <vector>
 
-// Splits an address; false for anything that is not an "ftp://" or
-// "http://" address, with every output untouched. An empty address empties
-// every part but the scheme and answers true. The active flag is set by a
+// Splits an address (UrlAuthority); false for anything that is not an
+// "ftp:" or "http:" address at the text's start, with every output
+// untouched. The scheme comes back as "ftp://" or "http://". An empty
+// address empties every part but the scheme and answers true. The active flag is set by a
 // "!" and never cleared here.
 bool SplitUrl(const WString& address, WString& scheme, WString& user, WString& password,
               WString& host, WString& port, WString& path, bool& active);
 WString BuildUrl(const WString& scheme, const WString& user, const WString& password,
                  const WString& host, const WString& port, const WString& path, bool active);
 
-// Where an address's parts lie in a text, found from its "://" (a scheme of
-// a letter, then letters, digits, '+', '-' or '.', before it): the
-// credentials run from `begin` to the '@' at `at` (npos: the address has
-// none), the password from the first ':' among them (`colon`, npos: none)
-// to `at`, and the host part from `at` to `hostEnd`. Credentials end at the
-// last '@' before the first '/'; when what follows that '@' (or, without
-// one, that first part) is no "host[:port][!]", the password held a '/'
-// and they run on to the next part that ends in a host, else to the last
-// '@' before the next address. So every form a parser may read as a login
-// ("DOM;user:pw@host", "u:p%40ss@host", "u:pa/ss@host", "u:p@ss@[::1]:21")
-// is found.
+// Where an address's parts lie in a text: the one reading of an address
+// that connecting, normalising, stripping, storing and showing all share.
+// An address is a scheme, ':' and one or more separators ('/' or '\'):
+// "ftp:/h", "FTP:////h", "ftp:\\h" (a scheme the program does not open,
+// unlike ftp, http, https and smb, needs "://"); or two or more separators
+// where a text or a word begins: "//h/share", "\\h\share". Then come
+// [user[:password]@]host[:port][!] and the path. The credentials run from
+// `begin` to the '@' at `at` (npos: none), the password from the first ':'
+// among them (`colon`, npos: none); the host part from there to `hostEnd`.
+// Credentials end at the last '@' before the first separator; when what
+// follows that '@' (or, without one, that first part) is no
+// "host[:port][!]", the password held a separator (or a "://") and they
+// run on to the next part that ends in a host, else to the last '@' seen.
+// So every form a parser may read as a login ("DOM;user:pw@host",
+// "u:p%40ss@host", "u:pa/ss@host", "u:a://b@host", "u:p@ss@[::1]:21") is
+// found.
 struct UrlAuthority
 {
-    size_t scheme = 0;
-    size_t begin = 0;
+    size_t scheme = 0;            // where the address begins
+    size_t separators = 0;        // the separators after the scheme's ':'
+    size_t begin = 0;             // the authority, just after them
     size_t colon = WString::npos;
     size_t at = WString::npos;
-    size_t hostEnd = WString::npos;
+    size_t hostEnd = WString::npos; // the separator before the path, or the text's end
 };
+// The first address that begins at or after `from`; false when none does.
+bool FindUrlAuthority(const WString& text, size_t from, UrlAuthority& authority);
 // Calls `visit` for every address of the text in order.
 void ForEachUrlAuthority(const WString& text, const std::function<void(const UrlAuthority&)>& visit);
 

@@ -1,5 +1,6 @@
 #include "base/PathNames.h"
 
+#include "base/FtpUrl.h"
 #include "base/Strings.h"
 
 WString ExtractFileName(const WString& path)
@@ -29,33 +30,22 @@ WString GetFileExtension(const WString& path)
 
 WString GetHostFromPath(const WString& path)
 {
-    static const WString kSchemes[] = {u"smb://", u"ftp://", u"http://", u"https://"};
-    for (const auto& scheme : kSchemes)
+    UrlAuthority authority;
+    if (!FindUrlAuthority(path, 0, authority) || authority.scheme != 0 || authority.separators == 0)
+        return WString();
+    WString scheme = path.substr(0, authority.separators);
+    MakeLower(scheme);
+    if (scheme != u"smb:" && scheme != u"ftp:" && scheme != u"http:" && scheme != u"https:")
+        return WString();
+    const size_t start = authority.at != WString::npos ? authority.at + 1 : authority.begin;
+    WString host = path.substr(start, authority.hostEnd - start);
+    if (!host.empty() && host[0] == u'[')
     {
-        if (path.size() < scheme.size())
-            continue;
-        WString head = path.substr(0, scheme.size());
-        MakeLower(head);
-        if (head != scheme)
-            continue;
-        size_t start = scheme.size();
-        size_t end = path.find(u'/', start);
-        if (end == WString::npos)
-            end = path.size();
-        // Credentials end at the last '@' before the first '/'.
-        const size_t at = path.rfind(u'@', end == 0 ? 0 : end - 1);
-        if (at != WString::npos && at >= start && at < end)
-            start = at + 1;
-        WString host = path.substr(start, end - start);
-        if (!host.empty() && host[0] == u'[')
-        {
-            const size_t close = host.find(u']');
-            return close == WString::npos ? host : host.substr(0, close + 1);
-        }
-        const size_t colon = host.find(u':');
-        if (colon != WString::npos)
-            host.resize(colon);
-        return host;
+        const size_t close = host.find(u']');
+        return close == WString::npos ? host : host.substr(0, close + 1);
     }
-    return WString();
+    const size_t colon = host.find(u':');
+    if (colon != WString::npos)
+        host.resize(colon);
+    return host;
 }

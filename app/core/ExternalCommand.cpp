@@ -7,6 +7,7 @@
 #include "base/PathNames.h"
 #include "base/Strings.h"
 #include "platform/DetachedProcess.h"
+#include "platform/FileAccess.h"
 #include "platform/ProgramDir.h"
 #include "platform/Utf8.h"
 
@@ -33,8 +34,20 @@ public:
 
     WString Run(const WString& text) { return Expand(text, true); }
 
+    // The macros put into `text` as it is expanded.
+    WString Run(const WString& text, std::vector<std::pair<WString, WString>>& used)
+    {
+        m_used = &used;
+        const WString out = Expand(text, true);
+        m_used = nullptr;
+        return out;
+    }
+
     // A macro's value, or none: a name the reader of a shell script asks.
-    std::optional<WString> Lookup(const WString& name, bool fileMacros)
+    // A name from the file that starts a word and looks like an option
+    // ("-rf", "+!cmd") is given as "./name", as users of find and rm do:
+    // the program then reads it as the relative name it is.
+    std::optional<WString> Lookup(const WString& name, bool fileMacros, bool startsWord)
     {
         if (fileMacros)
         {
@@ -42,7 +55,12 @@ public:
                 return std::nullopt; // no such folders here: the call fails
             // File values are never looked at again, so they need no budget.
             if (std::optional<WString> value = FileMacro(name))
+            {
+                if (startsWord && !value->empty() &&
+                    (value->front() == u'-' || value->front() == u'+'))
+                    value->insert(0, u"./");
                 return value;
+            }
         }
         if (name.empty() || !m_sources.environment || m_replacements >= kMaxReplacements)
             return std::nullopt;
@@ -102,8 +120,10 @@ private:
                 out.append(text, i);
                 break;
             }
-            const std::optional<WString> value =
-                Lookup(text.substr(i + 2, close - i - 2), fileMacros);
+            const WString name = text.substr(i + 2, close - i - 2);
+            const std::optional<WString> value = Lookup(name, fileMacros, m_used && out.empty());
+            if (value && m_used && fileMacros)
+                m_used->emplace_back(name, *value);
             if (value)
                 out += *value;
             else
@@ -116,6 +136,7 @@ private:
     const WString& m_path;
     const MacroSources& m_sources;
     int m_replacements = 0;
+    std::vector<std::pair<WString, WString>>* m_used = nullptr;
 };
 
 // The arguments template as words: split at blanks outside double quotes,
@@ -151,14 +172,21 @@ std::vector<WString> SplitArgumentWords(const WString& text)
     return words;
 }
 
-// Shells that read POSIX scripts, by the name of their program.
-bool IsPosixShell(const WString& shell)
+// The shells whose reading of a script the template reader follows: bash
+// and dash, also through a link ("/bin/sh" to dash).
+bool IsReadShell(const WString& shell)
 {
-    const WString name = ExtractFileName(shell);
-    for (const char16_t* known : {u"sh", u"bash", u"dash", u"zsh", u"ksh", u"ksh93", u"mksh",
-                                  u"lksh", u"pdksh", u"oksh", u"yash", u"ash", u"posh"})
-        if (name == known)
+    std::string path = NativePath(shell);
+    for (int hop = 0; hop < 8; ++hop)
+    {
+        const WString name = ExtractFileName(Utf8ToWide(path));
+        if (name == u"bash" || name == u"dash")
             return true;
+        std::string target;
+        if (path.empty() || path[0] != '/' || !ReadLinkTarget(path, target) || target.empty())
+            return false;
+        path = target[0] == '/' ? target : path.substr(0, path.rfind('/') + 1) + target;
+    }
     return false;
 }
 
@@ -195,7 +223,8 @@ ShellTemplate ExpandCommandScript(const WString& path, const WString& program,
 {
     MacroExpander expander(path, sources);
     return ReadShellTemplate(ExpandCommandMacros(path, program, sources), arguments,
-                             [&](const WString& name) { return expander.Lookup(name, true); });
+                             [&](const WString& name, bool startsWord)
+                             { return expander.Lookup(name, true, startsWord); });
 }
 
 WString ShellQuote(const WString& text)
@@ -248,17 +277,21 @@ ExternalLaunchPlan PlanExternalLaunch(const ExternalCommand& command, const WStr
     {
         // The script holds the template only: the program and every value
         // reach the shell as positional parameters ("${1}", "${2}", ...),
-        // so nothing in a file name is ever read as shell text. The script
-        // is a POSIX one; a shell of another family (fish, csh) would read
-        // it otherwise.
+        // so nothing in a file name is ever read as shell text. Only a shell
+        // whose reading the template reader follows may run it.
         const ShellTemplate script =
             ExpandCommandScript(path, command.m_strCommand, command.m_strArguments, sources);
-        const WString shell = IsPosixShell(environment.shell) ? environment.shell : u"/bin/sh";
-        if (!script.refusal.empty())
+        const WString& shell = environment.shell;
+        plan.mode =
+            command.m_bRunInConsole ? ExternalLaunchMode::Console : ExternalLaunchMode::Shell;
+        plan.refusal = script.refusal;
+        if (plan.refusal.empty() && !IsReadShell(shell))
+            plan.refusal = u"the shell \"" + shell +
+                           u"\" is not bash or dash, the shells whose reading of the arguments "
+                           u"is known; set SHELL to /bin/bash or /bin/dash";
+        if (!plan.refusal.empty())
         {
-            plan.mode = command.m_bRunInConsole ? ExternalLaunchMode::Console
-                                                : ExternalLaunchMode::Shell;
-            plan.refusal = script.refusal;
+            plan.folder.clear();
             return plan;
         }
         if (command.m_bRunInConsole)
@@ -306,10 +339,23 @@ ExternalLaunchPlan PlanExternalLaunch(const ExternalCommand& command, const WStr
         return plan;
     }
     plan.mode = ExternalLaunchMode::Plain;
-    plan.program = ExpandCommandMacros(path, command.m_strCommand, sources);
+    const WString program = ExpandCommandMacros(path, command.m_strCommand, sources);
     // Words are split before expansion: a value is always one argument.
+    std::vector<ArgumentWord> words{{program, {}}};
     for (const WString& word : SplitArgumentWords(command.m_strArguments))
-        plan.args.push_back(ExpandCommandMacros(path, word, sources));
+    {
+        ArgumentWord& argument = words.emplace_back();
+        argument.text = MacroExpander(path, sources).Run(word, argument.macros);
+    }
+    plan.refusal = CheckArgumentWords(words);
+    if (!plan.refusal.empty())
+    {
+        plan.folder.clear();
+        return plan;
+    }
+    plan.program = program;
+    for (size_t i = 1; i < words.size(); ++i)
+        plan.args.push_back(words[i].text);
     WString line = command.GetExpandedCommand(path, sources);
     const WString args = command.GetExpandedArguments(path, sources);
     if (!args.empty())

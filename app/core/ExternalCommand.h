@@ -102,9 +102,9 @@ enum class ExternalLaunchMode
 {
     Console, // a console window's shell runs the script
     Shell,   // $SHELL -c script $SHELL program values..., in a terminal window
-             // when one is kept open ($SHELL when it reads POSIX scripts, else
-             // /bin/sh)
-    Plain,   // the program with its argument vector
+             // when one is kept open; refused unless $SHELL is bash or dash
+    Plain,   // the program with its argument vector; refused when a value
+             // would be code to it (a shell's -c script)
 };
 
 // What Execute does for a command and a file, decided without starting

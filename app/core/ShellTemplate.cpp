@@ -1,6 +1,9 @@
 #include "app/core/ShellTemplate.h"
 
+#include "app/core/ValuePlaces.h"
+
 #include "base/FileQueries.h"
+#include "base/PathNames.h"
 #include "base/Strings.h"
 
 #include <initializer_list>
@@ -9,7 +12,6 @@ namespace
 {
 // The most one argument may hold on Linux, its closing NUL included.
 constexpr size_t kMaxArgumentBytes = 128 * 1024;
-constexpr size_t kShownValueLength = 60;
 
 WString Literal(const char* text)
 {
@@ -21,16 +23,6 @@ bool IsBlank(char16_t c)
     return c == u' ' || c == u'\t';
 }
 
-bool IsNameStart(char16_t c)
-{
-    return c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool IsNameChar(char16_t c)
-{
-    return IsNameStart(c) || (c >= u'0' && c <= u'9');
-}
-
 bool IsOneOf(const WString& word, std::initializer_list<const char16_t*> words)
 {
     for (const char16_t* known : words)
@@ -39,118 +31,12 @@ bool IsOneOf(const WString& word, std::initializer_list<const char16_t*> words)
     return false;
 }
 
-// How a command reads its arguments, by the builtin its first word names.
-enum class CommandKind : uint8_t
-{
-    Other,
-    Evaluating, // let, eval, trap: every argument is arithmetic or code
-    Names,      // read, unset, mapfile, readarray, getopts: names of variables
-    Declaring,  // declare and its kin: names, and values after a '='
-    Test,       // test, [ and [[: the operand of -v and -R is a name
-    Printf,     // printf: the operand of -v is a name
-};
-
-CommandKind KindOfCommand(const WString& word)
-{
-    if (IsOneOf(word, {u"let", u"eval", u"trap"}))
-        return CommandKind::Evaluating;
-    if (IsOneOf(word, {u"read", u"unset", u"mapfile", u"readarray", u"getopts"}))
-        return CommandKind::Names;
-    if (IsOneOf(word, {u"declare", u"typeset", u"local", u"readonly", u"export"}))
-        return CommandKind::Declaring;
-    if (IsOneOf(word, {u"test", u"["}))
-        return CommandKind::Test;
-    if (word == u"printf")
-        return CommandKind::Printf;
-    return CommandKind::Other;
-}
-
 // Words after which the next word still names the command.
-bool KeepsCommandPosition(const WString& word)
+bool IsReservedWord(const WString& word)
 {
-    return IsOneOf(word, {u"if", u"then", u"else", u"elif", u"do", u"while", u"until", u"!",
-                          u"{", u"time", u"builtin", u"command"});
+    return IsOneOf(word, {u"if", u"then", u"elif", u"else", u"fi", u"do", u"done", u"while",
+                          u"until", u"!", u"{", u"}", u"time", u"coproc"});
 }
-
-bool IsArithmeticOperator(const WString& word)
-{
-    return IsOneOf(word, {u"-eq", u"-ne", u"-lt", u"-le", u"-gt", u"-ge"});
-}
-
-// "NAME=..." (an assignment in front of a command).
-bool IsAssignmentWord(const WString& word)
-{
-    const size_t equals = word.find(u'=');
-    if (equals == WString::npos || equals == 0 || !IsNameStart(word[0]))
-        return false;
-    for (size_t i = 1; i < equals; ++i)
-        if (!IsNameChar(word[i]) && !(word[i] == u'+' && i + 1 == equals))
-            return false;
-    return true;
-}
-
-// A macro put into the script, and what its place asks of its value.
-struct Use
-{
-    size_t value;
-    WString macro;
-    bool afterEquals; // in the value part of a "NAME=..." word
-    bool number;      // only a plain number may stand there
-};
-
-// The word and the command being read at one level where the shell splits
-// words: the script itself, a $( ) inside it.
-struct Level
-{
-    // The word: its text after quote removal where every part of it is
-    // known (literal text and macro values), and the macros in it.
-    WString text;
-    bool inWord = false;
-    bool dynamic = false;    // holds an expansion whose value is not known here
-    bool name = true;        // so far a variable's name (a '[' opens a subscript)
-    bool assignment = false; // a '=' after a name: the rest is a value
-    uint32_t subscript = 0;  // '[' open in the word
-    std::vector<size_t> uses;
-    std::vector<size_t> previousUses;
-
-    // The command.
-    bool commandStart = true;
-    CommandKind command = CommandKind::Other;
-    bool declareOption = false; // declare -i, -n, -a or -A: its values are read too
-    bool nextIsNumber = false;  // the word before asks a name or a number of the next
-    bool doubleBracket = false; // inside [[ ]]
-    bool comment = false;
-    uint32_t parens = 0;   // '(' open at this level
-    uint32_t compound = 0; // "NAME=(" open at this level
-    bool caseStatement = false;
-};
-
-enum class Kind : uint8_t
-{
-    Double,  // "..."
-    Single,  // '...'
-    AnsiC,   // $'...'
-    Command, // $( ... ), <( ... ): a level of its own
-    Brace,   // ${ ... }
-    Arith,   // $(( ... )), (( ... )), $[ ... ]
-};
-
-enum class BracePart : uint8_t
-{
-    Name,      // the parameter's name
-    Subscript, // ${name[...]}
-    Offset,    // ${name:offset:length}
-    Word,      // the word after an operator: ${name:-word}, ${name#word}
-};
-
-struct Frame
-{
-    Kind kind;
-    BracePart part = BracePart::Name;
-    bool started = false;     // Brace: a character of the name was read
-    bool squareClose = false; // Arith: $[ ... ]
-    uint32_t depth = 0;       // Arith: '(' or '[' open; Brace: '[' open in a subscript
-};
 
 // Where the backquoted text that starts after `open` ends: the next
 // backquote no backslash escapes; npos when none does.
@@ -198,15 +84,49 @@ WString EscapeBackquoted(const WString& script, bool inDouble)
     return out;
 }
 
-// What every reader of one template shares: the values, the macros put in,
-// and what went wrong.
+enum class Kind : uint8_t
+{
+    Double, // "..."
+    Single, // '...'
+    AnsiC,  // $'...'
+    Level,  // $( ... ), <( ... ), >( ... ): commands of their own
+    Brace,  // ${ ... }
+    Arith,  // $(( ... )), (( ... )), $[ ... ]
+};
+
+struct Frame
+{
+    Kind kind;
+    uint32_t depth = 0;   // Arith: '(' or '[' open inside
+    bool square = false;  // Arith: $[ ... ]
+    bool content = false; // Level: <( ) or >( ), whose output is read as a file
+};
+
+// The word and the simple command being read at one level where the shell
+// splits words: the script itself, a $( ) inside it.
+struct Level
+{
+    CommandWord word;
+    bool inWord = false;
+    std::vector<CommandWord> words; // the command's name and its arguments
+    bool beforeName = true;         // assignments and reserved words may come
+    WString construct;              // "[[ ]]", "for", "select": no value may stand in it
+    bool doubleBracket = false;
+    bool arrayAssignment = false; // inside NAME=( ... )
+    bool fedInput = false;        // the command reads a pipe or a redirected input
+    int redirect = 0;             // the next word is a redirection's file (2: of >& or <&)
+    bool comment = false;
+    bool timed = false; // the last word was "time"
+    uint32_t parens = 0;
+    std::vector<MacroValue> held; // every value in the level: what its output may hold
+};
+
+// What every reader of one template shares.
 struct Findings
 {
     std::vector<WString> values;
-    std::vector<Use> uses;
-    // Set by the first construct the reader cannot be sure of; no macro may
-    // stand after it.
-    WString unsureAfter;
+    std::optional<MacroValue> firstValue; // the first value that is not a plain number
+    WString unfollowed;                   // the first construct the reader does not follow
     WString refusal;
     bool unbalanced = false;
 };
@@ -219,35 +139,44 @@ public:
         m_levels.emplace_back();
     }
 
-    // The program is the script's first word: its builtin (if it names
-    // one) reads the arguments.
+    // The program is the first command's name.
     void SetCommand(const WString& program)
     {
-        m_levels.front().command = KindOfCommand(program);
-        m_levels.front().commandStart = false;
+        Level& level = m_levels.front();
+        level.words.emplace_back().text = program;
+        level.beforeName = false;
     }
 
     WString Read(const WString& text)
     {
-        size_t i = 0;
-        while (i < text.size())
+        for (size_t i = 0; i < text.size();)
             i = Step(text, i);
-        // A Command frame left open keeps its level: end the outermost.
         EndCommand(m_levels.front());
         if (!m_frames.empty())
             m_findings.unbalanced = true;
         return m_out;
     }
 
+    const std::vector<MacroValue>& Held() const { return m_levels.front().held; }
+
 private:
     Level& CurrentLevel() { return m_levels.back(); }
-    Frame* Top() { return m_frames.empty() ? nullptr : &m_frames.back(); }
+    Kind TopKind() const { return m_frames.empty() ? Kind::Level : m_frames.back().kind; }
 
-    // The top frame's kind, a level of words counting as Command.
-    Kind TopKind() { return m_frames.empty() ? Kind::Command : m_frames.back().kind; }
+    void Refuse(const WString& reason)
+    {
+        if (m_findings.refusal.empty())
+            m_findings.refusal = reason;
+    }
 
-    // Inside ${...} that lies inside double quotes, where a quote of the
-    // template's own is read differently by bash and dash and by operator.
+    void Unfollowed(const char* construct)
+    {
+        if (m_findings.unfollowed.empty())
+            m_findings.unfollowed = Literal(construct);
+    }
+
+    // Inside ${...} that lies inside double quotes, where bash and dash
+    // read a quote differently, and differently by operator.
     bool BraceInDouble() const
     {
         bool brace = false;
@@ -261,201 +190,208 @@ private:
         return false;
     }
 
-    // The quoting the shell applies at this point (a ${...} takes the one
-    // around it): whether the text around is inside double quotes.
     bool InDouble() const
     {
         for (auto it = m_frames.rbegin(); it != m_frames.rend(); ++it)
-        {
-            if (it->kind == Kind::Brace)
-                continue;
-            return it->kind == Kind::Double;
-        }
+            if (it->kind != Kind::Brace)
+                return it->kind == Kind::Double;
         return false;
     }
 
-    void Unsure(const char* construct)
+    // Where the shell evaluates what stands here rather than passing it on;
+    // empty where a value is (a part of) a word.
+    WString Evaluated() const
     {
-        if (m_findings.unsureAfter.empty())
-            m_findings.unsureAfter = Literal(construct);
+        for (auto it = m_frames.rbegin(); it != m_frames.rend() && it->kind != Kind::Level; ++it)
+        {
+            if (it->kind == Kind::Brace)
+                return u"stands inside ${...}, where the shell reads names, patterns and numbers";
+            if (it->kind == Kind::Arith)
+                return u"stands in arithmetic ($(( )), (( )) or $[ ]), which the shell evaluates";
+        }
+        return {};
     }
 
-    void Refuse(const WString& reason)
+    // A value here begins a word: only quotes come before it.
+    bool StartsWord() const
     {
-        if (m_findings.refusal.empty())
-            m_findings.refusal = reason;
+        for (auto it = m_frames.rbegin(); it != m_frames.rend() && it->kind != Kind::Level; ++it)
+            if (it->kind != Kind::Double && it->kind != Kind::Single)
+                return false;
+        return !m_levels.back().word.started;
     }
 
     void Copy(const WString& text, size_t i, size_t count) { m_out.append(text, i, count); }
 
-    // A character the word holds as it stands.
-    void AddToWord(char16_t c)
+    void AddChar(char16_t c)
     {
         Level& level = CurrentLevel();
-        if (!(level.inWord ? IsNameChar(c) : IsNameStart(c)))
-            level.name = false;
+        level.word.text += c;
+        level.word.started = true;
         level.inWord = true;
-        level.text += c;
     }
 
     void MakeDynamic()
     {
         Level& level = CurrentLevel();
+        level.word.known = false;
+        level.word.started = true;
         level.inWord = true;
-        level.dynamic = true;
-        level.name = false;
+    }
+
+    // Values that reach the current word through what a $( ) wrote.
+    void AddHeld(const std::vector<MacroValue>& held, bool content)
+    {
+        const WString evaluated = Evaluated();
+        CommandWord& word = CurrentLevel().word;
+        for (const MacroValue& value : held)
+        {
+            if (!evaluated.empty())
+                Refuse(RefuseValue(value, u"comes out of a $( ) that " + evaluated));
+            word.values.push_back(value);
+        }
+        word.content = word.content || (content && !held.empty());
     }
 
     void EndWord(Level& level)
     {
         if (!level.inWord)
             return;
-        const bool known = !level.dynamic;
-        std::vector<Use>& uses = m_findings.uses;
-        if (level.commandStart)
+        CommandWord word = std::move(level.word);
+        level.word = CommandWord();
+        level.inWord = false;
+        level.held.insert(level.held.end(), word.values.begin(), word.values.end());
+        if (level.redirect)
         {
-            if (known && level.text == u"[[")
+            // bash expands the file of ">&word" a second time.
+            if (level.redirect == 2 && !word.values.empty())
+                Refuse(RefuseValue(word.values[0], u"is the file of a >& or <& redirection, which "
+                                                   u"bash expands once more"));
+            level.redirect = 0;
+            return;
+        }
+        if (level.doubleBracket || level.arrayAssignment)
+        {
+            if (!word.values.empty())
+                Refuse(RefuseValue(word.values[0], level.arrayAssignment
+                                                       ? u"stands in an assignment"
+                                                       : u"stands inside [[ ]], which evaluates "
+                                                         u"numbers and names"));
+            if (level.doubleBracket && word.known && word.text == u"]]")
+                level.doubleBracket = false;
+            return;
+        }
+        if (level.beforeName && IsAssignmentWord(word.text))
+        {
+            // A variable may be read as a number or as code later on
+            // ($((n)), PS4).
+            if (!word.values.empty())
+                Refuse(RefuseValue(word.values[0], u"stands in an assignment"));
+            return;
+        }
+        if (level.beforeName && word.known)
+        {
+            // "time -p": the option is the reserved word's.
+            const bool timed = level.timed;
+            level.timed = word.text == u"time";
+            if (IsReservedWord(word.text) || (timed && word.text == u"-p"))
+                return;
+            if (word.text == u"[[")
             {
                 level.doubleBracket = true;
-                level.command = CommandKind::Test;
-                level.commandStart = false;
+                level.construct = u"[[ ]]";
             }
-            else if (!(known && (IsAssignmentWord(level.text) || KeepsCommandPosition(level.text))))
-            {
-                level.command = known ? KindOfCommand(level.text) : CommandKind::Other;
-                level.commandStart = false;
-                if (known && level.text == u"case")
-                    level.caseStatement = true;
-            }
+            else if (IsOneOf(word.text, {u"for", u"select"}))
+                level.construct = word.text;
+            // A case pattern's ')' and a function or an alias (which makes a
+            // command's name run something else) are beyond this reader.
+            else if (IsOneOf(word.text, {u"case", u"function", u"alias"}))
+                Unfollowed(word.text == u"case" ? "a case statement" : "a function or an alias");
         }
-        else
-        {
-            if (level.command == CommandKind::Evaluating || level.command == CommandKind::Names)
-                for (size_t u : level.uses)
-                    uses[u].number = true;
-            if (level.command == CommandKind::Declaring)
-            {
-                if (known && !level.text.empty() &&
-                    (level.text[0] == u'-' || level.text[0] == u'+') &&
-                    level.text.find_first_of(u"inaA") != WString::npos)
-                    level.declareOption = true;
-                for (size_t u : level.uses)
-                    if (!uses[u].afterEquals || level.declareOption)
-                        uses[u].number = true;
-            }
-            if (level.nextIsNumber)
-            {
-                for (size_t u : level.uses)
-                    uses[u].number = true;
-                level.nextIsNumber = false;
-            }
-            if (known)
-            {
-                if (level.doubleBracket && IsArithmeticOperator(level.text))
-                {
-                    for (size_t u : level.previousUses)
-                        uses[u].number = true;
-                    level.nextIsNumber = true;
-                }
-                if ((level.command == CommandKind::Test && (level.text == u"-v" || level.text == u"-R")) ||
-                    (level.command == CommandKind::Printf && level.text == u"-v"))
-                    level.nextIsNumber = true;
-                if (level.doubleBracket && level.text == u"]]")
-                    level.doubleBracket = false;
-            }
-        }
-        level.previousUses = std::move(level.uses);
-        level.uses.clear();
-        level.text.clear();
-        level.inWord = false;
-        level.dynamic = false;
-        level.name = true;
-        level.assignment = false;
-        level.subscript = 0;
+        level.beforeName = false;
+        level.words.push_back(std::move(word));
     }
 
     void EndCommand(Level& level)
     {
         EndWord(level);
-        level.commandStart = true;
-        level.command = CommandKind::Other;
-        level.declareOption = false;
-        level.nextIsNumber = false;
+        if (!level.construct.empty())
+        {
+            if (const MacroValue* value = FirstMacroValue(level.words, 0))
+                Refuse(RefuseValue(*value, u"stands in " + level.construct +
+                                               u", not as the argument of a command"));
+        }
+        else if (!level.words.empty())
+        {
+            Refuse(CheckCommandWords(level.words, true, level.fedInput,
+                                     m_findings.firstValue ? &*m_findings.firstValue : nullptr));
+        }
+        level.words.clear();
+        level.beforeName = true;
+        level.construct.clear();
         level.doubleBracket = false;
-        level.previousUses.clear();
+        level.arrayAssignment = false;
+        level.fedInput = false;
+        level.redirect = 0;
     }
 
-    void PushLevel()
+    void PushLevel(bool content)
     {
         MakeDynamic();
-        m_frames.push_back({Kind::Command});
+        m_frames.push_back({Kind::Level, 0, false, content});
         m_levels.emplace_back();
     }
 
     void PopLevel()
     {
         EndCommand(CurrentLevel());
-        if (CurrentLevel().caseStatement)
-            Unsure("a case statement inside $( )");
+        const std::vector<MacroValue> held = std::move(CurrentLevel().held);
+        const bool content = m_frames.back().content;
         m_levels.pop_back();
         m_frames.pop_back();
+        AddHeld(held, content);
     }
 
-    void EmitMacro(const WString& name, const WString& value)
+    void EmitMacro(const WString& macro, const WString& value)
     {
-        Level& level = CurrentLevel();
+        const WString name = u"${" + macro + u"}";
         const size_t index = m_findings.values.size();
         m_findings.values.push_back(value);
         const WString reference = u"${" + UInt64ToStr(index + 1) + u"}";
-        const WString macro = u"${" + name + u"}";
-        if (!m_findings.unsureAfter.empty())
-            Refuse(macro + u" stands after " + m_findings.unsureAfter +
-                   u", where it cannot be told how the shell reads it");
-
-        // Evaluated when an arithmetic context or a subscript of this level
-        // holds it.
-        bool arithmetic = level.subscript > 0;
-        for (auto it = m_frames.rbegin(); it != m_frames.rend() && it->kind != Kind::Command; ++it)
+        const Kind kind = TopKind();
+        CommandWord& word = CurrentLevel().word;
+        if (kind == Kind::AnsiC)
+            Refuse(RefuseValue({name, value}, u"stands inside $'...', which bash and dash read "
+                                              u"differently"));
+        if (!IsPlainNumber(value))
         {
-            if (it->kind == Kind::Arith)
-                arithmetic = true;
-            if (it->kind == Kind::Brace && it->part == BracePart::Name)
-                Refuse(macro + u" stands where the shell reads the name of a variable");
-            if (it->kind == Kind::Brace &&
-                (it->part == BracePart::Subscript || it->part == BracePart::Offset))
-                arithmetic = true;
+            if (!m_findings.firstValue)
+                m_findings.firstValue = MacroValue{name, value};
+            const WString evaluated = Evaluated();
+            if (!evaluated.empty())
+                Refuse(RefuseValue({name, value}, evaluated));
+            word.values.push_back({name, value});
         }
-        m_findings.uses.push_back({index, macro, level.assignment, arithmetic});
-        level.uses.push_back(m_findings.uses.size() - 1);
-        level.inWord = true;
-        level.name = false;
-        if (!level.dynamic)
-            level.text += value;
-
-        switch (TopKind())
+        word.text += value;
+        word.started = true;
+        CurrentLevel().inWord = true;
+        switch (kind)
         {
         case Kind::Double:
+        case Kind::AnsiC:
+        case Kind::Brace:
+        case Kind::Arith:
+            // Refused unless a plain number, which needs no quotes.
             m_out += reference;
             return;
         case Kind::Single:
             m_out += u"'\"" + reference + u"\"'";
             return;
-        case Kind::AnsiC:
-            // bash reads $'...' as a string of escapes, dash (0.5.12) as
-            // '$' and a quoted string: no one quoting suits both.
-            Refuse(macro + u" stands inside $'...', which bash and dash read differently");
-            m_out += reference;
+        case Kind::Level:
+            // The quotes keep the value one word and never a pattern.
+            m_out += u"\"" + reference + u"\"";
             return;
-        case Kind::Arith:
-            m_out += reference;
-            return;
-        case Kind::Brace:
-        case Kind::Command:
-            break;
         }
-        // A plain number needs no quotes (and a subscript none of them);
-        // elsewhere the quotes keep the value one word and never a pattern.
-        m_out += arithmetic ? reference : u"\"" + reference + u"\"";
     }
 
     // The backquoted text from `open`: a script of its own once the shell
@@ -476,17 +412,14 @@ private:
             inner.Read(UnescapeBackquoted(text.substr(open + 1, close - open - 1), inDouble));
         m_out += u'`' + EscapeBackquoted(script, inDouble) + u'`';
         MakeDynamic();
+        AddHeld(inner.Held(), false);
         return close + 1;
     }
 
-    // Takes the text at `i` (with what belongs to it) and answers where
-    // the next step starts.
     size_t Step(const WString& text, size_t i)
     {
         const char16_t c = text[i];
         const char16_t next = i + 1 < text.size() ? text[i + 1] : 0;
-        const char16_t after = i + 2 < text.size() ? text[i + 2] : 0;
-        Level& level = CurrentLevel();
         const Kind kind = TopKind();
 
         if (m_escaped)
@@ -494,19 +427,17 @@ private:
             m_escaped = false;
             Copy(text, i, 1);
             if (c != u'\n')
-                AddToWord(c);
+                AddChar(c);
             return i + 1;
         }
-        if (kind == Kind::Command && level.comment)
+        if (kind == Kind::Level && CurrentLevel().comment)
         {
-            if (c != u'\n')
-            {
-                Copy(text, i, 1);
-                return i + 1;
-            }
-            level.comment = false;
+            Copy(text, i, 1);
+            CurrentLevel().comment = c != u'\n';
+            if (c == u'\n')
+                EndCommand(CurrentLevel());
+            return i + 1;
         }
-
         // A macro: its value becomes a parameter wherever it stands, even
         // inside single quotes (a file name put between them).
         if (c == u'$' && next == u'{')
@@ -515,14 +446,13 @@ private:
             if (close != WString::npos)
             {
                 const WString name = text.substr(i + 2, close - i - 2);
-                if (std::optional<WString> value = m_lookup(name))
+                if (std::optional<WString> value = m_lookup(name, StartsWord()))
                 {
                     EmitMacro(name, *value);
                     return close + 1;
                 }
             }
         }
-
         if (kind == Kind::Single)
             return StepQuoted(text, i, u'\'');
         if (kind == Kind::AnsiC)
@@ -533,7 +463,7 @@ private:
             {
                 // bash's string goes on after \', dash's ends there.
                 if (next == u'\'')
-                    Unsure("a \\' inside $'...'");
+                    Unfollowed("a \\' inside $'...'");
                 Copy(text, i + 1, 1);
                 return i + 2;
             }
@@ -550,31 +480,34 @@ private:
         if (c == u'`')
             return ReadBackquoted(text, i);
         if (c == u'$')
-            return StepDollar(text, i, next, after, kind);
+            return StepDollar(text, i, next, i + 2 < text.size() ? text[i + 2] : 0, kind);
         if (kind == Kind::Double)
             return StepQuoted(text, i, u'"');
         if (kind == Kind::Brace)
-            return StepBrace(text, i, c, next);
+        {
+            if (c == u'\'' || c == u'"')
+                return OpenQuote(text, i, c);
+            Copy(text, i, 1);
+            if (c == u'}')
+                m_frames.pop_back();
+            return i + 1;
+        }
         if (kind == Kind::Arith)
             return StepArith(text, i, c, next);
-        return StepWords(text, i, c, next, after);
+        return StepWords(text, i, c, next);
     }
 
-    // Inside '...' or "...": the closing quote ends it, anything else is
-    // the word's text.
     size_t StepQuoted(const WString& text, size_t i, char16_t closing)
     {
         Copy(text, i, 1);
         if (text[i] == closing)
             m_frames.pop_back();
         else
-            AddToWord(text[i]);
+            AddChar(text[i]);
         return i + 1;
     }
 
-    // An expansion of `length` characters opens a frame; the word it lies
-    // in holds a value not known here.
-    size_t OpenExpansion(const WString& text, size_t i, size_t length, Frame frame)
+    size_t Open(const WString& text, size_t i, size_t length, Frame frame)
     {
         MakeDynamic();
         m_frames.push_back(frame);
@@ -585,26 +518,22 @@ private:
     size_t StepDollar(const WString& text, size_t i, char16_t next, char16_t after, Kind kind)
     {
         if (next == u'(' && after == u'(')
-            return OpenExpansion(text, i, 3, {Kind::Arith});
+            return Open(text, i, 3, {Kind::Arith});
         if (next == u'(')
         {
-            PushLevel();
+            PushLevel(false);
             Copy(text, i, 2);
             return i + 2;
         }
         if (next == u'{')
-            return OpenExpansion(text, i, 2, {Kind::Brace});
+            return Open(text, i, 2, {Kind::Brace});
         if (next == u'[')
-        {
-            Frame frame{Kind::Arith};
-            frame.squareClose = true;
-            return OpenExpansion(text, i, 2, frame);
-        }
+            return Open(text, i, 2, {Kind::Arith, 0, true});
         if (next == u'\'' && kind != Kind::Double)
         {
             if (BraceInDouble())
-                Unsure("a $'...' inside ${...} within double quotes");
-            return OpenExpansion(text, i, 2, {Kind::AnsiC});
+                Unfollowed("a $'...' inside ${...} within double quotes");
+            return Open(text, i, 2, {Kind::AnsiC});
         }
         // $NAME, $1, $?...: a value of the shell's own.
         MakeDynamic();
@@ -615,61 +544,10 @@ private:
     size_t OpenQuote(const WString& text, size_t i, char16_t c)
     {
         if (c == u'\'' && BraceInDouble())
-            Unsure("a quote inside ${...} within double quotes");
+            Unfollowed("a quote inside ${...} within double quotes");
         m_frames.push_back({c == u'"' ? Kind::Double : Kind::Single});
-        Level& level = CurrentLevel();
-        level.inWord = true;
-        level.name = false;
+        CurrentLevel().inWord = true;
         Copy(text, i, 1);
-        return i + 1;
-    }
-
-    size_t StepBrace(const WString& text, size_t i, char16_t c, char16_t next)
-    {
-        Frame& frame = m_frames.back();
-        Copy(text, i, 1);
-        switch (frame.part)
-        {
-        case BracePart::Name:
-            if (!frame.started && (c == u'#' || c == u'!') && next != u'}')
-                return i + 1; // ${#name}, ${!name}
-            if (IsNameChar(c) || (!frame.started && WStringView(u"@*?-$!#").find(c) != WString::npos))
-            {
-                frame.started = true;
-                return i + 1;
-            }
-            if (c == u'}')
-                m_frames.pop_back();
-            else if (c == u'[')
-            {
-                frame.part = BracePart::Subscript;
-                frame.depth = 1;
-            }
-            else if (c == u':' && (next == 0 || WStringView(u"-=?+").find(next) == WString::npos))
-                frame.part = BracePart::Offset;
-            else
-                frame.part = BracePart::Word;
-            return i + 1;
-        case BracePart::Subscript:
-            if (c == u'[')
-                ++frame.depth;
-            else if (c == u']' && --frame.depth == 0)
-                frame.part = BracePart::Name; // an operator may follow
-            break;
-        case BracePart::Offset:
-        case BracePart::Word:
-            if (c == u'}')
-            {
-                m_frames.pop_back();
-                return i + 1;
-            }
-            break;
-        }
-        if (c == u'\'' || c == u'"')
-        {
-            m_out.pop_back();
-            return OpenQuote(text, i, c);
-        }
         return i + 1;
     }
 
@@ -679,13 +557,13 @@ private:
         if (c == u'\'' || c == u'"')
             return OpenQuote(text, i, c);
         Copy(text, i, 1);
-        const char16_t open = frame.squareClose ? u'[' : u'(';
-        const char16_t close = frame.squareClose ? u']' : u')';
+        const char16_t open = frame.square ? u'[' : u'(';
+        const char16_t close = frame.square ? u']' : u')';
         if (c == open)
             ++frame.depth;
         else if (c == close && frame.depth > 0)
             --frame.depth;
-        else if (c == close && frame.squareClose)
+        else if (c == close && frame.square)
             m_frames.pop_back();
         else if (c == close && next == u')')
         {
@@ -696,14 +574,66 @@ private:
         else if (c == close)
         {
             // "$((a) )" is a command in a subshell, not arithmetic.
-            Unsure("a $(( or (( the shell may read as a command");
+            Unfollowed("a $(( or (( the shell may read as a command");
             m_frames.pop_back();
         }
         return i + 1;
     }
 
+    size_t StepRedirection(const WString& text, size_t i, char16_t c, char16_t next)
+    {
+        Level& level = CurrentLevel();
+        const char16_t after = i + 2 < text.size() ? text[i + 2] : 0;
+        // A descriptor written right before the operator ("2>", "{fd}>") is
+        // part of it.
+        const WString& written = level.word.text;
+        const bool descriptor = level.inWord && level.word.known && level.word.values.empty() &&
+                                !written.empty() &&
+                                (written.find_first_not_of(u"0123456789") == WString::npos ||
+                                 (written.front() == u'{' && written.back() == u'}'));
+        if (descriptor)
+        {
+            level.word = CommandWord();
+            level.inWord = false;
+        }
+        EndWord(level);
+        if (level.doubleBracket)
+        {
+            Copy(text, i, 1);
+            return i + 1;
+        }
+        if (next == u'(')
+        {
+            // <( ... ), >( ... ): a command of its own, read as a file.
+            Copy(text, i, 1);
+            PushLevel(true);
+            Copy(text, i + 1, 1);
+            return i + 2;
+        }
+        size_t length = 1;
+        level.redirect = 1;
+        if (c == u'<' && next == u'<' && after == u'<')
+            length = 3;
+        else if (c == u'<' && next == u'<')
+        {
+            Unfollowed("a here-document");
+            length = 2;
+        }
+        else if (next == u'&')
+        {
+            length = 2;
+            level.redirect = 2;
+        }
+        else if (next == u'>' || next == u'|' || (c == u'<' && next == u'>'))
+            length = 2;
+        if (c == u'<')
+            level.fedInput = true;
+        Copy(text, i, length);
+        return i + length;
+    }
+
     // Unquoted text at a level of words: the script, or inside $( ).
-    size_t StepWords(const WString& text, size_t i, char16_t c, char16_t next, char16_t after)
+    size_t StepWords(const WString& text, size_t i, char16_t c, char16_t next)
     {
         Level& level = CurrentLevel();
         if (c == u'\'' || c == u'"')
@@ -714,139 +644,86 @@ private:
             Copy(text, i, 1);
             return i + 1;
         }
-        if (IsBlank(c))
+        if (c == u'<' || c == u'>')
+            return StepRedirection(text, i, c, next);
+        if (IsBlank(c) || (level.doubleBracket && WStringView(u"()&|").find(c) != WString::npos))
         {
             EndWord(level);
             Copy(text, i, 1);
             return i + 1;
+        }
+        if (c == u'&' && next == u'>')
+        {
+            // &> and &>>: both outputs into a file.
+            EndWord(level);
+            level.redirect = 1;
+            const size_t length = i + 2 < text.size() && text[i + 2] == u'>' ? 3 : 2;
+            Copy(text, i, length);
+            return i + length;
         }
         if (c == u'\n' || c == u';' || c == u'&' || c == u'|')
         {
-            if (level.doubleBracket && c != u';')
-                EndWord(level);
-            else
-                EndCommand(level);
-            Copy(text, i, 1);
-            return i + 1;
-        }
-        if (c == u'<' || c == u'>')
-        {
-            EndWord(level);
-            if (c == u'<' && next == u'<' && after == u'<')
-            {
-                Copy(text, i, 3);
-                return i + 3;
-            }
-            if (c == u'<' && next == u'<')
-            {
-                Unsure("a here-document");
-                Copy(text, i, 2);
-                return i + 2;
-            }
-            if (next == u'(' && !level.doubleBracket)
-            {
-                // <( ... ), >( ... ): a command of its own.
-                Copy(text, i, 1);
-                PushLevel();
-                Copy(text, i + 1, 1);
-                return i + 2;
-            }
-            Copy(text, i, 1);
-            return i + 1;
+            EndCommand(level);
+            const size_t length = next == c || (c == u'|' && next == u'&') ? 2 : 1;
+            // The next command reads what this one writes.
+            level.fedInput = c == u'|' && next != u'|';
+            Copy(text, i, length);
+            return i + length;
         }
         if (c == u'(')
-        {
-            Copy(text, i, 1);
-            if (level.inWord && level.assignment && !level.text.empty() && level.text.back() == u'=')
-            {
-                // NAME=( ... ): the words of an array.
-                EndWord(level);
-                ++level.compound;
-                return i + 1;
-            }
-            if (!level.inWord && next == u'(')
-            {
-                Copy(text, i + 1, 1);
-                MakeDynamic();
-                m_frames.push_back({Kind::Arith});
-                return i + 2;
-            }
-            if (level.doubleBracket)
-                EndWord(level);
-            else
-                EndCommand(level);
-            ++level.parens;
-            return i + 1;
-        }
+            return StepOpenParen(text, i, next);
         if (c == u')')
         {
-            if (level.compound > 0)
+            Copy(text, i, 1);
+            if (level.arrayAssignment)
             {
                 EndWord(level);
-                --level.compound;
-                Copy(text, i, 1);
-                return i + 1;
+                level.arrayAssignment = false;
             }
-            if (level.doubleBracket)
+            else if (level.parens > 0)
             {
-                EndWord(level);
-                Copy(text, i, 1);
-                return i + 1;
-            }
-            if (level.parens > 0 || m_frames.empty())
-            {
-                if (level.parens > 0)
-                    --level.parens;
+                --level.parens;
                 EndCommand(level);
-                Copy(text, i, 1);
-                return i + 1;
             }
-            // The end of this $( ).
-            Copy(text, i, 1);
-            if (level.caseStatement)
-            {
-                // A case pattern's ')' cannot be told from the end here.
-                Unsure("a case statement inside $( )");
-                return i + 1;
-            }
-            PopLevel();
+            else if (!m_frames.empty())
+                PopLevel();
+            else
+                EndCommand(level); // a stray ')': the shell reads nothing
             return i + 1;
         }
-        if (c == u'[')
-        {
-            // name[ ... ] (an array's element, also as "[[ -v name[...] ]]"
-            // and in "NAME=([...]=value)") is arithmetic; so is a word that
-            // starts with '[' unless it is the command "[" or "[[".
-            const bool elementOfName = level.inWord && level.name && !level.assignment;
-            const bool wordStart = !level.inWord && next != 0 && !IsBlank(next) && next != u'[' &&
-                                   next != u'\n';
-            if (level.subscript > 0 || elementOfName || wordStart)
-                ++level.subscript;
-            const bool keepName = elementOfName;
-            AddToWord(c);
-            level.name = keepName;
-            Copy(text, i, 1);
-            return i + 1;
-        }
-        if (c == u']' && level.subscript > 0)
-        {
-            const bool name = level.name;
-            AddToWord(c);
-            level.name = name;
-            --level.subscript;
-            Copy(text, i, 1);
-            return i + 1;
-        }
-        if (c == u'=' && level.inWord && level.name && level.subscript == 0 && !level.assignment)
-        {
-            level.text += c;
-            level.assignment = true;
-            level.name = false;
-            Copy(text, i, 1);
-            return i + 1;
-        }
-        AddToWord(c);
+        AddChar(c);
         Copy(text, i, 1);
+        return i + 1;
+    }
+
+    size_t StepOpenParen(const WString& text, size_t i, char16_t next)
+    {
+        Level& level = CurrentLevel();
+        // "if((", "while((": the shell reads the reserved word, then "((".
+        if (level.inWord && level.beforeName && level.word.known &&
+            (IsReservedWord(level.word.text) || level.word.text == u"for"))
+            EndWord(level);
+        Copy(text, i, 1);
+        if (level.inWord && level.beforeName && level.word.known &&
+            IsAssignmentWord(level.word.text) && level.word.text.back() == u'=')
+        {
+            // NAME=( ... ): the words of an array.
+            EndWord(level);
+            level.arrayAssignment = true;
+            return i + 1;
+        }
+        const bool commandPlace = level.beforeName || level.construct == u"for";
+        if (!level.inWord && commandPlace && next == u'(')
+        {
+            Copy(text, i + 1, 1);
+            MakeDynamic();
+            m_frames.push_back({Kind::Arith});
+            return i + 2;
+        }
+        if (level.inWord || !level.beforeName)
+            Unfollowed("a function or an alias"); // "name ( )"
+        EndCommand(level);
+        ++level.parens;
         return i + 1;
     }
 
@@ -857,16 +734,6 @@ private:
     WString m_out;
     bool m_escaped = false;
 };
-
-WString Shown(const WString& value)
-{
-    WString shown = value.size() > kShownValueLength ? value.substr(0, kShownValueLength) + u"..."
-                                                      : value;
-    for (char16_t& c : shown)
-        if (c < 0x20)
-            c = u'?';
-    return u"\"" + shown + u"\"";
-}
 
 // Why a value cannot be an argument; empty when it can.
 WString CheckValue(const WString& what, const WString& value)
@@ -879,17 +746,6 @@ WString CheckValue(const WString& what, const WString& value)
 }
 } // namespace
 
-bool IsPlainNumber(const WString& text)
-{
-    size_t i = !text.empty() && (text[0] == u'-' || text[0] == u'+') ? 1 : 0;
-    if (i == text.size())
-        return false;
-    for (; i < text.size(); ++i)
-        if (text[i] < u'0' || text[i] > u'9')
-            return false;
-    return true;
-}
-
 ShellTemplate ReadShellTemplate(const WString& program, const WString& arguments,
                                 const MacroLookup& lookup)
 {
@@ -899,26 +755,26 @@ ShellTemplate ReadShellTemplate(const WString& program, const WString& arguments
     reader.SetCommand(program);
     ShellTemplate result;
     result.script = u"\"${1}\"";
+    const WString read = reader.Read(arguments);
     if (!arguments.empty())
-        result.script += u" " + reader.Read(arguments);
+        result.script += u" " + read;
     result.values = std::move(findings.values);
 
-    result.refusal = std::move(findings.refusal);
-    // Past a construct it is unsure of, the reader's count of what is open
+    // Past a construct it does not follow, the reader's reading of places
     // says nothing.
-    if (result.refusal.empty() && findings.unbalanced && findings.unsureAfter.empty())
+    if (!findings.unfollowed.empty() && findings.firstValue)
+        result.refusal =
+            RefuseValue(*findings.firstValue, u"is used together with " + findings.unfollowed +
+                                                  u", which this reader does not follow");
+    else
+        result.refusal = std::move(findings.refusal);
+    // Nor does its count of what is open.
+    if (result.refusal.empty() && findings.unbalanced && findings.unfollowed.empty())
         result.refusal = Literal("the arguments leave a quote, $( ), ${ }, $(( )) or a backquote "
                                  "open, and the shell could not read them whole");
-    for (const Use& use : findings.uses)
-        if (result.refusal.empty() && use.number && !IsPlainNumber(result.values[use.value]))
-            result.refusal = u"the value of " + use.macro + u" (" +
-                             Shown(result.values[use.value]) +
-                             u") is not a plain number, and where the arguments put it the "
-                             u"shell would evaluate it";
     if (result.refusal.empty())
         result.refusal = CheckValue(Literal("the program's name"), result.values[0]);
-    for (const Use& use : findings.uses)
-        if (result.refusal.empty())
-            result.refusal = CheckValue(u"the value of " + use.macro, result.values[use.value]);
+    for (size_t i = 1; i < result.values.size() && result.refusal.empty(); ++i)
+        result.refusal = CheckValue(u"a value of the arguments", result.values[i]);
     return result;
 }

@@ -1,24 +1,26 @@
 // The arguments template of an external command that a POSIX shell (bash,
 // dash) runs, read the way the shell will read it. Every macro's value
 // leaves the text: it is passed as a positional parameter and the script
-// names it ("${N}"), quoted as its place needs, so a file name is never
-// read as shell text. What a parameter cannot make safe is refused instead
-// of run:
-// - a value where the shell evaluates it, as arithmetic ($(( )), (( )),
-//   $[ ], ${x:offset}, subscripts, [[ -eq ]], let, declare -i) or as the
-//   name of a variable ([[ -v ]], read, unset, printf -v, declare NAME):
-//   bash evaluates "a[$(cmd)]" there, so only a plain number may stand;
-// - a macro after a construct whose reading the reader cannot be sure of (a
-//   case statement inside $( ), a here-document, a quote of the template's
-//   own inside ${...} within double quotes);
-// - a template that leaves a quote, $( ), ${ }, $(( )) or backquote open;
-// - a value no argument can carry (a NUL, more than 128 KiB).
+// names it ("${N}"), quoted as its place needs, so a file name is never read
+// as shell text.
+//
+// A parameter alone does not make every place safe: bash evaluates a value
+// that stands in arithmetic or names a variable ("a[$(cmd)]" runs cmd), and
+// a shell started by the template reads its -c operand as a script. So the
+// reader names the few places where a value can only be an argument and
+// refuses every other, with the reason: a value that is not a plain number
+// may stand only in a word (or part of one) of a simple command whose name
+// the template writes, and whose program takes that word as data, or as the
+// file of a redirection. A template with a construct the reader does not
+// follow (a here-document, a case statement, a function) uses no value; one
+// that leaves a quote or $( ) open is refused.
 //
 //   ShellTemplate t = ReadShellTemplate(u"/bin/tool", u"-n \"$(basename ${FullName})\"", lookup);
 //   // t.script == u"\"${1}\" -n \"$(basename \"${2}\")\"",
 //   // t.values == {u"/bin/tool", the file's path}
 #pragma once
 
+#include "app/core/ValuePlaces.h"
 #include "platform/WinTypes.h"
 
 #include <functional>
@@ -26,7 +28,9 @@
 #include <vector>
 
 // The value a macro name stands for; none leaves "${NAME}" as written.
-using MacroLookup = std::function<std::optional<WString>(const WString& name)>;
+// `startsWord` tells that the value begins a word of the command, where a
+// name starting with '-' or '+' would be read as an option.
+using MacroLookup = std::function<std::optional<WString>(const WString& name, bool startsWord)>;
 
 struct ShellTemplate
 {
@@ -45,6 +49,3 @@ struct ShellTemplate
 // template `arguments`, its macros filled from `lookup`.
 ShellTemplate ReadShellTemplate(const WString& program, const WString& arguments,
                                 const MacroLookup& lookup);
-
-// The text is an optional sign and decimal digits, nothing else.
-bool IsPlainNumber(const WString& text);

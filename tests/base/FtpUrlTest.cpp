@@ -1,4 +1,6 @@
 #include "base/FtpUrl.h"
+#include "base/FilePaths.h"
+#include "base/PathNames.h"
 #include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +53,8 @@ TEST(FtpUrl, RefusedAndEmptyAddresses)
 {
     WString scheme = u"s", user = u"u", password = u"p", host = u"h", port = u"1", path = u"d";
     bool active = true;
-    for (const char16_t* bad :
-         {u"\\\\srv\\share", u"/local/path", u"smb://srv/share", u"ftp:/host"})
+    for (const char16_t* bad : {u"\\\\srv\\share", u"/local/path", u"smb://srv/share", u"ftp:host",
+                                u"x ftp://host"})
     {
         EXPECT_FALSE(SplitUrl(bad, scheme, user, password, host, port, path, active));
         EXPECT_EQ(scheme + user + password + host + port + path, u"suph1d"); // nothing changed
@@ -181,6 +183,8 @@ TEST(FtpUrl, StrippingThePasswordOfEveryAddressForm)
         {u"smb://D;a:1@h1/s;ftp://b:p/2@h2/", u"smb://D;a@h1/s;ftp://b@h2/"},
         {u"\"ftp://a:p@h/x\" -> \"ftp://h/y\"", u"\"ftp://a@h/x\" -> \"ftp://h/y\""},
         {u"Cannot find 'ftp://alice:S3cret@h/missing'.", u"Cannot find 'ftp://alice@h/missing'."},
+        // A "://" inside the password.
+        {u"ftp://u:a://b@host/", u"ftp://u@host/"},
         // No scheme before "://": no address.
         {u"://u:p@h", u"://u:p@h"},
         {u"1://u:p@h", u"1://u:p@h"},
@@ -242,4 +246,68 @@ TEST(FtpUrl, TypedPasswordsAreRecalledForTheSameLogin)
     EXPECT_EQ(RecallUrlPasswords(u"ftp://alice@h:21/"), u"ftp://alice:other@h:21/");
     ForgetUrlPasswords();
     EXPECT_EQ(RecallUrlPasswords(u"ftp://alice@h:21/"), u"ftp://alice@h:21/");
+}
+
+// Every way an address may be written, as the parser, the normaliser, the
+// stripper and every display read it: what the normaliser and the parser
+// take for a login, the stripper takes away, so the password is in no
+// stripped, redacted or shown form.
+TEST(FtpUrl, EveryAddressFormLosesItsPasswordWhereverItIsRead)
+{
+    struct Case
+    {
+        const char16_t* address;
+        const char16_t* password; // as the parser reads it
+        const char16_t* normalised; // empty: the normaliser leaves no FTP login
+    };
+    const Case cases[] = {
+        {u"ftp://alice:Pw9@127.0.0.1:2121/", u"Pw9", u"ftp://alice:Pw9@127.0.0.1:2121/"},
+        {u"ftp:/alice:Pw9@h/", u"Pw9", u"ftp://alice:Pw9@h/"},
+        {u"ftp:///alice:Pw9@127.0.0.1:2121/", u"Pw9", u"ftp://alice:Pw9@127.0.0.1:2121/"},
+        {u"FTP:////alice:Pw9@h/dir", u"Pw9", u"ftp://alice:Pw9@h/dir/"},
+        {u"ftp:\\\\alice:Pw9@h\\dir\\sub", u"Pw9", u"ftp://alice:Pw9@h/dir/sub/"},
+        {u"ftp://alice:a://Pw9@h/", u"a://Pw9", u"ftp://alice:a://Pw9@h/"},
+        {u"ftp://alice:pa/Pw9@h/d", u"pa/Pw9", u"ftp://alice:pa/Pw9@h/d/"},
+        {u"ftp://alice:p%40Pw9@h/", u"p%40Pw9", u"ftp://alice:p%40Pw9@h/"},
+        {u"ftp://alice:p@Pw9@[::1]:21/", u"p@Pw9", u"ftp://alice:p@Pw9@[::1]:21/"},
+        {u"ftp:///alice:Pw9@[fe80::1%eth0]:21/x", u"Pw9", u"ftp://alice:Pw9@[fe80::1%eth0]:21/x/"},
+        {u"ftp://DOM;alice:Pw9;x@h/", u"Pw9;x", u"ftp://DOM;alice:Pw9;x@h/"},
+        {u"HTTP:///alice:Pw9@h/", u"Pw9", u""},
+        {u"smb://DOM;alice:Pw9@h/share", u"Pw9", u""},
+        {u"Smb:\\\\alice:Pw9@h\\s", u"Pw9", u""},
+        {u"//alice:Pw9@h/share", u"Pw9", u""},
+        {u"\\\\alice:Pw9@h\\share", u"Pw9", u""},
+    };
+    const WString secret = u"Pw9";
+    const auto hidden = [&](const WString& text) { return text.find(secret) == WString::npos; };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(WideToUtf8(c.address));
+        const WString normalised = NormalizeFtpUrl(c.address);
+        if (*c.normalised)
+        {
+            EXPECT_EQ(normalised, c.normalised);
+            WString scheme, user, password, host, port, path;
+            bool active = false;
+            ASSERT_TRUE(SplitUrl(c.address, scheme, user, password, host, port, path, active));
+            EXPECT_EQ(password, c.password);
+            EXPECT_EQ(user.substr(user.size() - 5), u"alice");
+            FtpLoginInfo login;
+            ASSERT_TRUE(login.ParseUrl(normalised));
+            EXPECT_EQ(login.m_strPassword, c.password);
+            EXPECT_TRUE(hidden(login.GetDisplayAddress()));
+        }
+        // Stored, logged and shown: every form the text passes through.
+        WString canonical = c.address;
+        CanonicalizePath(canonical);
+        for (const WString& form : {WString(c.address), normalised, canonical})
+        {
+            EXPECT_TRUE(hidden(StripUrlPassword(form))) << WideToUtf8(form);
+            EXPECT_TRUE(hidden(RedactUrlPassword(form))) << WideToUtf8(form);
+            EXPECT_TRUE(hidden(StripUrlPassword(u"Cannot open \"" + form + u"\".")));
+            const WString stripped = StripUrlPassword(form);
+            EXPECT_EQ(stripped.find(u"alice"), form.find(u"alice")) << WideToUtf8(stripped);
+        }
+        EXPECT_TRUE(hidden(GetHostFromPath(c.address)));
+    }
 }

@@ -134,12 +134,7 @@ def remote_beside_local(v, local, address, names, what):
                "the right panel to take the focus")
         v.go_to_folder(local)
     assert v.panel_lists(v.shown_panels()[1], local), "the right panel does not list " + local
-    v.click(v.find(kind="row", within=v.shown_panels()[0], timeout=30))
-    v.wait(lambda: v.query(within=v.shown_panels()[0], where=lambda n: n.has("F")), 30,
-           "the left panel to take the focus")
-    path = v.find(kind="widget", cls="QComboBox", name="32882")
-    v.fill(v.find(kind="widget", cls="QLineEdit", within=path), address)
-    v.key("Return")
+    type_into_left_path_bar(v, address)
     v.wait(lambda: set(names) <= set(row_names(v, v.shown_panels()[0])), 30, what)
     return v.shown_panels()[0]
 
@@ -230,3 +225,29 @@ def files_holding(top, secrets, skip=()):
             if any(n in data for n in needles):
                 found.append(path)
     return found
+
+
+def add_external_command(v, command, arguments, folder, box):
+    """Tools > Start External > Add item into externals: fills the dialog
+    and ticks the check box of the way it runs ("1086" through the shell,
+    "1094" in the console); answers the dialog, still open."""
+    menu_item(v, "Tools", "Start External")
+    v.click(v.find(kind="action", contains="Add item into externals"))
+    dialog = v.find(kind="window", name="CAddExternalCmdDlg")
+    v.fill(v.find(kind="widget", name="1083", within=dialog), command)
+    v.fill(v.find(kind="widget", name="1084", within=dialog), arguments)
+    v.fill(v.find(kind="widget", name="1085", within=dialog), folder)
+    v.click(v.find(kind="widget", name=box, within=dialog))
+    v.find(kind="widget", name=box, within=dialog, where=lambda n: n.has("C"))
+    return dialog
+
+
+def type_into_left_path_bar(v, text):
+    """Gives the file manager's left panel the focus, types the text into
+    the path bar over what it holds and presses Enter."""
+    v.click(v.find(kind="row", within=v.shown_panels()[0], timeout=30))
+    v.wait(lambda: v.query(within=v.shown_panels()[0], where=lambda n: n.has("F")), 30,
+           "the left panel to take the focus")
+    path = v.find(kind="widget", cls="QComboBox", name="32882")
+    v.fill(v.find(kind="widget", cls="QLineEdit", within=path), text)
+    v.key("Return")

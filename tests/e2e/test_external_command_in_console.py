@@ -7,7 +7,7 @@ nothing runs."""
 
 import os
 
-from menus import args_recorder, menu_item
+from menus import add_external_command, args_recorder, menu_item
 from varkel_e2e import make_tree, scenario
 
 NAME = "a'b \"c\" $(touch PWNED) `touch PWNED2`; touch PWNED3 a[$(touch PWNED4)].txt"
@@ -17,14 +17,7 @@ MARKERS = ("PWNED", "PWNED2", "PWNED3", "PWNED4")
 def add_command(v, panel, tool, arguments, folder):
     """Adds an external command for the file's row, run in the console."""
     v.click(v.find(kind="row", contains=NAME[:10], within=panel))
-    menu_item(v, "Tools", "Start External")
-    v.click(v.find(kind="action", contains="Add item into externals"))
-    dialog = v.find(kind="window", name="CAddExternalCmdDlg")
-    v.fill(v.find(kind="widget", name="1083", within=dialog), tool)
-    v.fill(v.find(kind="widget", name="1084", within=dialog), arguments)
-    v.fill(v.find(kind="widget", name="1085", within=dialog), folder)
-    v.click(v.find(kind="widget", name="1094", within=dialog))
-    v.find(kind="widget", name="1094", within=dialog, where=lambda n: n.has("C"))
+    dialog = add_external_command(v, tool, arguments, folder, "1094")
     v.click(v.find(kind="widget", name="1", within=dialog))
     v.absent(kind="window", name="CAddExternalCmdDlg")
 

@@ -12,7 +12,7 @@ import os
 import socket
 
 from e2e_ftp import start_server
-from menus import files_holding, row_names, show_find_pane
+from menus import files_holding, row_names, show_find_pane, type_into_left_path_bar
 from varkel_e2e import scenario
 
 PASSWORD = "S3cret-pw"
@@ -47,13 +47,7 @@ def main(v):
     v.start()
     v.resize(1300, 950)
     v.open_file_manager()
-    left = v.shown_panels()[0]
-    v.click(v.find(kind="row", within=left, timeout=30))
-    v.wait(lambda: v.query(within=v.shown_panels()[0], where=lambda n: n.has("F")), 30,
-           "the left panel to take the focus")
-    path = v.find(kind="widget", cls="QComboBox", name="32882")
-    v.fill(v.find(kind="widget", cls="QLineEdit", within=path), typed)
-    v.key("Return")
+    type_into_left_path_bar(v, typed)
     v.wait(lambda: {"top.txt", "inner"} <= set(row_names(v, v.shown_panels()[0])), 30,
            "the left panel to list the server's folder")
     panel = v.shown_panels()[0]

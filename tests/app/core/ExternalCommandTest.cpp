@@ -127,17 +127,16 @@ TEST(ExpandCommandScript, NamesEveryValueAsAParameterQuotedForItsPlace)
         {u"\"$(basename \"${FullName}\")\"", u"\"$(basename \"${2}\")\"", {full}},
         {u"\"`basename \\\"${FullName}\\\"`\"", u"\"`basename \\\"\\${2}\\\"`\"", {full}},
         {u"`echo ${Name}`", u"`echo \"\\${2}\"`", {name}},
-        // Inside ${...} the value is quoted on its own: a pattern or a word
-        // of the value alone, inside double quotes or not.
-        {u"\"${HOME#${Name}}\"", u"\"${HOME#\"${2}\"}\"", {name}},
-        {u"\"${NOPE:+${Name}}\"", u"\"${NOPE:+\"${2}\"}\"", {name}},
-        {u"${NOPE:-${Name}}", u"${NOPE:-\"${2}\"}", {name}},
-        // Arithmetic takes the bare parameter (its value is a number).
+        {u"${Name} | wc -c > ${Name}.n 2>&1", u"\"${2}\" | wc -c > \"${3}\".n 2>&1", {name, name}},
+        {u"dd if=${FullName} of=/dev/null", u"dd if=\"${2}\" of=/dev/null", {full}},
+        {u"x <<< ${Name}", u"x <<< \"${2}\"", {name}},
+        // The form that hands a value to a script of its own.
+        {u"; sh -c 'less \"$1\"' sh ${FullName}", u"; sh -c 'less \"$1\"' sh \"${2}\"", {full}},
+        // A plain number may stand anywhere, bare where the shell evaluates.
         {u"$(( ${NamePart} + 1 ))", u"$(( ${2} + 1 ))", {u"12"}},
-        {u"a[${NamePart}]=1", u"a[${2}]=1", {u"12"}},
+        {u"; a[${NamePart}]=1", u"; a[\"${2}\"]=1", {u"12"}},
         // Text the shell reads itself stays as written.
         {u"${NOPE} \\${Name} $HOME # it's ${Name}", u"${NOPE} \\${Name} $HOME # it's ${Name}", {}},
-        {u"x <<< ${Name}", u"x <<< \"${2}\"", {name}},
     };
     for (const Case& c : cases)
     {
@@ -151,91 +150,163 @@ TEST(ExpandCommandScript, NamesEveryValueAsAParameterQuotedForItsPlace)
         EXPECT_EQ(script.values, expected);
     }
     EXPECT_EQ(ExpandCommandScript(full, u"${VarkelDir}/t", u"", sources).script, u"\"${1}\"");
+
+    // A name that begins a word and looks like an option is passed as a
+    // relative name; inside a word, or as an absolute path, as it is.
+    struct Lead
+    {
+        const char16_t* text;
+        std::vector<WString> values;
+    };
+    const Lead leads[] = {
+        {u"${Name} \"${Name}\" '${NamePart}'", {u"./-rf.txt", u"./-rf.txt", u"./-rf"}},
+        {u"x${Name} \"'${Name}'\" --file=${Name}", {u"-rf.txt", u"-rf.txt", u"-rf.txt"}},
+        {u"${FullName} ${Path}", {u"/d/-rf.txt", u"/d"}},
+        {u"$(( ${NamePart} ))", {u"-rf"}},
+    };
+    for (const Lead& c : leads)
+    {
+        const ShellTemplate script = ExpandCommandScript(u"/d/-rf.txt", u"/bin/tool", c.text, sources);
+        std::vector<WString> expected{u"/bin/tool"};
+        expected.insert(expected.end(), c.values.begin(), c.values.end());
+        EXPECT_EQ(script.values, expected) << WideToUtf8(c.text);
+    }
+    EXPECT_EQ(ExpandCommandScript(u"/d/+!cmd", u"vim", u"${Name}", sources).values.back(),
+              u"./+!cmd");
 }
 
-// What a parameter cannot make safe is refused with the reason, before
+// A value that is not a plain number may stand only as an argument of a
+// command the template names (or a redirection's file): every other place
+// is refused with the reason, naming the macro and the construct, before
 // anything runs.
-TEST(ExpandCommandScript, RefusesWhatAParameterCannotMakeSafe)
+TEST(ExpandCommandScript, RefusesAValueAnywhereButAnArgument)
 {
     const MacroSources sources = FakeSources({{u"HOME", u"/home/u"}});
     struct Case
     {
-        const char16_t* path;
         const char16_t* text;
         const char* said; // part of the reason; empty: runs
     };
     const Case cases[] = {
-        // Arithmetic and names of variables take plain numbers only.
-        {u"/d/a[$(touch M)].txt", u"$(( ${NamePart} ))", "${NamePart}"},
-        {u"/d/-12.txt", u"$(( ${NamePart} ))", ""},
-        {u"/d/x.txt", u"$[ ${NamePart} ]", "not a plain number"},
-        {u"/d/x.txt", u"(( n = ${NamePart} ))", "not a plain number"},
-        {u"/d/x.txt", u"\"${HOME:${NamePart}:1}\"", "not a plain number"},
-        {u"/d/x.txt", u"\"${HOME[${NamePart}]}\"", "not a plain number"},
-        {u"/d/x.txt", u"; [[ ${NamePart} -eq 0 ]]", "not a plain number"},
-        {u"/d/x.txt", u"; [[ 0 -lt \"${NamePart}\" ]]", "not a plain number"},
-        {u"/d/x.txt", u"; [[ ${NamePart} == x ]]", ""},
-        {u"/d/x.txt", u"; [[ -v ${Name} ]]", "not a plain number"},
-        {u"/d/x.txt", u"; [ -v ${Name} ]", "not a plain number"},
-        {u"/d/x.txt", u"; [ ${Name} -eq 0 ]", ""}, // [ only compares numbers it can read
-        {u"/d/x.txt", u"; let \"n=${NamePart}\"", "not a plain number"},
-        {u"/d/x.txt", u"; eval echo ${Name}", "not a plain number"},
-        {u"/d/x.txt", u"; declare -i n=${NamePart}", "not a plain number"},
-        {u"/d/x.txt", u"; declare n=${Name}", ""},
-        {u"/d/x.txt", u"; declare ${Name}=1", "not a plain number"},
-        {u"/d/x.txt", u"; read ${Name}", "not a plain number"},
-        {u"/d/x.txt", u"; printf -v ${Name} x", "not a plain number"},
-        {u"/d/x.txt", u"; a[${NamePart}]=1", "not a plain number"},
-        {u"/d/x.txt", u"; a=([${NamePart}]=1)", "not a plain number"},
-        {u"/d/x.txt", u"; a=(${Name} 1)", ""},
-        {u"/d/x.txt", u"\"$(( $(wc -c < ${FullName}) ))\"", ""},
-        // A builtin as the program reads the arguments as it would.
-        // (See the program cases below.)
-        // Where the reader cannot tell how the shell reads a place.
-        {u"/d/x.txt", u"\"$(case x in x) echo ${Name};; esac)\"", "case statement"},
-        {u"/d/x.txt", u"\"$(case ${Name} in *) echo;; esac)\"", ""},
-        {u"/d/x.txt", u"\"$(cat <<E\n${Name}\nE\n)\"", "here-document"},
-        {u"/d/x.txt", u"\"${HOME:+'${Name}'}\"", "quote inside ${...}"},
-        {u"/d/x.txt", u"\"${HOME:+$'${Name}'}\"", "$'...' inside ${...}"},
-        {u"/d/x.txt", u"$((echo a) ) ${Name}", "as a command"},
-        {u"/d/x.txt", u"$'<${Name}>'", "bash and dash read differently"},
-        {u"/d/x.txt", u"-d $'\\t' ${Name}", ""},
-        {u"/d/x.txt", u"$'\\'' ${Name}", "\\' inside $'...'"},
-        {u"/d/x.txt", u"${${Name}}", "the name of a variable"},
+        // A second shell: the value would be its script text, through any
+        // wrapper, in any quoting.
+        {u"; /bin/sh -c \"less ${FullName}\"", "script that \"sh\" runs with -c"},
+        {u"; sh -c 'less ${FullName}'", "script that \"sh\" runs"},
+        {u"; /bin/bash -c \"cat ${FullName} > /dev/null\"", "\"bash\" runs with -c"},
+        {u"; env sh -c \"wc ${FullName}\"", "\"sh\" runs with -c"},
+        {u"; sudo -u u nice -n 5 timeout 9 dash -ec \"x ${Name}\"", "\"dash\" runs with -c"},
+        {u"; xargs -0 sh -c \"$(echo ${Name})\"", "\"sh\" runs with -c"},
+        {u"; exec bash --norc -c \"x ${Name}\"", "\"bash\" runs with -c"},
+        {u"; x-terminal-emulator -e \"less ${FullName}\"", "\"x-terminal-emulator\" runs (-e)"},
+        {u"; su -c \"x ${Name}\" u", "\"su\" runs (-c)"},
+        {u"; python3 -c \"print('${Name}')\"", "\"python3\" runs (-c)"},
+        {u"; echo \"less ${FullName}\" | sh", "reads from its input"},
+        {u"; sh <(echo ${Name})", "script file that \"sh\" runs"},
+        {u"; sh -x${Name}", "options of \"sh\""},
+        {u"; sh -c 'less \"$1\"' sh ${FullName}", ""},
+        {u"; sh ${FullName} ${Name}", ""},
+        {u"; cat ${FullName} | wc -l", ""},
+        // Arithmetic, also after a reserved word and through a $( ).
+        {u"; if((${NamePart})); then :; fi", "arithmetic"},
+        {u"; while((${NamePart})); do :; done", "arithmetic"},
+        {u"; for((i=${NamePart};i<1;i++)); do :; done", "arithmetic"},
+        {u"; time((${NamePart}))", "arithmetic"},
+        {u"; !((${NamePart}))", "arithmetic"},
+        {u"$[ ${NamePart} ]", "arithmetic"},
+        {u"$(( $(echo ${NamePart}) + 1 ))", "comes out of a $( ) that stands in arithmetic"},
+        {u"; [[ $(echo ${NamePart}) -eq 1 ]]", "[[ ]]"},
+        {u"; [[ ${NamePart} == x ]]", "[[ ]]"},
+        {u"\"${HOME:$(echo ${NamePart})}\"", "${...}"},
+        {u"\"${HOME:+${Name}}\" ${NOPE:-${Name}} \"${HOME#${Name}}\"", "${...}"},
+        {u"${!Name} ${${Name}}", "${...}"},
+        // Assignments, and builtins that read names, numbers or code.
+        {u"; a[$(echo ${NamePart})]=1", "assignment"},
+        {u"; declare -i n; n=${NamePart}", "assignment"},
+        {u"; typeset -i m; m+=${NamePart}", "assignment"},
+        {u"; n=${NamePart}; echo $((n))", "assignment"},
+        {u"; PS4=${Name} ls", "assignment"},
+        {u"; env PS4=${Name} bash -x s", "assignment"},
+        {u"; time -p eval ${Name}", "\"eval\" reads"},
+        {u"; time [[ ${Name} -eq 1 ]]", "[[ ]]"},
+        {u"; a=(${Name} 1)", "assignment"},
+        {u"; dd if=${FullName} of=/dev/null", ""},
+        {u"; let \"n=${NamePart}\"", "\"let\" reads"},
+        {u"; eval echo ${Name}", "\"eval\" reads"},
+        {u"; builtin trap ${Name} INT", "\"trap\" reads"},
+        {u"; export X=${Name}", "\"export\" reads"},
+        {u"; local ${Name}", "\"local\" reads"},
+        {u"; readonly ${Name}", "\"readonly\" reads"},
+        {u"; command read ${Name}", "\"read\" reads"},
+        {u"; unset ${Name}", "\"unset\" reads"},
+        {u"; mapfile ${Name}", "\"mapfile\" reads"},
+        {u"; printf -v${Name} x", "-v NAME"},
+        {u"; printf -v x '%s' ${Name}", "-v NAME"},
+        {u"; printf '%s\\n' ${Name}", ""},
+        {u"; [ -v ${Name} ]", "name a variable"},
+        {u"; [ -f ${FullName} ] && less ${FullName}", ""},
+        {u"; for f in ${Name}; do :; done", "stands in for"},
+        {u"; ${Name} -x", "names the program"},
+        {u"; nohup ${FullName}", "names the program"},
+        {u"; $EDITOR ${Name}", "whose name the arguments do not write"},
+        {u"; x >&${Name}", ">& or <&"},
+        {u"; x > ${Name} 2>>${Name}.err < ${FullName}", ""},
+        // What the reader does not follow, and what bash and dash read
+        // differently, takes no value.
+        {u"\"$(case x in x) echo ${Name};; esac)\"", "case statement"},
+        {u"; f() { eval \"$1\"; }; f ${Name}", "function or an alias"},
+        {u"; alias l=eval; l ${Name}", "function or an alias"},
+        {u"\"$(cat <<E\n${Name}\nE\n)\"", "here-document"},
+        {u"\"${HOME:+'x'}\" ${Name}", "quote inside ${...}"},
+        {u"$((echo a) ) ${Name}", "as a command"},
+        {u"$'<${Name}>'", "bash and dash read differently"},
+        {u"$'\\'' ${Name}", "\\' inside $'...'"},
+        {u"-d $'\\t' ${Name}", ""},
         // What the shell could not read whole.
-        {u"/d/x.txt", u"\"${Name}", "open"},
-        {u"/d/x.txt", u"'${Name}", "open"},
-        {u"/d/x.txt", u"$(echo ${Name}", "open"},
-        {u"/d/x.txt", u"`echo ${Name}", "open"},
-        {u"/d/x.txt", u"${HOME", "open"},
-        {u"/d/x.txt", u"$(( ${NamePart}", "open"},
-        // Values no argument carries.
-        {u"/d/a\0b", u"${Name}", "NUL"},
+        {u"\"${Name}", "open"},
+        {u"'${Name}", "open"},
+        {u"$(echo ${Name}", "open"},
+        {u"`echo ${Name}", "open"},
+        {u"${HOME", "open"},
     };
     for (const Case& c : cases)
     {
-        const WString path = c.path == std::u16string_view(u"/d/a\0b") ? WString(u"/d/a\0b", 6)
-                                                                      : WString(c.path);
-        const ShellTemplate script = ExpandCommandScript(path, u"/bin/tool", c.text, sources);
+        const ShellTemplate script = ExpandCommandScript(u"/d/x y.txt", u"/bin/tool", c.text, sources);
         SCOPED_TRACE(WideToUtf8(c.text));
         if (*c.said == 0)
+        {
             EXPECT_EQ(script.refusal, u"");
-        else
-            EXPECT_NE(script.refusal.find(W(c.said)), WString::npos) << WideToUtf8(script.refusal);
+            continue;
+        }
+        EXPECT_NE(script.refusal.find(W(c.said)), WString::npos) << WideToUtf8(script.refusal);
+        // The reason names the macro and says how to write it safely.
+        EXPECT_TRUE((script.refusal.starts_with(u"the value of ${") &&
+                     script.refusal.find(u"sh -c 'less \"$1\"' sh ${") != WString::npos) ||
+                    script.refusal.find(u"open") != WString::npos)
+            << WideToUtf8(script.refusal);
     }
-    // The value is named in the reason.
-    EXPECT_NE(ExpandCommandScript(u"/d/a[$(touch M)].txt", u"/bin/tool", u"$(( ${NamePart} ))",
-                                  sources)
-                  .refusal.find(u"\"a[$(touch M)]\""),
-              WString::npos);
+    // A plain number may stand where the shell evaluates it.
+    for (const char16_t* text : {u"$(( ${NamePart} ))", u"; if((${NamePart})); then :; fi",
+                                 u"\"${HOME:${NamePart}:1}\"", u"; let n=${NamePart}"})
+        EXPECT_EQ(ExpandCommandScript(u"/d/-12.txt", u"/bin/tool", text, sources).refusal, u"")
+            << WideToUtf8(text);
+    const WString reason =
+        ExpandCommandScript(u"/d/a[$(touch M)].txt", u"/bin/tool", u"$(( ${NamePart} ))", sources)
+            .refusal;
+    EXPECT_NE(reason.find(u"${NamePart} (\"a[$(touch M)]\")"), WString::npos);
+    EXPECT_NE(reason.find(u"sh -c 'less \"$1\"' sh ${NamePart}"), WString::npos);
 
     // The program as the script's first word: a builtin reads the
-    // arguments as it always does.
+    // arguments as it always does, a shell reads its script.
     EXPECT_NE(ExpandCommandScript(u"/d/x", u"let", u"${Name}", sources).refusal, u"");
     EXPECT_EQ(ExpandCommandScript(u"/d/12", u"let", u"${Name}", sources).refusal, u"");
     EXPECT_EQ(ExpandCommandScript(u"/d/x", u"/usr/bin/let", u"${Name}", sources).refusal, u"");
+    EXPECT_NE(ExpandCommandScript(u"/d/x", u"/bin/sh", u"-c \"less ${FullName}\"", sources).refusal,
+              u"");
 
-    // 64 KiB of a name is passed; more than one argument holds is refused.
+    // Values no argument carries: a NUL, more than one argument holds.
+    EXPECT_NE(ExpandCommandScript(WString(u"/d/a\0b", 6), u"/bin/tool", u"${Name}", sources)
+                  .refusal.find(u"NUL"),
+              WString::npos);
     EXPECT_EQ(ExpandCommandScript(u"/d/" + WString(64 * 1024, u'n'), u"/bin/tool", u"${Name}",
                                   sources)
                   .refusal,
@@ -281,7 +352,7 @@ TEST(ExternalLaunchPlan, ModesFlagsAndArguments)
 {
     LaunchEnvironment environment;
     environment.macros = FakeSources({});
-    environment.shell = u"/bin/zsh";
+    environment.shell = u"/bin/bash";
     environment.terminal = u"/usr/bin/x-terminal-emulator";
     struct Case
     {
@@ -301,21 +372,21 @@ TEST(ExternalLaunchPlan, ModesFlagsAndArguments)
         {0, 0, 1, 1, u"\"a b\"  \"\" x\"y z\"", ExternalLaunchMode::Plain,
          u"/opt/varkel/my tool", {u"a b", u"", u"xy z"}, u"", false},
         {0, 0, 0, 0, u"", ExternalLaunchMode::Plain, u"/opt/varkel/my tool", {}, u"", false},
-        {0, 1, 0, 0, u"-n ${FullName}", ExternalLaunchMode::Shell, u"/bin/zsh",
-         {u"-c", script, u"/bin/zsh", tool, u"/d/a b"}, u"", false},
-        {0, 1, 0, 1, u"", ExternalLaunchMode::Shell, u"/bin/zsh",
-         {u"-c", u"\"${1}\"", u"/bin/zsh", tool}, u"", false},
-        {0, 1, 1, 1, u"", ExternalLaunchMode::Shell, u"/bin/zsh",
-         {u"-c", u"\"${1}\"", u"/bin/zsh", tool}, u"", false},
+        {0, 1, 0, 0, u"-n ${FullName}", ExternalLaunchMode::Shell, u"/bin/bash",
+         {u"-c", script, u"/bin/bash", tool, u"/d/a b"}, u"", false},
+        {0, 1, 0, 1, u"", ExternalLaunchMode::Shell, u"/bin/bash",
+         {u"-c", u"\"${1}\"", u"/bin/bash", tool}, u"", false},
+        {0, 1, 1, 1, u"", ExternalLaunchMode::Shell, u"/bin/bash",
+         {u"-c", u"\"${1}\"", u"/bin/bash", tool}, u"", false},
         {0, 1, 1, 0, u"-n ${FullName}", ExternalLaunchMode::Shell,
          u"/usr/bin/x-terminal-emulator",
-         {u"-e", u"/bin/zsh", u"-c", script + u"; exec '/bin/zsh'", u"/bin/zsh", tool, u"/d/a b"},
+         {u"-e", u"/bin/bash", u"-c", script + u"; exec '/bin/bash'", u"/bin/bash", tool, u"/d/a b"},
          u"", false},
         // The console's shell: the values are its parameters; one that
         // stays has the script typed, one that closes runs it.
-        {1, 1, 1, 1, u"-n ${FullName}", ExternalLaunchMode::Console, u"/bin/zsh",
-         {u"-c", script, u"/bin/zsh", tool, u"/d/a b"}, u"", true},
-        {1, 0, 1, 0, u"-n ${FullName}", ExternalLaunchMode::Console, u"/bin/zsh",
+        {1, 1, 1, 1, u"-n ${FullName}", ExternalLaunchMode::Console, u"/bin/bash",
+         {u"-c", script, u"/bin/bash", tool, u"/d/a b"}, u"", true},
+        {1, 0, 1, 0, u"-n ${FullName}", ExternalLaunchMode::Console, u"/bin/bash",
          {u"-i", u"-s", u"--", tool, u"/d/a b"}, script.c_str(), false},
     };
     for (const Case& c : cases)
@@ -341,9 +412,9 @@ TEST(ExternalLaunchPlan, ModesFlagsAndArguments)
         {
             ASSERT_EQ(plan.logLines.size(), 3u);
             EXPECT_EQ(plan.logLines[0], u"Shell:");
-            EXPECT_EQ(plan.logLines[1], u"/bin/zsh");
+            EXPECT_EQ(plan.logLines[1], u"/bin/bash");
             // The logged line is what the shell is given.
-            if (plan.program == u"/bin/zsh")
+            if (plan.program == u"/bin/bash")
             {
                 WString given;
                 for (const WString& arg : plan.args)
@@ -363,11 +434,59 @@ TEST(ExternalLaunchPlan, ModesFlagsAndArguments)
     command.m_strCommand = u"/bin/true";
     command.m_bRunThroughShell = 1;
     command.m_bKeepShellWindow = 1;
-    EXPECT_EQ(PlanExternalLaunch(command, u"/f", environment).program, u"/bin/zsh");
-    // A shell that reads no POSIX scripts leaves them to /bin/sh.
-    environment.shell = u"/usr/bin/fish";
-    EXPECT_EQ(PlanExternalLaunch(command, u"/f", environment).program, u"/bin/sh");
-    environment.shell = u"/bin/zsh";
+    EXPECT_EQ(PlanExternalLaunch(command, u"/f", environment).program, u"/bin/bash");
+    // Only a shell whose reading the template reader follows runs it: bash
+    // and dash, also through a link. Others are refused with the reason,
+    // in the shell and in the console alike.
+    for (const char16_t* shell : {u"/bin/sh", u"/bin/dash", u"/usr/bin/bash"})
+    {
+        environment.shell = shell;
+        EXPECT_EQ(PlanExternalLaunch(command, u"/f", environment).refusal, u"") << WideToUtf8(shell);
+    }
+    for (const char16_t* shell : {u"/bin/zsh", u"/usr/bin/ksh", u"/usr/bin/mksh", u"/usr/bin/yash",
+                                  u"/bin/posh", u"/usr/bin/fish", u"sh", u""})
+    {
+        environment.shell = shell;
+        for (const uint8_t console : {0, 1})
+        {
+            command.m_bRunInConsole = console;
+            const ExternalLaunchPlan plan = PlanExternalLaunch(command, u"/f", environment);
+            EXPECT_NE(plan.refusal.find(u"is not bash or dash"), WString::npos)
+                << WideToUtf8(shell);
+            EXPECT_TRUE(plan.program.empty() && plan.args.empty());
+        }
+    }
+    command.m_bRunInConsole = 0;
+    environment.shell = u"/bin/bash";
+
+    // Plain mode: a name that looks like an option is a relative name; a
+    // value a started shell or terminal would read as code is refused.
+    command.m_bRunThroughShell = 0;
+    command.m_strCommand = u"vim";
+    command.m_strArguments = u"${Name} \"${Name}\" x${Name} ${FullName}";
+    EXPECT_EQ(PlanExternalLaunch(command, u"/d/+!touch M", environment).args,
+              (std::vector<WString>{u"./+!touch M", u"./+!touch M", u"x+!touch M",
+                                    u"/d/+!touch M"}));
+    const std::pair<const char16_t*, const char16_t*> plainCases[] = {
+        {u"/bin/sh", u"-c \"less ${FullName}\""},
+        {u"/usr/bin/env", u"sh -c \"wc ${FullName}\""},
+        {u"nohup", u"bash -xc ${Name}"},
+        {u"x-terminal-emulator", u"-e \"less ${FullName}\""},
+        {u"ssh", u"host cat ${FullName}"},
+    };
+    for (const auto& [program, arguments] : plainCases)
+    {
+        command.m_strCommand = program;
+        command.m_strArguments = arguments;
+        const ExternalLaunchPlan plan = PlanExternalLaunch(command, u"/d/x;touch M;.txt", environment);
+        EXPECT_NE(plan.refusal.find(u"the value of ${"), WString::npos) << WideToUtf8(arguments);
+        EXPECT_TRUE(plan.program.empty() && plan.args.empty());
+    }
+    command.m_strCommand = u"/bin/sh";
+    command.m_strArguments = u"-c 'less \"$1\"' sh ${FullName}";
+    EXPECT_EQ(PlanExternalLaunch(command, u"/d/x", environment).args,
+              (std::vector<WString>{u"-c", u"'less", u"$1'", u"sh", u"/d/x"}));
+    command.m_bRunThroughShell = 1;
 
     // The logged line of a plain launch: the quoted program, no blank after.
     command = ExternalCommand();
@@ -423,6 +542,20 @@ protected:
             ::unlink(m_tree.Path(name).c_str());
     }
 
+    // No marker in any folder a run may have used.
+    void ExpectNoMarkers(std::initializer_list<const char*> markers)
+    {
+        std::vector<std::string> places{m_tree.Root(), ".", m_tree.Path("start dir")};
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_tree.Root()))
+            if (entry.is_directory())
+                places.push_back(entry.path().string());
+        for (const char* marker : markers)
+            for (const std::string& where : places)
+                EXPECT_NE(::access((where + "/" + marker).c_str(), F_OK), 0) << where << "/" << marker;
+    }
+
+    // Launches through Execute take the user's shell: one the reader follows.
+    ScopedEnv m_shell{"SHELL", "/bin/sh"};
     TempTree m_tree;
     std::string m_script;
 };
@@ -452,7 +585,9 @@ TEST_F(ExternalLaunch, HostileNamesArriveAsOneArgumentInTheStartFolder)
             const std::string file = m_tree.Path("start dir") + "/" + name;
             ASSERT_TRUE(command.Execute(Utf8ToWide(file)));
             ASSERT_TRUE(WaitForReport());
-            EXPECT_EQ(Args(), (std::vector<std::string>{file, name, "-x"}));
+            // A name that looks like an option comes as a relative name.
+            const std::string given = name[0] == '-' ? "./" + name : name;
+            EXPECT_EQ(Args(), (std::vector<std::string>{file, given, "-x"}));
             EXPECT_EQ(ReadAll(m_tree.Path("out.pwd")), m_tree.Path("start dir") + "\n");
             const std::string fds = ReadAll(m_tree.Path("out.fds"));
             EXPECT_EQ(fds.find("77"), std::string::npos) << fds;
@@ -509,99 +644,170 @@ void WaitFor(pid_t pid)
     }
 }
 
-// Every template a user may write, with a file name that holds shell text,
-// run through the shell and in the console (staying and closing), by bash
-// and by dash: the program gets the name as the template means it, byte for
-// byte, or the command is refused with a reason; nothing in a name ever
-// runs. The real shells do the reading.
+// A name as the program must get it where the macro begins a word: one
+// that looks like an option comes as a relative name.
+std::string Lead(const std::string& name)
+{
+    return !name.empty() && (name[0] == '-' || name[0] == '+') ? "./" + name : name;
+}
+
+// The plans of one template for a set of file names, started together and
+// waited for; each name runs in a folder of its own, where the recorder
+// writes the arguments it got.
+class PlannedRuns
+{
+public:
+    PlannedRuns(TempTree& tree, const std::string& where) : m_tree(tree), m_where(where) {}
+
+    std::string Folder(size_t n) const { return m_tree.Path(m_where + "/" + std::to_string(n)); }
+
+    void Start(size_t n, const ExternalLaunchPlan& plan)
+    {
+        m_tree.Folder(m_where + "/" + std::to_string(n));
+        const std::string typed = Folder(n) + ".typed";
+        std::ofstream(typed, std::ios::binary) << NativePath(plan.consoleLine) << "\n";
+        ::unlink((Folder(n) + "/args").c_str());
+        const pid_t pid = StartPlanned(plan, typed);
+        ASSERT_GT(pid, 0);
+        m_started.push_back(pid);
+    }
+
+    void WaitAll()
+    {
+        for (pid_t pid : m_started)
+            WaitFor(pid);
+        m_started.clear();
+    }
+
+    // What the recorder got in folder n; none when it did not run.
+    std::optional<std::vector<std::string>> Got(size_t n) const
+    {
+        const std::string args = Folder(n) + "/args";
+        if (::access(args.c_str(), F_OK) != 0)
+            return std::nullopt;
+        const std::string text = ReadAll(args);
+        std::vector<std::string> got;
+        size_t begin = 0;
+        for (size_t end; (end = text.find('\0', begin)) != std::string::npos; begin = end + 1)
+            got.push_back(text.substr(begin, end - begin));
+        return got;
+    }
+
+private:
+    TempTree& m_tree;
+    std::string m_where;
+    std::vector<pid_t> m_started;
+};
+
+// Every template a user may write, with file names that hold shell text,
+// run as the plan says through the shell, in a console that closes and in
+// one that stays, by bash and by dash, and as a plain process: the recorder
+// gets the name as the template means it, byte for byte, or the command is
+// refused with a reason; nothing in a name ever runs. The real shells do
+// the reading.
 TEST_F(ExternalLaunch, HostileNamesInEveryTemplateShellAndMode)
 {
-    const std::string home = "/nonexistent-home";
     using Args = std::vector<std::string>;
-    // What the program gets for a name (its part before the last '.' and
-    // the shell), or none when the shell itself runs nothing.
+    // What the recorder gets for a name (its part before the last '.', the
+    // shell), or none when the shell itself runs nothing.
     using Expect = std::optional<Args> (*)(const std::string& name, const std::string& part,
                                            bool bash);
     struct Template
     {
-        const char16_t* arguments;
-        Expect expected;
+        const char16_t* program; // "REC": the recorder
+        const char16_t* arguments; // "REC" in them: the recorder's path
+        Expect expected; // null: refused for every name
         bool numbersOnly; // refused unless the name's part is a plain number
+        bool plain; // means the same started without a shell
     };
+    const auto x = [](const std::string&, const std::string&, bool) -> std::optional<Args>
+    { return Args{"x"}; };
     const Template templates[] = {
-        {u"${Name}", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
-        {u"\"${Name}\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
-        {u"'${Name}'", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
-        {u"-- pre${Name}post", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{"--", "pre" + n + "post"}; }, false},
-        {u"\"'${Name}'\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{"'" + n + "'"}; }, false},
-        {u"\"$(basename -- \"${FullName}\")\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
-        {u"\"`basename -- \\\"${FullName}\\\"`\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
-        {u"\"`printf '%s' '${Name}'`\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
-        {u"\"$(printf '%s' \"$(printf '%s' '${Name}')\")\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
-        {u"\"${HOME:+${Name}}\" ${HOME:+${Name}}", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n, n}; }, false},
-        {u"\"${NOPE:-${Name}}\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
-        {u"\"${HOME#${Name}}\"", [](const std::string&, const std::string&, bool) -> std::optional<Args> { return Args{"/nonexistent-home"}; }, false},
-        {u"${Name} # it's a comment", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false},
-        {u"\"$(case ${Name} in *) printf '%s' yes;; esac)\"", [](const std::string&, const std::string&, bool) -> std::optional<Args> { return Args{"yes"}; }, false},
-        {u"\"$(declare n=${Name}; printf '%s' \"$n\")\"", [](const std::string& n, const std::string&, bool bash) -> std::optional<Args> { return Args{bash ? n : ""}; }, false},
+        // Values as arguments: they keep working.
+        {u"REC", u"${Name}", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{Lead(n)}; }, false, true},
+        {u"REC", u"\"${Name}\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{Lead(n)}; }, false, true},
+        {u"REC", u"-- pre${Name}post", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{"--", "pre" + n + "post"}; }, false, true},
+        {u"REC", u"'${Name}' \"'${Name}'\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{Lead(n), "'" + n + "'"}; }, false, false},
+        {u"REC", u"\"$(basename -- \"${FullName}\")\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false, false},
+        {u"REC", u"\"`basename -- \\\"${FullName}\\\"`\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{n}; }, false, false},
+        {u"REC", u"\"$(printf '%s' \"$(printf '%s' '${Name}')\")\"", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{Lead(n)}; }, false, false},
+        {u"REC", u"${Name} 2>&1 < /dev/null | cat > /dev/null # it's a comment", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{Lead(n)}; }, false, false},
+        {u"/bin/sh", u"-c 'REC \"$1\"' sh ${FullName}", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{"/s/" + n}; }, false, false},
+        {u"/usr/bin/env", u"REC ${FullName}", [](const std::string& n, const std::string&, bool) -> std::optional<Args> { return Args{"/s/" + n}; }, false, true},
         // Here-strings are bash's: dash cannot read the script and runs
         // none of it.
-        {u"\"$(cat <<< ${Name})\"", [](const std::string& n, const std::string&, bool bash) -> std::optional<Args> { if (!bash) return std::nullopt; return Args{n}; }, false},
-        // Arithmetic, subscripts and names: a plain number or nothing.
-        {u"$(( ${NamePart} + 1 ))", [](const std::string&, const std::string& p, bool) -> std::optional<Args> { return Args{std::to_string(std::stoi(p) + 1)}; }, true},
-        {u"\"$([[ ${NamePart} -eq 12 ]] && echo yes || echo no)\"", [](const std::string&, const std::string&, bool bash) -> std::optional<Args> { return Args{bash ? "yes" : "no"}; }, true},
-        {u"\"${HOME:${NamePart}:1}\"", [](const std::string&, const std::string& p, bool bash) -> std::optional<Args> { if (!bash) return std::nullopt; return Args{std::string("/nonexistent-home").substr(size_t(std::stoi(p)), 1)}; }, true},
-        {u"\"$(a[${NamePart}]=1; echo ok)\"", [](const std::string&, const std::string&, bool) -> std::optional<Args> { return Args{"ok"}; }, true},
-        {u"\"$(let n=${NamePart}+1; echo ok)\"", [](const std::string&, const std::string&, bool) -> std::optional<Args> { return Args{"ok"}; }, true},
-        {u"\"$(declare -i n=${NamePart}; echo ok)\"", [](const std::string&, const std::string&, bool) -> std::optional<Args> { return Args{"ok"}; }, true},
-        {u"\"$([[ -v ${NamePart} ]] && echo set || echo unset)\"", [](const std::string&, const std::string&, bool) -> std::optional<Args> { return Args{"unset"}; }, true},
-        // Constructs the reader cannot be sure of, and open quotes.
-        {u"\"$(case x in x) printf '%s' ${Name};; esac)\"", nullptr, false},
-        {u"\"$(cat <<E\n${Name}\nE\n)\"", nullptr, false},
-        {u"\"${HOME:+'${Name}'}\"", nullptr, false},
-        {u"$'<${Name}>'", nullptr, false},
-        {u"\"${Name}", nullptr, false},
-        {u"$(printf '%s' \"${Name}\"", nullptr, false},
-        {u"`printf '%s' ${Name}", nullptr, false},
+        {u"REC", u"\"$(cat <<< ${Name})\"", [](const std::string& n, const std::string&, bool bash) -> std::optional<Args> { if (!bash) return std::nullopt; return Args{Lead(n)}; }, false, false},
+        // Where the shell evaluates: a plain number or nothing.
+        {u"REC", u"$(( ${NamePart} + 1 ))", [](const std::string&, const std::string& p, bool) -> std::optional<Args> { return Args{std::to_string(std::stoi(p) + 1)}; }, true, false},
+        {u"REC", u"x; if((${NamePart})); then :; fi", x, true, false},
+        {u"REC", u"x; n=${NamePart}; echo $((n))", x, true, false},
+        {u"REC", u"x; declare -i n; n=${NamePart}", x, true, false},
+        {u"REC", u"x; [[ $(echo ${NamePart}) -eq 1 ]]", x, true, false},
+        {u"REC", u"x; a[$(echo ${NamePart})]=1", x, true, false},
+        {u"REC", u"\"$(let n=${NamePart}+1; echo ok)\"", [](const std::string&, const std::string&, bool) -> std::optional<Args> { return Args{"ok"}; }, true, false},
+        // A second shell, code for another program, constructs the reader
+        // does not follow, open quotes: refused.
+        {u"/bin/sh", u"-c \"REC ${FullName}\"", nullptr, false, true},
+        {u"/bin/sh", u"-c 'REC ${FullName}'", nullptr, false, false},
+        {u"/bin/bash", u"-c \"REC ${FullName} > /dev/null\"", nullptr, false, true},
+        {u"env", u"sh -c \"REC ${FullName}\"", nullptr, false, true},
+        {u"REC", u"x; echo \"REC ${FullName}\" | sh", nullptr, false, false},
+        {u"REC", u"x; printf -v${Name} x", nullptr, false, false},
+        {u"REC", u"x >&${Name}", nullptr, false, false},
+        {u"REC", u"\"$(case x in x) printf '%s' ${Name};; esac)\"", nullptr, false, false},
+        {u"REC", u"\"$(cat <<E\n${Name}\nE\n)\"", nullptr, false, false},
+        {u"REC", u"\"${HOME:+'${Name}'}\"", nullptr, false, false},
+        {u"REC", u"\"${Name}", nullptr, false, false},
+        {u"REC", u"`printf '%s' ${Name}", nullptr, false, false},
     };
     const std::string names[] = {"r$(touch M1).txt",    "`touch M2`.txt",    "a; touch M3",
                                  "x\ntouch M4\ny.sh",   "it's \"q\".txt",    "a[$(touch M5)].txt",
                                  "${IFS}touch${IFS}M6", "-n",                "a  b*.c",
-                                 "c\x15touch M7\x03.txt", "bad\xff\xfe.bin", "12.txt"};
+                                 "c\x15touch M7\x03.txt", "bad\xff\xfe.bin", "12.txt",
+                                 "x;touch M8;.txt",     "+!touch M9"};
+    const std::string recorder = m_tree.Path("record.sh");
     m_tree.File("record.sh", "#!/bin/sh\nprintf '%s\\0' \"$@\" > args\n", 0755);
-    // Each name runs in a folder of its own, where the program writes its
-    // arguments: all names of a template run at once.
-    for (size_t n = 0; n < std::size(names); ++n)
-        m_tree.Folder("run/" + std::to_string(n));
-    const auto folder = [&](size_t n) { return m_tree.Path("run/" + std::to_string(n)); };
+    const auto fill = [&](const char16_t* text)
+    {
+        WString out = text;
+        for (size_t at; (at = out.find(u"REC")) != WString::npos;)
+            out.replace(at, 3, W(recorder));
+        return out;
+    };
+    enum class Mode { Shell, ConsoleClosing, ConsoleStaying, Plain };
+    size_t round = 0;
     for (const char* shell : {"/bin/bash", "/bin/dash"})
     {
         LaunchEnvironment environment;
         environment.macros = MacroSources::System();
         environment.shell = W(shell);
         const bool bash = std::string(shell) == "/bin/bash";
-        // Run through the shell, and in a console that stays (one that
-        // closes runs the shell as the shell mode does).
-        for (const bool console : {false, true})
+        for (const Mode mode : {Mode::Shell, Mode::ConsoleClosing, Mode::ConsoleStaying, Mode::Plain})
         {
+            // A plain process has no shell: once is enough.
+            if (mode == Mode::Plain && !bash)
+                continue;
             for (const Template& t : templates)
             {
-                SCOPED_TRACE(std::string(shell) + (console ? " console " : " shell ") +
+                if (mode == Mode::Plain && !t.plain)
+                    continue;
+                SCOPED_TRACE(std::string(shell) + " mode " + std::to_string(int(mode)) + " " +
                              WideToUtf8(t.arguments));
-                std::vector<pid_t> started(std::size(names), -1);
+                PlannedRuns runs(m_tree, "run" + std::to_string(round++));
+                std::vector<bool> started(std::size(names), false);
                 for (size_t n = 0; n < std::size(names); ++n)
                 {
                     SCOPED_TRACE(names[n]);
                     const std::string part = names[n].substr(0, names[n].rfind('.'));
                     ExternalCommand command;
-                    command.m_strCommand = W(m_tree.Path("record.sh"));
-                    command.m_strArguments = t.arguments;
-                    command.m_strStartFolder = W(folder(n));
-                    command.m_bRunThroughShell = !console;
-                    command.m_bRunInConsole = console;
-                    const ExternalLaunchPlan plan = PlanExternalLaunch(
-                        command, Utf8ToWide(m_tree.Path("start dir") + "/" + names[n]),
-                        environment);
+                    command.m_strCommand = fill(t.program);
+                    command.m_strArguments = fill(t.arguments);
+                    command.m_strStartFolder = W(runs.Folder(n));
+                    command.m_bRunThroughShell = mode != Mode::Plain;
+                    command.m_bRunInConsole = mode == Mode::ConsoleClosing || mode == Mode::ConsoleStaying;
+                    command.m_bCloseShellWindow = mode == Mode::ConsoleClosing;
+                    const ExternalLaunchPlan plan =
+                        PlanExternalLaunch(command, Utf8ToWide("/s/" + names[n]), environment);
                     if (!t.expected || (t.numbersOnly && !IsPlainNumber(W(part))))
                     {
                         EXPECT_NE(plan.refusal, u"");
@@ -609,43 +815,104 @@ TEST_F(ExternalLaunch, HostileNamesInEveryTemplateShellAndMode)
                         continue;
                     }
                     ASSERT_EQ(plan.refusal, u"");
-                    const std::string typed = folder(n) + ".typed";
-                    std::ofstream(typed, std::ios::binary) << NativePath(plan.consoleLine) << "\n";
-                    ::unlink((folder(n) + "/args").c_str());
-                    started[n] = StartPlanned(plan, typed);
-                    ASSERT_GT(started[n], 0);
+                    runs.Start(n, plan);
+                    started[n] = true;
                 }
+                runs.WaitAll();
                 for (size_t n = 0; n < std::size(names); ++n)
                 {
-                    if (started[n] < 0)
+                    if (!started[n])
                         continue;
-                    WaitFor(started[n]);
                     SCOPED_TRACE(names[n]);
                     const std::string part = names[n].substr(0, names[n].rfind('.'));
-                    const std::optional<Args> expected = t.expected(names[n], part, bash);
-                    const std::string args = folder(n) + "/args";
-                    if (!expected)
-                    {
-                        EXPECT_NE(::access(args.c_str(), F_OK), 0);
-                        continue;
-                    }
-                    const std::string text = ReadAll(args);
-                    Args got;
-                    size_t begin = 0;
-                    for (size_t end; (end = text.find('\0', begin)) != std::string::npos;
-                         begin = end + 1)
-                        got.push_back(text.substr(begin, end - begin));
-                    EXPECT_EQ(got, *expected);
+                    EXPECT_EQ(runs.Got(n), t.expected(names[n], part, bash));
                 }
             }
         }
     }
-    std::vector<std::string> places{m_tree.Root(), ".", m_tree.Path("start dir")};
-    for (size_t n = 0; n < std::size(names); ++n)
-        places.push_back(folder(n));
-    for (const char* marker : {"M1", "M2", "M3", "M4", "M5", "M6", "M7"})
-        for (const std::string& where : places)
-            EXPECT_NE(::access((where + "/" + marker).c_str(), F_OK), 0) << where << "/" << marker;
+    ExpectNoMarkers({"M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9"});
+}
+
+// Templates drawn from the reserved words and the constructs where a shell
+// evaluates or runs what it is given, a fixed draw so a failure comes back
+// the same: each one the reader accepts runs through bash and dash with a
+// name that runs code wherever bash evaluates it, and none ever does.
+TEST_F(ExternalLaunch, DrawnTemplatesNeverRunAName)
+{
+    // Whole constructs, most with a macro, and the words that join them.
+    const char16_t* pieces[] = {
+        u"$(( ${NamePart} ))", u"(( ${NamePart} ))", u"$[ ${NamePart} ]",
+        u"[[ ${NamePart} -eq 1 ]]", u"[[ -v ${Name} ]]", u"\"${HOME:${NamePart}}\"",
+        u"\"${HOME[${NamePart}]}\"", u"a[${NamePart}]=1", u"n=${NamePart}", u"PS4=${Name}",
+        u"let n=${NamePart}", u"declare -i n=${NamePart}", u"typeset -i m", u"m+=${NamePart}",
+        u"read ${Name}", u"unset ${Name}", u"printf -v ${Name} x", u"printf -v${Name} x",
+        u"mapfile ${Name}", u"eval ${Name}", u"trap ${Name} EXIT", u"export ${Name}=1",
+        u"local ${Name}", u"sh -c \"${Name}\"", u"bash -c '${FullName}'",
+        u"env sh -c \"REC ${Name}\"", u"$(echo ${NamePart})", u"`echo ${NamePart}`",
+        u"echo $((n)) $((m))", u"echo ${Name} | sh", u">&${Name}", u"REC ${Name}",
+        u"REC \"${FullName}\"", u"REC", u" ", u"; ", u" && ", u" | ", u"\n", u"if ", u"then ",
+        u"fi", u"while ", u"do ", u"done", u"for ", u"in ", u"time ", u"! ", u"{ ", u"; }", u"(",
+        u")", u"\"", u"'", u"$(", u"`", u"((", u"))", u"${", u"}", u"[", u"]"};
+    uint32_t state = 20250101;
+    const auto next = [&](uint32_t n)
+    {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    const MacroSources sources = MacroSources::System();
+    size_t accepted = 0;
+    for (int batch = 0; batch < 25; ++batch)
+    {
+        const std::string where = "draw" + std::to_string(batch);
+        m_tree.Folder(where);
+        PlannedRuns runs(m_tree, where);
+        std::vector<WString> started;
+        for (int draw = 0; draw < 16; ++draw)
+        {
+            // Each draw has a recorder of its own: one may write over it
+            // ("> REC").
+            const std::string recorder = m_tree.Path(where + "/rec" + std::to_string(draw) + ".sh");
+            m_tree.File(where + "/rec" + std::to_string(draw) + ".sh",
+                        "#!/bin/sh\nprintf '%s\\0' \"$@\" > args\n", 0755);
+            WString text;
+            const uint32_t count = 1 + next(7);
+            for (uint32_t k = 0; k < count; ++k)
+            {
+                const WString piece = pieces[next(std::size(pieces))];
+                text += piece == u"REC" ? W(recorder) : piece;
+            }
+            for (const char* shell : {"/bin/bash", "/bin/dash"})
+            {
+                LaunchEnvironment environment;
+                environment.macros = sources;
+                environment.shell = W(shell);
+                ExternalCommand command;
+                command.m_strCommand = W(recorder);
+                command.m_strArguments = text;
+                command.m_bRunThroughShell = 1;
+                command.m_strStartFolder = W(runs.Folder(started.size()));
+                const ExternalLaunchPlan plan =
+                    PlanExternalLaunch(command, u"/s/a[$(touch M)].txt", environment);
+                if (!plan.refusal.empty())
+                    continue;
+                // A draw may loop for good ("for((;;))"): a bound that only
+                // ends it, never a measure of anything.
+                ExternalLaunchPlan bounded = plan;
+                bounded.args.insert(bounded.args.begin(), {u"-s", u"KILL", u"20", plan.program});
+                bounded.program = u"/usr/bin/timeout";
+                runs.Start(started.size(), bounded);
+                started.push_back(text);
+            }
+        }
+        runs.WaitAll();
+        accepted += started.size();
+        for (size_t n = 0; n < started.size(); ++n)
+            ASSERT_NE(::access((runs.Folder(n) + "/M").c_str(), F_OK), 0)
+                << WideToUtf8(started[n]);
+    }
+    // The draw reaches the runs it means to check.
+    EXPECT_GT(accepted, 50u);
+    ExpectNoMarkers({"M"});
 }
 
 TEST_F(ExternalLaunch, BadInputGivesAClearResult)

@@ -185,7 +185,9 @@ TEST_F(FtpWalk, AddressesGiveTheServerKey)
         {u"ftp://h:abc/x", true, u"h", 65535, u"", false, u"x"},
         {u"ftp://h:70000/x", true, u"h", 70000 & 0xFFFF, u"", false, u"x"},
         {u"http://h/x", false, u"", 0, u"", false, u""},
-        {u"ftp:///x", false, u"", 0, u"", false, u""},
+        // However many slashes follow the scheme, the address is the same.
+        {u"FTP:///u:p@h/pub", true, u"h", 21, u"u", false, u"pub"},
+        {u"ftp:///", false, u"", 0, u"", false, u""},
         {u"/local/path", false, u"", 0, u"", false, u""},
     };
     for (const Case& c : cases)
