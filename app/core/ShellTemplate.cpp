@@ -604,9 +604,11 @@ private:
         }
         if (next == u'(')
         {
-            // <( ... ), >( ... ): a command of its own, read as a file.
+            // <( ... ), >( ... ): a command of its own, read as a file;
+            // what runs in >( ) reads what the outer command writes.
             Copy(text, i, 1);
             PushLevel(true);
+            CurrentLevel().fedInput = c == u'>';
             Copy(text, i + 1, 1);
             return i + 2;
         }

@@ -94,14 +94,35 @@ bool IsWrapper(const WString& name)
                           u"chrt", u"taskset"});
 }
 
-// bash builtins that read an argument as the name of a variable (whose
-// subscript is evaluated), as a number to evaluate, or as code.
-bool ReadsNamesOrCode(const WString& name)
+// Every builtin of bash and dash: the shell runs these itself, and reads
+// their arguments as it likes.
+bool IsShellBuiltin(const WString& name)
 {
-    return IsOneOf(name, {u"let",   u"eval",    u"trap",      u"declare", u"typeset",
-                          u"local", u"export",  u"readonly",  u"integer", u"read",
-                          u"unset", u"mapfile", u"readarray", u"getopts", u"alias",
-                          u"bind",  u"compgen", u"complete",  u"enable",  u"fc"});
+    return IsOneOf(name, {u".",        u":",       u"[",        u"alias",   u"bg",      u"bind",
+                          u"break",    u"builtin", u"caller",   u"cd",      u"chdir",   u"command",
+                          u"compgen",  u"complete", u"compopt", u"continue", u"declare", u"dirs",
+                          u"disown",   u"echo",    u"enable",   u"eval",    u"exec",    u"exit",
+                          u"export",   u"false",   u"fc",       u"fg",      u"getopts", u"hash",
+                          u"help",     u"history", u"integer",  u"jobs",    u"kill",    u"let",
+                          u"local",    u"logout",  u"mapfile",  u"popd",    u"printf",  u"pushd",
+                          u"pwd",      u"read",    u"readarray", u"readonly", u"return", u"set",
+                          u"shift",    u"shopt",   u"source",   u"suspend", u"test",    u"times",
+                          u"trap",     u"true",    u"type",     u"typeset", u"ulimit",  u"umask",
+                          u"unalias",  u"unset",   u"wait"});
+}
+
+// The builtins that take every argument as data: strings, paths, job or
+// signal names, numbers read as digits (never evaluated). printf, test and
+// source are among them only as far as the checks below let them. Any other
+// builtin may read an argument as the name of a variable (whose subscript
+// bash evaluates: "wait -p a[$(cmd)]"), a number to evaluate, or code.
+bool TakesArgumentsAsData(const WString& name)
+{
+    return IsOneOf(name, {u".",     u":",       u"[",      u"bg",   u"break", u"cd",   u"chdir",
+                          u"continue", u"dirs", u"disown", u"echo", u"exit",  u"false", u"fg",
+                          u"help",  u"jobs",    u"kill",   u"logout", u"popd", u"printf", u"pushd",
+                          u"pwd",   u"return",  u"shift",  u"source", u"suspend", u"test",
+                          u"times", u"true",    u"type",   u"ulimit", u"umask"});
 }
 
 bool IsOption(const WString& word)
@@ -267,7 +288,7 @@ WString CheckCommandWords(const std::vector<CommandWord>& words, bool builtins, 
     if (!words[e].known)
         return RefuseValue(*any, u"stands in a command whose name the arguments do not write");
     const WString& name = words[e].text;
-    if (builtins && value_places::ReadsNamesOrCode(name))
+    if (builtins && value_places::IsShellBuiltin(name) && !value_places::TakesArgumentsAsData(name))
         return RefuseValue(*any, u"stands where \"" + name + u"\" reads names, numbers or code");
     if (builtins && name == u"printf" && e + 1 < words.size())
     {

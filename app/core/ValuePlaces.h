@@ -1,7 +1,7 @@
 // Where a macro's value may stand among the words of one simple command:
 // only where the program the command runs takes it as data. The command's
-// name, an assignment a wrapper hands on ("env PS4=..."), what a bash builtin
-// reads as names, numbers or code (let, eval, declare, read, printf -v...),
+// name, an assignment a wrapper hands on ("env PS4=..."), the arguments of a
+// shell builtin other than the few that take them as data (echo, cd, test...),
 // a shell's -c script or script input, a terminal's -e command, an
 // interpreter's -c or -e code and what ssh and watch hand to a shell are
 // none of these places. A wrapper (env, sudo, nice, timeout, xargs, exec,
