@@ -186,6 +186,25 @@ bool IsSmbPath(const WString& path)
 
 namespace
 {
+// The login an address text holds as UrlAuthority reads it: the text from
+// the authority's start to its '@', empty when it has none.
+WString LoginText(const WString& text)
+{
+    UrlAuthority authority;
+    if (!FindUrlAuthority(text, 0, authority) || authority.at == WString::npos)
+        return {};
+    return text.substr(authority.begin, authority.at - authority.begin);
+}
+
+// A rewritten address must hold the login its text was read with: joining
+// parts (a "//" becomes "/") can move where credentials end, and the
+// password stripper reads the text as it was written. Where it would, the
+// text is kept as written.
+bool KeepsLogin(const WString& written, const WString& rewritten)
+{
+    return LoginText(written) == LoginText(rewritten);
+}
+
 // "scheme:" and the parts after it, as UrlAuthority reads them: the
 // separators after the scheme become "//", the authority stays whole (a '/'
 // in a password does not part it) and each further part ends with '/'.
@@ -210,7 +229,7 @@ WString NormalizeUrl(const WString& text, const WString& scheme)
         std::replace(rest.begin(), rest.end(), u'\\', kSep);
     for (const WString& part : SplitComponents(rest))
         out += part + u"/";
-    return out;
+    return KeepsLogin(text, out) ? out : text;
 }
 } // namespace
 
@@ -239,8 +258,10 @@ void CanonicalizePath(WString& path)
                path.substr(authority.begin, authority.hostEnd - authority.begin);
         from = authority.hostEnd;
     }
-    else if (scheme)
+    else if (scheme && scheme == path.size())
     {
+        // "ftp:" alone; "ftp:host", with no separator, is no address (SplitUrl
+        // refuses it) and stays a name.
         root = path.substr(0, scheme) + u"//";
         from = scheme;
     }
@@ -280,6 +301,11 @@ void CanonicalizePath(WString& path)
             out.push_back(kSep);
         out += kept[i];
     }
+    if (!root.empty() && root != u"/" && !KeepsLogin(path, out))
+        return;
+    // "./ftp:x" names a local file; without its "./" it would be an address.
+    if (!rooted && SchemeLength(out) != 0)
+        return;
     path = std::move(out);
 }
 

@@ -311,3 +311,61 @@ TEST(FtpUrl, EveryAddressFormLosesItsPasswordWhereverItIsRead)
         EXPECT_TRUE(hidden(GetHostFromPath(c.address)));
     }
 }
+
+// Texts made of the pieces addresses are written with, a fixed draw so a
+// failure comes back the same: whatever the normalisers make of a text, a
+// password that form logs in with never shows once the text, or any form
+// of it, is stripped. Rewriting may not move where credentials end (a "//"
+// joined into "/"), nor turn a local "./ftp:x" into an address.
+TEST(FtpUrl, NoNormalisedFormLogsInWithAPasswordTheStripperShows)
+{
+    const char16_t* pieces[] = {u"ftp:", u"FTP:", u"http:", u"smb:", u"sftp:", u"/", u"//", u"\\",
+                                u"\\\\", u"u", u":", u"Pw9", u"@", u"h", u"://", u";", u"%40",
+                                u"[::1]", u":21", u"!", u".", u"..", u" ", u"@h", u"./"};
+    uint32_t state = 20261218;
+    const auto next = [&](uint32_t n)
+    {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    size_t logins = 0;
+    for (int draw = 0; draw < 300000; ++draw)
+    {
+        WString text;
+        for (uint32_t k = 2 + next(9); k > 0; --k)
+            text += pieces[next(std::size(pieces))];
+        const size_t first = text.find(u"Pw9");
+        if (first == WString::npos || text.find(u"Pw9", first + 1) != WString::npos)
+            continue;
+        WString canonical = text;
+        CanonicalizePath(canonical);
+        WString folder = canonical;
+        NormalizeFolderPath(folder);
+        WString folderFirst = text;
+        NormalizeFolderPath(folderFirst);
+        CanonicalizePath(folderFirst);
+        for (const WString& form : {text, canonical, folder, NormalizeFtpUrl(text), folderFirst})
+        {
+            WString scheme, user, password, host, port, path;
+            bool active = false;
+            if (!SplitUrl(form, scheme, user, password, host, port, path, active) ||
+                password.find(u"Pw9") == WString::npos)
+                continue;
+            ++logins;
+            for (const WString& shown : {StripUrlPassword(text), StripUrlPassword(canonical),
+                                         StripUrlPassword(folder), StripUrlPassword(form),
+                                         RedactUrlPassword(text)})
+                ASSERT_EQ(shown.find(u"Pw9"), WString::npos)
+                    << WideToUtf8(text) << " logs in as " << WideToUtf8(form);
+        }
+    }
+    // The draw reaches the logins it means to check.
+    EXPECT_GT(logins, 100u);
+    // The forms that once parted the readings.
+    for (const char16_t* kept : {u"ftp:alice:Pw9@h/d", u"./ftp:alice:Pw9@h", u"ftp:!x:.h;//Pw9@"})
+    {
+        WString canonical = kept;
+        CanonicalizePath(canonical);
+        EXPECT_EQ(canonical, kept);
+    }
+}
