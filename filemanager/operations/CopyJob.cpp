@@ -15,6 +15,7 @@
 #include "platform/FileStatus.h"
 #include "platform/FileTimes.h"
 #include "platform/SecretText.h"
+#include "platform/SystemErrors.h"
 #include "platform/Utf8.h"
 #include "sources/ftp/FtpConnection.h"
 #include "sources/ftp/FtpLogins.h"
@@ -66,14 +67,16 @@ bool PlainFilesTotals(const std::vector<WString>& files, uint64_t& count, uint64
     return !files.empty();
 }
 
-// The walk lists links and special files but never opens them: links are
-// made again at their targets as links (a move then removes the source
-// link), FIFOs, sockets and devices are left with a log line.
+// The walk lists links and special files but never opens them: links and
+// FIFOs are made again at their targets (a move then removes the source),
+// as cp -a makes them; sockets and devices are not copied, and each item
+// left out is counted with the copy's failures, which its end message
+// names.
 class LinkPass
 {
 public:
-    LinkPass(const CopyDataI& copier, bool move, IStopEnum* stop)
-        : m_from(copier.m_strFolderFrom), m_to(copier.m_strFolderTo),
+    LinkPass(CopyDataI& copier, bool move, IStopEnum* stop)
+        : m_copier(copier), m_from(copier.m_strFolderFrom), m_to(copier.m_strFolderTo),
           m_layout(copier.m_nLayout), m_single(copier.m_nSourceItems == 1),
           m_toExisted(copier.m_dwBaseCopyTo != 0), m_move(move), m_stop(stop)
     {
@@ -122,9 +125,57 @@ private:
             Link(source, top);
             return;
         }
-        if (fs::is_fifo(status) || fs::is_socket(status) || fs::is_block_file(status) ||
-            fs::is_character_file(status))
-            LogLine(u"Special file skipped: " + source, LOG_INFO);
+        if (fs::is_fifo(status))
+            Fifo(source, top);
+        else if (fs::is_socket(status))
+            NotCopied(source, u"a socket is not copied");
+        else if (fs::is_block_file(status) || fs::is_character_file(status))
+            NotCopied(source, u"a device is not copied");
+    }
+
+    void NotCopied(const WString& source, const WString& why)
+    {
+        m_copier.CountFailure((m_move ? u"Not moved: " : u"Not copied: ") + source + u": " + why,
+                              true);
+    }
+
+    // Into folders the copy made or found, never over an item already
+    // there, and not onto shares.
+    bool MayMakeAt(const WString& target) const
+    {
+        struct stat st{};
+        return !IsSmbPath(target) &&
+               ::lstat(WideToUtf8(GetPathFolder(target)).c_str(), &st) == 0 &&
+               S_ISDIR(st.st_mode) && ::lstat(WideToUtf8(target).c_str(), &st) != 0;
+    }
+
+    void Fifo(const WString& source, bool top)
+    {
+        const WString target = TargetOf(source, top);
+        const std::string from = WideToUtf8(source);
+        CopiedItemStatus fifo;
+        // An item already at the target stays, as it does for a link.
+        if (!MayMakeAt(target))
+        {
+            LogLine(u"FIFO not copied: " + source, LOG_INFO);
+            return;
+        }
+        if (!GetEntryCopyStatus(AT_FDCWD, from, fifo))
+        {
+            NotCopied(source, Utf8ToWide(GetErrnoText(errno)));
+            return;
+        }
+        bool whole = false;
+        if (!MakeFifoInFolder(AT_FDCWD, WideToUtf8(target), fifo, whole))
+        {
+            NotCopied(source, Utf8ToWide(GetErrnoText(errno)));
+            return;
+        }
+        if (!whole)
+            LogLine(u"Could not give the FIFO " + target + u" the mode, owner or times of " + source,
+                    LOG_ERROR);
+        if (m_move)
+            ::unlink(from.c_str());
     }
 
     WString TargetOf(const WString& source, bool top) const
@@ -156,12 +207,7 @@ private:
     {
         const WString target = TargetOf(source, top);
         const std::string native = WideToUtf8(target);
-        const std::string parent = WideToUtf8(GetPathFolder(target));
-        struct stat st{};
-        // Only into folders the copy made or found; an item already there
-        // stays. Shares take no links.
-        if (IsSmbPath(target) || ::lstat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-            ::lstat(native.c_str(), &st) == 0)
+        if (!MayMakeAt(target))
         {
             LogLine(u"Link not copied: " + source, LOG_INFO);
             return;
@@ -173,7 +219,7 @@ private:
             return;
         if (::symlink(std::string(buffer, size_t(length)).c_str(), native.c_str()) != 0)
         {
-            LogLine(u"Link not copied: " + source, LOG_ERROR);
+            NotCopied(source, Utf8ToWide(GetErrnoText(errno)));
             return;
         }
         // The link keeps its own owner and times, as cp -a keeps them.
@@ -189,6 +235,7 @@ private:
             ::unlink(from.c_str());
     }
 
+    CopyDataI& m_copier;
     WString m_from;
     WString m_to;
     int32_t m_layout;

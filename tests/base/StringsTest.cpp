@@ -1,3 +1,4 @@
+#include "base/OneLineText.h"
 #include "base/Strings.h"
 #include "base/AnsiCodePage.h"
 #include "base/CharClasses.h"
@@ -129,6 +130,10 @@ TEST(Strings, TrimReplaceJoin)
     EXPECT_EQ(JoinWithSemicolons({u""}), u"");
     EXPECT_EQ(JoinWithSemicolons({}), u"");
     EXPECT_EQ(JoinTwoWithSemicolons({u"a"}, {u"b", u"c"}), u"a;b;c");
+
+    // Control characters as their pictures; the rest as it was.
+    EXPECT_EQ(OneLineText(u"new\nline\r\tend\x7f"), u"new\u240Aline\u240D\u2409end\u2421");
+    EXPECT_EQ(OneLineText(u"plain \u00e9 \u2400"), u"plain \u00e9 \u2400");
 }
 
 TEST(Strings, TokensAndFields)

@@ -2,6 +2,7 @@
 menus or its keys, and the checks they share."""
 
 import os
+import subprocess
 
 from varkel_e2e import E2EFailure
 
@@ -230,3 +231,22 @@ def files_holding(top, secrets, skip=()):
             if any(n in data for n in needles):
                 found.append(path)
     return found
+
+
+def saved_lines(path):
+    """The lines of a Save Paths As file (UTF-16, CRLF), without the last
+    line's end."""
+    converted = subprocess.run(["iconv", "-f", "UTF-16", "-t", "UTF-8", path], capture_output=True)
+    assert converted.returncode == 0, "iconv refused the file: %r" % converted.stderr
+    return converted.stdout.decode("utf-8").split("\r\n")[:-1]
+
+
+def save_paths(v, out):
+    """File > Results > Save Paths As... into OUT, waiting for the log to
+    say it succeeded."""
+    saves = v.log().count("Save paths -> success")
+    menu_item(v, "File", "Results", "Save Paths As...")
+    dialog = v.find(kind="window", name="VarkelSavePathsDialog")
+    v.fill(v.find(kind="widget", name="fileNameEdit", within=dialog), out)
+    v.key("Return")
+    v.wait(lambda: v.log().count("Save paths -> success") > saves, 15, "the save to succeed")

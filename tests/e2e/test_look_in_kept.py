@@ -47,8 +47,9 @@ def answer_no(v, box):
 
 @scenario
 def main(v):
-    panel = make_tree(v.data("panel-folder"), TREE)
-    typed = make_tree(v.data("typed-folder"), TREE)
+    # In the home folder: a Replace All anywhere else asks first.
+    panel = make_tree(os.path.join(v.home, "panel-folder"), TREE)
+    typed = make_tree(os.path.join(v.home, "typed-folder"), TREE)
     panel_copy = v.data("panel-copy")
     shutil.copytree(panel, panel_copy)
     expected = v.data("typed-expected")

@@ -3,8 +3,8 @@ panel drawn (its header and rows). A first search finds 7 files; a second
 one, in a folder of 20,000 files holding the word in 5 of them and in a
 last file that the search is held at (the program's own opening of that
 file waits for a gate file), shows all 5 rows, counts them in the pane and in the main window's
-status bar ("Files found: 5", never the previous search's 7) and moves its progress bar while it
-still runs; once the gate opens it ends with the 6 files grep -rl finds."""
+status bar ("Files found: 5", never the previous search's 7) and moves its progress bar, only
+forward, while it still runs; once the gate opens it ends with the 6 files grep -rl finds."""
 
 import os
 import subprocess
@@ -76,13 +76,13 @@ def main(v):
     v.click(v.find(kind="widget", cls="QPushButton", name="1006"))
     # Every row before the held file, counted, while the search runs; the
     # progress bar (shown while it runs) moves meanwhile.
-    bar_values = set()
+    bar_values = []
 
     def watching_bar(condition):
         def check():
             bar = v.query(kind="widget", name="1041")
-            if bar:
-                bar_values.add(bar[0].text)
+            if bar and bar[0].text and (not bar_values or bar_values[-1] != bar[0].text):
+                bar_values.append(bar[0].text)
             return condition()
         return check
 
@@ -95,7 +95,10 @@ def main(v):
     assert searching(v), "the search ended before the gate opened"
     shown = sorted(cells[0] for _, cells in v.rows(results) if cells[0] != "..")
     assert shown == HITS, shown
-    assert bar_values - {"0", ""}, "the progress bar did not move: %s" % bar_values
+    assert set(bar_values) - {"0", "0%", ""}, "the progress bar did not move: %s" % bar_values
+    # It only moves forward.
+    numbers = [int("".join(c for c in t if c.isdigit()) or 0) for t in bar_values]
+    assert numbers == sorted(numbers), "the progress bar went back: %s" % bar_values
     assert searching(v)
     # The main window's status bar counts along with the pane.
     v.find(kind="widget", cls="QStatusBar", contains="Files found: 5", timeout=30)

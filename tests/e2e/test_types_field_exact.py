@@ -30,7 +30,8 @@ def clear_field(v, name):
 
 @scenario
 def main(v):
-    folder = make_tree(v.data("docs"), TREE)
+    # In the home folder: a Replace All anywhere else asks first.
+    folder = make_tree(os.path.join(v.home, "docs"), TREE)
     expected = v.data("expected")
     shutil.copytree(folder, expected)
     for top, _, files in os.walk(expected):

@@ -437,6 +437,10 @@ TEST_F(SearcherMainTest, TimingLinesInOrder)
         if (at < order.size() && line.rfind(order[at], 0) == 0)
             ++at;
     EXPECT_EQ(at, order.size());
+    // The scan names the folder walked, not the disk it is on.
+    const std::vector<WString> lines = log.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), u"Scan: " + Utf8ToWide(m_tree.Path("d"))),
+              lines.end());
 }
 
 TEST(ExpandSearchStartPaths, SortsPathsByKind)
