@@ -18,18 +18,18 @@ namespace
 // The answer of a program that took the path.
 constexpr char kTaken = '\1';
 
-std::string ChannelPath()
-{
-    const std::string folder = GetPrivateRuntimeFolder();
-    return folder.empty() ? std::string() : folder + "/varkel-open";
-}
-
 std::string LockPath()
 {
     const std::string folder = GetPrivateRuntimeFolder();
     return folder.empty() ? std::string() : folder + "/varkel-open.lock";
 }
 } // namespace
+
+std::string CRunningProgram::ChannelPath()
+{
+    const std::string folder = GetPrivateRuntimeFolder();
+    return folder.empty() ? std::string() : folder + "/varkel-open";
+}
 
 CRunningProgram::CRunningProgram() = default;
 

@@ -35,6 +35,8 @@ public:
 
     // The most a path handed over may take, with its ending NUL.
     static constexpr qint64 kMaxRequestBytes = 16 * 1024;
+    // The channel's path in the runtime folder; empty without one.
+    static std::string ChannelPath();
 
 private:
     void OnConnection();
