@@ -250,3 +250,14 @@ def save_paths(v, out):
     v.fill(v.find(kind="widget", name="fileNameEdit", within=dialog), out)
     v.key("Return")
     v.wait(lambda: v.log().count("Save paths -> success") > saves, 15, "the save to succeed")
+
+
+def sed_copy(folder, copy, script):
+    """A copy of FOLDER at COPY with every file run through `sed -i SCRIPT`:
+    what a replace over the folder must leave."""
+    import shutil
+    shutil.copytree(folder, copy)
+    for top, _, files in os.walk(copy):
+        for name in files:
+            subprocess.run(["sed", "-i", script, os.path.join(top, name)], check=True)
+    return copy

@@ -11,7 +11,7 @@ import os
 import shutil
 import subprocess
 
-from menus import open_replace_in_files, show_find_pane
+from menus import open_replace_in_files, sed_copy, show_find_pane
 from varkel_e2e import make_tree, scenario
 
 TREE = {"a.txt": "one quokka\n", "sub": {"b.txt": "quokka and quokka\n", "c.txt": "nothing\n"}}
@@ -54,11 +54,7 @@ def main(v):
     outside = make_tree(v.data("outside"), TREE)
     pristine = v.data("pristine")
     shutil.copytree(outside, pristine)
-    expected = v.data("expected")
-    shutil.copytree(outside, expected)
-    for top, _, files in os.walk(expected):
-        for name in files:
-            subprocess.run(["sed", "-i", "s/quokka/wombat/g", os.path.join(top, name)], check=True)
+    expected = sed_copy(outside, v.data("expected"), "s/quokka/wombat/g")
 
     v.start()
     v.resize(1300, 950)
