@@ -128,9 +128,9 @@ private:
         if (fs::is_fifo(status))
             Fifo(source, top);
         else if (fs::is_socket(status))
-            NotCopied(source, u"a socket is not copied");
+            NotCopied(source, u"a socket");
         else if (fs::is_block_file(status) || fs::is_character_file(status))
-            NotCopied(source, u"a device is not copied");
+            NotCopied(source, u"a device");
     }
 
     void NotCopied(const WString& source, const WString& why)

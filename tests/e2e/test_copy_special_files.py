@@ -59,7 +59,7 @@ def main(v):
     v.key("Return")
     box = v.message_box(contains="1 item was not copied", timeout=60)
     said = " ".join(n.text for n in v.query(kind="widget", within=box))
-    assert os.path.join(tree, "sock") + ": a socket is not copied" in said, said
+    assert "Not copied: " + os.path.join(tree, "sock") + ": a socket" in said, said
     v.picture(save_as="copy-special-summary")
     v.click(v.find(kind="widget", cls="QPushButton", within=box,
                    where=lambda n: n.text.replace("&", "") == "OK"))

@@ -332,14 +332,21 @@ size_t CFindFileDlg::UndoReplaceInFiles(ReplaceUndo& undo, std::vector<FileRepla
     QEventLoop wait;
     QTimer tick;
     tick.setInterval(100);
+    // A modal progress window runs events while it takes a value: a tick
+    // met again inside it does nothing.
+    bool ticking = false;
     connect(&tick, &QTimer::timeout, &wait,
             [&]
             {
+                if (ticking)
+                    return;
+                ticking = true;
                 if (total.load() > 0)
                 {
                     progress.setRange(0, int(total.load()));
                     progress.setValue(int(done.load()));
                 }
+                ticking = false;
                 if (finished)
                     wait.quit();
             });
