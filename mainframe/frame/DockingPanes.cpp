@@ -358,6 +358,8 @@ void CDockingPaneManager::SlideOut(CDockingPane* pPane)
         return;
     if (m_pSlidOut && m_pSlidOut != pPane)
         Collapse();
+    if (QWidget* focus = QApplication::focusWidget(); focus && !IsInsideSlideOut(focus))
+        m_pFocusBefore = focus;
     m_pSlidOut = pPane;
     QWidget* content = pPane->m_pContent;
     if (pPane->m_pDock->widget() == content)
@@ -392,8 +394,17 @@ void CDockingPaneManager::Collapse()
         content->hide();
         // The content goes back into its (hidden) dock widget.
         pane->m_pDock->setWidget(content);
+        // The focus goes back to the view the user worked in before: the
+        // window area would bring its first window to the front, not the
+        // one the user sees.
         if (hadFocus)
-            m_pMiddle->setFocus(Qt::OtherFocusReason);
+        {
+            QWidget* back = m_pFocusBefore.data();
+            if (back && back->isVisible() && back->window() == m_pWindow && !IsInsideSlideOut(back))
+                back->setFocus(Qt::OtherFocusReason);
+            else
+                m_pMiddle->setFocus(Qt::OtherFocusReason);
+        }
     }
     m_pSlidePanel->hide();
     ReserveRoom(Qt::NoDockWidgetArea, 0);

@@ -134,6 +134,9 @@ private:
     QWidget* m_pSideBars[4] = {}; // left, right, top, bottom
     QFrame* m_pSlidePanel = nullptr;
     CDockingPane* m_pSlidOut = nullptr;
+    // Where the focus was when the pane slid out: it goes back there when
+    // the pane folds with the focus inside.
+    QPointer<QWidget> m_pFocusBefore;
     // Set while a sliding pane makes its view: the view comes up in the
     // window before it moves into the pane, and a focus it takes on the way
     // is no click elsewhere.
