@@ -29,6 +29,12 @@ int TakeProgramLock(const std::string& path)
     return fd;
 }
 
+void ReleaseProgramLock(int lock)
+{
+    if (lock >= 0)
+        ::close(lock);
+}
+
 bool IsPeerOfThisUser(int socketFd)
 {
     struct ucred peer{};

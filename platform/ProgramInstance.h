@@ -15,6 +15,8 @@
 // with errno EWOULDBLOCK when another process holds it (another errno when
 // the file cannot be used).
 int TakeProgramLock(const std::string& path);
+// Lets the lock go (closes its descriptor; -1 does nothing).
+void ReleaseProgramLock(int lock);
 
 // Whether the process at the other end of the connected local socket runs
 // as this process's user.

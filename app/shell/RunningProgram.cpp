@@ -11,7 +11,8 @@
 #include <QThread>
 #include <QTimer>
 
-#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 
 namespace
 {
@@ -37,8 +38,7 @@ CRunningProgram::~CRunningProgram()
 {
     if (m_pServer)
         m_pServer->close();
-    if (m_nLock >= 0)
-        ::close(m_nLock);
+    ReleaseProgramLock(m_nLock);
 }
 
 bool CRunningProgram::TakeLock()

@@ -1,5 +1,5 @@
 """The main window's search box shows its results as a list whatever style
-the find pane was last in: after Quick Replace (Ctrl+H), a word typed into
+the find pane was last in: after Quick Replace, a word typed into
 the search box and Enter brings the pane back in "Find In Files" with the
 files found listed and counted, and Save Paths As writes those files, not
 the folders of the panel behind the pane."""
@@ -22,13 +22,24 @@ def main(v):
     v.open_file_manager()
     panel = v.go_to_folder(folder)
 
-    # Quick Replace: no results list in that style.
-    v.key("ctrl+h")
-    try:
-        v.find(kind="widget", name="33435", text="Quick Replace", timeout=15)
-    except AssertionError:
+    # Quick Replace, from the replace button's arrow: no results list in
+    # that style. The pane may fold as the menu closes: it comes out again.
+    show_find_pane(v, "33435")
+    for attempt in range(3):
+        button = v.find(kind="widget", name="33435")
+        v.click(button, offset=(button.w - 5, button.h // 2))
+        try:
+            item = v.find(kind="action", text="Quick Replace", timeout=5 if attempt < 2 else 15)
+            break
+        except AssertionError:
+            if attempt == 2:
+                raise
+            v.key("Escape")
+            show_find_pane(v, "33435")
+    v.click(item)
+    if not v.query(kind="widget", name="33435"):
         show_find_pane(v, "33435")
-        v.find(kind="widget", name="33435", text="Quick Replace", timeout=15)
+    v.find(kind="widget", name="33435", text="Quick Replace", timeout=15)
     assert not v.query(kind="widget", name="1040"), "Quick Replace shows a results list"
 
     # Back in the panel, the word into the search box and Enter.
