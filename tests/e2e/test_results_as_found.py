@@ -1,6 +1,7 @@
 """Results show as they are found, from the first search of a freshly
-started window on. Opening the find pane leaves the left panel drawn (its
-header and rows). That first search, in a folder of 20,000 files holding
+started window on. That first search, typed into the main window's search
+box, opens the find pane beside the left panel, which stays drawn (its
+header and rows); in a folder of 20,000 files holding
 the word in 5 of them and in a last file that the search is held at (the
 program's own opening of that file waits for a gate file), shows all 5 rows
 while it runs, its "Search results" section open throughout, counts them in
@@ -56,26 +57,13 @@ def main(v):
     v.resize(1300, 950)
     v.open_file_manager()
     v.go_to_folder(folder)
-    show_find_pane(v, "1015")
-    # The panel beside the pane is still drawn, clear of it: its header and
-    # its rows.
-    slide = v.find(kind="widget", name="AutoHideSlideOut")
 
-    def panel_beside():
-        panel = v.shown_panels()[0]
-        header = v.query(kind="widget", cls="QHeaderView", within=panel)
-        row = v.query(kind="row", within=panel, contains="f00003.txt")
-        return header and row and header[0].x >= slide.x + slide.w and (header[0], row[0])
-
-    header, row = v.wait(panel_beside, 30, "the left panel's header and rows beside the pane")
-    picture = v.picture(save_as="results-as-found-pane-open")
-    assert not picture.is_blank(header.x, header.y, min(header.w, 200), header.h), "the header is blank"
-    assert not picture.is_blank(row.x, row.y, min(row.w, 200), row.h), "the rows are blank"
-
-    # The window's first search: every row before the held file, counted,
-    # while the search runs, the results section never folding; the
-    # progress bar (shown while it runs) moves meanwhile.
-    v.fill(v.find(kind="widget", cls="QComboBox", name="1015"), WORD)
+    # The window's first search, from the search box: the find pane comes
+    # out with every row before the held file, counted, while the search
+    # runs, its results section open throughout; the progress bar (shown
+    # while it runs) moves meanwhile.
+    search = v.find(kind="widget", cls="QComboBox", name="32775")
+    v.fill(v.find(kind="widget", cls="QLineEdit", within=search), WORD)
     v.key("Return")
     bar_values = []
     folded = []
@@ -91,6 +79,20 @@ def main(v):
         return check
 
     v.wait(watching(lambda: v.query(kind="widget", name="1040")), 60, "the results list")
+    # The panel beside the pane is still drawn, clear of it: its header and
+    # its rows.
+    slide = v.find(kind="widget", name="AutoHideSlideOut")
+
+    def panel_beside():
+        panel = v.shown_panels()[0]
+        header = v.query(kind="widget", cls="QHeaderView", within=panel)
+        row = v.query(kind="row", within=panel, contains="f00003.txt")
+        return header and row and header[0].x >= slide.x + slide.w and (header[0], row[0])
+
+    header, row = v.wait(watching(panel_beside), 30, "the left panel's header and rows beside the pane")
+    picture = v.picture(save_as="results-as-found-pane-open")
+    assert not picture.is_blank(header.x, header.y, min(header.w, 200), header.h), "the header is blank"
+    assert not picture.is_blank(row.x, row.y, min(row.w, 200), row.h), "the rows are blank"
     v.wait(watching(lambda: v.query(kind="row", within=v.find(kind="widget", name="1040"), contains="hit0.txt")),
            60, "the first row")
     v.wait(watching(lambda: found_count(v) == "Files found: 5"), 60, "the five rows to be counted")
@@ -118,6 +120,8 @@ def main(v):
            15, "the list to hold what grep -rl finds: %s" % expected)
 
     # A second search: counted from nothing, in the pane and the status bar.
+    if not v.query(kind="widget", name="1017"):
+        show_find_pane(v, "1017")
     v.fill(v.find(kind="widget", cls="QComboBox", name="1017"), small)
     v.click(v.find(kind="widget", cls="QPushButton", name="1006"))
     v.find(kind="widget", name="FoundCount", text="Files found: 7", timeout=60)
