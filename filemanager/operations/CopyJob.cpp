@@ -22,6 +22,7 @@
 #include "sources/ftp/FtpOperations.h"
 #include "sources/ftp/FtpSpiderProcessor.h"
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
@@ -82,8 +83,11 @@ public:
     {
     }
 
-    void Run(const std::vector<WString>& sources)
+    // links: the links among the sources are made too (else only the
+    // special files).
+    void Run(const std::vector<WString>& sources, bool links)
     {
+        m_bLinks = links;
         namespace fs = std::filesystem;
         for (WString source : sources)
         {
@@ -122,7 +126,8 @@ private:
         const WString source = Utf8ToWide(path.string());
         if (fs::is_symlink(status))
         {
-            Link(source, top);
+            if (m_bLinks)
+                Link(source, top);
             return;
         }
         if (fs::is_fifo(status))
@@ -236,6 +241,7 @@ private:
     }
 
     CopyDataI& m_copier;
+    bool m_bLinks = true;
     WString m_from;
     WString m_to;
     int32_t m_layout;
@@ -753,9 +759,16 @@ CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources,
     // Plain local items are copied on every core first; the walk takes the
     // rest (and whatever needs a question or failed there). A mask leaves
     // everything to the walk, which applies it.
+    m_vecTreeSources.clear();
     if (!m_bFilterActive)
+    {
+        const std::vector<WString> all = sources;
         copier.CopyLocalTrees(sources, ResolveReadThreads(p.m_nReadThreads),
                               ExistingTargetRule(m_nExisting));
+        for (const WString& source : all)
+            if (std::find(sources.begin(), sources.end(), source) == sources.end())
+                m_vecTreeSources.push_back(source);
+    }
     m_vecSources = sources;
     ftpSources = std::move(ftpFiles);
     return m_copier.get();
@@ -767,7 +780,12 @@ void CCopyInfo::EndCopy(ThreadInfo& job, bool walked)
     if (!m_copier)
         return;
     if (!m_bFilterActive && !job.m_stopper.IsStopSignalled())
-        LinkPass(*m_copier, !m_bCopy, &job.m_stopper).Run(m_vecSources);
+    {
+        LinkPass pass(*m_copier, !m_bCopy, &job.m_stopper);
+        pass.Run(m_vecSources, true);
+        // The trees copied whole have their links already.
+        pass.Run(m_vecTreeSources, false);
+    }
     m_copier->CompleteFolders();
     // A stopped move still removes the selected folders it emptied.
     if (!m_bCopy)

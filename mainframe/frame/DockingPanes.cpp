@@ -10,6 +10,8 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -391,20 +393,25 @@ void CDockingPaneManager::Collapse()
     {
         QWidget* focus = QApplication::focusWidget();
         const bool hadFocus = focus && (focus == content || content->isAncestorOf(focus));
-        content->hide();
-        // The content goes back into its (hidden) dock widget.
-        pane->m_pDock->setWidget(content);
-        // The focus goes back to the view the user worked in before: the
-        // window area would bring its first window to the front, not the
-        // one the user sees.
+        // The focus goes back to where the user worked before, and before
+        // the content hides: a hidden focus moves on along the chain, into
+        // a window behind the tabs, which the window area then brings to
+        // the front.
         if (hadFocus)
         {
             QWidget* back = m_pFocusBefore.data();
-            if (back && back->isVisible() && back->window() == m_pWindow && !IsInsideSlideOut(back))
-                back->setFocus(Qt::OtherFocusReason);
-            else
-                m_pMiddle->setFocus(Qt::OtherFocusReason);
+            if (!back || !back->isVisible() || back->window() != m_pWindow || IsInsideSlideOut(back))
+            {
+                // Else the window in front, not the area that holds it.
+                back = m_pMiddle;
+                if (auto* area = qobject_cast<QMdiArea*>(m_pMiddle); area && area->currentSubWindow())
+                    back = area->currentSubWindow();
+            }
+            back->setFocus(Qt::OtherFocusReason);
         }
+        content->hide();
+        // The content goes back into its (hidden) dock widget.
+        pane->m_pDock->setWidget(content);
     }
     m_pSlidePanel->hide();
     ReserveRoom(Qt::NoDockWidgetArea, 0);

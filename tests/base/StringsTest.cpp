@@ -131,9 +131,11 @@ TEST(Strings, TrimReplaceJoin)
     EXPECT_EQ(JoinWithSemicolons({}), u"");
     EXPECT_EQ(JoinTwoWithSemicolons({u"a"}, {u"b", u"c"}), u"a;b;c");
 
-    // Control characters as their pictures; the rest as it was.
-    EXPECT_EQ(OneLineText(u"new\nline\r\tend\x7f"), u"new\u240Aline\u240D\u2409end\u2421");
-    EXPECT_EQ(OneLineText(u"plain \u00e9 \u2400"), u"plain \u00e9 \u2400");
+    // Control characters as their escapes; the rest as it was.
+    EXPECT_EQ(OneLineText(u"new\nline\r\tend\x7f\x1b"), u"new\\nline\\r\\tend\\x7F\\x1B");
+    EXPECT_EQ(OneLineText(u"\n"), u"\\n");
+    EXPECT_EQ(OneLineText(u"plain \u00e9 back\\slash"), u"plain \u00e9 back\\slash");
+    EXPECT_EQ(OneLineText(u""), u"");
 }
 
 TEST(Strings, TokensAndFields)

@@ -3,7 +3,7 @@
 two FIFOs are FIFOs), and the FIFO has the source's mode, owner and times.
 A socket, which is not copied, is named in the copy's end message, not
 only in the log. A name holding a line break is drawn on one row, the break
-shown as a symbol."""
+shown as "\\n"."""
 
 import os
 import re
@@ -39,19 +39,26 @@ def main(v):
     os.utime(fifo, ns=(1_500_000_000_123_456_789, 1_400_000_000_987_654_321))
     sock = socket.socket(socket.AF_UNIX)
     sock.bind(os.path.join(tree, "sock"))
-    with open(os.path.join(left, "two\nlines.txt"), "w") as f:
-        f.write("odd name\n")
+    # A name with a line break, and one that holds a backslash and an n
+    # where the other holds the break: drawn alike, on one line each.
+    for name in ("two\nlines.txt", "two\\nlines.txt"):
+        with open(os.path.join(left, name), "w") as f:
+            f.write("odd name\n")
     reference = v.data("reference")
     subprocess.run(["cp", "-a", tree, reference], check=True)
     os.unlink(os.path.join(reference, "sock"))
 
     v.start()
     panel = v.open_two_folders(left, right)[0]
-    # The name with a line break: one row, the break a symbol.
-    odd = v.find(kind="row", within=panel, contains="two\u240alines.txt", timeout=20)
-    rows = v.query(kind="row", within=panel)
-    assert all(r.h == odd.h for r in rows), [(r.text, r.h) for r in rows]
-    v.picture(save_as="copy-special-newline-name")
+    # The name with a line break is drawn on one row as "two\\nlines.txt":
+    # pixel for pixel as the name that holds those characters.
+    odd = v.wait(lambda: len(v.query(kind="row", within=panel, contains="two\\nlines.txt")) == 2 and
+                 v.query(kind="row", within=panel, contains="two\\nlines.txt"), 20, "the two odd names")
+    picture = v.picture(save_as="copy-special-newline-name")
+
+    def name_cell(row):
+        return [[picture.pixel(x, y) for x in range(row.x, row.x + 110)] for y in range(row.y, row.y + row.h)]
+    assert name_cell(odd[0]) == name_cell(odd[1]), "the name with a line break is not drawn on one line"
 
     v.click(v.find(kind="row", within=panel, where=lambda n: n.text.split(" | ")[0] == "tree", timeout=20))
     v.key("F5")

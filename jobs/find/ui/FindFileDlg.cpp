@@ -1647,8 +1647,9 @@ bool CFindFileDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
         }
     }
     // Before the field drops its selection on leaving: a completion still
-    // selected goes with it.
-    if (type == QEvent::FocusOut && pWatched == m_pLookIn->lineEdit())
+    // selected goes with it. The combo box has the focus and passes its
+    // leaving to the field itself.
+    if (type == QEvent::FocusOut && (pWatched == m_pLookIn || pWatched == m_pLookIn->lineEdit()))
         AcceptLookIn();
     return CDialog::eventFilter(pWatched, pEvent);
 }
