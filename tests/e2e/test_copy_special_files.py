@@ -52,8 +52,10 @@ def main(v):
     panel = v.open_two_folders(left, right)[0]
     # The name with a line break is drawn on one row as "two\\nlines.txt":
     # pixel for pixel as the name that holds those characters.
-    odd = v.wait(lambda: len(v.query(kind="row", within=panel, contains="two\\nlines.txt")) == 2 and
-                 v.query(kind="row", within=panel, contains="two\\nlines.txt"), 20, "the two odd names")
+    # (The widget map writes a line break as "\\n" and the driver reads it
+    # back as one: both names read alike there.)
+    odd = v.wait(lambda: len(v.query(kind="row", within=panel, contains="two\nlines.txt")) == 2 and
+                 v.query(kind="row", within=panel, contains="two\nlines.txt"), 20, "the two odd names")
     picture = v.picture(save_as="copy-special-newline-name")
 
     def name_cell(row):
