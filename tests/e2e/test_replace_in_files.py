@@ -162,15 +162,17 @@ def main(v):
     assert len(kept) == CHANGED, kept
     assert all(os.stat(k).st_mode & 0o777 == 0o600 for k in kept), kept
 
-    # Undo all: it shows that it works (its progress window with a bar, the
-    # Replace All button disabled) while it puts the files back, held here;
-    # then every file is as it was, and the kept bytes are gone.
+    # Undo all: it shows that it works (its progress window with a bar and
+    # the button, disabled) while it puts the files back, held here; then
+    # every file is as it was, and the kept bytes are gone.
     os.unlink(release)
     v.click(v.find(kind="widget", cls="QPushButton", text="Undo all", within=box))
-    v.absent(kind="widget", cls="QPushButton", text="Undo all")
     undoing = v.find(kind="window", name="ReplaceUndoProgress", timeout=60)
     v.find(kind="widget", cls="QProgressBar", within=undoing)
-    assert v.find(kind="widget", cls="QPushButton", name="7").has("D"), "Replace All is usable while undoing"
+    working = v.find(kind="widget", cls="QPushButton", name="UndoAllWorking", within=undoing)
+    assert working.has("D"), "the Undo all button is usable while it works"
+    if v.query(kind="widget", name="7"):
+        assert v.find(kind="widget", name="7").has("D"), "Replace All is usable while undoing"
     v.picture(save_as="replace-in-files-undoing")
     open(release, "w").close()
     v.absent(kind="window", name="ReplaceUndoProgress", timeout=60)

@@ -271,7 +271,8 @@ void CFindFileDlg::FinishReplaceInFiles()
     if (!summary.changed.empty())
     {
         if (run->undo->IsAvailable())
-            undoButton = box.addButton(QStringLiteral("Undo all"), QMessageBox::ActionRole);
+            undoButton = box.addButton(StringText(u"IDS_REPLACE_UNDO_ALL", u"Undo all"),
+                                       QMessageBox::ActionRole);
         else
             box.setInformativeText(QStringLiteral(
                 "Undo is not available: the replaced files are larger than it keeps."));
@@ -309,8 +310,12 @@ size_t CFindFileDlg::UndoReplaceInFiles(ReplaceUndo& undo, std::vector<FileRepla
     progress.setObjectName(QStringLiteral("ReplaceUndoProgress"));
     progress.setWindowTitle(StringText(u"IDS_REPLACE_IN_FILES", u"Replace in Files"));
     progress.setLabelText(StringText(u"IDS_REPLACE_UNDOING", u"Putting the files back..."));
-    // Files half put back are worse than either state: no Stop.
-    progress.setCancelButton(nullptr);
+    // Files half put back are worse than either state: there is no Stop,
+    // and the button that started it shows, disabled, that it works.
+    auto* working = new QPushButton(StringText(u"IDS_REPLACE_UNDO_ALL", u"Undo all"));
+    working->setObjectName(QStringLiteral("UndoAllWorking"));
+    working->setEnabled(false);
+    progress.setCancelButton(working);
     progress.setRange(0, 0);
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
