@@ -41,6 +41,25 @@ def show_find_pane(v, control):
     return v.find(kind="widget", name=control)
 
 
+def choose_style_from_arrow(v, button, style, pane_control):
+    """Clicks the arrow at the style button's right edge and chooses the
+    style from its menu. The pane can fold away as the window settles (no
+    window manager here): it is opened again (until pane_control shows) and
+    the arrow clicked again."""
+    for attempt in range(3):
+        node = v.find(kind="widget", name=button)
+        v.click(node, offset=(node.w - 5, node.h // 2))
+        try:
+            item = v.find(kind="action", text=style, timeout=5 if attempt < 2 else 15)
+            break
+        except AssertionError:
+            if attempt == 2:
+                raise
+            v.key("Escape")
+            show_find_pane(v, pane_control)
+    v.click(item)
+
+
 def open_replace_in_files(v, folder):
     """A two-panel window on FOLDER with the find pane out in its "Replace
     in Files" style (the pane may fold away as the style's rows come in: it

@@ -6,7 +6,7 @@ the folders of the panel behind the pane."""
 
 import os
 
-from menus import save_paths, saved_lines, show_find_pane
+from menus import choose_style_from_arrow, save_paths, saved_lines, show_find_pane
 from varkel_e2e import make_tree, scenario
 
 WORD = "quokka"
@@ -25,18 +25,7 @@ def main(v):
     # Quick Replace, from the replace button's arrow: no results list in
     # that style. The pane may fold as the menu closes: it comes out again.
     show_find_pane(v, "33435")
-    for attempt in range(3):
-        button = v.find(kind="widget", name="33435")
-        v.click(button, offset=(button.w - 5, button.h // 2))
-        try:
-            item = v.find(kind="action", text="Quick Replace", timeout=5 if attempt < 2 else 15)
-            break
-        except AssertionError:
-            if attempt == 2:
-                raise
-            v.key("Escape")
-            show_find_pane(v, "33435")
-    v.click(item)
+    choose_style_from_arrow(v, "33435", "Quick Replace", "33435")
     if not v.query(kind="widget", name="33435"):
         show_find_pane(v, "33435")
     v.find(kind="widget", name="33435", text="Quick Replace", timeout=15)
