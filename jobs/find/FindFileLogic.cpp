@@ -145,6 +145,14 @@ void LookInField::TookWindowFolder()
     m_bEditedKnown = false;
 }
 
+WString LookInField::ListingFolderText(const WString& searchPaths)
+{
+    WString location = searchPaths;
+    if (location.size() > 1 && location.back() == u';' && location.find(u';') == location.size() - 1)
+        location.pop_back();
+    return location;
+}
+
 WString LookInField::Accepted(const WString& shown, size_t selectionStart,
                               size_t selectionLength) const
 {

@@ -134,6 +134,10 @@ public:
     // selected after what was typed.
     WString Accepted(const WString& shown, size_t selectionStart, size_t selectionLength) const;
 
+    // The look-in text of a window's listing: its search paths, one folder
+    // without the list's closing ';'.
+    static WString ListingFolderText(const WString& searchPaths);
+
 private:
     bool m_bTyped = false;
     WString m_strEdited;

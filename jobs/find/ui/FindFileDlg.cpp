@@ -1739,14 +1739,7 @@ void CFindFileDlg::TakeTargetLocation(bool force)
     else if (CDocSearchResults* doc = GetTargetDocument())
     {
         if (ResultStructure* result = doc->m_pResult)
-        {
-            // A listing's paths end with the list's ';': one folder is
-            // shown as that folder.
-            location = result->GetSearchPaths();
-            if (location.size() > 1 && location.back() == u';' &&
-                location.find(u';') == location.size() - 1)
-                location.pop_back();
-        }
+            location = LookInField::ListingFolderText(result->GetSearchPaths());
     }
     if (location.empty())
         return;

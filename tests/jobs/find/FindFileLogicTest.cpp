@@ -218,6 +218,12 @@ TEST(FindLookIn, OwnerAndAcceptedText)
         {"text changed since", u"/x", u"/bin/", 2, 3, u"/bin/"},
         {"filled by the dialog", u"", u"/bin/", 1, 4, u"/bin/"},
     };
+    // A window's listing names its one folder without the list's ';'.
+    EXPECT_EQ(LookInField::ListingFolderText(u"/srv/data;"), u"/srv/data");
+    EXPECT_EQ(LookInField::ListingFolderText(u"/a;/b;"), u"/a;/b;");
+    EXPECT_EQ(LookInField::ListingFolderText(u";"), u";");
+    EXPECT_EQ(LookInField::ListingFolderText(u"/srv"), u"/srv");
+
     for (const auto& c : cases)
     {
         LookInField f;
