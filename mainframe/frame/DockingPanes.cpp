@@ -2,6 +2,8 @@
 
 #include "base/Strings.h"
 #include "platform/Utf8.h"
+#include "platform/ui/FrameWnd.h"
+#include "platform/ui/View.h"
 #include "platform/ui/Wnd.h"
 
 #include <QAbstractButton>
@@ -248,7 +250,7 @@ void CDockingPaneManager::AddSideButton(CDockingPane* pPane)
                      [this, pPane]
                      {
                          if (m_pSlidOut == pPane)
-                             Collapse();
+                             Collapse(true);
                          else
                              SlideOut(pPane);
                      });
@@ -383,7 +385,7 @@ void CDockingPaneManager::SlideOut(CDockingPane* pPane)
     target->setFocus(Qt::OtherFocusReason);
 }
 
-void CDockingPaneManager::Collapse()
+void CDockingPaneManager::Collapse(bool byOwnButton)
 {
     CDockingPane* pane = m_pSlidOut;
     if (!pane)
@@ -399,7 +401,9 @@ void CDockingPaneManager::Collapse()
         // the front.
         if (hadFocus)
         {
-            QWidget* back = m_pFocusBefore.data();
+            auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromWidget(m_pWindow));
+            CView* paneView = frame ? frame->GetActiveView() : nullptr;
+            QWidget* back = byOwnButton ? m_pFocusBefore.data() : nullptr;
             if (!back || !back->isVisible() || back->window() != m_pWindow || IsInsideSlideOut(back))
             {
                 // Else the window in front, not the area that holds it.
@@ -408,6 +412,9 @@ void CDockingPaneManager::Collapse()
                     back = area->currentSubWindow();
             }
             back->setFocus(Qt::OtherFocusReason);
+            if (!byOwnButton && frame && paneView && paneView->GetWidget() &&
+                content->isAncestorOf(paneView->GetWidget()))
+                frame->SetActiveView(paneView, false);
         }
         content->hide();
         // The content goes back into its (hidden) dock widget.

@@ -86,7 +86,11 @@ public:
     // Docked panes show; auto-hidden ones slide out.
     void ShowPane(CDockingPane* pPane);
     void SlideOut(CDockingPane* pPane);
-    void Collapse();
+    // Folds the pane slid out. byOwnButton: the user folded it with its
+    // button, and goes back to where he worked; otherwise a click elsewhere
+    // (the menu bar) folded it, and its view stays the one the commands go
+    // to until the user works in another.
+    void Collapse(bool byOwnButton = false);
     CDockingPane* GetSlidOutPane() const { return m_pSlidOut; }
 
     // The bar of side buttons at an edge.

@@ -886,10 +886,11 @@ void CFindFileDlg::OnFind()
 void CFindFileDlg::StartFileSearch(bool withoutText)
 {
     CThreadsManager& jobs = CThreadsManager::GetInstance();
-    // A search of files shows what it finds as a list: a style that has
-    // none (the quick ones, kept from a viewer) gives way to "Find in
-    // Files", whatever started the search (the main window's search box).
-    if (!StyleShowsGroup(m_nStyle, IDC_GROUP_RESULTS))
+    // A search of files shows what it finds as a list: a quick style (kept
+    // from a viewer) gives way to "Find in Files", whatever started the
+    // search (the main window's search box). "Replace in Files" lists the
+    // files for its own replace.
+    if (IsQuickStyle(m_nStyle))
         SetDlgStyle(kStyleFindInFiles);
     // The list shows what is found.
     if (IsEmbedded() && m_pResults->isVisibleTo(this) && !m_bResultsExpanded)
