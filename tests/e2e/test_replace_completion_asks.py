@@ -104,8 +104,13 @@ def main(v):
     click_in(v, box, "OK")
     replaced = diff(outside, expected)
     assert replaced.returncode == 0, "not what sed makes:\n" + replaced.stdout
-    pane_out(v, "FoundCount")
-    v.find(kind="widget", name="FoundCount", text="Files changed: 2", timeout=30)
     status = v.find(kind="widget", cls="QStatusBar", contains="Files changed: 2", timeout=30)
     assert "Files found" not in status.text, status.text
+    # The changed files' list (shown in "Find In Files") counts them so too.
+    pane_out(v, "33434")
+    v.click(v.find(kind="widget", name="33434"))
+    pane_out(v, "ResultsCaption")
+    if not v.query(kind="widget", name="FoundCount"):
+        v.click(v.find(kind="widget", name="ResultsCaption"))
+    v.find(kind="widget", name="FoundCount", text="Files changed: 2", timeout=30)
     v.wait(lambda: "Scan: " + outside in v.log(), 30, "the log to name the folder walked")
