@@ -429,6 +429,36 @@ bool SetEntryOwner(int folderFd, const std::string& name, uint32_t uid, uint32_t
     return ::fchownat(folderFd, name.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool MakeFifoInFolder(int folderFd, const std::string& name, const CopiedItemStatus& like,
+                      bool& whole)
+{
+    whole = false;
+    if (CheckFileFault(FileOp::Open, name) != 0)
+        return false;
+    if (::mkfifoat(folderFd, name.c_str(), 0600) != 0)
+        return false;
+    // Opening a FIFO to read without waiting never blocks on a writer.
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    struct stat made{};
+    if (::fstat(fd, &made) == 0 && S_ISFIFO(made.st_mode))
+    {
+        whole = true;
+        if ((like.uid != made.st_uid || like.gid != made.st_gid) &&
+            ::fchown(fd, like.uid, like.gid) != 0 && ::geteuid() == 0)
+            whole = false;
+        // After the owner: a change of owner clears the set-id bits.
+        if (::fchmod(fd, like.mode & 07777) != 0)
+            whole = false;
+        const timespec times[2] = {like.accessTime, like.writeTime};
+        if (::futimens(fd, times) != 0)
+            whole = false;
+    }
+    ::close(fd);
+    return true;
+}
+
 bool MakeLinkInFolder(int folderFd, const std::string& name, const std::string& target)
 {
     if (CheckFileFault(FileOp::Open, name) != 0)

@@ -133,5 +133,13 @@ bool SetEntryOwner(int folderFd, const std::string& name, uint32_t uid, uint32_t
 // Makes the symlink `name` in the open folder pointing to `target` (never
 // over an existing item).
 bool MakeLinkInFolder(int folderFd, const std::string& name, const std::string& target);
+// Makes the FIFO `name` in the open folder as `like` describes it (never
+// over an existing item): its mode bits exactly, whatever the umask, and its
+// times; its owner too where the user may give it (as cp -a does). The mode,
+// owner and times are set through the FIFO made, never through a name that
+// could have been swapped for a link. False (errno) when it was not made;
+// made but not all of it carried over leaves it, with `whole` false.
+bool MakeFifoInFolder(int folderFd, const std::string& name, const CopiedItemStatus& like,
+                      bool& whole);
 // ReadItemExtras for an open item.
 bool ReadOpenItemExtras(int fd, ItemExtras& extras);

@@ -365,6 +365,67 @@ TableSaveLoss CountTableSaveLoss(const CDataDisplay4Table& model)
     return loss;
 }
 
+TableSaveChanges CountTableSaveChanges(const CDataDisplay4Table& model,
+                                       const std::vector<int32_t>& columnsInOrder,
+                                       const TableSaveTarget& target)
+{
+    TableSaveChanges changes;
+    // The final empty row is no row of the file, wherever a sort put it.
+    const uint32_t finalRow = model.GetFinalEmptyRow();
+    const uint32_t shown = model.GetItemCount();
+    bool first = true;
+    uint32_t last = 0;
+    for (uint32_t row = 0; row < shown && !changes.rowOrder; ++row)
+    {
+        const uint32_t index = model.GetItemIndex(row);
+        if (index == finalRow)
+            continue;
+        changes.rowOrder = !first && index < last;
+        last = index;
+        first = false;
+    }
+    for (size_t i = 1; i < columnsInOrder.size() && !changes.columnOrder; ++i)
+        changes.columnOrder = columnsInOrder[i] < columnsInOrder[i - 1];
+    if (target.format == TableFileFormat::TableText)
+    {
+        const WString delimiters = model.GetDelimiters();
+        const WString written = target.delimiter.empty() ? delimiters.substr(0, 1) : target.delimiter;
+        // One delimiter read is the one written; of several, the file may
+        // have used another.
+        changes.separator = !written.empty() && (delimiters.size() > 1 || delimiters != written);
+        changes.newSeparator = written.empty() ? 0 : written[0];
+    }
+    return changes;
+}
+
+WString DescribeTableSaveChanges(const TableSaveChanges& changes)
+{
+    if (!changes.Any())
+        return WString();
+    CAppStringTable& strings = CAppStringTable::GetInstance();
+    std::vector<WString> parts;
+    if (changes.rowOrder)
+        parts.push_back(strings.GetStringDef(u"IDS_TABLE_SAVE_CHANGES_ROWS",
+                                             u"the rows' order (the editor's order is written)"));
+    if (changes.columnOrder)
+        parts.push_back(strings.GetStringDef(u"IDS_TABLE_SAVE_CHANGES_COLUMNS",
+                                             u"the columns' order (the editor's order is written)"));
+    if (changes.separator)
+    {
+        WString separator = strings.GetStringDef(u"IDS_TABLE_SAVE_CHANGES_SEPARATOR",
+                                                 u"the items separator to '%s'");
+        ReplaceAll(separator, u"%s", WString(1, changes.newSeparator));
+        parts.push_back(separator);
+    }
+    WString list;
+    for (size_t i = 0; i < parts.size(); ++i)
+        list += (i == 0 ? u"" : i + 1 == parts.size() ? u" and " : u", ") + parts[i];
+    WString text = strings.GetStringDef(u"IDS_TABLE_SAVE_CHANGES",
+                                        u"Save operation will change %s. Would you like to proceed?");
+    ReplaceAll(text, u"%s", list);
+    return text;
+}
+
 TableReloadAnswer ReadTableReloadAnswer(uintptr_t wParam, intptr_t lParam, bool paneExists,
                                         int paneReturnMode, int currentMode)
 {

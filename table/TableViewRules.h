@@ -168,6 +168,26 @@ struct TableSaveLoss
 };
 TableSaveLoss CountTableSaveLoss(const CDataDisplay4Table& model);
 
+// What a save changes in the file besides the cells: the rows written in
+// the editor's order where it is not the file's (a sort), the columns in
+// the editor's order where they were moved, and the separator where it may
+// not be the one the file had (table text read with several delimiters is
+// written with the first of them; CSV and TSV keep theirs).
+struct TableSaveChanges
+{
+    bool rowOrder = false;
+    bool columnOrder = false;
+    bool separator = false;
+    WChar newSeparator = 0;
+    bool Any() const { return rowOrder || columnOrder || separator; }
+};
+TableSaveChanges CountTableSaveChanges(const CDataDisplay4Table& model,
+                                       const std::vector<int32_t>& columnsInOrder,
+                                       const TableSaveTarget& target);
+// The warning that names those changes, and only them; empty when there
+// are none.
+WString DescribeTableSaveChanges(const TableSaveChanges& changes);
+
 // The reload question's answer (wParam 1 Yes, lParam 1 "Ignore outside
 // modifications" ticked) and the view's mode after it: the mode the pane
 // holds when there is a pane, else the current one.

@@ -3,6 +3,7 @@
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
 #include "app/core/RestorePlan.h"
+#include "app/ui/AppMainFrame.h"
 #include "app/ui/VarkelDocManager.h"
 #include "base/FolderText.h"
 #include "base/LogManager.h"
@@ -273,7 +274,13 @@ CMDIChildWnd* OpenCommandLinePath(const CommandLineOpen& open)
     case CommandLineOpen::Kind::Folder:
         if (auto* pair = dynamic_cast<CDocSearchResults2In1*>(docs->OpenNewFilesManager()))
         {
+            // A whole two-panel window, as the file manager's own command
+            // opens one: both panels list the folder, the left one in
+            // front; a panel left empty titles its tab "(Untitled)" and is
+            // recorded empty for the next start.
             opened = pair;
+            pair->SetSplitterPercent(50);
+            pair->GetRightDocument()->OpenPath(open.path);
             pair->GetLeftDocument()->OpenPath(open.path);
             TellMainWindowFolder(open.path);
         }
@@ -298,4 +305,23 @@ CMDIChildWnd* OpenCommandLinePath(const CommandLineOpen& open)
     case CommandLineOpen::Kind::Nothing: break;
     }
     return opened && main ? main->MDIGetActive() : nullptr;
+}
+
+void OpenHandedOverPath(const std::string& path)
+{
+    CMDIChildWnd* window = OpenCommandLinePath(ChoosePathOpen(path, std::string()));
+    // The user asked for it from elsewhere: the program comes to the front,
+    // out of the tray too.
+    if (CWnd* main = AfxGetMainWnd())
+    {
+        if (auto* frame = dynamic_cast<IVarkelMainFrame*>(main); frame && frame->IsInTray())
+            frame->SetInTray(false);
+        QWidget* widget = main->GetWidget();
+        if (widget->isMinimized())
+            widget->showNormal();
+        widget->show();
+        widget->raise();
+        widget->activateWindow();
+    }
+    ActivateIfOpen(window);
 }

@@ -12,6 +12,7 @@
 #include "app/core/DocumentToLoad.h"
 #include "app/shell/StartupSteps.h"
 
+#include <string>
 #include <vector>
 
 class CDocument;
@@ -30,11 +31,15 @@ void RecordOpenWindows();
 // its list.
 void RestoreOpenWindows();
 
-// Opens what the command line names: a folder in a new two-panel window's
-// left panel, a results file in a results window, another file in the
+// Opens what the command line names: a folder in both panels of a new
+// two-panel window, a results file in a results window, another file in the
 // viewer. A path that cannot be looked at is said in a message box. The
 // window opened, or null.
 CMDIChildWnd* OpenCommandLinePath(const CommandLineOpen& open);
 
 // Brings the window to the front when it is still one of the main window's.
 void ActivateIfOpen(CMDIChildWnd* window);
+
+// Opens an absolute path a later start handed over (RunningProgram.h) as
+// the command line opens one, and brings the program to the front.
+void OpenHandedOverPath(const std::string& path);

@@ -43,18 +43,22 @@ WString GetCommandLineFile(const std::vector<std::string>& args)
 CommandLineOpen ChooseCommandLineOpen(const std::vector<std::string>& args,
                                       const std::string& currentFolder)
 {
+    return ChoosePathOpen(WideToUtf8(GetCommandLineFile(args)), currentFolder);
+}
+
+CommandLineOpen ChoosePathOpen(const std::string& named, const std::string& currentFolder)
+{
     CommandLineOpen open;
-    const WString named = GetCommandLineFile(args);
     if (named.empty())
         return open;
-    std::string path = WideToUtf8(named);
+    std::string path = named;
     if (path[0] != '/')
     {
         // The current folder is gone: a relative path names nothing.
         if (currentFolder.empty())
         {
             open.kind = CommandLineOpen::Kind::Unreachable;
-            open.path = named;
+            open.path = Utf8ToWide(named);
             open.error = ENOENT;
             return open;
         }

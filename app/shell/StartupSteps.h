@@ -40,6 +40,9 @@ struct CommandLineOpen
 };
 CommandLineOpen ChooseCommandLineOpen(const std::vector<std::string>& args,
                                       const std::string& currentFolder);
+// What one path opens, as for the command line; a relative one is taken
+// from currentFolder (none: it names nothing).
+CommandLineOpen ChoosePathOpen(const std::string& named, const std::string& currentFolder);
 
 // What the command line asks for before any window: the program's version
 // ("--version"), its usage ("--help", "-h"), or a start.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -193,6 +194,11 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: %s OUTPUT.cpp\n", argv[0]);
         return 2;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+    {
+        std::printf("usage: %s OUTPUT.cpp\n", argv[0]);
+        return 0;
     }
     std::vector<uint16_t> lower(65536), upper(65536);
     std::vector<uint64_t> alnum(1024), digit(1024);

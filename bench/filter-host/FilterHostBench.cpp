@@ -98,8 +98,14 @@ int main(int argc, char** argv)
 {
     int rounds = 5;
     std::vector<std::string> files;
+    constexpr char kUsage[] = "usage: filter_host_bench [--rounds N] FILE.pdf...\n";
     for (int i = 1; i < argc; ++i)
     {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
         else
@@ -107,7 +113,7 @@ int main(int argc, char** argv)
     }
     if (files.empty())
     {
-        std::fprintf(stderr, "usage: filter_host_bench [--rounds N] FILE.pdf...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     FilterPdf own(false);

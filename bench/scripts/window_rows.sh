@@ -7,6 +7,8 @@
 # the search as the job runs it, and `varkel-bench job search`, the
 # registry and search worker without a window) over the same tree, in the
 # same run. The window's ratio is taken against the faster of the two.
+# Each round also times the first search of a freshly started window (no
+# search before it): from Enter to its first found row in the widget map.
 #
 #   bench/scripts/window_rows.sh [BUILD_DIR] [TREE] [WORD] [ROUNDS]
 #
@@ -47,12 +49,12 @@ PROBE_DIR=$(mktemp -d)
 trap 'rm -rf "$PROBE_DIR"' EXIT
 cc -O2 -o "$PROBE_DIR/list_probe" "$HERE/list_probe.c" -lX11
 
-window_rows() { # prints "first-row-s last-change-s end-seen-s rows-found"
+window_rows() { # [fresh] prints "first-row-s last-change-s end-seen-s rows-found samples"
   VARKEL_BIN="$VARKEL" PROBE="$PROBE_DIR/list_probe" PYTHONPATH="$HERE/../../tests/e2e" \
-    PYTHONDONTWRITEBYTECODE=1 python3 - "$TREE" "$WORD" <<'PY'
+    PYTHONDONTWRITEBYTECODE=1 python3 - "$TREE" "$WORD" "${1:-}" <<'PY'
 import os, re, subprocess, sys, time
 from varkel_e2e import Varkel
-tree, word = sys.argv[1], sys.argv[2]
+tree, word, fresh = sys.argv[1], sys.argv[2], sys.argv[3] == "fresh"
 v = Varkel("window-rows-bench")
 try:
     v.start()
@@ -68,6 +70,25 @@ try:
     def ended():
         button = v.query(kind="widget", cls="QPushButton", name="1006")
         return bool(button) and button[0].text == "&Find All"
+    if fresh:
+        # The first search of a fresh window: the list is not there before
+        # it, so no probe can sit on it; its first found row is read from
+        # the widget map, which the window rewrites as it changes.
+        v.fill(v.find(kind="widget", cls="QComboBox", name="1015"), word)
+        time.sleep(1.0)
+        start = time.monotonic()
+        v.xdotool("key", "Return")
+        def first_row():
+            listing = v.query(kind="widget", name="1040")
+            return listing and any(r.text.split(" | ")[0] != ".." for r in v.query(kind="row", within=listing[0]))
+        v.wait(first_row, 3600, "the first found row")
+        first = time.monotonic() - start
+        v.wait(ended, 3600, "the search to end")
+        end_seen = time.monotonic() - start
+        count = v.find(kind="widget", name="FoundCount").text
+        found = re.search(r"(\d+)", count)
+        print("%.3f %.3f %.3f %s 0" % (first, end_seen, end_seen, found.group(1) if found else "?"))
+        sys.exit(0)
     # A first search that finds nothing shows the (empty) list where the
     # rows will come.
     v.fill(v.find(kind="widget", cls="QComboBox", name="1015"), "zq9xv7nothing")
@@ -123,8 +144,11 @@ print("%.3f %.3f %d" % (first or -1, last or -1, n))
 PY
 }
 
-wf=() wl=() we=() rf=() rl=() jb=() sb=()
+wf=() wl=() we=() rf=() rl=() jb=() sb=() ff=()
 for ((i = 0; i < ROUNDS; i++)); do
+  read -r f l e rows samples <<< "$(window_rows fresh)"
+  ff+=("$f")
+  echo "round $((i + 1)): fresh window's first search: first row $f s, end seen $e s ($rows files)"
   read -r f l e rows samples <<< "$(window_rows)"
   wf+=("$f"); wl+=("$l"); we+=("$e")
   read -r a b lines <<< "$(rg_lines)"
@@ -135,6 +159,7 @@ for ((i = 0; i < ROUNDS; i++)); do
     "rg first line $a s, last $b s ($lines files); headless job ${jb[-1]} s, headless search ${sb[-1]} s"
 done
 read -r wfb wfm <<< "$(stats "${wf[@]}")"
+read -r ffb ffm <<< "$(stats "${ff[@]}")"
 read -r wlb wlm <<< "$(stats "${wl[@]}")"
 read -r rfb rfm <<< "$(stats "${rf[@]}")"
 read -r rlb rlm <<< "$(stats "${rl[@]}")"
@@ -144,6 +169,8 @@ read -r sbb sbm <<< "$(stats "${sb[@]}")"
 if awk -v a="$sbb" -v b="$jbb" 'BEGIN{exit !(a < b)}'; then hb=$sbb hm=$sbm; else hb=$jbb hm=$jbm; fi
 printf 'window first row   best %7.3f s median %7.3f s | rg -l first line best %7.3f s median %7.3f s\n' \
   "$wfb" "$wfm" "$rfb" "$rfm"
+printf 'fresh window first row (first search, read from the widget map) best %7.3f s median %7.3f s\n' \
+  "$ffb" "$ffm"
 printf 'window last change best %7.3f s median %7.3f s | rg -l last line  best %7.3f s median %7.3f s\n' \
   "$wlb" "$wlm" "$rlb" "$rlm"
 printf 'headless job       best %7.3f s median %7.3f s | headless search best %7.3f s median %7.3f s\n' \

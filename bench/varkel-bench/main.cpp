@@ -41,11 +41,11 @@ void InstallWriteHold()
         });
 }
 
-void PrintCommands()
+void PrintCommands(FILE* to)
 {
-    std::fprintf(stderr, "usage: varkel-bench COMMAND [ARGS...]\ncommands:\n");
+    std::fprintf(to, "usage: varkel-bench COMMAND [ARGS...]\ncommands:\n");
     for (const auto& c : GetBenchCommands())
-        std::fprintf(stderr, "  %-10s %s\n", c.name, c.help);
+        std::fprintf(to, "  %-10s %s\n", c.name, c.help);
 }
 } // namespace
 
@@ -53,8 +53,14 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        PrintCommands();
+        PrintCommands(stderr);
         return 2;
+    }
+    // Asked for, the usage is the answer: on standard output, and no fault.
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+    {
+        PrintCommands(stdout);
+        return 0;
     }
     std::vector<std::string> args(argv + 2, argv + argc);
     // What a killed run left (its folder, its temporaries beside the files
@@ -74,6 +80,6 @@ int main(int argc, char** argv)
             return status == 0 && g_unreadable.load() ? 1 : status;
         }
     std::fprintf(stderr, "varkel-bench: unknown command '%s'\n", argv[1]);
-    PrintCommands();
+    PrintCommands(stderr);
     return 2;
 }

@@ -10,11 +10,11 @@
 
 namespace
 {
-void Usage()
+void Usage(FILE* to)
 {
-    std::fprintf(stderr, "usage: varkel-ui-bench COMMAND [ARGS...]\ncommands:\n");
+    std::fprintf(to, "usage: varkel-ui-bench COMMAND [ARGS...]\ncommands:\n");
     for (const auto& c : GetUiBenchCommands())
-        std::fprintf(stderr, "  %-10s %s\n", c.name, c.help);
+        std::fprintf(to, "  %-10s %s\n", c.name, c.help);
 }
 } // namespace
 
@@ -22,8 +22,13 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        Usage();
+        Usage(stderr);
         return 2;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+    {
+        Usage(stdout);
+        return 0;
     }
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -34,6 +39,6 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[1], c.name) == 0)
             return c.run(args);
     std::fprintf(stderr, "varkel-ui-bench: unknown command '%s'\n", argv[1]);
-    Usage();
+    Usage(stderr);
     return 2;
 }

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 int main(int argc, char** argv)
@@ -26,6 +27,11 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: viewer_bench FILE\n");
         return 2;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+    {
+        std::printf("usage: viewer_bench FILE\n");
+        return 0;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);

@@ -23,12 +23,12 @@ bool ParseNumber(const char* text, int& value)
     return result.ec == std::errc() && result.ptr == end;
 }
 
-int Usage()
+int Usage(FILE* to = stderr)
 {
-    std::fprintf(stderr, "usage: varkel-conhost --control FD [--rows N] [--columns N] "
-                         "[--buffer-rows N] [--buffer-columns N] [--folder DIR] [--type TEXT] "
-                         "-- SHELL [ARGS...]\n");
-    return 2;
+    std::fprintf(to, "usage: varkel-conhost --control FD [--rows N] [--columns N] "
+                     "[--buffer-rows N] [--buffer-columns N] [--folder DIR] [--type TEXT] "
+                     "-- SHELL [ARGS...]\n");
+    return to == stderr ? 2 : 0;
 }
 } // namespace
 
@@ -42,6 +42,8 @@ int main(int argc, char** argv)
     for (; i < argc; ++i)
     {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            return Usage(stdout);
         if (arg == "--")
         {
             ++i;

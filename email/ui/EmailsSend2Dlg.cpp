@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -94,8 +95,10 @@ QSize DialogUnitsToPixels(const QFont& font, int cx, int cy)
 
 // One file chosen in a file dialog of ours (never the desktop's own, so
 // that every run looks and answers the same); empty when cancelled.
+// start: the file the dialog offers (its folder and name), or none.
 WString ChooseFile(QWidget* parent, const char* objectName, QFileDialog::AcceptMode mode,
-                   const WString& filter, const QString& defaultSuffix)
+                   const WString& filter, const QString& defaultSuffix,
+                   const WString& start = WString())
 {
     QFileDialog dialog(parent);
     dialog.setObjectName(QString::fromLatin1(objectName));
@@ -105,6 +108,12 @@ WString ChooseFile(QWidget* parent, const char* objectName, QFileDialog::AcceptM
                                                        : QFileDialog::AnyFile);
     dialog.setNameFilters(ToQtNameFilters(filter).split(QStringLiteral(";;")));
     dialog.setDefaultSuffix(defaultSuffix);
+    if (!start.empty())
+    {
+        const QFileInfo file(Q(start));
+        dialog.setDirectory(file.absolutePath());
+        dialog.selectFile(file.fileName());
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return WString();
     return W(dialog.selectedFiles().front());
@@ -370,9 +379,15 @@ bool CEmailsSend2Dlg::SaveEml(const WString& path)
 bool CEmailsSend2Dlg::SaveAs()
 {
     ReadControls();
+    // The message as it was loaded or last saved is offered: a copy beside
+    // it, or the same file, is one edit of the name away.
+    CDocument* doc = GetDocument();
+    const WString offered = !m_composer.GetLoadedPath().empty() ? m_composer.GetLoadedPath()
+                            : doc                               ? doc->GetPathName()
+                                                                : WString();
     const WString path = ChooseFile(this, kSaveDialogName, QFileDialog::AcceptSave,
                                     Str(IDS_EMAILFILESMASK_AND_ALL, u"IDS_EMAILFILESMASK_AND_ALL"),
-                                    QStringLiteral("eml"));
+                                    QStringLiteral("eml"), offered);
     return !path.empty() && SaveEml(path);
 }
 

@@ -15,12 +15,14 @@
 #include "platform/FileStatus.h"
 #include "platform/FileTimes.h"
 #include "platform/SecretText.h"
+#include "platform/SystemErrors.h"
 #include "platform/Utf8.h"
 #include "sources/ftp/FtpConnection.h"
 #include "sources/ftp/FtpLogins.h"
 #include "sources/ftp/FtpOperations.h"
 #include "sources/ftp/FtpSpiderProcessor.h"
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
@@ -66,21 +68,26 @@ bool PlainFilesTotals(const std::vector<WString>& files, uint64_t& count, uint64
     return !files.empty();
 }
 
-// The walk lists links and special files but never opens them: links are
-// made again at their targets as links (a move then removes the source
-// link), FIFOs, sockets and devices are left with a log line.
+// The walk lists links and special files but never opens them: links and
+// FIFOs are made again at their targets (a move then removes the source),
+// as cp -a makes them; sockets and devices are not copied, and each item
+// left out is counted with the copy's failures, which its end message
+// names.
 class LinkPass
 {
 public:
-    LinkPass(const CopyDataI& copier, bool move, IStopEnum* stop)
-        : m_from(copier.m_strFolderFrom), m_to(copier.m_strFolderTo),
+    LinkPass(CopyDataI& copier, bool move, IStopEnum* stop)
+        : m_copier(copier), m_from(copier.m_strFolderFrom), m_to(copier.m_strFolderTo),
           m_layout(copier.m_nLayout), m_single(copier.m_nSourceItems == 1),
           m_toExisted(copier.m_dwBaseCopyTo != 0), m_move(move), m_stop(stop)
     {
     }
 
-    void Run(const std::vector<WString>& sources)
+    // links: the links among the sources are made too (else only the
+    // special files).
+    void Run(const std::vector<WString>& sources, bool links)
     {
+        m_bLinks = links;
         namespace fs = std::filesystem;
         for (WString source : sources)
         {
@@ -119,12 +126,61 @@ private:
         const WString source = Utf8ToWide(path.string());
         if (fs::is_symlink(status))
         {
-            Link(source, top);
+            if (m_bLinks)
+                Link(source, top);
             return;
         }
-        if (fs::is_fifo(status) || fs::is_socket(status) || fs::is_block_file(status) ||
-            fs::is_character_file(status))
-            LogLine(u"Special file skipped: " + source, LOG_INFO);
+        if (fs::is_fifo(status))
+            Fifo(source, top);
+        else if (fs::is_socket(status))
+            NotCopied(source, u"a socket");
+        else if (fs::is_block_file(status) || fs::is_character_file(status))
+            NotCopied(source, u"a device");
+    }
+
+    void NotCopied(const WString& source, const WString& why)
+    {
+        m_copier.CountFailure((m_move ? u"Not moved: " : u"Not copied: ") + source + u": " + why,
+                              true);
+    }
+
+    // Into folders the copy made or found, never over an item already
+    // there, and not onto shares.
+    bool MayMakeAt(const WString& target) const
+    {
+        struct stat st{};
+        return !IsSmbPath(target) &&
+               ::lstat(WideToUtf8(GetPathFolder(target)).c_str(), &st) == 0 &&
+               S_ISDIR(st.st_mode) && ::lstat(WideToUtf8(target).c_str(), &st) != 0;
+    }
+
+    void Fifo(const WString& source, bool top)
+    {
+        const WString target = TargetOf(source, top);
+        const std::string from = WideToUtf8(source);
+        CopiedItemStatus fifo;
+        // An item already at the target stays, as it does for a link.
+        if (!MayMakeAt(target))
+        {
+            LogLine(u"FIFO not copied: " + source, LOG_INFO);
+            return;
+        }
+        if (!GetEntryCopyStatus(AT_FDCWD, from, fifo))
+        {
+            NotCopied(source, Utf8ToWide(GetErrnoText(errno)));
+            return;
+        }
+        bool whole = false;
+        if (!MakeFifoInFolder(AT_FDCWD, WideToUtf8(target), fifo, whole))
+        {
+            NotCopied(source, Utf8ToWide(GetErrnoText(errno)));
+            return;
+        }
+        if (!whole)
+            LogLine(u"Could not give the FIFO " + target + u" the mode, owner or times of " + source,
+                    LOG_ERROR);
+        if (m_move)
+            ::unlink(from.c_str());
     }
 
     WString TargetOf(const WString& source, bool top) const
@@ -156,12 +212,7 @@ private:
     {
         const WString target = TargetOf(source, top);
         const std::string native = WideToUtf8(target);
-        const std::string parent = WideToUtf8(GetPathFolder(target));
-        struct stat st{};
-        // Only into folders the copy made or found; an item already there
-        // stays. Shares take no links.
-        if (IsSmbPath(target) || ::lstat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-            ::lstat(native.c_str(), &st) == 0)
+        if (!MayMakeAt(target))
         {
             LogLine(u"Link not copied: " + source, LOG_INFO);
             return;
@@ -173,7 +224,7 @@ private:
             return;
         if (::symlink(std::string(buffer, size_t(length)).c_str(), native.c_str()) != 0)
         {
-            LogLine(u"Link not copied: " + source, LOG_ERROR);
+            NotCopied(source, Utf8ToWide(GetErrnoText(errno)));
             return;
         }
         // The link keeps its own owner and times, as cp -a keeps them.
@@ -189,6 +240,8 @@ private:
             ::unlink(from.c_str());
     }
 
+    CopyDataI& m_copier;
+    bool m_bLinks = true;
     WString m_from;
     WString m_to;
     int32_t m_layout;
@@ -706,9 +759,16 @@ CopyDataI* CCopyInfo::BeginCopy(ThreadInfo& job, std::vector<WString>& sources,
     // Plain local items are copied on every core first; the walk takes the
     // rest (and whatever needs a question or failed there). A mask leaves
     // everything to the walk, which applies it.
+    m_vecTreeSources.clear();
     if (!m_bFilterActive)
+    {
+        const std::vector<WString> all = sources;
         copier.CopyLocalTrees(sources, ResolveReadThreads(p.m_nReadThreads),
                               ExistingTargetRule(m_nExisting));
+        for (const WString& source : all)
+            if (std::find(sources.begin(), sources.end(), source) == sources.end())
+                m_vecTreeSources.push_back(source);
+    }
     m_vecSources = sources;
     ftpSources = std::move(ftpFiles);
     return m_copier.get();
@@ -720,7 +780,12 @@ void CCopyInfo::EndCopy(ThreadInfo& job, bool walked)
     if (!m_copier)
         return;
     if (!m_bFilterActive && !job.m_stopper.IsStopSignalled())
-        LinkPass(*m_copier, !m_bCopy, &job.m_stopper).Run(m_vecSources);
+    {
+        LinkPass pass(*m_copier, !m_bCopy, &job.m_stopper);
+        pass.Run(m_vecSources, true);
+        // The trees copied whole have their links already.
+        pass.Run(m_vecTreeSources, false);
+    }
     m_copier->CompleteFolders();
     // A stopped move still removes the selected folders it emptied.
     if (!m_bCopy)

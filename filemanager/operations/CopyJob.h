@@ -151,6 +151,9 @@ private:
     std::unique_ptr<IFileOperationProgress> m_taskDlg;
     std::unique_ptr<CopyDataIRedef> m_copier;
     std::vector<WString> m_vecSources;
+    // The sources the copy of plain local trees took whole: their special
+    // files are still to make.
+    std::vector<WString> m_vecTreeSources;
     // The count of the totals for the progress window, run beside the copy.
     std::thread m_counter;
     EnumProcessStoper m_countStop;

@@ -1,6 +1,7 @@
 #include "filemanager/panes/ItemInfoLines.h"
 
 #include "base/FilePaths.h"
+#include "base/OneLineText.h"
 #include "base/Strings.h"
 #include "platform/FileCopy.h"
 #include "platform/FileHandle.h"
@@ -43,14 +44,6 @@ WString Grouped(uint64_t value)
     return text;
 }
 
-// A name holding a line break is drawn on one line.
-WString OneLine(WString text)
-{
-    for (char16_t& c : text)
-        if (c == u'\n' || c == u'\r')
-            c = u' ';
-    return text;
-}
 }  // namespace
 
 ItemInfoLines BuildItemInfoLines(const std::vector<bool>& visible, const WString& drive,
@@ -68,17 +61,17 @@ ItemInfoLines BuildItemInfoLines(const std::vector<bool>& visible, const WString
     };
     if (on(infopane::Name))
     {
-        add(WString(), OneLine(displayName), true);
+        add(WString(), OneLineText(displayName), true);
         lines.nameLine = int(lines.texts.size()) - 1;
     }
     if (on(infopane::Type))
     {
-        add(WString(), OneLine(typeName), false);
+        add(WString(), OneLineText(typeName), false);
         lines.typeLine = int(lines.texts.size()) - 1;
     }
     if (figures)
     {
-        const WString suffix = u" [ " + OneLine(drive) + u" ]: ";
+        const WString suffix = u" [ " + OneLineText(drive) + u" ]: ";
         if (on(infopane::UserFree))
             add(labels.userFree + suffix, Grouped(figures->userFree), false);
         if (on(infopane::Total))

@@ -265,7 +265,7 @@ private:
     void BindSearch();
     void Flush();
     bool WalkEarlierResult();
-    bool WalkDrive(const WString& drive, const std::vector<WString>& group);
+    bool WalkDrive(const std::vector<WString>& group);
     bool WalkSizeFolders(const std::vector<WString>& folders);
     bool WalkSingles();
     void ScanNetworkPaths();
@@ -570,8 +570,8 @@ bool SearchRun::Walk(bool ok, const std::vector<WString>& ftpFiles)
     m_pTree = CreateIndex2File(uint8_t(m_pProcessor ? m_pProcessor->GetBlockSize() : 0));
     if (m_pEarlier)
         return WalkEarlierResult();
-    for (const auto& [drive, group] : m_drives)
-        if (!ok || !WalkDrive(drive, group))
+    for (const auto& drive : m_drives)
+        if (!ok || !WalkDrive(drive.second))
         {
             ok = false;
             break;
@@ -617,12 +617,14 @@ bool SearchRun::WalkEarlierResult()
 }
 
 // False ends the walks of the run; a drive no spider serves is skipped.
-bool SearchRun::WalkDrive(const WString& drive, const std::vector<WString>& group)
+bool SearchRun::WalkDrive(const std::vector<WString>& group)
 {
     std::unique_ptr<SpiderProcessor> spider = m_walk.CreateSpider(group);
     if (!spider)
         return true;
-    LogLine(u"Scan: " + drive, LOG_INFO);
+    // The folders walked, not the mount point that groups them: every job
+    // on one disk would otherwise read "Scan: /".
+    LogLine(u"Scan: " + JoinWithSemicolons(group), LOG_INFO);
     if (m_bFolderSizes && typeid(*spider) == typeid(SpiderProcessor))
         return WalkSizeFolders(group);
     BindSearch();

@@ -45,6 +45,18 @@ WString CutTrailingSeparators(const WString& text)
     return rest;
 }
 
+namespace
+{
+// The folder itself or a path below it (both canonical). No folder holds
+// nothing.
+bool IsInsideFolder(const WString& path, const WString& folder)
+{
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || folder == u"/" || path[folder.size()] == u'/';
+}
+} // namespace
+
 std::vector<WString> WideReplaceFolders(const WString& lookIn, const WString& home)
 {
     std::vector<WString> wide;
@@ -65,14 +77,92 @@ std::vector<WString> WideReplaceFolders(const WString& lookIn, const WString& ho
         if (entry[0] != u'/' || IsIpRangePath(entry))
             continue;
         CanonicalizePath(entry);
-        const bool root = entry == u"/";
-        const bool aboveHome = !homeFolder.empty() && homeFolder.size() > entry.size() &&
-                               homeFolder.compare(0, entry.size(), entry) == 0 &&
-                               homeFolder[entry.size()] == u'/';
-        if ((root || aboveHome) && std::find(wide.begin(), wide.end(), entry) == wide.end())
+        if (!IsInsideFolder(entry, homeFolder) &&
+            std::find(wide.begin(), wide.end(), entry) == wide.end())
             wide.push_back(entry);
     }
     return wide;
+}
+
+std::vector<WString> ReplaceFoldersToAsk(const WString& lookIn, const std::vector<WString>& files,
+                                         const WString& home)
+{
+    std::vector<WString> ask = WideReplaceFolders(lookIn, home);
+    const size_t listed = ask.size();
+    WString homeFolder = home;
+    CanonicalizePath(homeFolder);
+    for (const WString& file : files)
+    {
+        if (file.empty() || file[0] != u'/')
+            continue;
+        WString path = file;
+        CanonicalizePath(path);
+        if (IsInsideFolder(path, homeFolder) ||
+            std::any_of(ask.begin(), ask.begin() + ptrdiff_t(listed),
+                        [&](const WString& folder) { return IsInsideFolder(path, folder); }))
+            continue;
+        const size_t slash = path.rfind(u'/');
+        const WString folder = slash == 0 ? WString(u"/") : path.substr(0, slash);
+        if (std::find(ask.begin(), ask.end(), folder) == ask.end())
+            ask.push_back(folder);
+    }
+    return ask;
+}
+
+void LookInField::Changed(const WString& text)
+{
+    WString trimmed = text;
+    TrimBlanks(trimmed);
+    m_bTyped = !trimmed.empty();
+}
+
+void LookInField::Edited(const WString& text)
+{
+    m_strEdited = text;
+    m_bEditedKnown = true;
+}
+
+void LookInField::Filled()
+{
+    m_bEditedKnown = false;
+}
+
+void LookInField::Chosen(const WString& text)
+{
+    Changed(text);
+    m_bEditedKnown = false;
+}
+
+void LookInField::Cleared()
+{
+    m_bTyped = false;
+    m_bEditedKnown = false;
+}
+
+void LookInField::TookWindowFolder()
+{
+    m_bTyped = false;
+    m_bEditedKnown = false;
+}
+
+WString LookInField::ListingFolderText(const WString& searchPaths)
+{
+    WString location = searchPaths;
+    if (location.size() > 1 && location.back() == u';' && location.find(u';') == location.size() - 1)
+        location.pop_back();
+    return location;
+}
+
+WString LookInField::Accepted(const WString& shown, size_t selectionStart,
+                              size_t selectionLength) const
+{
+    // Inline completion adds its suggestion after the typed text, selected
+    // to the end: until a key takes it, the folder is the one typed.
+    const bool suggested = m_bEditedKnown && selectionLength > 0 &&
+                           selectionStart == m_strEdited.size() &&
+                           selectionStart + selectionLength == shown.size() &&
+                           shown.compare(0, selectionStart, m_strEdited) == 0;
+    return suggested ? m_strEdited : shown;
 }
 
 LookInOutcome ResolveLookIn(const WString& input, SearchProject& project)

@@ -91,11 +91,58 @@ struct LookInOutcome
 LookInOutcome ResolveLookIn(const WString& text, SearchProject& project);
 // Cuts trailing '/' characters, never the root folder's own.
 WString CutTrailingSeparators(const WString& text);
-// The folders of a "Look in" text (';'-separated) that a Replace All would
-// rewrite files all over: "/" and the folders above the user's home (home:
-// an absolute path). Local folders only, a relative one taken from the
-// current folder; each as an absolute path without a trailing '/'.
+// The folders of a "Look in" text (';'-separated) that a Replace All asks
+// about before it rewrites files there: every folder outside the user's
+// home (home: an absolute path; none, and every folder is outside). Local
+// folders only, a relative one taken from the current folder; each named
+// once, as an absolute path without a trailing '/'.
 std::vector<WString> WideReplaceFolders(const WString& lookIn, const WString& home);
+// What a Replace All over the files a search found asks about, however the
+// search's folders were chosen: the look-in's folders outside the home, and
+// the folder of each file outside the home that none of those holds.
+std::vector<WString> ReplaceFoldersToAsk(const WString& lookIn, const std::vector<WString>& files,
+                                         const WString& home);
+
+// Whose text the "Look in" field holds, and which of it the user accepted.
+// Text the user typed or picked is theirs: focus coming back to the dialog
+// (Esc, a summary's OK, a style switch, the pane reopened) does not put the
+// window's folder over it; only the main window may (a search started from
+// it). Inline completion shows a folder after the typed text, selected; it
+// is a suggestion until a key takes it, never the folder a search or a
+// Replace All walks.
+class LookInField
+{
+public:
+    // The text changed by any means but the dialog's own filling.
+    void Changed(const WString& text);
+    // The user edited the text (as typed, before completion adds to it).
+    void Edited(const WString& text);
+    // The dialog set the text itself.
+    void Filled();
+    // An item of the history or a project the user chose.
+    void Chosen(const WString& text);
+    // The history was cleared: the field is empty and nobody's.
+    void Cleared();
+    // The window's folder was put in the field.
+    void TookWindowFolder();
+
+    // Whether the window's folder may go into the field; force: the main
+    // window asks for it.
+    bool MayTakeWindowFolder(bool force) const { return force || !m_bTyped; }
+    bool IsTyped() const { return m_bTyped; }
+    // The text as the user accepted it: shown less a completion still
+    // selected after what was typed.
+    WString Accepted(const WString& shown, size_t selectionStart, size_t selectionLength) const;
+
+    // The look-in text of a window's listing: its search paths, one folder
+    // without the list's closing ';'.
+    static WString ListingFolderText(const WString& searchPaths);
+
+private:
+    bool m_bTyped = false;
+    WString m_strEdited;
+    bool m_bEditedKnown = false;
+};
 
 // --------------------------------------------------- what Find does
 

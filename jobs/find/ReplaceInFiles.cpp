@@ -157,16 +157,22 @@ void ReplaceUndo::Dropped(int64_t copy)
         RemoveFile(m_entries[size_t(copy)].copy);
 }
 
-size_t ReplaceUndo::UndoAll(std::vector<FileReplaceResult>& notRestored)
+size_t ReplaceUndo::UndoAll(std::vector<FileReplaceResult>& notRestored,
+                            const std::function<void(size_t done, size_t total)>& progress)
 {
     size_t restored = 0;
     if (!m_available)
         return 0;
     std::lock_guard lock(m_lock);
+    const size_t total = size_t(std::count_if(m_entries.begin(), m_entries.end(),
+                                              [](const Entry& e) { return !e.done && e.replaced; }));
+    size_t through = 0;
     for (Entry& e : m_entries)
     {
         if (e.done || !e.replaced)
             continue;
+        if (progress)
+            progress(through++, total);
         e.done = true;
         std::string previous;
         RewriteFault fault;
@@ -181,6 +187,8 @@ size_t ReplaceUndo::UndoAll(std::vector<FileReplaceResult>& notRestored)
             ++restored;
         RemoveFile(e.copy);
     }
+    if (progress)
+        progress(through, total);
     m_available = false;
     return restored;
 }

@@ -78,7 +78,9 @@ public:
     bool IsEmpty() const { return m_entries.empty(); }
     // Puts back every file still as the replace left it; the others are
     // named in notRestored (with the reason). Undo is then used up.
-    size_t UndoAll(std::vector<FileReplaceResult>& notRestored);
+    // progress hears (files gone through, files to put back) after each.
+    size_t UndoAll(std::vector<FileReplaceResult>& notRestored,
+                   const std::function<void(size_t done, size_t total)>& progress = {});
 
 private:
     struct Entry

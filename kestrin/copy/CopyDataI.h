@@ -217,6 +217,10 @@ public:
     std::atomic<uint64_t> m_nCopiedFiles{0};
     uint64_t m_nFailures = 0;
     std::vector<WString> m_vecFailures;
+    // Counts one failure and keeps its text; `log` when no box or log line
+    // has said it yet. The passes after the walk (links, special files)
+    // count theirs here too.
+    void CountFailure(const WString& text, bool log);
     // Time a move spent flushing the copies before their sources went.
     uint64_t m_nFlushMicros = 0;
 
@@ -236,10 +240,6 @@ private:
     template <class Call>
     Outcome Attempt(const WChar* api, const WString& path, UINT type, Call&& call);
     void Abort();
-    // Counts one failure and keeps its text; `log` when no box or log line
-    // has said it yet.
-    void CountFailure(const WString& text, bool log);
-
     bool ComputeTarget(const WString& fullName, const WString& name, bool streamItem);
     void LookAtTarget();
     bool RefuseTarget();

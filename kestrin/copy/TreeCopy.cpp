@@ -430,9 +430,8 @@ void TreeCopy::DoFolder(Task& task, std::vector<char>& buffer)
                 files.at = at;
             }
         }
-        else
-            LogLine(u"Special file skipped: " + Utf8ToWide(Join(at->sourcePath, entry.name)),
-                    LOG_INFO);
+        // FIFOs, sockets and devices are the copy job's pass after the
+        // tree's: it makes FIFOs again and names what it leaves out.
     }
     Push(tasks);
     if (!files.entries.empty())

@@ -2,6 +2,8 @@
 
 #include "base/Strings.h"
 #include "platform/Utf8.h"
+#include "platform/ui/FrameWnd.h"
+#include "platform/ui/View.h"
 #include "platform/ui/Wnd.h"
 
 #include <QAbstractButton>
@@ -10,6 +12,8 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -246,7 +250,7 @@ void CDockingPaneManager::AddSideButton(CDockingPane* pPane)
                      [this, pPane]
                      {
                          if (m_pSlidOut == pPane)
-                             Collapse();
+                             Collapse(true);
                          else
                              SlideOut(pPane);
                      });
@@ -358,6 +362,8 @@ void CDockingPaneManager::SlideOut(CDockingPane* pPane)
         return;
     if (m_pSlidOut && m_pSlidOut != pPane)
         Collapse();
+    if (QWidget* focus = QApplication::focusWidget(); focus && !IsInsideSlideOut(focus))
+        m_pFocusBefore = focus;
     m_pSlidOut = pPane;
     QWidget* content = pPane->m_pContent;
     if (pPane->m_pDock->widget() == content)
@@ -379,7 +385,7 @@ void CDockingPaneManager::SlideOut(CDockingPane* pPane)
     target->setFocus(Qt::OtherFocusReason);
 }
 
-void CDockingPaneManager::Collapse()
+void CDockingPaneManager::Collapse(bool byOwnButton)
 {
     CDockingPane* pane = m_pSlidOut;
     if (!pane)
@@ -389,11 +395,30 @@ void CDockingPaneManager::Collapse()
     {
         QWidget* focus = QApplication::focusWidget();
         const bool hadFocus = focus && (focus == content || content->isAncestorOf(focus));
+        // The focus goes back to where the user worked before, and before
+        // the content hides: a hidden focus moves on along the chain, into
+        // a window behind the tabs, which the window area then brings to
+        // the front.
+        if (hadFocus)
+        {
+            auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromWidget(m_pWindow));
+            CView* paneView = frame ? frame->GetActiveView() : nullptr;
+            QWidget* back = byOwnButton ? m_pFocusBefore.data() : nullptr;
+            if (!back || !back->isVisible() || back->window() != m_pWindow || IsInsideSlideOut(back))
+            {
+                // Else the window in front, not the area that holds it.
+                back = m_pMiddle;
+                if (auto* area = qobject_cast<QMdiArea*>(m_pMiddle); area && area->currentSubWindow())
+                    back = area->currentSubWindow();
+            }
+            back->setFocus(Qt::OtherFocusReason);
+            if (!byOwnButton && frame && paneView && paneView->GetWidget() &&
+                content->isAncestorOf(paneView->GetWidget()))
+                frame->SetActiveView(paneView, false);
+        }
         content->hide();
         // The content goes back into its (hidden) dock widget.
         pane->m_pDock->setWidget(content);
-        if (hadFocus)
-            m_pMiddle->setFocus(Qt::OtherFocusReason);
     }
     m_pSlidePanel->hide();
     ReserveRoom(Qt::NoDockWidgetArea, 0);

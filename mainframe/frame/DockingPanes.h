@@ -86,7 +86,11 @@ public:
     // Docked panes show; auto-hidden ones slide out.
     void ShowPane(CDockingPane* pPane);
     void SlideOut(CDockingPane* pPane);
-    void Collapse();
+    // Folds the pane slid out. byOwnButton: the user folded it with its
+    // button, and goes back to where he worked; otherwise a click elsewhere
+    // (the menu bar) folded it, and its view stays the one the commands go
+    // to until the user works in another.
+    void Collapse(bool byOwnButton = false);
     CDockingPane* GetSlidOutPane() const { return m_pSlidOut; }
 
     // The bar of side buttons at an edge.
@@ -134,6 +138,9 @@ private:
     QWidget* m_pSideBars[4] = {}; // left, right, top, bottom
     QFrame* m_pSlidePanel = nullptr;
     CDockingPane* m_pSlidOut = nullptr;
+    // Where the focus was when the pane slid out: it goes back there when
+    // the pane folds with the focus inside.
+    QPointer<QWidget> m_pFocusBefore;
     // Set while a sliding pane makes its view: the view comes up in the
     // window before it moves into the pane, and a focus it takes on the way
     // is no click elsewhere.

@@ -390,7 +390,9 @@ bool CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 
 CView* CMainFrame::GetActiveViewAnywhere()
 {
-    if (CView* view = GetActiveView())
+    // A pane's view counts while the user sees it: one folded away is no
+    // window for the path bar or the keys to drive.
+    if (CView* view = GetActiveView(); view && view->GetWidget()->isVisible())
         return view;
     CMDIChildWnd* child = MDIGetActive();
     return child ? child->GetActiveView() : nullptr;

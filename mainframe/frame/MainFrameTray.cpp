@@ -4,6 +4,7 @@
 #include "mainframe/frame/MainFrame.h"
 
 #include "app/core/ProgramOptions.h"
+#include "app/ui/VarkelDocManager.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
@@ -11,6 +12,7 @@
 #include "mainframe/commands/MenuResource.h"
 #include "mainframe/ui/MenuBuilder.h"
 #include "platform/ProgramDir.h"
+#include "platform/Utf8.h"
 #include "platform/ui/DesktopOpen.h"
 
 #include <QAction>
@@ -36,13 +38,6 @@ bool (*g_urlOpener)(const WString&) = nullptr;
 bool OpenUrl(const WString& url)
 {
     return OpenAddressWithDesktop(url);
-}
-
-bool (*g_fileOpener)(const WString&) = nullptr;
-
-bool OpenFile(const WString& path)
-{
-    return OpenWithDesktop(path);
 }
 
 void RegisterTrayMenu()
@@ -205,11 +200,11 @@ bool CMainFrame::HasWebSite()
 WString CMainFrame::GetDocumentationFile()
 {
     // "cmake --install" puts it under the prefix the program runs from; a
-    // program of the build tree has none.
+    // program of the build folder reads the checkout's own.
     const WString programDir = GetProgramDir();
-    if (!IsInstalledProgramDir(programDir))
-        return WString();
-    const WString readme = GetPathFolder(programDir) + u"/share/doc/varkel/README.md";
+    const WString readme = IsInstalledProgramDir(programDir)
+                               ? GetPathFolder(programDir) + u"/share/doc/varkel/README.md"
+                               : Utf8ToWide(VARKEL_CHECKOUT_README);
     return PathExists(readme) && !IsFolder(readme) ? readme : WString();
 }
 
@@ -221,7 +216,9 @@ void CMainFrame::OnHelp()
         LogLine(u"Help > Documentation: no documentation is installed with the program.", LOG_INFO);
         return;
     }
-    if (!(g_fileOpener ? g_fileOpener : &OpenFile)(readme))
+    // In the program's own viewer: no other program is needed to read it.
+    CVarkelDocManager* docs = GetVarkelDocManager();
+    if (!docs || !docs->OpenInViewer(readme, ViewPosition()))
         LogLine(u"Help > Documentation: nothing opened " + readme, LOG_ERROR);
 }
 

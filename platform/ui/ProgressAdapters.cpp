@@ -96,8 +96,13 @@ void CProgressBarListener::SetBarPos(int32_t pos)
 void CProgressBarListener::StepBar()
 {
     std::lock_guard<std::mutex> guard(m_state->lock);
-    const int64_t next = int64_t(m_state->pos) + m_state->step;
-    m_state->pos = next > m_state->high || next < m_state->low ? m_state->low : int32_t(next);
+    // A job that cannot say how far it is steps the bar: each step covers
+    // a share of what is left, so the bar only moves forward and nears the
+    // end without starting over (a bar that jumps back says the work went
+    // back).
+    const int64_t left = int64_t(m_state->high) - m_state->pos;
+    const int64_t share = std::max<int64_t>(1, left * std::max(1, m_state->step) / 100);
+    m_state->pos = int32_t(int64_t(m_state->pos) + std::min(left, share));
     m_state->Post(m_state);
 }
 

@@ -24,7 +24,8 @@ class QStatusBar;
 class CProgressBarListener final : public IProgressBarListener
 {
 public:
-    // The step of StepBar until SetStep changes it.
+    // The step of StepBar (a percent of what is left) until SetStep changes
+    // it.
     static constexpr int32_t kDefaultStep = 10;
 
     explicit CProgressBarListener(QProgressBar* bar);
@@ -37,7 +38,8 @@ public:
     void SetBarRange(int32_t low, int32_t high) override;
     // Held to the range.
     void SetBarPos(int32_t pos) override;
-    // Past the end of the range the bar starts over at its start.
+    // Forward by the step's percent of what is left of the range (at least
+    // one), never past its end.
     void StepBar() override;
     void SetStep(int32_t step);
 

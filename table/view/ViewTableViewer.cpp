@@ -1188,15 +1188,18 @@ bool CViewTableViewer::SaveTable(const WString& path)
     // A file whose encoding was a guess may not get its own bytes back: the
     // user hears so before it is written, whatever the box says.
     const WString doubt = DescribeTableEncodingDoubt(*table);
-    if (m_bShowSaveWarning || loss.Any() || !doubt.empty())
+    const TableSaveTarget target = ChooseTableSaveTarget(path, 0, GetListCodePage());
+    std::vector<int32_t> columns;
+    GetColumnIdsInOrder(columns);
+    // The warning names what the save changes besides the cells, and only
+    // that: an edit of one cell moves no row and no separator.
+    const TableSaveChanges changes = CountTableSaveChanges(*table, columns, target);
+    if ((m_bShowSaveWarning && changes.Any()) || loss.Any() || !doubt.empty())
     {
         CMsgWithCheckBoxDlg dialog(this);
         dialog.setObjectName(QStringLiteral("TableSaveWarning"));
         dialog.m_strCaption = Strings().GetString(809, u"IDS_WARNING_TABLE_SAVE_OPERATION");
-        const WString delimiters = table->GetDelimiters();
-        WString text =
-            ReplaceFirst(Strings().GetString(810, u"IDS_WARNING_TABLE_SAVE_OPERATION_MSG"), u"%s",
-                         delimiters.substr(0, 1));
+        WString text = DescribeTableSaveChanges(changes);
         if (loss.Any())
         {
             // A filter or a hidden column keeps data out of the file: say
@@ -1206,10 +1209,10 @@ bool CViewTableViewer::SaveTable(const WString& path)
                 u"The file will not hold %1 row(s) hidden by the filter and %2 hidden column(s).");
             left = ReplaceFirst(left, u"%1", UInt64ToStr(loss.rows));
             left = ReplaceFirst(left, u"%2", UInt64ToStr(loss.columns));
-            text = left + u"\n\n" + text;
+            text = text.empty() ? left : left + u"\n\n" + text;
         }
         if (!doubt.empty())
-            text = doubt + u"\n\n" + text;
+            text = text.empty() ? doubt : doubt + u"\n\n" + text;
         dialog.m_strText = text;
         dialog.m_bAlwaysShow = m_bShowSaveWarning;
         if (dialog.DoModal() != IDOK)
@@ -1219,7 +1222,7 @@ bool CViewTableViewer::SaveTable(const WString& path)
         }
         m_bShowSaveWarning = dialog.m_bAlwaysShow;
     }
-    return WriteTable(ChooseTableSaveTarget(path, 0, GetListCodePage()));
+    return WriteTable(target);
 }
 
 bool CViewTableViewer::SaveTableAs(const WString& path, int filter)

@@ -1,3 +1,4 @@
+#include "base/OneLineText.h"
 #include "base/Strings.h"
 #include "base/AnsiCodePage.h"
 #include "base/CharClasses.h"
@@ -129,6 +130,12 @@ TEST(Strings, TrimReplaceJoin)
     EXPECT_EQ(JoinWithSemicolons({u""}), u"");
     EXPECT_EQ(JoinWithSemicolons({}), u"");
     EXPECT_EQ(JoinTwoWithSemicolons({u"a"}, {u"b", u"c"}), u"a;b;c");
+
+    // Control characters as their escapes; the rest as it was.
+    EXPECT_EQ(OneLineText(u"new\nline\r\tend\x7f\x1b"), u"new\\nline\\r\\tend\\x7F\\x1B");
+    EXPECT_EQ(OneLineText(u"\n"), u"\\n");
+    EXPECT_EQ(OneLineText(u"plain \u00e9 back\\slash"), u"plain \u00e9 back\\slash");
+    EXPECT_EQ(OneLineText(u""), u"");
 }
 
 TEST(Strings, TokensAndFields)

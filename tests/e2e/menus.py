@@ -2,6 +2,7 @@
 menus or its keys, and the checks they share."""
 
 import os
+import subprocess
 
 from varkel_e2e import E2EFailure
 
@@ -38,6 +39,25 @@ def show_find_pane(v, control):
         except AssertionError:
             pass
     return v.find(kind="widget", name=control)
+
+
+def choose_style_from_arrow(v, button, style, pane_control):
+    """Clicks the arrow at the style button's right edge and chooses the
+    style from its menu. The pane can fold away as the window settles (no
+    window manager here): it is opened again (until pane_control shows) and
+    the arrow clicked again."""
+    for attempt in range(3):
+        node = v.find(kind="widget", name=button)
+        v.click(node, offset=(node.w - 5, node.h // 2))
+        try:
+            item = v.find(kind="action", text=style, timeout=5 if attempt < 2 else 15)
+            break
+        except AssertionError:
+            if attempt == 2:
+                raise
+            v.key("Escape")
+            show_find_pane(v, pane_control)
+    v.click(item)
 
 
 def open_replace_in_files(v, folder):
@@ -251,3 +271,33 @@ def type_into_left_path_bar(v, text):
     path = v.find(kind="widget", cls="QComboBox", name="32882")
     v.fill(v.find(kind="widget", cls="QLineEdit", within=path), text)
     v.key("Return")
+
+
+def saved_lines(path):
+    """The lines of a Save Paths As file (UTF-16, CRLF), without the last
+    line's end."""
+    converted = subprocess.run(["iconv", "-f", "UTF-16", "-t", "UTF-8", path], capture_output=True)
+    assert converted.returncode == 0, "iconv refused the file: %r" % converted.stderr
+    return converted.stdout.decode("utf-8").split("\r\n")[:-1]
+
+
+def save_paths(v, out):
+    """File > Results > Save Paths As... into OUT, waiting for the log to
+    say it succeeded."""
+    saves = v.log().count("Save paths -> success")
+    menu_item(v, "File", "Results", "Save Paths As...")
+    dialog = v.find(kind="window", name="VarkelSavePathsDialog")
+    v.fill(v.find(kind="widget", name="fileNameEdit", within=dialog), out)
+    v.key("Return")
+    v.wait(lambda: v.log().count("Save paths -> success") > saves, 15, "the save to succeed")
+
+
+def sed_copy(folder, copy, script):
+    """A copy of FOLDER at COPY with every file run through `sed -i SCRIPT`:
+    what a replace over the folder must leave."""
+    import shutil
+    shutil.copytree(folder, copy)
+    for top, _, files in os.walk(copy):
+        for name in files:
+            subprocess.run(["sed", "-i", script, os.path.join(top, name)], check=True)
+    return copy

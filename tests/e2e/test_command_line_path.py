@@ -1,9 +1,13 @@
 """The path named on the command line opens, as "--help" says: a folder in a
-two-panel window in front of the last run's windows (a relative one taken
-from the current folder), a file in the viewer, and a path that is not
-there says so in a message box."""
+whole two-panel window (both panels list it, the tab and the path bar name
+it) in front of the last run's windows (a relative one taken from the
+current folder), a file in the viewer, and a path that is not there says so
+in a message box. With the program running, a second start naming a folder
+hands it over and ends: the running program opens the folder in front, and
+no second program runs."""
 
 import os
+import subprocess
 
 from varkel_e2e import make_tree, scenario
 
@@ -43,7 +47,23 @@ def main(v):
     assert not any("Untitled" in t.text for t in main_tabs(v)), [t.text for t in main_tabs(v)]
     path = v.find(kind="widget", cls="QComboBox", name="32882")
     assert path.text.rstrip("/") == docs, "the path bar shows %r" % path.text
+    # Both panels list the folder: the second one is no empty window.
+    v.wait(lambda: len(v.shown_panels()) == 2 and all(v.panel_lists(p, docs) for p in v.shown_panels()),
+           20, "both panels to list %s" % docs)
     v.picture(save_as="command-line-folder")
+
+    # A second start while the program runs: the folder opens here, in
+    # front, and the second start ends at once.
+    other = make_tree(v.data("other"), {"delta.txt": "four\n"})
+    second = subprocess.run([*v.launcher, v.program, other], cwd=v.program_dir, env=v.env(),
+                            capture_output=True, timeout=120)
+    assert second.returncode == 0, second.stdout + second.stderr
+    front_window(v, other)
+    v.wait(lambda: len(v.shown_panels()) == 2 and all(v.panel_lists(p, other) for p in v.shown_panels()),
+           20, "both panels to list %s" % other)
+    assert v.running(), "the first program ended"
+    assert len(v.query(kind="window", name="CMainFrame")) == 1, "a second main window is shown"
+    assert "Opened for a later start: " + other in v.log()
 
     # Again with a relative path: the last run's window comes back behind
     # the one named.

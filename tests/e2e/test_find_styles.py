@@ -3,7 +3,7 @@ arrow: the direction rows and "Bookmark All" show, the types, sub-folders and
 results go, and the style is there again after a restart. The hot-path button's arrow
 lists the ten hot paths with their Ctrl+Alt keys."""
 
-from menus import show_find_pane
+from menus import choose_style_from_arrow, show_find_pane
 from varkel_e2e import scenario
 
 
@@ -19,21 +19,7 @@ def main(v):
     assert not v.query(kind="widget", name="1182"), "the direction rows show in Find In Files"
 
     # The arrow at the find button's right edge opens the find family's menu.
-    # The pane can fold away as the window settles after the start (no
-    # window manager here): then it is opened again and the arrow clicked
-    # again.
-    for attempt in range(3):
-        find = v.find(kind="widget", name="33434")
-        v.click(find, offset=(find.w - 5, find.h // 2))
-        try:
-            item = v.find(kind="action", text="Quick Find", timeout=5 if attempt < 2 else 15)
-            break
-        except AssertionError:
-            if attempt == 2:
-                raise
-            v.key("Escape")
-            show_find_pane(v, "1013")
-    v.click(item)
+    choose_style_from_arrow(v, "33434", "Quick Find", "1013")
     # The pane may fold away, a moment after the menu closed, when the
     # window takes the focus back (see README: no window manager here).
     try:

@@ -4,8 +4,8 @@ the address as it is: one argument, the web site's address or "mailto:"
 and the support address, never a file name such as "./https://...". A build
 without a web site (the default) offers no Web-site item; without a support
 address Ask Question opens nothing and says so in the log. The program of
-the build tree has no documentation installed with it: Help offers no
-Documentation, and F1 only says so in the log."""
+the build tree opens the checkout's README from Help > Documentation and F1,
+in its own viewer (the desktop's opener is not asked)."""
 
 import os
 import re
@@ -44,14 +44,16 @@ def main(v):
     bar = v.find(kind="widget", cls="QMenuBar")
     v.click(v.find(kind="action", text="Help", within=bar))
     v.find(kind="action", contains="About Varkel")
-    for absent in ("Web-site", "Documentation"):
-        assert not v.query(kind="action", contains=absent), "Help offers %s with nothing to open" % absent
+    assert not v.query(kind="action", contains="Web-site"), "Help offers Web-site with nothing to open"
+    v.find(kind="action", contains="Documentation")
     v.key("Escape")
     v.key("Escape")
     v.absent(kind="action", contains="About Varkel")
     v.click(v.find(kind="widget", cls="QMdiArea"))
     v.key("F1")
-    v.wait(lambda: "no documentation is installed" in v.log(), 15, "F1 to say there is no documentation")
+    v.wait(lambda: any(t.has("A") and "README.md" in t.text for t in v.query(kind="tab")), 30,
+           "F1 to open the README in front")
+    v.find(kind="widget", name="textView", contains="# Varkel", timeout=30)
     assert opened(record) == [], opened(record)
 
     steps = ((("Contact Support Team", "Ask Question"), "no support address is configured", "mailto:"),)

@@ -1,11 +1,13 @@
 """The program as "cmake --install" lays it out, under a prefix with a space
 in its name: the program in bin/, its helpers in libexec/varkel/, a desktop
 entry, an icon and a metainfo file that their validators accept, and the
-README, which Help > Documentation opens. The installed program starts,
-runs its console from the installed helpers, and keeps its log and
+README, which Help > Documentation opens in the program's own viewer. The
+README's install step names the build ./run.sh makes. The installed program
+starts, runs its console from the installed helpers, and keeps its log and
 settings in ~/.config/Varkel, never beside itself."""
 
 import os
+import re
 import shutil
 import subprocess
 
@@ -28,8 +30,21 @@ def validate(tool, *args):
     assert done.returncode == 0, (tool, done.stdout, done.stderr)
 
 
+def readme_installs_run_sh_build():
+    """The folder the README's install step installs is the one ./run.sh
+    builds."""
+    top = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    with open(os.path.join(top, "run.sh")) as f:
+        built = re.findall(r"cmake -S \. -B (\S+)", f.read())
+    with open(os.path.join(top, "README.md")) as f:
+        installed = re.findall(r"cmake --install (\S+)", f.read())
+    assert built and installed, (built, installed)
+    assert set(installed) == {built[0]}, "README installs %s, ./run.sh builds %s" % (installed, built)
+
+
 @scenario
 def main(v):
+    readme_installs_run_sh_build()
     prefix = install(v)
     share = os.path.join(prefix, "share")
     for rel in ("bin/varkel", "libexec/varkel/varkel-filter-host", "libexec/varkel/varkel-conhost",
@@ -43,28 +58,23 @@ def main(v):
     readme = os.path.join(share, "doc", "varkel", "README.md")
     assert os.path.isfile(readme), "no README installed"
 
-    # A stand-in opener that records its arguments, one per line.
-    opener_dir = v.data("opener")
-    os.makedirs(opener_dir)
-    record = v.data("opened.txt")
-    with open(os.path.join(opener_dir, "xdg-open"), "w") as f:
-        f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\"; done > '%s'\n" % record)
-    os.chmod(os.path.join(opener_dir, "xdg-open"), 0o755)
-    v.extra_env["PATH"] = opener_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
-
     # The driver starts the program of its program folder: the installed one.
     bin_dir = os.path.join(prefix, "bin")
     v.program_dir = bin_dir
     v.start()
 
-    # Help > Documentation hands the opener the installed README, the path
-    # (blank and all) as its one argument.
+    # Help > Documentation opens the installed README in the program's own
+    # viewer, in front.
     bar = v.find(kind="widget", cls="QMenuBar")
     v.click(v.find(kind="action", text="Help", within=bar))
     v.click(v.find(kind="action", contains="Documentation"))
-    v.wait(lambda: os.path.isfile(record), 20, "the opener to be started")
-    with open(record) as f:
-        assert f.read().splitlines() == [readme], open(record).read()
+    v.wait(lambda: any(t.has("A") and "README.md" in t.text for t in v.query(kind="tab")), 30,
+           "the README's tab in front")
+    with open(readme) as f:
+        first = f.readline().strip()
+    v.find(kind="widget", name="textView", contains=first, timeout=30)
+    assert "Help > Documentation: nothing opened" not in v.log()
+    v.picture(save_as="installed-documentation")
     config = os.path.join(v.home, ".config", "Varkel")
     v.wait(lambda: os.path.isfile(os.path.join(config, "Varkel.log")), 30, "the log in ~/.config/Varkel")
 

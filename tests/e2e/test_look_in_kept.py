@@ -11,7 +11,7 @@ import os
 import shutil
 import subprocess
 
-from menus import open_replace_in_files, show_find_pane
+from menus import open_replace_in_files, sed_copy, show_find_pane
 from varkel_e2e import E2EFailure, make_tree, scenario
 
 TREE = {
@@ -47,15 +47,12 @@ def answer_no(v, box):
 
 @scenario
 def main(v):
-    panel = make_tree(v.data("panel-folder"), TREE)
-    typed = make_tree(v.data("typed-folder"), TREE)
+    # In the home folder: a Replace All anywhere else asks first.
+    panel = make_tree(os.path.join(v.home, "panel-folder"), TREE)
+    typed = make_tree(os.path.join(v.home, "typed-folder"), TREE)
     panel_copy = v.data("panel-copy")
     shutil.copytree(panel, panel_copy)
-    expected = v.data("typed-expected")
-    shutil.copytree(typed, expected)
-    for folder, _, files in os.walk(expected):
-        for name in files:
-            subprocess.run(["sed", "-i", "s/quokka/wombat/g", os.path.join(folder, name)], check=True)
+    expected = sed_copy(typed, v.data("typed-expected"), "s/quokka/wombat/g")
 
     v.start()
     v.resize(1300, 950)

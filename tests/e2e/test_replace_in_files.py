@@ -4,7 +4,7 @@ encoding and the ones holding a match are rewritten with their line ends
 (UTF-8, UTF-16, a code page, CRLF); a binary file and a read-only file are
 left alone and named in the summary, a symlink to a file outside the folder
 is never followed, the changed files are in the results list, and "Undo
-all" puts every file back byte for byte, with its modification time. A second Replace All is stopped
+all" shows its progress and puts every file back byte for byte, with its modification time. A second Replace All is stopped
 from its progress window while files are being written: those are
 finished, the summary says it stopped, and the others are untouched."""
 
@@ -104,7 +104,8 @@ def replace_all(v, pane_control="7"):
 
 @scenario
 def main(v):
-    folder = v.data("docs")
+    # In the home folder: a Replace All anywhere else asks first.
+    folder = os.path.join(v.home, "docs")
     outside = v.data("outside")
     make_fixture(folder, outside)
     shim_source = os.path.join(v.root, "hold_rename.c")
@@ -161,9 +162,20 @@ def main(v):
     assert len(kept) == CHANGED, kept
     assert all(os.stat(k).st_mode & 0o777 == 0o600 for k in kept), kept
 
-    # Undo all: every file as it was, and the kept bytes are gone.
+    # Undo all: it shows that it works (its progress window with a bar and
+    # the button, disabled) while it puts the files back, held here; then
+    # every file is as it was, and the kept bytes are gone.
+    os.unlink(release)
     v.click(v.find(kind="widget", cls="QPushButton", text="Undo all", within=box))
-    v.absent(kind="widget", cls="QPushButton", text="Undo all")
+    undoing = v.find(kind="window", name="ReplaceUndoProgress", timeout=60)
+    v.find(kind="widget", cls="QProgressBar", within=undoing)
+    working = v.find(kind="widget", cls="QPushButton", name="UndoAllWorking", within=undoing)
+    assert working.has("D"), "the Undo all button is usable while it works"
+    if v.query(kind="widget", name="7"):
+        assert v.find(kind="widget", name="7").has("D"), "Replace All is usable while undoing"
+    v.picture(save_as="replace-in-files-undoing")
+    open(release, "w").close()
+    v.absent(kind="window", name="ReplaceUndoProgress", timeout=60)
     undone = v.message_box(contains="%d files put back" % CHANGED)
     for i, (rel, data) in enumerate(sorted(FILES.items())):
         path = os.path.join(folder, rel)

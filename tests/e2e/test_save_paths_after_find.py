@@ -4,27 +4,11 @@ the rows of the panel behind it; its header counts those files and no ".."
 row. Back in the panel, the panel's files, counted the same way."""
 
 import os
-import subprocess
 
-from menus import menu_item, show_find_pane
+from menus import save_paths, saved_lines, show_find_pane
 from varkel_e2e import make_tree, scenario
 
 TREE = {"alpha.txt": "a quokka\n", "beta.txt": "nothing\n", "gamma.txt": "nothing either\n"}
-
-
-def saved_lines(path):
-    converted = subprocess.run(["iconv", "-f", "UTF-16", "-t", "UTF-8", path], capture_output=True)
-    assert converted.returncode == 0, "iconv refused the file: %r" % converted.stderr
-    return converted.stdout.decode("utf-8").split("\r\n")[:-1]
-
-
-def save_paths(v, out):
-    saves = v.log().count("Save paths -> success")
-    menu_item(v, "File", "Results", "Save Paths As...")
-    dialog = v.find(kind="window", name="VarkelSavePathsDialog")
-    v.fill(v.find(kind="widget", name="fileNameEdit", within=dialog), out)
-    v.key("Return")
-    v.wait(lambda: v.log().count("Save paths -> success") > saves, 15, "the save to succeed")
 
 
 @scenario

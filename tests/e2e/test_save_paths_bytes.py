@@ -6,6 +6,7 @@ the same command saves the files found there, not the panel's rows."""
 import os
 import subprocess
 
+from menus import save_paths
 from varkel_e2e import make_tree, scenario
 
 
@@ -13,24 +14,6 @@ def saved_lines(path):
     converted = subprocess.run(["iconv", "-f", "UTF-16", "-t", "UTF-8", path], capture_output=True)
     assert converted.returncode == 0, "iconv refused the file: %r" % converted.stderr
     return converted.stdout.decode("utf-8").split("\r\n")
-
-
-def save_paths(v, out):
-    saves = v.log().count("Save paths -> success")
-    menu_item(v, "File", "Results", "Save Paths As...")
-    dialog = v.find(kind="window", name="VarkelSavePathsDialog")
-    v.fill(v.find(kind="widget", name="fileNameEdit", within=dialog), out)
-    v.key("Return")
-    v.wait(lambda: v.log().count("Save paths -> success") > saves, 15, "the save to succeed")
-
-
-def menu_item(v, *path):
-    bar = v.find(kind="widget", cls="QMenuBar")
-    v.click(v.find(kind="action", text=path[0], within=bar))
-    for text in path[1:]:
-        item = v.find(kind="action", where=lambda n: (n.text == text or n.text.startswith(text + " "))
-                      and not n.has("D"))
-        v.click(item)
 
 
 @scenario

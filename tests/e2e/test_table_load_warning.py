@@ -60,8 +60,7 @@ def main(v):
     before = os.stat(kept).st_ino
     v.click(v.rows(table)[0][0])
     v.key("ctrl+s")
-    v.find(kind="window", name="TableSaveWarning")
-    v.key("Return")
-    v.absent(kind="window", name="TableSaveWarning")
+    # Nothing but the cells would change: no warning to answer.
     v.wait(lambda: os.stat(kept).st_ino != before, 15, "the file written")
+    assert not v.query(kind="window", name="TableSaveWarning")
     assert open(kept, "rb").read() == data, "the file changed"

@@ -1,7 +1,8 @@
 """Table Save As offers the file's own folder, name and format (CSV for a
 .csv, TSV for a .tsv); a Save As into a folder the user may not write says
 why and writes nothing anywhere; a TSV whose lines end in a line feed keeps
-them when it is saved after a row was deleted. The program runs as nobody."""
+them when it is saved after a row was deleted, a save that changes no order
+and no separator, so Ctrl+S asks nothing. The program runs as nobody."""
 
 import os
 
@@ -91,11 +92,11 @@ def main(v):
     v.wait(lambda: [c[0] for c in shown_rows(v, table)][:3] == ["name", "Ann", "Cid"], 15,
            "Bob's row gone")
     v.key("ctrl+s")
-    v.find(kind="window", name="TableSaveWarning")
-    v.key("Return")
-    v.absent(kind="window", name="TableSaveWarning")
+    # A deleted row changes neither order nor separator: the save warns of
+    # nothing and writes at once.
     people = os.path.join(folder, "people.tsv")
     v.wait(lambda: open(people, "rb").read() != PEOPLE, 15, "the table saved")
     with open(people, "rb") as f:
         saved = f.read()
     assert saved == b"name\tcity\nAnn\tOslo\nCid\tLima\n", saved
+    assert not v.query(kind="window", name="TableSaveWarning"), "the save warned of a change it does not make"

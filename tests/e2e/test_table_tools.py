@@ -1,8 +1,8 @@
 """Tools > Table > Open shows the CSV file focused in a panel; a click on a row's first cell and
 Row Special > Rotate Left moves that row's cells one place left; Set Column
 Names > Numbers titles the columns 1, 2, 3; Column Special > Add Column
-Order adds a fourth column holding each row's number; Ctrl+S, after its
-warning, writes the changed table."""
+Order adds a fourth column holding each row's number; Ctrl+S writes the
+changed table without a warning: it changes no order and no separator."""
 
 import os
 
@@ -52,9 +52,7 @@ def main(v):
     table = v.find(kind="widget", name="tableList")
     v.click(v.rows(table)[0][0])
     v.key("ctrl+s")
-    # A CSV save first warns what the format keeps.
-    v.find(kind="window", name="TableSaveWarning")
-    v.key("Return")
-    v.absent(kind="window", name="TableSaveWarning")
+    # Cells and a new last column change no order and no separator: no
+    # warning.
     v.wait(lambda: open(source, "rb").read().startswith(b"b,c,a,0\r\nd,e,f,1\r\n"), 15,
            "the rotated row and the new column written")

@@ -6,10 +6,9 @@ files, as sed does), not the one file the stored types named. `diff -r`
 against a copy made with sed shows nothing else changed."""
 
 import os
-import shutil
 import subprocess
 
-from menus import open_replace_in_files, show_find_pane
+from menus import open_replace_in_files, sed_copy, show_find_pane
 from varkel_e2e import make_tree, scenario
 
 TREE = {
@@ -30,12 +29,9 @@ def clear_field(v, name):
 
 @scenario
 def main(v):
-    folder = make_tree(v.data("docs"), TREE)
-    expected = v.data("expected")
-    shutil.copytree(folder, expected)
-    for top, _, files in os.walk(expected):
-        for name in files:
-            subprocess.run(["sed", "-i", "s/quokka/wombat/g", os.path.join(top, name)], check=True)
+    # In the home folder: a Replace All anywhere else asks first.
+    folder = make_tree(os.path.join(v.home, "docs"), TREE)
+    expected = sed_copy(folder, v.data("expected"), "s/quokka/wombat/g")
 
     # A search of the "*environ*" types, kept in the settings at the exit.
     v.start()

@@ -3,6 +3,7 @@
 #include "app/core/ProgramOptions.h"
 #include "base/DesktopHelpers.h"
 #include "base/LogManager.h"
+#include "base/OneLineText.h"
 #include "filemanager/lists/PictureInfo.h"
 #include "filemanager/lists/VisibleRange.h"
 #include "filemanager/lists/ui/ListCtrlInPlaceEdit.h"
@@ -54,7 +55,8 @@ public:
         if (role != Qt::DisplayRole || !index.isValid())
             return QVariant();
         const int position = m_pList->GetHeader()->visualIndex(index.column());
-        return QString::fromStdU16String(m_pList->GetCellText(index.row(), position));
+        // As the cell is drawn: on one line.
+        return QString::fromStdU16String(OneLineText(m_pList->GetCellText(index.row(), position)));
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -1065,7 +1067,8 @@ void CListCtrl4Base::PaintDetailsCell(QPainter* painter, const QStyleOptionViewI
         painter->fillRect(r, ColorFromColorRef(m_colors.inFocus));
         text = QColor(0, 0, 64);
     }
-    WString cell = GetCellText(row, position);
+    // A name holding a line break stays on its row.
+    WString cell = OneLineText(GetCellText(row, position));
     // Only what fits is laid out: a cell of a million characters costs its
     // conversion, not a layout of every character.
     const int room = std::max(1, r.width() / std::max(1, fontMetrics().averageCharWidth() / 2));
@@ -1244,6 +1247,7 @@ void CListCtrl4Base::PaintThumbCell(QPainter* painter, const QRect& cell, int32_
     WString label = GetThumbLabelText(row);
     if (label.empty())
         label = GetCellText(row, 0);
+    label = OneLineText(std::move(label));
     if (label.size() > 4096)
         label.resize(4096);
     const QRect labelBand(bounds.left() + 2, icon.bottom() + 2, bounds.width() - 4, m_nTextHeight);

@@ -2,6 +2,7 @@
 // the one-line form a bar or pane draws.
 #pragma once
 
+#include "base/OneLineText.h"
 #include "platform/WinTypes.h"
 
 #include <QString>
@@ -16,9 +17,8 @@ inline WString PaneWString(const QString& text)
     return WString(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
 }
 
-// A name holding line breaks is drawn on one line.
-inline QString PaneOneLine(QString text)
+// A name holding line breaks is drawn on one line (OneLineText).
+inline QString PaneOneLine(const QString& text)
 {
-    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return text;
+    return PaneQString(OneLineText(PaneWString(text)));
 }

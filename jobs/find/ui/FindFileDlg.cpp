@@ -524,9 +524,13 @@ void CFindFileDlg::BuildControls()
             [this](const QString& text)
             {
                 m_pLookIn->m_bFlag = 0;
-                if (!m_bFilling)
-                    m_bLookInTyped = !text.trimmed().isEmpty();
+                if (m_bFilling)
+                    m_lookInField.Filled();
+                else
+                    m_lookInField.Changed(text.toStdU16String());
             });
+    connect(m_pLookIn->lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_lookInField.Edited(text.toStdU16String()); });
 }
 
 void CFindFileDlg::TranslateTexts()
@@ -689,7 +693,7 @@ void CFindFileDlg::OnProjectSettings()
     {
         FillLookInCombo();
         // The user's own choice, as if typed.
-        m_bLookInTyped = !m_pLookIn->currentText().trimmed().isEmpty();
+        m_lookInField.Chosen(ComboText(m_pLookIn));
     }
 }
 
@@ -721,10 +725,10 @@ void CFindFileDlg::OnLookInSelChange(int index)
         m_pLookIn->setCurrentIndex(0);
         m_pLookIn->setEditText(QString());
         m_bFilling = false;
-        m_bLookInTyped = false;
+        m_lookInField.Cleared();
     }
     else if (index >= 0)
-        m_bLookInTyped = true;
+        m_lookInField.Chosen(m_pLookIn->itemText(index).toStdU16String());
 }
 
 void CFindFileDlg::ApplyEnableRules()
@@ -800,12 +804,30 @@ void CFindFileDlg::TakeFoundRows()
     ShowFoundCount();
 }
 
-void CFindFileDlg::ShowFoundCount()
+uint32_t CFindFileDlg::ListedFiles() const
 {
-    // The rows under the parent row are the files found.
+    // The rows under the parent row are the files.
     const uint32_t rows = m_pModel->GetItemCount();
     const uint32_t head = m_pModel->m_nHeadRows;
-    m_pFoundCount->setText(QStringLiteral("Files found: %1").arg(rows > head ? rows - head : 0));
+    return rows > head ? rows - head : 0;
+}
+
+QString CFindFileDlg::CountText(uint32_t files) const
+{
+    switch (m_countKind)
+    {
+    case CountKind::Walked:
+        return QText(u"IDS_FILES_WALKED", u"Files looked at: %1").arg(files);
+    case CountKind::Changed:
+        return QText(u"IDS_FILES_CHANGED", u"Files changed: %1").arg(files);
+    case CountKind::Found: break;
+    }
+    return QText(u"IDS_FILES_FOUND", u"Files found: %1").arg(files);
+}
+
+void CFindFileDlg::ShowFoundCount()
+{
+    m_pFoundCount->setText(CountText(ListedFiles()));
     SayFoundInStatusBar();
 }
 
@@ -864,18 +886,29 @@ void CFindFileDlg::OnFind()
 void CFindFileDlg::StartFileSearch(bool withoutText)
 {
     CThreadsManager& jobs = CThreadsManager::GetInstance();
+    // A search of files shows what it finds as a list: a quick style (kept
+    // from a viewer) gives way to "Find in Files", whatever started the
+    // search (the main window's search box). "Replace in Files" lists the
+    // files for its own replace.
+    if (IsQuickStyle(m_nStyle))
+        SetDlgStyle(kStyleFindInFiles);
     // The list shows what is found.
-    if (IsEmbedded() && m_pResults->isVisible() && !m_bResultsExpanded)
+    if (IsEmbedded() && m_pResults->isVisibleTo(this) && !m_bResultsExpanded)
         ExpandResults(true);
     if (!m_pProgressListener)
     {
         m_pProgressListener = std::make_unique<CProgressBarListener>(m_pProgress);
         IndexProgressMonitor::GetInstance().AddListener(m_pProgressListener.get());
     }
+    // A search starts at the start of the bar, not where the last one left
+    // it: the bar at once, what the job steps from too.
+    m_pProgress->setValue(m_pProgress->minimum());
+    m_pProgressListener->SetBarPos(m_pProgress->minimum());
     jobs.RemoveListener(m_hWnd);
     jobs.AddListener(m_hWnd);
 
     m_pLookIn->m_bFlag = 0;
+    AcceptLookIn();
     // An address the field shows without its password gets back the one
     // typed this run; the field shows none.
     const LookInOutcome lookIn =
@@ -913,8 +946,11 @@ void CFindFileDlg::StartFileSearch(bool withoutText)
     m_pFindButton->setFocus();
 
     // Each search its own feed: rows of an earlier one never come in, and
-    // its count starts from nothing.
-    m_pFoundCount->setText(QStringLiteral("Files found: 0"));
+    // its count starts from nothing. The files a Replace All lists are
+    // those it will look at, not files found to hold the text.
+    m_countKind = withoutText ? CountKind::Walked : CountKind::Found;
+    m_strSearchedLookIn = lookIn.text;
+    m_pFoundCount->setText(CountText(0));
     m_pUnreadCount->hide();
     m_pFoundFeed = std::make_shared<FoundFeed>();
     m_params.m_pFoundFeed = m_pFoundFeed;
@@ -960,6 +996,8 @@ void CFindFileDlg::SetResult(ResultStructure* result)
     // the search's own result is here, nothing more is taken.
     if (result != m_pFoundResult)
     {
+        // Rows handed over are files found, whatever the list showed.
+        m_countKind = CountKind::Found;
         m_pFoundRows.reset();
         m_pFoundResult = nullptr;
         if (result)
@@ -984,12 +1022,8 @@ void CFindFileDlg::OnResultsReady()
     m_pList->SetResultDisplayStructure(m_pModel, false);
     GetResult();
     m_pList->SizeHeaderFilters();
-    // The rows under the parent row are the files found; no result, no
-    // count.
-    const uint32_t rows = m_pModel->GetItemCount();
-    const uint32_t head = m_pModel->m_nHeadRows;
-    m_pFoundCount->setText(rows == 0 ? QString()
-                                     : QStringLiteral("Files found: %1").arg(rows > head ? rows - head : 0));
+    // No result, no count.
+    m_pFoundCount->setText(m_pModel->GetItemCount() == 0 ? QString() : CountText(ListedFiles()));
     // The log names each file and folder the search could not read; the
     // pane says how many there were.
     m_pUnreadCount->setText(QString::fromStdU16String(UnreadText(m_unread)));
@@ -1011,7 +1045,7 @@ void CFindFileDlg::SayFoundInStatusBar()
 {
     WString text = m_pFoundCount->text().toStdU16String();
     if (text.empty())
-        text = u"Files found: 0";
+        text = CountText(0).toStdU16String();
     if (m_unread.Any())
         text += u". " + UnreadText(m_unread);
     if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandle(GetMainWindowHandle())))
@@ -1613,7 +1647,25 @@ bool CFindFileDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
             return true;
         }
     }
+    // Before the field drops its selection on leaving: a completion still
+    // selected goes with it. The combo box has the focus and passes its
+    // leaving to the field itself.
+    if (type == QEvent::FocusOut && (pWatched == m_pLookIn || pWatched == m_pLookIn->lineEdit()))
+        AcceptLookIn();
     return CDialog::eventFilter(pWatched, pEvent);
+}
+
+void CFindFileDlg::AcceptLookIn()
+{
+    QLineEdit* edit = m_pLookIn->lineEdit();
+    if (!edit)
+        return;
+    const WString shown = edit->text().toStdU16String();
+    const int start = edit->selectionStart();
+    const WString accepted = m_lookInField.Accepted(
+        shown, start < 0 ? 0 : size_t(start), size_t(std::max(0, edit->selectionLength())));
+    if (accepted != shown)
+        edit->setText(QString::fromStdU16String(accepted));
 }
 
 void CFindFileDlg::OnEscape()
@@ -1673,7 +1725,7 @@ void CFindFileDlg::TakeTargetLocation(bool force)
     // Focus coming back (Esc, a summary's OK, the pane opened again, a
     // style switch) is no reason to put the window's folder over what the
     // user typed: a Replace All would then run over another tree.
-    if (m_bLookInTyped && !force)
+    if (!m_lookInField.MayTakeWindowFolder(force))
         return;
     CWnd* view = m_hTarget && ::IsWindow(m_hTarget) ? CWnd::FromHandle(m_hTarget) : nullptr;
     if (!view)
@@ -1688,14 +1740,7 @@ void CFindFileDlg::TakeTargetLocation(bool force)
     else if (CDocSearchResults* doc = GetTargetDocument())
     {
         if (ResultStructure* result = doc->m_pResult)
-        {
-            // A listing's paths end with the list's ';': one folder is
-            // shown as that folder.
-            location = result->GetSearchPaths();
-            if (location.size() > 1 && location.back() == u';' &&
-                location.find(u';') == location.size() - 1)
-                location.pop_back();
-        }
+            location = LookInField::ListingFolderText(result->GetSearchPaths());
     }
     if (location.empty())
         return;
@@ -1703,7 +1748,7 @@ void CFindFileDlg::TakeTargetLocation(bool force)
     m_bFilling = true;
     m_pLookIn->setEditText(QString::fromStdU16String(StripUrlPassword(location)));
     m_bFilling = false;
-    m_bLookInTyped = false;
+    m_lookInField.TookWindowFolder();
     m_strCurrentLocation = location;
 }
 

@@ -17,6 +17,7 @@
 #include "app/ui/PaneViewInterfaces.h"
 #include "base/FindReplaceRequest.h"
 #include "jobs/core/ThreadStartInfo.h"
+#include "jobs/find/FindFileLogic.h"
 #include "jobs/model/ColumnFilterRunner.h"
 #include "jobs/model/SavePathsJob.h"
 #include "platform/ui/Dialog.h"
@@ -33,6 +34,8 @@
 class CDataDisplay4Shell;
 class FoundFeed;
 struct ReplaceAllRun;
+class ReplaceUndo;
+struct FileReplaceResult;
 class ReplaceStepSession;
 class CReplaceStepViewer;
 class FoundRows;
@@ -204,9 +207,11 @@ private:
     // The target's location into "Look in"; unless forced, only while the
     // field holds no text the user typed or chose there.
     void TakeTargetLocation(bool force);
-    // A Replace All over "/" or a folder above the user's home asks first,
+    // A Replace All over folders outside the user's home asks first,
     // naming the folders and the file types; false when the user says no.
-    bool ConfirmWideReplace();
+    bool ConfirmWideReplace(const std::vector<WString>& folders);
+    // Drops an inline completion the user did not take from "Look in".
+    void AcceptLookIn();
     QToolButton* MakeGroupCaption(QWidget* group, const char* name);
     void UpdateGroupCaptions();
     void UpdateStyleButtons();
@@ -218,6 +223,8 @@ private:
     void OnReplaceProgressTick();
     void FinishReplaceInFiles();
     void ShowChangedFiles(const std::vector<std::string>& paths);
+    // "Undo all" of a Replace All, showing its progress; the files put back.
+    size_t UndoReplaceInFiles(ReplaceUndo& undo, std::vector<FileReplaceResult>& notRestored);
     // The files the search found, in its order.
     std::vector<std::string> FoundPaths();
     FindReplaceRequest ReplaceRequest() const;
@@ -353,9 +360,9 @@ private:
     class QTimer* m_pTipTimer = nullptr;
     QPoint m_tipPos;
     bool m_bFilling = false;
-    // "Look in" holds what the user typed or chose there: the window's
-    // location no longer goes into it, until the user empties it.
-    bool m_bLookInTyped = false;
+    // Whose text "Look in" holds: what the user typed or chose there keeps
+    // the window's location out of it, until the user empties it.
+    findfile::LookInField m_lookInField;
     // The stored search as the pane last filled or searched with it: what
     // it goes back to while the find text is a hex sequence.
     WString m_strKeptSearch;
@@ -366,8 +373,24 @@ private:
     // into a result of their own, shown until the search hands over its
     // result (or, when it is stopped, kept).
     void TakeFoundRows();
-    // "Files found: N" for the rows the list holds.
+    // The count of the files the list holds, named for what they are, in
+    // the pane and the main window's status bar.
     void ShowFoundCount();
+    uint32_t ListedFiles() const;
+    QString CountText(uint32_t files) const;
+    // What the list's files are: found by a search, looked at by a Replace
+    // All's search, changed by the Replace All.
+    enum class CountKind
+    {
+        Found,
+        Walked,
+        Changed,
+    };
+    CountKind m_countKind = CountKind::Found;
+    // The look-in the last search walked, and the folders outside the home
+    // the user agreed a Replace All may rewrite in.
+    WString m_strSearchedLookIn;
+    std::vector<WString> m_vecWideApproved;
     std::shared_ptr<FoundFeed> m_pFoundFeed;
     std::unique_ptr<FoundRows> m_pFoundRows;
     ResultStructure* m_pFoundResult = nullptr;

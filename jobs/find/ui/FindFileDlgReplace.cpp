@@ -3,6 +3,7 @@
 // the replace worker (jobs/find/ReplaceInFiles.h) in the order found.
 #include "jobs/find/ui/FindFileDlg.h"
 
+#include "app/core/AppStringTable.h"
 #include "base/AnsiCodePage.h"
 #include "filemanager/controls/XTPErrComboBox.h"
 #include "filemanager/shell/list/ListCtrl4Shell.h"
@@ -19,11 +20,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 #include <unistd.h>
 
@@ -36,6 +41,11 @@ namespace
 WString ComboText(const QComboBox* combo)
 {
     return combo->currentText().toStdU16String();
+}
+
+QString StringText(const WString& key, const WString& fallback)
+{
+    return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
 }
 
 // What "Undo all" may keep of the replaced files' previous bytes.
@@ -89,26 +99,38 @@ std::vector<std::string> CFindFileDlg::FoundPaths()
     return paths;
 }
 
-bool CFindFileDlg::ConfirmWideReplace()
+bool CFindFileDlg::ConfirmWideReplace(const std::vector<WString>& wide)
 {
-    const std::vector<WString> wide =
-        WideReplaceFolders(ComboText(m_pLookIn), Utf8ToWide(GetHomeFolder()));
-    if (wide.empty())
+    // Asked once for a folder: the question before the search covers the
+    // same folders when the Replace All is about to rewrite.
+    std::vector<WString> unasked;
+    for (const WString& folder : wide)
+        if (std::find(m_vecWideApproved.begin(), m_vecWideApproved.end(), folder) ==
+            m_vecWideApproved.end())
+            unasked.push_back(folder);
+    if (unasked.empty())
         return true;
     QStringList folders;
-    for (const WString& folder : wide)
+    for (const WString& folder : unasked)
         folders << QStringLiteral("\"%1\"").arg(QString::fromStdU16String(folder));
-    QString types = m_pTypes->currentText().trimmed();
-    types = types.isEmpty() ? QStringLiteral("all files")
-                            : QStringLiteral("the files of the types \"%1\"").arg(types);
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Replace in Files"),
-                    QStringLiteral("Replace All will rewrite %1 in %2 and in every folder below "
-                                   "it that you can write to.\n\nReplace in all of them?")
+    const QString typed = m_pTypes->currentText().trimmed();
+    const QString types =
+        typed.isEmpty()
+            ? StringText(u"IDS_REPLACE_WIDE_ALL_FILES", u"all files")
+            : StringText(u"IDS_REPLACE_WIDE_TYPES", u"the files of the types \"%1\"").arg(typed);
+    QMessageBox box(QMessageBox::Warning, StringText(u"IDS_REPLACE_IN_FILES", u"Replace in Files"),
+                    StringText(u"IDS_REPLACE_WIDE_QUESTION",
+                               u"Replace All will rewrite %1 in %2 and in every folder below it "
+                               u"that you can write to, outside your home folder.\n\n"
+                               u"Replace in all of them?")
                         .arg(types, folders.join(QStringLiteral(", "))),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setObjectName(QStringLiteral("ReplaceWideConfirm"));
     box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    if (box.exec() != QMessageBox::Yes)
+        return false;
+    m_vecWideApproved.insert(m_vecWideApproved.end(), unasked.begin(), unasked.end());
+    return true;
 }
 
 void CFindFileDlg::StartReplaceInFiles()
@@ -126,7 +148,12 @@ void CFindFileDlg::StartReplaceInFiles()
         AfxMessageBox(FormatReplaceSummary(bad), MB_OK | MB_ICONERROR);
         return;
     }
-    if (!ConfirmWideReplace())
+    // The folder the search walks is the one the field shows, not a
+    // completion the user did not take.
+    AcceptLookIn();
+    m_vecWideApproved.clear();
+    if (!ConfirmWideReplace(
+            WideReplaceFolders(ComboText(m_pLookIn), Utf8ToWide(GetHomeFolder()))))
         return;
     m_bReplaceAfterSearch = true;
     m_bSearchStopAsked = false;
@@ -143,6 +170,16 @@ void CFindFileDlg::RunReplaceInFiles()
 {
     auto run = std::make_unique<ReplaceAllRun>();
     run->paths = FoundPaths();
+    // Whatever led here, nothing outside the home is rewritten unasked:
+    // the question goes with the files about to change, not only with the
+    // field that usually chose them.
+    std::vector<WString> files;
+    files.reserve(run->paths.size());
+    for (const std::string& path : run->paths)
+        files.push_back(Utf8ToWide(path));
+    if (!ConfirmWideReplace(
+            ReplaceFoldersToAsk(m_strSearchedLookIn, files, Utf8ToWide(GetHomeFolder()))))
+        return;
     run->options.request = ReplaceRequest();
     // Files that are not UTF-8 are read in the code page the search reads
     // them in.
@@ -234,7 +271,8 @@ void CFindFileDlg::FinishReplaceInFiles()
     if (!summary.changed.empty())
     {
         if (run->undo->IsAvailable())
-            undoButton = box.addButton(QStringLiteral("Undo all"), QMessageBox::ActionRole);
+            undoButton = box.addButton(StringText(u"IDS_REPLACE_UNDO_ALL", u"Undo all"),
+                                       QMessageBox::ActionRole);
         else
             box.setInformativeText(QStringLiteral(
                 "Undo is not available: the replaced files are larger than it keeps."));
@@ -243,7 +281,7 @@ void CFindFileDlg::FinishReplaceInFiles()
     if (undoButton && box.clickedButton() == undoButton)
     {
         std::vector<FileReplaceResult> notRestored;
-        const size_t restored = run->undo->UndoAll(notRestored);
+        const size_t restored = UndoReplaceInFiles(*run->undo, notRestored);
         WString text = Utf8ToWide(std::to_string(restored)) +
                        (restored == 1 ? u" file put back as it was." : u" files put back as they were.");
         for (const FileReplaceResult& r : notRestored)
@@ -257,6 +295,71 @@ void CFindFileDlg::FinishReplaceInFiles()
     // The kept bytes go with the summary.
     run.reset();
     m_pReplaceAllButton->setEnabled(true);
+}
+
+size_t CFindFileDlg::UndoReplaceInFiles(ReplaceUndo& undo, std::vector<FileReplaceResult>& notRestored)
+{
+    // Putting many files back takes seconds: a worker does it while the
+    // window shows how far it is, with the button that could start it
+    // again disabled.
+    std::atomic<size_t> done{0};
+    std::atomic<size_t> total{0};
+    std::atomic<bool> finished{false};
+    size_t restored = 0;
+    QProgressDialog progress(this);
+    progress.setObjectName(QStringLiteral("ReplaceUndoProgress"));
+    progress.setWindowTitle(StringText(u"IDS_REPLACE_IN_FILES", u"Replace in Files"));
+    progress.setLabelText(StringText(u"IDS_REPLACE_UNDOING", u"Putting the files back..."));
+    // Files half put back are worse than either state: there is no Stop,
+    // and the button that started it shows, disabled, that it works.
+    auto* working = new QPushButton(StringText(u"IDS_REPLACE_UNDO_ALL", u"Undo all"));
+    working->setObjectName(QStringLiteral("UndoAllWorking"));
+    working->setEnabled(false);
+    progress.setCancelButton(working);
+    progress.setRange(0, 0);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumWidth(420);
+    m_pReplaceAllButton->setEnabled(false);
+    std::thread worker(
+        [&]
+        {
+            restored = undo.UndoAll(notRestored,
+                                    [&](size_t through, size_t all)
+                                    {
+                                        total = all;
+                                        done = through;
+                                    });
+            finished = true;
+        });
+    QEventLoop wait;
+    QTimer tick;
+    tick.setInterval(100);
+    // A modal progress window runs events while it takes a value: a tick
+    // met again inside it does nothing.
+    bool ticking = false;
+    connect(&tick, &QTimer::timeout, &wait,
+            [&]
+            {
+                if (ticking)
+                    return;
+                ticking = true;
+                if (total.load() > 0)
+                {
+                    progress.setRange(0, int(total.load()));
+                    progress.setValue(int(done.load()));
+                }
+                ticking = false;
+                if (finished)
+                    wait.quit();
+            });
+    progress.show();
+    tick.start();
+    wait.exec();
+    worker.join();
+    return restored;
 }
 
 void CFindFileDlg::ShowChangedFiles(const std::vector<std::string>& paths)
@@ -277,6 +380,7 @@ void CFindFileDlg::ShowChangedFiles(const std::vector<std::string>& paths)
     FoundRows(*changed).Add(rows);
     m_pModel->ResultGrew();
     m_pList->SetResultDisplayStructure(m_pModel, false);
+    m_countKind = CountKind::Changed;
     OnResultsReady();
-    m_pFoundCount->setText(QStringLiteral("Files changed: %1").arg(paths.size()));
+    ShowFoundCount();
 }

@@ -292,7 +292,15 @@ void CFindFileDlg::OnStyleTimer(UINT_PTR id)
             m_bResultsExpanded = false;
         }
         else if (m_bOptionsExpanded && m_bResultsExpanded && StyleShowsGroup(m_nStyle, IDC_GROUP_RESULTS))
-            m_bResultsExpanded = false;
+        {
+            // A search that started with the pane (the first one of a new
+            // window) keeps its rows in view, as they are found and after:
+            // the options fold instead.
+            if (m_bSearching || m_pResult)
+                m_bOptionsExpanded = false;
+            else
+                m_bResultsExpanded = false;
+        }
         ApplyGroupVisibility();
         if (stored != m_nStyle)
         {

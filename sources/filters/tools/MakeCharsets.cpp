@@ -5,6 +5,7 @@
 #include "platform/Utf8.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +15,11 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: make_charsets FOLDER\n");
         return 2;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+    {
+        std::printf("usage: make_charsets FOLDER\n");
+        return 0;
     }
     const std::string folder = argv[1];
     std::error_code ec;

@@ -75,7 +75,7 @@ TEST(ItemInfoLines, TheFlagsChooseTheLines)
     // A name holding a line break is drawn on one line.
     const ItemInfoLines odd = BuildItemInfoLines(Flags({infopane::Name}), u"/", std::nullopt,
                                                  u"two\nlines", u"");
-    EXPECT_EQ(odd.texts[1], u"two lines");
+    EXPECT_EQ(odd.texts[1], u"two\\nlines");
 }
 
 TEST(ItemInfoLines, PairsFlowIntoColumnsAsWideAsTheirWidestPair)

@@ -437,6 +437,11 @@ TEST_F(SearcherMainTest, TimingLinesInOrder)
         if (at < order.size() && line.rfind(order[at], 0) == 0)
             ++at;
     EXPECT_EQ(at, order.size());
+    // The scan names the folder walked, not the disk it is on.
+    const WString scan = u"Scan: " + Utf8ToWide(m_tree.Path("d"));
+    const std::vector<WString> lines = log.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const WString& line)
+                            { return line == scan || line == scan + u"/"; }));
 }
 
 TEST(ExpandSearchStartPaths, SortsPathsByKind)

@@ -122,8 +122,8 @@ TEST_F(LookIn, ProjectFilesLoadAnyCaseAndMissingOnesEmptyTheProject)
     EXPECT_TRUE(m_project.GetFolders().empty());
 }
 
-// A Replace All asks first over "/" and the folders above the home: each
-// such folder of the look-in named once, whatever form it was typed in.
+// A Replace All asks first over every folder outside the home: each such
+// folder of the look-in named once, whatever form it was typed in.
 TEST(FindReplace, WideFoldersOfTheLookIn)
 {
     const struct
@@ -137,21 +137,106 @@ TEST(FindReplace, WideFoldersOfTheLookIn)
         {u"/home", {u"/home"}},
         {u"/home/", {u"/home"}},
         {u"/home/u", {}},
+        {u"/home/u/", {}},
         {u"/home/u/docs", {}},
-        {u"/home/user", {}},
-        {u"/hom", {}},
-        {u"/home/u/..", {u"/home"}},
-        {u"/srv;/;/home;/", {u"/", u"/home"}},
-        {u"/srv", {}},
+        {u"/home/u/docs/../..", {u"/home"}},
+        {u"/home/user", {u"/home/user"}},
+        {u"/hom", {u"/hom"}},
+        {u"/bin", {u"/bin"}},
+        {u"/srv;/;/home;/;/home/u/a", {u"/srv", u"/", u"/home"}},
         {u"ftp://host/", {}},
         {u"smb://srv/share", {}},
         {u"", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WideReplaceFolders(c.lookIn, u"/home/u"), c.wide) << WideToUtf8(c.lookIn);
-    // With no home, "/" still asks.
-    EXPECT_EQ(WideReplaceFolders(u"/home", u""), std::vector<WString>{});
+    // With no home, every folder is outside it.
+    EXPECT_EQ(WideReplaceFolders(u"/home", u""), std::vector<WString>{u"/home"});
     EXPECT_EQ(WideReplaceFolders(u"/", u""), std::vector<WString>{u"/"});
+}
+
+// The question before rewriting goes by the files about to change: one
+// found outside the home under a look-in inside it (a link followed, a
+// look-in changed after the search) names its folder.
+TEST(FindReplace, FoldersToAskGoByTheFilesToRewrite)
+{
+    const struct
+    {
+        const char* what;
+        WString lookIn;
+        std::vector<WString> files;
+        std::vector<WString> ask;
+    } cases[] = {
+        {"all inside", u"/home/u/docs", {u"/home/u/docs/a.txt", u"/home/u/docs/s/b.txt"}, {}},
+        {"look-in outside", u"/srv", {u"/srv/a.txt", u"/srv/x/b.txt"}, {u"/srv"}},
+        {"a file outside", u"/home/u/docs", {u"/home/u/docs/a.txt", u"/etc/x/b.conf", u"/etc/x/c.conf"},
+         {u"/etc/x"}},
+        {"at the root", u"/home/u", {u"/top.txt"}, {u"/"}},
+        {"held by the look-in", u"/;/home/u", {u"/etc/a", u"/home/u/b"}, {u"/"}},
+        {"no files", u"/home/u", {}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReplaceFoldersToAsk(c.lookIn, c.files, u"/home/u"), c.ask) << c.what;
+}
+
+// "Look in" is the user's once typed or chosen: focus coming back does not
+// put the window's folder over it, the main window still may, and a cleared
+// field is nobody's. An inline completion still selected is not accepted.
+TEST(FindLookIn, OwnerAndAcceptedText)
+{
+    LookInField field;
+    EXPECT_TRUE(field.MayTakeWindowFolder(false));
+    field.Edited(u"/srv");
+    field.Changed(u"/srv");
+    EXPECT_FALSE(field.MayTakeWindowFolder(false));
+    EXPECT_TRUE(field.MayTakeWindowFolder(true));
+    field.TookWindowFolder();
+    EXPECT_TRUE(field.MayTakeWindowFolder(false));
+    field.Changed(u"  ");
+    EXPECT_TRUE(field.MayTakeWindowFolder(false));
+    field.Chosen(u"/data");
+    EXPECT_FALSE(field.MayTakeWindowFolder(false));
+    field.Cleared();
+    EXPECT_TRUE(field.MayTakeWindowFolder(false));
+
+    const struct
+    {
+        const char* what;
+        WString typed; // empty: the dialog filled the field
+        WString shown;
+        size_t start;
+        size_t length;
+        WString accepted;
+    } cases[] = {
+        {"completion selected", u"/", u"/bin/", 1, 4, u"/"},
+        {"completion of a longer text", u"/home/u/do", u"/home/u/docs", 10, 2, u"/home/u/do"},
+        {"completion taken", u"/", u"/bin/", 0, 0, u"/bin/"},
+        {"typed, nothing added", u"/srv", u"/srv", 0, 0, u"/srv"},
+        {"the user selected the end", u"/srv/data", u"/srv/data", 5, 4, u"/srv/data"},
+        {"the user selected all", u"/srv", u"/srv", 0, 4, u"/srv"},
+        {"selection not at the end", u"/", u"/bin/", 1, 2, u"/bin/"},
+        {"text changed since", u"/x", u"/bin/", 2, 3, u"/bin/"},
+        {"filled by the dialog", u"", u"/bin/", 1, 4, u"/bin/"},
+    };
+    // A window's listing names its one folder without the list's ';'.
+    EXPECT_EQ(LookInField::ListingFolderText(u"/srv/data;"), u"/srv/data");
+    EXPECT_EQ(LookInField::ListingFolderText(u"/a;/b;"), u"/a;/b;");
+    EXPECT_EQ(LookInField::ListingFolderText(u";"), u";");
+    EXPECT_EQ(LookInField::ListingFolderText(u"/srv"), u"/srv");
+
+    for (const auto& c : cases)
+    {
+        LookInField f;
+        if (!c.typed.empty())
+            f.Edited(c.typed);
+        else
+        {
+            f.Edited(u"/");
+            f.Filled();
+        }
+        f.Changed(c.shown);
+        EXPECT_EQ(f.Accepted(c.shown, c.start, c.length), c.accepted) << c.what;
+    }
 }
 
 TEST(FindDecision, SearchingAsksToStopOtherwiseTheTargetDecides)

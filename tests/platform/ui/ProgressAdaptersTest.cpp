@@ -50,7 +50,9 @@ TEST(ProgressAdapters, AWorkersReportsReachTheBarAndTheStatusBar)
     monitor.SetTextTarget(nullptr);
 }
 
-TEST(ProgressAdapters, StepsHoldToTheRangeAndStartOver)
+// Steps of a job that cannot say how far it is only move the bar forward,
+// by a share of what is left, and stop at the end.
+TEST(ProgressAdapters, StepsOnlyMoveForwardWithinTheRange)
 {
     QProgressBar bar;
     CProgressBarListener listener(&bar);
@@ -60,13 +62,14 @@ TEST(ProgressAdapters, StepsHoldToTheRangeAndStartOver)
         std::function<void()> call;
         int value;
     } const cases[] = {
-        {"range", [&] { listener.SetBarRange(0, 25); }, 0},
-        {"first step", [&] { listener.StepBar(); }, 10},
-        {"second step", [&] { listener.StepBar(); }, 20},
-        {"past the end", [&] { listener.StepBar(); }, 0},
-        {"position above", [&] { listener.SetBarPos(99); }, 25},
+        {"range", [&] { listener.SetBarRange(0, 200); }, 0},
+        {"first step", [&] { listener.StepBar(); }, 20},
+        {"second step", [&] { listener.StepBar(); }, 38},
+        {"near the end", [&] { listener.SetBarPos(195), listener.StepBar(); }, 196},
+        {"at the end", [&] { listener.SetBarPos(200), listener.StepBar(); }, 200},
+        {"position above", [&] { listener.SetBarPos(999); }, 200},
         {"position below", [&] { listener.SetBarPos(-5); }, 0},
-        {"own step", [&] { listener.SetStep(3), listener.StepBar(); }, 3},
+        {"own step", [&] { listener.SetStep(50), listener.StepBar(); }, 100},
     };
     for (const Case& c : cases)
     {
@@ -75,6 +78,17 @@ TEST(ProgressAdapters, StepsHoldToTheRangeAndStartOver)
         QCoreApplication::processEvents();
         EXPECT_EQ(bar.value(), c.value);
     }
+    // However many steps, never back and never past the end.
+    listener.SetStep(CProgressBarListener::kDefaultStep);
+    int last = bar.value();
+    for (int i = 0; i < 300; ++i)
+    {
+        listener.StepBar();
+        QCoreApplication::processEvents();
+        ASSERT_GE(bar.value(), last);
+        last = bar.value();
+    }
+    EXPECT_EQ(last, 200);
 }
 
 TEST(ProgressAdapters, AGoneWidgetEndsTheListener)

@@ -41,7 +41,11 @@ protected:
 };
 } // namespace
 
-TEST_F(TableSaveTest, WarningCancelKeepsEverythingOkWritesCsv)
+// The warning names what a save changes besides the cells, and only that:
+// a one-cell edit of a CSV file is written without a word; a sort is said
+// (Cancel keeps everything, OK with the box unticked writes and later saves
+// do not ask); table text read with several delimiters says its separator.
+TEST_F(TableSaveTest, WarningNamesOnlyWhatTheSaveChanges)
 {
     CViewTableViewer* view = Edited("s.csv", "a,b\nc,d\n");
     ASSERT_NE(view, nullptr);
@@ -49,11 +53,24 @@ TEST_F(TableSaveTest, WarningCancelKeepsEverythingOkWritesCsv)
     {
         DialogAnswerer answer(QStringLiteral("TableSaveWarning"), IDCANCEL);
         view->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+        EXPECT_FALSE(answer.shown) << answer.text.toStdString();
+    }
+    EXPECT_EQ(ReadBytes(Path("s.csv")), "x,b\nc,d\n");
+    EXPECT_FALSE(doc->IsModified());
+
+    view->GetTableDisplay()->Sort(true, CDataDisplay4Table::kFirstColumnId);
+    doc->SetModifiedFlag(true);
+    {
+        DialogAnswerer answer(QStringLiteral("TableSaveWarning"), IDCANCEL);
+        view->SendMessage(WM_COMMAND, ID_FILE_SAVE);
         EXPECT_TRUE(answer.shown);
-        EXPECT_TRUE(answer.text.contains(QStringLiteral("Save operation will change")));
+        EXPECT_TRUE(answer.text.contains(QStringLiteral("Save operation will change the rows' order")))
+            << answer.text.toStdString();
+        EXPECT_FALSE(answer.text.contains(QStringLiteral("separator")));
+        EXPECT_FALSE(answer.text.contains(QStringLiteral("columns")));
         EXPECT_FALSE(answer.text.contains(QStringLiteral("hidden")));
     }
-    EXPECT_EQ(ReadBytes(Path("s.csv")), "a,b\nc,d\n");
+    EXPECT_EQ(ReadBytes(Path("s.csv")), "x,b\nc,d\n");
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->GetTitle(), u"s.csv *");
     {
@@ -68,10 +85,12 @@ TEST_F(TableSaveTest, WarningCancelKeepsEverythingOkWritesCsv)
         EXPECT_TRUE(answer.shown);
     }
     // Its lines end in line feeds alone, as the file's did.
-    EXPECT_EQ(ReadBytes(Path("s.csv")), "x,b\nc,d\n");
+    EXPECT_EQ(ReadBytes(Path("s.csv")), "c,d\nx,b\n");
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(doc->GetTitle(), u"s.csv");
     EXPECT_FALSE(view->IsSaveWarningShown());
+    view->GetTableDisplay()->Sort(false, CDataDisplay4Table::kFirstColumnId);
+    doc->SetModifiedFlag(true);
     {
         DialogAnswerer answer(QStringLiteral("TableSaveWarning"), IDCANCEL);
         view->SendMessage(WM_COMMAND, ID_FILE_SAVE);
@@ -90,6 +109,18 @@ TEST_F(TableSaveTest, WarningCancelKeepsEverythingOkWritesCsv)
         EXPECT_TRUE(answer.text.contains(QStringLiteral("1 hidden column(s)")));
     }
     EXPECT_EQ(ReadBytes(Path("s.csv")), "x,b\nc,d\n");
+
+    // Read split at blanks, written with the first delimiter: said.
+    CViewTableViewer* text = Edited("t.txt", "a b\nc d\n");
+    ASSERT_NE(text, nullptr);
+    {
+        DialogAnswerer answer(QStringLiteral("TableSaveWarning"), IDCANCEL);
+        text->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+        EXPECT_TRUE(answer.shown);
+        EXPECT_TRUE(answer.text.contains(QStringLiteral("the items separator to ';'")))
+            << answer.text.toStdString();
+        EXPECT_FALSE(answer.text.contains(QStringLiteral("order")));
+    }
 }
 
 // A file whose encoding the load could only guess: the save says so before

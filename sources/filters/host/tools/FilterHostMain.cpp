@@ -38,6 +38,14 @@ namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    {
+        std::printf("usage: %s %s [%s BYTES]\nVarkel's filter host; Varkel starts it with its "
+                    "channel as descriptor 3, it is not run by hand\n",
+                    filterhost::kProgramName, filterhost::kServeOption,
+                    filterhost::kAddressSpaceOption);
+        return 0;
+    }
     if (argc < 2 || std::strcmp(argv[1], filterhost::kServeOption) != 0)
     {
         std::fprintf(stderr, "%s: Varkel's filter host; Varkel starts it, it is not run by hand\n",
