@@ -5,7 +5,7 @@
 #include "base/FolderText.h"
 #include "email/ui/EmailsConfiguration.h"
 #include "email/ui/TranslateControls.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/Utf8.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/WinApp.h"

@@ -14,7 +14,7 @@
 #include "base/Types.h"
 #include "filemanager/lists/RowsMemo.h"
 #include "filemanager/lists/SelectionBlocks.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/Ids.h"
 
 #include <cstdint>

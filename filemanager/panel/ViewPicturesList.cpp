@@ -3,7 +3,7 @@
 #include "filemanager/panel/ItemInfoWnd.h"
 #include "filemanager/panel/TopNavigationWnd.h"
 #include "filemanager/panes/ui/DrivesMenu.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/FileAccess.h"
 #include "platform/SystemErrors.h"
 #include "platform/Utf8.h"

@@ -1,7 +1,7 @@
 #include "jobs/find/ContentSelect.h"
 
 #include "base/Strings.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/MenuResource.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 #include "jobs/setup/ui/EditListOfDlg.h"
 #include "jobs/ui/PanelInterfaces.h"
 #include "kestrin/results/ResultStructure.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "base/Types.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/WinTypes.h"
 
 #include <cstddef>

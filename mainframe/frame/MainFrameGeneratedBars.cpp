@@ -1,7 +1,7 @@
 // The main window's timers and the bars whose buttons are made at run time:
 // the function keys relabelled as modifiers and views change, a button per
 // drive, and the launcher buttons of the configured programs.
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/frame/CommandBarTable.h"
 #include "mainframe/frame/MainFrame.h"
 

@@ -2,7 +2,7 @@
 // switch itself, and the two passes that rebuild the menus and bars with
 // the string table's texts (the light one after the external programs
 // change, the full one after a language change).
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/frame/CommandBarTable.h"
 #include "mainframe/frame/DockingPanes.h"
 #include "mainframe/frame/MainFrame.h"

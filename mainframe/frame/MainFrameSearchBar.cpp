@@ -17,7 +17,7 @@
 #include "base/Strings.h"
 #include "kestrin/filters/FilterNone.h"
 #include "kestrin/filters/FiltersManager.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"

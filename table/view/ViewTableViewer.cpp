@@ -13,7 +13,7 @@
 #include "filemanager/lists/ui/ColumnFilterPrompt.h"
 #include "filemanager/lists/ui/ListCtrl4Table.h"
 #include "jobs/core/ThreadsManager.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/ui/GoToLineDlg.h"

@@ -17,7 +17,7 @@
 #include "base/Strings.h"
 #include "filemanager/operations/ArchiveCommands.h"
 #include "jobs/core/ThreadsManager.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/MenuResource.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/ui/GoToLineDlg.h"

@@ -4,7 +4,7 @@
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "filemanager/tree/ui/ShellTreeCtrl.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/WinApp.h"

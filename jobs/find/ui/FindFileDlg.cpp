@@ -36,7 +36,7 @@
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/results/FoundRows.h"
 #include "kestrin/results/ResultStructure.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/ui/ExtentionIconManager.h"
 #include "platform/ui/DesktopOpen.h"

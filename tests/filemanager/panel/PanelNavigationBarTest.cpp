@@ -6,7 +6,7 @@
 #include "filemanager/panes/DriveList.h"
 #include "filemanager/panes/ui/CrumbBarWnd.h"
 #include "kestrin/results/ResultStructure.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/MenuResource.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "mainframe/ui/EnterFTPAddress.h"

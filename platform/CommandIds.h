@@ -500,8 +500,7 @@ constexpr UINT ID_LIST_BACKGROUND_MENU = 33340;
 constexpr UINT ID_HOT_PATH_FIRST = 33351;
 constexpr UINT ID_HOT_PATH_LAST = 33360;
 constexpr UINT ID_HOT_PATHS_PLACEHOLDER = 33344;
-// The last step of every job: the worker's command to the main window
-// (jobs/core, below this header, names it kJobFinishedCommand).
+// The last step of every job: the worker's command to the main window.
 constexpr UINT ID_JOB_FINISHED = 33387;
 constexpr UINT ID_DRIVE_PLACEHOLDER = 33399;
 // Function keys under modifiers with a meaning of their own (the blocks
