@@ -424,6 +424,10 @@ constexpr UINT ID_FIND_STYLE_QUICK_REPLACE = 33433;
 constexpr UINT ID_FIND_STYLE_REPLACE_IN_FILES = 33435;
 
 // Commands that no menu holds (named by hand; the script keeps them).
+// Shift+Tab in a panel's list: the next folder tab.
+constexpr UINT ID_NEXT_TAB = 114;
+// The project box's popup: add a folder to the search project.
+constexpr UINT ID_PROJECT_FOLDER_MOUNT = 282;
 // The Standard bar's search box and project box, controls on a bar rather
 // than buttons; the viewer's filter box has the search box's id.
 constexpr UINT ID_SEARCH_COMBO = 32775;

@@ -27,18 +27,18 @@
 IMPLEMENT_DYNCREATE(CEmailsSend2Dlg, CView)
 
 BEGIN_MESSAGE_MAP(CEmailsSend2Dlg, CView)
-ON_COMMAND(1254, &CEmailsSend2Dlg::OnAddFiles)
-ON_COMMAND(1256, &CEmailsSend2Dlg::OnConfig)
-ON_COMMAND(1023, &CEmailsSend2Dlg::OnSaveAs)
+ON_COMMAND(IDC_BTN_FILES, &CEmailsSend2Dlg::OnAddFiles)
+ON_COMMAND(IDC_BTN_CONFIG, &CEmailsSend2Dlg::OnConfig)
+ON_COMMAND(IDC_BTN_SAVEAS, &CEmailsSend2Dlg::OnSaveAs)
 ON_COMMAND(ID_TOOLS_EMAILS_SAVE_AS, &CEmailsSend2Dlg::OnSaveAs)
 ON_COMMAND(ID_FILE_SAVE_AS, &CEmailsSend2Dlg::OnSaveAs)
 ON_COMMAND(ID_FILE_SAVE, &CEmailsSend2Dlg::OnFileSave)
-ON_COMMAND(1024, &CEmailsSend2Dlg::OnLoad)
+ON_COMMAND(IDC_BTN_LOAD, &CEmailsSend2Dlg::OnLoad)
 ON_COMMAND(ID_TOOLS_EMAILS_LOAD, &CEmailsSend2Dlg::OnLoad)
-ON_COMMAND(1257, &CEmailsSend2Dlg::OnSend)
+ON_COMMAND(IDC_BTN_SEND, &CEmailsSend2Dlg::OnSend)
 ON_COMMAND(ID_TOOLS_EMAILS_SEND, &CEmailsSend2Dlg::OnSend)
-ON_COMMAND(1258, &CEmailsSend2Dlg::OnCancel)
-ON_COMMAND(1136, &CEmailsSend2Dlg::OnDnsLookup)
+ON_COMMAND(IDC_BTN_CANCEL, &CEmailsSend2Dlg::OnCancel)
+ON_COMMAND(IDC_CHK_DNS_LOOKUP, &CEmailsSend2Dlg::OnDnsLookup)
 ON_UPDATE_COMMAND_UI(ID_TOOLS_EMAILS_SEND, &CEmailsSend2Dlg::OnUpdateAlwaysEnabled)
 ON_UPDATE_COMMAND_UI(ID_TOOLS_EMAILS_LOAD, &CEmailsSend2Dlg::OnUpdateAlwaysEnabled)
 ON_UPDATE_COMMAND_UI(ID_TOOLS_EMAILS_SAVE_AS, &CEmailsSend2Dlg::OnUpdateAlwaysEnabled)
@@ -225,22 +225,22 @@ void CEmailsSend2Dlg::BuildControls()
 
     auto* layout = new QVBoxLayout(this);
     auto* fields = new QGridLayout;
-    m_pTo = static_cast<QLineEdit*>(edit(1208));
-    m_pCc = static_cast<QLineEdit*>(edit(1210));
-    m_pBcc = static_cast<QLineEdit*>(edit(1211));
-    m_pAttachments = static_cast<QLineEdit*>(edit(1214));
-    m_pSubject = static_cast<QLineEdit*>(edit(1215));
-    fields->addWidget(pushButton(1251, "&To...", u"IDD_EMAILS_SEND_2_BTN_TO"), 0, 0);
+    m_pTo = static_cast<QLineEdit*>(edit(IDC_EDIT_TO));
+    m_pCc = static_cast<QLineEdit*>(edit(IDC_EDIT_CC));
+    m_pBcc = static_cast<QLineEdit*>(edit(IDC_EDIT_BCC));
+    m_pAttachments = static_cast<QLineEdit*>(edit(IDC_EDIT_FILES));
+    m_pSubject = static_cast<QLineEdit*>(edit(IDC_EDIT_SUBJECT));
+    fields->addWidget(pushButton(IDC_BTN_TO, "&To...", u"IDD_EMAILS_SEND_2_BTN_TO"), 0, 0);
     fields->addWidget(m_pTo, 0, 1);
-    fields->addWidget(pushButton(1252, "&Cc...", u"IDD_EMAILS_SEND_2_BTN_CC"), 1, 0);
+    fields->addWidget(pushButton(IDC_BTN_CC, "&Cc...", u"IDD_EMAILS_SEND_2_BTN_CC"), 1, 0);
     fields->addWidget(m_pCc, 1, 1);
-    fields->addWidget(pushButton(1253, "&Bcc...", u"IDD_EMAILS_SEND_2_BTN_BCC"), 2, 0);
+    fields->addWidget(pushButton(IDC_BTN_BCC, "&Bcc...", u"IDD_EMAILS_SEND_2_BTN_BCC"), 2, 0);
     fields->addWidget(m_pBcc, 2, 1);
-    fields->addWidget(pushButton(1254, "&File(s)", u"IDD_EMAILS_SEND_2_BTN_FILES"), 3, 0);
+    fields->addWidget(pushButton(IDC_BTN_FILES, "&File(s)", u"IDD_EMAILS_SEND_2_BTN_FILES"), 3, 0);
     fields->addWidget(m_pAttachments, 3, 1);
     auto* subject = new QLabel(QStringLiteral("S&ubject:"), this);
     subject->setBuddy(m_pSubject);
-    keep(1255, subject, u"IDD_EMAILS_SEND_2_STC_SUBJECT");
+    keep(IDC_STC_SUBJECT, subject, u"IDD_EMAILS_SEND_2_STC_SUBJECT");
     fields->addWidget(subject, 4, 0);
     fields->addWidget(m_pSubject, 4, 1);
     // The edits take the width the buttons leave.
@@ -250,7 +250,7 @@ void CEmailsSend2Dlg::BuildControls()
     // No length limit, and an HTML body is edited as its source text.
     m_pBody = new QPlainTextEdit(this);
     m_pBody->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    keep(1213, m_pBody);
+    keep(IDC_EDIT_BODY, m_pBody);
     QObject::connect(m_pBody, &QPlainTextEdit::textChanged, this,
                      [this]
                      {
@@ -259,23 +259,24 @@ void CEmailsSend2Dlg::BuildControls()
                      });
     layout->addWidget(m_pBody, 1);
 
-    m_pDnsLookup = check(1136, "Use DNS MX lookup to determine mail server to use",
+    m_pDnsLookup = check(IDC_CHK_DNS_LOOKUP, "Use DNS MX lookup to determine mail server to use",
                          u"IDD_EMAILS_SEND_2_CHK_DNS_LOOKUP");
     QObject::connect(m_pDnsLookup, &QCheckBox::clicked, this,
-                     [this] { SendMessage(WM_COMMAND, 1136, 0); });
-    m_pSeparate = check(1135, "S&end separate email to every specified email address",
-                        u"IDD_EMAILS_SEND_2_CHK_SEND_SEPARATE_EMAIL");
+                     [this] { SendMessage(WM_COMMAND, IDC_CHK_DNS_LOOKUP, 0); });
+    m_pSeparate =
+        check(IDC_CHK_SEND_SEPARATE_EMAIL, "S&end separate email to every specified email address",
+              u"IDD_EMAILS_SEND_2_CHK_SEND_SEPARATE_EMAIL");
     QObject::connect(m_pSeparate, &QCheckBox::clicked, this, [this] { OnModified(); });
     layout->addWidget(m_pDnsLookup);
     layout->addWidget(m_pSeparate);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(pushButton(1256, "C&onfig.", u"IDD_EMAILS_SEND_2_BTN_CONFIG"));
-    buttons->addWidget(pushButton(1023, "S&ave As...", u"IDD_EMAILS_SEND_2_BTN_SAVEAS"));
-    buttons->addWidget(pushButton(1024, "&Load...", u"IDD_EMAILS_SEND_2_BTN_LOAD"));
+    buttons->addWidget(pushButton(IDC_BTN_CONFIG, "C&onfig.", u"IDD_EMAILS_SEND_2_BTN_CONFIG"));
+    buttons->addWidget(pushButton(IDC_BTN_SAVEAS, "S&ave As...", u"IDD_EMAILS_SEND_2_BTN_SAVEAS"));
+    buttons->addWidget(pushButton(IDC_BTN_LOAD, "&Load...", u"IDD_EMAILS_SEND_2_BTN_LOAD"));
     buttons->addStretch(1);
-    buttons->addWidget(pushButton(1257, "&Send", u"IDD_EMAILS_SEND_2_BTN_SEND"));
-    buttons->addWidget(pushButton(1258, "Ca&ncel", u"IDD_EMAILS_SEND_2_BTN_CANCEL"));
+    buttons->addWidget(pushButton(IDC_BTN_SEND, "&Send", u"IDD_EMAILS_SEND_2_BTN_SEND"));
+    buttons->addWidget(pushButton(IDC_BTN_CANCEL, "Ca&ncel", u"IDD_EMAILS_SEND_2_BTN_CANCEL"));
     layout->addLayout(buttons);
 
     setFocusProxy(m_pTo);

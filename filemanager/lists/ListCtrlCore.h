@@ -63,13 +63,6 @@ enum class ListCommandTarget
     MainWindow,
 };
 
-// Commands the list sends from its keys.
-namespace ListCommands
-{
-constexpr uint32_t kNextTab = 114;
-constexpr uint32_t kSelectAll = ID_EDIT_SELECT_ALL;
-} // namespace ListCommands
-
 struct ListKeyInput
 {
     ListKey key = ListKey::Other;

@@ -173,9 +173,9 @@ void CMainFrame::RebuildMenuBar()
     FillExternalProgramsMenu(tree, programs);
     // What has nothing to open here is not offered.
     if (!HasWebSite())
-        RemoveMenuCommands(tree, 32805);
+        RemoveMenuCommands(tree, ID_HELP_VARKEL_WEB_SITE);
     if (GetDocumentationFile().empty())
-        RemoveMenuCommands(tree, 33548);
+        RemoveMenuCommands(tree, ID_FKEY_FIRST);
     TranslateMenu(tree, u"MENU");
     for (const LaunchEntry& program : programs)
         GetCommandAction(program.nID)->setIcon(GetProgramIcon(program.path));

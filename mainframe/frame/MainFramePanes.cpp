@@ -13,6 +13,7 @@
 #include "filemanager/controls/XTComboBoxExError.h"
 #include "mainframe/ui/ExtentionIconManager.h"
 #include "mainframe/ui/MenuBuilder.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/View.h"
 
@@ -34,11 +35,15 @@ struct PaneInfo
 
 // In the order the panes are created.
 constexpr PaneInfo kPanes[] = {
-    {ID_PANE_DOCUMENT, u"ID_WINDOWS_DOCUMENT", Qt::RightDockWidgetArea, 32821},
-    {ID_PANE_FOLDERS, u"ID_WINDOWS_EXPLORERTREE", Qt::RightDockWidgetArea, 32944},
-    {ID_PANE_SIMPLE_SEARCH, u"ID_WINDOWS_SIMPLESEARCH", Qt::LeftDockWidgetArea, 32928},
-    {ID_PANE_OUTPUT, u"ID_WINDOWS_OUTPUT", Qt::BottomDockWidgetArea, 32838},
-    {ID_PANE_CONSOLE, u"ID_WINDOWS_CONSOLE", Qt::BottomDockWidgetArea, 33392},
+    {ID_PANE_DOCUMENT, u"ID_WINDOWS_DOCUMENT", Qt::RightDockWidgetArea,
+     ID_VIEW_DISPLAY_PANEL_DOCUMENT},
+    {ID_PANE_FOLDERS, u"ID_WINDOWS_EXPLORERTREE", Qt::RightDockWidgetArea,
+     ID_VIEW_DISPLAY_PANEL_FOLDERS_TREE},
+    {ID_PANE_SIMPLE_SEARCH, u"ID_WINDOWS_SIMPLESEARCH", Qt::LeftDockWidgetArea,
+     ID_VIEW_DISPLAY_PANEL_SIMPLE_FILTER},
+    {ID_PANE_OUTPUT, u"ID_WINDOWS_OUTPUT", Qt::BottomDockWidgetArea, ID_VIEW_DISPLAY_PANEL_OUTPUT},
+    {ID_PANE_CONSOLE, u"ID_WINDOWS_CONSOLE", Qt::BottomDockWidgetArea,
+     ID_VIEW_DISPLAY_PANEL_CONSOLE},
 };
 
 void SendInitialUpdate(CView* pView)

@@ -53,7 +53,7 @@ void RegisterTrayMenu()
         IDR_TRAY_POPUP,
         {MenuPopup(u"traypopup",
                    {MenuCommand(ID_TRAY_TOGGLE, u"&Minimize / Maximize To Tray...\tWin+F"),
-                    MenuCommand(57665, u"E&xit")})});
+                    MenuCommand(ID_APP_EXIT, u"E&xit")})});
 }
 
 QIcon ProgramIcon()

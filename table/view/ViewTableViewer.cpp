@@ -806,7 +806,7 @@ void CViewTableViewer::OnSortByOrder(UINT nID)
     if (!m_pTableList)
         return;
     // Ctrl+Shift+0 comes before Ctrl+Shift+1's id and stands for the tenth.
-    const int position = nID == ID_SORT_ORDER_FIRST ? 9 : int(nID - 33252);
+    const int position = nID == ID_SORT_ORDER_FIRST ? 9 : int(nID - (ID_SORT_ORDER_FIRST + 1));
     CHeaderCtrlVrk* header = m_pTableList->GetHeader();
     if (position >= header->count())
         return;

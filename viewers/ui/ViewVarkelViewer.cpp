@@ -1613,31 +1613,31 @@ void CViewVarkelViewer::OnFindKey(UINT id)
 {
     switch (id)
     {
-    case 33578: // Shift+F7
+    case ID_FKEY_SHIFT_F7:
         NotifyMain(kNotifyFindNext);
         break;
-    case 33574: // Shift+F3
-    case 33626: // Ctrl+Shift+F7
+    case ID_FKEY_SHIFT_F3:
+    case ID_FKEY_CTRL_SHIFT_F7:
         NotifyMain(kNotifyFindPrevious);
         break;
-    case 33586: // Ctrl+F3
+    case ID_FKEY_CTRL_F3:
     {
         const WString selected = GetSelectedFindText();
         NotifyMain(kNotifyFindFillAndSearch, &selected);
         break;
     }
-    case 33622: // Ctrl+Shift+F3
+    case ID_FKEY_CTRL_SHIFT_F3:
     {
         const WString selected = GetSelectedFindText();
         NotifyMain(kNotifyFindFill, &selected);
         NotifyMain(kNotifyFindPrevious);
         break;
     }
-    case 33554: // F7
-    case 33566: // Alt+F7
+    case ID_FILE_NEW_FOLDER:              // F7
+    case ID_TOOLS_FILES_MANAGE_FIND_FILE: // Alt+F7
         ShowFindPanel(kNotifyQuickFind);
         break;
-    case 33590: // Ctrl+F7
+    case ID_FKEY_CTRL_F7:
         ShowFindPanel(kNotifyQuickReplace);
         break;
     default:
