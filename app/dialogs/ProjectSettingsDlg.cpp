@@ -6,6 +6,7 @@
 #include "base/PathNames.h"
 #include "jobs/setup/ui/HolderListBox.h"
 #include "jobs/setup/ui/SetupFileDialogs.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/ui/WinApp.h"
 
 #include <QApplication>
@@ -19,11 +20,6 @@ IMPLEMENT_DYNCREATE(CProjectSettingsDlg, CDialog)
 
 namespace
 {
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
 WString Text(uint32_t id, const WChar* key)
 {
     return CAppStringTable::GetInstance().GetString(id, key);

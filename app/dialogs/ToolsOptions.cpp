@@ -14,6 +14,7 @@
 #include "jobs/setup/ui/PropertyGridEx.h"
 #include "jobs/setup/ui/PropertyTree.h"
 #include "mainframe/ui/ExtentionIconManager.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/Ids.h"
 
 #include <QApplication>
@@ -25,11 +26,6 @@ IMPLEMENT_DYNCREATE(CToolsOptions, CParamsPagesDlg)
 
 namespace
 {
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
 WString Text(uint32_t id, const WChar* key)
 {
     return CAppStringTable::GetInstance().GetString(id, key);

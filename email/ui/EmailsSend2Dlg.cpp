@@ -5,6 +5,7 @@
 #include "base/FolderText.h"
 #include "email/ui/EmailsConfiguration.h"
 #include "email/ui/TranslateControls.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/CommandIds.h"
 #include "platform/Utf8.h"
 #include "platform/ui/FrameWnd.h"
@@ -64,16 +65,6 @@ constexpr uint32_t IDS_EMAIL_NOT_SAVED = 653;
 constexpr int kFormWidthDlu = 317;
 constexpr int kFormHeightDlu = 272;
 constexpr int kButtonWidthDlu = 50;
-
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
-WString W(const QString& text)
-{
-    return text.toStdU16String();
-}
 
 WString Str(uint32_t id, const WChar* key)
 {

@@ -2,6 +2,7 @@
 
 #include "app/core/AppStringTable.h"
 #include "base/Strings.h"
+#include "mainframe/ui/UiText.h"
 #include "mainframe/ui/UserPrompts.h"
 #include "platform/SecretText.h"
 
@@ -19,11 +20,6 @@ IMPLEMENT_DYNAMIC(CEnterFTPAddress, CDialog)
 
 namespace
 {
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
 WString Trimmed(const QString& text)
 {
     WString value = text.toStdU16String();

@@ -2,6 +2,7 @@
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/ui/DialogButtons.h"
 #include "viewers/hexview/ui/HexEditorVrk.h"
 #include "viewers/ui/ColorPickerButton.h"
@@ -19,11 +20,6 @@ IMPLEMENT_DYNAMIC(CHexSettingsDlg, CDialog)
 
 namespace
 {
-QString Text(const WChar* key, const WChar* fallback)
-{
-    return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
-}
-
 constexpr UINT kPickerIds[4] = {1011, 1012, 1015, 1016};
 } // namespace
 

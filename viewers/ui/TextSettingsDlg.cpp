@@ -2,6 +2,7 @@
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/ui/DialogButtons.h"
 #include "viewers/ViewerCommandRules.h"
 #include "viewers/textview/TextViewCore.h"
@@ -22,12 +23,6 @@ IMPLEMENT_DYNAMIC(CTextSettingsDlg, CDialog)
 
 namespace
 {
-QString Text(const WChar* key, const QString& fallback)
-{
-    return QString::fromStdU16String(
-        CAppStringTable::GetInstance().GetStringDef(key, fallback.toStdU16String()));
-}
-
 constexpr UINT kPickerIds[6] = {1011, 1012, 1015, 1016, 1013, 1017};
 constexpr uint32_t kHiliteLineOption = 0x10;
 } // namespace

@@ -4,6 +4,7 @@
 #include "base/PathNames.h"
 #include "jobs/find/ContentSelect.h"
 #include "jobs/find/ui/ContentSelectButtons.h"
+#include "mainframe/ui/UiText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -20,11 +21,6 @@ IMPLEMENT_DYNCREATE(CAddExternalCmdDlg, CDialog)
 
 namespace
 {
-QString Text(const WChar* key, const WChar* fallback)
-{
-    return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
-}
-
 QString Id(int id)
 {
     return QString::number(id);

@@ -12,6 +12,7 @@
 #include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/results/FoundRows.h"
 #include "kestrin/results/ResultStructure.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/FileAccess.h"
 #include "platform/SystemFolders.h"
 #include "platform/Utf8.h"
@@ -33,11 +34,6 @@ std::string CFindFileDlg::s_replaceUndoParent;
 
 namespace
 {
-WString ComboText(const QComboBox* combo)
-{
-    return combo->currentText().toStdU16String();
-}
-
 // What "Undo all" may keep of the replaced files' previous bytes.
 constexpr uint64_t kUndoCapBytes = uint64_t(256) << 20;
 
