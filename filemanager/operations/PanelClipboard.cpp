@@ -2,6 +2,7 @@
 
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
+#include "base/Strings.h"
 #include "filemanager/operations/CopyJob.h"
 #include "base/LogManager.h"
 #include "filemanager/operations/PanelCommands.h"
@@ -29,17 +30,6 @@ WString RowFileSystemPath(CDataDisplay4Shell& model, uint32_t row)
 bool IsParentRow(const CDataDisplay4Shell& model, uint32_t row)
 {
     return row == 0 && model.m_nHeadRows > 0;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)

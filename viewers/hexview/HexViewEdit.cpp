@@ -7,6 +7,7 @@
 
 #include "base/AnsiCodePage.h"
 #include "base/CodePageConverter.h"
+#include "base/Strings.h"
 
 #include <algorithm>
 #include <string_view>
@@ -23,16 +24,6 @@ void OpenPage(CodePageConverter& converter, uint32_t page)
         converter.Open(GetAnsiCodePage());
 }
 
-int HexDigitValue(WChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
 } // namespace
 
 uint32_t HexViewCore::GetCodePage() const
@@ -138,7 +129,7 @@ void HexViewCore::TypeChar(WChar c, bool ctrl)
         Redraw();
         return;
     }
-    const int digit = HexDigitValue(c);
+    const int digit = HexValue(c);
     if (digit < 0)
         return;
     const uint8_t old = ByteAt(m_caret);
