@@ -262,6 +262,12 @@ int64_t AppendToFile(int fd, const void* buffer, size_t size)
                     [&](const char* p, size_t count, size_t) { return ::write(fd, p, count); });
 }
 
+bool WriteWhole(int fd, std::string_view bytes)
+{
+    return WriteAll(bytes.data(), bytes.size(), [&](const char* p, size_t count, size_t)
+                    { return ::write(fd, p, count); }) >= 0;
+}
+
 bool MakeFolder(const PathRef& folder, uint32_t permissions)
 {
     if (!Usable(folder, FileOp::MakeFolder))

@@ -78,6 +78,10 @@ int OpenFileForAppend(const PathRef& file, bool truncate, uint32_t permissions =
 // Writes the bytes at the end with as few calls as the system allows (one,
 // unless it takes a part only); answers the bytes written or -1.
 int64_t AppendToFile(int fd, const void* buffer, size_t size);
+// Writes every byte at the descriptor's position, again after a short write
+// or a signal, without asking the fault seam (the caller asks it with the
+// name it writes): whether all were written; errno says why not.
+bool WriteWhole(int fd, std::string_view bytes);
 
 // Cuts or extends an open file to `size` bytes.
 bool TruncateFile(int fd, uint64_t size);

@@ -1,5 +1,6 @@
 #include "platform/RewriteCalls.h"
 
+#include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
 #include "platform/StaleTemporaries.h"
@@ -84,27 +85,6 @@ bool LookUnchanged(const std::string& path, const RewriteSnapshot& snapshot, Rew
         return Fail(fault, RewriteFaultKind::Changed);
     if (now.links > 1)
         return Fail(fault, RewriteFaultKind::HardLinks);
-    return true;
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty())
-    {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-        {
-            errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(size_t(n));
-    }
     return true;
 }
 
@@ -398,7 +378,7 @@ bool WriteRewrite(const std::string& path, const RewriteSnapshot& snapshot, std:
         return Fail(fault, RewriteFaultKind::OwnerNotKept, errno);
     if (const int injected = CheckFileFault(FileOp::Write, temp.Name()))
         return Fail(fault, RewriteFaultKind::Io, injected);
-    if (!WriteAll(temp.Fd(), bytes))
+    if (!WriteWhole(temp.Fd(), bytes))
         return Fail(fault, RewriteFaultKind::Io, errno);
     if (!CopyUserAttributes(path, temp.Fd()))
         return Fail(fault, RewriteFaultKind::Io, errno);
