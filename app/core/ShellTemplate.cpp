@@ -11,11 +11,6 @@ namespace
 constexpr size_t kMaxArgumentBytes = 128 * 1024;
 constexpr size_t kShownValueLength = 60;
 
-WString Literal(const char* text)
-{
-    return WString(text, text + std::char_traits<char>::length(text));
-}
-
 bool IsBlank(char16_t c)
 {
     return c == u' ' || c == u'\t';
@@ -277,7 +272,7 @@ private:
     void Unsure(const char* construct)
     {
         if (m_findings.unsureAfter.empty())
-            m_findings.unsureAfter = Literal(construct);
+            m_findings.unsureAfter = AsciiToWide(construct);
     }
 
     void Refuse(const WString& reason)
@@ -907,7 +902,7 @@ ShellTemplate ReadShellTemplate(const WString& program, const WString& arguments
     // Past a construct it is unsure of, the reader's count of what is open
     // says nothing.
     if (result.refusal.empty() && findings.unbalanced && findings.unsureAfter.empty())
-        result.refusal = Literal("the arguments leave a quote, $( ), ${ }, $(( )) or a backquote "
+        result.refusal = AsciiToWide("the arguments leave a quote, $( ), ${ }, $(( )) or a backquote "
                                  "open, and the shell could not read them whole");
     for (const Use& use : findings.uses)
         if (result.refusal.empty() && use.number && !IsPlainNumber(result.values[use.value]))
@@ -916,7 +911,7 @@ ShellTemplate ReadShellTemplate(const WString& program, const WString& arguments
                              u") is not a plain number, and where the arguments put it the "
                              u"shell would evaluate it";
     if (result.refusal.empty())
-        result.refusal = CheckValue(Literal("the program's name"), result.values[0]);
+        result.refusal = CheckValue(AsciiToWide("the program's name"), result.values[0]);
     for (const Use& use : findings.uses)
         if (result.refusal.empty())
             result.refusal = CheckValue(u"the value of " + use.macro, result.values[use.value]);
