@@ -25,8 +25,8 @@ void TrimList(WString& list)
         list.clear();
 }
 
-// The pieces between ';' (never one inside an address's login), empty
-// ones skipped.
+} // namespace
+
 std::vector<WString> SplitList(const WString& list)
 {
     std::vector<WString> pieces;
@@ -41,7 +41,6 @@ std::vector<WString> SplitList(const WString& list)
     }
     return pieces;
 }
-} // namespace
 
 void TrimTrailingSlashes(WString& text)
 {
