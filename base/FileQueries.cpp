@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 namespace
 {
@@ -352,6 +353,19 @@ WString GetCurrentFolder()
     return folder;
 }
 
+WString MakeAbsolutePath(const WString& path, const WString& folder)
+{
+    if (path.empty() || (path[0] != u'/' && folder.empty()))
+        return WString();
+    std::string joined = WideToUtf8(path);
+    if (joined[0] != '/')
+        joined = WideToUtf8(folder) + "/" + joined;
+    joined = std::filesystem::path(joined).lexically_normal().string();
+    while (joined.size() > 1 && joined.back() == '/')
+        joined.pop_back();
+    return Utf8ToWide(joined);
+}
+
 WString AbsoluteLocalPath(const WString& path)
 {
     WString trimmed = path;
@@ -363,7 +377,7 @@ WString AbsoluteLocalPath(const WString& path)
     const WString here = GetCurrentFolder();
     if (here.empty())
         return path;
-    WString absolute = here + trimmed;
+    WString absolute = MakeAbsolutePath(trimmed, here);
     // "name:" asks for the streams of "name": it is the name that must be
     // there.
     WString probe = absolute;

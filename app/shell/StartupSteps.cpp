@@ -1,11 +1,11 @@
 #include "app/shell/StartupSteps.h"
 
+#include "base/FileQueries.h"
 #include "jobs/core/ResultsPathRules.h"
 #include "platform/FileStatus.h"
 #include "platform/Utf8.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -47,23 +47,16 @@ CommandLineOpen ChooseCommandLineOpen(const std::vector<std::string>& args,
     const WString named = GetCommandLineFile(args);
     if (named.empty())
         return open;
-    std::string path = WideToUtf8(named);
-    if (path[0] != '/')
+    open.path = MakeAbsolutePath(named, Utf8ToWide(currentFolder));
+    // The current folder is gone: a relative path names nothing.
+    if (open.path.empty())
     {
-        // The current folder is gone: a relative path names nothing.
-        if (currentFolder.empty())
-        {
-            open.kind = CommandLineOpen::Kind::Unreachable;
-            open.path = named;
-            open.error = ENOENT;
-            return open;
-        }
-        path = currentFolder + "/" + path;
+        open.kind = CommandLineOpen::Kind::Unreachable;
+        open.path = named;
+        open.error = ENOENT;
+        return open;
     }
-    path = std::filesystem::path(path).lexically_normal().string();
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    open.path = Utf8ToWide(path);
+    const std::string path = WideToUtf8(open.path);
     FileStatus status;
     if (!GetFileStatus(path, status, true))
     {
