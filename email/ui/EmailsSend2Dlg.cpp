@@ -66,11 +66,6 @@ constexpr int kFormWidthDlu = 317;
 constexpr int kFormHeightDlu = 272;
 constexpr int kButtonWidthDlu = 50;
 
-WString Str(uint32_t id, const WChar* key)
-{
-    return CAppStringTable::GetInstance().GetString(id, key);
-}
-
 // Dialog units of the form's font as pixels: a horizontal unit is a quarter
 // of the font's average letter width, a vertical one an eighth of its
 // height, as the dialog templates measure them.
@@ -347,7 +342,7 @@ bool CEmailsSend2Dlg::SaveEml(const WString& path)
     std::string error;
     if (!m_composer.SaveEml(path, &error))
     {
-        WString text = Str(IDS_EMAIL_NOT_SAVED, u"IDS_EMAIL_NOT_SAVED");
+        WString text = GetAppString(IDS_EMAIL_NOT_SAVED, u"IDS_EMAIL_NOT_SAVED");
         const size_t at = text.find(u"%s");
         if (at != WString::npos)
             text.replace(at, 2, Utf8ToWide(error));
@@ -362,9 +357,10 @@ bool CEmailsSend2Dlg::SaveEml(const WString& path)
 bool CEmailsSend2Dlg::SaveAs()
 {
     ReadControls();
-    const WString path = ChooseFile(this, kSaveDialogName, QFileDialog::AcceptSave,
-                                    Str(IDS_EMAILFILESMASK_AND_ALL, u"IDS_EMAILFILESMASK_AND_ALL"),
-                                    QStringLiteral("eml"));
+    const WString path =
+        ChooseFile(this, kSaveDialogName, QFileDialog::AcceptSave,
+                   GetAppString(IDS_EMAILFILESMASK_AND_ALL, u"IDS_EMAILFILESMASK_AND_ALL"),
+                   QStringLiteral("eml"));
     return !path.empty() && SaveEml(path);
 }
 
@@ -390,9 +386,9 @@ void CEmailsSend2Dlg::OnFileSave()
 
 void CEmailsSend2Dlg::OnLoad()
 {
-    const WString path = ChooseFile(this, kLoadDialogName, QFileDialog::AcceptOpen,
-                                    Str(IDS_EMAILFILESMASK_AND_ALL, u"IDS_EMAILFILESMASK_AND_ALL"),
-                                    QString());
+    const WString path = ChooseFile(
+        this, kLoadDialogName, QFileDialog::AcceptOpen,
+        GetAppString(IDS_EMAILFILESMASK_AND_ALL, u"IDS_EMAILFILESMASK_AND_ALL"), QString());
     if (!path.empty())
         LoadEml(path);
 }
@@ -401,7 +397,7 @@ void CEmailsSend2Dlg::OnAddFiles()
 {
     ReadControls();
     const WString path = ChooseFile(this, kAttachDialogName, QFileDialog::AcceptOpen,
-                                    Str(IDS_ALLFILESMASK, u"IDS_ALLFILESMASK"), QString());
+                                    GetAppString(IDS_ALLFILESMASK, u"IDS_ALLFILESMASK"), QString());
     if (path.empty())
         return;
     WString& attachments = m_composer.m_fields.m_strAttachments;
