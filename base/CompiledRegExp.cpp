@@ -43,7 +43,7 @@ struct Pcre2Api
 
 FirstUseLibrary g_library;
 
-const Pcre2Api* Load()
+const Pcre2Api* LoadPcre2()
 {
     // Compiled expressions live until exit.
     std::string why;
@@ -70,7 +70,7 @@ const Pcre2Api* Load()
 
 const Pcre2Api* LoadPcre2Api()
 {
-    return g_library.Get<Pcre2Api>(Load);
+    return g_library.Get<Pcre2Api>(LoadPcre2);
 }
 
 // Engines exist only once the library was loaded (Parse makes sure of it),

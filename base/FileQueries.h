@@ -102,6 +102,9 @@ WString MakeAbsolutePath(const WString& path, const WString& folder);
 // made absolute once, where they come in: what the engine takes further on
 // starts with '/'.
 WString AbsoluteLocalPath(const WString& path);
+// Whether a path names a local item: not empty, no address, no share, no NUL
+// (which no local name holds).
+bool IsLocalPath(const WString& path);
 
 // Accepts a start folder and brings it into the form the walk expects:
 // existing folders, folders inside archives, network paths and addresses

@@ -25,7 +25,7 @@ void* Open(const std::string& file)
     return library;
 }
 
-const IcuApi* Load()
+const IcuApi* LoadIcu()
 {
     // Converters and collators handed out live until exit.
     void* common = Open(IcuCommonLibraryName());
@@ -74,5 +74,5 @@ bool SetIcuLibraryFolder(const std::string& folder)
 
 const IcuApi* LoadIcuApi()
 {
-    return g_library.Get<IcuApi>(Load);
+    return g_library.Get<IcuApi>(LoadIcu);
 }

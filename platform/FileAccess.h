@@ -8,6 +8,7 @@
 // follow a final symlink.
 #pragma once
 
+#include "platform/FileFaults.h"
 #include "platform/FileStatus.h"
 #include "platform/PathRef.h"
 #include "platform/WinTypes.h"
@@ -24,6 +25,12 @@ enum class OpenMode
     CreateAlways, // created or truncated
     OpenAlways,   // created when missing, kept when present
 };
+
+// Whether the item's path was resolved and the fault seam lets `op` go on;
+// errno says why not.
+bool IsPathUsable(const PathRef& item, FileOp op);
+// The extended attribute that holds an item's access control list.
+constexpr const char* kAclAttribute = "system.posix_acl_access";
 
 // Opens a regular file for reading. FIFOs, sockets and devices are refused
 // with EINVAL without blocking on them; a folder gives EISDIR.

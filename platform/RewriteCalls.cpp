@@ -228,7 +228,7 @@ FileHandle OpenForRewrite(const std::string& path, uint64_t maxSize, RewriteSnap
 
 // Reads size bytes at offset; the bytes read (fewer at the end of the file
 // or on an error, which goes to error).
-size_t ReadAt(int fd, char* to, size_t size, uint64_t offset, int& error)
+size_t ReadFullyAt(int fd, char* to, size_t size, uint64_t offset, int& error)
 {
     size_t done = 0;
     while (done < size)
@@ -286,7 +286,7 @@ bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& 
     const size_t size = size_t(snapshot.size);
     bytes.resize(size);
     int readError = 0;
-    if (ReadAt(fd, bytes.data(), size, 0, readError) < size)
+    if (ReadFullyAt(fd, bytes.data(), size, 0, readError) < size)
     {
         bytes.clear();
         return FailShortRead(fault, readError);
@@ -320,7 +320,7 @@ bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& 
         for (bool first = true;; first = false)
         {
             const size_t want = size_t(std::min<uint64_t>(kRewritePieceBytes, size - at));
-            if (ReadAt(fd, room + kept, want, at, readError) < want)
+            if (ReadFullyAt(fd, room + kept, want, at, readError) < want)
                 return FailShortRead(fault, readError);
             at += want;
             const size_t total = kept + want;
@@ -343,7 +343,7 @@ bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& 
             prefilter->wholeSize(size);
     }
     char* room = have == size ? buffer.Room(0) : buffer.Room(size);
-    if (have < size && ReadAt(fd, room, size, 0, readError) < size)
+    if (have < size && ReadFullyAt(fd, room, size, 0, readError) < size)
         return FailShortRead(fault, readError);
     bytes = std::string_view(room, size);
     return true;

@@ -39,13 +39,6 @@ int32_t ColumnOfCommand(UINT nID)
     return 0;
 }
 
-WString WithoutTrailingSlashes(WString path)
-{
-    if (!path.empty())
-        TrimTrailingSlashes(path);
-    return path;
-}
-
 // The non-native file dialog of Load and Save As over the results files'
 // filter, starting in the project's folder.
 WString AskResultsFile(bool save)
@@ -458,7 +451,7 @@ void CDocSearchResults::OnUpOneLevel()
     if (!main)
         return;
     const WString oldPath =
-        m_vecPaths.size() == 1 ? WithoutTrailingSlashes(m_vecPaths.front()) : WString();
+        m_vecPaths.size() == 1 ? MakeDisplayPath(m_vecPaths.front()) : WString();
     SearchProject& project = GetSearchProject();
     if (!m_vecPaths.empty())
     {
@@ -469,7 +462,7 @@ void CDocSearchResults::OnUpOneLevel()
     ::SendMessage(main, header);
     m_vecPaths = project.GetFolders();
     const WString newPath =
-        m_vecPaths.size() == 1 ? WithoutTrailingSlashes(m_vecPaths.front()) : WString();
+        m_vecPaths.size() == 1 ? MakeDisplayPath(m_vecPaths.front()) : WString();
     if (ShouldListParent(GetTitle(), oldPath, newPath))
     {
         // The panel then focuses the folder it came from.

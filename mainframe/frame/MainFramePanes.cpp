@@ -15,6 +15,7 @@
 #include "mainframe/ui/MenuBuilder.h"
 #include "platform/CommandIds.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/UiHelpers.h"
 #include "platform/ui/View.h"
 
 #include <QAction>
@@ -53,11 +54,6 @@ void SendInitialUpdate(CView* pView)
 }
 
 // The wait cursor while a scope runs.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 } // namespace
 
 void CMainFrame::CreateDockingPanes()
@@ -325,7 +321,7 @@ void CMainFrame::FillPathHistoryCombo(int nIndex)
     СXTComboBoxExError* combo = m_wndProjectCombo;
     if (!combo)
         return;
-    WaitCursor wait;
+    CWaitCursor wait;
     const QString clear = QString::fromStdU16String(
         CAppStringTable::GetInstance().GetString(256, u"IDS_CLEARHISTORY"));
     combo->clear();

@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kHexDigitChars[] = "0123456789ABCDEF";
 
 // A converter of the page, or of the ANSI page when no converter knows it
 // (as the document's own decoding does).
@@ -307,8 +307,8 @@ bool HexViewCore::MakeCopyData(HexClipboardData& data)
         data.text.resize(raw.size() * 2);
         for (size_t i = 0; i < raw.size(); ++i)
         {
-            data.text[2 * i] = WChar(kHexDigits[raw[i] >> 4]);
-            data.text[2 * i + 1] = WChar(kHexDigits[raw[i] & 0xF]);
+            data.text[2 * i] = WChar(kHexDigitChars[raw[i] >> 4]);
+            data.text[2 * i + 1] = WChar(kHexDigitChars[raw[i] & 0xF]);
         }
     }
     return true;
