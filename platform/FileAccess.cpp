@@ -264,7 +264,8 @@ int64_t AppendToFile(int fd, const void* buffer, size_t size)
 
 bool WriteWhole(int fd, std::string_view bytes)
 {
-    return WriteAll(bytes.data(), bytes.size(), [&](const char* p, size_t count, size_t)
+    return WriteAll(bytes.data(), bytes.size(),
+                    [&](const char* p, size_t count, size_t)
                     { return ::write(fd, p, count); }) >= 0;
 }
 

@@ -902,8 +902,9 @@ ShellTemplate ReadShellTemplate(const WString& program, const WString& arguments
     // Past a construct it is unsure of, the reader's count of what is open
     // says nothing.
     if (result.refusal.empty() && findings.unbalanced && findings.unsureAfter.empty())
-        result.refusal = AsciiToWide("the arguments leave a quote, $( ), ${ }, $(( )) or a backquote "
-                                 "open, and the shell could not read them whole");
+        result.refusal =
+            AsciiToWide("the arguments leave a quote, $( ), ${ }, $(( )) or a backquote "
+                        "open, and the shell could not read them whole");
     for (const Use& use : findings.uses)
         if (result.refusal.empty() && use.number && !IsPlainNumber(result.values[use.value]))
             result.refusal = u"the value of " + use.macro + u" (" +

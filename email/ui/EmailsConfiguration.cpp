@@ -18,7 +18,6 @@
 
 IMPLEMENT_DYNCREATE(CEmailsConfiguration, CDialog)
 
-
 CEmailsConfiguration::CEmailsConfiguration(QWidget* pParent, CProgramOptions* pOptions)
     : CDialog(pParent), m_options(pOptions ? *pOptions : CProgramOptions::GetInstance()),
       m_model(m_options)

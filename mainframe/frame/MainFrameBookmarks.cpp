@@ -33,7 +33,8 @@ void CMainFrame::ShowCurrentBookmark(bool bForward)
         return;
     }
     PrepareViewerStep(list, bForward);
-    NotifyCommandToDocViews(doc, bForward ? ID_EDIT_BOOKMARKS_NEXT_BOOKMARK : ID_EDIT_BOOKMARKS_PREVIOUS_BOOKMARK);
+    NotifyCommandToDocViews(doc, bForward ? ID_EDIT_BOOKMARKS_NEXT_BOOKMARK
+                                          : ID_EDIT_BOOKMARKS_PREVIOUS_BOOKMARK);
 }
 
 void CMainFrame::OnNextBookmark()

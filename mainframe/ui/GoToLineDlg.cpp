@@ -15,7 +15,6 @@
 
 IMPLEMENT_DYNAMIC(CGoToLineDlg, CDialog)
 
-
 uint64_t ParseGoToLine(const WString& text, uint64_t lines)
 {
     size_t begin = text.find_first_not_of(u" \t");

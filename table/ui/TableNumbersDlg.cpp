@@ -18,7 +18,6 @@
 
 IMPLEMENT_DYNAMIC(CTableNumbersDlg, CDialog)
 
-
 CTableNumbersDlg::CTableNumbersDlg(QWidget* pParent, const WString& objectName,
                                    const WString& keyBase, const WString& caption,
                                    std::vector<Field> fields, std::vector<TextField> texts,

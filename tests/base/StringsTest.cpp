@@ -213,8 +213,8 @@ TEST(Strings, Hexadecimal)
     {
         char c;
         int value;
-    } digits[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', -1}, {'/', -1},
-                  {':', -1}, {'\0', -1}, {char(0xC6), -1}, {char(0xE6), -1}};
+    } digits[] = {{'0', 0},  {'9', 9},  {'a', 10},  {'F', 15},        {'g', -1},
+                  {'/', -1}, {':', -1}, {'\0', -1}, {char(0xC6), -1}, {char(0xE6), -1}};
     for (const auto& d : digits)
     {
         EXPECT_EQ(HexValue(d.c), d.value) << int(uint8_t(d.c));

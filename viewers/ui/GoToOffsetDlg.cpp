@@ -21,7 +21,6 @@
 
 IMPLEMENT_DYNAMIC(GoToOffsetDlg, CDialog)
 
-
 GoToOffsetDlg::GoToOffsetDlg(QWidget* pParent) : CDialog(pParent)
 {
     setObjectName(QStringLiteral("GoToOffsetDlg"));

@@ -12,7 +12,6 @@
 
 IMPLEMENT_DYNAMIC(CSelectTextFilterDlg, CDialog)
 
-
 CSelectTextFilterDlg::CSelectTextFilterDlg(QWidget* pParent) : CDialog(pParent)
 {
     setObjectName(QStringLiteral("CSelectTextFilterDlg"));

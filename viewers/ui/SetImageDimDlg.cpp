@@ -12,7 +12,6 @@
 
 IMPLEMENT_DYNAMIC(CSetImageDimDlg, CDialog)
 
-
 CSetImageDimDlg::CSetImageDimDlg(QWidget* pParent) : CDialog(pParent)
 {
     setObjectName(QStringLiteral("CSetImageDimDlg"));

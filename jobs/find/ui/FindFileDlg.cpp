@@ -518,7 +518,7 @@ void CFindFileDlg::BuildControls()
 void CFindFileDlg::TranslateTexts()
 {
     m_pTypesLabel->setText(Text(u"IDD_FIND_FILE_DIALOG_STC_FILE_MASK",
-                                 u"Look at these file &types (or define complex criteria):"));
+                                u"Look at these file &types (or define complex criteria):"));
     m_pFindLabel->setText(Text(u"IDD_FIND_FILE_DIALOG_STC_FILE_CONTENT", u"Fi&nd what:"));
     m_pReplaceLabel->setText(Text(u"IDD_FIND_FILE_DIALOG_STC_REPLACE_WITH", u"&Replace with:"));
     m_pLookInLabel->setText(Text(u"IDD_FIND_FILE_DIALOG_STC_FILE_LOCATION", u"&Look in:"));

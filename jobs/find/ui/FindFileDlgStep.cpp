@@ -21,7 +21,6 @@
 
 using namespace findfile;
 
-
 bool CFindFileDlg::StepsThroughFiles() const
 {
     if (m_nStyle != kStyleReplaceInFiles)
