@@ -21,6 +21,27 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each check on its own line of the plan, JOBS at a time; a failure prints
+# the compiler's words and the file.
+check_one() {
+  local kind path directory command
+  IFS=$'\t' read -r kind path directory command <<<"$1"
+  local out
+  if [[ "$kind" == check ]]; then
+    out=$(cd "$directory" && eval "$command" 2>&1) && return 0
+  else
+    out=$(cd "$directory" && printf '#include "%s"\n' "$path" | eval "$command" 2>&1) && return 0
+  fi
+  printf '%s\ncompile-alone: %s does not compile on its own\n' "$out" "$path"
+  return 1
+}
+export -f check_one
+
+# The whole script is read before it runs (a change to the file while it
+# runs changes nothing of this run); the body is not indented for the
+# sake of the embedded Python.
+main() {
+
 BUILD=build
 MODE=syntax
 while (($#)); do
@@ -152,24 +173,9 @@ if ((${#objects[@]})); then
   ninja -C "$BUILD" -j "$JOBS" -k 0 "${objects[@]}" || status=1
 fi
 
-# Each check on its own line of the plan, JOBS at a time; a failure prints
-# the compiler's words and the file.
-check_one() {
-  local kind path directory command
-  IFS=$'\t' read -r kind path directory command <<<"$1"
-  local out
-  if [[ "$kind" == check ]]; then
-    out=$(cd "$directory" && eval "$command" 2>&1) && return 0
-  else
-    out=$(cd "$directory" && printf '#include "%s"\n' "$path" | eval "$command" 2>&1) && return 0
-  fi
-  printf '%s\ncompile-alone: %s does not compile on its own\n' "$out" "$path"
-  return 1
-}
-export -f check_one
 if grep -qE '^(check|header)' "$BUILD/alone.plan"; then
   grep -E '^(check|header)' "$BUILD/alone.plan" | tr '\n' '\0' |
-    xargs -0 -P "$JOBS" -I{} bash -c 'check_one "$1"' _ {} || status=1
+    xargs -0 -n 1 -P "$JOBS" bash -c 'check_one "$1"' _ || status=1
 fi
 
 if ((status)); then
@@ -178,3 +184,6 @@ else
   echo "compile-alone: every touched file compiles on its own"
 fi
 exit $status
+}
+
+main "$@"
