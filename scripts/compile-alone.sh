@@ -4,8 +4,8 @@
 # a file: a source that leans on an include another member of its unity
 # batch made shows at once, not on the day the batches change.
 #
-#   scripts/compile-alone.sh [--build DIR] [BASE]   # what test.sh runs
-#   scripts/compile-alone.sh --unity-off [BASE]     # a whole object build
+#   scripts/compile-alone.sh [--build DIR] [--most N] [BASE]   # test.sh's check
+#   scripts/compile-alone.sh --unity-off [BASE]                # object build
 #
 # The change is what lies between BASE and the work tree. Without BASE it is
 # measured from where the branch left origin/main (else main); on that
@@ -17,7 +17,9 @@
 # file. --unity-off configures build-alone/ with -DVARKEL_UNITY=OFF and
 # builds the touched sources' objects there, with the tools that generate
 # headers (those build base and platform whole): minutes, for a change that
-# moves includes around.
+# moves includes around. --most N checks the first N files only (sources
+# before headers) and says how many it left: test.sh keeps to the time a
+# two-core run has, and a branch is checked whole before it lands.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,9 +46,11 @@ main() {
 
 BUILD=build
 MODE=syntax
+MOST=0
 while (($#)); do
   case "$1" in
     --build) BUILD=$2; shift 2 ;;
+    --most) MOST=$2; shift 2 ;;
     --unity-off) MODE=objects; BUILD=${VARKEL_ALONE_BUILD_DIR:-build-alone}; shift ;;
     *) break ;;
   esac
@@ -73,10 +77,16 @@ fi
 mapfile -t touched < <(git diff --name-only --diff-filter=ACMR "$base" -- '*.cpp' '*.h' |
   grep -Ev '^(tests/e2e|third_party)/' || true)
 files=()
-for path in "${touched[@]}"; do
-  [[ -f "$path" ]] && files+=("$path")
+for kind in cpp h; do
+  for path in "${touched[@]}"; do
+    [[ "$path" == *."$kind" && -f "$path" ]] && files+=("$path")
+  done
 done
 echo "compile-alone: ${#files[@]} sources and headers changed since ${base:0:12}"
+if ((MOST > 0 && ${#files[@]} > MOST)); then
+  echo "compile-alone: checking the first $MOST; $((${#files[@]} - MOST)) left for a run without --most"
+  files=("${files[@]:0:MOST}")
+fi
 ((${#files[@]})) || exit 0
 
 if [[ "$MODE" == objects ]]; then
